@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QLatin1StringView>
+
+// Texts that several layers must spell the same way: stored statuses, reference-note prefixes,
+// cloud collection names and the keys of the device stores.
+
+namespace DocStatus {
+inline constexpr QLatin1StringView Saved{"Saved"};
+inline constexpr QLatin1StringView Completed{"Completed"};
+inline constexpr QLatin1StringView Void{"Void"};
+} // namespace DocStatus
+
+namespace StatementType {
+inline constexpr QLatin1StringView Debit{"Debit"};
+inline constexpr QLatin1StringView Credit{"Credit"};
+} // namespace StatementType
+
+namespace NotePrefix {
+inline constexpr QLatin1StringView Sale{"Penjualan "};
+inline constexpr QLatin1StringView Purchase{"Pembelian "};
+inline constexpr QLatin1StringView Production{"Produksi "};
+inline constexpr QLatin1StringView Void{"Pembatalan "};
+} // namespace NotePrefix
+
+namespace DocPrefix {
+inline constexpr QLatin1StringView Sale{"SO-"};
+inline constexpr QLatin1StringView Statement{"TRX/"};
+inline constexpr QLatin1StringView VoidStatement{"VOID/"};
+inline constexpr QLatin1StringView Purchase{"PO/"};
+inline constexpr QLatin1StringView Production{"PRD-"};
+inline constexpr QLatin1StringView StockCard{"SC-"};
+} // namespace DocPrefix
+
+namespace Collection {
+inline constexpr QLatin1StringView Orders{"Orders"};
+inline constexpr QLatin1StringView OrderItems{"OrderItems"};
+inline constexpr QLatin1StringView OrderAttachments{"OrderAttachments"};
+inline constexpr QLatin1StringView Items{"Items"};
+inline constexpr QLatin1StringView Products{"Products"};
+inline constexpr QLatin1StringView Categories{"Categories"};
+inline constexpr QLatin1StringView Units{"Units"};
+inline constexpr QLatin1StringView Stocks{"Stocks"};
+inline constexpr QLatin1StringView StockCards{"StockCards"};
+inline constexpr QLatin1StringView Accounts{"Accounts"};
+inline constexpr QLatin1StringView AccountStatements{"AccountStatements"};
+inline constexpr QLatin1StringView Customers{"Customers"};
+inline constexpr QLatin1StringView Suppliers{"Suppliers"};
+inline constexpr QLatin1StringView Purchase{"Purchase"};
+inline constexpr QLatin1StringView PurchaseItems{"PurchaseItems"};
+inline constexpr QLatin1StringView Productions{"Productions"};
+inline constexpr QLatin1StringView ProductionMaterials{"ProductionMaterials"};
+inline constexpr QLatin1StringView BranchItemPrice{"BranchItemPrice"};
+inline constexpr QLatin1StringView SettingGeneral{"SettingGeneral"};
+inline constexpr QLatin1StringView SettingPaymentMethods{"SettingPaymentMethods"};
+inline constexpr QLatin1StringView DiningTables{"DiningTables"};
+inline constexpr QLatin1StringView JobStatuses{"JobStatuses"};
+inline constexpr QLatin1StringView JobStatusLogs{"JobStatusLogs"};
+inline constexpr QLatin1StringView Branch{"Branch"};
+inline constexpr QLatin1StringView BranchAccess{"branch_access"};
+inline constexpr QLatin1StringView HelpCategories{"help_categories"};
+inline constexpr QLatin1StringView HelpArticles{"help_articles"};
+} // namespace Collection
+
+// Secure storage holds the tokens; everything else is a device preference.
+namespace StorageKey {
+inline constexpr QLatin1StringView AccessToken{"bd_access_token"};
+inline constexpr QLatin1StringView RefreshToken{"bd_refresh_token"};
+inline constexpr QLatin1StringView TokenExpiry{"bd_token_expiry"};
+inline constexpr QLatin1StringView UserId{"bd_uid"};
+inline constexpr QLatin1StringView CachedUser{"bd_cached_user"};
+inline constexpr QLatin1StringView SessionValidatedAt{"bd_session_validated_at"};
+inline constexpr QLatin1StringView CachedSubscription{"bd_cached_subscription"};
+inline constexpr QLatin1StringView AppLocale{"app_locale"};
+inline constexpr QLatin1StringView ThemeMode{"theme_mode"};
+inline constexpr QLatin1StringView OnboardingSeen{"onboarding_seen"};
+inline constexpr QLatin1StringView InstallClassified{"install_classified"};
+inline constexpr QLatin1StringView IsReturningUser{"is_returning_user"};
+inline constexpr QLatin1StringView ActiveBranchPrefix{"active_branch_id_"};
+inline constexpr QLatin1StringView AllBranches{"__all_branches__"};
+inline constexpr QLatin1StringView PushEnabled{"push_notifications_enabled"};
+inline constexpr QLatin1StringView PushInstallationId{"push_installation_id"};
+inline constexpr QLatin1StringView PrinterMac{"printer_mac"};
+inline constexpr QLatin1StringView PrinterName{"printer_name"};
+inline constexpr QLatin1StringView PrinterDriver{"printer_driver"};
+inline constexpr QLatin1StringView PrinterKind{"printer_kind"};
+inline constexpr QLatin1StringView DemoMode{"demo_mode"};
+inline constexpr QLatin1StringView DemoPackage{"demo_package"};
+} // namespace StorageKey
