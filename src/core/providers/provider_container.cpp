@@ -1,0 +1,267 @@
+#include "core/providers/provider_container.h"
+
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <set>
+#include <stdexcept>
+
+struct ProviderContainer::Entry
+{
+    const ProviderBase *provider = nullptr;
+    std::any value;
+    std::any previous;
+    bool built = false;
+    bool building = false;
+    std::set<const ProviderBase *> dependencies;
+    std::set<const ProviderBase *> dependents;
+    std::vector<std::function<void()>> disposers;
+    QMetaObject::Connection notifierConnection;
+};
+
+std::any ProviderRef::previousAny() const
+{
+    const auto it = m_container.m_entries.find(&m_self);
+    return it == m_container.m_entries.end() ? std::any() : it->second->previous;
+}
+
+void ProviderRef::onDispose(std::function<void()> fn)
+{
+    m_container.m_entries.at(&m_self)->disposers.push_back(std::move(fn));
+}
+
+void ProviderRef::invalidateSelf()
+{
+    // Deferred: the builder that asks may still be running.
+    const ProviderBase *self = &m_self;
+    QTimer::singleShot(0, &m_container, [container = &m_container, self] { container->invalidate(*self); });
+}
+
+ProviderContainer::ProviderContainer(QObject *parent)
+    : QObject(parent)
+{
+}
+
+ProviderContainer::~ProviderContainer()
+{
+    dispose();
+}
+
+std::any ProviderContainer::readAny(const ProviderBase &provider, const ProviderBase *dependent)
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (m_disposed)
+        throw std::logic_error("provider container already disposed");
+    Entry &entry = ensureBuilt(provider);
+    if (dependent && dependent != &provider) {
+        entry.dependents.insert(dependent);
+        m_entries.at(dependent)->dependencies.insert(&provider);
+    } else if (provider.isAutoDispose() && entry.dependents.empty()) {
+        QTimer::singleShot(0, this, [this] { sweepAutoDispose(); });
+    }
+    return entry.value;
+}
+
+ProviderContainer::Entry &ProviderContainer::ensureBuilt(const ProviderBase &provider)
+{
+    auto it = m_entries.find(&provider);
+    if (it == m_entries.end()) {
+        auto entry = std::make_unique<Entry>();
+        entry->provider = &provider;
+        it = m_entries.emplace(&provider, std::move(entry)).first;
+    }
+    Entry &entry = *it->second;
+    if (!entry.built)
+        build(entry);
+    return entry;
+}
+
+void ProviderContainer::build(Entry &entry)
+{
+    if (entry.building)
+        throw std::logic_error("provider depends on itself: " + entry.provider->name().toStdString());
+    entry.building = true;
+    ProviderRef ref(*this, *entry.provider);
+    try {
+        const auto override = m_overrides.constFind(entry.provider);
+        entry.value = override != m_overrides.constEnd() ? (*override)(ref) : entry.provider->build(ref);
+    } catch (...) {
+        entry.building = false;
+        for (const ProviderBase *dependency : entry.dependencies) {
+            if (auto it = m_entries.find(dependency); it != m_entries.end())
+                it->second->dependents.erase(entry.provider);
+        }
+        entry.dependencies.clear();
+        throw;
+    }
+    entry.building = false;
+    entry.built = true;
+    std::erase(m_buildOrder, entry.provider);
+    m_buildOrder.push_back(entry.provider);
+    if (ChangeNotifier *notifier = entry.provider->notifierOf(entry.value)) {
+        const ProviderBase *provider = entry.provider;
+        entry.notifierConnection = connect(notifier, &ChangeNotifier::changed, this,
+                                           [this, provider] { changed(*provider); });
+    }
+}
+
+void ProviderContainer::teardown(Entry &entry)
+{
+    if (!entry.built)
+        return;
+    disconnect(entry.notifierConnection);
+    const auto disposers = std::move(entry.disposers);
+    entry.disposers.clear();
+    for (auto it = disposers.rbegin(); it != disposers.rend(); ++it)
+        (*it)();
+    for (const ProviderBase *dependency : entry.dependencies) {
+        if (auto it = m_entries.find(dependency); it != m_entries.end())
+            it->second->dependents.erase(entry.provider);
+    }
+    entry.dependencies.clear();
+    entry.previous = std::move(entry.value);
+    entry.value.reset();
+    entry.built = false;
+    std::erase(m_buildOrder, entry.provider);
+}
+
+bool ProviderContainer::isListened(const Entry &entry) const
+{
+    return std::any_of(m_listeners.begin(), m_listeners.end(),
+                       [&entry](const auto &l) { return l.second.first == entry.provider; });
+}
+
+void ProviderContainer::changed(const ProviderBase &provider)
+{
+    auto it = m_entries.find(&provider);
+    if (it == m_entries.end() || !it->second->built)
+        return;
+    const std::any value = it->second->value;
+    std::vector<std::function<void(const std::any &)>> toCall;
+    for (const auto &[id, listener] : m_listeners) {
+        if (listener.first == &provider)
+            toCall.push_back(listener.second);
+    }
+    std::vector<const ProviderBase *> dirty;
+    const std::set<const ProviderBase *> dependents = it->second->dependents;
+    for (const ProviderBase *dependent : dependents)
+        markDirty(*dependent, dirty);
+    for (const auto &fn : toCall)
+        fn(value);
+    flush(dirty);
+}
+
+void ProviderContainer::markDirty(const ProviderBase &provider, std::vector<const ProviderBase *> &dirty)
+{
+    auto it = m_entries.find(&provider);
+    if (it == m_entries.end() || !it->second->built)
+        return;
+    Entry &entry = *it->second;
+    const std::set<const ProviderBase *> dependents = entry.dependents;
+    teardown(entry);
+    dirty.push_back(&provider);
+    for (const ProviderBase *dependent : dependents)
+        markDirty(*dependent, dirty);
+}
+
+void ProviderContainer::flush(std::vector<const ProviderBase *> &dirty)
+{
+    for (const ProviderBase *provider : dirty) {
+        auto it = m_entries.find(provider);
+        if (it == m_entries.end() || !isListened(*it->second))
+            continue;
+        Entry &entry = *it->second;
+        if (!entry.built) {
+            try {
+                build(entry);
+            } catch (...) {
+                continue; // the next read reports the failure
+            }
+        }
+        if (entry.previous.has_value() && provider->sameValue(entry.previous, entry.value))
+            continue;
+        std::vector<std::function<void(const std::any &)>> toCall;
+        for (const auto &[id, listener] : m_listeners) {
+            if (listener.first == provider)
+                toCall.push_back(listener.second);
+        }
+        const std::any value = entry.value;
+        for (const auto &fn : toCall)
+            fn(value);
+    }
+    sweepAutoDispose();
+}
+
+void ProviderContainer::invalidate(const ProviderBase &provider)
+{
+    std::vector<const ProviderBase *> dirty;
+    markDirty(provider, dirty);
+    flush(dirty);
+}
+
+int ProviderContainer::listenAny(const ProviderBase &provider, QObject *context,
+                                 std::function<void(const std::any &)> fn, bool fireImmediately)
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    Entry &entry = ensureBuilt(provider);
+    const int id = m_nextListener++;
+    m_listeners[id] = {&provider, fn};
+    if (context)
+        connect(context, &QObject::destroyed, this, [this, id] { removeListener(id); });
+    if (fireImmediately)
+        fn(entry.value);
+    return id;
+}
+
+void ProviderContainer::removeListener(int id)
+{
+    if (m_listeners.erase(id) > 0)
+        sweepAutoDispose();
+}
+
+void ProviderContainer::sweepAutoDispose()
+{
+    for (bool removed = true; removed;) {
+        removed = false;
+        for (auto &[provider, entry] : m_entries) {
+            if (provider->isAutoDispose() && entry->dependents.empty() && !entry->building
+                && !isListened(*entry)) {
+                removeEntry(*provider);
+                removed = true;
+                break;
+            }
+        }
+    }
+}
+
+void ProviderContainer::removeEntry(const ProviderBase &provider)
+{
+    auto it = m_entries.find(&provider);
+    if (it == m_entries.end())
+        return;
+    std::vector<const ProviderBase *> dirty;
+    const std::set<const ProviderBase *> dependents = it->second->dependents;
+    for (const ProviderBase *dependent : dependents)
+        markDirty(*dependent, dirty);
+    teardown(*it->second);
+    m_entries.erase(it);
+}
+
+void ProviderContainer::dispose()
+{
+    if (m_disposed)
+        return;
+    m_listeners.clear();
+    // Reverse build order: a value goes before what it was built from.
+    while (!m_buildOrder.empty()) {
+        const ProviderBase *provider = m_buildOrder.back();
+        auto it = m_entries.find(provider);
+        if (it != m_entries.end())
+            teardown(*it->second);
+        else
+            m_buildOrder.pop_back();
+    }
+    m_entries.clear();
+    m_disposed = true;
+}

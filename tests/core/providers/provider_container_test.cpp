@@ -1,0 +1,103 @@
+#include "core/providers/provider_container.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList events;
+
+const NotifierProvider<ValueNotifier<int>> counterProvider(QStringLiteral("counter"), [](ProviderRef &) {
+    return std::make_shared<ValueNotifier<int>>(0);
+});
+
+const Provider<int> doubledProvider(QStringLiteral("doubled"), [](ProviderRef &ref) {
+    events << QStringLiteral("build doubled");
+    ref.onDispose([] { events << QStringLiteral("dispose doubled"); });
+    return ref.watch(counterProvider)->state() * 2;
+});
+
+const Provider<QString> overriddenProvider(QStringLiteral("prefs"), [](ProviderRef &) -> QString {
+    throw std::logic_error("harus di-override");
+});
+
+const ProviderFamily<QString, QString> greetingFamily(
+    QStringLiteral("greeting"), [](ProviderRef &, const QString &name) { return QStringLiteral("halo ") + name; });
+
+const Provider<int> autoProvider(
+    QStringLiteral("auto"),
+    [](ProviderRef &ref) {
+        events << QStringLiteral("build auto");
+        ref.onDispose([] { events << QStringLiteral("dispose auto"); });
+        return ref.watch(counterProvider)->state();
+    },
+    true);
+
+} // namespace
+
+TEST(ProviderContainerTest, BuildsOnceAndRebuildsWatchersOnChange)
+{
+    events.clear();
+    ProviderContainer container;
+    EXPECT_EQ(container.read(doubledProvider), 0);
+    EXPECT_EQ(container.read(doubledProvider), 0);
+    EXPECT_EQ(events, QStringList{QStringLiteral("build doubled")});
+
+    QList<int> heard;
+    container.listen<int>(doubledProvider, nullptr, [&heard](const int &v) { heard << v; });
+    container.read(counterProvider)->set(3);
+    EXPECT_EQ(heard, QList<int>{6});
+    EXPECT_EQ(container.read(doubledProvider), 6);
+    container.read(counterProvider)->set(3); // same value: no change
+    EXPECT_EQ(heard, QList<int>{6});
+    EXPECT_EQ(events, (QStringList{QStringLiteral("build doubled"), QStringLiteral("dispose doubled"),
+                                   QStringLiteral("build doubled")}));
+}
+
+TEST(ProviderContainerTest, OverrideAndFailureWithoutIt)
+{
+    ProviderContainer plain;
+    EXPECT_THROW(plain.read(overriddenProvider), std::logic_error);
+    ProviderContainer container;
+    container.overrideWithValue(overriddenProvider, QStringLiteral("ok"));
+    EXPECT_EQ(container.read(overriddenProvider), QStringLiteral("ok"));
+}
+
+TEST(ProviderContainerTest, FamiliesAreKeyedByArgument)
+{
+    ProviderContainer container;
+    EXPECT_EQ(&greetingFamily(QStringLiteral("a")), &greetingFamily(QStringLiteral("a")));
+    EXPECT_NE(&greetingFamily(QStringLiteral("a")), &greetingFamily(QStringLiteral("b")));
+    EXPECT_EQ(container.read(greetingFamily(QStringLiteral("b"))), QStringLiteral("halo b"));
+}
+
+TEST(ProviderContainerTest, AutoDisposeWithLastListenerAndReverseDisposal)
+{
+    events.clear();
+    auto container = std::make_unique<ProviderContainer>();
+    const int id = container->listen<int>(autoProvider, nullptr, [](const int &) {});
+    EXPECT_TRUE(container->exists(autoProvider));
+    container->removeListener(id);
+    EXPECT_FALSE(container->exists(autoProvider));
+    EXPECT_EQ(events, (QStringList{QStringLiteral("build auto"), QStringLiteral("dispose auto")}));
+
+    events.clear();
+    container->read(doubledProvider);
+    container->listen<int>(autoProvider, nullptr, [](const int &) {});
+    container.reset();
+    // Built last, disposed first.
+    EXPECT_EQ(events, (QStringList{QStringLiteral("build doubled"), QStringLiteral("build auto"),
+                                   QStringLiteral("dispose auto"), QStringLiteral("dispose doubled")}));
+}
+
+TEST(ProviderContainerTest, InvalidateRebuildsOnNextRead)
+{
+    events.clear();
+    ProviderContainer container;
+    container.read(doubledProvider);
+    container.invalidate(doubledProvider);
+    container.read(doubledProvider);
+    EXPECT_EQ(events.count(QStringLiteral("build doubled")), 2);
+}
