@@ -1,0 +1,25 @@
+#include "services/update/app_update_service.h"
+
+AppUpdateService::AppUpdateService(UrlLauncher launcher)
+    : m_launcher(std::move(launcher))
+{
+}
+
+std::optional<AppUpdateOffer> AppUpdateService::check()
+{
+    return std::nullopt;
+}
+
+AppUpdateApplyResult AppUpdateService::apply(const AppUpdateOffer &offer)
+{
+    if (offer.downloadUrl.isEmpty() || !m_launcher)
+        return AppUpdateApplyResult::Failed;
+    // One retry when the launcher throws; a plain "no" is final.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            return m_launcher(offer.downloadUrl) ? AppUpdateApplyResult::Completed : AppUpdateApplyResult::Failed;
+        } catch (const std::exception &) {
+        }
+    }
+    return AppUpdateApplyResult::Failed;
+}
