@@ -18,6 +18,7 @@ const struct
 {
     const char *table;
     const char *columns;
+    const char *uniqueKey = nullptr;
 } kExpectedTables[] = {
     {"accounts", "id TEXT ! *; type TEXT; subtype TEXT; name TEXT; description TEXT; "
                  "is_deleted BOOL"},
@@ -25,9 +26,31 @@ const struct
      "id TEXT ! *; number TEXT ! U; type TEXT; account TEXT; amount INTEGER; created_at INTEGER; "
      "entity TEXT; entity_id TEXT; description TEXT; attachment TEXT; is_deleted BOOL ! =0"},
     {"categories", "id TEXT ! *; name TEXT !; parent TEXT; is_deleted BOOL ! =0"},
+    {"customers", "id TEXT ! *; name TEXT !; phone TEXT; is_deleted BOOL ! =0"},
+    {"loyalty_programs",
+     "id TEXT ! *; subscription TEXT !; enabled BOOL ! =0; version INTEGER !; payload TEXT !",
+     "\"subscription\""},
+    {"loyalty_accounts",
+     "id TEXT ! *; subscription TEXT !; customer TEXT !; status TEXT !; balance INTEGER !; "
+     "confirmed_at INTEGER !; payload TEXT !",
+     "\"subscription\", \"customer\""},
+    {"loyalty_transactions",
+     "id TEXT ! *; subscription TEXT !; account TEXT !; orders TEXT; event_key TEXT !; "
+     "kind TEXT !; points INTEGER !; balance_after INTEGER !; payload TEXT !",
+     "\"subscription\", \"event_key\""},
+    {"loyalty_checkouts",
+     "id TEXT ! *; subscription TEXT !; actor TEXT !; branch TEXT !; order_id TEXT !; "
+     "action TEXT !; request TEXT !; local_committed BOOL !; acknowledged BOOL ! =0; "
+     "state TEXT ! ='pending'; response TEXT; error TEXT; created_at INTEGER !"},
+    {"suppliers", "id TEXT ! *; name TEXT !; phone TEXT; email TEXT; address TEXT; "
+                  "website TEXT; is_deleted BOOL ! =0"},
     {"items", "id TEXT ! *; product TEXT !; type TEXT; name TEXT; cost REAL; price INTEGER; "
               "sku TEXT; item_role TEXT ! ='sellable'; stock_enabled BOOL ! =1; "
               "is_deleted BOOL ! =0; cart_qty INTEGER ! =0"},
+    {"production_recipes", "id TEXT ! *; item TEXT !; mode TEXT !; auto_update_cost BOOL ! =0; "
+                           "is_active BOOL ! =1; is_deleted BOOL ! =0"},
+    {"production_recipe_items", "id TEXT ! *; recipe TEXT !; material_item TEXT !; "
+                                "qty INTEGER !; is_deleted BOOL ! =0"},
     {"order_items", "id TEXT ! *; orders TEXT; product TEXT; item TEXT; cost INTEGER; "
                     "price INTEGER; qty INTEGER; total_cost INTEGER; subtotal INTEGER; note TEXT; "
                     "is_deleted BOOL ! =0"},
@@ -49,26 +72,61 @@ const struct
                           "is_default BOOL ! =0; is_deleted BOOL ! =0"},
     {"product_unit_conversions",
      "id TEXT ! *; product TEXT !; unit TEXT !; factor INTEGER !; is_deleted BOOL ! =0"},
+    {"purchase", "id TEXT ! *; number TEXT !; supplier_name TEXT !; supplier_phone TEXT; "
+                 "supplier TEXT; total INTEGER; status TEXT !; pay_from_account TEXT; "
+                 "created_at INTEGER !; is_deleted BOOL ! =0; stock_adjustment BOOL ! =1; "
+                 "cost_adjustment TEXT ! ='Average'"},
+    {"purchase_items", "id TEXT ! *; purchase TEXT !; product TEXT !; item TEXT !; "
+                       "price INTEGER; qty INTEGER; unit TEXT; conversion_factor INTEGER; "
+                       "base_qty INTEGER; subtotal INTEGER; is_deleted BOOL ! =0"},
     {"setting_general", "name TEXT ! *; value TEXT"},
     {"setting_payment_methods", "name TEXT ! *; label TEXT !; type TEXT !; status TEXT; "
                                 "receipt_account TEXT; is_deleted BOOL ! =0"},
     {"stock_cards",
      "id TEXT ! *; number TEXT !; title TEXT; created_at INTEGER; is_deleted BOOL ! =0"},
+    {"productions", "id TEXT ! *; number TEXT !; item TEXT !; mode TEXT !; qty INTEGER !; "
+                    "total_cost INTEGER; unit_cost INTEGER; previous_cost INTEGER; "
+                    "cost_auto_updated BOOL ! =0; status TEXT ! ='Completed'; orders TEXT; "
+                    "branch TEXT; note TEXT; created_at INTEGER !; is_deleted BOOL ! =0"},
+    {"production_materials", "id TEXT ! *; production TEXT !; material_item TEXT !; "
+                             "qty INTEGER !; unit_cost INTEGER !; total_cost INTEGER !; "
+                             "is_deleted BOOL ! =0"},
     {"stocks", "id INTEGER ! * A; item TEXT !; type TEXT !; qty INTEGER !; stock INTEGER !; "
                "unit TEXT; source_qty INTEGER; conversion_factor INTEGER; note TEXT; "
                "created_at INTEGER !; stock_card TEXT; orders TEXT; production TEXT; "
                "branch TEXT; is_deleted BOOL ! =0"},
     {"subscription", "id TEXT ! *; business_name TEXT !"},
+    {"help_categories", "slug TEXT ! *; title TEXT !; icon TEXT; description TEXT; "
+                        "sort INTEGER ! =0"},
+    {"help_articles", "slug TEXT ! *; category TEXT !; title TEXT !; summary TEXT; body TEXT; "
+                      "keywords TEXT; sort INTEGER ! =0"},
     {"order_attachments", "id TEXT ! *; orders TEXT !; job_status_log TEXT; kind TEXT ! ='photo'; "
                           "path TEXT !; cloud_file_id TEXT; caption TEXT; created_at INTEGER; "
                           "is_deleted BOOL ! =0"},
+    {"job_statuses", "id TEXT ! *; name TEXT !; sort INTEGER ! =0; color TEXT; "
+                     "is_final BOOL ! =0; notify BOOL ! =0; is_deleted BOOL ! =0"},
+    {"job_status_logs", "id TEXT ! *; orders TEXT !; status_from TEXT; status_to TEXT !; "
+                        "at INTEGER !; by_user TEXT; by_user_name TEXT !; note TEXT"},
+    {"dining_tables", "id TEXT ! *; branch TEXT !; name TEXT !; area TEXT; capacity INTEGER; "
+                      "sort INTEGER ! =0; is_deleted BOOL ! =0"},
 };
 
 // As SQLite keeps them in sqlite_master (IF NOT EXISTS dropped).
 const char *const kExpectedIndexes[] = {
     "CREATE INDEX idx_order_attachments_order ON order_attachments (orders, is_deleted)",
     "CREATE INDEX idx_orders_job_status ON orders (job_status, is_deleted)",
+    "CREATE INDEX idx_job_status_logs_order ON job_status_logs (orders, at)",
     "CREATE INDEX idx_items_role_active ON items (item_role, is_deleted, product)",
+    "CREATE UNIQUE INDEX idx_production_recipe_item_active ON production_recipes (item) "
+    "WHERE is_deleted = 0",
+    "CREATE UNIQUE INDEX idx_production_recipe_material_active ON production_recipe_items "
+    "(recipe, material_item) WHERE is_deleted = 0",
+    "CREATE INDEX idx_production_recipe_items_recipe ON production_recipe_items "
+    "(recipe, is_deleted)",
+    "CREATE INDEX idx_productions_created ON productions (created_at, status, is_deleted)",
+    "CREATE INDEX idx_productions_order ON productions (orders, status, is_deleted)",
+    "CREATE INDEX idx_production_materials_production ON production_materials "
+    "(production, is_deleted)",
     "CREATE INDEX idx_stocks_order_active ON stocks (orders, is_deleted, qty)",
     "CREATE INDEX idx_stocks_production_active ON stocks (production, is_deleted, qty)",
     "CREATE UNIQUE INDEX idx_units_name_active ON measurement_units (name COLLATE NOCASE) "
@@ -77,6 +135,10 @@ const char *const kExpectedIndexes[] = {
     "WHERE is_deleted = 0",
     "CREATE INDEX idx_product_units_product ON product_unit_conversions (product, is_deleted)",
     "CREATE INDEX idx_orders_branch_status ON orders (branch, status, is_deleted, created_at)",
+    "CREATE INDEX idx_dining_tables_branch_active ON dining_tables "
+    "(branch, is_deleted, area, sort)",
+    "CREATE UNIQUE INDEX idx_dining_tables_branch_name ON dining_tables "
+    "(branch, name COLLATE NOCASE) WHERE is_deleted = 0",
     "CREATE INDEX idx_orders_dining_table_status ON orders (dining_table, status, is_deleted)",
     "CREATE INDEX idx_orders_order_type_status ON orders (order_type, status, created_at, "
     "is_deleted)",
@@ -181,6 +243,12 @@ TEST(SchemaRegistryTest, TablesHaveTheirColumnsInOrderWithTypesDefaultsAndChecks
             checks += column.boolean ? 1 : 0;
         }
         EXPECT_EQ(sql.count(QStringLiteral("CHECK")), checks);
+        // The table-level keys close the definition: the text key, then the unique key.
+        const QString ending = table.uniqueKey
+                                   ? QStringLiteral(", UNIQUE (%1))").arg(table.uniqueKey)
+                                   : QStringLiteral("PRIMARY KEY (\"%1\"))")
+                                         .arg(expected.first().name);
+        EXPECT_TRUE(expected.first().autoIncrement || sql.endsWith(ending)) << sql.toStdString();
         EXPECT_FALSE(sql.contains(QStringLiteral("REFERENCES")));
     }
 

@@ -1,8 +1,14 @@
 // Members of every row, companion and table class, expanded from schema_registry.inc.
 
 #include "data/local/tables/catalogue_tables.h"
+#include "data/local/tables/customer_supplier_tables.h"
+#include "data/local/tables/dining_job_tables.h"
 #include "data/local/tables/finance_tables.h"
+#include "data/local/tables/help_tables.h"
+#include "data/local/tables/loyalty_tables.h"
 #include "data/local/tables/order_tables.h"
+#include "data/local/tables/production_tables.h"
+#include "data/local/tables/purchase_tables.h"
 #include "data/local/tables/settings_tables.h"
 #include "data/local/tables/stock_tables.h"
 #include "data/local/tables/unit_tables.h"
