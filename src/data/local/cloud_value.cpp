@@ -1,0 +1,44 @@
+#include "data/local/cloud_value.h"
+
+#include "core/utils/json.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QTimeZone>
+
+bool CloudValue::boolOf(const Json &value)
+{
+    if (value.is_boolean())
+        return value.get<bool>();
+    if (value.is_number())
+        return value.get<double>() == 1.0;
+    if (value.is_string()) {
+        const std::string text = value.get<std::string>();
+        return text == "1" || text == "true";
+    }
+    return false;
+}
+
+qint64 CloudValue::isoToUnix(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return 0;
+    // The fraction is dropped, not rounded: ".999999" must not reach the next second.
+    static const QRegularExpression fraction(QStringLiteral("(:\\d{2})[.,]\\d+"));
+    const QDateTime parsed =
+        QDateTime::fromString(QString(trimmed).replace(fraction, QStringLiteral("\\1")),
+                              Qt::ISODate);
+    return parsed.isValid() ? parsed.toSecsSinceEpoch() : 0;
+}
+
+qint64 CloudValue::isoToUnix(const Json &value)
+{
+    return value.is_string() ? isoToUnix(value.get<QString>()) : 0;
+}
+
+QString CloudValue::unixToIso(qint64 seconds)
+{
+    return QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::utc())
+        .toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'"));
+}

@@ -1,0 +1,143 @@
+#pragma once
+
+#include "core/utils/app_exception.h"
+#include "data/local/result_row.h"
+#include "data/local/sql_value.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <type_traits>
+
+struct sqlite3;
+struct sqlite3_stmt;
+class ResultColumns;
+
+// A failure reported by SQLite (or a value that cannot be read), carrying SQLite's own message,
+// for example "UNIQUE constraint failed: orders.dining_table".
+class DatabaseException final : public AppException
+{
+public:
+    explicit DatabaseException(const QString &message, int code = 0, int extendedCode = 0);
+
+    [[nodiscard]] QString message() const { return userText(); }
+    [[nodiscard]] int code() const { return m_code; }
+    [[nodiscard]] int extendedCode() const { return m_extendedCode; }
+    [[nodiscard]] bool isConstraintViolation() const;
+
+private:
+    int m_code;
+    int m_extendedCode;
+};
+
+class DatabaseConnection;
+
+// A prepared statement. It holds the connection for its whole life, so statements of other
+// threads wait until it is destroyed.
+class Statement final
+{
+public:
+    Statement(Statement &&other) noexcept;
+    Statement &operator=(Statement &&) = delete;
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+    ~Statement();
+
+    // Binds one parameter; index counts from 1.
+    Statement &bind(int index, const SqlValue &value);
+    Statement &bindAll(const SqlArgs &args);
+    // Runs to the next row: true when a row is ready, false when done. Throws DatabaseException.
+    [[nodiscard]] bool step();
+    // Runs to the end and returns the number of rows changed.
+    int exec();
+    void reset();
+
+    [[nodiscard]] int columnCount() const;
+    [[nodiscard]] QString columnName(int column) const;
+    [[nodiscard]] bool isNull(int column) const;
+    [[nodiscard]] qint64 int64(int column) const;
+    [[nodiscard]] double real(int column) const;
+    [[nodiscard]] QString text(int column) const;
+    [[nodiscard]] SqlValue value(int column) const;
+    [[nodiscard]] ResultRow row() const;
+
+private:
+    friend class DatabaseConnection;
+    Statement(DatabaseConnection &db, sqlite3_stmt *stmt,
+              std::unique_lock<std::recursive_mutex> lock);
+
+    std::unique_lock<std::recursive_mutex> m_lock;
+    DatabaseConnection *m_db;
+    sqlite3_stmt *m_stmt;
+    mutable std::shared_ptr<const ResultColumns> m_columns;
+};
+
+// The one synchronous connection of a SQLite database file. Usable from any thread; statements
+// run one after another and a transaction holds the connection for its whole body.
+class DatabaseConnection final
+{
+public:
+    // Opens (creating when missing) the file; ":memory:" gives a private in-memory database.
+    // Throws DatabaseException.
+    explicit DatabaseConnection(const QString &path);
+    ~DatabaseConnection();
+    DatabaseConnection(const DatabaseConnection &) = delete;
+    DatabaseConnection &operator=(const DatabaseConnection &) = delete;
+
+    [[nodiscard]] Statement prepare(const QString &sql);
+    // One statement with bound parameters; returns the number of rows changed.
+    int execute(const QString &sql, const SqlArgs &args = {});
+    // Several statements without parameters, such as a schema script.
+    void executeScript(const QString &sql);
+    [[nodiscard]] QList<ResultRow> select(const QString &sql, const SqlArgs &args = {});
+    // First column of the first row; NULL when there is no row.
+    [[nodiscard]] SqlValue scalar(const QString &sql, const SqlArgs &args = {});
+    [[nodiscard]] qint64 lastInsertRowId();
+    [[nodiscard]] bool inTransaction();
+
+    // Runs body inside a transaction (a savepoint when nested) and commits when it returns;
+    // a throw rolls the body's writes back and goes on to the caller.
+    template<typename Body>
+    auto transaction(Body &&body) -> std::invoke_result_t<Body &>
+    {
+        TransactionScope scope(*this);
+        if constexpr (std::is_void_v<std::invoke_result_t<Body &>>) {
+            std::invoke(body);
+            scope.commit();
+        } else {
+            auto result = std::invoke(body);
+            scope.commit();
+            return result;
+        }
+    }
+
+private:
+    friend class Statement;
+
+    class TransactionScope final
+    {
+    public:
+        explicit TransactionScope(DatabaseConnection &db);
+        ~TransactionScope();
+        TransactionScope(const TransactionScope &) = delete;
+        TransactionScope &operator=(const TransactionScope &) = delete;
+        void commit();
+
+    private:
+        DatabaseConnection &m_db;
+        std::unique_lock<std::recursive_mutex> m_lock;
+        int m_depth;
+        bool m_done = false;
+    };
+
+    [[noreturn]] void fail(int code);
+    void run(const char *sql);
+
+    sqlite3 *m_handle = nullptr;
+    std::recursive_mutex m_mutex;
+    int m_depth = 0;
+};

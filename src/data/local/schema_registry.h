@@ -1,0 +1,77 @@
+#pragma once
+
+#include "data/local/schema_registry.inc"
+
+#include <QString>
+#include <QStringView>
+
+#include <span>
+
+// Metadata of every table of the main database, built from the declarations in
+// schema_registry.inc. Plain constant data: usable without a connection.
+
+#define BD_TABLE_ID(Name, ...) Name,
+enum class TableId : int { BD_SCHEMA_TABLES(BD_TABLE_ID) };
+#undef BD_TABLE_ID
+
+enum class ColumnType { Text, Int, Real, Bool };
+
+struct ColumnInfo
+{
+    const char *name;         // SQL name
+    const char *field;        // lowerCamelCase field name
+    ColumnType type;
+    bool nullable;
+    const char *defaultSql;   // constant as written after DEFAULT, or nullptr
+    bool autoIncrement;
+    bool unique;
+
+    // NOT NULL, no default and not assigned by the database: the insert form must give it.
+    [[nodiscard]] constexpr bool isRequired() const
+    {
+        return !nullable && defaultSql == nullptr && !autoIncrement;
+    }
+};
+
+struct TableInfo
+{
+    TableId id;
+    const char *name;
+    const char *tableClass;
+    const char *rowClass;
+    const char *companionClass;
+    std::span<const ColumnInfo> columns;
+    const char *key;
+    const char *uniqueKey;    // comma-separated columns of the table-level UNIQUE, or nullptr
+
+    // Tables keyed by text also carry SQLite's rowid, which shows in the companion's text form.
+    [[nodiscard]] bool hasTextKey() const;
+    [[nodiscard]] int columnIndex(QStringView columnName) const;
+    [[nodiscard]] int keyIndex() const;
+};
+
+struct IndexInfo
+{
+    const char *name;
+    const char *table;
+    bool unique;
+    const char *columns;
+    const char *where;        // condition of a partial index, or nullptr
+};
+
+namespace Schema {
+
+// Version the template database is stamped with.
+inline constexpr int version = 15;
+
+[[nodiscard]] std::span<const TableInfo> tables();
+[[nodiscard]] const TableInfo &table(TableId id);
+[[nodiscard]] const TableInfo *findTable(QStringView name);
+[[nodiscard]] std::span<const IndexInfo> indexes();
+
+[[nodiscard]] QString createTableSql(const TableInfo &table);
+[[nodiscard]] QString createIndexSql(const IndexInfo &index);
+// Every table, then every index, one statement a line; safe to run on a database that has them.
+[[nodiscard]] QString createScript();
+
+} // namespace Schema
