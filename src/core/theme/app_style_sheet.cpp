@@ -119,14 +119,15 @@ QString AppStyleSheet::build(const AppTheme &theme)
 
     css += QStringLiteral(
                "QMenu { background: %1; color: %2; border: 1px solid %3; border-radius: %4px;"
-               " padding: 4px; font-family: \"Inter\"; font-size: 14px; }\n"
+               " padding: 4px; font-family: \"%6\"; font-size: %7px; }\n"
                "QMenu::item { padding: 10px 12px 10px 12px; border-radius: %4px; }\n"
                "QMenu::item:selected { background: %5; }\n"
                "QMenu::indicator { width: 0px; }\n")
                .arg(color(theme.kit.background), color(theme.kit.foreground),
                     color(theme.kit.border))
                .arg(theme.kit.radius)
-               .arg(color(theme.kit.muted));
+               .arg(color(theme.kit.muted), QString::fromLatin1(AppTypography::fontFamily))
+               .arg(theme.text.bodyMedium.pixelSize);
     css += QStringLiteral("QToolTip { background: %1; color: %2; border: none;"
                           " border-radius: %3px; padding: 4px 8px; }\n")
                .arg(color(c.onSurface), color(c.surface))

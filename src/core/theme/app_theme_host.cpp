@@ -18,7 +18,11 @@ AppThemeHost::AppThemeHost(ThemeMode mode, DesktopReader readDesktop, QObject *p
     , m_mode(mode)
 {
     qApp->installEventFilter(this);
-    refresh(false);
+    m_brightness = resolveBrightness(m_mode, m_mode == ThemeMode::System ? m_readDesktop()
+                                                                         : Brightness::Light);
+    m_busy = true;
+    AppTheme::of(m_brightness).apply();
+    m_busy = false;
 }
 
 AppThemeHost::~AppThemeHost()
@@ -29,7 +33,7 @@ AppThemeHost::~AppThemeHost()
 void AppThemeHost::setMode(ThemeMode mode)
 {
     m_mode = mode;
-    refresh(true);
+    refresh();
 }
 
 Brightness AppThemeHost::desktopBrightness()
@@ -54,23 +58,23 @@ bool AppThemeHost::eventFilter(QObject *watched, QEvent *event)
         m_pending = true;
         QTimer::singleShot(0, this, [this] {
             m_pending = false;
-            refresh(true);
+            refresh();
         });
     }
     return QObject::eventFilter(watched, event);
 }
 
-void AppThemeHost::refresh(bool announce)
+void AppThemeHost::refresh()
 {
     m_busy = true;
     const Brightness desktop = m_mode == ThemeMode::System ? m_readDesktop() : m_brightness;
     const Brightness next = resolveBrightness(m_mode, desktop);
-    const bool changed = next != m_brightness || !AppTheme::isApplied();
+    const bool changed = next != m_brightness;
     if (changed) {
         m_brightness = next;
         AppTheme::of(next).apply();
     }
     m_busy = false;
-    if (changed && announce)
+    if (changed)
         emit brightnessChanged(next);
 }

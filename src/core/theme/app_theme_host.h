@@ -36,7 +36,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void refresh(bool announce);
+    void refresh();
 
     DesktopReader m_readDesktop;
     ThemeMode m_mode;

@@ -130,7 +130,8 @@ void BdButton::paintEvent(QPaintEvent *)
         option.text.clear();
         option.icon = QIcon();
     } else {
-        const QRect content = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+        const QRect content =
+            style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
         int room = content.width();
         if (!option.icon.isNull()) {
             room -= option.iconSize.width() + iconSpacing;

@@ -9,7 +9,7 @@ class QVariantAnimation;
 enum class BdButtonVariant { Primary, Secondary, Text, Danger, Neutral, Accent };
 
 // The kit's button. Enabled only while it has an onPressed handler and is not loading; a loading
-// button shows a spinner in place of its icon and label, so a second tap cannot start a save again.
+// button shows a spinner in place of its icon and label, so a second tap cannot save twice.
 class BdButton final : public QPushButton
 {
     Q_OBJECT

@@ -10,7 +10,6 @@ BdFieldFrame::BdFieldFrame(QWidget *parent)
     : QWidget(parent)
 {
     setMinimumHeight(AppTheme::controlHeight);
-    setAttribute(Qt::WA_StyledBackground, false);
 }
 
 void BdFieldFrame::setFilled(bool filled)

@@ -81,7 +81,8 @@ void BdPickerField::paintEvent(QPaintEvent *)
     painter.setPen(toColor(m_placeholder ? theme.colors.onSurfaceVariant : style.color));
     const QRect textBox(AppTheme::fieldPaddingX, 0,
                         int(iconBox.left()) - 8 - AppTheme::fieldPaddingX, height());
-    const QString shown = painter.fontMetrics().elidedText(m_text, Qt::ElideRight, textBox.width());
+    const QString shown =
+        painter.fontMetrics().elidedText(m_text, Qt::ElideRight, textBox.width());
     painter.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter, shown);
 }
 

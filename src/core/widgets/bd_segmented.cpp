@@ -39,7 +39,8 @@ QList<double> fit(const QList<double> &natural, double room)
         for (int i = raised; i < n; ++i)
             rest += sorted.at(i);
         const double candidate = (room - rest) / raised;
-        if (candidate >= sorted.at(raised - 1) && (raised == n || candidate <= sorted.at(raised))) {
+        const bool fitsBelow = raised == n || candidate <= sorted.at(raised);
+        if (candidate >= sorted.at(raised - 1) && fitsBelow) {
             level = candidate;
             break;
         }

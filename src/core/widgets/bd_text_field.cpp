@@ -63,6 +63,7 @@ BdTextField::BdTextField(QWidget *parent)
 
     m_label = new QLabel(this);
     AppTheme::setTextRole(m_label, AppTextRole::LabelLarge);
+    m_label->setContentsMargins(0, 0, 0, labelGap);
     m_label->hide();
 
     m_frame = new BdFieldFrame(this);
@@ -88,7 +89,6 @@ BdTextField::BdTextField(QWidget *parent)
     m_error->hide();
 
     column->addWidget(m_label);
-    column->addSpacing(0);
     column->addWidget(m_frame);
     column->addWidget(m_error);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -99,9 +99,6 @@ void BdTextField::setLabel(const QString &label)
 {
     m_label->setText(label);
     m_label->setVisible(!label.isEmpty());
-    auto *column = static_cast<QVBoxLayout *>(layout());
-    column->itemAt(1)->spacerItem()->changeSize(0, label.isEmpty() ? 0 : labelGap);
-    column->invalidate();
 }
 
 void BdTextField::setHint(const QString &hint)

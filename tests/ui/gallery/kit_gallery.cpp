@@ -106,7 +106,8 @@ void buttons(QVBoxLayout *column, QWidget *parent)
     withIcon->setIcon(plusIcon());
     withIcon->setOnPressed(noop);
     withIcon->setExpand(false);
-    auto *secondaryIcon = new BdButton(QStringLiteral("Impor"), BdButtonVariant::Secondary, parent);
+    auto *secondaryIcon =
+        new BdButton(QStringLiteral("Impor"), BdButtonVariant::Secondary, parent);
     secondaryIcon->setIcon(plusIcon());
     secondaryIcon->setOnPressed(noop);
     secondaryIcon->setExpand(false);
@@ -164,7 +165,8 @@ void fields(QVBoxLayout *column, QWidget *parent)
     auto *error = new BdTextField(parent);
     error->setLabel(QStringLiteral("Harga modal"));
     error->setMoney(true);
-    error->setValidator([](const QString &) { return std::optional(QStringLiteral("Harga wajib diisi")); });
+    error->setValidator(
+        [](const QString &) { return std::optional(QStringLiteral("Harga wajib diisi")); });
     error->validate();
     left->addWidget(error);
 
