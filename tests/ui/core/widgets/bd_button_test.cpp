@@ -1,0 +1,107 @@
+#include "core/widgets/bd_button.h"
+
+#include "core/theme/app_theme.h"
+
+#include <QHBoxLayout>
+#include <QImage>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QRgb fillOf(BdButton &button)
+{
+    // Left middle, clear of the rounded corners and the centred label.
+    return button.grab().toImage().pixel(6, button.height() / 2);
+}
+
+} // namespace
+
+TEST(BdButtonTest, LoadingButtonIgnoresClicksAndShowsOnlyTheSpinner)
+{
+    AppTheme::light().apply();
+    int presses = 0;
+    BdButton button(QStringLiteral("Simpan"));
+    button.setOnPressed([&presses] { ++presses; });
+    button.show();
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(presses, 1);
+
+    button.setLoading(true);
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(presses, 1);
+    EXPECT_FALSE(button.isEnabled());
+
+    button.setLoading(false);
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(presses, 2);
+}
+
+TEST(BdButtonTest, WithoutHandlerIsDisabled)
+{
+    AppTheme::light().apply();
+    BdButton button(QStringLiteral("Simpan"));
+    EXPECT_FALSE(button.isEnabled());
+    button.setOnPressed([] {});
+    EXPECT_TRUE(button.isEnabled());
+    button.setOnPressed({});
+    EXPECT_FALSE(button.isEnabled());
+}
+
+TEST(BdButtonTest, ExpandsToTheRowUnlessToldToFitItsContent)
+{
+    AppTheme::light().apply();
+    QWidget row;
+    auto *layout = new QHBoxLayout(&row);
+    auto *wide = new BdButton(QStringLiteral("Bayar"), &row);
+    auto *snug = new BdButton(QStringLiteral("Batal"), BdButtonVariant::Text, &row);
+    wide->setOnPressed([] {});
+    snug->setOnPressed([] {});
+    snug->setExpand(false);
+    layout->addWidget(wide);
+    layout->addWidget(snug);
+    row.resize(800, 100);
+    row.show();
+    EXPECT_EQ(wide->height(), 48);
+    EXPECT_EQ(snug->height(), 48);
+    EXPECT_EQ(snug->width(), snug->sizeHint().width());
+    EXPECT_GT(wide->width(), 600);
+}
+
+TEST(BdButtonTest, FilledVariantsPaintTheirColours)
+{
+    AppTheme::light().apply();
+    const struct { const char *name; BdButtonVariant variant; QRgb fill; } cases[] = {
+        {"primary", BdButtonVariant::Primary, 0xFF1DC0B6},
+        {"danger", BdButtonVariant::Danger, 0xFFD1436D},
+        {"neutral", BdButtonVariant::Neutral, 0xFFFFFFFF},
+        {"accent", BdButtonVariant::Accent, 0xFFF1C015},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        BdButton button(QStringLiteral("Simpan"), c.variant);
+        button.setOnPressed([] {});
+        button.resize(200, 48);
+        EXPECT_EQ(fillOf(button), c.fill);
+    }
+    BdButton neutral(QStringLiteral("Netral"), BdButtonVariant::Neutral);
+    neutral.setOnPressed([] {});
+    neutral.resize(200, 48);
+    EXPECT_EQ(neutral.grab().toImage().pixel(0, 24), 0xFFE0E3E7u);
+}
+
+TEST(BdButtonTest, LongLabelIsCutWithAnEllipsisNotOverflowing)
+{
+    AppTheme::light().apply();
+    QWidget row;
+    auto *layout = new QHBoxLayout(&row);
+    auto *button = new BdButton(QStringLiteral("Simpan perubahan pengaturan struk"), &row);
+    button->setOnPressed([] {});
+    layout->addWidget(button);
+    row.resize(120, 60);
+    row.show();
+    EXPECT_LE(button->width(), 120);
+    EXPECT_LT(button->minimumSizeHint().width(), button->sizeHint().width());
+}

@@ -1,0 +1,40 @@
+#include "core/widgets/bd_switch_tile.h"
+
+#include "core/theme/app_theme.h"
+#include "core/widgets/bd_mark.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+TEST(BdSwitchTileTest, RowAndSwitchBothReportTheNegatedValue)
+{
+    AppTheme::light().apply();
+    QList<bool> reported;
+    BdSwitchTile tile(QStringLiteral("Lacak stok"));
+    tile.setSubtitle(QStringLiteral("Wajib aktif untuk bahan baku"));
+    tile.setOnChanged([&reported](bool value) { reported.append(value); });
+    tile.resize(400, 60);
+    tile.show();
+
+    QTest::mouseClick(&tile, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(reported, QList<bool>{true});
+    EXPECT_FALSE(tile.switchMark()->isChecked());    // shows the caller's value until it changes
+
+    tile.setValue(true);
+    EXPECT_TRUE(tile.switchMark()->isChecked());
+    QTest::mouseClick(tile.switchMark(), Qt::LeftButton);
+    EXPECT_EQ(reported, (QList<bool>{true, false}));
+}
+
+TEST(BdSwitchTileTest, WithoutHandlerIgnoresTapsAndShowsTheSwitchDisabled)
+{
+    AppTheme::light().apply();
+    BdSwitchTile tile(QStringLiteral("Lacak stok"));
+    tile.setValue(true);
+    tile.show();
+    QTest::mouseClick(&tile, Qt::LeftButton);
+    EXPECT_TRUE(tile.value());
+    EXPECT_FALSE(tile.switchMark()->isEnabled());
+    EXPECT_TRUE(tile.switchMark()->isChecked());
+}
