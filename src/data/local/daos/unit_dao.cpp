@@ -1,0 +1,112 @@
+#include "data/local/daos/unit_dao.h"
+
+#include "data/local/database_connection.h"
+#include "data/local/database_context.h"
+
+UnitDao::UnitDao(DatabaseContext &db)
+    : m_db(db)
+{
+}
+
+QList<MeasurementUnit> UnitDao::all() const
+{
+    return MeasurementUnitsTable().select(
+        m_db.connection(), QStringLiteral("is_deleted = 0 ORDER BY sort ASC, name ASC"));
+}
+
+void UnitDao::upsert(const MeasurementUnitsCompanion &unit)
+{
+    MeasurementUnitsTable().upsert(m_db.connection(), unit);
+}
+
+qint64 UnitDao::nextSort() const
+{
+    // Deleted units count too, so a sort number is never handed out twice.
+    return m_db.connection()
+        .scalar(QStringLiteral("SELECT COALESCE(MAX(sort), 0) + 1 FROM measurement_units"))
+        .toInt();
+}
+
+int UnitDao::softDelete(const QString &id)
+{
+    MeasurementUnitsCompanion deleted;
+    deleted.isDeleted = true;
+    return MeasurementUnitsTable().update(m_db.connection(), deleted, QStringLiteral("id = ?"),
+                                          {id});
+}
+
+bool UnitDao::isUsed(const QString &id) const
+{
+    const SqlValue uses = m_db.connection().scalar(
+        QStringLiteral("SELECT (SELECT COUNT(*) FROM products WHERE unit = ? AND is_deleted = 0)"
+                       " + (SELECT COUNT(*) FROM product_unit_conversions"
+                       " WHERE unit = ? AND is_deleted = 0)"),
+        {id, id});
+    return uses.toInt() > 0;
+}
+
+QList<UnitConversionRow> UnitDao::conversionsOf(const QString &productId) const
+{
+    const QList<ResultRow> rows = m_db.connection().select(
+        QStringLiteral("SELECT c.id AS id, c.product AS product, c.unit AS unit,"
+                       " c.factor AS factor, u.name AS unit_name,"
+                       " u.symbol AS unit_symbol"
+                       " FROM product_unit_conversions c"
+                       " JOIN measurement_units u ON u.id = c.unit AND u.is_deleted = 0"
+                       " WHERE c.product = ? AND c.is_deleted = 0"
+                       " ORDER BY u.sort ASC, u.name ASC"),
+        {productId});
+    QList<UnitConversionRow> out;
+    out.reserve(rows.size());
+    for (const ResultRow &row : rows) {
+        UnitConversionRow conversion;
+        conversion.id = row.value(QStringLiteral("id")).toText();
+        conversion.product = row.value(QStringLiteral("product")).toText();
+        conversion.unit = row.value(QStringLiteral("unit")).toText();
+        conversion.factor = row.value(QStringLiteral("factor")).toInt();
+        conversion.unitName = row.value(QStringLiteral("unit_name")).toText();
+        const SqlValue symbol = row.value(QStringLiteral("unit_symbol"));
+        if (!symbol.isNull())
+            conversion.unitSymbol = symbol.toText();
+        out << conversion;
+    }
+    return out;
+}
+
+QList<UnitOptionRow> UnitDao::optionsForItem(const QString &itemId) const
+{
+    // A blank base unit counts as none, as the seed's repair treats it.
+    const QList<ResultRow> rows = m_db.connection().select(
+        QStringLiteral(
+            "SELECT u.id AS unit_id, u.name AS unit_name, u.symbol AS unit_symbol,"
+            " 1 AS factor, 1 AS is_primary"
+            " FROM items i"
+            " LEFT JOIN products p ON p.id = i.product"
+            " JOIN measurement_units u"
+            "   ON u.id = CASE WHEN TRIM(COALESCE(p.unit, '')) = '' THEN ? ELSE p.unit END"
+            "   AND u.is_deleted = 0"
+            " WHERE i.id = ? AND i.is_deleted = 0"
+            " UNION"
+            " SELECT u.id AS unit_id, u.name AS unit_name, u.symbol AS unit_symbol,"
+            " c.factor AS factor, 0 AS is_primary"
+            " FROM items i"
+            " JOIN product_unit_conversions c ON c.product = i.product AND c.is_deleted = 0"
+            " JOIN measurement_units u ON u.id = c.unit AND u.is_deleted = 0"
+            " WHERE i.id = ? AND i.is_deleted = 0"
+            " ORDER BY is_primary DESC, unit_name ASC"),
+        {QString(kFallbackUnit), itemId, itemId});
+    QList<UnitOptionRow> out;
+    out.reserve(rows.size());
+    for (const ResultRow &row : rows) {
+        UnitOptionRow option;
+        option.unitId = row.value(QStringLiteral("unit_id")).toText();
+        option.unitName = row.value(QStringLiteral("unit_name")).toText();
+        const SqlValue symbol = row.value(QStringLiteral("unit_symbol"));
+        if (!symbol.isNull())
+            option.unitSymbol = symbol.toText();
+        option.factor = row.value(QStringLiteral("factor")).toInt();
+        option.isPrimary = row.value(QStringLiteral("is_primary")).toBool();
+        out << option;
+    }
+    return out;
+}
