@@ -37,7 +37,8 @@ export const businessCollections = [
     ]),
     business('DiningTables', true, [str('name'), str('area'), int('capacity'), int('sort')]),
     business('Products', false, [
-        str('name'), ref('category', 'Categories'), str('type'), str('image'), ref('unit', 'Units'),
+        str('name'), ref('category', 'Categories'), str('type'), str('image'),
+        ref('unit', 'Units'),
     ]),
     business('ProductUnitConversions', false, [
         ref('product', 'Products'), ref('unit', 'Units'), int('factor'),
@@ -48,7 +49,8 @@ export const businessCollections = [
     ]),
     business('BranchItemPrice', true, [ref('item', 'Items'), money('price'), real('cost')]),
     business('ProductionRecipes', false, [
-        ref('item', 'Items'), str('mode'), bool('auto_update_cost', false), bool('is_active', true),
+        ref('item', 'Items'), str('mode'), bool('auto_update_cost', false),
+        bool('is_active', true),
     ]),
     business('ProductionRecipeItems', false, [
         ref('recipe', 'ProductionRecipes'), ref('material_item', 'Items'), int('qty'),
@@ -75,7 +77,8 @@ export const businessCollections = [
         str('dining_table_claim_key', { unique: true }),
     ]),
     business('JobStatusLogs', false, [
-        ref('orders', 'Orders'), ref('status_from', 'JobStatuses'), ref('status_to', 'JobStatuses'),
+        ref('orders', 'Orders'), ref('status_from', 'JobStatuses'),
+        ref('status_to', 'JobStatuses'),
         time('at'), str('by_user'), str('by_user_name'), text('note'),
     ]),
     business('OrderAttachments', false, [

@@ -1,5 +1,6 @@
 // Creates every collection of collections.mjs on a freshly bootstrapped server, so that
-// `schema snapshot` can write schema/snapshot.yaml. Usage: node define-schema.mjs URL EMAIL PASSWORD
+// `schema snapshot` can write schema/snapshot.yaml.
+// Usage: node define-schema.mjs URL EMAIL PASSWORD
 
 import { businessCollections, systemFields, tenancyCollections } from './collections.mjs';
 import { signIn } from './rest.mjs';

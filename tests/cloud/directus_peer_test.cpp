@@ -60,12 +60,18 @@ protected:
         m_accounts = Json::parse(file.readAll().toStdString());
     }
 
-    [[nodiscard]] const Json &tenant(const char *name) const { return m_accounts["tenants"][name]; }
+    [[nodiscard]] const Json &tenant(const char *name) const
+    {
+        return m_accounts["tenants"][name];
+    }
     [[nodiscard]] const Json &user(const char *tenantName, const char *role) const
     {
         return tenant(tenantName)["users"][role];
     }
-    [[nodiscard]] std::unique_ptr<Device> device() const { return std::make_unique<Device>(m_url); }
+    [[nodiscard]] std::unique_ptr<Device> device() const
+    {
+        return std::make_unique<Device>(m_url);
+    }
 
     static int statusOf(const std::function<void()> &call)
     {

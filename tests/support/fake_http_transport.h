@@ -55,7 +55,8 @@ private:
 
 inline HttpResponse jsonResponse(int status, const Json &body)
 {
-    return {status, QByteArray::fromStdString(body.dump()), {{"Content-Type", "application/json"}}};
+    return {status, QByteArray::fromStdString(body.dump()),
+            {{"Content-Type", "application/json"}}};
 }
 
 inline HttpResponse rawResponse(int status, const QByteArray &body)

@@ -39,7 +39,10 @@ public:
     LoopbackListener &operator=(const LoopbackListener &) = delete;
 
     [[nodiscard]] int port() const { return m_port; }
-    [[nodiscard]] QByteArray url() const { return "http://127.0.0.1:" + QByteArray::number(m_port); }
+    [[nodiscard]] QByteArray url() const
+    {
+        return "http://127.0.0.1:" + QByteArray::number(m_port);
+    }
 
     // Stops listening, so that connections to the port are refused.
     void close()

@@ -183,7 +183,7 @@ void KeychainSecureStorage::removeAll()
 std::unique_ptr<SecureStorage> openDeviceSecureStorage(const QString &service,
                                                        std::chrono::milliseconds wait)
 {
-    if (std::unique_ptr<KeychainSecureStorage> keychain = KeychainSecureStorage::open(service, wait))
+    if (auto keychain = KeychainSecureStorage::open(service, wait))
         return keychain;
     return std::make_unique<MemorySecureStorage>();
 }

@@ -17,7 +17,8 @@
 
 namespace {
 
-const QByteArray kExpired = R"({"errors":[{"message":"Token expired.","extensions":{"code":"TOKEN_EXPIRED"}}]})";
+const QByteArray kExpired =
+    R"({"errors":[{"message":"Token expired.","extensions":{"code":"TOKEN_EXPIRED"}}]})";
 
 Json refreshAnswer(const QString &access, const QString &refresh, std::optional<qint64> expires)
 {
@@ -210,7 +211,8 @@ TEST_F(DirectusClientTest, A401OnTheSignInFamilyStartsNoRefresh)
 TEST_F(DirectusClientTest, AResentRequestThatGets401AgainGoesToTheCaller)
 {
     serve([](const HttpRequest &) {
-        return jsonResponse(200, refreshAnswer(QStringLiteral("a2"), QStringLiteral("r2"), 900000));
+        return jsonResponse(200,
+                            refreshAnswer(QStringLiteral("a2"), QStringLiteral("r2"), 900000));
     }, "Bearer never-valid");
 
     EXPECT_EQ(httpStatusOf([this] { client.get(QStringLiteral("/items/Orders")); }), 401);
