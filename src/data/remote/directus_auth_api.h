@@ -1,0 +1,25 @@
+#pragma once
+
+#include "data/remote/auth_tokens.h"
+#include "data/remote/directus_user.h"
+
+#include <QString>
+
+class DirectusClient;
+
+// The sign-in endpoints of the cloud server. HTTP failures come through unchanged
+// (HttpException); an answer of the wrong shape throws AppException.
+class DirectusAuthApi final
+{
+public:
+    explicit DirectusAuthApi(DirectusClient &client);
+
+    // The e-mail and password exactly as given.
+    [[nodiscard]] AuthTokens login(const QString &email, const QString &password);
+    [[nodiscard]] DirectusUser me();
+    void logout(const QString &refreshToken);
+    void requestPasswordReset(const QString &email);
+
+private:
+    DirectusClient &m_client;
+};

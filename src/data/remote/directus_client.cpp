@@ -1,0 +1,211 @@
+#include "data/remote/directus_client.h"
+
+#include "core/storage/token_store.h"
+#include "core/utils/app_exception.h"
+#include "data/remote/auth_tokens.h"
+
+#include <QUrl>
+
+#include <condition_variable>
+
+namespace {
+
+const QByteArray kAuthorization = "Authorization";
+
+bool isSuccess(int status)
+{
+    return status >= 200 && status < 300;
+}
+
+HttpResponse checked(const HttpRequest &request, HttpResponse response)
+{
+    if (isSuccess(response.status))
+        return response;
+    throw HttpException(response.status,
+                        QStringLiteral("Server menolak %1 %2 (HTTP %3).")
+                            .arg(QString::fromLatin1(request.method), request.path)
+                            .arg(response.status),
+                        QString::fromUtf8(response.body));
+}
+
+Json decoded(const HttpRequest &request, const HttpResponse &response)
+{
+    if (response.body.trimmed().isEmpty())
+        return Json();
+    Json json = Json::parse(response.body.cbegin(), response.body.cend(), nullptr, false);
+    if (json.is_discarded()) {
+        throw HttpException(HttpFailureKind::BadResponse,
+                            QStringLiteral("Jawaban server untuk %1 %2 bukan JSON.")
+                                .arg(QString::fromLatin1(request.method), request.path));
+    }
+    return json;
+}
+
+} // namespace
+
+// One refresh in progress; requests that meet a 401 meanwhile wait for its outcome.
+struct DirectusClient::RefreshFlight
+{
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    bool refreshed = false;
+};
+
+DirectusClient::DirectusClient(HttpTransport &transport, TokenStore &tokens)
+    : m_transport(transport)
+    , m_tokens(tokens)
+{
+}
+
+DirectusClient::~DirectusClient() = default;
+
+bool DirectusClient::isAuthPath(const QString &path)
+{
+    return path.contains(QLatin1String("/auth/login"))
+        || path.contains(QLatin1String("/auth/refresh"))
+        || path.contains(QLatin1String("/auth/password/"));
+}
+
+QString DirectusClient::path(std::initializer_list<QString> segments)
+{
+    QString joined;
+    for (const QString &segment : segments)
+        joined += QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(segment));
+    return joined;
+}
+
+std::pair<QString, QString> DirectusClient::filterParam(const Json &filter)
+{
+    return {QStringLiteral("filter"), QString::fromStdString(filter.dump())};
+}
+
+void DirectusClient::setBearer(HttpRequest &request) const
+{
+    const QString token = m_tokens.accessToken().value_or(QString());
+    if (token.isEmpty())
+        request.removeHeader(kAuthorization);
+    else
+        request.setHeader(kAuthorization, "Bearer " + token.toUtf8());
+}
+
+HttpResponse DirectusClient::send(HttpRequest request)
+{
+    if (request.header("Content-Type").isEmpty())
+        request.setHeader("Content-Type", "application/json");
+    if (isAuthPath(request.path)) {
+        request.removeHeader(kAuthorization);
+        return checked(request, m_transport.perform(request));
+    }
+    setBearer(request);
+    const QString sentToken = QString::fromUtf8(request.header(kAuthorization).mid(7));
+    HttpResponse response = m_transport.perform(request);
+    if (response.status == 401 && refreshAfter401(sentToken)) {
+        setBearer(request);
+        response = m_transport.perform(request);
+    }
+    return checked(request, std::move(response));
+}
+
+bool DirectusClient::refreshAfter401(const QString &sentToken)
+{
+    std::shared_ptr<RefreshFlight> flight;
+    bool leads = false;
+    {
+        const std::lock_guard lock(m_refreshMutex);
+        if (m_flight) {
+            flight = m_flight;
+        } else {
+            // A refresh that ended after this request was sent already replaced its token.
+            const QString current = m_tokens.accessToken().value_or(QString());
+            if (!current.isEmpty() && current != sentToken)
+                return true;
+            flight = m_flight = std::make_shared<RefreshFlight>();
+            leads = true;
+        }
+    }
+    if (!leads) {
+        std::unique_lock lock(flight->mutex);
+        flight->done.wait(lock, [&flight] { return flight->finished; });
+        return flight->refreshed;
+    }
+    const bool refreshed = tryRefresh();
+    {
+        const std::lock_guard lock(m_refreshMutex);
+        m_flight.reset();
+    }
+    {
+        const std::lock_guard lock(flight->mutex);
+        flight->finished = true;
+        flight->refreshed = refreshed;
+    }
+    flight->done.notify_all();
+    return refreshed;
+}
+
+bool DirectusClient::tryRefresh()
+{
+    try {
+        const QString refreshToken = m_tokens.refreshToken().value_or(QString());
+        if (refreshToken.isEmpty())
+            return false;
+        HttpRequest request;
+        request.method = "POST";
+        request.path = QStringLiteral("/auth/refresh");
+        request.setHeader("Content-Type", "application/json");
+        const Json body = {{"refresh_token", refreshToken}, {"mode", "json"}};
+        request.body = QByteArray::fromStdString(body.dump());
+        const HttpResponse response = m_transport.perform(request);
+        if (response.status == 400 || response.status == 401 || response.status == 403) {
+            // The server refused the session: sign out at the token level.
+            m_tokens.clear().waitForFinished();
+            return false;
+        }
+        if (!isSuccess(response.status))
+            return false;
+        const Json answer = decoded(request, response);
+        if (!answer.is_object() || !answer.contains("data"))
+            return false;
+        const AuthTokens tokens = AuthTokens::fromDirectus(answer.at("data"));
+        m_tokens.save(tokens.accessToken, tokens.expiresAtMs, tokens.refreshToken, m_tokens.uid())
+            .waitForFinished();
+        return true;
+    } catch (const std::exception &) {
+        // No connection, a timeout, a damaged answer or a failed store: the tokens stay as they
+        // were and the first 401 goes to the caller.
+        return false;
+    }
+}
+
+Json DirectusClient::sendJson(const QByteArray &method, const QString &path, const Json *body,
+                              const QueryParams &query)
+{
+    HttpRequest request;
+    request.method = method;
+    request.path = path;
+    request.query = query;
+    if (body)
+        request.body = QByteArray::fromStdString(body->dump());
+    const HttpResponse response = send(request);
+    return decoded(request, response);
+}
+
+Json DirectusClient::get(const QString &path, const QueryParams &query)
+{
+    return sendJson("GET", path, nullptr, query);
+}
+
+Json DirectusClient::post(const QString &path, const Json &body, const QueryParams &query)
+{
+    return sendJson("POST", path, &body, query);
+}
+
+Json DirectusClient::patch(const QString &path, const Json &body, const QueryParams &query)
+{
+    return sendJson("PATCH", path, &body, query);
+}
+
+Json DirectusClient::remove(const QString &path, const QueryParams &query)
+{
+    return sendJson("DELETE", path, nullptr, query);
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "core/utils/json.h"
+#include "data/remote/http_transport.h"
+
+#include <QString>
+
+#include <initializer_list>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+class TokenStore;
+
+// The one client of the cloud server. Every request carries the stored access token as bearer,
+// except the sign-in family ("/auth/login", "/auth/refresh", "/auth/password/"). An HTTP 401
+// refreshes the tokens once and sends the request again; requests that meet a 401 at the same
+// time share that one refresh, since the server's refresh tokens are single-use. A resent
+// request that gets 401 again goes to its caller.
+//
+// Calls block and may come from several worker threads. Failures throw HttpException: a status
+// for answers outside 200-299, a failure kind when no answer arrived.
+class DirectusClient final
+{
+public:
+    DirectusClient(HttpTransport &transport, TokenStore &tokens);
+    ~DirectusClient();
+    DirectusClient(const DirectusClient &) = delete;
+    DirectusClient &operator=(const DirectusClient &) = delete;
+
+    [[nodiscard]] HttpResponse send(HttpRequest request);
+
+    // JSON in and out; an empty answer reads as null, a 2xx answer that is not JSON throws
+    // HttpException (badResponse).
+    Json get(const QString &path, const QueryParams &query = {});
+    Json post(const QString &path, const Json &body, const QueryParams &query = {});
+    Json patch(const QString &path, const Json &body, const QueryParams &query = {});
+    Json remove(const QString &path, const QueryParams &query = {});
+
+    [[nodiscard]] static bool isAuthPath(const QString &path);
+    // "/" followed by the segments, each percent-encoded as one path segment, so an id can never
+    // reach another path: path({"items", "Orders", id}).
+    [[nodiscard]] static QString path(std::initializer_list<QString> segments);
+    // The "filter" parameter: a filter object as JSON text.
+    [[nodiscard]] static std::pair<QString, QString> filterParam(const Json &filter);
+
+private:
+    struct RefreshFlight;
+
+    [[nodiscard]] bool refreshAfter401(const QString &sentToken);
+    [[nodiscard]] bool tryRefresh();
+    void setBearer(HttpRequest &request) const;
+    Json sendJson(const QByteArray &method, const QString &path, const Json *body,
+                  const QueryParams &query);
+
+    HttpTransport &m_transport;
+    TokenStore &m_tokens;
+    std::mutex m_refreshMutex;
+    std::shared_ptr<RefreshFlight> m_flight;
+};

@@ -1,0 +1,217 @@
+// The cloud client against the real local server (scripts/cloud-peer start test). Skipped unless
+// BRINDO_TEST_CLOUD_URL and BRINDO_TEST_CLOUD_CREDENTIALS are set, as ./scripts/test sets them.
+
+#include "core/storage/memory_secure_storage.h"
+#include "core/storage/token_store.h"
+#include "core/storage/write_queue.h"
+#include "core/utils/app_exception.h"
+#include "core/utils/clock.h"
+#include "core/utils/id_gen.h"
+#include "data/remote/cloud_settings.h"
+#include "data/remote/curl_transport.h"
+#include "data/remote/directus_auth_api.h"
+#include "data/remote/directus_client.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// One device: its own secure store, token store and client.
+struct Device
+{
+    explicit Device(const QString &url)
+        : transport(url)
+    {
+    }
+
+    MemorySecureStorage storage;
+    WriteQueue queue;
+    TokenStore tokens{storage, queue};
+    CurlTransport transport;
+    DirectusClient client{transport, tokens};
+    DirectusAuthApi auth{client};
+
+    void signIn(const Json &account)
+    {
+        const AuthTokens signedIn = auth.login(account.at("email").get<QString>(),
+                                               account.at("password").get<QString>());
+        tokens.save(signedIn.accessToken, signedIn.expiresAtMs, signedIn.refreshToken)
+            .waitForFinished();
+    }
+};
+
+class DirectusPeerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const QString credentials = qEnvironmentVariable("BRINDO_TEST_CLOUD_CREDENTIALS");
+        m_url = qEnvironmentVariable("BRINDO_TEST_CLOUD_URL");
+        if (m_url.isEmpty() || credentials.isEmpty())
+            GTEST_SKIP() << "the local cloud server is not running (see scripts/cloud-peer)";
+        QFile file(credentials);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << credentials.toStdString();
+        m_accounts = Json::parse(file.readAll().toStdString());
+    }
+
+    [[nodiscard]] const Json &tenant(const char *name) const
+    {
+        return m_accounts["tenants"][name];
+    }
+    [[nodiscard]] const Json &user(const char *tenantName, const char *role) const
+    {
+        return tenant(tenantName)["users"][role];
+    }
+    [[nodiscard]] std::unique_ptr<Device> device() const
+    {
+        return std::make_unique<Device>(m_url);
+    }
+
+    static int statusOf(const std::function<void()> &call)
+    {
+        try {
+            call();
+        } catch (const HttpException &error) {
+            return error.status();
+        }
+        return 0;
+    }
+
+    QString m_url;
+    Json m_accounts;
+};
+
+TEST_F(DirectusPeerTest, SignInStoresTheTokensWithTheServersLifetime)
+{
+    const ScopedFixedClock clock(1700000000);
+    const auto owner = device();
+
+    owner->signIn(user("demo", "owner"));
+
+    EXPECT_FALSE(owner->tokens.accessToken().value_or(QString()).isEmpty());
+    EXPECT_FALSE(owner->tokens.refreshToken().value_or(QString()).isEmpty());
+    // The server's default session lives 15 minutes (expires = 900000 ms).
+    EXPECT_EQ(owner->storage.read(QStringLiteral("bd_token_expiry")),
+              QStringLiteral("1700000900000"));
+}
+
+TEST_F(DirectusPeerTest, MeGivesTheSeededOwnerWithRoleAndTenant)
+{
+    const auto owner = device();
+    owner->signIn(user("demo", "owner"));
+
+    const DirectusUser me = owner->auth.me();
+
+    EXPECT_EQ(me.id, user("demo", "owner")["id"].get<QString>());
+    EXPECT_EQ(me.email, user("demo", "owner")["email"].get<QString>());
+    EXPECT_EQ(me.subscription, tenant("demo")["subscription"].get<QString>());
+    EXPECT_EQ(me.role, CloudSettings::fromBuild().ownerRoleId);
+}
+
+TEST_F(DirectusPeerTest, EachUserReadsAndWritesOnlyTheirOwnTenant)
+{
+    const auto a = device();
+    const auto b = device();
+    a->signIn(user("demo", "kasir"));
+    b->signIn(user("other", "owner"));
+    const QString localId = IdGen::v4();
+
+    // Created without naming the tenant: the server stamps the creator's.
+    const Json created = a->client.post(QStringLiteral("/items/Customers"),
+                                        {{"name", "Pelanggan A"}, {"local_id", localId}});
+    const QString id = created["data"]["id"].get<QString>();
+    EXPECT_EQ(created["data"]["subscription"], tenant("demo")["subscription"]);
+
+    const QString row = DirectusClient::path({QStringLiteral("items"),
+                                              QStringLiteral("Customers"), id});
+    const Json byLocalId = {{"local_id", {{"_eq", localId}}}};
+    const Json seenByB = b->client.get(QStringLiteral("/items/Customers"),
+                                       {DirectusClient::filterParam(byLocalId)});
+    EXPECT_EQ(seenByB["data"], Json::array());
+    EXPECT_EQ(statusOf([&] { b->client.get(row); }), 403);
+    EXPECT_EQ(statusOf([&] { b->client.patch(row, {{"name", "diubah B"}}); }), 403);
+    EXPECT_EQ(statusOf([&] {
+        b->client.post(QStringLiteral("/items/Customers"),
+                       {{"name", "titipan"}, {"subscription", tenant("demo")["subscription"]}});
+    }), 400);
+    EXPECT_EQ(statusOf([&] {
+        a->client.patch(row, {{"subscription", tenant("other")["subscription"]}});
+    }), 400);
+
+    const Json seenByA = a->client.get(row, {{QStringLiteral("fields"),
+                                              QStringLiteral("name,subscription")}});
+    EXPECT_EQ(seenByA["data"], Json({{"name", "Pelanggan A"},
+                                     {"subscription", tenant("demo")["subscription"]}}));
+}
+
+TEST_F(DirectusPeerTest, BranchScopedReadsFollowRelations)
+{
+    const auto owner = device();
+    owner->signIn(user("demo", "owner"));
+    const Json branch = tenant("demo")["branch"];
+    const QString orderId = owner->client.post(QStringLiteral("/items/Orders"),
+                                               {{"number", "SO-1"}, {"status", "Saved"},
+                                                {"branch", branch}})["data"]["id"]
+                                .get<QString>();
+    owner->client.post(QStringLiteral("/items/OrderItems"), {{"orders", orderId}, {"qty", 2}});
+
+    const Json filter = {{"_and", {{{"subscription", {{"_eq", tenant("demo")["subscription"]}}}},
+                                   {{"orders", {{"branch", {{"_eq", branch}}}}}},
+                                   {{"orders", {{"_eq", orderId}}}}}}};
+    const Json lines = owner->client.get(QStringLiteral("/items/OrderItems"),
+                                         {DirectusClient::filterParam(filter),
+                                          {QStringLiteral("fields"), QStringLiteral("qty")}});
+
+    EXPECT_EQ(lines["data"], Json::parse(R"([{"qty":2}])"));
+}
+
+TEST_F(DirectusPeerTest, AnUnknownAccessTokenIsRefreshedOnceForConcurrentRequests)
+{
+    const auto owner = device();
+    owner->signIn(user("demo", "owner"));
+    const QString refresh = owner->tokens.refreshToken().value();
+    owner->tokens.save(QStringLiteral("token-tak-dikenal"), 0, refresh,
+                       user("demo", "owner")["id"].get<QString>())
+        .waitForFinished();
+
+    std::vector<int> failures(4, 0);
+    std::vector<std::thread> workers;
+    for (int &failed : failures) {
+        workers.emplace_back([&owner, &failed] {
+            failed = statusOf([&owner] { (void)owner->auth.me(); });
+        });
+    }
+    for (std::thread &worker : workers)
+        worker.join();
+
+    EXPECT_EQ(failures, std::vector<int>(4, 0));
+    EXPECT_NE(owner->tokens.refreshToken(), refresh);
+    EXPECT_EQ(owner->tokens.uid(), user("demo", "owner")["id"].get<QString>());
+    // The server rotated the refresh token: the old one is refused now.
+    EXPECT_EQ(statusOf([&] {
+        owner->client.post(QStringLiteral("/auth/refresh"),
+                           {{"refresh_token", refresh}, {"mode", "json"}});
+    }), 401);
+}
+
+TEST_F(DirectusPeerTest, ARefusedRefreshEndsTheSessionAtTheTokenLevel)
+{
+    const auto owner = device();
+    owner->signIn(user("demo", "owner"));
+    owner->auth.logout(owner->tokens.refreshToken().value());
+    owner->tokens.save(QStringLiteral("token-tak-dikenal"), 0,
+                       owner->tokens.refreshToken().value(), QStringLiteral("u"))
+        .waitForFinished();
+
+    EXPECT_EQ(statusOf([&] { (void)owner->auth.me(); }), 401);
+    EXPECT_EQ(owner->tokens.accessToken(), std::nullopt);
+    EXPECT_EQ(owner->tokens.uid(), std::nullopt);
+}
+
+} // namespace

@@ -1,0 +1,72 @@
+#include "data/remote/curl_transport.h"
+
+#include "core/utils/app_exception.h"
+#include "core/utils/error_code.h"
+#include "support/loopback_listener.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+QString failureCodeOf(CurlTransport &transport, const HttpRequest &request)
+{
+    try {
+        (void)transport.perform(request);
+    } catch (const HttpException &error) {
+        return errorCode(error);
+    }
+    return QStringLiteral("no failure");
+}
+
+TEST(CurlTransportTest, AnExchangeCarriesMethodEncodedQueryHeadersAndBody)
+{
+    LoopbackListener server;
+    server.answerOnce("HTTP/1.1 201 Created\r\nContent-Type: application/json\r\n"
+                      "X-Nomor: SO-7\r\nContent-Length: 11\r\nConnection: close\r\n\r\n"
+                      "{\"data\":{}}");
+    CurlTransport transport(QString::fromLatin1(server.url() + "/"));
+    HttpRequest request;
+    request.method = "PATCH";
+    request.path = QStringLiteral("/items/Orders/abc");
+    request.query = {{QStringLiteral("filter"), QStringLiteral(R"({"a":{"_eq":"x&y=z"}})")},
+                     {QStringLiteral("fields"), QStringLiteral("id,local_id")}};
+    request.setHeader("Authorization", "Bearer t");
+    request.body = R"({"total":15000})";
+
+    const HttpResponse response = transport.perform(request);
+
+    EXPECT_EQ(response.status, 201);
+    EXPECT_EQ(response.body, "{\"data\":{}}");
+    EXPECT_EQ(response.header("x-nomor"), "SO-7");
+    const QByteArray sent = server.request();
+    EXPECT_TRUE(sent.startsWith("PATCH /items/Orders/abc?filter=%7B%22a%22%3A%7B%22_eq%22%3A%22x"
+                                "%26y%3Dz%22%7D%7D&fields=id%2Clocal_id HTTP/1.1\r\n"))
+        << sent.toStdString();
+    EXPECT_TRUE(sent.contains("\r\nAuthorization: Bearer t\r\n"));
+    EXPECT_TRUE(sent.endsWith("\r\n\r\n{\"total\":15000}"));
+}
+
+TEST(CurlTransportTest, AServerThatAcceptsButStaysSilentFailsAfterTheReceiveTimeout)
+{
+    LoopbackListener silent;
+    CurlTransport transport(QString::fromLatin1(silent.url()), {2s, 2s, 300ms});
+    HttpRequest request;
+    request.path = QStringLiteral("/users/me");
+
+    EXPECT_EQ(failureCodeOf(transport, request), QStringLiteral("NET receiveTimeout"));
+}
+
+TEST(CurlTransportTest, ARefusedConnectionIsAConnectionError)
+{
+    LoopbackListener closed;
+    closed.close();
+    CurlTransport transport(QString::fromLatin1(closed.url()));
+    HttpRequest request;
+    request.path = QStringLiteral("/server/health");
+
+    EXPECT_EQ(failureCodeOf(transport, request), QStringLiteral("NET connectionError"));
+}
+
+} // namespace

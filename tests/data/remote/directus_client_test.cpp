@@ -1,0 +1,311 @@
+#include "data/remote/directus_client.h"
+
+#include "core/storage/token_store.h"
+#include "core/storage/write_queue.h"
+#include "core/utils/app_exception.h"
+#include "core/utils/clock.h"
+#include "core/utils/error_code.h"
+#include "support/fake_http_transport.h"
+#include "support/fake_secure_storage.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const QByteArray kExpired =
+    R"({"errors":[{"message":"Token expired.","extensions":{"code":"TOKEN_EXPIRED"}}]})";
+
+Json refreshAnswer(const QString &access, const QString &refresh, std::optional<qint64> expires)
+{
+    Json data = {{"access_token", access}, {"refresh_token", refresh}};
+    if (expires)
+        data["expires"] = *expires;
+    return {{"data", data}};
+}
+
+class DirectusClientTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        tokens.save(QStringLiteral("a1"), 5, QStringLiteral("r1"), QStringLiteral("u-1"))
+            .waitForFinished();
+    }
+
+    // The server: the current access token opens every door; "/auth/refresh" answers `refresh`.
+    void serve(std::function<HttpResponse(const HttpRequest &)> refresh,
+               QByteArray validToken = "Bearer a2")
+    {
+        transport.setHandler([refresh, validToken](const HttpRequest &request) {
+            if (request.path == QLatin1String("/auth/refresh"))
+                return refresh(request);
+            if (request.header("Authorization") == validToken)
+                return jsonResponse(200, {{"data", {{"ok", true}}}});
+            return rawResponse(401, kExpired);
+        });
+    }
+
+    int httpStatusOf(const std::function<void()> &call)
+    {
+        try {
+            call();
+        } catch (const HttpException &error) {
+            EXPECT_EQ(error.body(), QString::fromUtf8(kExpired));
+            return error.status();
+        }
+        return 0;
+    }
+
+    FakeSecureStorage storage;
+    WriteQueue queue;
+    TokenStore tokens{storage, queue};
+    FakeHttpTransport transport;
+    DirectusClient client{transport, tokens};
+};
+
+TEST_F(DirectusClientTest, BearerGoesOnEveryRequestButTheSignInFamily)
+{
+    transport.setHandler([](const HttpRequest &) { return jsonResponse(200, Json::object()); });
+    const struct
+    {
+        const char *path;
+        QByteArray authorization;
+    } cases[] = {
+        {"/auth/login", {}},
+        {"/auth/password/request", {}},
+        {"/auth/refresh", {}},
+        {"/auth/logout", "Bearer a1"},
+        {"/users/me", "Bearer a1"},
+        {"/items/Orders", "Bearer a1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        client.post(QString::fromLatin1(c.path), Json::object());
+        const HttpRequest sent = transport.requests().last();
+        EXPECT_EQ(sent.header("Authorization"), c.authorization);
+        EXPECT_EQ(sent.header("Content-Type"), "application/json");
+    }
+}
+
+TEST_F(DirectusClientTest, ARequestWithoutAStoredTokenCarriesNoHeader)
+{
+    tokens.clear().waitForFinished();
+    transport.setHandler([](const HttpRequest &) { return jsonResponse(200, Json::object()); });
+
+    client.get(QStringLiteral("/items/Categories"));
+
+    EXPECT_TRUE(transport.requests().last().header("Authorization").isEmpty());
+}
+
+TEST_F(DirectusClientTest, A401RefreshesOnceAndResendsWithTheNewToken)
+{
+    const ScopedFixedClock clock(1700000000);
+    const struct
+    {
+        const char *name;
+        const char *path;
+        std::optional<qint64> expires;
+        const char *storedExpiry;
+    } cases[] = {
+        {"one minute", "/users/me", 60000, "1700000060000"},
+        {"no expires: 15 minutes", "/auth/logout", std::nullopt, "1700000900000"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        tokens.save(QStringLiteral("a1"), 5, QStringLiteral("r1")).waitForFinished();
+        const qsizetype before = transport.requests().size();
+        serve([&c](const HttpRequest &request) {
+            EXPECT_EQ(requestJson(request), Json({{"refresh_token", "r1"}, {"mode", "json"}}));
+            return jsonResponse(200, refreshAnswer(QStringLiteral("a2"), QStringLiteral("r2"),
+                                                   c.expires));
+        });
+
+        const Json answer = client.post(QString::fromLatin1(c.path), Json::object());
+
+        EXPECT_EQ(answer, Json({{"data", {{"ok", true}}}}));
+        const QList<HttpRequest> sent = transport.requests().mid(before);
+        ASSERT_EQ(sent.size(), 3);
+        EXPECT_EQ(sent[0].header("Authorization"), "Bearer a1");
+        EXPECT_EQ(sent[1].path, QStringLiteral("/auth/refresh"));
+        EXPECT_TRUE(sent[1].header("Authorization").isEmpty());
+        EXPECT_EQ(sent[2].header("Authorization"), "Bearer a2");
+        EXPECT_EQ(sent[2].path, sent[0].path);
+        EXPECT_EQ(sent[2].body, sent[0].body);
+        const QHash<QString, QString> stored = storage.entries();
+        EXPECT_EQ(stored.value(QStringLiteral("bd_access_token")), QStringLiteral("a2"));
+        EXPECT_EQ(stored.value(QStringLiteral("bd_refresh_token")), QStringLiteral("r2"));
+        EXPECT_EQ(stored.value(QStringLiteral("bd_token_expiry")), QLatin1String(c.storedExpiry));
+        EXPECT_EQ(stored.value(QStringLiteral("bd_uid")), QStringLiteral("u-1"));
+    }
+}
+
+TEST_F(DirectusClientTest, ARefusedRefreshClearsEveryTokenAndReturnsTheFirst401)
+{
+    for (const int refusal : {400, 401, 403}) {
+        SCOPED_TRACE(refusal);
+        tokens.save(QStringLiteral("a1"), 5, QStringLiteral("r1"), QStringLiteral("u-1"))
+            .waitForFinished();
+        serve([refusal](const HttpRequest &) { return rawResponse(refusal, "{}"); });
+
+        EXPECT_EQ(httpStatusOf([this] { client.get(QStringLiteral("/users/me")); }), 401);
+        EXPECT_TRUE(storage.entries().isEmpty());
+        EXPECT_EQ(transport.requests().last().path, QStringLiteral("/auth/refresh"));
+    }
+}
+
+TEST_F(DirectusClientTest, ARefreshThatFailsOtherwiseKeepsTheTokensAndReturnsTheFirst401)
+{
+    const struct
+    {
+        const char *name;
+        std::function<HttpResponse(const HttpRequest &)> refresh;
+    } cases[] = {
+        {"server error", [](const HttpRequest &) { return rawResponse(500, "{}"); }},
+        {"no connection",
+         [](const HttpRequest &) -> HttpResponse {
+             throw HttpException(HttpFailureKind::ConnectionError, QStringLiteral("putus"));
+         }},
+        {"answer not JSON", [](const HttpRequest &) { return rawResponse(200, "<html>"); }},
+        {"tokens of the wrong type",
+         [](const HttpRequest &) {
+             return jsonResponse(200, {{"data", {{"access_token", 5}, {"refresh_token", "r"}}}});
+         }},
+        {"no data", [](const HttpRequest &) { return jsonResponse(200, Json::object()); }},
+    };
+    const QHash<QString, QString> before = storage.entries();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        serve(c.refresh);
+
+        EXPECT_EQ(httpStatusOf([this] { client.get(QStringLiteral("/items/Orders")); }), 401);
+        EXPECT_EQ(storage.entries(), before);
+    }
+}
+
+TEST_F(DirectusClientTest, WithoutARefreshTokenA401GoesStraightToTheCaller)
+{
+    tokens.save(QStringLiteral("a1"), 5, QString()).waitForFinished();
+    serve([](const HttpRequest &) { return rawResponse(500, "{}"); });
+
+    EXPECT_EQ(httpStatusOf([this] { client.get(QStringLiteral("/users/me")); }), 401);
+    EXPECT_EQ(transport.requests().size(), 1);
+}
+
+TEST_F(DirectusClientTest, A401OnTheSignInFamilyStartsNoRefresh)
+{
+    transport.setHandler([](const HttpRequest &) { return rawResponse(401, kExpired); });
+    for (const char *path : {"/auth/login", "/auth/refresh", "/auth/password/request"}) {
+        SCOPED_TRACE(path);
+        const qsizetype before = transport.requests().size();
+
+        EXPECT_EQ(httpStatusOf([this, path] { client.post(QString::fromLatin1(path), {}); }), 401);
+        EXPECT_EQ(transport.requests().size(), before + 1);
+    }
+}
+
+TEST_F(DirectusClientTest, AResentRequestThatGets401AgainGoesToTheCaller)
+{
+    serve([](const HttpRequest &) {
+        return jsonResponse(200,
+                            refreshAnswer(QStringLiteral("a2"), QStringLiteral("r2"), 900000));
+    }, "Bearer never-valid");
+
+    EXPECT_EQ(httpStatusOf([this] { client.get(QStringLiteral("/items/Orders")); }), 401);
+    EXPECT_EQ(transport.requests().size(), 3);
+    EXPECT_EQ(transport.requestsTo(QStringLiteral("/auth/refresh")).size(), 1);
+}
+
+TEST_F(DirectusClientTest, ConcurrentRequestsThatMeet401ShareOneRefresh)
+{
+    constexpr int kRequests = 4;
+    std::mutex mutex;
+    std::condition_variable answered;
+    int unauthorized = 0;
+    int refreshesWithR1 = 0;
+    transport.setHandler([&](const HttpRequest &request) {
+        std::unique_lock lock(mutex);
+        if (request.path == QLatin1String("/auth/refresh")) {
+            // Answer only after every first attempt has met its 401, so they all overlap.
+            answered.wait_for(lock, std::chrono::seconds(10),
+                              [&] { return unauthorized == kRequests; });
+            if (requestJson(request).at("refresh_token") != "r1" || refreshesWithR1++ > 0)
+                return rawResponse(401, "{}");  // refresh tokens are single-use
+            return jsonResponse(200, refreshAnswer(QStringLiteral("a2"), QStringLiteral("r2"),
+                                                   900000));
+        }
+        if (request.header("Authorization") == "Bearer a2")
+            return jsonResponse(200, {{"data", {{"ok", true}}}});
+        ++unauthorized;
+        answered.notify_all();
+        return rawResponse(401, kExpired);
+    });
+
+    std::vector<Json> answers(kRequests);
+    std::vector<std::thread> workers;
+    for (int i = 0; i < kRequests; ++i) {
+        workers.emplace_back([this, &answers, i] {
+            try {
+                answers[i] = client.get(QStringLiteral("/items/Orders"));
+            } catch (const std::exception &error) {
+                answers[i] = Json(error.what());
+            }
+        });
+    }
+    for (std::thread &worker : workers)
+        worker.join();
+
+    for (const Json &answer : answers)
+        EXPECT_EQ(answer, Json({{"data", {{"ok", true}}}}));
+    EXPECT_EQ(transport.requestsTo(QStringLiteral("/auth/refresh")).size(), 1);
+    EXPECT_EQ(transport.requestsTo(QStringLiteral("/items/Orders")).size(), 2 * kRequests);
+    EXPECT_EQ(tokens.refreshToken(), QStringLiteral("r2"));
+}
+
+TEST_F(DirectusClientTest, FailuresGiveTheirShortCode)
+{
+    const struct
+    {
+        const char *name;
+        std::function<HttpResponse(const HttpRequest &)> answer;
+        const char *code;
+    } cases[] = {
+        {"forbidden", [](const HttpRequest &) { return rawResponse(403, "{}"); }, "HTTP 403"},
+        {"server error", [](const HttpRequest &) { return rawResponse(503, ""); }, "HTTP 503"},
+        {"silence",
+         [](const HttpRequest &) -> HttpResponse {
+             throw HttpException(HttpFailureKind::ReceiveTimeout, QStringLiteral("diam"));
+         },
+         "NET receiveTimeout"},
+        {"malformed body", [](const HttpRequest &) { return rawResponse(200, "{\"data\":"); },
+         "NET badResponse"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        transport.setHandler(c.answer);
+        try {
+            client.get(QStringLiteral("/items/Orders"));
+            ADD_FAILURE() << "no failure";
+        } catch (const HttpException &error) {
+            EXPECT_EQ(errorCode(error), QLatin1String(c.code));
+        }
+    }
+}
+
+TEST(DirectusClientPathTest, IdsStayOneSegmentAndFiltersAreJsonText)
+{
+    EXPECT_EQ(DirectusClient::path({QStringLiteral("items"), QStringLiteral("Orders"),
+                                    QStringLiteral("../a/b?c#d e")}),
+              QStringLiteral("/items/Orders/..%2Fa%2Fb%3Fc%23d%20e"));
+
+    const Json filter = {{"name", {{"_eq", "a\"},{\"x"}}}};
+    const auto [name, value] = DirectusClient::filterParam(filter);
+    EXPECT_EQ(name, QStringLiteral("filter"));
+    EXPECT_EQ(Json::parse(value.toStdString()), filter);
+}
+
+} // namespace
