@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QFuture>
+#include <QFutureWatcher>
+#include <QObject>
 #include <QPromise>
 #include <QThreadPool>
 
@@ -31,4 +33,28 @@ auto runAsync(Fn &&fn, QThreadPool *pool = QThreadPool::globalInstance())
         promise->finish();
     });
     return future;
+}
+
+// Runs fn(future) on context's thread once the future has finished, and not at all when context is
+// gone by then. Use this rather than QFuture::then(context, ...), which asserts in Qt 6.4 when the
+// context dies first. The returned future ends after fn (or is cancelled with the context).
+template<typename T, typename Fn>
+QFuture<void> thenOn(QObject *context, QFuture<T> future, Fn &&fn)
+{
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> done = promise->future();
+    promise->start();
+    auto *watcher = new QFutureWatcher<T>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
+                     [watcher, promise, fn = std::forward<Fn>(fn)]() mutable {
+                         try {
+                             fn(watcher->future());
+                         } catch (...) {
+                             promise->setException(std::current_exception());
+                         }
+                         promise->finish();
+                         watcher->deleteLater();
+                     });
+    watcher->setFuture(future);
+    return done;
 }

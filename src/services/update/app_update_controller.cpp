@@ -20,8 +20,8 @@ QFuture<void> AppUpdateController::check(bool force)
         return QtFuture::makeReadyFuture();
     m_checked = true;
     set({AppUpdatePhase::Checking, std::nullopt});
-    return runAsync([service = m_service] { return service->check(); })
-        .then(this, [this](QFuture<std::optional<AppUpdateOffer>> done) {
+    return thenOn(this, runAsync([service = m_service] { return service->check(); }),
+        [this](QFuture<std::optional<AppUpdateOffer>> done) {
             try {
                 const std::optional<AppUpdateOffer> offer = done.result();
                 if (!offer) {
@@ -53,8 +53,8 @@ QFuture<void> AppUpdateController::accept()
     const AppUpdateOffer offer = *state().offer;
     set({AppUpdatePhase::Applying, offer});
     m_analytics->log(QStringLiteral("update_accepted"), {{QStringLiteral("required"), offer.required}});
-    return runAsync([service = m_service, offer] { return service->apply(offer); })
-        .then(this, [this, offer](QFuture<AppUpdateApplyResult> done) {
+    return thenOn(this, runAsync([service = m_service, offer] { return service->apply(offer); }),
+        [this, offer](QFuture<AppUpdateApplyResult> done) {
             AppUpdateApplyResult result = AppUpdateApplyResult::Failed;
             try {
                 result = done.result();

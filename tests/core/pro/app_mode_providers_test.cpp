@@ -1,0 +1,89 @@
+#include "core/pro/app_mode_providers.h"
+#include "core/providers/app_providers.h"
+#include "core/providers/session_providers.h"
+#include "core/storage/memory_preferences.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+DirectusUser user(const char *id, const char *roleId, const char *tenant = "t1")
+{
+    DirectusUser u;
+    u.id = QString::fromLatin1(id);
+    u.role = QString::fromLatin1(roleId);
+    u.subscription = QString::fromLatin1(tenant);
+    return u;
+}
+
+struct Fixture
+{
+    Fixture()
+    {
+        container.overrideWithValue<std::shared_ptr<Preferences>>(sharedPrefsProvider, prefs);
+        container.overrideWithValue(roleIdsProvider, RoleIds{QStringLiteral("ro"), QStringLiteral("ra"), QStringLiteral("rk")});
+        container.overrideWithValue<SubscriptionFetcher>(subscriptionFetcherProvider, [this](const QString &) {
+            if (!remote)
+                throw std::runtime_error("offline");
+            return remote;
+        });
+    }
+    void signIn(std::optional<DirectusUser> u) { container.read(authControllerProvider)->set({std::move(u), true}); }
+
+    std::shared_ptr<MemoryPreferences> prefs = std::make_shared<MemoryPreferences>();
+    std::optional<SubscriptionInfo> remote;
+    ProviderContainer container;
+};
+
+} // namespace
+
+TEST(AppModeProvidersTest, SharedPrefsMustBeOverridden)
+{
+    ProviderContainer container;
+    try {
+        (void)container.read(sharedPrefsProvider);
+        FAIL() << "expected a failure";
+    } catch (const std::logic_error &e) {
+        EXPECT_STREQ(e.what(), "sharedPrefsProvider harus di-override");
+    }
+}
+
+TEST(AppModeProvidersTest, StaffOfflineWorksInProAndOwnerRecordArrivesLater)
+{
+    Fixture f;
+    EXPECT_EQ(f.container.read(appModeProvider), AppMode::Lite);
+    EXPECT_EQ(f.container.read(effectiveRoleProvider), StaffRole::Owner);
+    EXPECT_FALSE(f.container.read(cloudDirectProvider));
+
+    f.signIn(user("u1", "rk"));
+    EXPECT_EQ(f.container.read(appModeProvider), AppMode::Pro);
+    EXPECT_TRUE(f.container.read(cloudDirectProvider));
+
+    f.remote = SubscriptionInfo{QStringLiteral("Toko"), QStringLiteral("Pro"), false};
+    f.signIn(user("u2", "ro"));
+    QList<AppMode> modes;
+    f.container.listen<AppMode>(appModeProvider, nullptr, [&modes](const AppMode &m) { modes << m; }, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.prefs->contains(QStringLiteral("bd_cached_subscription")); }, 5000));
+    EXPECT_EQ(modes, (QList<AppMode>{AppMode::Lite, AppMode::Pro}));
+    EXPECT_FALSE(f.container.read(cloudDirectProvider));
+}
+
+TEST(AppModeProvidersTest, EachUserGetsTheirOwnBranchBack)
+{
+    Fixture f;
+    f.prefs->setString(QStringLiteral("bd_cached_subscription"), QStringLiteral(R"({"package":"Pro"})"));
+    f.signIn(user("u1", "ro"));
+    f.container.read(activeBranchProvider)->setBranch(QStringLiteral("b1"));
+    EXPECT_EQ(f.container.read(stockBranchProvider), QStringLiteral("b1"));
+    f.signIn(user("u2", "ro"));
+    EXPECT_EQ(f.container.read(activeBranchProvider)->state(), std::nullopt);
+    f.container.read(activeBranchProvider)->setBranch(QStringLiteral("__all_branches__"));
+    EXPECT_EQ(f.container.read(operationalBranchProvider), std::nullopt);
+    f.signIn(user("u1", "ro"));
+    EXPECT_EQ(f.container.read(operationalBranchProvider), QStringLiteral("b1"));
+    f.container.read(activeBranchProvider)->setBranch(QString());
+    EXPECT_FALSE(f.prefs->contains(QStringLiteral("active_branch_id_u1")));
+    EXPECT_EQ(f.prefs->getString(QStringLiteral("active_branch_id_u2")), QStringLiteral("__all_branches__"));
+}
