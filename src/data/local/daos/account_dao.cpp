@@ -1,0 +1,35 @@
+#include "data/local/daos/account_dao.h"
+
+#include "data/local/database_connection.h"
+#include "data/local/database_context.h"
+
+AccountDao::AccountDao(DatabaseContext &db)
+    : m_db(db)
+{
+}
+
+QList<Account> AccountDao::getAll() const
+{
+    return AccountsTable().select(m_db.connection(),
+                                  QStringLiteral("(is_deleted = 0 OR is_deleted IS NULL)"
+                                                 " ORDER BY name ASC"));
+}
+
+void AccountDao::createAccount(const AccountsCompanion &account)
+{
+    AccountsTable().insert(m_db.connection(), account);
+}
+
+void AccountDao::updateAccount(const QString &accountId, const QString &name,
+                               const std::optional<QString> &description)
+{
+    AccountsTable().update(m_db.connection(),
+                           AccountsCompanion{.name = name, .description = description},
+                           QStringLiteral("id = ?"), {accountId});
+}
+
+void AccountDao::softDelete(const QString &accountId)
+{
+    AccountsTable().update(m_db.connection(), AccountsCompanion{.isDeleted = true},
+                           QStringLiteral("id = ?"), {accountId});
+}

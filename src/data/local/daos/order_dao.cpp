@@ -1,0 +1,376 @@
+#include "data/local/daos/order_dao.h"
+
+#include "core/utils/app_constants.h"
+#include "core/utils/money.h"
+#include "data/local/daos/document_numbers.h"
+#include "data/local/database_connection.h"
+#include "data/local/database_context.h"
+#include "data/local/tables/catalogue_tables.h"
+#include "data/local/tables/settings_tables.h"
+#include "data/local/tables/stock_tables.h"
+
+namespace {
+
+const QString OrdersEntity = QStringLiteral("Orders");
+
+std::optional<QString> optText(const SqlValue &value)
+{
+    return value.isNull() ? std::nullopt : std::optional<QString>(value.toText());
+}
+
+std::optional<qint64> optInt(const SqlValue &value)
+{
+    return value.isNull() ? std::nullopt : std::optional<qint64>(value.toInt());
+}
+
+// The item's balance as seen from the branch: its own rows and those without a branch.
+qint64 branchBalance(DatabaseConnection &connection, const QString &item, const QString &branch)
+{
+    return connection
+        .scalar(QStringLiteral("SELECT COALESCE(SUM(qty),0) AS bal FROM stocks"
+                               " WHERE item = ? AND is_deleted != 1"
+                               " AND (branch IS NULL OR branch = ?)"),
+                {item, branch})
+        .toInt();
+}
+
+// The joins and filter shared by the cart and receipt reads of an order's lines.
+const QString LineJoins = QStringLiteral(
+    " FROM order_items"
+    " LEFT JOIN products ON products.id = order_items.product"
+    " LEFT JOIN items ON items.id = order_items.item"
+    " WHERE order_items.orders = ? AND order_items.is_deleted = 0");
+
+} // namespace
+
+OrderDao::OrderDao(DatabaseContext &db)
+    : m_db(db)
+{
+}
+
+void OrderDao::saveOrder(const OrdersCompanion &order, const QList<OrderItemsCompanion> &items,
+                         const SaleRows &sale)
+{
+    DatabaseConnection &connection = m_db.connection();
+    connection.transaction([&] {
+        OrdersTable().insert(connection, order);
+        writeSale(connection, items, sale);
+    });
+}
+
+QList<OrderItem> OrderDao::replaceOrder(const OrdersCompanion &order, const QString &orderId,
+                                        const QList<OrderItemsCompanion> &items,
+                                        const SaleRows &sale)
+{
+    DatabaseConnection &connection = m_db.connection();
+    return connection.transaction([&] {
+        QList<OrderItem> previous = itemsOfOrder(orderId);
+        OrdersTable().update(connection, order, QStringLiteral("id = ?"), {orderId});
+        connection.execute(QStringLiteral("DELETE FROM order_items WHERE orders = ?"), {orderId});
+        writeSale(connection, items, sale);
+        return previous;
+    });
+}
+
+void OrderDao::rollbackSavedOrder(const QString &orderId, const QList<OrderItem> &previousItems,
+                                  const std::optional<OrderRow> &previous)
+{
+    DatabaseConnection &connection = m_db.connection();
+    connection.transaction([&] {
+        connection.execute(QStringLiteral("DELETE FROM order_items WHERE orders = ?"), {orderId});
+        if (!previous) {
+            connection.execute(QStringLiteral("DELETE FROM orders WHERE id = ?"), {orderId});
+            return;
+        }
+        OrdersTable().replace(connection, *previous);
+        const OrderItemsTable lines;
+        for (const OrderItem &item : previousItems)
+            lines.insert(connection, item);
+    });
+}
+
+void OrderDao::writeSale(DatabaseConnection &connection, const QList<OrderItemsCompanion> &items,
+                         const SaleRows &sale)
+{
+    const OrderItemsTable lines;
+    for (const OrderItemsCompanion &item : items)
+        lines.insert(connection, item);
+    const ProductionsTable productions;
+    for (const ProductionsCompanion &production : sale.productionRows)
+        productions.insert(connection, production);
+    const ProductionMaterialsTable materials;
+    for (const ProductionMaterialsCompanion &material : sale.productionMaterialRows)
+        materials.insert(connection, material);
+    applyAtomicStockMutations(m_db, sale.stockMutations);
+    const ItemsTable itemsTable;
+    for (const auto &[itemId, cost] : sale.itemCostUpdates) {
+        itemsTable.update(connection, ItemsCompanion{.cost = double(cost)},
+                          QStringLiteral("id = ?"), {itemId});
+    }
+    if (sale.statement)
+        AccountStatementsTable().insert(connection, *sale.statement);
+}
+
+std::optional<OrderRow> OrderDao::getOrder(const QString &orderId) const
+{
+    const QList<OrderRow> rows =
+        OrdersTable().select(m_db.connection(), QStringLiteral("id = ? LIMIT 1"), {orderId});
+    return rows.isEmpty() ? std::nullopt : std::optional<OrderRow>(rows.first());
+}
+
+QList<OrderItem> OrderDao::itemsOfOrder(const QString &orderId) const
+{
+    return OrderItemsTable().select(m_db.connection(), QStringLiteral("orders = ?"), {orderId});
+}
+
+QList<OrderDao::CartLine> OrderDao::orderItemsForCart(const QString &orderId) const
+{
+    const QString sql = QStringLiteral(
+        "SELECT order_items.item AS item_id, order_items.product AS product_id,"
+        " order_items.price AS price, order_items.cost AS cost, order_items.qty AS qty,"
+        " order_items.note AS note, products.name AS product_name, items.name AS item_name,"
+        " items.stock_enabled AS stock_enabled") + LineJoins;
+    QList<CartLine> lines;
+    for (const ResultRow &row : m_db.connection().select(sql, {orderId})) {
+        const SqlValue stockEnabled = row.value(QStringLiteral("stock_enabled"));
+        lines << CartLine{
+            .itemId = optText(row.value(QStringLiteral("item_id"))),
+            .productId = optText(row.value(QStringLiteral("product_id"))),
+            .price = optInt(row.value(QStringLiteral("price"))),
+            .cost = optInt(row.value(QStringLiteral("cost"))),
+            .qty = optInt(row.value(QStringLiteral("qty"))),
+            .note = optText(row.value(QStringLiteral("note"))),
+            .productName = optText(row.value(QStringLiteral("product_name"))),
+            .itemName = optText(row.value(QStringLiteral("item_name"))),
+            .stockEnabled = stockEnabled.isNull() ? std::nullopt
+                                                  : std::optional<bool>(stockEnabled.toBool()),
+        };
+    }
+    return lines;
+}
+
+QList<OrderDao::ReceiptLine> OrderDao::orderItemsDetailed(const QString &orderId) const
+{
+    const QString sql = QStringLiteral(
+        "SELECT order_items.id AS id, order_items.qty AS qty, order_items.price AS price,"
+        " order_items.subtotal AS subtotal, order_items.note AS note,"
+        " products.name AS product_name, items.name AS item_name") + LineJoins;
+    QList<ReceiptLine> lines;
+    for (const ResultRow &row : m_db.connection().select(sql, {orderId})) {
+        lines << ReceiptLine{
+            .id = row.value(QStringLiteral("id")).toText(),
+            .qty = optInt(row.value(QStringLiteral("qty"))),
+            .price = optInt(row.value(QStringLiteral("price"))),
+            .subtotal = optInt(row.value(QStringLiteral("subtotal"))),
+            .note = optText(row.value(QStringLiteral("note"))),
+            .productName = optText(row.value(QStringLiteral("product_name"))),
+            .itemName = optText(row.value(QStringLiteral("item_name"))),
+        };
+    }
+    return lines;
+}
+
+std::optional<OrderDao::TableSummary> OrderDao::diningTableSummary(const QString &tableId) const
+{
+    const QList<ResultRow> rows = m_db.connection().select(
+        QStringLiteral("SELECT id, name, area FROM dining_tables"
+                       " WHERE id = ? AND is_deleted = 0 LIMIT 1"),
+        {tableId});
+    if (rows.isEmpty())
+        return std::nullopt;
+    const ResultRow &row = rows.first();
+    return TableSummary{.id = row.value(QStringLiteral("id")).toText(),
+                        .name = row.value(QStringLiteral("name")).toText(),
+                        .area = optText(row.value(QStringLiteral("area")))};
+}
+
+std::optional<QString> OrderDao::receiptAccount(const QString &paymentMethod) const
+{
+    const QList<SettingPaymentMethod> rows = SettingPaymentMethodsTable().select(
+        m_db.connection(), QStringLiteral("name = ? AND is_deleted = 0 LIMIT 1"), {paymentMethod});
+    return rows.isEmpty() ? std::nullopt : rows.first().receiptAccount;
+}
+
+std::optional<AccountStatement> OrderDao::statementById(const QString &statementId) const
+{
+    const QList<AccountStatement> rows = AccountStatementsTable().select(
+        m_db.connection(), QStringLiteral("id = ? LIMIT 1"), {statementId});
+    return rows.isEmpty() ? std::nullopt : std::optional<AccountStatement>(rows.first());
+}
+
+QList<Production> OrderDao::productionsOfOrder(const QString &orderId) const
+{
+    return ProductionsTable().select(m_db.connection(), QStringLiteral("orders = ?"), {orderId});
+}
+
+QString OrderDao::nextOrderNumber(const QString &datePart) const
+{
+    return DocumentNumbers::nextByHighestSuffix(
+        m_db.connection(), DocumentNumbers::NumberedTable::Orders, DocPrefix::Sale + datePart);
+}
+
+QString OrderDao::nextStatementNumber(const QString &datePart) const
+{
+    return DocumentNumbers::nextByHighestSuffix(
+        m_db.connection(), DocumentNumbers::NumberedTable::AccountStatements,
+        DocPrefix::Statement + datePart + QLatin1Char('/'));
+}
+
+qint64 OrderDao::countToday(qint64 start, qint64 end) const
+{
+    return DocumentNumbers::countCreatedBetween(
+        m_db.connection(), DocumentNumbers::CountedTable::AccountStatements, start, end);
+}
+
+bool OrderDao::voidOrder(qint64 at, const QString &orderId, bool refundPayment, bool restoreStock,
+                         const QString &refundStatementId, const QString &refundStatementNumber)
+{
+    DatabaseConnection &connection = m_db.connection();
+    return connection.transaction([&] {
+        const std::optional<OrderRow> order = getOrder(orderId);
+        if (!order)
+            return false;
+        const QString status = order->status.value_or(QString());
+        if (status != DocStatus::Completed && status != DocStatus::Saved)
+            return false;
+        // Guarded on the status just read, so two voids never both compensate.
+        const int changed = OrdersTable().update(
+            connection, OrdersCompanion{.status = QString(DocStatus::Void)},
+            QStringLiteral("id = ? AND status = ?"), {orderId, status});
+        if (changed == 0)
+            return false;
+        if (status == DocStatus::Saved)
+            return true;
+
+        // Newest first, so that two runs of one item in this sale unwind in reverse.
+        const ProductionsTable productions;
+        const QList<Production> completed = productions.select(
+            connection,
+            QStringLiteral("orders = ? AND status = ? ORDER BY created_at DESC, number DESC"),
+            {orderId, QString(DocStatus::Completed)});
+        if (restoreStock)
+            restoreSaleStock(connection, at, orderId, order->number);
+        productions.update(connection, ProductionsCompanion{.status = QString(DocStatus::Void)},
+                           QStringLiteral("orders = ? AND status = ?"),
+                           {orderId, QString(DocStatus::Completed)});
+        for (const Production &production : completed)
+            restoreRaisedCost(connection, production);
+        if (refundPayment) {
+            writeRefund(connection, at, orderId, order->number, refundStatementId,
+                        refundStatementNumber);
+        }
+        return true;
+    });
+}
+
+void OrderDao::restoreSaleStock(DatabaseConnection &connection, qint64 at, const QString &orderId,
+                                const QString &number)
+{
+    // Grouped by branch too: stock goes back to the branch it was taken from, whatever branch is
+    // active when the void runs.
+    const QList<ResultRow> groups = connection.select(
+        QStringLiteral("SELECT item AS item, branch AS branch, SUM(-qty) AS deducted FROM stocks"
+                       " WHERE type = 'Out' AND is_deleted = 0"
+                       " AND (orders = ? OR (orders IS NULL AND note = ?))"
+                       " GROUP BY item, branch"),
+        {orderId, NotePrefix::Sale + number});
+    const StocksTable stocks;
+    for (const ResultRow &group : groups) {
+        const qint64 deducted = group.value(QStringLiteral("deducted")).toInt();
+        if (deducted == 0)
+            continue;
+        const QString item = group.value(QStringLiteral("item")).toText();
+        const std::optional<QString> branch = optText(group.value(QStringLiteral("branch")));
+        const qint64 balance =
+            branch ? branchBalance(connection, item, *branch) : lastStockBalance(item);
+        StocksCompanion row = StocksCompanion::insert({.item = item,
+                                                       .type = QStringLiteral("In"),
+                                                       .qty = deducted,
+                                                       .stock = balance + deducted,
+                                                       .createdAt = at});
+        row.note = NotePrefix::Void + number;
+        row.orders = orderId;
+        row.stockCard = Value<QString>(std::nullopt);
+        row.branch = Value<QString>(branch);
+        stocks.insert(connection, row);
+    }
+}
+
+void OrderDao::restoreRaisedCost(DatabaseConnection &connection, const Production &production)
+{
+    if (!production.costAutoUpdated || !production.previousCost || !production.unitCost)
+        return;
+    const QList<ResultRow> later = connection.select(
+        QStringLiteral("SELECT 1 FROM productions WHERE item = ? AND status = ? AND is_deleted = 0"
+                       " AND (created_at > ? OR (created_at = ? AND number > ?)) LIMIT 1"),
+        {production.item, QString(DocStatus::Completed), production.createdAt,
+         production.createdAt, production.number});
+    if (!later.isEmpty())
+        return;
+    const ItemsTable items;
+    const QList<Item> rows =
+        items.select(connection, QStringLiteral("id = ? LIMIT 1"), {production.item});
+    // Only a cost that is still the one this run set goes back.
+    if (rows.isEmpty() || !rows.first().cost
+        || roundHalfAwayFromZero(*rows.first().cost) != *production.unitCost) {
+        return;
+    }
+    items.update(connection, ItemsCompanion{.cost = double(*production.previousCost)},
+                 QStringLiteral("id = ?"), {production.item});
+}
+
+void OrderDao::writeRefund(DatabaseConnection &connection, qint64 at, const QString &orderId,
+                           const QString &number, const QString &statementId,
+                           const QString &statementNumber)
+{
+    const AccountStatementsTable statements;
+    const QList<AccountStatement> sale = statements.select(
+        connection,
+        QStringLiteral("entity = ? AND is_deleted = 0 AND (entity_id = ? OR description = ?)"
+                       " ORDER BY created_at ASC LIMIT 1"),
+        {OrdersEntity, orderId, NotePrefix::Sale + number});
+    if (sale.isEmpty() || !sale.first().amount || *sale.first().amount == 0)
+        return;
+    AccountStatementsCompanion refund =
+        AccountStatementsCompanion::insert({.id = statementId, .number = statementNumber});
+    refund.type = QString(StatementType::Credit);
+    refund.account = Value<QString>(sale.first().account);
+    refund.amount = -*sale.first().amount;
+    refund.createdAt = at;
+    refund.entity = OrdersEntity;
+    refund.entityId = orderId;
+    refund.description = NotePrefix::Void + number;
+    statements.insert(connection, refund);
+}
+
+void OrderDao::applyAuthoritativeOrderNumber(const QString &number, const QString &orderId)
+{
+    DatabaseConnection &connection = m_db.connection();
+    connection.transaction([&] {
+        const std::optional<OrderRow> order = getOrder(orderId);
+        if (!order || order->number == number)
+            return;
+        const QString oldNote = NotePrefix::Sale + order->number;
+        const QString newNote = NotePrefix::Sale + number;
+        OrdersTable().update(connection, OrdersCompanion{.number = number},
+                             QStringLiteral("id = ?"), {orderId});
+        connection.execute(
+            QStringLiteral("UPDATE stocks SET note = ? WHERE orders = ? AND note = ?"),
+            {newNote, orderId, oldNote});
+        connection.execute(
+            QStringLiteral("UPDATE productions SET note = ? WHERE orders = ? AND note = ?"),
+            {newNote, orderId, oldNote});
+        connection.execute(
+            QStringLiteral("UPDATE account_statements SET description = ?"
+                           " WHERE entity = ? AND entity_id = ? AND description = ?"),
+            {newNote, OrdersEntity, orderId, oldNote});
+    });
+}
+
+qint64 OrderDao::lastStockBalance(const QString &item) const
+{
+    const QString sql = QStringLiteral("SELECT COALESCE(SUM(qty),0) AS bal FROM stocks"
+                                       " WHERE item = ? AND is_deleted != 1")
+                        + m_db.stockBranchFilter();
+    return m_db.connection().scalar(sql, {item}).toInt();
+}
