@@ -33,7 +33,8 @@ void refuseRepeatedIds(const QList<Companion> &rows, const QString &what)
             continue;
         if (seen.contains(*id)) {
             throw InvalidDataException(
-                QStringLiteral("The %1 id %2 is given twice; nothing was written.").arg(what, *id));
+                QStringLiteral("The %1 id %2 is given twice; nothing was written.")
+                    .arg(what, *id));
         }
         seen.insert(*id);
     }
@@ -134,7 +135,8 @@ void ProductDao::softDeleteProductCascade(const QString &productId)
                                {productId});
         ItemsTable().update(db, ItemsCompanion{.isDeleted = true}, QStringLiteral("product = ?"),
                             {productId});
-        ProductUnitConversionsTable().update(db, ProductUnitConversionsCompanion{.isDeleted = true},
+        ProductUnitConversionsTable().update(db,
+                                             ProductUnitConversionsCompanion{.isDeleted = true},
                                              QStringLiteral("product = ?"), {productId});
     });
 }
@@ -176,11 +178,9 @@ void ProductDao::softDeleteRecipesForItems(const QStringList &itemIds)
     ProductionRecipeItemsTable().update(db, ProductionRecipeItemsCompanion{.isDeleted = true},
                                         QStringLiteral("recipe IN (%1)").arg(inRecipes),
                                         argsOf(recipeIds));
-    ProductionRecipesTable().update(db,
-                                    ProductionRecipesCompanion{.isActive = false,
-                                                               .isDeleted = true},
-                                    QStringLiteral("id IN (%1)").arg(inRecipes),
-                                    argsOf(recipeIds));
+    ProductionRecipesTable().update(
+        db, ProductionRecipesCompanion{.isActive = false, .isDeleted = true},
+        QStringLiteral("id IN (%1)").arg(inRecipes), argsOf(recipeIds));
 }
 
 QStringList ProductDao::liveItemIds(const QString &productId) const
@@ -198,9 +198,9 @@ QList<ProductListRow> ProductDao::productListRows(const ProductListFilter &filte
                                                   int offset) const
 {
     // Countable items: live, and sellable when the list is for selling.
-    const QString countable =
-        filter.sellableOnly ? QStringLiteral("i.is_deleted = 0 AND i.item_role = 'sellable'")
-                            : QStringLiteral("i.is_deleted = 0");
+    const QString countable = filter.sellableOnly
+                                  ? QStringLiteral("i.is_deleted = 0 AND i.item_role = 'sellable'")
+                                  : QStringLiteral("i.is_deleted = 0");
     const QString branch = m_db.stockBranchFilter(QStringLiteral("s"));
     const auto balanceOf = [&branch](const QString &alias) {
         return QStringLiteral("(SELECT COALESCE(SUM(s.qty), 0) FROM stocks s "
@@ -275,10 +275,9 @@ QList<ProductListRow> ProductDao::productListRows(const ProductListFilter &filte
 QList<Item> ProductDao::itemsOfProduct(const QString &productId, bool sellableOnly) const
 {
     const QString where =
-        sellableOnly
-            ? QStringLiteral("product = ? AND is_deleted = 0 AND item_role = 'sellable' "
-                             "ORDER BY price, rowid")
-            : QStringLiteral("product = ? AND is_deleted = 0 ORDER BY price, rowid");
+        sellableOnly ? QStringLiteral("product = ? AND is_deleted = 0 AND item_role = 'sellable' "
+                                      "ORDER BY price, rowid")
+                     : QStringLiteral("product = ? AND is_deleted = 0 ORDER BY price, rowid");
     return ItemsTable().select(m_db.connection(), where, {productId});
 }
 
@@ -348,12 +347,12 @@ QList<ProductUnitConversion> ProductDao::unitConversionsOf(const QString &produc
 QList<CategoryProductCount> ProductDao::categoryProductCounts() const
 {
     QList<CategoryProductCount> counts;
-    for (const ResultRow &row : m_db.connection().select(QStringLiteral(
-             "SELECT c.id AS category_id, COUNT(*) AS cnt FROM products p "
-             "LEFT JOIN categories c ON c.id = p.category AND c.is_deleted = 0 "
-             "WHERE p.is_deleted = 0 AND EXISTS "
-             "(SELECT 1 FROM items i WHERE i.product = p.id AND i.is_deleted = 0) "
-             "GROUP BY c.id"))) {
+    for (const ResultRow &row : m_db.connection().select(
+             QStringLiteral("SELECT c.id AS category_id, COUNT(*) AS cnt FROM products p "
+                            "LEFT JOIN categories c ON c.id = p.category AND c.is_deleted = 0 "
+                            "WHERE p.is_deleted = 0 AND EXISTS "
+                            "(SELECT 1 FROM items i WHERE i.product = p.id AND i.is_deleted = 0) "
+                            "GROUP BY c.id"))) {
         counts << CategoryProductCount{optionalText(row.value(QStringLiteral("category_id"))),
                                        row.value(QStringLiteral("cnt")).toInt()};
     }

@@ -77,7 +77,8 @@ public:
     void softDeleteProductCascade(const QString &productId);
 
     // Live recipes producing one of the items, active or not, in storage order.
-    [[nodiscard]] QList<ProductionRecipe> productionRecipesOfItems(const QStringList &itemIds) const;
+    [[nodiscard]] QList<ProductionRecipe>
+    productionRecipesOfItems(const QStringList &itemIds) const;
     // Live material lines of the recipes, in storage order.
     [[nodiscard]] QList<ProductionRecipeItem>
     productionComponentsOfRecipes(const QStringList &recipeIds) const;

@@ -150,12 +150,13 @@ StockValueSummary StockDao::stockValue() const
     // The materialized step sums each item's rows once; referring to the sub-query three
     // times in the aggregate would sum them three times.
     const QString sql =
-        QStringLiteral("WITH b AS MATERIALIZED (SELECT i.cost AS cost, %1 AS bal FROM items i "
-                       "WHERE i.is_deleted = 0 AND i.stock_enabled = 1) "
-                       "SELECT CAST(COALESCE(SUM(bal * COALESCE(cost, 0)), 0) AS INTEGER) AS value, "
-                       "COUNT(*) AS items, "
-                       "COALESCE(SUM(CASE WHEN bal <= ? THEN 1 ELSE 0 END), 0) AS low "
-                       "FROM b WHERE bal IS NOT NULL")
+        QStringLiteral(
+            "WITH b AS MATERIALIZED (SELECT i.cost AS cost, %1 AS bal FROM items i "
+            "WHERE i.is_deleted = 0 AND i.stock_enabled = 1) "
+            "SELECT CAST(COALESCE(SUM(bal * COALESCE(cost, 0)), 0) AS INTEGER) AS value, "
+            "COUNT(*) AS items, "
+            "COALESCE(SUM(CASE WHEN bal <= ? THEN 1 ELSE 0 END), 0) AS low "
+            "FROM b WHERE bal IS NOT NULL")
             .arg(balanceOf(QStringLiteral("i.id"), m_db.stockBranchFilter(QStringLiteral("s"))));
     const QList<ResultRow> rows = m_db.connection().select(sql, {LowStockLevel});
     if (rows.isEmpty())
@@ -179,8 +180,8 @@ QList<DeadStockRow> StockDao::deadStock(qint64 start, qint64 end) const
                        "ORDER BY bal DESC, item_id")
             .arg(balanceOf(QStringLiteral("i.id"), m_db.stockBranchFilter(QStringLiteral("s"))));
     QList<DeadStockRow> rows;
-    for (const ResultRow &row : m_db.connection().select(
-             sql, {QString(DocStatus::Completed), start, end})) {
+    for (const ResultRow &row :
+         m_db.connection().select(sql, {QString(DocStatus::Completed), start, end})) {
         rows << DeadStockRow{optionalText(row.value(QStringLiteral("item_name"))),
                              optionalText(row.value(QStringLiteral("product_name"))),
                              row.value(QStringLiteral("balance")).toInt()};
@@ -225,7 +226,8 @@ QList<MovementRow> StockDao::movementPage(const QString &condition, const SqlArg
                             .createdAt = row.value(QStringLiteral("created_at")).toInt(),
                             .note = optionalText(row.value(QStringLiteral("note"))),
                             .itemName = optionalText(row.value(QStringLiteral("item_name"))),
-                            .productName = optionalText(row.value(QStringLiteral("product_name")))};
+                            .productName =
+                                optionalText(row.value(QStringLiteral("product_name")))};
     }
     return rows;
 }

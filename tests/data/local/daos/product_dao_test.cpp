@@ -46,10 +46,13 @@ public:
 
     void stock(const char *item, qint64 qty, const char *branch = nullptr, bool deleted = false)
     {
-        StocksCompanion row = StocksCompanion::insert(
-            {.item = item, .type = qty > 0 ? "In" : "Out", .qty = qty, .stock = qty,
-             .createdAt = 1700000000});
-        row.branch = branch ? Value<QString>(QString::fromUtf8(branch)) : Value<QString>(std::nullopt);
+        StocksCompanion row = StocksCompanion::insert({.item = item,
+                                                       .type = qty > 0 ? "In" : "Out",
+                                                       .qty = qty,
+                                                       .stock = qty,
+                                                       .createdAt = 1700000000});
+        row.branch =
+            branch ? Value<QString>(QString::fromUtf8(branch)) : Value<QString>(std::nullopt);
         row.isDeleted = deleted;
         StocksTable().insert(m_db.connection(), row);
     }
@@ -74,7 +77,9 @@ public:
                 m_db.connection(),
                 ProductionRecipeItemsCompanion::insert(
                     {.id = QStringLiteral("%1-line%2").arg(QString::fromUtf8(id)).arg(++line),
-                     .recipe = id, .materialItem = material, .qty = 1}));
+                     .recipe = id,
+                     .materialItem = material,
+                     .qty = 1}));
         }
     }
 
@@ -108,7 +113,7 @@ QStringList recipeStates(TestDatabase &db)
     for (const ResultRow &row : db.connection().select(QStringLiteral(
              "SELECT id, is_active, is_deleted FROM production_recipes ORDER BY id"))) {
         out << QStringLiteral("%1:%2%3").arg(row.at(0).toText(), row.at(1).toText(),
-                                              row.at(2).toText());
+                                             row.at(2).toText());
     }
     return out;
 }
@@ -138,16 +143,18 @@ TEST(ProductDaoTest, CreateWritesEverythingOrNothing)
     const auto conversion = ProductUnitConversionsCompanion::insert(
         {.id = "c1", .product = "p1", .unit = "unit-dus", .factor = 12});
 
-    EXPECT_THROW(dao.createProductWithItems(product,
-                                            {itemWrite("i1", "p1", 5000), itemWrite("i2", "p1", 6000),
-                                             itemWrite("i1", "p1", 7000)},
-                                            {conversion}),
-                 DatabaseException);
+    EXPECT_THROW(
+        dao.createProductWithItems(product,
+                                   {itemWrite("i1", "p1", 5000), itemWrite("i2", "p1", 6000),
+                                    itemWrite("i1", "p1", 7000)},
+                                   {conversion}),
+        DatabaseException);
     EXPECT_FALSE(dao.getById(QStringLiteral("p1")));
     EXPECT_EQ(db.connection().scalar(QStringLiteral("SELECT COUNT(*) FROM items")).toInt(), 0);
-    EXPECT_EQ(
-        db.connection().scalar(QStringLiteral("SELECT COUNT(*) FROM product_unit_conversions")).toInt(),
-        0);
+    EXPECT_EQ(db.connection()
+                  .scalar(QStringLiteral("SELECT COUNT(*) FROM product_unit_conversions"))
+                  .toInt(),
+              0);
 
     dao.createProductWithItems(product, {itemWrite("i1", "p1", 5000), itemWrite("i2", "p1", 4000)},
                                {conversion});
@@ -170,7 +177,8 @@ TEST(ProductDaoTest, UpdateRefusesRepeatedIdsAndAMissingProductIdBeforeWriting)
     ProductDao dao(db);
 
     ProductsCompanion renamed{.id = "p1", .name = "Kopi Susu"};
-    EXPECT_THROW(dao.updateProductWithItems(renamed, {itemWrite("i1", "p1", 1), itemWrite("i1", "p1", 2)},
+    EXPECT_THROW(dao.updateProductWithItems(renamed,
+                                            {itemWrite("i1", "p1", 1), itemWrite("i1", "p1", 2)},
                                             {}, {QStringLiteral("i1")}, {}),
                  InvalidDataException);
     EXPECT_THROW(dao.updateProductWithItems(ProductsCompanion{.name = "X"}, {}, {}, {}, {}),
@@ -263,14 +271,15 @@ TEST(ProductDaoTest, RecipeLookupsAndTests)
     c.item("p2", {"yeast", 0, "raw_material"});
     c.recipe("r-out", "out", {"flour", "salt"});
     c.recipe("r-old", "old", {"yeast"}, /*active=*/false);
-    db.connection().execute(
-        QStringLiteral("UPDATE production_recipe_items SET is_deleted = 1 WHERE id = 'r-out-line2'"));
+    db.connection().execute(QStringLiteral(
+        "UPDATE production_recipe_items SET is_deleted = 1 WHERE id = 'r-out-line2'"));
     ProductDao dao(db);
 
     EXPECT_TRUE(dao.productionRecipesOfItems({}).isEmpty());
     EXPECT_TRUE(dao.productionComponentsOfRecipes({}).isEmpty());
     EXPECT_FALSE(dao.materialUsedOutsideRemovedItems({}));
-    EXPECT_EQ(dao.productionRecipesOfItems({QStringLiteral("old"), QStringLiteral("out")}).size(), 2);
+    EXPECT_EQ(dao.productionRecipesOfItems({QStringLiteral("old"), QStringLiteral("out")}).size(),
+              2);
     const QList<ProductionRecipeItem> lines =
         dao.productionComponentsOfRecipes({QStringLiteral("r-out"), QStringLiteral("r-old")});
     ASSERT_EQ(lines.size(), 2);
@@ -285,8 +294,10 @@ TEST(ProductDaoTest, RecipeLookupsAndTests)
 
     EXPECT_TRUE(dao.materialUsedOutsideRemovedItems({QStringLiteral("flour")}));
     // Removing the recipe's output together with the material frees it.
-    EXPECT_FALSE(dao.materialUsedOutsideRemovedItems({QStringLiteral("flour"), QStringLiteral("out")}));
-    EXPECT_FALSE(dao.materialUsedOutsideRemovedItems({QStringLiteral("salt"), QStringLiteral("yeast")}));
+    EXPECT_FALSE(
+        dao.materialUsedOutsideRemovedItems({QStringLiteral("flour"), QStringLiteral("out")}));
+    EXPECT_FALSE(
+        dao.materialUsedOutsideRemovedItems({QStringLiteral("salt"), QStringLiteral("yeast")}));
 }
 
 TEST(ProductDaoTest, ItemLookups)
@@ -387,7 +398,7 @@ TEST(ProductDaoTest, ListFiltersOrderAndPages)
     c.category("cat-food", "Makanan");
     c.category("cat-gone", "Lama", /*deleted=*/true);
     c.product("p-apel", "apel", "cat-food");
-    c.item("p-apel", {"apel-1"});          // tracked, never stocked
+    c.item("p-apel", {"apel-1"}); // tracked, never stocked
     c.product("p-Zaitun", "Zaitun", "cat-gone");
     c.item("p-Zaitun", {"zaitun-1"});
     c.stock("zaitun-1", 3);
@@ -412,9 +423,13 @@ TEST(ProductDaoTest, ListFiltersOrderAndPages)
         {"all", {}, {"p-Bakso", "p-Cilok", "p-Zaitun", "p-apel"}},
         {"in stock only", {.inStockOnly = true}, {"p-Bakso", "p-Zaitun"}},
         {"category", {.categoryId = QStringLiteral("cat-food")}, {"p-Bakso", "p-apel"}},
-        {"empty category", {.categoryId = QString()}, {"p-Bakso", "p-Cilok", "p-Zaitun", "p-apel"}},
+        {"empty category",
+         {.categoryId = QString()},
+         {"p-Bakso", "p-Cilok", "p-Zaitun", "p-apel"}},
         {"search ignores ASCII case", {.search = QStringLiteral(" AP ")}, {"p-apel"}},
-        {"blank search", {.search = QStringLiteral("   ")}, {"p-Bakso", "p-Cilok", "p-Zaitun", "p-apel"}},
+        {"blank search",
+         {.search = QStringLiteral("   ")},
+         {"p-Bakso", "p-Cilok", "p-Zaitun", "p-apel"}},
         {"search is bound", {.search = QStringLiteral("' OR 1=1 --")}, {}},
     };
     for (const auto &tc : cases) {
@@ -433,7 +448,8 @@ TEST(ProductDaoTest, ListFiltersOrderAndPages)
     std::sort(counts.begin(), counts.end(), [](const auto &a, const auto &b) {
         return a.categoryId.value_or(QString()) < b.categoryId.value_or(QString());
     });
-    EXPECT_EQ(counts, (QList<CategoryProductCount>{{std::nullopt, 2}, {QStringLiteral("cat-food"), 2}}));
+    EXPECT_EQ(counts,
+              (QList<CategoryProductCount>{{std::nullopt, 2}, {QStringLiteral("cat-food"), 2}}));
 }
 
 TEST(ProductDaoTest, ListBalancesFollowTheStockBranch)

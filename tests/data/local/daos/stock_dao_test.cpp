@@ -4,6 +4,7 @@
 #include "data/local/database_connection.h"
 #include "data/local/tables/catalogue_tables.h"
 #include "support/test_database.h"
+#include "support/tz_guard.h"
 
 #include <gtest/gtest.h>
 
@@ -40,10 +41,13 @@ public:
     qint64 move(const char *item, qint64 qty, const char *branch = nullptr, bool deleted = false,
                 const char *note = nullptr, const char *card = nullptr, qint64 at = 1700000000)
     {
-        StocksCompanion row = StocksCompanion::insert(
-            {.item = item, .type = qty > 0 ? "In" : "Out", .qty = qty, .stock = 0,
-             .createdAt = at});
-        row.branch = branch ? Value<QString>(QString::fromUtf8(branch)) : Value<QString>(std::nullopt);
+        StocksCompanion row = StocksCompanion::insert({.item = item,
+                                                       .type = qty > 0 ? "In" : "Out",
+                                                       .qty = qty,
+                                                       .stock = 0,
+                                                       .createdAt = at});
+        row.branch =
+            branch ? Value<QString>(QString::fromUtf8(branch)) : Value<QString>(std::nullopt);
         row.isDeleted = deleted;
         if (note)
             row.note = QString::fromUtf8(note);
@@ -55,11 +59,12 @@ public:
     void sale(const char *order, const char *status, qint64 at,
               std::initializer_list<const char *> items, bool deleted = false)
     {
-        m_db.connection().execute(QStringLiteral("INSERT INTO orders (id, number, subtotal, total, "
-                                                 "status, created_at, is_deleted) "
-                                                 "VALUES (?, ?, 0, 0, ?, ?, ?)"),
-                                  {QString::fromUtf8(order), QString::fromUtf8(order),
-                                   QString::fromUtf8(status), at, deleted});
+        m_db.connection().execute(
+            QStringLiteral("INSERT INTO orders (id, number, subtotal, total, "
+                           "status, created_at, is_deleted) "
+                           "VALUES (?, ?, 0, 0, ?, ?, ?)"),
+            {QString::fromUtf8(order), QString::fromUtf8(order), QString::fromUtf8(status), at,
+             deleted});
         int n = 0;
         for (const char *item : items) {
             m_db.connection().execute(
@@ -141,7 +146,8 @@ TEST(StockDaoTest, InsertMovementTakesTheActiveBranchUnlessGiven)
     const qint64 second = dao.insertMovement(shared);
     EXPECT_GT(second, first);
 
-    const QList<Stock> rows = StocksTable().select(db.connection(), QStringLiteral("1 ORDER BY id"));
+    const QList<Stock> rows =
+        StocksTable().select(db.connection(), QStringLiteral("1 ORDER BY id"));
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0].id, first);
     EXPECT_EQ(rows[0].branch, QStringLiteral("B1"));
@@ -230,7 +236,8 @@ TEST(StockDaoTest, BalancePageFiltersAndBounds)
     }
 
     for (int i = 0; i < 60; ++i)
-        l.item(QStringLiteral("bulk-%1").arg(i, 2, 10, QLatin1Char('0')).toUtf8().constData(), "p-b");
+        l.item(QStringLiteral("bulk-%1").arg(i, 2, 10, QLatin1Char('0')).toUtf8().constData(),
+               "p-b");
     const QList<ItemBalanceRow> first = dao.itemBalancesPaged({}, 0);
     const QList<ItemBalanceRow> second = dao.itemBalancesPaged({}, StockDao::PageSize);
     EXPECT_EQ(first.size(), 50);
@@ -244,7 +251,8 @@ TEST(StockDaoTest, DeadStockIgnoresOtherSales)
     TestDatabase db;
     Ledger l(db);
     l.product("p", "Produk");
-    for (const char *item : {"sold", "sold-before", "voided", "held", "deleted-sale", "big", "empty"})
+    for (const char *item :
+         {"sold", "sold-before", "voided", "held", "deleted-sale", "big", "empty"})
         l.item(item, "p");
     l.move("sold", 5);
     l.move("sold-before", 5);
@@ -331,6 +339,7 @@ TEST(StockDaoTest, StockCardNumbersCountTodayWithInclusiveBounds)
         row.isDeleted = deleted;
         dao.createStockCard(row);
     };
+    TzGuard zone("Asia/Jakarta");
     ScopedFixedClock clock(kMidnight + 3600);
     EXPECT_EQ(dao.nextStockCardNumber(), QStringLiteral("SC-250617001"));
 
