@@ -1,0 +1,201 @@
+#include "data/local/daos/sales_report_dao.h"
+
+#include "data/local/database_connection.h"
+#include "data/local/database_context.h"
+
+namespace {
+
+// Completed, live orders of the range; the alias o is used throughout.
+const QString kOrdersWhere = QStringLiteral(
+    "WHERE o.status = 'Completed' AND o.is_deleted = 0 AND o.created_at BETWEEN ? AND ? ");
+const QString kOrdersInRange = QStringLiteral("FROM orders o ") + kOrdersWhere;
+
+// Live lines of those orders.
+const QString kLinesInRange = QStringLiteral(
+    "FROM order_items oi JOIN orders o ON o.id = oi.\"orders\" ");
+const QString kLinesWhere = QStringLiteral(
+    "WHERE o.status = 'Completed' AND o.is_deleted = 0 AND oi.is_deleted = 0 "
+    "AND o.created_at BETWEEN ? AND ? ");
+
+qint64 intOf(const ResultRow &row, const char *name)
+{
+    return row.value(QString::fromLatin1(name)).toInt();
+}
+
+QString textOf(const ResultRow &row, const char *name)
+{
+    return row.value(QString::fromLatin1(name)).toText();
+}
+
+QString productGroupSql(const char *having, const char *order)
+{
+    return QStringLiteral("SELECT COALESCE(p.name, '(tanpa nama)') AS name, "
+                          "COALESCE(SUM(oi.qty),0) AS qty, "
+                          "COALESCE(SUM(oi.subtotal),0) AS revenue ")
+           + kLinesInRange + QStringLiteral("LEFT JOIN products p ON p.id = oi.product ")
+           + kLinesWhere + QStringLiteral("GROUP BY oi.product HAVING ")
+           + QLatin1StringView(having) + QStringLiteral(" ORDER BY ")
+           + QLatin1StringView(order) + QStringLiteral(" LIMIT ?");
+}
+
+QList<ProductSalesRow> productRows(const QList<ResultRow> &rows)
+{
+    QList<ProductSalesRow> out;
+    for (const ResultRow &row : rows)
+        out << ProductSalesRow{textOf(row, "name"), intOf(row, "qty"), intOf(row, "revenue")};
+    return out;
+}
+
+} // namespace
+
+SalesReportDao::SalesReportDao(DatabaseContext &db)
+    : m_db(db)
+{
+}
+
+SalesSummary SalesReportDao::salesSummary(qint64 from, qint64 to) const
+{
+    const auto orderSum = [](const char *expression) {
+        return QStringLiteral("(SELECT ") + QLatin1StringView(expression) + QLatin1Char(' ')
+               + kOrdersInRange + QLatin1Char(')');
+    };
+    const auto lineSum = [](const char *expression) {
+        return QStringLiteral("(SELECT ") + QLatin1StringView(expression) + QLatin1Char(' ')
+               + kLinesInRange + kLinesWhere + QLatin1Char(')');
+    };
+    const QString sql = QStringLiteral("SELECT ")
+                        + orderSum("COALESCE(SUM(o.total),0)") + QStringLiteral(" AS netto, ")
+                        + orderSum("COALESCE(SUM(o.subtotal),0)") + QStringLiteral(" AS bruto, ")
+                        + orderSum("COALESCE(SUM(o.discount_amount),0)")
+                        + QStringLiteral(" AS discount, ") + orderSum("COUNT(*)")
+                        + QStringLiteral(" AS cnt, ") + lineSum("COALESCE(SUM(oi.total_cost),0)")
+                        + QStringLiteral(" AS cogs, ") + lineSum("COALESCE(SUM(oi.qty),0)")
+                        + QStringLiteral(" AS qty");
+    SqlArgs args;
+    for (int i = 0; i < 6; ++i)
+        args << from << to;
+    const QList<ResultRow> rows = m_db.connection().select(sql, args);
+    if (rows.isEmpty())
+        return {};
+    const ResultRow &row = rows.first();
+    return {intOf(row, "netto"), intOf(row, "bruto"), intOf(row, "discount"),
+            intOf(row, "cnt"),   intOf(row, "cogs"),  intOf(row, "qty")};
+}
+
+QList<SalesDayRow> SalesReportDao::salesTrend(qint64 from, qint64 to) const
+{
+    const QString sql = QStringLiteral("SELECT date(o.created_at, 'unixepoch', 'localtime') AS day, "
+                                       "COALESCE(SUM(o.total),0) AS netto, COUNT(*) AS cnt ")
+                        + kOrdersInRange + QStringLiteral("GROUP BY day ORDER BY day ASC");
+    QList<SalesDayRow> out;
+    for (const ResultRow &row : m_db.connection().select(sql, {from, to}))
+        out << SalesDayRow{textOf(row, "day"), intOf(row, "netto"), intOf(row, "cnt")};
+    return out;
+}
+
+QList<SalesWeekdayRow> SalesReportDao::salesByWeekday(qint64 from, qint64 to) const
+{
+    const QString sql =
+        QStringLiteral("SELECT CAST(strftime('%w', o.created_at, 'unixepoch', 'localtime') "
+                       "AS INTEGER) AS wd, COALESCE(SUM(o.total),0) AS netto, COUNT(*) AS cnt ")
+        + kOrdersInRange + QStringLiteral("GROUP BY wd ORDER BY wd ASC");
+    QList<SalesWeekdayRow> out;
+    for (const ResultRow &row : m_db.connection().select(sql, {from, to}))
+        out << SalesWeekdayRow{int(intOf(row, "wd")), intOf(row, "netto"), intOf(row, "cnt")};
+    return out;
+}
+
+QList<SalesHourRow> SalesReportDao::salesByHour(qint64 from, qint64 to) const
+{
+    const QString sql =
+        QStringLiteral("SELECT CAST(strftime('%H', o.created_at, 'unixepoch', 'localtime') "
+                       "AS INTEGER) AS hour, COALESCE(SUM(o.total),0) AS netto, COUNT(*) AS cnt ")
+        + kOrdersInRange + QStringLiteral("GROUP BY hour ORDER BY hour ASC");
+    QList<SalesHourRow> out;
+    for (const ResultRow &row : m_db.connection().select(sql, {from, to}))
+        out << SalesHourRow{int(intOf(row, "hour")), intOf(row, "netto"), intOf(row, "cnt")};
+    return out;
+}
+
+QList<CategorySalesRow> SalesReportDao::salesByCategory(qint64 from, qint64 to) const
+{
+    const QString sql = QStringLiteral("SELECT COALESCE(c.name, '(Tanpa kategori)') AS name, "
+                                       "COALESCE(SUM(oi.subtotal),0) AS revenue, "
+                                       "COALESCE(SUM(oi.qty),0) AS qty ")
+                        + kLinesInRange
+                        + QStringLiteral("LEFT JOIN products p ON p.id = oi.product "
+                                         "LEFT JOIN categories c ON c.id = p.category ")
+                        + kLinesWhere + QStringLiteral("GROUP BY p.category ORDER BY revenue DESC");
+    QList<CategorySalesRow> out;
+    for (const ResultRow &row : m_db.connection().select(sql, {from, to}))
+        out << CategorySalesRow{textOf(row, "name"), intOf(row, "revenue"), intOf(row, "qty")};
+    return out;
+}
+
+QList<ProductSalesRow> SalesReportDao::topProducts(qint64 from, qint64 to, int limit) const
+{
+    const QString sql = productGroupSql("COALESCE(SUM(oi.qty),0) > 0", "qty DESC");
+    return productRows(m_db.connection().select(sql, {from, to, limit}));
+}
+
+QList<ProductSalesRow> SalesReportDao::topProductsByRevenue(qint64 from, qint64 to) const
+{
+    const QString sql = productGroupSql("COALESCE(SUM(oi.subtotal),0) > 0", "revenue DESC");
+    return productRows(m_db.connection().select(sql, {from, to, 8}));
+}
+
+QList<CustomerSalesRow> SalesReportDao::topCustomers(qint64 from, qint64 to,
+                                                     std::optional<int> limit) const
+{
+    // LIMIT -1 is SQLite's "no limit".
+    const QString sql = QStringLiteral("SELECT COALESCE(c.name, 'Umum') AS name, COUNT(*) AS cnt, "
+                                       "COALESCE(SUM(o.total),0) AS total ")
+                        + QStringLiteral("FROM orders o LEFT JOIN customers c ON c.id = o.customer ")
+                        + kOrdersWhere
+                        + QStringLiteral("GROUP BY o.customer ORDER BY total DESC LIMIT ?");
+    QList<CustomerSalesRow> out;
+    for (const ResultRow &row : m_db.connection().select(sql, {from, to, limit.value_or(-1)}))
+        out << CustomerSalesRow{textOf(row, "name"), intOf(row, "cnt"), intOf(row, "total")};
+    return out;
+}
+
+QList<OrderTypeSalesRow> SalesReportDao::orderTypeBreakdown(qint64 from, qint64 to) const
+{
+    // Grouped by position: the label's alias is also the name of a column of orders.
+    const QString sql = QStringLiteral("SELECT CASE "
+                                       "WHEN o.order_type IS NOT NULL AND o.order_type != '' "
+                                       "THEN o.order_type "
+                                       "WHEN o.dining_table IS NOT NULL THEN 'DineIn' "
+                                       "ELSE 'Lainnya' END AS order_type, "
+                                       "COALESCE(SUM(o.total),0) AS total, COUNT(*) AS cnt ")
+                        + kOrdersInRange + QStringLiteral("GROUP BY 1 ORDER BY total DESC");
+    QList<OrderTypeSalesRow> out;
+    for (const ResultRow &row : m_db.connection().select(sql, {from, to}))
+        out << OrderTypeSalesRow{textOf(row, "order_type"), intOf(row, "total"), intOf(row, "cnt")};
+    return out;
+}
+
+QList<PaymentSalesRow> SalesReportDao::paymentBreakdown(qint64 from, qint64 to) const
+{
+    const QString sql = QStringLiteral("SELECT CASE "
+                                       "WHEN o.payment_method IS NULL OR o.payment_method = '' "
+                                       "THEN 'Lainnya' ELSE o.payment_method END AS method, "
+                                       "COALESCE(SUM(o.total),0) AS total, COUNT(*) AS cnt ")
+                        + kOrdersInRange + QStringLiteral("GROUP BY 1 ORDER BY total DESC");
+    QList<PaymentSalesRow> out;
+    for (const ResultRow &row : m_db.connection().select(sql, {from, to}))
+        out << PaymentSalesRow{textOf(row, "method"), intOf(row, "total"), intOf(row, "cnt")};
+    return out;
+}
+
+EntityCounts SalesReportDao::entityCounts() const
+{
+    const QList<ResultRow> rows = m_db.connection().select(QStringLiteral(
+        "SELECT (SELECT COUNT(*) FROM products WHERE is_deleted=0) AS products, "
+        "(SELECT COUNT(*) FROM customers WHERE is_deleted=0) AS customers, "
+        "(SELECT COUNT(*) FROM items WHERE is_deleted=0) AS items"));
+    if (rows.isEmpty())
+        return {};
+    return {intOf(rows.first(), "products"), intOf(rows.first(), "customers"),
+            intOf(rows.first(), "items")};
+}
