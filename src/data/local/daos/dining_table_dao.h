@@ -13,17 +13,17 @@ class DatabaseContext;
 // One table of the board with the held order on it; the order columns are null while it is free.
 struct DiningBoardRow
 {
-    QString id;
-    QString branch;
-    QString name;
-    std::optional<QString> area;
-    std::optional<qint64> capacity;
+    QString id{};
+    QString branch{};
+    QString name{};
+    std::optional<QString> area{};
+    std::optional<qint64> capacity{};
     qint64 sort = 0;
-    std::optional<QString> orderId;
-    std::optional<QString> orderNumber;
-    std::optional<qint64> orderTotal;
-    std::optional<qint64> orderCreatedAt;
-    std::optional<QString> customerName;
+    std::optional<QString> orderId{};
+    std::optional<QString> orderNumber{};
+    std::optional<qint64> orderTotal{};
+    std::optional<qint64> orderCreatedAt{};
+    std::optional<QString> customerName{};
 
     bool operator==(const DiningBoardRow &other) const = default;
 };

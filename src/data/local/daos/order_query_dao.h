@@ -24,10 +24,10 @@ struct OrderListFilter
 {
     qint64 from = 0;
     qint64 to = 0;
-    QStringList statuses;
-    QString search;
-    std::optional<QString> orderType;
-    std::optional<QString> paymentMethod;
+    QStringList statuses{};
+    QString search{};
+    std::optional<QString> orderType{};
+    std::optional<QString> paymentMethod{};
 
     bool operator==(const OrderListFilter &other) const = default;
 };
@@ -35,17 +35,17 @@ struct OrderListFilter
 // One line of an order list.
 struct OrderListRow
 {
-    QString id;
-    QString number;
+    QString id{};
+    QString number{};
     qint64 total = 0;
-    std::optional<QString> status;
-    std::optional<qint64> createdAt;
-    std::optional<QString> orderType;
-    std::optional<QString> paymentMethod;
+    std::optional<QString> status{};
+    std::optional<qint64> createdAt{};
+    std::optional<QString> orderType{};
+    std::optional<QString> paymentMethod{};
     // The payment method's label, or the stored method when no such method row exists.
-    std::optional<QString> paymentLabel;
+    std::optional<QString> paymentLabel{};
     // Null for a walk-in order and for one whose customer row is missing.
-    std::optional<QString> customerName;
+    std::optional<QString> customerName{};
 
     bool operator==(const OrderListRow &other) const = default;
 };
