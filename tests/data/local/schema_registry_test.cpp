@@ -146,6 +146,8 @@ const char *const kExpectedIndexes[] = {
     "WHERE dining_table IS NOT NULL AND status = 'Saved' AND is_deleted = 0",
     "CREATE INDEX idx_stocks_item_active ON stocks (item, is_deleted, qty)",
     "CREATE INDEX idx_stocks_item_branch_active ON stocks (item, branch, is_deleted, qty)",
+    "CREATE INDEX idx_orders_status_created ON orders (status, is_deleted, created_at)",
+    "CREATE INDEX idx_order_items_order ON order_items (orders, is_deleted)",
 };
 
 struct ExpectedColumn

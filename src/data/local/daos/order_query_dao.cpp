@@ -88,8 +88,8 @@ OrderQueryDao::OrderQueryDao(DatabaseContext &db)
 
 QString OrderQueryDao::sortClause(const QString &sort)
 {
-    for (const QLatin1StringView allowed :
-         {OrderSort::NewestFirst, OrderSort::OldestFirst, OrderSort::TotalDesc, OrderSort::TotalAsc}) {
+    for (const QLatin1StringView allowed : {OrderSort::NewestFirst, OrderSort::OldestFirst,
+                                            OrderSort::TotalDesc, OrderSort::TotalAsc}) {
         if (sort == allowed)
             return allowed;
     }

@@ -27,14 +27,22 @@ QString textOf(const ResultRow &row, const char *name)
     return row.value(QString::fromLatin1(name)).toText();
 }
 
+// Lines summed per product first, so that the product look-up runs once per product rather
+// than once per line.
+QString perProductSql(const char *having)
+{
+    return QStringLiteral("SELECT oi.product AS product, COALESCE(SUM(oi.qty),0) AS qty, "
+                          "COALESCE(SUM(oi.subtotal),0) AS revenue ")
+           + kLinesInRange + kLinesWhere + QStringLiteral("GROUP BY oi.product")
+           + (having ? QStringLiteral(" HAVING ") + QLatin1StringView(having) : QString());
+}
+
 QString productGroupSql(const char *having, const char *order)
 {
-    return QStringLiteral("SELECT COALESCE(p.name, '(tanpa nama)') AS name, "
-                          "COALESCE(SUM(oi.qty),0) AS qty, "
-                          "COALESCE(SUM(oi.subtotal),0) AS revenue ")
-           + kLinesInRange + QStringLiteral("LEFT JOIN products p ON p.id = oi.product ")
-           + kLinesWhere + QStringLiteral("GROUP BY oi.product HAVING ")
-           + QLatin1StringView(having) + QStringLiteral(" ORDER BY ")
+    return QStringLiteral("SELECT COALESCE(p.name, '(tanpa nama)') AS name, g.qty AS qty, "
+                          "g.revenue AS revenue FROM (")
+           + perProductSql(having)
+           + QStringLiteral(") g LEFT JOIN products p ON p.id = g.product ORDER BY ")
            + QLatin1StringView(order) + QStringLiteral(" LIMIT ?");
 }
 
@@ -55,26 +63,19 @@ SalesReportDao::SalesReportDao(DatabaseContext &db)
 
 SalesSummary SalesReportDao::salesSummary(qint64 from, qint64 to) const
 {
-    const auto orderSum = [](const char *expression) {
-        return QStringLiteral("(SELECT ") + QLatin1StringView(expression) + QLatin1Char(' ')
-               + kOrdersInRange + QLatin1Char(')');
-    };
-    const auto lineSum = [](const char *expression) {
-        return QStringLiteral("(SELECT ") + QLatin1StringView(expression) + QLatin1Char(' ')
-               + kLinesInRange + kLinesWhere + QLatin1Char(')');
-    };
-    const QString sql = QStringLiteral("SELECT ")
-                        + orderSum("COALESCE(SUM(o.total),0)") + QStringLiteral(" AS netto, ")
-                        + orderSum("COALESCE(SUM(o.subtotal),0)") + QStringLiteral(" AS bruto, ")
-                        + orderSum("COALESCE(SUM(o.discount_amount),0)")
-                        + QStringLiteral(" AS discount, ") + orderSum("COUNT(*)")
-                        + QStringLiteral(" AS cnt, ") + lineSum("COALESCE(SUM(oi.total_cost),0)")
-                        + QStringLiteral(" AS cogs, ") + lineSum("COALESCE(SUM(oi.qty),0)")
-                        + QStringLiteral(" AS qty");
-    SqlArgs args;
-    for (int i = 0; i < 6; ++i)
-        args << from << to;
-    const QList<ResultRow> rows = m_db.connection().select(sql, args);
+    // One pass over the orders and one over their lines instead of one per figure.
+    const QString sql = QStringLiteral("SELECT h.netto AS netto, h.bruto AS bruto, "
+                                       "h.discount AS discount, h.cnt AS cnt, "
+                                       "l.cogs AS cogs, l.qty AS qty "
+                                       "FROM (SELECT COALESCE(SUM(o.total),0) AS netto, "
+                                       "COALESCE(SUM(o.subtotal),0) AS bruto, "
+                                       "COALESCE(SUM(o.discount_amount),0) AS discount, "
+                                       "COUNT(*) AS cnt ")
+                        + kOrdersInRange
+                        + QStringLiteral(") h, (SELECT COALESCE(SUM(oi.total_cost),0) AS cogs, "
+                                         "COALESCE(SUM(oi.qty),0) AS qty ")
+                        + kLinesInRange + kLinesWhere + QStringLiteral(") l");
+    const QList<ResultRow> rows = m_db.connection().select(sql, {from, to, from, to});
     if (rows.isEmpty())
         return {};
     const ResultRow &row = rows.first();
@@ -84,8 +85,9 @@ SalesSummary SalesReportDao::salesSummary(qint64 from, qint64 to) const
 
 QList<SalesDayRow> SalesReportDao::salesTrend(qint64 from, qint64 to) const
 {
-    const QString sql = QStringLiteral("SELECT date(o.created_at, 'unixepoch', 'localtime') AS day, "
-                                       "COALESCE(SUM(o.total),0) AS netto, COUNT(*) AS cnt ")
+    const QString sql = QStringLiteral("SELECT date(o.created_at, 'unixepoch', 'localtime') "
+                                       "AS day, COALESCE(SUM(o.total),0) AS netto, "
+                                       "COUNT(*) AS cnt ")
                         + kOrdersInRange + QStringLiteral("GROUP BY day ORDER BY day ASC");
     QList<SalesDayRow> out;
     for (const ResultRow &row : m_db.connection().select(sql, {from, to}))
@@ -120,12 +122,12 @@ QList<SalesHourRow> SalesReportDao::salesByHour(qint64 from, qint64 to) const
 QList<CategorySalesRow> SalesReportDao::salesByCategory(qint64 from, qint64 to) const
 {
     const QString sql = QStringLiteral("SELECT COALESCE(c.name, '(Tanpa kategori)') AS name, "
-                                       "COALESCE(SUM(oi.subtotal),0) AS revenue, "
-                                       "COALESCE(SUM(oi.qty),0) AS qty ")
-                        + kLinesInRange
-                        + QStringLiteral("LEFT JOIN products p ON p.id = oi.product "
-                                         "LEFT JOIN categories c ON c.id = p.category ")
-                        + kLinesWhere + QStringLiteral("GROUP BY p.category ORDER BY revenue DESC");
+                                       "COALESCE(SUM(g.revenue),0) AS revenue, "
+                                       "COALESCE(SUM(g.qty),0) AS qty FROM (")
+                        + perProductSql(nullptr)
+                        + QStringLiteral(") g LEFT JOIN products p ON p.id = g.product "
+                                         "LEFT JOIN categories c ON c.id = p.category "
+                                         "GROUP BY p.category ORDER BY revenue DESC");
     QList<CategorySalesRow> out;
     for (const ResultRow &row : m_db.connection().select(sql, {from, to}))
         out << CategorySalesRow{textOf(row, "name"), intOf(row, "revenue"), intOf(row, "qty")};
@@ -149,8 +151,8 @@ QList<CustomerSalesRow> SalesReportDao::topCustomers(qint64 from, qint64 to,
 {
     // LIMIT -1 is SQLite's "no limit".
     const QString sql = QStringLiteral("SELECT COALESCE(c.name, 'Umum') AS name, COUNT(*) AS cnt, "
-                                       "COALESCE(SUM(o.total),0) AS total ")
-                        + QStringLiteral("FROM orders o LEFT JOIN customers c ON c.id = o.customer ")
+                                       "COALESCE(SUM(o.total),0) AS total "
+                                       "FROM orders o LEFT JOIN customers c ON c.id = o.customer ")
                         + kOrdersWhere
                         + QStringLiteral("GROUP BY o.customer ORDER BY total DESC LIMIT ?");
     QList<CustomerSalesRow> out;
@@ -171,7 +173,8 @@ QList<OrderTypeSalesRow> SalesReportDao::orderTypeBreakdown(qint64 from, qint64 
                         + kOrdersInRange + QStringLiteral("GROUP BY 1 ORDER BY total DESC");
     QList<OrderTypeSalesRow> out;
     for (const ResultRow &row : m_db.connection().select(sql, {from, to}))
-        out << OrderTypeSalesRow{textOf(row, "order_type"), intOf(row, "total"), intOf(row, "cnt")};
+        out << OrderTypeSalesRow{textOf(row, "order_type"), intOf(row, "total"),
+                                 intOf(row, "cnt")};
     return out;
 }
 

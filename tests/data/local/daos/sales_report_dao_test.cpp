@@ -182,7 +182,7 @@ TEST_F(SalesReportDaoTest, EntityCountsSkipDeletedRows)
     seedProduct(c, "p2", "B");
     seedProduct(c, "p3", "C", nullptr, true);
     seedCustomer(c, "c1", "Ani");
-    c.execute(QStringLiteral("INSERT INTO items (id, product) VALUES ('i1', 'p1'), ('i2', 'p2')"));
-    c.execute(QStringLiteral("INSERT INTO items (id, product, is_deleted) VALUES ('i3', 'p3', 1)"));
+    c.execute(QStringLiteral("INSERT INTO items (id, product, is_deleted) "
+                             "VALUES ('i1', 'p1', 0), ('i2', 'p2', 0), ('i3', 'p3', 1)"));
     EXPECT_EQ(dao.entityCounts(), (EntityCounts{2, 1, 2}));
 }
