@@ -150,6 +150,8 @@ const char *const kExpectedIndexes[] = {
     "CREATE INDEX idx_items_product_active ON items (product, is_deleted)",
     "CREATE INDEX idx_stocks_stock_card ON stocks (stock_card)",
     "CREATE INDEX idx_stocks_note ON stocks (note)",
+    "CREATE INDEX idx_orders_status_created ON orders (status, is_deleted, created_at)",
+    "CREATE INDEX idx_order_items_order ON order_items (orders, is_deleted)",
 };
 
 struct ExpectedColumn
