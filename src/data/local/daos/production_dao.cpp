@@ -7,8 +7,10 @@
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"
 
-#include <QHash>
 #include <QStringList>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -71,7 +73,8 @@ ProductionDao::ProductionDao(DatabaseContext &db)
 {
 }
 
-QList<ProductionDao::RecipeSummary> ProductionDao::recipesForProduct(const QString &productId) const
+QList<ProductionDao::RecipeSummary>
+ProductionDao::recipesForProduct(const QString &productId) const
 {
     const QString sql = QStringLiteral(
         "SELECT r.id AS recipe_id, r.mode AS mode, r.auto_update_cost AS auto_update_cost,"
@@ -101,7 +104,8 @@ QList<ProductionDao::RecipeSummary> ProductionDao::recipesForProduct(const QStri
     return out;
 }
 
-QList<ProductionDao::ComponentDetail> ProductionDao::recipeItemDetails(const QString &recipeId) const
+QList<ProductionDao::ComponentDetail>
+ProductionDao::recipeItemDetails(const QString &recipeId) const
 {
     const QString sql =
         QStringLiteral(
@@ -381,7 +385,8 @@ bool ProductionDao::voidProduction(qint64 at, const QString &productionId)
         // Guarded on the status, so two voids never both take the stock back.
         const int changed = ProductionsTable().update(
             connection, ProductionsCompanion{.status = QString(DocStatus::Void)},
-            QStringLiteral("id = ? AND status = ?"), {productionId, QString(DocStatus::Completed)});
+            QStringLiteral("id = ? AND status = ?"),
+            {productionId, QString(DocStatus::Completed)});
         if (changed == 0)
             return false;
 
@@ -392,26 +397,26 @@ bool ProductionDao::voidProduction(qint64 at, const QString &productionId)
                            " FROM stocks WHERE production = ? AND is_deleted = 0"
                            " GROUP BY branch, item ORDER BY MIN(id)"),
             {productionId});
-        QList<std::optional<QString>> branches;
-        QHash<QString, QList<AtomicStockMutation>> byBranch;
+        QList<std::pair<std::optional<QString>, QList<AtomicStockMutation>>> byBranch;
         for (const ResultRow &row : nets) {
             const qint64 net = row.value(QStringLiteral("net")).toInt();
             if (net == 0)
                 continue;
             const std::optional<QString> branch = optText(row.value(QStringLiteral("branch")));
-            const QString key = branch.value_or(QString());
-            if (!byBranch.contains(key))
-                branches << branch;
-            byBranch[key] << AtomicStockMutation{.item = row.value(QStringLiteral("item")).toText(),
-                                                 .qty = -net,
-                                                 .createdAt = at,
-                                                 .note = NotePrefix::Void + batch->number,
-                                                 .orders = std::nullopt,
-                                                 .production = productionId,
-                                                 .strict = true};
+            auto group = std::find_if(byBranch.begin(), byBranch.end(),
+                                      [&](const auto &entry) { return entry.first == branch; });
+            if (group == byBranch.end())
+                group = byBranch.insert(byBranch.end(), {branch, {}});
+            group->second << AtomicStockMutation{
+                .item = row.value(QStringLiteral("item")).toText(),
+                .qty = -net,
+                .createdAt = at,
+                .note = NotePrefix::Void + batch->number,
+                .orders = std::nullopt,
+                .production = productionId,
+                .strict = true};
         }
-        for (const std::optional<QString> &branch : branches) {
-            const QList<AtomicStockMutation> &mutations = byBranch.value(branch.value_or(QString()));
+        for (const auto &[branch, mutations] : byBranch) {
             if (branch && !isSafeBranchId(*branch)) {
                 // A branch the filter cannot name is booked as the active one.
                 applyAtomicStockMutations(m_db, mutations);

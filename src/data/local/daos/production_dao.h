@@ -136,7 +136,8 @@ public:
     [[nodiscard]] QList<MaterialCandidate> materialCandidates(const QString &producedItemId) const;
     [[nodiscard]] QList<StockCandidate> stockProductionCandidates() const;
     [[nodiscard]] QList<OnSaleRequirement> onSaleRequirements(const QList<QString> &itemIds) const;
-    [[nodiscard]] QList<ProductionRecipe> activeRecipesForItems(const QList<QString> &itemIds) const;
+    [[nodiscard]] QList<ProductionRecipe>
+    activeRecipesForItems(const QList<QString> &itemIds) const;
     [[nodiscard]] QSet<QString> stockTrackedItemIds(const QList<QString> &itemIds) const;
     // The given ids, in their order, that are live raw materials.
     [[nodiscard]] QList<QString> rawMaterialItemIds(const QList<QString> &itemIds) const;

@@ -130,7 +130,8 @@ PurchaseDao::Effects PurchaseDao::planPurchase(const PurchaseCompanion &purchase
             row.stockCard = Value<QString>(std::nullopt);
             effects.stockRows << row;
         }
-        if (const std::optional<double> cost = costAfterPurchase(method, standing.basis, amounts)) {
+        const std::optional<double> cost = costAfterPurchase(method, standing.basis, amounts);
+        if (cost) {
             effects.newCosts << std::pair{item, *cost};
             standing.basis.cost = *cost;
         }
@@ -154,7 +155,8 @@ void PurchaseDao::savePurchase(const PurchaseCompanion &purchase,
             stocks.insert(connection, m_db.withStockBranch(row));
         const ItemsTable items;
         for (const auto &[itemId, cost] : effects.newCosts)
-            items.update(connection, ItemsCompanion{.cost = cost}, QStringLiteral("id = ?"), {itemId});
+            items.update(connection, ItemsCompanion{.cost = cost}, QStringLiteral("id = ?"),
+                         {itemId});
         // Nothing was paid for a purchase worth nothing.
         if (payment && valueOr<qint64>(purchase.total, 0) != 0)
             AccountStatementsTable().insert(connection, *payment);

@@ -98,7 +98,8 @@ void makeLattes(TestDatabase &db, ProductionDao &dao, const QString &id, const Q
     const std::optional<ProductionRecipe> latte = dao.recipeForItem(QStringLiteral("latte"));
     QList<RecipeLineCost> lines;
     for (const ProductionRecipeItem &line : dao.recipeItems(latte->id))
-        lines << RecipeLineCost{line.materialItem, line.qty, dao.itemById(line.materialItem)->cost};
+        lines << RecipeLineCost{line.materialItem, line.qty,
+                                dao.itemById(line.materialItem)->cost};
     const RunCosting costing = costRun(lines, qty);
     const QString note = QStringLiteral("Produksi ") + number;
 
