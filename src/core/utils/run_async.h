@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QFuture>
+#include <QFutureWatcher>
+#include <QObject>
 #include <QPromise>
 #include <QThreadPool>
 
 #include <exception>
+#include <stdexcept>
 #include <type_traits>
 #include <utility>
 
@@ -31,4 +34,31 @@ auto runAsync(Fn &&fn, QThreadPool *pool = QThreadPool::globalInstance())
         promise->finish();
     });
     return future;
+}
+
+// Calls fn(future) on the context's thread once the future ends, and never once the context is
+// gone. Unlike QFuture::then(context, ...), which asserts in debug builds when the context dies
+// first, the watcher here is a child of the context and goes with it.
+template<typename T, typename Fn>
+void whenFinished(const QFuture<T> &future, QObject *context, Fn &&fn)
+{
+    auto *watcher = new QFutureWatcher<T>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, context,
+                     [watcher, fn = std::forward<Fn>(fn)]() mutable {
+                         watcher->deleteLater();
+                         fn(watcher->future());
+                     });
+    watcher->setFuture(future);
+}
+
+// The future's result, or the worker's exception rethrown; a future cancelled without a result
+// throws std::runtime_error instead of reading a result that is not there.
+template<typename T>
+T resultOf(const QFuture<T> &future)
+{
+    QFuture<T> copy = future;
+    copy.waitForFinished();
+    if (copy.resultCount() == 0)
+        throw std::runtime_error("cancelled");
+    return copy.result();
 }
