@@ -95,7 +95,7 @@ void BdAsyncView::setErrorText(ErrorText errorText)
     m_errorTextOf = std::move(errorText);
 }
 
-void BdAsyncView::show(Mode mode, const std::exception_ptr &error)
+void BdAsyncView::showMode(Mode mode, const std::exception_ptr &error)
 {
     m_mode = mode;
     switch (mode) {

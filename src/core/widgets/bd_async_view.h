@@ -36,7 +36,7 @@ public:
         const Mode mode = modeOf(value.hasValue(), value.hasError());
         if (mode == Mode::Data)
             render(value.value());
-        show(mode, value.error());
+        showMode(mode, value.error());
     }
 
     // Replaces the centred BdLoading shown before the first result; the view takes ownership.
@@ -50,7 +50,7 @@ public:
     [[nodiscard]] BdButton *retryButton() const { return m_retry; }
 
 private:
-    void show(Mode mode, const std::exception_ptr &error);
+    void showMode(Mode mode, const std::exception_ptr &error);
 
     QWidget *m_content = nullptr;
     QWidget *m_loading = nullptr;

@@ -102,7 +102,7 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        const int width = m_list->viewport()->width();
+        const int width = m_list->layoutWidth();
         const QModelIndex source = m_list->m_model->mapToSource(index);
         if (source.model() == m_list->m_tail) {
             if (TailKind(source.data(Qt::UserRole).toInt()) == TailKind::Spinner)
@@ -266,6 +266,15 @@ int BdInfiniteList::rowOf(const QModelIndex &viewIndex) const
 QModelIndex BdInfiniteList::viewIndexOfRow(int row) const
 {
     return m_rows ? m_model->mapFromSource(m_rows->index(row, 0)) : QModelIndex();
+}
+
+int BdInfiniteList::layoutWidth() const
+{
+    if (!m_grid)
+        return viewport()->width();
+    // A wrapping list view keeps room for a vertical scroll bar whether or not it shows.
+    return maximumViewportSize().width()
+           - style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
 }
 
 void BdInfiniteList::updateGeometries()

@@ -79,6 +79,8 @@ private:
     void onScroll();
     void updateTail();
     void placeFooter();
+    // The width items are laid out in.
+    [[nodiscard]] int layoutWidth() const;
 
     QConcatenateTablesProxyModel *m_model = nullptr;
     Tail *m_tail = nullptr;
