@@ -14,6 +14,7 @@ AssignedBranchEmptyState::AssignedBranchEmptyState(QWidget *parent)
     m_state->setIconSize(52);
     m_state->setMessage(
         QStringLiteral("Hubungi Owner untuk menentukan cabang yang dapat Anda kelola."));
-    m_state->setAutoFillBackground(false);
     setWidget(m_state);
+    // setWidget turns the background on; the state stands on whatever holds it.
+    m_state->setAutoFillBackground(false);
 }

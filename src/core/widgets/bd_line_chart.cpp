@@ -46,7 +46,7 @@ BdLineChart::BdLineChart(QWidget *parent)
     : QWidget(parent)
     , m_entrance(BdChartFrame::entrance(this, entranceMs))
 {
-    setFixedHeight(defaultHeight);
+    setChartHeight(defaultHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
 }
@@ -73,7 +73,7 @@ void BdLineChart::setFillColor(const QColor &color)
 
 void BdLineChart::setChartHeight(int height)
 {
-    setFixedHeight(height);
+    setFixedHeight(height + overflowTop);
 }
 
 void BdLineChart::setFormatValue(FormatValue format)
@@ -107,7 +107,7 @@ void BdLineChart::paintEvent(QPaintEvent *)
 {
     using namespace BdChartGeometry;
     const double w = width();
-    const double h = height();
+    const double h = height() - overflowTop;
     const int n = int(m_points.size());
     if (n == 0 || w <= 0 || h <= 0)
         return;
@@ -127,6 +127,7 @@ void BdLineChart::paintEvent(QPaintEvent *)
 
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(0, overflowTop);
     BdChartFrame::paintGrid(painter, w, plotH);
 
     const QList<CubicSegment> segments = smoothSegments(at, plotH);

@@ -29,6 +29,8 @@ public:
     using FormatValue = std::function<QString(double)>;
 
     static constexpr int defaultHeight = 160;
+    // Room above the chart for the dot of a point at the top, which would otherwise be cut.
+    static constexpr int overflowTop = 6;
     static constexpr int entranceMs = 700;
 
     explicit BdLineChart(QWidget *parent = nullptr);
@@ -39,6 +41,7 @@ public:
     void setColor(const QColor &color);
     // The area under the line; the theme's tertiary (accent yellow) when unset.
     void setFillColor(const QColor &color);
+    // The chart's own height; the widget is overflowTop taller.
     void setChartHeight(int height);
     void setFormatValue(FormatValue format);
 

@@ -381,8 +381,8 @@ void BdMenuView::rebuild()
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
-    m_content->setAutoFillBackground(false);
     m_scroll->setWidget(m_content);
+    m_content->setAutoFillBackground(false); // after setWidget, which turns it on
     m_outer->addWidget(m_scroll);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
 }

@@ -65,8 +65,8 @@ QImage decodeAt(const QByteArray &bytes, int width)
     QImageReader reader(&buffer);
     const QSize full = reader.size();
     if (full.isValid() && full.width() > 0 && width > 0) {
-        const int height = std::max(1, int(std::lround(double(full.height()) * width / full.width())));
-        reader.setScaledSize(QSize(width, height));
+        const double height = double(full.height()) * width / full.width();
+        reader.setScaledSize(QSize(width, std::max(1, int(std::lround(height)))));
     }
     return reader.read();
 }

@@ -60,7 +60,8 @@ void BdRowLayout::setGeometry(const QRect &rect)
             continue;
         }
         const int left = content.left() + int(std::round(spans[i].x));
-        const int width = int(std::round(spans[i].x + spans[i].width)) - int(std::round(spans[i].x));
+        const int right = int(std::round(spans[i].x + spans[i].width));
+        const int width = right - int(std::round(spans[i].x));
         const int height = std::min(itemHeight(m_items[i], width), content.height());
         const int top = content.top() + (content.height() - height) / 2;
         m_items[i]->setGeometry(QRect(left, top, width, height));

@@ -122,8 +122,8 @@ void BdTable::rebuild()
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->viewport()->setAutoFillBackground(false);
-        body->setAutoFillBackground(false);
         scroll->setWidget(body);
+        body->setAutoFillBackground(false); // after setWidget, which turns it on
         m_frame->setBody(scroll, 1);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     }

@@ -76,7 +76,8 @@ TEST(BdAsyncViewTest, ErrorViewTextAndRetry)
 
     int retries = 0;
     f.view.setOnRetry([&retries] { ++retries; });
-    f.view.setErrorText([](const std::exception_ptr &) { return QStringLiteral("Periksa koneksi"); });
+    f.view.setErrorText(
+        [](const std::exception_ptr &) { return QStringLiteral("Periksa koneksi"); });
     f.show(AsyncValue<int>::failure(failure("HTTP 500")));
     EXPECT_EQ(f.view.errorLabel()->text(), QStringLiteral("Periksa koneksi"));
     EXPECT_FALSE(f.view.retryButton()->isHidden());

@@ -10,7 +10,7 @@ TEST(BdLineChartTest, TapSelectsTheNearestPointAndTheSameTapClears)
 {
     AppTheme::light().apply();
     BdLineChart chart;
-    chart.resize(320, BdLineChart::defaultHeight);
+    chart.resize(320, chart.height());
     chart.setPoints({{QStringLiteral("Sen"), 10}, {QStringLiteral("Sel"), 20},
                      {QStringLiteral("Rab"), 5}});
     chart.show();
@@ -33,14 +33,14 @@ TEST(BdLineChartTest, SinglePointIsSelectedByAnyTap)
 {
     AppTheme::light().apply();
     BdLineChart chart;
-    chart.resize(320, BdLineChart::defaultHeight);
+    chart.resize(320, chart.height());
     chart.setPoints({{QStringLiteral("Hari ini"), 125000}});
     chart.show();
     QTest::mouseClick(&chart, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(chart.selectedIndex(), 0);
 
     BdLineChart empty;
-    empty.resize(320, BdLineChart::defaultHeight);
+    empty.resize(320, empty.height());
     empty.show();
     QTest::mouseClick(&empty, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(empty.selectedIndex(), std::nullopt);

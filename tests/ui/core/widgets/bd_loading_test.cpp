@@ -8,7 +8,8 @@
 TEST(BdLoadingTest, BrightestSquareTravelsClockwise)
 {
     // At each quarter the brightest square is the next one clockwise: 0, 1, 3, 2.
-    const struct { double t; int brightest; } quarters[] = {{0, 0}, {0.25, 1}, {0.5, 3}, {0.75, 2}};
+    const struct { double t; int brightest; } quarters[] = {
+        {0, 0}, {0.25, 1}, {0.5, 3}, {0.75, 2}};
     for (const auto &q : quarters) {
         SCOPED_TRACE(q.t);
         EXPECT_DOUBLE_EQ(BdLoading::squareOpacity(q.brightest, q.t), 1.0);

@@ -24,6 +24,11 @@ QList<BdElidedLabel *> sectionHeaders(const BdMenuView &menu)
     return menu.findChildren<BdElidedLabel *>(QStringLiteral("bdMenuSectionHeader"));
 }
 
+QList<QWidget *> directChildren(QWidget *parent)
+{
+    return parent->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
 } // namespace
 
 TEST(BdMenuViewTest, CardColumnsFromTheWidth)
@@ -84,7 +89,7 @@ TEST(BdMenuViewTest, SectionsWinOverEntriesAndHeadersStandApart)
     // The second header stands 24 below the last row of the first section.
     QWidget *content = menu.contentWidget();
     int lastRowBottom = 0;
-    for (QWidget *child : content->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+    for (QWidget *child : directChildren(content)) {
         if (child->geometry().bottom() < headers[1]->mapTo(content, QPoint(0, 0)).y())
             lastRowBottom = std::max(lastRowBottom, child->geometry().bottom() + 1);
     }
@@ -121,12 +126,12 @@ TEST(BdMenuViewTest, FlatMenuRowsHaveNoHeaderAndTrailingReplacesTheBadge)
     ASSERT_EQ(trailing.size(), 1);
     QWidget *firstRow = trailing[0]->parentWidget();
     int widgetsInFirstRow = 0;
-    for (QWidget *w : firstRow->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+    for (QWidget *w : directChildren(firstRow))
         widgetsInFirstRow += w->isVisible() ? 1 : 0;
     EXPECT_EQ(widgetsInFirstRow, 3); // icon, label, the trailing view: no badge, no chevron
 
     QWidget *secondRow = nullptr;
-    for (QWidget *w : menu.contentWidget()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+    for (QWidget *w : directChildren(menu.contentWidget())) {
         if (w != firstRow && w->height() > 10)
             secondRow = w;
     }

@@ -76,7 +76,8 @@ TEST(BdProductImageTest, InitialsFromTheFirstTwoWords)
     } cases[] = {
         {"two words", QStringLiteral("Nasi Goreng"), QStringLiteral("NG")},
         {"one word", QStringLiteral("kopi"), QStringLiteral("KO")},
-        {"three words, extra spaces", QStringLiteral("  es \t teh   manis  "), QStringLiteral("ET")},
+        {"three words, extra spaces", QStringLiteral("  es \t teh   manis  "),
+         QStringLiteral("ET")},
         {"empty", QString(), QString()},
         {"blank", QStringLiteral("   \t "), QString()},
         {"outside the basic plane stays whole", QStringLiteral("\U0001F354burger"),
@@ -117,7 +118,8 @@ TEST(BdProductImageTest, FileIdsAreUuidsInEitherCase)
 {
     EXPECT_TRUE(isFileId(QStringLiteral("3f2504e0-4f89-41d3-9a0c-0305e82c3301")));
     EXPECT_TRUE(isFileId(QStringLiteral("3F2504E0-4F89-41D3-9A0C-0305E82C3301")));
-    EXPECT_FALSE(isFileId(QStringLiteral("https://cloud.test/assets/3f2504e0-4f89-41d3-9a0c-0305e82c3301")));
+    EXPECT_FALSE(isFileId(
+        QStringLiteral("https://cloud.test/assets/3f2504e0-4f89-41d3-9a0c-0305e82c3301")));
     EXPECT_FALSE(isFileId(QStringLiteral("3f2504e04f8941d39a0c0305e82c3301")));
     EXPECT_FALSE(isFileId(QStringLiteral("{3f2504e0-4f89-41d3-9a0c-0305e82c3301}")));
 }

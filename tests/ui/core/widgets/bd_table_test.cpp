@@ -64,8 +64,10 @@ TEST(BdTableTest, EmptyTableShowsHeaderAndTheEmptyView)
     EXPECT_TRUE(table.header()->isVisible());
     EXPECT_LT(table.header()->geometry().bottom(), empty->mapTo(&table, QPoint(0, 0)).y());
 
-    table.setRows(2, [](int row) { return labels({QStringLiteral("Pelanggan %1").arg(row),
-                                                  QStringLiteral("0812"), QStringLiteral("...")}); });
+    table.setRows(2, [](int row) {
+        return labels({QStringLiteral("Pelanggan %1").arg(row), QStringLiteral("0812"),
+                       QStringLiteral("...")});
+    });
     EXPECT_FALSE(empty->isVisible());
     ASSERT_NE(table.row(1), nullptr);
 }
