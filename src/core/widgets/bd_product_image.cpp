@@ -154,7 +154,7 @@ void BdProductImage::reload()
                          return;
                      try {
                          m_picture = resultOf(done);
-                     } catch (const std::exception &) {
+                     } catch (...) {
                          m_picture = {}; // offline with nothing cached, or a bad answer
                      }
                      update();

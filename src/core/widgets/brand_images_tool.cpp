@@ -18,28 +18,34 @@ constexpr QRgb accent = 0xFFF1C015;
 constexpr QRgb inkLight = 0xFF14181B;
 constexpr QRgb inkDark = 0xFFEAEEF1;
 
-// A teal tile with a white bag whose handle is the accent yellow.
+// A teal tile with a white shopping bag whose handle is the accent yellow.
 void paintMark(QPainter &painter, const QRectF &box)
 {
     const double s = box.width();
+    const auto at = [&box, s](double x, double y) {
+        return QPointF(box.left() + s * x, box.top() + s * y);
+    };
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor::fromRgba(brand));
     painter.drawRoundedRect(box, s * 0.22, s * 0.22);
-    const QRectF bag(box.left() + s * 0.24, box.top() + s * 0.36, s * 0.52, s * 0.44);
-    QPen handle(QColor::fromRgba(accent), s * 0.07, Qt::SolidLine, Qt::RoundCap);
+    QPen handle(QColor::fromRgba(accent), s * 0.06, Qt::SolidLine, Qt::RoundCap);
     painter.setPen(handle);
     painter.setBrush(Qt::NoBrush);
-    painter.drawArc(QRectF(box.left() + s * 0.36, box.top() + s * 0.2, s * 0.28, s * 0.3),
-                    0, 180 * 16);
-    painter.setPen(Qt::NoPen);
+    painter.drawArc(QRectF(at(0.38, 0.22), at(0.62, 0.5)), 0, 180 * 16);
+    QPainterPath bag(at(0.27, 0.36));
+    bag.lineTo(at(0.73, 0.36));
+    bag.lineTo(at(0.79, 0.80));
+    bag.lineTo(at(0.21, 0.80));
+    bag.closeSubpath();
+    painter.setPen(QPen(Qt::white, s * 0.04, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::white);
-    painter.drawRoundedRect(bag, s * 0.06, s * 0.06);
+    painter.drawPath(bag);
     QFont font(QStringLiteral("Inter"));
     font.setPixelSize(int(s * 0.3));
     font.setWeight(QFont::Black);
     painter.setFont(font);
     painter.setPen(QColor::fromRgba(brand));
-    painter.drawText(bag, Qt::AlignCenter, QStringLiteral("B"));
+    painter.drawText(QRectF(at(0.21, 0.38), at(0.79, 0.80)), Qt::AlignCenter, QStringLiteral("B"));
 }
 
 bool writeLogo(const QString &path)
