@@ -109,6 +109,15 @@ void BdButton::setExpand(bool expand)
     setSizePolicy(expand ? QSizePolicy::Expanding : QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
 
+QSize BdButton::sizeHint() const
+{
+    // QPushButton counts 4 px between icon and label; the label is drawn iconSpacing away.
+    QSize hint = QPushButton::sizeHint();
+    if (!icon().isNull())
+        hint.rwidth() += iconSpacing - 4;
+    return hint;
+}
+
 QSize BdButton::minimumSizeHint() const
 {
     // The label gives way with an ellipsis before the button overflows.

@@ -4,6 +4,8 @@
 
 #include <QHBoxLayout>
 #include <QImage>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -104,4 +106,27 @@ TEST(BdButtonTest, LongLabelIsCutWithAnEllipsisNotOverflowing)
     row.show();
     EXPECT_LE(button->width(), 120);
     EXPECT_LT(button->minimumSizeHint().width(), button->sizeHint().width());
+}
+
+TEST(BdButtonTest, ContentWideButtonWithIconShowsItsWholeLabel)
+{
+    AppTheme::light().apply();
+    QPixmap glyph(20, 20);
+    glyph.fill(Qt::black);
+    BdButton button(QStringLiteral("Coba lagi"));
+    button.setIcon(QIcon(glyph));
+    button.setOnPressed([] {});
+    button.setExpand(false);
+    button.resize(button.sizeHint());
+    button.show();
+    QStyleOptionButton option;
+    option.initFrom(&button);
+    option.text = button.text();
+    option.icon = button.icon();
+    option.iconSize = button.iconSize();
+    const QRect content = button.style()->subElementRect(QStyle::SE_PushButtonContents, &option,
+                                                         &button);
+    // The label is drawn beside the icon and an 8-px gap.
+    EXPECT_GE(content.width() - AppTheme::iconSize - 8,
+              button.fontMetrics().horizontalAdvance(button.text()));
 }
