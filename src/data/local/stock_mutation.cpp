@@ -1,0 +1,88 @@
+#include "data/local/stock_mutation.h"
+
+#include "data/local/app_database.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <utility>
+
+AtomicInsufficientStockException::AtomicInsufficientStockException(
+    QList<StockShortage> shortages)
+    : AppException(QString())
+    , m_shortages(std::move(shortages))
+{
+}
+
+QList<qint64> applyAtomicStockMutations(AppDatabase &db,
+                                        const QList<AtomicStockMutation> &mutations)
+{
+    if (mutations.isEmpty())
+        return {};
+    // Net quantity per item, in order of first appearance; zero quantities neither add nor guard.
+    QList<QString> order;
+    QHash<QString, qint64> net;
+    QSet<QString> guarded;
+    for (const AtomicStockMutation &mutation : mutations) {
+        if (mutation.qty == 0)
+            continue;
+        auto found = net.find(mutation.item);
+        if (found == net.end()) {
+            order << mutation.item;
+            net.insert(mutation.item, mutation.qty);
+        } else {
+            *found += mutation.qty;
+        }
+        if (mutation.strict)
+            guarded.insert(mutation.item);
+    }
+    if (order.isEmpty())
+        return {};
+
+    DatabaseConnection &connection = db.connection();
+    Q_ASSERT_X(connection.inTransaction(), "applyAtomicStockMutations",
+               "the balance check and the writes must share the caller's transaction");
+
+    QHash<QString, qint64> running;
+    QList<StockShortage> shortages;
+    {
+        Statement balance = connection.prepare(
+            QStringLiteral("SELECT COALESCE(SUM(qty),0) AS bal FROM stocks WHERE item = ? AND "
+                           "is_deleted != 1")
+            + db.stockBranchFilter());
+        for (const QString &item : std::as_const(order)) {
+            balance.reset();
+            balance.bind(1, item);
+            const qint64 found = balance.step() ? balance.int64(0) : 0;
+            running.insert(item, found);
+            const qint64 itemNet = net.value(item);
+            if (guarded.contains(item) && itemNet < 0 && found + itemNet < 0)
+                shortages << StockShortage{item, found, -itemNet};
+        }
+    }
+    if (!shortages.isEmpty())
+        throw AtomicInsufficientStockException(std::move(shortages));
+
+    QList<qint64> ids;
+    const StocksTable &stocks = db.stocks();
+    for (const AtomicStockMutation &mutation : mutations) {
+        if (mutation.qty == 0)
+            continue;
+        qint64 &balance = running[mutation.item];
+        balance += mutation.qty;
+        StocksCompanion row = StocksCompanion::insert({
+            .item = mutation.item,
+            .type = mutation.qty > 0 ? QStringLiteral("In") : QStringLiteral("Out"),
+            .qty = mutation.qty,
+            .stock = balance,
+            .createdAt = mutation.createdAt,
+        });
+        row.note = mutation.note;
+        row.stockCard = std::nullopt;
+        row.orders = mutation.orders;
+        row.production = mutation.production;
+        row.branch = db.activeStockBranch();
+        ids << stocks.insert(connection, row);
+    }
+    return ids;
+}
