@@ -30,6 +30,7 @@ AppDatabase::AppDatabase(std::unique_ptr<DatabaseConnection> executor)
     : m_connection(std::move(executor))
 {
     m_connection->setOpenHook(&SchemaUpkeep::migrate);
+    m_connection->forbidGuiThread();
 }
 
 AppDatabase::AppDatabase(const QString &folder)

@@ -49,13 +49,12 @@ bool AppDatabaseFile::installTemplate(const QString &path)
 
 std::unique_ptr<DatabaseConnection> openConnection(std::function<QString()> folder)
 {
-    auto connection = std::make_unique<DatabaseConnection>([folder = std::move(folder)] {
-        const QString path = QDir(folder()).filePath(QString::fromLatin1(AppDatabaseFile::fileName));
+    return std::make_unique<DatabaseConnection>([folder = std::move(folder)] {
+        const QString path =
+            QDir(folder()).filePath(QString::fromLatin1(AppDatabaseFile::fileName));
         AppDatabaseFile::installTemplate(path);
         return path;
     });
-    connection->forbidGuiThread();
-    return connection;
 }
 
 std::unique_ptr<DatabaseConnection> openConnection()

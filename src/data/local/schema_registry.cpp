@@ -177,7 +177,8 @@ QString Schema::createIndexSql(const IndexInfo &index)
 
 QString Schema::addColumnSql(const TableInfo &table, const ColumnInfo &column)
 {
-    return QStringLiteral("ALTER TABLE %1 ADD COLUMN %2;").arg(quoted(table.name), columnSql(column));
+    return QStringLiteral("ALTER TABLE %1 ADD COLUMN %2;")
+        .arg(quoted(table.name), columnSql(column));
 }
 
 QString Schema::createScript()

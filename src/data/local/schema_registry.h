@@ -72,7 +72,7 @@ inline constexpr int version = 15;
 
 [[nodiscard]] QString createTableSql(const TableInfo &table);
 [[nodiscard]] QString createIndexSql(const IndexInfo &index);
-// ALTER TABLE ... ADD COLUMN with the column's full definition (type, nullability, default, check).
+// ALTER TABLE ... ADD COLUMN with the column's full definition (type, null, default, check).
 [[nodiscard]] QString addColumnSql(const TableInfo &table, const ColumnInfo &column);
 // Every table, then every index, one statement a line; safe to run on a database that has them.
 [[nodiscard]] QString createScript();

@@ -57,9 +57,9 @@ void createHelpTables(DatabaseConnection &db)
 
 bool SchemaUpkeep::tableExists(DatabaseConnection &db, const QString &table)
 {
-    return !db.select(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name = ?"),
-                      {table})
-                .isEmpty();
+    const QString sql =
+        QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name = ?");
+    return !db.select(sql, {table}).isEmpty();
 }
 
 bool SchemaUpkeep::columnExists(DatabaseConnection &db, const QString &table,

@@ -63,26 +63,24 @@ QList<qint64> applyAtomicStockMutations(AppDatabase &db,
     if (!shortages.isEmpty())
         throw AtomicInsufficientStockException(std::move(shortages));
 
+    // Every row writes the same columns, so one prepared statement serves them all; unit,
+    // source_qty and conversion_factor stay NULL and is_deleted takes its default.
+    Statement insert = connection.prepare(QStringLiteral(
+        "INSERT INTO stocks (item, type, qty, stock, note, created_at, stock_card, orders, "
+        "production, branch) VALUES (?, ?, ?, ?, ?, ?, NULL, ?, ?, ?)"));
     QList<qint64> ids;
-    const StocksTable &stocks = db.stocks();
     for (const AtomicStockMutation &mutation : mutations) {
         if (mutation.qty == 0)
             continue;
         qint64 &balance = running[mutation.item];
         balance += mutation.qty;
-        StocksCompanion row = StocksCompanion::insert({
-            .item = mutation.item,
-            .type = mutation.qty > 0 ? QStringLiteral("In") : QStringLiteral("Out"),
-            .qty = mutation.qty,
-            .stock = balance,
-            .createdAt = mutation.createdAt,
-        });
-        row.note = mutation.note;
-        row.stockCard = std::nullopt;
-        row.orders = mutation.orders;
-        row.production = mutation.production;
-        row.branch = db.activeStockBranch();
-        ids << stocks.insert(connection, row);
+        insert.reset();
+        insert.bindAll({mutation.item,
+                        mutation.qty > 0 ? QStringLiteral("In") : QStringLiteral("Out"),
+                        mutation.qty, balance, mutation.note, mutation.createdAt,
+                        mutation.orders, mutation.production, db.activeStockBranch()});
+        insert.exec();
+        ids << connection.lastInsertRowId();
     }
     return ids;
 }

@@ -76,7 +76,8 @@ QSet<QString> columnShapes(DatabaseConnection &db)
     for (const TableInfo &table : Schema::tables()) {
         const QString name = QString::fromLatin1(table.name);
         for (const ResultRow &row : db.select(QStringLiteral("PRAGMA table_info(%1)").arg(name))) {
-            shapes << QStringList{name + QLatin1Char('.') + row.value(QStringLiteral("name")).toText(),
+            const QString column = row.value(QStringLiteral("name")).toText();
+            shapes << QStringList{name + QLatin1Char('.') + column,
                                   row.value(QStringLiteral("type")).toText(),
                                   row.value(QStringLiteral("notnull")).toText(),
                                   row.value(QStringLiteral("dflt_value")).toText(),

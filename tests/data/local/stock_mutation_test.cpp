@@ -168,8 +168,9 @@ TEST_F(StockMutationTest, AnyShortageWritesNothingAndListsEveryShortItem)
         });
         FAIL() << "expected a shortage";
     } catch (const AtomicInsufficientStockException &error) {
-        EXPECT_EQ(error.shortages(),
-                  (QList<StockShortage>{{QStringLiteral("b"), 5, 6}, {QStringLiteral("a"), 1, 3}}));
+        const QList<StockShortage> expected = {{QStringLiteral("b"), 5, 6},
+                                               {QStringLiteral("a"), 1, 3}};
+        EXPECT_EQ(error.shortages(), expected);
     }
     EXPECT_EQ(rowCount(), before);
     // The caller's own writes roll back with it.
