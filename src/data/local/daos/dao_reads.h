@@ -23,4 +23,18 @@ namespace DaoReads {
     return value.toInt();
 }
 
+[[nodiscard]] inline std::optional<double> optionalReal(const SqlValue &value)
+{
+    if (value.isNull())
+        return std::nullopt;
+    return value.toDouble();
+}
+
+[[nodiscard]] inline std::optional<bool> optionalBool(const SqlValue &value)
+{
+    if (value.isNull())
+        return std::nullopt;
+    return value.toBool();
+}
+
 } // namespace DaoReads

@@ -2,6 +2,7 @@
 
 #include "core/utils/app_constants.h"
 #include "core/utils/money.h"
+#include "data/local/daos/dao_reads.h"
 #include "data/local/daos/document_numbers.h"
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"
@@ -9,19 +10,13 @@
 #include "data/local/tables/settings_tables.h"
 #include "data/local/tables/stock_tables.h"
 
+using DaoReads::optionalBool;
+using DaoReads::optionalInt;
+using DaoReads::optionalText;
+
 namespace {
 
 const QString OrdersEntity = QStringLiteral("Orders");
-
-std::optional<QString> optText(const SqlValue &value)
-{
-    return value.isNull() ? std::nullopt : std::optional<QString>(value.toText());
-}
-
-std::optional<qint64> optInt(const SqlValue &value)
-{
-    return value.isNull() ? std::nullopt : std::optional<qint64>(value.toInt());
-}
 
 // The item's balance as seen from the branch: its own rows and those without a branch.
 qint64 branchBalance(DatabaseConnection &connection, const QString &item, const QString &branch)
@@ -132,18 +127,16 @@ QList<OrderDao::CartLine> OrderDao::orderItemsForCart(const QString &orderId) co
         " items.stock_enabled AS stock_enabled") + LineJoins;
     QList<CartLine> lines;
     for (const ResultRow &row : m_db.connection().select(sql, {orderId})) {
-        const SqlValue stockEnabled = row.value(QStringLiteral("stock_enabled"));
         lines << CartLine{
-            .itemId = optText(row.value(QStringLiteral("item_id"))),
-            .productId = optText(row.value(QStringLiteral("product_id"))),
-            .price = optInt(row.value(QStringLiteral("price"))),
-            .cost = optInt(row.value(QStringLiteral("cost"))),
-            .qty = optInt(row.value(QStringLiteral("qty"))),
-            .note = optText(row.value(QStringLiteral("note"))),
-            .productName = optText(row.value(QStringLiteral("product_name"))),
-            .itemName = optText(row.value(QStringLiteral("item_name"))),
-            .stockEnabled = stockEnabled.isNull() ? std::nullopt
-                                                  : std::optional<bool>(stockEnabled.toBool()),
+            .itemId = optionalText(row.value(QStringLiteral("item_id"))),
+            .productId = optionalText(row.value(QStringLiteral("product_id"))),
+            .price = optionalInt(row.value(QStringLiteral("price"))),
+            .cost = optionalInt(row.value(QStringLiteral("cost"))),
+            .qty = optionalInt(row.value(QStringLiteral("qty"))),
+            .note = optionalText(row.value(QStringLiteral("note"))),
+            .productName = optionalText(row.value(QStringLiteral("product_name"))),
+            .itemName = optionalText(row.value(QStringLiteral("item_name"))),
+            .stockEnabled = optionalBool(row.value(QStringLiteral("stock_enabled"))),
         };
     }
     return lines;
@@ -159,12 +152,12 @@ QList<OrderDao::ReceiptLine> OrderDao::orderItemsDetailed(const QString &orderId
     for (const ResultRow &row : m_db.connection().select(sql, {orderId})) {
         lines << ReceiptLine{
             .id = row.value(QStringLiteral("id")).toText(),
-            .qty = optInt(row.value(QStringLiteral("qty"))),
-            .price = optInt(row.value(QStringLiteral("price"))),
-            .subtotal = optInt(row.value(QStringLiteral("subtotal"))),
-            .note = optText(row.value(QStringLiteral("note"))),
-            .productName = optText(row.value(QStringLiteral("product_name"))),
-            .itemName = optText(row.value(QStringLiteral("item_name"))),
+            .qty = optionalInt(row.value(QStringLiteral("qty"))),
+            .price = optionalInt(row.value(QStringLiteral("price"))),
+            .subtotal = optionalInt(row.value(QStringLiteral("subtotal"))),
+            .note = optionalText(row.value(QStringLiteral("note"))),
+            .productName = optionalText(row.value(QStringLiteral("product_name"))),
+            .itemName = optionalText(row.value(QStringLiteral("item_name"))),
         };
     }
     return lines;
@@ -181,7 +174,7 @@ std::optional<OrderDao::TableSummary> OrderDao::diningTableSummary(const QString
     const ResultRow &row = rows.first();
     return TableSummary{.id = row.value(QStringLiteral("id")).toText(),
                         .name = row.value(QStringLiteral("name")).toText(),
-                        .area = optText(row.value(QStringLiteral("area")))};
+                        .area = optionalText(row.value(QStringLiteral("area")))};
 }
 
 std::optional<QString> OrderDao::receiptAccount(const QString &paymentMethod) const
@@ -280,7 +273,7 @@ void OrderDao::restoreSaleStock(DatabaseConnection &connection, qint64 at, const
         if (deducted == 0)
             continue;
         const QString item = group.value(QStringLiteral("item")).toText();
-        const std::optional<QString> branch = optText(group.value(QStringLiteral("branch")));
+        const std::optional<QString> branch = optionalText(group.value(QStringLiteral("branch")));
         const qint64 balance =
             branch ? branchBalance(connection, item, *branch) : lastStockBalance(item);
         StocksCompanion row = StocksCompanion::insert({.item = item,

@@ -1,9 +1,14 @@
 #include "data/local/daos/product_dao.h"
 
+#include "data/local/daos/dao_reads.h"
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"
 
 #include <QSet>
+
+using DaoReads::optionalInt;
+using DaoReads::optionalReal;
+using DaoReads::optionalText;
 
 namespace {
 
@@ -38,11 +43,6 @@ void refuseRepeatedIds(const QList<Companion> &rows, const QString &what)
         }
         seen.insert(*id);
     }
-}
-
-std::optional<QString> optionalText(const SqlValue &value)
-{
-    return value.isNull() ? std::nullopt : std::optional<QString>(value.toText());
 }
 
 bool existsRow(DatabaseConnection &db, const QString &sql, const SqlArgs &args)
@@ -250,8 +250,6 @@ QList<ProductListRow> ProductDao::productListRows(const ProductListFilter &filte
 
     QList<ProductListRow> rows;
     for (const ResultRow &row : m_db.connection().select(sql, args)) {
-        const SqlValue cost = row.value(QStringLiteral("item_cost"));
-        const SqlValue price = row.value(QStringLiteral("price"));
         rows << ProductListRow{
             .productId = row.value(QStringLiteral("product_id")).toText(),
             .productName = row.value(QStringLiteral("product_name")).toText(),
@@ -260,10 +258,10 @@ QList<ProductListRow> ProductDao::productListRows(const ProductListFilter &filte
             .productImage = optionalText(row.value(QStringLiteral("product_image"))),
             .categoryName = optionalText(row.value(QStringLiteral("category_name"))),
             .firstItemId = row.value(QStringLiteral("first_item_id")).toText(),
-            .itemCost = cost.isNull() ? std::nullopt : std::optional<double>(cost.toDouble()),
+            .itemCost = optionalReal(row.value(QStringLiteral("item_cost"))),
             .itemRole = row.value(QStringLiteral("item_role")).toText(),
             .itemStockEnabled = row.value(QStringLiteral("item_stock_enabled")).toBool(),
-            .price = price.isNull() ? std::nullopt : std::optional<qint64>(price.toInt()),
+            .price = optionalInt(row.value(QStringLiteral("price"))),
             .itemStock = row.value(QStringLiteral("item_stock")).toInt(),
             .availableCount = row.value(QStringLiteral("available_count")).toInt(),
             .variantCount = row.value(QStringLiteral("variant_count")).toInt(),

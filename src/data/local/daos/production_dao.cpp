@@ -3,6 +3,7 @@
 #include "core/utils/app_constants.h"
 #include "core/utils/date_x.h"
 #include "core/utils/money.h"
+#include "data/local/daos/dao_reads.h"
 #include "data/local/daos/document_numbers.h"
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"
@@ -12,22 +13,12 @@
 #include <algorithm>
 #include <utility>
 
+using DaoReads::optionalBool;
+using DaoReads::optionalInt;
+using DaoReads::optionalReal;
+using DaoReads::optionalText;
+
 namespace {
-
-std::optional<QString> optText(const SqlValue &value)
-{
-    return value.isNull() ? std::nullopt : std::optional<QString>(value.toText());
-}
-
-std::optional<double> optReal(const SqlValue &value)
-{
-    return value.isNull() ? std::nullopt : std::optional<double>(value.toDouble());
-}
-
-std::optional<bool> optBool(const SqlValue &value)
-{
-    return value.isNull() ? std::nullopt : std::optional<bool>(value.toBool());
-}
 
 QString placeholders(qsizetype count)
 {
@@ -91,12 +82,12 @@ ProductionDao::recipesForProduct(const QString &productId) const
     QList<RecipeSummary> out;
     for (const ResultRow &row : m_db.connection().select(sql, {productId})) {
         out << RecipeSummary{
-            .recipeId = optText(row.value(QStringLiteral("recipe_id"))),
-            .mode = optText(row.value(QStringLiteral("mode"))),
-            .autoUpdateCost = optBool(row.value(QStringLiteral("auto_update_cost"))),
-            .isActive = optBool(row.value(QStringLiteral("is_active"))),
+            .recipeId = optionalText(row.value(QStringLiteral("recipe_id"))),
+            .mode = optionalText(row.value(QStringLiteral("mode"))),
+            .autoUpdateCost = optionalBool(row.value(QStringLiteral("auto_update_cost"))),
+            .isActive = optionalBool(row.value(QStringLiteral("is_active"))),
             .itemId = row.value(QStringLiteral("item_id")).toText(),
-            .itemName = optText(row.value(QStringLiteral("item_name"))),
+            .itemName = optionalText(row.value(QStringLiteral("item_name"))),
             .componentCount = row.value(QStringLiteral("component_count")).toInt(),
             .estimatedCost = row.value(QStringLiteral("estimated_cost")).toDouble(),
         };
@@ -129,11 +120,11 @@ ProductionDao::recipeItemDetails(const QString &recipeId) const
             .id = row.value(QStringLiteral("id")).toText(),
             .materialItem = row.value(QStringLiteral("material_item")).toText(),
             .qty = row.value(QStringLiteral("qty")).toInt(),
-            .itemName = optText(row.value(QStringLiteral("item_name"))),
-            .productName = optText(row.value(QStringLiteral("product_name"))),
-            .unitId = optText(row.value(QStringLiteral("unit_id"))),
-            .unitName = optText(row.value(QStringLiteral("unit_name"))),
-            .unitSymbol = optText(row.value(QStringLiteral("unit_symbol"))),
+            .itemName = optionalText(row.value(QStringLiteral("item_name"))),
+            .productName = optionalText(row.value(QStringLiteral("product_name"))),
+            .unitId = optionalText(row.value(QStringLiteral("unit_id"))),
+            .unitName = optionalText(row.value(QStringLiteral("unit_name"))),
+            .unitSymbol = optionalText(row.value(QStringLiteral("unit_symbol"))),
             .unitCost = row.value(QStringLiteral("unit_cost")).toDouble(),
             .balance = row.value(QStringLiteral("balance")).toInt(),
         };
@@ -210,13 +201,13 @@ ProductionDao::materialCandidates(const QString &producedItemId) const
     for (const ResultRow &row : m_db.connection().select(sql, {producedItemId})) {
         out << MaterialCandidate{
             .itemId = row.value(QStringLiteral("item_id")).toText(),
-            .itemName = optText(row.value(QStringLiteral("item_name"))),
-            .cost = optReal(row.value(QStringLiteral("cost"))),
+            .itemName = optionalText(row.value(QStringLiteral("item_name"))),
+            .cost = optionalReal(row.value(QStringLiteral("cost"))),
             .productId = row.value(QStringLiteral("product_id")).toText(),
             .productName = row.value(QStringLiteral("product_name")).toText(),
-            .unitId = optText(row.value(QStringLiteral("unit_id"))),
-            .unitName = optText(row.value(QStringLiteral("unit_name"))),
-            .unitSymbol = optText(row.value(QStringLiteral("unit_symbol"))),
+            .unitId = optionalText(row.value(QStringLiteral("unit_id"))),
+            .unitName = optionalText(row.value(QStringLiteral("unit_name"))),
+            .unitSymbol = optionalText(row.value(QStringLiteral("unit_symbol"))),
             .balance = row.value(QStringLiteral("balance")).toInt(),
         };
     }
@@ -247,12 +238,12 @@ QList<ProductionDao::StockCandidate> ProductionDao::stockProductionCandidates() 
         out << StockCandidate{
             .recipeId = row.value(QStringLiteral("recipe_id")).toText(),
             .itemId = row.value(QStringLiteral("item_id")).toText(),
-            .itemName = optText(row.value(QStringLiteral("item_name"))),
+            .itemName = optionalText(row.value(QStringLiteral("item_name"))),
             .productId = row.value(QStringLiteral("product_id")).toText(),
             .productName = row.value(QStringLiteral("product_name")).toText(),
-            .unitId = optText(row.value(QStringLiteral("unit_id"))),
-            .unitName = optText(row.value(QStringLiteral("unit_name"))),
-            .unitSymbol = optText(row.value(QStringLiteral("unit_symbol"))),
+            .unitId = optionalText(row.value(QStringLiteral("unit_id"))),
+            .unitName = optionalText(row.value(QStringLiteral("unit_name"))),
+            .unitSymbol = optionalText(row.value(QStringLiteral("unit_symbol"))),
             .cost = row.value(QStringLiteral("cost")).toDouble(),
             .autoUpdateCost = row.value(QStringLiteral("auto_update_cost")).toBool(),
             .balance = row.value(QStringLiteral("balance")).toInt(),
@@ -287,8 +278,9 @@ ProductionDao::onSaleRequirements(const QList<QString> &itemIds) const
             .materialItem = row.value(QStringLiteral("material_item")).toText(),
             .qty = row.value(QStringLiteral("qty")).toInt(),
             .materialCost = row.value(QStringLiteral("material_cost")).toDouble(),
-            .materialProductName = optText(row.value(QStringLiteral("material_product_name"))),
-            .materialItemName = optText(row.value(QStringLiteral("material_item_name"))),
+            .materialProductName =
+                optionalText(row.value(QStringLiteral("material_product_name"))),
+            .materialItemName = optionalText(row.value(QStringLiteral("material_item_name"))),
         };
     }
     return out;
@@ -402,7 +394,8 @@ bool ProductionDao::voidProduction(qint64 at, const QString &productionId)
             const qint64 net = row.value(QStringLiteral("net")).toInt();
             if (net == 0)
                 continue;
-            const std::optional<QString> branch = optText(row.value(QStringLiteral("branch")));
+            const std::optional<QString> branch =
+                optionalText(row.value(QStringLiteral("branch")));
             auto group = std::find_if(byBranch.begin(), byBranch.end(),
                                       [&](const auto &entry) { return entry.first == branch; });
             if (group == byBranch.end())
@@ -470,19 +463,17 @@ QList<ProductionDao::BatchListRow> ProductionDao::productionList() const
         " LIMIT ? OFFSET 0");
     QList<BatchListRow> out;
     for (const ResultRow &row : m_db.connection().select(sql, {ListLimit})) {
-        const SqlValue totalCost = row.value(QStringLiteral("total_cost"));
         out << BatchListRow{
             .id = row.value(QStringLiteral("id")).toText(),
             .number = row.value(QStringLiteral("number")).toText(),
             .mode = row.value(QStringLiteral("mode")).toText(),
             .qty = row.value(QStringLiteral("qty")).toInt(),
-            .totalCost = totalCost.isNull() ? std::nullopt
-                                            : std::optional<qint64>(totalCost.toInt()),
+            .totalCost = optionalInt(row.value(QStringLiteral("total_cost"))),
             .status = row.value(QStringLiteral("status")).toText(),
             .createdAt = row.value(QStringLiteral("created_at")).toInt(),
-            .note = optText(row.value(QStringLiteral("note"))),
-            .productName = optText(row.value(QStringLiteral("product_name"))),
-            .itemName = optText(row.value(QStringLiteral("item_name"))),
+            .note = optionalText(row.value(QStringLiteral("note"))),
+            .productName = optionalText(row.value(QStringLiteral("product_name"))),
+            .itemName = optionalText(row.value(QStringLiteral("item_name"))),
         };
     }
     return out;

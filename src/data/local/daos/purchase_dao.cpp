@@ -2,6 +2,7 @@
 
 #include "core/utils/app_constants.h"
 #include "core/utils/date_x.h"
+#include "data/local/daos/dao_reads.h"
 #include "data/local/daos/document_numbers.h"
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"
@@ -11,19 +12,12 @@
 
 #include <algorithm>
 
+using DaoReads::optionalInt;
+using DaoReads::optionalText;
+
 namespace {
 
 const QString PurchaseEntity = QStringLiteral("Purchase");
-
-std::optional<QString> optText(const SqlValue &value)
-{
-    return value.isNull() ? std::nullopt : std::optional<QString>(value.toText());
-}
-
-std::optional<qint64> optInt(const SqlValue &value)
-{
-    return value.isNull() ? std::nullopt : std::optional<qint64>(value.toInt());
-}
 
 template<typename T>
 T valueOr(const Value<T> &value, T fallback)
@@ -202,7 +196,7 @@ void PurchaseDao::writeStockReversal(DatabaseConnection &connection, qint64 at,
         if (added == 0)
             continue;
         const QString item = group.value(QStringLiteral("item")).toText();
-        const std::optional<QString> branch = optText(group.value(QStringLiteral("branch")));
+        const std::optional<QString> branch = optionalText(group.value(QStringLiteral("branch")));
         const qint64 balance =
             branch ? branchBalance(connection, item, *branch) : lastStockBalance(item);
         StocksCompanion row = StocksCompanion::insert({.item = item,
@@ -317,7 +311,7 @@ QList<PurchaseDao::ListRow> PurchaseDao::purchaseListRows(std::optional<qint64> 
         out << ListRow{.id = row.value(QStringLiteral("id")).toText(),
                        .number = row.value(QStringLiteral("number")).toText(),
                        .supplierName = row.value(QStringLiteral("supplier_name")).toText(),
-                       .total = optInt(row.value(QStringLiteral("total"))),
+                       .total = optionalInt(row.value(QStringLiteral("total"))),
                        .status = row.value(QStringLiteral("status")).toText(),
                        .createdAt = row.value(QStringLiteral("created_at")).toInt()};
     }
@@ -375,13 +369,13 @@ QList<PurchaseDao::LineDetail> PurchaseDao::purchaseItemsDetailed(const QString 
     QList<LineDetail> out;
     for (const ResultRow &row : m_db.connection().select(sql, {purchaseId})) {
         out << LineDetail{.id = row.value(QStringLiteral("id")).toText(),
-                          .price = optInt(row.value(QStringLiteral("price"))),
-                          .qty = optInt(row.value(QStringLiteral("qty"))),
-                          .subtotal = optInt(row.value(QStringLiteral("subtotal"))),
-                          .baseQty = optInt(row.value(QStringLiteral("base_qty"))),
-                          .unitName = optText(row.value(QStringLiteral("unit_name"))),
-                          .productName = optText(row.value(QStringLiteral("product_name"))),
-                          .itemName = optText(row.value(QStringLiteral("item_name")))};
+                          .price = optionalInt(row.value(QStringLiteral("price"))),
+                          .qty = optionalInt(row.value(QStringLiteral("qty"))),
+                          .subtotal = optionalInt(row.value(QStringLiteral("subtotal"))),
+                          .baseQty = optionalInt(row.value(QStringLiteral("base_qty"))),
+                          .unitName = optionalText(row.value(QStringLiteral("unit_name"))),
+                          .productName = optionalText(row.value(QStringLiteral("product_name"))),
+                          .itemName = optionalText(row.value(QStringLiteral("item_name")))};
     }
     return out;
 }

@@ -1,24 +1,14 @@
 #include "data/local/daos/statement_dao.h"
 
+#include "data/local/daos/dao_reads.h"
 #include "data/local/daos/document_numbers.h"
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"
 
 #include <QStringList>
 
-namespace {
-
-std::optional<QString> optText(const SqlValue &value)
-{
-    return value.isNull() ? std::nullopt : std::optional<QString>(value.toText());
-}
-
-std::optional<qint64> optInt(const SqlValue &value)
-{
-    return value.isNull() ? std::nullopt : std::optional<qint64>(value.toInt());
-}
-
-} // namespace
+using DaoReads::optionalInt;
+using DaoReads::optionalText;
 
 StatementDao::StatementDao(DatabaseContext &db)
     : m_db(db)
@@ -140,12 +130,12 @@ QList<StatementDao::HistoryRow> StatementDao::pagedStatements(
         + QStringLiteral(" ORDER BY s.created_at DESC LIMIT ? OFFSET ?");
     QList<HistoryRow> page;
     for (const ResultRow &row : m_db.connection().select(sql, args)) {
-        page << HistoryRow{.amount = optInt(row.value(QStringLiteral("amount"))),
-                           .createdAt = optInt(row.value(QStringLiteral("created_at"))),
+        page << HistoryRow{.amount = optionalInt(row.value(QStringLiteral("amount"))),
+                           .createdAt = optionalInt(row.value(QStringLiteral("created_at"))),
                            .number = row.value(QStringLiteral("number")).toText(),
-                           .description = optText(row.value(QStringLiteral("description"))),
-                           .type = optText(row.value(QStringLiteral("type"))),
-                           .accountName = optText(row.value(QStringLiteral("account_name")))};
+                           .description = optionalText(row.value(QStringLiteral("description"))),
+                           .type = optionalText(row.value(QStringLiteral("type"))),
+                           .accountName = optionalText(row.value(QStringLiteral("account_name")))};
     }
     return page;
 }

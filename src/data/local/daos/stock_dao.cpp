@@ -2,21 +2,15 @@
 
 #include "core/utils/app_constants.h"
 #include "core/utils/date_x.h"
+#include "data/local/daos/dao_reads.h"
 #include "data/local/daos/document_numbers.h"
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"
 
+using DaoReads::optionalInt;
+using DaoReads::optionalText;
+
 namespace {
-
-std::optional<QString> optionalText(const SqlValue &value)
-{
-    return value.isNull() ? std::nullopt : std::optional<QString>(value.toText());
-}
-
-std::optional<qint64> optionalInt(const SqlValue &value)
-{
-    return value.isNull() ? std::nullopt : std::optional<qint64>(value.toInt());
-}
 
 // The plain balance of the item whose id is `itemColumn`: NULL without a counted movement.
 QString balanceOf(const QString &itemColumn, const QString &branchFilter)

@@ -1,5 +1,6 @@
 #include "data/local/daos/unit_dao.h"
 
+#include "data/local/daos/dao_reads.h"
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"
 
@@ -65,9 +66,7 @@ QList<UnitConversionRow> UnitDao::conversionsOf(const QString &productId) const
         conversion.unit = row.value(QStringLiteral("unit")).toText();
         conversion.factor = row.value(QStringLiteral("factor")).toInt();
         conversion.unitName = row.value(QStringLiteral("unit_name")).toText();
-        const SqlValue symbol = row.value(QStringLiteral("unit_symbol"));
-        if (!symbol.isNull())
-            conversion.unitSymbol = symbol.toText();
+        conversion.unitSymbol = DaoReads::optionalText(row.value(QStringLiteral("unit_symbol")));
         out << conversion;
     }
     return out;
@@ -101,9 +100,7 @@ QList<UnitOptionRow> UnitDao::optionsForItem(const QString &itemId) const
         UnitOptionRow option;
         option.unitId = row.value(QStringLiteral("unit_id")).toText();
         option.unitName = row.value(QStringLiteral("unit_name")).toText();
-        const SqlValue symbol = row.value(QStringLiteral("unit_symbol"));
-        if (!symbol.isNull())
-            option.unitSymbol = symbol.toText();
+        option.unitSymbol = DaoReads::optionalText(row.value(QStringLiteral("unit_symbol")));
         option.factor = row.value(QStringLiteral("factor")).toInt();
         option.isPrimary = row.value(QStringLiteral("is_primary")).toBool();
         out << option;
