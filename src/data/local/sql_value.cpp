@@ -1,5 +1,7 @@
 #include "data/local/sql_value.h"
 
+#include <QStringList>
+
 #include <cmath>
 #include <limits>
 
@@ -77,4 +79,20 @@ QString SqlValue::toText() const
         break;
     }
     return {};
+}
+
+QString sqlPlaceholders(qsizetype count)
+{
+    QStringList marks;
+    marks.fill(QStringLiteral("?"), count);
+    return marks.join(QStringLiteral(", "));
+}
+
+SqlArgs sqlTextArgs(const QList<QString> &texts)
+{
+    SqlArgs args;
+    args.reserve(texts.size());
+    for (const QString &text : texts)
+        args << text;
+    return args;
 }

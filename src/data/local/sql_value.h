@@ -52,3 +52,8 @@ private:
 };
 
 using SqlArgs = QList<SqlValue>;
+
+// "?, ?, ?": one bound parameter per value, as in an IN list; empty for none.
+[[nodiscard]] QString sqlPlaceholders(qsizetype count);
+// The texts as bound arguments, in order.
+[[nodiscard]] SqlArgs sqlTextArgs(const QList<QString> &texts);

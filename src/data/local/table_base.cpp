@@ -38,14 +38,6 @@ QString insertVerb(InsertMode mode)
     return QStringLiteral("INSERT");
 }
 
-QString placeholders(qsizetype count)
-{
-    QStringList marks;
-    for (qsizetype i = 0; i < count; ++i)
-        marks << QStringLiteral("?");
-    return marks.join(QStringLiteral(", "));
-}
-
 } // namespace
 
 QString integrityErrorText(const QString &textForm, const IntegrityProblems &problems)
@@ -171,7 +163,7 @@ qint64 TableBase::insertColumns(DatabaseConnection &db, const ColumnValues &valu
             args << value.value;
         }
         sql += QStringLiteral(" (%1) VALUES (%2)")
-                   .arg(names.join(QStringLiteral(", ")), placeholders(args.size()));
+                   .arg(names.join(QStringLiteral(", ")), sqlPlaceholders(args.size()));
     }
     Statement statement = db.prepare(sql);
     statement.bindAll(args);
@@ -196,7 +188,7 @@ void TableBase::upsertColumns(DatabaseConnection &db, const ColumnValues &values
     }
     QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT (%4) ")
                       .arg(quoted(m_info->name), names.join(QStringLiteral(", ")),
-                           placeholders(args.size()), quoted(m_info->columns[key].name));
+                           sqlPlaceholders(args.size()), quoted(m_info->columns[key].name));
     sql += assignments.isEmpty()
                ? QStringLiteral("DO NOTHING")
                : QStringLiteral("DO UPDATE SET ") + assignments.join(QStringLiteral(", "));

@@ -26,15 +26,11 @@ struct WhereClause
 WhereClause orderFilter(const OrderListFilter &filter, const std::optional<QString> &branch)
 {
     WhereClause where;
-    QStringList marks;
-    for (const QString &status : filter.statuses) {
-        marks << QStringLiteral("?");
-        where.args << status;
-    }
     // An empty list gives "IN ()", which SQLite reads as matching nothing.
     where.sql = QStringLiteral("WHERE orders.is_deleted = 0 AND orders.status IN (")
-                + marks.join(QStringLiteral(", "))
+                + sqlPlaceholders(filter.statuses.size())
                 + QStringLiteral(") AND orders.created_at BETWEEN ? AND ? ");
+    where.args = sqlTextArgs(filter.statuses);
     where.args << filter.from << filter.to;
     if (filter.paymentMethod) {
         where.sql += QStringLiteral("AND orders.payment_method = ? ");

@@ -12,22 +12,6 @@ using DaoReads::optionalText;
 
 namespace {
 
-QString placeholders(qsizetype count)
-{
-    QStringList marks;
-    marks.fill(QStringLiteral("?"), count);
-    return marks.join(QStringLiteral(", "));
-}
-
-SqlArgs argsOf(const QStringList &texts)
-{
-    SqlArgs args;
-    args.reserve(texts.size());
-    for (const QString &text : texts)
-        args << text;
-    return args;
-}
-
 template<typename Companion>
 void refuseRepeatedIds(const QList<Companion> &rows, const QString &what)
 {
@@ -104,8 +88,8 @@ void ProductDao::updateProductWithItems(const ProductsCompanion &product,
         } else {
             itemsTable.update(db, deletedItem,
                               QStringLiteral("product = ? AND id NOT IN (%1)")
-                                  .arg(placeholders(keepItemIds.size())),
-                              SqlArgs{productId} + argsOf(keepItemIds));
+                                  .arg(sqlPlaceholders(keepItemIds.size())),
+                              SqlArgs{productId} + sqlTextArgs(keepItemIds));
         }
         for (const ItemsCompanion &item : items)
             itemsTable.upsert(db, item);
@@ -118,8 +102,8 @@ void ProductDao::updateProductWithItems(const ProductsCompanion &product,
         } else {
             conversionsTable.update(db, deletedConversion,
                                     QStringLiteral("product = ? AND id NOT IN (%1)")
-                                        .arg(placeholders(keepConversionIds.size())),
-                                    SqlArgs{productId} + argsOf(keepConversionIds));
+                                        .arg(sqlPlaceholders(keepConversionIds.size())),
+                                    SqlArgs{productId} + sqlTextArgs(keepConversionIds));
         }
         for (const ProductUnitConversionsCompanion &conversion : conversions)
             conversionsTable.upsert(db, conversion);
@@ -148,8 +132,8 @@ QList<ProductionRecipe> ProductDao::productionRecipesOfItems(const QStringList &
     return ProductionRecipesTable().select(
         m_db.connection(),
         QStringLiteral("item IN (%1) AND is_deleted = 0 ORDER BY rowid")
-            .arg(placeholders(itemIds.size())),
-        argsOf(itemIds));
+            .arg(sqlPlaceholders(itemIds.size())),
+        sqlTextArgs(itemIds));
 }
 
 QList<ProductionRecipeItem>
@@ -160,8 +144,8 @@ ProductDao::productionComponentsOfRecipes(const QStringList &recipeIds) const
     return ProductionRecipeItemsTable().select(
         m_db.connection(),
         QStringLiteral("recipe IN (%1) AND is_deleted = 0 ORDER BY rowid")
-            .arg(placeholders(recipeIds.size())),
-        argsOf(recipeIds));
+            .arg(sqlPlaceholders(recipeIds.size())),
+        sqlTextArgs(recipeIds));
 }
 
 void ProductDao::softDeleteRecipesForItems(const QStringList &itemIds)
@@ -174,13 +158,13 @@ void ProductDao::softDeleteRecipesForItems(const QStringList &itemIds)
     if (recipeIds.isEmpty())
         return;
     DatabaseConnection &db = m_db.connection();
-    const QString inRecipes = placeholders(recipeIds.size());
+    const QString inRecipes = sqlPlaceholders(recipeIds.size());
     ProductionRecipeItemsTable().update(db, ProductionRecipeItemsCompanion{.isDeleted = true},
                                         QStringLiteral("recipe IN (%1)").arg(inRecipes),
-                                        argsOf(recipeIds));
+                                        sqlTextArgs(recipeIds));
     ProductionRecipesTable().update(
         db, ProductionRecipesCompanion{.isActive = false, .isDeleted = true},
-        QStringLiteral("id IN (%1)").arg(inRecipes), argsOf(recipeIds));
+        QStringLiteral("id IN (%1)").arg(inRecipes), sqlTextArgs(recipeIds));
 }
 
 QStringList ProductDao::liveItemIds(const QString &productId) const
@@ -324,7 +308,7 @@ bool ProductDao::materialUsedOutsideRemovedItems(const QStringList &itemIds) con
 {
     if (itemIds.isEmpty())
         return false;
-    const QString ids = placeholders(itemIds.size());
+    const QString ids = sqlPlaceholders(itemIds.size());
     return existsRow(m_db.connection(),
                      QStringLiteral("SELECT 1 FROM production_recipe_items ri "
                                     "JOIN production_recipes r ON r.id = ri.recipe "
@@ -332,7 +316,7 @@ bool ProductDao::materialUsedOutsideRemovedItems(const QStringList &itemIds) con
                                     "AND ri.is_deleted = 0 AND r.is_deleted = 0 "
                                     "AND r.is_active = 1 LIMIT 1")
                          .arg(ids),
-                     argsOf(itemIds) + argsOf(itemIds));
+                     sqlTextArgs(itemIds) + sqlTextArgs(itemIds));
 }
 
 QList<ProductUnitConversion> ProductDao::unitConversionsOf(const QString &productId) const

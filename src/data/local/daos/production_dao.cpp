@@ -8,8 +8,6 @@
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"
 
-#include <QStringList>
-
 #include <algorithm>
 #include <utility>
 
@@ -19,24 +17,6 @@ using DaoReads::optionalReal;
 using DaoReads::optionalText;
 
 namespace {
-
-QString placeholders(qsizetype count)
-{
-    QStringList marks;
-    marks.reserve(count);
-    for (qsizetype i = 0; i < count; ++i)
-        marks << QStringLiteral("?");
-    return marks.join(QLatin1Char(','));
-}
-
-SqlArgs textArgs(const QList<QString> &texts)
-{
-    SqlArgs args;
-    args.reserve(texts.size());
-    for (const QString &text : texts)
-        args << text;
-    return args;
-}
 
 // The database as seen from one fixed stock branch: a reversal is checked against, and written
 // into, the branch of the movements it takes back rather than whichever branch is active now.
@@ -267,9 +247,9 @@ ProductionDao::onSaleRequirements(const QList<QString> &itemIds) const
         " JOIN items m ON m.id = ri.material_item AND m.is_deleted = 0"
         " LEFT JOIN products p ON p.id = m.product"
         " WHERE r.item IN (%1) AND r.mode = 'on_sale' AND r.is_active = 1 AND r.is_deleted = 0"
-        " ORDER BY r.item ASC, ri.id ASC").arg(placeholders(itemIds.size()));
+        " ORDER BY r.item ASC, ri.id ASC").arg(sqlPlaceholders(itemIds.size()));
     QList<OnSaleRequirement> out;
-    for (const ResultRow &row : m_db.connection().select(sql, textArgs(itemIds))) {
+    for (const ResultRow &row : m_db.connection().select(sql, sqlTextArgs(itemIds))) {
         out << OnSaleRequirement{
             .recipeId = row.value(QStringLiteral("recipe_id")).toText(),
             .outputItem = row.value(QStringLiteral("output_item")).toText(),
@@ -293,8 +273,8 @@ QList<ProductionRecipe> ProductionDao::activeRecipesForItems(const QList<QString
     return ProductionRecipesTable().select(
         m_db.connection(),
         QStringLiteral("item IN (%1) AND is_active = 1 AND is_deleted = 0")
-            .arg(placeholders(itemIds.size())),
-        textArgs(itemIds));
+            .arg(sqlPlaceholders(itemIds.size())),
+        sqlTextArgs(itemIds));
 }
 
 QSet<QString> ProductionDao::stockTrackedItemIds(const QList<QString> &itemIds) const
@@ -303,9 +283,9 @@ QSet<QString> ProductionDao::stockTrackedItemIds(const QList<QString> &itemIds) 
         return {};
     const QString sql =
         QStringLiteral("SELECT id FROM items WHERE id IN (%1) AND is_deleted = 0"
-                       " AND stock_enabled = 1").arg(placeholders(itemIds.size()));
+                       " AND stock_enabled = 1").arg(sqlPlaceholders(itemIds.size()));
     QSet<QString> out;
-    for (const ResultRow &row : m_db.connection().select(sql, textArgs(itemIds)))
+    for (const ResultRow &row : m_db.connection().select(sql, sqlTextArgs(itemIds)))
         out.insert(row.at(0).toText());
     return out;
 }
@@ -316,9 +296,9 @@ QList<QString> ProductionDao::rawMaterialItemIds(const QList<QString> &itemIds) 
         return {};
     const QString sql =
         QStringLiteral("SELECT id FROM items WHERE id IN (%1) AND is_deleted = 0"
-                       " AND item_role = 'raw_material'").arg(placeholders(itemIds.size()));
+                       " AND item_role = 'raw_material'").arg(sqlPlaceholders(itemIds.size()));
     QSet<QString> found;
-    for (const ResultRow &row : m_db.connection().select(sql, textArgs(itemIds)))
+    for (const ResultRow &row : m_db.connection().select(sql, sqlTextArgs(itemIds)))
         found.insert(row.at(0).toText());
     QList<QString> out;
     for (const QString &id : itemIds) {
