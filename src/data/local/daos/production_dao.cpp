@@ -37,6 +37,21 @@ private:
     std::optional<QString> m_branch;
 };
 
+// The ids among `itemIds` of live items that also meet `condition`, a fixed SQL text.
+QSet<QString> liveItemIdsAmong(DatabaseConnection &connection, const QList<QString> &itemIds,
+                               const QString &condition)
+{
+    if (itemIds.isEmpty())
+        return {};
+    const QString sql =
+        QStringLiteral("SELECT id FROM items WHERE id IN (%1) AND is_deleted = 0 AND %2")
+            .arg(sqlPlaceholders(itemIds.size()), condition);
+    QSet<QString> found;
+    for (const ResultRow &row : connection.select(sql, sqlTextArgs(itemIds)))
+        found.insert(row.at(0).toText());
+    return found;
+}
+
 } // namespace
 
 ProductionDao::ProductionDao(DatabaseContext &db)
@@ -279,27 +294,13 @@ QList<ProductionRecipe> ProductionDao::activeRecipesForItems(const QList<QString
 
 QSet<QString> ProductionDao::stockTrackedItemIds(const QList<QString> &itemIds) const
 {
-    if (itemIds.isEmpty())
-        return {};
-    const QString sql =
-        QStringLiteral("SELECT id FROM items WHERE id IN (%1) AND is_deleted = 0"
-                       " AND stock_enabled = 1").arg(sqlPlaceholders(itemIds.size()));
-    QSet<QString> out;
-    for (const ResultRow &row : m_db.connection().select(sql, sqlTextArgs(itemIds)))
-        out.insert(row.at(0).toText());
-    return out;
+    return liveItemIdsAmong(m_db.connection(), itemIds, QStringLiteral("stock_enabled = 1"));
 }
 
 QList<QString> ProductionDao::rawMaterialItemIds(const QList<QString> &itemIds) const
 {
-    if (itemIds.isEmpty())
-        return {};
-    const QString sql =
-        QStringLiteral("SELECT id FROM items WHERE id IN (%1) AND is_deleted = 0"
-                       " AND item_role = 'raw_material'").arg(sqlPlaceholders(itemIds.size()));
-    QSet<QString> found;
-    for (const ResultRow &row : m_db.connection().select(sql, sqlTextArgs(itemIds)))
-        found.insert(row.at(0).toText());
+    const QSet<QString> found = liveItemIdsAmong(m_db.connection(), itemIds,
+                                                 QStringLiteral("item_role = 'raw_material'"));
     QList<QString> out;
     for (const QString &id : itemIds) {
         if (found.contains(id))
