@@ -1,5 +1,6 @@
 #include "data/local/stock_mutation.h"
 
+#include "data/local/daos/stock_balance.h"
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"
 
@@ -46,10 +47,7 @@ QList<qint64> applyAtomicStockMutations(DatabaseContext &db, const QList<AtomicS
     QHash<QString, qint64> running;
     QList<StockShortage> shortages;
     {
-        Statement balance = connection.prepare(
-            QStringLiteral("SELECT COALESCE(SUM(qty),0) AS bal FROM stocks WHERE item = ? AND "
-                           "is_deleted != 1")
-            + db.stockBranchFilter());
+        Statement balance = connection.prepare(StockBalance::itemQuery(db));
         for (const QString &item : std::as_const(order)) {
             balance.reset();
             balance.bind(1, item);

@@ -4,6 +4,7 @@
 #include "core/utils/money.h"
 #include "data/local/daos/dao_reads.h"
 #include "data/local/daos/document_numbers.h"
+#include "data/local/daos/stock_balance.h"
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"
 #include "data/local/tables/catalogue_tables.h"
@@ -17,17 +18,6 @@ using DaoReads::optionalText;
 namespace {
 
 const QString OrdersEntity = QStringLiteral("Orders");
-
-// The item's balance as seen from the branch: its own rows and those without a branch.
-qint64 branchBalance(DatabaseConnection &connection, const QString &item, const QString &branch)
-{
-    return connection
-        .scalar(QStringLiteral("SELECT COALESCE(SUM(qty),0) AS bal FROM stocks"
-                               " WHERE item = ? AND is_deleted != 1"
-                               " AND (branch IS NULL OR branch = ?)"),
-                {item, branch})
-        .toInt();
-}
 
 // The joins and filter shared by the cart and receipt reads of an order's lines.
 const QString LineJoins = QStringLiteral(
@@ -274,8 +264,7 @@ void OrderDao::restoreSaleStock(DatabaseConnection &connection, qint64 at, const
             continue;
         const QString item = group.value(QStringLiteral("item")).toText();
         const std::optional<QString> branch = optionalText(group.value(QStringLiteral("branch")));
-        const qint64 balance =
-            branch ? branchBalance(connection, item, *branch) : lastStockBalance(item);
+        const qint64 balance = StockBalance::ofItemFrom(m_db, item, branch);
         StocksCompanion row = StocksCompanion::insert({.item = item,
                                                        .type = QStringLiteral("In"),
                                                        .qty = deducted,
@@ -362,8 +351,5 @@ void OrderDao::applyAuthoritativeOrderNumber(const QString &number, const QStrin
 
 qint64 OrderDao::lastStockBalance(const QString &item) const
 {
-    const QString sql = QStringLiteral("SELECT COALESCE(SUM(qty),0) AS bal FROM stocks"
-                                       " WHERE item = ? AND is_deleted != 1")
-                        + m_db.stockBranchFilter();
-    return m_db.connection().scalar(sql, {item}).toInt();
+    return StockBalance::ofItem(m_db, item);
 }

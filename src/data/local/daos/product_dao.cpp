@@ -1,6 +1,7 @@
 #include "data/local/daos/product_dao.h"
 
 #include "data/local/daos/dao_reads.h"
+#include "data/local/daos/stock_balance.h"
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"
 
@@ -185,11 +186,10 @@ QList<ProductListRow> ProductDao::productListRows(const ProductListFilter &filte
     const QString countable = filter.sellableOnly
                                   ? QStringLiteral("i.is_deleted = 0 AND i.item_role = 'sellable'")
                                   : QStringLiteral("i.is_deleted = 0");
-    const QString branch = m_db.stockBranchFilter(QStringLiteral("s"));
+    const QString branch = m_db.stockBranchFilter(StockBalance::LedgerAlias);
     const auto balanceOf = [&branch](const QString &alias) {
-        return QStringLiteral("(SELECT COALESCE(SUM(s.qty), 0) FROM stocks s "
-                              "WHERE s.item = %1.id AND s.is_deleted != 1%2)")
-            .arg(alias, branch);
+        return QStringLiteral("COALESCE(%1, 0)")
+            .arg(StockBalance::subquery(alias + QStringLiteral(".id"), branch));
     };
     const QString sellableNow =
         QStringLiteral("(i.stock_enabled = 0 OR %1 > 0)").arg(balanceOf(QStringLiteral("i")));

@@ -5,6 +5,7 @@
 #include "core/utils/money.h"
 #include "data/local/daos/dao_reads.h"
 #include "data/local/daos/document_numbers.h"
+#include "data/local/daos/stock_balance.h"
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"
 
@@ -98,11 +99,10 @@ ProductionDao::recipeItemDetails(const QString &recipeId) const
             "SELECT ri.id AS id, ri.material_item AS material_item, ri.qty AS qty,"
             " m.name AS item_name, p.name AS product_name, p.unit AS unit_id,"
             " u.name AS unit_name, u.symbol AS unit_symbol, COALESCE(m.cost, 0) AS unit_cost,"
-            " (SELECT COALESCE(SUM(s.qty), 0) FROM stocks s"
-            " WHERE s.item = ri.material_item AND s.is_deleted != 1")
-        + m_db.stockBranchFilter(QStringLiteral("s"))
+            " COALESCE(")
+        + StockBalance::subquery(m_db, QStringLiteral("ri.material_item"))
         + QStringLiteral(
-            ") AS balance"
+            ", 0) AS balance"
             " FROM production_recipe_items ri"
             " JOIN items m ON m.id = ri.material_item"
             " LEFT JOIN products p ON p.id = m.product"
@@ -178,12 +178,10 @@ ProductionDao::materialCandidates(const QString &producedItemId) const
         QStringLiteral(
             "SELECT i.id AS item_id, i.name AS item_name, i.cost AS cost,"
             " p.id AS product_id, p.name AS product_name, p.unit AS unit_id,"
-            " u.name AS unit_name, u.symbol AS unit_symbol,"
-            " (SELECT COALESCE(SUM(s.qty), 0) FROM stocks s"
-            " WHERE s.item = i.id AND s.is_deleted != 1")
-        + m_db.stockBranchFilter(QStringLiteral("s"))
+            " u.name AS unit_name, u.symbol AS unit_symbol, COALESCE(")
+        + StockBalance::subquery(m_db, QStringLiteral("i.id"))
         + QStringLiteral(
-            ") AS balance"
+            ", 0) AS balance"
             " FROM items i"
             " JOIN products p ON p.id = i.product AND p.is_deleted = 0"
             " LEFT JOIN measurement_units u ON u.id = p.unit"
@@ -216,12 +214,10 @@ QList<ProductionDao::StockCandidate> ProductionDao::stockProductionCandidates() 
             "SELECT r.id AS recipe_id, i.id AS item_id, i.name AS item_name,"
             " p.id AS product_id, p.name AS product_name, p.unit AS unit_id,"
             " u.name AS unit_name, u.symbol AS unit_symbol, COALESCE(i.cost, 0) AS cost,"
-            " r.auto_update_cost AS auto_update_cost,"
-            " (SELECT COALESCE(SUM(s.qty), 0) FROM stocks s"
-            " WHERE s.item = i.id AND s.is_deleted != 1")
-        + m_db.stockBranchFilter(QStringLiteral("s"))
+            " r.auto_update_cost AS auto_update_cost, COALESCE(")
+        + StockBalance::subquery(m_db, QStringLiteral("i.id"))
         + QStringLiteral(
-            ") AS balance"
+            ", 0) AS balance"
             " FROM production_recipes r"
             " JOIN items i ON i.id = r.item AND i.is_deleted = 0 AND i.stock_enabled = 1"
             " JOIN products p ON p.id = i.product AND p.is_deleted = 0"

@@ -4,6 +4,7 @@
 #include "core/utils/date_x.h"
 #include "data/local/daos/dao_reads.h"
 #include "data/local/daos/document_numbers.h"
+#include "data/local/daos/stock_balance.h"
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"
 #include "data/local/tables/purchase_rules.h"
@@ -33,17 +34,6 @@ PurchaseLineAmounts amountsOf(const PurchaseItemsCompanion &line)
     amounts.conversionFactor = std::max<qint64>(valueOr<qint64>(line.conversionFactor, 1), 1);
     amounts.baseQty = valueOr<qint64>(line.baseQty, amounts.qty * amounts.conversionFactor);
     return amounts;
-}
-
-// The item's balance as seen from the branch: its own rows and those without a branch.
-qint64 branchBalance(DatabaseConnection &connection, const QString &item, const QString &branch)
-{
-    return connection
-        .scalar(QStringLiteral("SELECT COALESCE(SUM(qty),0) AS bal FROM stocks"
-                               " WHERE item = ? AND is_deleted != 1"
-                               " AND (branch IS NULL OR branch = ?)"),
-                {item, branch})
-        .toInt();
 }
 
 // The WHERE text and its arguments of the purchase list and its summary.
@@ -197,8 +187,7 @@ void PurchaseDao::writeStockReversal(DatabaseConnection &connection, qint64 at,
             continue;
         const QString item = group.value(QStringLiteral("item")).toText();
         const std::optional<QString> branch = optionalText(group.value(QStringLiteral("branch")));
-        const qint64 balance =
-            branch ? branchBalance(connection, item, *branch) : lastStockBalance(item);
+        const qint64 balance = StockBalance::ofItemFrom(m_db, item, branch);
         StocksCompanion row = StocksCompanion::insert({.item = item,
                                                        .type = QStringLiteral("Out"),
                                                        .qty = -added,
@@ -259,10 +248,7 @@ std::optional<Item> PurchaseDao::getItem(const QString &itemId) const
 
 qint64 PurchaseDao::lastStockBalance(const QString &itemId) const
 {
-    const QString sql = QStringLiteral("SELECT COALESCE(SUM(qty),0) AS bal FROM stocks"
-                                       " WHERE item = ? AND is_deleted != 1")
-                        + m_db.stockBranchFilter();
-    return m_db.connection().scalar(sql, {itemId}).toInt();
+    return StockBalance::ofItem(m_db, itemId);
 }
 
 qint64 PurchaseDao::purchaseSeqToday(qint64 start, qint64 end) const

@@ -4,6 +4,7 @@
 #include "core/utils/date_x.h"
 #include "data/local/daos/dao_reads.h"
 #include "data/local/daos/document_numbers.h"
+#include "data/local/daos/stock_balance.h"
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"
 
@@ -11,14 +12,6 @@ using DaoReads::optionalInt;
 using DaoReads::optionalText;
 
 namespace {
-
-// The plain balance of the item whose id is `itemColumn`: NULL without a counted movement.
-QString balanceOf(const QString &itemColumn, const QString &branchFilter)
-{
-    return QStringLiteral("(SELECT SUM(s.qty) FROM stocks s WHERE s.item = %1 "
-                          "AND s.is_deleted != 1%2)")
-        .arg(itemColumn, branchFilter);
-}
 
 ItemBalanceRow itemBalanceRow(const ResultRow &row)
 {
@@ -43,12 +36,7 @@ qint64 StockDao::insertMovement(const StocksCompanion &movement)
 
 qint64 StockDao::lastStockBalance(const QString &itemId) const
 {
-    return m_db.connection()
-        .scalar(QStringLiteral("SELECT COALESCE(SUM(qty), 0) AS bal FROM stocks "
-                               "WHERE item = ? AND is_deleted != 1")
-                    + m_db.stockBranchFilter(),
-                {itemId})
-        .toInt();
+    return StockBalance::ofItem(m_db, itemId);
 }
 
 QList<ItemBalanceRow> StockDao::itemBalances() const
@@ -58,7 +46,7 @@ QList<ItemBalanceRow> StockDao::itemBalances() const
                        "p.name AS product_name, %1 AS balance "
                        "FROM items i LEFT JOIN products p ON p.id = i.product "
                        "WHERE i.is_deleted = 0 AND i.stock_enabled = 1 ORDER BY p.name, i.id")
-            .arg(balanceOf(QStringLiteral("i.id"), m_db.stockBranchFilter(QStringLiteral("s"))));
+            .arg(StockBalance::subquery(m_db, QStringLiteral("i.id")));
     QList<ItemBalanceRow> rows;
     for (const ResultRow &row : m_db.connection().select(sql))
         rows << itemBalanceRow(row);
@@ -68,7 +56,7 @@ QList<ItemBalanceRow> StockDao::itemBalances() const
 QList<ItemBalanceRow> StockDao::itemBalancesPaged(const ItemBalanceFilter &filter,
                                                   int offset) const
 {
-    const QString branch = m_db.stockBranchFilter(QStringLiteral("s"));
+    const QString branch = m_db.stockBranchFilter(StockBalance::LedgerAlias);
     QString where = QStringLiteral("i.is_deleted = 0 AND i.stock_enabled = 1");
     SqlArgs args;
     const QString search = filter.search.trimmed();
@@ -83,7 +71,8 @@ QList<ItemBalanceRow> StockDao::itemBalancesPaged(const ItemBalanceFilter &filte
     }
     // One balance expression per row even when both bounds are given.
     const QString bounded =
-        QStringLiteral("COALESCE(%1, 0)").arg(balanceOf(QStringLiteral("i.id"), branch));
+        QStringLiteral("COALESCE(%1, 0)")
+            .arg(StockBalance::subquery(QStringLiteral("i.id"), branch));
     if (filter.maxBalance && filter.minBalance) {
         where += QStringLiteral(" AND %1 BETWEEN ? AND ?").arg(bounded);
         args << *filter.minBalance << *filter.maxBalance;
@@ -105,7 +94,7 @@ QList<ItemBalanceRow> StockDao::itemBalancesPaged(const ItemBalanceFilter &filte
                        "ORDER BY p.name, i.id LIMIT ? OFFSET ?) "
                        "SELECT item_id, item_name, product_id, product_name, %2 AS balance "
                        "FROM page ORDER BY product_name, item_id")
-            .arg(where, balanceOf(QStringLiteral("page.item_id"), branch));
+            .arg(where, StockBalance::subquery(QStringLiteral("page.item_id"), branch));
     QList<ItemBalanceRow> rows;
     for (const ResultRow &row : m_db.connection().select(sql, args))
         rows << itemBalanceRow(row);
@@ -130,7 +119,7 @@ BalanceSummary StockDao::balanceSummary(qint64 lowThreshold) const
                        "WHERE i.is_deleted = 0 AND i.stock_enabled = 1) "
                        "SELECT COALESCE(SUM(bal), 0) AS total, COUNT(*) AS items, "
                        "COALESCE(SUM(CASE WHEN bal <= ? THEN 1 ELSE 0 END), 0) AS low FROM b")
-            .arg(balanceOf(QStringLiteral("i.id"), m_db.stockBranchFilter(QStringLiteral("s"))));
+            .arg(StockBalance::subquery(m_db, QStringLiteral("i.id")));
     const QList<ResultRow> rows = m_db.connection().select(sql, {lowThreshold});
     if (rows.isEmpty())
         return {};
@@ -151,7 +140,7 @@ StockValueSummary StockDao::stockValue() const
             "COUNT(*) AS items, "
             "COALESCE(SUM(CASE WHEN bal <= ? THEN 1 ELSE 0 END), 0) AS low "
             "FROM b WHERE bal IS NOT NULL")
-            .arg(balanceOf(QStringLiteral("i.id"), m_db.stockBranchFilter(QStringLiteral("s"))));
+            .arg(StockBalance::subquery(m_db, QStringLiteral("i.id")));
     const QList<ResultRow> rows = m_db.connection().select(sql, {LowStockLevel});
     if (rows.isEmpty())
         return {};
@@ -172,7 +161,7 @@ QList<DeadStockRow> StockDao::deadStock(qint64 start, qint64 end) const
                        "AND o.created_at >= ? AND o.created_at <= ?)) "
                        "SELECT item_name, product_name, bal AS balance FROM b WHERE bal > 0 "
                        "ORDER BY bal DESC, item_id")
-            .arg(balanceOf(QStringLiteral("i.id"), m_db.stockBranchFilter(QStringLiteral("s"))));
+            .arg(StockBalance::subquery(m_db, QStringLiteral("i.id")));
     QList<DeadStockRow> rows;
     for (const ResultRow &row :
          m_db.connection().select(sql, {QString(DocStatus::Completed), start, end})) {

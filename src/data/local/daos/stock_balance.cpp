@@ -1,0 +1,48 @@
+#include "data/local/daos/stock_balance.h"
+
+#include "data/local/database_connection.h"
+#include "data/local/database_context.h"
+
+namespace {
+
+const QString ItemSum = QStringLiteral("SELECT COALESCE(SUM(qty),0) AS bal FROM stocks"
+                                       " WHERE item = ? AND is_deleted != 1");
+
+} // namespace
+
+namespace StockBalance {
+
+QString itemQuery(const DatabaseContext &db)
+{
+    return ItemSum + db.stockBranchFilter();
+}
+
+qint64 ofItem(DatabaseContext &db, const QString &itemId)
+{
+    return db.connection().scalar(itemQuery(db), {itemId}).toInt();
+}
+
+qint64 ofItemFrom(DatabaseContext &db, const QString &itemId,
+                  const std::optional<QString> &branch)
+{
+    if (!branch)
+        return ofItem(db, itemId);
+    return db.connection()
+        .scalar(ItemSum + QStringLiteral(" AND (branch IS NULL OR branch = ?)"),
+                {itemId, *branch})
+        .toInt();
+}
+
+QString subquery(const QString &itemColumn, const QString &branchFilter)
+{
+    return QStringLiteral("(SELECT SUM(%1.qty) FROM stocks %1 WHERE %1.item = %2"
+                          " AND %1.is_deleted != 1%3)")
+        .arg(LedgerAlias, itemColumn, branchFilter);
+}
+
+QString subquery(const DatabaseContext &db, const QString &itemColumn)
+{
+    return subquery(itemColumn, db.stockBranchFilter(LedgerAlias));
+}
+
+} // namespace StockBalance
