@@ -1,13 +1,13 @@
 #include "data/local/daos/order_dao.h"
 
 #include "core/utils/app_constants.h"
-#include "core/utils/money.h"
 #include "data/local/daos/dao_reads.h"
 #include "data/local/daos/document_numbers.h"
 #include "data/local/daos/stock_balance.h"
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"
 #include "data/local/tables/catalogue_tables.h"
+#include "data/local/tables/production_rules.h"
 #include "data/local/tables/settings_tables.h"
 #include "data/local/tables/stock_tables.h"
 
@@ -276,29 +276,6 @@ void OrderDao::restoreSaleStock(DatabaseConnection &connection, qint64 at, const
         row.branch = Value<QString>(branch);
         stocks.insert(connection, row);
     }
-}
-
-void OrderDao::restoreRaisedCost(DatabaseConnection &connection, const Production &production)
-{
-    if (!production.costAutoUpdated || !production.previousCost || !production.unitCost)
-        return;
-    const QList<ResultRow> later = connection.select(
-        QStringLiteral("SELECT 1 FROM productions WHERE item = ? AND status = ? AND is_deleted = 0"
-                       " AND (created_at > ? OR (created_at = ? AND number > ?)) LIMIT 1"),
-        {production.item, QString(DocStatus::Completed), production.createdAt,
-         production.createdAt, production.number});
-    if (!later.isEmpty())
-        return;
-    const ItemsTable items;
-    const QList<Item> rows =
-        items.select(connection, QStringLiteral("id = ? LIMIT 1"), {production.item});
-    // Only a cost that is still the one this run set goes back.
-    if (rows.isEmpty() || !rows.first().cost
-        || roundHalfAwayFromZero(*rows.first().cost) != *production.unitCost) {
-        return;
-    }
-    items.update(connection, ItemsCompanion{.cost = double(*production.previousCost)},
-                 QStringLiteral("id = ?"), {production.item});
 }
 
 void OrderDao::writeRefund(DatabaseConnection &connection, qint64 at, const QString &orderId,

@@ -116,7 +116,6 @@ private:
                    const SaleRows &sale);
     void restoreSaleStock(DatabaseConnection &connection, qint64 at, const QString &orderId,
                           const QString &number);
-    void restoreRaisedCost(DatabaseConnection &connection, const Production &production);
     void writeRefund(DatabaseConnection &connection, qint64 at, const QString &orderId,
                      const QString &number, const QString &statementId,
                      const QString &statementNumber);

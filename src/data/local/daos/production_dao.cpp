@@ -2,12 +2,12 @@
 
 #include "core/utils/app_constants.h"
 #include "core/utils/date_x.h"
-#include "core/utils/money.h"
 #include "data/local/daos/dao_reads.h"
 #include "data/local/daos/document_numbers.h"
 #include "data/local/daos/stock_balance.h"
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"
+#include "data/local/tables/production_rules.h"
 
 #include <algorithm>
 #include <utility>
@@ -398,25 +398,6 @@ bool ProductionDao::voidProduction(qint64 at, const QString &productionId)
         restoreRaisedCost(connection, *batch);
         return true;
     });
-}
-
-void ProductionDao::restoreRaisedCost(DatabaseConnection &connection, const Production &production)
-{
-    if (!production.costAutoUpdated || !production.previousCost || !production.unitCost)
-        return;
-    const QList<ResultRow> later = connection.select(
-        QStringLiteral("SELECT 1 FROM productions WHERE item = ? AND status = ? AND is_deleted = 0"
-                       " AND (created_at > ? OR (created_at = ? AND number > ?)) LIMIT 1"),
-        {production.item, QString(DocStatus::Completed), production.createdAt,
-         production.createdAt, production.number});
-    if (!later.isEmpty())
-        return;
-    const std::optional<Item> item = itemById(production.item);
-    // Only a cost that is still the one this run set goes back; a hand-set cost stays.
-    if (!item || !item->cost || roundHalfAwayFromZero(*item->cost) != *production.unitCost)
-        return;
-    ItemsTable().update(connection, ItemsCompanion{.cost = double(*production.previousCost)},
-                        QStringLiteral("id = ?"), {production.item});
 }
 
 std::optional<Production> ProductionDao::getProduction(const QString &productionId) const

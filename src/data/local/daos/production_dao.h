@@ -166,7 +166,5 @@ public:
     [[nodiscard]] QList<BatchListRow> productionList() const;
 
 private:
-    void restoreRaisedCost(DatabaseConnection &connection, const Production &production);
-
     DatabaseContext &m_db;
 };

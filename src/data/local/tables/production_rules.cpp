@@ -1,6 +1,10 @@
 #include "data/local/tables/production_rules.h"
 
+#include "core/utils/app_constants.h"
 #include "core/utils/money.h"
+#include "data/local/database_connection.h"
+#include "data/local/tables/catalogue_tables.h"
+#include "data/local/tables/production_tables.h"
 
 QString ProductionModeX::storageName(ProductionMode mode)
 {
@@ -31,4 +35,25 @@ RunCosting costRun(const QList<RecipeLineCost> &lines, qint64 qty)
     if (qty >= 1)
         costing.unitCost = roundHalfAwayFromZero(double(costing.totalCost) / double(qty));
     return costing;
+}
+
+void restoreRaisedCost(DatabaseConnection &connection, const Production &run)
+{
+    if (!run.costAutoUpdated || !run.previousCost || !run.unitCost)
+        return;
+    const QList<ResultRow> later = connection.select(
+        QStringLiteral("SELECT 1 FROM productions WHERE item = ? AND status = ? AND is_deleted = 0"
+                       " AND (created_at > ? OR (created_at = ? AND number > ?)) LIMIT 1"),
+        {run.item, QString(DocStatus::Completed), run.createdAt, run.createdAt, run.number});
+    if (!later.isEmpty())
+        return;
+    const ItemsTable items;
+    const QList<Item> rows =
+        items.select(connection, QStringLiteral("id = ? LIMIT 1"), {run.item});
+    if (rows.isEmpty() || !rows.first().cost
+        || roundHalfAwayFromZero(*rows.first().cost) != *run.unitCost) {
+        return;
+    }
+    items.update(connection, ItemsCompanion{.cost = double(*run.previousCost)},
+                 QStringLiteral("id = ?"), {run.item});
 }

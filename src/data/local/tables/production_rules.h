@@ -5,6 +5,9 @@
 
 #include <optional>
 
+class DatabaseConnection;
+struct Production;
+
 // How a recipe is made: ahead into stock, or at checkout when its item is sold.
 enum class ProductionMode { Stock, OnSale };
 
@@ -51,3 +54,8 @@ struct RunCosting
 // The material rows and costs of a run of `qty` units, lines in recipe order. Rounding is half
 // away from zero throughout.
 [[nodiscard]] RunCosting costRun(const QList<RecipeLineCost> &lines, qint64 qty);
+
+// Puts back the item cost a voided run set, while no later completed run of the item replaced it
+// and the item's cost, rounded, is still the run's unit cost; a hand-set cost stays. Runs that
+// did not set the cost, or lack the costs to compare, change nothing.
+void restoreRaisedCost(DatabaseConnection &connection, const Production &run);
