@@ -4,6 +4,7 @@
 #include "data/local/daos/stock_balance.h"
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"
+#include "data/local/tables/production_rules.h"
 
 #include <QSet>
 
@@ -28,6 +29,27 @@ void refuseRepeatedIds(const QList<Companion> &rows, const QString &what)
         }
         seen.insert(*id);
     }
+}
+
+// The product's rows of the table: those not kept are soft-deleted (every one for an empty keep
+// list), then each given row is written over its stored one.
+template<typename Table>
+void replaceProductRows(DatabaseConnection &db, const QString &productId,
+                        const QList<typename Table::Companion> &rows, const QStringList &keepIds)
+{
+    const Table table;
+    typename Table::Companion deleted;
+    deleted.isDeleted = true;
+    if (keepIds.isEmpty()) {
+        table.update(db, deleted, QStringLiteral("product = ?"), {productId});
+    } else {
+        table.update(db, deleted,
+                     QStringLiteral("product = ? AND id NOT IN (%1)")
+                         .arg(sqlPlaceholders(keepIds.size())),
+                     SqlArgs{productId} + sqlTextArgs(keepIds));
+    }
+    for (const typename Table::Companion &row : rows)
+        table.upsert(db, row);
 }
 
 bool existsRow(DatabaseConnection &db, const QString &sql, const SqlArgs &args)
@@ -82,32 +104,9 @@ void ProductDao::updateProductWithItems(const ProductsCompanion &product,
 
         ProductsTable().update(db, product, QStringLiteral("id = ?"), {productId});
 
-        const ItemsTable itemsTable;
-        const ItemsCompanion deletedItem{.isDeleted = true};
-        if (keepItemIds.isEmpty()) {
-            itemsTable.update(db, deletedItem, QStringLiteral("product = ?"), {productId});
-        } else {
-            itemsTable.update(db, deletedItem,
-                              QStringLiteral("product = ? AND id NOT IN (%1)")
-                                  .arg(sqlPlaceholders(keepItemIds.size())),
-                              SqlArgs{productId} + sqlTextArgs(keepItemIds));
-        }
-        for (const ItemsCompanion &item : items)
-            itemsTable.upsert(db, item);
-
-        const ProductUnitConversionsTable conversionsTable;
-        const ProductUnitConversionsCompanion deletedConversion{.isDeleted = true};
-        if (keepConversionIds.isEmpty()) {
-            conversionsTable.update(db, deletedConversion, QStringLiteral("product = ?"),
-                                    {productId});
-        } else {
-            conversionsTable.update(db, deletedConversion,
-                                    QStringLiteral("product = ? AND id NOT IN (%1)")
-                                        .arg(sqlPlaceholders(keepConversionIds.size())),
-                                    SqlArgs{productId} + sqlTextArgs(keepConversionIds));
-        }
-        for (const ProductUnitConversionsCompanion &conversion : conversions)
-            conversionsTable.upsert(db, conversion);
+        replaceProductRows<ItemsTable>(db, productId, items, keepItemIds);
+        replaceProductRows<ProductUnitConversionsTable>(db, productId, conversions,
+                                                        keepConversionIds);
     });
 }
 
@@ -156,16 +155,7 @@ void ProductDao::softDeleteRecipesForItems(const QStringList &itemIds)
     QStringList recipeIds;
     for (const ProductionRecipe &recipe : productionRecipesOfItems(itemIds))
         recipeIds << recipe.id;
-    if (recipeIds.isEmpty())
-        return;
-    DatabaseConnection &db = m_db.connection();
-    const QString inRecipes = sqlPlaceholders(recipeIds.size());
-    ProductionRecipeItemsTable().update(db, ProductionRecipeItemsCompanion{.isDeleted = true},
-                                        QStringLiteral("recipe IN (%1)").arg(inRecipes),
-                                        sqlTextArgs(recipeIds));
-    ProductionRecipesTable().update(
-        db, ProductionRecipesCompanion{.isActive = false, .isDeleted = true},
-        QStringLiteral("id IN (%1)").arg(inRecipes), sqlTextArgs(recipeIds));
+    retireRecipes(m_db.connection(), recipeIds);
 }
 
 QStringList ProductDao::liveItemIds(const QString &productId) const

@@ -161,14 +161,7 @@ void ProductionDao::saveRecipe(const ProductionRecipesCompanion &recipe,
 void ProductionDao::removeRecipe(const QString &recipeId)
 {
     DatabaseConnection &connection = m_db.connection();
-    connection.transaction([&] {
-        ProductionRecipesTable().update(
-            connection, ProductionRecipesCompanion{.isActive = false, .isDeleted = true},
-            QStringLiteral("id = ?"), {recipeId});
-        ProductionRecipeItemsTable().update(connection,
-                                            ProductionRecipeItemsCompanion{.isDeleted = true},
-                                            QStringLiteral("recipe = ?"), {recipeId});
-    });
+    connection.transaction([&] { retireRecipes(connection, {recipeId}); });
 }
 
 QList<ProductionDao::MaterialCandidate>

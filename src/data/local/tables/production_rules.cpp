@@ -57,3 +57,17 @@ void restoreRaisedCost(DatabaseConnection &connection, const Production &run)
     items.update(connection, ItemsCompanion{.cost = double(*run.previousCost)},
                  QStringLiteral("id = ?"), {run.item});
 }
+
+void retireRecipes(DatabaseConnection &connection, const QList<QString> &recipeIds)
+{
+    if (recipeIds.isEmpty())
+        return;
+    const QString ids = sqlPlaceholders(recipeIds.size());
+    ProductionRecipesTable().update(
+        connection, ProductionRecipesCompanion{.isActive = false, .isDeleted = true},
+        QStringLiteral("id IN (%1)").arg(ids), sqlTextArgs(recipeIds));
+    ProductionRecipeItemsTable().update(connection,
+                                        ProductionRecipeItemsCompanion{.isDeleted = true},
+                                        QStringLiteral("recipe IN (%1)").arg(ids),
+                                        sqlTextArgs(recipeIds));
+}

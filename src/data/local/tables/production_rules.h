@@ -59,3 +59,5 @@ struct RunCosting
 // and the item's cost, rounded, is still the run's unit cost; a hand-set cost stays. Runs that
 // did not set the cost, or lack the costs to compare, change nothing.
 void restoreRaisedCost(DatabaseConnection &connection, const Production &run);
+// Removes recipes: each is made inactive and deleted, with its components; none is a no-op.
+void retireRecipes(DatabaseConnection &connection, const QList<QString> &recipeIds);
