@@ -1,5 +1,6 @@
 #include "data/local/daos/account_dao.h"
 
+#include "data/local/daos/dao_writes.h"
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"
 
@@ -30,6 +31,5 @@ void AccountDao::updateAccount(const QString &accountId, const QString &name,
 
 void AccountDao::softDelete(const QString &accountId)
 {
-    AccountsTable().update(m_db.connection(), AccountsCompanion{.isDeleted = true},
-                           QStringLiteral("id = ?"), {accountId});
+    DaoWrites::softDeleteById<AccountsTable>(m_db.connection(), accountId);
 }

@@ -1,5 +1,6 @@
 #include "data/local/daos/category_dao.h"
 
+#include "data/local/daos/dao_writes.h"
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"
 
@@ -30,7 +31,5 @@ void CategoryDao::upsert(const CategoriesCompanion &category)
 
 int CategoryDao::softDelete(const QString &id)
 {
-    CategoriesCompanion deleted;
-    deleted.isDeleted = true;
-    return CategoriesTable().update(m_db.connection(), deleted, QStringLiteral("id = ?"), {id});
+    return DaoWrites::softDeleteById<CategoriesTable>(m_db.connection(), id);
 }

@@ -1,5 +1,6 @@
 #include "data/local/daos/customer_dao.h"
 
+#include "data/local/daos/dao_writes.h"
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"
 #include "data/local/sql_condition.h"
@@ -50,9 +51,7 @@ void CustomerDao::upsert(const CustomersCompanion &customer)
 
 int CustomerDao::softDelete(const QString &id)
 {
-    CustomersCompanion deleted;
-    deleted.isDeleted = true;
-    return CustomersTable().update(m_db.connection(), deleted, QStringLiteral("id = ?"), {id});
+    return DaoWrites::softDeleteById<CustomersTable>(m_db.connection(), id);
 }
 
 QList<Customer> CustomerDao::search(const QString &text) const

@@ -2,6 +2,7 @@
 
 #include "core/utils/app_constants.h"
 #include "data/local/daos/dao_reads.h"
+#include "data/local/daos/dao_writes.h"
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"
 
@@ -39,8 +40,7 @@ int DiningTableDao::upsert(const DiningTablesCompanion &companion)
 
 int DiningTableDao::softDelete(const QString &id)
 {
-    return DiningTablesTable().update(m_db.connection(), DiningTablesCompanion{.isDeleted = true},
-                                      QStringLiteral("id = ?"), {id});
+    return DaoWrites::softDeleteById<DiningTablesTable>(m_db.connection(), id);
 }
 
 bool DiningTableDao::nameExists(const QString &branch, const QString &name,

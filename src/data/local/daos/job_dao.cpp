@@ -1,6 +1,7 @@
 #include "data/local/daos/job_dao.h"
 
 #include "data/local/daos/dao_reads.h"
+#include "data/local/daos/dao_writes.h"
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"
 #include "data/local/tables/order_tables.h"
@@ -113,8 +114,7 @@ std::optional<QString> JobDao::jobStatusOf(const QString &orderId) const
 
 int JobDao::softDeleteStatus(const QString &statusId)
 {
-    return JobStatusesTable().update(m_db.connection(), JobStatusesCompanion{.isDeleted = true},
-                                     QStringLiteral("id = ?"), {statusId});
+    return DaoWrites::softDeleteById<JobStatusesTable>(m_db.connection(), statusId);
 }
 
 qint64 JobDao::ordersUsingStatus(const QString &statusId) const

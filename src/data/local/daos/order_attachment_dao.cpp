@@ -1,5 +1,6 @@
 #include "data/local/daos/order_attachment_dao.h"
 
+#include "data/local/daos/dao_writes.h"
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"
 
@@ -49,9 +50,7 @@ std::optional<OrderAttachment> OrderAttachmentDao::getById(const QString &id) co
 
 int OrderAttachmentDao::softDelete(const QString &id)
 {
-    return OrderAttachmentsTable().update(m_db.connection(),
-                                          OrderAttachmentsCompanion{.isDeleted = true},
-                                          QStringLiteral("id = ?"), {id});
+    return DaoWrites::softDeleteById<OrderAttachmentsTable>(m_db.connection(), id);
 }
 
 QSet<QString> OrderAttachmentDao::allKnownPaths() const

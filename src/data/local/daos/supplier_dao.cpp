@@ -1,5 +1,6 @@
 #include "data/local/daos/supplier_dao.h"
 
+#include "data/local/daos/dao_writes.h"
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"
 #include "data/local/sql_condition.h"
@@ -31,9 +32,7 @@ void SupplierDao::upsert(const SuppliersCompanion &supplier)
 
 int SupplierDao::softDelete(const QString &id)
 {
-    SuppliersCompanion deleted;
-    deleted.isDeleted = true;
-    return SuppliersTable().update(m_db.connection(), deleted, QStringLiteral("id = ?"), {id});
+    return DaoWrites::softDeleteById<SuppliersTable>(m_db.connection(), id);
 }
 
 QList<Supplier> SupplierDao::search(const QString &text) const

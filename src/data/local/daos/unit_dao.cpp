@@ -1,6 +1,7 @@
 #include "data/local/daos/unit_dao.h"
 
 #include "data/local/daos/dao_reads.h"
+#include "data/local/daos/dao_writes.h"
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"
 
@@ -30,10 +31,7 @@ qint64 UnitDao::nextSort() const
 
 int UnitDao::softDelete(const QString &id)
 {
-    MeasurementUnitsCompanion deleted;
-    deleted.isDeleted = true;
-    return MeasurementUnitsTable().update(m_db.connection(), deleted, QStringLiteral("id = ?"),
-                                          {id});
+    return DaoWrites::softDeleteById<MeasurementUnitsTable>(m_db.connection(), id);
 }
 
 bool UnitDao::isUsed(const QString &id) const
