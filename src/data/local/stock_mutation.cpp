@@ -3,6 +3,7 @@
 #include "data/local/daos/stock_balance.h"
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"
+#include "data/local/tables/stock_tables.h"
 
 #include <QHash>
 #include <QSet>
@@ -81,4 +82,23 @@ QList<qint64> applyAtomicStockMutations(DatabaseContext &db, const QList<AtomicS
         ids << connection.lastInsertRowId();
     }
     return ids;
+}
+
+void insertStockReversal(DatabaseContext &db, const StockReversal &reversal)
+{
+    if (reversal.qty == 0)
+        return;
+    const qint64 balance = StockBalance::ofItemFrom(db, reversal.item, reversal.branch);
+    StocksCompanion row = StocksCompanion::insert(
+        {.item = reversal.item,
+         .type = reversal.qty > 0 ? QStringLiteral("In") : QStringLiteral("Out"),
+         .qty = reversal.qty,
+         .stock = balance + reversal.qty,
+         .createdAt = reversal.createdAt});
+    row.note = reversal.note;
+    if (reversal.orders)
+        row.orders = *reversal.orders;
+    row.stockCard = Value<QString>(std::nullopt);
+    row.branch = Value<QString>(reversal.branch);
+    StocksTable().insert(db.connection(), row);
 }

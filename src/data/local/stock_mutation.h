@@ -49,3 +49,20 @@ private:
 // mutation with its running balance. Must run inside a transaction of the database; returns the
 // new row ids in list order.
 QList<qint64> applyAtomicStockMutations(DatabaseContext &db, const QList<AtomicStockMutation> &mutations);
+
+// A void's counter-movement of one item, booked into the branch of the rows it takes back.
+struct StockReversal
+{
+    QString item;
+    qint64 qty = 0; // positive puts back in, negative takes out, 0 is no movement
+    qint64 createdAt = 0;
+    QString note;
+    std::optional<QString> branch; // none: a row without a branch
+    std::optional<QString> orders;
+
+    bool operator==(const StockReversal &) const = default;
+};
+
+// Writes the reversal's stocks row without a sufficiency check, its running stock being the
+// item's balance as seen from the reversal's branch; a zero quantity writes nothing.
+void insertStockReversal(DatabaseContext &db, const StockReversal &reversal);

@@ -257,24 +257,13 @@ void OrderDao::restoreSaleStock(DatabaseConnection &connection, qint64 at, const
                        " AND (orders = ? OR (orders IS NULL AND note = ?))"
                        " GROUP BY item, branch"),
         {orderId, NotePrefix::Sale + number});
-    const StocksTable stocks;
     for (const ResultRow &group : groups) {
-        const qint64 deducted = group.value(QStringLiteral("deducted")).toInt();
-        if (deducted == 0)
-            continue;
-        const QString item = group.value(QStringLiteral("item")).toText();
-        const std::optional<QString> branch = optionalText(group.value(QStringLiteral("branch")));
-        const qint64 balance = StockBalance::ofItemFrom(m_db, item, branch);
-        StocksCompanion row = StocksCompanion::insert({.item = item,
-                                                       .type = QStringLiteral("In"),
-                                                       .qty = deducted,
-                                                       .stock = balance + deducted,
-                                                       .createdAt = at});
-        row.note = NotePrefix::Void + number;
-        row.orders = orderId;
-        row.stockCard = Value<QString>(std::nullopt);
-        row.branch = Value<QString>(branch);
-        stocks.insert(connection, row);
+        insertStockReversal(m_db, {.item = group.value(QStringLiteral("item")).toText(),
+                                   .qty = group.value(QStringLiteral("deducted")).toInt(),
+                                   .createdAt = at,
+                                   .note = NotePrefix::Void + number,
+                                   .branch = optionalText(group.value(QStringLiteral("branch"))),
+                                   .orders = orderId});
     }
 }
 

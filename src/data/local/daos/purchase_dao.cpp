@@ -7,6 +7,7 @@
 #include "data/local/daos/stock_balance.h"
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"
+#include "data/local/stock_mutation.h"
 #include "data/local/tables/purchase_rules.h"
 
 #include <QHash>
@@ -180,23 +181,13 @@ void PurchaseDao::writeStockReversal(DatabaseConnection &connection, qint64 at,
                        " WHERE type = 'In' AND is_deleted = 0 AND note = ? AND created_at = ?"
                        " GROUP BY item, branch ORDER BY MIN(id)"),
         {NotePrefix::Purchase + purchase.number, purchase.createdAt});
-    const StocksTable stocks;
     for (const ResultRow &group : groups) {
-        const qint64 added = group.value(QStringLiteral("added")).toInt();
-        if (added == 0)
-            continue;
-        const QString item = group.value(QStringLiteral("item")).toText();
-        const std::optional<QString> branch = optionalText(group.value(QStringLiteral("branch")));
-        const qint64 balance = StockBalance::ofItemFrom(m_db, item, branch);
-        StocksCompanion row = StocksCompanion::insert({.item = item,
-                                                       .type = QStringLiteral("Out"),
-                                                       .qty = -added,
-                                                       .stock = balance - added,
-                                                       .createdAt = at});
-        row.note = NotePrefix::Void + purchase.number;
-        row.stockCard = Value<QString>(std::nullopt);
-        row.branch = Value<QString>(branch);
-        stocks.insert(connection, row);
+        insertStockReversal(m_db, {.item = group.value(QStringLiteral("item")).toText(),
+                                   .qty = -group.value(QStringLiteral("added")).toInt(),
+                                   .createdAt = at,
+                                   .note = NotePrefix::Void + purchase.number,
+                                   .branch = optionalText(group.value(QStringLiteral("branch"))),
+                                   .orders = std::nullopt});
     }
 }
 
