@@ -5,7 +5,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QVBoxLayout>
 
 BdCancelDialog::BdCancelDialog(QWidget *context, const QString &message,
@@ -55,19 +54,10 @@ bool BdCancelDialog::eventFilter(QObject *watched, QEvent *event)
     auto *row = qobject_cast<QWidget *>(watched);
     if (row != m_refundRow && row != m_stockRow)
         return BdDialog::eventFilter(watched, event);
-    if (event->type() == QEvent::MouseButtonPress) {
-        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
-            m_pressedRow = row;
-    } else if (event->type() == QEvent::MouseButtonRelease) {
-        const auto *mouse = static_cast<QMouseEvent *>(event);
-        const bool tapped = m_pressedRow == row && mouse->button() == Qt::LeftButton
-                            && row->rect().contains(mouse->position().toPoint());
-        m_pressedRow = nullptr;
-        if (tapped) {
-            bool &flag = row == m_refundRow ? m_choice.refundPayment : m_choice.restoreStock;
-            flag = !flag;
-            refresh();
-        }
+    if (m_rowTaps.tapped(row, event)) {
+        bool &flag = row == m_refundRow ? m_choice.refundPayment : m_choice.restoreStock;
+        flag = !flag;
+        refresh();
     }
     return BdDialog::eventFilter(watched, event);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/widgets/bd_dialog.h"
+#include "core/widgets/bd_tap.h"
 
 #include <functional>
 #include <optional>
@@ -49,7 +50,7 @@ private:
     BdMark *m_stockMark = nullptr;
     BdButton *m_confirm = nullptr;
     BdButton *m_cancel = nullptr;
-    QWidget *m_pressedRow = nullptr;
+    BdRowTaps m_rowTaps;
 };
 
 // Asks what a void should reverse, in a modal dialog over the context's window; returns at once

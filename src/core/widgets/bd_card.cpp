@@ -2,13 +2,12 @@
 
 #include "core/theme/app_theme.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
 
 BdCard::BdCard(QWidget *parent)
-    : QWidget(parent)
+    : BdTappable(parent)
     , m_layout(new QVBoxLayout(this))
 {
     setPadding(defaultPadding);
@@ -29,46 +28,6 @@ void BdCard::setPadding(const QMargins &padding)
     m_layout->setContentsMargins(padding);
 }
 
-void BdCard::setOnTap(Handler onTap)
-{
-    m_onTap = std::move(onTap);
-    setCursor(m_onTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    update();
-}
-
-void BdCard::mousePressEvent(QMouseEvent *event)
-{
-    m_pressed = m_onTap && event->button() == Qt::LeftButton;
-    update();
-    QWidget::mousePressEvent(event);
-}
-
-void BdCard::mouseReleaseEvent(QMouseEvent *event)
-{
-    const bool tapped = m_pressed && event->button() == Qt::LeftButton
-                        && rect().contains(event->position().toPoint());
-    m_pressed = false;
-    update();
-    if (tapped && m_onTap)
-        m_onTap();
-}
-
-void BdCard::enterEvent(QEnterEvent *event)
-{
-    m_hovered = true;
-    if (m_onTap)
-        update();
-    QWidget::enterEvent(event);
-}
-
-void BdCard::leaveEvent(QEvent *event)
-{
-    m_hovered = false;
-    if (m_onTap)
-        update();
-    QWidget::leaveEvent(event);
-}
-
 void BdCard::paintEvent(QPaintEvent *)
 {
     const AppColorScheme &colors = AppTheme::current().colors;
@@ -78,8 +37,8 @@ void BdCard::paintEvent(QPaintEvent *)
     QPainterPath shape;
     shape.addRoundedRect(box, AppTheme::radius, AppTheme::radius);
     painter.fillPath(shape, toColor(colors.surface));
-    if (m_onTap && (m_pressed || m_hovered))
-        painter.fillPath(shape, withOpacity(colors.onSurface, m_pressed ? 0.10 : 0.04));
+    if (const std::optional<QColor> shade = tapShade())
+        painter.fillPath(shape, *shade);
     painter.setPen(QPen(toColor(colors.outline), AppTheme::outlineWidth));
     painter.drawPath(shape);
 }

@@ -6,6 +6,7 @@
 #include "core/widgets/bd_elided_label.h"
 #include "core/widgets/bd_glyphs.h"
 #include "core/widgets/bd_icon_label.h"
+#include "core/widgets/bd_tap.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -138,8 +139,7 @@ protected:
 
     void mouseReleaseEvent(QMouseEvent *event) override
     {
-        const bool tapped = m_pressed && event->button() == Qt::LeftButton
-                            && rect().contains(event->position().toPoint());
+        const bool tapped = BdTap::completes(m_pressed, *event, rect());
         m_pressed = false;
         update();
         if (tapped && m_onTap)
@@ -151,8 +151,7 @@ protected:
         if (!m_onTap || !(m_pressed || underMouse()))
             return;
         QPainter painter(this);
-        painter.fillRect(rect(), withOpacity(AppTheme::current().colors.onSurface,
-                                             m_pressed ? 0.10 : 0.04));
+        painter.fillRect(rect(), BdTap::shade(m_pressed));
     }
 
 private:

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/bd_glyphs.h"
+#include "core/widgets/bd_tap.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -94,8 +95,7 @@ void BdPickerField::mousePressEvent(QMouseEvent *event)
 
 void BdPickerField::mouseReleaseEvent(QMouseEvent *event)
 {
-    const bool tapped = m_pressed && event->button() == Qt::LeftButton
-                        && rect().contains(event->position().toPoint());
+    const bool tapped = BdTap::completes(m_pressed, *event, rect());
     m_pressed = false;
     if (tapped)
         tap();

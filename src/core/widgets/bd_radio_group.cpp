@@ -6,7 +6,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QVBoxLayout>
 
 BdRadioGroup::BdRadioGroup(QWidget *parent)
@@ -46,17 +45,8 @@ bool BdRadioGroup::eventFilter(QObject *watched, QEvent *event)
     const int index = int(m_rows.indexOf(row));
     if (index < 0)
         return QWidget::eventFilter(watched, event);
-    if (event->type() == QEvent::MouseButtonPress) {
-        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
-            m_pressedRow = row;
-    } else if (event->type() == QEvent::MouseButtonRelease) {
-        const auto *mouse = static_cast<QMouseEvent *>(event);
-        const bool tapped = m_pressedRow == row && mouse->button() == Qt::LeftButton
-                            && row->rect().contains(mouse->position().toPoint());
-        m_pressedRow = nullptr;
-        if (tapped && m_onChanged && isEnabled())
-            m_onChanged(m_options.at(index).value);
-    }
+    if (m_rowTaps.tapped(row, event) && m_onChanged && isEnabled())
+        m_onChanged(m_options.at(index).value);
     return QWidget::eventFilter(watched, event);
 }
 
@@ -65,7 +55,7 @@ void BdRadioGroup::rebuild()
     qDeleteAll(findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
     m_rows.clear();
     m_marks.clear();
-    m_pressedRow = nullptr;
+    m_rowTaps.reset();
     for (int i = 0; i < m_options.size(); ++i) {
         const BdRadioOption &option = m_options.at(i);
         if (i > 0) {

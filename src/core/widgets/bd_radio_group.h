@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/widgets/bd_tap.h"
+
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -50,5 +52,5 @@ private:
     QList<BdMark *> m_marks;
     QVariant m_value;
     Handler m_onChanged;
-    QWidget *m_pressedRow = nullptr;
+    BdRowTaps m_rowTaps;
 };

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/bd_mark.h"
+#include "core/widgets/bd_tap.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -68,8 +69,7 @@ void BdSwitchTile::mousePressEvent(QMouseEvent *event)
 
 void BdSwitchTile::mouseReleaseEvent(QMouseEvent *event)
 {
-    const bool tapped = m_pressed && event->button() == Qt::LeftButton
-                        && rect().contains(event->position().toPoint());
+    const bool tapped = BdTap::completes(m_pressed, *event, rect());
     m_pressed = false;
     if (tapped)
         tap();

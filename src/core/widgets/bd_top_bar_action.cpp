@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/bd_glyphs.h"
+#include "core/widgets/bd_tap.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -100,8 +101,7 @@ void BdTopBarAction::mousePressEvent(QMouseEvent *event)
 
 void BdTopBarAction::mouseReleaseEvent(QMouseEvent *event)
 {
-    const bool tapped = m_pressed && event->button() == Qt::LeftButton
-                        && rect().contains(event->position().toPoint());
+    const bool tapped = BdTap::completes(m_pressed, *event, rect());
     m_pressed = false;
     update();
     if (tapped && m_onPressed && !m_busy)
