@@ -80,29 +80,31 @@ void BdBarChart::paintEvent(QPaintEvent *)
 {
     using namespace BdChartGeometry;
     const double w = width();
-    const double h = height();
     const int n = int(m_bars.size());
-    if (n == 0 || w <= 0 || h <= 0)
+    const std::optional<double> plot = BdChartFrame::plotHeightFor(n, w, height());
+    if (!plot)
         return;
-    const double plotH = plotHeight(h, BdChartFrame::labelHeight());
-    if (plotH <= 0)
-        return;
+    const double plotH = *plot;
     const AppTheme &theme = AppTheme::current();
     const QColor color = m_color.value_or(toColor(theme.colors.primary));
     const QColor highlight = m_highlight.value_or(color);
     const QColor stub = withOpacity(theme.colors.outline, 0.4);
     QList<double> values;
-    for (const BdBar &bar : m_bars)
+    QList<QString> labels;
+    for (const BdBar &bar : m_bars) {
         values.append(bar.value);
+        labels.append(bar.label);
+    }
     const double max = scaleMax(values);
     const double t = progress();
-    const int step = labelStep(n, w, barLabelSpacing);
 
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     BdChartFrame::paintGrid(painter, w, plotH);
+    QList<double> centres;
     for (int i = 0; i < n; ++i) {
         const BarSlot slot = barSlot(i, n, w);
+        centres.append(slot.centreX);
         const double barH = plotH - valueY(m_bars[i].value, max, plotH, t);
         const double left = slot.centreX - slot.barWidth / 2;
         if (barH >= barMinHeight) {
@@ -112,7 +114,6 @@ void BdBarChart::paintEvent(QPaintEvent *)
             painter.fillRect(QRectF(left, plotH - barStubHeight, slot.barWidth, barStubHeight),
                              stub);
         }
-        if (isLabelled(i, n, step))
-            BdChartFrame::paintLabel(painter, m_bars[i].label, slot.centreX, w, plotH);
     }
+    BdChartFrame::paintLabels(painter, labels, centres, w, plotH, barLabelSpacing);
 }

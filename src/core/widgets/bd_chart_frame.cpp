@@ -5,6 +5,7 @@
 
 #include <QEasingCurve>
 #include <QFontMetricsF>
+#include <QList>
 #include <QPainter>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -41,6 +42,14 @@ double labelHeight()
     return labelPixelSize;
 }
 
+std::optional<double> plotHeightFor(int count, double width, double height)
+{
+    if (count == 0 || width <= 0 || height <= 0)
+        return std::nullopt;
+    const double plot = BdChartGeometry::plotHeight(height, labelHeight());
+    return plot > 0 ? std::optional<double>(plot) : std::nullopt;
+}
+
 void paintGrid(QPainter &painter, double width, double plotHeight)
 {
     painter.save();
@@ -66,6 +75,17 @@ void paintLabel(QPainter &painter, const QString &text, double centreX, double c
     const QRectF box(left, plotHeight + BdChartGeometry::labelGap, width, labelHeight());
     painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, text);
     painter.restore();
+}
+
+void paintLabels(QPainter &painter, const QList<QString> &labels, const QList<double> &centres,
+                 double chartWidth, double plotHeight, double spacing)
+{
+    const int count = int(labels.size());
+    const int step = BdChartGeometry::labelStep(count, chartWidth, spacing);
+    for (int i = 0; i < count; ++i) {
+        if (BdChartGeometry::isLabelled(i, count, step))
+            paintLabel(painter, labels[i], centres[i], chartWidth, plotHeight);
+    }
 }
 
 } // namespace BdChartFrame

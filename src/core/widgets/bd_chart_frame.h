@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QFont>
+#include <QtContainerFwd>
+
+#include <optional>
 
 class QColor;
 class QPainter;
@@ -23,10 +26,18 @@ void startOnce(QVariantAnimation *entrance);
 // One line of label text at line height 1.0.
 [[nodiscard]] double labelHeight();
 
+// The height of the plot above the label row of a chart of `count` items drawn width x height;
+// none when there is nothing to draw.
+[[nodiscard]] std::optional<double> plotHeightFor(int count, double width, double height);
+
 // Grid lines at 0, 50 and 100 % of the plot height, across the whole width.
 void paintGrid(QPainter &painter, double width, double plotHeight);
 // The label centred under x, kept inside the chart, its top at the label row.
 void paintLabel(QPainter &painter, const QString &text, double centreX, double chartWidth,
                 double plotHeight);
+// The labels centred under their x: every step-th one and the last, so that they stand at least
+// `spacing` apart.
+void paintLabels(QPainter &painter, const QList<QString> &labels, const QList<double> &centres,
+                 double chartWidth, double plotHeight, double spacing);
 
 } // namespace BdChartFrame

@@ -107,13 +107,11 @@ void BdLineChart::paintEvent(QPaintEvent *)
 {
     using namespace BdChartGeometry;
     const double w = width();
-    const double h = height() - overflowTop;
     const int n = int(m_points.size());
-    if (n == 0 || w <= 0 || h <= 0)
+    const std::optional<double> plot = BdChartFrame::plotHeightFor(n, w, height() - overflowTop);
+    if (!plot)
         return;
-    const double plotH = plotHeight(h, BdChartFrame::labelHeight());
-    if (plotH <= 0)
-        return;
+    const double plotH = *plot;
     const AppTheme &theme = AppTheme::current();
     const QColor color = m_color.value_or(toColor(theme.colors.primary));
     const QColor fill = m_fillColor.value_or(toColor(theme.colors.tertiary));
@@ -158,11 +156,13 @@ void BdLineChart::paintEvent(QPaintEvent *)
     for (const QPointF &p : at)
         paintDot(painter, p, radius, color);
 
-    const int step = labelStep(n, w, lineLabelSpacing);
+    QList<QString> labels;
+    QList<double> centres;
     for (int j = 0; j < n; ++j) {
-        if (isLabelled(j, n, step))
-            BdChartFrame::paintLabel(painter, m_points[j].label, at[j].x(), w, plotH);
+        labels.append(m_points[j].label);
+        centres.append(at[j].x());
     }
+    BdChartFrame::paintLabels(painter, labels, centres, w, plotH, lineLabelSpacing);
 
     if (!m_selected || *m_selected >= n)
         return;
