@@ -10,7 +10,6 @@
 
 #include <optional>
 
-class DatabaseConnection;
 class DatabaseContext;
 
 // Production: recipes and their material lines, the candidates for materials and for batches,
