@@ -77,8 +77,8 @@ QList<SyncOutboxData> SyncStore::pending(qint64 now) const
 
 QList<SyncOutboxData> SyncStore::pendingForCollection(const QString &collection, qint64 now) const
 {
-    return outboxRows(QStringLiteral("WHERE status = ? AND next_attempt_at <= ? AND collection = ? "
-                                     "ORDER BY created_at ASC LIMIT ?"),
+    return outboxRows(QStringLiteral("WHERE status = ? AND next_attempt_at <= ? AND "
+                                     "collection = ? ORDER BY created_at ASC LIMIT ?"),
                       {kPending, now, collection, pendingForCollectionLimit});
 }
 
@@ -120,7 +120,8 @@ void SyncStore::discard(const QString &id)
 void SyncStore::resetAttempts()
 {
     m_db.connection().execute(
-        QStringLiteral("UPDATE sync_outbox SET attempts = 0, next_attempt_at = 0 WHERE status = ?"),
+        QStringLiteral("UPDATE sync_outbox SET attempts = 0, next_attempt_at = 0 "
+                       "WHERE status = ?"),
         {kPending});
 }
 
@@ -207,7 +208,8 @@ QSet<QString> SyncStore::unfinishedLocalPks() const
 {
     QSet<QString> pks;
     for (const ResultRow &row : m_db.connection().select(
-             QStringLiteral("SELECT local_pk FROM sync_outbox WHERE collection = ? AND status != ?"),
+             QStringLiteral("SELECT local_pk FROM sync_outbox WHERE collection = ? AND "
+                            "status != ?"),
              {QString(Collection::Stocks), kDone}))
         pks.insert(row.at(0).toText());
     return pks;
@@ -290,11 +292,11 @@ void SyncStore::putMappings(const QString &collection, const QList<IdPair> &pair
     QHash<QString, QString> cloudToLocal;
     QStringList cloudIds;
     for (const IdPair &pair : pairs) {
-        if (const auto old = localToCloud.constFind(pair.localId); old != localToCloud.constEnd()) {
+        if (const auto old = localToCloud.find(pair.localId); old != localToCloud.end()) {
             cloudToLocal.remove(*old);
             localToCloud.erase(old);
         }
-        if (const auto old = cloudToLocal.constFind(pair.cloudId); old != cloudToLocal.constEnd()) {
+        if (const auto old = cloudToLocal.find(pair.cloudId); old != cloudToLocal.end()) {
             localToCloud.remove(*old);
             cloudToLocal.erase(old);
         }
@@ -307,7 +309,8 @@ void SyncStore::putMappings(const QString &collection, const QList<IdPair> &pair
     db.transaction([&] {
         // Every given cloud id loses its old owners, superseded pairs' ids included.
         for (const QStringList &run : runsOf(cloudIds, idRunLength)) {
-            db.execute(QStringLiteral("DELETE FROM id_map WHERE collection = ? AND cloud_id IN (%1)")
+            db.execute(QStringLiteral("DELETE FROM id_map WHERE collection = ? AND "
+                                      "cloud_id IN (%1)")
                            .arg(placeholders(run.size())),
                        argsOf(collection, run));
         }

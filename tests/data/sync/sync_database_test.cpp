@@ -18,9 +18,9 @@ const QStringList kTables{QStringLiteral("sync_outbox"), QStringLiteral("sync_st
 // The sync database as version 1 wrote it: no branch prices, no next_attempt_at.
 const char kVersion1[] =
     "CREATE TABLE sync_outbox (id TEXT NOT NULL, collection TEXT NOT NULL, op TEXT NOT NULL, "
-    "local_pk TEXT NOT NULL, payload TEXT NOT NULL, branch TEXT NULL, created_at INTEGER NOT NULL, "
-    "attempts INTEGER NOT NULL DEFAULT 0, last_error TEXT NULL, status TEXT NOT NULL DEFAULT "
-    "'pending', PRIMARY KEY (id));"
+    "local_pk TEXT NOT NULL, payload TEXT NOT NULL, branch TEXT NULL, "
+    "created_at INTEGER NOT NULL, attempts INTEGER NOT NULL DEFAULT 0, last_error TEXT NULL, "
+    "status TEXT NOT NULL DEFAULT 'pending', PRIMARY KEY (id));"
     "CREATE TABLE sync_state (collection TEXT NOT NULL, last_pulled_at TEXT NULL, "
     "PRIMARY KEY (collection));"
     "CREATE TABLE id_map (collection TEXT NOT NULL, local_id TEXT NOT NULL, cloud_id TEXT NOT "
