@@ -69,7 +69,7 @@ BrindoBootstrap::BrindoBootstrap(PreferencesLoader load, EarlierInstallLookup fi
 {
     m_views = new QStackedLayout(this);
     m_views->setContentsMargins(0, 0, 0, 0);
-    load();
+    startLoading();
 }
 
 BrindoBootstrap::~BrindoBootstrap()
@@ -94,7 +94,7 @@ void BrindoBootstrap::replaceView(QWidget *view)
     }
 }
 
-void BrindoBootstrap::load()
+void BrindoBootstrap::startLoading()
 {
     const quint64 generation = ++m_generation;
     showLoading();
@@ -113,7 +113,7 @@ void BrindoBootstrap::load()
 void BrindoBootstrap::retry()
 {
     if (m_stage == Stage::Failed)
-        load();
+        startLoading();
 }
 
 void BrindoBootstrap::showLoading()

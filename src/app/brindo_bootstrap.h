@@ -53,7 +53,7 @@ Q_SIGNALS:
     void stageChanged(BrindoBootstrap::Stage stage);
 
 private:
-    void load();
+    void startLoading();
     void retry();
     void showLoading();
     void showFailed();
