@@ -63,7 +63,9 @@ bool reportUncaughtError(std::exception_ptr error)
 
 void installBenignErrorFilter()
 {
-    keptMessageHandler = qInstallMessageHandler(filterMessage);
+    const QtMessageHandler previous = qInstallMessageHandler(filterMessage);
+    if (previous != filterMessage)
+        keptMessageHandler = previous;
     auto kept = std::make_shared<UncaughtErrorHook>();
     *kept = setUncaughtErrorHook([kept](std::exception_ptr error) {
         if (isBenignFocusScopeError(textOf(error)))
