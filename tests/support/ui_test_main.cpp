@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 int main(int argc, char **argv)
 {
+    // Day bounds and report keys are checked in one fixed zone unless a test picks its own.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", "Asia/Jakarta");
+    tzset();
     // Test discovery runs the binary without the test environment: never need a display.
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
         && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {

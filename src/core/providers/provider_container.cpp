@@ -120,7 +120,11 @@ void ProviderContainer::teardown(Entry &entry)
             it->second->dependents.erase(entry.provider);
     }
     entry.dependencies.clear();
-    entry.previous = std::move(entry.value);
+    // A torn-down notifier goes at once, so work it started cannot publish after its time.
+    if (entry.provider->notifierOf(entry.value))
+        entry.previous.reset();
+    else
+        entry.previous = std::move(entry.value);
     entry.value.reset();
     entry.built = false;
     std::erase(m_buildOrder, entry.provider);

@@ -65,7 +65,8 @@ TEST(AppModeProvidersTest, StaffOfflineWorksInProAndOwnerRecordArrivesLater)
     f.signIn(user("u2", "ro"));
     QList<AppMode> modes;
     f.container.listen<AppMode>(appModeProvider, nullptr, [&modes](const AppMode &m) { modes << m; }, true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.prefs->contains(QStringLiteral("bd_cached_subscription")); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return modes.size() == 2; }, 5000));
+    EXPECT_TRUE(f.prefs->contains(QStringLiteral("bd_cached_subscription")));
     EXPECT_EQ(modes, (QList<AppMode>{AppMode::Lite, AppMode::Pro}));
     EXPECT_FALSE(f.container.read(cloudDirectProvider));
 }

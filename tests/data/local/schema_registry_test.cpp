@@ -146,6 +146,12 @@ const char *const kExpectedIndexes[] = {
     "WHERE dining_table IS NOT NULL AND status = 'Saved' AND is_deleted = 0",
     "CREATE INDEX idx_stocks_item_active ON stocks (item, is_deleted, qty)",
     "CREATE INDEX idx_stocks_item_branch_active ON stocks (item, branch, is_deleted, qty)",
+    "CREATE INDEX idx_products_name_active ON products (is_deleted, name, id)",
+    "CREATE INDEX idx_items_product_active ON items (product, is_deleted)",
+    "CREATE INDEX idx_stocks_stock_card ON stocks (stock_card)",
+    "CREATE INDEX idx_stocks_note ON stocks (note)",
+    "CREATE INDEX idx_orders_status_created ON orders (status, is_deleted, created_at)",
+    "CREATE INDEX idx_order_items_order ON order_items (orders, is_deleted)",
 };
 
 struct ExpectedColumn

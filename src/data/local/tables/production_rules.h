@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -15,3 +16,38 @@ namespace ProductionModeX {
 [[nodiscard]] std::optional<ProductionMode> fromStorage(const QString &stored);
 
 } // namespace ProductionModeX
+
+// One recipe line to be costed: its material, the quantity one produced unit takes and the
+// material's current cost (none when the item has none).
+struct RecipeLineCost
+{
+    QString materialItem{};
+    qint64 qtyPerUnit = 0;
+    std::optional<double> materialCost{};
+
+    bool operator==(const RecipeLineCost &) const = default;
+};
+
+// What one material of a run consumes, in whole rupiah.
+struct MaterialCosting
+{
+    QString materialItem{};
+    qint64 qty = 0;       // per-unit quantity times the run's quantity
+    qint64 unitCost = 0;  // the material's cost rounded, 0 without one
+    qint64 totalCost = 0; // qty times unitCost
+
+    bool operator==(const MaterialCosting &) const = default;
+};
+
+struct RunCosting
+{
+    QList<MaterialCosting> materials{};
+    qint64 totalCost = 0;
+    qint64 unitCost = 0; // totalCost / run quantity, rounded; 0 for a quantity below 1
+
+    bool operator==(const RunCosting &) const = default;
+};
+
+// The material rows and costs of a run of `qty` units, lines in recipe order. Rounding is half
+// away from zero throughout.
+[[nodiscard]] RunCosting costRun(const QList<RecipeLineCost> &lines, qint64 qty);

@@ -82,3 +82,18 @@ TEST(ProductionTablesTest, ModeTextsMapBothWays)
     EXPECT_EQ(ProductionModeX::fromStorage(QStringLiteral("Stock")), std::nullopt);
     EXPECT_EQ(ProductionModeX::fromStorage(QString()), std::nullopt);
 }
+
+TEST(ProductionTablesTest, RunCostingRoundsEachMaterialThenTheUnit)
+{
+    // A batch of 3: 2 of a material at 150, 1 of one at 99.6, 4 of one without a cost.
+    const RunCosting costing = costRun({{"sugar", 2, 150.0}, {"milk", 1, 99.6}, {"water", 4, {}}},
+                                       3);
+    EXPECT_EQ(costing.materials,
+              (QList<MaterialCosting>{{"sugar", 6, 150, 900}, {"milk", 3, 100, 300},
+                                      {"water", 12, 0, 0}}));
+    EXPECT_EQ(costing.totalCost, 1200);
+    EXPECT_EQ(costing.unitCost, 400);
+    // A material at 500.5 costs 501 a unit.
+    EXPECT_EQ(costRun({{"a", 1, 500.5}}, 2).unitCost, 501);
+    EXPECT_EQ(costRun({{"a", 1, 1000.0}}, 0).unitCost, 0);
+}

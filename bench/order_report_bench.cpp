@@ -1,0 +1,248 @@
+// Order-list and sales-report queries over a generated history of 200,000 orders with 1,000,000
+// lines in a database file, the size the indexes of the order readers are chosen for.
+// The history spans two years (about 275 orders a day) unless BRINDO_BENCH_HISTORY_DAYS says
+// otherwise; line-level reports cost in proportion to the lines inside their range.
+
+#include "core/utils/app_constants.h"
+#include "core/utils/id_gen.h"
+#include "data/local/daos/order_query_dao.h"
+#include "data/local/daos/sales_report_dao.h"
+#include "data/local/database_connection.h"
+#include "data/local/database_context.h"
+#include "data/local/schema_registry.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <random>
+
+namespace {
+
+constexpr int kOrders = 200000;
+constexpr int kLinesPerOrder = 5;
+constexpr int kProducts = 500;
+constexpr int kCategories = 20;
+constexpr int kCustomers = 2000;
+constexpr qint64 kDay = 86400;
+// 2024-06-30 00:00:00 UTC; the history ends there.
+constexpr qint64 kNow = 1719705600;
+constexpr qint64 kDefaultHistoryDays = 730;
+
+class BenchDatabase final : public DatabaseContext
+{
+public:
+    explicit BenchDatabase(const QString &path)
+        : m_connection(path)
+    {
+    }
+
+    DatabaseConnection &connection() override { return m_connection; }
+    std::optional<QString> resolveStockBranch() const override { return std::nullopt; }
+
+private:
+    DatabaseConnection m_connection;
+};
+
+QString pick(std::mt19937 &random, const QStringList &choices)
+{
+    return choices.at(int(random() % choices.size()));
+}
+
+QStringList newIds(int count)
+{
+    QStringList ids;
+    for (int i = 0; i < count; ++i)
+        ids << IdGen::v4();
+    return ids;
+}
+
+// Ids are UUIDs as in real data: their length weighs on index size and on grouping.
+void generate(DatabaseConnection &db, qint64 historyDays)
+{
+    const qint64 start = kNow - historyDays * kDay;
+    db.executeScript(Schema::createScript());
+    std::mt19937 random(20240630);
+    const QStringList categories = newIds(kCategories);
+    const QStringList products = newIds(kProducts);
+    const QStringList items = newIds(kProducts);
+    const QStringList customers = newIds(kCustomers);
+    db.transaction([&] {
+        for (int c = 0; c < kCategories; ++c) {
+            db.execute(QStringLiteral("INSERT INTO categories (id, name) VALUES (?, ?)"),
+                       {categories.at(c), QStringLiteral("Kategori %1").arg(c)});
+        }
+        for (int p = 0; p < kProducts; ++p) {
+            // A few products have no category, a few lost theirs.
+            SqlValue category = categories.at(p % kCategories);
+            if (p % 25 == 0)
+                category = SqlValue();
+            else if (p % 40 == 0)
+                category = IdGen::v4();
+            db.execute(QStringLiteral("INSERT INTO products (id, name, category) VALUES (?, ?, ?)"),
+                       {products.at(p), QStringLiteral("Produk %1").arg(p), category});
+            db.execute(QStringLiteral("INSERT INTO items (id, product, price) VALUES (?, ?, ?)"),
+                       {items.at(p), products.at(p), qint64(5000 + (p % 40) * 1000)});
+        }
+        for (int c = 0; c < kCustomers; ++c) {
+            db.execute(QStringLiteral("INSERT INTO customers (id, name) VALUES (?, ?)"),
+                       {customers.at(c), QStringLiteral("Pelanggan %1").arg(c)});
+        }
+        for (const char *method : {"cash", "qris", "transfer", "debit", "credit"}) {
+            db.execute(QStringLiteral("INSERT INTO setting_payment_methods (name, label, type) "
+                                      "VALUES (?, ?, 'bank')"),
+                       {QString::fromLatin1(method), QString::fromLatin1(method).toUpper()});
+        }
+
+        const QStringList methods{"cash", "cash", "qris", "transfer", "debit", "credit"};
+        const QStringList types{"DineIn", "Takeaway", "Delivery"};
+        const QStringList branches{"branch-1", "branch-2", "branch-3"};
+        Statement order = db.prepare(QStringLiteral(
+            "INSERT INTO orders (id, number, customer, subtotal, discount_type, "
+            "discount_percentage, discount_amount, total, payment_method, payment_amount, status, "
+            "created_at, dining_table, branch, order_type) "
+            "VALUES (?, ?, ?, ?, 'amount', 0, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        Statement line = db.prepare(QStringLiteral(
+            "INSERT INTO order_items (id, orders, product, item, cost, price, qty, total_cost, "
+            "subtotal) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        qint64 day = -1;
+        int sequence = 0;
+        QString datePart;
+        for (int o = 0; o < kOrders; ++o) {
+            const qint64 createdAt = start + qint64(o) * (historyDays * kDay) / kOrders;
+            if ((createdAt - start) / kDay != day) {
+                day = (createdAt - start) / kDay;
+                sequence = 0;
+                datePart = QDateTime::fromSecsSinceEpoch(createdAt).date().toString(
+                    QStringLiteral("yyMMdd"));
+            }
+            const QString id = IdGen::v4();
+            const unsigned roll = random() % 100;
+            const QString status = roll < 92 ? QString(DocStatus::Completed)
+                                   : roll < 97 ? QString(DocStatus::Void)
+                                               : QString(DocStatus::Saved);
+            const bool held = status == DocStatus::Saved;
+            const QString type = pick(random, types);
+            qint64 subtotal = 0;
+            for (int l = 0; l < kLinesPerOrder; ++l) {
+                const int product = int(random() % kProducts);
+                const qint64 price = 5000 + (product % 40) * 1000;
+                const qint64 qty = 1 + qint64(random() % 3);
+                const qint64 cost = price * 6 / 10;
+                subtotal += price * qty;
+                line.reset();
+                line.bindAll({IdGen::v4(), id, products.at(product), items.at(product), cost,
+                              price, qty, cost * qty, price * qty});
+                line.exec();
+            }
+            const qint64 discount = random() % 10 == 0 ? subtotal / 10 : 0;
+            const qint64 total = subtotal - discount;
+            order.reset();
+            const QString number = QStringLiteral("SO-") + datePart
+                                   + QStringLiteral("%1").arg(++sequence, 3, 10, QLatin1Char('0'));
+            const SqlValue customer = random() % 10 < 4
+                                          ? SqlValue()
+                                          : SqlValue(customers.at(int(random() % kCustomers)));
+            order.bindAll({id, number, customer, subtotal, discount, total,
+                           held ? SqlValue() : SqlValue(pick(random, methods)),
+                           held ? SqlValue() : SqlValue(total), status, createdAt,
+                           !held && type == QLatin1StringView("DineIn")
+                               ? SqlValue(QStringLiteral("table-%1").arg(random() % 30))
+                               : SqlValue(),
+                           pick(random, branches), type});
+            order.exec();
+        }
+    });
+}
+
+struct Fixture
+{
+    QTemporaryDir dir;
+    std::unique_ptr<BenchDatabase> db;
+};
+
+OrderListFilter completedLastDays(int days)
+{
+    return OrderListFilter{.from = kNow - days * kDay, .to = kNow,
+                           .statuses = {QString(DocStatus::Completed)}};
+}
+
+void registerBenchmarks(Fixture &fixture)
+{
+    DatabaseContext &db = *fixture.db;
+    const auto ms = benchmark::kMillisecond;
+
+    benchmark::RegisterBenchmark("OrderList/FirstPage/Month/Qris", [&db](benchmark::State &state) {
+        const OrderQueryDao dao(db);
+        OrderListFilter filter = completedLastDays(30);
+        filter.paymentMethod = QStringLiteral("qris");
+        for (auto _ : state)
+            benchmark::DoNotOptimize(dao.orderList(filter, OrderSort::NewestFirst, 50, 0));
+    })->Unit(ms);
+    benchmark::RegisterBenchmark("OrderList/FirstPage/Year/AllStatuses/Branch/TotalDesc",
+                                 [&db](benchmark::State &state) {
+        const OrderQueryDao dao(db);
+        OrderListFilter filter = completedLastDays(365);
+        filter.statuses << QString(DocStatus::Saved) << QString(DocStatus::Void);
+        for (auto _ : state) {
+            benchmark::DoNotOptimize(dao.orderList(filter, OrderSort::TotalDesc, 50, 0,
+                                                   QStringLiteral("branch-2")));
+        }
+    })->Unit(ms);
+    benchmark::RegisterBenchmark("OrderList/FirstPage/Month/SearchCustomer",
+                                 [&db](benchmark::State &state) {
+        const OrderQueryDao dao(db);
+        OrderListFilter filter = completedLastDays(30);
+        filter.search = QStringLiteral("Pelanggan 17");
+        for (auto _ : state)
+            benchmark::DoNotOptimize(dao.orderList(filter, OrderSort::NewestFirst, 50, 0));
+    })->Unit(ms);
+    benchmark::RegisterBenchmark("OrderSummary/Month/Qris", [&db](benchmark::State &state) {
+        const OrderQueryDao dao(db);
+        OrderListFilter filter = completedLastDays(30);
+        filter.paymentMethod = QStringLiteral("qris");
+        for (auto _ : state)
+            benchmark::DoNotOptimize(dao.orderSummary(filter));
+    })->Unit(ms);
+    benchmark::RegisterBenchmark("SalesSummary/Month", [&db](benchmark::State &state) {
+        const SalesReportDao dao(db);
+        for (auto _ : state)
+            benchmark::DoNotOptimize(dao.salesSummary(kNow - 30 * kDay, kNow));
+    })->Unit(ms);
+    benchmark::RegisterBenchmark("TopProducts/Month", [&db](benchmark::State &state) {
+        const SalesReportDao dao(db);
+        for (auto _ : state)
+            benchmark::DoNotOptimize(dao.topProducts(kNow - 30 * kDay, kNow, 8));
+    })->Unit(ms);
+    benchmark::RegisterBenchmark("SalesTrend/30Days", [&db](benchmark::State &state) {
+        const SalesReportDao dao(db);
+        for (auto _ : state)
+            benchmark::DoNotOptimize(dao.salesTrend(kNow - 30 * kDay, kNow));
+    })->Unit(ms);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    Fixture fixture;
+    if (!fixture.dir.isValid())
+        return 1;
+    fixture.db = std::make_unique<BenchDatabase>(fixture.dir.filePath(QStringLiteral("bench.db")));
+    bool isNumber = false;
+    qint64 historyDays = qEnvironmentVariableIntValue("BRINDO_BENCH_HISTORY_DAYS", &isNumber);
+    if (!isNumber || historyDays < 1)
+        historyDays = kDefaultHistoryDays;
+    std::fprintf(stderr, "Generating %d orders with %d lines over %lld days...\n", kOrders,
+                 kOrders * kLinesPerOrder, static_cast<long long>(historyDays));
+    generate(fixture.db->connection(), historyDays);
+    registerBenchmarks(fixture);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,103 @@
+#include "data/local/daos/dining_table_dao.h"
+
+#include "core/utils/app_constants.h"
+#include "data/local/daos/dao_reads.h"
+#include "data/local/database_connection.h"
+#include "data/local/database_context.h"
+
+DiningTableDao::DiningTableDao(DatabaseContext &db)
+    : m_db(db)
+{
+}
+
+QList<DiningTable> DiningTableDao::forBranch(const QString &branch) const
+{
+    return DiningTablesTable().select(m_db.connection(),
+                                      QStringLiteral("branch = ? AND is_deleted = 0 "
+                                                     "ORDER BY area ASC, sort ASC, name ASC"),
+                                      {branch});
+}
+
+std::optional<DiningTable> DiningTableDao::getById(const QString &id) const
+{
+    const QList<DiningTable> rows =
+        DiningTablesTable().select(m_db.connection(), QStringLiteral("id = ?"), {id});
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.first();
+}
+
+int DiningTableDao::upsert(const DiningTablesCompanion &companion)
+{
+    DatabaseConnection &connection = m_db.connection();
+    // Held in one transaction so that changes() reports this statement and no other thread's.
+    return connection.transaction([&] {
+        DiningTablesTable().upsert(connection, companion);
+        return int(connection.scalar(QStringLiteral("SELECT changes()")).toInt());
+    });
+}
+
+int DiningTableDao::softDelete(const QString &id)
+{
+    return DiningTablesTable().update(m_db.connection(), DiningTablesCompanion{.isDeleted = true},
+                                      QStringLiteral("id = ?"), {id});
+}
+
+bool DiningTableDao::nameExists(const QString &branch, const QString &name,
+                                const std::optional<QString> &exceptId) const
+{
+    // lower() on both sides: SQLite folds ASCII letters only, and so must the bound name, or a
+    // name with other capitals would never find itself.
+    QString sql = QStringLiteral("SELECT 1 FROM dining_tables WHERE branch = ? "
+                                 "AND lower(trim(name)) = lower(?) AND is_deleted = 0 ");
+    SqlArgs args{branch, name.trimmed()};
+    if (exceptId) {
+        sql += QStringLiteral("AND id != ? ");
+        args << *exceptId;
+    }
+    sql += QStringLiteral("LIMIT 1");
+    return !m_db.connection().select(sql, args).isEmpty();
+}
+
+std::optional<OrderRow> DiningTableDao::activeOrderForTable(const QString &tableId) const
+{
+    const QList<OrderRow> rows = OrdersTable().select(
+        m_db.connection(),
+        QStringLiteral("dining_table = ? AND status = ? AND is_deleted = 0 LIMIT 1"),
+        {tableId, DocStatus::Saved});
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.first();
+}
+
+QList<DiningBoardRow> DiningTableDao::boardForBranch(const QString &branch) const
+{
+    const QString sql = QStringLiteral(
+        "SELECT dt.id AS id, dt.branch AS branch, dt.name AS name, dt.area AS area, "
+        "dt.capacity AS capacity, dt.sort AS sort, o.id AS order_id, o.number AS order_number, "
+        "o.total AS order_total, o.created_at AS order_created_at, c.name AS customer_name "
+        "FROM dining_tables dt "
+        "LEFT JOIN orders o ON o.dining_table = dt.id AND o.status = 'Saved' "
+        "AND o.is_deleted = 0 "
+        "LEFT JOIN customers c ON c.id = o.customer "
+        "WHERE dt.branch = ? AND dt.is_deleted = 0 "
+        "ORDER BY COALESCE(dt.area, ''), dt.sort, dt.name");
+    using namespace DaoReads;
+    QList<DiningBoardRow> out;
+    for (const ResultRow &row : m_db.connection().select(sql, {branch})) {
+        out << DiningBoardRow{
+            .id = row.value(QStringLiteral("id")).toText(),
+            .branch = row.value(QStringLiteral("branch")).toText(),
+            .name = row.value(QStringLiteral("name")).toText(),
+            .area = optionalText(row.value(QStringLiteral("area"))),
+            .capacity = optionalInt(row.value(QStringLiteral("capacity"))),
+            .sort = row.value(QStringLiteral("sort")).toInt(),
+            .orderId = optionalText(row.value(QStringLiteral("order_id"))),
+            .orderNumber = optionalText(row.value(QStringLiteral("order_number"))),
+            .orderTotal = optionalInt(row.value(QStringLiteral("order_total"))),
+            .orderCreatedAt = optionalInt(row.value(QStringLiteral("order_created_at"))),
+            .customerName = optionalText(row.value(QStringLiteral("customer_name"))),
+        };
+    }
+    return out;
+}

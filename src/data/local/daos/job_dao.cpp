@@ -1,0 +1,133 @@
+#include "data/local/daos/job_dao.h"
+
+#include "data/local/daos/dao_reads.h"
+#include "data/local/database_connection.h"
+#include "data/local/database_context.h"
+#include "data/local/tables/order_tables.h"
+
+JobDao::JobDao(DatabaseContext &db)
+    : m_db(db)
+{
+}
+
+QList<JobRow> JobDao::jobs(const std::optional<QString> &branch, bool showFinished) const
+{
+    QString sql = QStringLiteral(
+        "SELECT o.id AS id, o.number AS number, o.job_status AS job_status, o.total AS total, "
+        "o.promised_at AS promised_at, o.created_at AS created_at, "
+        "c.name AS customer_name, c.phone AS customer_phone, s.is_final AS is_final "
+        "FROM orders o "
+        "LEFT JOIN customers c ON c.id = o.customer "
+        "LEFT JOIN job_statuses s ON s.id = o.job_status "
+        "WHERE o.job_status IS NOT NULL AND o.is_deleted != 1 "
+        "AND (o.status IS NULL OR o.status != 'Void') ");
+    SqlArgs args;
+    if (branch && !branch->isEmpty()) {
+        sql += QStringLiteral("AND o.branch = ? ");
+        args << *branch;
+    }
+    // A status row that is missing counts as not final.
+    if (!showFinished)
+        sql += QStringLiteral("AND COALESCE(s.is_final, 0) != 1 ");
+    sql += QStringLiteral("ORDER BY COALESCE(o.promised_at, o.created_at) ASC");
+
+    using namespace DaoReads;
+    QList<JobRow> out;
+    for (const ResultRow &row : m_db.connection().select(sql, args)) {
+        out << JobRow{
+            .id = row.value(QStringLiteral("id")).toText(),
+            .number = row.value(QStringLiteral("number")).toText(),
+            .jobStatus = row.value(QStringLiteral("job_status")).toText(),
+            .total = row.value(QStringLiteral("total")).toInt(),
+            .customerName = optionalText(row.value(QStringLiteral("customer_name"))),
+            .promisedAt = optionalInt(row.value(QStringLiteral("promised_at"))),
+        };
+    }
+    return out;
+}
+
+CustomerContact JobDao::customerOf(const QString &orderId) const
+{
+    const QList<ResultRow> rows = m_db.connection().select(
+        QStringLiteral("SELECT c.name AS name, c.phone AS phone FROM orders o "
+                       "JOIN customers c ON c.id = o.customer WHERE o.id = ? LIMIT 1"),
+        {orderId});
+    if (rows.isEmpty())
+        return {};
+    return {DaoReads::optionalText(rows.first().value(QStringLiteral("name"))),
+            DaoReads::optionalText(rows.first().value(QStringLiteral("phone")))};
+}
+
+void JobDao::applyStatusChange(const JobStatusLogsCompanion &log, const QString &orderId,
+                               const Value<qint64> &promisedAt,
+                               const std::optional<QString> &newStatusId)
+{
+    DatabaseConnection &connection = m_db.connection();
+    connection.transaction([&] {
+        OrdersCompanion change;
+        change.jobStatus = Value<QString>(newStatusId);
+        change.promisedAt = promisedAt;
+        OrdersTable().update(connection, change, QStringLiteral("id = ?"), {orderId});
+        JobStatusLogsTable().insert(connection, log);
+    });
+}
+
+QList<JobStatusLog> JobDao::logsForOrder(const QString &orderId) const
+{
+    return JobStatusLogsTable().select(m_db.connection(),
+                                       QStringLiteral("orders = ? ORDER BY at DESC, id DESC"),
+                                       {orderId});
+}
+
+QList<JobStatus> JobDao::allStatuses() const
+{
+    return JobStatusesTable().select(m_db.connection(),
+                                     QStringLiteral("is_deleted = 0 ORDER BY sort ASC, name ASC"));
+}
+
+void JobDao::upsertStatus(const JobStatusesCompanion &status)
+{
+    JobStatusesTable().upsert(m_db.connection(), status);
+}
+
+qint64 JobDao::statusCount() const
+{
+    return m_db.connection()
+        .scalar(QStringLiteral("SELECT COUNT(*) FROM job_statuses WHERE is_deleted = 0"))
+        .toInt();
+}
+
+int JobDao::clearJob(const QString &orderId)
+{
+    OrdersCompanion change;
+    change.jobStatus = Value<QString>(std::nullopt);
+    change.promisedAt = Value<qint64>(std::nullopt);
+    return OrdersTable().update(m_db.connection(), change, QStringLiteral("id = ?"), {orderId});
+}
+
+std::optional<QString> JobDao::jobStatusOf(const QString &orderId) const
+{
+    return DaoReads::optionalText(m_db.connection().scalar(
+        QStringLiteral("SELECT job_status FROM orders WHERE id = ?"), {orderId}));
+}
+
+int JobDao::softDeleteStatus(const QString &statusId)
+{
+    return JobStatusesTable().update(m_db.connection(), JobStatusesCompanion{.isDeleted = true},
+                                     QStringLiteral("id = ?"), {statusId});
+}
+
+qint64 JobDao::ordersUsingStatus(const QString &statusId) const
+{
+    return m_db.connection()
+        .scalar(QStringLiteral("SELECT COUNT(*) FROM orders "
+                               "WHERE job_status = ? AND is_deleted != 1"),
+                {statusId})
+        .toInt();
+}
+
+int JobDao::updateSort(const QString &statusId, qint64 sort)
+{
+    return JobStatusesTable().update(m_db.connection(), JobStatusesCompanion{.sort = sort},
+                                     QStringLiteral("id = ?"), {statusId});
+}

@@ -1,0 +1,64 @@
+#include "data/local/daos/order_attachment_dao.h"
+
+#include "data/local/database_connection.h"
+#include "data/local/database_context.h"
+
+OrderAttachmentDao::OrderAttachmentDao(DatabaseContext &db)
+    : m_db(db)
+{
+}
+
+QList<OrderAttachment> OrderAttachmentDao::forOrder(const QString &orderId) const
+{
+    return OrderAttachmentsTable().select(
+        m_db.connection(),
+        QStringLiteral("orders = ? AND is_deleted = 0 ORDER BY created_at ASC, id ASC"),
+        {orderId});
+}
+
+QList<OrderAttachment> OrderAttachmentDao::forJobStatusLog(const QString &logId) const
+{
+    return OrderAttachmentsTable().select(
+        m_db.connection(),
+        QStringLiteral("job_status_log = ? AND is_deleted = 0 ORDER BY created_at ASC"),
+        {logId});
+}
+
+qint64 OrderAttachmentDao::countForOrder(const QString &orderId) const
+{
+    return m_db.connection()
+        .scalar(QStringLiteral("SELECT COUNT(id) FROM order_attachments "
+                               "WHERE orders = ? AND is_deleted = 0"),
+                {orderId})
+        .toInt();
+}
+
+void OrderAttachmentDao::insertRow(const OrderAttachmentsCompanion &companion)
+{
+    OrderAttachmentsTable().upsert(m_db.connection(), companion);
+}
+
+std::optional<OrderAttachment> OrderAttachmentDao::getById(const QString &id) const
+{
+    const QList<OrderAttachment> rows =
+        OrderAttachmentsTable().select(m_db.connection(), QStringLiteral("id = ?"), {id});
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.first();
+}
+
+int OrderAttachmentDao::softDelete(const QString &id)
+{
+    return OrderAttachmentsTable().update(m_db.connection(),
+                                          OrderAttachmentsCompanion{.isDeleted = true},
+                                          QStringLiteral("id = ?"), {id});
+}
+
+QSet<QString> OrderAttachmentDao::allKnownPaths() const
+{
+    QSet<QString> paths;
+    for (const ResultRow &row :
+         m_db.connection().select(QStringLiteral("SELECT path FROM order_attachments")))
+        paths.insert(row.at(0).toText());
+    return paths;
+}

@@ -1,0 +1,489 @@
+#include "data/local/daos/production_dao.h"
+
+#include "core/utils/app_constants.h"
+#include "core/utils/date_x.h"
+#include "core/utils/money.h"
+#include "data/local/daos/document_numbers.h"
+#include "data/local/database_connection.h"
+#include "data/local/database_context.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+std::optional<QString> optText(const SqlValue &value)
+{
+    return value.isNull() ? std::nullopt : std::optional<QString>(value.toText());
+}
+
+std::optional<double> optReal(const SqlValue &value)
+{
+    return value.isNull() ? std::nullopt : std::optional<double>(value.toDouble());
+}
+
+std::optional<bool> optBool(const SqlValue &value)
+{
+    return value.isNull() ? std::nullopt : std::optional<bool>(value.toBool());
+}
+
+QString placeholders(qsizetype count)
+{
+    QStringList marks;
+    marks.reserve(count);
+    for (qsizetype i = 0; i < count; ++i)
+        marks << QStringLiteral("?");
+    return marks.join(QLatin1Char(','));
+}
+
+SqlArgs textArgs(const QList<QString> &texts)
+{
+    SqlArgs args;
+    args.reserve(texts.size());
+    for (const QString &text : texts)
+        args << text;
+    return args;
+}
+
+// The database as seen from one fixed stock branch: a reversal is checked against, and written
+// into, the branch of the movements it takes back rather than whichever branch is active now.
+class PinnedBranchContext final : public DatabaseContext
+{
+public:
+    PinnedBranchContext(DatabaseContext &db, std::optional<QString> branch)
+        : m_db(db)
+        , m_branch(std::move(branch))
+    {
+    }
+
+    DatabaseConnection &connection() override { return m_db.connection(); }
+    std::optional<QString> resolveStockBranch() const override { return m_branch; }
+
+private:
+    DatabaseContext &m_db;
+    std::optional<QString> m_branch;
+};
+
+} // namespace
+
+ProductionDao::ProductionDao(DatabaseContext &db)
+    : m_db(db)
+{
+}
+
+QList<ProductionDao::RecipeSummary>
+ProductionDao::recipesForProduct(const QString &productId) const
+{
+    const QString sql = QStringLiteral(
+        "SELECT r.id AS recipe_id, r.mode AS mode, r.auto_update_cost AS auto_update_cost,"
+        " r.is_active AS is_active, i.id AS item_id, i.name AS item_name,"
+        " COUNT(ri.id) AS component_count,"
+        " COALESCE(SUM(ri.qty * COALESCE(m.cost, 0)), 0) AS estimated_cost"
+        " FROM items i"
+        " LEFT JOIN production_recipes r ON r.item = i.id AND r.is_deleted = 0"
+        " LEFT JOIN production_recipe_items ri ON ri.recipe = r.id AND ri.is_deleted = 0"
+        " LEFT JOIN items m ON m.id = ri.material_item"
+        " WHERE i.product = ? AND i.is_deleted = 0 AND i.item_role = 'sellable'"
+        " GROUP BY i.id, r.id"
+        " ORDER BY COALESCE(i.price, 0) ASC, i.name ASC");
+    QList<RecipeSummary> out;
+    for (const ResultRow &row : m_db.connection().select(sql, {productId})) {
+        out << RecipeSummary{
+            .recipeId = optText(row.value(QStringLiteral("recipe_id"))),
+            .mode = optText(row.value(QStringLiteral("mode"))),
+            .autoUpdateCost = optBool(row.value(QStringLiteral("auto_update_cost"))),
+            .isActive = optBool(row.value(QStringLiteral("is_active"))),
+            .itemId = row.value(QStringLiteral("item_id")).toText(),
+            .itemName = optText(row.value(QStringLiteral("item_name"))),
+            .componentCount = row.value(QStringLiteral("component_count")).toInt(),
+            .estimatedCost = row.value(QStringLiteral("estimated_cost")).toDouble(),
+        };
+    }
+    return out;
+}
+
+QList<ProductionDao::ComponentDetail>
+ProductionDao::recipeItemDetails(const QString &recipeId) const
+{
+    const QString sql =
+        QStringLiteral(
+            "SELECT ri.id AS id, ri.material_item AS material_item, ri.qty AS qty,"
+            " m.name AS item_name, p.name AS product_name, p.unit AS unit_id,"
+            " u.name AS unit_name, u.symbol AS unit_symbol, COALESCE(m.cost, 0) AS unit_cost,"
+            " (SELECT COALESCE(SUM(s.qty), 0) FROM stocks s"
+            " WHERE s.item = ri.material_item AND s.is_deleted != 1")
+        + m_db.stockBranchFilter(QStringLiteral("s"))
+        + QStringLiteral(
+            ") AS balance"
+            " FROM production_recipe_items ri"
+            " JOIN items m ON m.id = ri.material_item"
+            " LEFT JOIN products p ON p.id = m.product"
+            " LEFT JOIN measurement_units u ON u.id = p.unit"
+            " WHERE ri.recipe = ? AND ri.is_deleted = 0"
+            " ORDER BY p.name ASC, m.name ASC");
+    QList<ComponentDetail> out;
+    for (const ResultRow &row : m_db.connection().select(sql, {recipeId})) {
+        out << ComponentDetail{
+            .id = row.value(QStringLiteral("id")).toText(),
+            .materialItem = row.value(QStringLiteral("material_item")).toText(),
+            .qty = row.value(QStringLiteral("qty")).toInt(),
+            .itemName = optText(row.value(QStringLiteral("item_name"))),
+            .productName = optText(row.value(QStringLiteral("product_name"))),
+            .unitId = optText(row.value(QStringLiteral("unit_id"))),
+            .unitName = optText(row.value(QStringLiteral("unit_name"))),
+            .unitSymbol = optText(row.value(QStringLiteral("unit_symbol"))),
+            .unitCost = row.value(QStringLiteral("unit_cost")).toDouble(),
+            .balance = row.value(QStringLiteral("balance")).toInt(),
+        };
+    }
+    return out;
+}
+
+std::optional<ProductionRecipe> ProductionDao::recipeForItem(const QString &itemId) const
+{
+    const QList<ProductionRecipe> rows = ProductionRecipesTable().select(
+        m_db.connection(), QStringLiteral("item = ? AND is_active = 1 AND is_deleted = 0 LIMIT 1"),
+        {itemId});
+    return rows.isEmpty() ? std::nullopt : std::optional<ProductionRecipe>(rows.first());
+}
+
+QList<ProductionRecipeItem> ProductionDao::recipeItems(const QString &recipeId) const
+{
+    return ProductionRecipeItemsTable().select(
+        m_db.connection(), QStringLiteral("recipe = ? AND is_deleted = 0"), {recipeId});
+}
+
+void ProductionDao::saveRecipe(const ProductionRecipesCompanion &recipe,
+                               const QList<ProductionRecipeItemsCompanion> &components)
+{
+    if (!recipe.id.isPresent() || !recipe.id.value())
+        throw InvalidDataException(QStringLiteral("Resep tanpa id tidak dapat disimpan."));
+    const QString recipeId = *recipe.id.value();
+    DatabaseConnection &connection = m_db.connection();
+    connection.transaction([&] {
+        ProductionRecipesTable().upsert(connection, recipe);
+        const ProductionRecipeItemsTable lines;
+        lines.update(connection, ProductionRecipeItemsCompanion{.isDeleted = true},
+                     QStringLiteral("recipe = ?"), {recipeId});
+        for (const ProductionRecipeItemsCompanion &component : components)
+            lines.upsert(connection, component);
+    });
+}
+
+void ProductionDao::removeRecipe(const QString &recipeId)
+{
+    DatabaseConnection &connection = m_db.connection();
+    connection.transaction([&] {
+        ProductionRecipesTable().update(
+            connection, ProductionRecipesCompanion{.isActive = false, .isDeleted = true},
+            QStringLiteral("id = ?"), {recipeId});
+        ProductionRecipeItemsTable().update(connection,
+                                            ProductionRecipeItemsCompanion{.isDeleted = true},
+                                            QStringLiteral("recipe = ?"), {recipeId});
+    });
+}
+
+QList<ProductionDao::MaterialCandidate>
+ProductionDao::materialCandidates(const QString &producedItemId) const
+{
+    const QString sql =
+        QStringLiteral(
+            "SELECT i.id AS item_id, i.name AS item_name, i.cost AS cost,"
+            " p.id AS product_id, p.name AS product_name, p.unit AS unit_id,"
+            " u.name AS unit_name, u.symbol AS unit_symbol,"
+            " (SELECT COALESCE(SUM(s.qty), 0) FROM stocks s"
+            " WHERE s.item = i.id AND s.is_deleted != 1")
+        + m_db.stockBranchFilter(QStringLiteral("s"))
+        + QStringLiteral(
+            ") AS balance"
+            " FROM items i"
+            " JOIN products p ON p.id = i.product AND p.is_deleted = 0"
+            " LEFT JOIN measurement_units u ON u.id = p.unit"
+            " WHERE i.is_deleted = 0 AND i.stock_enabled = 1 AND i.item_role = 'raw_material'"
+            " AND i.id != ?"
+            " AND NOT EXISTS (SELECT 1 FROM production_recipes r"
+            " WHERE r.item = i.id AND r.is_active = 1 AND r.is_deleted = 0)"
+            " ORDER BY p.name ASC, i.name ASC");
+    QList<MaterialCandidate> out;
+    for (const ResultRow &row : m_db.connection().select(sql, {producedItemId})) {
+        out << MaterialCandidate{
+            .itemId = row.value(QStringLiteral("item_id")).toText(),
+            .itemName = optText(row.value(QStringLiteral("item_name"))),
+            .cost = optReal(row.value(QStringLiteral("cost"))),
+            .productId = row.value(QStringLiteral("product_id")).toText(),
+            .productName = row.value(QStringLiteral("product_name")).toText(),
+            .unitId = optText(row.value(QStringLiteral("unit_id"))),
+            .unitName = optText(row.value(QStringLiteral("unit_name"))),
+            .unitSymbol = optText(row.value(QStringLiteral("unit_symbol"))),
+            .balance = row.value(QStringLiteral("balance")).toInt(),
+        };
+    }
+    return out;
+}
+
+QList<ProductionDao::StockCandidate> ProductionDao::stockProductionCandidates() const
+{
+    const QString sql =
+        QStringLiteral(
+            "SELECT r.id AS recipe_id, i.id AS item_id, i.name AS item_name,"
+            " p.id AS product_id, p.name AS product_name, p.unit AS unit_id,"
+            " u.name AS unit_name, u.symbol AS unit_symbol, COALESCE(i.cost, 0) AS cost,"
+            " r.auto_update_cost AS auto_update_cost,"
+            " (SELECT COALESCE(SUM(s.qty), 0) FROM stocks s"
+            " WHERE s.item = i.id AND s.is_deleted != 1")
+        + m_db.stockBranchFilter(QStringLiteral("s"))
+        + QStringLiteral(
+            ") AS balance"
+            " FROM production_recipes r"
+            " JOIN items i ON i.id = r.item AND i.is_deleted = 0 AND i.stock_enabled = 1"
+            " JOIN products p ON p.id = i.product AND p.is_deleted = 0"
+            " LEFT JOIN measurement_units u ON u.id = p.unit"
+            " WHERE r.mode = 'stock' AND r.is_active = 1 AND r.is_deleted = 0"
+            " ORDER BY p.name ASC, i.name ASC");
+    QList<StockCandidate> out;
+    for (const ResultRow &row : m_db.connection().select(sql)) {
+        out << StockCandidate{
+            .recipeId = row.value(QStringLiteral("recipe_id")).toText(),
+            .itemId = row.value(QStringLiteral("item_id")).toText(),
+            .itemName = optText(row.value(QStringLiteral("item_name"))),
+            .productId = row.value(QStringLiteral("product_id")).toText(),
+            .productName = row.value(QStringLiteral("product_name")).toText(),
+            .unitId = optText(row.value(QStringLiteral("unit_id"))),
+            .unitName = optText(row.value(QStringLiteral("unit_name"))),
+            .unitSymbol = optText(row.value(QStringLiteral("unit_symbol"))),
+            .cost = row.value(QStringLiteral("cost")).toDouble(),
+            .autoUpdateCost = row.value(QStringLiteral("auto_update_cost")).toBool(),
+            .balance = row.value(QStringLiteral("balance")).toInt(),
+        };
+    }
+    return out;
+}
+
+QList<ProductionDao::OnSaleRequirement>
+ProductionDao::onSaleRequirements(const QList<QString> &itemIds) const
+{
+    if (itemIds.isEmpty())
+        return {};
+    const QString sql = QStringLiteral(
+        "SELECT r.id AS recipe_id, r.item AS output_item, r.auto_update_cost AS auto_update_cost,"
+        " ri.id AS component_id, ri.material_item AS material_item, ri.qty AS qty,"
+        " COALESCE(m.cost, 0) AS material_cost, p.name AS material_product_name,"
+        " m.name AS material_item_name"
+        " FROM production_recipes r"
+        " JOIN production_recipe_items ri ON ri.recipe = r.id AND ri.is_deleted = 0"
+        " JOIN items m ON m.id = ri.material_item AND m.is_deleted = 0"
+        " LEFT JOIN products p ON p.id = m.product"
+        " WHERE r.item IN (%1) AND r.mode = 'on_sale' AND r.is_active = 1 AND r.is_deleted = 0"
+        " ORDER BY r.item ASC, ri.id ASC").arg(placeholders(itemIds.size()));
+    QList<OnSaleRequirement> out;
+    for (const ResultRow &row : m_db.connection().select(sql, textArgs(itemIds))) {
+        out << OnSaleRequirement{
+            .recipeId = row.value(QStringLiteral("recipe_id")).toText(),
+            .outputItem = row.value(QStringLiteral("output_item")).toText(),
+            .autoUpdateCost = row.value(QStringLiteral("auto_update_cost")).toBool(),
+            .componentId = row.value(QStringLiteral("component_id")).toText(),
+            .materialItem = row.value(QStringLiteral("material_item")).toText(),
+            .qty = row.value(QStringLiteral("qty")).toInt(),
+            .materialCost = row.value(QStringLiteral("material_cost")).toDouble(),
+            .materialProductName = optText(row.value(QStringLiteral("material_product_name"))),
+            .materialItemName = optText(row.value(QStringLiteral("material_item_name"))),
+        };
+    }
+    return out;
+}
+
+QList<ProductionRecipe> ProductionDao::activeRecipesForItems(const QList<QString> &itemIds) const
+{
+    if (itemIds.isEmpty())
+        return {};
+    return ProductionRecipesTable().select(
+        m_db.connection(),
+        QStringLiteral("item IN (%1) AND is_active = 1 AND is_deleted = 0")
+            .arg(placeholders(itemIds.size())),
+        textArgs(itemIds));
+}
+
+QSet<QString> ProductionDao::stockTrackedItemIds(const QList<QString> &itemIds) const
+{
+    if (itemIds.isEmpty())
+        return {};
+    const QString sql =
+        QStringLiteral("SELECT id FROM items WHERE id IN (%1) AND is_deleted = 0"
+                       " AND stock_enabled = 1").arg(placeholders(itemIds.size()));
+    QSet<QString> out;
+    for (const ResultRow &row : m_db.connection().select(sql, textArgs(itemIds)))
+        out.insert(row.at(0).toText());
+    return out;
+}
+
+QList<QString> ProductionDao::rawMaterialItemIds(const QList<QString> &itemIds) const
+{
+    if (itemIds.isEmpty())
+        return {};
+    const QString sql =
+        QStringLiteral("SELECT id FROM items WHERE id IN (%1) AND is_deleted = 0"
+                       " AND item_role = 'raw_material'").arg(placeholders(itemIds.size()));
+    QSet<QString> found;
+    for (const ResultRow &row : m_db.connection().select(sql, textArgs(itemIds)))
+        found.insert(row.at(0).toText());
+    QList<QString> out;
+    for (const QString &id : itemIds) {
+        if (found.contains(id))
+            out << id;
+    }
+    return out;
+}
+
+std::optional<Item> ProductionDao::itemById(const QString &itemId) const
+{
+    const QList<Item> rows =
+        ItemsTable().select(m_db.connection(), QStringLiteral("id = ? LIMIT 1"), {itemId});
+    return rows.isEmpty() ? std::nullopt : std::optional<Item>(rows.first());
+}
+
+qint64 ProductionDao::sequenceToday(qint64 start, qint64 end) const
+{
+    return DocumentNumbers::countCreatedBetween(
+        m_db.connection(), DocumentNumbers::CountedTable::Productions, start, end);
+}
+
+QString ProductionDao::nextNumber() const
+{
+    const qint64 count = sequenceToday(DateX::todayStart(), DateX::todayEnd());
+    return DocumentNumbers::compose(DocPrefix::Production, DateX::receiptDate(), count + 1, false);
+}
+
+void ProductionDao::completeProduction(const QList<ProductionMaterialsCompanion> &materials,
+                                       const QString &outputItem,
+                                       const ProductionsCompanion &batch, qint64 unitCost,
+                                       const QList<AtomicStockMutation> &mutations,
+                                       bool updateCost)
+{
+    DatabaseConnection &connection = m_db.connection();
+    connection.transaction([&] {
+        ProductionsTable().insert(connection, batch);
+        const ProductionMaterialsTable materialRows;
+        for (const ProductionMaterialsCompanion &material : materials)
+            materialRows.insert(connection, material);
+        applyAtomicStockMutations(m_db, mutations);
+        if (updateCost) {
+            ItemsTable().update(connection, ItemsCompanion{.cost = double(unitCost)},
+                                QStringLiteral("id = ?"), {outputItem});
+        }
+    });
+}
+
+bool ProductionDao::voidProduction(qint64 at, const QString &productionId)
+{
+    DatabaseConnection &connection = m_db.connection();
+    return connection.transaction([&] {
+        const std::optional<Production> batch = getProduction(productionId);
+        if (!batch || batch->status != DocStatus::Completed)
+            return false;
+        // Guarded on the status, so two voids never both take the stock back.
+        const int changed = ProductionsTable().update(
+            connection, ProductionsCompanion{.status = QString(DocStatus::Void)},
+            QStringLiteral("id = ? AND status = ?"),
+            {productionId, QString(DocStatus::Completed)});
+        if (changed == 0)
+            return false;
+
+        // Net per item and branch: each branch gets back what it gave and gives back what it
+        // got, checked against its own balance.
+        const QList<ResultRow> nets = connection.select(
+            QStringLiteral("SELECT item AS item, branch AS branch, COALESCE(SUM(qty),0) AS net"
+                           " FROM stocks WHERE production = ? AND is_deleted = 0"
+                           " GROUP BY branch, item ORDER BY MIN(id)"),
+            {productionId});
+        QList<std::pair<std::optional<QString>, QList<AtomicStockMutation>>> byBranch;
+        for (const ResultRow &row : nets) {
+            const qint64 net = row.value(QStringLiteral("net")).toInt();
+            if (net == 0)
+                continue;
+            const std::optional<QString> branch = optText(row.value(QStringLiteral("branch")));
+            auto group = std::find_if(byBranch.begin(), byBranch.end(),
+                                      [&](const auto &entry) { return entry.first == branch; });
+            if (group == byBranch.end())
+                group = byBranch.insert(byBranch.end(), {branch, {}});
+            group->second << AtomicStockMutation{
+                .item = row.value(QStringLiteral("item")).toText(),
+                .qty = -net,
+                .createdAt = at,
+                .note = NotePrefix::Void + batch->number,
+                .orders = std::nullopt,
+                .production = productionId,
+                .strict = true};
+        }
+        for (const auto &[branch, mutations] : byBranch) {
+            if (branch && !isSafeBranchId(*branch)) {
+                // A branch the filter cannot name is booked as the active one.
+                applyAtomicStockMutations(m_db, mutations);
+                continue;
+            }
+            PinnedBranchContext pinned(m_db, branch);
+            applyAtomicStockMutations(pinned, mutations);
+        }
+        restoreRaisedCost(connection, *batch);
+        return true;
+    });
+}
+
+void ProductionDao::restoreRaisedCost(DatabaseConnection &connection, const Production &production)
+{
+    if (!production.costAutoUpdated || !production.previousCost || !production.unitCost)
+        return;
+    const QList<ResultRow> later = connection.select(
+        QStringLiteral("SELECT 1 FROM productions WHERE item = ? AND status = ? AND is_deleted = 0"
+                       " AND (created_at > ? OR (created_at = ? AND number > ?)) LIMIT 1"),
+        {production.item, QString(DocStatus::Completed), production.createdAt,
+         production.createdAt, production.number});
+    if (!later.isEmpty())
+        return;
+    const std::optional<Item> item = itemById(production.item);
+    // Only a cost that is still the one this run set goes back; a hand-set cost stays.
+    if (!item || !item->cost || roundHalfAwayFromZero(*item->cost) != *production.unitCost)
+        return;
+    ItemsTable().update(connection, ItemsCompanion{.cost = double(*production.previousCost)},
+                        QStringLiteral("id = ?"), {production.item});
+}
+
+std::optional<Production> ProductionDao::getProduction(const QString &productionId) const
+{
+    const QList<Production> rows = ProductionsTable().select(
+        m_db.connection(), QStringLiteral("id = ? LIMIT 1"), {productionId});
+    return rows.isEmpty() ? std::nullopt : std::optional<Production>(rows.first());
+}
+
+QList<ProductionDao::BatchListRow> ProductionDao::productionList() const
+{
+    const QString sql = QStringLiteral(
+        "SELECT pr.id AS id, pr.number AS number, pr.mode AS mode, pr.qty AS qty,"
+        " pr.total_cost AS total_cost, pr.status AS status, pr.created_at AS created_at,"
+        " pr.note AS note, p.name AS product_name, i.name AS item_name"
+        " FROM productions pr"
+        " LEFT JOIN items i ON i.id = pr.item"
+        " LEFT JOIN products p ON p.id = i.product"
+        " WHERE pr.is_deleted = 0"
+        " ORDER BY pr.created_at DESC, pr.number DESC"
+        " LIMIT ? OFFSET 0");
+    QList<BatchListRow> out;
+    for (const ResultRow &row : m_db.connection().select(sql, {ListLimit})) {
+        const SqlValue totalCost = row.value(QStringLiteral("total_cost"));
+        out << BatchListRow{
+            .id = row.value(QStringLiteral("id")).toText(),
+            .number = row.value(QStringLiteral("number")).toText(),
+            .mode = row.value(QStringLiteral("mode")).toText(),
+            .qty = row.value(QStringLiteral("qty")).toInt(),
+            .totalCost = totalCost.isNull() ? std::nullopt
+                                            : std::optional<qint64>(totalCost.toInt()),
+            .status = row.value(QStringLiteral("status")).toText(),
+            .createdAt = row.value(QStringLiteral("created_at")).toInt(),
+            .note = optText(row.value(QStringLiteral("note"))),
+            .productName = optText(row.value(QStringLiteral("product_name"))),
+            .itemName = optText(row.value(QStringLiteral("item_name"))),
+        };
+    }
+    return out;
+}

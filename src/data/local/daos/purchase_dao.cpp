@@ -1,0 +1,387 @@
+#include "data/local/daos/purchase_dao.h"
+
+#include "core/utils/app_constants.h"
+#include "core/utils/date_x.h"
+#include "data/local/daos/document_numbers.h"
+#include "data/local/database_connection.h"
+#include "data/local/database_context.h"
+#include "data/local/tables/purchase_rules.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace {
+
+const QString PurchaseEntity = QStringLiteral("Purchase");
+
+std::optional<QString> optText(const SqlValue &value)
+{
+    return value.isNull() ? std::nullopt : std::optional<QString>(value.toText());
+}
+
+std::optional<qint64> optInt(const SqlValue &value)
+{
+    return value.isNull() ? std::nullopt : std::optional<qint64>(value.toInt());
+}
+
+template<typename T>
+T valueOr(const Value<T> &value, T fallback)
+{
+    return value.value().value_or(std::move(fallback));
+}
+
+PurchaseLineAmounts amountsOf(const PurchaseItemsCompanion &line)
+{
+    PurchaseLineAmounts amounts;
+    amounts.price = valueOr<qint64>(line.price, 0);
+    amounts.qty = valueOr<qint64>(line.qty, 0);
+    amounts.conversionFactor = std::max<qint64>(valueOr<qint64>(line.conversionFactor, 1), 1);
+    amounts.baseQty = valueOr<qint64>(line.baseQty, amounts.qty * amounts.conversionFactor);
+    return amounts;
+}
+
+// The item's balance as seen from the branch: its own rows and those without a branch.
+qint64 branchBalance(DatabaseConnection &connection, const QString &item, const QString &branch)
+{
+    return connection
+        .scalar(QStringLiteral("SELECT COALESCE(SUM(qty),0) AS bal FROM stocks"
+                               " WHERE item = ? AND is_deleted != 1"
+                               " AND (branch IS NULL OR branch = ?)"),
+                {item, branch})
+        .toInt();
+}
+
+// The WHERE text and its arguments of the purchase list and its summary.
+std::pair<QString, SqlArgs> listFilter(std::optional<qint64> start, const QString &search,
+                                       std::optional<qint64> end)
+{
+    QString where = QStringLiteral("is_deleted = 0");
+    SqlArgs args;
+    const QString trimmed = search.trimmed();
+    if (!trimmed.isEmpty()) {
+        where += QStringLiteral(" AND (supplier_name LIKE ? OR number LIKE ?)");
+        const QString pattern = QLatin1Char('%') + trimmed + QLatin1Char('%');
+        args << pattern << pattern;
+    }
+    if (start && end) {
+        where += QStringLiteral(" AND created_at BETWEEN ? AND ?");
+        args << *start << *end;
+    }
+    return {where, args};
+}
+
+PurchaseDao::Totals totalsOf(const QList<ResultRow> &rows)
+{
+    if (rows.isEmpty())
+        return {};
+    return {.total = rows.first().value(QStringLiteral("total")).toInt(),
+            .cnt = rows.first().value(QStringLiteral("cnt")).toInt()};
+}
+
+} // namespace
+
+PurchaseDao::PurchaseDao(DatabaseContext &db)
+    : m_db(db)
+{
+}
+
+PurchaseDao::Effects PurchaseDao::planPurchase(const PurchaseCompanion &purchase,
+                                               const QList<PurchaseItemsCompanion> &lines) const
+{
+    const QString note = NotePrefix::Purchase + valueOr<QString>(purchase.number, QString());
+    const qint64 createdAt = valueOr<qint64>(purchase.createdAt, 0);
+    const bool adjustsStock = valueOr<bool>(purchase.stockAdjustment, true);
+    const CostMethod method =
+        CostMethodX::fromStorage(valueOr<QString>(purchase.costAdjustment, QString()));
+
+    struct Standing
+    {
+        bool tracked = false;
+        qint64 balance = 0;   // the ledger balance, for the stock rows
+        CostBasis basis;      // what the next line is costed against
+    };
+    QHash<QString, Standing> standings;
+    Effects effects;
+    for (const PurchaseItemsCompanion &line : lines) {
+        const QString item = valueOr<QString>(line.item, QString());
+        if (!standings.contains(item)) {
+            const std::optional<Item> row = getItem(item);
+            const qint64 balance = lastStockBalance(item);
+            standings.insert(item, Standing{.tracked = row && row->stockEnabled,
+                                            .balance = balance,
+                                            .basis = {.balance = std::max<qint64>(balance, 0),
+                                                      .cost = row ? row->cost.value_or(0.0)
+                                                                  : 0.0}});
+        }
+        Standing &standing = standings[item];
+        const PurchaseLineAmounts amounts = amountsOf(line);
+        if (adjustsStock && standing.tracked) {
+            standing.balance += amounts.baseQty;
+            StocksCompanion row = StocksCompanion::insert({.item = item,
+                                                           .type = QStringLiteral("In"),
+                                                           .qty = amounts.baseQty,
+                                                           .stock = standing.balance,
+                                                           .createdAt = createdAt});
+            row.unit = line.unit;
+            row.sourceQty = line.qty;
+            row.conversionFactor = line.conversionFactor;
+            row.note = note;
+            row.stockCard = Value<QString>(std::nullopt);
+            effects.stockRows << row;
+        }
+        const std::optional<double> cost = costAfterPurchase(method, standing.basis, amounts);
+        if (cost) {
+            effects.newCosts << std::pair{item, *cost};
+            standing.basis.cost = *cost;
+        }
+        standing.basis.balance += amounts.baseQty;
+    }
+    return effects;
+}
+
+void PurchaseDao::savePurchase(const PurchaseCompanion &purchase,
+                               const QList<PurchaseItemsCompanion> &lines, const Effects &effects,
+                               const std::optional<AccountStatementsCompanion> &payment)
+{
+    DatabaseConnection &connection = m_db.connection();
+    connection.transaction([&] {
+        PurchaseTable().insert(connection, purchase);
+        const PurchaseItemsTable lineRows;
+        for (const PurchaseItemsCompanion &line : lines)
+            lineRows.insert(connection, line);
+        const StocksTable stocks;
+        for (const StocksCompanion &row : effects.stockRows)
+            stocks.insert(connection, m_db.withStockBranch(row));
+        const ItemsTable items;
+        for (const auto &[itemId, cost] : effects.newCosts)
+            items.update(connection, ItemsCompanion{.cost = cost}, QStringLiteral("id = ?"),
+                         {itemId});
+        // Nothing was paid for a purchase worth nothing.
+        if (payment && valueOr<qint64>(purchase.total, 0) != 0)
+            AccountStatementsTable().insert(connection, *payment);
+    });
+}
+
+bool PurchaseDao::voidPurchase(qint64 at, const QString &purchaseId, bool refundPayment,
+                               bool reverseStock, const QString &refundStatementId,
+                               const QString &refundStatementNumber)
+{
+    DatabaseConnection &connection = m_db.connection();
+    return connection.transaction([&] {
+        const std::optional<PurchaseRow> purchase = getPurchase(purchaseId);
+        if (!purchase || purchase->status != DocStatus::Completed)
+            return false;
+        // Guarded on the status, so two voids never both reverse.
+        const int changed = PurchaseTable().update(
+            connection, PurchaseCompanion{.status = QString(DocStatus::Void)},
+            QStringLiteral("id = ? AND status = ?"), {purchaseId, QString(DocStatus::Completed)});
+        if (changed == 0)
+            return false;
+        if (reverseStock)
+            writeStockReversal(connection, at, *purchase);
+        if (refundPayment)
+            writeRefund(connection, at, *purchase, refundStatementId, refundStatementNumber);
+        return true;
+    });
+}
+
+void PurchaseDao::writeStockReversal(DatabaseConnection &connection, qint64 at,
+                                     const PurchaseRow &purchase)
+{
+    // The note alone could name another purchase that got the same number; its rows share this
+    // purchase's time as well. Grouped by branch so each branch gives back what it received.
+    const QList<ResultRow> groups = connection.select(
+        QStringLiteral("SELECT item AS item, branch AS branch, SUM(qty) AS added FROM stocks"
+                       " WHERE type = 'In' AND is_deleted = 0 AND note = ? AND created_at = ?"
+                       " GROUP BY item, branch ORDER BY MIN(id)"),
+        {NotePrefix::Purchase + purchase.number, purchase.createdAt});
+    const StocksTable stocks;
+    for (const ResultRow &group : groups) {
+        const qint64 added = group.value(QStringLiteral("added")).toInt();
+        if (added == 0)
+            continue;
+        const QString item = group.value(QStringLiteral("item")).toText();
+        const std::optional<QString> branch = optText(group.value(QStringLiteral("branch")));
+        const qint64 balance =
+            branch ? branchBalance(connection, item, *branch) : lastStockBalance(item);
+        StocksCompanion row = StocksCompanion::insert({.item = item,
+                                                       .type = QStringLiteral("Out"),
+                                                       .qty = -added,
+                                                       .stock = balance - added,
+                                                       .createdAt = at});
+        row.note = NotePrefix::Void + purchase.number;
+        row.stockCard = Value<QString>(std::nullopt);
+        row.branch = Value<QString>(branch);
+        stocks.insert(connection, row);
+    }
+}
+
+void PurchaseDao::writeRefund(DatabaseConnection &connection, qint64 at,
+                              const PurchaseRow &purchase, const QString &statementId,
+                              const QString &statementNumber)
+{
+    const AccountStatementsTable statements;
+    const QList<AccountStatement> paid = statements.select(
+        connection,
+        QStringLiteral("entity = ? AND is_deleted = 0"
+                       " AND (entity_id = ? OR (description = ? AND created_at = ?))"
+                       " ORDER BY created_at ASC LIMIT 1"),
+        {PurchaseEntity, purchase.id, NotePrefix::Purchase + purchase.number, purchase.createdAt});
+    if (paid.isEmpty() || !paid.first().amount || *paid.first().amount == 0)
+        return;
+    AccountStatementsCompanion refund =
+        AccountStatementsCompanion::insert({.id = statementId, .number = statementNumber});
+    refund.type = QString(StatementType::Debit);
+    refund.account = Value<QString>(paid.first().account);
+    refund.amount = -*paid.first().amount;
+    refund.createdAt = at;
+    refund.entity = PurchaseEntity;
+    refund.entityId = purchase.id;
+    refund.description = NotePrefix::Void + purchase.number;
+    statements.insert(connection, refund);
+}
+
+std::optional<PurchaseRow> PurchaseDao::getPurchase(const QString &purchaseId) const
+{
+    const QList<PurchaseRow> rows =
+        PurchaseTable().select(m_db.connection(), QStringLiteral("id = ? LIMIT 1"), {purchaseId});
+    return rows.isEmpty() ? std::nullopt : std::optional<PurchaseRow>(rows.first());
+}
+
+std::optional<AccountStatement> PurchaseDao::statementById(const QString &statementId) const
+{
+    const QList<AccountStatement> rows = AccountStatementsTable().select(
+        m_db.connection(), QStringLiteral("id = ? LIMIT 1"), {statementId});
+    return rows.isEmpty() ? std::nullopt : std::optional<AccountStatement>(rows.first());
+}
+
+std::optional<Item> PurchaseDao::getItem(const QString &itemId) const
+{
+    const QList<Item> rows =
+        ItemsTable().select(m_db.connection(), QStringLiteral("id = ? LIMIT 1"), {itemId});
+    return rows.isEmpty() ? std::nullopt : std::optional<Item>(rows.first());
+}
+
+qint64 PurchaseDao::lastStockBalance(const QString &itemId) const
+{
+    const QString sql = QStringLiteral("SELECT COALESCE(SUM(qty),0) AS bal FROM stocks"
+                                       " WHERE item = ? AND is_deleted != 1")
+                        + m_db.stockBranchFilter();
+    return m_db.connection().scalar(sql, {itemId}).toInt();
+}
+
+qint64 PurchaseDao::purchaseSeqToday(qint64 start, qint64 end) const
+{
+    return DocumentNumbers::countCreatedBetween(
+        m_db.connection(), DocumentNumbers::CountedTable::Purchase, start, end);
+}
+
+qint64 PurchaseDao::statementSeqToday(qint64 start, qint64 end) const
+{
+    return DocumentNumbers::countCreatedBetween(
+        m_db.connection(), DocumentNumbers::CountedTable::AccountStatements, start, end);
+}
+
+QString PurchaseDao::nextPurchaseNumber() const
+{
+    const qint64 count = purchaseSeqToday(DateX::todayStart(), DateX::todayEnd());
+    return DocumentNumbers::compose(DocPrefix::Purchase, DateX::receiptDate(), count + 1, true);
+}
+
+QString PurchaseDao::nextPaymentNumber() const
+{
+    const qint64 count = statementSeqToday(DateX::todayStart(), DateX::todayEnd());
+    return DocumentNumbers::compose(DocPrefix::Statement, DateX::receiptDate(), count + 1, true);
+}
+
+QString PurchaseDao::nextRefundNumber() const
+{
+    const qint64 count = statementSeqToday(DateX::todayStart(), DateX::todayEnd());
+    return DocumentNumbers::compose(DocPrefix::VoidStatement, DateX::receiptDate(), count + 1,
+                                    true);
+}
+
+QList<PurchaseDao::ListRow> PurchaseDao::purchaseListRows(std::optional<qint64> start, int offset,
+                                                          const QString &search,
+                                                          std::optional<qint64> end) const
+{
+    auto [where, args] = listFilter(start, search, end);
+    args << PageSize << offset;
+    const QString sql =
+        QStringLiteral("SELECT id, number, supplier_name, total, status, created_at FROM purchase"
+                       " WHERE %1 ORDER BY created_at DESC, number DESC LIMIT ? OFFSET ?")
+            .arg(where);
+    QList<ListRow> out;
+    for (const ResultRow &row : m_db.connection().select(sql, args)) {
+        out << ListRow{.id = row.value(QStringLiteral("id")).toText(),
+                       .number = row.value(QStringLiteral("number")).toText(),
+                       .supplierName = row.value(QStringLiteral("supplier_name")).toText(),
+                       .total = optInt(row.value(QStringLiteral("total"))),
+                       .status = row.value(QStringLiteral("status")).toText(),
+                       .createdAt = row.value(QStringLiteral("created_at")).toInt()};
+    }
+    return out;
+}
+
+PurchaseDao::Totals PurchaseDao::purchaseListSummary(std::optional<qint64> start,
+                                                     const QString &search,
+                                                     std::optional<qint64> end) const
+{
+    const auto [where, args] = listFilter(start, search, end);
+    return totalsOf(m_db.connection().select(
+        QStringLiteral("SELECT COALESCE(SUM(total),0) AS total, COUNT(id) AS cnt FROM purchase"
+                       " WHERE %1").arg(where),
+        args));
+}
+
+PurchaseDao::Totals PurchaseDao::purchaseSummary(qint64 start, qint64 end) const
+{
+    return totalsOf(m_db.connection().select(
+        QStringLiteral("SELECT COALESCE(SUM(total),0) AS total, COUNT(id) AS cnt FROM purchase"
+                       " WHERE status = ? AND is_deleted = 0 AND created_at BETWEEN ? AND ?"),
+        {QString(DocStatus::Completed), start, end}));
+}
+
+QList<PurchaseDao::SupplierTotal> PurchaseDao::purchaseBySupplier(qint64 start, qint64 end) const
+{
+    const QString sql = QStringLiteral(
+        "SELECT supplier_name AS name, COUNT(id) AS cnt, COALESCE(SUM(total),0) AS total"
+        " FROM purchase"
+        " WHERE status = ? AND is_deleted = 0 AND created_at BETWEEN ? AND ?"
+        " GROUP BY supplier_name ORDER BY total DESC LIMIT ?");
+    QList<SupplierTotal> out;
+    for (const ResultRow &row : m_db.connection().select(
+             sql, {QString(DocStatus::Completed), start, end, SupplierLimit})) {
+        out << SupplierTotal{.name = row.value(QStringLiteral("name")).toText(),
+                             .cnt = row.value(QStringLiteral("cnt")).toInt(),
+                             .total = row.value(QStringLiteral("total")).toInt()};
+    }
+    return out;
+}
+
+QList<PurchaseDao::LineDetail> PurchaseDao::purchaseItemsDetailed(const QString &purchaseId) const
+{
+    const QString sql = QStringLiteral(
+        "SELECT pi.id AS id, pi.price AS price, pi.qty AS qty, pi.subtotal AS subtotal,"
+        " pi.base_qty AS base_qty, u.name AS unit_name, p.name AS product_name,"
+        " i.name AS item_name"
+        " FROM purchase_items pi"
+        " LEFT JOIN products p ON p.id = pi.product"
+        " LEFT JOIN items i ON i.id = pi.item"
+        " LEFT JOIN measurement_units u ON u.id = pi.unit"
+        " WHERE pi.purchase = ? AND pi.is_deleted = 0"
+        " ORDER BY pi.rowid");
+    QList<LineDetail> out;
+    for (const ResultRow &row : m_db.connection().select(sql, {purchaseId})) {
+        out << LineDetail{.id = row.value(QStringLiteral("id")).toText(),
+                          .price = optInt(row.value(QStringLiteral("price"))),
+                          .qty = optInt(row.value(QStringLiteral("qty"))),
+                          .subtotal = optInt(row.value(QStringLiteral("subtotal"))),
+                          .baseQty = optInt(row.value(QStringLiteral("base_qty"))),
+                          .unitName = optText(row.value(QStringLiteral("unit_name"))),
+                          .productName = optText(row.value(QStringLiteral("product_name"))),
+                          .itemName = optText(row.value(QStringLiteral("item_name")))};
+    }
+    return out;
+}

@@ -1,0 +1,204 @@
+#include "data/local/daos/sales_report_dao.h"
+
+#include "data/local/database_connection.h"
+#include "data/local/database_context.h"
+
+namespace {
+
+// Completed, live orders of the range; the alias o is used throughout.
+const QString kOrdersWhere = QStringLiteral(
+    "WHERE o.status = 'Completed' AND o.is_deleted = 0 AND o.created_at BETWEEN ? AND ? ");
+const QString kOrdersInRange = QStringLiteral("FROM orders o ") + kOrdersWhere;
+
+// Live lines of those orders.
+const QString kLinesInRange = QStringLiteral(
+    "FROM order_items oi JOIN orders o ON o.id = oi.\"orders\" ");
+const QString kLinesWhere = QStringLiteral(
+    "WHERE o.status = 'Completed' AND o.is_deleted = 0 AND oi.is_deleted = 0 "
+    "AND o.created_at BETWEEN ? AND ? ");
+
+qint64 intOf(const ResultRow &row, const char *name)
+{
+    return row.value(QString::fromLatin1(name)).toInt();
+}
+
+QString textOf(const ResultRow &row, const char *name)
+{
+    return row.value(QString::fromLatin1(name)).toText();
+}
+
+// Lines summed per product first, so that the product look-up runs once per product rather
+// than once per line.
+QString perProductSql(const char *having)
+{
+    return QStringLiteral("SELECT oi.product AS product, COALESCE(SUM(oi.qty),0) AS qty, "
+                          "COALESCE(SUM(oi.subtotal),0) AS revenue ")
+           + kLinesInRange + kLinesWhere + QStringLiteral("GROUP BY oi.product")
+           + (having ? QStringLiteral(" HAVING ") + QLatin1StringView(having) : QString());
+}
+
+QString productGroupSql(const char *having, const char *order)
+{
+    return QStringLiteral("SELECT COALESCE(p.name, '(tanpa nama)') AS name, g.qty AS qty, "
+                          "g.revenue AS revenue FROM (")
+           + perProductSql(having)
+           + QStringLiteral(") g LEFT JOIN products p ON p.id = g.product ORDER BY ")
+           + QLatin1StringView(order) + QStringLiteral(" LIMIT ?");
+}
+
+QList<ProductSalesRow> productRows(const QList<ResultRow> &rows)
+{
+    QList<ProductSalesRow> out;
+    for (const ResultRow &row : rows)
+        out << ProductSalesRow{textOf(row, "name"), intOf(row, "qty"), intOf(row, "revenue")};
+    return out;
+}
+
+} // namespace
+
+SalesReportDao::SalesReportDao(DatabaseContext &db)
+    : m_db(db)
+{
+}
+
+SalesSummary SalesReportDao::salesSummary(qint64 from, qint64 to) const
+{
+    // One pass over the orders and one over their lines instead of one per figure.
+    const QString sql = QStringLiteral("SELECT h.netto AS netto, h.bruto AS bruto, "
+                                       "h.discount AS discount, h.cnt AS cnt, "
+                                       "l.cogs AS cogs, l.qty AS qty "
+                                       "FROM (SELECT COALESCE(SUM(o.total),0) AS netto, "
+                                       "COALESCE(SUM(o.subtotal),0) AS bruto, "
+                                       "COALESCE(SUM(o.discount_amount),0) AS discount, "
+                                       "COUNT(*) AS cnt ")
+                        + kOrdersInRange
+                        + QStringLiteral(") h, (SELECT COALESCE(SUM(oi.total_cost),0) AS cogs, "
+                                         "COALESCE(SUM(oi.qty),0) AS qty ")
+                        + kLinesInRange + kLinesWhere + QStringLiteral(") l");
+    const QList<ResultRow> rows = m_db.connection().select(sql, {from, to, from, to});
+    if (rows.isEmpty())
+        return {};
+    const ResultRow &row = rows.first();
+    return {intOf(row, "netto"), intOf(row, "bruto"), intOf(row, "discount"),
+            intOf(row, "cnt"),   intOf(row, "cogs"),  intOf(row, "qty")};
+}
+
+QList<SalesDayRow> SalesReportDao::salesTrend(qint64 from, qint64 to) const
+{
+    const QString sql = QStringLiteral("SELECT date(o.created_at, 'unixepoch', 'localtime') "
+                                       "AS day, COALESCE(SUM(o.total),0) AS netto, "
+                                       "COUNT(*) AS cnt ")
+                        + kOrdersInRange + QStringLiteral("GROUP BY day ORDER BY day ASC");
+    QList<SalesDayRow> out;
+    for (const ResultRow &row : m_db.connection().select(sql, {from, to}))
+        out << SalesDayRow{textOf(row, "day"), intOf(row, "netto"), intOf(row, "cnt")};
+    return out;
+}
+
+QList<SalesWeekdayRow> SalesReportDao::salesByWeekday(qint64 from, qint64 to) const
+{
+    const QString sql =
+        QStringLiteral("SELECT CAST(strftime('%w', o.created_at, 'unixepoch', 'localtime') "
+                       "AS INTEGER) AS wd, COALESCE(SUM(o.total),0) AS netto, COUNT(*) AS cnt ")
+        + kOrdersInRange + QStringLiteral("GROUP BY wd ORDER BY wd ASC");
+    QList<SalesWeekdayRow> out;
+    for (const ResultRow &row : m_db.connection().select(sql, {from, to}))
+        out << SalesWeekdayRow{int(intOf(row, "wd")), intOf(row, "netto"), intOf(row, "cnt")};
+    return out;
+}
+
+QList<SalesHourRow> SalesReportDao::salesByHour(qint64 from, qint64 to) const
+{
+    const QString sql =
+        QStringLiteral("SELECT CAST(strftime('%H', o.created_at, 'unixepoch', 'localtime') "
+                       "AS INTEGER) AS hour, COALESCE(SUM(o.total),0) AS netto, COUNT(*) AS cnt ")
+        + kOrdersInRange + QStringLiteral("GROUP BY hour ORDER BY hour ASC");
+    QList<SalesHourRow> out;
+    for (const ResultRow &row : m_db.connection().select(sql, {from, to}))
+        out << SalesHourRow{int(intOf(row, "hour")), intOf(row, "netto"), intOf(row, "cnt")};
+    return out;
+}
+
+QList<CategorySalesRow> SalesReportDao::salesByCategory(qint64 from, qint64 to) const
+{
+    const QString sql = QStringLiteral("SELECT COALESCE(c.name, '(Tanpa kategori)') AS name, "
+                                       "COALESCE(SUM(g.revenue),0) AS revenue, "
+                                       "COALESCE(SUM(g.qty),0) AS qty FROM (")
+                        + perProductSql(nullptr)
+                        + QStringLiteral(") g LEFT JOIN products p ON p.id = g.product "
+                                         "LEFT JOIN categories c ON c.id = p.category "
+                                         "GROUP BY p.category ORDER BY revenue DESC");
+    QList<CategorySalesRow> out;
+    for (const ResultRow &row : m_db.connection().select(sql, {from, to}))
+        out << CategorySalesRow{textOf(row, "name"), intOf(row, "revenue"), intOf(row, "qty")};
+    return out;
+}
+
+QList<ProductSalesRow> SalesReportDao::topProducts(qint64 from, qint64 to, int limit) const
+{
+    const QString sql = productGroupSql("COALESCE(SUM(oi.qty),0) > 0", "qty DESC");
+    return productRows(m_db.connection().select(sql, {from, to, limit}));
+}
+
+QList<ProductSalesRow> SalesReportDao::topProductsByRevenue(qint64 from, qint64 to) const
+{
+    const QString sql = productGroupSql("COALESCE(SUM(oi.subtotal),0) > 0", "revenue DESC");
+    return productRows(m_db.connection().select(sql, {from, to, 8}));
+}
+
+QList<CustomerSalesRow> SalesReportDao::topCustomers(qint64 from, qint64 to,
+                                                     std::optional<int> limit) const
+{
+    // LIMIT -1 is SQLite's "no limit".
+    const QString sql = QStringLiteral("SELECT COALESCE(c.name, 'Umum') AS name, COUNT(*) AS cnt, "
+                                       "COALESCE(SUM(o.total),0) AS total "
+                                       "FROM orders o LEFT JOIN customers c ON c.id = o.customer ")
+                        + kOrdersWhere
+                        + QStringLiteral("GROUP BY o.customer ORDER BY total DESC LIMIT ?");
+    QList<CustomerSalesRow> out;
+    for (const ResultRow &row : m_db.connection().select(sql, {from, to, limit.value_or(-1)}))
+        out << CustomerSalesRow{textOf(row, "name"), intOf(row, "cnt"), intOf(row, "total")};
+    return out;
+}
+
+QList<OrderTypeSalesRow> SalesReportDao::orderTypeBreakdown(qint64 from, qint64 to) const
+{
+    // Grouped by position: the label's alias is also the name of a column of orders.
+    const QString sql = QStringLiteral("SELECT CASE "
+                                       "WHEN o.order_type IS NOT NULL AND o.order_type != '' "
+                                       "THEN o.order_type "
+                                       "WHEN o.dining_table IS NOT NULL THEN 'DineIn' "
+                                       "ELSE 'Lainnya' END AS order_type, "
+                                       "COALESCE(SUM(o.total),0) AS total, COUNT(*) AS cnt ")
+                        + kOrdersInRange + QStringLiteral("GROUP BY 1 ORDER BY total DESC");
+    QList<OrderTypeSalesRow> out;
+    for (const ResultRow &row : m_db.connection().select(sql, {from, to}))
+        out << OrderTypeSalesRow{textOf(row, "order_type"), intOf(row, "total"),
+                                 intOf(row, "cnt")};
+    return out;
+}
+
+QList<PaymentSalesRow> SalesReportDao::paymentBreakdown(qint64 from, qint64 to) const
+{
+    const QString sql = QStringLiteral("SELECT CASE "
+                                       "WHEN o.payment_method IS NULL OR o.payment_method = '' "
+                                       "THEN 'Lainnya' ELSE o.payment_method END AS method, "
+                                       "COALESCE(SUM(o.total),0) AS total, COUNT(*) AS cnt ")
+                        + kOrdersInRange + QStringLiteral("GROUP BY 1 ORDER BY total DESC");
+    QList<PaymentSalesRow> out;
+    for (const ResultRow &row : m_db.connection().select(sql, {from, to}))
+        out << PaymentSalesRow{textOf(row, "method"), intOf(row, "total"), intOf(row, "cnt")};
+    return out;
+}
+
+EntityCounts SalesReportDao::entityCounts() const
+{
+    const QList<ResultRow> rows = m_db.connection().select(QStringLiteral(
+        "SELECT (SELECT COUNT(*) FROM products WHERE is_deleted=0) AS products, "
+        "(SELECT COUNT(*) FROM customers WHERE is_deleted=0) AS customers, "
+        "(SELECT COUNT(*) FROM items WHERE is_deleted=0) AS items"));
+    if (rows.isEmpty())
+        return {};
+    return {intOf(rows.first(), "products"), intOf(rows.first(), "customers"),
+            intOf(rows.first(), "items")};
+}

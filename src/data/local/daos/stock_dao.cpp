@@ -1,0 +1,264 @@
+#include "data/local/daos/stock_dao.h"
+
+#include "core/utils/app_constants.h"
+#include "core/utils/date_x.h"
+#include "data/local/daos/document_numbers.h"
+#include "data/local/database_connection.h"
+#include "data/local/database_context.h"
+
+namespace {
+
+std::optional<QString> optionalText(const SqlValue &value)
+{
+    return value.isNull() ? std::nullopt : std::optional<QString>(value.toText());
+}
+
+std::optional<qint64> optionalInt(const SqlValue &value)
+{
+    return value.isNull() ? std::nullopt : std::optional<qint64>(value.toInt());
+}
+
+// The plain balance of the item whose id is `itemColumn`: NULL without a counted movement.
+QString balanceOf(const QString &itemColumn, const QString &branchFilter)
+{
+    return QStringLiteral("(SELECT SUM(s.qty) FROM stocks s WHERE s.item = %1 "
+                          "AND s.is_deleted != 1%2)")
+        .arg(itemColumn, branchFilter);
+}
+
+ItemBalanceRow itemBalanceRow(const ResultRow &row)
+{
+    return ItemBalanceRow{.itemId = row.value(QStringLiteral("item_id")).toText(),
+                          .itemName = optionalText(row.value(QStringLiteral("item_name"))),
+                          .productId = row.value(QStringLiteral("product_id")).toText(),
+                          .productName = optionalText(row.value(QStringLiteral("product_name"))),
+                          .balance = optionalInt(row.value(QStringLiteral("balance")))};
+}
+
+} // namespace
+
+StockDao::StockDao(DatabaseContext &db)
+    : m_db(db)
+{
+}
+
+qint64 StockDao::insertMovement(const StocksCompanion &movement)
+{
+    return StocksTable().insert(m_db.connection(), m_db.withStockBranch(movement));
+}
+
+qint64 StockDao::lastStockBalance(const QString &itemId) const
+{
+    return m_db.connection()
+        .scalar(QStringLiteral("SELECT COALESCE(SUM(qty), 0) AS bal FROM stocks "
+                               "WHERE item = ? AND is_deleted != 1")
+                    + m_db.stockBranchFilter(),
+                {itemId})
+        .toInt();
+}
+
+QList<ItemBalanceRow> StockDao::itemBalances() const
+{
+    const QString sql =
+        QStringLiteral("SELECT i.id AS item_id, i.name AS item_name, i.product AS product_id, "
+                       "p.name AS product_name, %1 AS balance "
+                       "FROM items i LEFT JOIN products p ON p.id = i.product "
+                       "WHERE i.is_deleted = 0 AND i.stock_enabled = 1 ORDER BY p.name, i.id")
+            .arg(balanceOf(QStringLiteral("i.id"), m_db.stockBranchFilter(QStringLiteral("s"))));
+    QList<ItemBalanceRow> rows;
+    for (const ResultRow &row : m_db.connection().select(sql))
+        rows << itemBalanceRow(row);
+    return rows;
+}
+
+QList<ItemBalanceRow> StockDao::itemBalancesPaged(const ItemBalanceFilter &filter,
+                                                  int offset) const
+{
+    const QString branch = m_db.stockBranchFilter(QStringLiteral("s"));
+    QString where = QStringLiteral("i.is_deleted = 0 AND i.stock_enabled = 1");
+    SqlArgs args;
+    const QString search = filter.search.trimmed();
+    if (!search.isEmpty()) {
+        where += QStringLiteral(" AND (p.name LIKE ? OR i.name LIKE ?)");
+        const QString pattern = QLatin1Char('%') + search + QLatin1Char('%');
+        args << pattern << pattern;
+    }
+    if (filter.categoryId && !filter.categoryId->isEmpty()) {
+        where += QStringLiteral(" AND p.category = ?");
+        args << *filter.categoryId;
+    }
+    // One balance expression per row even when both bounds are given.
+    const QString bounded =
+        QStringLiteral("COALESCE(%1, 0)").arg(balanceOf(QStringLiteral("i.id"), branch));
+    if (filter.maxBalance && filter.minBalance) {
+        where += QStringLiteral(" AND %1 BETWEEN ? AND ?").arg(bounded);
+        args << *filter.minBalance << *filter.maxBalance;
+    } else if (filter.maxBalance) {
+        where += QStringLiteral(" AND %1 <= ?").arg(bounded);
+        args << *filter.maxBalance;
+    } else if (filter.minBalance) {
+        where += QStringLiteral(" AND %1 >= ?").arg(bounded);
+        args << *filter.minBalance;
+    }
+    args << PageSize << offset;
+
+    // The page is chosen first so that, without bounds, only its rows sum the ledger.
+    const QString sql =
+        QStringLiteral("WITH page AS MATERIALIZED ("
+                       "SELECT i.id AS item_id, i.name AS item_name, i.product AS product_id, "
+                       "p.name AS product_name FROM items i "
+                       "LEFT JOIN products p ON p.id = i.product WHERE %1 "
+                       "ORDER BY p.name, i.id LIMIT ? OFFSET ?) "
+                       "SELECT item_id, item_name, product_id, product_name, %2 AS balance "
+                       "FROM page ORDER BY product_name, item_id")
+            .arg(where, balanceOf(QStringLiteral("page.item_id"), branch));
+    QList<ItemBalanceRow> rows;
+    for (const ResultRow &row : m_db.connection().select(sql, args))
+        rows << itemBalanceRow(row);
+    return rows;
+}
+
+QHash<QString, qint64> StockDao::balancesByItem() const
+{
+    QHash<QString, qint64> balances;
+    for (const ResultRow &row : m_db.connection().select(
+             QStringLiteral("SELECT item, SUM(qty) AS bal FROM stocks WHERE is_deleted != 1")
+             + m_db.stockBranchFilter() + QStringLiteral(" GROUP BY item"))) {
+        balances.insert(row.at(0).toText(), row.at(1).toInt());
+    }
+    return balances;
+}
+
+BalanceSummary StockDao::balanceSummary(qint64 lowThreshold) const
+{
+    const QString sql =
+        QStringLiteral("WITH b AS MATERIALIZED (SELECT COALESCE(%1, 0) AS bal FROM items i "
+                       "WHERE i.is_deleted = 0 AND i.stock_enabled = 1) "
+                       "SELECT COALESCE(SUM(bal), 0) AS total, COUNT(*) AS items, "
+                       "COALESCE(SUM(CASE WHEN bal <= ? THEN 1 ELSE 0 END), 0) AS low FROM b")
+            .arg(balanceOf(QStringLiteral("i.id"), m_db.stockBranchFilter(QStringLiteral("s"))));
+    const QList<ResultRow> rows = m_db.connection().select(sql, {lowThreshold});
+    if (rows.isEmpty())
+        return {};
+    return BalanceSummary{rows[0].value(QStringLiteral("total")).toInt(),
+                          rows[0].value(QStringLiteral("items")).toInt(),
+                          rows[0].value(QStringLiteral("low")).toInt()};
+}
+
+StockValueSummary StockDao::stockValue() const
+{
+    // The materialized step sums each item's rows once; referring to the sub-query three
+    // times in the aggregate would sum them three times.
+    const QString sql =
+        QStringLiteral(
+            "WITH b AS MATERIALIZED (SELECT i.cost AS cost, %1 AS bal FROM items i "
+            "WHERE i.is_deleted = 0 AND i.stock_enabled = 1) "
+            "SELECT CAST(COALESCE(SUM(bal * COALESCE(cost, 0)), 0) AS INTEGER) AS value, "
+            "COUNT(*) AS items, "
+            "COALESCE(SUM(CASE WHEN bal <= ? THEN 1 ELSE 0 END), 0) AS low "
+            "FROM b WHERE bal IS NOT NULL")
+            .arg(balanceOf(QStringLiteral("i.id"), m_db.stockBranchFilter(QStringLiteral("s"))));
+    const QList<ResultRow> rows = m_db.connection().select(sql, {LowStockLevel});
+    if (rows.isEmpty())
+        return {};
+    return StockValueSummary{rows[0].value(QStringLiteral("value")).toInt(),
+                             rows[0].value(QStringLiteral("items")).toInt(),
+                             rows[0].value(QStringLiteral("low")).toInt()};
+}
+
+QList<DeadStockRow> StockDao::deadStock(qint64 start, qint64 end) const
+{
+    const QString sql =
+        QStringLiteral("WITH b AS MATERIALIZED (SELECT i.id AS item_id, i.name AS item_name, "
+                       "p.name AS product_name, %1 AS bal "
+                       "FROM items i LEFT JOIN products p ON p.id = i.product "
+                       "WHERE i.is_deleted = 0 AND i.stock_enabled = 1 AND i.id NOT IN ("
+                       "SELECT oi.item FROM order_items oi JOIN orders o ON o.id = oi.orders "
+                       "WHERE oi.item IS NOT NULL AND o.status = ? AND o.is_deleted = 0 "
+                       "AND o.created_at >= ? AND o.created_at <= ?)) "
+                       "SELECT item_name, product_name, bal AS balance FROM b WHERE bal > 0 "
+                       "ORDER BY bal DESC, item_id")
+            .arg(balanceOf(QStringLiteral("i.id"), m_db.stockBranchFilter(QStringLiteral("s"))));
+    QList<DeadStockRow> rows;
+    for (const ResultRow &row :
+         m_db.connection().select(sql, {QString(DocStatus::Completed), start, end})) {
+        rows << DeadStockRow{optionalText(row.value(QStringLiteral("item_name"))),
+                             optionalText(row.value(QStringLiteral("product_name"))),
+                             row.value(QStringLiteral("balance")).toInt()};
+    }
+    return rows;
+}
+
+QList<MovementRow> StockDao::movementsByItem(const QString &itemId, int offset) const
+{
+    return movementPage(QStringLiteral(" AND stocks.item = ?"), {itemId}, offset);
+}
+
+QList<MovementRow> StockDao::movementsByCard(const QString &cardId, int offset) const
+{
+    return movementPage(QStringLiteral(" AND stocks.stock_card = ?"), {cardId}, offset);
+}
+
+QList<MovementRow> StockDao::allMovements(int offset) const
+{
+    return movementPage({}, {}, offset);
+}
+
+QList<MovementRow> StockDao::movementPage(const QString &condition, const SqlArgs &args,
+                                          int offset) const
+{
+    // Ids grow with every insert, so id order is insertion order even within one second.
+    const QString sql =
+        QStringLiteral("SELECT stocks.id AS id, stocks.type AS type, stocks.qty AS qty, "
+                       "stocks.stock AS stock, stocks.created_at AS created_at, "
+                       "stocks.note AS note, i.name AS item_name, p.name AS product_name "
+                       "FROM stocks LEFT JOIN items i ON i.id = stocks.item "
+                       "LEFT JOIN products p ON p.id = i.product "
+                       "WHERE stocks.is_deleted != 1")
+        + condition + m_db.stockBranchFilter(QStringLiteral("stocks"))
+        + QStringLiteral(" ORDER BY stocks.id DESC LIMIT ? OFFSET ?");
+    QList<MovementRow> rows;
+    for (const ResultRow &row : m_db.connection().select(sql, args + SqlArgs{PageSize, offset})) {
+        rows << MovementRow{.id = row.value(QStringLiteral("id")).toInt(),
+                            .type = row.value(QStringLiteral("type")).toText(),
+                            .qty = row.value(QStringLiteral("qty")).toInt(),
+                            .stock = row.value(QStringLiteral("stock")).toInt(),
+                            .createdAt = row.value(QStringLiteral("created_at")).toInt(),
+                            .note = optionalText(row.value(QStringLiteral("note"))),
+                            .itemName = optionalText(row.value(QStringLiteral("item_name"))),
+                            .productName =
+                                optionalText(row.value(QStringLiteral("product_name")))};
+    }
+    return rows;
+}
+
+QList<Stock> StockDao::movementsByNote(const QString &note) const
+{
+    return StocksTable().select(m_db.connection(), QStringLiteral("note = ? ORDER BY id"), {note});
+}
+
+qint64 StockDao::createStockCard(const StockCardsCompanion &card)
+{
+    return StockCardsTable().insert(m_db.connection(), card);
+}
+
+qint64 StockDao::stockCardSeqToday(qint64 start, qint64 end) const
+{
+    return DocumentNumbers::countCreatedBetween(
+        m_db.connection(), DocumentNumbers::CountedTable::StockCards, start, end);
+}
+
+QString StockDao::nextStockCardNumber() const
+{
+    // One reading of the clock, so the date and the day window always agree.
+    const QDateTime now = DateX::fromUnix(DateX::nowUnix());
+    const qint64 count = stockCardSeqToday(DateX::startOfDay(now), DateX::endOfDay(now));
+    return DocumentNumbers::compose(QString(DocPrefix::StockCard), DateX::receiptDate(now),
+                                    count + 1, false);
+}
+
+QList<StockCard> StockDao::allStockCards() const
+{
+    return StockCardsTable().select(m_db.connection(),
+                                    QStringLiteral("is_deleted = 0 ORDER BY created_at DESC"));
+}
