@@ -10,7 +10,8 @@
 
 #include <QTimer>
 
-AppUpdateCoordinator::AppUpdateCoordinator(ProviderContainer &container, QObject *parent, int checkDelayMs)
+AppUpdateCoordinator::AppUpdateCoordinator(ProviderContainer &container, QObject *parent,
+                                           int checkDelayMs)
     : QObject(parent)
     , m_container(container)
     , m_controller(container.read(appUpdateControllerProvider))
@@ -21,11 +22,13 @@ AppUpdateCoordinator::AppUpdateCoordinator(ProviderContainer &container, QObject
     m_checkTimer->setInterval(checkDelayMs);
     connect(m_checkTimer, &QTimer::timeout, this, [this] { m_controller->check(); });
 
-    container.listen<bool>(bootstrappedProvider, this, [this](const bool &restored) { onRestored(restored); },
-                           true);
+    container.listen<bool>(
+        bootstrappedProvider, this, [this](const bool &restored) { onRestored(restored); }, true);
     container.listen<std::shared_ptr<AppUpdateController>>(
         appUpdateControllerProvider, this,
-        [this](const std::shared_ptr<AppUpdateController> &controller) { onState(controller->state()); });
+        [this](const std::shared_ptr<AppUpdateController> &controller) {
+            onState(controller->state());
+        });
 }
 
 AppUpdateCoordinator::~AppUpdateCoordinator() = default;
@@ -56,8 +59,8 @@ void AppUpdateCoordinator::prompt(const AppUpdateState &state)
     if (m_dialog || !state.offer)
         return;
     const bool required = state.offer->required;
-    m_container.read(analyticsProvider)->log(QStringLiteral("update_prompted"),
-                                              {{QStringLiteral("required"), required}});
+    m_container.read(analyticsProvider)
+        ->log(QStringLiteral("update_prompted"), {{QStringLiteral("required"), required}});
     QWidget *context = m_rootKey->context;
     if (!context)
         return; // nothing mounted to show it over; the next offer may try again

@@ -24,16 +24,17 @@ AppUpdateDialog::AppUpdateDialog(QWidget *context, const AppUpdateOffer &offer)
 
 QString AppUpdateDialog::titleFor(const AppUpdateOffer &offer)
 {
-    return offer.required ? QStringLiteral("Pembaruan diperlukan") : QStringLiteral("Pembaruan tersedia");
+    return offer.required ? QStringLiteral("Pembaruan diperlukan")
+                          : QStringLiteral("Pembaruan tersedia");
 }
 
 QString AppUpdateDialog::messageFor(const AppUpdateOffer &offer)
 {
     if (offer.message)
         return *offer.message;
-    return offer.required
-        ? QStringLiteral("Perbarui Brindo agar aplikasi tetap aman dan dapat digunakan dengan layanan terbaru.")
-        : QStringLiteral("Versi baru Brindo sudah tersedia.");
+    return offer.required ? QStringLiteral("Perbarui Brindo agar aplikasi tetap aman dan dapat "
+                                           "digunakan dengan layanan terbaru.")
+                          : QStringLiteral("Versi baru Brindo sudah tersedia.");
 }
 
 void AppUpdateDialog::reject()

@@ -15,13 +15,15 @@ BrindoApp::BrindoApp(ProviderContainer &container, QWidget *parent)
 {
     m_themeHost = new AppThemeHost(container.read(themeModeProvider)->state(), this);
     container.listen<std::shared_ptr<ThemeModeController>>(
-        themeModeProvider, this,
-        [this](const std::shared_ptr<ThemeModeController> &theme) { m_themeHost->setMode(theme->state()); });
+        themeModeProvider, this, [this](const std::shared_ptr<ThemeModeController> &theme) {
+            m_themeHost->setMode(theme->state());
+        });
 
     applyLanguage(container.read(localeControllerProvider)->state());
     container.listen<std::shared_ptr<LocaleController>>(
-        localeControllerProvider, this,
-        [this](const std::shared_ptr<LocaleController> &locale) { applyLanguage(locale->state()); });
+        localeControllerProvider, this, [this](const std::shared_ptr<LocaleController> &locale) {
+            applyLanguage(locale->state());
+        });
 
     (void)container.read(pushNotificationLifecycleProvider);
     for (const PageWrapperFactory &wrap : appPageWrappers())

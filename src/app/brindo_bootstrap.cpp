@@ -52,9 +52,10 @@ bool earlierInstallationFound()
 }
 
 BrindoBootstrap::BrindoBootstrap(QWidget *parent)
-    : BrindoBootstrap(&loadDevicePreferences, &earlierInstallationFound,
-                      std::make_shared<DeferredFirebaseAnalyticsService>(initializePlatformAnalytics()), {},
-                      parent)
+    : BrindoBootstrap(
+        &loadDevicePreferences, &earlierInstallationFound,
+        std::make_shared<DeferredFirebaseAnalyticsService>(initializePlatformAnalytics()), {},
+        parent)
 {
 }
 
@@ -98,7 +99,9 @@ void BrindoBootstrap::startLoading()
 {
     const quint64 generation = ++m_generation;
     showLoading();
-    thenOn(this, runAsync([load = m_load, find = m_findEarlierInstall] { return loadAndClassify(load, find); }),
+    thenOn(this, runAsync([load = m_load, find = m_findEarlierInstall] {
+               return loadAndClassify(load, find);
+           }),
            [this, generation](QFuture<std::shared_ptr<Preferences>> done) {
                if (generation != m_generation)
                    return;

@@ -19,8 +19,8 @@ using EarlierInstallLookup = std::function<bool()>;
 // Opens the store and, on the first run (no "install_classified"), writes "is_returning_user"
 // and then "install_classified" = true. A failed look-up counts as a new installation; a
 // failure to open or write the store is thrown.
-[[nodiscard]] std::shared_ptr<Preferences> loadAndClassify(const PreferencesLoader &load,
-                                                           const EarlierInstallLookup &findEarlierInstall);
+[[nodiscard]] std::shared_ptr<Preferences>
+loadAndClassify(const PreferencesLoader &load, const EarlierInstallLookup &findEarlierInstall);
 // The preferences file in the application's config folder.
 [[nodiscard]] std::shared_ptr<Preferences> loadDevicePreferences();
 // Looks for "brindo.db" in the platform's default databases folder; this desktop has none.

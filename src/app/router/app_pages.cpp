@@ -4,9 +4,8 @@
 
 void registerAppPages(RoutePageRegistry &registry)
 {
-    registry.add(QStringLiteral("/"), [](const RoutePageContext &, QWidget *parent) {
-        return new SplashPage(parent);
-    });
+    registry.add(QStringLiteral("/"),
+                 [](const RoutePageContext &, QWidget *parent) { return new SplashPage(parent); });
     // The pages of the other routes, and the navigation shell (RoutePageRegistry::setShell),
     // register here as they are built.
 }

@@ -82,33 +82,40 @@ RedirectSnapshot readRedirectSnapshot(ProviderContainer &container)
         snapshot.mode = container.read(appModeProvider);
     }
     for (const AppRoute &route : AppRoutes::all()) {
-        if (!route.featureKey.isEmpty() && container.read(featureEnabledProvider(route.featureKey)))
+        if (!route.featureKey.isEmpty()
+            && container.read(featureEnabledProvider(route.featureKey)))
             snapshot.enabledFeatures.append(route.featureKey);
     }
     return snapshot;
 }
 
-const Provider<std::shared_ptr<RootNavigatorKey>> rootNavigatorKeyProvider(
-    QStringLiteral("rootNavigatorKeyProvider"), [](ProviderRef &) { return std::make_shared<RootNavigatorKey>(); });
+const Provider<std::shared_ptr<RootNavigatorKey>>
+    rootNavigatorKeyProvider(QStringLiteral("rootNavigatorKeyProvider"),
+                             [](ProviderRef &) { return std::make_shared<RootNavigatorKey>(); });
 
-const Provider<std::shared_ptr<AppRouter>> routerProvider(QStringLiteral("routerProvider"), [](ProviderRef &ref) {
-    ProviderContainer &container = ref.container();
-    auto router = std::make_shared<AppRouter>([&container] { return readRedirectSnapshot(container); });
-    // The session re-check on reconnection (sessionRevalidatorProvider) is read here once it
-    // exists, so that it lives as long as the router.
-    AppRouter *target = router.get();
-    const auto refresh = [target](const auto &) { target->scheduleRefresh(); };
-    const QList<int> listeners{
-        container.listen<std::shared_ptr<AuthSessionNotifier>>(authControllerProvider, target, refresh),
-        container.listen<bool>(bootstrappedProvider, target, refresh),
-        container.listen<std::shared_ptr<LocaleController>>(localeControllerProvider, target, refresh),
-        container.listen<std::shared_ptr<OnboardingController>>(onboardingControllerProvider, target, refresh),
-        container.listen<AppMode>(appModeProvider, target, refresh),
-    };
-    ref.onDispose([&container, listeners] {
-        for (const int id : listeners)
-            container.removeListener(id);
+const Provider<std::shared_ptr<AppRouter>>
+    routerProvider(QStringLiteral("routerProvider"), [](ProviderRef &ref) {
+        ProviderContainer &container = ref.container();
+        auto router = std::make_shared<AppRouter>(
+            [&container] { return readRedirectSnapshot(container); });
+        // The session re-check on reconnection (sessionRevalidatorProvider) is read here once it
+        // exists, so that it lives as long as the router.
+        AppRouter *target = router.get();
+        const auto refresh = [target](const auto &) { target->scheduleRefresh(); };
+        const QList<int> listeners{
+            container.listen<std::shared_ptr<AuthSessionNotifier>>(authControllerProvider, target,
+                                                                   refresh),
+            container.listen<bool>(bootstrappedProvider, target, refresh),
+            container.listen<std::shared_ptr<LocaleController>>(localeControllerProvider, target,
+                                                                refresh),
+            container.listen<std::shared_ptr<OnboardingController>>(onboardingControllerProvider,
+                                                                    target, refresh),
+            container.listen<AppMode>(appModeProvider, target, refresh),
+        };
+        ref.onDispose([&container, listeners] {
+            for (const int id : listeners)
+                container.removeListener(id);
+        });
+        router->refresh();
+        return router;
     });
-    router->refresh();
-    return router;
-});

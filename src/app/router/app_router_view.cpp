@@ -24,17 +24,20 @@ AppRouterView::AppRouterView(ProviderContainer &container, QWidget *parent)
 
 QWidget *AppRouterView::buildPage(const QString &location, bool inShell, QWidget *parent) const
 {
-    const AppRoute *route = location.startsWith(QLatin1Char('/')) ? AppRoutes::find(location) : nullptr;
+    const AppRoute *route
+        = location.startsWith(QLatin1Char('/')) ? AppRoutes::find(location) : nullptr;
     if (!route)
         return new PlaceholderPage(QStringLiteral("Halaman tidak ditemukan"), location, parent);
     if (const RoutePageFactory factory = m_pages->pageFor(route->path))
         return factory(RoutePageContext{m_container, location, inShell}, parent);
-    return new PlaceholderPage(AppRoutes::nameOf(route->path).value_or(route->path), route->path, parent);
+    return new PlaceholderPage(AppRoutes::nameOf(route->path).value_or(route->path), route->path,
+                               parent);
 }
 
 void AppRouterView::showLocation(const QString &location)
 {
-    const AppRoute *route = location.startsWith(QLatin1Char('/')) ? AppRoutes::find(location) : nullptr;
+    const AppRoute *route
+        = location.startsWith(QLatin1Char('/')) ? AppRoutes::find(location) : nullptr;
     if (!route || !route->inShell) {
         m_page = buildPage(location, false, m_root);
         m_root->setPage(m_page, true);

@@ -15,8 +15,8 @@ void RoutePageRegistry::setShell(ShellFactory shell)
     m_shell = std::move(shell);
 }
 
-const Provider<std::shared_ptr<RoutePageRegistry>> routePageRegistryProvider(
-    QStringLiteral("routePageRegistryProvider"), [](ProviderRef &) {
+const Provider<std::shared_ptr<RoutePageRegistry>>
+    routePageRegistryProvider(QStringLiteral("routePageRegistryProvider"), [](ProviderRef &) {
         auto registry = std::make_shared<RoutePageRegistry>();
         registerAppPages(*registry);
         return registry;

@@ -5,7 +5,15 @@
 #include <optional>
 
 // The page an opened notification asks for, in this order.
-enum class AppNotificationTarget { Home, SelfOrderInbox, Transactions, Account, Jobs, SyncStatus, Stock };
+enum class AppNotificationTarget {
+    Home,
+    SelfOrderInbox,
+    Transactions,
+    Account,
+    Jobs,
+    SyncStatus,
+    Stock
+};
 
 // What an opened notification asks for: a page, and the tenant the message is meant for.
 struct AppNotificationPayload

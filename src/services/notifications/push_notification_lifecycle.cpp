@@ -4,13 +4,14 @@
 #include "core/providers/session_providers.h"
 #include "services/notifications/push_notification_providers.h"
 
-PushNotificationLifecycle::PushNotificationLifecycle(ProviderContainer &container, Navigate navigate,
-                                                     QObject *parent)
+PushNotificationLifecycle::PushNotificationLifecycle(ProviderContainer &container,
+                                                     Navigate navigate, QObject *parent)
     : QObject(parent)
     , m_container(container)
     , m_navigate(std::move(navigate))
 {
-    const std::shared_ptr<PushNotificationService> service = m_container.read(pushNotificationServiceProvider);
+    const std::shared_ptr<PushNotificationService> service
+        = m_container.read(pushNotificationServiceProvider);
     service->initialize(
         [this](const AppNotificationPayload &payload) {
             m_container.read(pendingNotificationProvider)->set(payload);
@@ -22,7 +23,8 @@ PushNotificationLifecycle::PushNotificationLifecycle(ProviderContainer &containe
     m_container.listen<std::optional<DirectusUser>>(
         signedInUserProvider, this,
         [this, service](const std::optional<DirectusUser> &user) {
-            const std::optional<QString> id = user ? std::optional<QString>(user->id) : std::nullopt;
+            const std::optional<QString> id
+                = user ? std::optional<QString>(user->id) : std::nullopt;
             if (user && id != m_previousUserId)
                 service->syncForUser(m_container.read(operationalBranchProvider));
             m_previousUserId = id;
@@ -30,10 +32,9 @@ PushNotificationLifecycle::PushNotificationLifecycle(ProviderContainer &containe
         },
         true);
     m_container.listen<bool>(bootstrappedProvider, this, [this](const bool &) { drain(); });
-    m_container.listen<std::optional<QString>>(operationalBranchProvider, this,
-                                               [service](const std::optional<QString> &) {
-                                                   service->syncCurrentUser();
-                                               });
+    m_container.listen<std::optional<QString>>(
+        operationalBranchProvider, this,
+        [service](const std::optional<QString> &) { service->syncCurrentUser(); });
 }
 
 void PushNotificationLifecycle::drain()
@@ -41,7 +42,8 @@ void PushNotificationLifecycle::drain()
     if (!m_container.read(bootstrappedProvider))
         return;
     const std::optional<DirectusUser> user = m_container.read(signedInUserProvider);
-    const std::shared_ptr<PendingNotificationNotifier> pending = m_container.read(pendingNotificationProvider);
+    const std::shared_ptr<PendingNotificationNotifier> pending
+        = m_container.read(pendingNotificationProvider);
     const std::optional<AppNotificationPayload> payload = pending->state();
     if (!user || !payload)
         return;

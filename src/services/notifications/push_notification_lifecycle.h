@@ -22,7 +22,8 @@ public:
     // Moves the application to a location, replacing the current one.
     using Navigate = std::function<void(const QString &location)>;
 
-    PushNotificationLifecycle(ProviderContainer &container, Navigate navigate, QObject *parent = nullptr);
+    PushNotificationLifecycle(ProviderContainer &container, Navigate navigate,
+                              QObject *parent = nullptr);
 
     // Routes the pending notification when it may be; otherwise it stays pending.
     void drain();

@@ -12,37 +12,47 @@ const Provider<std::shared_ptr<DeviceRegistrationApi>> deviceRegistrationApiProv
         const std::shared_ptr<DirectusClient> client = ref.watch(directusClientProvider);
         const CloudSettings settings = ref.watch(cloudSettingsProvider);
         return std::shared_ptr<DeviceRegistrationApi>(
-            new DeviceRegistrationApi(*client, settings.deviceRegisterFlowId, settings.deviceUnregisterFlowId),
+            new DeviceRegistrationApi(*client, settings.deviceRegisterFlowId,
+                                      settings.deviceUnregisterFlowId),
             [client](DeviceRegistrationApi *api) { delete api; });
     });
 
-const Provider<std::shared_ptr<NotificationCenter>> notificationCenterProvider(
-    QStringLiteral("notificationCenterProvider"),
-    [](ProviderRef &) -> std::shared_ptr<NotificationCenter> { return std::make_shared<DesktopNotificationCenter>(); });
+const Provider<std::shared_ptr<NotificationCenter>>
+    notificationCenterProvider(QStringLiteral("notificationCenterProvider"),
+                               [](ProviderRef &) -> std::shared_ptr<NotificationCenter> {
+                                   return std::make_shared<DesktopNotificationCenter>();
+                               });
 
-const Provider<PushNotificationService::MessagingFactory> pushMessagingFactoryProvider(
-    QStringLiteral("pushMessagingFactoryProvider"), [](ProviderRef &) -> PushNotificationService::MessagingFactory {
-        return [] { return std::make_shared<DesktopPushMessagingClient>(); };
-    });
+const Provider<PushNotificationService::MessagingFactory>
+    pushMessagingFactoryProvider(QStringLiteral("pushMessagingFactoryProvider"),
+                                 [](ProviderRef &) -> PushNotificationService::MessagingFactory {
+                                     return [] {
+                                         return std::make_shared<DesktopPushMessagingClient>();
+                                     };
+                                 });
 
 const Provider<PushDeviceInfo> pushDeviceInfoProvider(QStringLiteral("pushDeviceInfoProvider"),
-                                                      [](ProviderRef &) { return PushDeviceInfo::current(); });
+                                                      [](ProviderRef &) {
+                                                          return PushDeviceInfo::current();
+                                                      });
 
 const Provider<std::shared_ptr<PushNotificationService>> pushNotificationServiceProvider(
     QStringLiteral("pushNotificationServiceProvider"), [](ProviderRef &ref) {
         auto service = std::make_shared<PushNotificationService>(
-            ref.watch(deviceRegistrationApiProvider), ref.watch(sharedPrefsProvider), ref.watch(analyticsProvider),
-            ref.watch(notificationCenterProvider), ref.watch(pushMessagingFactoryProvider),
-            ref.watch(pushDeviceInfoProvider));
+            ref.watch(deviceRegistrationApiProvider), ref.watch(sharedPrefsProvider),
+            ref.watch(analyticsProvider), ref.watch(notificationCenterProvider),
+            ref.watch(pushMessagingFactoryProvider), ref.watch(pushDeviceInfoProvider));
         ref.onDispose([service] { service->dispose(); });
         return service;
     });
 
-const NotifierProvider<PushPreferenceController> pushPreferenceProvider(
-    QStringLiteral("pushPreferenceProvider"), [](ProviderRef &ref) {
-        return std::make_shared<PushPreferenceController>(ref.watch(pushNotificationServiceProvider));
+const NotifierProvider<PushPreferenceController>
+    pushPreferenceProvider(QStringLiteral("pushPreferenceProvider"), [](ProviderRef &ref) {
+        return std::make_shared<PushPreferenceController>(
+            ref.watch(pushNotificationServiceProvider));
     });
 
-const NotifierProvider<PendingNotificationNotifier> pendingNotificationProvider(
-    QStringLiteral("pendingNotificationProvider"),
-    [](ProviderRef &) { return std::make_shared<PendingNotificationNotifier>(); });
+const NotifierProvider<PendingNotificationNotifier>
+    pendingNotificationProvider(QStringLiteral("pendingNotificationProvider"), [](ProviderRef &) {
+        return std::make_shared<PendingNotificationNotifier>();
+    });

@@ -30,7 +30,7 @@ PermissionAnswer askPermission(NotificationCenter &center, PushMessagingClient &
         const bool local = center.requestPermission();
         const PushAuthorizationStatus status = client.requestPermission();
         const bool allowed = status == PushAuthorizationStatus::Authorized
-            || status == PushAuthorizationStatus::Provisional;
+                             || status == PushAuthorizationStatus::Provisional;
         return {local && allowed, pushAuthorizationStatusName(status)};
     } catch (const std::exception &) {
         return {false, QStringLiteral("error")};
@@ -121,12 +121,11 @@ struct PushNotificationService::Shared
     }
 };
 
-PushNotificationService::PushNotificationService(std::shared_ptr<DeviceRegistrationApi> api,
-                                                 std::shared_ptr<Preferences> prefs,
-                                                 std::shared_ptr<AnalyticsService> analytics,
-                                                 std::shared_ptr<NotificationCenter> notificationCenter,
-                                                 MessagingFactory messaging, PushDeviceInfo device,
-                                                 QObject *parent)
+PushNotificationService::PushNotificationService(
+    std::shared_ptr<DeviceRegistrationApi> api, std::shared_ptr<Preferences> prefs,
+    std::shared_ptr<AnalyticsService> analytics,
+    std::shared_ptr<NotificationCenter> notificationCenter, MessagingFactory messaging,
+    PushDeviceInfo device, QObject *parent)
     : QObject(parent)
     , m_shared(std::make_shared<Shared>())
     , m_analytics(std::move(analytics))
@@ -155,7 +154,8 @@ std::shared_ptr<PushMessagingClient> PushNotificationService::messaging()
     return m_messaging;
 }
 
-void PushNotificationService::initialize(PayloadHandler onOpened, UserReader readUser, BranchReader readBranch)
+void PushNotificationService::initialize(PayloadHandler onOpened, UserReader readUser,
+                                         BranchReader readBranch)
 {
     m_onOpened = std::move(onOpened);
     m_readUser = std::move(readUser);
@@ -170,7 +170,8 @@ void PushNotificationService::initialize(PayloadHandler onOpened, UserReader rea
 
 void PushNotificationService::logPermissionResult(const QString &status)
 {
-    m_analytics->log(QStringLiteral("notification_permission_result"), {{QStringLiteral("status"), status}});
+    m_analytics->log(QStringLiteral("notification_permission_result"),
+                     {{QStringLiteral("status"), status}});
 }
 
 QFuture<bool> PushNotificationService::requestPermission()
@@ -279,7 +280,8 @@ QFuture<void> PushNotificationService::syncForUser(const std::optional<QString> 
 
 QFuture<void> PushNotificationService::unregisterCurrentDevice()
 {
-    return runAsync([shared = m_shared, client = messaging()] { shared->unregisterDevice(*client); });
+    return runAsync(
+        [shared = m_shared, client = messaging()] { shared->unregisterDevice(*client); });
 }
 
 void PushNotificationService::dispose()

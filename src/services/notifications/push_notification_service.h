@@ -43,10 +43,12 @@ public:
     using BranchReader = std::function<std::optional<QString>()>;
     using MessagingFactory = std::function<std::shared_ptr<PushMessagingClient>()>;
 
-    PushNotificationService(std::shared_ptr<DeviceRegistrationApi> api, std::shared_ptr<Preferences> prefs,
+    PushNotificationService(std::shared_ptr<DeviceRegistrationApi> api,
+                            std::shared_ptr<Preferences> prefs,
                             std::shared_ptr<AnalyticsService> analytics,
                             std::shared_ptr<NotificationCenter> notificationCenter,
-                            MessagingFactory messaging, PushDeviceInfo device, QObject *parent = nullptr);
+                            MessagingFactory messaging, PushDeviceInfo device,
+                            QObject *parent = nullptr);
     ~PushNotificationService() override;
 
     // "push_notifications_enabled"; absent is false.

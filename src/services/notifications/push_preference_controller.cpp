@@ -5,7 +5,8 @@
 
 #include <QPromise>
 
-PushPreferenceController::PushPreferenceController(std::shared_ptr<PushNotificationService> service)
+PushPreferenceController::PushPreferenceController(
+    std::shared_ptr<PushNotificationService> service)
     : ValueNotifier<bool>(service->enabled())
     , m_service(std::move(service))
 {

@@ -14,19 +14,22 @@ UrlLauncher desktopUrlLauncher()
     return [](const QString &url) { return QDesktopServices::openUrl(QUrl(url)); };
 }
 
-const Provider<std::shared_ptr<AppReleaseApi>> appReleaseApiProvider(
-    QStringLiteral("appReleaseApiProvider"), [](ProviderRef &ref) {
+const Provider<std::shared_ptr<AppReleaseApi>>
+    appReleaseApiProvider(QStringLiteral("appReleaseApiProvider"), [](ProviderRef &ref) {
         const std::shared_ptr<DirectusClient> client = ref.watch(directusClientProvider);
-        return std::shared_ptr<AppReleaseApi>(new AppReleaseApi(*client, ref.watch(cloudSettingsProvider).releaseFlowId),
-                                              [client](AppReleaseApi *api) { delete api; });
+        return std::shared_ptr<AppReleaseApi>(
+            new AppReleaseApi(*client, ref.watch(cloudSettingsProvider).releaseFlowId),
+            [client](AppReleaseApi *api) { delete api; });
     });
 
-const Provider<std::shared_ptr<AppUpdateService>> appUpdateServiceProvider(
-    QStringLiteral("appUpdateServiceProvider"), [](ProviderRef &ref) {
-        return std::make_shared<AppUpdateService>(desktopUrlLauncher(), ref.watch(appReleaseApiProvider));
+const Provider<std::shared_ptr<AppUpdateService>>
+    appUpdateServiceProvider(QStringLiteral("appUpdateServiceProvider"), [](ProviderRef &ref) {
+        return std::make_shared<AppUpdateService>(desktopUrlLauncher(),
+                                                  ref.watch(appReleaseApiProvider));
     });
 
 const NotifierProvider<AppUpdateController> appUpdateControllerProvider(
     QStringLiteral("appUpdateControllerProvider"), [](ProviderRef &ref) {
-        return std::make_shared<AppUpdateController>(ref.watch(appUpdateServiceProvider), ref.watch(analyticsProvider));
+        return std::make_shared<AppUpdateController>(ref.watch(appUpdateServiceProvider),
+                                                     ref.watch(analyticsProvider));
     });

@@ -27,7 +27,8 @@ using UrlLauncher = std::function<bool(const QString &url)>;
 class AppUpdateService
 {
 public:
-    explicit AppUpdateService(UrlLauncher launcher, std::shared_ptr<AppReleaseApi> releases = nullptr);
+    explicit AppUpdateService(UrlLauncher launcher,
+                              std::shared_ptr<AppReleaseApi> releases = nullptr);
     virtual ~AppUpdateService() = default;
 
     // Blocking; no request is made on this build.

@@ -44,12 +44,14 @@ class AppUpdateCoordinatorTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        container.overrideWithValue<std::shared_ptr<Preferences>>(sharedPrefsProvider,
-                                                                  std::make_shared<MemoryPreferences>());
-        container.overrideWithValue<std::shared_ptr<AnalyticsService>>(analyticsProvider, analytics);
-        container.overrideWithValue<std::shared_ptr<SecureStorage>>(secureStorageProvider,
-                                                                    std::make_shared<MemorySecureStorage>());
-        container.overrideWithValue<std::shared_ptr<HttpTransport>>(httpTransportProvider, transport);
+        container.overrideWithValue<std::shared_ptr<Preferences>>(
+            sharedPrefsProvider, std::make_shared<MemoryPreferences>());
+        container.overrideWithValue<std::shared_ptr<AnalyticsService>>(analyticsProvider,
+                                                                       analytics);
+        container.overrideWithValue<std::shared_ptr<SecureStorage>>(
+            secureStorageProvider, std::make_shared<MemorySecureStorage>());
+        container.overrideWithValue<std::shared_ptr<HttpTransport>>(httpTransportProvider,
+                                                                    transport);
         container.overrideWithValue(authControllerProvider, session);
         root.resize(400, 700);
         root.show();
@@ -58,17 +60,16 @@ protected:
 
     void offer(std::optional<AppUpdateOffer> offered)
     {
-        service = std::make_shared<FakeOfferService>(std::move(offered), [this](const QString &url) {
-            opened << url;
-            return true;
-        });
-        container.overrideWithValue<std::shared_ptr<AppUpdateService>>(appUpdateServiceProvider, service);
+        service
+            = std::make_shared<FakeOfferService>(std::move(offered), [this](const QString &url) {
+                  opened << url;
+                  return true;
+              });
+        container.overrideWithValue<std::shared_ptr<AppUpdateService>>(appUpdateServiceProvider,
+                                                                       service);
     }
 
-    void start()
-    {
-        coordinator = std::make_unique<AppUpdateCoordinator>(container, nullptr, 0);
-    }
+    void start() { coordinator = std::make_unique<AppUpdateCoordinator>(container, nullptr, 0); }
 
     AppUpdateState state() { return container.read(appUpdateControllerProvider)->state(); }
 
@@ -79,7 +80,8 @@ protected:
 
     std::shared_ptr<RecordingAnalytics> analytics = std::make_shared<RecordingAnalytics>();
     std::shared_ptr<FakeHttpTransport> transport = std::make_shared<FakeHttpTransport>();
-    std::shared_ptr<AuthSessionNotifier> session = std::make_shared<AuthSessionNotifier>(AuthSessionState{{}, false});
+    std::shared_ptr<AuthSessionNotifier> session
+        = std::make_shared<AuthSessionNotifier>(AuthSessionState{{}, false});
     std::shared_ptr<FakeOfferService> service;
     QStringList opened;
     QWidget root;
@@ -124,9 +126,11 @@ TEST_F(AppUpdateCoordinatorTest, AnOptionalOfferPostponedWithNanti)
     ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->dialog() != nullptr; }, 5000));
     AppUpdateDialog *dialog = coordinator->dialog();
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Pembaruan tersedia"));
-    EXPECT_EQ(AppUpdateDialog::messageFor(*state().offer), QStringLiteral("Versi baru Brindo sudah tersedia."));
+    EXPECT_EQ(AppUpdateDialog::messageFor(*state().offer),
+              QStringLiteral("Versi baru Brindo sudah tersedia."));
     ASSERT_NE(dialog->laterButton(), nullptr);
-    EXPECT_EQ(analytics->events(), (QStringList{QStringLiteral("update_available"), QStringLiteral("update_prompted")}));
+    EXPECT_EQ(analytics->events(), (QStringList{QStringLiteral("update_available"),
+                                                QStringLiteral("update_prompted")}));
     EXPECT_EQ(analytics->parametersOf(1).value(QStringLiteral("required")), false);
 
     QTest::mouseClick(dialog->laterButton(), Qt::LeftButton);
@@ -138,7 +142,8 @@ TEST_F(AppUpdateCoordinatorTest, AnOptionalOfferPostponedWithNanti)
 
 TEST_F(AppUpdateCoordinatorTest, ARequiredOfferCannotBeDismissedOnlyAccepted)
 {
-    offer(AppUpdateOffer{13, true, QStringLiteral("https://contoh.id/unduh"), QStringLiteral("Versi 13 wajib.")});
+    offer(AppUpdateOffer{13, true, QStringLiteral("https://contoh.id/unduh"),
+                         QStringLiteral("Versi 13 wajib.")});
     session->set({std::nullopt, true});
     start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->dialog() != nullptr; }, 5000));
@@ -164,7 +169,8 @@ TEST_F(AppUpdateCoordinatorTest, WithoutAMountedRootNavigatorThePromptWaits)
     offer(AppUpdateOffer{14, false, QStringLiteral("u"), std::nullopt});
     session->set({std::nullopt, true});
     start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return analytics->events().contains(QStringLiteral("update_prompted")); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return analytics->events().contains(QStringLiteral("update_prompted")); }, 5000));
     EXPECT_EQ(coordinator->dialog(), nullptr);
 
     container.read(rootNavigatorKeyProvider)->context = &root;

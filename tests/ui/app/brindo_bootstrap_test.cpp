@@ -22,7 +22,10 @@ namespace {
 class RecordingPreferences final : public Preferences
 {
 public:
-    std::optional<QString> getString(const QString &key) const override { return m_store.getString(key); }
+    std::optional<QString> getString(const QString &key) const override
+    {
+        return m_store.getString(key);
+    }
     std::optional<qint64> getInt(const QString &key) const override { return m_store.getInt(key); }
     std::optional<bool> getBool(const QString &key) const override { return m_store.getBool(key); }
     bool contains(const QString &key) const override { return m_store.contains(key); }
@@ -38,7 +41,8 @@ public:
     }
     void setBool(const QString &key, bool value) override
     {
-        writes << key + QLatin1Char('=') + (value ? QStringLiteral("true") : QStringLiteral("false"));
+        writes << key + QLatin1Char('=')
+                      + (value ? QStringLiteral("true") : QStringLiteral("false"));
         m_store.setBool(key, value);
     }
     void remove(const QString &key) override
@@ -94,14 +98,15 @@ TEST(BrindoBootstrapTest, AFailedLoadShowsTheErrorScreenAndCobaLagiStartsTheAppl
         },
         [] { return false; }, std::make_shared<DebugAnalyticsService>(),
         [](ProviderContainer &container) {
-            container.overrideWithValue<std::shared_ptr<SecureStorage>>(secureStorageProvider,
-                                                                        std::make_shared<MemorySecureStorage>());
+            container.overrideWithValue<std::shared_ptr<SecureStorage>>(
+                secureStorageProvider, std::make_shared<MemorySecureStorage>());
         });
     bootstrap.resize(400, 700);
     bootstrap.show();
     EXPECT_EQ(bootstrap.stage(), BrindoBootstrap::Stage::Loading);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bootstrap.stage() == BrindoBootstrap::Stage::Failed; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return bootstrap.stage() == BrindoBootstrap::Stage::Failed; }, 5000));
     const auto *message = bootstrap.findChild<QLabel *>();
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(message->text(), QStringLiteral("Brindo belum dapat disiapkan."));
@@ -114,11 +119,14 @@ TEST(BrindoBootstrapTest, AFailedLoadShowsTheErrorScreenAndCobaLagiStartsTheAppl
     QObject::connect(&bootstrap, &BrindoBootstrap::stageChanged,
                      [&stages](BrindoBootstrap::Stage stage) { stages << stage; });
     QTest::mouseClick(retry, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bootstrap.stage() == BrindoBootstrap::Stage::Ready; }, 5000));
-    EXPECT_EQ(stages, (QList<BrindoBootstrap::Stage>{BrindoBootstrap::Stage::Loading, BrindoBootstrap::Stage::Ready}));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return bootstrap.stage() == BrindoBootstrap::Stage::Ready; }, 5000));
+    EXPECT_EQ(stages, (QList<BrindoBootstrap::Stage>{BrindoBootstrap::Stage::Loading,
+                                                     BrindoBootstrap::Stage::Ready}));
     EXPECT_EQ(attempts, 2);
     ASSERT_NE(bootstrap.app(), nullptr);
     EXPECT_TRUE(bootstrap.app()->isVisible());
     // A fresh store has no language yet.
-    EXPECT_EQ(bootstrap.container()->read(routerProvider)->location(), QStringLiteral("/introLanguage"));
+    EXPECT_EQ(bootstrap.container()->read(routerProvider)->location(),
+              QStringLiteral("/introLanguage"));
 }

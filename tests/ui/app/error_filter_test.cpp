@@ -33,14 +33,17 @@ TEST(ErrorFilterTest, BenignFocusScopeErrorsAreDroppedAndOthersForwardedUnchange
     });
     installBenignErrorFilter();
 
-    const QString benign = QStringLiteral("Assertion: A FocusScopeNode was used after being disposed. Once...");
+    const QString benign
+        = QStringLiteral("Assertion: A FocusScopeNode was used after being disposed. Once...");
     const QString other = QStringLiteral("QWidget::repaint: Recursive repaint detected");
     qWarning().noquote() << benign;
     qCritical().noquote() << other;
     EXPECT_EQ(forwarded, QStringList{other});
 
-    EXPECT_TRUE(reportUncaughtError(std::make_exception_ptr(std::runtime_error(benign.toStdString()))));
-    EXPECT_FALSE(reportUncaughtError(std::make_exception_ptr(std::runtime_error(other.toStdString()))));
+    EXPECT_TRUE(
+        reportUncaughtError(std::make_exception_ptr(std::runtime_error(benign.toStdString()))));
+    EXPECT_FALSE(
+        reportUncaughtError(std::make_exception_ptr(std::runtime_error(other.toStdString()))));
     EXPECT_EQ(hooked, QStringList{other});
 
     qInstallMessageHandler(original);
@@ -53,7 +56,7 @@ TEST(ErrorFilterTest, WithoutAnEarlierHookAnUncaughtErrorIsNotHandled)
     EXPECT_FALSE(reportUncaughtError(std::make_exception_ptr(std::logic_error("x"))));
     installBenignErrorFilter();
     EXPECT_FALSE(reportUncaughtError(std::make_exception_ptr(std::logic_error("x"))));
-    EXPECT_TRUE(reportUncaughtError(
-        std::make_exception_ptr(std::logic_error("FocusScopeNode was used after being disposed"))));
+    EXPECT_TRUE(reportUncaughtError(std::make_exception_ptr(
+        std::logic_error("FocusScopeNode was used after being disposed"))));
     (void)setUncaughtErrorHook({});
 }

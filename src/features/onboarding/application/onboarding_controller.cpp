@@ -14,11 +14,16 @@ const NotifierProvider<OnboardingController> onboardingControllerProvider(
         return std::make_shared<OnboardingController>(*ref.watch(sharedPrefsProvider));
     });
 
-const Provider<bool> isReturningUserProvider(QStringLiteral("isReturningUserProvider"), [](ProviderRef &ref) {
-    return ref.watch(sharedPrefsProvider)->getBool(StorageKey::IsReturningUser).value_or(false);
-});
+const Provider<bool> isReturningUserProvider(QStringLiteral("isReturningUserProvider"),
+                                             [](ProviderRef &ref) {
+                                                 return ref.watch(sharedPrefsProvider)
+                                                     ->getBool(StorageKey::IsReturningUser)
+                                                     .value_or(false);
+                                             });
 
-const Provider<bool> shouldShowOnboardingProvider(
-    QStringLiteral("shouldShowOnboardingProvider"), [](ProviderRef &ref) {
-        return !ref.watch(onboardingControllerProvider)->state() && !ref.watch(isReturningUserProvider);
-    });
+const Provider<bool>
+    shouldShowOnboardingProvider(QStringLiteral("shouldShowOnboardingProvider"),
+                                 [](ProviderRef &ref) {
+                                     return !ref.watch(onboardingControllerProvider)->state()
+                                            && !ref.watch(isReturningUserProvider);
+                                 });

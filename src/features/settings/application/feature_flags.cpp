@@ -40,8 +40,9 @@ FeatureFlagsNotifier::FeatureFlagsNotifier(SettingReader reader)
            });
 }
 
-const Provider<SettingReader> featureSettingReaderProvider(
-    QStringLiteral("featureSettingReaderProvider"), [](ProviderRef &) { return SettingReader(); });
+const Provider<SettingReader>
+    featureSettingReaderProvider(QStringLiteral("featureSettingReaderProvider"),
+                                 [](ProviderRef &) { return SettingReader(); });
 
 namespace {
 
@@ -54,13 +55,14 @@ const Provider<std::optional<QString>> featureFlagsTenantProvider(
 
 } // namespace
 
-const NotifierProvider<FeatureFlagsNotifier> featureFlagsProvider(
-    QStringLiteral("featureFlagsProvider"), [](ProviderRef &ref) {
+const NotifierProvider<FeatureFlagsNotifier>
+    featureFlagsProvider(QStringLiteral("featureFlagsProvider"), [](ProviderRef &ref) {
         ref.watch(featureFlagsTenantProvider);
         return std::make_shared<FeatureFlagsNotifier>(ref.watch(featureSettingReaderProvider));
     });
 
 const ProviderFamily<bool, QString> featureEnabledProvider(
     QStringLiteral("featureEnabledProvider"), [](ProviderRef &ref, const QString &key) {
-        return FeatureKeys::isReleased(key) && ref.watch(featureFlagsProvider)->state().value(key, false);
+        return FeatureKeys::isReleased(key)
+               && ref.watch(featureFlagsProvider)->state().value(key, false);
     });

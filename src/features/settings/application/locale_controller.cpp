@@ -16,7 +16,7 @@ void LocaleController::setLocale(const QString &languageCode)
     set(languageCode);
 }
 
-const NotifierProvider<LocaleController> localeControllerProvider(
-    QStringLiteral("localeControllerProvider"), [](ProviderRef &ref) {
+const NotifierProvider<LocaleController>
+    localeControllerProvider(QStringLiteral("localeControllerProvider"), [](ProviderRef &ref) {
         return std::make_shared<LocaleController>(ref.watch(sharedPrefsProvider));
     });

@@ -35,7 +35,7 @@ void ThemeModeController::setMode(ThemeMode mode)
     set(mode);
 }
 
-const NotifierProvider<ThemeModeController> themeModeProvider(
-    QStringLiteral("themeModeProvider"), [](ProviderRef &ref) {
+const NotifierProvider<ThemeModeController>
+    themeModeProvider(QStringLiteral("themeModeProvider"), [](ProviderRef &ref) {
         return std::make_shared<ThemeModeController>(ref.watch(sharedPrefsProvider));
     });

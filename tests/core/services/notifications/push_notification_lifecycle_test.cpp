@@ -16,9 +16,9 @@
 namespace {
 
 using BranchNotifier = ValueNotifier<std::optional<QString>>;
-const NotifierProvider<BranchNotifier> testBranchProvider(QStringLiteral("testBranchProvider"), [](ProviderRef &) {
-    return std::make_shared<BranchNotifier>();
-});
+const NotifierProvider<BranchNotifier>
+    testBranchProvider(QStringLiteral("testBranchProvider"),
+                       [](ProviderRef &) { return std::make_shared<BranchNotifier>(); });
 
 DirectusUser user(const char *id, const char *tenant)
 {
@@ -31,13 +31,16 @@ class PushNotificationLifecycleTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        transport->setHandler([](const HttpRequest &) { return jsonResponse(200, Json::object()); });
+        transport->setHandler(
+            [](const HttpRequest &) { return jsonResponse(200, Json::object()); });
         prefs->setBool(QStringLiteral("push_notifications_enabled"), true);
         container.overrideWithValue<std::shared_ptr<Preferences>>(sharedPrefsProvider, prefs);
-        container.overrideWithValue<std::shared_ptr<AnalyticsService>>(analyticsProvider, analytics);
-        container.overrideWithValue<std::shared_ptr<SecureStorage>>(secureStorageProvider,
-                                                                    std::make_shared<FakeSecureStorage>());
-        container.overrideWithValue<std::shared_ptr<HttpTransport>>(httpTransportProvider, transport);
+        container.overrideWithValue<std::shared_ptr<AnalyticsService>>(analyticsProvider,
+                                                                       analytics);
+        container.overrideWithValue<std::shared_ptr<SecureStorage>>(
+            secureStorageProvider, std::make_shared<FakeSecureStorage>());
+        container.overrideWithValue<std::shared_ptr<HttpTransport>>(httpTransportProvider,
+                                                                    transport);
         CloudSettings settings;
         settings.deviceRegisterFlowId = QStringLiteral("register-flow");
         settings.deviceUnregisterFlowId = QStringLiteral("unregister-flow");
@@ -48,7 +51,8 @@ protected:
             pushMessagingFactoryProvider, [client = messaging] { return client; });
         container.overrideWithValue(authControllerProvider, session);
         container.overrideWith<std::optional<QString>>(
-            operationalBranchProvider, [](ProviderRef &ref) { return ref.watch(testBranchProvider)->state(); });
+            operationalBranchProvider,
+            [](ProviderRef &ref) { return ref.watch(testBranchProvider)->state(); });
     }
 
     void start()
@@ -83,8 +87,10 @@ protected:
     std::shared_ptr<MemoryPreferences> prefs = std::make_shared<MemoryPreferences>();
     std::shared_ptr<RecordingAnalytics> analytics = std::make_shared<RecordingAnalytics>();
     std::shared_ptr<FakeHttpTransport> transport = std::make_shared<FakeHttpTransport>();
-    std::shared_ptr<FakePushMessagingClient> messaging = std::make_shared<FakePushMessagingClient>();
-    std::shared_ptr<AuthSessionNotifier> session = std::make_shared<AuthSessionNotifier>(AuthSessionState{{}, true});
+    std::shared_ptr<FakePushMessagingClient> messaging
+        = std::make_shared<FakePushMessagingClient>();
+    std::shared_ptr<AuthSessionNotifier> session
+        = std::make_shared<AuthSessionNotifier>(AuthSessionState{{}, true});
     ProviderContainer container;
     std::unique_ptr<PushNotificationLifecycle> lifecycle;
     QStringList visited;
@@ -132,9 +138,15 @@ TEST_F(PushNotificationLifecycleTest, OpenedNotificationsGoToTheirPageOnlyForThe
         std::optional<QString> tenant;
         QStringList visited;
     } cases[] = {
-        {"same tenant", AppNotificationTarget::Jobs, QStringLiteral("t-1"), {QStringLiteral("/jobsPage")}},
+        {"same tenant",
+         AppNotificationTarget::Jobs,
+         QStringLiteral("t-1"),
+         {QStringLiteral("/jobsPage")}},
         {"another tenant", AppNotificationTarget::Stock, QStringLiteral("t-2"), {}},
-        {"no tenant named", AppNotificationTarget::SyncStatus, std::nullopt, {QStringLiteral("/syncStatusPage")}},
+        {"no tenant named",
+         AppNotificationTarget::SyncStatus,
+         std::nullopt,
+         {QStringLiteral("/syncStatusPage")}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

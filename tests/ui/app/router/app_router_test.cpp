@@ -22,7 +22,8 @@
 
 namespace {
 
-const RoleIds kRoles{QStringLiteral("r-owner"), QStringLiteral("r-admin"), QStringLiteral("r-kasir")};
+const RoleIds kRoles{QStringLiteral("r-owner"), QStringLiteral("r-admin"),
+                     QStringLiteral("r-kasir")};
 
 DirectusUser member(const QString &roleId)
 {
@@ -42,7 +43,8 @@ protected:
         container.overrideWithValue(authControllerProvider, session);
         container.overrideWithValue(roleIdsProvider, kRoles);
         container.overrideWithValue<SubscriptionFetcher>(
-            subscriptionFetcherProvider, [](const QString &) { return std::optional<SubscriptionInfo>(); });
+            subscriptionFetcherProvider,
+            [](const QString &) { return std::optional<SubscriptionInfo>(); });
         container.overrideWithValue(featureFlagsProvider, flags);
     }
 
@@ -53,12 +55,15 @@ protected:
     // Changes reach the router after the current event.
     bool waitFor(const char *location)
     {
-        return QTest::qWaitFor([&] { return router().location() == QLatin1String(location); }, 5000);
+        return QTest::qWaitFor([&] { return router().location() == QLatin1String(location); },
+                               5000);
     }
 
     std::shared_ptr<MemoryPreferences> prefs = std::make_shared<MemoryPreferences>();
-    std::shared_ptr<AuthSessionNotifier> session = std::make_shared<AuthSessionNotifier>(AuthSessionState{{}, true});
-    std::shared_ptr<FeatureFlagsNotifier> flags = std::make_shared<FeatureFlagsNotifier>(SettingReader());
+    std::shared_ptr<AuthSessionNotifier> session
+        = std::make_shared<AuthSessionNotifier>(AuthSessionState{{}, true});
+    std::shared_ptr<FeatureFlagsNotifier> flags
+        = std::make_shared<FeatureFlagsNotifier>(SettingReader());
     ProviderContainer container;
 };
 
@@ -129,12 +134,13 @@ TEST_F(AppRouterTest, ViewShowsRegisteredPagesInTheShellAndPlaceholdersElsewhere
 {
     auto pages = std::make_shared<RoutePageRegistry>();
     QList<bool> builtInShell;
-    pages->add(QStringLiteral("/homePage"), [&builtInShell](const RoutePageContext &context, QWidget *parent) {
-        builtInShell << context.inShell;
-        auto *page = new QLabel(QStringLiteral("Beranda"), parent);
-        page->setObjectName(QStringLiteral("home"));
-        return page;
-    });
+    pages->add(QStringLiteral("/homePage"),
+               [&builtInShell](const RoutePageContext &context, QWidget *parent) {
+                   builtInShell << context.inShell;
+                   auto *page = new QLabel(QStringLiteral("Beranda"), parent);
+                   page->setObjectName(QStringLiteral("home"));
+                   return page;
+               });
     pages->setShell([](ProviderContainer &, QWidget *pageArea, QWidget *parent) {
         auto *frame = new QWidget(parent);
         frame->setObjectName(QStringLiteral("shell"));
