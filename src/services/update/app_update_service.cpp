@@ -2,7 +2,8 @@
 
 #include "data/remote/app_release_api.h"
 
-AppUpdateService::AppUpdateService(UrlLauncher launcher, std::shared_ptr<AppReleaseApi> releases)
+AppUpdateService::AppUpdateService(UrlLauncher launcher,
+                                   std::shared_ptr<AppReleaseApi> releases)
     : m_launcher(std::move(launcher))
     , m_releases(std::move(releases))
 {
