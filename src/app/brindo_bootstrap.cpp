@@ -6,6 +6,7 @@
 #include "core/providers/app_providers.h"
 #include "core/providers/provider_container.h"
 #include "core/storage/ini_preferences.h"
+#include "core/theme/app_theme.h"
 #include "core/utils/app_constants.h"
 #include "core/utils/run_async.h"
 #include "core/widgets/bd_button.h"
@@ -68,6 +69,9 @@ BrindoBootstrap::BrindoBootstrap(PreferencesLoader load, EarlierInstallLookup fi
     , m_analytics(std::move(analytics))
     , m_setup(std::move(setup))
 {
+    // The splash and the error screen wear the kit's look before the user's theme is known.
+    if (!AppTheme::isApplied())
+        AppTheme::light().apply();
     m_views = new QStackedLayout(this);
     m_views->setContentsMargins(0, 0, 0, 0);
     startLoading();

@@ -109,6 +109,15 @@ void BdButton::setExpand(bool expand)
     setSizePolicy(expand ? QSizePolicy::Expanding : QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
 
+QSize BdButton::sizeHint() const
+{
+    // QPushButton leaves 4 px between icon and label; the kit paints a wider gap.
+    QSize hint = QPushButton::sizeHint();
+    if (!icon().isNull() && !text().isEmpty())
+        hint.rwidth() += iconSpacing - 4;
+    return hint;
+}
+
 QSize BdButton::minimumSizeHint() const
 {
     // The label gives way with an ellipsis before the button overflows.

@@ -33,6 +33,7 @@ public:
     void setExpand(bool expand);
     [[nodiscard]] bool expands() const { return m_expand; }
 
+    [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
 
 protected:

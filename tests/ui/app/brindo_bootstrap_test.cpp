@@ -2,6 +2,7 @@
 
 #include "app/brindo_app.h"
 #include "app/router/app_router.h"
+#include "app/splash_page.h"
 #include "core/analytics/analytics_service.h"
 #include "core/providers/app_providers.h"
 #include "core/storage/memory_preferences.h"
@@ -104,6 +105,7 @@ TEST(BrindoBootstrapTest, AFailedLoadShowsTheErrorScreenAndCobaLagiStartsTheAppl
     bootstrap.resize(400, 700);
     bootstrap.show();
     EXPECT_EQ(bootstrap.stage(), BrindoBootstrap::Stage::Loading);
+    EXPECT_NE(bootstrap.findChild<SplashPage *>(), nullptr);
 
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return bootstrap.stage() == BrindoBootstrap::Stage::Failed; }, 5000));

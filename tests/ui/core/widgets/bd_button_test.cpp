@@ -3,7 +3,11 @@
 #include "core/theme/app_theme.h"
 
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QImage>
+#include <QPixmap>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -68,6 +72,28 @@ TEST(BdButtonTest, ExpandsToTheRowUnlessToldToFitItsContent)
     EXPECT_EQ(snug->height(), 48);
     EXPECT_EQ(snug->width(), snug->sizeHint().width());
     EXPECT_GT(wide->width(), 600);
+}
+
+TEST(BdButtonTest, AButtonWithAnIconFitsItsWholeLabel)
+{
+    AppTheme::light().apply();
+    BdButton button(QStringLiteral("Coba Lagi"));
+    button.setOnPressed([] {});
+    button.setExpand(false);
+    QPixmap glyph(20, 20);
+    glyph.fill(Qt::black);
+    button.setIcon(QIcon(glyph));
+    button.resize(button.sizeHint());
+    button.show();
+    QStyleOptionButton option;
+    option.initFrom(&button);
+    option.text = button.text();
+    option.icon = button.icon();
+    option.iconSize = button.iconSize();
+    const int room
+        = button.style()->subElementRect(QStyle::SE_PushButtonContents, &option, &button).width()
+          - button.iconSize().width() - 8;
+    EXPECT_GE(room, button.fontMetrics().horizontalAdvance(button.text()));
 }
 
 TEST(BdButtonTest, FilledVariantsPaintTheirColours)
