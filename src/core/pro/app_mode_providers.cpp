@@ -51,7 +51,7 @@ SubscriptionRecordNotifier::SubscriptionRecordNotifier(std::shared_ptr<Preferenc
     });
     thenOn(this, fetched, [this, prefs](QFuture<std::optional<SubscriptionInfo>> done) {
         const std::optional<SubscriptionInfo> record = done.result();
-        if (!record)
+        if (!record || m_cancelled)
             return;
         prefs->setString(StorageKey::CachedSubscription, QString::fromStdString(record->toJson().dump()));
         set(record);
@@ -107,9 +107,14 @@ const NotifierProvider<SubscriptionRecordNotifier> subscriptionRecordProvider(
     QStringLiteral("subscriptionRecordProvider"), [](ProviderRef &ref) {
         const std::optional<DirectusUser> user = ref.watch(signedInUserProvider);
         const std::optional<QString> tenant = user ? user->subscription : std::nullopt;
-        return std::make_shared<SubscriptionRecordNotifier>(
+        auto record = std::make_shared<SubscriptionRecordNotifier>(
             ref.watch(sharedPrefsProvider), tenant,
             tenant && !tenant->isEmpty() ? ref.read(subscriptionFetcherProvider) : SubscriptionFetcher());
+        ref.onDispose([weak = std::weak_ptr<SubscriptionRecordNotifier>(record)] {
+            if (const auto alive = weak.lock())
+                alive->cancel();
+        });
+        return record;
     });
 
 const Provider<AppMode> appModeProvider(QStringLiteral("appModeProvider"), [](ProviderRef &ref) {

@@ -19,6 +19,11 @@ class SubscriptionRecordNotifier final : public ValueNotifier<std::optional<Subs
 public:
     SubscriptionRecordNotifier(std::shared_ptr<Preferences> prefs, std::optional<QString> tenantId,
                                SubscriptionFetcher fetcher);
+    // Drops an answer still under way: it belongs to a session that has ended.
+    void cancel() { m_cancelled = true; }
+
+private:
+    bool m_cancelled = false;
 };
 
 // The signed-in user's chosen branch, kept per user in the preferences.

@@ -8,7 +8,7 @@
 #include <optional>
 #include <utility>
 
-// Loading, data or error; a reload keeps the previous data so screens keep showing it.
+// Loading, data or error; a reload keeps the previous result so screens keep showing it.
 template<typename T>
 class AsyncValue
 {
@@ -30,11 +30,12 @@ public:
         return v;
     }
 
+    // Loading again: the last data and the last error stay, so a screen keeps showing what it
+    // showed until the new result arrives.
     [[nodiscard]] AsyncValue reloading() const
     {
         AsyncValue v = *this;
         v.m_isLoading = true;
-        v.m_error = nullptr;
         return v;
     }
     [[nodiscard]] AsyncValue failed(std::exception_ptr error) const { return failure(error, m_value); }

@@ -120,11 +120,9 @@ void ProviderContainer::teardown(Entry &entry)
             it->second->dependents.erase(entry.provider);
     }
     entry.dependencies.clear();
-    // A torn-down notifier goes at once, so work it started cannot publish after its time.
-    if (entry.provider->notifierOf(entry.value))
-        entry.previous.reset();
-    else
-        entry.previous = std::move(entry.value);
+    // Kept for the next build (ref.previous) and the equality check of listeners; a notifier kept
+    // here must stop its own work in an onDispose hook when it is not reused.
+    entry.previous = std::move(entry.value);
     entry.value.reset();
     entry.built = false;
     std::erase(m_buildOrder, entry.provider);

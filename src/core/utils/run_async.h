@@ -7,6 +7,7 @@
 #include <QThreadPool>
 
 #include <exception>
+#include <stdexcept>
 #include <type_traits>
 #include <utility>
 
@@ -57,4 +58,23 @@ QFuture<void> thenOn(QObject *context, QFuture<T> future, Fn &&fn)
                      });
     watcher->setFuture(future);
     return done;
+}
+
+// thenOn with the arguments in future-first order, when the finishing future is not needed.
+template<typename T, typename Fn>
+void whenFinished(const QFuture<T> &future, QObject *context, Fn &&fn)
+{
+    (void)thenOn(context, future, std::forward<Fn>(fn));
+}
+
+// The future's result, or the worker's exception rethrown; a future cancelled without a result
+// throws std::runtime_error instead of reading a result that is not there.
+template<typename T>
+T resultOf(const QFuture<T> &future)
+{
+    QFuture<T> copy = future;
+    copy.waitForFinished();
+    if (copy.resultCount() == 0)
+        throw std::runtime_error("cancelled");
+    return copy.result();
 }

@@ -111,9 +111,9 @@ void BdButton::setExpand(bool expand)
 
 QSize BdButton::sizeHint() const
 {
-    // QPushButton leaves 4 px between icon and label; the kit paints a wider gap.
+    // QPushButton counts 4 px between icon and label; the label is drawn iconSpacing away.
     QSize hint = QPushButton::sizeHint();
-    if (!icon().isNull() && !text().isEmpty())
+    if (!icon().isNull())
         hint.rwidth() += iconSpacing - 4;
     return hint;
 }

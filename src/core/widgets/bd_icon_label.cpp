@@ -21,9 +21,16 @@ void BdIconLabel::setTone(AppTextTone tone)
     update();
 }
 
+void BdIconLabel::setIconSize(int side)
+{
+    m_side = side;
+    setFixedSize(side, side);
+    update();
+}
+
 QSize BdIconLabel::sizeHint() const
 {
-    return {AppTheme::iconSize, AppTheme::iconSize};
+    return {m_side, m_side};
 }
 
 void BdIconLabel::paintEvent(QPaintEvent *)

@@ -17,6 +17,8 @@ public:
     void setIcon(const QIcon &icon);
     [[nodiscard]] QIcon icon() const { return m_icon; }
     void setTone(AppTextTone tone);
+    // Side of the square icon; the kit's icon size (20) unless set.
+    void setIconSize(int side);
 
     [[nodiscard]] QSize sizeHint() const override;
 
@@ -26,4 +28,5 @@ protected:
 private:
     QIcon m_icon;
     AppTextTone m_tone = AppTextTone::Muted;
+    int m_side = AppTheme::iconSize;
 };

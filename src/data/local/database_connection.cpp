@@ -1,11 +1,24 @@
 #include "data/local/database_connection.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QStringList>
+#include <QThread>
 
 #include <sqlite3.h>
 
 #include <utility>
+
+namespace {
+
+bool onGuiThread()
+{
+    const auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    return app && QThread::currentThread() == app->thread();
+}
+
+} // namespace
 
 DatabaseException::DatabaseException(const QString &message, int code, int extendedCode)
     : AppException(message)
@@ -166,6 +179,43 @@ ResultRow Statement::row() const
 
 DatabaseConnection::DatabaseConnection(const QString &path)
 {
+    openFile(path);
+    m_ready = true;
+}
+
+DatabaseConnection::DatabaseConnection(Locate locate)
+    : m_locate(std::move(locate))
+{
+}
+
+DatabaseConnection::~DatabaseConnection()
+{
+    sqlite3_close_v2(m_handle);
+}
+
+void DatabaseConnection::setOpenHook(OpenHook hook)
+{
+    std::lock_guard lock(m_mutex);
+    m_openHook = std::move(hook);
+    m_ready = false;
+}
+
+void DatabaseConnection::forbidGuiThread()
+{
+    std::lock_guard lock(m_mutex);
+    m_guiThreadForbidden = true;
+}
+
+void DatabaseConnection::close()
+{
+    std::lock_guard lock(m_mutex);
+    sqlite3_close_v2(m_handle);
+    m_handle = nullptr;
+    m_closed = true;
+}
+
+void DatabaseConnection::openFile(const QString &path)
+{
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_handle,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
@@ -178,14 +228,42 @@ DatabaseConnection::DatabaseConnection(const QString &path)
     sqlite3_extended_result_codes(m_handle, 1);
 }
 
-DatabaseConnection::~DatabaseConnection()
+void DatabaseConnection::enter()
 {
-    sqlite3_close_v2(m_handle);
+    Q_ASSERT_X(!m_guiThreadForbidden || !onGuiThread(), "DatabaseConnection",
+               "a statement ran on the GUI thread");
+    if (m_ready || m_settingUp)
+        return;
+    if (m_closed)
+        throw DatabaseException(QStringLiteral("The database is closed"));
+    if (m_openFailure)
+        std::rethrow_exception(m_openFailure);
+    if (!m_handle) {
+        try {
+            openFile(m_locate());
+        } catch (...) {
+            // Kept for good: the file is not looked for again on this connection.
+            m_openFailure = std::current_exception();
+            throw;
+        }
+    }
+    if (m_openHook) {
+        m_settingUp = true;
+        try {
+            m_openHook(*this);
+        } catch (...) {
+            m_settingUp = false;
+            throw;
+        }
+        m_settingUp = false;
+    }
+    m_ready = true;
 }
 
 Statement DatabaseConnection::prepare(const QString &sql)
 {
     std::unique_lock lock(m_mutex);
+    enter();
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt *stmt = nullptr;
     const char *tail = nullptr;
@@ -211,6 +289,7 @@ int DatabaseConnection::execute(const QString &sql, const SqlArgs &args)
 void DatabaseConnection::executeScript(const QString &sql)
 {
     std::lock_guard lock(m_mutex);
+    enter();
     run(sql.toUtf8().constData());
 }
 
@@ -234,13 +313,13 @@ SqlValue DatabaseConnection::scalar(const QString &sql, const SqlArgs &args)
 qint64 DatabaseConnection::lastInsertRowId()
 {
     std::lock_guard lock(m_mutex);
-    return sqlite3_last_insert_rowid(m_handle);
+    return m_handle ? sqlite3_last_insert_rowid(m_handle) : 0;
 }
 
 bool DatabaseConnection::inTransaction()
 {
     std::lock_guard lock(m_mutex);
-    return sqlite3_get_autocommit(m_handle) == 0;
+    return m_handle && sqlite3_get_autocommit(m_handle) == 0;
 }
 
 void DatabaseConnection::fail(int code)
@@ -260,6 +339,7 @@ DatabaseConnection::TransactionScope::TransactionScope(DatabaseConnection &db)
     , m_lock(db.m_mutex)
     , m_depth(db.m_depth)
 {
+    m_db.enter();
     if (m_depth == 0)
         m_db.run("BEGIN IMMEDIATE");
     else

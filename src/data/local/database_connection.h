@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -81,12 +82,30 @@ private:
 class DatabaseConnection final
 {
 public:
+    // Names the file to open; it may prepare the file first.
+    using Locate = std::function<QString()>;
+    // Set-up run on the connection before the first statement of any caller.
+    using OpenHook = std::function<void(DatabaseConnection &)>;
+
     // Opens (creating when missing) the file; ":memory:" gives a private in-memory database.
     // Throws DatabaseException.
     explicit DatabaseConnection(const QString &path);
+    // Opens nothing until the first statement, which calls locate() and opens the file it names.
+    // A failure there is kept: that statement and every later one rethrow it.
+    explicit DatabaseConnection(Locate locate);
     ~DatabaseConnection();
     DatabaseConnection(const DatabaseConnection &) = delete;
     DatabaseConnection &operator=(const DatabaseConnection &) = delete;
+
+    // The hook runs once the file is open, before the statement that opened it; the statements
+    // it runs itself go straight through. If it throws, only that statement fails: the next one
+    // runs the hook again. Set it before the first statement.
+    void setOpenHook(OpenHook hook);
+    // Debug builds then assert that no statement runs on the GUI thread.
+    void forbidGuiThread();
+    // Waits for the running statement or transaction, then closes the file; later statements
+    // throw DatabaseException.
+    void close();
 
     [[nodiscard]] Statement prepare(const QString &sql);
     // One statement with bound parameters; returns the number of rows changed.
@@ -136,8 +155,18 @@ private:
 
     [[noreturn]] void fail(int code);
     void run(const char *sql);
+    void openFile(const QString &path);
+    // Called with the lock held before every statement: opens the file and runs the hook first.
+    void enter();
 
     sqlite3 *m_handle = nullptr;
     std::recursive_mutex m_mutex;
     int m_depth = 0;
+    Locate m_locate;
+    OpenHook m_openHook;
+    std::exception_ptr m_openFailure;
+    bool m_ready = false;
+    bool m_settingUp = false;
+    bool m_closed = false;
+    bool m_guiThreadForbidden = false;
 };

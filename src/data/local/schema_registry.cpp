@@ -139,6 +139,15 @@ std::span<const IndexInfo> Schema::indexes()
     return kIndexes;
 }
 
+const IndexInfo *Schema::findIndex(QStringView name)
+{
+    for (const IndexInfo &index : kIndexes) {
+        if (name == QLatin1StringView(index.name))
+            return &index;
+    }
+    return nullptr;
+}
+
 QString Schema::createTableSql(const TableInfo &table)
 {
     QStringList parts;
@@ -164,6 +173,12 @@ QString Schema::createIndexSql(const IndexInfo &index)
     if (index.where)
         sql += QStringLiteral(" WHERE ") + QLatin1StringView(index.where);
     return sql + QLatin1Char(';');
+}
+
+QString Schema::addColumnSql(const TableInfo &table, const ColumnInfo &column)
+{
+    return QStringLiteral("ALTER TABLE %1 ADD COLUMN %2;")
+        .arg(quoted(table.name), columnSql(column));
 }
 
 QString Schema::createScript()

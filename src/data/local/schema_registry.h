@@ -68,9 +68,12 @@ inline constexpr int version = 15;
 [[nodiscard]] const TableInfo &table(TableId id);
 [[nodiscard]] const TableInfo *findTable(QStringView name);
 [[nodiscard]] std::span<const IndexInfo> indexes();
+[[nodiscard]] const IndexInfo *findIndex(QStringView name);
 
 [[nodiscard]] QString createTableSql(const TableInfo &table);
 [[nodiscard]] QString createIndexSql(const IndexInfo &index);
+// ALTER TABLE ... ADD COLUMN with the column's full definition (type, null, default, check).
+[[nodiscard]] QString addColumnSql(const TableInfo &table, const ColumnInfo &column);
 // Every table, then every index, one statement a line; safe to run on a database that has them.
 [[nodiscard]] QString createScript();
 

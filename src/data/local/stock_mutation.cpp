@@ -2,13 +2,15 @@
 
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"
-#include "data/local/tables/stock_tables.h"
 
 #include <QHash>
 #include <QSet>
 
-AtomicInsufficientStockException::AtomicInsufficientStockException(QList<StockShortage> shortages)
-    : AppException(QStringLiteral("Stok tidak cukup"))
+#include <utility>
+
+AtomicInsufficientStockException::AtomicInsufficientStockException(
+    QList<StockShortage> shortages)
+    : AppException(QString())
     , m_shortages(std::move(shortages))
 {
 }
@@ -17,64 +19,68 @@ QList<qint64> applyAtomicStockMutations(DatabaseContext &db, const QList<AtomicS
 {
     if (mutations.isEmpty())
         return {};
-
-    // Net quantity per item, in order of first appearance; an item is guarded when any of its
-    // non-zero mutations is strict.
+    // Net quantity per item, in order of first appearance; zero quantities neither add nor guard.
     QList<QString> order;
     QHash<QString, qint64> net;
     QSet<QString> guarded;
-    for (const AtomicStockMutation &m : mutations) {
-        if (m.qty == 0)
+    for (const AtomicStockMutation &mutation : mutations) {
+        if (mutation.qty == 0)
             continue;
-        if (!net.contains(m.item))
-            order << m.item;
-        net[m.item] += m.qty;
-        if (m.strict)
-            guarded.insert(m.item);
+        auto found = net.find(mutation.item);
+        if (found == net.end()) {
+            order << mutation.item;
+            net.insert(mutation.item, mutation.qty);
+        } else {
+            *found += mutation.qty;
+        }
+        if (mutation.strict)
+            guarded.insert(mutation.item);
     }
     if (order.isEmpty())
         return {};
 
     DatabaseConnection &connection = db.connection();
-    const QString balanceSql =
-        QStringLiteral("SELECT COALESCE(SUM(qty),0) AS bal FROM stocks WHERE item = ? AND is_deleted != 1")
-        + db.stockBranchFilter();
+    Q_ASSERT_X(connection.inTransaction(), "applyAtomicStockMutations",
+               "the balance check and the writes must share the caller's transaction");
+
     QHash<QString, qint64> running;
     QList<StockShortage> shortages;
     {
-        Statement balance = connection.prepare(balanceSql);
-        for (const QString &item : order) {
+        Statement balance = connection.prepare(
+            QStringLiteral("SELECT COALESCE(SUM(qty),0) AS bal FROM stocks WHERE item = ? AND "
+                           "is_deleted != 1")
+            + db.stockBranchFilter());
+        for (const QString &item : std::as_const(order)) {
             balance.reset();
             balance.bind(1, item);
-            const qint64 current = balance.step() ? balance.int64(0) : 0;
-            running.insert(item, current);
+            const qint64 found = balance.step() ? balance.int64(0) : 0;
+            running.insert(item, found);
             const qint64 itemNet = net.value(item);
-            if (guarded.contains(item) && itemNet < 0 && current + itemNet < 0)
-                shortages << StockShortage{item, current, -itemNet};
+            if (guarded.contains(item) && itemNet < 0 && found + itemNet < 0)
+                shortages << StockShortage{item, found, -itemNet};
         }
     }
     if (!shortages.isEmpty())
-        throw AtomicInsufficientStockException(shortages);
+        throw AtomicInsufficientStockException(std::move(shortages));
 
-    const StocksTable stocks;
+    // Every row writes the same columns, so one prepared statement serves them all; unit,
+    // source_qty and conversion_factor stay NULL and is_deleted takes its default.
+    Statement insert = connection.prepare(QStringLiteral(
+        "INSERT INTO stocks (item, type, qty, stock, note, created_at, stock_card, orders, "
+        "production, branch) VALUES (?, ?, ?, ?, ?, ?, NULL, ?, ?, ?)"));
     QList<qint64> ids;
-    for (const AtomicStockMutation &m : mutations) {
-        if (m.qty == 0)
+    for (const AtomicStockMutation &mutation : mutations) {
+        if (mutation.qty == 0)
             continue;
-        const qint64 balanceAfter = running.value(m.item) + m.qty;
-        running.insert(m.item, balanceAfter);
-        StocksCompanion row = StocksCompanion::insert({.item = m.item,
-                                                       .type = m.qty > 0 ? QStringLiteral("In")
-                                                                         : QStringLiteral("Out"),
-                                                       .qty = m.qty,
-                                                       .stock = balanceAfter,
-                                                       .createdAt = m.createdAt});
-        row.note = Value<QString>(m.note);
-        row.stockCard = Value<QString>(std::nullopt);
-        row.orders = Value<QString>(m.orders);
-        row.production = Value<QString>(m.production);
-        row.branch = Value<QString>(db.activeStockBranch());
-        ids << stocks.insert(connection, row);
+        qint64 &balance = running[mutation.item];
+        balance += mutation.qty;
+        insert.reset();
+        insert.bindAll({mutation.item,
+                        mutation.qty > 0 ? QStringLiteral("In") : QStringLiteral("Out"),
+                        mutation.qty, balance, mutation.note, mutation.createdAt,
+                        mutation.orders, mutation.production, db.activeStockBranch()});
+        insert.exec();
+        ids << connection.lastInsertRowId();
     }
     return ids;
 }

@@ -1,159 +1,223 @@
 #include "data/local/stock_mutation.h"
-#include "support/test_database.h"
+
+#include "core/utils/app_exception.h"
+#include "data/local/app_database.h"
+#include "data/local/open_connection.h"
+#include "test_database.h"
+
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace {
 
-AtomicStockMutation take(const char *item, qint64 qty, bool strict = true)
+class StockMutationTest : public ::testing::Test
 {
-    AtomicStockMutation m;
-    m.item = QString::fromLatin1(item);
-    m.qty = qty;
-    m.createdAt = 1700000000;
-    m.note = QStringLiteral("Produksi PRD-250617001");
-    m.production = QStringLiteral("batch-1");
-    m.strict = strict;
-    return m;
-}
-
-void seed(TestDatabase &db, const char *item, qint64 qty, const char *branch = nullptr)
-{
-    db.connection().execute(QStringLiteral("INSERT INTO stocks (item, type, qty, stock, created_at, branch) "
-                                           "VALUES (?, 'In', ?, ?, 1, ?)"),
-                            {QString::fromLatin1(item), qty, qty,
-                             branch ? SqlValue(QString::fromLatin1(branch)) : SqlValue()});
-}
-
-QList<qint64> stockColumn(TestDatabase &db, const char *item)
-{
-    QList<qint64> out;
-    for (const ResultRow &row : db.connection().select(
-             QStringLiteral("SELECT stock FROM stocks WHERE item = ? AND created_at = 1700000000 ORDER BY id"),
-             {QString::fromLatin1(item)})) {
-        out << row.at(0).toInt();
+protected:
+    // A movement already in the ledger.
+    void seed(const QString &item, qint64 qty, std::optional<QString> branch = std::nullopt,
+              bool deleted = false)
+    {
+        db.connection().execute(
+            QStringLiteral("INSERT INTO stocks (item, type, qty, stock, created_at, branch, "
+                           "is_deleted) VALUES (?, 'In', ?, 0, 1, ?, ?)"),
+            {item, qty, branch, deleted});
     }
-    return out;
+
+    [[nodiscard]] qint64 rowCount()
+    {
+        return db.connection().scalar(QStringLiteral("SELECT COUNT(*) FROM stocks")).toInt();
+    }
+
+    [[nodiscard]] QList<Stock> rowsOf(const QList<qint64> &ids)
+    {
+        QList<Stock> rows;
+        for (const qint64 id : ids)
+            rows << db.stocks().select(db.connection(), QStringLiteral("id = ?"), {id}).value(0);
+        return rows;
+    }
+
+    QList<qint64> apply(const QList<AtomicStockMutation> &mutations)
+    {
+        return db.transaction([&] { return applyAtomicStockMutations(db, mutations); });
+    }
+
+    void setBranch(const QString &branch)
+    {
+        db.setStockBranchResolver([branch] { return std::optional<QString>(branch); });
+    }
+
+    AppDatabase db{makeTestDatabase()};
+};
+
+AtomicStockMutation take(const QString &item, qint64 qty, bool strict = true)
+{
+    return AtomicStockMutation{.item = item, .qty = qty, .createdAt = 1700000000,
+                               .note = QStringLiteral("Produksi PRD-240101001"),
+                               .orders = std::nullopt, .production = QStringLiteral("prd1"),
+                               .strict = strict};
 }
 
-qint64 rowCount(TestDatabase &db)
+QList<qint64> stockColumn(const QList<Stock> &rows)
 {
-    return db.connection().scalar(QStringLiteral("SELECT COUNT(*) FROM stocks")).toInt();
+    QList<qint64> values;
+    for (const Stock &row : rows)
+        values << row.stock;
+    return values;
 }
 
 } // namespace
 
-TEST(StockMutationTest, EmptyOrAllZeroListsWriteNothing)
+TEST_F(StockMutationTest, NothingToMoveRunsNoStatement)
 {
-    TestDatabase db;
-    EXPECT_TRUE(applyAtomicStockMutations(db, {}).isEmpty());
-    EXPECT_TRUE(applyAtomicStockMutations(db, {take("a", 0), take("b", 0)}).isEmpty());
-    EXPECT_EQ(rowCount(db), 0);
+    // Any statement on this database would fail.
+    AppDatabase unopenable(
+        openConnection([]() -> QString { throw AppException(QStringLiteral("no folder")); }));
+    EXPECT_TRUE(applyAtomicStockMutations(unopenable, {}).isEmpty());
+    EXPECT_TRUE(applyAtomicStockMutations(unopenable, {take(QStringLiteral("a"), 0),
+                                                       take(QStringLiteral("b"), 0, false)})
+                    .isEmpty());
 }
 
-TEST(StockMutationTest, NettingCoversALaterPutIn)
+TEST_F(StockMutationTest, RowsCarryRunningBalancesAndTheMovementFields)
 {
-    TestDatabase db;
-    seed(db, "a", 5);
-    const QList<qint64> ids = applyAtomicStockMutations(db, {take("a", -8), take("a", 4)});
-    EXPECT_EQ(ids.size(), 2);
-    EXPECT_EQ(stockColumn(db, "a"), (QList<qint64>{-3, 1}));
-    const auto rows = db.connection().select(
-        QStringLiteral("SELECT type, note, production, stock_card, branch, orders FROM stocks WHERE id = ?"), {ids[0]});
-    EXPECT_EQ(rows[0].at(0).toText(), QStringLiteral("Out"));
-    EXPECT_EQ(rows[0].at(1).toText(), QStringLiteral("Produksi PRD-250617001"));
-    EXPECT_EQ(rows[0].at(2).toText(), QStringLiteral("batch-1"));
-    EXPECT_TRUE(rows[0].at(3).isNull());
-    EXPECT_TRUE(rows[0].at(4).isNull());
-    EXPECT_TRUE(rows[0].at(5).isNull());
+    seed(QStringLiteral("a"), 10);
+    seed(QStringLiteral("a"), 50, std::nullopt, true); // deleted rows do not count
+    const QList<qint64> ids = apply({
+        AtomicStockMutation{.item = QStringLiteral("a"), .qty = -3, .createdAt = 1700000100,
+                            .note = QStringLiteral("Penjualan SO-240101001"),
+                            .orders = QStringLiteral("o1"), .production = std::nullopt,
+                            .strict = false},
+        AtomicStockMutation{.item = QStringLiteral("b"), .qty = 0, .createdAt = 1,
+                            .note = std::nullopt, .orders = std::nullopt,
+                            .production = std::nullopt, .strict = true},
+        AtomicStockMutation{.item = QStringLiteral("a"), .qty = -2, .createdAt = 1700000100,
+                            .note = QStringLiteral("Penjualan SO-240101001"),
+                            .orders = QStringLiteral("o1"), .production = std::nullopt,
+                            .strict = false},
+        take(QStringLiteral("c"), 4),
+    });
+    ASSERT_EQ(ids.size(), 3);
+    EXPECT_LT(ids.at(0), ids.at(1));
+    EXPECT_LT(ids.at(1), ids.at(2));
+
+    const QList<Stock> rows = rowsOf(ids);
+    EXPECT_EQ(stockColumn(rows), (QList<qint64>{7, 5, 4}));
+    const Stock &sale = rows.at(0);
+    EXPECT_EQ(sale.item, QStringLiteral("a"));
+    EXPECT_EQ(sale.type, QStringLiteral("Out"));
+    EXPECT_EQ(sale.qty, -3);
+    EXPECT_EQ(sale.note, QStringLiteral("Penjualan SO-240101001"));
+    EXPECT_EQ(sale.createdAt, 1700000100);
+    EXPECT_EQ(sale.orders, QStringLiteral("o1"));
+    EXPECT_EQ(sale.production, std::nullopt);
+    EXPECT_EQ(sale.stockCard, std::nullopt);
+    EXPECT_EQ(sale.branch, std::nullopt);
+    EXPECT_EQ(sale.unit, std::nullopt);
+    EXPECT_EQ(sale.sourceQty, std::nullopt);
+    EXPECT_EQ(sale.conversionFactor, std::nullopt);
+    EXPECT_FALSE(sale.isDeleted);
+    EXPECT_EQ(rows.at(2).type, QStringLiteral("In"));
+    EXPECT_EQ(rows.at(2).production, QStringLiteral("prd1"));
 }
 
-TEST(StockMutationTest, ShortagesAreReportedInOrderAndNothingIsWritten)
+TEST_F(StockMutationTest, ShortageCheckUsesTheNetOfGuardedItems)
 {
-    TestDatabase db;
-    seed(db, "a", 5);
-    seed(db, "b", 1);
-    seed(db, "ok", 100);
-    try {
-        applyAtomicStockMutations(db, {take("ok", -1), take("b", -3), take("a", -6)});
-        FAIL() << "expected a shortage";
-    } catch (const AtomicInsufficientStockException &e) {
-        EXPECT_EQ(e.shortages(), (QList<StockShortage>{{QStringLiteral("b"), 1, 3}, {QStringLiteral("a"), 5, 6}}));
-    }
-    EXPECT_EQ(rowCount(db), 3);
-}
-
-TEST(StockMutationTest, OnlyStrictNonZeroMutationsGuard)
-{
-    TestDatabase db;
-    seed(db, "a", 1);
-    // A strict zero does not guard the item; the non-strict take-out may overdraw.
-    applyAtomicStockMutations(db, {take("a", 0, true), take("a", -3, false)});
-    EXPECT_EQ(stockColumn(db, "a"), QList<qint64>{-2});
-    // Balance -2 with a strict put-in: no check fails.
-    applyAtomicStockMutations(db, {take("a", 3, true)});
-    EXPECT_EQ(stockColumn(db, "a"), (QList<qint64>{-2, 1}));
-    // Successive running balances for one item.
-    seed(db, "c", 10);
-    applyAtomicStockMutations(db, {take("c", -3, false), take("c", -2, false)});
-    EXPECT_EQ(stockColumn(db, "c"), (QList<qint64>{7, 5}));
-}
-
-TEST(StockMutationTest, BranchScopesBalanceAndStampsRows)
-{
-    TestDatabase db;
-    seed(db, "a", 5, "b1");
-    seed(db, "a", 7, "b2");
-    seed(db, "a", 3);
-    db.setBranch(QStringLiteral("b1"));
-    EXPECT_THROW(applyAtomicStockMutations(db, {take("a", -9)}), AtomicInsufficientStockException);
-    applyAtomicStockMutations(db, {take("a", -8)});
-    EXPECT_EQ(stockColumn(db, "a"), QList<qint64>{0});
-    EXPECT_EQ(db.connection().scalar(QStringLiteral("SELECT branch FROM stocks ORDER BY id DESC LIMIT 1")).toText(),
-              QStringLiteral("b1"));
-    // An id that fails the pattern counts as no branch: every row, no stamp.
-    db.setBranch(QStringLiteral("b1' OR 1=1 --"));
-    applyAtomicStockMutations(db, {take("a", -7)});
-    EXPECT_EQ(stockColumn(db, "a"), (QList<qint64>{0, 0}));
-    EXPECT_TRUE(db.connection().scalar(QStringLiteral("SELECT branch FROM stocks ORDER BY id DESC LIMIT 1")).isNull());
-}
-
-TEST(DatabaseContextTest, BranchFilterCases)
-{
-    TestDatabase db;
-    const struct { const char *name; std::optional<QString> branch; const char *filter; } cases[] = {
-        {"valid", QStringLiteral("b1"), " AND (branch IS NULL OR branch = 'b1')"},
-        {"empty", QString(), ""},
-        {"65 characters", QString(65, QLatin1Char('a')), ""},
-        {"quote", QStringLiteral("b'1"), ""},
-        {"blank", QStringLiteral("b 1"), ""},
-        {"none", std::nullopt, ""},
+    const struct
+    {
+        const char *name;
+        qint64 balance;
+        QList<AtomicStockMutation> mutations;
+        QList<qint64> stocks;
+    } cases[] = {
+        {"later put-in covers a strict take-out", 5,
+         {take(QStringLiteral("a"), -8), take(QStringLiteral("a"), 4)}, {-3, 1}},
+        {"overdrawn balance, strict put-in", -2, {take(QStringLiteral("a"), 3)}, {1}},
+        {"strict zero does not guard", 0,
+         {take(QStringLiteral("a"), -5, false), take(QStringLiteral("a"), 0, true)}, {-5}},
+        {"unguarded item may go below zero", 1, {take(QStringLiteral("a"), -4, false)}, {-3}},
+        {"exactly the balance", 6, {take(QStringLiteral("a"), -6)}, {0}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        db.setBranch(c.branch);
-        EXPECT_EQ(db.stockBranchFilter(), QString::fromLatin1(c.filter));
+        db.connection().execute(QStringLiteral("DELETE FROM stocks"));
+        seed(QStringLiteral("a"), c.balance);
+        EXPECT_EQ(stockColumn(rowsOf(apply(c.mutations))), c.stocks);
     }
-    const QString longId = QString(62, QLatin1Char('x')) + QStringLiteral("_-");
-    db.setBranch(longId);
-    EXPECT_EQ(db.activeStockBranch(), longId);
-    db.setBranch(QStringLiteral("b1"));
-    EXPECT_EQ(db.stockBranchFilter(QStringLiteral("s")), QStringLiteral(" AND (s.branch IS NULL OR s.branch = 'b1')"));
-    db.setResolver([]() -> std::optional<QString> { throw std::runtime_error("no container"); });
-    EXPECT_EQ(db.activeStockBranch(), std::nullopt);
-    EXPECT_EQ(db.stockBranchFilter(), QString());
 }
 
-TEST(DatabaseContextTest, WithStockBranchKeepsPresentFieldsAndFillsAbsent)
+TEST_F(StockMutationTest, AnyShortageWritesNothingAndListsEveryShortItem)
 {
-    TestDatabase db;
-    db.setBranch(QStringLiteral("b1"));
-    StocksCompanion presentNull;
-    presentNull.branch = Value<QString>(std::nullopt);
-    EXPECT_TRUE(db.withStockBranch(presentNull).branch.isNull());
-    EXPECT_EQ(db.withStockBranch(StocksCompanion()).branch.value(), QStringLiteral("b1"));
-    db.setBranch(std::nullopt);
-    const StocksCompanion filled = db.withStockBranch(StocksCompanion());
-    EXPECT_TRUE(filled.branch.isPresent());
-    EXPECT_TRUE(filled.branch.isNull());
+    seed(QStringLiteral("plenty"), 100);
+    seed(QStringLiteral("b"), 5);
+    seed(QStringLiteral("a"), 1);
+    const qint64 before = rowCount();
+
+    try {
+        db.transaction([&] {
+            db.connection().execute(QStringLiteral(
+                "INSERT INTO productions (id, number, item, mode, qty, created_at) VALUES "
+                "('prd1', 'PRD-240101001', 'out', 'stock', 1, 1)"));
+            applyAtomicStockMutations(db, {take(QStringLiteral("plenty"), -10),
+                                           take(QStringLiteral("b"), -6),
+                                           take(QStringLiteral("a"), -2, false),
+                                           take(QStringLiteral("a"), -1),
+                                           take(QStringLiteral("b"), 0)});
+        });
+        FAIL() << "expected a shortage";
+    } catch (const AtomicInsufficientStockException &error) {
+        const QList<StockShortage> expected = {{QStringLiteral("b"), 5, 6},
+                                               {QStringLiteral("a"), 1, 3}};
+        EXPECT_EQ(error.shortages(), expected);
+    }
+    EXPECT_EQ(rowCount(), before);
+    // The caller's own writes roll back with it.
+    EXPECT_EQ(db.connection().scalar(QStringLiteral("SELECT COUNT(*) FROM productions")).toInt(),
+              0);
+}
+
+TEST_F(StockMutationTest, ActiveBranchScopesBalancesAndStampsRows)
+{
+    seed(QStringLiteral("a"), 5, QStringLiteral("b1"));
+    seed(QStringLiteral("a"), 7, QStringLiteral("b2"));
+    seed(QStringLiteral("a"), 2);
+
+    setBranch(QStringLiteral("b1"));
+    try {
+        apply({take(QStringLiteral("a"), -8)});
+        FAIL() << "rows of branch b2 must not count";
+    } catch (const AtomicInsufficientStockException &error) {
+        EXPECT_EQ(error.shortages(), (QList<StockShortage>{{QStringLiteral("a"), 7, 8}}));
+    }
+    const QList<Stock> scoped = rowsOf(apply({take(QStringLiteral("a"), -7)}));
+    EXPECT_EQ(scoped.first().stock, 0);
+    EXPECT_EQ(scoped.first().branch, QStringLiteral("b1"));
+
+    // An id that fails the pattern means no branch: every row counts, new rows carry none.
+    setBranch(QStringLiteral("b1' OR '1'='1"));
+    const QList<Stock> unscoped = rowsOf(apply({take(QStringLiteral("a"), -1)}));
+    EXPECT_EQ(unscoped.first().stock, 6);
+    EXPECT_EQ(unscoped.first().branch, std::nullopt);
+}
+
+TEST_F(StockMutationTest, BalanceQueryReadsAnIndexNotTheTable)
+{
+    for (const bool scoped : {false, true}) {
+        SCOPED_TRACE(scoped ? "with a branch" : "without a branch");
+        if (scoped)
+            setBranch(QStringLiteral("b1"));
+        QStringList plan;
+        for (const ResultRow &row : db.connection().select(
+                 QStringLiteral("EXPLAIN QUERY PLAN SELECT COALESCE(SUM(qty),0) AS bal FROM "
+                                "stocks WHERE item = ? AND is_deleted != 1")
+                     + db.stockBranchFilter(),
+                 {QStringLiteral("a")}))
+            plan << row.value(QStringLiteral("detail")).toText();
+        const QString text = plan.join(QLatin1Char('\n'));
+        EXPECT_TRUE(text.contains(QStringLiteral("USING COVERING INDEX idx_stocks_item")))
+            << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("SCAN"))) << text.toStdString();
+    }
 }

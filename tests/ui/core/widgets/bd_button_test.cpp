@@ -3,9 +3,7 @@
 #include "core/theme/app_theme.h"
 
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QImage>
-#include <QPixmap>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
@@ -74,28 +72,6 @@ TEST(BdButtonTest, ExpandsToTheRowUnlessToldToFitItsContent)
     EXPECT_GT(wide->width(), 600);
 }
 
-TEST(BdButtonTest, AButtonWithAnIconFitsItsWholeLabel)
-{
-    AppTheme::light().apply();
-    BdButton button(QStringLiteral("Coba Lagi"));
-    button.setOnPressed([] {});
-    button.setExpand(false);
-    QPixmap glyph(20, 20);
-    glyph.fill(Qt::black);
-    button.setIcon(QIcon(glyph));
-    button.resize(button.sizeHint());
-    button.show();
-    QStyleOptionButton option;
-    option.initFrom(&button);
-    option.text = button.text();
-    option.icon = button.icon();
-    option.iconSize = button.iconSize();
-    const int room
-        = button.style()->subElementRect(QStyle::SE_PushButtonContents, &option, &button).width()
-          - button.iconSize().width() - 8;
-    EXPECT_GE(room, button.fontMetrics().horizontalAdvance(button.text()));
-}
-
 TEST(BdButtonTest, FilledVariantsPaintTheirColours)
 {
     AppTheme::light().apply();
@@ -130,4 +106,27 @@ TEST(BdButtonTest, LongLabelIsCutWithAnEllipsisNotOverflowing)
     row.show();
     EXPECT_LE(button->width(), 120);
     EXPECT_LT(button->minimumSizeHint().width(), button->sizeHint().width());
+}
+
+TEST(BdButtonTest, ContentWideButtonWithIconShowsItsWholeLabel)
+{
+    AppTheme::light().apply();
+    QPixmap glyph(20, 20);
+    glyph.fill(Qt::black);
+    BdButton button(QStringLiteral("Coba lagi"));
+    button.setIcon(QIcon(glyph));
+    button.setOnPressed([] {});
+    button.setExpand(false);
+    button.resize(button.sizeHint());
+    button.show();
+    QStyleOptionButton option;
+    option.initFrom(&button);
+    option.text = button.text();
+    option.icon = button.icon();
+    option.iconSize = button.iconSize();
+    const QRect content = button.style()->subElementRect(QStyle::SE_PushButtonContents, &option,
+                                                         &button);
+    // The label is drawn beside the icon and an 8-px gap.
+    EXPECT_GE(content.width() - AppTheme::iconSize - 8,
+              button.fontMetrics().horizontalAdvance(button.text()));
 }

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "core/providers/provider_container.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+// The device's cache of files from the cloud server's file store (pictures and other files).
+class AssetCache
+{
+public:
+    virtual ~AssetCache() = default;
+
+    // The cloud server's base address; a stored file is this followed by "/assets/<file id>".
+    [[nodiscard]] virtual QString baseUrl() const = 0;
+    // The file at `url`, from the device when it is cached and fresh, else downloaded. Blocks:
+    // call it off the GUI thread; safe from several threads. Throws when it can be neither.
+    [[nodiscard]] virtual QByteArray fetch(const QString &url) = 0;
+};
+
+// The asset cache of the cloud client. Null until the cloud client provides one: pictures
+// stored on the cloud then show their fallback.
+extern const Provider<std::shared_ptr<AssetCache>> directusAssetCacheProvider;

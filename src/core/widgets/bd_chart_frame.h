@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QFont>
+
+class QColor;
+class QPainter;
+class QString;
+class QVariantAnimation;
+class QWidget;
+
+// What the line and bar charts share: the entrance animation, the label font, the grid and the
+// placed labels.
+namespace BdChartFrame {
+
+inline constexpr double labelPixelSize = 10;
+
+// Runs 0 to 1 once with an ease-out cubic curve, repainting `chart` on every step.
+[[nodiscard]] QVariantAnimation *entrance(QWidget *chart, int durationMs);
+// Starts the entrance the first time the chart shows.
+void startOnce(QVariantAnimation *entrance);
+
+[[nodiscard]] QFont labelFont();
+// One line of label text at line height 1.0.
+[[nodiscard]] double labelHeight();
+
+// Grid lines at 0, 50 and 100 % of the plot height, across the whole width.
+void paintGrid(QPainter &painter, double width, double plotHeight);
+// The label centred under x, kept inside the chart, its top at the label row.
+void paintLabel(QPainter &painter, const QString &text, double centreX, double chartWidth,
+                double plotHeight);
+
+} // namespace BdChartFrame

@@ -1,0 +1,28 @@
+#include "data/local/loyalty_pending_exception.h"
+
+#include "data/local/database_connection.h"
+#include "data/local/database_context.h"
+#include "data/local/tables/loyalty_rules.h"
+
+LoyaltyPendingException::LoyaltyPendingException(const QString &requestId)
+    : AppException(QStringLiteral("Hasil pembayaran belum pasti. Pulihkan transaksi ") + requestId
+                   + QStringLiteral(" sebelum membuat pembayaran baru."))
+    , m_requestId(requestId)
+{
+}
+
+void assertLoyaltySettled(DatabaseContext &db)
+{
+    const QString done = LoyaltyCheckoutStateX::storageName(LoyaltyCheckoutState::Done);
+    const QString failed = LoyaltyCheckoutStateX::storageName(LoyaltyCheckoutState::Failed);
+    const QList<ResultRow> rows = db.connection().select(QStringLiteral(
+        "SELECT id, state, local_committed FROM loyalty_checkouts ORDER BY created_at, rowid"));
+    for (const ResultRow &row : rows) {
+        const QString state = row.value(QStringLiteral("state")).toText();
+        const bool committed = row.value(QStringLiteral("local_committed")).toBool();
+        // A failed request that never committed locally changed nothing on either side.
+        const bool settled = state == done || (state == failed && !committed);
+        if (!settled)
+            throw LoyaltyPendingException(row.value(QStringLiteral("id")).toText());
+    }
+}

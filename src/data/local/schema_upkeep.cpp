@@ -1,0 +1,166 @@
+#include "data/local/schema_upkeep.h"
+
+#include "data/local/database_connection.h"
+#include "data/local/schema_registry.h"
+
+#include <QtGlobal>
+
+#include <initializer_list>
+
+namespace {
+
+void createTables(DatabaseConnection &db, std::initializer_list<TableId> tables)
+{
+    for (const TableId id : tables) {
+        const TableInfo &table = Schema::table(id);
+        if (!SchemaUpkeep::tableExists(db, QString::fromLatin1(table.name)))
+            db.execute(Schema::createTableSql(table));
+    }
+}
+
+void addColumns(DatabaseConnection &db, TableId id, std::initializer_list<const char *> columns)
+{
+    const TableInfo &table = Schema::table(id);
+    const QString tableName = QString::fromLatin1(table.name);
+    for (const char *name : columns) {
+        const QString column = QString::fromLatin1(name);
+        Q_ASSERT(table.columnIndex(column) >= 0);
+        if (!SchemaUpkeep::columnExists(db, tableName, column))
+            db.execute(Schema::addColumnSql(table, table.columns[table.columnIndex(column)]));
+    }
+}
+
+void createIndexes(DatabaseConnection &db, std::initializer_list<const char *> names)
+{
+    for (const char *name : names) {
+        const IndexInfo *index = Schema::findIndex(QString::fromLatin1(name));
+        Q_ASSERT(index);
+        try {
+            db.execute(Schema::createIndexSql(*index));
+        } catch (const DatabaseException &error) {
+            // A file written before the index existed may already hold rows that break it. The
+            // database must still open; the index is tried again at the next open.
+            if (!index->unique || !error.isConstraintViolation())
+                throw;
+            qWarning("Index %s left out: %s", name, qUtf8Printable(error.message()));
+        }
+    }
+}
+
+void createHelpTables(DatabaseConnection &db)
+{
+    db.execute(Schema::createTableSql(Schema::table(TableId::HelpCategories)));
+    db.execute(Schema::createTableSql(Schema::table(TableId::HelpArticles)));
+}
+
+} // namespace
+
+bool SchemaUpkeep::tableExists(DatabaseConnection &db, const QString &table)
+{
+    const QString sql =
+        QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name = ?");
+    return !db.select(sql, {table}).isEmpty();
+}
+
+bool SchemaUpkeep::columnExists(DatabaseConnection &db, const QString &table,
+                                const QString &column)
+{
+    // The table name is always one of the registry's fixed names.
+    for (const ResultRow &row : db.select(QStringLiteral("PRAGMA table_info(%1)").arg(table))) {
+        if (row.value(QStringLiteral("name")).toText() == column)
+            return true;
+    }
+    return false;
+}
+
+void SchemaUpkeep::ensureSchema(DatabaseConnection &db)
+{
+    if (!tableExists(db, QStringLiteral("purchase")))
+        return;
+
+    createTables(db, {TableId::LoyaltyPrograms, TableId::LoyaltyAccounts,
+                      TableId::LoyaltyTransactions, TableId::LoyaltyCheckouts});
+    addColumns(db, TableId::Orders,
+               {"loyalty_state", "loyalty_reason", "loyalty_account", "loyalty_program",
+                "loyalty_program_version", "loyalty_earned", "loyalty_redeemed",
+                "loyalty_discount_amount"});
+
+    createTables(db, {TableId::Suppliers});
+    addColumns(db, TableId::Purchase, {"supplier"});
+    addColumns(db, TableId::Suppliers, {"email", "address", "website"});
+
+    createTables(db, {TableId::OrderAttachments});
+    createIndexes(db, {"idx_order_attachments_order"});
+
+    createTables(db, {TableId::JobStatuses, TableId::JobStatusLogs});
+    addColumns(db, TableId::Orders, {"job_status", "promised_at"});
+    createIndexes(db, {"idx_orders_job_status", "idx_job_status_logs_order"});
+
+    createTables(db, {TableId::DiningTables});
+    addColumns(db, TableId::Orders,
+               {"dining_table", "order_type", "tax_percentage", "tax_amount",
+                "service_charge_percentage", "service_charge_amount", "branch"});
+
+    createTables(db, {TableId::MeasurementUnits, TableId::ProductUnitConversions});
+    addColumns(db, TableId::Products, {"unit"});
+    addColumns(db, TableId::PurchaseItems, {"unit", "conversion_factor", "base_qty"});
+    addColumns(db, TableId::Stocks, {"unit", "source_qty", "conversion_factor", "branch"});
+
+    createTables(db, {TableId::ProductionRecipes, TableId::ProductionRecipeItems,
+                      TableId::Productions, TableId::ProductionMaterials});
+    addColumns(db, TableId::Stocks, {"orders", "production"});
+    addColumns(db, TableId::Items, {"item_role"});
+    addColumns(db, TableId::ProductionRecipes, {"auto_update_cost"});
+    addColumns(db, TableId::Productions, {"cost_auto_updated"});
+
+    db.execute(QStringLiteral("UPDATE items SET item_role = 'sellable' WHERE item_role IS NULL OR "
+                              "item_role NOT IN ('sellable','raw_material')"));
+    db.execute(QStringLiteral(
+        "UPDATE items SET item_role = 'raw_material', stock_enabled = 1, price = 0 WHERE id IN "
+        "(SELECT ri.material_item FROM production_recipe_items ri JOIN production_recipes r ON "
+        "r.id = ri.recipe WHERE ri.is_deleted = 0 AND r.is_deleted = 0 AND r.is_active = 1)"));
+
+    createIndexes(db, {"idx_items_role_active", "idx_production_recipe_item_active",
+                       "idx_production_recipe_material_active",
+                       "idx_production_recipe_items_recipe", "idx_productions_created",
+                       "idx_productions_order", "idx_production_materials_production",
+                       "idx_stocks_order_active", "idx_stocks_production_active",
+                       "idx_units_name_active", "idx_product_units_active",
+                       "idx_product_units_product"});
+
+    db.execute(QStringLiteral(
+        "UPDATE orders SET branch = (SELECT dining_tables.branch FROM dining_tables WHERE "
+        "dining_tables.id = orders.dining_table) WHERE branch IS NULL AND dining_table IS NOT "
+        "NULL"));
+
+    createIndexes(db, {"idx_orders_branch_status", "idx_dining_tables_branch_active",
+                       "idx_dining_tables_branch_name", "idx_orders_dining_table_status",
+                       "idx_orders_order_type_status", "idx_orders_active_dining_table",
+                       "idx_stocks_item_active", "idx_stocks_item_branch_active"});
+
+    // The indexes the application's own queries added on top of those above; each is created
+    // only when missing, like the rest.
+    for (const IndexInfo &index : Schema::indexes()) {
+        if (!db.scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"),
+                       {QString::fromLatin1(index.name)})
+                 .isNull()) {
+            continue;
+        }
+        createIndexes(db, {index.name});
+    }
+}
+
+void SchemaUpkeep::migrate(DatabaseConnection &db)
+{
+    const qint64 stored = db.scalar(QStringLiteral("PRAGMA user_version")).toInt();
+    // A file without a stored version gets nothing: its tables come from the template.
+    if (stored != 0 && stored != Schema::version) {
+        if (stored < 2)
+            createHelpTables(db);
+        ensureSchema(db);
+    }
+    db.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+    ensureSchema(db);
+    if (stored != Schema::version)
+        db.execute(QStringLiteral("PRAGMA user_version = %1").arg(Schema::version));
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+class DatabaseConnection;
+
+// Brings a main database file of any earlier release to the current schema. Every step adds only
+// what is missing, so the pass runs at every open.
+namespace SchemaUpkeep {
+
+// The migration run when the connection opens: nothing for a file without a stored version,
+// the help tables (below version 2) and the pass for any other version than the current one,
+// then foreign keys on and the pass again; the current version is stored only when all of it
+// succeeded. Throws DatabaseException; what ran before the failure stays committed.
+void migrate(DatabaseConnection &db);
+
+// The repair pass. Does nothing to a file without the table "purchase". A unique index that the
+// rows already break is left out (the next open tries again); any other failure throws.
+void ensureSchema(DatabaseConnection &db);
+
+[[nodiscard]] bool tableExists(DatabaseConnection &db, const QString &table);
+[[nodiscard]] bool columnExists(DatabaseConnection &db, const QString &table,
+                                const QString &column);
+
+} // namespace SchemaUpkeep

@@ -1,0 +1,284 @@
+#include "core/pagination/paged_notifier_mixin.h"
+
+#include "core/utils/app_exception.h"
+
+#include <QCoreApplication>
+#include <QPromise>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <numeric>
+
+namespace {
+
+struct Request
+{
+    int limit = 0;
+    int offset = 0;
+    bool operator==(const Request &) const = default;
+};
+
+// A list over `rows`. Each page waits in `pending` until the test answers it, unless `autoAnswer`.
+class FakePaged final : public PagedAsyncNotifier<int>
+{
+public:
+    explicit FakePaged(int rowCount) { setRowCount(rowCount); }
+
+    void setRowCount(int count, int first = 0)
+    {
+        rows.resize(count);
+        std::iota(rows.begin(), rows.end(), first);
+    }
+
+    // Answers the oldest page still waiting with the rows it asked for.
+    void answer(int which = 0)
+    {
+        auto entry = pending.takeAt(which);
+        entry.promise->start();
+        entry.promise->addResult(rows.mid(entry.request.offset, entry.request.limit));
+        entry.promise->finish();
+        QCoreApplication::sendPostedEvents();
+    }
+
+    void fail(int which = 0)
+    {
+        auto entry = pending.takeAt(which);
+        entry.promise->start();
+        entry.promise->setException(
+            std::make_exception_ptr(AppException(QStringLiteral("Gagal memuat data"))));
+        entry.promise->finish();
+        QCoreApplication::sendPostedEvents();
+    }
+
+    QList<int> rows;
+    QList<Request> requests;
+    bool autoAnswer = false;
+
+protected:
+    QFuture<QList<int>> fetchPage(int limit, int offset) override
+    {
+        requests.append({limit, offset});
+        auto promise = std::make_shared<QPromise<QList<int>>>();
+        QFuture<QList<int>> future = promise->future();
+        pending.append({{limit, offset}, promise});
+        if (autoAnswer)
+            answer(int(pending.size()) - 1);
+        return future;
+    }
+
+private:
+    struct Pending
+    {
+        Request request;
+        std::shared_ptr<QPromise<QList<int>>> promise;
+    };
+    QList<Pending> pending;
+};
+
+const PagedState<int> &paged(const FakePaged &list)
+{
+    return list.state().value();
+}
+
+QList<int> range(int from, int count)
+{
+    QList<int> out(count);
+    std::iota(out.begin(), out.end(), from);
+    return out;
+}
+
+} // namespace
+
+TEST(PagedNotifierMixinTest, PagesUntilAPageIsShort)
+{
+    const struct {
+        const char *name;
+        int rows;
+        bool firstHasMore;
+        QList<Request> requests;
+    } cases[] = {
+        {"49 rows: one request", 49, false, {{50, 0}}},
+        {"50 rows: an empty second page ends it", 50, true, {{50, 0}, {50, 50}}},
+        {"120 rows: three pages", 120, true, {{50, 0}, {50, 50}, {50, 100}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePaged list(c.rows);
+        list.autoAnswer = true;
+        list.reload();
+        QCoreApplication::sendPostedEvents();
+        ASSERT_TRUE(list.state().hasValue());
+        EXPECT_EQ(paged(list).hasMore, c.firstHasMore);
+        for (int i = 0; i < 5; ++i) {
+            list.loadMore();
+            QCoreApplication::sendPostedEvents();
+        }
+        EXPECT_EQ(list.requests, c.requests);
+        EXPECT_EQ(paged(list).items, range(0, c.rows));
+        EXPECT_FALSE(paged(list).hasMore);
+        EXPECT_FALSE(paged(list).loadingMore);
+    }
+}
+
+TEST(PagedNotifierMixinTest, FirstPageLoadsThenFailsAsTheListState)
+{
+    FakePaged list(10);
+    EXPECT_TRUE(list.state().isLoading());
+    list.loadMore(); // nothing to extend yet
+    EXPECT_TRUE(list.requests.isEmpty());
+
+    list.reload();
+    EXPECT_TRUE(list.state().isLoading());
+    list.fail();
+    EXPECT_TRUE(list.state().hasError());
+    EXPECT_EQ(list.state().errorText(), QStringLiteral("Gagal memuat data"));
+    list.loadMore();
+    EXPECT_EQ(list.requests.size(), 1);
+
+    list.reload(); // the retry
+    EXPECT_TRUE(list.state().isLoading());
+    list.answer();
+    EXPECT_FALSE(list.state().hasError());
+    EXPECT_EQ(paged(list).items, range(0, 10));
+}
+
+TEST(PagedNotifierMixinTest, SecondLoadMoreWhileOneRunsAsksForNothing)
+{
+    FakePaged list(120);
+    list.reload();
+    list.answer();
+    QSignalSpy changed(&list, &ChangeNotifier::changed);
+
+    list.loadMore();
+    EXPECT_TRUE(paged(list).loadingMore);
+    EXPECT_EQ(paged(list).items.size(), 50); // the loaded rows stay while the page loads
+    list.loadMore();
+    EXPECT_EQ(list.requests, (QList<Request>{{50, 0}, {50, 50}}));
+    EXPECT_EQ(changed.size(), 1);
+
+    list.answer();
+    EXPECT_EQ(paged(list).items, range(0, 100));
+    EXPECT_TRUE(paged(list).hasMore);
+    EXPECT_FALSE(paged(list).loadingMore);
+}
+
+TEST(PagedNotifierMixinTest, FailedFurtherPageKeepsTheRowsAndIsAskedAgainAtTheSameOffset)
+{
+    FakePaged list(120);
+    list.reload();
+    list.answer();
+    list.loadMore();
+    list.fail();
+
+    EXPECT_FALSE(list.state().hasError());
+    EXPECT_EQ(paged(list).items, range(0, 50));
+    EXPECT_TRUE(paged(list).hasMore);
+    EXPECT_FALSE(paged(list).loadingMore);
+
+    list.loadMore();
+    EXPECT_EQ(list.requests.last(), (Request{50, 50}));
+    list.answer();
+    EXPECT_EQ(paged(list).items, range(0, 100));
+}
+
+TEST(PagedNotifierMixinTest, FurtherPageAskedBeforeAReloadNeverLandsOnTheReloadedList)
+{
+    // The reload lands first: the old page arrives later and must change nothing.
+    {
+        FakePaged list(120);
+        list.reload();
+        list.answer();
+        list.loadMore();        // old list, offset 50: waits
+        list.setRowCount(120, 1000);
+        list.reload();          // the list changed underneath
+        EXPECT_EQ(paged(list).items, range(0, 50)); // still shown while reloading
+        list.answer(1);         // the new first page
+        ASSERT_EQ(paged(list).items, range(1000, 50));
+        EXPECT_FALSE(paged(list).loadingMore);
+
+        QSignalSpy changed(&list, &ChangeNotifier::changed);
+        list.answer(0);         // the old further page
+        EXPECT_EQ(changed.size(), 0);
+        EXPECT_EQ(paged(list).items, range(1000, 50));
+        EXPECT_TRUE(paged(list).hasMore);
+        EXPECT_FALSE(paged(list).loadingMore);
+
+        list.loadMore();        // the new list pages on from its own rows
+        EXPECT_EQ(list.requests.last(), (Request{50, 50}));
+        list.answer();
+        EXPECT_EQ(paged(list).items, range(1000, 100));
+    }
+    // The old page lands (or fails) while the reload runs: the reload still decides.
+    for (const bool oldPageFails : {false, true}) {
+        SCOPED_TRACE(oldPageFails ? "old page fails" : "old page succeeds");
+        FakePaged list(120);
+        list.reload();
+        list.answer();
+        list.loadMore();
+        list.setRowCount(30, 1000);
+        list.reload();
+        if (oldPageFails)
+            list.fail(0);
+        else
+            list.answer(0);
+        EXPECT_EQ(paged(list).items, range(0, 50));
+        list.answer();
+        EXPECT_EQ(paged(list).items, range(1000, 30));
+        EXPECT_FALSE(paged(list).hasMore);
+        EXPECT_FALSE(paged(list).loadingMore);
+    }
+}
+
+TEST(PagedNotifierMixinTest, OnlyTheLatestReloadPublishes)
+{
+    FakePaged list(120);
+    list.reload();
+    list.setRowCount(10, 500);
+    list.reload();
+    list.answer(1);
+    EXPECT_EQ(paged(list).items, range(500, 10));
+    list.answer(0); // the first reload's page, asked of the old rows
+    EXPECT_EQ(paged(list).items, range(500, 10));
+    EXPECT_FALSE(list.state().isLoading());
+}
+
+namespace {
+
+const Provider<std::shared_ptr<ValueNotifier<int>>> revisionProvider(
+    QStringLiteral("revisionProvider"),
+    [](ProviderRef &) { return std::make_shared<ValueNotifier<int>>(0); });
+
+// A list provider that watches one change signal, as the feature lists do.
+const NotifierProvider<FakePaged> fakePagedProvider(
+    QStringLiteral("fakePagedProvider"),
+    [](ProviderRef &ref) {
+        ref.watch(revisionProvider);
+        return buildPagedNotifier<FakePaged>(ref, [] { return std::make_shared<FakePaged>(70); });
+    },
+    true);
+
+} // namespace
+
+TEST(PagedNotifierMixinTest, ChangedSignalReloadsFromTheFirstPageKeepingRowsOnScreen)
+{
+    ProviderContainer container;
+    std::shared_ptr<FakePaged> seen;
+    container.listen<std::shared_ptr<FakePaged>>(
+        fakePagedProvider, &container, [&seen](const auto &list) { seen = list; }, true);
+    std::shared_ptr<FakePaged> list = seen;
+    list->answer();
+    list->loadMore();
+    list->answer();
+    ASSERT_EQ(paged(*list).items.size(), 70);
+
+    container.read(revisionProvider)->set(1);
+    EXPECT_EQ(seen, list);
+    EXPECT_TRUE(list->state().isLoading());
+    EXPECT_EQ(paged(*list).items.size(), 70);
+    EXPECT_EQ(list->requests.last(), (Request{50, 0}));
+    list->answer();
+    EXPECT_EQ(paged(*list).items, range(0, 50));
+    EXPECT_TRUE(paged(*list).hasMore);
+}

@@ -1,0 +1,333 @@
+#include "data/local/app_database.h"
+
+#include "core/utils/app_exception.h"
+#include "data/local/open_connection.h"
+#include "test_database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <latch>
+#include <stdexcept>
+
+namespace {
+
+const QString kTemplate = QString::fromLatin1(AppDatabaseFile::templateResource);
+
+const char *const kIndexNames[] = {
+    "idx_order_attachments_order", "idx_orders_job_status", "idx_job_status_logs_order",
+    "idx_items_role_active", "idx_production_recipe_item_active",
+    "idx_production_recipe_material_active", "idx_production_recipe_items_recipe",
+    "idx_productions_created", "idx_productions_order", "idx_production_materials_production",
+    "idx_stocks_order_active", "idx_stocks_production_active", "idx_units_name_active",
+    "idx_product_units_active", "idx_product_units_product", "idx_orders_branch_status",
+    "idx_dining_tables_branch_active", "idx_dining_tables_branch_name",
+    "idx_orders_dining_table_status", "idx_orders_order_type_status",
+    "idx_orders_active_dining_table", "idx_stocks_item_active", "idx_stocks_item_branch_active"};
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList schemaObjects(DatabaseConnection &db)
+{
+    QStringList objects;
+    for (const ResultRow &row : db.select(QStringLiteral(
+             "SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY type, name"))) {
+        objects << QStringList{row.at(0).toText(), row.at(1).toText(), row.at(2).toText(),
+                               row.at(3).toText()}
+                       .join(QLatin1Char('|'));
+    }
+    return objects;
+}
+
+QSet<QString> namesOf(DatabaseConnection &db, const QString &type)
+{
+    QSet<QString> names;
+    for (const ResultRow &row : db.select(
+             QStringLiteral("SELECT name FROM sqlite_master WHERE type = ? AND name NOT LIKE "
+                            "'sqlite_%'"),
+             {type}))
+        names << row.at(0).toText();
+    return names;
+}
+
+struct FakeDao
+{
+    explicit FakeDao(AppDatabase &db)
+        : db(db)
+    {
+        ++built;
+    }
+
+    AppDatabase &db;
+    static inline std::atomic<int> built = 0;
+};
+
+} // namespace
+
+TEST(AppDatabaseTest, TemplateIsCopiedWholeAndNeverOverAnExistingFile)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("support/nested"));
+    const QString path = QDir(folder).filePath(QStringLiteral("brindo.db"));
+
+    EXPECT_TRUE(AppDatabaseFile::installTemplate(path));
+    const QByteArray expected = readAll(kTemplate);
+    ASSERT_FALSE(expected.isEmpty());
+    EXPECT_EQ(readAll(path), expected);
+    // Nothing is left under the temporary name.
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("brindo.db")});
+
+    QFile existing(path);
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    existing.write("kept");
+    existing.close();
+    EXPECT_FALSE(AppDatabaseFile::installTemplate(path));
+    EXPECT_EQ(readAll(path), QByteArray("kept"));
+}
+
+TEST(AppDatabaseTest, FirstStatementCreatesTheFileAtTheCurrentSchema)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("support"));
+    AppDatabase db(folder);
+    // Building the database touches nothing.
+    EXPECT_FALSE(QFileInfo::exists(folder));
+
+    DatabaseConnection &c = db.connection();
+    EXPECT_EQ(c.scalar(QStringLiteral("PRAGMA user_version")).toInt(), 15);
+    EXPECT_EQ(c.scalar(QStringLiteral("PRAGMA foreign_keys")).toInt(), 1);
+    QSet<QString> tables;
+    for (const TableInfo &table : Schema::tables())
+        tables << QString::fromLatin1(table.name);
+    EXPECT_EQ(tables.size(), 32);
+    EXPECT_EQ(namesOf(c, QStringLiteral("table")), tables);
+    QSet<QString> indexes;
+    for (const char *name : kIndexNames)
+        indexes << QString::fromLatin1(name);
+    EXPECT_EQ(indexes.size(), 23);
+    EXPECT_TRUE(namesOf(c, QStringLiteral("index")).contains(indexes));
+    const QStringList firstOpen = schemaObjects(c);
+    db.close();
+
+    AppDatabase again(folder);
+    EXPECT_EQ(schemaObjects(again.connection()), firstOpen);
+    EXPECT_EQ(again.connection().scalar(QStringLiteral("PRAGMA foreign_keys")).toInt(), 1);
+}
+
+TEST(AppDatabaseTest, AnExistingEmptyFileIsOpenedAsItIs)
+{
+    QTemporaryDir dir;
+    QFile empty(dir.filePath(QStringLiteral("brindo.db")));
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+
+    AppDatabase db(dir.path());
+    EXPECT_THROW((void)db.connection().scalar(QStringLiteral("SELECT COUNT(*) FROM stocks")),
+                 DatabaseException);
+    EXPECT_TRUE(namesOf(db.connection(), QStringLiteral("table")).isEmpty());
+}
+
+TEST(AppDatabaseTest, StatementsRacingBeforeTheFileExistsShareOneOpening)
+{
+    QTemporaryDir dir;
+    std::atomic<int> lookups = 0;
+    AppDatabase db(openConnection([&] {
+        ++lookups;
+        return dir.path();
+    }));
+
+    std::latch start(2);
+    auto count = [&] {
+        start.arrive_and_wait();
+        return db.connection().scalar(QStringLiteral("SELECT COUNT(*) FROM stocks")).toInt();
+    };
+    auto first = std::async(std::launch::async, count);
+    auto second = std::async(std::launch::async, count);
+    EXPECT_EQ(first.get(), 0);
+    EXPECT_EQ(second.get(), 0);
+    EXPECT_EQ(lookups.load(), 1);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("brindo.db")});
+}
+
+TEST(AppDatabaseTest, AFailedOpeningIsKeptUntilANewDatabaseIsBuilt)
+{
+    QTemporaryDir dir;
+    // A file where the folder should be: the folder cannot be made, the copy cannot be written.
+    const QString blocker = dir.filePath(QStringLiteral("blocker"));
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString folder = blocker + QStringLiteral("/support");
+
+    AppDatabase db(folder);
+    QString firstError;
+    try {
+        (void)db.connection().scalar(QStringLiteral("SELECT 1"));
+        FAIL() << "the opening should fail";
+    } catch (const AppException &error) {
+        firstError = error.userText();
+    }
+    EXPECT_FALSE(firstError.isEmpty());
+
+    ASSERT_TRUE(QFile::remove(blocker));
+    try {
+        db.transaction([] {});
+        FAIL() << "the failure should be kept";
+    } catch (const AppException &error) {
+        EXPECT_EQ(error.userText(), firstError);
+    }
+
+    AppDatabase rebuilt(folder);
+    EXPECT_EQ(rebuilt.connection().scalar(QStringLiteral("PRAGMA user_version")).toInt(), 15);
+}
+
+TEST(AppDatabaseTest, AFailedMigrationFailsOnlyTheStatementThatOpened)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("brindo.db"));
+    {
+        // The pass starts (purchase exists) and fails at the first column it adds to orders.
+        DatabaseConnection broken(path);
+        broken.execute(Schema::createTableSql(Schema::table(TableId::Purchase)));
+        broken.execute(QStringLiteral("PRAGMA user_version = 9"));
+    }
+
+    AppDatabase db(dir.path());
+    EXPECT_THROW((void)db.connection().scalar(QStringLiteral("SELECT 1")), DatabaseException);
+    {
+        DatabaseConnection repair(path);
+        EXPECT_EQ(repair.scalar(QStringLiteral("PRAGMA user_version")).toInt(), 9);
+        // What the failed run created is kept.
+        EXPECT_EQ(repair.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = "
+                                               "'loyalty_programs'"))
+                      .toInt(),
+                  1);
+        repair.executeScript(Schema::createScript());
+    }
+    EXPECT_EQ(db.connection().scalar(QStringLiteral("PRAGMA user_version")).toInt(), 15);
+}
+
+TEST(AppDatabaseTest, StatementsAfterCloseFail)
+{
+    AppDatabase db(makeTestDatabase());
+    EXPECT_EQ(db.connection().scalar(QStringLiteral("SELECT COUNT(*) FROM stocks")).toInt(), 0);
+    db.close();
+    EXPECT_THROW((void)db.connection().scalar(QStringLiteral("SELECT 1")), DatabaseException);
+}
+
+TEST(AppDatabaseTest, TablesAreListedInSchemaOrder)
+{
+    AppDatabase db(makeTestDatabase());
+    const QList<const TableBase *> entities = db.allSchemaEntities();
+    ASSERT_EQ(entities.size(), qsizetype(Schema::tables().size()));
+    for (qsizetype i = 0; i < entities.size(); ++i)
+        EXPECT_EQ(entities.at(i)->actualTableName(),
+                  QString::fromLatin1(Schema::tables()[size_t(i)].name));
+    EXPECT_EQ(db.stocks().actualTableName(), QStringLiteral("stocks"));
+    EXPECT_EQ(db.orderItems().actualTableName(), QStringLiteral("order_items"));
+    EXPECT_EQ(db.diningTables().actualTableName(), QStringLiteral("dining_tables"));
+}
+
+TEST(AppDatabaseTest, EachDaoIsBuiltOnceOnFirstUse)
+{
+    FakeDao::built = 0;
+    AppDatabase db(makeTestDatabase());
+    EXPECT_EQ(FakeDao::built.load(), 0);
+    FakeDao &first = db.dao<FakeDao>();
+    EXPECT_EQ(&first.db, &db);
+    EXPECT_EQ(&db.dao<FakeDao>(), &first);
+    EXPECT_EQ(FakeDao::built.load(), 1);
+}
+
+TEST(AppDatabaseTest, StockBranchScopeAcceptsOnlySafeIds)
+{
+    const QString longest = QStringLiteral("Ab0_-").repeated(12) + QStringLiteral("xyzw");
+    ASSERT_EQ(longest.size(), 64);
+    const struct
+    {
+        const char *name;
+        std::optional<QString> answer;
+        bool throws;
+        std::optional<QString> expected;
+    } cases[] = {
+        {"valid id", QStringLiteral("b1"), false, QStringLiteral("b1")},
+        {"64 characters", longest, false, longest},
+        {"empty", QString(), false, std::nullopt},
+        {"65 characters", longest + QLatin1Char('a'), false, std::nullopt},
+        {"quote", QStringLiteral("b1' OR '1'='1"), false, std::nullopt},
+        {"blank", QStringLiteral("b 1"), false, std::nullopt},
+        {"line break", QStringLiteral("b1\n"), false, std::nullopt},
+        {"non-ASCII letter", QStringLiteral("cabang\u00e9"), false, std::nullopt},
+        {"none", std::nullopt, false, std::nullopt},
+        {"resolver throws", QStringLiteral("b1"), true, std::nullopt},
+    };
+    AppDatabase db(makeTestDatabase());
+    EXPECT_EQ(db.activeStockBranch(), std::nullopt);
+    EXPECT_EQ(db.stockBranchFilter(), QString());
+
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        db.setStockBranchResolver([&c]() -> std::optional<QString> {
+            if (c.throws)
+                throw std::runtime_error("container gone");
+            return c.answer;
+        });
+        EXPECT_EQ(db.activeStockBranch(), c.expected);
+        if (c.expected) {
+            EXPECT_EQ(db.stockBranchFilter(),
+                      QStringLiteral(" AND (branch IS NULL OR branch = '%1')").arg(*c.expected));
+            EXPECT_EQ(db.stockBranchFilter(QStringLiteral("s")),
+                      QStringLiteral(" AND (s.branch IS NULL OR s.branch = '%1')")
+                          .arg(*c.expected));
+        } else {
+            EXPECT_EQ(db.stockBranchFilter(), QString());
+            EXPECT_EQ(db.stockBranchFilter(QStringLiteral("s")), QString());
+        }
+    }
+}
+
+TEST(AppDatabaseTest, StockBranchIsAskedAgainAtEveryUse)
+{
+    AppDatabase db(makeTestDatabase());
+    QString current = QStringLiteral("b1");
+    db.setStockBranchResolver([&current] { return std::optional<QString>(current); });
+    EXPECT_EQ(db.activeStockBranch(), QStringLiteral("b1"));
+    current = QStringLiteral("b2");
+    EXPECT_EQ(db.stockBranchFilter(QStringLiteral("stocks")),
+              QStringLiteral(" AND (stocks.branch IS NULL OR stocks.branch = 'b2')"));
+}
+
+TEST(AppDatabaseTest, WithStockBranchFillsOnlyAnAbsentBranch)
+{
+    const StocksCompanion absent = StocksCompanion::insert(
+        {.item = QStringLiteral("i1"), .type = QStringLiteral("In"), .qty = 2, .stock = 2,
+         .createdAt = 100});
+    StocksCompanion presentNull = absent;
+    presentNull.branch = std::nullopt;
+    StocksCompanion presentValue = absent;
+    presentValue.branch = QStringLiteral("b9");
+
+    AppDatabase db(makeTestDatabase());
+    const Value<QString> nullBranch(std::nullopt);
+    EXPECT_EQ(db.withStockBranch(absent).branch, nullBranch);
+
+    db.setStockBranchResolver([] { return std::optional<QString>(QStringLiteral("b1")); });
+    const StocksCompanion filled = db.withStockBranch(absent);
+    EXPECT_EQ(filled.branch, Value<QString>(QStringLiteral("b1")));
+    EXPECT_EQ(filled.item, absent.item);
+    EXPECT_EQ(filled.createdAt, absent.createdAt);
+    EXPECT_EQ(db.withStockBranch(presentNull), presentNull);
+    EXPECT_EQ(db.withStockBranch(presentValue), presentValue);
+}

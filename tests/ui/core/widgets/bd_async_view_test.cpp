@@ -1,0 +1,98 @@
+#include "core/widgets/bd_async_view.h"
+
+#include "core/theme/app_theme.h"
+#include "core/utils/app_exception.h"
+#include "core/widgets/bd_button.h"
+
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::exception_ptr failure(const char *text)
+{
+    return std::make_exception_ptr(AppException(QString::fromUtf8(text)));
+}
+
+struct ViewFixture
+{
+    ViewFixture()
+        : content(new QLabel)
+        , view(content)
+    {
+        AppTheme::light().apply();
+    }
+
+    void show(const AsyncValue<int> &value)
+    {
+        view.setValue(value, [this](int v) { content->setText(QString::number(v)); });
+    }
+
+    QLabel *content;
+    BdAsyncView view;
+};
+
+} // namespace
+
+TEST(BdAsyncViewTest, ReloadsKeepTheLastResultOnScreen)
+{
+    ViewFixture f;
+    auto value = AsyncValue<int>::loading();
+    f.show(value);
+    EXPECT_EQ(f.view.mode(), BdAsyncView::Mode::Loading);
+
+    value = AsyncValue<int>::data(7);
+    f.show(value);
+    EXPECT_EQ(f.view.mode(), BdAsyncView::Mode::Data);
+    EXPECT_EQ(f.content->text(), QStringLiteral("7"));
+
+    value = value.reloading();
+    f.show(value);
+    EXPECT_EQ(f.view.mode(), BdAsyncView::Mode::Data);
+    EXPECT_EQ(f.view.currentWidget(), f.content);
+
+    value = value.failed(failure("Gagal memuat produk"));
+    f.show(value);
+    EXPECT_EQ(f.view.mode(), BdAsyncView::Mode::Error); // even with older data
+    EXPECT_EQ(f.view.errorLabel()->text(), QStringLiteral("Gagal memuat produk"));
+
+    value = value.reloading();
+    f.show(value);
+    EXPECT_EQ(f.view.mode(), BdAsyncView::Mode::Error);
+
+    value = AsyncValue<int>::data(8);
+    f.show(value);
+    EXPECT_EQ(f.content->text(), QStringLiteral("8"));
+}
+
+TEST(BdAsyncViewTest, ErrorViewTextAndRetry)
+{
+    ViewFixture f;
+    f.show(AsyncValue<int>::failure(failure("HTTP 500")));
+    EXPECT_TRUE(f.view.retryButton()->isHidden());
+    EXPECT_EQ(f.view.errorLabel()->text(), QStringLiteral("HTTP 500"));
+
+    int retries = 0;
+    f.view.setOnRetry([&retries] { ++retries; });
+    f.view.setErrorText(
+        [](const std::exception_ptr &) { return QStringLiteral("Periksa koneksi"); });
+    f.show(AsyncValue<int>::failure(failure("HTTP 500")));
+    EXPECT_EQ(f.view.errorLabel()->text(), QStringLiteral("Periksa koneksi"));
+    EXPECT_FALSE(f.view.retryButton()->isHidden());
+    EXPECT_EQ(f.view.retryButton()->label(), QStringLiteral("Coba lagi"));
+    EXPECT_EQ(f.view.retryButton()->variant(), BdButtonVariant::Primary);
+    f.view.show();
+    QTest::mouseClick(f.view.retryButton(), Qt::LeftButton);
+    EXPECT_EQ(retries, 1);
+}
+
+TEST(BdAsyncViewTest, CustomLoadingViewReplacesTheMark)
+{
+    ViewFixture f;
+    auto *skeleton = new QLabel(QStringLiteral("memuat"));
+    f.view.setLoadingView(skeleton);
+    f.show(AsyncValue<int>::loading());
+    EXPECT_EQ(f.view.currentWidget(), skeleton);
+}
