@@ -112,6 +112,7 @@ void BrindoBootstrap::startLoading()
                try {
                    showReady(done.result());
                } catch (const std::exception &) {
+                   // The store could not be read or written, or the application not built.
                    showFailed();
                }
            });
@@ -153,12 +154,14 @@ void BrindoBootstrap::showFailed()
 
 void BrindoBootstrap::showReady(std::shared_ptr<Preferences> prefs)
 {
-    m_container = std::make_unique<ProviderContainer>();
-    m_container->overrideWithValue(sharedPrefsProvider, std::move(prefs));
-    m_container->overrideWithValue(analyticsProvider, m_analytics);
+    // Kept only once the application stands: a failure leaves nothing half built behind.
+    auto container = std::make_unique<ProviderContainer>();
+    container->overrideWithValue(sharedPrefsProvider, std::move(prefs));
+    container->overrideWithValue(analyticsProvider, m_analytics);
     if (m_setup)
-        m_setup(*m_container);
-    m_app = new BrindoApp(*m_container);
+        m_setup(*container);
+    m_app = new BrindoApp(*container);
+    m_container = std::move(container);
     m_stage = Stage::Ready;
     replaceView(m_app);
     Q_EMIT stageChanged(m_stage);
