@@ -4,6 +4,7 @@
 #include "core/storage/memory_preferences.h"
 #include "core/storage/memory_secure_storage.h"
 #include "core/theme/app_theme.h"
+#include "features/settings/application/feature_flags.h"
 #include "features/settings/application/locale_controller.h"
 #include "features/settings/application/theme_mode_controller.h"
 
@@ -20,6 +21,7 @@ TEST(BrindoAppTest, FollowsTheChosenThemeAndLanguage)
     container.overrideWithValue<std::shared_ptr<Preferences>>(sharedPrefsProvider, prefs);
     container.overrideWithValue<std::shared_ptr<SecureStorage>>(
         secureStorageProvider, std::make_shared<MemorySecureStorage>());
+    container.overrideWithValue(featureSettingReaderProvider, SettingReader());
 
     BrindoApp app(container);
     EXPECT_EQ(AppTheme::current().brightness(), Brightness::Dark);

@@ -8,6 +8,7 @@
 #include "core/storage/memory_preferences.h"
 #include "core/storage/memory_secure_storage.h"
 #include "core/utils/app_exception.h"
+#include "features/settings/application/feature_flags.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -101,6 +102,8 @@ TEST(BrindoBootstrapTest, AFailedLoadShowsTheErrorScreenAndCobaLagiStartsTheAppl
         [](ProviderContainer &container) {
             container.overrideWithValue<std::shared_ptr<SecureStorage>>(
                 secureStorageProvider, std::make_shared<MemorySecureStorage>());
+            // The module switches would open the device's database.
+            container.overrideWithValue(featureSettingReaderProvider, SettingReader());
         });
     bootstrap.resize(400, 700);
     bootstrap.show();

@@ -1,7 +1,9 @@
 #include "features/settings/application/feature_flags.h"
 
+#include "core/providers/database_providers.h"
 #include "core/providers/session_providers.h"
 #include "core/utils/run_async.h"
+#include "data/local/daos/setting_dao.h"
 
 #include <QFuture>
 
@@ -35,29 +37,21 @@ FeatureFlagsNotifier::FeatureFlagsNotifier(SettingReader reader)
                try {
                    set(done.result());
                } catch (const std::exception &) {
-                   // The switches stay as they were; the next tenant change reads them again.
+                   // The switches stay as they were; the next user change reads them again.
                }
            });
 }
 
-const Provider<SettingReader>
-    featureSettingReaderProvider(QStringLiteral("featureSettingReaderProvider"),
-                                 [](ProviderRef &) { return SettingReader(); });
-
-namespace {
-
-// The tenant alone, so that another user of the same tenant keeps the loaded switches.
-const Provider<std::optional<QString>> featureFlagsTenantProvider(
-    QStringLiteral("featureFlagsTenantProvider"), [](ProviderRef &ref) -> std::optional<QString> {
-        const std::optional<DirectusUser> user = ref.watch(signedInUserProvider);
-        return user ? user->subscription : std::nullopt;
+const Provider<SettingReader> featureSettingReaderProvider(
+    QStringLiteral("featureSettingReaderProvider"), [](ProviderRef &ref) -> SettingReader {
+        const std::shared_ptr<SettingDao> settings = ref.watch(settingDaoProvider);
+        return [settings](const QString &key) { return settings->getValue(key); };
     });
-
-} // namespace
 
 const NotifierProvider<FeatureFlagsNotifier>
     featureFlagsProvider(QStringLiteral("featureFlagsProvider"), [](ProviderRef &ref) {
-        ref.watch(featureFlagsTenantProvider);
+        // Another user may belong to another tenant, with switches of its own.
+        ref.watch(signedInUserProvider);
         return std::make_shared<FeatureFlagsNotifier>(ref.watch(featureSettingReaderProvider));
     });
 

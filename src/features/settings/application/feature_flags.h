@@ -38,9 +38,10 @@ public:
     explicit FeatureFlagsNotifier(SettingReader reader);
 };
 
-// Where the switches are read from; no reader means every module is off.
+// Where the switches are read from: the local setting_general rows. No reader means every module
+// is off.
 extern const Provider<SettingReader> featureSettingReaderProvider;
-// Reloaded when the signed-in user's tenant changes.
+// Read again whenever the signed-in user changes.
 extern const NotifierProvider<FeatureFlagsNotifier> featureFlagsProvider;
 // True only for a released key whose switch is on.
 extern const ProviderFamily<bool, QString> featureEnabledProvider;
