@@ -108,6 +108,7 @@ struct PushNotificationService::Shared
         try {
             token = client.token();
         } catch (const std::exception &) {
+            // Without it the server forgets the installation as a whole.
         }
         try {
             api->unregisterDevice(readInstallationId(), token);
@@ -117,6 +118,7 @@ struct PushNotificationService::Shared
         try {
             client.deleteToken();
         } catch (const std::exception &) {
+            // The next sign-in may then reuse the old token; the server replaces it by installation.
         }
     }
 };
@@ -207,6 +209,7 @@ QFuture<bool> PushNotificationService::setEnabled(bool on)
                    try {
                        client->setAutoInitEnabled(false);
                    } catch (const std::exception &) {
+                       // Switching off succeeds regardless: nothing is registered any more.
                    }
                }),
                [promise](QFuture<void>) {
@@ -230,6 +233,7 @@ QFuture<bool> PushNotificationService::setEnabled(bool on)
                    client->setAutoInitEnabled(true);
                    result.started = true;
                } catch (const std::exception &) {
+                   // Not started: the switch does not take effect.
                }
                return result;
            }),
@@ -242,6 +246,7 @@ QFuture<bool> PushNotificationService::setEnabled(bool on)
                        m_shared->prefs->setBool(StorageKey::PushEnabled, true);
                        stored = true;
                    } catch (const std::exception &) {
+                       // Not stored: the switch does not take effect.
                    }
                }
                if (!stored) {
