@@ -118,7 +118,7 @@ struct PushNotificationService::Shared
         try {
             client.deleteToken();
         } catch (const std::exception &) {
-            // The next sign-in may then reuse the old token; the server replaces it by installation.
+            // The next sign-in may reuse the old token; the server keys devices by installation.
         }
     }
 };
