@@ -118,7 +118,7 @@ struct PushNotificationService::Shared
         try {
             client.deleteToken();
         } catch (const std::exception &) {
-            // The next sign-in may reuse the old token; the server keys devices by installation.
+            // The removal above already went out; a stale token only lingers on the device.
         }
     }
 };
