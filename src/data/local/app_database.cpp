@@ -1,5 +1,23 @@
 #include "data/local/app_database.h"
 
+#include "data/local/daos/account_dao.h"
+#include "data/local/daos/category_dao.h"
+#include "data/local/daos/customer_dao.h"
+#include "data/local/daos/dining_table_dao.h"
+#include "data/local/daos/help_dao.h"
+#include "data/local/daos/job_dao.h"
+#include "data/local/daos/order_attachment_dao.h"
+#include "data/local/daos/order_dao.h"
+#include "data/local/daos/order_query_dao.h"
+#include "data/local/daos/product_dao.h"
+#include "data/local/daos/production_dao.h"
+#include "data/local/daos/purchase_dao.h"
+#include "data/local/daos/sales_report_dao.h"
+#include "data/local/daos/setting_dao.h"
+#include "data/local/daos/statement_dao.h"
+#include "data/local/daos/stock_dao.h"
+#include "data/local/daos/supplier_dao.h"
+#include "data/local/daos/unit_dao.h"
 #include "data/local/open_connection.h"
 #include "data/local/schema_upkeep.h"
 
@@ -47,4 +65,94 @@ std::optional<QString> AppDatabase::resolveStockBranch() const
         resolver = m_stockBranchResolver;
     }
     return resolver ? resolver() : std::nullopt;
+}
+
+SettingDao &AppDatabase::settingDao()
+{
+    return dao<SettingDao>();
+}
+
+ProductDao &AppDatabase::productDao()
+{
+    return dao<ProductDao>();
+}
+
+CategoryDao &AppDatabase::categoryDao()
+{
+    return dao<CategoryDao>();
+}
+
+CustomerDao &AppDatabase::customerDao()
+{
+    return dao<CustomerDao>();
+}
+
+SupplierDao &AppDatabase::supplierDao()
+{
+    return dao<SupplierDao>();
+}
+
+OrderDao &AppDatabase::orderDao()
+{
+    return dao<OrderDao>();
+}
+
+AccountDao &AppDatabase::accountDao()
+{
+    return dao<AccountDao>();
+}
+
+StockDao &AppDatabase::stockDao()
+{
+    return dao<StockDao>();
+}
+
+PurchaseDao &AppDatabase::purchaseDao()
+{
+    return dao<PurchaseDao>();
+}
+
+ProductionDao &AppDatabase::productionDao()
+{
+    return dao<ProductionDao>();
+}
+
+StatementDao &AppDatabase::statementDao()
+{
+    return dao<StatementDao>();
+}
+
+HelpDao &AppDatabase::helpDao()
+{
+    return dao<HelpDao>();
+}
+
+OrderAttachmentDao &AppDatabase::orderAttachmentDao()
+{
+    return dao<OrderAttachmentDao>();
+}
+
+JobDao &AppDatabase::jobDao()
+{
+    return dao<JobDao>();
+}
+
+DiningTableDao &AppDatabase::diningTableDao()
+{
+    return dao<DiningTableDao>();
+}
+
+UnitDao &AppDatabase::unitDao()
+{
+    return dao<UnitDao>();
+}
+
+OrderQueryDao &AppDatabase::orderQueryDao()
+{
+    return dao<OrderQueryDao>();
+}
+
+SalesReportDao &AppDatabase::salesReportDao()
+{
+    return dao<SalesReportDao>();
 }

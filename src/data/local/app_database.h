@@ -27,6 +27,25 @@
 #include <unordered_map>
 #include <utility>
 
+class SettingDao;
+class ProductDao;
+class CategoryDao;
+class CustomerDao;
+class SupplierDao;
+class OrderDao;
+class AccountDao;
+class StockDao;
+class PurchaseDao;
+class ProductionDao;
+class StatementDao;
+class HelpDao;
+class OrderAttachmentDao;
+class JobDao;
+class DiningTableDao;
+class UnitDao;
+class OrderQueryDao;
+class SalesReportDao;
+
 // The 32 tables of the main database as (getter, table class prefix), in schema order.
 #define BD_APP_DATABASE_TABLES(X)                                                                 \
     X(accounts, Accounts)                                                                         \
@@ -118,6 +137,27 @@ public:
             slot = std::make_shared<Dao>(*this);
         return *static_cast<Dao *>(slot.get());
     }
+
+    // The data-access objects, each built once on first use (the last two hold the order lists
+    // and the sales reports).
+    [[nodiscard]] SettingDao &settingDao();
+    [[nodiscard]] ProductDao &productDao();
+    [[nodiscard]] CategoryDao &categoryDao();
+    [[nodiscard]] CustomerDao &customerDao();
+    [[nodiscard]] SupplierDao &supplierDao();
+    [[nodiscard]] OrderDao &orderDao();
+    [[nodiscard]] AccountDao &accountDao();
+    [[nodiscard]] StockDao &stockDao();
+    [[nodiscard]] PurchaseDao &purchaseDao();
+    [[nodiscard]] ProductionDao &productionDao();
+    [[nodiscard]] StatementDao &statementDao();
+    [[nodiscard]] HelpDao &helpDao();
+    [[nodiscard]] OrderAttachmentDao &orderAttachmentDao();
+    [[nodiscard]] JobDao &jobDao();
+    [[nodiscard]] DiningTableDao &diningTableDao();
+    [[nodiscard]] UnitDao &unitDao();
+    [[nodiscard]] OrderQueryDao &orderQueryDao();
+    [[nodiscard]] SalesReportDao &salesReportDao();
 
     void setStockBranchResolver(StockBranchResolver resolver);
     // The branch scope (activeStockBranch, stockBranchFilter, withStockBranch) comes from

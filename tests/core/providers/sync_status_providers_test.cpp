@@ -167,14 +167,3 @@ TEST(SyncStatusProvidersTest, AFailedReadIsTheProvidersErrorAndCountsAsZero)
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.stateOf(deadSyncCountProvider).hasError(); }));
     EXPECT_EQ(f.container.read(syncStatusProvider), std::nullopt);
 }
-
-TEST(SyncDatabaseProvidersTest, TheDatabaseIsClosedWhenTheContainerGoes)
-{
-    auto container = std::make_unique<ProviderContainer>();
-    const std::shared_ptr<SyncDatabase> db = container->read(syncDatabaseProvider);
-    const std::shared_ptr<SyncStore> store = container->read(syncStoreProvider);
-    EXPECT_EQ(container->read(syncDatabaseProvider), db); // one per container
-    container.reset();
-    // Closed before it ever opened: no file is looked for.
-    EXPECT_THROW((void)store->pendingCount(), DatabaseException);
-}

@@ -1,0 +1,87 @@
+#include "core/pro/app_mode_providers.h"
+#include "core/providers/app_providers.h"
+#include "core/providers/database_providers.h"
+#include "core/providers/session_providers.h"
+#include "core/storage/memory_preferences.h"
+#include "core/utils/run_async.h"
+#include "data/local/app_database.h"
+#include "data/local/daos/order_dao.h"
+#include "data/local/daos/stock_dao.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Fixture
+{
+    Fixture()
+    {
+        qputenv("XDG_DATA_HOME", dir.path().toUtf8());
+        container.overrideWithValue<std::shared_ptr<Preferences>>(sharedPrefsProvider, prefs);
+        container.overrideWithValue<SubscriptionFetcher>(subscriptionFetcherProvider, SubscriptionFetcher());
+        prefs->setString(QStringLiteral("bd_cached_subscription"), QStringLiteral(R"({"package":"Pro"})"));
+    }
+
+    QTemporaryDir dir;
+    std::shared_ptr<MemoryPreferences> prefs = std::make_shared<MemoryPreferences>();
+    ProviderContainer container;
+};
+
+qint64 countRows(AppDatabase &db, const char *table)
+{
+    return runAsync([&db, table] {
+               return db.connection().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))).toInt();
+           })
+        .result();
+}
+
+} // namespace
+
+TEST(DatabaseProvidersTest, DaosBelongToTheOneDatabaseWhichFollowsTheBranch)
+{
+    Fixture f;
+    const auto db = f.container.read(appDatabaseProvider);
+    const auto first = f.container.read(orderDaoProvider);
+    EXPECT_EQ(first.get(), f.container.read(orderDaoProvider).get());
+    EXPECT_EQ(first.get(), &db->orderDao());
+
+    DirectusUser owner;
+    owner.id = QStringLiteral("u1");
+    owner.subscription = QStringLiteral("t1");
+    f.container.read(authControllerProvider)->set({owner, true});
+    f.container.read(activeBranchProvider)->setBranch(QStringLiteral("b2"));
+    EXPECT_EQ(f.container.read(appDatabaseProvider).get(), db.get());
+    EXPECT_EQ(db->activeStockBranch(), QStringLiteral("b2"));
+    EXPECT_EQ(db->stockBranchFilter(), QStringLiteral(" AND (branch IS NULL OR branch = 'b2')"));
+}
+
+TEST(DatabaseProvidersTest, RefreshRunsTheSeedAgainAndDisposeClosesTheDatabase)
+{
+    Fixture f;
+    // Each run of the seed is a new startup notifier.
+    int runs = 0;
+    std::shared_ptr<StartupNotifier> last;
+    f.container.listen<std::shared_ptr<StartupNotifier>>(startupProvider, nullptr, [&](const auto &n) {
+        if (n != last)
+            ++runs;
+        last = n;
+    }, true);
+    const auto startup = [&f] { return f.container.read(startupProvider)->state(); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return startup().hasValue(); }, 10000));
+    const auto db = f.container.read(appDatabaseProvider);
+    EXPECT_EQ(countRows(*db, "measurement_units"), 10);
+
+    auto refresh = f.container.read(refreshStartupDataProvider);
+    auto done = refresh();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.isFinished(); }, 10000));
+    done = refresh();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.isFinished(); }, 10000));
+    EXPECT_EQ(runs, 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return startup().hasValue(); }, 10000));
+
+    f.container.dispose();
+    EXPECT_THROW(countRows(*db, "measurement_units"), std::exception);
+}
