@@ -126,6 +126,10 @@ TEST(SyncDatabaseTest, FreshFileBesideTheMainDatabaseHasTheWholeSchema)
     const SyncOutboxData entry = store.pending(100).value(0);
     EXPECT_EQ(entry, (SyncOutboxData{"e1", "Orders", "create", "o1", "{}", std::nullopt, 100, 0, 0,
                                      std::nullopt, "pending"}));
+    EXPECT_EQ(entry.toJson().dump(),
+              R"({"id":"e1","collection":"Orders","op":"create","localPk":"o1","payload":"{}",)"
+              R"("branch":null,"createdAt":100,"attempts":0,"nextAttemptAt":0,"lastError":null,)"
+              R"("status":"pending"})");
     c.execute(QStringLiteral("INSERT INTO branch_item_prices (id, branch, item) VALUES (?, ?, ?)"),
               {"bp1", "b1", "i1"});
     const QList<ResultRow> prices =
