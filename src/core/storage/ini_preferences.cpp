@@ -1,5 +1,7 @@
 #include "core/storage/ini_preferences.h"
 
+#include "core/utils/app_exception.h"
+
 #include <QDir>
 #include <QMutexLocker>
 #include <QStandardPaths>
@@ -13,6 +15,14 @@ const QString kBool = QStringLiteral("bool");
 QString entry(const QString &section, const QString &key)
 {
     return section + QLatin1Char('/') + key;
+}
+
+// QSettings reports a failed write only through its status.
+void syncOrThrow(QSettings &settings)
+{
+    settings.sync();
+    if (settings.status() != QSettings::NoError)
+        throw AppException(QStringLiteral("Preferensi perangkat tidak dapat disimpan."));
 }
 
 } // namespace
@@ -45,7 +55,7 @@ void IniPreferences::store(const QString &section, const QString &key, const QSt
             m_settings.remove(entry(other, key));
     }
     m_settings.setValue(entry(section, key), value);
-    m_settings.sync();
+    syncOrThrow(m_settings);
 }
 
 std::optional<QString> IniPreferences::getString(const QString &key) const
@@ -98,5 +108,5 @@ void IniPreferences::remove(const QString &key)
     const QMutexLocker lock(&m_mutex);
     for (const QString &section : {kText, kInt, kBool})
         m_settings.remove(entry(section, key));
-    m_settings.sync();
+    syncOrThrow(m_settings);
 }

@@ -7,6 +7,7 @@
 
 // Preferences in an INI file (by default "preferences.ini" in the application's config folder).
 // Each type has its own section, so a value reads back with the type it was written with.
+// A write that does not reach the file throws AppException.
 class IniPreferences final : public Preferences
 {
 public:

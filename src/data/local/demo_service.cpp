@@ -403,6 +403,12 @@ DemoService::DemoService(DatabaseContext &db, SeedService &seed, QString imageFo
 
 void DemoService::resetAndSeedDemo()
 {
+    clearAllData();
+    insertDemoData();
+}
+
+void DemoService::clearAllData()
+{
     // The check and the wipe share one transaction, so no checkout can slip in between them:
     // wiping an order whose loyalty result is unknown would lose it for good.
     m_db.connection().transaction([&] {
@@ -410,7 +416,6 @@ void DemoService::resetAndSeedDemo()
         wipeLocal();
     });
     m_seed.ensureSeeded();
-    insertDemoData();
 }
 
 void DemoService::wipeLocal()

@@ -39,6 +39,11 @@ public:
     // demo write leaves the database wiped and seeded.
     void resetAndSeedDemo();
 
+    // Leaves the demo: the same wipe, then the default data seeded again. Throws
+    // LoyaltyPendingException, with nothing deleted, while a loyalty checkout is unsettled; a
+    // failed seed leaves the database wiped (the next start-up seeds it).
+    void clearAllData();
+
 private:
     void wipeLocal();
     void insertDemoData();

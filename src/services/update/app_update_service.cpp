@@ -1,7 +1,11 @@
 #include "services/update/app_update_service.h"
 
-AppUpdateService::AppUpdateService(UrlLauncher launcher)
+#include "data/remote/app_release_api.h"
+
+AppUpdateService::AppUpdateService(UrlLauncher launcher,
+                                   std::shared_ptr<AppReleaseApi> releases)
     : m_launcher(std::move(launcher))
+    , m_releases(std::move(releases))
 {
 }
 

@@ -3,7 +3,10 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
+
+class AppReleaseApi;
 
 struct AppUpdateOffer
 {
@@ -24,7 +27,8 @@ using UrlLauncher = std::function<bool(const QString &url)>;
 class AppUpdateService
 {
 public:
-    explicit AppUpdateService(UrlLauncher launcher);
+    explicit AppUpdateService(UrlLauncher launcher,
+                              std::shared_ptr<AppReleaseApi> releases = nullptr);
     virtual ~AppUpdateService() = default;
 
     // Blocking; no request is made on this build.
@@ -33,4 +37,5 @@ public:
 
 private:
     UrlLauncher m_launcher;
+    std::shared_ptr<AppReleaseApi> m_releases;
 };

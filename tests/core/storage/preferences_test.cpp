@@ -1,6 +1,8 @@
 #include "core/storage/ini_preferences.h"
 #include "core/storage/memory_preferences.h"
+#include "core/utils/app_exception.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -54,6 +56,18 @@ TEST(PreferencesTest, IniStoreKeepsTypesAcrossReopening)
     EXPECT_EQ(reopened.getInt(QStringLiteral("angka")), -1700000000000);
     EXPECT_EQ(reopened.getInt(QStringLiteral("berganti")), 42);
     EXPECT_FALSE(reopened.contains(QStringLiteral("tanda")));
+}
+
+TEST(PreferencesTest, IniWriteThatCannotReachTheFileThrows)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // The store's folder would have to be where a plain file is.
+    QFile blocker(dir.filePath(QStringLiteral("berkas")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    IniPreferences preferences(dir.filePath(QStringLiteral("berkas/preferences.ini")));
+    EXPECT_THROW(preferences.setBool(QStringLiteral("install_classified"), true), AppException);
 }
 
 } // namespace

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class AnalyticsService;
+class BrindoApp;
+class Preferences;
+class ProviderContainer;
+class QStackedLayout;
+
+// Opens the device preferences; blocking, throws when they cannot be read.
+using PreferencesLoader = std::function<std::shared_ptr<Preferences>()>;
+// Whether a database of an earlier installation exists; may throw when it cannot tell.
+using EarlierInstallLookup = std::function<bool()>;
+
+// Opens the store and, on the first run (no "install_classified"), writes "is_returning_user"
+// and then "install_classified" = true. A failed look-up counts as a new installation; a
+// failure to open or write the store is thrown.
+[[nodiscard]] std::shared_ptr<Preferences>
+loadAndClassify(const PreferencesLoader &load, const EarlierInstallLookup &findEarlierInstall);
+// The preferences file in the application's config folder.
+[[nodiscard]] std::shared_ptr<Preferences> loadDevicePreferences();
+// Looks for "brindo.db" in the platform's default databases folder; this desktop has none.
+[[nodiscard]] bool earlierInstallationFound();
+
+// The root window until the application can start: the splash while the preferences load on a
+// worker, an error screen with "Coba Lagi" when they fail, then the provider container (with the
+// loaded preferences and the analytics service) and BrindoApp, for the rest of the run.
+class BrindoBootstrap final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(BrindoBootstrap)
+
+public:
+    enum class Stage { Loading, Failed, Ready };
+    // Tests add overrides of their own before the application is built.
+    using ContainerSetup = std::function<void(ProviderContainer &)>;
+
+    explicit BrindoBootstrap(QWidget *parent = nullptr);
+    BrindoBootstrap(PreferencesLoader load, EarlierInstallLookup findEarlierInstall,
+                    std::shared_ptr<AnalyticsService> analytics, ContainerSetup setup = {},
+                    QWidget *parent = nullptr);
+    ~BrindoBootstrap() override;
+
+    [[nodiscard]] Stage stage() const { return m_stage; }
+    [[nodiscard]] ProviderContainer *container() const { return m_container.get(); }
+    [[nodiscard]] BrindoApp *app() const { return m_app; }
+
+Q_SIGNALS:
+    void stageChanged(BrindoBootstrap::Stage stage);
+
+private:
+    void startLoading();
+    void retry();
+    void showLoading();
+    void showFailed();
+    void showReady(std::shared_ptr<Preferences> prefs);
+    void replaceView(QWidget *view);
+
+    PreferencesLoader m_load;
+    EarlierInstallLookup m_findEarlierInstall;
+    std::shared_ptr<AnalyticsService> m_analytics;
+    ContainerSetup m_setup;
+    QStackedLayout *m_views = nullptr;
+    QWidget *m_view = nullptr;
+    Stage m_stage = Stage::Loading;
+    quint64 m_generation = 0;
+    std::unique_ptr<ProviderContainer> m_container;
+    BrindoApp *m_app = nullptr;
+};

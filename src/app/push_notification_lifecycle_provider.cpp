@@ -1,0 +1,11 @@
+#include "app/push_notification_lifecycle_provider.h"
+
+#include "app/router/app_router.h"
+#include "services/notifications/push_notification_lifecycle.h"
+
+const Provider<std::shared_ptr<PushNotificationLifecycle>> pushNotificationLifecycleProvider(
+    QStringLiteral("pushNotificationLifecycleProvider"), [](ProviderRef &ref) {
+        const std::shared_ptr<AppRouter> router = ref.read(routerProvider);
+        return std::make_shared<PushNotificationLifecycle>(
+            ref.container(), [router](const QString &location) { router->go(location); });
+    });

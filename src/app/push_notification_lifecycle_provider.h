@@ -1,0 +1,12 @@
+#pragma once
+
+#include "core/providers/provider_container.h"
+
+#include <memory>
+
+class PushNotificationLifecycle;
+
+// The push lifecycle, routing opened notifications through the router; the root application
+// keeps it for the whole run.
+extern const Provider<std::shared_ptr<PushNotificationLifecycle>>
+    pushNotificationLifecycleProvider;

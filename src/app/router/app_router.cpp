@@ -1,0 +1,121 @@
+#include "app/router/app_router.h"
+
+#include "core/pro/app_mode_providers.h"
+#include "core/providers/session_providers.h"
+#include "features/onboarding/application/onboarding_controller.h"
+#include "features/settings/application/feature_flags.h"
+#include "features/settings/application/locale_controller.h"
+
+#include <QTimer>
+
+#include <stdexcept>
+
+namespace {
+
+// Redirects end by design ("/homePage" passes every test); this only stops a cycle.
+constexpr int maxRedirects = 16;
+
+} // namespace
+
+AppRouter::AppRouter(SnapshotReader readSnapshot, QObject *parent)
+    : QObject(parent)
+    , m_readSnapshot(std::move(readSnapshot))
+    , m_location(QString::fromLatin1(AppRoutes::Splash))
+{
+}
+
+QString AppRouter::redirected(const QString &location) const
+{
+    QString target = location;
+    for (int hop = 0; hop < maxRedirects; ++hop) {
+        const std::optional<QString> next = redirectFor(m_readSnapshot(), target);
+        if (!next || *next == target)
+            return target;
+        target = *next;
+    }
+    return target;
+}
+
+void AppRouter::go(const QString &location)
+{
+    const QString target = redirected(location);
+    if (target == m_location)
+        return;
+    m_location = target;
+    Q_EMIT locationChanged(m_location);
+}
+
+void AppRouter::goNamed(const QString &name)
+{
+    const AppRoute *route = AppRoutes::find(name);
+    if (!route || !route->hasName || AppRoutes::nameOf(route->path) != name)
+        throw std::invalid_argument("no route named " + name.toStdString());
+    go(route->path);
+}
+
+void AppRouter::refresh()
+{
+    m_refreshPending = false;
+    go(m_location);
+}
+
+void AppRouter::scheduleRefresh()
+{
+    if (m_refreshPending)
+        return;
+    m_refreshPending = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_refreshPending)
+            refresh();
+    });
+}
+
+RedirectSnapshot readRedirectSnapshot(ProviderContainer &container)
+{
+    RedirectSnapshot snapshot;
+    snapshot.restored = container.read(bootstrappedProvider);
+    snapshot.hasLanguage = container.read(localeControllerProvider)->state().has_value();
+    snapshot.onboardingDue = container.read(shouldShowOnboardingProvider);
+    snapshot.signedIn = container.read(signedInUserProvider).has_value();
+    if (snapshot.signedIn) {
+        snapshot.role = container.read(effectiveRoleProvider);
+        snapshot.mode = container.read(appModeProvider);
+    }
+    for (const AppRoute &route : AppRoutes::all()) {
+        if (!route.featureKey.isEmpty()
+            && container.read(featureEnabledProvider(route.featureKey)))
+            snapshot.enabledFeatures.append(route.featureKey);
+    }
+    return snapshot;
+}
+
+const Provider<std::shared_ptr<RootNavigatorKey>>
+    rootNavigatorKeyProvider(QStringLiteral("rootNavigatorKeyProvider"),
+                             [](ProviderRef &) { return std::make_shared<RootNavigatorKey>(); });
+
+const Provider<std::shared_ptr<AppRouter>>
+    routerProvider(QStringLiteral("routerProvider"), [](ProviderRef &ref) {
+        ProviderContainer &container = ref.container();
+        auto router = std::make_shared<AppRouter>(
+            [&container] { return readRedirectSnapshot(container); });
+        // The session re-check on reconnection (sessionRevalidatorProvider) is read here once it
+        // exists, so that it lives as long as the router.
+        AppRouter *target = router.get();
+        const auto refresh = [target](const auto &) { target->scheduleRefresh(); };
+        const QList<int> listeners{
+            container.listen<std::shared_ptr<AuthSessionNotifier>>(authControllerProvider, target,
+                                                                   refresh),
+            container.listen<bool>(bootstrappedProvider, target, refresh),
+            container.listen<std::shared_ptr<LocaleController>>(localeControllerProvider, target,
+                                                                refresh),
+            container.listen<std::shared_ptr<OnboardingController>>(onboardingControllerProvider,
+                                                                    target, refresh),
+            container.listen<AppMode>(appModeProvider, target, refresh),
+        };
+        ref.onDispose([&container, listeners] {
+            for (const int id : listeners)
+                container.removeListener(id);
+        });
+        router->refresh();
+        return router;
+    });

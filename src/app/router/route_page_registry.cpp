@@ -1,0 +1,23 @@
+#include "app/router/route_page_registry.h"
+
+void RoutePageRegistry::add(const QString &path, RoutePageFactory factory)
+{
+    m_pages.insert(path, std::move(factory));
+}
+
+RoutePageFactory RoutePageRegistry::pageFor(const QString &path) const
+{
+    return m_pages.value(path);
+}
+
+void RoutePageRegistry::setShell(ShellFactory shell)
+{
+    m_shell = std::move(shell);
+}
+
+const Provider<std::shared_ptr<RoutePageRegistry>>
+    routePageRegistryProvider(QStringLiteral("routePageRegistryProvider"), [](ProviderRef &) {
+        auto registry = std::make_shared<RoutePageRegistry>();
+        registerAppPages(*registry);
+        return registry;
+    });

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/providers/async_value.h"
+#include "core/providers/change_notifier.h"
+#include "core/utils/run_async.h"
+
+#include <QFuture>
+
+#include <exception>
+#include <utility>
+
+// The value of a provider that is read off the GUI thread: loading, then the answer or the
+// error of one worker read. A provider builds a new notifier for each read.
+template<typename T>
+class FutureNotifier final : public ChangeNotifier
+{
+public:
+    using State = AsyncValue<T>;
+
+    explicit FutureNotifier(State initial = State::loading())
+        : m_state(std::move(initial))
+    {
+    }
+
+    [[nodiscard]] const State &state() const { return m_state; }
+
+    // Runs read on a worker; its answer or exception becomes the state on this notifier's
+    // thread, and is dropped when the notifier is gone by then. read captures values and
+    // long-lived services only.
+    template<typename Read>
+    void load(Read read)
+    {
+        whenFinished(runAsync(std::move(read)), this, [this](const QFuture<T> &done) {
+            try {
+                setState(State::data(resultOf(done)));
+            } catch (...) {
+                setState(m_state.failed(std::current_exception()));
+            }
+        });
+    }
+
+private:
+    void setState(State next)
+    {
+        if (next == m_state)
+            return;
+        m_state = std::move(next);
+        Q_EMIT changed();
+    }
+
+    State m_state;
+};

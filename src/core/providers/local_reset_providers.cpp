@@ -1,0 +1,17 @@
+#include "core/providers/local_reset_providers.h"
+
+#include "core/providers/database_providers.h"
+#include "core/providers/sync_database_providers.h"
+#include "data/local/app_database.h"
+#include "data/local/local_reset_service.h"
+#include "data/sync/sync_store.h"
+
+const Provider<std::shared_ptr<LocalResetService>> localResetServiceProvider(
+    QStringLiteral("localResetServiceProvider"), [](ProviderRef &ref) {
+        const std::shared_ptr<AppDatabase> db = ref.watch(appDatabaseProvider);
+        const std::shared_ptr<SyncStore> store = ref.watch(syncStoreProvider);
+        // The service keeps both databases alive.
+        return std::shared_ptr<LocalResetService>(
+            new LocalResetService(*db, *store),
+            [db, store](LocalResetService *service) { delete service; });
+    });

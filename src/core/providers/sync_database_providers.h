@@ -1,0 +1,14 @@
+#pragma once
+
+#include "core/providers/provider_container.h"
+
+#include <memory>
+
+class SyncDatabase;
+class SyncStore;
+
+// The one sync database of the container ("brindo_sync.db" beside the main database), opened by
+// its first statement and closed when the provider is disposed.
+extern const Provider<std::shared_ptr<SyncDatabase>> syncDatabaseProvider;
+// The store over that database.
+extern const Provider<std::shared_ptr<SyncStore>> syncStoreProvider;

@@ -1,0 +1,367 @@
+#include "data/sync/sync_store.h"
+
+#include "core/utils/app_constants.h"
+#include "data/local/daos/dao_reads.h"
+
+#include <QStringList>
+
+namespace {
+
+const QString kPending = QString(OutboxStatus::Pending);
+const QString kDone = QString(OutboxStatus::Done);
+const QString kDead = QString(OutboxStatus::Dead);
+
+QString placeholders(qsizetype count)
+{
+    QStringList marks;
+    marks.fill(QStringLiteral("?"), count);
+    return marks.join(QStringLiteral(", "));
+}
+
+// Distinct ids in first-seen order, cut into runs of at most length ids.
+QList<QStringList> runsOf(const QStringList &ids, int length)
+{
+    QList<QStringList> runs;
+    QSet<QString> seen;
+    for (const QString &id : ids) {
+        if (seen.contains(id))
+            continue;
+        seen.insert(id);
+        if (runs.isEmpty() || runs.last().size() == length)
+            runs.append(QStringList());
+        runs.last().append(id);
+    }
+    return runs;
+}
+
+SqlArgs argsOf(const QString &first, const QStringList &rest)
+{
+    SqlArgs args{first};
+    for (const QString &value : rest)
+        args << value;
+    return args;
+}
+
+} // namespace
+
+SyncStore::SyncStore(SyncDatabase &db)
+    : m_db(db)
+{
+}
+
+QList<SyncOutboxData> SyncStore::outboxRows(const QString &where, const SqlArgs &args) const
+{
+    QList<SyncOutboxData> rows;
+    for (const ResultRow &row :
+         m_db.connection().select(QStringLiteral("SELECT * FROM sync_outbox ") + where, args))
+        rows << SyncOutboxData::fromRow(row);
+    return rows;
+}
+
+void SyncStore::enqueue(const QString &id, const QString &collection, const QString &op,
+                        const QString &localPk, const QString &payload,
+                        const std::optional<QString> &branch, qint64 createdAt)
+{
+    m_db.connection().execute(
+        QStringLiteral("INSERT OR REPLACE INTO sync_outbox (id, collection, op, local_pk, "
+                       "payload, branch, created_at) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+        {id, collection, op, localPk, payload, branch, createdAt});
+}
+
+QList<SyncOutboxData> SyncStore::pending(qint64 now) const
+{
+    return outboxRows(QStringLiteral("WHERE status = ? AND next_attempt_at <= ? "
+                                     "ORDER BY created_at ASC LIMIT ?"),
+                      {kPending, now, pendingLimit});
+}
+
+QList<SyncOutboxData> SyncStore::pendingForCollection(const QString &collection, qint64 now) const
+{
+    return outboxRows(QStringLiteral("WHERE status = ? AND next_attempt_at <= ? AND "
+                                     "collection = ? ORDER BY created_at ASC LIMIT ?"),
+                      {kPending, now, collection, pendingForCollectionLimit});
+}
+
+void SyncStore::markDone(const QString &id)
+{
+    m_db.connection().execute(QStringLiteral("UPDATE sync_outbox SET status = ? WHERE id = ?"),
+                              {kDone, id});
+}
+
+void SyncStore::markRetry(const QString &id, qint64 attempts, const QString &lastError,
+                          qint64 nextAttemptAt)
+{
+    m_db.connection().execute(
+        QStringLiteral("UPDATE sync_outbox SET attempts = ?, last_error = ?, next_attempt_at = ?, "
+                       "status = ? WHERE id = ?"),
+        {attempts, lastError, nextAttemptAt, kPending, id});
+}
+
+void SyncStore::deferNetwork(const QString &id, const QString &lastError, qint64 nextAttemptAt)
+{
+    m_db.connection().execute(
+        QStringLiteral("UPDATE sync_outbox SET next_attempt_at = ?, last_error = ?, status = ? "
+                       "WHERE id = ?"),
+        {nextAttemptAt, lastError, kPending, id});
+}
+
+void SyncStore::markDead(const QString &id, const QString &lastError)
+{
+    m_db.connection().execute(
+        QStringLiteral("UPDATE sync_outbox SET last_error = ?, status = ? WHERE id = ?"),
+        {lastError, kDead, id});
+}
+
+void SyncStore::discard(const QString &id)
+{
+    m_db.connection().execute(QStringLiteral("DELETE FROM sync_outbox WHERE id = ?"), {id});
+}
+
+void SyncStore::resetAttempts()
+{
+    m_db.connection().execute(
+        QStringLiteral("UPDATE sync_outbox SET attempts = 0, next_attempt_at = 0 "
+                       "WHERE status = ?"),
+        {kPending});
+}
+
+void SyncStore::reviveDead()
+{
+    m_db.connection().execute(
+        QStringLiteral("UPDATE sync_outbox SET attempts = 0, next_attempt_at = 0, status = ? "
+                       "WHERE status = ?"),
+        {kPending, kDead});
+}
+
+void SyncStore::markEntityWritesDone(const QString &collection, const QString &localPk)
+{
+    m_db.connection().execute(
+        QStringLiteral("UPDATE sync_outbox SET status = ? WHERE collection = ? AND local_pk = ? "
+                       "AND status != ?"),
+        {kDone, collection, localPk, kDone});
+}
+
+int SyncStore::pendingCount() const
+{
+    return int(m_db.connection()
+                   .scalar(QStringLiteral("SELECT COUNT(id) FROM sync_outbox WHERE status = ?"),
+                           {kPending})
+                   .toInt());
+}
+
+int SyncStore::deadCount() const
+{
+    return int(m_db.connection()
+                   .scalar(QStringLiteral("SELECT COUNT(id) FROM sync_outbox WHERE status = ?"),
+                           {kDead})
+                   .toInt());
+}
+
+int SyncStore::pendingCountForCollection(const QString &collection) const
+{
+    return int(m_db.connection()
+                   .scalar(QStringLiteral("SELECT COUNT(id) FROM sync_outbox WHERE status = ? "
+                                          "AND collection = ?"),
+                           {kPending, collection})
+                   .toInt());
+}
+
+QMap<QString, int> SyncStore::pendingCountByCollection() const
+{
+    QMap<QString, int> counts;
+    for (const ResultRow &row : m_db.connection().select(
+             QStringLiteral("SELECT collection, COUNT(id) FROM sync_outbox WHERE status = ? "
+                            "GROUP BY collection"),
+             {kPending}))
+        counts.insert(row.at(0).toText(), int(row.at(1).toInt()));
+    return counts;
+}
+
+QList<SyncBreakdownLine> SyncStore::pendingBreakdown() const
+{
+    QList<SyncBreakdownLine> lines;
+    for (const ResultRow &row : m_db.connection().select(
+             QStringLiteral("SELECT COALESCE(NULLIF(collection, ''), '?') AS c, "
+                            "COALESCE(NULLIF(op, ''), '?') AS o, COUNT(id) AS n FROM sync_outbox "
+                            "WHERE status = ? GROUP BY c, o"),
+             {kPending}))
+        lines << SyncBreakdownLine{row.at(0).toText(), int(row.at(2).toInt()), row.at(1).toText()};
+    return lines;
+}
+
+std::optional<SyncOutboxData> SyncStore::oldestPending() const
+{
+    const QList<SyncOutboxData> rows =
+        outboxRows(QStringLiteral("WHERE status = ? ORDER BY created_at ASC LIMIT 1"), {kPending});
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.first();
+}
+
+QList<SyncOutboxData> SyncStore::deadEntries() const
+{
+    return outboxRows(QStringLiteral("WHERE status = ? ORDER BY created_at DESC LIMIT ?"),
+                      {kDead, deadEntriesLimit});
+}
+
+QSet<QString> SyncStore::unfinishedLocalPks() const
+{
+    QSet<QString> pks;
+    for (const ResultRow &row : m_db.connection().select(
+             QStringLiteral("SELECT local_pk FROM sync_outbox WHERE collection = ? AND "
+                            "status != ?"),
+             {QString(Collection::Stocks), kDone}))
+        pks.insert(row.at(0).toText());
+    return pks;
+}
+
+void SyncStore::clearAllSyncData()
+{
+    DatabaseConnection &db = m_db.connection();
+    db.transaction([&db] {
+        for (const char *table : {"sync_outbox", "id_map", "sync_state", "migration_state"})
+            db.execute(QStringLiteral("DELETE FROM %1").arg(QLatin1StringView(table)));
+    });
+}
+
+std::optional<QString> SyncStore::cloudIdFor(const QString &collection,
+                                             const QString &localId) const
+{
+    const QList<ResultRow> rows = m_db.connection().select(
+        QStringLiteral("SELECT cloud_id FROM id_map WHERE collection = ? AND local_id = ?"),
+        {collection, localId});
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.first().at(0).toText();
+}
+
+std::optional<QString> SyncStore::localIdFor(const QString &collection, const QString &cloudId,
+                                             const std::optional<QString> &preferredLocalId) const
+{
+    if (preferredLocalId && !preferredLocalId->isEmpty())
+        return preferredLocalId;
+    const QList<ResultRow> rows = m_db.connection().select(
+        QStringLiteral("SELECT local_id FROM id_map WHERE collection = ? AND cloud_id = ? "
+                       "LIMIT 1"),
+        {collection, cloudId});
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.first().at(0).toText();
+}
+
+QHash<QString, QString> SyncStore::localIdsFor(const QString &collection,
+                                               const QStringList &cloudIds) const
+{
+    QHash<QString, QString> found;
+    for (const QStringList &run : runsOf(cloudIds, idRunLength)) {
+        const QString sql = QStringLiteral("SELECT cloud_id, local_id FROM id_map WHERE "
+                                           "collection = ? AND cloud_id IN (%1)")
+                                .arg(placeholders(run.size()));
+        for (const ResultRow &row : m_db.connection().select(sql, argsOf(collection, run))) {
+            const QString cloudId = row.at(0).toText();
+            if (!found.contains(cloudId))
+                found.insert(cloudId, row.at(1).toText());
+        }
+    }
+    return found;
+}
+
+QList<IdPair> SyncStore::allMappings(const QString &collection) const
+{
+    QList<IdPair> pairs;
+    for (const ResultRow &row : m_db.connection().select(
+             QStringLiteral("SELECT cloud_id, local_id FROM id_map WHERE collection = ?"),
+             {collection}))
+        pairs << IdPair{row.at(0).toText(), row.at(1).toText()};
+    return pairs;
+}
+
+void SyncStore::putMapping(const QString &collection, const QString &localId,
+                           const QString &cloudId)
+{
+    putMappings(collection, {IdPair{cloudId, localId}});
+}
+
+void SyncStore::putMappings(const QString &collection, const QList<IdPair> &pairs)
+{
+    if (pairs.isEmpty())
+        return;
+
+    // Later pairs win; what is left is one-to-one.
+    QHash<QString, QString> localToCloud;
+    QHash<QString, QString> cloudToLocal;
+    QStringList cloudIds;
+    for (const IdPair &pair : pairs) {
+        if (const auto old = localToCloud.find(pair.localId); old != localToCloud.end()) {
+            cloudToLocal.remove(*old);
+            localToCloud.erase(old);
+        }
+        if (const auto old = cloudToLocal.find(pair.cloudId); old != cloudToLocal.end()) {
+            localToCloud.remove(*old);
+            cloudToLocal.erase(old);
+        }
+        localToCloud.insert(pair.localId, pair.cloudId);
+        cloudToLocal.insert(pair.cloudId, pair.localId);
+        cloudIds << pair.cloudId;
+    }
+
+    DatabaseConnection &db = m_db.connection();
+    db.transaction([&] {
+        // Every given cloud id loses its old owners, superseded pairs' ids included.
+        for (const QStringList &run : runsOf(cloudIds, idRunLength)) {
+            db.execute(QStringLiteral("DELETE FROM id_map WHERE collection = ? AND "
+                                      "cloud_id IN (%1)")
+                           .arg(placeholders(run.size())),
+                       argsOf(collection, run));
+        }
+        Statement insert = db.prepare(QStringLiteral(
+            "INSERT INTO id_map (collection, local_id, cloud_id) VALUES (?, ?, ?) "
+            "ON CONFLICT (collection, local_id) DO UPDATE SET cloud_id = excluded.cloud_id"));
+        QSet<QString> written;
+        for (const IdPair &pair : pairs) {
+            if (localToCloud.value(pair.localId) != pair.cloudId || written.contains(pair.localId))
+                continue;
+            written.insert(pair.localId);
+            insert.bindAll({collection, pair.localId, pair.cloudId});
+            insert.exec();
+            insert.reset();
+        }
+    });
+}
+
+std::optional<QString> SyncStore::watermark(const QString &collection) const
+{
+    const QList<ResultRow> rows = m_db.connection().select(
+        QStringLiteral("SELECT last_pulled_at FROM sync_state WHERE collection = ?"),
+        {collection});
+    if (rows.isEmpty())
+        return std::nullopt;
+    return DaoReads::optionalText(rows.first().at(0));
+}
+
+void SyncStore::setWatermark(const QString &collection, const QString &isoText)
+{
+    m_db.connection().execute(
+        QStringLiteral("INSERT INTO sync_state (collection, last_pulled_at) VALUES (?, ?) "
+                       "ON CONFLICT (collection) DO UPDATE SET last_pulled_at = "
+                       "excluded.last_pulled_at"),
+        {collection, isoText});
+}
+
+std::optional<QString> SyncStore::migrationState() const
+{
+    const QList<ResultRow> rows = m_db.connection().select(
+        QStringLiteral("SELECT value FROM migration_state WHERE key = ?"),
+        {QString(MigrationKey::StocksBranchV1)});
+    if (rows.isEmpty())
+        return std::nullopt;
+    return DaoReads::optionalText(rows.first().at(0));
+}
+
+void SyncStore::setMigrationState(const QString &key)
+{
+    m_db.connection().execute(
+        QStringLiteral("INSERT INTO migration_state (key, value) VALUES (?, ?) "
+                       "ON CONFLICT (key) DO UPDATE SET value = excluded.value"),
+        {key, QString(MigrationKey::DoneValue)});
+}

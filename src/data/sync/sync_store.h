@@ -1,0 +1,131 @@
+#pragma once
+
+#include "data/sync/sync_database.h"
+#include "data/sync/sync_tables.h"
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <utility>
+
+// Pending entries of one (collection, op) pair.
+struct SyncBreakdownLine
+{
+    QString collection;
+    int count = 0;
+    QString op;
+
+    bool operator==(const SyncBreakdownLine &) const = default;
+};
+
+// A local id paired with a cloud id in one collection.
+struct IdPair
+{
+    QString cloudId;
+    QString localId;
+
+    bool operator==(const IdPair &) const = default;
+};
+
+// The data-access object of the sync database: the outbox with its due, done and dead entries,
+// the id map, the pull watermarks and the migration markers. Every operation is one statement
+// (or one transaction where said) and throws what the database throws; none bumps a change
+// signal, that is the caller's part.
+class SyncStore final
+{
+public:
+    static constexpr int pendingLimit = 200;
+    static constexpr int pendingForCollectionLimit = 100;
+    static constexpr int deadEntriesLimit = 50;
+    // Cloud ids per IN list of the id-map look-ups and deletes.
+    static constexpr int idRunLength = 200;
+
+    explicit SyncStore(SyncDatabase &db);
+
+    // Outbox.
+
+    // Queues a write as due, with no attempt counted; an entry of the same id is replaced whole.
+    void enqueue(const QString &id, const QString &collection, const QString &op,
+                 const QString &localPk, const QString &payload,
+                 const std::optional<QString> &branch, qint64 createdAt);
+    // The oldest pending entries due at now (nextAttemptAt <= now), at most pendingLimit.
+    [[nodiscard]] QList<SyncOutboxData> pending(qint64 now) const;
+    [[nodiscard]] QList<SyncOutboxData> pendingForCollection(const QString &collection,
+                                                             qint64 now) const;
+    void markDone(const QString &id);
+    void markRetry(const QString &id, qint64 attempts, const QString &lastError,
+                   qint64 nextAttemptAt);
+    // A send that failed for want of a network: no attempt is counted.
+    void deferNetwork(const QString &id, const QString &lastError, qint64 nextAttemptAt);
+    void markDead(const QString &id, const QString &lastError);
+    void discard(const QString &id);
+    // Makes every pending entry due at once with no attempts counted; dead entries stay dead.
+    void resetAttempts();
+    // Every dead entry becomes pending and due at once; its last error stays.
+    void reviveDead();
+    // Finishes every unfinished entry (pending or dead) of one local row.
+    void markEntityWritesDone(const QString &collection, const QString &localPk);
+
+    [[nodiscard]] int pendingCount() const;
+    [[nodiscard]] int deadCount() const;
+    [[nodiscard]] int pendingCountForCollection(const QString &collection) const;
+    // Only collections with pending entries appear.
+    [[nodiscard]] QMap<QString, int> pendingCountByCollection() const;
+    // One line per (collection, op) among the pending entries; a missing (NULL or empty)
+    // collection or op reads "?". No order is promised.
+    [[nodiscard]] QList<SyncBreakdownLine> pendingBreakdown() const;
+    [[nodiscard]] std::optional<SyncOutboxData> oldestPending() const;
+    // The newest dead entries first, at most deadEntriesLimit.
+    [[nodiscard]] QList<SyncOutboxData> deadEntries() const;
+    // Local ids of Stocks rows whose writes have not reached the cloud (pending or dead).
+    [[nodiscard]] QSet<QString> unfinishedLocalPks() const;
+
+    // Runs body in one transaction of the sync database; a throw rolls it back and goes on to
+    // the caller.
+    template<typename Body>
+    auto transaction(Body &&body)
+    {
+        return m_db.transaction(std::forward<Body>(body));
+    }
+
+    // Empties the outbox, the id map, the watermarks and the markers in one transaction; the
+    // branch prices stay.
+    void clearAllSyncData();
+
+    // Id map.
+
+    [[nodiscard]] std::optional<QString> cloudIdFor(const QString &collection,
+                                                    const QString &localId) const;
+    // A non-empty preferredLocalId is the answer without a look-up.
+    [[nodiscard]] std::optional<QString> localIdFor(
+        const QString &collection, const QString &cloudId,
+        const std::optional<QString> &preferredLocalId = std::nullopt) const;
+    // cloud id -> local id for the given ids that have a pair; none given, no query.
+    [[nodiscard]] QHash<QString, QString> localIdsFor(const QString &collection,
+                                                      const QStringList &cloudIds) const;
+    [[nodiscard]] QList<IdPair> allMappings(const QString &collection) const;
+    void putMapping(const QString &collection, const QString &localId, const QString &cloudId);
+    // Stores the pairs in one transaction and keeps the collection one-to-one: later pairs win,
+    // and every given cloud id ends owned by exactly the local id its last pair gave it.
+    void putMappings(const QString &collection, const QList<IdPair> &pairs);
+
+    // Watermarks and markers.
+
+    [[nodiscard]] std::optional<QString> watermark(const QString &collection) const;
+    void setWatermark(const QString &collection, const QString &isoText);
+    // The value under "stocks_branch_v1" only.
+    [[nodiscard]] std::optional<QString> migrationState() const;
+    // Stores "done" under key.
+    void setMigrationState(const QString &key);
+
+private:
+    [[nodiscard]] QList<SyncOutboxData> outboxRows(const QString &where,
+                                                   const SqlArgs &args) const;
+
+    SyncDatabase &m_db;
+};

@@ -1,0 +1,169 @@
+#include "core/providers/sync_status_providers.h"
+
+#include "core/pro/app_mode_providers.h"
+#include "core/providers/connectivity_providers.h"
+#include "core/providers/sync_database_providers.h"
+#include "data/sync/sync_signals.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+struct Fixture
+{
+    explicit Fixture(AppMode mode, bool online = true)
+    {
+        container.overrideWithValue(appModeProvider, mode);
+        container.overrideWithValue(isOnlineProvider, online);
+        container.overrideWith<std::shared_ptr<SyncDatabase>>(
+            syncDatabaseProvider, [db = db](ProviderRef &) { return db; });
+        // The providers live while listened; the summary keeps the two counts alive.
+        container.listen<std::optional<SyncSummary>>(syncStatusProvider, nullptr,
+                                                      [](const auto &) {});
+        container.listen<std::shared_ptr<FutureNotifier<QList<SyncOutboxData>>>>(
+            deadSyncEntriesProvider, nullptr, [](const auto &) {});
+        container.listen<std::shared_ptr<FutureNotifier<PendingSyncBreakdown>>>(
+            pendingSyncBreakdownProvider, nullptr, [](const auto &) {});
+    }
+
+    void queue(const QString &id, qint64 createdAt, const QString &collection = "Orders")
+    {
+        store.enqueue(id, collection, "create", id, "{}", std::nullopt, createdAt);
+    }
+
+    template<typename T>
+    [[nodiscard]] AsyncValue<T> stateOf(const NotifierProvider<FutureNotifier<T>> &provider)
+    {
+        return container.read(provider)->state();
+    }
+
+    // Waits until both counts have landed with the given values.
+    [[nodiscard]] bool countsBecome(int pending, int dead)
+    {
+        return QTest::qWaitFor([&] {
+            const AsyncValue<int> p = stateOf(pendingSyncCountProvider);
+            const AsyncValue<int> d = stateOf(deadSyncCountProvider);
+            return !p.isLoading() && !d.isLoading() && p.hasValue() && d.hasValue()
+                   && p.value() == pending && d.value() == dead;
+        });
+    }
+
+    std::shared_ptr<SyncDatabase> db = std::make_shared<SyncDatabase>(
+        std::make_unique<DatabaseConnection>(QStringLiteral(":memory:")));
+    SyncStore store{*db};
+    ProviderContainer container;
+};
+
+} // namespace
+
+TEST(SyncStatusProvidersTest, LiteAnswersEmptyWhateverTheOutboxHolds)
+{
+    Fixture f(AppMode::Lite, false);
+    f.queue("a", 1);
+    f.queue("b", 2);
+    f.store.markDead("b", "HTTP 400");
+
+    for (const auto *provider : {&pendingSyncCountProvider, &deadSyncCountProvider}) {
+        const AsyncValue<int> count = f.stateOf(*provider);
+        ASSERT_TRUE(count.hasValue());
+        EXPECT_EQ(count.value(), 0);
+    }
+    EXPECT_EQ(f.stateOf(deadSyncEntriesProvider).value(), QList<SyncOutboxData>());
+    EXPECT_EQ(f.stateOf(pendingSyncBreakdownProvider).value(), PendingSyncBreakdown());
+    EXPECT_EQ(f.container.read(syncStatusProvider), std::nullopt);
+}
+
+TEST(SyncStatusProvidersTest, SummaryFromTheOutboxAndTheConnection)
+{
+    const struct
+    {
+        const char *name;
+        bool online;
+        int dead;
+        int pending;
+        std::optional<SyncSummary> summary;
+    } cases[] = {
+        {"offline outranks failed", false, 3, 5, SyncSummary{3, 5, SyncState::Offline}},
+        {"offline with nothing queued", false, 0, 0, SyncSummary{0, 0, SyncState::Offline}},
+        {"online with dead entries", true, 3, 5, SyncSummary{3, 5, SyncState::Failed}},
+        {"online with pending only", true, 0, 2, SyncSummary{0, 2, SyncState::Pending}},
+        {"everything in the cloud", true, 0, 0, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f(AppMode::Pro, c.online);
+        for (int i = 0; i < c.dead + c.pending; ++i) {
+            f.queue(QStringLiteral("e%1").arg(i), i);
+            if (i < c.dead)
+                f.store.markDead(QStringLiteral("e%1").arg(i), "HTTP 400");
+        }
+        f.queue("done", 99);
+        f.store.markDone("done");
+        f.container.read(syncQueueRevisionProvider)->bump();
+        ASSERT_TRUE(f.countsBecome(c.pending, c.dead));
+        EXPECT_EQ(f.container.read(syncStatusProvider), c.summary);
+    }
+}
+
+TEST(SyncStatusProvidersTest, ReadsAgainWhenItsSignalsMove)
+{
+    Fixture f(AppMode::Pro);
+    ASSERT_TRUE(f.countsBecome(0, 0));
+    EXPECT_EQ(f.container.read(syncStatusProvider), std::nullopt);
+
+    f.queue("a", 10);
+    f.container.read(localWriteSignalProvider)->bump();
+    ASSERT_TRUE(f.countsBecome(1, 0));
+    EXPECT_EQ(f.container.read(syncStatusProvider), (SyncSummary{0, 1, SyncState::Pending}));
+
+    // The dead list follows pushes, not local writes; the counts follow both.
+    const auto entries = f.container.read(deadSyncEntriesProvider);
+    f.store.markDead("a", "HTTP 400");
+    f.container.read(localWriteSignalProvider)->bump();
+    ASSERT_TRUE(f.countsBecome(0, 1));
+    EXPECT_EQ(f.container.read(deadSyncEntriesProvider), entries);
+    EXPECT_EQ(f.container.read(syncStatusProvider), (SyncSummary{1, 0, SyncState::Failed}));
+
+    f.container.read(syncQueueRevisionProvider)->bump();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const AsyncValue<QList<SyncOutboxData>> dead = f.stateOf(deadSyncEntriesProvider);
+        return !dead.isLoading() && dead.hasValue() && dead.value().size() == 1;
+    }));
+    EXPECT_EQ(f.stateOf(deadSyncEntriesProvider).value().first().lastError,
+              QStringLiteral("HTTP 400"));
+}
+
+TEST(SyncStatusProvidersTest, BreakdownCountsAMissingCollectionUnderQuestionMark)
+{
+    Fixture f(AppMode::Pro);
+    f.queue("a", 30, "Orders");
+    f.queue("b", 20, "Orders");
+    f.queue("c", 40, "");
+    f.container.read(syncRevisionProvider)->bump();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const AsyncValue<PendingSyncBreakdown> b = f.stateOf(pendingSyncBreakdownProvider);
+        return !b.isLoading() && b.hasValue() && b.value().rows.size() == 2;
+    }));
+    PendingSyncBreakdown breakdown = f.stateOf(pendingSyncBreakdownProvider).value();
+    EXPECT_EQ(breakdown.oldestAt, 20);
+    std::sort(breakdown.rows.begin(), breakdown.rows.end(),
+              [](const auto &a, const auto &b) { return a.collection < b.collection; });
+    EXPECT_EQ(breakdown.rows,
+              (QList<SyncBreakdownLine>{{"?", 1, "create"}, {"Orders", 2, "create"}}));
+}
+
+TEST(SyncStatusProvidersTest, AFailedReadIsTheProvidersErrorAndCountsAsZero)
+{
+    Fixture f(AppMode::Pro);
+    f.queue("a", 1);
+    f.db->close();
+    f.container.read(syncQueueRevisionProvider)->bump();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.stateOf(pendingSyncCountProvider).hasError(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.stateOf(deadSyncCountProvider).hasError(); }));
+    EXPECT_EQ(f.container.read(syncStatusProvider), std::nullopt);
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "core/analytics/analytics_service.h"
+#include "services/notifications/notification_center.h"
+#include "services/notifications/push_messaging_client.h"
+
+#include <QStringList>
+
+#include <mutex>
+
+// A messaging platform that grants what it is told to and hands out a token; calls are counted.
+class FakePushMessagingClient final : public PushMessagingClient
+{
+public:
+    PushAuthorizationStatus requestPermission() override
+    {
+        const std::lock_guard lock(m_mutex);
+        return status;
+    }
+    void setAutoInitEnabled(bool enabled) override
+    {
+        const std::lock_guard lock(m_mutex);
+        autoInit = enabled;
+    }
+    std::optional<QString> token() override
+    {
+        const std::lock_guard lock(m_mutex);
+        return currentToken;
+    }
+    void deleteToken() override
+    {
+        const std::lock_guard lock(m_mutex);
+        ++deletedTokens;
+    }
+
+    // Set before use; read after the operation has settled.
+    PushAuthorizationStatus status = PushAuthorizationStatus::Authorized;
+    std::optional<QString> currentToken = QStringLiteral("token-1");
+    bool autoInit = false;
+    int deletedTokens = 0;
+
+private:
+    std::mutex m_mutex;
+};
+
+class FakeNotificationCenter final : public NotificationCenter
+{
+public:
+    explicit FakeNotificationCenter(bool granted)
+        : m_granted(granted)
+    {
+    }
+    bool requestPermission() override { return m_granted; }
+
+private:
+    bool m_granted;
+};
+
+class RecordingAnalytics final : public AnalyticsService
+{
+public:
+    void log(const QString &name, const QVariantMap &parameters) override
+    {
+        const std::lock_guard lock(m_mutex);
+        m_events << name;
+        m_parameters << parameters;
+    }
+    QStringList events() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_events;
+    }
+    QVariantMap parametersOf(int index) const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_parameters.value(index);
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    QStringList m_events;
+    QList<QVariantMap> m_parameters;
+};

@@ -1,0 +1,137 @@
+#include "app/brindo_bootstrap.h"
+
+#include "app/brindo_app.h"
+#include "app/router/app_router.h"
+#include "app/splash_page.h"
+#include "core/analytics/analytics_service.h"
+#include "core/providers/app_providers.h"
+#include "core/storage/memory_preferences.h"
+#include "core/storage/memory_secure_storage.h"
+#include "core/utils/app_exception.h"
+#include "features/settings/application/feature_flags.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace {
+
+// A memory store that writes down every write, in order.
+class RecordingPreferences final : public Preferences
+{
+public:
+    std::optional<QString> getString(const QString &key) const override
+    {
+        return m_store.getString(key);
+    }
+    std::optional<qint64> getInt(const QString &key) const override { return m_store.getInt(key); }
+    std::optional<bool> getBool(const QString &key) const override { return m_store.getBool(key); }
+    bool contains(const QString &key) const override { return m_store.contains(key); }
+    void setString(const QString &key, const QString &value) override
+    {
+        writes << key + QLatin1Char('=') + value;
+        m_store.setString(key, value);
+    }
+    void setInt(const QString &key, qint64 value) override
+    {
+        writes << key + QLatin1Char('=') + QString::number(value);
+        m_store.setInt(key, value);
+    }
+    void setBool(const QString &key, bool value) override
+    {
+        writes << key + QLatin1Char('=')
+                      + (value ? QStringLiteral("true") : QStringLiteral("false"));
+        m_store.setBool(key, value);
+    }
+    void remove(const QString &key) override
+    {
+        writes << key + QStringLiteral(" removed");
+        m_store.remove(key);
+    }
+
+    QStringList writes;
+
+private:
+    MemoryPreferences m_store;
+};
+
+} // namespace
+
+TEST(BrindoBootstrapTest, FirstStartIsClassifiedOnceAsNew)
+{
+    auto prefs = std::make_shared<RecordingPreferences>();
+    int lookups = 0;
+    const auto load = [prefs] { return prefs; };
+    const auto desktopLookup = [&lookups]() -> bool {
+        ++lookups;
+        return earlierInstallationFound();
+    };
+
+    EXPECT_EQ(loadAndClassify(load, desktopLookup), prefs);
+    EXPECT_EQ(prefs->writes, (QStringList{QStringLiteral("is_returning_user=false"),
+                                          QStringLiteral("install_classified=true")}));
+    EXPECT_EQ(lookups, 1);
+
+    prefs->writes.clear();
+    (void)loadAndClassify(load, desktopLookup);
+    EXPECT_TRUE(prefs->writes.isEmpty());
+    EXPECT_EQ(lookups, 1);
+}
+
+TEST(BrindoBootstrapTest, AnEarlierDatabaseMakesAReturningUser)
+{
+    auto prefs = std::make_shared<RecordingPreferences>();
+    (void)loadAndClassify([prefs] { return prefs; }, [] { return true; });
+    EXPECT_EQ(prefs->getBool(QStringLiteral("is_returning_user")), true);
+}
+
+TEST(BrindoBootstrapTest, AFailedLoadShowsTheErrorScreenAndCobaLagiStartsTheApplication)
+{
+    std::atomic<int> attempts = 0;
+    BrindoBootstrap bootstrap(
+        [&attempts]() -> std::shared_ptr<Preferences> {
+            if (++attempts == 1)
+                throw AppException(QStringLiteral("disk penuh"));
+            return std::make_shared<MemoryPreferences>();
+        },
+        [] { return false; }, std::make_shared<DebugAnalyticsService>(),
+        [](ProviderContainer &container) {
+            container.overrideWithValue<std::shared_ptr<SecureStorage>>(
+                secureStorageProvider, std::make_shared<MemorySecureStorage>());
+            // The module switches would open the device's database.
+            container.overrideWithValue(featureSettingReaderProvider, SettingReader());
+        });
+    bootstrap.resize(400, 700);
+    bootstrap.show();
+    EXPECT_EQ(bootstrap.stage(), BrindoBootstrap::Stage::Loading);
+    EXPECT_NE(bootstrap.findChild<SplashPage *>(), nullptr);
+
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return bootstrap.stage() == BrindoBootstrap::Stage::Failed; }, 5000));
+    const auto *message = bootstrap.findChild<QLabel *>();
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text(), QStringLiteral("Brindo belum dapat disiapkan."));
+    auto *retry = bootstrap.findChild<QAbstractButton *>(QStringLiteral("bootstrapRetry"));
+    ASSERT_NE(retry, nullptr);
+    EXPECT_EQ(retry->text(), QStringLiteral("Coba Lagi"));
+    EXPECT_EQ(bootstrap.app(), nullptr);
+
+    QList<BrindoBootstrap::Stage> stages;
+    QObject::connect(&bootstrap, &BrindoBootstrap::stageChanged,
+                     [&stages](BrindoBootstrap::Stage stage) { stages << stage; });
+    QTest::mouseClick(retry, Qt::LeftButton);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return bootstrap.stage() == BrindoBootstrap::Stage::Ready; }, 5000));
+    EXPECT_EQ(stages, (QList<BrindoBootstrap::Stage>{BrindoBootstrap::Stage::Loading,
+                                                     BrindoBootstrap::Stage::Ready}));
+    EXPECT_EQ(attempts, 2);
+    ASSERT_NE(bootstrap.app(), nullptr);
+    EXPECT_TRUE(bootstrap.app()->isVisible());
+    // A fresh store has no language yet.
+    EXPECT_EQ(bootstrap.container()->read(routerProvider)->location(),
+              QStringLiteral("/introLanguage"));
+}

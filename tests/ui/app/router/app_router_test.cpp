@@ -1,0 +1,175 @@
+#include "app/router/app_router.h"
+
+#include "app/router/app_router_view.h"
+#include "app/router/placeholder_page.h"
+#include "app/router/route_page_registry.h"
+#include "core/pro/app_mode_providers.h"
+#include "core/providers/app_providers.h"
+#include "core/providers/session_providers.h"
+#include "core/storage/memory_preferences.h"
+#include "features/settings/application/feature_flags.h"
+#include "features/settings/application/locale_controller.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+const RoleIds kRoles{QStringLiteral("r-owner"), QStringLiteral("r-admin"),
+                     QStringLiteral("r-kasir")};
+
+DirectusUser member(const QString &roleId)
+{
+    return {QStringLiteral("u-1"), {}, {}, {}, QStringLiteral("t-1"), roleId};
+}
+
+// A router over a container whose session, language and module switches the test drives. The
+// installation has a language and needs no onboarding unless a test says otherwise.
+class AppRouterTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        prefs->setString(QStringLiteral("app_locale"), QStringLiteral("id"));
+        prefs->setBool(QStringLiteral("is_returning_user"), true);
+        container.overrideWithValue<std::shared_ptr<Preferences>>(sharedPrefsProvider, prefs);
+        container.overrideWithValue(authControllerProvider, session);
+        container.overrideWithValue(roleIdsProvider, kRoles);
+        container.overrideWithValue<SubscriptionFetcher>(
+            subscriptionFetcherProvider,
+            [](const QString &) { return std::optional<SubscriptionInfo>(); });
+        container.overrideWithValue(featureFlagsProvider, flags);
+    }
+
+    AppRouter &router() { return *container.read(routerProvider); }
+
+    void signIn(const QString &roleId = kRoles.owner) { session->set({member(roleId), true}); }
+
+    // Changes reach the router after the current event.
+    bool waitFor(const char *location)
+    {
+        return QTest::qWaitFor([&] { return router().location() == QLatin1String(location); },
+                               5000);
+    }
+
+    std::shared_ptr<MemoryPreferences> prefs = std::make_shared<MemoryPreferences>();
+    std::shared_ptr<AuthSessionNotifier> session
+        = std::make_shared<AuthSessionNotifier>(AuthSessionState{{}, true});
+    std::shared_ptr<FeatureFlagsNotifier> flags
+        = std::make_shared<FeatureFlagsNotifier>(SettingReader());
+    ProviderContainer container;
+};
+
+QString titleOf(QWidget *page)
+{
+    const auto *placeholder = qobject_cast<PlaceholderPage *>(page);
+    return placeholder ? placeholder->title() : QString();
+}
+
+} // namespace
+
+TEST_F(AppRouterTest, StartsWhereTheRedirectSendsAFreshSession)
+{
+    session->set({std::nullopt, false});
+    EXPECT_EQ(router().location(), QStringLiteral("/"));
+    router().go(QStringLiteral("/stockPage")); // a deep link before the session is restored
+    EXPECT_EQ(router().location(), QStringLiteral("/"));
+    session->set({std::nullopt, true});
+    EXPECT_TRUE(waitFor("/loginPage"));
+}
+
+TEST_F(AppRouterTest, NavigatesByRouteName)
+{
+    signIn();
+    router().goNamed(QStringLiteral("POSPage"));
+    EXPECT_EQ(router().location(), QStringLiteral("/pOSPage"));
+    router().goNamed(QStringLiteral("AccountHelpPage"));
+    EXPECT_EQ(router().location(), QStringLiteral("/accountHelpPage"));
+    for (const char *unnamed : {"SettingsLoyaltyPage", "/pOSPage", "pOSPage", ""}) {
+        SCOPED_TRACE(unnamed);
+        EXPECT_THROW(router().goNamed(QString::fromLatin1(unnamed)), std::invalid_argument);
+    }
+}
+
+TEST_F(AppRouterTest, WatchedSourcesRunTheRedirectAgain)
+{
+    signIn();
+    router().go(QStringLiteral("/reportPage"));
+    ASSERT_EQ(router().location(), QStringLiteral("/reportPage"));
+
+    session->set({std::nullopt, true});
+    EXPECT_TRUE(waitFor("/loginPage"));
+    signIn(kRoles.kasir);
+    EXPECT_TRUE(waitFor("/homePage"));
+
+    container.read(localeControllerProvider)->set(std::nullopt);
+    EXPECT_TRUE(waitFor("/introLanguage"));
+    container.read(localeControllerProvider)->setLocale(QStringLiteral("en"));
+    EXPECT_TRUE(waitFor("/homePage"));
+}
+
+TEST_F(AppRouterTest, AModuleSwitchTakesEffectAtTheNextNavigation)
+{
+    signIn();
+    flags->set({{QStringLiteral("feature_tables_enabled"), true}});
+    router().go(QStringLiteral("/diningTablesPage"));
+    ASSERT_EQ(router().location(), QStringLiteral("/diningTablesPage"));
+
+    flags->set({{QStringLiteral("feature_tables_enabled"), false}});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(router().location(), QStringLiteral("/diningTablesPage"));
+
+    router().go(QStringLiteral("/diningTablesPage"));
+    EXPECT_EQ(router().location(), QStringLiteral("/homePage"));
+}
+
+TEST_F(AppRouterTest, ViewShowsRegisteredPagesInTheShellAndPlaceholdersElsewhere)
+{
+    auto pages = std::make_shared<RoutePageRegistry>();
+    QList<bool> builtInShell;
+    pages->add(QStringLiteral("/homePage"),
+               [&builtInShell](const RoutePageContext &context, QWidget *parent) {
+                   builtInShell << context.inShell;
+                   auto *page = new QLabel(QStringLiteral("Beranda"), parent);
+                   page->setObjectName(QStringLiteral("home"));
+                   return page;
+               });
+    pages->setShell([](ProviderContainer &, QWidget *pageArea, QWidget *parent) {
+        auto *frame = new QWidget(parent);
+        frame->setObjectName(QStringLiteral("shell"));
+        (new QVBoxLayout(frame))->addWidget(pageArea);
+        return frame;
+    });
+    container.overrideWithValue(routePageRegistryProvider, pages);
+    signIn();
+
+    AppRouterView view(container);
+    view.resize(1024, 768);
+    view.show();
+    EXPECT_EQ(container.read(rootNavigatorKeyProvider)->context, &view);
+    ASSERT_EQ(view.currentPage()->objectName(), QStringLiteral("home"));
+    EXPECT_EQ(builtInShell, QList<bool>{true});
+    const QPointer<QWidget> shell = view.findChild<QWidget *>(QStringLiteral("shell"));
+    ASSERT_NE(shell, nullptr);
+    EXPECT_TRUE(shell->isAncestorOf(view.currentPage()));
+
+    router().go(QStringLiteral("/reportPage"));
+    EXPECT_EQ(titleOf(view.currentPage()), QStringLiteral("ReportPage"));
+    EXPECT_EQ(view.findChild<QWidget *>(QStringLiteral("shell")), shell);
+    EXPECT_TRUE(shell->isAncestorOf(view.currentPage()));
+
+    router().go(QStringLiteral("/tidakAda"));
+    EXPECT_EQ(titleOf(view.currentPage()), QStringLiteral("Halaman tidak ditemukan"));
+
+    session->set({std::nullopt, true});
+    ASSERT_TRUE(waitFor("/loginPage"));
+    EXPECT_EQ(titleOf(view.currentPage()), QStringLiteral("LoginPage"));
+    EXPECT_TRUE(!shell || !shell->isAncestorOf(view.currentPage()));
+}
