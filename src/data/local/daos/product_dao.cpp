@@ -1,6 +1,7 @@
 #include "data/local/daos/product_dao.h"
 
 #include "data/local/daos/dao_reads.h"
+#include "data/local/daos/dao_writes.h"
 #include "data/local/daos/stock_balance.h"
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"
@@ -31,23 +32,31 @@ void refuseRepeatedIds(const QList<Companion> &rows, const QString &what)
     }
 }
 
-// The product's rows of the table: those not kept are soft-deleted (every one for an empty keep
-// list), then each given row is written over its stored one.
+// Soft-deletes the product's rows of the table but the kept ones.
+template<typename Table>
+void softDeleteProductRows(DatabaseConnection &db, const QString &productId,
+                           const QStringList &keepIds = {})
+{
+    typename Table::Companion deleted;
+    deleted.isDeleted = true;
+    if (keepIds.isEmpty()) {
+        Table().update(db, deleted, QStringLiteral("product = ?"), {productId});
+        return;
+    }
+    Table().update(db, deleted,
+                   QStringLiteral("product = ? AND id NOT IN (%1)")
+                       .arg(sqlPlaceholders(keepIds.size())),
+                   SqlArgs{productId} + sqlTextArgs(keepIds));
+}
+
+// The product's rows of the table become the given ones: the others are soft-deleted, then each
+// given row is written over its stored one.
 template<typename Table>
 void replaceProductRows(DatabaseConnection &db, const QString &productId,
                         const QList<typename Table::Companion> &rows, const QStringList &keepIds)
 {
+    softDeleteProductRows<Table>(db, productId, keepIds);
     const Table table;
-    typename Table::Companion deleted;
-    deleted.isDeleted = true;
-    if (keepIds.isEmpty()) {
-        table.update(db, deleted, QStringLiteral("product = ?"), {productId});
-    } else {
-        table.update(db, deleted,
-                     QStringLiteral("product = ? AND id NOT IN (%1)")
-                         .arg(sqlPlaceholders(keepIds.size())),
-                     SqlArgs{productId} + sqlTextArgs(keepIds));
-    }
     for (const typename Table::Companion &row : rows)
         table.upsert(db, row);
 }
@@ -115,13 +124,9 @@ void ProductDao::softDeleteProductCascade(const QString &productId)
     DatabaseConnection &db = m_db.connection();
     db.transaction([&] {
         softDeleteRecipesForItems(liveItemIds(productId));
-        ProductsTable().update(db, ProductsCompanion{.isDeleted = true}, QStringLiteral("id = ?"),
-                               {productId});
-        ItemsTable().update(db, ItemsCompanion{.isDeleted = true}, QStringLiteral("product = ?"),
-                            {productId});
-        ProductUnitConversionsTable().update(db,
-                                             ProductUnitConversionsCompanion{.isDeleted = true},
-                                             QStringLiteral("product = ?"), {productId});
+        DaoWrites::softDeleteById<ProductsTable>(db, productId);
+        softDeleteProductRows<ItemsTable>(db, productId);
+        softDeleteProductRows<ProductUnitConversionsTable>(db, productId);
     });
 }
 
