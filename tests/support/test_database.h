@@ -26,7 +26,10 @@ public:
     {
         m_resolver = [branch] { return branch; };
     }
-    void setResolver(std::function<std::optional<QString>()> resolver) { m_resolver = std::move(resolver); }
+    void setResolver(std::function<std::optional<QString>()> resolver)
+    {
+        m_resolver = std::move(resolver);
+    }
 
 private:
     DatabaseConnection m_connection;

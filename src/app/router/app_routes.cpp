@@ -85,7 +85,8 @@ const QList<AppRoute> &AppRoutes::all()
 
 std::optional<QString> AppRoutes::nameOf(const QString &path)
 {
-    if (path == QLatin1String("/") || path == QLatin1String("/settingsLoyaltyPage") || !path.startsWith(QLatin1Char('/')))
+    if (path == QLatin1String("/") || path == QLatin1String("/settingsLoyaltyPage")
+        || !path.startsWith(QLatin1Char('/')))
         return std::nullopt;
     const QString bare = path.mid(1);
     return bare.left(1).toUpper() + bare.mid(1);
@@ -124,8 +125,10 @@ std::optional<QString> redirectFor(const RedirectSnapshot &state, const QString 
         return goTo(AppRoutes::Onboarding);
     if (!state.signedIn)
         return goTo(AppRoutes::Login);
-    if (location == QLatin1String(AppRoutes::Splash) || location == QLatin1String(AppRoutes::IntroLanguage)
-        || location == QLatin1String(AppRoutes::Onboarding) || location == QLatin1String(AppRoutes::Login)) {
+    if (location == QLatin1String(AppRoutes::Splash)
+        || location == QLatin1String(AppRoutes::IntroLanguage)
+        || location == QLatin1String(AppRoutes::Onboarding)
+        || location == QLatin1String(AppRoutes::Login)) {
         return QString::fromLatin1(AppRoutes::Home);
     }
     if (!roleAllows(state.role, location))
@@ -135,7 +138,8 @@ std::optional<QString> redirectFor(const RedirectSnapshot &state, const QString 
         return QString::fromLatin1(AppRoutes::Account);
     }
     if (const AppRoute *route = AppRoutes::find(location);
-        route && !route->featureKey.isEmpty() && !state.enabledFeatures.contains(route->featureKey)) {
+        route && !route->featureKey.isEmpty()
+        && !state.enabledFeatures.contains(route->featureKey)) {
         return QString::fromLatin1(AppRoutes::Home);
     }
     return std::nullopt;

@@ -53,4 +53,5 @@ struct RedirectSnapshot
 };
 
 // Where a navigation to `location` must go instead, or none to stay.
-[[nodiscard]] std::optional<QString> redirectFor(const RedirectSnapshot &state, const QString &location);
+[[nodiscard]] std::optional<QString> redirectFor(const RedirectSnapshot &state,
+                                                 const QString &location);

@@ -39,7 +39,8 @@ public:
 class DeferredFirebaseAnalyticsService final : public AnalyticsService
 {
 public:
-    explicit DeferredFirebaseAnalyticsService(QFuture<std::shared_ptr<AnalyticsBackend>> initialize);
+    explicit DeferredFirebaseAnalyticsService(
+        QFuture<std::shared_ptr<AnalyticsBackend>> initialize);
     ~DeferredFirebaseAnalyticsService() override;
 
     void log(const QString &name, const QVariantMap &parameters = {}) override;

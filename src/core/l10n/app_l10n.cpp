@@ -18,9 +18,10 @@ std::unique_ptr<AppL10n> lookupAppL10n(const QString &localeName)
         return std::make_unique<AppL10nEn>();
     if (code == QLatin1String("id"))
         return std::make_unique<AppL10nId>();
-    throw AppException(QStringLiteral("AppL10n.delegate failed to load unsupported locale \"%1\". "
-                                      "This is likely an issue with the localizations generation tool.")
-                           .arg(localeName));
+    throw AppException(
+        QStringLiteral("AppL10n.delegate failed to load unsupported locale \"%1\". "
+                       "This is likely an issue with the localizations generation tool.")
+            .arg(localeName));
 }
 
 QStringList appSupportedLocales()

@@ -12,7 +12,8 @@ const QHash<QString, QString> &dictionary()
         const DictionaryEntry *entries = dictionaryEntries(&count);
         m.reserve(count);
         for (int i = 0; i < count; ++i)
-            m.insert(QString::fromUtf8(entries[i].indonesian), QString::fromUtf8(entries[i].english));
+            m.insert(QString::fromUtf8(entries[i].indonesian),
+                     QString::fromUtf8(entries[i].english));
         return m;
     }();
     return map;
@@ -22,12 +23,15 @@ const QHash<QString, QString> &dictionary()
 
 QString normalizedLanguageCode(const QString &localeName)
 {
-    QString code = localeName.section(QLatin1Char('_'), 0, 0).section(QLatin1Char('-'), 0, 0).toLower();
+    QString code =
+        localeName.section(QLatin1Char('_'), 0, 0).section(QLatin1Char('-'), 0, 0).toLower();
     // The platform's locale type replaces these retired ISO 639 codes.
-    static const QHash<QString, QString> deprecated{
-        {QStringLiteral("in"), QStringLiteral("id")}, {QStringLiteral("iw"), QStringLiteral("he")},
-        {QStringLiteral("ji"), QStringLiteral("yi")}, {QStringLiteral("jw"), QStringLiteral("jv")},
-        {QStringLiteral("mo"), QStringLiteral("ro")}, {QStringLiteral("tl"), QStringLiteral("fil")}};
+    static const QHash<QString, QString> deprecated{{QStringLiteral("in"), QStringLiteral("id")},
+                                                    {QStringLiteral("iw"), QStringLiteral("he")},
+                                                    {QStringLiteral("ji"), QStringLiteral("yi")},
+                                                    {QStringLiteral("jw"), QStringLiteral("jv")},
+                                                    {QStringLiteral("mo"), QStringLiteral("ro")},
+                                                    {QStringLiteral("tl"), QStringLiteral("fil")}};
     return deprecated.value(code, code);
 }
 

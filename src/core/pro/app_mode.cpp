@@ -41,8 +41,8 @@ bool roleCanManageBusinessOwnership(StaffRole role)
     return role == StaffRole::Owner;
 }
 
-AppMode appModeFor(const std::optional<SubscriptionInfo> &record, const std::optional<SessionUserFacts> &user,
-                   StaffRole role)
+AppMode appModeFor(const std::optional<SubscriptionInfo> &record,
+                   const std::optional<SessionUserFacts> &user, StaffRole role)
 {
     if (record)
         return record->isPro() ? AppMode::Pro : AppMode::Lite;
@@ -64,7 +64,8 @@ QString activeBranchStorageKey(const QString &userId)
     return StorageKey::ActiveBranchPrefix + userId;
 }
 
-std::optional<QString> operationalBranchFor(AppMode mode, const std::optional<QString> &activeBranch)
+std::optional<QString> operationalBranchFor(AppMode mode,
+                                            const std::optional<QString> &activeBranch)
 {
     if (mode != AppMode::Pro || !activeBranch || activeBranch->isEmpty()
         || *activeBranch == StorageKey::AllBranches) {

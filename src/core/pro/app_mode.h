@@ -29,15 +29,19 @@ struct SessionUserFacts
 [[nodiscard]] QString staffRoleName(StaffRole role);
 
 // No user: owner. Owner id: owner; admin id: admin; anything else: kasir.
-[[nodiscard]] StaffRole roleForUser(const std::optional<SessionUserFacts> &user, const RoleIds &ids);
+[[nodiscard]] StaffRole roleForUser(const std::optional<SessionUserFacts> &user,
+                                    const RoleIds &ids);
 [[nodiscard]] bool roleIsManager(StaffRole role);
 [[nodiscard]] bool roleCanManageBusinessOwnership(StaffRole role);
 
 // The record's mode; without one, staff with a tenant work in pro and everybody else in lite.
 [[nodiscard]] AppMode appModeFor(const std::optional<SubscriptionInfo> &record,
                                  const std::optional<SessionUserFacts> &user, StaffRole role);
-[[nodiscard]] bool cloudDirectFor(AppMode mode, const std::optional<SubscriptionInfo> &record, StaffRole role);
+[[nodiscard]] bool cloudDirectFor(AppMode mode, const std::optional<SubscriptionInfo> &record,
+                                  StaffRole role);
 
 [[nodiscard]] QString activeBranchStorageKey(const QString &userId);
-[[nodiscard]] std::optional<QString> operationalBranchFor(AppMode mode, const std::optional<QString> &activeBranch);
-[[nodiscard]] std::optional<QString> stockBranchFor(AppMode mode, const std::optional<QString> &operationalBranch);
+[[nodiscard]] std::optional<QString>
+operationalBranchFor(AppMode mode, const std::optional<QString> &activeBranch);
+[[nodiscard]] std::optional<QString>
+stockBranchFor(AppMode mode, const std::optional<QString> &operationalBranch);

@@ -53,12 +53,14 @@ SubscriptionRecordNotifier::SubscriptionRecordNotifier(std::shared_ptr<Preferenc
         const std::optional<SubscriptionInfo> record = done.result();
         if (!record || m_cancelled)
             return;
-        prefs->setString(StorageKey::CachedSubscription, QString::fromStdString(record->toJson().dump()));
+        prefs->setString(StorageKey::CachedSubscription,
+                         QString::fromStdString(record->toJson().dump()));
         set(record);
     });
 }
 
-ActiveBranchNotifier::ActiveBranchNotifier(std::shared_ptr<Preferences> prefs, std::optional<QString> userId)
+ActiveBranchNotifier::ActiveBranchNotifier(std::shared_ptr<Preferences> prefs,
+                                           std::optional<QString> userId)
     : m_prefs(std::move(prefs))
     , m_userId(std::move(userId))
 {
@@ -96,20 +98,24 @@ const Provider<SubscriptionFetcher> subscriptionFetcherProvider(
         return [api](const QString &tenant) { return api->subscriptionInfo(tenant); };
     });
 
-const Provider<StaffRole> currentStaffRoleProvider(QStringLiteral("currentStaffRoleProvider"), [](ProviderRef &ref) {
-    return roleForUser(factsOf(ref.watch(signedInUserProvider)), ref.watch(roleIdsProvider));
-});
+const Provider<StaffRole>
+    currentStaffRoleProvider(QStringLiteral("currentStaffRoleProvider"), [](ProviderRef &ref) {
+        return roleForUser(factsOf(ref.watch(signedInUserProvider)), ref.watch(roleIdsProvider));
+    });
 
 const Provider<StaffRole> effectiveRoleProvider(QStringLiteral("effectiveRoleProvider"),
-                                                [](ProviderRef &ref) { return ref.watch(currentStaffRoleProvider); });
+                                                [](ProviderRef &ref) {
+                                                    return ref.watch(currentStaffRoleProvider);
+                                                });
 
-const NotifierProvider<SubscriptionRecordNotifier> subscriptionRecordProvider(
-    QStringLiteral("subscriptionRecordProvider"), [](ProviderRef &ref) {
+const NotifierProvider<SubscriptionRecordNotifier>
+    subscriptionRecordProvider(QStringLiteral("subscriptionRecordProvider"), [](ProviderRef &ref) {
         const std::optional<DirectusUser> user = ref.watch(signedInUserProvider);
         const std::optional<QString> tenant = user ? user->subscription : std::nullopt;
         auto record = std::make_shared<SubscriptionRecordNotifier>(
             ref.watch(sharedPrefsProvider), tenant,
-            tenant && !tenant->isEmpty() ? ref.read(subscriptionFetcherProvider) : SubscriptionFetcher());
+            tenant && !tenant->isEmpty() ? ref.read(subscriptionFetcherProvider)
+                                         : SubscriptionFetcher());
         ref.onDispose([weak = std::weak_ptr<SubscriptionRecordNotifier>(record)] {
             if (const auto alive = weak.lock())
                 alive->cancel();
@@ -118,27 +124,32 @@ const NotifierProvider<SubscriptionRecordNotifier> subscriptionRecordProvider(
     });
 
 const Provider<AppMode> appModeProvider(QStringLiteral("appModeProvider"), [](ProviderRef &ref) {
-    return appModeFor(ref.watch(subscriptionRecordProvider)->state(), factsOf(ref.watch(signedInUserProvider)),
+    return appModeFor(ref.watch(subscriptionRecordProvider)->state(),
+                      factsOf(ref.watch(signedInUserProvider)),
                       ref.watch(currentStaffRoleProvider));
 });
 
-const Provider<bool> cloudDirectProvider(QStringLiteral("cloudDirectProvider"), [](ProviderRef &ref) {
-    return cloudDirectFor(ref.watch(appModeProvider), ref.watch(subscriptionRecordProvider)->state(),
-                          ref.watch(currentStaffRoleProvider));
-});
+const Provider<bool>
+    cloudDirectProvider(QStringLiteral("cloudDirectProvider"), [](ProviderRef &ref) {
+        return cloudDirectFor(ref.watch(appModeProvider),
+                              ref.watch(subscriptionRecordProvider)->state(),
+                              ref.watch(currentStaffRoleProvider));
+    });
 
-const NotifierProvider<ActiveBranchNotifier> activeBranchProvider(
-    QStringLiteral("activeBranchProvider"), [](ProviderRef &ref) {
+const NotifierProvider<ActiveBranchNotifier>
+    activeBranchProvider(QStringLiteral("activeBranchProvider"), [](ProviderRef &ref) {
         const std::optional<DirectusUser> user = ref.watch(signedInUserProvider);
-        return std::make_shared<ActiveBranchNotifier>(ref.watch(sharedPrefsProvider),
-                                                      user ? std::optional<QString>(user->id) : std::nullopt);
+        return std::make_shared<ActiveBranchNotifier>(
+            ref.watch(sharedPrefsProvider), user ? std::optional<QString>(user->id) : std::nullopt);
     });
 
-const Provider<std::optional<QString>> operationalBranchProvider(
-    QStringLiteral("operationalBranchProvider"), [](ProviderRef &ref) {
-        return operationalBranchFor(ref.watch(appModeProvider), ref.watch(activeBranchProvider)->state());
+const Provider<std::optional<QString>>
+    operationalBranchProvider(QStringLiteral("operationalBranchProvider"), [](ProviderRef &ref) {
+        return operationalBranchFor(ref.watch(appModeProvider),
+                                    ref.watch(activeBranchProvider)->state());
     });
 
-const Provider<std::optional<QString>> stockBranchProvider(QStringLiteral("stockBranchProvider"), [](ProviderRef &ref) {
-    return stockBranchFor(ref.watch(appModeProvider), ref.watch(operationalBranchProvider));
-});
+const Provider<std::optional<QString>>
+    stockBranchProvider(QStringLiteral("stockBranchProvider"), [](ProviderRef &ref) {
+        return stockBranchFor(ref.watch(appModeProvider), ref.watch(operationalBranchProvider));
+    });

@@ -31,6 +31,7 @@ SubscriptionInfo SubscriptionInfo::fromJson(const Json &json)
     info.businessName = textOf(json, "business_name");
     info.package = textOf(json, "package");
     const auto migrated = json.find("has_cloud_migration");
-    info.hasCloudMigration = migrated != json.end() && migrated->is_boolean() && migrated->get<bool>();
+    info.hasCloudMigration =
+        migrated != json.end() && migrated->is_boolean() && migrated->get<bool>();
     return info;
 }

@@ -29,7 +29,8 @@ public:
 private:
     SecureStorage &store()
     {
-        std::call_once(m_once, [this] { m_store = openDeviceSecureStorage(QStringLiteral("Brindo")); });
+        std::call_once(m_once,
+                       [this] { m_store = openDeviceSecureStorage(QStringLiteral("Brindo")); });
         return *m_store;
     }
 
@@ -39,19 +40,24 @@ private:
 
 } // namespace
 
-const Provider<std::shared_ptr<AnalyticsService>> analyticsProvider(
-    QStringLiteral("analyticsProvider"),
-    [](ProviderRef &) -> std::shared_ptr<AnalyticsService> { return std::make_shared<DebugAnalyticsService>(); });
+const Provider<std::shared_ptr<AnalyticsService>>
+    analyticsProvider(QStringLiteral("analyticsProvider"),
+                      [](ProviderRef &) -> std::shared_ptr<AnalyticsService> {
+                          return std::make_shared<DebugAnalyticsService>();
+                      });
 
-const Provider<std::shared_ptr<SecureStorage>> secureStorageProvider(
-    QStringLiteral("secureStorageProvider"),
-    [](ProviderRef &) -> std::shared_ptr<SecureStorage> { return std::make_shared<DeferredSecureStorage>(); });
+const Provider<std::shared_ptr<SecureStorage>>
+    secureStorageProvider(QStringLiteral("secureStorageProvider"),
+                          [](ProviderRef &) -> std::shared_ptr<SecureStorage> {
+                              return std::make_shared<DeferredSecureStorage>();
+                          });
 
-const Provider<std::shared_ptr<WriteQueue>> tokenWriteQueueProvider(
-    QStringLiteral("tokenWriteQueueProvider"), [](ProviderRef &) { return std::make_shared<WriteQueue>(); });
+const Provider<std::shared_ptr<WriteQueue>>
+    tokenWriteQueueProvider(QStringLiteral("tokenWriteQueueProvider"),
+                            [](ProviderRef &) { return std::make_shared<WriteQueue>(); });
 
-const Provider<std::shared_ptr<TokenStore>> tokenStoreProvider(
-    QStringLiteral("tokenStoreProvider"), [](ProviderRef &ref) {
+const Provider<std::shared_ptr<TokenStore>>
+    tokenStoreProvider(QStringLiteral("tokenStoreProvider"), [](ProviderRef &ref) {
         const std::shared_ptr<SecureStorage> storage = ref.watch(secureStorageProvider);
         const std::shared_ptr<WriteQueue> queue = ref.watch(tokenWriteQueueProvider);
         // The store keeps what it refers to alive.
@@ -59,42 +65,49 @@ const Provider<std::shared_ptr<TokenStore>> tokenStoreProvider(
                                            [storage, queue](TokenStore *store) { delete store; });
     });
 
-const Provider<std::shared_ptr<Preferences>> sharedPrefsProvider(
-    QStringLiteral("sharedPrefsProvider"), [](ProviderRef &) -> std::shared_ptr<Preferences> {
-        throw std::logic_error("sharedPrefsProvider harus di-override");
-    });
+const Provider<std::shared_ptr<Preferences>>
+    sharedPrefsProvider(QStringLiteral("sharedPrefsProvider"),
+                        [](ProviderRef &) -> std::shared_ptr<Preferences> {
+                            throw std::logic_error("sharedPrefsProvider harus di-override");
+                        });
 
-const Provider<std::shared_ptr<SessionCache>> sessionCacheProvider(
-    QStringLiteral("sessionCacheProvider"), [](ProviderRef &ref) {
+const Provider<std::shared_ptr<SessionCache>>
+    sessionCacheProvider(QStringLiteral("sessionCacheProvider"), [](ProviderRef &ref) {
         const std::shared_ptr<Preferences> prefs = ref.watch(sharedPrefsProvider);
-        return std::shared_ptr<SessionCache>(new SessionCache(*prefs), [prefs](SessionCache *cache) { delete cache; });
+        return std::shared_ptr<SessionCache>(new SessionCache(*prefs),
+                                             [prefs](SessionCache *cache) { delete cache; });
     });
 
 const Provider<CloudSettings> cloudSettingsProvider(QStringLiteral("cloudSettingsProvider"),
-                                                    [](ProviderRef &) { return CloudSettings::fromBuild(); });
+                                                    [](ProviderRef &) {
+                                                        return CloudSettings::fromBuild();
+                                                    });
 
 const Provider<std::shared_ptr<HttpTransport>> httpTransportProvider(
-    QStringLiteral("httpTransportProvider"), [](ProviderRef &ref) -> std::shared_ptr<HttpTransport> {
+    QStringLiteral("httpTransportProvider"),
+    [](ProviderRef &ref) -> std::shared_ptr<HttpTransport> {
         return std::make_shared<CurlTransport>(ref.watch(cloudSettingsProvider).baseUrl);
     });
 
-const Provider<std::shared_ptr<DirectusClient>> directusClientProvider(
-    QStringLiteral("directusClientProvider"), [](ProviderRef &ref) {
+const Provider<std::shared_ptr<DirectusClient>>
+    directusClientProvider(QStringLiteral("directusClientProvider"), [](ProviderRef &ref) {
         const std::shared_ptr<HttpTransport> transport = ref.watch(httpTransportProvider);
         const std::shared_ptr<TokenStore> tokens = ref.watch(tokenStoreProvider);
-        return std::shared_ptr<DirectusClient>(new DirectusClient(*transport, *tokens),
-                                               [transport, tokens](DirectusClient *client) { delete client; });
+        return std::shared_ptr<DirectusClient>(
+            new DirectusClient(*transport, *tokens),
+            [transport, tokens](DirectusClient *client) { delete client; });
     });
 
-const Provider<std::shared_ptr<DirectusAuthApi>> directusAuthApiProvider(
-    QStringLiteral("directusAuthApiProvider"), [](ProviderRef &ref) {
+const Provider<std::shared_ptr<DirectusAuthApi>>
+    directusAuthApiProvider(QStringLiteral("directusAuthApiProvider"), [](ProviderRef &ref) {
         const std::shared_ptr<DirectusClient> client = ref.watch(directusClientProvider);
-        return std::shared_ptr<DirectusAuthApi>(new DirectusAuthApi(*client), [client](DirectusAuthApi *api) { delete api; });
+        return std::shared_ptr<DirectusAuthApi>(new DirectusAuthApi(*client),
+                                                [client](DirectusAuthApi *api) { delete api; });
     });
 
-const Provider<std::shared_ptr<DirectusAccountApi>> directusAccountApiProvider(
-    QStringLiteral("directusAccountApiProvider"), [](ProviderRef &ref) {
+const Provider<std::shared_ptr<DirectusAccountApi>>
+    directusAccountApiProvider(QStringLiteral("directusAccountApiProvider"), [](ProviderRef &ref) {
         const std::shared_ptr<DirectusClient> client = ref.watch(directusClientProvider);
-        return std::shared_ptr<DirectusAccountApi>(new DirectusAccountApi(*client),
-                                                   [client](DirectusAccountApi *api) { delete api; });
+        return std::shared_ptr<DirectusAccountApi>(
+            new DirectusAccountApi(*client), [client](DirectusAccountApi *api) { delete api; });
     });

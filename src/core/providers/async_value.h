@@ -38,7 +38,10 @@ public:
         v.m_isLoading = true;
         return v;
     }
-    [[nodiscard]] AsyncValue failed(std::exception_ptr error) const { return failure(error, m_value); }
+    [[nodiscard]] AsyncValue failed(std::exception_ptr error) const
+    {
+        return failure(error, m_value);
+    }
 
     [[nodiscard]] bool isLoading() const { return m_isLoading; }
     [[nodiscard]] bool hasValue() const { return m_value.has_value(); }
@@ -51,7 +54,8 @@ public:
     bool operator==(const AsyncValue &other) const
     {
         if constexpr (requires(const T &a, const T &b) { a == b; })
-            return m_isLoading == other.m_isLoading && m_error == other.m_error && m_value == other.m_value;
+            return m_isLoading == other.m_isLoading && m_error == other.m_error
+                   && m_value == other.m_value;
         return false;
     }
 

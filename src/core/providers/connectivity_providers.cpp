@@ -88,13 +88,16 @@ OnlineNotifier::OnlineNotifier(std::shared_ptr<ConnectivityWatcher> watcher)
             [this](const QList<ConnectionKind> &kinds) { set(isOnlineFor(kinds)); });
 }
 
-const Provider<std::shared_ptr<ConnectivityWatcher>> connectivityWatcherProvider(
-    QStringLiteral("connectivityWatcherProvider"),
-    [](ProviderRef &) -> std::shared_ptr<ConnectivityWatcher> { return std::make_shared<QtConnectivityWatcher>(); });
+const Provider<std::shared_ptr<ConnectivityWatcher>>
+    connectivityWatcherProvider(QStringLiteral("connectivityWatcherProvider"),
+                                [](ProviderRef &) -> std::shared_ptr<ConnectivityWatcher> {
+                                    return std::make_shared<QtConnectivityWatcher>();
+                                });
 
-const NotifierProvider<OnlineNotifier> connectivityStreamProvider(
-    QStringLiteral("connectivityStreamProvider"),
-    [](ProviderRef &ref) { return std::make_shared<OnlineNotifier>(ref.watch(connectivityWatcherProvider)); });
+const NotifierProvider<OnlineNotifier>
+    connectivityStreamProvider(QStringLiteral("connectivityStreamProvider"), [](ProviderRef &ref) {
+        return std::make_shared<OnlineNotifier>(ref.watch(connectivityWatcherProvider));
+    });
 
 const Provider<bool> isOnlineProvider(QStringLiteral("isOnlineProvider"), [](ProviderRef &ref) {
     return ref.watch(connectivityStreamProvider)->state();

@@ -58,8 +58,8 @@ std::shared_ptr<Dao> daoOf(const std::shared_ptr<AppDatabase> &db, Dao &(AppData
 
 } // namespace
 
-const Provider<std::shared_ptr<AppDatabase>> appDatabaseProvider(
-    QStringLiteral("appDatabaseProvider"), [](ProviderRef &ref) {
+const Provider<std::shared_ptr<AppDatabase>>
+    appDatabaseProvider(QStringLiteral("appDatabaseProvider"), [](ProviderRef &ref) {
         auto db = std::make_shared<AppDatabase>(openConnection());
         auto branch = std::make_shared<BranchSnapshot>();
         db->setStockBranchResolver([branch] { return branch->get(); });
@@ -68,7 +68,8 @@ const Provider<std::shared_ptr<AppDatabase>> appDatabaseProvider(
         try {
             branch->set(container.read(stockBranchProvider));
             const int listener = container.listen<std::optional<QString>>(
-                stockBranchProvider, nullptr, [branch](const std::optional<QString> &next) { branch->set(next); });
+                stockBranchProvider, nullptr,
+                [branch](const std::optional<QString> &next) { branch->set(next); });
             ref.onDispose([&container, listener] { container.removeListener(listener); });
         } catch (const std::exception &) {
             // No preferences yet (tests, early start): no branch applies.
@@ -77,88 +78,110 @@ const Provider<std::shared_ptr<AppDatabase>> appDatabaseProvider(
         return db;
     });
 
-const Provider<std::shared_ptr<SettingDao>> settingDaoProvider(QStringLiteral("settingDaoProvider"), [](ProviderRef &ref) {
-    return daoOf(ref.watch(appDatabaseProvider), &AppDatabase::settingDao);
-});
+const Provider<std::shared_ptr<SettingDao>>
+    settingDaoProvider(QStringLiteral("settingDaoProvider"), [](ProviderRef &ref) {
+        return daoOf(ref.watch(appDatabaseProvider), &AppDatabase::settingDao);
+    });
 
-const Provider<std::shared_ptr<ProductDao>> productDaoProvider(QStringLiteral("productDaoProvider"), [](ProviderRef &ref) {
-    return daoOf(ref.watch(appDatabaseProvider), &AppDatabase::productDao);
-});
+const Provider<std::shared_ptr<ProductDao>>
+    productDaoProvider(QStringLiteral("productDaoProvider"), [](ProviderRef &ref) {
+        return daoOf(ref.watch(appDatabaseProvider), &AppDatabase::productDao);
+    });
 
-const Provider<std::shared_ptr<CategoryDao>> categoryDaoProvider(QStringLiteral("categoryDaoProvider"), [](ProviderRef &ref) {
-    return daoOf(ref.watch(appDatabaseProvider), &AppDatabase::categoryDao);
-});
+const Provider<std::shared_ptr<CategoryDao>>
+    categoryDaoProvider(QStringLiteral("categoryDaoProvider"), [](ProviderRef &ref) {
+        return daoOf(ref.watch(appDatabaseProvider), &AppDatabase::categoryDao);
+    });
 
-const Provider<std::shared_ptr<CustomerDao>> customerDaoProvider(QStringLiteral("customerDaoProvider"), [](ProviderRef &ref) {
-    return daoOf(ref.watch(appDatabaseProvider), &AppDatabase::customerDao);
-});
+const Provider<std::shared_ptr<CustomerDao>>
+    customerDaoProvider(QStringLiteral("customerDaoProvider"), [](ProviderRef &ref) {
+        return daoOf(ref.watch(appDatabaseProvider), &AppDatabase::customerDao);
+    });
 
-const Provider<std::shared_ptr<SupplierDao>> supplierDaoProvider(QStringLiteral("supplierDaoProvider"), [](ProviderRef &ref) {
-    return daoOf(ref.watch(appDatabaseProvider), &AppDatabase::supplierDao);
-});
+const Provider<std::shared_ptr<SupplierDao>>
+    supplierDaoProvider(QStringLiteral("supplierDaoProvider"), [](ProviderRef &ref) {
+        return daoOf(ref.watch(appDatabaseProvider), &AppDatabase::supplierDao);
+    });
 
-const Provider<std::shared_ptr<OrderDao>> orderDaoProvider(QStringLiteral("orderDaoProvider"), [](ProviderRef &ref) {
-    return daoOf(ref.watch(appDatabaseProvider), &AppDatabase::orderDao);
-});
+const Provider<std::shared_ptr<OrderDao>>
+    orderDaoProvider(QStringLiteral("orderDaoProvider"), [](ProviderRef &ref) {
+        return daoOf(ref.watch(appDatabaseProvider), &AppDatabase::orderDao);
+    });
 
-const Provider<std::shared_ptr<AccountDao>> accountDaoProvider(QStringLiteral("accountDaoProvider"), [](ProviderRef &ref) {
-    return daoOf(ref.watch(appDatabaseProvider), &AppDatabase::accountDao);
-});
+const Provider<std::shared_ptr<AccountDao>>
+    accountDaoProvider(QStringLiteral("accountDaoProvider"), [](ProviderRef &ref) {
+        return daoOf(ref.watch(appDatabaseProvider), &AppDatabase::accountDao);
+    });
 
-const Provider<std::shared_ptr<StockDao>> stockDaoProvider(QStringLiteral("stockDaoProvider"), [](ProviderRef &ref) {
-    return daoOf(ref.watch(appDatabaseProvider), &AppDatabase::stockDao);
-});
+const Provider<std::shared_ptr<StockDao>>
+    stockDaoProvider(QStringLiteral("stockDaoProvider"), [](ProviderRef &ref) {
+        return daoOf(ref.watch(appDatabaseProvider), &AppDatabase::stockDao);
+    });
 
-const Provider<std::shared_ptr<PurchaseDao>> purchaseDaoProvider(QStringLiteral("purchaseDaoProvider"), [](ProviderRef &ref) {
-    return daoOf(ref.watch(appDatabaseProvider), &AppDatabase::purchaseDao);
-});
+const Provider<std::shared_ptr<PurchaseDao>>
+    purchaseDaoProvider(QStringLiteral("purchaseDaoProvider"), [](ProviderRef &ref) {
+        return daoOf(ref.watch(appDatabaseProvider), &AppDatabase::purchaseDao);
+    });
 
-const Provider<std::shared_ptr<ProductionDao>> productionDaoProvider(QStringLiteral("productionDaoProvider"), [](ProviderRef &ref) {
-    return daoOf(ref.watch(appDatabaseProvider), &AppDatabase::productionDao);
-});
+const Provider<std::shared_ptr<ProductionDao>>
+    productionDaoProvider(QStringLiteral("productionDaoProvider"), [](ProviderRef &ref) {
+        return daoOf(ref.watch(appDatabaseProvider), &AppDatabase::productionDao);
+    });
 
-const Provider<std::shared_ptr<StatementDao>> statementDaoProvider(QStringLiteral("statementDaoProvider"), [](ProviderRef &ref) {
-    return daoOf(ref.watch(appDatabaseProvider), &AppDatabase::statementDao);
-});
+const Provider<std::shared_ptr<StatementDao>>
+    statementDaoProvider(QStringLiteral("statementDaoProvider"), [](ProviderRef &ref) {
+        return daoOf(ref.watch(appDatabaseProvider), &AppDatabase::statementDao);
+    });
 
-const Provider<std::shared_ptr<HelpDao>> helpDaoProvider(QStringLiteral("helpDaoProvider"), [](ProviderRef &ref) {
-    return daoOf(ref.watch(appDatabaseProvider), &AppDatabase::helpDao);
-});
+const Provider<std::shared_ptr<HelpDao>>
+    helpDaoProvider(QStringLiteral("helpDaoProvider"), [](ProviderRef &ref) {
+        return daoOf(ref.watch(appDatabaseProvider), &AppDatabase::helpDao);
+    });
 
-const Provider<std::shared_ptr<OrderAttachmentDao>> orderAttachmentDaoProvider(QStringLiteral("orderAttachmentDaoProvider"), [](ProviderRef &ref) {
-    return daoOf(ref.watch(appDatabaseProvider), &AppDatabase::orderAttachmentDao);
-});
+const Provider<std::shared_ptr<OrderAttachmentDao>>
+    orderAttachmentDaoProvider(QStringLiteral("orderAttachmentDaoProvider"), [](ProviderRef &ref) {
+        return daoOf(ref.watch(appDatabaseProvider), &AppDatabase::orderAttachmentDao);
+    });
 
-const Provider<std::shared_ptr<JobDao>> jobDaoProvider(QStringLiteral("jobDaoProvider"), [](ProviderRef &ref) {
-    return daoOf(ref.watch(appDatabaseProvider), &AppDatabase::jobDao);
-});
+const Provider<std::shared_ptr<JobDao>>
+    jobDaoProvider(QStringLiteral("jobDaoProvider"), [](ProviderRef &ref) {
+        return daoOf(ref.watch(appDatabaseProvider), &AppDatabase::jobDao);
+    });
 
-const Provider<std::shared_ptr<DiningTableDao>> diningTableDaoProvider(QStringLiteral("diningTableDaoProvider"), [](ProviderRef &ref) {
-    return daoOf(ref.watch(appDatabaseProvider), &AppDatabase::diningTableDao);
-});
+const Provider<std::shared_ptr<DiningTableDao>>
+    diningTableDaoProvider(QStringLiteral("diningTableDaoProvider"), [](ProviderRef &ref) {
+        return daoOf(ref.watch(appDatabaseProvider), &AppDatabase::diningTableDao);
+    });
 
-const Provider<std::shared_ptr<UnitDao>> unitDaoProvider(QStringLiteral("unitDaoProvider"), [](ProviderRef &ref) {
-    return daoOf(ref.watch(appDatabaseProvider), &AppDatabase::unitDao);
-});
+const Provider<std::shared_ptr<UnitDao>>
+    unitDaoProvider(QStringLiteral("unitDaoProvider"), [](ProviderRef &ref) {
+        return daoOf(ref.watch(appDatabaseProvider), &AppDatabase::unitDao);
+    });
 
-const Provider<std::shared_ptr<OrderQueryDao>> orderQueryDaoProvider(QStringLiteral("orderQueryDaoProvider"), [](ProviderRef &ref) {
-    return daoOf(ref.watch(appDatabaseProvider), &AppDatabase::orderQueryDao);
-});
+const Provider<std::shared_ptr<OrderQueryDao>>
+    orderQueryDaoProvider(QStringLiteral("orderQueryDaoProvider"), [](ProviderRef &ref) {
+        return daoOf(ref.watch(appDatabaseProvider), &AppDatabase::orderQueryDao);
+    });
 
-const Provider<std::shared_ptr<SalesReportDao>> salesReportDaoProvider(QStringLiteral("salesReportDaoProvider"), [](ProviderRef &ref) {
-    return daoOf(ref.watch(appDatabaseProvider), &AppDatabase::salesReportDao);
-});
+const Provider<std::shared_ptr<SalesReportDao>>
+    salesReportDaoProvider(QStringLiteral("salesReportDaoProvider"), [](ProviderRef &ref) {
+        return daoOf(ref.watch(appDatabaseProvider), &AppDatabase::salesReportDao);
+    });
 
-const Provider<std::shared_ptr<SeedService>> seedServiceProvider(QStringLiteral("seedServiceProvider"), [](ProviderRef &ref) {
-    const std::shared_ptr<AppDatabase> db = ref.watch(appDatabaseProvider);
-    return std::shared_ptr<SeedService>(new SeedService(*db), [db](SeedService *seed) { delete seed; });
-});
+const Provider<std::shared_ptr<SeedService>>
+    seedServiceProvider(QStringLiteral("seedServiceProvider"), [](ProviderRef &ref) {
+        const std::shared_ptr<AppDatabase> db = ref.watch(appDatabaseProvider);
+        return std::shared_ptr<SeedService>(new SeedService(*db),
+                                            [db](SeedService *seed) { delete seed; });
+    });
 
-const Provider<std::shared_ptr<DemoService>> demoServiceProvider(QStringLiteral("demoServiceProvider"), [](ProviderRef &ref) {
-    const std::shared_ptr<AppDatabase> db = ref.watch(appDatabaseProvider);
-    const std::shared_ptr<SeedService> seed = ref.watch(seedServiceProvider);
-    return std::shared_ptr<DemoService>(new DemoService(*db, *seed), [db, seed](DemoService *demo) { delete demo; });
-});
+const Provider<std::shared_ptr<DemoService>>
+    demoServiceProvider(QStringLiteral("demoServiceProvider"), [](ProviderRef &ref) {
+        const std::shared_ptr<AppDatabase> db = ref.watch(appDatabaseProvider);
+        const std::shared_ptr<SeedService> seed = ref.watch(seedServiceProvider);
+        return std::shared_ptr<DemoService>(new DemoService(*db, *seed),
+                                            [db, seed](DemoService *demo) { delete demo; });
+    });
 
 StartupNotifier::StartupNotifier(std::shared_ptr<SeedService> seed)
     : ValueNotifier<AsyncValue<bool>>(AsyncValue<bool>::loading())
@@ -173,18 +196,21 @@ StartupNotifier::StartupNotifier(std::shared_ptr<SeedService> seed)
     });
 }
 
-const NotifierProvider<StartupNotifier> startupProvider(QStringLiteral("startupProvider"), [](ProviderRef &ref) {
-    return std::make_shared<StartupNotifier>(ref.watch(seedServiceProvider));
-});
+const NotifierProvider<StartupNotifier>
+    startupProvider(QStringLiteral("startupProvider"), [](ProviderRef &ref) {
+        return std::make_shared<StartupNotifier>(ref.watch(seedServiceProvider));
+    });
 
 const Provider<std::function<QFuture<void>()>> refreshStartupDataProvider(
-    QStringLiteral("refreshStartupDataProvider"), [](ProviderRef &ref) -> std::function<QFuture<void>()> {
+    QStringLiteral("refreshStartupDataProvider"),
+    [](ProviderRef &ref) -> std::function<QFuture<void>()> {
         ProviderContainer *container = &ref.container();
         const std::shared_ptr<SeedService> seed = ref.read(seedServiceProvider);
         return [container, seed] {
-            return thenOn(container, runAsync([seed] { seed->ensureSeeded(); }), [container](QFuture<void> done) {
-                done.waitForFinished(); // a failed seed fails the caller's future
-                container->invalidate(startupProvider);
-            });
+            return thenOn(container, runAsync([seed] { seed->ensureSeeded(); }),
+                          [container](QFuture<void> done) {
+                              done.waitForFinished(); // a failed seed fails the caller's future
+                              container->invalidate(startupProvider);
+                          });
         };
     });

@@ -35,13 +35,13 @@ void ProviderRef::invalidateSelf()
 {
     // Deferred: the builder that asks may still be running.
     const ProviderBase *self = &m_self;
-    QTimer::singleShot(0, &m_container, [container = &m_container, self] { container->invalidate(*self); });
+    QTimer::singleShot(0, &m_container,
+                       [container = &m_container, self] { container->invalidate(*self); });
 }
 
 ProviderContainer::ProviderContainer(QObject *parent)
     : QObject(parent)
-{
-}
+{}
 
 ProviderContainer::~ProviderContainer()
 {
@@ -80,12 +80,14 @@ ProviderContainer::Entry &ProviderContainer::ensureBuilt(const ProviderBase &pro
 void ProviderContainer::build(Entry &entry)
 {
     if (entry.building)
-        throw std::logic_error("provider depends on itself: " + entry.provider->name().toStdString());
+        throw std::logic_error("provider depends on itself: "
+                               + entry.provider->name().toStdString());
     entry.building = true;
     ProviderRef ref(*this, *entry.provider);
     try {
         const auto override = m_overrides.constFind(entry.provider);
-        entry.value = override != m_overrides.constEnd() ? (*override)(ref) : entry.provider->build(ref);
+        entry.value =
+            override != m_overrides.constEnd() ? (*override)(ref) : entry.provider->build(ref);
     } catch (...) {
         entry.building = false;
         for (const ProviderBase *dependency : entry.dependencies) {
@@ -154,7 +156,8 @@ void ProviderContainer::changed(const ProviderBase &provider)
     flush(dirty);
 }
 
-void ProviderContainer::markDirty(const ProviderBase &provider, std::vector<const ProviderBase *> &dirty)
+void ProviderContainer::markDirty(const ProviderBase &provider,
+                                  std::vector<const ProviderBase *> &dirty)
 {
     auto it = m_entries.find(&provider);
     if (it == m_entries.end() || !it->second->built)

@@ -23,8 +23,7 @@ public:
     ProviderBase(QString name, bool autoDispose)
         : m_name(std::move(name))
         , m_autoDispose(autoDispose)
-    {
-    }
+    {}
     virtual ~ProviderBase() = default;
     ProviderBase(const ProviderBase &) = delete;
     ProviderBase &operator=(const ProviderBase &) = delete;
@@ -54,8 +53,7 @@ public:
     Provider(QString name, Create create, bool autoDispose = false)
         : ProviderBase(std::move(name), autoDispose)
         , m_create(std::move(create))
-    {
-    }
+    {}
 
     std::any build(ProviderRef &ref) const override { return std::any(m_create(ref)); }
 
@@ -92,8 +90,7 @@ public:
         : m_name(std::move(name))
         , m_create(std::move(create))
         , m_autoDispose(autoDispose)
-    {
-    }
+    {}
 
     const Provider<T> &operator()(const Arg &arg) const
     {
@@ -101,7 +98,8 @@ public:
         if (it == m_members.end()) {
             auto create = m_create;
             auto member = std::make_unique<Provider<T>>(
-                m_name, [create, arg](ProviderRef &ref) { return create(ref, arg); }, m_autoDispose);
+                m_name, [create, arg](ProviderRef &ref) { return create(ref, arg); },
+                m_autoDispose);
             it = m_members.emplace(arg, std::move(member)).first;
         }
         return *it->second;
@@ -121,8 +119,7 @@ public:
     ProviderRef(ProviderContainer &container, const ProviderBase &self)
         : m_container(container)
         , m_self(self)
-    {
-    }
+    {}
 
     // Reads the value and rebuilds this provider when it changes.
     template<typename T>
@@ -174,9 +171,10 @@ public:
     int listen(const Provider<T> &provider, QObject *context, std::function<void(const T &)> fn,
                bool fireImmediately = false)
     {
-        return listenAny(provider, context,
-                         [fn = std::move(fn)](const std::any &v) { fn(std::any_cast<const T &>(v)); },
-                         fireImmediately);
+        return listenAny(
+            provider, context,
+            [fn = std::move(fn)](const std::any &v) { fn(std::any_cast<const T &>(v)); },
+            fireImmediately);
     }
     void removeListener(int id);
 
@@ -186,7 +184,9 @@ public:
     template<typename T>
     void overrideWith(const Provider<T> &provider, std::function<T(ProviderRef &)> create)
     {
-        m_overrides[&provider] = [create = std::move(create)](ProviderRef &ref) { return std::any(create(ref)); };
+        m_overrides[&provider] = [create = std::move(create)](ProviderRef &ref) {
+            return std::any(create(ref));
+        };
     }
     template<typename T>
     void overrideWithValue(const Provider<T> &provider, T value)
@@ -194,7 +194,10 @@ public:
         overrideWith<T>(provider, [value](ProviderRef &) { return value; });
     }
 
-    [[nodiscard]] bool exists(const ProviderBase &provider) const { return m_entries.contains(&provider); }
+    [[nodiscard]] bool exists(const ProviderBase &provider) const
+    {
+        return m_entries.contains(&provider);
+    }
 
     // Disposes every value in reverse build order.
     void dispose();
@@ -204,8 +207,8 @@ private:
     struct Entry;
 
     std::any readAny(const ProviderBase &provider, const ProviderBase *dependent);
-    int listenAny(const ProviderBase &provider, QObject *context, std::function<void(const std::any &)> fn,
-                  bool fireImmediately);
+    int listenAny(const ProviderBase &provider, QObject *context,
+                  std::function<void(const std::any &)> fn, bool fireImmediately);
     Entry &ensureBuilt(const ProviderBase &provider);
     void build(Entry &entry);
     void teardown(Entry &entry);
@@ -218,7 +221,8 @@ private:
 
     std::map<const ProviderBase *, std::unique_ptr<Entry>> m_entries;
     QHash<const ProviderBase *, std::function<std::any(ProviderRef &)>> m_overrides;
-    std::map<int, std::pair<const ProviderBase *, std::function<void(const std::any &)>>> m_listeners;
+    std::map<int, std::pair<const ProviderBase *, std::function<void(const std::any &)>>>
+        m_listeners;
     std::vector<const ProviderBase *> m_buildOrder;
     int m_nextListener = 1;
     quint64 m_buildSeq = 0;

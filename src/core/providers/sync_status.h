@@ -17,4 +17,5 @@ struct SyncSummary
 
 // The top-bar indicator: offline outranks failed, failed outranks pending; none when all is in
 // the cloud or in lite. Counts that are loading or failed are passed as 0.
-[[nodiscard]] std::optional<SyncSummary> syncSummaryFor(AppMode mode, bool online, int pending, int dead);
+[[nodiscard]] std::optional<SyncSummary> syncSummaryFor(AppMode mode, bool online, int pending,
+                                                        int dead);

@@ -2,7 +2,8 @@
 
 #include <QRegularExpression>
 
-std::optional<QString> Validators::required(const std::optional<QString> &text, const QString &label)
+std::optional<QString> Validators::required(const std::optional<QString> &text,
+                                            const QString &label)
 {
     if (!text || text->trimmed().isEmpty())
         return label + QStringLiteral(" wajib diisi");

@@ -4,8 +4,10 @@ namespace {
 
 bool isSafeChar(QChar c)
 {
-    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-        || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_') || c == QLatin1Char('-');
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+           || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+           || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_')
+           || c == QLatin1Char('-');
 }
 
 } // namespace
@@ -38,7 +40,8 @@ QString DatabaseContext::stockBranchFilter(const QString &alias) const
     const std::optional<QString> branch = activeStockBranch();
     if (!branch)
         return {};
-    const QString column = alias.isEmpty() ? QStringLiteral("branch") : alias + QStringLiteral(".branch");
+    const QString column =
+        alias.isEmpty() ? QStringLiteral("branch") : alias + QStringLiteral(".branch");
     return QStringLiteral(" AND (%1 IS NULL OR %1 = '%2')").arg(column, *branch);
 }
 

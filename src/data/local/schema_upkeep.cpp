@@ -62,8 +62,7 @@ bool SchemaUpkeep::tableExists(DatabaseConnection &db, const QString &table)
     return !db.select(sql, {table}).isEmpty();
 }
 
-bool SchemaUpkeep::columnExists(DatabaseConnection &db, const QString &table,
-                                const QString &column)
+bool SchemaUpkeep::columnExists(DatabaseConnection &db, const QString &table, const QString &column)
 {
     // The table name is always one of the registry's fixed names.
     for (const ResultRow &row : db.select(QStringLiteral("PRAGMA table_info(%1)").arg(table))) {
@@ -120,13 +119,13 @@ void SchemaUpkeep::ensureSchema(DatabaseConnection &db)
         "(SELECT ri.material_item FROM production_recipe_items ri JOIN production_recipes r ON "
         "r.id = ri.recipe WHERE ri.is_deleted = 0 AND r.is_deleted = 0 AND r.is_active = 1)"));
 
-    createIndexes(db, {"idx_items_role_active", "idx_production_recipe_item_active",
-                       "idx_production_recipe_material_active",
-                       "idx_production_recipe_items_recipe", "idx_productions_created",
-                       "idx_productions_order", "idx_production_materials_production",
-                       "idx_stocks_order_active", "idx_stocks_production_active",
-                       "idx_units_name_active", "idx_product_units_active",
-                       "idx_product_units_product"});
+    createIndexes(db,
+                  {"idx_items_role_active", "idx_production_recipe_item_active",
+                   "idx_production_recipe_material_active", "idx_production_recipe_items_recipe",
+                   "idx_productions_created", "idx_productions_order",
+                   "idx_production_materials_production", "idx_stocks_order_active",
+                   "idx_stocks_production_active", "idx_units_name_active",
+                   "idx_product_units_active", "idx_product_units_product"});
 
     db.execute(QStringLiteral(
         "UPDATE orders SET branch = (SELECT dining_tables.branch FROM dining_tables WHERE "
@@ -141,8 +140,9 @@ void SchemaUpkeep::ensureSchema(DatabaseConnection &db)
     // The indexes the application's own queries added on top of those above; each is created
     // only when missing, like the rest.
     for (const IndexInfo &index : Schema::indexes()) {
-        if (!db.scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"),
-                       {QString::fromLatin1(index.name)})
+        if (!db.scalar(
+                   QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"),
+                   {QString::fromLatin1(index.name)})
                  .isNull()) {
             continue;
         }

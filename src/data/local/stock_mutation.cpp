@@ -10,14 +10,13 @@
 
 #include <utility>
 
-AtomicInsufficientStockException::AtomicInsufficientStockException(
-    QList<StockShortage> shortages)
+AtomicInsufficientStockException::AtomicInsufficientStockException(QList<StockShortage> shortages)
     : AppException(QString())
     , m_shortages(std::move(shortages))
-{
-}
+{}
 
-QList<qint64> applyAtomicStockMutations(DatabaseContext &db, const QList<AtomicStockMutation> &mutations)
+QList<qint64> applyAtomicStockMutations(DatabaseContext &db,
+                                        const QList<AtomicStockMutation> &mutations)
 {
     if (mutations.isEmpty())
         return {};
@@ -76,8 +75,8 @@ QList<qint64> applyAtomicStockMutations(DatabaseContext &db, const QList<AtomicS
         insert.reset();
         insert.bindAll({mutation.item,
                         mutation.qty > 0 ? QStringLiteral("In") : QStringLiteral("Out"),
-                        mutation.qty, balance, mutation.note, mutation.createdAt,
-                        mutation.orders, mutation.production, db.activeStockBranch()});
+                        mutation.qty, balance, mutation.note, mutation.createdAt, mutation.orders,
+                        mutation.production, db.activeStockBranch()});
         insert.exec();
         ids << connection.lastInsertRowId();
     }

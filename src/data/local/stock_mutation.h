@@ -48,7 +48,8 @@ private:
 // Checks the guarded items over the whole list, then writes one stocks row per non-zero
 // mutation with its running balance. Must run inside a transaction of the database; returns the
 // new row ids in list order.
-QList<qint64> applyAtomicStockMutations(DatabaseContext &db, const QList<AtomicStockMutation> &mutations);
+QList<qint64> applyAtomicStockMutations(DatabaseContext &db,
+                                        const QList<AtomicStockMutation> &mutations);
 
 // A void's counter-movement of one item, booked into the branch of the rows it takes back.
 struct StockReversal

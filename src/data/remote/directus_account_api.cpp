@@ -4,14 +4,13 @@
 
 DirectusAccountApi::DirectusAccountApi(DirectusClient &client)
     : m_client(client)
-{
-}
+{}
 
 std::optional<SubscriptionInfo> DirectusAccountApi::subscriptionInfo(const QString &tenantId)
 {
-    const Json answer = m_client.get(DirectusClient::path({QStringLiteral("items"), QStringLiteral("Subscriptions"), tenantId}),
-                                     {{QStringLiteral("fields"),
-                                       QStringLiteral("business_name,package,has_cloud_migration")}});
+    const Json answer = m_client.get(
+        DirectusClient::path({QStringLiteral("items"), QStringLiteral("Subscriptions"), tenantId}),
+        {{QStringLiteral("fields"), QStringLiteral("business_name,package,has_cloud_migration")}});
     if (!answer.is_object() || !answer.contains("data") || answer.at("data").is_null())
         return std::nullopt;
     return SubscriptionInfo::fromJson(answer.at("data"));
@@ -19,8 +18,9 @@ std::optional<SubscriptionInfo> DirectusAccountApi::subscriptionInfo(const QStri
 
 std::optional<QString> DirectusAccountApi::subscriptionBusinessName(const QString &tenantId)
 {
-    const Json answer = m_client.get(DirectusClient::path({QStringLiteral("items"), QStringLiteral("Subscriptions"), tenantId}),
-                                     {{QStringLiteral("fields"), QStringLiteral("business_name")}});
+    const Json answer = m_client.get(
+        DirectusClient::path({QStringLiteral("items"), QStringLiteral("Subscriptions"), tenantId}),
+        {{QStringLiteral("fields"), QStringLiteral("business_name")}});
     if (!answer.is_object() || !answer.contains("data") || !answer.at("data").is_object())
         return std::nullopt;
     return SubscriptionInfo::fromJson(answer.at("data")).businessName;
@@ -28,7 +28,8 @@ std::optional<QString> DirectusAccountApi::subscriptionBusinessName(const QStrin
 
 void DirectusAccountApi::updateProfile(const QString &email, const QString &firstName)
 {
-    (void)m_client.patch(QStringLiteral("/users/me"), Json{{"first_name", firstName}, {"email", email}});
+    (void)m_client.patch(QStringLiteral("/users/me"),
+                         Json{{"first_name", firstName}, {"email", email}});
 }
 
 void DirectusAccountApi::updatePassword(const QString &password)

@@ -8,8 +8,7 @@ class RevisionCounter : public ValueNotifier<int>
 public:
     RevisionCounter()
         : ValueNotifier<int>(0)
-    {
-    }
+    {}
     // Call after the change has committed.
     int bump()
     {
@@ -18,15 +17,26 @@ public:
     }
 };
 
-class DataRevision final : public RevisionCounter {};
-class SyncRevision final : public RevisionCounter {};
-class CollectionRevision final : public RevisionCounter {};
-class LocalWriteSignal final : public RevisionCounter {};
-class SyncQueueRevision final : public RevisionCounter {};
+class DataRevision final : public RevisionCounter
+{
+};
+class SyncRevision final : public RevisionCounter
+{
+};
+class CollectionRevision final : public RevisionCounter
+{
+};
+class LocalWriteSignal final : public RevisionCounter
+{
+};
+class SyncQueueRevision final : public RevisionCounter
+{
+};
 
 extern const NotifierProvider<DataRevision> dataRevisionProvider;
 extern const NotifierProvider<SyncRevision> syncRevisionProvider;
 // One counter per cloud collection name, created at first use.
-extern const ProviderFamily<std::shared_ptr<CollectionRevision>, QString> collectionRevisionProvider;
+extern const ProviderFamily<std::shared_ptr<CollectionRevision>, QString>
+    collectionRevisionProvider;
 extern const NotifierProvider<LocalWriteSignal> localWriteSignalProvider;
 extern const NotifierProvider<SyncQueueRevision> syncQueueRevisionProvider;

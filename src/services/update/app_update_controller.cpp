@@ -9,8 +9,7 @@ AppUpdateController::AppUpdateController(std::shared_ptr<AppUpdateService> servi
                                          std::shared_ptr<AnalyticsService> analytics)
     : m_service(std::move(service))
     , m_analytics(std::move(analytics))
-{
-}
+{}
 
 QFuture<void> AppUpdateController::check(bool force)
 {
@@ -21,21 +20,21 @@ QFuture<void> AppUpdateController::check(bool force)
     m_checked = true;
     set({AppUpdatePhase::Checking, std::nullopt});
     return thenOn(this, runAsync([service = m_service] { return service->check(); }),
-        [this](QFuture<std::optional<AppUpdateOffer>> done) {
-            try {
-                const std::optional<AppUpdateOffer> offer = done.result();
-                if (!offer) {
-                    set({AppUpdatePhase::UpToDate, std::nullopt});
-                    return;
-                }
-                set({AppUpdatePhase::Available, offer});
-                m_analytics->log(QStringLiteral("update_available"),
-                                 {{QStringLiteral("target_build"), offer->targetBuild},
-                                  {QStringLiteral("required"), offer->required}});
-            } catch (const std::exception &) {
-                set({AppUpdatePhase::Failed, std::nullopt});
-            }
-        });
+                  [this](QFuture<std::optional<AppUpdateOffer>> done) {
+                      try {
+                          const std::optional<AppUpdateOffer> offer = done.result();
+                          if (!offer) {
+                              set({AppUpdatePhase::UpToDate, std::nullopt});
+                              return;
+                          }
+                          set({AppUpdatePhase::Available, offer});
+                          m_analytics->log(QStringLiteral("update_available"),
+                                           {{QStringLiteral("target_build"), offer->targetBuild},
+                                            {QStringLiteral("required"), offer->required}});
+                      } catch (const std::exception &) {
+                          set({AppUpdatePhase::Failed, std::nullopt});
+                      }
+                  });
 }
 
 void AppUpdateController::dismiss()
@@ -52,20 +51,21 @@ QFuture<void> AppUpdateController::accept()
         return QtFuture::makeReadyFuture();
     const AppUpdateOffer offer = *state().offer;
     set({AppUpdatePhase::Applying, offer});
-    m_analytics->log(QStringLiteral("update_accepted"), {{QStringLiteral("required"), offer.required}});
+    m_analytics->log(QStringLiteral("update_accepted"),
+                     {{QStringLiteral("required"), offer.required}});
     return thenOn(this, runAsync([service = m_service, offer] { return service->apply(offer); }),
-        [this, offer](QFuture<AppUpdateApplyResult> done) {
-            AppUpdateApplyResult result = AppUpdateApplyResult::Failed;
-            try {
-                result = done.result();
-            } catch (const std::exception &) {
-            }
-            if (result == AppUpdateApplyResult::Completed) {
-                set({AppUpdatePhase::Completed, offer});
-                m_analytics->log(QStringLiteral("update_completed"));
-            } else {
-                set({AppUpdatePhase::Failed, offer});
-                m_analytics->log(QStringLiteral("update_failed"));
-            }
-        });
+                  [this, offer](QFuture<AppUpdateApplyResult> done) {
+                      AppUpdateApplyResult result = AppUpdateApplyResult::Failed;
+                      try {
+                          result = done.result();
+                      } catch (const std::exception &) {
+                      }
+                      if (result == AppUpdateApplyResult::Completed) {
+                          set({AppUpdatePhase::Completed, offer});
+                          m_analytics->log(QStringLiteral("update_completed"));
+                      } else {
+                          set({AppUpdatePhase::Failed, offer});
+                          m_analytics->log(QStringLiteral("update_failed"));
+                      }
+                  });
 }

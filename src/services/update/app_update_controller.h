@@ -9,7 +9,16 @@
 
 class AnalyticsService;
 
-enum class AppUpdatePhase { Idle, Checking, UpToDate, Available, Applying, Completed, Dismissed, Failed };
+enum class AppUpdatePhase {
+    Idle,
+    Checking,
+    UpToDate,
+    Available,
+    Applying,
+    Completed,
+    Dismissed,
+    Failed
+};
 
 struct AppUpdateState
 {
@@ -23,7 +32,8 @@ struct AppUpdateState
 class AppUpdateController final : public ValueNotifier<AppUpdateState>
 {
 public:
-    AppUpdateController(std::shared_ptr<AppUpdateService> service, std::shared_ptr<AnalyticsService> analytics);
+    AppUpdateController(std::shared_ptr<AppUpdateService> service,
+                        std::shared_ptr<AnalyticsService> analytics);
 
     // Once per run unless forced; never while checking or applying. The returned future ends
     // when the check has settled.

@@ -2,12 +2,10 @@
 
 #include "data/remote/app_release_api.h"
 
-AppUpdateService::AppUpdateService(UrlLauncher launcher,
-                                   std::shared_ptr<AppReleaseApi> releases)
+AppUpdateService::AppUpdateService(UrlLauncher launcher, std::shared_ptr<AppReleaseApi> releases)
     : m_launcher(std::move(launcher))
     , m_releases(std::move(releases))
-{
-}
+{}
 
 std::optional<AppUpdateOffer> AppUpdateService::check()
 {
@@ -21,7 +19,8 @@ AppUpdateApplyResult AppUpdateService::apply(const AppUpdateOffer &offer)
     // One retry when the launcher throws; a plain "no" is final.
     for (int attempt = 0; attempt < 2; ++attempt) {
         try {
-            return m_launcher(offer.downloadUrl) ? AppUpdateApplyResult::Completed : AppUpdateApplyResult::Failed;
+            return m_launcher(offer.downloadUrl) ? AppUpdateApplyResult::Completed
+                                                 : AppUpdateApplyResult::Failed;
         } catch (const std::exception &) {
         }
     }

@@ -39,7 +39,8 @@ TEST(AnalyticsServiceTest, EventsLoggedBeforeStartUpAreSentInOrder)
     sink.flushForTesting();
     sink.log(QStringLiteral("c"));
     sink.flushForTesting();
-    EXPECT_EQ(backend->sent, (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+    EXPECT_EQ(backend->sent,
+              (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
 }
 
 TEST(AnalyticsServiceTest, FailedStartUpDropsEverything)

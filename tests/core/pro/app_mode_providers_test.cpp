@@ -23,14 +23,20 @@ struct Fixture
     Fixture()
     {
         container.overrideWithValue<std::shared_ptr<Preferences>>(sharedPrefsProvider, prefs);
-        container.overrideWithValue(roleIdsProvider, RoleIds{QStringLiteral("ro"), QStringLiteral("ra"), QStringLiteral("rk")});
-        container.overrideWithValue<SubscriptionFetcher>(subscriptionFetcherProvider, [this](const QString &) {
-            if (!remote)
-                throw std::runtime_error("offline");
-            return remote;
-        });
+        container.overrideWithValue(
+            roleIdsProvider,
+            RoleIds{QStringLiteral("ro"), QStringLiteral("ra"), QStringLiteral("rk")});
+        container.overrideWithValue<SubscriptionFetcher>(
+            subscriptionFetcherProvider, [this](const QString &) {
+                if (!remote)
+                    throw std::runtime_error("offline");
+                return remote;
+            });
     }
-    void signIn(std::optional<DirectusUser> u) { container.read(authControllerProvider)->set({std::move(u), true}); }
+    void signIn(std::optional<DirectusUser> u)
+    {
+        container.read(authControllerProvider)->set({std::move(u), true});
+    }
 
     std::shared_ptr<MemoryPreferences> prefs = std::make_shared<MemoryPreferences>();
     std::optional<SubscriptionInfo> remote;
@@ -64,7 +70,8 @@ TEST(AppModeProvidersTest, StaffOfflineWorksInProAndOwnerRecordArrivesLater)
     f.remote = SubscriptionInfo{QStringLiteral("Toko"), QStringLiteral("Pro"), false};
     f.signIn(user("u2", "ro"));
     QList<AppMode> modes;
-    f.container.listen<AppMode>(appModeProvider, nullptr, [&modes](const AppMode &m) { modes << m; }, true);
+    f.container.listen<AppMode>(
+        appModeProvider, nullptr, [&modes](const AppMode &m) { modes << m; }, true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return modes.size() == 2; }, 5000));
     EXPECT_TRUE(f.prefs->contains(QStringLiteral("bd_cached_subscription")));
     EXPECT_EQ(modes, (QList<AppMode>{AppMode::Lite, AppMode::Pro}));
@@ -74,7 +81,8 @@ TEST(AppModeProvidersTest, StaffOfflineWorksInProAndOwnerRecordArrivesLater)
 TEST(AppModeProvidersTest, EachUserGetsTheirOwnBranchBack)
 {
     Fixture f;
-    f.prefs->setString(QStringLiteral("bd_cached_subscription"), QStringLiteral(R"({"package":"Pro"})"));
+    f.prefs->setString(QStringLiteral("bd_cached_subscription"),
+                       QStringLiteral(R"({"package":"Pro"})"));
     f.signIn(user("u1", "ro"));
     f.container.read(activeBranchProvider)->setBranch(QStringLiteral("b1"));
     EXPECT_EQ(f.container.read(stockBranchProvider), QStringLiteral("b1"));
@@ -86,5 +94,6 @@ TEST(AppModeProvidersTest, EachUserGetsTheirOwnBranchBack)
     EXPECT_EQ(f.container.read(operationalBranchProvider), QStringLiteral("b1"));
     f.container.read(activeBranchProvider)->setBranch(QString());
     EXPECT_FALSE(f.prefs->contains(QStringLiteral("active_branch_id_u1")));
-    EXPECT_EQ(f.prefs->getString(QStringLiteral("active_branch_id_u2")), QStringLiteral("__all_branches__"));
+    EXPECT_EQ(f.prefs->getString(QStringLiteral("active_branch_id_u2")),
+              QStringLiteral("__all_branches__"));
 }

@@ -4,7 +4,8 @@
 
 namespace {
 
-const RoleIds ids{QStringLiteral("role-owner"), QStringLiteral("role-admin"), QStringLiteral("role-kasir")};
+const RoleIds ids{QStringLiteral("role-owner"), QStringLiteral("role-admin"),
+                  QStringLiteral("role-kasir")};
 
 SessionUserFacts user(const char *roleId, const char *tenant = "tenant-1")
 {
@@ -21,7 +22,8 @@ SubscriptionInfo record(const char *package, bool migrated)
 
 TEST(AppModeTest, TruthTable)
 {
-    const struct {
+    const struct
+    {
         const char *name;
         std::optional<SessionUserFacts> user;
         std::optional<SubscriptionInfo> record;
@@ -30,17 +32,25 @@ TEST(AppModeTest, TruthTable)
         bool cloudDirect;
     } cases[] = {
         {"nobody, no record", std::nullopt, std::nullopt, StaffRole::Owner, AppMode::Lite, false},
-        {"owner, no record", user("role-owner"), std::nullopt, StaffRole::Owner, AppMode::Lite, false},
-        {"admin offline first start", user("role-admin"), std::nullopt, StaffRole::Admin, AppMode::Pro, true},
-        {"kasir offline first start", user("role-kasir"), std::nullopt, StaffRole::Kasir, AppMode::Pro, true},
-        {"unknown role id is kasir", user("other"), std::nullopt, StaffRole::Kasir, AppMode::Pro, true},
-        {"no role id is kasir", user(nullptr), std::nullopt, StaffRole::Kasir, AppMode::Pro, true},
-        {"staff without tenant", user("role-admin", ""), std::nullopt, StaffRole::Admin, AppMode::Lite, false},
-        {"owner pro not migrated", user("role-owner"), record("Pro", false), StaffRole::Owner, AppMode::Pro, false},
-        {"owner pro migrated", user("role-owner"), record("Pro", true), StaffRole::Owner, AppMode::Pro, true},
-        {"staff on a lite record", user("role-kasir"), record("Lite", true), StaffRole::Kasir, AppMode::Lite, false},
-        {"staff pro record not migrated", user("role-admin"), record("Pro", false), StaffRole::Admin, AppMode::Pro,
+        {"owner, no record", user("role-owner"), std::nullopt, StaffRole::Owner, AppMode::Lite,
          false},
+        {"admin offline first start", user("role-admin"), std::nullopt, StaffRole::Admin,
+         AppMode::Pro, true},
+        {"kasir offline first start", user("role-kasir"), std::nullopt, StaffRole::Kasir,
+         AppMode::Pro, true},
+        {"unknown role id is kasir", user("other"), std::nullopt, StaffRole::Kasir, AppMode::Pro,
+         true},
+        {"no role id is kasir", user(nullptr), std::nullopt, StaffRole::Kasir, AppMode::Pro, true},
+        {"staff without tenant", user("role-admin", ""), std::nullopt, StaffRole::Admin,
+         AppMode::Lite, false},
+        {"owner pro not migrated", user("role-owner"), record("Pro", false), StaffRole::Owner,
+         AppMode::Pro, false},
+        {"owner pro migrated", user("role-owner"), record("Pro", true), StaffRole::Owner,
+         AppMode::Pro, true},
+        {"staff on a lite record", user("role-kasir"), record("Lite", true), StaffRole::Kasir,
+         AppMode::Lite, false},
+        {"staff pro record not migrated", user("role-admin"), record("Pro", false),
+         StaffRole::Admin, AppMode::Pro, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -71,10 +81,12 @@ TEST(AppModeTest, BranchesAndRoleHelpers)
 
 TEST(SubscriptionInfoTest, OnlyBooleanTrueCountsAsMigrated)
 {
-    const auto text = SubscriptionInfo::fromJson(Json::parse(R"({"package":"Pro","has_cloud_migration":"true"})"));
+    const auto text = SubscriptionInfo::fromJson(
+        Json::parse(R"({"package":"Pro","has_cloud_migration":"true"})"));
     EXPECT_FALSE(text.hasCloudMigration);
     EXPECT_TRUE(text.isPro());
     const SubscriptionInfo full{QStringLiteral("Kopi"), QStringLiteral("Pro"), true};
     EXPECT_EQ(SubscriptionInfo::fromJson(full.toJson()), full);
-    EXPECT_EQ(full.toJson().dump(), R"({"business_name":"Kopi","package":"Pro","has_cloud_migration":true})");
+    EXPECT_EQ(full.toJson().dump(),
+              R"({"business_name":"Kopi","package":"Pro","has_cloud_migration":true})");
 }

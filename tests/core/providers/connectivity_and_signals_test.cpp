@@ -12,8 +12,7 @@ class FakeConnectivityWatcher final : public ConnectivityWatcher
 public:
     explicit FakeConnectivityWatcher(std::optional<QList<ConnectionKind>> now)
         : m_now(std::move(now))
-    {
-    }
+    {}
     QList<ConnectionKind> check() override
     {
         if (!m_now)
@@ -36,9 +35,11 @@ TEST(ConnectivityTest, OnlineFlagFollowsReports)
 
     auto watcher = std::make_shared<FakeConnectivityWatcher>(std::nullopt);
     ProviderContainer container;
-    container.overrideWithValue<std::shared_ptr<ConnectivityWatcher>>(connectivityWatcherProvider, watcher);
+    container.overrideWithValue<std::shared_ptr<ConnectivityWatcher>>(connectivityWatcherProvider,
+                                                                      watcher);
     QList<bool> heard;
-    container.listen<bool>(isOnlineProvider, nullptr, [&heard](const bool &v) { heard << v; }, true);
+    container.listen<bool>(
+        isOnlineProvider, nullptr, [&heard](const bool &v) { heard << v; }, true);
     watcher->report({ConnectionKind::None});
     watcher->report({ConnectionKind::Ethernet});
     EXPECT_EQ(heard, (QList<bool>{true, false, true}));

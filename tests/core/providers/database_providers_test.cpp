@@ -21,8 +21,10 @@ struct Fixture
     {
         qputenv("XDG_DATA_HOME", dir.path().toUtf8());
         container.overrideWithValue<std::shared_ptr<Preferences>>(sharedPrefsProvider, prefs);
-        container.overrideWithValue<SubscriptionFetcher>(subscriptionFetcherProvider, SubscriptionFetcher());
-        prefs->setString(QStringLiteral("bd_cached_subscription"), QStringLiteral(R"({"package":"Pro"})"));
+        container.overrideWithValue<SubscriptionFetcher>(subscriptionFetcherProvider,
+                                                         SubscriptionFetcher());
+        prefs->setString(QStringLiteral("bd_cached_subscription"),
+                         QStringLiteral(R"({"package":"Pro"})"));
     }
 
     QTemporaryDir dir;
@@ -33,7 +35,9 @@ struct Fixture
 qint64 countRows(AppDatabase &db, const char *table)
 {
     return runAsync([&db, table] {
-               return db.connection().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))).toInt();
+               return db.connection()
+                   .scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table)))
+                   .toInt();
            })
         .result();
 }
@@ -64,11 +68,14 @@ TEST(DatabaseProvidersTest, RefreshRunsTheSeedAgainAndDisposeClosesTheDatabase)
     // Each run of the seed is a new startup notifier.
     int runs = 0;
     std::shared_ptr<StartupNotifier> last;
-    f.container.listen<std::shared_ptr<StartupNotifier>>(startupProvider, nullptr, [&](const auto &n) {
-        if (n != last)
-            ++runs;
-        last = n;
-    }, true);
+    f.container.listen<std::shared_ptr<StartupNotifier>>(
+        startupProvider, nullptr,
+        [&](const auto &n) {
+            if (n != last)
+                ++runs;
+            last = n;
+        },
+        true);
     const auto startup = [&f] { return f.container.read(startupProvider)->state(); };
     ASSERT_TRUE(QTest::qWaitFor([&] { return startup().hasValue(); }, 10000));
     const auto db = f.container.read(appDatabaseProvider);

@@ -9,9 +9,9 @@ namespace {
 
 QStringList events;
 
-const NotifierProvider<ValueNotifier<int>> counterProvider(QStringLiteral("counter"), [](ProviderRef &) {
-    return std::make_shared<ValueNotifier<int>>(0);
-});
+const NotifierProvider<ValueNotifier<int>>
+    counterProvider(QStringLiteral("counter"),
+                    [](ProviderRef &) { return std::make_shared<ValueNotifier<int>>(0); });
 
 const Provider<int> doubledProvider(QStringLiteral("doubled"), [](ProviderRef &ref) {
     events << QStringLiteral("build doubled");
@@ -23,8 +23,10 @@ const Provider<QString> overriddenProvider(QStringLiteral("prefs"), [](ProviderR
     throw std::logic_error("harus di-override");
 });
 
-const ProviderFamily<QString, QString> greetingFamily(
-    QStringLiteral("greeting"), [](ProviderRef &, const QString &name) { return QStringLiteral("halo ") + name; });
+const ProviderFamily<QString, QString> greetingFamily(QStringLiteral("greeting"),
+                                                      [](ProviderRef &, const QString &name) {
+                                                          return QStringLiteral("halo ") + name;
+                                                      });
 
 const Provider<int> autoProvider(
     QStringLiteral("auto"),
@@ -52,8 +54,9 @@ TEST(ProviderContainerTest, BuildsOnceAndRebuildsWatchersOnChange)
     EXPECT_EQ(container.read(doubledProvider), 6);
     container.read(counterProvider)->set(3); // same value: no change
     EXPECT_EQ(heard, QList<int>{6});
-    EXPECT_EQ(events, (QStringList{QStringLiteral("build doubled"), QStringLiteral("dispose doubled"),
-                                   QStringLiteral("build doubled")}));
+    EXPECT_EQ(events,
+              (QStringList{QStringLiteral("build doubled"), QStringLiteral("dispose doubled"),
+                           QStringLiteral("build doubled")}));
 }
 
 TEST(ProviderContainerTest, OverrideAndFailureWithoutIt)
@@ -88,8 +91,9 @@ TEST(ProviderContainerTest, AutoDisposeWithLastListenerAndReverseDisposal)
     container->listen<int>(autoProvider, nullptr, [](const int &) {});
     container.reset();
     // Built last, disposed first.
-    EXPECT_EQ(events, (QStringList{QStringLiteral("build doubled"), QStringLiteral("build auto"),
-                                   QStringLiteral("dispose auto"), QStringLiteral("dispose doubled")}));
+    EXPECT_EQ(events,
+              (QStringList{QStringLiteral("build doubled"), QStringLiteral("build auto"),
+                           QStringLiteral("dispose auto"), QStringLiteral("dispose doubled")}));
 }
 
 TEST(ProviderContainerTest, InvalidateRebuildsOnNextRead)

@@ -5,8 +5,10 @@
 TEST(CsvTest, QuotesOnlyWhenNeededAndEndsEveryLineWithLineFeed)
 {
     const QList<QStringList> rows{
-        {QStringLiteral("Kopi, \"Susu\""), QStringLiteral("  "), QStringLiteral("5"), QStringLiteral("Aman")},
-        {QStringLiteral("Roti\nTawar"), QStringLiteral("Besar"), QStringLiteral("-1"), QStringLiteral("Habis")},
+        {QStringLiteral("Kopi, \"Susu\""), QStringLiteral("  "), QStringLiteral("5"),
+         QStringLiteral("Aman")},
+        {QStringLiteral("Roti\nTawar"), QStringLiteral("Besar"), QStringLiteral("-1"),
+         QStringLiteral("Habis")},
     };
     EXPECT_EQ(Csv::build(rows), QStringLiteral("Produk,Varian,Stok,Status\n"
                                                "\"Kopi, \"\"Susu\"\"\",  ,5,Aman\n"
@@ -17,8 +19,10 @@ TEST(CsvTest, QuotesOnlyWhenNeededAndEndsEveryLineWithLineFeed)
 
 TEST(CsvTest, BytesStartWithByteOrderMark)
 {
-    const QByteArray bytes = Csv::bytes({{QStringLiteral("Teh"), QString(), QStringLiteral("1"), QString()}});
-    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF" "Produk,Varian,Stok,Status\n"));
+    const QByteArray bytes =
+        Csv::bytes({{QStringLiteral("Teh"), QString(), QStringLiteral("1"), QString()}});
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"
+                                 "Produk,Varian,Stok,Status\n"));
     EXPECT_TRUE(bytes.endsWith("Teh,,1,\n"));
     EXPECT_FALSE(bytes.contains('\r'));
 }

@@ -4,7 +4,12 @@
 
 TEST(CurrencyInputFormatterTest, KeepsDigitsGroupsAndPutsCaretAtEnd)
 {
-    const struct { const char *name; const char *in; const char *out; } cases[] = {
+    const struct
+    {
+        const char *name;
+        const char *in;
+        const char *out;
+    } cases[] = {
         {"plain digits", "25000", "25.000"},
         {"typed into grouped", "25.0001", "250.001"},
         {"letters dropped", "1a2b3", "123"},
@@ -13,7 +18,8 @@ TEST(CurrencyInputFormatterTest, KeepsDigitsGroupsAndPutsCaretAtEnd)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const CurrencyEditResult result = CurrencyInputFormatter::formatEdit(QString::fromUtf8(c.in));
+        const CurrencyEditResult result =
+            CurrencyInputFormatter::formatEdit(QString::fromUtf8(c.in));
         EXPECT_EQ(result.text, QString::fromUtf8(c.out));
         EXPECT_EQ(result.caret, result.text.size());
     }

@@ -10,9 +10,11 @@ TEST(DateXTest, ReceiptDateAndDayBoundsFollowLocalTime)
 {
     TzGuard tz("Asia/Jakarta");
     // 2025-06-17 17:30 UTC is already 2025-06-18 00:30 in Jakarta.
-    ScopedFixedClock clock(QDateTime(QDate(2025, 6, 17), QTime(17, 30), QTimeZone::utc()).toSecsSinceEpoch());
+    ScopedFixedClock clock(
+        QDateTime(QDate(2025, 6, 17), QTime(17, 30), QTimeZone::utc()).toSecsSinceEpoch());
     EXPECT_EQ(DateX::receiptDate(), QStringLiteral("250618"));
-    const qint64 start = QDateTime(QDate(2025, 6, 17), QTime(17, 0), QTimeZone::utc()).toSecsSinceEpoch();
+    const qint64 start =
+        QDateTime(QDate(2025, 6, 17), QTime(17, 0), QTimeZone::utc()).toSecsSinceEpoch();
     EXPECT_EQ(DateX::todayStart(), start);
     EXPECT_EQ(DateX::todayEnd(), start + 86399);
     EXPECT_EQ(DateX::date(DateX::nowUnix()), QStringLiteral("18/06/2025"));

@@ -5,13 +5,15 @@
 
 TEST(ErrorCodeTest, HttpStatusAndConnectionKinds)
 {
-    EXPECT_EQ(errorCode(HttpException(404, QStringLiteral("Not found"))), QStringLiteral("HTTP 404"));
+    EXPECT_EQ(errorCode(HttpException(404, QStringLiteral("Not found"))),
+              QStringLiteral("HTTP 404"));
     EXPECT_EQ(errorCode(HttpException(HttpFailureKind::ConnectionError, QStringLiteral("x"))),
               QStringLiteral("NET connectionError"));
     EXPECT_EQ(errorCode(HttpException(HttpFailureKind::ReceiveTimeout, QStringLiteral("x"))),
               QStringLiteral("NET receiveTimeout"));
-    EXPECT_EQ(errorCode(std::make_exception_ptr(HttpException(HttpFailureKind::Unknown, QString()))),
-              QStringLiteral("NET unknown"));
+    EXPECT_EQ(
+        errorCode(std::make_exception_ptr(HttpException(HttpFailureKind::Unknown, QString()))),
+        QStringLiteral("NET unknown"));
 }
 
 TEST(ErrorCodeTest, TextIsCollapsedAndCutAtNinety)
@@ -19,6 +21,8 @@ TEST(ErrorCodeTest, TextIsCollapsedAndCutAtNinety)
     const QString ninety(90, QLatin1Char('a'));
     EXPECT_EQ(errorCode(AppException(ninety)), ninety);
     EXPECT_EQ(errorCode(AppException(ninety + QLatin1Char('b'))), ninety + QChar(0x2026));
-    EXPECT_EQ(errorCode(std::runtime_error("  baris satu\n\tbaris   dua ")), QStringLiteral("baris satu baris dua"));
-    EXPECT_EQ(errorCode(AppException(QStringLiteral("Stok tidak cukup"))), QStringLiteral("Stok tidak cukup"));
+    EXPECT_EQ(errorCode(std::runtime_error("  baris satu\n\tbaris   dua ")),
+              QStringLiteral("baris satu baris dua"));
+    EXPECT_EQ(errorCode(AppException(QStringLiteral("Stok tidak cukup"))),
+              QStringLiteral("Stok tidak cukup"));
 }

@@ -4,14 +4,20 @@
 
 TEST(ValidatorsTest, Required)
 {
-    EXPECT_EQ(Validators::required(QStringLiteral("  "), QStringLiteral("Nama")), QStringLiteral("Nama wajib diisi"));
-    EXPECT_EQ(Validators::required(std::nullopt, QStringLiteral("Nama")), QStringLiteral("Nama wajib diisi"));
+    EXPECT_EQ(Validators::required(QStringLiteral("  "), QStringLiteral("Nama")),
+              QStringLiteral("Nama wajib diisi"));
+    EXPECT_EQ(Validators::required(std::nullopt, QStringLiteral("Nama")),
+              QStringLiteral("Nama wajib diisi"));
     EXPECT_FALSE(Validators::required(QStringLiteral("x"), QStringLiteral("Nama")));
 }
 
 TEST(ValidatorsTest, Email)
 {
-    const struct { const char *in; const char *out; } cases[] = {
+    const struct
+    {
+        const char *in;
+        const char *out;
+    } cases[] = {
         {"", "Email wajib diisi"},
         {"  ", "Email wajib diisi"},
         {"a@b.co", nullptr},
@@ -35,6 +41,7 @@ TEST(ValidatorsTest, Email)
 TEST(ValidatorsTest, PasswordCountsBlanks)
 {
     EXPECT_FALSE(Validators::password(QStringLiteral("      ")));
-    EXPECT_EQ(Validators::password(QStringLiteral("abcde")), QStringLiteral("Kata sandi minimal 6 karakter"));
+    EXPECT_EQ(Validators::password(QStringLiteral("abcde")),
+              QStringLiteral("Kata sandi minimal 6 karakter"));
     EXPECT_EQ(Validators::password(std::nullopt), QStringLiteral("Kata sandi minimal 6 karakter"));
 }

@@ -46,9 +46,11 @@ std::optional<qint64> digitsValue(const QString &text)
 
 } // namespace
 
-QString DocumentNumbers::nextByHighestSuffix(DatabaseConnection &db, NumberedTable table, const QString &prefix)
+QString DocumentNumbers::nextByHighestSuffix(DatabaseConnection &db, NumberedTable table,
+                                             const QString &prefix)
 {
-    const QString sql = QStringLiteral("SELECT number FROM %1 WHERE number LIKE ?").arg(tableName(table));
+    const QString sql =
+        QStringLiteral("SELECT number FROM %1 WHERE number LIKE ?").arg(tableName(table));
     std::optional<qint64> highest;
     for (const ResultRow &row : db.select(sql, {prefix + QLatin1Char('%')})) {
         const std::optional<qint64> value = digitsValue(row.at(0).toText().mid(prefix.size()));
@@ -59,15 +61,18 @@ QString DocumentNumbers::nextByHighestSuffix(DatabaseConnection &db, NumberedTab
     return prefix + DateX::pad3(next);
 }
 
-qint64 DocumentNumbers::countCreatedBetween(DatabaseConnection &db, CountedTable table, qint64 start, qint64 end)
+qint64 DocumentNumbers::countCreatedBetween(DatabaseConnection &db, CountedTable table,
+                                            qint64 start, qint64 end)
 {
     const QString sql =
-        QStringLiteral("SELECT COUNT(id) AS c FROM %1 WHERE created_at >= ? AND created_at <= ?").arg(tableName(table));
+        QStringLiteral("SELECT COUNT(id) AS c FROM %1 WHERE created_at >= ? AND created_at <= ?")
+            .arg(tableName(table));
     return db.scalar(sql, {start, end}).toInt();
 }
 
 QString DocumentNumbers::compose(const QString &prefix, const QString &datePart, qint64 running,
                                  bool slashBeforeRunning)
 {
-    return prefix + datePart + (slashBeforeRunning ? QStringLiteral("/") : QString()) + DateX::pad3(running);
+    return prefix + datePart + (slashBeforeRunning ? QStringLiteral("/") : QString())
+           + DateX::pad3(running);
 }

@@ -12,11 +12,13 @@ enum class CountedTable { AccountStatements, Purchase, Productions, StockCards }
 enum class NumberedTable { Orders, AccountStatements };
 
 // Highest stored suffix after `prefix` (digits only, 64-bit) plus one, padded to three digits.
-[[nodiscard]] QString nextByHighestSuffix(DatabaseConnection &db, NumberedTable table, const QString &prefix);
+[[nodiscard]] QString nextByHighestSuffix(DatabaseConnection &db, NumberedTable table,
+                                          const QString &prefix);
 
 // Rows of the table created within [start, end], both seconds included, deleted or not.
 // Inclusive: a row at exactly 00:00:00 must count, or the next number repeats it.
-[[nodiscard]] qint64 countCreatedBetween(DatabaseConnection &db, CountedTable table, qint64 start, qint64 end);
+[[nodiscard]] qint64 countCreatedBetween(DatabaseConnection &db, CountedTable table, qint64 start,
+                                         qint64 end);
 
 // prefix + date + [separator] + running part padded to three digits.
 [[nodiscard]] QString compose(const QString &prefix, const QString &datePart, qint64 running,

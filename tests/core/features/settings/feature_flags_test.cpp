@@ -22,9 +22,9 @@ TEST(FeatureFlagsTest, OnlyOneAndTrueSwitchAModuleOn)
         std::optional<QString> stored;
         bool on;
     } cases[] = {
-        {"one", QStringLiteral("1"), true},    {"true", QStringLiteral("true"), true},
+        {"one", QStringLiteral("1"), true},      {"true", QStringLiteral("true"), true},
         {"TRUE", QStringLiteral("TRUE"), false}, {"zero", QStringLiteral("0"), false},
-        {"yes", QStringLiteral("yes"), false},  {"empty", QString(), false},
+        {"yes", QStringLiteral("yes"), false},   {"empty", QString(), false},
         {"absent", std::nullopt, false},
     };
     for (const auto &c : cases) {
@@ -35,15 +35,17 @@ TEST(FeatureFlagsTest, OnlyOneAndTrueSwitchAModuleOn)
 
 TEST(FeatureFlagsTest, SwitchesAreOffUntilReadAndReadAgainForAnotherUser)
 {
-    QHash<QString, QString> stored{{QStringLiteral("feature_tables_enabled"), QStringLiteral("1")},
-                                   {QStringLiteral("feature_self_order_enabled"), QStringLiteral("0")},
-                                   {QStringLiteral("feature_unknown"), QStringLiteral("1")}};
+    QHash<QString, QString> stored{
+        {QStringLiteral("feature_tables_enabled"), QStringLiteral("1")},
+        {QStringLiteral("feature_self_order_enabled"), QStringLiteral("0")},
+        {QStringLiteral("feature_unknown"), QStringLiteral("1")}};
     std::atomic<int> reads = 0;
     auto session = std::make_shared<AuthSessionNotifier>(AuthSessionState{{}, true});
     ProviderContainer container;
     container.overrideWithValue(authControllerProvider, session);
     container.overrideWithValue<SettingReader>(
-        featureSettingReaderProvider, [&stored, &reads](const QString &key) -> std::optional<QString> {
+        featureSettingReaderProvider,
+        [&stored, &reads](const QString &key) -> std::optional<QString> {
             ++reads;
             return stored.contains(key) ? std::optional<QString>(stored.value(key)) : std::nullopt;
         });
@@ -60,7 +62,8 @@ TEST(FeatureFlagsTest, SwitchesAreOffUntilReadAndReadAgainForAnotherUser)
 
     // Another tenant's switches: off until they are read.
     stored.insert(QStringLiteral("feature_tables_enabled"), QStringLiteral("0"));
-    session->set({DirectusUser{QStringLiteral("u-2"), {}, {}, {}, QStringLiteral("t-9"), {}}, true});
+    session->set(
+        {DirectusUser{QStringLiteral("u-2"), {}, {}, {}, QStringLiteral("t-9"), {}}, true});
     EXPECT_FALSE(enabled("feature_tables_enabled"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return reads == 10; }, 5000));
     QCoreApplication::processEvents();
@@ -77,8 +80,10 @@ TEST(FeatureFlagsTest, SwitchesComeFromTheLocalSettingRows)
     container.overrideWithValue(settingDaoProvider, settings);
     const std::shared_ptr<FeatureFlagsNotifier> flags = container.read(featureFlagsProvider);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !flags->state().isEmpty(); }, 5000));
-    EXPECT_TRUE(container.read(featureEnabledProvider(QStringLiteral("feature_production_enabled"))));
-    EXPECT_FALSE(container.read(featureEnabledProvider(QStringLiteral("feature_job_status_enabled"))));
+    EXPECT_TRUE(
+        container.read(featureEnabledProvider(QStringLiteral("feature_production_enabled"))));
+    EXPECT_FALSE(
+        container.read(featureEnabledProvider(QStringLiteral("feature_job_status_enabled"))));
 }
 
 TEST(FeatureFlagsTest, AFailedReadLeavesEveryModuleOff)

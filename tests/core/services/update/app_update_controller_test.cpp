@@ -25,8 +25,7 @@ public:
     explicit FakeOfferService(std::optional<AppUpdateOffer> offer, UrlLauncher launcher = {})
         : AppUpdateService(std::move(launcher))
         , m_offer(std::move(offer))
-    {
-    }
+    {}
     std::optional<AppUpdateOffer> check() override
     {
         ++checks;
@@ -50,7 +49,8 @@ TEST(AppUpdateControllerTest, DesktopBuildIsUpToDateWithoutEvents)
     auto analytics = std::make_shared<RecordingAnalytics>();
     AppUpdateController controller(std::make_shared<AppUpdateService>(UrlLauncher()), analytics);
     QList<AppUpdatePhase> phases;
-    QObject::connect(&controller, &ChangeNotifier::changed, [&] { phases << controller.state().phase; });
+    QObject::connect(&controller, &ChangeNotifier::changed,
+                     [&] { phases << controller.state().phase; });
     settle(controller.check());
     EXPECT_EQ(phases, (QList<AppUpdatePhase>{AppUpdatePhase::Checking, AppUpdatePhase::UpToDate}));
     EXPECT_TRUE(analytics->events.isEmpty());
@@ -70,8 +70,9 @@ TEST(AppUpdateControllerTest, SecondAutomaticCheckDoesNothingForcedRunsAgain)
 TEST(AppUpdateControllerTest, RequiredOfferCannotBeDismissed)
 {
     auto analytics = std::make_shared<RecordingAnalytics>();
-    AppUpdateController controller(std::make_shared<FakeOfferService>(AppUpdateOffer{42, true, QStringLiteral("x"), {}}),
-                                   analytics);
+    AppUpdateController controller(
+        std::make_shared<FakeOfferService>(AppUpdateOffer{42, true, QStringLiteral("x"), {}}),
+        analytics);
     settle(controller.check());
     EXPECT_EQ(controller.state().phase, AppUpdatePhase::Available);
     EXPECT_EQ(analytics->events, QStringList{QStringLiteral("update_available")});
@@ -84,8 +85,9 @@ TEST(AppUpdateControllerTest, OptionalOfferDismissedKeepsOfferAndEmptyLinkFails)
 {
     auto analytics = std::make_shared<RecordingAnalytics>();
     int launches = 0;
-    auto service = std::make_shared<FakeOfferService>(AppUpdateOffer{7, false, QString(), {}},
-                                                      [&launches](const QString &) { return ++launches > 0; });
+    auto service =
+        std::make_shared<FakeOfferService>(AppUpdateOffer{7, false, QString(), {}},
+                                           [&launches](const QString &) { return ++launches > 0; });
     AppUpdateController controller(service, analytics);
     settle(controller.check());
     controller.dismiss();
@@ -106,7 +108,8 @@ TEST(AppUpdateServiceTest, ApplyRetriesOnceWhenLauncherThrows)
             throw std::runtime_error("launcher busy");
         return true;
     });
-    EXPECT_EQ(flaky.apply({1, false, QStringLiteral("https://example.invalid/x"), {}}), AppUpdateApplyResult::Completed);
+    EXPECT_EQ(flaky.apply({1, false, QStringLiteral("https://example.invalid/x"), {}}),
+              AppUpdateApplyResult::Completed);
     EXPECT_EQ(calls, 2);
     AppUpdateService refusing([](const QString &) { return false; });
     EXPECT_EQ(refusing.apply({1, false, QStringLiteral("u"), {}}), AppUpdateApplyResult::Failed);

@@ -4,7 +4,8 @@
 
 namespace {
 
-RedirectSnapshot signedIn(StaffRole role, AppMode mode = AppMode::Lite, QList<QString> features = {})
+RedirectSnapshot signedIn(StaffRole role, AppMode mode = AppMode::Lite,
+                          QList<QString> features = {})
 {
     RedirectSnapshot s;
     s.restored = true;
@@ -53,7 +54,8 @@ TEST(AppRoutesTest, RedirectRulesInOrder)
     signedOut.onboardingDue = false;
     const auto tables = QList<QString>{QStringLiteral("feature_tables_enabled")};
 
-    const struct {
+    const struct
+    {
         const char *name;
         RedirectSnapshot state;
         const char *location;
@@ -68,15 +70,20 @@ TEST(AppRoutesTest, RedirectRulesInOrder)
         {"signed in on login", signedIn(StaffRole::Kasir), "/loginPage", "/homePage"},
         {"signed in on splash", signedIn(StaffRole::Owner), "/", "/homePage"},
         {"kasir on stock", signedIn(StaffRole::Kasir), "/stockPage", "/homePage"},
-        {"kasir on loyalty settings", signedIn(StaffRole::Kasir), "/settingsLoyaltyPage", "/homePage"},
-        {"admin on backup", signedIn(StaffRole::Admin), "/accountBackupPage", "/homePage"},
-        {"admin on migration: role first", signedIn(StaffRole::Admin, AppMode::Pro), "/accountMigrationPage",
+        {"kasir on loyalty settings", signedIn(StaffRole::Kasir), "/settingsLoyaltyPage",
          "/homePage"},
-        {"lite owner on migration", signedIn(StaffRole::Owner), "/accountMigrationPage", "/accountPage"},
-        {"pro owner on migration", signedIn(StaffRole::Owner, AppMode::Pro), "/accountMigrationPage", nullptr},
+        {"admin on backup", signedIn(StaffRole::Admin), "/accountBackupPage", "/homePage"},
+        {"admin on migration: role first", signedIn(StaffRole::Admin, AppMode::Pro),
+         "/accountMigrationPage", "/homePage"},
+        {"lite owner on migration", signedIn(StaffRole::Owner), "/accountMigrationPage",
+         "/accountPage"},
+        {"pro owner on migration", signedIn(StaffRole::Owner, AppMode::Pro),
+         "/accountMigrationPage", nullptr},
         {"tables off", signedIn(StaffRole::Owner), "/diningTablesPage", "/homePage"},
-        {"tables on", signedIn(StaffRole::Kasir, AppMode::Lite, tables), "/diningTablesPage", nullptr},
-        {"table settings with switch off", signedIn(StaffRole::Owner), "/settingsTablesPage", nullptr},
+        {"tables on", signedIn(StaffRole::Kasir, AppMode::Lite, tables), "/diningTablesPage",
+         nullptr},
+        {"table settings with switch off", signedIn(StaffRole::Owner), "/settingsTablesPage",
+         nullptr},
         {"production off for admin", signedIn(StaffRole::Admin), "/productionPage", "/homePage"},
         {"home for kasir", signedIn(StaffRole::Kasir), "/homePage", nullptr},
     };
