@@ -34,7 +34,8 @@ QString titleCaseDisplayName(const std::optional<QString> &name, const QString &
 {
     if (!name)
         return fallback;
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    static const QRegularExpression blanks(QStringLiteral("\\s+"),
+                                           QRegularExpression::UseUnicodePropertiesOption);
     const QString cleaned = QString(*name).replace(blanks, QStringLiteral(" ")).trimmed();
     if (cleaned.isEmpty())
         return fallback;

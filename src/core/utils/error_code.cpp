@@ -6,7 +6,8 @@
 
 QString errorCodeOfText(const QString &text)
 {
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    static const QRegularExpression blanks(QStringLiteral("\\s+"),
+                                           QRegularExpression::UseUnicodePropertiesOption);
     QString oneLine = text;
     oneLine.replace(blanks, QStringLiteral(" "));
     oneLine = oneLine.trimmed();

@@ -14,7 +14,9 @@ std::optional<QString> Validators::email(const std::optional<QString> &text)
 {
     if (!text || text->trimmed().isEmpty())
         return QStringLiteral("Email wajib diisi");
-    static const QRegularExpression pattern(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
+    // Unicode blanks (a pasted no-break space) count as white space too.
+    static const QRegularExpression pattern(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"),
+                                            QRegularExpression::UseUnicodePropertiesOption);
     if (!pattern.match(text->trimmed()).hasMatch())
         return QStringLiteral("Format email tidak valid");
     return std::nullopt;

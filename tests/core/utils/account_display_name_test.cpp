@@ -11,6 +11,7 @@ TEST(AccountDisplayNameTest, TitleCasesWithAcronymsAndBrands)
         {"goPay", "GoPay"},
         {"qris", "QRIS"},
         {"  atm   BERSAMA ", "ATM Bersama"},
+        {"kas\u00a0besar", "Kas Besar"},
         {"a", "A"},
     };
     for (const auto &c : cases) {

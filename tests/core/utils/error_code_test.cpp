@@ -23,6 +23,8 @@ TEST(ErrorCodeTest, TextIsCollapsedAndCutAtNinety)
     EXPECT_EQ(errorCode(AppException(ninety + QLatin1Char('b'))), ninety + QChar(0x2026));
     EXPECT_EQ(errorCode(std::runtime_error("  baris satu\n\tbaris   dua ")),
               QStringLiteral("baris satu baris dua"));
+    EXPECT_EQ(errorCode(std::runtime_error("baris\u00a0satu\u2028dua")),
+              QStringLiteral("baris satu dua"));
     EXPECT_EQ(errorCode(AppException(QStringLiteral("Stok tidak cukup"))),
               QStringLiteral("Stok tidak cukup"));
 }

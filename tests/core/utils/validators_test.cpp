@@ -26,6 +26,9 @@ TEST(ValidatorsTest, Email)
         {"a@.co", "Format email tidak valid"},
         {"a b@c.co", "Format email tidak valid"},
         {"a@b@c.co", "Format email tidak valid"},
+        // A no-break or em space inside is a blank too.
+        {"a\u00a0b@c.co", "Format email tidak valid"},
+        {"a@c\u2003d.co", "Format email tidak valid"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.in);
