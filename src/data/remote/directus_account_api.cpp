@@ -1,5 +1,6 @@
 #include "data/remote/directus_account_api.h"
 
+#include "core/utils/app_exception.h"
 #include "data/remote/directus_client.h"
 
 DirectusAccountApi::DirectusAccountApi(DirectusClient &client)
@@ -13,6 +14,10 @@ std::optional<SubscriptionInfo> DirectusAccountApi::subscriptionInfo(const QStri
         {{QStringLiteral("fields"), QStringLiteral("business_name,package,has_cloud_migration")}});
     if (!answer.is_object() || !answer.contains("data") || answer.at("data").is_null())
         return std::nullopt;
+    // A record of another shape is a failed read, not a record without a package: the stored
+    // record must stay in effect rather than fall back to lite.
+    if (!answer.at("data").is_object())
+        throw AppException(QStringLiteral("Data langganan dari server tidak valid."));
     return SubscriptionInfo::fromJson(answer.at("data"));
 }
 

@@ -15,7 +15,7 @@ class DirectusAccountApi final
 public:
     explicit DirectusAccountApi(DirectusClient &client);
 
-    // None when the server answers no record.
+    // None when the server answers no record; throws for a record that is not an object.
     [[nodiscard]] std::optional<SubscriptionInfo> subscriptionInfo(const QString &tenantId);
     [[nodiscard]] std::optional<QString> subscriptionBusinessName(const QString &tenantId);
     void updateProfile(const QString &email, const QString &firstName);
