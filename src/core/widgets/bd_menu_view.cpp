@@ -104,11 +104,12 @@ public:
         row->addWidget(icon, 0, Qt::AlignVCenter);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto *label = new BdElidedLabel(AppTextRole::BodyLarge, 1, this);
+        // The list-row styles of the theme, as every list row of the app.
+        auto *label = new BdElidedLabel(AppTextRole::ListTitle, 1, this);
         label->setText(entry.label);
         texts->addWidget(label);
         if (!entry.subtitle.isEmpty()) {
-            auto *subtitle = new BdElidedLabel(AppTextRole::BodySmall, 2, this);
+            auto *subtitle = new BdElidedLabel(AppTextRole::ListSubtitle, 2, this);
             subtitle->setTone(AppTextTone::Muted);
             subtitle->setText(entry.subtitle);
             texts->addWidget(subtitle);

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QTest>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -138,4 +140,32 @@ TEST(BdMenuViewTest, FlatMenuRowsHaveNoHeaderAndTrailingReplacesTheBadge)
     ASSERT_NE(secondRow, nullptr);
     QTest::mouseClick(secondRow, Qt::LeftButton);
     EXPECT_EQ(taps, 1);
+}
+
+TEST(BdMenuViewTest, RowsUseTheListRowTextStyles)
+{
+    AppTheme::light().apply();
+    BdMenuEntry withSubtitle = entry(QStringLiteral("Printer"));
+    withSubtitle.subtitle = QStringLiteral("Atur printer struk");
+    BdMenuView menu;
+    menu.setShrinkWrap(true);
+    menu.setEntries({withSubtitle});
+    menu.resize(390, 800);
+    menu.show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(menu.showsCards());
+
+    const struct { QString text; int pixelSize; int weight; } cases[] = {
+        {QStringLiteral("Printer"), 16, 600},
+        {QStringLiteral("Atur printer struk"), 12, 400},
+    };
+    const QList<BdElidedLabel *> labels = menu.findChildren<BdElidedLabel *>();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const auto found = std::find_if(labels.begin(), labels.end(),
+                                        [&c](BdElidedLabel *l) { return l->text() == c.text; });
+        ASSERT_NE(found, labels.end());
+        EXPECT_EQ((*found)->textFont().pixelSize(), c.pixelSize);
+        EXPECT_EQ((*found)->textFont().weight(), c.weight);
+    }
 }
