@@ -338,6 +338,10 @@ void BdMenuView::addCards(QVBoxLayout *column, const QList<BdMenuEntry> &entries
         grid->setColumnStretch(c, 1);
     for (int i = 0; i < entries.size(); ++i)
         grid->addWidget(menuCard(entries[i]), i / m_columns, i % m_columns);
+    // A grid skips the gap of an empty column: hold the columns of a short section open, so
+    // that its cards are as wide as those of a full row.
+    for (int c = int(entries.size()); c < m_columns; ++c)
+        grid->addWidget(new QWidget(m_content), 0, c);
     column->addLayout(grid);
 }
 

@@ -169,3 +169,26 @@ TEST(BdMenuViewTest, RowsUseTheListRowTextStyles)
         EXPECT_EQ((*found)->textFont().weight(), c.weight);
     }
 }
+
+TEST(BdMenuViewTest, CardsOfAShortSectionAreAsWideAsAFullRow)
+{
+    AppTheme::light().apply();
+    BdMenuView menu;
+    menu.setShrinkWrap(true);
+    menu.setSections({{QStringLiteral("Toko"), {entry(QStringLiteral("Produk")),
+                                                entry(QStringLiteral("Meja")),
+                                                entry(QStringLiteral("Cabang"))}},
+                      {QStringLiteral("Aplikasi"), {entry(QStringLiteral("Bahasa"))}}});
+    menu.resize(1200, 700);
+    menu.show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(menu.cardColumns(), 3);
+    const QList<BdCard *> cards = menu.contentWidget()->findChildren<BdCard *>();
+    ASSERT_EQ(cards.size(), 4);
+    // 1200 less the padding of 16 on each side and two gaps of 12, in three columns.
+    for (BdCard *card : cards)
+        EXPECT_NEAR(card->width(), (1200 - 32 - 24) / 3.0, 1.0);
+    EXPECT_EQ(cards[3]->width(), cards[0]->width());
+    EXPECT_EQ(cards[3]->x(), cards[0]->x());
+}
