@@ -96,8 +96,9 @@ QString AppStyleSheet::build(const AppTheme &theme)
                .arg(theme.text.labelLarge.pixelSize)
                .arg(theme.text.labelLarge.weight);
     css += buttonRules(filled("primary", c.primary, c.onPrimary));
+    // The outline stays in every state, disabled too.
     css += buttonRules({"secondary", 0x00000000, c.primary, c.outline, primaryHover,
-                        primaryPressed, 0x00000000, disabledText, disabledFill});
+                        primaryPressed, 0x00000000, disabledText, c.outline});
     css += buttonRules({"text", 0x00000000, c.primary, 0, primaryHover, primaryPressed,
                         0x00000000, disabledText, 0});
     css += buttonRules(filled("danger", c.error, c.onError));

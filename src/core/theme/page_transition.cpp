@@ -5,14 +5,19 @@
 
 namespace {
 
-QPropertyAnimation *slide(QWidget *page, QPoint from, QPoint to, QEasingCurve::Type curve)
+// The slide from one page width to the right to the page's place.
+QPropertyAnimation *slide(QWidget *page, QEasingCurve::Type curve,
+                          QAbstractAnimation::Direction direction)
 {
+    const QPoint place = page->pos();
     auto *animation = new QPropertyAnimation(page, "pos", page);
     animation->setDuration(PageTransition::durationMs);
-    animation->setStartValue(from);
-    animation->setEndValue(to);
+    animation->setStartValue(place + QPoint(page->width(), 0));
+    animation->setEndValue(place);
     animation->setEasingCurve(curve);
-    page->move(from);
+    animation->setDirection(direction);
+    page->move(direction == QAbstractAnimation::Forward ? place + QPoint(page->width(), 0)
+                                                        : place);
     animation->start(QAbstractAnimation::DeleteWhenStopped);
     return animation;
 }
@@ -21,12 +26,12 @@ QPropertyAnimation *slide(QWidget *page, QPoint from, QPoint to, QEasingCurve::T
 
 QPropertyAnimation *PageTransition::slideIn(QWidget *page)
 {
-    const QPoint place = page->pos();
-    return slide(page, place + QPoint(page->width(), 0), place, QEasingCurve::OutCubic);
+    return slide(page, QEasingCurve::OutCubic, QAbstractAnimation::Forward);
 }
 
+// Leaving plays the same slide backwards on the ease-in cubic curve, so the page sets off fast
+// and slows as it goes, mirroring its entrance.
 QPropertyAnimation *PageTransition::slideOut(QWidget *page)
 {
-    const QPoint place = page->pos();
-    return slide(page, place, place + QPoint(page->width(), 0), QEasingCurve::InCubic);
+    return slide(page, QEasingCurve::InCubic, QAbstractAnimation::Backward);
 }

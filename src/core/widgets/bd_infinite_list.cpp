@@ -10,11 +10,14 @@
 #include <QStyledItemDelegate>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
-enum class TailKind { Spinner, Footer };
+// In the order they stand: the padding above the rows heads the list; the padding below them,
+// the spinner and the footer follow the rows.
+enum class TailKind { TopPadding, BottomPadding, Spinner, Footer };
 
 } // namespace
 
@@ -24,7 +27,8 @@ int BdGridLayout::columns(int width) const
     return std::max(count, 1);
 }
 
-// The items after the rows: the spinner while loading, then the footer.
+// Items around the rows: the padding above them, or after them the padding below, the spinner
+// while loading and the footer.
 class BdInfiniteList::Tail final : public QAbstractListModel
 {
 public:
@@ -55,7 +59,8 @@ public:
             endRemoveRows();
             return;
         }
-        const int row = kind == TailKind::Spinner ? 0 : int(m_kinds.size());
+        const int row = int(std::count_if(m_kinds.begin(), m_kinds.end(),
+                                          [kind](TailKind k) { return k < kind; }));
         beginInsertRows({}, row, row);
         m_kinds.insert(row, kind);
         endInsertRows();
@@ -79,7 +84,7 @@ public:
                const QModelIndex &index) const override
     {
         const QModelIndex source = m_list->m_model->mapToSource(index);
-        if (source.model() == m_list->m_tail) {
+        if (m_list->isExtra(source)) {
             if (TailKind(source.data(Qt::UserRole).toInt()) == TailKind::Spinner)
                 paintSpinner(painter, option.rect);
             return;
@@ -104,11 +109,14 @@ public:
     {
         const int width = m_list->layoutWidth();
         const QModelIndex source = m_list->m_model->mapToSource(index);
-        if (source.model() == m_list->m_tail) {
-            if (TailKind(source.data(Qt::UserRole).toInt()) == TailKind::Spinner)
-                return {width, spinnerSize + 2 * spinnerPadding};
-            const int height = m_list->m_footer ? m_list->m_footer->sizeHint().height() : 0;
-            return {width, height};
+        if (m_list->isExtra(source)) {
+            switch (TailKind(source.data(Qt::UserRole).toInt())) {
+            case TailKind::TopPadding: return {width, m_list->m_padding.top()};
+            case TailKind::BottomPadding: return {width, m_list->m_padding.bottom()};
+            case TailKind::Spinner: return {width, spinnerSize + 2 * spinnerPadding};
+            case TailKind::Footer:
+                return {width, m_list->m_footer ? m_list->m_footer->sizeHint().height() : 0};
+            }
         }
         if (const auto &grid = m_list->m_grid) {
             const int columns = grid->columns(width);
@@ -149,10 +157,12 @@ bool BdInfiniteList::shouldLoadMore(bool hasMore, bool loadingMore, int offset, 
 BdInfiniteList::BdInfiniteList(QWidget *parent)
     : QListView(parent)
     , m_model(new QConcatenateTablesProxyModel(this))
+    , m_head(new Tail(this))
     , m_tail(new Tail(this))
     , m_delegate(new Delegate(this))
     , m_spin(new QVariantAnimation(this))
 {
+    m_model->addSourceModel(m_head);
     m_model->addSourceModel(m_tail);
     setModel(m_model);
     setItemDelegate(m_delegate);
@@ -215,7 +225,17 @@ void BdInfiniteList::setSeparators(bool separators)
 
 void BdInfiniteList::setPadding(const QMargins &padding)
 {
-    setViewportMargins(padding);
+    // Above and below, the padding scrolls with the rows; at the sides nothing scrolls.
+    m_padding = padding;
+    setViewportMargins(padding.left(), 0, padding.right(), 0);
+    m_head->show(TailKind::TopPadding, padding.top() > 0);
+    m_tail->show(TailKind::BottomPadding, padding.bottom() > 0);
+    scheduleDelayedItemsLayout();
+}
+
+bool BdInfiniteList::isExtra(const QModelIndex &source) const
+{
+    return source.model() == m_head || source.model() == m_tail;
 }
 
 void BdInfiniteList::setFooter(QWidget *footer)

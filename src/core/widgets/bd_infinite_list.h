@@ -52,6 +52,7 @@ public:
     void setOnLoadMore(Handler onLoadMore);
     // A 1-px divider between two rows (list layout only).
     void setSeparators(bool separators);
+    // Around the rows only, not the spinner or footer below them.
     void setPadding(const QMargins &padding);
     // Shown after everything else; the list takes ownership.
     void setFooter(QWidget *footer);
@@ -79,15 +80,19 @@ private:
     void onScroll();
     void updateTail();
     void placeFooter();
+    // Whether an index of a source model is one of the items around the rows.
+    [[nodiscard]] bool isExtra(const QModelIndex &source) const;
     // The width items are laid out in.
     [[nodiscard]] int layoutWidth() const;
 
     QConcatenateTablesProxyModel *m_model = nullptr;
+    Tail *m_head = nullptr;
     Tail *m_tail = nullptr;
     Delegate *m_delegate = nullptr;
     QPointer<QAbstractItemModel> m_rows;
     QPointer<QAbstractItemDelegate> m_rowDelegate;
     QWidget *m_footer = nullptr;
+    QMargins m_padding;
     QVariantAnimation *m_spin = nullptr;
     Handler m_onLoadMore;
     std::optional<BdGridLayout> m_grid;

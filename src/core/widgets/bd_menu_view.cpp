@@ -104,11 +104,12 @@ public:
         row->addWidget(icon, 0, Qt::AlignVCenter);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto *label = new BdElidedLabel(AppTextRole::BodyLarge, 1, this);
+        // The list-row styles of the theme, as every list row of the app.
+        auto *label = new BdElidedLabel(AppTextRole::ListTitle, 1, this);
         label->setText(entry.label);
         texts->addWidget(label);
         if (!entry.subtitle.isEmpty()) {
-            auto *subtitle = new BdElidedLabel(AppTextRole::BodySmall, 2, this);
+            auto *subtitle = new BdElidedLabel(AppTextRole::ListSubtitle, 2, this);
             subtitle->setTone(AppTextTone::Muted);
             subtitle->setText(entry.subtitle);
             texts->addWidget(subtitle);
@@ -337,6 +338,10 @@ void BdMenuView::addCards(QVBoxLayout *column, const QList<BdMenuEntry> &entries
         grid->setColumnStretch(c, 1);
     for (int i = 0; i < entries.size(); ++i)
         grid->addWidget(menuCard(entries[i]), i / m_columns, i % m_columns);
+    // A grid skips the gap of an empty column: hold the columns of a short section open, so
+    // that its cards are as wide as those of a full row.
+    for (int c = int(entries.size()); c < m_columns; ++c)
+        grid->addWidget(new QWidget(m_content), 0, c);
     column->addLayout(grid);
 }
 

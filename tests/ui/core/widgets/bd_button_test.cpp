@@ -130,3 +130,23 @@ TEST(BdButtonTest, ContentWideButtonWithIconShowsItsWholeLabel)
     EXPECT_GE(content.width() - AppTheme::iconSize - 8,
               button.fontMetrics().horizontalAdvance(button.text()));
 }
+
+TEST(BdButtonTest, OutlinedBorderIsTheOutlineColourEnabledOrNot)
+{
+    const struct { const char *name; const AppTheme &theme; bool enabled; } cases[] = {
+        {"light enabled", AppTheme::light(), true},
+        {"light disabled", AppTheme::light(), false},
+        {"dark enabled", AppTheme::dark(), true},
+        {"dark disabled", AppTheme::dark(), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.theme.apply();
+        BdButton button(QStringLiteral("Sekunder"), BdButtonVariant::Secondary);
+        if (c.enabled)
+            button.setOnPressed([] {});
+        button.resize(200, 48);
+        EXPECT_EQ(button.grab().toImage().pixel(0, 24), c.theme.colors.outline);
+    }
+    AppTheme::light().apply();
+}

@@ -208,3 +208,23 @@ TEST(BdInfiniteListTest, GridFitsAsManyCellsAsTheWidthAllows)
     EXPECT_EQ(spinner.left(), 0);
     EXPECT_EQ(spinner.top(), 3 * 90);
 }
+
+TEST(BdInfiniteListTest, PaddingAboveAndBelowScrollsWithTheRows)
+{
+    ListFixture f(20);
+    f.list.setPadding(QMargins(8, 16, 8, 24));
+    f.list.doItemsLayout();
+    const auto topOfRow = [&f](int row) {
+        const QRect rect = f.list.visualRect(f.list.viewIndexOfRow(row));
+        return f.list.viewport()->mapTo(&f.list, rect.topLeft());
+    };
+    EXPECT_EQ(topOfRow(0), QPoint(8, 16));
+    // Scrolled by 10, the padding above has moved up with the first row.
+    f.scrollTo(10);
+    EXPECT_EQ(topOfRow(0).y(), 6);
+    // At the end, the padding below stands under the last row.
+    f.scrollTo(f.maxOffset());
+    const QRect last = f.list.visualRect(f.list.viewIndexOfRow(19));
+    EXPECT_EQ(f.list.viewport()->height() - (last.bottom() + 1), 24);
+    EXPECT_EQ(f.list.rowOf(f.list.indexAt(QPoint(50, f.list.viewport()->height() - 5))), -1);
+}

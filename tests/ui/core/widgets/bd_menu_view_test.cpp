@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QTest>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -138,4 +140,55 @@ TEST(BdMenuViewTest, FlatMenuRowsHaveNoHeaderAndTrailingReplacesTheBadge)
     ASSERT_NE(secondRow, nullptr);
     QTest::mouseClick(secondRow, Qt::LeftButton);
     EXPECT_EQ(taps, 1);
+}
+
+TEST(BdMenuViewTest, RowsUseTheListRowTextStyles)
+{
+    AppTheme::light().apply();
+    BdMenuEntry withSubtitle = entry(QStringLiteral("Printer"));
+    withSubtitle.subtitle = QStringLiteral("Atur printer struk");
+    BdMenuView menu;
+    menu.setShrinkWrap(true);
+    menu.setEntries({withSubtitle});
+    menu.resize(390, 800);
+    menu.show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(menu.showsCards());
+
+    const struct { QString text; int pixelSize; int weight; } cases[] = {
+        {QStringLiteral("Printer"), 16, 600},
+        {QStringLiteral("Atur printer struk"), 12, 400},
+    };
+    const QList<BdElidedLabel *> labels = menu.findChildren<BdElidedLabel *>();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const auto found = std::find_if(labels.begin(), labels.end(),
+                                        [&c](BdElidedLabel *l) { return l->text() == c.text; });
+        ASSERT_NE(found, labels.end());
+        EXPECT_EQ((*found)->textFont().pixelSize(), c.pixelSize);
+        EXPECT_EQ((*found)->textFont().weight(), c.weight);
+    }
+}
+
+TEST(BdMenuViewTest, CardsOfAShortSectionAreAsWideAsAFullRow)
+{
+    AppTheme::light().apply();
+    BdMenuView menu;
+    menu.setShrinkWrap(true);
+    menu.setSections({{QStringLiteral("Toko"), {entry(QStringLiteral("Produk")),
+                                                entry(QStringLiteral("Meja")),
+                                                entry(QStringLiteral("Cabang"))}},
+                      {QStringLiteral("Aplikasi"), {entry(QStringLiteral("Bahasa"))}}});
+    menu.resize(1200, 700);
+    menu.show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(menu.cardColumns(), 3);
+    const QList<BdCard *> cards = menu.contentWidget()->findChildren<BdCard *>();
+    ASSERT_EQ(cards.size(), 4);
+    // 1200 less the padding of 16 on each side and two gaps of 12, in three columns.
+    for (BdCard *card : cards)
+        EXPECT_NEAR(card->width(), (1200 - 32 - 24) / 3.0, 1.0);
+    EXPECT_EQ(cards[3]->width(), cards[0]->width());
+    EXPECT_EQ(cards[3]->x(), cards[0]->x());
 }
