@@ -67,7 +67,9 @@ void OrderDao::rollbackSavedOrder(const QString &orderId, const QList<OrderItem>
             connection.execute(QStringLiteral("DELETE FROM orders WHERE id = ?"), {orderId});
             return;
         }
-        OrdersTable().replace(connection, *previous);
+        // A row that vanished meanwhile stays gone: its lines would be left without an order.
+        if (!OrdersTable().replace(connection, *previous))
+            return;
         const OrderItemsTable lines;
         for (const OrderItem &item : previousItems)
             lines.insert(connection, item);

@@ -211,10 +211,13 @@ TEST(OrderDaoTest, RollbackOfARefusedHold)
     dao.rollbackSavedOrder(QStringLiteral("o1"), previousItems, previousRow);
     EXPECT_EQ(snapshot(db), heldOnce);
 
-    // A row that vanished meanwhile is no error.
+    // A row that vanished meanwhile is no error and leaves no lines without an order.
     OrderRow gone = *previousRow;
     gone.id = QStringLiteral("gone");
-    EXPECT_NO_THROW(dao.rollbackSavedOrder(QStringLiteral("gone"), {}, gone));
+    OrderItem orphan = previousItems.first();
+    orphan.orders = QStringLiteral("gone");
+    EXPECT_NO_THROW(dao.rollbackSavedOrder(QStringLiteral("gone"), {orphan}, gone));
+    EXPECT_EQ(snapshot(db), heldOnce);
 }
 
 TEST(OrderDaoTest, ReadsOfOneOrder)
