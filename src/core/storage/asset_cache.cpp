@@ -1,7 +1,14 @@
 #include "core/storage/asset_cache.h"
 
-// TODO: build over directusClientProvider once the cloud client lands; the container's override
-// stands in for it in tests.
+#include "core/providers/app_providers.h"
+#include "data/remote/directus_asset_cache.h"
+#include "data/remote/directus_client.h"
+
 const Provider<std::shared_ptr<AssetCache>> directusAssetCacheProvider(
-    QStringLiteral("directusAssetCacheProvider"),
-    [](ProviderRef &) { return std::shared_ptr<AssetCache>(); });
+    QStringLiteral("directusAssetCacheProvider"), [](ProviderRef &ref) {
+        const std::shared_ptr<DirectusClient> client = ref.watch(directusClientProvider);
+        const QString baseUrl = ref.read(cloudSettingsProvider).baseUrl;
+        return std::shared_ptr<AssetCache>(
+            new DirectusAssetCache(*client, baseUrl, DirectusAssetCache::defaultFolder()),
+            [client](AssetCache *cache) { delete cache; });
+    });

@@ -11,6 +11,9 @@
 class AssetCache
 {
 public:
+    // Fetches a caller should run at once; more wait inside `fetch`.
+    static constexpr int maxConcurrentFetches = 10;
+
     virtual ~AssetCache() = default;
 
     // The cloud server's base address; a stored file is this followed by "/assets/<file id>".
@@ -20,6 +23,6 @@ public:
     [[nodiscard]] virtual QByteArray fetch(const QString &url) = 0;
 };
 
-// The asset cache of the cloud client. Null until the cloud client provides one: pictures
-// stored on the cloud then show their fallback.
+// The asset cache over the cloud client; a new client gets a new cache over the same folder.
+// Null only where a test supplies none: pictures stored on the cloud then show their fallback.
 extern const Provider<std::shared_ptr<AssetCache>> directusAssetCacheProvider;

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpression>
+#include <QThreadPool>
 
 #include <cmath>
 #include <stdexcept>
@@ -72,6 +73,23 @@ QImage decodeAt(const QByteArray &bytes, int width)
 }
 
 } // namespace BdProductImageRules
+
+namespace {
+
+// Downloads wait on the network: they get threads of their own, so database work queued on
+// the shared pool is never stuck behind a page of pictures.
+QThreadPool *assetFetchPool()
+{
+    static QThreadPool pool;
+    static const bool sized = [] {
+        pool.setMaxThreadCount(AssetCache::maxConcurrentFetches);
+        return true;
+    }();
+    (void)sized;
+    return &pool;
+}
+
+} // namespace
 
 BdProductImage::BdProductImage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
@@ -143,12 +161,13 @@ void BdProductImage::reload()
     if (!m_assets)
         return;
     const QString url = m_assets->baseUrl() + QStringLiteral("/assets/") + m_image;
-    whenFinished(runAsync([assets = m_assets, url, width] {
-                     const QImage image = decodeAt(assets->fetch(url), width);
-                     if (image.isNull())
-                         throw std::runtime_error("not a picture");
-                     return image;
-                 }),
+    const auto load = [assets = m_assets, url, width] {
+        const QImage image = decodeAt(assets->fetch(url), width);
+        if (image.isNull())
+            throw std::runtime_error("not a picture");
+        return image;
+    };
+    whenFinished(runAsync(load, assetFetchPool()),
                  this, [this, request](const QFuture<QImage> &done) {
                      if (request != m_request)
                          return;

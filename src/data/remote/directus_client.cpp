@@ -17,9 +17,13 @@ bool isSuccess(int status)
     return status >= 200 && status < 300;
 }
 
-HttpResponse checked(const HttpRequest &request, HttpResponse response)
+HttpResponse checked(const HttpRequest &request, HttpResponse response,
+                     DirectusClient::Accept accept = DirectusClient::Accept::Success)
 {
-    if (isSuccess(response.status))
+    const bool answered = accept == DirectusClient::Accept::Success
+                            ? isSuccess(response.status)
+                            : response.status >= 100 && response.status < 400;
+    if (answered)
         return response;
     throw HttpException(response.status,
                         QStringLiteral("Server menolak %1 %2 (HTTP %3).")
@@ -89,13 +93,13 @@ void DirectusClient::setBearer(HttpRequest &request) const
         request.setHeader(kAuthorization, "Bearer " + token.toUtf8());
 }
 
-HttpResponse DirectusClient::send(HttpRequest request)
+HttpResponse DirectusClient::send(HttpRequest request, Accept accept)
 {
     if (request.header("Content-Type").isEmpty())
         request.setHeader("Content-Type", "application/json");
     if (isAuthPath(request.path)) {
         request.removeHeader(kAuthorization);
-        return checked(request, m_transport.perform(request));
+        return checked(request, m_transport.perform(request), accept);
     }
     setBearer(request);
     const QString sentToken = QString::fromUtf8(request.header(kAuthorization).mid(7));
@@ -104,7 +108,7 @@ HttpResponse DirectusClient::send(HttpRequest request)
         setBearer(request);
         response = m_transport.perform(request);
     }
-    return checked(request, std::move(response));
+    return checked(request, std::move(response), accept);
 }
 
 bool DirectusClient::refreshAfter401(const QString &sentToken)

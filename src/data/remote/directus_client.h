@@ -28,7 +28,10 @@ public:
     DirectusClient(const DirectusClient &) = delete;
     DirectusClient &operator=(const DirectusClient &) = delete;
 
-    [[nodiscard]] HttpResponse send(HttpRequest request);
+    // Which statuses count as an answer rather than an error.
+    enum class Accept { Success, BelowError }; // 200-299; 100-399 (a 304 reaches the caller)
+
+    [[nodiscard]] HttpResponse send(HttpRequest request, Accept accept = Accept::Success);
 
     // JSON in and out; an empty answer reads as null, a 2xx answer that is not JSON throws
     // HttpException (badResponse).

@@ -5,10 +5,17 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/app_exception.h"
 #include "core/widgets/image_decode_cache.h"
+#include "core/storage/token_store.h"
+#include "core/storage/write_queue.h"
+#include "data/remote/directus_asset_cache.h"
+#include "data/remote/directus_client.h"
+#include "support/fake_http_transport.h"
+#include "support/fake_secure_storage.h"
 
 #include <QBuffer>
 #include <QMutex>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -213,10 +220,51 @@ TEST(BdProductImageTest, FileIdIsFetchedThroughTheAssetCacheAndFailureKeepsTheFa
     EXPECT_FALSE(missing.showsPicture());
     EXPECT_EQ(assets->fetched().size(), 2);
 
-    ProviderContainer offline; // no cloud client yet: the fallback, and nothing fetched
+    ProviderContainer offline; // no cache at all: the fallback, and nothing fetched
+    offline.overrideWithValue<std::shared_ptr<AssetCache>>(directusAssetCacheProvider, nullptr);
     BdProductImage noCache(offline);
     noCache.setImage(id);
     EXPECT_FALSE(noCache.showsPicture());
+}
+
+TEST(BdProductImageTest, CloudFilesAreKeptOnTheDeviceAndFailuresShowTheInitials)
+{
+    AppTheme::light().apply();
+    QTemporaryDir dir;
+    FakeSecureStorage storage;
+    WriteQueue queue;
+    TokenStore tokens{storage, queue};
+    const QString id = QStringLiteral("3f2504e0-4f89-41d3-9a0c-0305e82c3301");
+    const QByteArray png = pngBytes({10, 10}, Qt::blue);
+    FakeHttpTransport transport([&](const HttpRequest &request) {
+        if (request.path == QStringLiteral("/assets/") + id)
+            return HttpResponse{200, png, {{"Content-Type", "image/png"}}};
+        return rawResponse(403, "{}");
+    });
+    DirectusClient client(transport, tokens);
+    auto cache = std::make_shared<DirectusAssetCache>(client, QStringLiteral("https://cloud.test"),
+                                                      dir.path());
+    ProviderContainer container;
+    container.overrideWithValue<std::shared_ptr<AssetCache>>(directusAssetCacheProvider, cache);
+
+    for (int display = 0; display < 2; ++display) {
+        SCOPED_TRACE(display);
+        BdProductImage image(container);
+        QSignalSpy loaded(&image, &BdProductImage::fileLoadFinished);
+        image.setImage(id);
+        ASSERT_TRUE(loaded.wait());
+        EXPECT_TRUE(image.showsPicture());
+        EXPECT_EQ(transport.requests().size(), 1); // the second display reads the device's copy
+    }
+
+    BdProductImage refused(container);
+    refused.setName(QStringLiteral("Kopi"));
+    QSignalSpy failed(&refused, &BdProductImage::fileLoadFinished);
+    refused.setImage(QStringLiteral("00000000-0000-0000-0000-000000000000"));
+    ASSERT_TRUE(failed.wait());
+    EXPECT_FALSE(refused.showsPicture());
+    EXPECT_EQ(rendered(refused).pixelColor(1, 24).rgba(), initialsColors[3]);
+    EXPECT_EQ(cache->cachedUrls(), QStringList{QStringLiteral("https://cloud.test/assets/") + id});
 }
 
 TEST(BdProductImageTest, FallbackTilesPaintInitialsOrTheBox)

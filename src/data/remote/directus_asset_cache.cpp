@@ -1,0 +1,303 @@
+#include "data/remote/directus_asset_cache.h"
+
+#include "core/utils/app_exception.h"
+#include "core/utils/clock.h"
+#include "core/utils/json.h"
+#include "data/remote/directus_client.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QSaveFile>
+#include <QSet>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <optional>
+
+namespace {
+
+const QString kIndexName = QStringLiteral("index.json");
+
+bool isKnownExtension(const QString &extension)
+{
+    static const QStringList known = {QString(),          QStringLiteral(".jpg"),
+                                      QStringLiteral(".png"), QStringLiteral(".webp"),
+                                      QStringLiteral(".gif"), QStringLiteral(".svg"),
+                                      QStringLiteral(".heic")};
+    return known.contains(extension);
+}
+
+bool writeAtomically(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+} // namespace
+
+// The files and index of one folder, shared by every cache over it. All members lock.
+class AssetFileStore final
+{
+public:
+    struct Object
+    {
+        QString extension;
+        qint64 validTillMs = 0;
+        QByteArray eTag;
+        qint64 touchedMs = 0;
+    };
+
+    struct Hit
+    {
+        Object object;
+        QByteArray bytes;
+    };
+
+    static std::shared_ptr<AssetFileStore> open(const QString &folder)
+    {
+        static std::mutex registryMutex;
+        static std::map<QString, std::weak_ptr<AssetFileStore>> registry;
+        const QString key = QDir::cleanPath(QDir(folder).absolutePath());
+        const std::lock_guard lock(registryMutex);
+        std::shared_ptr<AssetFileStore> store = registry[key].lock();
+        if (!store) {
+            store = std::shared_ptr<AssetFileStore>(new AssetFileStore(key));
+            registry[key] = store;
+        }
+        return store;
+    }
+
+    // The object and its bytes; forgets it when its file is gone.
+    std::optional<Hit> find(const QString &url)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (evictLocked())
+            saveLocked();
+        const auto it = m_objects.constFind(url);
+        if (it == m_objects.cend())
+            return std::nullopt;
+        QFile file(filePath(url, it->extension));
+        if (!file.open(QIODevice::ReadOnly)) {
+            m_objects.erase(it);
+            saveLocked();
+            return std::nullopt;
+        }
+        return Hit{*it, file.readAll()};
+    }
+
+    // Marks a use; a 304 also renews the validity and tag.
+    void touch(const QString &url, std::optional<qint64> validTillMs = std::nullopt,
+               std::optional<QByteArray> eTag = std::nullopt)
+    {
+        const std::lock_guard lock(m_mutex);
+        const auto it = m_objects.find(url);
+        if (it == m_objects.end())
+            return;
+        it->touchedMs = Clock::nowMs();
+        if (validTillMs)
+            it->validTillMs = *validTillMs;
+        if (eTag)
+            it->eTag = *eTag;
+        saveLocked();
+    }
+
+    void put(const QString &url, const AssetFileResponse &response)
+    {
+        const std::lock_guard lock(m_mutex);
+        const Object object{response.fileExtension(), response.validTillMs(),
+                            response.eTag().value_or(QByteArray()), Clock::nowMs()};
+        const auto old = m_objects.constFind(url);
+        if (old != m_objects.cend() && old->extension != object.extension)
+            QFile::remove(filePath(url, old->extension));
+        // Not cacheable here (a full disk): the file is still shown, just not kept.
+        if (!QDir().mkpath(m_folder)
+            || !writeAtomically(filePath(url, object.extension), response.content()))
+            return;
+        m_objects.insert(url, object);
+        evictLocked();
+        saveLocked();
+    }
+
+    QStringList urlsByUse() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return urlsByUseLocked();
+    }
+
+private:
+    explicit AssetFileStore(QString folder)
+        : m_folder(std::move(folder))
+    {
+        load();
+        // Files the index does not name (a crash between writing a file and the index).
+        QSet<QString> named;
+        for (auto it = m_objects.cbegin(); it != m_objects.cend(); ++it)
+            named.insert(fileName(it.key(), it->extension));
+        const QDir dir(m_folder);
+        for (const QString &name : dir.entryList(QDir::Files)) {
+            if (name != kIndexName && !named.contains(name))
+                QFile::remove(dir.filePath(name));
+        }
+    }
+
+    static QString fileName(const QString &url, const QString &extension)
+    {
+        const QByteArray hash = QCryptographicHash::hash(url.toUtf8(), QCryptographicHash::Sha256);
+        return QString::fromLatin1(hash.toHex()) + extension;
+    }
+
+    QString filePath(const QString &url, const QString &extension) const
+    {
+        return QDir(m_folder).filePath(fileName(url, extension));
+    }
+
+    void load()
+    {
+        QFile file(QDir(m_folder).filePath(kIndexName));
+        if (!file.open(QIODevice::ReadOnly))
+            return;
+        const QByteArray bytes = file.readAll();
+        const Json index = Json::parse(bytes.cbegin(), bytes.cend(), nullptr, false);
+        if (!index.is_object() || !index.contains("objects") || !index["objects"].is_array())
+            return;
+        for (const Json &row : index["objects"]) {
+            try {
+                Object object{row.at("ext").get<QString>(), row.at("validTill").get<qint64>(),
+                              row.at("eTag").get<QString>().toUtf8(),
+                              row.at("touched").get<qint64>()};
+                // The extension is part of a file name: only the known ones are trusted.
+                if (isKnownExtension(object.extension))
+                    m_objects.insert(row.at("url").get<QString>(), object);
+            } catch (const Json::exception &) {
+                // A damaged row is dropped; its file goes with the unnamed ones.
+            }
+        }
+        evictLocked();
+    }
+
+    void saveLocked() const
+    {
+        Json objects = Json::array();
+        for (const QString &url : urlsByUseLocked()) {
+            const Object &object = m_objects[url];
+            objects.push_back({{"url", url},
+                               {"ext", object.extension},
+                               {"validTill", object.validTillMs},
+                               {"eTag", QString::fromUtf8(object.eTag)},
+                               {"touched", object.touchedMs}});
+        }
+        const Json index = {{"version", 1}, {"objects", objects}};
+        if (QDir().mkpath(m_folder))
+            writeAtomically(QDir(m_folder).filePath(kIndexName),
+                            QByteArray::fromStdString(index.dump()));
+    }
+
+    QStringList urlsByUseLocked() const
+    {
+        QStringList urls = m_objects.keys();
+        std::sort(urls.begin(), urls.end(), [this](const QString &a, const QString &b) {
+            const qint64 ta = m_objects[a].touchedMs;
+            const qint64 tb = m_objects[b].touchedMs;
+            return ta != tb ? ta < tb : a < b;
+        });
+        return urls;
+    }
+
+    // Drops objects unused for the stale period, then the least recently used beyond the limit.
+    bool evictLocked()
+    {
+        const qint64 staleBefore =
+            Clock::nowMs() - DirectusAssetCache::stalePeriodSeconds * 1000;
+        QStringList gone;
+        const QStringList byUse = urlsByUseLocked();
+        const qsizetype excess = byUse.size() - DirectusAssetCache::maxObjects;
+        for (qsizetype i = 0; i < byUse.size(); ++i) {
+            if (i < excess || m_objects[byUse[i]].touchedMs < staleBefore)
+                gone.append(byUse[i]);
+        }
+        for (const QString &url : gone) {
+            QFile::remove(filePath(url, m_objects[url].extension));
+            m_objects.remove(url);
+        }
+        return !gone.isEmpty();
+    }
+
+    const QString m_folder;
+    mutable std::mutex m_mutex;
+    QHash<QString, Object> m_objects;
+};
+
+DirectusAssetCache::DirectusAssetCache(DirectusClient &client, QString baseUrl,
+                                       const QString &folder)
+    : m_baseUrl(std::move(baseUrl))
+    , m_files(client)
+    , m_store(AssetFileStore::open(folder))
+{
+    while (m_baseUrl.endsWith(QLatin1Char('/')))
+        m_baseUrl.chop(1);
+}
+
+DirectusAssetCache::~DirectusAssetCache() = default;
+
+QString DirectusAssetCache::defaultFolder()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
+        .filePath(storeKey);
+}
+
+QString DirectusAssetCache::pathOf(const QString &url) const
+{
+    const QString prefix = m_baseUrl + QStringLiteral("/assets/");
+    const QString id = url.startsWith(prefix) ? url.mid(prefix.size()) : QString();
+    if (id.isEmpty())
+        throw AppException(QStringLiteral("Alamat berkas bukan berkas server."));
+    // The id is one segment, whatever it holds.
+    return DirectusClient::path({QStringLiteral("assets"), id});
+}
+
+QByteArray DirectusAssetCache::fetch(const QString &url)
+{
+    const QString path = pathOf(url);
+    const std::optional<AssetFileStore::Hit> cached = m_store->find(url);
+    if (cached && cached->object.validTillMs > Clock::nowMs()) {
+        m_store->touch(url);
+        return cached->bytes;
+    }
+    HttpHeaders headers;
+    if (cached && !cached->object.eTag.isEmpty())
+        headers.append({"If-None-Match", cached->object.eTag});
+    AssetFileResponse response;
+    try {
+        response = m_files.get(path, headers);
+    } catch (const std::exception &) {
+        if (!cached)
+            throw;
+        // Offline or refused: the copy on the device is better than the fallback.
+        m_store->touch(url);
+        return cached->bytes;
+    }
+    const int status = response.statusCode();
+    if (status == 304 && cached) {
+        m_store->touch(url, response.validTillMs(), response.eTag());
+        return cached->bytes;
+    }
+    if (status < 200 || status >= 300) {
+        if (cached) {
+            m_store->touch(url);
+            return cached->bytes;
+        }
+        throw HttpException(status, QStringLiteral("Berkas tidak dapat diunduh (HTTP %1).")
+                                        .arg(status));
+    }
+    m_store->put(url, response);
+    return response.content();
+}
+
+QStringList DirectusAssetCache::cachedUrls() const
+{
+    return m_store->urlsByUse();
+}
