@@ -2,7 +2,6 @@
 
 #include "core/utils/app_exception.h"
 #include "core/utils/clock.h"
-#include "core/utils/json.h"
 #include "data/remote/directus_client.h"
 
 #include <QCryptographicHash>
@@ -20,13 +19,17 @@
 
 namespace {
 
-const QString kIndexName = QStringLiteral("index.json");
+const QString kIndexName = QStringLiteral("index.tsv");
+const QByteArray kIndexHeader = "bdDirectusAssets 1";
 
 bool isKnownExtension(const QString &extension)
 {
-    static const QStringList known = {QString(),          QStringLiteral(".jpg"),
-                                      QStringLiteral(".png"), QStringLiteral(".webp"),
-                                      QStringLiteral(".gif"), QStringLiteral(".svg"),
+    static const QStringList known = {QString(),
+                                      QStringLiteral(".jpg"),
+                                      QStringLiteral(".png"),
+                                      QStringLiteral(".webp"),
+                                      QStringLiteral(".gif"),
+                                      QStringLiteral(".svg"),
                                       QStringLiteral(".heic")};
     return known.contains(extension);
 }
@@ -155,45 +158,43 @@ private:
         return QDir(m_folder).filePath(fileName(url, extension));
     }
 
+    // One line per object: address, extension, valid-till, tag and last use, tab-separated;
+    // the texts percent-encoded so no tab or line break can reach a field.
     void load()
     {
         QFile file(QDir(m_folder).filePath(kIndexName));
-        if (!file.open(QIODevice::ReadOnly))
+        if (!file.open(QIODevice::ReadOnly) || file.readLine().trimmed() != kIndexHeader)
             return;
-        const QByteArray bytes = file.readAll();
-        const Json index = Json::parse(bytes.cbegin(), bytes.cend(), nullptr, false);
-        if (!index.is_object() || !index.contains("objects") || !index["objects"].is_array())
-            return;
-        for (const Json &row : index["objects"]) {
-            try {
-                Object object{row.at("ext").get<QString>(), row.at("validTill").get<qint64>(),
-                              row.at("eTag").get<QString>().toUtf8(),
-                              row.at("touched").get<qint64>()};
-                // The extension is part of a file name: only the known ones are trusted.
-                if (isKnownExtension(object.extension))
-                    m_objects.insert(row.at("url").get<QString>(), object);
-            } catch (const Json::exception &) {
-                // A damaged row is dropped; its file goes with the unnamed ones.
-            }
+        while (!file.atEnd()) {
+            const QList<QByteArray> fields = file.readLine().trimmed().split('\t');
+            if (fields.size() != 5)
+                continue;
+            bool validOk = false;
+            bool touchedOk = false;
+            const Object object{QString::fromUtf8(QByteArray::fromPercentEncoding(fields[1])),
+                                fields[2].toLongLong(&validOk),
+                                QByteArray::fromPercentEncoding(fields[3]),
+                                fields[4].toLongLong(&touchedOk)};
+            // The extension is part of a file name: only the known ones are trusted. A damaged
+            // row is dropped; its file goes with the unnamed ones.
+            if (validOk && touchedOk && isKnownExtension(object.extension))
+                m_objects.insert(QString::fromUtf8(QByteArray::fromPercentEncoding(fields[0])),
+                                 object);
         }
         evictLocked();
     }
 
     void saveLocked() const
     {
-        Json objects = Json::array();
-        for (const QString &url : urlsByUseLocked()) {
-            const Object &object = m_objects[url];
-            objects.push_back({{"url", url},
-                               {"ext", object.extension},
-                               {"validTill", object.validTillMs},
-                               {"eTag", QString::fromUtf8(object.eTag)},
-                               {"touched", object.touchedMs}});
+        QByteArray index = kIndexHeader + '\n';
+        for (auto it = m_objects.cbegin(); it != m_objects.cend(); ++it) {
+            index += it.key().toUtf8().toPercentEncoding() + '\t'
+                     + it->extension.toUtf8().toPercentEncoding() + '\t'
+                     + QByteArray::number(it->validTillMs) + '\t' + it->eTag.toPercentEncoding()
+                     + '\t' + QByteArray::number(it->touchedMs) + '\n';
         }
-        const Json index = {{"version", 1}, {"objects", objects}};
         if (QDir().mkpath(m_folder))
-            writeAtomically(QDir(m_folder).filePath(kIndexName),
-                            QByteArray::fromStdString(index.dump()));
+            writeAtomically(QDir(m_folder).filePath(kIndexName), index);
     }
 
     QStringList urlsByUseLocked() const
@@ -210,14 +211,21 @@ private:
     // Drops objects unused for the stale period, then the least recently used beyond the limit.
     bool evictLocked()
     {
-        const qint64 staleBefore =
-            Clock::nowMs() - DirectusAssetCache::stalePeriodSeconds * 1000;
+        const qint64 staleBefore = Clock::nowMs() - DirectusAssetCache::stalePeriodSeconds * 1000;
         QStringList gone;
-        const QStringList byUse = urlsByUseLocked();
-        const qsizetype excess = byUse.size() - DirectusAssetCache::maxObjects;
-        for (qsizetype i = 0; i < byUse.size(); ++i) {
-            if (i < excess || m_objects[byUse[i]].touchedMs < staleBefore)
-                gone.append(byUse[i]);
+        for (auto it = m_objects.cbegin(); it != m_objects.cend(); ++it) {
+            if (it->touchedMs < staleBefore)
+                gone.append(it.key());
+        }
+        const qsizetype excess = m_objects.size() - gone.size() - DirectusAssetCache::maxObjects;
+        if (excess > 0) {
+            const QStringList byUse = urlsByUseLocked();
+            for (qsizetype i = 0, taken = 0; taken < excess; ++i) {
+                if (m_objects[byUse[i]].touchedMs >= staleBefore) {
+                    gone.append(byUse[i]);
+                    ++taken;
+                }
+            }
         }
         for (const QString &url : gone) {
             QFile::remove(filePath(url, m_objects[url].extension));
@@ -245,8 +253,8 @@ DirectusAssetCache::~DirectusAssetCache() = default;
 
 QString DirectusAssetCache::defaultFolder()
 {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
-        .filePath(storeKey);
+    const QDir cache(QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
+    return cache.filePath(storeKey);
 }
 
 QString DirectusAssetCache::pathOf(const QString &url) const
@@ -290,8 +298,8 @@ QByteArray DirectusAssetCache::fetch(const QString &url)
             m_store->touch(url);
             return cached->bytes;
         }
-        throw HttpException(status, QStringLiteral("Berkas tidak dapat diunduh (HTTP %1).")
-                                        .arg(status));
+        throw HttpException(status,
+                            QStringLiteral("Berkas tidak dapat diunduh (HTTP %1).").arg(status));
     }
     m_store->put(url, response);
     return response.content();

@@ -70,8 +70,7 @@ QString AssetFileResponse::fileExtension() const
 
 DirectusAssetFileService::DirectusAssetFileService(DirectusClient &client)
     : m_client(client)
-{
-}
+{}
 
 AssetFileResponse DirectusAssetFileService::get(const QString &path, const HttpHeaders &headers)
 {

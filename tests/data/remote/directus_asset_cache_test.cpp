@@ -53,7 +53,7 @@ protected:
     QStringList storedFiles() const
     {
         QStringList files = QDir(dir.path()).entryList(QDir::Files);
-        files.removeAll(QStringLiteral("index.json"));
+        files.removeAll(QStringLiteral("index.tsv"));
         return files;
     }
 
@@ -153,11 +153,33 @@ TEST_F(DirectusAssetCacheTest, AFileIsFetchedOnceThenReadFromTheDeviceAndRevalid
     EXPECT_EQ(transport.requests().size(), 3);
 }
 
+TEST_F(DirectusAssetCacheTest, TheIndexOutlivesTheCacheAndDistrustsForeignNames)
+{
+    QTemporaryDir folder;
+    transport.setHandler([](const HttpRequest &) { return picture("png-1"); });
+    {
+        DirectusAssetCache first(client, kBase, folder.path());
+        (void)first.fetch(urlOf(idOf(1)));
+    }
+    QFile index(QDir(folder.path()).filePath(QStringLiteral("index.tsv")));
+    ASSERT_TRUE(index.open(QIODevice::Append));
+    index.write(urlOf(idOf(2)).toUtf8().toPercentEncoding() + "\t%2F..%2F..%2Fevil\t"
+                + QByteArray::number(Clock::nowMs() + 100000) + "\t\t"
+                + QByteArray::number(Clock::nowMs()) + "\n");
+    index.close();
+
+    DirectusAssetCache reopened(client, kBase, folder.path());
+    EXPECT_EQ(reopened.cachedUrls(), QStringList{urlOf(idOf(1))});
+    EXPECT_EQ(reopened.fetch(urlOf(idOf(1))), "png-1");
+    EXPECT_EQ(transport.requests().size(), 1);
+}
+
 TEST_F(DirectusAssetCacheTest, A401RefreshesOnceAndFailuresCacheNothing)
 {
     transport.setHandler([](const HttpRequest &request) {
         if (request.path == QLatin1String("/auth/refresh"))
-            return jsonResponse(200, {{"data", {{"access_token", "a2"}, {"refresh_token", "r2"}}}});
+            return jsonResponse(200,
+                                {{"data", {{"access_token", "a2"}, {"refresh_token", "r2"}}}});
         if (request.header("Authorization") != "Bearer a2")
             return rawResponse(401, "{}");
         if (request.path.endsWith(idOf(1)))
@@ -201,7 +223,8 @@ TEST_F(DirectusAssetCacheTest, TheLeastRecentlyUsedGoBeyond500AndUnusedOnesAfter
 {
     const qint64 start = 1700000000;
     ScopedFixedClock clock(start);
-    transport.setHandler([](const HttpRequest &request) { return picture(request.path.toUtf8()); });
+    transport.setHandler(
+        [](const HttpRequest &request) { return picture(request.path.toUtf8()); });
     for (int n = 0; n <= DirectusAssetCache::maxObjects; ++n) {
         clock.setUnix(start + n);
         (void)cache.fetch(urlOf(idOf(n)));
