@@ -34,6 +34,16 @@ bool isKnownExtension(const QString &extension)
     return known.contains(extension);
 }
 
+// A tag goes back in a request header: one that could break the header line is not kept.
+QByteArray headerSafe(const QByteArray &tag)
+{
+    for (const char c : tag) {
+        if (c == '\r' || c == '\n' || c == '\0')
+            return {};
+    }
+    return tag;
+}
+
 bool writeAtomically(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
@@ -104,7 +114,7 @@ public:
         if (validTillMs)
             it->validTillMs = *validTillMs;
         if (eTag)
-            it->eTag = *eTag;
+            it->eTag = headerSafe(*eTag);
         saveLocked();
     }
 
@@ -112,7 +122,7 @@ public:
     {
         const std::lock_guard lock(m_mutex);
         const Object object{response.fileExtension(), response.validTillMs(),
-                            response.eTag().value_or(QByteArray()), Clock::nowMs()};
+                            headerSafe(response.eTag().value_or(QByteArray())), Clock::nowMs()};
         const auto old = m_objects.constFind(url);
         if (old != m_objects.cend() && old->extension != object.extension)
             QFile::remove(filePath(url, old->extension));
@@ -173,7 +183,7 @@ private:
             bool touchedOk = false;
             const Object object{QString::fromUtf8(QByteArray::fromPercentEncoding(fields[1])),
                                 fields[2].toLongLong(&validOk),
-                                QByteArray::fromPercentEncoding(fields[3]),
+                                headerSafe(QByteArray::fromPercentEncoding(fields[3])),
                                 fields[4].toLongLong(&touchedOk)};
             // The extension is part of a file name: only the known ones are trusted. A damaged
             // row is dropped; its file goes with the unnamed ones.
