@@ -1,0 +1,38 @@
+#include "features/self_order/application/self_order_realtime_provider.h"
+
+#include "core/pro/app_mode_providers.h"
+#include "core/providers/app_providers.h"
+#include "core/providers/session_providers.h"
+#include "core/storage/token_store.h"
+#include "core/utils/app_constants.h"
+#include "core/utils/run_async.h"
+#include "data/remote/directus_realtime.h"
+#include "data/sync/sync_signals.h"
+#include "features/settings/application/feature_flags.h"
+
+const Provider<std::shared_ptr<DirectusRealtime>> selfOrderRealtimeProvider(
+    QStringLiteral("selfOrderRealtimeProvider"),
+    [](ProviderRef &ref) -> std::shared_ptr<DirectusRealtime> {
+        // All three are watched every time, so any of them changing closes or opens the socket.
+        const AppMode mode = ref.watch(appModeProvider);
+        const bool enabled = ref.watch(featureEnabledProvider(QString(FeatureKeys::SelfOrder)));
+        const std::optional<DirectusUser> user = ref.watch(signedInUserProvider);
+        const QString tenant = user ? user->subscription.value_or(QString()) : QString();
+        if (mode != AppMode::Pro || !enabled || tenant.isEmpty())
+            return nullptr;
+
+        // The secure store may block: read it off the GUI thread, afresh at every attempt.
+        const std::shared_ptr<TokenStore> tokens = ref.read(tokenStoreProvider);
+        auto client = std::make_shared<DirectusRealtime>(
+            ref.read(cloudSettingsProvider).baseUrl, tenant,
+            QStringList{QString(Collection::Orders)},
+            [tokens] { return runAsync([tokens] { return tokens->accessToken(); }); });
+        ProviderContainer *container = &ref.container();
+        client->connect([container](const std::optional<QString> &uid) {
+            if (uid == QString(Collection::Orders))
+                container->read(collectionRevisionProvider(QString(Collection::Orders)))->bump();
+        });
+        ref.onDispose([client] { client->dispose(); });
+        return client;
+    },
+    /*autoDispose=*/true);

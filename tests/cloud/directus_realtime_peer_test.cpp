@@ -1,0 +1,130 @@
+// The realtime client against the real local server. Skipped unless BRINDO_TEST_CLOUD_URL and
+// BRINDO_TEST_CLOUD_CREDENTIALS are set, as ./scripts/test sets them.
+
+#include "core/storage/memory_secure_storage.h"
+#include "core/storage/token_store.h"
+#include "core/storage/write_queue.h"
+#include "core/utils/run_async.h"
+#include "data/remote/curl_transport.h"
+#include "data/remote/directus_auth_api.h"
+#include "data/remote/directus_client.h"
+#include "data/remote/directus_realtime.h"
+
+#include <QFile>
+#include <QTest>
+#include <QWebSocket>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int WaitMs = 10000;
+
+class DirectusRealtimePeerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const QString credentials = qEnvironmentVariable("BRINDO_TEST_CLOUD_CREDENTIALS");
+        m_url = qEnvironmentVariable("BRINDO_TEST_CLOUD_URL");
+        if (m_url.isEmpty() || credentials.isEmpty())
+            GTEST_SKIP() << "the local cloud server is not running (see scripts/cloud-peer)";
+        QFile file(credentials);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << credentials.toStdString();
+        m_accounts = Json::parse(file.readAll().toStdString());
+    }
+
+    // Opens sockets as the client does, and also records what the server sends on them.
+    DirectusRealtime::ConnectChannel recordingChannel()
+    {
+        return [this](const QUrl &url) {
+            QFuture<std::shared_ptr<QWebSocket>> opening =
+                DirectusRealtime::defaultConnectChannel(url);
+            whenFinished(opening, &m_context, [this](auto opened) {
+                if (opened.resultCount() == 0)
+                    return;
+                QObject::connect(opened.result().get(), &QWebSocket::textMessageReceived,
+                                 &m_context, [this](const QString &text) {
+                                     m_fromServer.push_back(Json::parse(text.toStdString()));
+                                 });
+            });
+            return opening;
+        };
+    }
+
+    [[nodiscard]] bool heard(const char *type, const char *key, const char *value) const
+    {
+        for (const Json &message : m_fromServer) {
+            if (message.value("type", std::string()) == type
+                && message.value(key, std::string()) == value)
+                return true;
+        }
+        return false;
+    }
+
+    QString m_url;
+    Json m_accounts;
+    QObject m_context;
+    std::vector<Json> m_fromServer;
+};
+
+TEST_F(DirectusRealtimePeerTest, SignsInSubscribesAndHearsANewOrderOfItsTenant)
+{
+    const Json &tenant = m_accounts["tenants"]["demo"];
+    const Json &owner = tenant["users"]["owner"];
+    MemorySecureStorage storage;
+    WriteQueue queue;
+    TokenStore tokens(storage, queue);
+    CurlTransport transport(m_url);
+    DirectusClient client(transport, tokens);
+    DirectusAuthApi auth(client);
+    const AuthTokens signedIn =
+        auth.login(owner.at("email").get<QString>(), owner.at("password").get<QString>());
+
+    std::vector<std::optional<QString>> events;
+    DirectusRealtime realtime(
+        m_url, tenant.at("subscription").get<QString>(), {QStringLiteral("Orders")},
+        [token = signedIn.accessToken] {
+            return QtFuture::makeReadyFuture(std::optional<QString>(token));
+        },
+        recordingChannel());
+    realtime.connect([&events](const std::optional<QString> &uid) { events.push_back(uid); });
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heard("subscription", "event", "init"); }, WaitMs));
+    EXPECT_TRUE(heard("auth", "status", "ok"));
+    EXPECT_TRUE(heard("subscription", "uid", "Orders"));
+
+    tokens.save(signedIn.accessToken, signedIn.expiresAtMs, signedIn.refreshToken)
+        .waitForFinished();
+    client.post(QStringLiteral("/items/Orders"),
+                {{"number", "SO-RT-1"}, {"status", "Saved"}, {"branch", tenant["branch"]}});
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !events.empty(); }, WaitMs));
+    EXPECT_EQ(events.front(), QStringLiteral("Orders"));
+    EXPECT_EQ(realtime.attempt(), 0);
+}
+
+TEST_F(DirectusRealtimePeerTest, AnUnknownTokenIsRefusedAndRetriedLater)
+{
+    std::vector<int> attempts;
+    DirectusRealtime realtime(
+        m_url, m_accounts["tenants"]["demo"].at("subscription").get<QString>(),
+        {QStringLiteral("Orders")},
+        [] { return QtFuture::makeReadyFuture(std::optional<QString>(QStringLiteral("x.y.z"))); },
+        recordingChannel(),
+        [&attempts](int attempt) {
+            attempts.push_back(attempt);
+            return std::chrono::milliseconds(1h);
+        });
+    realtime.connect({});
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !attempts.empty(); }, WaitMs));
+    EXPECT_EQ(attempts, std::vector<int>{1});
+    EXPECT_TRUE(heard("auth", "status", "error"));
+}
+
+} // namespace

@@ -1,0 +1,254 @@
+#include "data/remote/directus_realtime.h"
+
+#include "support/fake_realtime_peer.h"
+
+#include <QCoreApplication>
+#include <QPromise>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int WaitMs = 5000;
+
+DirectusRealtime::TokenSource tokenOf(std::optional<QString> token)
+{
+    return [token] { return QtFuture::makeReadyFuture(token); };
+}
+
+// Records the delay the default rule gives for each scheduled retry, and retries at once.
+struct RecordedDelays
+{
+    std::vector<long long> seconds;
+
+    DirectusRealtime::RetryDelay rule()
+    {
+        return [this](int attempt) {
+            seconds.push_back(std::chrono::duration_cast<std::chrono::seconds>(
+                                  DirectusRealtime::defaultRetryDelay(attempt))
+                                  .count());
+            return 0ms;
+        };
+    }
+};
+
+struct Events
+{
+    std::vector<std::optional<QString>> uids;
+
+    DirectusRealtime::EventCallback callback()
+    {
+        return [this](const std::optional<QString> &uid) { uids.push_back(uid); };
+    }
+};
+
+} // namespace
+
+TEST(DirectusRealtimeTest, AddressAndDefaultDelays)
+{
+    const struct
+    {
+        const char *base;
+        const char *ws;
+    } addresses[] = {
+        {"http://127.0.0.1:8055", "ws://127.0.0.1:8055/websocket"},
+        {"https://cloud.example.id/", "wss://cloud.example.id/websocket"},
+        {"http://host:1///", "ws://host:1/websocket"},
+    };
+    for (const auto &a : addresses) {
+        SCOPED_TRACE(a.base);
+        EXPECT_EQ(DirectusRealtime::wsUrl(QString::fromLatin1(a.base)).toString(),
+                  QString::fromLatin1(a.ws));
+    }
+
+    const std::pair<int, std::chrono::milliseconds> delays[] = {
+        {0, 2s}, {1, 2s}, {2, 4s}, {3, 8s}, {4, 16s}, {5, 32s}, {6, 60s}, {7, 60s}, {40, 60s}};
+    for (const auto &[attempt, delay] : delays) {
+        SCOPED_TRACE(attempt);
+        EXPECT_EQ(DirectusRealtime::defaultRetryDelay(attempt), delay);
+    }
+}
+
+TEST(DirectusRealtimeTest, SignsInThenSubscribesEachCollectionOfTheTenantInOrder)
+{
+    FakeRealtimePeer peer;
+    DirectusRealtime client(peer.baseUrl(), QStringLiteral("tenant-1"),
+                            {QStringLiteral("Orders"), QStringLiteral("DiningTables")},
+                            tokenOf(QStringLiteral("access-1")));
+    Events events;
+    client.connect(events.callback());
+
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return peer.connectionCount() == 1 && peer.last().received.size() == 3; }, WaitMs));
+    const FakeRealtimePeer::Connection &c = peer.last();
+    EXPECT_EQ(c.path, QStringLiteral("/websocket"));
+    EXPECT_EQ(c.received.at(0).dump(), R"({"type":"auth","access_token":"access-1"})");
+    EXPECT_EQ(c.received.at(1).dump(),
+              R"({"type":"subscribe","collection":"Orders","uid":"Orders","query":)"
+              R"({"filter":{"subscription":{"_eq":"tenant-1"}},"fields":["id"],"limit":1}})");
+    EXPECT_EQ(c.received.at(2).value("collection", std::string()), "DiningTables");
+    EXPECT_EQ(c.received.at(2).value("uid", std::string()), "DiningTables");
+    EXPECT_EQ(client.attempt(), 0);
+}
+
+TEST(DirectusRealtimeTest, AnswersPingsAndPassesOnChangesButNotInitOrJunk)
+{
+    FakeRealtimePeer peer;
+    DirectusRealtime client(peer.baseUrl(), QStringLiteral("tenant-1"), {QStringLiteral("Orders")},
+                            tokenOf(QStringLiteral("access-1")));
+    Events events;
+    client.connect(events.callback());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return peer.connectionCount() == 1 && peer.last().count("subscribe") == 1; },
+        WaitMs));
+    FakeRealtimePeer::Connection &c = peer.last();
+
+    peer.send(
+        c,
+        {{"type", "subscription"}, {"event", "init"}, {"data", Json::array()}, {"uid", "Orders"}});
+    peer.sendText(c, QStringLiteral("not json"));
+    peer.sendText(c, QStringLiteral("[1,2]"));
+    peer.send(c, {{"type", "items"}, {"uid", "Orders"}});
+    peer.send(c, {{"type", "ping"}});
+    for (const char *event : {"create", "update", "delete"})
+        peer.send(c, {{"type", "subscription"}, {"event", event}, {"uid", "Orders"}});
+    peer.send(c, {{"type", "subscription"}, {"event", "create"}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.uids.size() == 4; }, WaitMs));
+
+    const std::vector<std::optional<QString>> expected{
+        QStringLiteral("Orders"), QStringLiteral("Orders"), QStringLiteral("Orders"), std::nullopt};
+    EXPECT_EQ(events.uids, expected);
+
+    // A second ping, answered too: by then every answer to the first one has arrived.
+    peer.send(c, {{"type", "ping"}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.count("pong") == 2; }, WaitMs));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(c.count("pong"), 2);
+    EXPECT_EQ(c.received.back().dump(), R"({"type":"pong"})");
+    EXPECT_EQ(peer.connectionCount(), 1);
+    EXPECT_FALSE(c.closed);
+}
+
+TEST(DirectusRealtimeTest, WithoutATokenItRetriesWithGrowingDelaysAndNeverConnects)
+{
+    for (const std::optional<QString> &token :
+         {std::optional<QString>(), std::optional(QString())}) {
+        SCOPED_TRACE(token ? "empty" : "none");
+        FakeRealtimePeer peer;
+        RecordedDelays delays;
+        int asked = 0;
+        DirectusRealtime client(
+            peer.baseUrl(), QStringLiteral("tenant-1"), {QStringLiteral("Orders")},
+            [&asked, token] {
+                ++asked;
+                return QtFuture::makeReadyFuture(token);
+            },
+            {}, delays.rule());
+        client.connect({});
+
+        ASSERT_TRUE(QTest::qWaitFor([&] { return delays.seconds.size() >= 7; }, WaitMs));
+        client.dispose();
+        const std::vector<long long> expected{2, 4, 8, 16, 32, 60, 60};
+        EXPECT_EQ(std::vector<long long>(delays.seconds.begin(), delays.seconds.begin() + 7),
+                  expected);
+        EXPECT_EQ(peer.connectionCount(), 0);
+
+        // Disposed with a retry due: the timer opens nothing.
+        const int before = asked;
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(asked, before);
+    }
+}
+
+TEST(DirectusRealtimeTest, RefusedSignInsBackOffAndAnAcceptedOneStartsTheSeriesAgain)
+{
+    FakeRealtimePeer peer;
+    peer.refuseNextAuths(2);
+    RecordedDelays delays;
+    DirectusRealtime client(peer.baseUrl(), QStringLiteral("tenant-1"), {QStringLiteral("Orders")},
+                            tokenOf(QStringLiteral("access-1")), {}, delays.rule());
+    client.connect({});
+
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return peer.connectionCount() == 3 && peer.last().count("subscribe") == 1; },
+        WaitMs));
+    EXPECT_EQ(delays.seconds, (std::vector<long long>{2, 4}));
+    EXPECT_EQ(peer.connection(0).count("subscribe"), 0);
+    EXPECT_EQ(peer.connection(1).count("subscribe"), 0);
+
+    // Lost after the accepted sign-in: 2 s again, and the new connection subscribes anew.
+    peer.dropAll();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return peer.connectionCount() == 4 && peer.last().count("subscribe") == 1; },
+        WaitMs));
+    EXPECT_EQ(delays.seconds, (std::vector<long long>{2, 4, 2}));
+    EXPECT_EQ(peer.last().types(),
+              (QStringList{QStringLiteral("auth"), QStringLiteral("subscribe")}));
+}
+
+TEST(DirectusRealtimeTest, ADroppedConnectionReconnectsOnTheScheduleWhileTheServerIsGone)
+{
+    FakeRealtimePeer peer;
+    RecordedDelays delays;
+    DirectusRealtime client(peer.baseUrl(), QStringLiteral("tenant-1"), {QStringLiteral("Orders")},
+                            tokenOf(QStringLiteral("access-1")), {}, delays.rule());
+    client.connect({});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return peer.connectionCount() == 1 && peer.last().count("subscribe") == 1; },
+        WaitMs));
+
+    // The connection drops and every later attempt is refused.
+    peer.stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delays.seconds.size() >= 7; }, WaitMs));
+    client.dispose();
+    EXPECT_EQ(std::vector<long long>(delays.seconds.begin(), delays.seconds.begin() + 7),
+              (std::vector<long long>{2, 4, 8, 16, 32, 60, 60}));
+    EXPECT_EQ(peer.connectionCount(), 1);
+}
+
+TEST(DirectusRealtimeTest, DisposedWhileOpeningClosesTheNewSocketWithoutSigningIn)
+{
+    FakeRealtimePeer peer;
+    bool opening = false;
+    DirectusRealtime client(peer.baseUrl(), QStringLiteral("tenant-1"), {QStringLiteral("Orders")},
+                            tokenOf(QStringLiteral("access-1")), [&opening](const QUrl &url) {
+                                opening = true;
+                                return DirectusRealtime::defaultConnectChannel(url);
+                            });
+    Events events;
+    client.connect(events.callback());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opening; }, WaitMs));
+
+    client.dispose();
+
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return peer.connectionCount() == 1 && peer.last().closed; }, WaitMs));
+    EXPECT_TRUE(peer.last().received.isEmpty());
+    EXPECT_TRUE(client.isDisposed());
+}
+
+TEST(DirectusRealtimeTest, DisposeClosesAnOpenConnectionForGood)
+{
+    FakeRealtimePeer peer;
+    RecordedDelays delays;
+    DirectusRealtime client(peer.baseUrl(), QStringLiteral("tenant-1"), {QStringLiteral("Orders")},
+                            tokenOf(QStringLiteral("access-1")), {}, delays.rule());
+    Events events;
+    client.connect(events.callback());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return peer.connectionCount() == 1 && peer.last().count("subscribe") == 1; },
+        WaitMs));
+
+    client.dispose();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peer.last().closed; }, WaitMs));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(delays.seconds.empty());
+    EXPECT_EQ(peer.connectionCount(), 1);
+    EXPECT_TRUE(events.uids.empty());
+}
