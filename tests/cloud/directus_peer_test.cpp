@@ -7,6 +7,8 @@
 #include "core/utils/app_exception.h"
 #include "core/utils/clock.h"
 #include "core/utils/id_gen.h"
+#include "data/remote/branch_access_api.h"
+#include "data/remote/branches_api.h"
 #include "data/remote/cloud_settings.h"
 #include "data/remote/curl_transport.h"
 #include "data/remote/directus_auth_api.h"
@@ -212,6 +214,50 @@ TEST_F(DirectusPeerTest, ARefusedRefreshEndsTheSessionAtTheTokenLevel)
     EXPECT_EQ(statusOf([&] { (void)owner->auth.me(); }), 401);
     EXPECT_EQ(owner->tokens.accessToken(), std::nullopt);
     EXPECT_EQ(owner->tokens.uid(), std::nullopt);
+}
+
+TEST_F(DirectusPeerTest, BranchesAndAssignmentsOfTheSeededTenant)
+{
+    const auto owner = device();
+    owner->signIn(user("demo", "owner"));
+    BranchesApi branches(owner->client);
+    BranchAccessApi access(owner->client);
+    const QString seeded = tenant("demo")["branch"].get<QString>();
+
+    // Other tests may add branches; the seeded one is there and no other tenant's is.
+    const QList<Branch> listed = branches.list(tenant("demo")["subscription"].get<QString>());
+    EXPECT_TRUE(listed.contains(Branch{seeded, QStringLiteral("Cabang Utama"), std::nullopt}));
+    for (const Branch &branch : listed)
+        EXPECT_NE(branch.id, tenant("other")["branch"].get<QString>());
+
+    const QString kasir = user("demo", "kasir")["id"].get<QString>();
+    EXPECT_EQ(access.branchIdsFor(kasir), QSet<QString>{seeded});
+    const QList<BranchAssignment> rows = access.assignmentsFor(kasir);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.first().branch, seeded);
+    EXPECT_TRUE(access.branchIdsFor(user("demo", "owner")["id"].get<QString>()).isEmpty());
+}
+
+TEST_F(DirectusPeerTest, AnAdminCreatesAssignsAndUnassignsABranch)
+{
+    const auto admin = device();
+    admin->signIn(user("demo", "admin"));
+    BranchesApi branches(admin->client);
+    BranchAccessApi access(admin->client);
+    const QString name = QStringLiteral("Cabang Uji ") + IdGen::v4();
+
+    const Branch created = branches.create(name);
+    EXPECT_EQ(created.name, name);
+    EXPECT_TRUE(branches.list(tenant("demo")["subscription"].get<QString>()).contains(created));
+
+    const QString adminId = user("demo", "admin")["id"].get<QString>();
+    access.assign(created.id, adminId);
+    EXPECT_TRUE(access.branchIdsFor(adminId).contains(created.id));
+    for (const BranchAssignment &row : access.assignmentsFor(adminId)) {
+        if (row.branch == created.id)
+            access.unassign(row.id);
+    }
+    EXPECT_FALSE(access.branchIdsFor(adminId).contains(created.id));
 }
 
 } // namespace

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/pro/app_mode.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class DirectusClient;
+
+// One member of the tenant's staff as the staff-list flow gives it.
+struct StaffMember
+{
+    QString id;
+    QString name;
+    QString email;
+    std::optional<QString> role; // the server's role id
+
+    bool operator==(const StaffMember &) const = default;
+};
+
+// The tenant's staff through two server flows. Blocking; lets the client's HttpException through
+// and throws AppException for answers of the wrong shape.
+class StaffApi final
+{
+public:
+    StaffApi(DirectusClient &client, QString listFlowId, QString inviteFlowId, RoleIds roleIds);
+
+    [[nodiscard]] QList<StaffMember> list();
+    // The new user's id. Owners cannot be invited; nothing is sent for them.
+    QString invite(const QString &email, const QString &name, const QString &password,
+                   StaffRole role);
+
+private:
+    DirectusClient &m_client;
+    QString m_listFlowId;
+    QString m_inviteFlowId;
+    RoleIds m_roleIds;
+};
