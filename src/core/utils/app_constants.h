@@ -56,7 +56,7 @@ inline constexpr QLatin1StringView SettingPaymentMethods{"SettingPaymentMethods"
 inline constexpr QLatin1StringView DiningTables{"DiningTables"};
 inline constexpr QLatin1StringView JobStatuses{"JobStatuses"};
 inline constexpr QLatin1StringView JobStatusLogs{"JobStatusLogs"};
-inline constexpr QLatin1StringView Branch{"Branch"};
+inline constexpr QLatin1StringView Branches{"Branches"};
 inline constexpr QLatin1StringView BranchAccess{"branch_access"};
 inline constexpr QLatin1StringView HelpCategories{"help_categories"};
 inline constexpr QLatin1StringView HelpArticles{"help_articles"};
