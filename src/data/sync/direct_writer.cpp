@@ -1,0 +1,344 @@
+#include "data/sync/direct_writer.h"
+
+#include "core/utils/app_constants.h"
+#include "core/utils/app_exception.h"
+#include "core/utils/id_gen.h"
+#include "data/local/daos/order_dao.h"
+#include "data/remote/directus_client.h"
+#include "data/remote/json_text.h"
+#include "data/sync/sync_store.h"
+
+#include <QByteArray>
+#include <QLatin1StringView>
+#include <QRegularExpression>
+
+#include <array>
+#include <initializer_list>
+#include <utility>
+
+namespace {
+
+struct ForeignKey
+{
+    const char *field;
+    QLatin1StringView collection;
+};
+
+struct ForeignKeys
+{
+    QLatin1StringView collection;
+    std::initializer_list<ForeignKey> fields;
+};
+
+namespace C = Collection;
+
+// Field of a payload -> the collection whose id it holds, per collection, in translation order.
+const std::array<ForeignKeys, 17> &foreignKeyTable()
+{
+    static const std::array<ForeignKeys, 17> table = {{
+        {C::Categories, {{"parent", C::Categories}}},
+        {C::Products, {{"category", C::Categories}, {"unit", C::Units}}},
+        {C::Items, {{"product", C::Products}}},
+        {QLatin1StringView("ProductUnitConversions"),
+         {{"product", C::Products}, {"unit", C::Units}}},
+        {QLatin1StringView("ProductionRecipes"), {{"item", C::Items}}},
+        {QLatin1StringView("ProductionRecipeItems"),
+         {{"recipe", QLatin1StringView("ProductionRecipes")}, {"material_item", C::Items}}},
+        {C::Orders,
+         {{"customer", C::Customers},
+          {"dining_table", C::DiningTables},
+          {"job_status", C::JobStatuses}}},
+        {C::JobStatusLogs,
+         {{"orders", C::Orders}, {"status_from", C::JobStatuses}, {"status_to", C::JobStatuses}}},
+        {C::OrderAttachments, {{"orders", C::Orders}, {"job_status_log", C::JobStatusLogs}}},
+        {C::OrderItems, {{"orders", C::Orders}, {"product", C::Products}, {"item", C::Items}}},
+        {C::Productions, {{"item", C::Items}, {"orders", C::Orders}}},
+        {C::ProductionMaterials, {{"production", C::Productions}, {"material_item", C::Items}}},
+        {C::Stocks,
+         {{"item", C::Items},
+          {"stock_card", C::StockCards},
+          {"unit", C::Units},
+          {"orders", C::Orders},
+          {"production", C::Productions}}},
+        {C::Purchase, {{"pay_from_account", C::Accounts}, {"supplier", C::Suppliers}}},
+        {C::PurchaseItems,
+         {{"purchase", C::Purchase},
+          {"product", C::Products},
+          {"item", C::Items},
+          {"unit", C::Units}}},
+        {C::AccountStatements, {{"account", C::Accounts}}},
+        {C::SettingPaymentMethods, {{"receipt_account", C::Accounts}}},
+    }};
+    return table;
+}
+
+bool isId(const QString &text)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral(
+            "^[0-9a-f]{8}-[0-9a-f]{4}-[1-8][0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return pattern.match(text).hasMatch();
+}
+
+bool isSaleReference(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^Penjualan SO-[0-9]+$"));
+    return pattern.match(text).hasMatch();
+}
+
+QString itemPath(const QString &collection, const QString &cloudId)
+{
+    return DirectusClient::path({QStringLiteral("items"), collection, cloudId});
+}
+
+// A write that reached the cloud without an id cannot be paired; it must not pass as done.
+[[noreturn]] void failNoCloudId(const QString &collection)
+{
+    throw AppException(QStringLiteral("create ") + collection
+                       + QStringLiteral(": id cloud kosong"));
+}
+
+} // namespace
+
+DirectWriter::DirectWriter(DirectusClient &client, SyncStore &store, DatabaseContext &mainDb,
+                           QString tenantId, CheckoutSender checkout)
+    : m_client(client)
+    , m_store(store)
+    , m_mainDb(mainDb)
+    , m_tenantId(std::move(tenantId))
+    , m_checkout(std::move(checkout))
+{
+}
+
+bool DirectWriter::isBranchScoped(const QString &collection)
+{
+    static const std::array<QLatin1StringView, 12> scoped = {
+        C::Accounts,    C::AccountStatements,   C::DiningTables, C::Orders,
+        C::OrderItems,  C::Purchase,            C::PurchaseItems, C::StockCards,
+        C::Stocks,      C::Productions,         C::ProductionMaterials, C::BranchItemPrice,
+    };
+    for (const QLatin1StringView name : scoped) {
+        if (collection == name)
+            return true;
+    }
+    return false;
+}
+
+Json DirectWriter::withBranch(const QString &collection, const Json &payload,
+                              const std::optional<QString> &branch)
+{
+    if (!isBranchScoped(collection) || !branch || branch->isEmpty() || !payload.is_object()
+        || payload.contains("branch"))
+        return payload;
+    Json copy = payload;
+    copy["branch"] = *branch;
+    return copy;
+}
+
+bool DirectWriter::writeOne(const QString &collection, const QString &localPk, const QString &op,
+                            const Json &payload)
+{
+    const Json copy = payload.is_object() ? payload : Json::object();
+    if (op == QLatin1String("create"))
+        return create(collection, localPk, copy);
+    if (op == QLatin1String("update") || op == QLatin1String("delete")) {
+        const bool deleting = op == QLatin1String("delete");
+        const std::optional<QString> cloudId = resolveCloudId(collection, localPk, true);
+        if (!cloudId)
+            return deleting; // a row that never reached the cloud has nothing to delete
+        m_store.putMapping(collection, localPk, *cloudId);
+        std::optional<Json> prepared = preparePayload(collection, copy);
+        if (!prepared)
+            return false;
+        if (deleting)
+            (*prepared)["is_deleted"] = true;
+        m_client.patch(itemPath(collection, *cloudId), *prepared);
+        return true;
+    }
+    throw AppException(QStringLiteral("Operasi write tak dikenal: ") + op);
+}
+
+bool DirectWriter::create(const QString &collection, const QString &localPk, const Json &payload)
+{
+    if (collection == C::Orders && isId(localPk)) {
+        const std::optional<QString> branch = jsonTextOf(payload, "branch");
+        if (branch && isId(*branch)) {
+            Json order = payload;
+            order.erase("branch");
+            const std::optional<QString> number = m_checkout(localPk, order, *branch);
+            if (number && !number->isEmpty())
+                OrderDao(m_mainDb).applyAuthoritativeOrderNumber(*number, localPk);
+            return true;
+        }
+    }
+    const std::optional<Json> prepared = preparePayload(collection, payload);
+    if (!prepared)
+        return false;
+    const QString lookupId = jsonTextOf(*prepared, "local_id").value_or(localPk);
+    const std::optional<QString> cloudId = resolveCloudId(collection, localPk, false, lookupId);
+    if (cloudId) {
+        // Sent before: update the row the first send created.
+        m_store.putMapping(collection, localPk, *cloudId);
+        m_client.patch(itemPath(collection, *cloudId), *prepared);
+        return true;
+    }
+    const Json answer =
+        m_client.post(DirectusClient::path({QStringLiteral("items"), collection}), *prepared);
+    const Json data = answer.is_object() ? answer.value("data", Json()) : Json();
+    const std::optional<QString> newId = jsonTextOf(data, "id");
+    if (!newId || newId->isEmpty())
+        failNoCloudId(collection);
+    m_store.putMapping(collection, localPk, *newId);
+    return true;
+}
+
+std::optional<QString> DirectWriter::resolveCloudId(const QString &collection,
+                                                    const QString &localPk, bool acceptCloudId,
+                                                    const std::optional<QString> &lookupLocalId)
+{
+    if (std::optional<QString> mapped = m_store.cloudIdFor(collection, localPk))
+        return mapped;
+    std::optional<QString> found = lookUpByLocalId(collection, lookupLocalId.value_or(localPk));
+    if (!found && acceptCloudId)
+        found = lookUpById(collection, localPk);
+    if (found)
+        m_store.putMapping(collection, localPk, *found);
+    return found;
+}
+
+std::optional<QString> DirectWriter::lookUpByLocalId(const QString &collection,
+                                                     const QString &localId)
+{
+    const Json filter = {{"_and",
+                          {{{"subscription", {{"_eq", m_tenantId}}}},
+                           {{"local_id", {{"_eq", localId}}}}}}};
+    const Json answer = m_client.get(DirectusClient::path({QStringLiteral("items"), collection}),
+                                     {DirectusClient::filterParam(filter),
+                                      {QStringLiteral("fields"), QStringLiteral("id")},
+                                      {QStringLiteral("limit"), QStringLiteral("1")}});
+    const Json data = answer.is_object() ? answer.value("data", Json()) : Json();
+    if (!data.is_array() || data.empty())
+        return std::nullopt;
+    return jsonTextOf(data.front(), "id");
+}
+
+std::optional<QString> DirectWriter::lookUpById(const QString &collection, const QString &id)
+{
+    Json answer;
+    try {
+        answer = m_client.get(itemPath(collection, id),
+                              {{QStringLiteral("fields"), QStringLiteral("id,subscription")}});
+    } catch (const HttpException &error) {
+        // The server hides rows outside the caller's tenant behind 403, as it does missing ones.
+        if (error.status() == 404 || error.status() == 403)
+            return std::nullopt;
+        throw;
+    }
+    const Json data = answer.is_object() ? answer.value("data", Json()) : Json();
+    if (!data.is_object())
+        return std::nullopt;
+    const std::optional<QString> tenant = jsonTextOf(data, "subscription");
+    if (tenant && *tenant != m_tenantId)
+        return std::nullopt; // another tenant's row is never ours to write
+    return jsonTextOf(data, "id");
+}
+
+std::optional<Json> DirectWriter::preparePayload(const QString &collection, const Json &payload)
+{
+    Json prepared = payload.is_object() ? payload : Json::object();
+    reconcileSaleReference(collection, prepared);
+    if (!translateForeignKeys(collection, prepared))
+        return std::nullopt;
+    const auto image = prepared.find("_image_b64");
+    if (image != prepared.end()) {
+        const Json encoded = *image;
+        prepared.erase(image);
+        if (encoded.is_string() && !encoded.get<QString>().isEmpty()) {
+            if (const std::optional<QString> fileId = uploadFileBase64(encoded.get<QString>()))
+                prepared["image"] = *fileId;
+        }
+    }
+    return prepared;
+}
+
+void DirectWriter::reconcileSaleReference(const QString &collection, Json &payload)
+{
+    const char *referenceKey = nullptr;
+    const char *textKey = nullptr;
+    if (collection == C::Stocks || collection == C::Productions) {
+        referenceKey = "orders";
+        textKey = "note";
+    } else if (collection == C::AccountStatements
+               && jsonTextOf(payload, "entity") == QStringLiteral("Orders")) {
+        referenceKey = "entity_id";
+        textKey = "description";
+    } else {
+        return;
+    }
+    const std::optional<QString> reference = jsonTextOf(payload, referenceKey);
+    const std::optional<QString> text = jsonTextOf(payload, textKey);
+    if (!reference || !text || !isSaleReference(*text))
+        return;
+    const OrderDao orders(m_mainDb);
+    std::optional<OrderRow> order = orders.getOrder(*reference);
+    if (!order)
+        order = orders.getOrder(m_store.localIdFor(C::Orders, *reference).value_or(*reference));
+    if (order && !order->number.isEmpty())
+        payload[textKey] = QString(NotePrefix::Sale) + order->number;
+}
+
+bool DirectWriter::translateForeignKeys(const QString &collection, Json &payload)
+{
+    for (const ForeignKeys &entry : foreignKeyTable()) {
+        if (collection != entry.collection)
+            continue;
+        for (const ForeignKey &key : entry.fields) {
+            // An empty text refers to nothing; resolving it would hold the write back for ever.
+            const std::optional<QString> value = jsonTextOf(payload, key.field);
+            if (!value || value->isEmpty())
+                continue;
+            const std::optional<QString> cloudId = resolveCloudId(key.collection, *value, true);
+            if (!cloudId)
+                return false; // the parent is not in the cloud yet; the write waits for it
+            payload[key.field] = *cloudId;
+        }
+        break;
+    }
+    if (collection == C::Orders && payload.contains("status")) {
+        // The cloud keeps claim keys unique, so two devices cannot hold one table.
+        const Json table = payload.value("dining_table", Json());
+        const bool claims = jsonTextOf(payload, "status") == QString(DocStatus::Saved)
+                            && table.is_string() && !table.get<QString>().isEmpty();
+        payload["dining_table_claim_key"] = claims ? table : Json();
+    }
+    return true;
+}
+
+std::optional<QString> DirectWriter::uploadFileBase64(const QString &base64)
+{
+    const QByteArray::FromBase64Result decoded = QByteArray::fromBase64Encoding(
+        base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || base64.isEmpty())
+        return std::nullopt;
+    const QByteArray boundary = "brindo-" + IdGen::v4().toLatin1();
+    HttpRequest request;
+    request.method = "POST";
+    request.path = QStringLiteral("/files");
+    request.setHeader("Content-Type", "multipart/form-data; boundary=" + boundary);
+    request.body = "--" + boundary + "\r\n"
+                   + "Content-Disposition: form-data; name=\"file\"; filename=\"product.jpg\"\r\n"
+                   + "Content-Type: image/jpeg\r\n\r\n" + *decoded + "\r\n--" + boundary
+                   + "--\r\n";
+    try {
+        const HttpResponse response = m_client.send(request);
+        const Json answer = Json::parse(response.body.toStdString());
+        const Json data = answer.is_object() ? answer.value("data", Json()) : Json();
+        std::optional<QString> id = jsonTextOf(data, "id");
+        if (id && !id->isEmpty())
+            return id;
+    } catch (const std::exception &) {
+        // An image that cannot be uploaded must not hold back the row itself.
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "core/utils/json.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class DatabaseContext;
+class DirectusClient;
+class SyncStore;
+
+// One local write (collection, local primary key, op, payload) sent as one REST call on the
+// cloud's item collections: a create is a POST, or a PATCH of the row an earlier send created;
+// an update is a PATCH; a delete is a PATCH of "is_deleted". Local references are translated to
+// cloud ids through the id map, and every pair found or created is stored there.
+//
+// Blocking; meant for the sync engine's write worker. It keeps no state of its own, so calls
+// from several threads are as safe as the client and the two databases are.
+class DirectWriter final
+{
+public:
+    // Sends one order as a checkout batch (checkout id = order id, the order's payload without
+    // "branch", the branch); answers the order number the cloud gave it, if any.
+    using CheckoutSender = std::function<std::optional<QString>(
+        const QString &orderId, const Json &payload, const QString &branch)>;
+
+    DirectWriter(DirectusClient &client, SyncStore &store, DatabaseContext &mainDb,
+                 QString tenantId, CheckoutSender checkout);
+
+    // True when the cloud holds the write or nothing was left to do; false when it cannot be
+    // sent yet (its row, or a row it refers to, is not in the cloud). Failed calls throw.
+    [[nodiscard]] bool writeOne(const QString &collection, const QString &localPk,
+                                const QString &op, const Json &payload);
+
+    // The payload with "branch" added for a branch-scoped collection that lacks the key.
+    [[nodiscard]] static Json withBranch(const QString &collection, const Json &payload,
+                                         const std::optional<QString> &branch);
+
+    // The cloud id of a local row: the id map, then the cloud by "local_id", then (when
+    // acceptCloudId) the local pk itself as a cloud id of this tenant. A find is stored.
+    [[nodiscard]] std::optional<QString> resolveCloudId(
+        const QString &collection, const QString &localPk, bool acceptCloudId = false,
+        const std::optional<QString> &lookupLocalId = std::nullopt);
+
+    // The payload as the cloud takes it; none while a row it refers to is not in the cloud.
+    [[nodiscard]] std::optional<Json> preparePayload(const QString &collection,
+                                                     const Json &payload);
+
+    // Uploads the decoded bytes as "product.jpg"; any failure gives none.
+    [[nodiscard]] std::optional<QString> uploadFileBase64(const QString &base64);
+
+    [[nodiscard]] static bool isBranchScoped(const QString &collection);
+
+private:
+    [[nodiscard]] bool create(const QString &collection, const QString &localPk,
+                              const Json &payload);
+    void reconcileSaleReference(const QString &collection, Json &payload);
+    [[nodiscard]] bool translateForeignKeys(const QString &collection, Json &payload);
+    [[nodiscard]] std::optional<QString> lookUpByLocalId(const QString &collection,
+                                                         const QString &localId);
+    [[nodiscard]] std::optional<QString> lookUpById(const QString &collection,
+                                                    const QString &id);
+
+    DirectusClient &m_client;
+    SyncStore &m_store;
+    DatabaseContext &m_mainDb;
+    QString m_tenantId;
+    CheckoutSender m_checkout;
+};

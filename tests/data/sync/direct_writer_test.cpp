@@ -1,0 +1,385 @@
+#include "data/sync/direct_writer.h"
+
+#include "core/storage/token_store.h"
+#include "core/storage/write_queue.h"
+#include "core/utils/app_exception.h"
+#include "core/utils/id_gen.h"
+#include "data/local/daos/order_dao.h"
+#include "data/remote/directus_client.h"
+#include "data/sync/sync_store.h"
+#include "support/fake_http_transport.h"
+#include "support/fake_secure_storage.h"
+#include "support/test_database.h"
+
+#include <QMap>
+#include <QStringList>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+const QString Tenant = QStringLiteral("t1");
+const QString OrderId = QStringLiteral("3f1c2a9e-7b4d-4c1a-9e2f-0a1b2c3d4e5f");
+const QString BranchId = QStringLiteral("9A8B7C6D-5E4F-4A3B-8C2D-1E0F9A8B7C6D");
+
+// A small cloud: rows per collection with their tenant and local id. Files answer as told.
+struct FakeCloud
+{
+    struct Row
+    {
+        QString id;
+        QString subscription;
+        QString localId;
+    };
+
+    HttpResponse answer(const HttpRequest &request)
+    {
+        const QStringList parts = request.path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        if (request.path == QLatin1String("/files"))
+            return fileAnswer;
+        if (parts.size() < 2 || parts[0] != QLatin1String("items"))
+            return jsonResponse(404, Json::object());
+        const QString collection = QUrl::fromPercentEncoding(parts[1].toUtf8());
+        if (parts.size() == 2 && request.method == "GET") {
+            const Json filter = Json::parse(queryOf(request, "filter").toStdString());
+            const QString tenant = filter["_and"][0]["subscription"]["_eq"].get<QString>();
+            const QString localId = filter["_and"][1]["local_id"]["_eq"].get<QString>();
+            Json data = Json::array();
+            for (const Row &row : rows[collection]) {
+                if (row.subscription == tenant && row.localId == localId)
+                    data.push_back({{"id", row.id}});
+            }
+            return jsonResponse(200, {{"data", data}});
+        }
+        if (parts.size() == 2 && request.method == "POST") {
+            const Json body = requestJson(request);
+            const QString id = QStringLiteral("new-%1").arg(++created);
+            const Json localId = body.value("local_id", Json());
+            rows[collection].append(
+                {id, Tenant, localId.is_string() ? localId.get<QString>() : QString()});
+            return jsonResponse(
+                200, {{"data", postAnswersId ? Json({{"id", id}}) : Json::object()}});
+        }
+        const QString id = QUrl::fromPercentEncoding(parts[2].toUtf8());
+        if (request.method == "PATCH")
+            return jsonResponse(200, {{"data", {{"id", id}}}});
+        for (const Row &row : rows[collection]) {
+            if (row.id != id)
+                continue;
+            return jsonResponse(
+                200, {{"data", {{"id", row.id}, {"subscription", row.subscription}}}});
+        }
+        return jsonResponse(missingStatus, {{"errors", Json::array()}});
+    }
+
+    static QString queryOf(const HttpRequest &request, const char *name)
+    {
+        for (const auto &[key, value] : request.query) {
+            if (key == QLatin1String(name))
+                return value;
+        }
+        return {};
+    }
+
+    QMap<QString, QList<Row>> rows;
+    int created = 0;
+    bool postAnswersId = true;
+    int missingStatus = 404;
+    HttpResponse fileAnswer = jsonResponse(200, {{"data", {{"id", "file-1"}}}});
+};
+
+class DirectWriterTest : public ::testing::Test
+{
+protected:
+    DirectWriterTest()
+        : syncDb(std::make_unique<DatabaseConnection>(QStringLiteral(":memory:")))
+        , store(syncDb)
+    {
+        transport.setHandler([this](const HttpRequest &request) { return cloud.answer(request); });
+    }
+
+    // Requests that write to the cloud (anything but GET).
+    [[nodiscard]] QList<HttpRequest> writes() const
+    {
+        QList<HttpRequest> found;
+        for (const HttpRequest &request : transport.requests()) {
+            if (request.method != "GET")
+                found.append(request);
+        }
+        return found;
+    }
+
+    void addLocalOrder(const QString &id, const QString &number)
+    {
+        mainDb.connection().execute(
+            QStringLiteral("INSERT INTO orders (id, number, subtotal, total) VALUES (?, ?, 0, 0)"),
+            {id, number});
+    }
+
+    TestDatabase mainDb;
+    SyncDatabase syncDb;
+    SyncStore store;
+    FakeSecureStorage storage;
+    WriteQueue queue;
+    TokenStore tokens{storage, queue};
+    FakeCloud cloud;
+    FakeHttpTransport transport;
+    DirectusClient client{transport, tokens};
+    QList<std::tuple<QString, Json, QString>> checkouts;
+    std::optional<QString> checkoutNumber;
+    DirectWriter writer{client, store, mainDb, Tenant,
+                        [this](const QString &id, const Json &payload, const QString &branch) {
+                            checkouts.append({id, payload, branch});
+                            return checkoutNumber;
+                        }};
+};
+
+} // namespace
+
+TEST_F(DirectWriterTest, ACreateFindsTheRowAnEarlierSendMadeAndPatchesIt)
+{
+    cloud.rows[QStringLiteral("Customers")] = {{QStringLiteral("cc1"), Tenant, "c1"},
+                                               {QStringLiteral("x9"), "t2", "c2"}};
+
+    EXPECT_TRUE(
+        writer.writeOne("Customers", "c1", "create", {{"name", "Budi"}, {"local_id", "c1"}}));
+
+    const HttpRequest lookup = transport.requests().first();
+    EXPECT_EQ(lookup.path, QStringLiteral("/items/Customers"));
+    EXPECT_EQ(Json::parse(FakeCloud::queryOf(lookup, "filter").toStdString()),
+              Json::parse(
+                  R"({"_and":[{"subscription":{"_eq":"t1"}},{"local_id":{"_eq":"c1"}}]})"));
+    EXPECT_EQ(FakeCloud::queryOf(lookup, "fields"), QStringLiteral("id"));
+    EXPECT_EQ(FakeCloud::queryOf(lookup, "limit"), QStringLiteral("1"));
+    ASSERT_EQ(writes().size(), 1);
+    EXPECT_EQ(writes()[0].method, "PATCH");
+    EXPECT_EQ(writes()[0].path, QStringLiteral("/items/Customers/cc1"));
+    EXPECT_EQ(store.cloudIdFor("Customers", "c1"), QStringLiteral("cc1"));
+
+    // Another tenant's row of the same local id is not ours: a new row is made and paired.
+    EXPECT_TRUE(writer.writeOne("Customers", "c2", "create", {{"name", "Ani"}}));
+    EXPECT_EQ(writes().last().method, "POST");
+    EXPECT_EQ(store.cloudIdFor("Customers", "c2"), QStringLiteral("new-1"));
+
+    // Sent again, the pair from the id map is used without a look-up.
+    const qsizetype before = transport.requests().size();
+    EXPECT_TRUE(writer.writeOne("Customers", "c2", "create", {{"name", "Ani"}}));
+    ASSERT_EQ(transport.requests().size(), before + 1);
+    EXPECT_EQ(transport.requests().last().path, QStringLiteral("/items/Customers/new-1"));
+}
+
+TEST_F(DirectWriterTest, ACreateAnsweredWithoutAnIdFailsAndPairsNothing)
+{
+    cloud.postAnswersId = false;
+    try {
+        (void)writer.writeOne("Customers", "c1", "create", {{"name", "Budi"}});
+        FAIL() << "expected a failure";
+    } catch (const AppException &error) {
+        EXPECT_EQ(error.userText(), QStringLiteral("create Customers: id cloud kosong"));
+    }
+    EXPECT_EQ(store.cloudIdFor("Customers", "c1"), std::nullopt);
+}
+
+TEST_F(DirectWriterTest, UpdatesAndDeletesOfRowsNotInTheCloud)
+{
+    for (const int missing : {404, 403}) {
+        cloud.missingStatus = missing;
+        EXPECT_FALSE(writer.writeOne("Customers", "c1", "update", {{"name", "Budi"}}));
+        EXPECT_TRUE(writer.writeOne("Customers", "c1", "delete", Json::object()));
+    }
+    EXPECT_TRUE(writes().isEmpty());
+    // The local id was also tried as a cloud id, by an encoded path segment.
+    EXPECT_FALSE(transport.requestsTo("/items/Customers/c1").isEmpty());
+
+    cloud.missingStatus = 500;
+    EXPECT_THROW((void)writer.writeOne("Customers", "c1", "update", {{"name", "Budi"}}),
+                 HttpException);
+}
+
+TEST_F(DirectWriterTest, DeletesAreSoftAndKeepTheBranchOfScopedCollections)
+{
+    store.putMapping("Customers", "c1", "cc1");
+    store.putMapping("Stocks", "41", "cs41");
+
+    EXPECT_TRUE(writer.writeOne("Customers", "c1", "delete", Json::object()));
+    const Json stock = DirectWriter::withBranch("Stocks", Json::object(), QStringLiteral("B"));
+    EXPECT_TRUE(writer.writeOne("Stocks", "41", "delete", stock));
+
+    ASSERT_EQ(writes().size(), 2);
+    EXPECT_EQ(writes()[0].method, "PATCH");
+    EXPECT_EQ(writes()[0].path, QStringLiteral("/items/Customers/cc1"));
+    EXPECT_EQ(requestJson(writes()[0]), Json({{"is_deleted", true}}));
+    EXPECT_EQ(writes()[1].path, QStringLiteral("/items/Stocks/cs41"));
+    EXPECT_EQ(requestJson(writes()[1]), Json({{"branch", "B"}, {"is_deleted", true}}));
+}
+
+TEST_F(DirectWriterTest, BranchIsAddedOnlyToScopedPayloadsWithoutOne)
+{
+    struct Case
+    {
+        const char *collection;
+        Json payload;
+        std::optional<QString> branch;
+        Json expected;
+    };
+    const QList<Case> cases = {
+        {"Stocks", {{"qty", 1}}, QStringLiteral("B"), {{"qty", 1}, {"branch", "B"}}},
+        {"Customers", {{"name", "x"}}, QStringLiteral("B"), {{"name", "x"}}},
+        {"Orders", {{"branch", nullptr}}, QStringLiteral("B"), {{"branch", nullptr}}},
+        {"Orders", {{"branch", "A"}}, QStringLiteral("B"), {{"branch", "A"}}},
+        {"Stocks", {{"qty", 1}}, QString(), {{"qty", 1}}},
+        {"Stocks", {{"qty", 1}}, std::nullopt, {{"qty", 1}}},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(DirectWriter::withBranch(c.collection, c.payload, c.branch), c.expected)
+            << c.collection << " " << c.payload.dump();
+    }
+}
+
+TEST_F(DirectWriterTest, OrderCreatesGoToCheckoutOnlyWithUuidIdAndBranch)
+{
+    addLocalOrder(OrderId, QStringLiteral("SO-250617001"));
+    checkoutNumber = QStringLiteral("SO-250617007");
+
+    EXPECT_TRUE(writer.writeOne("Orders", OrderId, "create",
+                                {{"number", "SO-250617001"}, {"branch", BranchId}}));
+    ASSERT_EQ(checkouts.size(), 1);
+    EXPECT_EQ(std::get<0>(checkouts[0]), OrderId);
+    EXPECT_EQ(std::get<1>(checkouts[0]), Json({{"number", "SO-250617001"}}));
+    EXPECT_EQ(std::get<2>(checkouts[0]), BranchId);
+    EXPECT_TRUE(transport.requests().isEmpty());
+    EXPECT_EQ(OrderDao(mainDb).getOrder(OrderId)->number, QStringLiteral("SO-250617007"));
+
+    // A seeded id, or no usable branch, goes the REST way.
+    EXPECT_TRUE(writer.writeOne("Orders", "order-seed-1", "create", {{"branch", BranchId}}));
+    EXPECT_TRUE(writer.writeOne("Orders", OrderId, "create", {{"number", "SO-1"}}));
+    EXPECT_TRUE(writer.writeOne("Orders", IdGen::v4(), "create", {{"branch", "cabang-1"}}));
+    EXPECT_EQ(checkouts.size(), 1);
+    ASSERT_EQ(writes().size(), 3);
+    EXPECT_EQ(requestJson(writes()[0]), Json({{"branch", BranchId}}));
+}
+
+TEST_F(DirectWriterTest, AWriteWaitsUntilEveryReferencedRowIsInTheCloud)
+{
+    store.putMapping("Items", "i1", "ci1");
+    const Json line = {{"orders", "o1"}, {"item", "i1"}, {"product", nullptr}, {"qty", 2}};
+
+    EXPECT_FALSE(writer.writeOne("OrderItems", "l1", "create", line));
+    EXPECT_TRUE(writes().isEmpty());
+
+    store.putMapping("Orders", "o1", "co1");
+    EXPECT_TRUE(writer.writeOne("OrderItems", "l1", "create", line));
+    ASSERT_EQ(writes().size(), 1);
+    EXPECT_EQ(requestJson(writes()[0]),
+              Json({{"orders", "co1"}, {"item", "ci1"}, {"product", nullptr}, {"qty", 2}}));
+}
+
+TEST_F(DirectWriterTest, AReferenceHoldingACloudIdIsAcceptedOnlyForTheTenant)
+{
+    cloud.rows[QStringLiteral("Customers")] = {{QStringLiteral("cc-own"), Tenant, "x"},
+                                               {QStringLiteral("cc-other"), "t2", "y"}};
+
+    const std::optional<Json> own = writer.preparePayload("Orders", {{"customer", "cc-own"}});
+    ASSERT_TRUE(own);
+    EXPECT_EQ((*own)["customer"], "cc-own");
+    EXPECT_EQ(store.cloudIdFor("Customers", "cc-own"), QStringLiteral("cc-own"));
+    EXPECT_EQ(store.localIdFor("Customers", "cc-own"), QStringLiteral("cc-own"));
+
+    EXPECT_EQ(writer.preparePayload("Orders", {{"customer", "cc-other"}}), std::nullopt);
+    EXPECT_EQ(store.cloudIdFor("Customers", "cc-other"), std::nullopt);
+}
+
+TEST_F(DirectWriterTest, HeldOrdersClaimTheirTable)
+{
+    store.putMapping("DiningTables", "meja1", "cm1");
+    const auto claimOf = [&](const Json &payload) {
+        const std::optional<Json> prepared = writer.preparePayload("Orders", payload);
+        EXPECT_TRUE(prepared);
+        return prepared->value("dining_table_claim_key", Json("<absent>"));
+    };
+
+    EXPECT_EQ(claimOf({{"status", "Saved"}, {"dining_table", "meja1"}}), "cm1");
+    EXPECT_EQ(claimOf({{"status", "Completed"}, {"dining_table", "meja1"}}), nullptr);
+    EXPECT_EQ(claimOf({{"status", "Saved"}, {"dining_table", nullptr}}), nullptr);
+    EXPECT_EQ(claimOf({{"status", "Saved"}, {"dining_table", ""}}), nullptr);
+    EXPECT_EQ(claimOf({{"dining_table", "meja1"}}), "<absent>");
+}
+
+TEST_F(DirectWriterTest, SaleTextsFollowTheOrdersCurrentNumber)
+{
+    addLocalOrder(QStringLiteral("o1"), QStringLiteral("SO-250617009"));
+    store.putMapping("Orders", "o1", "co1");
+    cloud.rows[QStringLiteral("Orders")] = {{QStringLiteral("co1"), Tenant, "o1"}};
+    store.putMapping("Items", "i1", "ci1");
+    const auto prepared = [&](const char *collection, const Json &payload) {
+        const std::optional<Json> result = writer.preparePayload(collection, payload);
+        EXPECT_TRUE(result);
+        return result.value_or(Json());
+    };
+
+    EXPECT_EQ(prepared("Stocks", {{"item", "i1"}, {"orders", "o1"},
+                                  {"note", "Penjualan SO-250617001"}})["note"],
+              "Penjualan SO-250617009");
+    // A reference that already holds the cloud id finds the order through the id map.
+    EXPECT_EQ(prepared("Productions", {{"orders", "co1"}, {"note", "Penjualan SO-1"}})["note"],
+              "Penjualan SO-250617009");
+    EXPECT_EQ(prepared("AccountStatements", {{"entity", "Orders"}, {"entity_id", "o1"},
+                                             {"description", "Penjualan SO-2"}})["description"],
+              "Penjualan SO-250617009");
+
+    // Other wording, other entities and unknown orders are left alone.
+    EXPECT_EQ(prepared("Stocks", {{"orders", "o1"}, {"note", "Pembatalan SO-250617001"}})["note"],
+              "Pembatalan SO-250617001");
+    EXPECT_EQ(prepared("Stocks", {{"orders", "o1"}, {"note", "penjualan SO-1"}})["note"],
+              "penjualan SO-1");
+    EXPECT_EQ(prepared("AccountStatements", {{"entity", "Purchase"}, {"entity_id", "o1"},
+                                             {"description", "Penjualan SO-2"}})["description"],
+              "Penjualan SO-2");
+    store.putMapping("Orders", "o9", "co9");
+    EXPECT_EQ(prepared("Stocks", {{"orders", "o9"}, {"note", "Penjualan SO-3"}})["note"],
+              "Penjualan SO-3");
+}
+
+TEST_F(DirectWriterTest, EmbeddedImagesAreUploadedAndNeverSent)
+{
+    const QString image = QString::fromLatin1(QByteArray("\xff\xd8jpeg").toBase64());
+
+    const std::optional<Json> uploaded =
+        writer.preparePayload("Products", {{"name", "Teh"}, {"_image_b64", image}});
+    ASSERT_TRUE(uploaded);
+    EXPECT_EQ(*uploaded, Json({{"name", "Teh"}, {"image", "file-1"}}));
+    const HttpRequest upload = transport.requestsTo("/files").last();
+    EXPECT_EQ(upload.method, "POST");
+    EXPECT_TRUE(upload.header("Content-Type").startsWith("multipart/form-data; boundary="));
+    EXPECT_TRUE(upload.body.contains("name=\"file\"; filename=\"product.jpg\""));
+    EXPECT_TRUE(upload.body.contains("\xff\xd8jpeg"));
+
+    const qsizetype uploads = transport.requestsTo("/files").size();
+    EXPECT_EQ(writer.preparePayload("Products", {{"name", "Teh"}, {"_image_b64", ""}}),
+              Json({{"name", "Teh"}}));
+    EXPECT_EQ(writer.preparePayload("Products", {{"name", "Teh"}, {"_image_b64", "%%bukan%%"}}),
+              Json({{"name", "Teh"}}));
+    EXPECT_EQ(transport.requestsTo("/files").size(), uploads);
+
+    for (const HttpResponse &failed :
+         {jsonResponse(500, Json::object()), jsonResponse(200, {{"data", Json::object()}}),
+          rawResponse(200, "bukan json")}) {
+        cloud.fileAnswer = failed;
+        EXPECT_EQ(writer.preparePayload("Products", {{"name", "Teh"}, {"_image_b64", image}}),
+                  Json({{"name", "Teh"}}));
+    }
+}
+
+TEST_F(DirectWriterTest, AnUnknownOperationFails)
+{
+    try {
+        (void)writer.writeOne("Customers", "c1", "upsert", Json::object());
+        FAIL() << "expected a failure";
+    } catch (const AppException &error) {
+        EXPECT_EQ(error.userText(), QStringLiteral("Operasi write tak dikenal: upsert"));
+    }
+    EXPECT_TRUE(transport.requests().isEmpty());
+}
