@@ -1,5 +1,6 @@
 #include "core/providers/auth_controller.h"
 
+#include "core/providers/demo_start_exception.h"
 #include "core/utils/run_async.h"
 #include "data/remote/auth_repository.h"
 
@@ -289,4 +290,117 @@ QFuture<void> AuthController::requestPasswordReset(const QString &email)
 {
     const std::shared_ptr<AuthRepository> repository = m_repository;
     return runAsync([repository, email] { repository->requestPasswordReset(email); }, m_pool);
+}
+
+QFuture<DirectusUser> AuthController::startDemo(DemoPackage package)
+{
+    auto promise = std::make_shared<QPromise<DirectusUser>>();
+    promise->start();
+    const auto fail = [this, promise, package](const std::exception_ptr &cause) {
+        if (m_hooks.reportCrash)
+            m_hooks.reportCrash(cause);
+        promise->setException(std::make_exception_ptr(DemoStartException(package, cause)));
+        promise->finish();
+    };
+    std::pair<QString, QString> account;
+    try {
+        account = m_hooks.demoAccount(package);
+    } catch (...) {
+        fail(std::current_exception());
+        return promise->future();
+    }
+    const std::shared_ptr<AuthRepository> repository = m_repository;
+    thenOn(this, runAsync([repository, account] {
+               return repository->login(account.first, account.second);
+           }, m_pool),
+           [this, promise, fail, package](const QFuture<DirectusUser> &signedIn) {
+        DirectusUser user;
+        QFuture<void> local;
+        try {
+            user = resultOf(signedIn);
+            local = package == DemoPackage::Pro ? m_hooks.wipeLocal() : m_hooks.resetAndSeedDemo();
+        } catch (...) {
+            fail(std::current_exception());
+            return;
+        }
+        thenOn(this, local, [this, promise, fail, package, user](QFuture<void> prepared) {
+            try {
+                prepared.waitForFinished();
+                m_demo->enter(package);
+                if (m_hooks.logEvent)
+                    m_hooks.logEvent(QStringLiteral("demo_start"),
+                                     {{QStringLiteral("package"), demoPackageLabel(package)}});
+            } catch (...) {
+                fail(std::current_exception());
+                return;
+            }
+            promise->addResult(user);
+            promise->finish();
+        });
+    });
+    return promise->future();
+}
+
+QFuture<void> AuthController::loginDemo(DemoPackage package)
+{
+    return runAuth([this, package] { return startDemo(package); }, package == DemoPackage::Lite);
+}
+
+QFuture<void> AuthController::exitDemo()
+{
+    ++m_generation;
+    AuthSessionState online = state();
+    online.offline = false;
+    publish(online);
+
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    const auto fail = [promise](const std::exception_ptr &error) {
+        promise->setException(error);
+        promise->finish();
+    };
+    QFuture<void> local;
+    try {
+        const bool pro = m_demo->state() == DemoPackage::Pro;
+        local = pro ? m_hooks.wipeLocal() : m_hooks.clearDemoData();
+    } catch (...) {
+        fail(std::current_exception());
+        return promise->future();
+    }
+    thenOn(this, local, [this, promise, fail](QFuture<void> cleared) {
+        QFuture<void> unregistered;
+        try {
+            cleared.waitForFinished();
+            m_demo->exit();
+            unregistered = m_hooks.unregisterPush ? m_hooks.unregisterPush() : finishedFuture();
+        } catch (...) {
+            fail(std::current_exception());
+            return;
+        }
+        thenOn(this, unregistered, [this, promise, fail](QFuture<void> pushDone) {
+            try {
+                pushDone.waitForFinished();
+            } catch (...) {
+                fail(std::current_exception());
+                return;
+            }
+            const std::shared_ptr<AuthRepository> repository = m_repository;
+            thenOn(this, runAsync([repository] { repository->logout(); }, m_pool),
+                   [this, promise, fail](QFuture<void> signedOut) {
+                       try {
+                           signedOut.waitForFinished();
+                       } catch (...) {
+                           fail(std::current_exception());
+                           return;
+                       }
+                       AuthSessionState next = state();
+                       next.user.reset();
+                       next.error = nullptr;
+                       next.loading = false;
+                       publish(next);
+                       promise->finish();
+                   });
+        });
+    });
+    return promise->future();
 }

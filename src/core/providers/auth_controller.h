@@ -6,10 +6,12 @@
 #include <QFuture>
 #include <QString>
 #include <QThreadPool>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class AuthRepository;
 
@@ -25,6 +27,15 @@ struct AuthControllerHooks
     std::function<QFuture<void>()> wipeLocal;
     // Called when the user id or the tenant of the session changes (the cart is dropped then).
     std::function<void()> accountChanged;
+    // The demo account of a package: e-mail and password.
+    std::function<std::pair<QString, QString>(DemoPackage)> demoAccount;
+    // Replaces the local data by the sample shop (lite demo).
+    std::function<QFuture<void>()> resetAndSeedDemo;
+    // Removes the demo data and seeds the defaults again (leaving the lite demo).
+    std::function<QFuture<void>()> clearDemoData;
+    std::function<void(const QString &name, const QVariantMap &parameters)> logEvent;
+    // Hands a failure to the crash reports; switched off in this build.
+    std::function<void(const std::exception_ptr &)> reportCrash;
 };
 
 // The session as application state: restored from the cached user at once, confirmed by the
@@ -44,11 +55,17 @@ public:
     // Fails only when the loyalty check refuses; then nothing has changed.
     QFuture<void> logout();
     QFuture<void> requestPasswordReset(const QString &email);
+    // Signs in with the package's demo account and replaces the local data; a failure becomes
+    // an error state holding a DemoStartException. The future never fails.
+    QFuture<void> loginDemo(DemoPackage package);
+    // Ends the demo and signs out; a failure stops where it happened and goes to the caller.
+    QFuture<void> exitDemo();
 
 private:
     using Action = std::function<QFuture<DirectusUser>()>;
 
     QFuture<void> runAuth(const Action &action, bool reloadStartupData);
+    QFuture<DirectusUser> startDemo(DemoPackage package);
     void restoreLegacySession(int generation);
     void publish(AuthSessionState next);
     void noticeAccountChange();

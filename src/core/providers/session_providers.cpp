@@ -6,7 +6,11 @@
 #include "core/providers/database_providers.h"
 #include "core/providers/demo_mode_controller.h"
 #include "core/providers/local_reset_providers.h"
+#include "core/analytics/analytics_service.h"
+#include "core/utils/app_exception.h"
 #include "core/utils/run_async.h"
+#include "data/local/demo_service.h"
+#include "data/remote/build_settings.h"
 #include "data/local/app_database.h"
 #include "data/local/local_reset_service.h"
 #include "data/local/loyalty_pending_exception.h"
@@ -53,6 +57,28 @@ AuthControllerHooks hooksFor(ProviderContainer *container)
     };
     // No cart exists yet to discard when the account changes.
     hooks.accountChanged = [] {};
+    hooks.demoAccount = [](DemoPackage package) {
+        const bool pro = package == DemoPackage::Pro;
+        const QString email = QString::fromUtf8(pro ? BuildSettings::DemoProEmail
+                                                    : BuildSettings::DemoLiteEmail);
+        if (email.isEmpty())
+            throw AppException(QStringLiteral("Akun demo belum tersedia."));
+        return std::make_pair(email, QString::fromUtf8(pro ? BuildSettings::DemoProPassword
+                                                           : BuildSettings::DemoLitePassword));
+    };
+    hooks.resetAndSeedDemo = [container] {
+        const std::shared_ptr<DemoService> demo = container->read(demoServiceProvider);
+        return runAsync([demo] { demo->resetAndSeedDemo(); });
+    };
+    hooks.clearDemoData = [container] {
+        const std::shared_ptr<DemoService> demo = container->read(demoServiceProvider);
+        return runAsync([demo] { demo->clearAllData(); });
+    };
+    hooks.logEvent = [container](const QString &name, const QVariantMap &parameters) {
+        container->read(analyticsProvider)->log(name, parameters);
+    };
+    // Crash reports are switched off in this build.
+    hooks.reportCrash = [](const std::exception_ptr &) {};
     return hooks;
 }
 

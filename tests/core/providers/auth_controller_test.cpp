@@ -1,6 +1,7 @@
 #include "core/providers/auth_controller.h"
 #include "core/providers/connectivity_providers.h"
 #include "core/providers/demo_mode_controller.h"
+#include "core/providers/demo_start_exception.h"
 #include "core/providers/session_providers.h"
 #include "core/storage/memory_preferences.h"
 #include "core/storage/memory_secure_storage.h"
@@ -9,6 +10,7 @@
 #include "core/storage/write_queue.h"
 #include "core/utils/app_constants.h"
 #include "core/utils/app_exception.h"
+#include "core/utils/error_code.h"
 #include "data/local/loyalty_pending_exception.h"
 #include "data/remote/auth_repository.h"
 #include "data/remote/directus_auth_api.h"
@@ -85,6 +87,22 @@ struct Device
         hooks.unregisterPush = [this] { steps << QStringLiteral("push"); return done(); };
         hooks.wipeLocal = [this] { steps << QStringLiteral("wipe"); return done(); };
         hooks.accountChanged = [this] { ++accountChanges; };
+        hooks.demoAccount = [](DemoPackage package) {
+            return std::make_pair(demoPackageName(package) + QStringLiteral("@demo.id"),
+                                  QStringLiteral("demo"));
+        };
+        hooks.resetAndSeedDemo = [this] { steps << QStringLiteral("demo seed"); return done(); };
+        hooks.clearDemoData = [this] {
+            steps << QStringLiteral("demo clear");
+            if (!clearSucceeds)
+                throw AppException(QStringLiteral("clear"));
+            return done();
+        };
+        hooks.logEvent = [this](const QString &name, const QVariantMap &parameters) {
+            events << name + QLatin1Char(' ')
+                          + parameters.value(QStringLiteral("package")).toString();
+        };
+        hooks.reportCrash = [this](const std::exception_ptr &) { ++crashReports; };
         transport.setHandler([this](const HttpRequest &request) {
             if (request.path == QStringLiteral("/auth/logout")) {
                 steps << QStringLiteral("server logout");
@@ -142,9 +160,19 @@ struct Device
     };
     bool online = true;
     bool loyaltySettled = true;
+    bool clearSucceeds = true;
     QStringList steps;
+    QStringList events;
     int accountChanges = 0;
+    int crashReports = 0;
 };
+
+HttpResponse demoServer(const HttpRequest &request)
+{
+    if (request.path == QStringLiteral("/auth/login"))
+        return tokensAnswer("access-demo");
+    return userAnswer(userOf("demo-user", "t-demo"));
+}
 
 class FakeWatcher final : public ConnectivityWatcher
 {
@@ -460,4 +488,108 @@ TEST(AuthControllerTest, ChangingUserOrTenantDropsTheCart)
         EXPECT_EQ(controller->state().user, c.confirmed) << c.name;
         EXPECT_EQ(device.accountChanges, c.changes) << c.name;
     }
+}
+
+TEST(AuthControllerTest, DemoStartReloadsStartupDataOnlyForLite)
+{
+    const struct
+    {
+        DemoPackage package;
+        QStringList steps;
+    } cases[] = {
+        {DemoPackage::Pro, {QStringLiteral("wipe")}},
+        {DemoPackage::Lite, {QStringLiteral("demo seed"), QStringLiteral("seed")}},
+    };
+    for (const auto &c : cases) {
+        Device device;
+        device.server = demoServer;
+        const std::shared_ptr<AuthController> controller = device.start();
+        device.settle();
+        QFuture<void> started = controller->loginDemo(c.package);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return started.isFinished(); }));
+        EXPECT_EQ(device.steps, c.steps);
+        EXPECT_EQ(controller->state().user, userOf("demo-user", "t-demo"));
+        EXPECT_FALSE(controller->state().error);
+        EXPECT_EQ(controller->state().interactiveLogins, 0); // no backup offer after a demo
+        EXPECT_EQ(device.demo->state(), c.package);
+        EXPECT_EQ(device.events,
+                  QStringList{QStringLiteral("demo_start ") + demoPackageLabel(c.package)});
+        const Json login = requestJson(device.transport.requestsTo(QStringLiteral("/auth/login"))
+                                           .first());
+        EXPECT_EQ(login.at("email").get<QString>(),
+                  demoPackageName(c.package) + QStringLiteral("@demo.id"));
+    }
+}
+
+TEST(AuthControllerTest, OfflineLiteDemoStartExplainsItselfWithTheConnectionCode)
+{
+    Device device;
+    const std::shared_ptr<AuthController> controller = device.start();
+    device.settle();
+    QFuture<void> started = controller->loginDemo(DemoPackage::Lite);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started.isFinished(); }));
+    const std::exception_ptr error = controller->state().error;
+    ASSERT_TRUE(error);
+    EXPECT_FALSE(controller->state().user);
+    EXPECT_FALSE(device.demo->state());
+    EXPECT_EQ(device.crashReports, 1);
+    const QString code = errorCode(
+        HttpException(HttpFailureKind::ConnectionError, QStringLiteral("Tidak ada koneksi.")));
+    EXPECT_EQ(demoFailureMessage(error),
+              QStringLiteral("Gagal memulai Demo Lite. Periksa koneksi lalu coba lagi. (kode: ")
+                  + code + QStringLiteral(")"));
+    try {
+        std::rethrow_exception(error);
+    } catch (const DemoStartException &demo) {
+        EXPECT_EQ(QString::fromUtf8(demo.what()),
+                  QStringLiteral("DemoStartException(Lite): Tidak ada koneksi."));
+    }
+    EXPECT_EQ(demoFailureMessage(std::make_exception_ptr(AppException(QStringLiteral("x")))),
+              std::nullopt);
+}
+
+TEST(AuthControllerTest, DemoEndClearsTheDataThenSignsOut)
+{
+    const struct
+    {
+        DemoPackage package;
+        QString localStep;
+    } cases[] = {
+        {DemoPackage::Pro, QStringLiteral("wipe")},
+        {DemoPackage::Lite, QStringLiteral("demo clear")},
+    };
+    for (const auto &c : cases) {
+        Device device;
+        device.server = demoServer;
+        const std::shared_ptr<AuthController> controller = device.start();
+        device.settle();
+        QFuture<void> started = controller->loginDemo(c.package);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return started.isFinished(); }));
+        device.steps.clear();
+        QFuture<void> ended = controller->exitDemo();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ended.isFinished(); }));
+        ended.waitForFinished();
+        EXPECT_EQ(device.steps, (QStringList{c.localStep, QStringLiteral("push"),
+                                             QStringLiteral("server logout")}));
+        EXPECT_FALSE(controller->state().user);
+        EXPECT_FALSE(device.demo->state());
+        EXPECT_FALSE(device.tokens->isLoggedIn());
+    }
+}
+
+TEST(AuthControllerTest, FailedDemoEndKeepsTheDemoUserAndTellsTheCaller)
+{
+    Device device;
+    device.server = demoServer;
+    const std::shared_ptr<AuthController> controller = device.start();
+    device.settle();
+    QFuture<void> started = controller->loginDemo(DemoPackage::Lite);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started.isFinished(); }));
+    device.clearSucceeds = false;
+    QFuture<void> ended = controller->exitDemo();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.isFinished(); }));
+    EXPECT_THROW(ended.waitForFinished(), AppException);
+    EXPECT_EQ(controller->state().user, userOf("demo-user", "t-demo"));
+    EXPECT_EQ(device.demo->state(), DemoPackage::Lite);
+    EXPECT_TRUE(device.tokens->isLoggedIn());
 }
