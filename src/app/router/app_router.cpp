@@ -98,8 +98,8 @@ const Provider<std::shared_ptr<AppRouter>>
         ProviderContainer &container = ref.container();
         auto router = std::make_shared<AppRouter>(
             [&container] { return readRedirectSnapshot(container); });
-        // The session re-check on reconnection (sessionRevalidatorProvider) is read here once it
-        // exists, so that it lives as long as the router.
+        // The session re-check on reconnection lives as long as the router.
+        (void)ref.watch(sessionRevalidatorProvider);
         AppRouter *target = router.get();
         const auto refresh = [target](const auto &) { target->scheduleRefresh(); };
         const QList<int> listeners{

@@ -1,10 +1,100 @@
 #include "core/providers/session_providers.h"
 
-const NotifierProvider<AuthSessionNotifier>
-    authControllerProvider(QStringLiteral("authControllerProvider"), [](ProviderRef &) {
-        // Without a sign-in controller there is nobody to restore: restored, signed out.
-        return std::make_shared<AuthSessionNotifier>(AuthSessionState{std::nullopt, true});
+#include "core/providers/app_providers.h"
+#include "core/providers/auth_controller.h"
+#include "core/providers/connectivity_providers.h"
+#include "core/providers/database_providers.h"
+#include "core/providers/demo_mode_controller.h"
+#include "core/providers/local_reset_providers.h"
+#include "core/analytics/analytics_service.h"
+#include "core/utils/app_exception.h"
+#include "core/utils/run_async.h"
+#include "data/local/demo_service.h"
+#include "data/remote/build_settings.h"
+#include "data/local/app_database.h"
+#include "data/local/local_reset_service.h"
+#include "data/local/loyalty_pending_exception.h"
+#include "data/remote/auth_repository.h"
+#include "services/notifications/push_notification_providers.h"
+#include "services/notifications/push_notification_service.h"
+
+const Provider<std::shared_ptr<AuthRepository>>
+    authRepositoryProvider(QStringLiteral("authRepositoryProvider"), [](ProviderRef &ref) {
+        return std::make_shared<AuthRepository>(ref.watch(directusAuthApiProvider),
+                                                ref.watch(tokenStoreProvider),
+                                                ref.watch(sessionCacheProvider));
     });
+
+const NotifierProvider<DemoModeController>
+    demoPackageProvider(QStringLiteral("demoPackageProvider"), [](ProviderRef &ref) {
+        return std::make_shared<DemoModeController>(ref.watch(sharedPrefsProvider));
+    });
+
+const Provider<bool> demoModeProvider(QStringLiteral("demoModeProvider"), [](ProviderRef &ref) {
+    return ref.watch(demoPackageProvider)->state().has_value();
+});
+
+namespace {
+
+// The other subsystems, read when a step runs so that building the session opens nothing.
+AuthControllerHooks hooksFor(ProviderContainer *container)
+{
+    AuthControllerHooks hooks;
+    hooks.refreshStartupData = [container] {
+        return container->read(refreshStartupDataProvider)();
+    };
+    hooks.assertLoyaltySettled = [container] {
+        const std::shared_ptr<AppDatabase> db = container->read(appDatabaseProvider);
+        return runAsync([db] { assertLoyaltySettled(*db); });
+    };
+    hooks.unregisterPush = [container] {
+        return container->read(pushNotificationServiceProvider)->unregisterCurrentDevice();
+    };
+    hooks.wipeLocal = [container] {
+        const std::shared_ptr<LocalResetService> reset =
+            container->read(localResetServiceProvider);
+        return runAsync([reset] { reset->wipeAll(); });
+    };
+    // No cart exists yet to discard when the account changes.
+    hooks.accountChanged = [] {};
+    hooks.demoAccount = [](DemoPackage package) {
+        const bool pro = package == DemoPackage::Pro;
+        const QString email = QString::fromUtf8(pro ? BuildSettings::DemoProEmail
+                                                    : BuildSettings::DemoLiteEmail);
+        if (email.isEmpty())
+            throw AppException(QStringLiteral("Akun demo belum tersedia."));
+        return std::make_pair(email, QString::fromUtf8(pro ? BuildSettings::DemoProPassword
+                                                           : BuildSettings::DemoLitePassword));
+    };
+    hooks.resetAndSeedDemo = [container] {
+        const std::shared_ptr<DemoService> demo = container->read(demoServiceProvider);
+        return runAsync([demo] { demo->resetAndSeedDemo(); });
+    };
+    hooks.clearDemoData = [container] {
+        const std::shared_ptr<DemoService> demo = container->read(demoServiceProvider);
+        return runAsync([demo] { demo->clearAllData(); });
+    };
+    hooks.logEvent = [container](const QString &name, const QVariantMap &parameters) {
+        container->read(analyticsProvider)->log(name, parameters);
+    };
+    // Crash reports are switched off in this build.
+    hooks.reportCrash = [](const std::exception_ptr &) {};
+    return hooks;
+}
+
+} // namespace
+
+const NotifierProvider<AuthSessionNotifier>
+    authControllerProvider(QStringLiteral("authControllerProvider"), [](ProviderRef &ref) {
+        return std::shared_ptr<AuthSessionNotifier>(std::make_shared<AuthController>(
+            ref.watch(authRepositoryProvider), ref.read(demoPackageProvider),
+            hooksFor(&ref.container())));
+    });
+
+std::shared_ptr<AuthController> authController(ProviderContainer &container)
+{
+    return std::dynamic_pointer_cast<AuthController>(container.read(authControllerProvider));
+}
 
 const Provider<std::optional<DirectusUser>>
     signedInUserProvider(QStringLiteral("signedInUserProvider"), [](ProviderRef &ref) {
@@ -14,4 +104,33 @@ const Provider<std::optional<DirectusUser>>
 const Provider<bool>
     bootstrappedProvider(QStringLiteral("bootstrappedProvider"), [](ProviderRef &ref) {
         return ref.watch(authControllerProvider)->state().restored;
+    });
+
+const Provider<bool>
+    offlineSessionProvider(QStringLiteral("offlineSessionProvider"), [](ProviderRef &ref) {
+        return ref.watch(authControllerProvider)->state().offline;
+    });
+
+const Provider<int> interactiveLoginSignalProvider(
+    QStringLiteral("interactiveLoginSignalProvider"), [](ProviderRef &ref) {
+        return ref.watch(authControllerProvider)->state().interactiveLogins;
+    });
+
+const Provider<std::shared_ptr<QObject>>
+    sessionRevalidatorProvider(QStringLiteral("sessionRevalidatorProvider"), [](ProviderRef &ref) {
+        ProviderContainer &container = ref.container();
+        auto anchor = std::make_shared<QObject>();
+        auto online = std::make_shared<std::optional<bool>>(container.read(isOnlineProvider));
+        const int listener = container.listen<bool>(
+            isOnlineProvider, anchor.get(), [&container, online](const bool &now) {
+                const bool cameBack = now && *online != true;
+                *online = now;
+                if (!cameBack || !container.read(offlineSessionProvider))
+                    return;
+                if (const std::shared_ptr<AuthController> controller =
+                        authController(container))
+                    (void)controller->revalidate();
+            });
+        ref.onDispose([&container, listener] { container.removeListener(listener); });
+        return anchor;
     });

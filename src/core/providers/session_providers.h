@@ -3,14 +3,27 @@
 #include "core/providers/provider_container.h"
 #include "data/remote/directus_user.h"
 
+#include <exception>
+#include <memory>
 #include <optional>
 
-// What the rest of the application reads of the session: the signed-in user and whether the
-// session has been restored at start-up. The sign-in controller publishes through it.
+class AuthController;
+class AuthRepository;
+class DemoModeController;
+enum class DemoPackage;
+
+// What the rest of the application reads of the session: the signed-in user, whether the session
+// has been restored at start-up, a running sign-in or sign-out, and its failure.
 struct AuthSessionState
 {
     std::optional<DirectusUser> user;
     bool restored = false;
+    bool loading = false;
+    std::exception_ptr error = nullptr;
+    // The user works on a session the server has not confirmed.
+    bool offline = false;
+    // Successful sign-ins with e-mail and password.
+    int interactiveLogins = 0;
 
     bool operator==(const AuthSessionState &) const = default;
 };
@@ -24,7 +37,17 @@ public:
     }
 };
 
+extern const Provider<std::shared_ptr<AuthRepository>> authRepositoryProvider;
+extern const NotifierProvider<DemoModeController> demoPackageProvider;
+extern const Provider<bool> demoModeProvider;
+// Built as an AuthController; tests may supply a bare notifier.
 extern const NotifierProvider<AuthSessionNotifier> authControllerProvider;
+// The controller behind authControllerProvider, or null when it was replaced by a bare notifier.
+[[nodiscard]] std::shared_ptr<AuthController> authController(ProviderContainer &container);
 // The signed-in user, or none.
 extern const Provider<std::optional<DirectusUser>> signedInUserProvider;
 extern const Provider<bool> bootstrappedProvider;
+extern const Provider<bool> offlineSessionProvider;
+extern const Provider<int> interactiveLoginSignalProvider;
+// While alive, re-checks an offline session whenever the device comes back online.
+extern const Provider<std::shared_ptr<QObject>> sessionRevalidatorProvider;

@@ -43,6 +43,11 @@ protected:
             return rawResponse(404, "{}");
         });
         container.overrideWithValue<std::shared_ptr<Preferences>>(sharedPrefsProvider, prefs);
+        // The session is set by hand; the real controller would try to restore one.
+        container.overrideWith<std::shared_ptr<AuthSessionNotifier>>(
+            authControllerProvider, [](ProviderRef &) {
+                return std::make_shared<AuthSessionNotifier>();
+            });
         container.overrideWithValue<std::shared_ptr<SecureStorage>>(
             secureStorageProvider, std::make_shared<FakeSecureStorage>());
         container.overrideWithValue<std::shared_ptr<HttpTransport>>(httpTransportProvider,

@@ -132,6 +132,11 @@ TEST(BrindoBootstrapTest, AFailedLoadShowsTheErrorScreenAndCobaLagiStartsTheAppl
     ASSERT_NE(bootstrap.app(), nullptr);
     EXPECT_TRUE(bootstrap.app()->isVisible());
     // A fresh store has no language yet.
-    EXPECT_EQ(bootstrap.container()->read(routerProvider)->location(),
-              QStringLiteral("/introLanguage"));
+    // The router leaves the splash once the session has been restored.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return bootstrap.container()->read(routerProvider)->location()
+                   == QStringLiteral("/introLanguage");
+        },
+        5000));
 }

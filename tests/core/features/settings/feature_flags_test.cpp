@@ -14,6 +14,16 @@
 #include <atomic>
 #include <stdexcept>
 
+namespace {
+
+void signedOut(ProviderContainer &container)
+{
+    container.overrideWithValue(authControllerProvider,
+                                std::make_shared<AuthSessionNotifier>(AuthSessionState{{}, true}));
+}
+
+} // namespace
+
 TEST(FeatureFlagsTest, OnlyOneAndTrueSwitchAModuleOn)
 {
     const struct
@@ -78,6 +88,7 @@ TEST(FeatureFlagsTest, SwitchesComeFromTheLocalSettingRows)
     settings->setValue(QStringLiteral("feature_jobs_enabled"), QStringLiteral("1"));
     ProviderContainer container;
     container.overrideWithValue(settingDaoProvider, settings);
+    signedOut(container);
     const std::shared_ptr<FeatureFlagsNotifier> flags = container.read(featureFlagsProvider);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !flags->state().isEmpty(); }, 5000));
     EXPECT_TRUE(
@@ -89,6 +100,7 @@ TEST(FeatureFlagsTest, SwitchesComeFromTheLocalSettingRows)
 TEST(FeatureFlagsTest, AFailedReadLeavesEveryModuleOff)
 {
     ProviderContainer container;
+    signedOut(container);
     container.overrideWithValue<SettingReader>(featureSettingReaderProvider,
                                                [](const QString &) -> std::optional<QString> {
                                                    throw std::runtime_error("database is locked");

@@ -1,0 +1,49 @@
+#include "core/providers/demo_start_exception.h"
+
+#include "core/utils/app_exception.h"
+#include "core/utils/error_code.h"
+
+namespace {
+
+QString causeText(const std::exception_ptr &cause)
+{
+    try {
+        std::rethrow_exception(cause);
+    } catch (const AppException &error) {
+        return error.userText();
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
+    } catch (...) {
+        return QStringLiteral("unknown");
+    }
+}
+
+} // namespace
+
+DemoStartException::DemoStartException(DemoPackage package, std::exception_ptr cause)
+    : std::runtime_error(QStringLiteral("DemoStartException(%1): %2")
+                             .arg(demoPackageLabel(package), causeText(cause))
+                             .toStdString())
+    , m_package(package)
+    , m_cause(std::move(cause))
+{
+}
+
+QString DemoStartException::code() const
+{
+    return errorCode(m_cause);
+}
+
+std::optional<QString> demoFailureMessage(const std::exception_ptr &error)
+{
+    if (!error)
+        return std::nullopt;
+    try {
+        std::rethrow_exception(error);
+    } catch (const DemoStartException &demo) {
+        return QStringLiteral("Gagal memulai Demo %1. Periksa koneksi lalu coba lagi. (kode: %2)")
+            .arg(demoPackageLabel(demo.package()), demo.code());
+    } catch (...) {
+        return std::nullopt;
+    }
+}

@@ -1,0 +1,131 @@
+#include "data/remote/auth_repository.h"
+
+#include "core/storage/session_cache.h"
+#include "core/storage/token_store.h"
+#include "core/utils/app_exception.h"
+#include "data/remote/auth_tokens.h"
+#include "data/remote/directus_auth_api.h"
+
+#include <future>
+#include <thread>
+
+AuthRepository::AuthRepository(std::shared_ptr<DirectusAuthApi> api,
+                               std::shared_ptr<TokenStore> tokens,
+                               std::shared_ptr<SessionCache> cache,
+                               std::chrono::milliseconds meLimit)
+    : m_api(std::move(api))
+    , m_tokens(std::move(tokens))
+    , m_cache(std::move(cache))
+    , m_meLimit(meLimit)
+{
+}
+
+std::optional<DirectusUser> AuthRepository::cachedUser() const
+{
+    return m_cache->user();
+}
+
+DirectusUser AuthRepository::meWithinLimit()
+{
+    // The call keeps running on its own thread after the limit; the client's own timeouts end it.
+    std::packaged_task<DirectusUser()> task([api = m_api] { return api->me(); });
+    std::future<DirectusUser> answer = task.get_future();
+    std::thread(std::move(task)).detach();
+    if (answer.wait_for(m_meLimit) != std::future_status::ready)
+        throw HttpException(HttpFailureKind::ReceiveTimeout,
+                            QStringLiteral("Server tidak menjawab."));
+    return answer.get();
+}
+
+bool AuthRepository::isSessionInvalid(const std::exception_ptr &error) const
+{
+    if (!m_tokens->isLoggedIn())
+        return true;
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpException &http) {
+        if (http.status() == 401 || http.status() == 403) {
+            const std::optional<QString> refresh = m_tokens->refreshToken();
+            return !refresh || refresh->isEmpty();
+        }
+    } catch (...) {
+    }
+    return false;
+}
+
+std::optional<DirectusUser> AuthRepository::validateSession()
+{
+    if (!m_tokens->isLoggedIn())
+        return std::nullopt;
+    try {
+        const DirectusUser user = meWithinLimit();
+        m_tokens->setUid(user.id).waitForFinished();
+        m_cache->saveUser(user);
+        return user;
+    } catch (...) {
+        if (!isSessionInvalid(std::current_exception()))
+            throw;
+    }
+    m_tokens->clear().waitForFinished();
+    m_cache->clear();
+    return std::nullopt;
+}
+
+SessionRestore AuthRepository::restoreSession()
+{
+    if (!m_tokens->isLoggedIn()) {
+        m_cache->clear();
+        return {};
+    }
+    if (std::optional<DirectusUser> cached = m_cache->user())
+        return {std::move(cached), true};
+    try {
+        const DirectusUser user = meWithinLimit();
+        m_cache->saveUser(user);
+        return {user, false};
+    } catch (...) {
+        if (isSessionInvalid(std::current_exception())) {
+            m_cache->clear();
+            return {};
+        }
+    }
+    const std::optional<QString> uid = m_tokens->uid();
+    if (uid && !uid->isEmpty()) {
+        DirectusUser offline;
+        offline.id = *uid;
+        return {offline, true};
+    }
+    m_tokens->clear().waitForFinished();
+    m_cache->clear();
+    return {};
+}
+
+DirectusUser AuthRepository::login(const QString &email, const QString &password)
+{
+    const AuthTokens tokens = m_api->login(email, password);
+    m_tokens->save(tokens.accessToken, tokens.expiresAtMs, tokens.refreshToken)
+        .waitForFinished();
+    const DirectusUser user = m_api->me();
+    m_tokens->setUid(user.id).waitForFinished();
+    m_cache->saveUser(user);
+    return user;
+}
+
+void AuthRepository::logout()
+{
+    const std::optional<QString> refresh = m_tokens->refreshToken();
+    if (refresh && !refresh->isEmpty()) {
+        try {
+            m_api->logout(*refresh);
+        } catch (...) {
+            // Signing out on this device must not depend on reaching the server.
+        }
+    }
+    m_tokens->clear().waitForFinished();
+    m_cache->clear();
+}
+
+void AuthRepository::requestPasswordReset(const QString &email)
+{
+    m_api->requestPasswordReset(email);
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "data/remote/directus_user.h"
+
+#include <QString>
+
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <optional>
+
+class DirectusAuthApi;
+class SessionCache;
+class TokenStore;
+
+// The outcome of restoring a session at start-up: the user, and whether the server still has to
+// confirm it.
+struct SessionRestore
+{
+    std::optional<DirectusUser> user;
+    bool revalidate = false;
+};
+
+// Storage and server work of the session: tokens, the cached user and "/users/me". Every call
+// but cachedUser blocks; run them on a worker.
+class AuthRepository final
+{
+public:
+    static constexpr std::chrono::milliseconds MeLimit{6000};
+
+    AuthRepository(std::shared_ptr<DirectusAuthApi> api, std::shared_ptr<TokenStore> tokens,
+                   std::shared_ptr<SessionCache> cache,
+                   std::chrono::milliseconds meLimit = MeLimit);
+
+    [[nodiscard]] std::optional<DirectusUser> cachedUser() const;
+    // The confirmed user; none when there is no session or the server refused it (tokens and
+    // cache then cleared). A failure that does not end the session is thrown.
+    [[nodiscard]] std::optional<DirectusUser> validateSession();
+    [[nodiscard]] SessionRestore restoreSession();
+    [[nodiscard]] DirectusUser login(const QString &email, const QString &password);
+    // Server sign-out (its failures ignored), then tokens and cache cleared.
+    void logout();
+    void requestPasswordReset(const QString &email);
+
+    // A "/users/me" failure ends the session only without an access token, or on 401/403 with no
+    // refresh token left; anything else keeps it as an offline session.
+    [[nodiscard]] bool isSessionInvalid(const std::exception_ptr &error) const;
+
+private:
+    // "/users/me" given up after the limit with a receive timeout.
+    [[nodiscard]] DirectusUser meWithinLimit();
+
+    std::shared_ptr<DirectusAuthApi> m_api;
+    std::shared_ptr<TokenStore> m_tokens;
+    std::shared_ptr<SessionCache> m_cache;
+    std::chrono::milliseconds m_meLimit;
+};
