@@ -51,10 +51,18 @@ std::shared_future<PushCounts> OutboxPusher::pushNow()
         else
             promise->set_value(*counts);
     };
-    if (m_launcher)
-        m_launcher(std::move(body));
-    else
+    if (!m_launcher) {
         body();
+        return future;
+    }
+    try {
+        m_launcher(std::move(body));
+    } catch (...) {
+        // Never started: a remembered future would keep every later call waiting.
+        const std::lock_guard lock(m_mutex);
+        m_running.reset();
+        throw;
+    }
     return future;
 }
 
