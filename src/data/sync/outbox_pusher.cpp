@@ -1,0 +1,223 @@
+#include "data/sync/outbox_pusher.h"
+
+#include "core/utils/app_exception.h"
+#include "core/utils/clock.h"
+#include "data/sync/direct_writer.h"
+#include "data/sync/sync_store.h"
+
+#include <QList>
+
+#include <algorithm>
+#include <utility>
+
+OutboxPusher::OutboxPusher(SyncStore &store, WriteOne writeOne, DeadEntryCallback onDead,
+                           JobRunner runJob, std::function<void()> recoverLoyalty,
+                           Launcher launcher)
+    : m_store(store)
+    , m_writeOne(std::move(writeOne))
+    , m_onDead(std::move(onDead))
+    , m_runJob(std::move(runJob))
+    , m_recoverLoyalty(std::move(recoverLoyalty))
+    , m_launcher(std::move(launcher))
+{
+}
+
+std::shared_future<PushCounts> OutboxPusher::pushNow()
+{
+    auto promise = std::make_shared<std::promise<PushCounts>>();
+    std::shared_future<PushCounts> future;
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_running)
+            return *m_running;
+        future = promise->get_future().share();
+        m_running = future;
+    }
+    auto body = [this, promise] {
+        std::optional<PushCounts> counts;
+        std::exception_ptr failure;
+        try {
+            counts = runPushNow();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // Forgotten before the result is out, so a waiter that calls again starts a new one.
+        {
+            const std::lock_guard lock(m_mutex);
+            m_running.reset();
+        }
+        if (failure)
+            promise->set_exception(failure);
+        else
+            promise->set_value(*counts);
+    };
+    if (!m_launcher) {
+        body();
+        return future;
+    }
+    try {
+        m_launcher(std::move(body));
+    } catch (...) {
+        // Never started: a remembered future would keep every later call waiting.
+        const std::lock_guard lock(m_mutex);
+        m_running.reset();
+        throw;
+    }
+    return future;
+}
+
+std::shared_future<PushCounts> OutboxPusher::retryDead()
+{
+    m_store.reviveDead();
+    return pushNow();
+}
+
+PushCounts OutboxPusher::runPushNow()
+{
+    m_store.resetAttempts();
+    push();
+    if (m_recoverLoyalty) {
+        if (m_runJob)
+            m_runJob(m_recoverLoyalty);
+        else
+            m_recoverLoyalty();
+    }
+    PushCounts counts;
+    counts.pending = m_store.pendingCount();
+    counts.dead = m_store.deadCount();
+    return counts;
+}
+
+void OutboxPusher::push()
+{
+    if (m_runJob)
+        m_runJob([this] { drain(); });
+    else
+        drain();
+}
+
+void OutboxPusher::drain()
+{
+    for (;;) {
+        const QList<SyncOutboxData> batch = m_store.pending(Clock::nowUnix());
+        if (batch.isEmpty())
+            return;
+        int handled = 0;
+        for (const SyncOutboxData &entry : batch) {
+            bool sent = false;
+            try {
+                sent = pushOne(entry);
+            } catch (...) {
+                if (recordFailure(entry, std::current_exception()))
+                    return;
+                ++handled;
+                continue;
+            }
+            if (sent) {
+                m_store.markDone(entry.id);
+                ++handled;
+            }
+        }
+        // A batch of entries that all wait for something would be read again unchanged.
+        if (handled == 0)
+            return;
+    }
+}
+
+bool OutboxPusher::pushOne(const SyncOutboxData &entry)
+{
+    const Json payload = Json::parse(entry.payload.toStdString(), nullptr, false);
+    if (payload.is_discarded() || !payload.is_object()) {
+        throw AppException(QStringLiteral("Data antrean %1 bukan objek JSON.")
+                               .arg(entry.collection));
+    }
+    return m_writeOne(entry.collection, entry.localPk, entry.op,
+                      DirectWriter::withBranch(entry.collection, payload, entry.branch));
+}
+
+bool OutboxPusher::recordFailure(const SyncOutboxData &entry, std::exception_ptr error)
+{
+    const QString text = errorMessage(error);
+    if (isNetworkError(error)) {
+        m_store.deferNetwork(entry.id, text, Clock::nowUnix() + networkRetryDelay);
+        return true;
+    }
+    int status = 0;
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpException &e) {
+        status = e.hasStatus() ? e.status() : 0;
+    } catch (...) {
+    }
+    const bool refused = status >= 400 && status <= 499 && status != 401 && status != 408
+                         && status != 429;
+    if (refused) {
+        markDeadAndNotify(entry, text);
+        return false;
+    }
+    const qint64 attempts = entry.attempts + 1;
+    if (attempts < deadAfterAttempts)
+        m_store.markRetry(entry.id, attempts, text, nextAttemptAfter(attempts));
+    else
+        markDeadAndNotify(entry, text);
+    return false;
+}
+
+void OutboxPusher::markDeadAndNotify(const SyncOutboxData &entry, const QString &text)
+{
+    m_store.markDead(entry.id, text);
+    if (!m_onDead)
+        return;
+    try {
+        m_onDead(entry, text);
+    } catch (...) {
+        // A notification that cannot be shown must not stop the drain.
+    }
+}
+
+qint64 OutboxPusher::nextAttemptAfter(qint64 attempts)
+{
+    const qint64 exponent = std::clamp<qint64>(attempts, 0, 12);
+    const qint64 wait = std::clamp<qint64>(qint64(1) << exponent, 1, 3600);
+    return Clock::nowUnix() + wait;
+}
+
+bool OutboxPusher::isNetworkError(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpException &e) {
+        if (e.hasStatus())
+            return false;
+        // The transport already files socket failures under ConnectionError; what it leaves
+        // as Unknown is not a failed connection.
+        switch (e.kind()) {
+        case HttpFailureKind::ConnectionTimeout:
+        case HttpFailureKind::SendTimeout:
+        case HttpFailureKind::ReceiveTimeout:
+        case HttpFailureKind::ConnectionError:
+            return true;
+        default:
+            return false;
+        }
+    } catch (...) {
+        return false;
+    }
+}
+
+QString OutboxPusher::errorMessage(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpException &e) {
+        if (e.hasStatus() && !e.body().isEmpty())
+            return e.userText() + QStringLiteral("\nDirectus response: ") + e.body();
+        return e.userText();
+    } catch (const AppException &e) {
+        return e.userText();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Kesalahan tidak dikenal.");
+    }
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "core/utils/json.h"
+#include "data/sync/sync_tables.h"
+
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <optional>
+
+class SyncStore;
+
+// What a push-now leaves behind in the outbox.
+struct PushCounts
+{
+    int dead = 0;
+    int pending = 0;
+
+    bool operator==(const PushCounts &) const = default;
+};
+
+// Drains the outbox on demand: due entries oldest first through the single-write step, with the
+// retry rules applied to what failed. Blocking; the drain is meant to run as one job of the
+// write-job queue, which the caller hands in as a job runner.
+class OutboxPusher final
+{
+public:
+    static constexpr qint64 networkRetryDelay = 15;
+    static constexpr qint64 deadAfterAttempts = 8;
+
+    // Sends one write; true when the cloud holds it, false when it cannot be sent yet.
+    using WriteOne = std::function<bool(const QString &collection, const QString &localPk,
+                                        const QString &op, const Json &payload)>;
+    // Called after an entry was marked dead, with its failure text.
+    using DeadEntryCallback = std::function<void(const SyncOutboxData &entry,
+                                                 const QString &text)>;
+    // Runs a job on the write-job queue and returns once it has run (or rethrows its failure).
+    using JobRunner = std::function<void(const std::function<void()> &job)>;
+    // Starts the body of a push-now somewhere (a worker thread); inline when none is given.
+    using Launcher = std::function<void(std::function<void()> body)>;
+
+    OutboxPusher(SyncStore &store, WriteOne writeOne, DeadEntryCallback onDead = {},
+                 JobRunner runJob = {}, std::function<void()> recoverLoyalty = {},
+                 Launcher launcher = {});
+
+    // Resets the attempts of pending entries, drains, runs the loyalty recovery and reads the
+    // counts. A call while one runs gets the running one's future.
+    [[nodiscard]] std::shared_future<PushCounts> pushNow();
+    // Revives every dead entry, then pushNow.
+    [[nodiscard]] std::shared_future<PushCounts> retryDead();
+    // One drain as a job of the write-job queue; blocks until it has run.
+    void push();
+    // The drain itself, on the calling thread.
+    void drain();
+
+    // now + 2^n seconds, n clamped to 0..12 and the wait to 1..3600.
+    [[nodiscard]] static qint64 nextAttemptAfter(qint64 attempts);
+    [[nodiscard]] static bool isNetworkError(std::exception_ptr error);
+    [[nodiscard]] static QString errorMessage(std::exception_ptr error);
+
+private:
+    [[nodiscard]] bool pushOne(const SyncOutboxData &entry);
+    // True when the drain has to stop.
+    [[nodiscard]] bool recordFailure(const SyncOutboxData &entry, std::exception_ptr error);
+    void markDeadAndNotify(const SyncOutboxData &entry, const QString &text);
+    [[nodiscard]] PushCounts runPushNow();
+
+    SyncStore &m_store;
+    WriteOne m_writeOne;
+    DeadEntryCallback m_onDead;
+    JobRunner m_runJob;
+    std::function<void()> m_recoverLoyalty;
+    Launcher m_launcher;
+
+    std::mutex m_mutex;
+    std::optional<std::shared_future<PushCounts>> m_running;
+};

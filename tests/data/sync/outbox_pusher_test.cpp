@@ -1,0 +1,395 @@
+#include "data/sync/outbox_pusher.h"
+
+#include "core/utils/app_exception.h"
+#include "core/utils/clock.h"
+#include "data/sync/sync_store.h"
+
+#include <QHash>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <utility>
+
+namespace {
+
+constexpr qint64 Now = 1'760'000'000;
+
+// Answers per local pk: absent = sent; otherwise "not yet" or a thrown failure.
+struct FakeWriter
+{
+    QHash<QString, std::function<bool()>> answers;
+    QStringList calls;
+    QList<Json> payloads;
+    std::function<void()> onCall;
+
+    OutboxPusher::WriteOne fn()
+    {
+        return [this](const QString &, const QString &localPk, const QString &,
+                      const Json &payload) {
+            calls << localPk;
+            payloads << payload;
+            if (onCall)
+                onCall();
+            const auto it = answers.constFind(localPk);
+            return it == answers.constEnd() ? true : (*it)();
+        };
+    }
+
+    void notYet(const QString &pk)
+    {
+        answers[pk] = [] { return false; };
+    }
+
+    template<typename E>
+    void fail(const QString &pk, E error)
+    {
+        answers[pk] = [error]() -> bool { throw error; };
+    }
+};
+
+struct Fixture
+{
+    Fixture()
+        : db(std::make_unique<DatabaseConnection>(QStringLiteral(":memory:")))
+        , store(db)
+        , pusher(store, writer.fn(),
+                 [this](const SyncOutboxData &entry, const QString &text) {
+                     dead << entry.id + QStringLiteral("|") + text;
+                 })
+    {
+    }
+
+    // Entry ids and local pks are the same text.
+    void queue(const QString &id, qint64 createdAt, const QString &payload = "{}",
+               const QString &collection = "Customers",
+               const std::optional<QString> &branch = std::nullopt)
+    {
+        store.enqueue(id, collection, QStringLiteral("create"), id, payload, branch, createdAt);
+    }
+
+    [[nodiscard]] SyncOutboxData entry(const QString &id)
+    {
+        const QList<ResultRow> rows = db.connection().select(
+            QStringLiteral("SELECT * FROM sync_outbox WHERE id = ?"), {id});
+        return rows.isEmpty() ? SyncOutboxData() : SyncOutboxData::fromRow(rows.first());
+    }
+
+    ScopedFixedClock clock{Now};
+    SyncDatabase db;
+    FakeWriter writer;
+    QStringList dead;
+    SyncStore store;
+    OutboxPusher pusher;
+};
+
+QString pk(int i)
+{
+    return QStringLiteral("e%1").arg(i, 3, 10, QLatin1Char('0'));
+}
+
+TEST(OutboxPusherTest, DrainsInPassesOfTheOldestDueEntriesUntilNoneIsLeft)
+{
+    Fixture f;
+    for (int i = 249; i >= 0; --i)
+        f.queue(pk(i), 1000 + i);
+    int pendingAtSecondPass = -1;
+    f.writer.onCall = [&] {
+        if (f.writer.calls.size() == 201)
+            pendingAtSecondPass = f.store.pendingCount();
+    };
+
+    EXPECT_EQ(f.pusher.pushNow().get(), (PushCounts{0, 0}));
+
+    ASSERT_EQ(f.writer.calls.size(), 250);
+    for (int i = 0; i < 250; ++i)
+        EXPECT_EQ(f.writer.calls[i], pk(i));
+    EXPECT_EQ(pendingAtSecondPass, 50);
+    EXPECT_EQ(f.entry(pk(0)).status, QStringLiteral("done"));
+}
+
+TEST(OutboxPusherTest, AFullBatchThatCannotBeSentYetEndsTheDrainAfterOnePass)
+{
+    Fixture f;
+    for (int i = 0; i < 201; ++i) {
+        f.queue(pk(i), 1000 + i);
+        if (i < 200)
+            f.writer.notYet(pk(i));
+    }
+
+    f.pusher.drain();
+
+    EXPECT_EQ(f.writer.calls.size(), 200);
+    EXPECT_FALSE(f.writer.calls.contains(pk(200)));
+    const SyncOutboxData first = f.entry(pk(0));
+    EXPECT_EQ(first.status, QStringLiteral("pending"));
+    EXPECT_EQ(first.attempts, 0);
+    EXPECT_FALSE(first.lastError.has_value());
+    EXPECT_EQ(f.store.pendingCount(), 201);
+}
+
+TEST(OutboxPusherTest, NotYetLeavesTheEntryAsItIsWhileOthersGoThrough)
+{
+    Fixture f;
+    f.queue("a", 1);
+    f.queue("b", 2);
+    f.writer.notYet("a");
+
+    EXPECT_EQ(f.pusher.pushNow().get(), (PushCounts{0, 1}));
+    // The second pass reads the waiting entry alone and, handling nothing, ends the drain.
+    EXPECT_EQ(f.writer.calls, (QStringList{"a", "b", "a"}));
+    EXPECT_EQ(f.entry("a").status, QStringLiteral("pending"));
+    EXPECT_EQ(f.entry("b").status, QStringLiteral("done"));
+}
+
+TEST(OutboxPusherTest, ANetworkFailureDefersTheEntryAndStopsTheDrain)
+{
+    const QList<HttpFailureKind> kinds = {
+        HttpFailureKind::ConnectionTimeout, HttpFailureKind::SendTimeout,
+        HttpFailureKind::ReceiveTimeout, HttpFailureKind::ConnectionError};
+    for (const HttpFailureKind kind : kinds) {
+        SCOPED_TRACE(httpFailureKindName(kind).toStdString());
+        Fixture f;
+        f.queue("a", 1);
+        f.queue("b", 2);
+        f.store.markRetry("a", 3, "old", Now);
+        f.writer.fail("a", HttpException(kind, "Koneksi gagal"));
+
+        f.pusher.drain();
+
+        EXPECT_EQ(f.writer.calls, QStringList{"a"});
+        const SyncOutboxData a = f.entry("a");
+        EXPECT_EQ(a.status, QStringLiteral("pending"));
+        EXPECT_EQ(a.attempts, 3);
+        EXPECT_EQ(a.nextAttemptAt, Now + 15);
+        EXPECT_EQ(a.lastError, QStringLiteral("Koneksi gagal"));
+        const SyncOutboxData b = f.entry("b");
+        EXPECT_EQ(b.status, QStringLiteral("pending"));
+        EXPECT_FALSE(b.lastError.has_value());
+        EXPECT_TRUE(f.dead.isEmpty());
+    }
+}
+
+TEST(OutboxPusherTest, RefusalsDieAtOnceAndOtherFailuresCountAnAttempt)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(FakeWriter &)> arm;
+        bool dies;
+    };
+    const QList<Case> cases = {
+        {"422", [](FakeWriter &w) { w.fail("a", HttpException(422, "Ditolak", "{}")); }, true},
+        {"400", [](FakeWriter &w) { w.fail("a", HttpException(400, "Ditolak")); }, true},
+        {"499", [](FakeWriter &w) { w.fail("a", HttpException(499, "Ditolak")); }, true},
+        {"401", [](FakeWriter &w) { w.fail("a", HttpException(401, "Ditolak")); }, false},
+        {"408", [](FakeWriter &w) { w.fail("a", HttpException(408, "Ditolak")); }, false},
+        {"429", [](FakeWriter &w) { w.fail("a", HttpException(429, "Ditolak")); }, false},
+        {"500", [](FakeWriter &w) { w.fail("a", HttpException(500, "Ditolak")); }, false},
+        {"cancel", [](FakeWriter &w) {
+             w.fail("a", HttpException(HttpFailureKind::Cancel, "Batal"));
+         }, false},
+        {"unknown", [](FakeWriter &w) {
+             w.fail("a", HttpException(HttpFailureKind::Unknown, "Tidak dikenal"));
+         }, false},
+        {"bad answer", [](FakeWriter &w) {
+             w.fail("a", HttpException(HttpFailureKind::BadResponse, "Bukan JSON"));
+         }, false},
+        {"other", [](FakeWriter &w) { w.fail("a", std::runtime_error("batas waktu")); }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.queue("a", 1);
+        f.queue("b", 2);
+        c.arm(f.writer);
+
+        f.pusher.drain();
+
+        EXPECT_EQ(f.writer.calls, (QStringList{"a", "b"}));
+        const SyncOutboxData a = f.entry("a");
+        ASSERT_TRUE(a.lastError.has_value());
+        if (c.dies) {
+            EXPECT_EQ(a.status, QStringLiteral("dead"));
+            EXPECT_EQ(a.attempts, 0);
+            EXPECT_EQ(f.dead, QStringList{"a|" + *a.lastError});
+        } else {
+            EXPECT_EQ(a.status, QStringLiteral("pending"));
+            EXPECT_EQ(a.attempts, 1);
+            EXPECT_EQ(a.nextAttemptAt, Now + 2);
+            EXPECT_TRUE(f.dead.isEmpty());
+        }
+        EXPECT_EQ(f.entry("b").status, QStringLiteral("done"));
+    }
+}
+
+TEST(OutboxPusherTest, TheEighthCountedFailureKillsTheEntry)
+{
+    Fixture f;
+    f.queue("a", 1);
+    f.writer.fail("a", HttpException(500, "Galat server"));
+
+    f.store.markRetry("a", 6, "x", Now);
+    f.pusher.drain();
+    SyncOutboxData a = f.entry("a");
+    EXPECT_EQ(a.status, QStringLiteral("pending"));
+    EXPECT_EQ(a.attempts, 7);
+    EXPECT_EQ(a.nextAttemptAt, Now + 128);
+    EXPECT_TRUE(f.dead.isEmpty());
+
+    f.clock.advance(128);
+    f.pusher.drain();
+    a = f.entry("a");
+    EXPECT_EQ(a.status, QStringLiteral("dead"));
+    EXPECT_EQ(a.lastError, QStringLiteral("Galat server"));
+    EXPECT_EQ(f.dead, QStringList{"a|Galat server"});
+}
+
+TEST(OutboxPusherTest, EachPushNowStartsTheCountAgain)
+{
+    Fixture f;
+    f.queue("a", 1, "[1, 2]");
+
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(f.pusher.pushNow().get(), (PushCounts{0, 1}));
+        EXPECT_EQ(f.entry("a").attempts, 1);
+    }
+    EXPECT_TRUE(f.writer.calls.isEmpty());
+
+    // Without a push-now in between the eighth failure is fatal.
+    for (int i = 1; i < 8; ++i) {
+        f.clock.advance(3600);
+        f.pusher.drain();
+    }
+    EXPECT_EQ(f.entry("a").status, QStringLiteral("dead"));
+    EXPECT_EQ(f.dead.size(), 1);
+}
+
+TEST(OutboxPusherTest, RetryDeadRevivesAndSendsTheDeadEntries)
+{
+    Fixture f;
+    for (const QString id : {"a", "b", "c"}) {
+        f.queue(id, 1);
+        f.store.markDead(id, "lama");
+    }
+
+    EXPECT_EQ(f.pusher.retryDead().get(), (PushCounts{0, 0}));
+
+    EXPECT_EQ(f.writer.calls.size(), 3);
+    for (const QString id : {"a", "b", "c"})
+        EXPECT_EQ(f.entry(id).status, QStringLiteral("done"));
+}
+
+TEST(OutboxPusherTest, TheFailureTextOfARefusalEndsWithTheServerAnswer)
+{
+    Fixture f;
+    f.queue("a", 1);
+    const QString body = QStringLiteral(R"({"errors":[{"message":"Nilai tidak sah"}]})");
+    f.writer.fail("a", HttpException(422, "Server menolak POST /items/Customers (HTTP 422).",
+                                      body));
+
+    f.pusher.drain();
+
+    EXPECT_EQ(f.entry("a").lastError,
+              "Server menolak POST /items/Customers (HTTP 422).\nDirectus response: " + body);
+}
+
+TEST(OutboxPusherTest, AFailingDeadCallbackDoesNotStopTheDrain)
+{
+    auto db = std::make_unique<SyncDatabase>(
+        std::make_unique<DatabaseConnection>(QStringLiteral(":memory:")));
+    ScopedFixedClock clock(Now);
+    SyncStore store(*db);
+    FakeWriter writer;
+    OutboxPusher pusher(store, writer.fn(), [](const SyncOutboxData &, const QString &) {
+        throw std::runtime_error("tidak bisa");
+    });
+    store.enqueue("a", "Customers", "create", "a", "{}", std::nullopt, 1);
+    store.enqueue("b", "Customers", "create", "b", "{}", std::nullopt, 2);
+    writer.fail("a", HttpException(403, "Dilarang"));
+
+    EXPECT_EQ(pusher.pushNow().get(), (PushCounts{1, 0}));
+    EXPECT_EQ(writer.calls, (QStringList{"a", "b"}));
+}
+
+TEST(OutboxPusherTest, TheEntryBranchIsAddedToABranchScopedPayload)
+{
+    Fixture f;
+    f.queue("o1", 1, R"({"number":"INV-1"})", "Orders", QStringLiteral("br-1"));
+    f.queue("c1", 2, R"({"name":"Ani"})", "Customers", QStringLiteral("br-1"));
+
+    f.pusher.drain();
+
+    ASSERT_EQ(f.writer.payloads.size(), 2);
+    EXPECT_EQ(f.writer.payloads[0], Json({{"number", "INV-1"}, {"branch", "br-1"}}));
+    EXPECT_EQ(f.writer.payloads[1], Json({{"name", "Ani"}}));
+}
+
+TEST(OutboxPusherTest, PushNowRunsDrainAndRecoveryOnTheQueueAndSharesARunningCall)
+{
+    auto db = std::make_unique<SyncDatabase>(
+        std::make_unique<DatabaseConnection>(QStringLiteral(":memory:")));
+    ScopedFixedClock clock(Now);
+    SyncStore store(*db);
+    FakeWriter writer;
+    QStringList log;
+    std::function<void()> started;
+    int launches = 0;
+    OutboxPusher pusher(
+        store, writer.fn(), {},
+        [&](const std::function<void()> &job) {
+            log << "job";
+            job();
+        },
+        [&] { log << "loyalty"; }, [&](std::function<void()> body) {
+            ++launches;
+            started = body;
+        });
+    store.enqueue("a", "Customers", "create", "a", "{}", std::nullopt, 1);
+    store.markRetry("a", 5, "x", Now + 500);
+    writer.onCall = [&] { log << "write"; };
+
+    std::shared_future<PushCounts> first = pusher.pushNow();
+    std::shared_future<PushCounts> second = pusher.pushNow();
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(log.isEmpty());
+    EXPECT_EQ(launches, 1);
+    EXPECT_EQ(second.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+
+    std::exchange(started, {})();
+    EXPECT_EQ(first.get(), (PushCounts{0, 0}));
+    EXPECT_EQ(second.get(), (PushCounts{0, 0}));
+    EXPECT_EQ(log, (QStringList{"job", "write", "job", "loyalty"}));
+
+    // Once finished, the next call starts a new push-now.
+    std::shared_future<PushCounts> third = pusher.pushNow();
+    EXPECT_EQ(launches, 2);
+    EXPECT_EQ(third.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    std::exchange(started, {})();
+    EXPECT_EQ(third.get(), (PushCounts{0, 0}));
+}
+
+TEST(OutboxPusherTest, AFailedPushNowIsForgottenAndPassesItsFailureOn)
+{
+    Fixture f;
+    OutboxPusher pusher(f.store, f.writer.fn(), {}, {},
+                        [] { throw std::runtime_error("pemulihan gagal"); });
+
+    EXPECT_THROW((void)pusher.pushNow().get(), std::runtime_error);
+    EXPECT_THROW((void)pusher.pushNow().get(), std::runtime_error);
+}
+
+TEST(OutboxPusherTest, TheBackOffIsAPowerOfTwoClampedToAnHour)
+{
+    ScopedFixedClock clock(Now);
+    const QList<std::pair<qint64, qint64>> cases = {
+        {-3, 1}, {0, 1}, {1, 2}, {7, 128}, {11, 2048}, {12, 3600}, {40, 3600}};
+    for (const auto &[n, wait] : cases)
+        EXPECT_EQ(OutboxPusher::nextAttemptAfter(n), Now + wait) << n;
+}
+
+} // namespace
