@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <stdexcept>
 
@@ -141,19 +142,19 @@ void ProviderContainer::changed(const ProviderBase &provider)
     auto it = m_entries.find(&provider);
     if (it == m_entries.end() || !it->second->built)
         return;
-    const std::any value = it->second->value;
+    notifyListeners(provider, it->second->value);
+    propagateFrom(provider);
+}
+
+void ProviderContainer::notifyListeners(const ProviderBase &provider, const std::any &value)
+{
     std::vector<std::function<void(const std::any &)>> toCall;
     for (const auto &[id, listener] : m_listeners) {
         if (listener.first == &provider)
             toCall.push_back(listener.second);
     }
-    std::vector<const ProviderBase *> dirty;
-    const std::set<const ProviderBase *> dependents = it->second->dependents;
-    for (const ProviderBase *dependent : dependents)
-        markDirty(*dependent, dirty);
     for (const auto &fn : toCall)
         fn(value);
-    flush(dirty);
 }
 
 void ProviderContainer::markDirty(const ProviderBase &provider,
@@ -170,39 +171,80 @@ void ProviderContainer::markDirty(const ProviderBase &provider,
         markDirty(*dependent, dirty);
 }
 
-void ProviderContainer::flush(std::vector<const ProviderBase *> &dirty)
+void ProviderContainer::propagateFrom(const ProviderBase &source)
 {
-    for (const ProviderBase *provider : dirty) {
+    auto sourceIt = m_entries.find(&source);
+    if (sourceIt == m_entries.end())
+        return;
+    // Every entry downstream of the source, dependencies before dependents, so each is rebuilt
+    // once, from inputs that are already current.
+    std::vector<const ProviderBase *> order;
+    std::set<const ProviderBase *> seen;
+    std::function<void(const ProviderBase *)> visit = [&](const ProviderBase *provider) {
+        if (!seen.insert(provider).second)
+            return;
         auto it = m_entries.find(provider);
-        if (it == m_entries.end() || !isListened(*it->second))
+        if (it == m_entries.end())
+            return;
+        const std::set<const ProviderBase *> dependents = it->second->dependents;
+        for (const ProviderBase *dependent : dependents)
+            visit(dependent);
+        order.push_back(provider);
+    };
+    const std::set<const ProviderBase *> direct = sourceIt->second->dependents;
+    for (const ProviderBase *dependent : direct)
+        visit(dependent);
+    std::reverse(order.begin(), order.end());
+
+    std::set<const ProviderBase *> changedSet{&source};
+    for (const ProviderBase *provider : order) {
+        auto it = m_entries.find(provider);
+        if (it == m_entries.end() || !it->second->built)
             continue;
         Entry &entry = *it->second;
-        if (!entry.built) {
-            try {
-                build(entry);
-            } catch (...) {
-                continue; // the next read reports the failure
-            }
-        }
-        if (entry.previous.has_value() && provider->sameValue(entry.previous, entry.value))
+        const bool inputChanged = std::any_of(
+            entry.dependencies.begin(), entry.dependencies.end(),
+            [&changedSet](const ProviderBase *dependency) { return changedSet.contains(dependency); });
+        if (!inputChanged)
             continue;
-        std::vector<std::function<void(const std::any &)>> toCall;
-        for (const auto &[id, listener] : m_listeners) {
-            if (listener.first == provider)
-                toCall.push_back(listener.second);
+        changedSet.insert(provider);
+        const bool needed = isListened(entry) || !entry.dependents.empty();
+        teardown(entry);
+        if (!needed)
+            continue; // rebuilt at its next read
+        try {
+            build(entry);
+        } catch (...) {
+            continue; // its dependents are rebuilt too, and the next read reports the failure
         }
-        const std::any value = entry.value;
-        for (const auto &fn : toCall)
-            fn(value);
+        // A rebuild that gives the same value stops here: nothing downstream needs to know.
+        if (entry.previous.has_value() && provider->sameValue(entry.previous, entry.value)) {
+            changedSet.erase(provider);
+            continue;
+        }
+        notifyListeners(*provider, entry.value);
     }
     sweepAutoDispose();
 }
 
 void ProviderContainer::invalidate(const ProviderBase &provider)
 {
-    std::vector<const ProviderBase *> dirty;
-    markDirty(provider, dirty);
-    flush(dirty);
+    auto it = m_entries.find(&provider);
+    if (it == m_entries.end() || !it->second->built)
+        return;
+    Entry &entry = *it->second;
+    const bool needed = isListened(entry) || !entry.dependents.empty();
+    teardown(entry);
+    if (needed) {
+        try {
+            build(entry);
+            if (!(entry.previous.has_value() && provider.sameValue(entry.previous, entry.value)))
+                notifyListeners(provider, entry.value);
+        } catch (...) {
+            // The next read reports the failure.
+        }
+    }
+    propagateFrom(provider);
 }
 
 int ProviderContainer::listenAny(const ProviderBase &provider, QObject *context,

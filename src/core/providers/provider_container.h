@@ -214,7 +214,8 @@ private:
     void teardown(Entry &entry);
     void changed(const ProviderBase &provider);
     void markDirty(const ProviderBase &provider, std::vector<const ProviderBase *> &dirty);
-    void flush(std::vector<const ProviderBase *> &dirty);
+    void notifyListeners(const ProviderBase &provider, const std::any &value);
+    void propagateFrom(const ProviderBase &source);
     void sweepAutoDispose();
     void removeEntry(const ProviderBase &provider);
     bool isListened(const Entry &entry) const;

@@ -105,3 +105,50 @@ TEST(ProviderContainerTest, InvalidateRebuildsOnNextRead)
     container.read(doubledProvider);
     EXPECT_EQ(events.count(QStringLiteral("build doubled")), 2);
 }
+
+namespace {
+
+int parityBuilds = 0;
+int sumBuilds = 0;
+
+const Provider<bool> parityProvider(QStringLiteral("parity"), [](ProviderRef &ref) {
+    ++parityBuilds;
+    return ref.watch(counterProvider)->state() % 2 == 0;
+});
+
+// Depends on the counter twice, directly and through the parity: a diamond.
+const Provider<int> sumProvider(QStringLiteral("sum"), [](ProviderRef &ref) {
+    ++sumBuilds;
+    return ref.watch(counterProvider)->state() + (ref.watch(parityProvider) ? 100 : 0);
+});
+
+const Provider<QString> parityTextProvider(QStringLiteral("parityText"), [](ProviderRef &ref) {
+    events << QStringLiteral("build parityText");
+    return ref.watch(parityProvider) ? QStringLiteral("genap") : QStringLiteral("ganjil");
+});
+
+} // namespace
+
+TEST(ProviderContainerTest, AnUnchangedValueStopsAndADiamondRebuildsOnce)
+{
+    events.clear();
+    ProviderContainer container;
+    QStringList texts;
+    container.listen<QString>(parityTextProvider, nullptr, [&texts](const QString &t) { texts << t; });
+    QList<int> sums;
+    container.listen<int>(sumProvider, nullptr, [&sums](const int &v) { sums << v; });
+    parityBuilds = sumBuilds = 0;
+    events.clear();
+
+    container.read(counterProvider)->set(2); // parity stays "even"
+    EXPECT_TRUE(texts.isEmpty());
+    EXPECT_TRUE(events.isEmpty());
+    EXPECT_EQ(sums, QList<int>{102});
+    EXPECT_EQ(sumBuilds, 1);
+
+    container.read(counterProvider)->set(3);
+    EXPECT_EQ(texts, QStringList{QStringLiteral("ganjil")});
+    EXPECT_EQ(sums, (QList<int>{102, 3}));
+    EXPECT_EQ(sumBuilds, 2);
+    EXPECT_EQ(parityBuilds, 2);
+}
