@@ -1,11 +1,15 @@
 #include "app/router/route_page_registry.h"
 
 #include "app/splash_page.h"
+#include "features/auth/presentation/login_page.h"
 
 void registerAppPages(RoutePageRegistry &registry)
 {
     registry.add(QStringLiteral("/"),
                  [](const RoutePageContext &, QWidget *parent) { return new SplashPage(parent); });
+    registry.add(QStringLiteral("/loginPage"), [](const RoutePageContext &c, QWidget *p) {
+        return new LoginPage(c.container, p);
+    });
     // The pages of the other routes, and the navigation shell (RoutePageRegistry::setShell),
     // register here as they are built.
 }

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <exception>
+#include <functional>
+
+class BdButton;
+class BdTextField;
+class ProviderContainer;
+class QToolButton;
+class QVBoxLayout;
+struct AuthSessionState;
+
+// The signed-out user's screen: e-mail sign-in, demo, password reset and the support chat. It
+// never navigates after a sign-in; the router follows the session.
+class LoginPage final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(LoginPage)
+
+public:
+    // Opens a link; false when nothing could open it.
+    using UrlLauncher = std::function<bool(const QString &url)>;
+
+    static constexpr int columnMaxWidth = 420;
+
+    explicit LoginPage(ProviderContainer &container, QWidget *parent = nullptr);
+
+    void setUrlLauncher(UrlLauncher launcher);
+
+    [[nodiscard]] BdTextField *emailField() const { return m_email; }
+    [[nodiscard]] BdTextField *passwordField() const { return m_password; }
+    [[nodiscard]] BdButton *signInButton() const { return m_signIn; }
+    [[nodiscard]] BdButton *demoButton() const { return m_demo; }
+    [[nodiscard]] BdButton *forgotButton() const { return m_forgot; }
+    [[nodiscard]] QToolButton *chatButton() const { return m_chat; }
+    [[nodiscard]] QString supportChatUrl() const;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    [[nodiscard]] QString text(const char *indonesian) const;
+    void signIn();
+    void forgotPassword();
+    void openChat();
+    void toggleObscure();
+    void sessionChanged(const AuthSessionState &state);
+
+    ProviderContainer &m_container;
+    QString m_language;
+    UrlLauncher m_launcher;
+    QVBoxLayout *m_outer = nullptr;
+    BdTextField *m_email = nullptr;
+    BdTextField *m_password = nullptr;
+    QToolButton *m_eye = nullptr;
+    BdButton *m_forgot = nullptr;
+    BdButton *m_demo = nullptr;
+    BdButton *m_signIn = nullptr;
+    QToolButton *m_chat = nullptr;
+    std::exception_ptr m_shownError;
+    bool m_obscure = true;
+    bool m_busy = false;
+};

@@ -1,0 +1,269 @@
+#include "features/auth/presentation/login_page.h"
+
+#include "core/providers/auth_controller.h"
+#include "core/providers/demo_mode_controller.h"
+#include "core/providers/session_providers.h"
+#include "core/storage/memory_preferences.h"
+#include "core/storage/memory_secure_storage.h"
+#include "core/storage/session_cache.h"
+#include "core/storage/token_store.h"
+#include "core/storage/write_queue.h"
+#include "core/utils/app_exception.h"
+#include "core/widgets/bd_button.h"
+#include "core/widgets/bd_snackbar.h"
+#include "core/widgets/bd_text_field.h"
+#include "data/remote/auth_repository.h"
+#include "data/remote/directus_auth_api.h"
+#include "data/remote/directus_client.h"
+#include "features/auth/presentation/forgot_password_dialog.h"
+#include "features/settings/application/locale_controller.h"
+#include "support/fake_http_transport.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QThreadPool>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+
+namespace {
+
+[[noreturn]] HttpResponse offline()
+{
+    throw HttpException(HttpFailureKind::ConnectionError, QStringLiteral("Tidak ada koneksi."));
+}
+
+// A signed-out device over a scripted server, with the sign-in page on screen.
+struct LoginFixture
+{
+    explicit LoginFixture(const char *language = "id")
+    {
+        transport.setHandler([this](const HttpRequest &request) -> HttpResponse {
+            if (request.path == QStringLiteral("/auth/login")) {
+                if (!credentialsAccepted)
+                    return jsonResponse(401, Json{{"errors", Json::array()}});
+                return jsonResponse(200, Json{{"data",
+                                               {{"access_token", "access"},
+                                                {"refresh_token", "refresh"},
+                                                {"expires", 900000}}}});
+            }
+            if (request.path == QStringLiteral("/auth/password/request")) {
+                if (!online)
+                    offline();
+                return rawResponse(204, {});
+            }
+            DirectusUser user;
+            user.id = QStringLiteral("u1");
+            user.email = QStringLiteral("kasir@toko.id");
+            return jsonResponse(200, Json{{"data", user.toJson()}});
+        });
+        auto locale = std::make_shared<LocaleController>(prefs);
+        locale->setLocale(QString::fromLatin1(language));
+        container.overrideWithValue(localeControllerProvider, locale);
+        container.overrideWith<std::shared_ptr<AuthSessionNotifier>>(
+            authControllerProvider, [this](ProviderRef &) {
+                return std::make_shared<AuthController>(repository, demo, AuthControllerHooks{},
+                                                        &pool);
+            });
+        page = std::make_unique<LoginPage>(container);
+        page->resize(1280, 800);
+        page->show();
+        settle();
+    }
+
+    ~LoginFixture()
+    {
+        page.reset();
+        pool.waitForDone();
+    }
+
+    void settle()
+    {
+        for (int round = 0; round < 4; ++round) {
+            pool.waitForDone();
+            QApplication::processEvents();
+        }
+    }
+
+    void fill(const QString &email, const QString &password)
+    {
+        page->emailField()->setText(email);
+        page->passwordField()->setText(password);
+    }
+
+    [[nodiscard]] QString snackbarText() const
+    {
+        const BdSnackbar *bar = BdSnackbar::shownOn(page.get());
+        return bar ? bar->message() : QString();
+    }
+
+    [[nodiscard]] ForgotPasswordDialog *openForgot()
+    {
+        page->forgotButton()->click();
+        return page->findChild<ForgotPasswordDialog *>();
+    }
+
+    QThreadPool pool;
+    MemorySecureStorage storage;
+    WriteQueue queue;
+    std::shared_ptr<TokenStore> tokens = std::make_shared<TokenStore>(storage, queue);
+    std::shared_ptr<MemoryPreferences> prefs = std::make_shared<MemoryPreferences>();
+    std::shared_ptr<SessionCache> cache = std::make_shared<SessionCache>(*prefs);
+    FakeHttpTransport transport;
+    DirectusClient client{transport, *tokens};
+    std::shared_ptr<DirectusAuthApi> api = std::make_shared<DirectusAuthApi>(client);
+    std::shared_ptr<AuthRepository> repository =
+        std::make_shared<AuthRepository>(api, tokens, cache);
+    std::shared_ptr<DemoModeController> demo = std::make_shared<DemoModeController>(prefs);
+    std::atomic<bool> online = true;
+    std::atomic<bool> credentialsAccepted = true;
+    ProviderContainer container;
+    std::unique_ptr<LoginPage> page;
+};
+
+} // namespace
+
+TEST(LoginPageTest, InvalidFormShowsTheFieldMessagesAndSendsNothing)
+{
+    struct Case
+    {
+        QString email;
+        QString password;
+        QString emailError;
+        QString passwordError;
+    };
+    const QList<Case> cases = {
+        {{}, QStringLiteral("rahasia"), QStringLiteral("Email wajib diisi"), {}},
+        {QStringLiteral("ab"), QStringLiteral("rahasia"),
+         QStringLiteral("Format email tidak valid"), {}},
+        {QStringLiteral("kasir@toko.id"), QStringLiteral("12345"), {},
+         QStringLiteral("Kata sandi minimal 6 karakter")},
+    };
+    for (const Case &c : cases) {
+        LoginFixture device;
+        device.fill(c.email, c.password);
+        device.page->signInButton()->click();
+        device.settle();
+        EXPECT_EQ(device.page->emailField()->errorText(), c.emailError) << c.email.toStdString();
+        EXPECT_EQ(device.page->passwordField()->errorText(), c.passwordError);
+        EXPECT_TRUE(device.transport.requests().isEmpty());
+    }
+}
+
+TEST(LoginPageTest, ValidFormSignsInWithTheTrimmedEmailAndTheExactPassword)
+{
+    LoginFixture device;
+    device.fill(QStringLiteral("  kasir@toko.id "), QStringLiteral(" rahasia "));
+    device.page->signInButton()->click();
+    // The controller works off the GUI thread; the page shows the run at once.
+    EXPECT_TRUE(device.page->signInButton()->isLoading());
+    EXPECT_FALSE(device.page->forgotButton()->isEnabled());
+    EXPECT_FALSE(device.page->demoButton()->isEnabled());
+    device.settle();
+
+    const QList<HttpRequest> logins = device.transport.requestsTo(QStringLiteral("/auth/login"));
+    ASSERT_EQ(logins.size(), 1);
+    const Json body = requestJson(logins.first());
+    EXPECT_EQ(body.at("email").get<std::string>(), "kasir@toko.id");
+    EXPECT_EQ(body.at("password").get<std::string>(), " rahasia ");
+    EXPECT_FALSE(device.page->signInButton()->isLoading());
+    EXPECT_TRUE(device.page->forgotButton()->isEnabled());
+    EXPECT_TRUE(device.snackbarText().isEmpty());
+}
+
+TEST(LoginPageTest, FailedSignInShowsOneTextAndKeepsTheFields)
+{
+    LoginFixture device;
+    device.credentialsAccepted = false;
+    device.fill(QStringLiteral("kasir@toko.id"), QStringLiteral("salah123"));
+    device.page->signInButton()->click();
+    device.settle();
+    EXPECT_EQ(device.snackbarText(),
+              QStringLiteral("Login gagal. Periksa email & kata sandi Anda."));
+    EXPECT_EQ(device.page->emailField()->text(), QStringLiteral("kasir@toko.id"));
+    EXPECT_EQ(device.page->passwordField()->text(), QStringLiteral("salah123"));
+}
+
+TEST(LoginPageTest, ForgotPasswordSendsTheResetForTheTypedEmailAndConfirms)
+{
+    LoginFixture device;
+    device.page->emailField()->setText(QStringLiteral("  pemilik@toko.id "));
+    ForgotPasswordDialog *dialog = device.openForgot();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->emailField()->text(), QStringLiteral("pemilik@toko.id"));
+
+    dialog->sendButton()->click();
+    EXPECT_TRUE(dialog->sendButton()->isLoading());
+    EXPECT_FALSE(dialog->cancelButton()->isEnabled());
+    device.settle();
+
+    const QList<HttpRequest> resets =
+        device.transport.requestsTo(QStringLiteral("/auth/password/request"));
+    ASSERT_EQ(resets.size(), 1);
+    EXPECT_EQ(requestJson(resets.first()).at("email").get<std::string>(), "pemilik@toko.id");
+    device.settle(); // the closed dialog is deleted
+    EXPECT_EQ(device.page->findChild<ForgotPasswordDialog *>(), nullptr);
+    bool confirmed = false;
+    for (const QDialog *open : device.page->findChildren<QDialog *>())
+        confirmed = confirmed || open->windowTitle() == QStringLiteral("Periksa email Anda");
+    EXPECT_TRUE(confirmed);
+}
+
+TEST(LoginPageTest, ForgotPasswordKeepsTheDialogOpenWhenOfflineOrInvalid)
+{
+    LoginFixture device;
+    device.online = false;
+    ForgotPasswordDialog *dialog = device.openForgot();
+    ASSERT_NE(dialog, nullptr);
+
+    dialog->sendButton()->click(); // empty address: nothing is sent
+    device.settle();
+    EXPECT_EQ(dialog->emailField()->errorText(), QStringLiteral("Email wajib diisi"));
+    EXPECT_TRUE(device.transport.requests().isEmpty());
+
+    dialog->emailField()->setText(QStringLiteral("pemilik@toko.id"));
+    dialog->sendButton()->click();
+    device.settle();
+    ASSERT_EQ(device.page->findChild<ForgotPasswordDialog *>(), dialog);
+    EXPECT_EQ(dialog->errorText(),
+              QStringLiteral("Permintaan belum dapat dikirim. Periksa koneksi lalu coba lagi."));
+    EXPECT_TRUE(dialog->sendButton()->isEnabled());
+    EXPECT_TRUE(dialog->cancelButton()->isEnabled());
+
+    dialog->cancelButton()->click();
+    device.settle();
+    EXPECT_EQ(device.page->findChild<ForgotPasswordDialog *>(), nullptr);
+}
+
+TEST(LoginPageTest, EnglishTextsWhenTheLanguageIsEnglish)
+{
+    LoginFixture device("en");
+    EXPECT_EQ(device.page->signInButton()->label(), QStringLiteral("Sign In"));
+    EXPECT_EQ(device.page->demoButton()->label(), QStringLiteral("Try Demo Account"));
+    EXPECT_EQ(device.page->forgotButton()->label(), QStringLiteral("Forgot password?"));
+    EXPECT_EQ(device.page->chatButton()->toolTip(), QStringLiteral("Contact Us via WhatsApp"));
+    bool welcome = false;
+    for (const QLabel *label : device.page->findChildren<QLabel *>())
+        welcome = welcome || label->text() == QStringLiteral("Welcome");
+    EXPECT_TRUE(welcome);
+
+    device.page->signInButton()->click();
+    EXPECT_EQ(device.page->emailField()->errorText(), QStringLiteral("Email is required"));
+    EXPECT_EQ(device.page->passwordField()->errorText(), QStringLiteral("Password must be at least 6 characters"));
+}
+
+TEST(LoginPageTest, ChatLinkCarriesTheGreetingAndAFailedOpenSaysSo)
+{
+    LoginFixture device;
+    QString opened;
+    device.page->setUrlLauncher([&opened](const QString &url) {
+        opened = url;
+        return false;
+    });
+    device.page->chatButton()->click();
+    EXPECT_TRUE(opened.contains(QStringLiteral("text=Halo%20Brindo")));
+    EXPECT_EQ(device.snackbarText(), QStringLiteral("Tidak dapat membuka WhatsApp."));
+}
