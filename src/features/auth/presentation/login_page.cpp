@@ -144,8 +144,14 @@ LoginPage::LoginPage(ProviderContainer &container, QWidget *parent)
 
     auto *content = new QWidget;
     m_outer = new QVBoxLayout(content);
+    // The column takes the width offered, up to its maximum, centred between equal stretches.
+    column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto *centred = new QHBoxLayout;
+    centred->addStretch(1);
+    centred->addWidget(column, 100);
+    centred->addStretch(1);
     m_outer->addStretch(1);
-    m_outer->addWidget(column, 0, Qt::AlignHCenter);
+    m_outer->addLayout(centred);
     m_outer->addStretch(2);
     auto *scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
