@@ -11,6 +11,7 @@
 #include "core/widgets/bd_snackbar.h"
 #include "core/widgets/bd_text_field.h"
 #include "core/widgets/bd_wordmark.h"
+#include "features/auth/presentation/demo_package_dialog.h"
 #include "features/auth/presentation/forgot_password_dialog.h"
 #include "features/auth/presentation/login_icons.h"
 #include "features/settings/application/locale_controller.h"
@@ -206,6 +207,7 @@ void LoginPage::sessionChanged(const AuthSessionState &state)
     m_busy = state.loading;
     m_signIn->setLoading(m_busy);
     m_signIn->setOnPressed([this] { signIn(); });
+    m_demo->setOnPressed(m_busy ? BdButton::Handler() : BdButton::Handler([this] { tryDemo(); }));
     m_forgot->setOnPressed(m_busy ? BdButton::Handler()
                                   : BdButton::Handler([this] { forgotPassword(); }));
     if (!state.error || state.loading) {
@@ -233,6 +235,19 @@ void LoginPage::signIn()
         focused->clearFocus();
     if (const std::shared_ptr<AuthController> controller = authController(m_container))
         (void)controller->login(m_email->text().trimmed(), m_password->text());
+}
+
+void LoginPage::tryDemo()
+{
+    auto *dialog = new DemoPackageDialog(this, m_language);
+    QPointer<LoginPage> self(this);
+    connect(dialog, &QDialog::finished, this, [self, dialog](int result) {
+        if (!self || result != QDialog::Accepted || !dialog->chosen())
+            return;
+        if (const std::shared_ptr<AuthController> controller = authController(self->m_container))
+            (void)controller->loginDemo(*dialog->chosen());
+    });
+    dialog->open();
 }
 
 void LoginPage::forgotPassword()

@@ -44,6 +44,7 @@ protected:
 private:
     [[nodiscard]] QString text(const char *indonesian) const;
     void signIn();
+    void tryDemo();
     void forgotPassword();
     void openChat();
     void toggleObscure();

@@ -15,12 +15,14 @@
 #include "data/remote/auth_repository.h"
 #include "data/remote/directus_auth_api.h"
 #include "data/remote/directus_client.h"
+#include "features/auth/presentation/demo_package_dialog.h"
 #include "features/auth/presentation/forgot_password_dialog.h"
 #include "features/settings/application/locale_controller.h"
 #include "support/fake_http_transport.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QThreadPool>
 #include <QToolButton>
 
@@ -62,10 +64,14 @@ struct LoginFixture
         });
         auto locale = std::make_shared<LocaleController>(prefs);
         locale->setLocale(QString::fromLatin1(language));
+        hooks.demoAccount = [](DemoPackage package) {
+            return std::make_pair(demoPackageName(package) + QStringLiteral("@demo.id"),
+                                  QStringLiteral("demo-pass"));
+        };
         container.overrideWithValue(localeControllerProvider, locale);
         container.overrideWith<std::shared_ptr<AuthSessionNotifier>>(
             authControllerProvider, [this](ProviderRef &) {
-                return std::make_shared<AuthController>(repository, demo, AuthControllerHooks{},
+                return std::make_shared<AuthController>(repository, demo, hooks,
                                                         &pool);
             });
         page = std::make_unique<LoginPage>(container);
@@ -118,6 +124,7 @@ struct LoginFixture
     std::shared_ptr<AuthRepository> repository =
         std::make_shared<AuthRepository>(api, tokens, cache);
     std::shared_ptr<DemoModeController> demo = std::make_shared<DemoModeController>(prefs);
+    AuthControllerHooks hooks;
     std::atomic<bool> online = true;
     std::atomic<bool> credentialsAccepted = true;
     ProviderContainer container;
@@ -266,4 +273,31 @@ TEST(LoginPageTest, ChatLinkCarriesTheGreetingAndAFailedOpenSaysSo)
     device.page->chatButton()->click();
     EXPECT_TRUE(opened.contains(QStringLiteral("text=Halo%20Brindo")));
     EXPECT_EQ(device.snackbarText(), QStringLiteral("Tidak dapat membuka WhatsApp."));
+}
+
+TEST(LoginPageTest, DemoStartsOnlyForAChosenPackageAndAFailureShowsTheDemoText)
+{
+    LoginFixture device;
+    device.credentialsAccepted = false;
+    device.page->demoButton()->click();
+    DemoPackageDialog *dialog = device.page->findChild<DemoPackageDialog *>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->reject();
+    device.settle();
+    EXPECT_TRUE(device.transport.requests().isEmpty());
+
+    device.page->demoButton()->click();
+    dialog = device.page->findChild<DemoPackageDialog *>();
+    ASSERT_NE(dialog, nullptr);
+    QPushButton *lite = dialog->findChild<QPushButton *>(QStringLiteral("demo_package_lite"));
+    ASSERT_NE(lite, nullptr);
+    lite->click();
+    device.settle();
+
+    const QList<HttpRequest> logins = device.transport.requestsTo(QStringLiteral("/auth/login"));
+    ASSERT_EQ(logins.size(), 1);
+    EXPECT_EQ(requestJson(logins.first()).at("email").get<std::string>(), "lite@demo.id");
+    EXPECT_TRUE(device.snackbarText().startsWith(
+        QStringLiteral("Gagal memulai Demo Lite. Periksa koneksi lalu coba lagi. (kode: ")))
+        << device.snackbarText().toStdString();
 }
