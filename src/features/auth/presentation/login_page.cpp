@@ -11,6 +11,7 @@
 #include "core/widgets/bd_snackbar.h"
 #include "core/widgets/bd_text_field.h"
 #include "core/widgets/bd_wordmark.h"
+#include "data/remote/build_settings.h"
 #include "features/auth/presentation/demo_package_dialog.h"
 #include "features/auth/presentation/forgot_password_dialog.h"
 #include "features/auth/presentation/login_icons.h"
@@ -28,7 +29,8 @@
 
 namespace {
 
-const QString supportNumber = QStringLiteral("6281100000000");
+// A setting of the build; an empty one opens the chat without a preset number.
+const QString supportNumber = QString::fromLatin1(BuildSettings::SupportChatNumber);
 const QString chatHost = QStringLiteral("https://wa.me/");
 
 // The confirmation after a sent reset request; it never says whether the address exists.
