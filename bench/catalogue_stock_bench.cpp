@@ -28,8 +28,7 @@ class BenchDatabase final : public DatabaseContext
 public:
     explicit BenchDatabase(const QString &path)
         : m_connection(path)
-    {
-    }
+    {}
 
     DatabaseConnection &connection() override { return m_connection; }
     std::optional<QString> resolveStockBranch() const override { return m_branch; }
@@ -97,8 +96,7 @@ void generateShop(DatabaseConnection &db)
                         .bind(4, QStringLiteral("%1 v%2").arg(name).arg(v))
                         .bind(5, double(1000 + pick(50000)))
                         .bind(6, raw ? 0 : 2000 + pick(90000))
-                        .bind(7,
-                              QStringLiteral("899%1").arg(items.size(), 8, 10, QLatin1Char('0')))
+                        .bind(7, QStringLiteral("899%1").arg(items.size(), 8, 10, QLatin1Char('0')))
                         .bind(8, raw ? QStringLiteral("raw_material") : QStringLiteral("sellable"))
                         .bind(9, raw || pick(10) != 0);
                     item.exec();
@@ -219,8 +217,7 @@ void BM_MovementsByNote(benchmark::State &state)
 {
     const StockDao dao(shop());
     for (auto _ : state)
-        benchmark::DoNotOptimize(
-            dao.movementsByNote(QStringLiteral("Penjualan SO-2506170123456")));
+        benchmark::DoNotOptimize(dao.movementsByNote(QStringLiteral("Penjualan SO-2506170123456")));
 }
 
 } // namespace

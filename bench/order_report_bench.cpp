@@ -38,8 +38,7 @@ class BenchDatabase final : public DatabaseContext
 public:
     explicit BenchDatabase(const QString &path)
         : m_connection(path)
-    {
-    }
+    {}
 
     DatabaseConnection &connection() override { return m_connection; }
     std::optional<QString> resolveStockBranch() const override { return std::nullopt; }
@@ -122,7 +121,7 @@ void generate(DatabaseConnection &db, qint64 historyDays)
             }
             const QString id = IdGen::v4();
             const unsigned roll = random() % 100;
-            const QString status = roll < 92 ? QString(DocStatus::Completed)
+            const QString status = roll < 92   ? QString(DocStatus::Completed)
                                    : roll < 97 ? QString(DocStatus::Void)
                                                : QString(DocStatus::Saved);
             const bool held = status == DocStatus::Saved;
@@ -135,8 +134,8 @@ void generate(DatabaseConnection &db, qint64 historyDays)
                 const qint64 cost = price * 6 / 10;
                 subtotal += price * qty;
                 line.reset();
-                line.bindAll({IdGen::v4(), id, products.at(product), items.at(product), cost,
-                              price, qty, cost * qty, price * qty});
+                line.bindAll({IdGen::v4(), id, products.at(product), items.at(product), cost, price,
+                              qty, cost * qty, price * qty});
                 line.exec();
             }
             const qint64 discount = random() % 10 == 0 ? subtotal / 10 : 0;
@@ -144,9 +143,8 @@ void generate(DatabaseConnection &db, qint64 historyDays)
             order.reset();
             const QString number = QStringLiteral("SO-") + datePart
                                    + QStringLiteral("%1").arg(++sequence, 3, 10, QLatin1Char('0'));
-            const SqlValue customer = random() % 10 < 4
-                                          ? SqlValue()
-                                          : SqlValue(customers.at(int(random() % kCustomers)));
+            const SqlValue customer =
+                random() % 10 < 4 ? SqlValue() : SqlValue(customers.at(int(random() % kCustomers)));
             order.bindAll({id, number, customer, subtotal, discount, total,
                            held ? SqlValue() : SqlValue(pick(random, methods)),
                            held ? SqlValue() : SqlValue(total), status, createdAt,
@@ -167,8 +165,8 @@ struct Fixture
 
 OrderListFilter completedLastDays(int days)
 {
-    return OrderListFilter{.from = kNow - days * kDay, .to = kNow,
-                           .statuses = {QString(DocStatus::Completed)}};
+    return OrderListFilter{
+        .from = kNow - days * kDay, .to = kNow, .statuses = {QString(DocStatus::Completed)}};
 }
 
 void registerBenchmarks(Fixture &fixture)
@@ -183,18 +181,20 @@ void registerBenchmarks(Fixture &fixture)
         for (auto _ : state)
             benchmark::DoNotOptimize(dao.orderList(filter, OrderSort::NewestFirst, 50, 0));
     })->Unit(ms);
-    benchmark::RegisterBenchmark("OrderList/FirstPage/Year/AllStatuses/Branch/TotalDesc",
-                                 [&db](benchmark::State &state) {
-        const OrderQueryDao dao(db);
-        OrderListFilter filter = completedLastDays(365);
-        filter.statuses << QString(DocStatus::Saved) << QString(DocStatus::Void);
-        for (auto _ : state) {
-            benchmark::DoNotOptimize(dao.orderList(filter, OrderSort::TotalDesc, 50, 0,
-                                                   QStringLiteral("branch-2")));
-        }
-    })->Unit(ms);
-    benchmark::RegisterBenchmark("OrderList/FirstPage/Month/SearchCustomer",
-                                 [&db](benchmark::State &state) {
+    benchmark::RegisterBenchmark(
+        "OrderList/FirstPage/Year/AllStatuses/Branch/TotalDesc",
+        [&db](benchmark::State &state) {
+            const OrderQueryDao dao(db);
+            OrderListFilter filter = completedLastDays(365);
+            filter.statuses << QString(DocStatus::Saved) << QString(DocStatus::Void);
+            for (auto _ : state) {
+                benchmark::DoNotOptimize(
+                    dao.orderList(filter, OrderSort::TotalDesc, 50, 0, QStringLiteral("branch-2")));
+            }
+        })
+        ->Unit(ms);
+    benchmark::RegisterBenchmark("OrderList/FirstPage/Month/SearchCustomer", [&db](benchmark::State
+                                                                                       &state) {
         const OrderQueryDao dao(db);
         OrderListFilter filter = completedLastDays(30);
         filter.search = QStringLiteral("Pelanggan 17");

@@ -71,10 +71,9 @@ void buildFixture()
     QDir(fixtureFolder()).removeRecursively();
     AppDatabase db(fixtureFolder());
     DatabaseConnection &c = db.connection();
-    const QStringList stockIndexes = {QStringLiteral("idx_stocks_order_active"),
-                                      QStringLiteral("idx_stocks_production_active"),
-                                      QStringLiteral("idx_stocks_item_active"),
-                                      QStringLiteral("idx_stocks_item_branch_active")};
+    const QStringList stockIndexes = {
+        QStringLiteral("idx_stocks_order_active"), QStringLiteral("idx_stocks_production_active"),
+        QStringLiteral("idx_stocks_item_active"), QStringLiteral("idx_stocks_item_branch_active")};
     // Indexes are built after the rows: one sort instead of two million random inserts.
     for (const QString &index : stockIndexes)
         c.execute(QStringLiteral("DROP INDEX %1").arg(index));
@@ -122,10 +121,13 @@ QList<AtomicStockMutation> saleOf(qint64 sale)
     QList<AtomicStockMutation> lines;
     for (int line = 0; line < kSaleLines; ++line) {
         const int item = int((sale * kSaleLines + line) * 104729 % kItems);
-        lines << AtomicStockMutation{.item = itemId(item), .qty = -1, .createdAt = 1'700'000'000,
+        lines << AtomicStockMutation{.item = itemId(item),
+                                     .qty = -1,
+                                     .createdAt = 1'700'000'000,
                                      .note = QStringLiteral("Penjualan SO-240101001"),
                                      .orders = QStringLiteral("order-1"),
-                                     .production = std::nullopt, .strict = line % 2 == 0};
+                                     .production = std::nullopt,
+                                     .strict = line % 2 == 0};
     }
     return lines;
 }
@@ -153,7 +155,10 @@ void BM_AtomicSaleInTransaction(benchmark::State &state)
         benchmark::DoNotOptimize(applyAtomicStockMutations(db, saleOf(sale++)));
     c.execute(QStringLiteral("ROLLBACK"));
 }
-BENCHMARK(BM_AtomicSaleInTransaction)->Arg(0)->Arg(1)->ArgName("branch")
+BENCHMARK(BM_AtomicSaleInTransaction)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("branch")
     ->Unit(benchmark::kMicrosecond);
 
 void BM_AtomicSaleCommitted(benchmark::State &state)
@@ -169,8 +174,7 @@ void BM_AtomicSaleCommitted(benchmark::State &state)
     }
     db.connection().execute(QStringLiteral("DELETE FROM stocks WHERE id > ?"), {firstId});
 }
-BENCHMARK(BM_AtomicSaleCommitted)->Arg(0)->Arg(1)->ArgName("branch")
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AtomicSaleCommitted)->Arg(0)->Arg(1)->ArgName("branch")->Unit(benchmark::kMicrosecond);
 
 // The same reads and rows with SQLite's C API alone: statements prepared once, no checks.
 class BareLedger final
@@ -214,9 +218,8 @@ public:
             sqlite3_reset(m_balance);
             sqlite3_bind_text(m_balance, 1, items[i].constData(), int(items[i].size()),
                               SQLITE_STATIC);
-            balances[i] = sqlite3_step(m_balance) == SQLITE_ROW
-                              ? sqlite3_column_int64(m_balance, 0)
-                              : 0;
+            balances[i] =
+                sqlite3_step(m_balance) == SQLITE_ROW ? sqlite3_column_int64(m_balance, 0) : 0;
         }
         const QByteArray note = lines[0].note->toUtf8();
         const QByteArray order = lines[0].orders->toUtf8();
@@ -271,7 +274,10 @@ void BM_BareSaleInTransaction(benchmark::State &state)
         ledger.sale(sale++);
     ledger.exec("ROLLBACK");
 }
-BENCHMARK(BM_BareSaleInTransaction)->Arg(0)->Arg(1)->ArgName("branch")
+BENCHMARK(BM_BareSaleInTransaction)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("branch")
     ->Unit(benchmark::kMicrosecond);
 
 void BM_BareSaleCommitted(benchmark::State &state)
@@ -286,8 +292,7 @@ void BM_BareSaleCommitted(benchmark::State &state)
     }
     ledger.deleteAfter(firstId);
 }
-BENCHMARK(BM_BareSaleCommitted)->Arg(0)->Arg(1)->ArgName("branch")
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareSaleCommitted)->Arg(0)->Arg(1)->ArgName("branch")->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

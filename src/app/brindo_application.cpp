@@ -4,8 +4,7 @@
 
 BrindoApplication::BrindoApplication(int &argc, char **argv)
     : QApplication(argc, argv)
-{
-}
+{}
 
 bool BrindoApplication::notify(QObject *receiver, QEvent *event)
 {

@@ -57,8 +57,7 @@ BrindoBootstrap::BrindoBootstrap(QWidget *parent)
         &loadDevicePreferences, &earlierInstallationFound,
         std::make_shared<DeferredFirebaseAnalyticsService>(initializePlatformAnalytics()), {},
         parent)
-{
-}
+{}
 
 BrindoBootstrap::BrindoBootstrap(PreferencesLoader load, EarlierInstallLookup findEarlierInstall,
                                  std::shared_ptr<AnalyticsService> analytics, ContainerSetup setup,

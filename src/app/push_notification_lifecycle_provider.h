@@ -8,5 +8,4 @@ class PushNotificationLifecycle;
 
 // The push lifecycle, routing opened notifications through the router; the root application
 // keeps it for the whole run.
-extern const Provider<std::shared_ptr<PushNotificationLifecycle>>
-    pushNotificationLifecycleProvider;
+extern const Provider<std::shared_ptr<PushNotificationLifecycle>> pushNotificationLifecycleProvider;

@@ -30,8 +30,7 @@ struct Device
 {
     explicit Device(const QString &url)
         : transport(url)
-    {
-    }
+    {}
 
     std::shared_ptr<AuthController> start()
     {
@@ -101,8 +100,7 @@ TEST(AuthSessionPeerTest, SignsInAndRestoresTheSessionWithAndWithoutTheCachedUse
     {
         const std::shared_ptr<AuthController> controller = device.start();
         EXPECT_FALSE(controller->state().user);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return controller->state().user.has_value(); },
-                                    15000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return controller->state().user.has_value(); }, 15000));
         EXPECT_EQ(controller->state().user, signedInUser);
         EXPECT_EQ(device.cache->user(), signedInUser);
         settle();

@@ -35,8 +35,8 @@ TEST(DirectWriterPeerTest, ARowIsCreatedUpdatedAndSoftDeleted)
     TokenStore tokens{storage, queue};
     CurlTransport transport(url);
     DirectusClient client{transport, tokens};
-    const AuthTokens signedIn = DirectusAuthApi(client).login(
-        owner.at("email").get<QString>(), owner.at("password").get<QString>());
+    const AuthTokens signedIn = DirectusAuthApi(client).login(owner.at("email").get<QString>(),
+                                                              owner.at("password").get<QString>());
     tokens.save(signedIn.accessToken, signedIn.expiresAtMs, signedIn.refreshToken)
         .waitForFinished();
 
@@ -65,10 +65,10 @@ TEST(DirectWriterPeerTest, ARowIsCreatedUpdatedAndSoftDeleted)
     ASSERT_TRUE(writer.writeOne("Customers", localId, "delete", Json::object()));
 
     const Json byLocalId = {{"local_id", {{"_eq", localId}}}};
-    const Json rows = client.get(QStringLiteral("/items/Customers"),
-                                 {DirectusClient::filterParam(byLocalId),
-                                  {QStringLiteral("fields"),
-                                   QStringLiteral("id,name,is_deleted,subscription")}});
+    const Json rows =
+        client.get(QStringLiteral("/items/Customers"),
+                   {DirectusClient::filterParam(byLocalId),
+                    {QStringLiteral("fields"), QStringLiteral("id,name,is_deleted,subscription")}});
     ASSERT_EQ(rows["data"].size(), 1U);
     const Json &row = rows["data"][0];
     EXPECT_EQ(row["id"].get<QString>(), *cloudId);

@@ -29,8 +29,7 @@ struct Device
 {
     explicit Device(const QString &url)
         : transport(url)
-    {
-    }
+    {}
 
     MemorySecureStorage storage;
     WriteQueue queue;
@@ -41,8 +40,8 @@ struct Device
 
     void signIn(const Json &account)
     {
-        const AuthTokens signedIn = auth.login(account.at("email").get<QString>(),
-                                               account.at("password").get<QString>());
+        const AuthTokens signedIn =
+            auth.login(account.at("email").get<QString>(), account.at("password").get<QString>());
         tokens.save(signedIn.accessToken, signedIn.expiresAtMs, signedIn.refreshToken)
             .waitForFinished();
     }
@@ -62,18 +61,12 @@ protected:
         m_accounts = Json::parse(file.readAll().toStdString());
     }
 
-    [[nodiscard]] const Json &tenant(const char *name) const
-    {
-        return m_accounts["tenants"][name];
-    }
+    [[nodiscard]] const Json &tenant(const char *name) const { return m_accounts["tenants"][name]; }
     [[nodiscard]] const Json &user(const char *tenantName, const char *role) const
     {
         return tenant(tenantName)["users"][role];
     }
-    [[nodiscard]] std::unique_ptr<Device> device() const
-    {
-        return std::make_unique<Device>(m_url);
-    }
+    [[nodiscard]] std::unique_ptr<Device> device() const { return std::make_unique<Device>(m_url); }
 
     static int statusOf(const std::function<void()> &call)
     {
@@ -130,26 +123,29 @@ TEST_F(DirectusPeerTest, EachUserReadsAndWritesOnlyTheirOwnTenant)
     const QString id = created["data"]["id"].get<QString>();
     EXPECT_EQ(created["data"]["subscription"], tenant("demo")["subscription"]);
 
-    const QString row = DirectusClient::path({QStringLiteral("items"),
-                                              QStringLiteral("Customers"), id});
+    const QString row =
+        DirectusClient::path({QStringLiteral("items"), QStringLiteral("Customers"), id});
     const Json byLocalId = {{"local_id", {{"_eq", localId}}}};
-    const Json seenByB = b->client.get(QStringLiteral("/items/Customers"),
-                                       {DirectusClient::filterParam(byLocalId)});
+    const Json seenByB =
+        b->client.get(QStringLiteral("/items/Customers"), {DirectusClient::filterParam(byLocalId)});
     EXPECT_EQ(seenByB["data"], Json::array());
     EXPECT_EQ(statusOf([&] { b->client.get(row); }), 403);
     EXPECT_EQ(statusOf([&] { b->client.patch(row, {{"name", "diubah B"}}); }), 403);
     EXPECT_EQ(statusOf([&] {
-        b->client.post(QStringLiteral("/items/Customers"),
-                       {{"name", "titipan"}, {"subscription", tenant("demo")["subscription"]}});
-    }), 400);
+                  b->client.post(
+                      QStringLiteral("/items/Customers"),
+                      {{"name", "titipan"}, {"subscription", tenant("demo")["subscription"]}});
+              }),
+              400);
     EXPECT_EQ(statusOf([&] {
-        a->client.patch(row, {{"subscription", tenant("other")["subscription"]}});
-    }), 400);
+                  a->client.patch(row, {{"subscription", tenant("other")["subscription"]}});
+              }),
+              400);
 
-    const Json seenByA = a->client.get(row, {{QStringLiteral("fields"),
-                                              QStringLiteral("name,subscription")}});
-    EXPECT_EQ(seenByA["data"], Json({{"name", "Pelanggan A"},
-                                     {"subscription", tenant("demo")["subscription"]}}));
+    const Json seenByA =
+        a->client.get(row, {{QStringLiteral("fields"), QStringLiteral("name,subscription")}});
+    EXPECT_EQ(seenByA["data"],
+              Json({{"name", "Pelanggan A"}, {"subscription", tenant("demo")["subscription"]}}));
 }
 
 TEST_F(DirectusPeerTest, BranchScopedReadsFollowRelations)
@@ -157,18 +153,20 @@ TEST_F(DirectusPeerTest, BranchScopedReadsFollowRelations)
     const auto owner = device();
     owner->signIn(user("demo", "owner"));
     const Json branch = tenant("demo")["branch"];
-    const QString orderId = owner->client.post(QStringLiteral("/items/Orders"),
-                                               {{"number", "SO-1"}, {"status", "Saved"},
-                                                {"branch", branch}})["data"]["id"]
-                                .get<QString>();
+    const QString orderId =
+        owner->client
+            .post(QStringLiteral("/items/Orders"),
+                  {{"number", "SO-1"}, {"status", "Saved"}, {"branch", branch}})["data"]["id"]
+            .get<QString>();
     owner->client.post(QStringLiteral("/items/OrderItems"), {{"orders", orderId}, {"qty", 2}});
 
-    const Json filter = {{"_and", {{{"subscription", {{"_eq", tenant("demo")["subscription"]}}}},
-                                   {{"orders", {{"branch", {{"_eq", branch}}}}}},
-                                   {{"orders", {{"_eq", orderId}}}}}}};
-    const Json lines = owner->client.get(QStringLiteral("/items/OrderItems"),
-                                         {DirectusClient::filterParam(filter),
-                                          {QStringLiteral("fields"), QStringLiteral("qty")}});
+    const Json filter = {{"_and",
+                          {{{"subscription", {{"_eq", tenant("demo")["subscription"]}}}},
+                           {{"orders", {{"branch", {{"_eq", branch}}}}}},
+                           {{"orders", {{"_eq", orderId}}}}}}};
+    const Json lines = owner->client.get(
+        QStringLiteral("/items/OrderItems"),
+        {DirectusClient::filterParam(filter), {QStringLiteral("fields"), QStringLiteral("qty")}});
 
     EXPECT_EQ(lines["data"], Json::parse(R"([{"qty":2}])"));
 }
@@ -178,16 +176,16 @@ TEST_F(DirectusPeerTest, AnUnknownAccessTokenIsRefreshedOnceForConcurrentRequest
     const auto owner = device();
     owner->signIn(user("demo", "owner"));
     const QString refresh = owner->tokens.refreshToken().value();
-    owner->tokens.save(QStringLiteral("token-tak-dikenal"), 0, refresh,
-                       user("demo", "owner")["id"].get<QString>())
+    owner->tokens
+        .save(QStringLiteral("token-tak-dikenal"), 0, refresh,
+              user("demo", "owner")["id"].get<QString>())
         .waitForFinished();
 
     std::vector<int> failures(4, 0);
     std::vector<std::thread> workers;
     for (int &failed : failures) {
-        workers.emplace_back([&owner, &failed] {
-            failed = statusOf([&owner] { (void)owner->auth.me(); });
-        });
+        workers.emplace_back(
+            [&owner, &failed] { failed = statusOf([&owner] { (void)owner->auth.me(); }); });
     }
     for (std::thread &worker : workers)
         worker.join();
@@ -197,9 +195,10 @@ TEST_F(DirectusPeerTest, AnUnknownAccessTokenIsRefreshedOnceForConcurrentRequest
     EXPECT_EQ(owner->tokens.uid(), user("demo", "owner")["id"].get<QString>());
     // The server rotated the refresh token: the old one is refused now.
     EXPECT_EQ(statusOf([&] {
-        owner->client.post(QStringLiteral("/auth/refresh"),
-                           {{"refresh_token", refresh}, {"mode", "json"}});
-    }), 401);
+                  owner->client.post(QStringLiteral("/auth/refresh"),
+                                     {{"refresh_token", refresh}, {"mode", "json"}});
+              }),
+              401);
 }
 
 TEST_F(DirectusPeerTest, ARefusedRefreshEndsTheSessionAtTheTokenLevel)
@@ -207,8 +206,9 @@ TEST_F(DirectusPeerTest, ARefusedRefreshEndsTheSessionAtTheTokenLevel)
     const auto owner = device();
     owner->signIn(user("demo", "owner"));
     owner->auth.logout(owner->tokens.refreshToken().value());
-    owner->tokens.save(QStringLiteral("token-tak-dikenal"), 0,
-                       owner->tokens.refreshToken().value(), QStringLiteral("u"))
+    owner->tokens
+        .save(QStringLiteral("token-tak-dikenal"), 0, owner->tokens.refreshToken().value(),
+              QStringLiteral("u"))
         .waitForFinished();
 
     EXPECT_EQ(statusOf([&] { (void)owner->auth.me(); }), 401);

@@ -17,8 +17,7 @@ public:
 
     explicit FakeHttpTransport(Handler handler = {})
         : m_handler(std::move(handler))
-    {
-    }
+    {}
 
     void setHandler(Handler handler) { m_handler = std::move(handler); }
 
@@ -55,8 +54,7 @@ private:
 
 inline HttpResponse jsonResponse(int status, const Json &body)
 {
-    return {status, QByteArray::fromStdString(body.dump()),
-            {{"Content-Type", "application/json"}}};
+    return {status, QByteArray::fromStdString(body.dump()), {{"Content-Type", "application/json"}}};
 }
 
 inline HttpResponse rawResponse(int status, const QByteArray &body)

@@ -48,8 +48,7 @@ class FakeNotificationCenter final : public NotificationCenter
 public:
     explicit FakeNotificationCenter(bool granted)
         : m_granted(granted)
-    {
-    }
+    {}
     bool requestPermission() override { return m_granted; }
 
 private:

@@ -21,8 +21,7 @@ AppRouter::AppRouter(SnapshotReader readSnapshot, QObject *parent)
     : QObject(parent)
     , m_readSnapshot(std::move(readSnapshot))
     , m_location(QString::fromLatin1(AppRoutes::Splash))
-{
-}
+{}
 
 QString AppRouter::redirected(const QString &location) const
 {
@@ -82,8 +81,7 @@ RedirectSnapshot readRedirectSnapshot(ProviderContainer &container)
         snapshot.mode = container.read(appModeProvider);
     }
     for (const AppRoute &route : AppRoutes::all()) {
-        if (!route.featureKey.isEmpty()
-            && container.read(featureEnabledProvider(route.featureKey)))
+        if (!route.featureKey.isEmpty() && container.read(featureEnabledProvider(route.featureKey)))
             snapshot.enabledFeatures.append(route.featureKey);
     }
     return snapshot;
@@ -96,8 +94,8 @@ const Provider<std::shared_ptr<RootNavigatorKey>>
 const Provider<std::shared_ptr<AppRouter>>
     routerProvider(QStringLiteral("routerProvider"), [](ProviderRef &ref) {
         ProviderContainer &container = ref.container();
-        auto router = std::make_shared<AppRouter>(
-            [&container] { return readRedirectSnapshot(container); });
+        auto router =
+            std::make_shared<AppRouter>([&container] { return readRedirectSnapshot(container); });
         // The session re-check on reconnection lives as long as the router.
         (void)ref.watch(sessionRevalidatorProvider);
         AppRouter *target = router.get();

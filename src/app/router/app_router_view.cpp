@@ -24,8 +24,8 @@ AppRouterView::AppRouterView(ProviderContainer &container, QWidget *parent)
 
 QWidget *AppRouterView::buildPage(const QString &location, bool inShell, QWidget *parent) const
 {
-    const AppRoute *route
-        = location.startsWith(QLatin1Char('/')) ? AppRoutes::find(location) : nullptr;
+    const AppRoute *route =
+        location.startsWith(QLatin1Char('/')) ? AppRoutes::find(location) : nullptr;
     if (!route)
         return new PlaceholderPage(QStringLiteral("Halaman tidak ditemukan"), location, parent);
     if (const RoutePageFactory factory = m_pages->pageFor(route->path))
@@ -36,8 +36,8 @@ QWidget *AppRouterView::buildPage(const QString &location, bool inShell, QWidget
 
 void AppRouterView::showLocation(const QString &location)
 {
-    const AppRoute *route
-        = location.startsWith(QLatin1Char('/')) ? AppRoutes::find(location) : nullptr;
+    const AppRoute *route =
+        location.startsWith(QLatin1Char('/')) ? AppRoutes::find(location) : nullptr;
     if (!route || !route->inShell) {
         m_page = buildPage(location, false, m_root);
         m_root->setPage(m_page, true);

@@ -20,12 +20,11 @@ struct RoutePageContext
 };
 
 // Builds the page of one route, parented to `parent`.
-using RoutePageFactory
-    = std::function<QWidget *(const RoutePageContext &context, QWidget *parent)>;
+using RoutePageFactory = std::function<QWidget *(const RoutePageContext &context, QWidget *parent)>;
 // Builds the navigation shell around `pageArea`, the shell's own page stack, which the shell
 // must place in its layout.
-using ShellFactory
-    = std::function<QWidget *(ProviderContainer &container, QWidget *pageArea, QWidget *parent)>;
+using ShellFactory =
+    std::function<QWidget *(ProviderContainer &container, QWidget *pageArea, QWidget *parent)>;
 
 // The pages of the routes, by path, and the shell that frames the shell routes. A route without
 // a page of its own shows a plain page with its title.

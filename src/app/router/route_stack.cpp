@@ -7,8 +7,7 @@
 
 RouteStack::RouteStack(QWidget *parent)
     : QWidget(parent)
-{
-}
+{}
 
 void RouteStack::setPage(QWidget *page, bool animated)
 {

@@ -104,6 +104,6 @@ void DeferredFirebaseAnalyticsService::flushForTesting()
     std::unique_lock lock(m_shared->mutex);
     m_shared->idle.wait(lock, [this] {
         return m_shared->stage != Shared::Stage::Starting && !m_shared->draining
-            && (m_shared->queue.empty() || m_shared->stage == Shared::Stage::Failed);
+               && (m_shared->queue.empty() || m_shared->stage == Shared::Stage::Failed);
     });
 }

@@ -29,18 +29,17 @@ public:
     {
         const quint64 generation = ++m_generation;
         setState(m_state.reloading());
-        whenFinished(loadFirstPage(), this,
-                     [this, generation](const QFuture<PagedState<T>> &done) {
-                         if (generation != m_generation)
-                             return;
-                         try {
-                             PagedState<T> first = resultOf(done);
-                             m_rowsGeneration = generation;
-                             setState(State::data(std::move(first)));
-                         } catch (...) {
-                             setState(m_state.failed(std::current_exception()));
-                         }
-                     });
+        whenFinished(loadFirstPage(), this, [this, generation](const QFuture<PagedState<T>> &done) {
+            if (generation != m_generation)
+                return;
+            try {
+                PagedState<T> first = resultOf(done);
+                m_rowsGeneration = generation;
+                setState(State::data(std::move(first)));
+            } catch (...) {
+                setState(m_state.failed(std::current_exception()));
+            }
+        });
     }
 
     // Appends the next page. Harmless at any time: it does nothing before the first page, after
@@ -72,8 +71,7 @@ public:
 protected:
     explicit PagedNotifierMixin(QObject *parent = nullptr)
         : ChangeNotifier(parent)
-    {
-    }
+    {}
 
     // At most `limit` rows of the list's order after skipping `offset`; the future fails with
     // the query's exception. Called on the GUI thread; the query itself runs elsewhere.
@@ -82,8 +80,9 @@ protected:
     // The first page as a state; a failure reaches the caller.
     [[nodiscard]] QFuture<PagedState<T>> loadFirstPage()
     {
-        return fetchPage(pagedPageSize, 0).then(
-            [](const QList<T> &rows) { return PagedState<T>::firstPage(rows); });
+        return fetchPage(pagedPageSize, 0).then([](const QList<T> &rows) {
+            return PagedState<T>::firstPage(rows);
+        });
     }
 
 private:
@@ -121,8 +120,7 @@ protected:
     explicit PagedFamilyAsyncNotifier(Arg arg, QObject *parent = nullptr)
         : PagedNotifierMixin<T>(parent)
         , m_arg(std::move(arg))
-    {
-    }
+    {}
 
 private:
     Arg m_arg;

@@ -16,6 +16,6 @@
 
 // The active-branch value to keep: the owner's all-branches choice, a current value that is still
 // accessible, else the first accessible branch, else none.
-[[nodiscard]] std::optional<QString>
-preferredActiveBranch(const std::optional<QString> &current, const QStringList &accessibleIds,
-                      bool isOwner);
+[[nodiscard]] std::optional<QString> preferredActiveBranch(const std::optional<QString> &current,
+                                                           const QStringList &accessibleIds,
+                                                           bool isOwner);

@@ -38,9 +38,8 @@ template<typename T>
 BranchListNotifier pending(ProviderRef &ref, const AsyncValue<T> &source)
 {
     const std::optional<BranchListNotifier> previous = ref.previous<BranchListNotifier>();
-    const std::optional<BranchList> last = previous && *previous
-                                               ? (*previous)->state().valueOrNone()
-                                               : std::nullopt;
+    const std::optional<BranchList> last =
+        previous && *previous ? (*previous)->state().valueOrNone() : std::nullopt;
     if (source.hasError())
         return answered(AsyncValue<BranchList>::failure(source.error(), last));
     return answered(last ? AsyncValue<BranchList>::data(*last).reloading()
@@ -56,8 +55,7 @@ bool isDone(const AsyncValue<BranchList> &state)
 
 ActiveBranchBootstrap::ActiveBranchBootstrap(State initial)
     : ValueNotifier<State>(std::move(initial))
-{
-}
+{}
 
 void ActiveBranchBootstrap::store(std::weak_ptr<ActiveBranchNotifier> active,
                                   std::optional<QString> branch)
@@ -92,8 +90,8 @@ const Provider<std::shared_ptr<BranchAccessApi>>
                                                 [client](BranchAccessApi *api) { delete api; });
     });
 
-const NotifierProvider<FutureNotifier<QList<Branch>>> branchesProvider(
-    QStringLiteral("branchesProvider"), [](ProviderRef &ref) {
+const NotifierProvider<FutureNotifier<QList<Branch>>>
+    branchesProvider(QStringLiteral("branchesProvider"), [](ProviderRef &ref) {
         const std::optional<DirectusUser> user = ref.watch(signedInUserProvider);
         const QString tenant = user ? user->subscription.value_or(QString()) : QString();
         if (ref.watch(appModeProvider) != AppMode::Pro || tenant.isEmpty())
@@ -102,8 +100,8 @@ const NotifierProvider<FutureNotifier<QList<Branch>>> branchesProvider(
         return readOnWorker(ref, [api, tenant] { return api->list(tenant); });
     });
 
-const NotifierProvider<FutureNotifier<QList<Branch>>> accessibleBranchesProvider(
-    QStringLiteral("accessibleBranchesProvider"), [](ProviderRef &ref) {
+const NotifierProvider<FutureNotifier<QList<Branch>>>
+    accessibleBranchesProvider(QStringLiteral("accessibleBranchesProvider"), [](ProviderRef &ref) {
         if (ref.watch(appModeProvider) != AppMode::Pro)
             return answered(AsyncValue<BranchList>::data({}));
         const AsyncValue<BranchList> branches = ref.watch(branchesProvider)->state();

@@ -18,10 +18,10 @@ const Provider<std::shared_ptr<StaffApi>>
     staffApiProvider(QStringLiteral("staffApiProvider"), [](ProviderRef &ref) {
         const std::shared_ptr<DirectusClient> client = ref.watch(directusClientProvider);
         const CloudSettings settings = ref.watch(cloudSettingsProvider);
-        return std::shared_ptr<StaffApi>(
-            new StaffApi(*client, settings.staffListFlowId, settings.staffInviteFlowId,
-                         ref.watch(roleIdsProvider)),
-            [client](StaffApi *api) { delete api; });
+        return std::shared_ptr<StaffApi>(new StaffApi(*client, settings.staffListFlowId,
+                                                      settings.staffInviteFlowId,
+                                                      ref.watch(roleIdsProvider)),
+                                         [client](StaffApi *api) { delete api; });
     });
 
 const NotifierProvider<FutureNotifier<QList<StaffMember>>>

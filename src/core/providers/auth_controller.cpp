@@ -28,8 +28,8 @@ QFuture<void> finishedFuture()
 } // namespace
 
 AuthController::AuthController(std::shared_ptr<AuthRepository> repository,
-                               std::shared_ptr<DemoModeController> demo,
-                               AuthControllerHooks hooks, QThreadPool *pool)
+                               std::shared_ptr<DemoModeController> demo, AuthControllerHooks hooks,
+                               QThreadPool *pool)
     : m_repository(std::move(repository))
     , m_demo(std::move(demo))
     , m_hooks(std::move(hooks))
@@ -103,27 +103,26 @@ QFuture<void> AuthController::revalidate()
     m_revalidating = true;
     const int generation = m_generation;
     const std::shared_ptr<AuthRepository> repository = m_repository;
-    return thenOn(
-        this, runAsync([repository] { return repository->validateSession(); }, m_pool),
-        [this, generation](const QFuture<std::optional<DirectusUser>> &done) {
-            m_revalidating = false;
-            try {
-                std::optional<DirectusUser> user = resultOf(done);
-                if (state().loading || generation != m_generation)
-                    return;
-                AuthSessionState next = state();
-                next.user = std::move(user);
-                next.error = nullptr;
-                next.offline = false;
-                publish(next);
-            } catch (...) {
-                if (generation == m_generation && state().user) {
-                    AuthSessionState next = state();
-                    next.offline = true;
-                    publish(next);
-                }
-            }
-        });
+    return thenOn(this, runAsync([repository] { return repository->validateSession(); }, m_pool),
+                  [this, generation](const QFuture<std::optional<DirectusUser>> &done) {
+                      m_revalidating = false;
+                      try {
+                          std::optional<DirectusUser> user = resultOf(done);
+                          if (state().loading || generation != m_generation)
+                              return;
+                          AuthSessionState next = state();
+                          next.user = std::move(user);
+                          next.error = nullptr;
+                          next.offline = false;
+                          publish(next);
+                      } catch (...) {
+                          if (generation == m_generation && state().user) {
+                              AuthSessionState next = state();
+                              next.offline = true;
+                              publish(next);
+                          }
+                      }
+                  });
 }
 
 QFuture<void> AuthController::runAuth(const Action &action, bool reloadStartupData)
@@ -195,9 +194,8 @@ QFuture<void> AuthController::login(const QString &email, const QString &passwor
     QThreadPool *pool = m_pool;
     const QFuture<void> done = runAuth(
         [repository, pool, email, password] {
-            return runAsync([repository, email, password] {
-                return repository->login(email, password);
-            }, pool);
+            return runAsync(
+                [repository, email, password] { return repository->login(email, password); }, pool);
         },
         true);
     return thenOn(this, done, [this](const QFuture<void> &) {
@@ -221,8 +219,7 @@ QFuture<void> AuthController::logout()
         promise->finish();
         return promise->future();
     }
-    thenOn(this, check,
-           [this, promise](QFuture<void> checked) {
+    thenOn(this, check, [this, promise](QFuture<void> checked) {
         try {
             checked.waitForFinished();
         } catch (...) {
@@ -310,34 +307,36 @@ QFuture<DirectusUser> AuthController::startDemo(DemoPackage package)
         return promise->future();
     }
     const std::shared_ptr<AuthRepository> repository = m_repository;
-    thenOn(this, runAsync([repository, account] {
-               return repository->login(account.first, account.second);
-           }, m_pool),
-           [this, promise, fail, package](const QFuture<DirectusUser> &signedIn) {
-        DirectusUser user;
-        QFuture<void> local;
-        try {
-            user = resultOf(signedIn);
-            local = package == DemoPackage::Pro ? m_hooks.wipeLocal() : m_hooks.resetAndSeedDemo();
-        } catch (...) {
-            fail(std::current_exception());
-            return;
-        }
-        thenOn(this, local, [this, promise, fail, package, user](QFuture<void> prepared) {
+    thenOn(
+        this,
+        runAsync([repository, account] { return repository->login(account.first, account.second); },
+                 m_pool),
+        [this, promise, fail, package](const QFuture<DirectusUser> &signedIn) {
+            DirectusUser user;
+            QFuture<void> local;
             try {
-                prepared.waitForFinished();
-                m_demo->enter(package);
-                if (m_hooks.logEvent)
-                    m_hooks.logEvent(QStringLiteral("demo_start"),
-                                     {{QStringLiteral("package"), demoPackageLabel(package)}});
+                user = resultOf(signedIn);
+                local =
+                    package == DemoPackage::Pro ? m_hooks.wipeLocal() : m_hooks.resetAndSeedDemo();
             } catch (...) {
                 fail(std::current_exception());
                 return;
             }
-            promise->addResult(user);
-            promise->finish();
+            thenOn(this, local, [this, promise, fail, package, user](QFuture<void> prepared) {
+                try {
+                    prepared.waitForFinished();
+                    m_demo->enter(package);
+                    if (m_hooks.logEvent)
+                        m_hooks.logEvent(QStringLiteral("demo_start"),
+                                         {{QStringLiteral("package"), demoPackageLabel(package)}});
+                } catch (...) {
+                    fail(std::current_exception());
+                    return;
+                }
+                promise->addResult(user);
+                promise->finish();
+            });
         });
-    });
     return promise->future();
 }
 

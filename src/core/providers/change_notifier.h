@@ -13,8 +13,7 @@ class ChangeNotifier : public QObject
 public:
     explicit ChangeNotifier(QObject *parent = nullptr)
         : QObject(parent)
-    {
-    }
+    {}
 
 Q_SIGNALS:
     void changed();
@@ -27,8 +26,7 @@ class ValueNotifier : public ChangeNotifier
 public:
     explicit ValueNotifier(T initial = T())
         : m_state(std::move(initial))
-    {
-    }
+    {}
 
     [[nodiscard]] const T &state() const { return m_state; }
 

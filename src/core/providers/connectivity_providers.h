@@ -16,8 +16,7 @@ class ConnectivityWatcher : public QObject
 public:
     explicit ConnectivityWatcher(QObject *parent = nullptr)
         : QObject(parent)
-    {
-    }
+    {}
     // Throws when the platform cannot answer.
     [[nodiscard]] virtual QList<ConnectionKind> check() = 0;
 

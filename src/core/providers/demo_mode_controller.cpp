@@ -30,8 +30,7 @@ QString demoPackageLabel(DemoPackage package)
 DemoModeController::DemoModeController(std::shared_ptr<Preferences> preferences)
     : ValueNotifier<std::optional<DemoPackage>>(storedPackage(*preferences))
     , m_preferences(std::move(preferences))
-{
-}
+{}
 
 void DemoModeController::enter(DemoPackage package)
 {

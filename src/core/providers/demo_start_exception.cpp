@@ -26,8 +26,7 @@ DemoStartException::DemoStartException(DemoPackage package, std::exception_ptr c
                              .toStdString())
     , m_package(package)
     , m_cause(std::move(cause))
-{
-}
+{}
 
 QString DemoStartException::code() const
 {

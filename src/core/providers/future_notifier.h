@@ -19,8 +19,7 @@ public:
 
     explicit FutureNotifier(State initial = State::loading())
         : m_state(std::move(initial))
-    {
-    }
+    {}
 
     [[nodiscard]] const State &state() const { return m_state; }
 

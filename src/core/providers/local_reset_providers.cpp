@@ -6,8 +6,8 @@
 #include "data/local/local_reset_service.h"
 #include "data/sync/sync_store.h"
 
-const Provider<std::shared_ptr<LocalResetService>> localResetServiceProvider(
-    QStringLiteral("localResetServiceProvider"), [](ProviderRef &ref) {
+const Provider<std::shared_ptr<LocalResetService>>
+    localResetServiceProvider(QStringLiteral("localResetServiceProvider"), [](ProviderRef &ref) {
         const std::shared_ptr<AppDatabase> db = ref.watch(appDatabaseProvider);
         const std::shared_ptr<SyncStore> store = ref.watch(syncStoreProvider);
         // The service keeps both databases alive.

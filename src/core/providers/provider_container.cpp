@@ -202,9 +202,10 @@ void ProviderContainer::propagateFrom(const ProviderBase &source)
         if (it == m_entries.end() || !it->second->built)
             continue;
         Entry &entry = *it->second;
-        const bool inputChanged = std::any_of(
-            entry.dependencies.begin(), entry.dependencies.end(),
-            [&changedSet](const ProviderBase *dependency) { return changedSet.contains(dependency); });
+        const bool inputChanged = std::any_of(entry.dependencies.begin(), entry.dependencies.end(),
+                                              [&changedSet](const ProviderBase *dependency) {
+                                                  return changedSet.contains(dependency);
+                                              });
         if (!inputChanged)
             continue;
         changedSet.insert(provider);

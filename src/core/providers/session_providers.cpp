@@ -51,16 +51,15 @@ AuthControllerHooks hooksFor(ProviderContainer *container)
         return container->read(pushNotificationServiceProvider)->unregisterCurrentDevice();
     };
     hooks.wipeLocal = [container] {
-        const std::shared_ptr<LocalResetService> reset =
-            container->read(localResetServiceProvider);
+        const std::shared_ptr<LocalResetService> reset = container->read(localResetServiceProvider);
         return runAsync([reset] { reset->wipeAll(); });
     };
     // No cart exists yet to discard when the account changes.
     hooks.accountChanged = [] {};
     hooks.demoAccount = [](DemoPackage package) {
         const bool pro = package == DemoPackage::Pro;
-        const QString email = QString::fromUtf8(pro ? BuildSettings::DemoProEmail
-                                                    : BuildSettings::DemoLiteEmail);
+        const QString email =
+            QString::fromUtf8(pro ? BuildSettings::DemoProEmail : BuildSettings::DemoLiteEmail);
         if (email.isEmpty())
             throw AppException(QStringLiteral("Akun demo belum tersedia."));
         return std::make_pair(email, QString::fromUtf8(pro ? BuildSettings::DemoProPassword
@@ -112,9 +111,8 @@ const Provider<bool>
     });
 
 const Provider<int> interactiveLoginSignalProvider(
-    QStringLiteral("interactiveLoginSignalProvider"), [](ProviderRef &ref) {
-        return ref.watch(authControllerProvider)->state().interactiveLogins;
-    });
+    QStringLiteral("interactiveLoginSignalProvider"),
+    [](ProviderRef &ref) { return ref.watch(authControllerProvider)->state().interactiveLogins; });
 
 const Provider<std::shared_ptr<QObject>>
     sessionRevalidatorProvider(QStringLiteral("sessionRevalidatorProvider"), [](ProviderRef &ref) {
@@ -127,8 +125,7 @@ const Provider<std::shared_ptr<QObject>>
                 *online = now;
                 if (!cameBack || !container.read(offlineSessionProvider))
                     return;
-                if (const std::shared_ptr<AuthController> controller =
-                        authController(container))
+                if (const std::shared_ptr<AuthController> controller = authController(container))
                     (void)controller->revalidate();
             });
         ref.onDispose([&container, listener] { container.removeListener(listener); });

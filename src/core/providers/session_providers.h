@@ -33,8 +33,7 @@ class AuthSessionNotifier : public ValueNotifier<AuthSessionState>
 public:
     explicit AuthSessionNotifier(AuthSessionState initial = {})
         : ValueNotifier<AuthSessionState>(std::move(initial))
-    {
-    }
+    {}
 };
 
 extern const Provider<std::shared_ptr<AuthRepository>> authRepositoryProvider;

@@ -3,16 +3,16 @@
 #include "data/sync/sync_database.h"
 #include "data/sync/sync_store.h"
 
-const Provider<std::shared_ptr<SyncDatabase>> syncDatabaseProvider(
-    QStringLiteral("syncDatabaseProvider"), [](ProviderRef &ref) {
+const Provider<std::shared_ptr<SyncDatabase>>
+    syncDatabaseProvider(QStringLiteral("syncDatabaseProvider"), [](ProviderRef &ref) {
         auto db = std::make_shared<SyncDatabase>(openSyncConnection());
         // A worker still holding the database afterwards gets "closed" errors.
         ref.onDispose([db] { db->close(); });
         return db;
     });
 
-const Provider<std::shared_ptr<SyncStore>> syncStoreProvider(
-    QStringLiteral("syncStoreProvider"), [](ProviderRef &ref) {
+const Provider<std::shared_ptr<SyncStore>>
+    syncStoreProvider(QStringLiteral("syncStoreProvider"), [](ProviderRef &ref) {
         const std::shared_ptr<SyncDatabase> db = ref.watch(syncDatabaseProvider);
         // The store keeps its database alive.
         return std::shared_ptr<SyncStore>(new SyncStore(*db),

@@ -29,8 +29,7 @@ void syncOrThrow(QSettings &settings)
 
 IniPreferences::IniPreferences(const QString &filePath)
     : m_settings(filePath, QSettings::IniFormat)
-{
-}
+{}
 
 QString IniPreferences::defaultPath()
 {
@@ -85,7 +84,7 @@ bool IniPreferences::contains(const QString &key) const
 {
     const QMutexLocker lock(&m_mutex);
     return m_settings.contains(entry(kText, key)) || m_settings.contains(entry(kInt, key))
-        || m_settings.contains(entry(kBool, key));
+           || m_settings.contains(entry(kBool, key));
 }
 
 void IniPreferences::setString(const QString &key, const QString &value)

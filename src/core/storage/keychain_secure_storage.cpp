@@ -32,8 +32,7 @@ struct KeychainSecureStorage::Outcome
     QString data;
 };
 
-KeychainSecureStorage::KeychainSecureStorage(const QString &service,
-                                             std::chrono::milliseconds wait)
+KeychainSecureStorage::KeychainSecureStorage(const QString &service, std::chrono::milliseconds wait)
     : m_service(service)
     , m_wait(wait)
     , m_thread(new QThread)
@@ -52,8 +51,8 @@ KeychainSecureStorage::~KeychainSecureStorage()
     delete m_thread;
 }
 
-std::unique_ptr<KeychainSecureStorage> KeychainSecureStorage::open(
-    const QString &service, std::chrono::milliseconds wait)
+std::unique_ptr<KeychainSecureStorage> KeychainSecureStorage::open(const QString &service,
+                                                                   std::chrono::milliseconds wait)
 {
     std::unique_ptr<KeychainSecureStorage> storage(new KeychainSecureStorage(service, wait));
     try {
@@ -65,8 +64,8 @@ std::unique_ptr<KeychainSecureStorage> KeychainSecureStorage::open(
     return storage;
 }
 
-KeychainSecureStorage::Outcome KeychainSecureStorage::run(
-    const std::function<QKeychain::Job *()> &makeJob) const
+KeychainSecureStorage::Outcome
+KeychainSecureStorage::run(const std::function<QKeychain::Job *()> &makeJob) const
 {
     auto promise = std::make_shared<std::promise<Outcome>>();
     std::future<Outcome> answer = promise->get_future();

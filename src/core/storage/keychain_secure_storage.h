@@ -23,8 +23,8 @@ class KeychainSecureStorage final : public SecureStorage
 {
 public:
     // A store over the Secret Service when it answers within `wait`, otherwise nullptr.
-    [[nodiscard]] static std::unique_ptr<KeychainSecureStorage> open(
-        const QString &service, std::chrono::milliseconds wait);
+    [[nodiscard]] static std::unique_ptr<KeychainSecureStorage>
+    open(const QString &service, std::chrono::milliseconds wait);
     ~KeychainSecureStorage() override;
     KeychainSecureStorage(const KeychainSecureStorage &) = delete;
     KeychainSecureStorage &operator=(const KeychainSecureStorage &) = delete;
@@ -54,5 +54,6 @@ private:
 
 // The device's secure store: the Secret Service when it answers within `wait`, otherwise memory
 // for this run only (tokens are never written in the clear).
-[[nodiscard]] std::unique_ptr<SecureStorage> openDeviceSecureStorage(
-    const QString &service, std::chrono::milliseconds wait = std::chrono::seconds(3));
+[[nodiscard]] std::unique_ptr<SecureStorage>
+openDeviceSecureStorage(const QString &service,
+                        std::chrono::milliseconds wait = std::chrono::seconds(3));

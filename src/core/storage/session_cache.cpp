@@ -6,8 +6,7 @@
 
 SessionCache::SessionCache(Preferences &preferences)
     : m_preferences(preferences)
-{
-}
+{}
 
 std::optional<Json> SessionCache::storedObject(const QString &key) const
 {

@@ -7,8 +7,7 @@
 TokenStore::TokenStore(SecureStorage &storage, WriteQueue &queue)
     : m_storage(storage)
     , m_queue(queue)
-{
-}
+{}
 
 QFuture<void> TokenStore::save(const QString &accessToken, qint64 expiresAtMs,
                                const QString &refreshToken, const std::optional<QString> &uid)
@@ -24,9 +23,7 @@ QFuture<void> TokenStore::save(const QString &accessToken, qint64 expiresAtMs,
 
 QFuture<void> TokenStore::setUid(const QString &uid)
 {
-    return m_queue.enqueue([&storage = m_storage, uid] {
-        storage.write(StorageKey::UserId, uid);
-    });
+    return m_queue.enqueue([&storage = m_storage, uid] { storage.write(StorageKey::UserId, uid); });
 }
 
 QFuture<void> TokenStore::clear()

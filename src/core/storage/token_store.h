@@ -19,8 +19,8 @@ public:
 
     // Writes the access token, the refresh token and the expiry (ms since the epoch), and the
     // user id only when given.
-    QFuture<void> save(const QString &accessToken, qint64 expiresAtMs,
-                       const QString &refreshToken, const std::optional<QString> &uid = {});
+    QFuture<void> save(const QString &accessToken, qint64 expiresAtMs, const QString &refreshToken,
+                       const std::optional<QString> &uid = {});
     QFuture<void> setUid(const QString &uid);
     // Empties the whole secure store.
     QFuture<void> clear();

@@ -10,8 +10,7 @@ struct WriteQueue::Entry
 
 WriteQueue::WriteQueue()
     : m_worker([this] { drain(); })
-{
-}
+{}
 
 WriteQueue::~WriteQueue()
 {

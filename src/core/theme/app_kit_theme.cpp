@@ -25,23 +25,25 @@ constexpr AppKitTheme fromScheme(const AppColorScheme &scheme, AppKitTheme neutr
 // Built once on first use; constant afterwards.
 const AppKitTheme &AppKitTheme::light()
 {
-    static const AppKitTheme kit = fromScheme(AppColorScheme::light(), {
-        .barrier = 0x33000000,
-        .secondary = 0xFFF4F4F5,
-        .secondaryForeground = 0xFF18181B,
-        .card = 0xFFFFFFFF,
-    });
+    static const AppKitTheme kit =
+        fromScheme(AppColorScheme::light(), {
+                                                .barrier = 0x33000000,
+                                                .secondary = 0xFFF4F4F5,
+                                                .secondaryForeground = 0xFF18181B,
+                                                .card = 0xFFFFFFFF,
+                                            });
     return kit;
 }
 
 const AppKitTheme &AppKitTheme::dark()
 {
-    static const AppKitTheme kit = fromScheme(AppColorScheme::dark(), {
-        .barrier = 0x7A000000,
-        .secondary = 0xFF27272A,
-        .secondaryForeground = 0xFFFAFAFA,
-        .card = 0xFF18181B,
-    });
+    static const AppKitTheme kit =
+        fromScheme(AppColorScheme::dark(), {
+                                               .barrier = 0x7A000000,
+                                               .secondary = 0xFF27272A,
+                                               .secondaryForeground = 0xFFFAFAFA,
+                                               .card = 0xFF18181B,
+                                           });
     return kit;
 }
 

@@ -27,7 +27,7 @@ struct ButtonLook
     const char *variant;
     QRgb background;
     QRgb foreground;
-    QRgb border;            // 0: none
+    QRgb border; // 0: none
     QRgb hover;
     QRgb pressed;
     QRgb disabledBackground;
@@ -38,8 +38,8 @@ struct ButtonLook
 QString buttonRules(const ButtonLook &look)
 {
     using AppStyleSheet::color;
-    const QString selector = QStringLiteral("BdButton[bdVariant=\"%1\"]")
-                                 .arg(QString::fromLatin1(look.variant));
+    const QString selector =
+        QStringLiteral("BdButton[bdVariant=\"%1\"]").arg(QString::fromLatin1(look.variant));
     const auto border = [](QRgb argb) {
         return argb ? QStringLiteral("border: 1px solid %1;").arg(color(argb))
                     : QStringLiteral("border: none;");
@@ -75,8 +75,9 @@ QString AppStyleSheet::build(const AppTheme &theme)
     const QRgb primaryPressed = alpha(c.primary, 0.10);
     // Hover and press lay the foreground over the fill at 8 % and 10 %.
     const auto filled = [&](const char *variant, QRgb fill, QRgb text) {
-        return ButtonLook{variant, fill, text, 0, blend(fill, text, 0.08), blend(fill, text, 0.10),
-                          disabledFill, disabledText, 0};
+        return ButtonLook{
+            variant,      fill,         text, 0, blend(fill, text, 0.08), blend(fill, text, 0.10),
+            disabledFill, disabledText, 0};
     };
 
     QString css;
@@ -97,10 +98,10 @@ QString AppStyleSheet::build(const AppTheme &theme)
                .arg(theme.text.labelLarge.weight);
     css += buttonRules(filled("primary", c.primary, c.onPrimary));
     // The outline stays in every state, disabled too.
-    css += buttonRules({"secondary", 0x00000000, c.primary, c.outline, primaryHover,
-                        primaryPressed, 0x00000000, disabledText, c.outline});
-    css += buttonRules({"text", 0x00000000, c.primary, 0, primaryHover, primaryPressed,
-                        0x00000000, disabledText, 0});
+    css += buttonRules({"secondary", 0x00000000, c.primary, c.outline, primaryHover, primaryPressed,
+                        0x00000000, disabledText, c.outline});
+    css += buttonRules({"text", 0x00000000, c.primary, 0, primaryHover, primaryPressed, 0x00000000,
+                        disabledText, 0});
     css += buttonRules(filled("danger", c.error, c.onError));
     ButtonLook neutral = filled("neutral", c.surface, c.onSurface);
     neutral.border = c.outline;
@@ -118,17 +119,17 @@ QString AppStyleSheet::build(const AppTheme &theme)
                           " { color: %1; }\n")
                .arg(color(disabledText));
 
-    css += QStringLiteral(
-               "QMenu { background: %1; color: %2; border: 1px solid %3; border-radius: %4px;"
-               " padding: 4px; font-family: \"%6\"; font-size: %7px; }\n"
-               "QMenu::item { padding: 10px 12px 10px 12px; border-radius: %4px; }\n"
-               "QMenu::item:selected { background: %5; }\n"
-               "QMenu::indicator { width: 0px; }\n")
-               .arg(color(theme.kit.background), color(theme.kit.foreground),
-                    color(theme.kit.border))
-               .arg(theme.kit.radius)
-               .arg(color(theme.kit.muted), QString::fromLatin1(AppTypography::fontFamily))
-               .arg(theme.text.bodyMedium.pixelSize);
+    css +=
+        QStringLiteral(
+            "QMenu { background: %1; color: %2; border: 1px solid %3; border-radius: %4px;"
+            " padding: 4px; font-family: \"%6\"; font-size: %7px; }\n"
+            "QMenu::item { padding: 10px 12px 10px 12px; border-radius: %4px; }\n"
+            "QMenu::item:selected { background: %5; }\n"
+            "QMenu::indicator { width: 0px; }\n")
+            .arg(color(theme.kit.background), color(theme.kit.foreground), color(theme.kit.border))
+            .arg(theme.kit.radius)
+            .arg(color(theme.kit.muted), QString::fromLatin1(AppTypography::fontFamily))
+            .arg(theme.text.bodyMedium.pixelSize);
     css += QStringLiteral("QToolTip { background: %1; color: %2; border: none;"
                           " border-radius: %3px; padding: 4px 8px; }\n")
                .arg(color(c.onSurface), color(c.surface))

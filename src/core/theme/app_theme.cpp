@@ -117,10 +117,18 @@ void AppTheme::setTextTone(QWidget *widget, AppTextTone tone)
 {
     const char *name = "";
     switch (tone) {
-    case AppTextTone::Default: name = ""; break;
-    case AppTextTone::Muted: name = "muted"; break;
-    case AppTextTone::Primary: name = "primary"; break;
-    case AppTextTone::Error: name = "error"; break;
+    case AppTextTone::Default:
+        name = "";
+        break;
+    case AppTextTone::Muted:
+        name = "muted";
+        break;
+    case AppTextTone::Primary:
+        name = "primary";
+        break;
+    case AppTextTone::Error:
+        name = "error";
+        break;
     }
     widget->setProperty("bdTone", QString::fromLatin1(name));
     repolish(widget);

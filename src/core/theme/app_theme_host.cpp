@@ -9,8 +9,7 @@
 
 AppThemeHost::AppThemeHost(ThemeMode mode, QObject *parent)
     : AppThemeHost(mode, &AppThemeHost::desktopBrightness, parent)
-{
-}
+{}
 
 AppThemeHost::AppThemeHost(ThemeMode mode, DesktopReader readDesktop, QObject *parent)
     : QObject(parent)

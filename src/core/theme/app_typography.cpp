@@ -49,22 +49,38 @@ AppTextStyle BdListTextStyles::bdListSubtitle(const AppTextTheme &theme)
 AppTextStyle AppTextTheme::style(AppTextRole role) const
 {
     switch (role) {
-    case AppTextRole::DisplayLarge: return displayLarge;
-    case AppTextRole::DisplayMedium: return displayMedium;
-    case AppTextRole::DisplaySmall: return displaySmall;
-    case AppTextRole::HeadlineMedium: return headlineMedium;
-    case AppTextRole::HeadlineSmall: return headlineSmall;
-    case AppTextRole::TitleLarge: return titleLarge;
-    case AppTextRole::TitleMedium: return titleMedium;
-    case AppTextRole::TitleSmall: return titleSmall;
-    case AppTextRole::BodyLarge: return bodyLarge;
-    case AppTextRole::BodyMedium: return bodyMedium;
-    case AppTextRole::BodySmall: return bodySmall;
-    case AppTextRole::LabelLarge: return labelLarge;
-    case AppTextRole::LabelMedium: return labelMedium;
-    case AppTextRole::LabelSmall: return labelSmall;
-    case AppTextRole::ListTitle: return BdListTextStyles::bdListTitle(*this);
-    case AppTextRole::ListSubtitle: return BdListTextStyles::bdListSubtitle(*this);
+    case AppTextRole::DisplayLarge:
+        return displayLarge;
+    case AppTextRole::DisplayMedium:
+        return displayMedium;
+    case AppTextRole::DisplaySmall:
+        return displaySmall;
+    case AppTextRole::HeadlineMedium:
+        return headlineMedium;
+    case AppTextRole::HeadlineSmall:
+        return headlineSmall;
+    case AppTextRole::TitleLarge:
+        return titleLarge;
+    case AppTextRole::TitleMedium:
+        return titleMedium;
+    case AppTextRole::TitleSmall:
+        return titleSmall;
+    case AppTextRole::BodyLarge:
+        return bodyLarge;
+    case AppTextRole::BodyMedium:
+        return bodyMedium;
+    case AppTextRole::BodySmall:
+        return bodySmall;
+    case AppTextRole::LabelLarge:
+        return labelLarge;
+    case AppTextRole::LabelMedium:
+        return labelMedium;
+    case AppTextRole::LabelSmall:
+        return labelSmall;
+    case AppTextRole::ListTitle:
+        return BdListTextStyles::bdListTitle(*this);
+    case AppTextRole::ListSubtitle:
+        return BdListTextStyles::bdListSubtitle(*this);
     }
     return bodyMedium;
 }
@@ -72,22 +88,38 @@ AppTextStyle AppTextTheme::style(AppTextRole role) const
 const char *AppTypography::roleName(AppTextRole role)
 {
     switch (role) {
-    case AppTextRole::DisplayLarge: return "displayLarge";
-    case AppTextRole::DisplayMedium: return "displayMedium";
-    case AppTextRole::DisplaySmall: return "displaySmall";
-    case AppTextRole::HeadlineMedium: return "headlineMedium";
-    case AppTextRole::HeadlineSmall: return "headlineSmall";
-    case AppTextRole::TitleLarge: return "titleLarge";
-    case AppTextRole::TitleMedium: return "titleMedium";
-    case AppTextRole::TitleSmall: return "titleSmall";
-    case AppTextRole::BodyLarge: return "bodyLarge";
-    case AppTextRole::BodyMedium: return "bodyMedium";
-    case AppTextRole::BodySmall: return "bodySmall";
-    case AppTextRole::LabelLarge: return "labelLarge";
-    case AppTextRole::LabelMedium: return "labelMedium";
-    case AppTextRole::LabelSmall: return "labelSmall";
-    case AppTextRole::ListTitle: return "listTitle";
-    case AppTextRole::ListSubtitle: return "listSubtitle";
+    case AppTextRole::DisplayLarge:
+        return "displayLarge";
+    case AppTextRole::DisplayMedium:
+        return "displayMedium";
+    case AppTextRole::DisplaySmall:
+        return "displaySmall";
+    case AppTextRole::HeadlineMedium:
+        return "headlineMedium";
+    case AppTextRole::HeadlineSmall:
+        return "headlineSmall";
+    case AppTextRole::TitleLarge:
+        return "titleLarge";
+    case AppTextRole::TitleMedium:
+        return "titleMedium";
+    case AppTextRole::TitleSmall:
+        return "titleSmall";
+    case AppTextRole::BodyLarge:
+        return "bodyLarge";
+    case AppTextRole::BodyMedium:
+        return "bodyMedium";
+    case AppTextRole::BodySmall:
+        return "bodySmall";
+    case AppTextRole::LabelLarge:
+        return "labelLarge";
+    case AppTextRole::LabelMedium:
+        return "labelMedium";
+    case AppTextRole::LabelSmall:
+        return "labelSmall";
+    case AppTextRole::ListTitle:
+        return "listTitle";
+    case AppTextRole::ListSubtitle:
+        return "listSubtitle";
     }
     return "bodyMedium";
 }

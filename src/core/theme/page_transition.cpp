@@ -16,8 +16,7 @@ QPropertyAnimation *slide(QWidget *page, QEasingCurve::Type curve,
     animation->setEndValue(place);
     animation->setEasingCurve(curve);
     animation->setDirection(direction);
-    page->move(direction == QAbstractAnimation::Forward ? place + QPoint(page->width(), 0)
-                                                        : place);
+    page->move(direction == QAbstractAnimation::Forward ? place + QPoint(page->width(), 0) : place);
     animation->start(QAbstractAnimation::DeleteWhenStopped);
     return animation;
 }

@@ -6,9 +6,12 @@
 Brightness resolveBrightness(ThemeMode mode, Brightness platform)
 {
     switch (mode) {
-    case ThemeMode::Light: return Brightness::Light;
-    case ThemeMode::Dark: return Brightness::Dark;
-    case ThemeMode::System: return platform;
+    case ThemeMode::Light:
+        return Brightness::Light;
+    case ThemeMode::Dark:
+        return Brightness::Dark;
+    case ThemeMode::System:
+        return platform;
     }
     return platform;
 }

@@ -13,10 +13,11 @@ bool isAsciiUpper(QChar c)
 
 QString formatWord(const QString &word)
 {
-    static const QSet<QString> acronyms{
-        QStringLiteral("atm"), QStringLiteral("bca"), QStringLiteral("bni"), QStringLiteral("bri"),
-        QStringLiteral("bsi"), QStringLiteral("btn"), QStringLiteral("cimb"), QStringLiteral("edc"),
-        QStringLiteral("qris"), QStringLiteral("va")};
+    static const QSet<QString> acronyms{QStringLiteral("atm"),  QStringLiteral("bca"),
+                                        QStringLiteral("bni"),  QStringLiteral("bri"),
+                                        QStringLiteral("bsi"),  QStringLiteral("btn"),
+                                        QStringLiteral("cimb"), QStringLiteral("edc"),
+                                        QStringLiteral("qris"), QStringLiteral("va")};
     if (acronyms.contains(word.toLower()))
         return word.toUpper();
     bool upperAfterFirst = false;

@@ -3,8 +3,7 @@
 AppException::AppException(const QString &userText)
     : std::runtime_error(userText.toStdString())
     , m_userText(userText)
-{
-}
+{}
 
 QString httpFailureKindName(HttpFailureKind kind)
 {
@@ -32,11 +31,9 @@ HttpException::HttpException(int status, const QString &userText, const QString 
     , m_status(status)
     , m_kind(HttpFailureKind::BadResponse)
     , m_body(body)
-{
-}
+{}
 
 HttpException::HttpException(HttpFailureKind kind, const QString &userText)
     : AppException(userText)
     , m_kind(kind)
-{
-}
+{}

@@ -25,8 +25,7 @@ qint64 Clock::nowUnix()
 
 ScopedFixedClock::ScopedFixedClock(qint64 unixSeconds)
     : m_previous(fixedMs.exchange(unixSeconds * 1000))
-{
-}
+{}
 
 ScopedFixedClock::~ScopedFixedClock()
 {

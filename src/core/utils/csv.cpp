@@ -3,7 +3,8 @@
 QString Csv::escape(const QString &field)
 {
     const bool needsQuotes = field.contains(QLatin1Char(',')) || field.contains(QLatin1Char('"'))
-        || field.contains(QLatin1Char('\n')) || field.contains(QLatin1Char('\r'));
+                             || field.contains(QLatin1Char('\n'))
+                             || field.contains(QLatin1Char('\r'));
     if (!needsQuotes)
         return field;
     QString doubled = field;

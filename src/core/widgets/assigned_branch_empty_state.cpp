@@ -9,8 +9,8 @@ AssignedBranchEmptyState::AssignedBranchEmptyState(QWidget *parent)
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     viewport()->setAutoFillBackground(false);
-    m_state = new BdEmptyState(BdGlyphs::icon(BdGlyphs::store),
-                               QStringLiteral("Belum ada akses cabang"));
+    m_state =
+        new BdEmptyState(BdGlyphs::icon(BdGlyphs::store), QStringLiteral("Belum ada akses cabang"));
     m_state->setIconSize(52);
     m_state->setMessage(
         QStringLiteral("Hubungi Owner untuk menentukan cabang yang dapat Anda kelola."));

@@ -99,11 +99,15 @@ void BdAsyncView::showMode(Mode mode, const std::exception_ptr &error)
 {
     m_mode = mode;
     switch (mode) {
-    case Mode::Loading: setCurrentWidget(m_loading); break;
+    case Mode::Loading:
+        setCurrentWidget(m_loading);
+        break;
     case Mode::Error:
         m_errorText->setText(m_errorTextOf ? m_errorTextOf(error) : errorCode(error));
         setCurrentWidget(m_error);
         break;
-    case Mode::Data: setCurrentWidget(m_content); break;
+    case Mode::Data:
+        setCurrentWidget(m_content);
+        break;
     }
 }

@@ -25,8 +25,8 @@ void paintFitted(QPainter &painter, const QRect &box, const QString &asset)
     if (image.isNull() || box.isEmpty())
         return;
     const qreal dpr = painter.device()->devicePixelRatioF();
-    const QImage fitted = image.scaled(box.size() * dpr, Qt::KeepAspectRatio,
-                                       Qt::SmoothTransformation);
+    const QImage fitted =
+        image.scaled(box.size() * dpr, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     QRectF target(QPointF(0, 0), QSizeF(fitted.size()) / dpr);
     target.moveCenter(QRectF(box).center());
     painter.setRenderHint(QPainter::SmoothPixmapTransform);

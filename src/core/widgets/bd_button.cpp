@@ -17,12 +17,18 @@ constexpr int iconSpacing = 8;
 const char *variantName(BdButtonVariant variant)
 {
     switch (variant) {
-    case BdButtonVariant::Primary: return "primary";
-    case BdButtonVariant::Secondary: return "secondary";
-    case BdButtonVariant::Text: return "text";
-    case BdButtonVariant::Danger: return "danger";
-    case BdButtonVariant::Neutral: return "neutral";
-    case BdButtonVariant::Accent: return "accent";
+    case BdButtonVariant::Primary:
+        return "primary";
+    case BdButtonVariant::Secondary:
+        return "secondary";
+    case BdButtonVariant::Text:
+        return "text";
+    case BdButtonVariant::Danger:
+        return "danger";
+    case BdButtonVariant::Neutral:
+        return "neutral";
+    case BdButtonVariant::Accent:
+        return "accent";
     }
     return "primary";
 }
@@ -42,8 +48,7 @@ QIcon tinted(const QIcon &icon, const QColor &color, qreal dpr)
 
 BdButton::BdButton(const QString &label, QWidget *parent)
     : BdButton(label, BdButtonVariant::Primary, parent)
-{
-}
+{}
 
 BdButton::BdButton(const QString &label, BdButtonVariant variant, QWidget *parent)
     : QPushButton(label, parent)
@@ -139,8 +144,7 @@ void BdButton::paintEvent(QPaintEvent *)
         option.text.clear();
         option.icon = QIcon();
     } else {
-        const QRect content =
-            style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+        const QRect content = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
         int room = content.width();
         if (!option.icon.isNull()) {
             room -= option.iconSize.width() + iconSpacing;

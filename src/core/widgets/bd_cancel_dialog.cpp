@@ -7,9 +7,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-BdCancelDialog::BdCancelDialog(QWidget *context, const QString &message,
-                               const QString &refundHint, const QString &stockHint,
-                               const QString &title)
+BdCancelDialog::BdCancelDialog(QWidget *context, const QString &message, const QString &refundHint,
+                               const QString &stockHint, const QString &title)
     : BdDialog(context, title)
 {
     auto *text = new QLabel(message, this);

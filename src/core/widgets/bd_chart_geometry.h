@@ -12,9 +12,9 @@ namespace BdChartGeometry {
 
 inline constexpr double lineLabelSpacing = 40;
 inline constexpr double barLabelSpacing = 36;
-inline constexpr double labelGap = 6;       // between the plot bottom and the labels
-inline constexpr double lineInset = 8;      // first and last points from the edges
-inline constexpr double donutGap = 0.04;    // between two drawn slices
+inline constexpr double labelGap = 6;    // between the plot bottom and the labels
+inline constexpr double lineInset = 8;   // first and last points from the edges
+inline constexpr double donutGap = 0.04; // between two drawn slices
 
 [[nodiscard]] double easeOutCubic(double t);
 
@@ -78,7 +78,7 @@ struct Ring
 
 struct DonutArc
 {
-    int slice = 0;          // index into the slices given
+    int slice = 0; // index into the slices given
     double start = 0;
     double span = 0;
     bool roundCaps = false;

@@ -18,8 +18,8 @@ QList<BdCellSpan> BdRowGeometry::spans(const QList<BdColumn> &columns, double wi
     const double free = std::max(0.0, width - fixed - cellGap * double(columns.size() - 1));
     double x = 0;
     for (const BdColumn &column : columns) {
-        const double w = column.width ? *column.width
-                                      : free * std::max(column.flex, 1) / std::max(flexTotal, 1);
+        const double w =
+            column.width ? *column.width : free * std::max(column.flex, 1) / std::max(flexTotal, 1);
         out.append({x, w});
         x += w + cellGap;
     }

@@ -59,6 +59,6 @@ void BdDialog::showEvent(QShowEvent *event)
     if (const QWidget *over = parentWidget() ? parentWidget()->window() : nullptr)
         room = qBound(minWidth, over->width() - 2 * screenMargin, preferredWidth);
     setFixedSize(room, layout()->heightForWidth(room) > 0 ? layout()->heightForWidth(room)
-                                                         : layout()->sizeHint().height());
+                                                          : layout()->sizeHint().height());
     QDialog::showEvent(event);
 }

@@ -84,8 +84,8 @@ void BdDonutChart::paintEvent(QPaintEvent *)
     for (const double v : values)
         total += std::max(v, 0.0);
     if (total <= 0) {
-        painter.setPen(QPen(withOpacity(AppTheme::current().colors.outline, 0.4),
-                            ring.strokeWidth));
+        painter.setPen(
+            QPen(withOpacity(AppTheme::current().colors.outline, 0.4), ring.strokeWidth));
         painter.drawEllipse(circle);
         return;
     }

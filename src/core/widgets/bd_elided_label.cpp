@@ -99,10 +99,17 @@ void BdElidedLabel::paintEvent(QPaintEvent *)
     const AppTheme &theme = AppTheme::current();
     QRgb color = theme.text.style(m_role).color;
     switch (m_tone) {
-    case AppTextTone::Default: break;
-    case AppTextTone::Muted: color = theme.colors.onSurfaceVariant; break;
-    case AppTextTone::Primary: color = theme.colors.primary; break;
-    case AppTextTone::Error: color = theme.colors.error; break;
+    case AppTextTone::Default:
+        break;
+    case AppTextTone::Muted:
+        color = theme.colors.onSurfaceVariant;
+        break;
+    case AppTextTone::Primary:
+        color = theme.colors.primary;
+        break;
+    case AppTextTone::Error:
+        color = theme.colors.error;
+        break;
     }
     const QFont font = textFont();
     QPainter painter(this);

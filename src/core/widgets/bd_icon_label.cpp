@@ -40,10 +40,18 @@ void BdIconLabel::paintEvent(QPaintEvent *)
     const AppColorScheme &colors = AppTheme::current().colors;
     QRgb argb = colors.onSurface;
     switch (m_tone) {
-    case AppTextTone::Default: argb = colors.onSurface; break;
-    case AppTextTone::Muted: argb = colors.onSurfaceVariant; break;
-    case AppTextTone::Primary: argb = colors.primary; break;
-    case AppTextTone::Error: argb = colors.error; break;
+    case AppTextTone::Default:
+        argb = colors.onSurface;
+        break;
+    case AppTextTone::Muted:
+        argb = colors.onSurfaceVariant;
+        break;
+    case AppTextTone::Primary:
+        argb = colors.primary;
+        break;
+    case AppTextTone::Error:
+        argb = colors.error;
+        break;
     }
     QPixmap pixmap = m_icon.pixmap(size(), devicePixelRatioF());
     {

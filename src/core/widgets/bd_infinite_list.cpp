@@ -59,8 +59,8 @@ public:
             endRemoveRows();
             return;
         }
-        const int row = int(std::count_if(m_kinds.begin(), m_kinds.end(),
-                                          [kind](TailKind k) { return k < kind; }));
+        const int row = int(
+            std::count_if(m_kinds.begin(), m_kinds.end(), [kind](TailKind k) { return k < kind; }));
         beginInsertRows({}, row, row);
         m_kinds.insert(row, kind);
         endInsertRows();
@@ -77,8 +77,7 @@ public:
     explicit Delegate(BdInfiniteList *list)
         : QStyledItemDelegate(list)
         , m_list(list)
-    {
-    }
+    {}
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override
@@ -98,9 +97,9 @@ public:
                                                   half - m_list->m_grid->spacing);
         } else if (hasSeparatorAfter(source.row())) {
             rowOption.rect.setHeight(option.rect.height() - 1);
-            painter->fillRect(QRect(option.rect.left(), option.rect.bottom(),
-                                    option.rect.width(), 1),
-                              toColor(AppTheme::current().colors.outline));
+            painter->fillRect(
+                QRect(option.rect.left(), option.rect.bottom(), option.rect.width(), 1),
+                toColor(AppTheme::current().colors.outline));
         }
         m_list->m_rowDelegate->paint(painter, rowOption, source);
     }
@@ -111,9 +110,12 @@ public:
         const QModelIndex source = m_list->m_model->mapToSource(index);
         if (m_list->isExtra(source)) {
             switch (TailKind(source.data(Qt::UserRole).toInt())) {
-            case TailKind::TopPadding: return {width, m_list->m_padding.top()};
-            case TailKind::BottomPadding: return {width, m_list->m_padding.bottom()};
-            case TailKind::Spinner: return {width, spinnerSize + 2 * spinnerPadding};
+            case TailKind::TopPadding:
+                return {width, m_list->m_padding.top()};
+            case TailKind::BottomPadding:
+                return {width, m_list->m_padding.bottom()};
+            case TailKind::Spinner:
+                return {width, spinnerSize + 2 * spinnerPadding};
             case TailKind::Footer:
                 return {width, m_list->m_footer ? m_list->m_footer->sizeHint().height() : 0};
             }

@@ -183,8 +183,7 @@ void BdLineChart::paintEvent(QPaintEvent *)
         tooltipRect(point, QSizeF(metrics.horizontalAdvance(text), metrics.height()), w);
     painter.setPen(QPen(toColor(theme.colors.primary), 1));
     painter.setBrush(toColor(theme.colors.surface));
-    painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), AppTheme::radius,
-                            AppTheme::radius);
+    painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), AppTheme::radius, AppTheme::radius);
     painter.setFont(font);
     painter.setPen(toColor(theme.colors.onSurface));
     painter.drawText(box, Qt::AlignCenter | Qt::TextDontClip, text);

@@ -17,8 +17,7 @@ constexpr QRgb brand = 0xFF1DC0B6;
 
 BdLoading::BdLoading(QWidget *parent)
     : BdLoading(defaultSize, defaultGap, parent)
-{
-}
+{}
 
 BdLoading::BdLoading(int size, int gap, QWidget *parent)
     : QWidget(parent)
@@ -72,8 +71,8 @@ void BdLoading::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     for (int square = 0; square < 4; ++square) {
-        const QRectF box((square % 2) * (m_size + m_gap), (square / 2) * (m_size + m_gap),
-                         m_size, m_size);
+        const QRectF box((square % 2) * (m_size + m_gap), (square / 2) * (m_size + m_gap), m_size,
+                         m_size);
         painter.setBrush(withOpacity(brand, squareOpacity(square, t)));
         painter.drawRoundedRect(box, AppTheme::radius, AppTheme::radius);
     }

@@ -122,8 +122,7 @@ public:
             end->setSpacing(8);
             if (!entry.badge.isEmpty())
                 end->addWidget(new MenuBadge(entry.badge, this), 0, Qt::AlignVCenter);
-            end->addWidget(new GlyphLabel(BdGlyphs::chevronRight, 20, this), 0,
-                           Qt::AlignVCenter);
+            end->addWidget(new GlyphLabel(BdGlyphs::chevronRight, 20, this), 0, Qt::AlignVCenter);
             row->addLayout(end);
         }
         setMinimumHeight(entry.subtitle.isEmpty() ? 52 : 64);

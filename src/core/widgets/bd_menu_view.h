@@ -16,16 +16,16 @@ struct BdMenuEntry
 {
     QIcon icon;
     QString label;
-    QString subtitle;                       // one or two lines under the label
+    QString subtitle; // one or two lines under the label
     std::function<void()> onTap;
-    QString badge;                          // a short tag shown as a pill
+    QString badge; // a short tag shown as a pill
     // Builds the view at the end of the entry (a switch, say) in place of badge and chevron.
     std::function<QWidget *()> trailing;
 };
 
 struct BdMenuSection
 {
-    QString title;                          // none: no header
+    QString title; // none: no header
     QList<BdMenuEntry> entries;
 };
 

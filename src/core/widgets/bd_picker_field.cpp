@@ -45,8 +45,8 @@ void BdPickerField::setFilled(bool filled)
 QSize BdPickerField::sizeHint() const
 {
     const QFontMetrics metrics(AppTheme::current().text.bodyLarge.font());
-    const int width = metrics.horizontalAdvance(m_text) + 2 * AppTheme::fieldPaddingX
-                      + AppTheme::iconSize + 8;
+    const int width =
+        metrics.horizontalAdvance(m_text) + 2 * AppTheme::fieldPaddingX + AppTheme::iconSize + 8;
     return {qMax(width, 160), AppTheme::controlHeight};
 }
 
@@ -82,8 +82,7 @@ void BdPickerField::paintEvent(QPaintEvent *)
     painter.setPen(toColor(m_placeholder ? theme.colors.onSurfaceVariant : style.color));
     const QRect textBox(AppTheme::fieldPaddingX, 0,
                         int(iconBox.left()) - 8 - AppTheme::fieldPaddingX, height());
-    const QString shown =
-        painter.fontMetrics().elidedText(m_text, Qt::ElideRight, textBox.width());
+    const QString shown = painter.fontMetrics().elidedText(m_text, Qt::ElideRight, textBox.width());
     painter.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter, shown);
 }
 

@@ -167,8 +167,8 @@ void BdProductImage::reload()
             throw std::runtime_error("not a picture");
         return image;
     };
-    whenFinished(runAsync(load, assetFetchPool()),
-                 this, [this, request](const QFuture<QImage> &done) {
+    whenFinished(runAsync(load, assetFetchPool()), this,
+                 [this, request](const QFuture<QImage> &done) {
                      if (request != m_request)
                          return;
                      try {
@@ -238,8 +238,8 @@ void BdProductImage::paintEvent(QPaintEvent *)
     const QSizeF source = m_picture.size();
     const double scale = std::max(box.width() / source.width(), box.height() / source.height());
     const QSizeF shown(box.width() / scale, box.height() / scale);
-    const QRectF cut(QPointF((source.width() - shown.width()) / 2,
-                             (source.height() - shown.height()) / 2),
-                     shown);
+    const QRectF cut(
+        QPointF((source.width() - shown.width()) / 2, (source.height() - shown.height()) / 2),
+        shown);
     painter.drawImage(box, m_picture, cut);
 }

@@ -58,8 +58,8 @@ public:
     [[nodiscard]] const QImage &picture() const { return m_picture; }
 
     // The fallback tile for `name` in `box`.
-    static void paintFallback(QPainter &painter, const QRectF &box, const QString &name,
-                              bool fill, int size);
+    static void paintFallback(QPainter &painter, const QRectF &box, const QString &name, bool fill,
+                              int size);
 
     [[nodiscard]] QSize sizeHint() const override;
 

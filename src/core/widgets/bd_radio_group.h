@@ -16,7 +16,7 @@ struct BdRadioOption
 {
     QVariant value;
     QString label;
-    QString description;    // optional
+    QString description; // optional
 };
 
 // One row per option, divided by 1-px lines; the row whose value equals value() shows selected.

@@ -136,8 +136,8 @@ QList<double> BdSegmented::naturalWidths() const
 
 QList<QRectF> BdSegmented::segmentRects() const
 {
-    const QRectF inner = QRectF(rect()).adjusted(segmentInset, segmentInset, -segmentInset,
-                                                 -segmentInset);
+    const QRectF inner =
+        QRectF(rect()).adjusted(segmentInset, segmentInset, -segmentInset, -segmentInset);
     QList<QRectF> rects;
     double x = inner.left();
     for (const double width : fit(naturalWidths(), inner.width())) {
@@ -191,9 +191,8 @@ void BdSegmented::paintEvent(QPaintEvent *)
         painter.setFont(font);
         painter.setPen(toColor(blend(colors.onSurface, colors.surface, fill)));
         const QRectF textBox = box.adjusted(labelPadding / 2.0, 0, -labelPadding / 2.0, 0);
-        const QString shown = painter.fontMetrics().elidedText(m_segments.at(i).label,
-                                                               Qt::ElideRight,
-                                                               int(textBox.width()));
+        const QString shown = painter.fontMetrics().elidedText(
+            m_segments.at(i).label, Qt::ElideRight, int(textBox.width()));
         painter.drawText(textBox, Qt::AlignCenter, shown);
     }
 }

@@ -58,9 +58,12 @@ BdSnackbar *BdSnackbar::shownOn(const QWidget *context)
 QRgb BdSnackbar::background(BdSnackbarKind kind)
 {
     switch (kind) {
-    case BdSnackbarKind::Success: return 0xFF16B070;
-    case BdSnackbarKind::Error: return AppColorScheme::light().error;
-    case BdSnackbarKind::Info: return 0xFF14181B;
+    case BdSnackbarKind::Success:
+        return 0xFF16B070;
+    case BdSnackbarKind::Error:
+        return AppColorScheme::light().error;
+    case BdSnackbarKind::Info:
+        return 0xFF14181B;
     }
     return 0xFF14181B;
 }
@@ -114,8 +117,8 @@ void BdSnackbar::place()
 {
     const QWidget *host = parentWidget();
     const int width = qMin(host->width() - 2 * margin, maxWidth);
-    const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width)
-                                                     : sizeHint().height();
+    const int height =
+        layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : sizeHint().height();
     setGeometry((host->width() - width) / 2, host->height() - margin - height, width, height);
 }
 
@@ -136,8 +139,14 @@ void BdSnackbar::paintEvent(QPaintEvent *)
     const QRectF icon(padding, (height() - AppTheme::iconSize) / 2.0, AppTheme::iconSize,
                       AppTheme::iconSize);
     switch (m_kind) {
-    case BdSnackbarKind::Success: BdGlyphs::checkCircle(painter, icon, toColor(white)); break;
-    case BdSnackbarKind::Error: BdGlyphs::alertCircle(painter, icon, toColor(white)); break;
-    case BdSnackbarKind::Info: BdGlyphs::infoCircle(painter, icon, toColor(white)); break;
+    case BdSnackbarKind::Success:
+        BdGlyphs::checkCircle(painter, icon, toColor(white));
+        break;
+    case BdSnackbarKind::Error:
+        BdGlyphs::alertCircle(painter, icon, toColor(white));
+        break;
+    case BdSnackbarKind::Info:
+        BdGlyphs::infoCircle(painter, icon, toColor(white));
+        break;
     }
 }

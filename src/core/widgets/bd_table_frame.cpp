@@ -46,8 +46,7 @@ void BdTableFrame::setBody(QWidget *body, int stretch)
 
 QRectF BdTableFrame::surfaceRect() const
 {
-    return QRectF(rect().marginsRemoved(m_outer->contentsMargins()))
-        .adjusted(0.5, 0.5, -0.5, -0.5);
+    return QRectF(rect().marginsRemoved(m_outer->contentsMargins())).adjusted(0.5, 0.5, -0.5, -0.5);
 }
 
 void BdTableFrame::paintEvent(QPaintEvent *)

@@ -10,8 +10,7 @@
 BdTableRowDelegate::BdTableRowDelegate(QList<BdColumn> columns, QObject *parent)
     : QStyledItemDelegate(parent)
     , m_columns(std::move(columns))
-{
-}
+{}
 
 QList<QRect> BdTableRowDelegate::cellRects(const QRect &rowRect) const
 {

@@ -6,8 +6,7 @@
 
 BdTappable::BdTappable(QWidget *parent)
     : QWidget(parent)
-{
-}
+{}
 
 void BdTappable::setOnTap(Handler onTap)
 {

@@ -238,10 +238,15 @@ Qt::InputMethodHints BdTextField::effectiveInputHints() const
 {
     Qt::InputMethodHints hints = m_money ? Qt::ImhDigitsOnly : m_keyboardType;
     switch (effectiveCapitalization()) {
-    case BdTextCapitalization::None: hints |= Qt::ImhNoAutoUppercase; break;
-    case BdTextCapitalization::Characters: hints |= Qt::ImhPreferUppercase; break;
+    case BdTextCapitalization::None:
+        hints |= Qt::ImhNoAutoUppercase;
+        break;
+    case BdTextCapitalization::Characters:
+        hints |= Qt::ImhPreferUppercase;
+        break;
     case BdTextCapitalization::Sentences:
-    case BdTextCapitalization::Words: break;
+    case BdTextCapitalization::Words:
+        break;
     }
     if (m_obscure)
         hints |= Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText;

@@ -151,8 +151,8 @@ void BdTopBarAction::paintEvent(QPaintEvent *)
         painter.drawPixmap(iconBox.toRect(), pixmap);
     }
     if (showsBadge()) {
-        const QString count = m_badgeCount > 99 ? QStringLiteral("99+")
-                                                : QString::number(m_badgeCount);
+        const QString count =
+            m_badgeCount > 99 ? QStringLiteral("99+") : QString::number(m_badgeCount);
         QFont font = labelFont();
         font.setPixelSize(10);
         font.setWeight(QFont::Bold);

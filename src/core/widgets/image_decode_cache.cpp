@@ -23,6 +23,6 @@ std::optional<QByteArray> ImageDecodeCache::decode(const QString &text)
     return bytes;
 }
 
-const Provider<std::shared_ptr<ImageDecodeCache>> imageDecodeCacheProvider(
-    QStringLiteral("imageDecodeCacheProvider"),
-    [](ProviderRef &) { return std::make_shared<ImageDecodeCache>(); });
+const Provider<std::shared_ptr<ImageDecodeCache>>
+    imageDecodeCacheProvider(QStringLiteral("imageDecodeCacheProvider"),
+                             [](ProviderRef &) { return std::make_shared<ImageDecodeCache>(); });

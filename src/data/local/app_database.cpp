@@ -32,8 +32,7 @@ AppDatabase::AppDatabase(std::unique_ptr<DatabaseConnection> executor)
 
 AppDatabase::AppDatabase(const QString &folder)
     : AppDatabase(openConnection([folder] { return folder; }))
-{
-}
+{}
 
 AppDatabase::~AppDatabase() = default;
 

@@ -47,38 +47,38 @@ class OrderQueryDao;
 class SalesReportDao;
 
 // The 32 tables of the main database as (getter, table class prefix), in schema order.
-#define BD_APP_DATABASE_TABLES(X)                                                                 \
-    X(accounts, Accounts)                                                                         \
-    X(accountStatements, AccountStatements)                                                       \
-    X(categories, Categories)                                                                     \
-    X(customers, Customers)                                                                       \
-    X(loyaltyPrograms, LoyaltyPrograms)                                                           \
-    X(loyaltyAccounts, LoyaltyAccounts)                                                           \
-    X(loyaltyTransactions, LoyaltyTransactions)                                                   \
-    X(loyaltyCheckouts, LoyaltyCheckouts)                                                         \
-    X(suppliers, Suppliers)                                                                       \
-    X(items, Items)                                                                               \
-    X(productionRecipes, ProductionRecipes)                                                       \
-    X(productionRecipeItems, ProductionRecipeItems)                                               \
-    X(orderItems, OrderItems)                                                                     \
-    X(orders, Orders)                                                                             \
-    X(products, Products)                                                                         \
-    X(measurementUnits, MeasurementUnits)                                                         \
-    X(productUnitConversions, ProductUnitConversions)                                             \
-    X(purchase, Purchase)                                                                         \
-    X(purchaseItems, PurchaseItems)                                                               \
-    X(settingGeneral, SettingGeneral)                                                             \
-    X(settingPaymentMethods, SettingPaymentMethods)                                               \
-    X(stockCards, StockCards)                                                                     \
-    X(productions, Productions)                                                                   \
-    X(productionMaterials, ProductionMaterials)                                                   \
-    X(stocks, Stocks)                                                                             \
-    X(subscription, Subscription)                                                                 \
-    X(helpCategories, HelpCategories)                                                             \
-    X(helpArticles, HelpArticles)                                                                 \
-    X(orderAttachments, OrderAttachments)                                                         \
-    X(jobStatuses, JobStatuses)                                                                   \
-    X(jobStatusLogs, JobStatusLogs)                                                               \
+#define BD_APP_DATABASE_TABLES(X)                                                                  \
+    X(accounts, Accounts)                                                                          \
+    X(accountStatements, AccountStatements)                                                        \
+    X(categories, Categories)                                                                      \
+    X(customers, Customers)                                                                        \
+    X(loyaltyPrograms, LoyaltyPrograms)                                                            \
+    X(loyaltyAccounts, LoyaltyAccounts)                                                            \
+    X(loyaltyTransactions, LoyaltyTransactions)                                                    \
+    X(loyaltyCheckouts, LoyaltyCheckouts)                                                          \
+    X(suppliers, Suppliers)                                                                        \
+    X(items, Items)                                                                                \
+    X(productionRecipes, ProductionRecipes)                                                        \
+    X(productionRecipeItems, ProductionRecipeItems)                                                \
+    X(orderItems, OrderItems)                                                                      \
+    X(orders, Orders)                                                                              \
+    X(products, Products)                                                                          \
+    X(measurementUnits, MeasurementUnits)                                                          \
+    X(productUnitConversions, ProductUnitConversions)                                              \
+    X(purchase, Purchase)                                                                          \
+    X(purchaseItems, PurchaseItems)                                                                \
+    X(settingGeneral, SettingGeneral)                                                              \
+    X(settingPaymentMethods, SettingPaymentMethods)                                                \
+    X(stockCards, StockCards)                                                                      \
+    X(productions, Productions)                                                                    \
+    X(productionMaterials, ProductionMaterials)                                                    \
+    X(stocks, Stocks)                                                                              \
+    X(subscription, Subscription)                                                                  \
+    X(helpCategories, HelpCategories)                                                              \
+    X(helpArticles, HelpArticles)                                                                  \
+    X(orderAttachments, OrderAttachments)                                                          \
+    X(jobStatuses, JobStatuses)                                                                    \
+    X(jobStatusLogs, JobStatusLogs)                                                                \
     X(diningTables, DiningTables)
 
 // The current stock branch id, or none; asked again at every use.
@@ -118,8 +118,11 @@ public:
     // Waits for the running statement, then closes the file; later statements throw.
     void close();
 
-#define BD_APP_TABLE_GETTER(field, Name)                                                          \
-    [[nodiscard]] const Name##Table &field() const { return m_tables.field; }
+#define BD_APP_TABLE_GETTER(field, Name)                                                           \
+    [[nodiscard]] const Name##Table &field() const                                                 \
+    {                                                                                              \
+        return m_tables.field;                                                                     \
+    }
     BD_APP_DATABASE_TABLES(BD_APP_TABLE_GETTER)
 #undef BD_APP_TABLE_GETTER
 

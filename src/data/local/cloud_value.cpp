@@ -26,9 +26,8 @@ qint64 CloudValue::isoToUnix(const QString &text)
         return 0;
     // The fraction is dropped, not rounded: ".999999" must not reach the next second.
     static const QRegularExpression fraction(QStringLiteral("(:\\d{2})[.,]\\d+"));
-    const QDateTime parsed =
-        QDateTime::fromString(QString(trimmed).replace(fraction, QStringLiteral("\\1")),
-                              Qt::ISODate);
+    const QDateTime parsed = QDateTime::fromString(
+        QString(trimmed).replace(fraction, QStringLiteral("\\1")), Qt::ISODate);
     return parsed.isValid() ? parsed.toSecsSinceEpoch() : 0;
 }
 

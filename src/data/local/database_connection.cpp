@@ -24,8 +24,7 @@ DatabaseException::DatabaseException(const QString &message, int code, int exten
     : AppException(message)
     , m_code(code)
     , m_extendedCode(extendedCode)
-{
-}
+{}
 
 bool DatabaseException::isConstraintViolation() const
 {
@@ -37,16 +36,14 @@ Statement::Statement(DatabaseConnection &db, sqlite3_stmt *stmt,
     : m_lock(std::move(lock))
     , m_db(&db)
     , m_stmt(stmt)
-{
-}
+{}
 
 Statement::Statement(Statement &&other) noexcept
     : m_lock(std::move(other.m_lock))
     , m_db(other.m_db)
     , m_stmt(std::exchange(other.m_stmt, nullptr))
     , m_columns(std::move(other.m_columns))
-{
-}
+{}
 
 Statement::~Statement()
 {
@@ -69,8 +66,7 @@ Statement &Statement::bind(int index, const SqlValue &value)
         break;
     case SqlValue::Type::Text: {
         const QByteArray utf8 = value.toText().toUtf8();
-        rc = sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()),
-                               SQLITE_TRANSIENT);
+        rc = sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
         break;
     }
     }
@@ -185,8 +181,7 @@ DatabaseConnection::DatabaseConnection(const QString &path)
 
 DatabaseConnection::DatabaseConnection(Locate locate)
     : m_locate(std::move(locate))
-{
-}
+{}
 
 DatabaseConnection::~DatabaseConnection()
 {

@@ -61,8 +61,8 @@ void drawSack(QPainter &p)
 
 void drawBottle(QPainter &p)
 {
-    p.drawRoundedRect(QRectF(70, 26, 20, 12), 3, 3);  // cap
-    p.drawRect(QRectF(73, 38, 14, 14));               // neck
+    p.drawRoundedRect(QRectF(70, 26, 20, 12), 3, 3);   // cap
+    p.drawRect(QRectF(73, 38, 14, 14));                // neck
     p.drawRoundedRect(QRectF(58, 52, 44, 68), 12, 12); // body
 }
 
@@ -97,8 +97,12 @@ QImage drawProduct(const DemoCatalogue::Product &product, int index)
     p.setPen(QPen(QColor(255, 255, 255, 230), 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(QColor(255, 255, 255, 70));
     switch (product.category) {
-    case 0: drawSack(p); break;
-    case 1: drawBottle(p); break;
+    case 0:
+        drawSack(p);
+        break;
+    case 1:
+        drawBottle(p);
+        break;
     default:
         p.setBrush(Qt::NoBrush);
         drawSnowflake(p);
@@ -136,8 +140,8 @@ int main(int argc, char **argv)
     QDir().mkpath(folder);
     int index = 0;
     for (const DemoCatalogue::Product &product : DemoCatalogue::products) {
-        const QString target = folder + QLatin1Char('/') + QString::fromLatin1(product.id)
-                               + QStringLiteral(".jpg");
+        const QString target =
+            folder + QLatin1Char('/') + QString::fromLatin1(product.id) + QStringLiteral(".jpg");
         const QString partial = target + QStringLiteral(".part");
         if (!drawProduct(product, index++).save(partial, "JPG", kQuality)) {
             std::fprintf(stderr, "brindo_demo_images: cannot write %s\n", qPrintable(partial));

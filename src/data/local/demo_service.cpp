@@ -52,8 +52,8 @@ constexpr std::array<DemoCustomer, 6> kCustomers{{
 }};
 
 // Cash three times in eight, QRIS twice.
-constexpr std::array<const char *, 8> kSaleMethods{
-    "cash", "cash", "cash", "qris", "qris", "transfer", "debit", "credit"};
+constexpr std::array<const char *, 8> kSaleMethods{"cash", "cash",     "cash",  "qris",
+                                                   "qris", "transfer", "debit", "credit"};
 
 constexpr qint64 kDaySeconds = 24 * 60 * 60;
 constexpr qint64 kHistorySeconds = 35 * kDaySeconds;
@@ -90,8 +90,7 @@ public:
         , m_now(now)
         , m_cash(defaultAccountSeeds().at(0).localId)
         , m_bank(defaultAccountSeeds().at(1).localId)
-    {
-    }
+    {}
 
     void write()
     {
@@ -167,8 +166,7 @@ private:
         for (const DemoCatalogue::Product &demo : DemoCatalogue::products) {
             const QString productId = text(demo.id);
             const QString name = QString::fromUtf8(demo.name);
-            ProductsCompanion product =
-                ProductsCompanion::insert({.id = productId, .name = name});
+            ProductsCompanion product = ProductsCompanion::insert({.id = productId, .name = name});
             product.category = text(DemoCatalogue::categories.at(demo.category).id);
             const auto image = m_images.constFind(productId);
             product.image = image == m_images.cend() ? std::optional<QString>()
@@ -203,8 +201,8 @@ private:
     {
         CustomerDao customers(m_db);
         for (const DemoCustomer &demo : kCustomers) {
-            CustomersCompanion customer = CustomersCompanion::insert(
-                {.id = text(demo.id), .name = text(demo.name)});
+            CustomersCompanion customer =
+                CustomersCompanion::insert({.id = text(demo.id), .name = text(demo.name)});
             customer.phone = text(demo.phone);
             customers.upsert(customer);
         }
@@ -228,8 +226,8 @@ private:
     void writePurchase(const QDateTime &day, int running)
     {
         const QString purchaseId = IdGen::v4();
-        const QString number = DocumentNumbers::compose(DocPrefix::Purchase,
-                                                        DateX::receiptDate(day), running, true);
+        const QString number =
+            DocumentNumbers::compose(DocPrefix::Purchase, DateX::receiptDate(day), running, true);
         const QString note = NotePrefix::Purchase + number;
         const qint64 at = tsOf(day, 9);
         const int offset = running - 1;
@@ -240,9 +238,11 @@ private:
         for (int i = 0; i < kPurchaseLines; ++i) {
             const DemoItem &record = m_items.at((3 * i + offset) % m_items.size());
             const qint64 unitPrice = record.cost < 1 ? record.price : record.cost;
-            PurchaseItemsCompanion line = PurchaseItemsCompanion::insert(
-                {.id = IdGen::v4(), .purchase = purchaseId, .product = record.productId,
-                 .item = record.itemId});
+            PurchaseItemsCompanion line =
+                PurchaseItemsCompanion::insert({.id = IdGen::v4(),
+                                                .purchase = purchaseId,
+                                                .product = record.productId,
+                                                .item = record.itemId});
             line.price = unitPrice;
             line.qty = kPurchaseQty;
             line.subtotal = unitPrice * kPurchaseQty;
@@ -261,9 +261,12 @@ private:
             total += unitPrice * kPurchaseQty;
         }
 
-        PurchaseCompanion purchase = PurchaseCompanion::insert(
-            {.id = purchaseId, .number = number, .supplierName = QStringLiteral("Supplier Demo"),
-             .status = QString(DocStatus::Completed), .createdAt = at});
+        PurchaseCompanion purchase =
+            PurchaseCompanion::insert({.id = purchaseId,
+                                       .number = number,
+                                       .supplierName = QStringLiteral("Supplier Demo"),
+                                       .status = QString(DocStatus::Completed),
+                                       .createdAt = at});
         purchase.supplierPhone = QStringLiteral("081299999999");
         purchase.supplier = std::nullopt;
         purchase.total = total;
@@ -271,10 +274,9 @@ private:
         purchase.stockAdjustment = true;
         purchase.isDeleted = false;
         // The demo keeps the item costs as they are: no new costs in the effects.
-        PurchaseDao(m_db).savePurchase(
-            purchase, lines, effects,
-            statement(day, at, m_bank, -total, StatementType::Credit, QStringLiteral("Purchase"),
-                      purchaseId, note));
+        PurchaseDao(m_db).savePurchase(purchase, lines, effects,
+                                       statement(day, at, m_bank, -total, StatementType::Credit,
+                                                 QStringLiteral("Purchase"), purchaseId, note));
     }
 
     void writeExpense(const QDateTime &day, qint64 amount, const QString &description)
@@ -300,8 +302,8 @@ private:
     void writeSale(const QDateTime &day, int index)
     {
         const qint64 at = tsOf(day, 12 + index, 15 * index);
-        const QString number = DocumentNumbers::compose(DocPrefix::Sale, DateX::receiptDate(day),
-                                                        index + 1, false);
+        const QString number =
+            DocumentNumbers::compose(DocPrefix::Sale, DateX::receiptDate(day), index + 1, false);
         const QString orderId = IdGen::v4();
         const QString note = NotePrefix::Sale + number;
 
@@ -384,8 +386,7 @@ private:
 
 DemoService::Rng::Rng(quint32 seed)
     : m_state(seed)
-{
-}
+{}
 
 int DemoService::Rng::next(int n)
 {
@@ -398,8 +399,7 @@ DemoService::DemoService(DatabaseContext &db, SeedService &seed, QString imageFo
     : m_db(db)
     , m_seed(seed)
     , m_imageFolder(std::move(imageFolder))
-{
-}
+{}
 
 void DemoService::resetAndSeedDemo()
 {

@@ -9,8 +9,7 @@
 LocalResetService::LocalResetService(DatabaseContext &db, SyncStore &syncStore)
     : m_db(db)
     , m_syncStore(syncStore)
-{
-}
+{}
 
 void LocalResetService::wipeAll()
 {

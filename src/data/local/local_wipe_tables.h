@@ -7,11 +7,30 @@
 namespace LocalWipe {
 
 inline constexpr std::array<const char *, 24> businessTables{
-    "account_statements", "accounts", "categories", "customers", "dining_tables",
-    "measurement_units", "items", "order_items", "orders", "products",
-    "product_unit_conversions", "production_recipes", "production_recipe_items", "productions",
-    "production_materials", "suppliers", "purchase", "purchase_items", "setting_general",
-    "setting_payment_methods", "stock_cards", "stocks", "subscription", "job_statuses",
+    "account_statements",
+    "accounts",
+    "categories",
+    "customers",
+    "dining_tables",
+    "measurement_units",
+    "items",
+    "order_items",
+    "orders",
+    "products",
+    "product_unit_conversions",
+    "production_recipes",
+    "production_recipe_items",
+    "productions",
+    "production_materials",
+    "suppliers",
+    "purchase",
+    "purchase_items",
+    "setting_general",
+    "setting_payment_methods",
+    "stock_cards",
+    "stocks",
+    "subscription",
+    "job_statuses",
 };
 
 inline constexpr const char *jobStatusesTable = "job_statuses";

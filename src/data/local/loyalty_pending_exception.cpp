@@ -8,8 +8,7 @@ LoyaltyPendingException::LoyaltyPendingException(const QString &requestId)
     : AppException(QStringLiteral("Hasil pembayaran belum pasti. Pulihkan transaksi ") + requestId
                    + QStringLiteral(" sebelum membuat pembayaran baru."))
     , m_requestId(requestId)
-{
-}
+{}
 
 void assertLoyaltySettled(DatabaseContext &db)
 {

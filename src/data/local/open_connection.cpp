@@ -21,8 +21,8 @@ bool AppDatabaseFile::installTemplate(const QString &path)
 
     QFile source(QString::fromLatin1(templateResource));
     if (!source.open(QIODevice::ReadOnly)) {
-        throw AppException(QStringLiteral("Unable to load asset: %1")
-                               .arg(QString::fromLatin1(templateResource)));
+        throw AppException(
+            QStringLiteral("Unable to load asset: %1").arg(QString::fromLatin1(templateResource)));
     }
     const QByteArray bytes = source.readAll();
 
@@ -30,9 +30,8 @@ bool AppDatabaseFile::installTemplate(const QString &path)
     const QString partial = path + QStringLiteral(".part");
     QSaveFile out(partial);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-        throw AppException(
-            QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path),
-                                                      out.errorString()));
+        throw AppException(QStringLiteral("Cannot write %1: %2")
+                               .arg(QDir::toNativeSeparators(path), out.errorString()));
     }
     // QFile::rename refuses an existing target, so a file that appeared meanwhile is kept.
     QFile finished(partial);

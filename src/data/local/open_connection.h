@@ -24,6 +24,5 @@ bool installTemplate(const QString &path);
 // The main database's connection. Nothing happens until its first statement, which asks
 // folder() for the application-support folder, installs the template as "brindo.db" there when
 // the file is missing and opens it. A failure of these steps is kept by the connection.
-[[nodiscard]] std::unique_ptr<DatabaseConnection> openConnection(
-    std::function<QString()> folder);
+[[nodiscard]] std::unique_ptr<DatabaseConnection> openConnection(std::function<QString()> folder);
 [[nodiscard]] std::unique_ptr<DatabaseConnection> openConnection();

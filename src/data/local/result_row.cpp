@@ -13,8 +13,7 @@ ResultColumns::ResultColumns(QStringList names)
 ResultRow::ResultRow(std::shared_ptr<const ResultColumns> columns, QList<SqlValue> values)
     : m_columns(std::move(columns))
     , m_values(std::move(values))
-{
-}
+{}
 
 SqlValue ResultRow::value(const QString &name) const
 {

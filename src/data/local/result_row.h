@@ -32,10 +32,7 @@ public:
     [[nodiscard]] int size() const { return int(m_values.size()); }
     [[nodiscard]] const SqlValue &at(int index) const { return m_values.at(index); }
     [[nodiscard]] QStringList columnNames() const { return m_columns->names(); }
-    [[nodiscard]] bool contains(const QString &name) const
-    {
-        return m_columns->indexOf(name) >= 0;
-    }
+    [[nodiscard]] bool contains(const QString &name) const { return m_columns->indexOf(name) >= 0; }
     // NULL when the result has no column of that name.
     [[nodiscard]] SqlValue value(const QString &name) const;
 

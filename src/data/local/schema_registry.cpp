@@ -17,33 +17,27 @@ namespace {
 #define BD_UNIQUE_Plain false
 #define BD_UNIQUE_Unique true
 
-#define BD_COLUMN_INFO(field, sql, type, kind, def, uniq)                                         \
-    ColumnInfo{sql,                                                                               \
-               #field,                                                                            \
-               ColumnType::type,                                                                  \
-               BD_KIND_NULLABLE_##kind,                                                           \
-               def,                                                                               \
-               BD_KIND_AUTO_##kind,                                                               \
+#define BD_COLUMN_INFO(field, sql, type, kind, def, uniq)                                          \
+    ColumnInfo{sql,                                                                                \
+               #field,                                                                             \
+               ColumnType::type,                                                                   \
+               BD_KIND_NULLABLE_##kind,                                                            \
+               def,                                                                                \
+               BD_KIND_AUTO_##kind,                                                                \
                BD_UNIQUE_##uniq},
 
-#define BD_COLUMN_ARRAY(Name, ...)                                                                \
+#define BD_COLUMN_ARRAY(Name, ...)                                                                 \
     constexpr ColumnInfo k##Name##Columns[] = {BD_COLUMNS_##Name(BD_COLUMN_INFO)};
 BD_SCHEMA_TABLES(BD_COLUMN_ARRAY)
 #undef BD_COLUMN_ARRAY
 
-#define BD_TABLE_INFO(Name, sql, RowClass, CompanionClass, keyKind, key, uniqueKey)               \
-    TableInfo{TableId::Name,                                                                      \
-              sql,                                                                                \
-              #Name "Table",                                                                      \
-              #RowClass,                                                                          \
-              #CompanionClass,                                                                    \
-              k##Name##Columns,                                                                   \
-              key,                                                                                \
-              uniqueKey},
+#define BD_TABLE_INFO(Name, sql, RowClass, CompanionClass, keyKind, key, uniqueKey)                \
+    TableInfo{TableId::Name,    sql, #Name "Table", #RowClass, #CompanionClass,                    \
+              k##Name##Columns, key, uniqueKey},
 constexpr TableInfo kTables[] = {BD_SCHEMA_TABLES(BD_TABLE_INFO)};
 #undef BD_TABLE_INFO
 
-#define BD_INDEX_INFO(name, table, uniq, columns, where)                                          \
+#define BD_INDEX_INFO(name, table, uniq, columns, where)                                           \
     IndexInfo{name, table, BD_UNIQUE_##uniq, columns, where},
 constexpr IndexInfo kIndexes[] = {BD_SCHEMA_INDEXES(BD_INDEX_INFO)};
 #undef BD_INDEX_INFO

@@ -18,11 +18,11 @@ enum class ColumnType { Text, Int, Real, Bool };
 
 struct ColumnInfo
 {
-    const char *name;         // SQL name
-    const char *field;        // lowerCamelCase field name
+    const char *name;  // SQL name
+    const char *field; // lowerCamelCase field name
     ColumnType type;
     bool nullable;
-    const char *defaultSql;   // constant as written after DEFAULT, or nullptr
+    const char *defaultSql; // constant as written after DEFAULT, or nullptr
     bool autoIncrement;
     bool unique;
 
@@ -42,7 +42,7 @@ struct TableInfo
     const char *companionClass;
     std::span<const ColumnInfo> columns;
     const char *key;
-    const char *uniqueKey;    // comma-separated columns of the table-level UNIQUE, or nullptr
+    const char *uniqueKey; // comma-separated columns of the table-level UNIQUE, or nullptr
 
     // Tables keyed by text also carry SQLite's rowid, which shows in the companion's text form.
     [[nodiscard]] bool hasTextKey() const;
@@ -56,7 +56,7 @@ struct IndexInfo
     const char *table;
     bool unique;
     const char *columns;
-    const char *where;        // condition of a partial index, or nullptr
+    const char *where; // condition of a partial index, or nullptr
 };
 
 namespace Schema {

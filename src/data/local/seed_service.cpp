@@ -56,8 +56,7 @@ QList<DefaultUnitSeed> defaultUnitSeeds()
 
 SeedService::SeedService(DatabaseContext &db)
     : m_db(db)
-{
-}
+{}
 
 void SeedService::ensureSeeded()
 {
@@ -107,8 +106,8 @@ void SeedService::ensureSeeded()
             units.insert(db, row, ignore);
         }
 
-        db.execute(QStringLiteral(
-                       "UPDATE products SET unit = ? WHERE unit IS NULL OR TRIM(unit) = ''"),
-                   {QString(UnitDao::kFallbackUnit)});
+        db.execute(
+            QStringLiteral("UPDATE products SET unit = ? WHERE unit IS NULL OR TRIM(unit) = ''"),
+            {QString(UnitDao::kFallbackUnit)});
     });
 }

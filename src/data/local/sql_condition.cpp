@@ -4,14 +4,12 @@
 
 SqlCondition::SqlCondition()
     : m_sql(QStringLiteral("1"))
-{
-}
+{}
 
 SqlCondition::SqlCondition(QString sql, SqlArgs args)
     : m_sql(std::move(sql))
     , m_args(std::move(args))
-{
-}
+{}
 
 SqlCondition SqlCondition::equals(const Column &column, const SqlValue &value)
 {
@@ -38,8 +36,8 @@ SqlCondition SqlCondition::isNull(const Column &column)
 
 SqlCondition SqlCondition::isNotBlank(const Column &column)
 {
-    return SqlCondition(
-        QStringLiteral("TRIM(COALESCE(%1, '')) <> ''").arg(column.qualifiedName()), {});
+    return SqlCondition(QStringLiteral("TRIM(COALESCE(%1, '')) <> ''").arg(column.qualifiedName()),
+                        {});
 }
 
 SqlCondition SqlCondition::operator&&(const SqlCondition &other) const

@@ -15,18 +15,33 @@ public:
     enum class Type { Null, Integer, Real, Text };
 
     SqlValue() = default;
-    SqlValue(std::nullptr_t) { }
-    SqlValue(std::nullopt_t) { }
-    SqlValue(bool value) : m_type(Type::Integer), m_integer(value ? 1 : 0) { }
+    SqlValue(std::nullptr_t) {}
+    SqlValue(std::nullopt_t) {}
+    SqlValue(bool value)
+        : m_type(Type::Integer)
+        , m_integer(value ? 1 : 0)
+    {}
     template<std::integral I>
-        requires(!std::same_as<I, bool>)
-    SqlValue(I value) : m_type(Type::Integer), m_integer(qint64(value))
-    {
-    }
-    SqlValue(double value) : m_type(Type::Real), m_real(value) { }
-    SqlValue(const QString &value) : m_type(Type::Text), m_text(value) { }
-    SqlValue(QLatin1StringView value) : m_type(Type::Text), m_text(value) { }
-    SqlValue(const char *value) : m_type(Type::Text), m_text(QString::fromUtf8(value)) { }
+    requires(!std::same_as<I, bool>) SqlValue(I value)
+        : m_type(Type::Integer)
+        , m_integer(qint64(value))
+    {}
+    SqlValue(double value)
+        : m_type(Type::Real)
+        , m_real(value)
+    {}
+    SqlValue(const QString &value)
+        : m_type(Type::Text)
+        , m_text(value)
+    {}
+    SqlValue(QLatin1StringView value)
+        : m_type(Type::Text)
+        , m_text(value)
+    {}
+    SqlValue(const char *value)
+        : m_type(Type::Text)
+        , m_text(QString::fromUtf8(value))
+    {}
     template<typename T>
     SqlValue(const std::optional<T> &value)
     {

@@ -53,8 +53,7 @@ QString integrityErrorText(const QString &textForm, const IntegrityProblems &pro
 Column::Column(const ColumnInfo &info, const QString &tableName)
     : m_info(&info)
     , m_tableName(tableName)
-{
-}
+{}
 
 QString Column::name() const
 {
@@ -84,8 +83,7 @@ bool Column::operator==(const Column &other) const
 TableBase::TableBase(const TableInfo &info, const QString &alias)
     : m_info(&info)
     , m_alias(alias)
-{
-}
+{}
 
 QString TableBase::actualTableName() const
 {

@@ -90,8 +90,7 @@ protected:
     [[nodiscard]] IntegrityProblems validate(const ColumnValues &values, bool isInserting) const;
     [[noreturn]] void refuse(const QString &textForm, const IntegrityProblems &problems) const;
 
-    qint64 insertColumns(DatabaseConnection &db, const ColumnValues &values,
-                         InsertMode mode) const;
+    qint64 insertColumns(DatabaseConnection &db, const ColumnValues &values, InsertMode mode) const;
     void upsertColumns(DatabaseConnection &db, const ColumnValues &values) const;
     int updateColumns(DatabaseConnection &db, const ColumnValues &values, const QString &where,
                       const SqlArgs &args) const;

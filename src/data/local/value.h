@@ -12,16 +12,22 @@ class Value final
 {
 public:
     Value() = default;
-    Value(std::nullopt_t) : m_present(true) { }
-    Value(std::optional<T> value) : m_present(true), m_value(std::move(value)) { }
+    Value(std::nullopt_t)
+        : m_present(true)
+    {}
+    Value(std::optional<T> value)
+        : m_present(true)
+        , m_value(std::move(value))
+    {}
     template<typename U>
-        requires(std::convertible_to<U &&, T>
-                 && !std::same_as<std::remove_cvref_t<U>, Value>
-                 && !std::same_as<std::remove_cvref_t<U>, std::nullopt_t>
-                 && !std::same_as<std::remove_cvref_t<U>, std::optional<T>>)
-    Value(U &&value) : m_present(true), m_value(T(std::forward<U>(value)))
-    {
-    }
+    requires(
+        std::convertible_to<
+            U &&,
+            T> && !std::same_as<std::remove_cvref_t<U>, Value> && !std::same_as<std::remove_cvref_t<U>, std::nullopt_t> && !std::same_as<std::remove_cvref_t<U>, std::optional<T>>)
+        Value(U &&value)
+        : m_present(true)
+        , m_value(T(std::forward<U>(value)))
+    {}
 
     [[nodiscard]] static Value absent() { return Value(); }
 
@@ -42,10 +48,9 @@ template<typename T>
 struct Required final
 {
     template<typename U>
-        requires std::convertible_to<U &&, T>
-    Required(U &&given) : value(std::forward<U>(given))
-    {
-    }
+    requires std::convertible_to<U &&, T> Required(U &&given)
+        : value(std::forward<U>(given))
+    {}
 
     T value;
 };

@@ -3,5 +3,4 @@
 AppReleaseApi::AppReleaseApi(DirectusClient &client, QString releaseFlowId)
     : m_client(client)
     , m_releaseFlowId(std::move(releaseFlowId))
-{
-}
+{}

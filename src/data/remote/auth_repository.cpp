@@ -17,8 +17,7 @@ AuthRepository::AuthRepository(std::shared_ptr<DirectusAuthApi> api,
     , m_tokens(std::move(tokens))
     , m_cache(std::move(cache))
     , m_meLimit(meLimit)
-{
-}
+{}
 
 std::optional<DirectusUser> AuthRepository::cachedUser() const
 {
@@ -103,8 +102,7 @@ SessionRestore AuthRepository::restoreSession()
 DirectusUser AuthRepository::login(const QString &email, const QString &password)
 {
     const AuthTokens tokens = m_api->login(email, password);
-    m_tokens->save(tokens.accessToken, tokens.expiresAtMs, tokens.refreshToken)
-        .waitForFinished();
+    m_tokens->save(tokens.accessToken, tokens.expiresAtMs, tokens.refreshToken).waitForFinished();
     const DirectusUser user = m_api->me();
     m_tokens->setUid(user.id).waitForFinished();
     m_cache->saveUser(user);

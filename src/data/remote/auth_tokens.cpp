@@ -9,8 +9,8 @@ namespace {
 
 [[noreturn]] void wrongShape(const char *key)
 {
-    throw AppException(QStringLiteral("Jawaban masuk dari server tidak valid (%1).")
-                           .arg(QLatin1String(key)));
+    throw AppException(
+        QStringLiteral("Jawaban masuk dari server tidak valid (%1).").arg(QLatin1String(key)));
 }
 
 QString requiredText(const Json &data, const char *key)

@@ -12,7 +12,7 @@ struct AuthTokens
 
     QString accessToken;
     QString refreshToken;
-    qint64 expiresAtMs = 0;  // ms since the epoch
+    qint64 expiresAtMs = 0; // ms since the epoch
 
     bool operator==(const AuthTokens &) const = default;
 

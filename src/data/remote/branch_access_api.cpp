@@ -31,8 +31,7 @@ Json rowsFor(DirectusClient &client, const QString &userId, const QString &field
 
 BranchAccessApi::BranchAccessApi(DirectusClient &client)
     : m_client(client)
-{
-}
+{}
 
 QSet<QString> BranchAccessApi::branchIdsFor(const QString &userId)
 {

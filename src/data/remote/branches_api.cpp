@@ -28,18 +28,17 @@ Branch Branch::fromJson(const Json &row)
 
 BranchesApi::BranchesApi(DirectusClient &client)
     : m_client(client)
-{
-}
+{}
 
 QList<Branch> BranchesApi::list(const QString &tenantId)
 {
     const Json filter = {{"subscription", {{"_eq", tenantId}}}, {"is_deleted", {{"_eq", false}}}};
-    const Json answer
-        = m_client.get(branchesPath(),
-                       {DirectusClient::filterParam(filter),
-                        {QStringLiteral("fields"), QStringLiteral("id,name,address,phone,is_active")},
-                        {QStringLiteral("sort"), QStringLiteral("name")},
-                        {QStringLiteral("limit"), QStringLiteral("-1")}});
+    const Json answer =
+        m_client.get(branchesPath(),
+                     {DirectusClient::filterParam(filter),
+                      {QStringLiteral("fields"), QStringLiteral("id,name,address,phone,is_active")},
+                      {QStringLiteral("sort"), QStringLiteral("name")},
+                      {QStringLiteral("limit"), QStringLiteral("-1")}});
     QList<Branch> branches;
     if (!answer.is_object() || !answer.contains("data") || answer.at("data").is_null())
         return branches;
@@ -53,9 +52,9 @@ QList<Branch> BranchesApi::list(const QString &tenantId)
 
 Branch BranchesApi::create(const QString &name)
 {
-    const Json body
-        = {{"name", name}, {"address", nullptr}, {"phone", nullptr}, {"is_active", true}};
+    const Json body = {
+        {"name", name}, {"address", nullptr}, {"phone", nullptr}, {"is_active", true}};
     const Json answer = m_client.post(branchesPath(), body);
     return Branch::fromJson(answer.is_object() && answer.contains("data") ? answer.at("data")
-                                                                           : Json());
+                                                                          : Json());
 }

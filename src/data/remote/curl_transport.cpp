@@ -69,8 +69,8 @@ int onProgress(void *user, curl_off_t, curl_off_t downNow, curl_off_t upTotal, c
         return 0;
     }
     const bool sending = upNow < upTotal;
-    const std::chrono::milliseconds limit = sending ? transfer->timeouts.send
-                                                    : transfer->timeouts.receive;
+    const std::chrono::milliseconds limit =
+        sending ? transfer->timeouts.send : transfer->timeouts.receive;
     if (now - transfer->lastActivity < limit)
         return 0;
     transfer->stalled = sending ? HttpFailureKind::SendTimeout : HttpFailureKind::ReceiveTimeout;

@@ -7,8 +7,7 @@ DeviceRegistrationApi::DeviceRegistrationApi(DirectusClient &client, QString reg
     : m_client(client)
     , m_registerFlowId(std::move(registerFlowId))
     , m_unregisterFlowId(std::move(unregisterFlowId))
-{
-}
+{}
 
 QString DeviceRegistrationApi::flowPath(const QString &flowId)
 {

@@ -13,8 +13,7 @@ class DirectusClient;
 class DeviceRegistrationApi final
 {
 public:
-    DeviceRegistrationApi(DirectusClient &client, QString registerFlowId,
-                          QString unregisterFlowId);
+    DeviceRegistrationApi(DirectusClient &client, QString registerFlowId, QString unregisterFlowId);
 
     // Sends the device object unchanged.
     void registerDevice(const Json &device);

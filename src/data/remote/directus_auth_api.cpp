@@ -26,8 +26,7 @@ void postUnread(DirectusClient &client, const QString &path, const Json &body)
 
 DirectusAuthApi::DirectusAuthApi(DirectusClient &client)
     : m_client(client)
-{
-}
+{}
 
 AuthTokens DirectusAuthApi::login(const QString &email, const QString &password)
 {
@@ -38,10 +37,10 @@ AuthTokens DirectusAuthApi::login(const QString &email, const QString &password)
 
 DirectusUser DirectusAuthApi::me()
 {
-    const Json answer = m_client.get(
-        QStringLiteral("/users/me"),
-        {{QStringLiteral("fields"),
-          QStringLiteral("id,email,first_name,last_name,subscription,role")}});
+    const Json answer =
+        m_client.get(QStringLiteral("/users/me"),
+                     {{QStringLiteral("fields"),
+                       QStringLiteral("id,email,first_name,last_name,subscription,role")}});
     return DirectusUser::fromJson(dataOf(answer));
 }
 

@@ -21,8 +21,8 @@ HttpResponse checked(const HttpRequest &request, HttpResponse response,
                      DirectusClient::Accept accept = DirectusClient::Accept::Success)
 {
     const bool answered = accept == DirectusClient::Accept::Success
-                            ? isSuccess(response.status)
-                            : response.status >= 100 && response.status < 400;
+                              ? isSuccess(response.status)
+                              : response.status >= 100 && response.status < 400;
     if (answered)
         return response;
     throw HttpException(response.status,
@@ -59,16 +59,15 @@ struct DirectusClient::RefreshFlight
 DirectusClient::DirectusClient(HttpTransport &transport, TokenStore &tokens)
     : m_transport(transport)
     , m_tokens(tokens)
-{
-}
+{}
 
 DirectusClient::~DirectusClient() = default;
 
 bool DirectusClient::isAuthPath(const QString &path)
 {
     return path.contains(QLatin1String("/auth/login"))
-        || path.contains(QLatin1String("/auth/refresh"))
-        || path.contains(QLatin1String("/auth/password/"));
+           || path.contains(QLatin1String("/auth/refresh"))
+           || path.contains(QLatin1String("/auth/password/"));
 }
 
 QString DirectusClient::path(std::initializer_list<QString> segments)

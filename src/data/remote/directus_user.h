@@ -14,8 +14,8 @@ struct DirectusUser
     std::optional<QString> email;
     std::optional<QString> firstName;
     std::optional<QString> lastName;
-    std::optional<QString> subscription;  // the tenant id
-    std::optional<QString> role;          // the role id on the server
+    std::optional<QString> subscription; // the tenant id
+    std::optional<QString> role;         // the role id on the server
 
     bool operator==(const DirectusUser &) const = default;
 

@@ -26,9 +26,8 @@ void HttpRequest::setHeader(const QByteArray &name, const QByteArray &value)
 
 void HttpRequest::removeHeader(const QByteArray &name)
 {
-    headers.removeIf([&name](const auto &entry) {
-        return entry.first.compare(name, Qt::CaseInsensitive) == 0;
-    });
+    headers.removeIf(
+        [&name](const auto &entry) { return entry.first.compare(name, Qt::CaseInsensitive) == 0; });
 }
 
 QByteArray HttpResponse::header(const QByteArray &name) const

@@ -12,8 +12,8 @@ using HttpHeaders = QList<std::pair<QByteArray, QByteArray>>;
 struct HttpRequest
 {
     QByteArray method = "GET";
-    QString path;       // relative to the server address; segments already percent-encoded
-    QueryParams query;  // encoded by the transport, in this order
+    QString path;      // relative to the server address; segments already percent-encoded
+    QueryParams query; // encoded by the transport, in this order
     HttpHeaders headers;
     QByteArray body;
 

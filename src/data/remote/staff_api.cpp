@@ -73,8 +73,7 @@ StaffApi::StaffApi(DirectusClient &client, QString listFlowId, QString inviteFlo
     , m_listFlowId(std::move(listFlowId))
     , m_inviteFlowId(std::move(inviteFlowId))
     , m_roleIds(std::move(roleIds))
-{
-}
+{}
 
 QList<StaffMember> StaffApi::list()
 {

@@ -75,8 +75,7 @@ const std::array<ForeignKeys, 17> &foreignKeyTable()
 bool isId(const QString &text)
 {
     static const QRegularExpression pattern(
-        QStringLiteral(
-            "^[0-9a-f]{8}-[0-9a-f]{4}-[1-8][0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"),
+        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[1-8][0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"),
         QRegularExpression::CaseInsensitiveOption);
     return pattern.match(text).hasMatch();
 }
@@ -108,15 +107,14 @@ DirectWriter::DirectWriter(DirectusClient &client, SyncStore &store, DatabaseCon
     , m_mainDb(mainDb)
     , m_tenantId(std::move(tenantId))
     , m_checkout(std::move(checkout))
-{
-}
+{}
 
 bool DirectWriter::isBranchScoped(const QString &collection)
 {
     static const std::array<QLatin1StringView, 12> scoped = {
-        C::Accounts,    C::AccountStatements,   C::DiningTables, C::Orders,
-        C::OrderItems,  C::Purchase,            C::PurchaseItems, C::StockCards,
-        C::Stocks,      C::Productions,         C::ProductionMaterials, C::BranchItemPrice,
+        C::Accounts,   C::AccountStatements, C::DiningTables,        C::Orders,
+        C::OrderItems, C::Purchase,          C::PurchaseItems,       C::StockCards,
+        C::Stocks,     C::Productions,       C::ProductionMaterials, C::BranchItemPrice,
     };
     for (const QLatin1StringView name : scoped) {
         if (collection == name)
@@ -210,9 +208,8 @@ std::optional<QString> DirectWriter::resolveCloudId(const QString &collection,
 std::optional<QString> DirectWriter::lookUpByLocalId(const QString &collection,
                                                      const QString &localId)
 {
-    const Json filter = {{"_and",
-                          {{{"subscription", {{"_eq", m_tenantId}}}},
-                           {{"local_id", {{"_eq", localId}}}}}}};
+    const Json filter = {
+        {"_and", {{{"subscription", {{"_eq", m_tenantId}}}}, {{"local_id", {{"_eq", localId}}}}}}};
     const Json answer = m_client.get(DirectusClient::path({QStringLiteral("items"), collection}),
                                      {DirectusClient::filterParam(filter),
                                       {QStringLiteral("fields"), QStringLiteral("id")},
@@ -317,8 +314,8 @@ bool DirectWriter::translateForeignKeys(const QString &collection, Json &payload
 
 std::optional<QString> DirectWriter::uploadFileBase64(const QString &base64)
 {
-    const QByteArray::FromBase64Result decoded = QByteArray::fromBase64Encoding(
-        base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const QByteArray::FromBase64Result decoded =
+        QByteArray::fromBase64Encoding(base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || base64.isEmpty())
         return std::nullopt;
     const QByteArray boundary = "brindo-" + IdGen::v4().toLatin1();
@@ -328,8 +325,7 @@ std::optional<QString> DirectWriter::uploadFileBase64(const QString &base64)
     request.setHeader("Content-Type", "multipart/form-data; boundary=" + boundary);
     request.body = "--" + boundary + "\r\n"
                    + "Content-Disposition: form-data; name=\"file\"; filename=\"product.jpg\"\r\n"
-                   + "Content-Type: image/jpeg\r\n\r\n" + *decoded + "\r\n--" + boundary
-                   + "--\r\n";
+                   + "Content-Type: image/jpeg\r\n\r\n" + *decoded + "\r\n--" + boundary + "--\r\n";
     try {
         const HttpResponse response = m_client.send(request);
         const Json answer = Json::parse(response.body.toStdString());

@@ -40,9 +40,9 @@ public:
 
     // The cloud id of a local row: the id map, then the cloud by "local_id", then (when
     // acceptCloudId) the local pk itself as a cloud id of this tenant. A find is stored.
-    [[nodiscard]] std::optional<QString> resolveCloudId(
-        const QString &collection, const QString &localPk, bool acceptCloudId = false,
-        const std::optional<QString> &lookupLocalId = std::nullopt);
+    [[nodiscard]] std::optional<QString>
+    resolveCloudId(const QString &collection, const QString &localPk, bool acceptCloudId = false,
+                   const std::optional<QString> &lookupLocalId = std::nullopt);
 
     // The payload as the cloud takes it; none while a row it refers to is not in the cloud.
     [[nodiscard]] std::optional<Json> preparePayload(const QString &collection,
@@ -60,8 +60,7 @@ private:
     [[nodiscard]] bool translateForeignKeys(const QString &collection, Json &payload);
     [[nodiscard]] std::optional<QString> lookUpByLocalId(const QString &collection,
                                                          const QString &localId);
-    [[nodiscard]] std::optional<QString> lookUpById(const QString &collection,
-                                                    const QString &id);
+    [[nodiscard]] std::optional<QString> lookUpById(const QString &collection, const QString &id);
 
     DirectusClient &m_client;
     SyncStore &m_store;

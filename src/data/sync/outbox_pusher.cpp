@@ -19,8 +19,7 @@ OutboxPusher::OutboxPusher(SyncStore &store, WriteOne writeOne, DeadEntryCallbac
     , m_runJob(std::move(runJob))
     , m_recoverLoyalty(std::move(recoverLoyalty))
     , m_launcher(std::move(launcher))
-{
-}
+{}
 
 std::shared_future<PushCounts> OutboxPusher::pushNow()
 {
@@ -128,8 +127,8 @@ bool OutboxPusher::pushOne(const SyncOutboxData &entry)
 {
     const Json payload = Json::parse(entry.payload.toStdString(), nullptr, false);
     if (payload.is_discarded() || !payload.is_object()) {
-        throw AppException(QStringLiteral("Data antrean %1 bukan objek JSON.")
-                               .arg(entry.collection));
+        throw AppException(
+            QStringLiteral("Data antrean %1 bukan objek JSON.").arg(entry.collection));
     }
     return m_writeOne(entry.collection, entry.localPk, entry.op,
                       DirectWriter::withBranch(entry.collection, payload, entry.branch));
@@ -149,8 +148,8 @@ bool OutboxPusher::recordFailure(const SyncOutboxData &entry, std::exception_ptr
         status = e.hasStatus() ? e.status() : 0;
     } catch (...) {
     }
-    const bool refused = status >= 400 && status <= 499 && status != 401 && status != 408
-                         && status != 429;
+    const bool refused =
+        status >= 400 && status <= 499 && status != 401 && status != 408 && status != 429;
     if (refused) {
         markDeadAndNotify(entry, text);
         return false;

@@ -35,8 +35,7 @@ public:
     using WriteOne = std::function<bool(const QString &collection, const QString &localPk,
                                         const QString &op, const Json &payload)>;
     // Called after an entry was marked dead, with its failure text.
-    using DeadEntryCallback = std::function<void(const SyncOutboxData &entry,
-                                                 const QString &text)>;
+    using DeadEntryCallback = std::function<void(const SyncOutboxData &entry, const QString &text)>;
     // Runs a job on the write-job queue and returns once it has run (or rethrows its failure).
     using JobRunner = std::function<void(const std::function<void()> &job)>;
     // Starts the body of a push-now somewhere (a worker thread); inline when none is given.

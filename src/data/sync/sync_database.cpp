@@ -28,8 +28,7 @@ SyncDatabase::SyncDatabase(std::unique_ptr<DatabaseConnection> connection)
 
 SyncDatabase::SyncDatabase(const QString &folder)
     : SyncDatabase(openSyncConnection([folder] { return folder; }))
-{
-}
+{}
 
 SyncDatabase::~SyncDatabase() = default;
 

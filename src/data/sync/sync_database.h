@@ -16,8 +16,8 @@ inline constexpr char fileName[] = "brindo_sync.db";
 // The sync database's connection. Nothing happens until its first statement, which asks
 // folder() for the application-support folder (the main database's), creates it when missing
 // and opens "brindo_sync.db" there. A failure of these steps is kept by the connection.
-[[nodiscard]] std::unique_ptr<DatabaseConnection> openSyncConnection(
-    std::function<QString()> folder);
+[[nodiscard]] std::unique_ptr<DatabaseConnection>
+openSyncConnection(std::function<QString()> folder);
 [[nodiscard]] std::unique_ptr<DatabaseConnection> openSyncConnection();
 
 // The bookkeeping of the cloud sync, apart from the business data: the outbox, the pull

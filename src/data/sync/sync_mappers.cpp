@@ -33,8 +33,8 @@ std::optional<double> doubleOrNull(const Json &value)
         return std::nullopt;
     if (value.is_number())
         return value.get<double>();
-    const QString text = value.is_string() ? value.get<QString>()
-                                           : QString::fromStdString(value.dump());
+    const QString text =
+        value.is_string() ? value.get<QString>() : QString::fromStdString(value.dump());
     bool ok = false;
     const double parsed = text.trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(parsed))

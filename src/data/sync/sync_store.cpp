@@ -46,8 +46,7 @@ SqlArgs argsOf(const QString &first, const QStringList &rest)
 
 SyncStore::SyncStore(SyncDatabase &db)
     : m_db(db)
-{
-}
+{}
 
 QList<SyncOutboxData> SyncStore::outboxRows(const QString &where, const SqlArgs &args) const
 {
@@ -151,10 +150,10 @@ int SyncStore::pendingCount() const
 
 int SyncStore::deadCount() const
 {
-    return int(m_db.connection()
-                   .scalar(QStringLiteral("SELECT COUNT(id) FROM sync_outbox WHERE status = ?"),
-                           {kDead})
-                   .toInt());
+    return int(
+        m_db.connection()
+            .scalar(QStringLiteral("SELECT COUNT(id) FROM sync_outbox WHERE status = ?"), {kDead})
+            .toInt());
 }
 
 int SyncStore::pendingCountForCollection(const QString &collection) const
@@ -332,8 +331,7 @@ void SyncStore::putMappings(const QString &collection, const QList<IdPair> &pair
 std::optional<QString> SyncStore::watermark(const QString &collection) const
 {
     const QList<ResultRow> rows = m_db.connection().select(
-        QStringLiteral("SELECT last_pulled_at FROM sync_state WHERE collection = ?"),
-        {collection});
+        QStringLiteral("SELECT last_pulled_at FROM sync_state WHERE collection = ?"), {collection});
     if (rows.isEmpty())
         return std::nullopt;
     return DaoReads::optionalText(rows.first().at(0));
@@ -350,9 +348,9 @@ void SyncStore::setWatermark(const QString &collection, const QString &isoText)
 
 std::optional<QString> SyncStore::migrationState() const
 {
-    const QList<ResultRow> rows = m_db.connection().select(
-        QStringLiteral("SELECT value FROM migration_state WHERE key = ?"),
-        {QString(MigrationKey::StocksBranchV1)});
+    const QList<ResultRow> rows =
+        m_db.connection().select(QStringLiteral("SELECT value FROM migration_state WHERE key = ?"),
+                                 {QString(MigrationKey::StocksBranchV1)});
     if (rows.isEmpty())
         return std::nullopt;
     return DaoReads::optionalText(rows.first().at(0));

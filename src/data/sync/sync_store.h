@@ -102,9 +102,9 @@ public:
     [[nodiscard]] std::optional<QString> cloudIdFor(const QString &collection,
                                                     const QString &localId) const;
     // A non-empty preferredLocalId is the answer without a look-up.
-    [[nodiscard]] std::optional<QString> localIdFor(
-        const QString &collection, const QString &cloudId,
-        const std::optional<QString> &preferredLocalId = std::nullopt) const;
+    [[nodiscard]] std::optional<QString>
+    localIdFor(const QString &collection, const QString &cloudId,
+               const std::optional<QString> &preferredLocalId = std::nullopt) const;
     // cloud id -> local id for the given ids that have a pair; none given, no query.
     [[nodiscard]] QHash<QString, QString> localIdsFor(const QString &collection,
                                                       const QStringList &cloudIds) const;
@@ -124,8 +124,7 @@ public:
     void setMigrationState(const QString &key);
 
 private:
-    [[nodiscard]] QList<SyncOutboxData> outboxRows(const QString &where,
-                                                   const SqlArgs &args) const;
+    [[nodiscard]] QList<SyncOutboxData> outboxRows(const QString &where, const SqlArgs &args) const;
 
     SyncDatabase &m_db;
 };

@@ -3,10 +3,14 @@
 QString pushAuthorizationStatusName(PushAuthorizationStatus status)
 {
     switch (status) {
-    case PushAuthorizationStatus::Authorized: return QStringLiteral("authorized");
-    case PushAuthorizationStatus::Denied: return QStringLiteral("denied");
-    case PushAuthorizationStatus::NotDetermined: return QStringLiteral("notDetermined");
-    case PushAuthorizationStatus::Provisional: return QStringLiteral("provisional");
+    case PushAuthorizationStatus::Authorized:
+        return QStringLiteral("authorized");
+    case PushAuthorizationStatus::Denied:
+        return QStringLiteral("denied");
+    case PushAuthorizationStatus::NotDetermined:
+        return QStringLiteral("notDetermined");
+    case PushAuthorizationStatus::Provisional:
+        return QStringLiteral("provisional");
     }
     return QStringLiteral("notDetermined");
 }

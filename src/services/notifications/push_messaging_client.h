@@ -22,8 +22,7 @@ class PushMessagingClient : public QObject
 public:
     explicit PushMessagingClient(QObject *parent = nullptr)
         : QObject(parent)
-    {
-    }
+    {}
 
     [[nodiscard]] virtual PushAuthorizationStatus requestPermission() = 0;
     virtual void setAutoInitEnabled(bool enabled) = 0;

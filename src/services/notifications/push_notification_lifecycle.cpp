@@ -10,8 +10,8 @@ PushNotificationLifecycle::PushNotificationLifecycle(ProviderContainer &containe
     , m_container(container)
     , m_navigate(std::move(navigate))
 {
-    const std::shared_ptr<PushNotificationService> service
-        = m_container.read(pushNotificationServiceProvider);
+    const std::shared_ptr<PushNotificationService> service =
+        m_container.read(pushNotificationServiceProvider);
     service->initialize(
         [this](const AppNotificationPayload &payload) {
             m_container.read(pendingNotificationProvider)->set(payload);
@@ -23,8 +23,8 @@ PushNotificationLifecycle::PushNotificationLifecycle(ProviderContainer &containe
     m_container.listen<std::optional<DirectusUser>>(
         signedInUserProvider, this,
         [this, service](const std::optional<DirectusUser> &user) {
-            const std::optional<QString> id
-                = user ? std::optional<QString>(user->id) : std::nullopt;
+            const std::optional<QString> id =
+                user ? std::optional<QString>(user->id) : std::nullopt;
             if (user && id != m_previousUserId)
                 service->syncForUser(m_container.read(operationalBranchProvider));
             m_previousUserId = id;
@@ -42,8 +42,8 @@ void PushNotificationLifecycle::drain()
     if (!m_container.read(bootstrappedProvider))
         return;
     const std::optional<DirectusUser> user = m_container.read(signedInUserProvider);
-    const std::shared_ptr<PendingNotificationNotifier> pending
-        = m_container.read(pendingNotificationProvider);
+    const std::shared_ptr<PendingNotificationNotifier> pending =
+        m_container.read(pendingNotificationProvider);
     const std::optional<AppNotificationPayload> payload = pending->state();
     if (!user || !payload)
         return;

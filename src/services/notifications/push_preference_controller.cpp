@@ -5,12 +5,10 @@
 
 #include <QPromise>
 
-PushPreferenceController::PushPreferenceController(
-    std::shared_ptr<PushNotificationService> service)
+PushPreferenceController::PushPreferenceController(std::shared_ptr<PushNotificationService> service)
     : ValueNotifier<bool>(service->enabled())
     , m_service(std::move(service))
-{
-}
+{}
 
 QFuture<bool> PushPreferenceController::setEnabled(bool enabled)
 {

@@ -93,7 +93,8 @@ QList<int> range(int from, int count)
 
 TEST(PagedNotifierMixinTest, PagesUntilAPageIsShort)
 {
-    const struct {
+    const struct
+    {
         const char *name;
         int rows;
         bool firstHasMore;
@@ -190,22 +191,22 @@ TEST(PagedNotifierMixinTest, FurtherPageAskedBeforeAReloadNeverLandsOnTheReloade
         FakePaged list(120);
         list.reload();
         list.answer();
-        list.loadMore();        // old list, offset 50: waits
+        list.loadMore(); // old list, offset 50: waits
         list.setRowCount(120, 1000);
-        list.reload();          // the list changed underneath
+        list.reload();                              // the list changed underneath
         EXPECT_EQ(paged(list).items, range(0, 50)); // still shown while reloading
-        list.answer(1);         // the new first page
+        list.answer(1);                             // the new first page
         ASSERT_EQ(paged(list).items, range(1000, 50));
         EXPECT_FALSE(paged(list).loadingMore);
 
         QSignalSpy changed(&list, &ChangeNotifier::changed);
-        list.answer(0);         // the old further page
+        list.answer(0); // the old further page
         EXPECT_EQ(changed.size(), 0);
         EXPECT_EQ(paged(list).items, range(1000, 50));
         EXPECT_TRUE(paged(list).hasMore);
         EXPECT_FALSE(paged(list).loadingMore);
 
-        list.loadMore();        // the new list pages on from its own rows
+        list.loadMore(); // the new list pages on from its own rows
         EXPECT_EQ(list.requests.last(), (Request{50, 50}));
         list.answer();
         EXPECT_EQ(paged(list).items, range(1000, 100));
@@ -246,9 +247,9 @@ TEST(PagedNotifierMixinTest, OnlyTheLatestReloadPublishes)
 
 namespace {
 
-const Provider<std::shared_ptr<ValueNotifier<int>>> revisionProvider(
-    QStringLiteral("revisionProvider"),
-    [](ProviderRef &) { return std::make_shared<ValueNotifier<int>>(0); });
+const Provider<std::shared_ptr<ValueNotifier<int>>>
+    revisionProvider(QStringLiteral("revisionProvider"),
+                     [](ProviderRef &) { return std::make_shared<ValueNotifier<int>>(0); });
 
 // A list provider that watches one change signal, as the feature lists do.
 const NotifierProvider<FakePaged> fakePagedProvider(

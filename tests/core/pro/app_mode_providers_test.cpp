@@ -25,9 +25,8 @@ struct Fixture
         container.overrideWithValue<std::shared_ptr<Preferences>>(sharedPrefsProvider, prefs);
         // The session is set by hand; the real controller would try to restore one.
         container.overrideWith<std::shared_ptr<AuthSessionNotifier>>(
-            authControllerProvider, [](ProviderRef &) {
-                return std::make_shared<AuthSessionNotifier>();
-            });
+            authControllerProvider,
+            [](ProviderRef &) { return std::make_shared<AuthSessionNotifier>(); });
         container.overrideWithValue(
             roleIdsProvider,
             RoleIds{QStringLiteral("ro"), QStringLiteral("ra"), QStringLiteral("rk")});

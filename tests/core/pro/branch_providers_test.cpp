@@ -45,9 +45,8 @@ protected:
         container.overrideWithValue<std::shared_ptr<Preferences>>(sharedPrefsProvider, prefs);
         // The session is set by hand; the real controller would try to restore one.
         container.overrideWith<std::shared_ptr<AuthSessionNotifier>>(
-            authControllerProvider, [](ProviderRef &) {
-                return std::make_shared<AuthSessionNotifier>();
-            });
+            authControllerProvider,
+            [](ProviderRef &) { return std::make_shared<AuthSessionNotifier>(); });
         container.overrideWithValue<std::shared_ptr<SecureStorage>>(
             secureStorageProvider, std::make_shared<FakeSecureStorage>());
         container.overrideWithValue<std::shared_ptr<HttpTransport>>(httpTransportProvider,
@@ -83,14 +82,16 @@ protected:
     // Waits until the bootstrap has settled (done or failed).
     [[nodiscard]] bool settled()
     {
-        return QTest::qWaitFor([this] {
-            return !container.read(activeBranchBootstrapProvider)->state().isLoading();
-        }, 5000);
+        return QTest::qWaitFor(
+            [this] { return !container.read(activeBranchBootstrapProvider)->state().isLoading(); },
+            5000);
     }
     [[nodiscard]] QList<Branch> accessible()
     {
-        return container.read(accessibleBranchesProvider)->state().valueOrNone().value_or(
-            QList<Branch>{branch("?", "?")});
+        return container.read(accessibleBranchesProvider)
+            ->state()
+            .valueOrNone()
+            .value_or(QList<Branch>{branch("?", "?")});
     }
     [[nodiscard]] std::optional<QString> active()
     {
@@ -175,8 +176,7 @@ TEST_F(BranchProvidersTest, AStaleChoiceIsReplacedByTheFirstAssignedBranchLeft)
 
     EXPECT_EQ(accessible(), (QList<Branch>{branch("b2", "Beta"), branch("b3", "Cabang")}));
     EXPECT_EQ(active(), QStringLiteral("b2"));
-    EXPECT_EQ(prefs->getString(activeBranchStorageKey(QStringLiteral("u3"))),
-              QStringLiteral("b2"));
+    EXPECT_EQ(prefs->getString(activeBranchStorageKey(QStringLiteral("u3"))), QStringLiteral("b2"));
     EXPECT_EQ(transport->requestsTo(QStringLiteral("/items/branch_access")).size(), 1);
 
     // The owner takes "Beta" away; the next read moves the user on.

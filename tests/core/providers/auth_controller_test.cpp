@@ -47,10 +47,10 @@ HttpResponse userAnswer(const DirectusUser &user)
 
 HttpResponse tokensAnswer(const char *access)
 {
-    return jsonResponse(200, Json{{"data",
-                                   {{"access_token", access},
-                                    {"refresh_token", "refresh-new"},
-                                    {"expires", 900000}}}});
+    return jsonResponse(
+        200,
+        Json{{"data",
+              {{"access_token", access}, {"refresh_token", "refresh-new"}, {"expires", 900000}}}});
 }
 
 [[noreturn]] HttpResponse offline()
@@ -71,7 +71,10 @@ struct Device
 {
     Device()
     {
-        hooks.refreshStartupData = [this] { steps << QStringLiteral("seed"); return done(); };
+        hooks.refreshStartupData = [this] {
+            steps << QStringLiteral("seed");
+            return done();
+        };
         hooks.assertLoyaltySettled = [this] {
             steps << QStringLiteral("loyalty");
             if (!loyaltySettled) {
@@ -84,14 +87,23 @@ struct Device
             }
             return done();
         };
-        hooks.unregisterPush = [this] { steps << QStringLiteral("push"); return done(); };
-        hooks.wipeLocal = [this] { steps << QStringLiteral("wipe"); return done(); };
+        hooks.unregisterPush = [this] {
+            steps << QStringLiteral("push");
+            return done();
+        };
+        hooks.wipeLocal = [this] {
+            steps << QStringLiteral("wipe");
+            return done();
+        };
         hooks.accountChanged = [this] { ++accountChanges; };
         hooks.demoAccount = [](DemoPackage package) {
             return std::make_pair(demoPackageName(package) + QStringLiteral("@demo.id"),
                                   QStringLiteral("demo"));
         };
-        hooks.resetAndSeedDemo = [this] { steps << QStringLiteral("demo seed"); return done(); };
+        hooks.resetAndSeedDemo = [this] {
+            steps << QStringLiteral("demo seed");
+            return done();
+        };
         hooks.clearDemoData = [this] {
             steps << QStringLiteral("demo clear");
             if (!clearSucceeds)
@@ -114,15 +126,13 @@ struct Device
         });
     }
 
-    ~Device()
-    {
-        pool.waitForDone();
-    }
+    ~Device() { pool.waitForDone(); }
 
     void storeSession(const std::optional<DirectusUser> &cached, const char *uid = nullptr)
     {
-        tokens->save(QStringLiteral("access-old"), 4102444800000, QStringLiteral("refresh-old"),
-                     uid ? std::optional<QString>(QString::fromLatin1(uid)) : std::nullopt)
+        tokens
+            ->save(QStringLiteral("access-old"), 4102444800000, QStringLiteral("refresh-old"),
+                   uid ? std::optional<QString>(QString::fromLatin1(uid)) : std::nullopt)
             .waitForFinished();
         if (cached)
             cache->saveUser(*cached);
@@ -200,10 +210,10 @@ TEST(AuthControllerTest, CachedUserStartsSignedInOfflineAndIsConfirmedWhenTheNet
     // Back online: the revalidator asks the server again and the flag clears.
     ProviderContainer container;
     auto watcher = std::make_shared<FakeWatcher>();
-    container.overrideWithValue<std::shared_ptr<ConnectivityWatcher>>(
-        connectivityWatcherProvider, watcher);
+    container.overrideWithValue<std::shared_ptr<ConnectivityWatcher>>(connectivityWatcherProvider,
+                                                                      watcher);
     container.overrideWithValue<std::shared_ptr<AuthSessionNotifier>>(authControllerProvider,
-                                                                     controller);
+                                                                      controller);
     (void)container.read(sessionRevalidatorProvider);
     DirectusUser renamed = owner;
     renamed.firstName = QStringLiteral("Sari");
@@ -272,15 +282,15 @@ TEST(AuthControllerTest, SessionValidityFollowsTheStoredTokens)
          [] { throw HttpException(403, QStringLiteral("x")); }, true},
         {"401 with refresh token", true, true,
          [] { throw HttpException(401, QStringLiteral("x")); }, false},
-        {"server error", true, false, [] { throw HttpException(500, QStringLiteral("x")); },
-         false},
+        {"server error", true, false, [] { throw HttpException(500, QStringLiteral("x")); }, false},
         {"no connection", true, false, [] { offline(); }, false},
         {"bad answer", true, false, [] { throw AppException(QStringLiteral("x")); }, false},
     };
     for (const auto &c : cases) {
         Device device;
-        device.tokens->save(c.accessToken ? QStringLiteral("a") : QString(), 1,
-                            c.refreshToken ? QStringLiteral("r") : QString())
+        device.tokens
+            ->save(c.accessToken ? QStringLiteral("a") : QString(), 1,
+                   c.refreshToken ? QStringLiteral("r") : QString())
             .waitForFinished();
         std::exception_ptr error;
         try {
@@ -437,9 +447,8 @@ TEST(AuthControllerTest, OfflineSignOutStillClearsEverythingInOrder)
     QFuture<void> signedOut = controller->logout();
     ASSERT_TRUE(QTest::qWaitFor([&] { return signedOut.isFinished(); }));
     signedOut.waitForFinished();
-    EXPECT_EQ(device.steps,
-              (QStringList{QStringLiteral("loyalty"), QStringLiteral("push"),
-                           QStringLiteral("server logout"), QStringLiteral("wipe")}));
+    EXPECT_EQ(device.steps, (QStringList{QStringLiteral("loyalty"), QStringLiteral("push"),
+                                         QStringLiteral("server logout"), QStringLiteral("wipe")}));
     EXPECT_FALSE(controller->state().user);
     EXPECT_FALSE(controller->state().error);
     EXPECT_FALSE(controller->state().offline);
@@ -514,8 +523,8 @@ TEST(AuthControllerTest, DemoStartReloadsStartupDataOnlyForLite)
         EXPECT_EQ(device.demo->state(), c.package);
         EXPECT_EQ(device.events,
                   QStringList{QStringLiteral("demo_start ") + demoPackageLabel(c.package)});
-        const Json login = requestJson(device.transport.requestsTo(QStringLiteral("/auth/login"))
-                                           .first());
+        const Json login =
+            requestJson(device.transport.requestsTo(QStringLiteral("/auth/login")).first());
         EXPECT_EQ(login.at("email").get<QString>(),
                   demoPackageName(c.package) + QStringLiteral("@demo.id"));
     }

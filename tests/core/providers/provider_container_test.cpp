@@ -134,7 +134,8 @@ TEST(ProviderContainerTest, AnUnchangedValueStopsAndADiamondRebuildsOnce)
     events.clear();
     ProviderContainer container;
     QStringList texts;
-    container.listen<QString>(parityTextProvider, nullptr, [&texts](const QString &t) { texts << t; });
+    container.listen<QString>(parityTextProvider, nullptr,
+                              [&texts](const QString &t) { texts << t; });
     QList<int> sums;
     container.listen<int>(sumProvider, nullptr, [&sums](const int &v) { sums << v; });
     parityBuilds = sumBuilds = 0;

@@ -24,7 +24,7 @@ struct Fixture
             syncDatabaseProvider, [db = db](ProviderRef &) { return db; });
         // The providers live while listened; the summary keeps the two counts alive.
         container.listen<std::optional<SyncSummary>>(syncStatusProvider, nullptr,
-                                                      [](const auto &) {});
+                                                     [](const auto &) {});
         container.listen<std::shared_ptr<FutureNotifier<QList<SyncOutboxData>>>>(
             deadSyncEntriesProvider, nullptr, [](const auto &) {});
         container.listen<std::shared_ptr<FutureNotifier<PendingSyncBreakdown>>>(

@@ -10,7 +10,7 @@ namespace {
 DirectusUser sampleUser()
 {
     return {QStringLiteral("u-1"), QStringLiteral("sari@toko.id"), QStringLiteral("Sari"),
-            std::nullopt, QStringLiteral("t-1"), QStringLiteral("r-kasir")};
+            std::nullopt,          QStringLiteral("t-1"),          QStringLiteral("r-kasir")};
 }
 
 TEST(SessionCacheTest, SaveUserStoresTheUserAsJsonAndTheValidationTime)

@@ -29,8 +29,9 @@ TEST_F(TokenStoreTest, SaveWritesTheFourEntriesWithTheExpiryInEpochMilliseconds)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        tokens.save(QStringLiteral("akses"), c.expiresAtMs, QStringLiteral("segar"),
-                    QStringLiteral("u-1"))
+        tokens
+            .save(QStringLiteral("akses"), c.expiresAtMs, QStringLiteral("segar"),
+                  QStringLiteral("u-1"))
             .waitForFinished();
         const QHash<QString, QString> entries = storage.entries();
         EXPECT_EQ(entries.value(QStringLiteral("bd_access_token")), QStringLiteral("akses"));
@@ -55,8 +56,8 @@ TEST_F(TokenStoreTest, ClearQueuedBehindASaveRunsAfterItAndLeavesTheStoreEmpty)
     storage.write(QStringLiteral("kunci_lain"), QStringLiteral("v"));
     storage.holdNextWriteOf(QStringLiteral("bd_access_token"));
 
-    QFuture<void> save = tokens.save(QStringLiteral("a"), 1, QStringLiteral("r"),
-                                     QStringLiteral("u"));
+    QFuture<void> save =
+        tokens.save(QStringLiteral("a"), 1, QStringLiteral("r"), QStringLiteral("u"));
     storage.waitUntilHeld();
     QFuture<void> clear = tokens.clear();
     storage.release();
@@ -73,8 +74,8 @@ TEST_F(TokenStoreTest, WritesApplyInCallOrder)
     QFuture<void> first = tokens.setUid(QStringLiteral("pertama"));
     storage.waitUntilHeld();
     QFuture<void> second = tokens.setUid(QStringLiteral("kedua"));
-    QFuture<void> third = tokens.save(QStringLiteral("a"), 1, QStringLiteral("r"),
-                                      QStringLiteral("ketiga"));
+    QFuture<void> third =
+        tokens.save(QStringLiteral("a"), 1, QStringLiteral("r"), QStringLiteral("ketiga"));
     storage.release();
     third.waitForFinished();
 
@@ -87,8 +88,8 @@ TEST_F(TokenStoreTest, AFailingWriteFailsOnlyItsCallerAndKeepsTheEarlierWrites)
 {
     storage.failNextWritesOf(QStringLiteral("bd_refresh_token"));
 
-    QFuture<void> failing = tokens.save(QStringLiteral("a"), 1, QStringLiteral("r"),
-                                        QStringLiteral("u"));
+    QFuture<void> failing =
+        tokens.save(QStringLiteral("a"), 1, QStringLiteral("r"), QStringLiteral("u"));
     QFuture<void> next = tokens.setUid(QStringLiteral("u-baru"));
 
     EXPECT_THROW(failing.waitForFinished(), AppException);
@@ -122,10 +123,10 @@ TEST(TokenStoreQueueTest, StoresSharingOneQueueNeverInterleave)
     clear.waitForFinished();
 
     EXPECT_TRUE(save.isFinished());
-    EXPECT_EQ(storage.log(), QStringList({QStringLiteral("write bd_access_token"),
-                                          QStringLiteral("write bd_refresh_token"),
-                                          QStringLiteral("write bd_token_expiry"),
-                                          QStringLiteral("removeAll")}));
+    EXPECT_EQ(storage.log(),
+              QStringList({QStringLiteral("write bd_access_token"),
+                           QStringLiteral("write bd_refresh_token"),
+                           QStringLiteral("write bd_token_expiry"), QStringLiteral("removeAll")}));
 }
 
 } // namespace

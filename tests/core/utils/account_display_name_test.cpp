@@ -4,7 +4,11 @@
 
 TEST(AccountDisplayNameTest, TitleCasesWithAcronymsAndBrands)
 {
-    const struct { const char *in; const char *out; } cases[] = {
+    const struct
+    {
+        const char *in;
+        const char *out;
+    } cases[] = {
         {"kas besar", "Kas Besar"},
         {"bank bca", "Bank BCA"},
         {"BANK MANDIRI", "Bank Mandiri"},

@@ -5,10 +5,18 @@
 
 TEST(MoneyTest, FormatsWholeRupiah)
 {
-    const struct { const char *name; qint64 in; const char *out; } cases[] = {
-        {"thousands", 1500, "Rp1.500"},      {"negative", -1500, "-Rp1.500"},
-        {"zero", 0, "Rp0"},                  {"millions", 1234567, "Rp1.234.567"},
-        {"below grouping", 999, "Rp999"},    {"one group", 1000, "Rp1.000"},
+    const struct
+    {
+        const char *name;
+        qint64 in;
+        const char *out;
+    } cases[] = {
+        {"thousands", 1500, "Rp1.500"},
+        {"negative", -1500, "-Rp1.500"},
+        {"zero", 0, "Rp0"},
+        {"millions", 1234567, "Rp1.234.567"},
+        {"below grouping", 999, "Rp999"},
+        {"one group", 1000, "Rp1.000"},
         {"minus one", -1, "-Rp1"},
         {"int64 min", std::numeric_limits<qint64>::min(), "-Rp9.223.372.036.854.775.808"},
     };
@@ -39,7 +47,12 @@ TEST(MoneyTest, PlainGroupsAndKeepsUpToThreeFractionDigits)
 
 TEST(MoneyTest, ParseKeepsDigitsOnly)
 {
-    const struct { const char *name; const char *in; qint64 out; } cases[] = {
+    const struct
+    {
+        const char *name;
+        const char *in;
+        qint64 out;
+    } cases[] = {
         {"formatted", "Rp 25.000", 25000},
         {"blank", "   ", 0},
         {"letters", "abc", 0},

@@ -22,16 +22,29 @@ namespace {
 
 const QString kTemplate = QString::fromLatin1(AppDatabaseFile::templateResource);
 
-const char *const kIndexNames[] = {
-    "idx_order_attachments_order", "idx_orders_job_status", "idx_job_status_logs_order",
-    "idx_items_role_active", "idx_production_recipe_item_active",
-    "idx_production_recipe_material_active", "idx_production_recipe_items_recipe",
-    "idx_productions_created", "idx_productions_order", "idx_production_materials_production",
-    "idx_stocks_order_active", "idx_stocks_production_active", "idx_units_name_active",
-    "idx_product_units_active", "idx_product_units_product", "idx_orders_branch_status",
-    "idx_dining_tables_branch_active", "idx_dining_tables_branch_name",
-    "idx_orders_dining_table_status", "idx_orders_order_type_status",
-    "idx_orders_active_dining_table", "idx_stocks_item_active", "idx_stocks_item_branch_active"};
+const char *const kIndexNames[] = {"idx_order_attachments_order",
+                                   "idx_orders_job_status",
+                                   "idx_job_status_logs_order",
+                                   "idx_items_role_active",
+                                   "idx_production_recipe_item_active",
+                                   "idx_production_recipe_material_active",
+                                   "idx_production_recipe_items_recipe",
+                                   "idx_productions_created",
+                                   "idx_productions_order",
+                                   "idx_production_materials_production",
+                                   "idx_stocks_order_active",
+                                   "idx_stocks_production_active",
+                                   "idx_units_name_active",
+                                   "idx_product_units_active",
+                                   "idx_product_units_product",
+                                   "idx_orders_branch_status",
+                                   "idx_dining_tables_branch_active",
+                                   "idx_dining_tables_branch_name",
+                                   "idx_orders_dining_table_status",
+                                   "idx_orders_order_type_status",
+                                   "idx_orders_active_dining_table",
+                                   "idx_stocks_item_active",
+                                   "idx_stocks_item_branch_active"};
 
 QByteArray readAll(const QString &path)
 {
@@ -54,10 +67,10 @@ QStringList schemaObjects(DatabaseConnection &db)
 QSet<QString> namesOf(DatabaseConnection &db, const QString &type)
 {
     QSet<QString> names;
-    for (const ResultRow &row : db.select(
-             QStringLiteral("SELECT name FROM sqlite_master WHERE type = ? AND name NOT LIKE "
-                            "'sqlite_%'"),
-             {type}))
+    for (const ResultRow &row :
+         db.select(QStringLiteral("SELECT name FROM sqlite_master WHERE type = ? AND name NOT LIKE "
+                                  "'sqlite_%'"),
+                   {type}))
         names << row.at(0).toText();
     return names;
 }
@@ -210,8 +223,9 @@ TEST(AppDatabaseTest, AFailedMigrationFailsOnlyTheStatementThatOpened)
         DatabaseConnection repair(path);
         EXPECT_EQ(repair.scalar(QStringLiteral("PRAGMA user_version")).toInt(), 9);
         // What the failed run created is kept.
-        EXPECT_EQ(repair.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = "
-                                               "'loyalty_programs'"))
+        EXPECT_EQ(repair
+                      .scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = "
+                                             "'loyalty_programs'"))
                       .toInt(),
                   1);
         repair.executeScript(Schema::createScript());
@@ -288,9 +302,9 @@ TEST(AppDatabaseTest, StockBranchScopeAcceptsOnlySafeIds)
         if (c.expected) {
             EXPECT_EQ(db.stockBranchFilter(),
                       QStringLiteral(" AND (branch IS NULL OR branch = '%1')").arg(*c.expected));
-            EXPECT_EQ(db.stockBranchFilter(QStringLiteral("s")),
-                      QStringLiteral(" AND (s.branch IS NULL OR s.branch = '%1')")
-                          .arg(*c.expected));
+            EXPECT_EQ(
+                db.stockBranchFilter(QStringLiteral("s")),
+                QStringLiteral(" AND (s.branch IS NULL OR s.branch = '%1')").arg(*c.expected));
         } else {
             EXPECT_EQ(db.stockBranchFilter(), QString());
             EXPECT_EQ(db.stockBranchFilter(QStringLiteral("s")), QString());
@@ -311,9 +325,11 @@ TEST(AppDatabaseTest, StockBranchIsAskedAgainAtEveryUse)
 
 TEST(AppDatabaseTest, WithStockBranchFillsOnlyAnAbsentBranch)
 {
-    const StocksCompanion absent = StocksCompanion::insert(
-        {.item = QStringLiteral("i1"), .type = QStringLiteral("In"), .qty = 2, .stock = 2,
-         .createdAt = 100});
+    const StocksCompanion absent = StocksCompanion::insert({.item = QStringLiteral("i1"),
+                                                            .type = QStringLiteral("In"),
+                                                            .qty = 2,
+                                                            .stock = 2,
+                                                            .createdAt = 100});
     StocksCompanion presentNull = absent;
     presentNull.branch = std::nullopt;
     StocksCompanion presentValue = absent;

@@ -13,10 +13,18 @@ TEST(CloudValueTest, BoolOfAcceptsOnlyTheFourTrueForms)
         Json value;
         bool expected;
     } cases[] = {
-        {"true", true, true},        {"one", 1, true},           {"one real", 1.0, true},
-        {"text one", "1", true},     {"text true", "true", true}, {"false", false, false},
-        {"zero", 0, false},          {"two", 2, false},          {"text zero", "0", false},
-        {"capital", "True", false},  {"yes", "yes", false},      {"null", nullptr, false},
+        {"true", true, true},
+        {"one", 1, true},
+        {"one real", 1.0, true},
+        {"text one", "1", true},
+        {"text true", "true", true},
+        {"false", false, false},
+        {"zero", 0, false},
+        {"two", 2, false},
+        {"text zero", "0", false},
+        {"capital", "True", false},
+        {"yes", "yes", false},
+        {"null", nullptr, false},
         {"object", Json::object(), false},
     };
     for (const auto &c : cases) {

@@ -62,8 +62,8 @@ QStringList column(TestDatabase &db, const QString &sql, const SqlArgs &args = {
 // appearance and the opening stock time by a marker, so that two runs compare as data.
 QStringList snapshot(TestDatabase &db, qint64 openingAt)
 {
-    static const QRegularExpression uuid(QStringLiteral(
-        "[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}"));
+    static const QRegularExpression uuid(
+        QStringLiteral("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}"));
     QHash<QString, QString> tokens;
     QStringList out;
     for (const char *table :
@@ -119,9 +119,9 @@ TEST(DemoServiceTest, GeneratorStartsFromTheDemoSeed)
         quint32 state;
         int drawn;
     } draws[] = {
-        {4, 796691726u, 2},   // the first draw: day 30 has three sales
+        {4, 796691726u, 2}, // the first draw: day 30 has three sales
         {3, 1373012783u, 2},
-        {0, 430464316u, 0},   // no choice still advances the state
+        {0, 430464316u, 0}, // no choice still advances the state
     };
     for (const auto &d : draws) {
         SCOPED_TRACE(d.state);
@@ -178,22 +178,22 @@ TEST(DemoServiceTest, WritesTheDemoShop)
                          " ORDER BY created_at LIMIT 2"),
               (QStringList{"SO-260518001 147000 - 0 147000 demo-customer-d qris 147000 Completed",
                            "SO-260518002 144000 amount 7200 136800 - cash 136800 Completed"}));
-    EXPECT_EQ(column(db, "SELECT oi.product || ' ' || oi.qty || ' ' || oi.subtotal || ' '"
-                         " || oi.total_cost FROM order_items oi JOIN orders o ON o.id = oi.orders"
-                         " WHERE o.number = 'SO-260518001' ORDER BY oi.rowid"),
-              (QStringList{"demo-product-teh 1 12000 10000",
-                           "demo-product-kimbo 3 135000 129000"}));
-    EXPECT_EQ(column(db, "SELECT s.number || ' ' || s.account || ' ' || s.amount || ' ' || s.type"
-                         " || ' ' || s.entity || ' ' || s.description FROM account_statements s"
-                         " JOIN orders o ON o.id = s.entity_id ORDER BY o.created_at LIMIT 2"),
-              (QStringList{
-                  "TRX/260518/003 " + kBank + " 147000 Debit Orders Penjualan SO-260518001",
-                  "TRX/260518/004 " + kCash + " 136800 Debit Orders Penjualan SO-260518002"}));
+    EXPECT_EQ(
+        column(db, "SELECT oi.product || ' ' || oi.qty || ' ' || oi.subtotal || ' '"
+                   " || oi.total_cost FROM order_items oi JOIN orders o ON o.id = oi.orders"
+                   " WHERE o.number = 'SO-260518001' ORDER BY oi.rowid"),
+        (QStringList{"demo-product-teh 1 12000 10000", "demo-product-kimbo 3 135000 129000"}));
+    EXPECT_EQ(
+        column(db, "SELECT s.number || ' ' || s.account || ' ' || s.amount || ' ' || s.type"
+                   " || ' ' || s.entity || ' ' || s.description FROM account_statements s"
+                   " JOIN orders o ON o.id = s.entity_id ORDER BY o.created_at LIMIT 2"),
+        (QStringList{"TRX/260518/003 " + kBank + " 147000 Debit Orders Penjualan SO-260518001",
+                     "TRX/260518/004 " + kCash + " 136800 Debit Orders Penjualan SO-260518002"}));
 
     // Statements: 2 opening balances, 2 purchases, 2 expenses, 2 transfer legs and one per sale,
     // numbered 001 to 088 on one counter that follows time while the date part follows the day.
-    const QList<ResultRow> statements = db.connection().select(QStringLiteral(
-        "SELECT number, created_at FROM account_statements ORDER BY rowid"));
+    const QList<ResultRow> statements = db.connection().select(
+        QStringLiteral("SELECT number, created_at FROM account_statements ORDER BY rowid"));
     ASSERT_EQ(statements.size(), 88);
     qint64 previous = 0;
     for (int i = 0; i < statements.size(); ++i) {
@@ -258,9 +258,9 @@ TEST(DemoServiceTest, TwoRunsOnOneDayDifferOnlyInIdsAndTimes)
 TEST(DemoServiceTest, RefusesWhileALoyaltyCheckoutIsUnsettled)
 {
     TestDatabase db;
-    db.connection().executeScript(QStringLiteral(
-        "INSERT INTO orders (id, number, subtotal, total, status, loyalty_state)"
-        " VALUES ('o-1', 'SO-260617001', 5000, 5000, 'Completed', 'pending');"));
+    db.connection().executeScript(
+        QStringLiteral("INSERT INTO orders (id, number, subtotal, total, status, loyalty_state)"
+                       " VALUES ('o-1', 'SO-260617001', 5000, 5000, 'Completed', 'pending');"));
     addCheckout(db, "committed", true);
 
     try {
@@ -274,8 +274,8 @@ TEST(DemoServiceTest, RefusesWhileALoyaltyCheckoutIsUnsettled)
     EXPECT_EQ(count(db, "products"), 0);
 
     // Once the request has failed without a local commit, it no longer holds the demo back.
-    db.connection().execute(QStringLiteral(
-        "UPDATE loyalty_checkouts SET state = 'failed', local_committed = 0"));
+    db.connection().execute(
+        QStringLiteral("UPDATE loyalty_checkouts SET state = 'failed', local_committed = 0"));
     runDemo(db, at(17, 10));
     EXPECT_EQ(count(db, "loyalty_checkouts"), 0);
     EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM orders WHERE id = 'o-1'"), 0);
@@ -339,10 +339,10 @@ TEST(DemoServiceTest, AProductWithoutPictureHasNoImage)
 TEST(DemoServiceTest, AFailedDemoWriteLeavesTheWipedSeededDatabase)
 {
     TestDatabase db;
-    db.connection().executeScript(QStringLiteral(
-        "INSERT INTO customers (id, name) VALUES ('c-old', 'Lama');"
-        "CREATE TRIGGER refuse_orders BEFORE INSERT ON orders"
-        " BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+    db.connection().executeScript(
+        QStringLiteral("INSERT INTO customers (id, name) VALUES ('c-old', 'Lama');"
+                       "CREATE TRIGGER refuse_orders BEFORE INSERT ON orders"
+                       " BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
 
     EXPECT_THROW(runDemo(db, at(17, 10)), DatabaseException);
 

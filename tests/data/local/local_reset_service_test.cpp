@@ -40,8 +40,7 @@ struct Fixture
         : sync(std::make_unique<DatabaseConnection>(QStringLiteral(":memory:")))
         , store(sync)
         , seed(main)
-    {
-    }
+    {}
 
     // One row in every table of both databases; the loyalty checkout in the given state.
     void fill(const char *checkoutState, bool committed)
@@ -57,12 +56,11 @@ struct Fixture
                 names << QString::fromLatin1(column.name);
                 values << sampleOf(column);
             }
-            main.connection().execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                          .arg(QString::fromLatin1(table.name),
-                                               names.join(QStringLiteral(", ")),
-                                               QStringList(names.size(), QStringLiteral("?"))
-                                                   .join(QStringLiteral(", "))),
-                                      values);
+            main.connection().execute(
+                QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                    .arg(QString::fromLatin1(table.name), names.join(QStringLiteral(", ")),
+                         QStringList(names.size(), QStringLiteral("?")).join(QStringLiteral(", "))),
+                values);
         }
         main.connection().execute(
             QStringLiteral("INSERT INTO loyalty_checkouts (id, subscription, actor, branch, "

@@ -29,8 +29,8 @@ TEST(LoyaltyPendingExceptionTest, OnlyDoneAndUncommittedFailuresAreSettled)
         bool committed;
         bool settled;
     } cases[] = {
-        {"done", true, true},       {"done", false, true},     {"failed", false, true},
-        {"failed", true, false},    {"pending", false, false}, {"pending", true, false},
+        {"done", true, true},       {"done", false, true},        {"failed", false, true},
+        {"failed", true, false},    {"pending", false, false},    {"pending", true, false},
         {"committed", true, false}, {"superseded", false, false},
     };
     for (const auto &c : cases) {

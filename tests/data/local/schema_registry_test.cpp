@@ -250,10 +250,9 @@ TEST(SchemaRegistryTest, TablesHaveTheirColumnsInOrderWithTypesDefaultsAndChecks
         }
         EXPECT_EQ(sql.count(QStringLiteral("CHECK")), checks);
         // The table-level keys close the definition: the text key, then the unique key.
-        const QString ending = table.uniqueKey
-                                   ? QStringLiteral(", UNIQUE (%1))").arg(table.uniqueKey)
-                                   : QStringLiteral("PRIMARY KEY (\"%1\"))")
-                                         .arg(expected.first().name);
+        const QString ending =
+            table.uniqueKey ? QStringLiteral(", UNIQUE (%1))").arg(table.uniqueKey)
+                            : QStringLiteral("PRIMARY KEY (\"%1\"))").arg(expected.first().name);
         EXPECT_TRUE(expected.first().autoIncrement || sql.endsWith(ending)) << sql.toStdString();
         EXPECT_FALSE(sql.contains(QStringLiteral("REFERENCES")));
     }

@@ -55,10 +55,15 @@ INSERT INTO stocks (item, type, qty, stock, note, created_at)
 )sql";
 
 // Base tables the first release already had in their current shape.
-const TableId kUnchangedBaseTables[] = {
-    TableId::Accounts,      TableId::AccountStatements,  TableId::Categories,
-    TableId::Customers,     TableId::OrderItems,         TableId::SettingGeneral,
-    TableId::SettingPaymentMethods, TableId::StockCards, TableId::Subscription};
+const TableId kUnchangedBaseTables[] = {TableId::Accounts,
+                                        TableId::AccountStatements,
+                                        TableId::Categories,
+                                        TableId::Customers,
+                                        TableId::OrderItems,
+                                        TableId::SettingGeneral,
+                                        TableId::SettingPaymentMethods,
+                                        TableId::StockCards,
+                                        TableId::Subscription};
 
 void writeFirstReleaseFile(const QString &path, int version)
 {
@@ -191,9 +196,9 @@ TEST(SchemaUpkeepTest, EveryOpenRepairsItemRolesAndOrderBranches)
         const char *role;
         qint64 stockEnabled;
         qint64 price;
-    } items[] = {{"upper", "sellable", 1, 5000},        {"raw", "sellable", 1, 5000},
-                 {"kept", "raw_material", 1, 0},        {"material", "raw_material", 1, 0},
-                 {"inactive", "sellable", 0, 7000},     {"deleted_recipe", "sellable", 0, 7000},
+    } items[] = {{"upper", "sellable", 1, 5000},       {"raw", "sellable", 1, 5000},
+                 {"kept", "raw_material", 1, 0},       {"material", "raw_material", 1, 0},
+                 {"inactive", "sellable", 0, 7000},    {"deleted_recipe", "sellable", 0, 7000},
                  {"deleted_line", "sellable", 0, 7000}};
     for (const auto &expected : items) {
         SCOPED_TRACE(expected.id);
@@ -215,8 +220,8 @@ TEST(SchemaUpkeepTest, EveryOpenRepairsItemRolesAndOrderBranches)
                   {"gone_table", std::nullopt}};
     for (const auto &expected : orders) {
         SCOPED_TRACE(expected.id);
-        const QList<OrderRow> found = db.orders().select(
-            db.connection(), QStringLiteral("id = ?"), {QString::fromLatin1(expected.id)});
+        const QList<OrderRow> found = db.orders().select(db.connection(), QStringLiteral("id = ?"),
+                                                         {QString::fromLatin1(expected.id)});
         ASSERT_EQ(found.size(), 1);
         EXPECT_EQ(found.first().branch, expected.branch);
     }

@@ -13,11 +13,11 @@ namespace {
 QStringList snapshot(TestDatabase &db)
 {
     QStringList out;
-    for (const char *sql : {"SELECT * FROM accounts ORDER BY id",
-                            "SELECT * FROM setting_payment_methods ORDER BY name",
-                            "SELECT * FROM setting_general ORDER BY name",
-                            "SELECT * FROM measurement_units ORDER BY id",
-                            "SELECT * FROM products ORDER BY id"}) {
+    for (const char *sql :
+         {"SELECT * FROM accounts ORDER BY id",
+          "SELECT * FROM setting_payment_methods ORDER BY name",
+          "SELECT * FROM setting_general ORDER BY name",
+          "SELECT * FROM measurement_units ORDER BY id", "SELECT * FROM products ORDER BY id"}) {
         for (const ResultRow &row : db.connection().select(QString::fromLatin1(sql))) {
             QStringList cells;
             for (int i = 0; i < row.size(); ++i)
@@ -117,8 +117,8 @@ TEST(SeedServiceTest, TheUsersEditsAndDeletionsOfDefaultsStay)
     seed.ensureSeeded();
     QStringList expected = edited;
     // Only a row that no longer exists at all comes back.
-    expected.insert(1, QStringLiteral(
-                           "iyv6onxk4xs4bfvwzw01771dqkvn0bxm|Asset|Bank|Bank BCA|Bank BCA|0"));
+    expected.insert(
+        1, QStringLiteral("iyv6onxk4xs4bfvwzw01771dqkvn0bxm|Asset|Bank|Bank BCA|Bank BCA|0"));
     EXPECT_EQ(snapshot(db), expected);
     EXPECT_EQ(settings.getValue(QStringLiteral("receipt_footer")), std::nullopt);
 }
@@ -126,7 +126,12 @@ TEST(SeedServiceTest, TheUsersEditsAndDeletionsOfDefaultsStay)
 TEST(SeedServiceTest, ProductsWithoutAUnitGetPcs)
 {
     TestDatabase db;
-    const struct { const char *id; SqlValue unit; const char *after; } cases[] = {
+    const struct
+    {
+        const char *id;
+        SqlValue unit;
+        const char *after;
+    } cases[] = {
         {"null", SqlValue(), "unit-pcs"},
         {"empty", "", "unit-pcs"},
         {"spaces", "   ", "unit-pcs"},
@@ -165,12 +170,12 @@ TEST(SeedServiceTest, AFailingRepairRollsBackTheWholeRun)
 {
     TestDatabase db;
     addProduct(db, "p", SqlValue());
-    db.connection().executeScript(QStringLiteral(
-        "CREATE TRIGGER refuse_unit BEFORE UPDATE OF unit ON products "
-        "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+    db.connection().executeScript(
+        QStringLiteral("CREATE TRIGGER refuse_unit BEFORE UPDATE OF unit ON products "
+                       "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
     EXPECT_THROW(SeedService(db).ensureSeeded(), DatabaseException);
-    for (const char *table : {"accounts", "setting_payment_methods", "setting_general",
-                              "measurement_units"}) {
+    for (const char *table :
+         {"accounts", "setting_payment_methods", "setting_general", "measurement_units"}) {
         SCOPED_TRACE(table);
         EXPECT_EQ(count(db, table), 0);
     }

@@ -54,9 +54,12 @@ protected:
 
 AtomicStockMutation take(const QString &item, qint64 qty, bool strict = true)
 {
-    return AtomicStockMutation{.item = item, .qty = qty, .createdAt = 1700000000,
+    return AtomicStockMutation{.item = item,
+                               .qty = qty,
+                               .createdAt = 1700000000,
                                .note = QStringLiteral("Produksi PRD-240101001"),
-                               .orders = std::nullopt, .production = QStringLiteral("prd1"),
+                               .orders = std::nullopt,
+                               .production = QStringLiteral("prd1"),
                                .strict = strict};
 }
 
@@ -76,8 +79,8 @@ TEST_F(StockMutationTest, NothingToMoveRunsNoStatement)
     AppDatabase unopenable(
         openConnection([]() -> QString { throw AppException(QStringLiteral("no folder")); }));
     EXPECT_TRUE(applyAtomicStockMutations(unopenable, {}).isEmpty());
-    EXPECT_TRUE(applyAtomicStockMutations(unopenable, {take(QStringLiteral("a"), 0),
-                                                       take(QStringLiteral("b"), 0, false)})
+    EXPECT_TRUE(applyAtomicStockMutations(
+                    unopenable, {take(QStringLiteral("a"), 0), take(QStringLiteral("b"), 0, false)})
                     .isEmpty());
 }
 
@@ -86,16 +89,26 @@ TEST_F(StockMutationTest, RowsCarryRunningBalancesAndTheMovementFields)
     seed(QStringLiteral("a"), 10);
     seed(QStringLiteral("a"), 50, std::nullopt, true); // deleted rows do not count
     const QList<qint64> ids = apply({
-        AtomicStockMutation{.item = QStringLiteral("a"), .qty = -3, .createdAt = 1700000100,
+        AtomicStockMutation{.item = QStringLiteral("a"),
+                            .qty = -3,
+                            .createdAt = 1700000100,
                             .note = QStringLiteral("Penjualan SO-240101001"),
-                            .orders = QStringLiteral("o1"), .production = std::nullopt,
+                            .orders = QStringLiteral("o1"),
+                            .production = std::nullopt,
                             .strict = false},
-        AtomicStockMutation{.item = QStringLiteral("b"), .qty = 0, .createdAt = 1,
-                            .note = std::nullopt, .orders = std::nullopt,
-                            .production = std::nullopt, .strict = true},
-        AtomicStockMutation{.item = QStringLiteral("a"), .qty = -2, .createdAt = 1700000100,
+        AtomicStockMutation{.item = QStringLiteral("b"),
+                            .qty = 0,
+                            .createdAt = 1,
+                            .note = std::nullopt,
+                            .orders = std::nullopt,
+                            .production = std::nullopt,
+                            .strict = true},
+        AtomicStockMutation{.item = QStringLiteral("a"),
+                            .qty = -2,
+                            .createdAt = 1700000100,
                             .note = QStringLiteral("Penjualan SO-240101001"),
-                            .orders = QStringLiteral("o1"), .production = std::nullopt,
+                            .orders = QStringLiteral("o1"),
+                            .production = std::nullopt,
                             .strict = false},
         take(QStringLiteral("c"), 4),
     });
@@ -132,11 +145,15 @@ TEST_F(StockMutationTest, ShortageCheckUsesTheNetOfGuardedItems)
         QList<AtomicStockMutation> mutations;
         QList<qint64> stocks;
     } cases[] = {
-        {"later put-in covers a strict take-out", 5,
-         {take(QStringLiteral("a"), -8), take(QStringLiteral("a"), 4)}, {-3, 1}},
+        {"later put-in covers a strict take-out",
+         5,
+         {take(QStringLiteral("a"), -8), take(QStringLiteral("a"), 4)},
+         {-3, 1}},
         {"overdrawn balance, strict put-in", -2, {take(QStringLiteral("a"), 3)}, {1}},
-        {"strict zero does not guard", 0,
-         {take(QStringLiteral("a"), -5, false), take(QStringLiteral("a"), 0, true)}, {-5}},
+        {"strict zero does not guard",
+         0,
+         {take(QStringLiteral("a"), -5, false), take(QStringLiteral("a"), 0, true)},
+         {-5}},
         {"unguarded item may go below zero", 1, {take(QStringLiteral("a"), -4, false)}, {-3}},
         {"exactly the balance", 6, {take(QStringLiteral("a"), -6)}, {0}},
     };
@@ -160,11 +177,10 @@ TEST_F(StockMutationTest, AnyShortageWritesNothingAndListsEveryShortItem)
             db.connection().execute(QStringLiteral(
                 "INSERT INTO productions (id, number, item, mode, qty, created_at) VALUES "
                 "('prd1', 'PRD-240101001', 'out', 'stock', 1, 1)"));
-            applyAtomicStockMutations(db, {take(QStringLiteral("plenty"), -10),
-                                           take(QStringLiteral("b"), -6),
-                                           take(QStringLiteral("a"), -2, false),
-                                           take(QStringLiteral("a"), -1),
-                                           take(QStringLiteral("b"), 0)});
+            applyAtomicStockMutations(
+                db, {take(QStringLiteral("plenty"), -10), take(QStringLiteral("b"), -6),
+                     take(QStringLiteral("a"), -2, false), take(QStringLiteral("a"), -1),
+                     take(QStringLiteral("b"), 0)});
         });
         FAIL() << "expected a shortage";
     } catch (const AtomicInsufficientStockException &error) {

@@ -59,8 +59,9 @@ TEST_F(BranchApisTest, ListAsksForTheTenantsLiveBranchesByNameAndKeepsNamelessOn
     EXPECT_EQ(query(sent, "fields"), QStringLiteral("id,name,address,phone,is_active"));
     EXPECT_EQ(query(sent, "sort"), QStringLiteral("name"));
     EXPECT_EQ(query(sent, "limit"), QStringLiteral("-1"));
-    EXPECT_EQ(listed, (QList<Branch>{{QStringLiteral("b1"), QString(), QStringLiteral("Jl. Mawar 1")},
-                                     {QStringLiteral("7"), QStringLiteral("Pusat"), std::nullopt}}));
+    EXPECT_EQ(listed,
+              (QList<Branch>{{QStringLiteral("b1"), QString(), QStringLiteral("Jl. Mawar 1")},
+                             {QStringLiteral("7"), QStringLiteral("Pusat"), std::nullopt}}));
 }
 
 TEST_F(BranchApisTest, ListAnswersOfOtherShapes)
@@ -114,8 +115,7 @@ TEST_F(BranchApisTest, AccessReadsSkipRowsWithoutABranch)
               (QSet<QString>{QStringLiteral("b2"), QStringLiteral("5"), QStringLiteral("b8")}));
     HttpRequest sent = lastRequest();
     EXPECT_EQ(sent.path, QStringLiteral("/items/branch_access"));
-    EXPECT_EQ(Json::parse(query(sent, "filter").toStdString()),
-              Json({{"user", {{"_eq", "u1"}}}}));
+    EXPECT_EQ(Json::parse(query(sent, "filter").toStdString()), Json({{"user", {{"_eq", "u1"}}}}));
     EXPECT_EQ(query(sent, "fields"), QStringLiteral("branch"));
     EXPECT_EQ(query(sent, "limit"), QStringLiteral("-1"));
 

@@ -15,8 +15,7 @@ class DeviceRegistrationApiTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        transport.setHandler(
-            [](const HttpRequest &) { return jsonResponse(200, Json::object()); });
+        transport.setHandler([](const HttpRequest &) { return jsonResponse(200, Json::object()); });
     }
 
     FakeSecureStorage storage;
@@ -31,8 +30,8 @@ protected:
 
 TEST_F(DeviceRegistrationApiTest, RegisterPostsTheDeviceUnchangedToItsFlow)
 {
-    const Json device
-        = {{"installation_id", "i-1"}, {"token", "t"}, {"platform", "linux"}, {"locale", "id-ID"}};
+    const Json device = {
+        {"installation_id", "i-1"}, {"token", "t"}, {"platform", "linux"}, {"locale", "id-ID"}};
     api.registerDevice(device);
     ASSERT_EQ(transport.requests().size(), 1);
     const HttpRequest sent = transport.requests().first();

@@ -31,8 +31,8 @@ protected:
 
 TEST_F(DirectusAccountApiTest, SubscriptionInfoReadsTheTenantRecord)
 {
-    answer({{"data", {{"business_name", "Toko Maju"}, {"package", "Pro"},
-                      {"has_cloud_migration", true}}}});
+    answer({{"data",
+             {{"business_name", "Toko Maju"}, {"package", "Pro"}, {"has_cloud_migration", true}}}});
     const std::optional<SubscriptionInfo> info = api.subscriptionInfo(QStringLiteral("t-1"));
     ASSERT_EQ(transport.requests().size(), 1);
     const HttpRequest sent = transport.requests().first();
@@ -58,8 +58,11 @@ TEST_F(DirectusAccountApiTest, SubscriptionInfoAnswers)
         bool migrated;
     } cases[] = {
         {"no record", {{"data", nullptr}}, false, false, false},
-        {"migration as text", {{"data", {{"package", "Pro"}, {"has_cloud_migration", "true"}}}},
-         true, true, false},
+        {"migration as text",
+         {{"data", {{"package", "Pro"}, {"has_cloud_migration", "true"}}}},
+         true,
+         true,
+         false},
         {"other package", {{"data", {{"package", "Lite"}}}}, true, false, false},
         {"no package", {{"data", Json::object()}}, true, false, false},
     };

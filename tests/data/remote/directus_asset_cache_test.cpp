@@ -83,24 +83,50 @@ TEST(AssetFileResponseTest, FieldsAreReadFromTheHeaders)
         std::optional<qint64> length;
         std::optional<QByteArray> eTag;
     } cases[] = {
-        {"png with charset, one hour", 200,
+        {"png with charset, one hour",
+         200,
          {{"content-type", "image/png; charset=utf-8"},
           {"cache-control", "public, max-age=3600"},
           {"content-length", "12"},
           {"etag", "\"v1\""}},
-         200, ".png", receipt + 3600000, 12, QByteArray("\"v1\"")},
-        {"upper case type, max-age 0", 200,
-         {{"Content-Type", "IMAGE/PNG"}, {"Cache-Control", "max-age=0"}}, 200, "", receipt + week,
-         std::nullopt, std::nullopt},
-        {"image/jpg, no-cache, bad length", 200,
+         200,
+         ".png",
+         receipt + 3600000,
+         12,
+         QByteArray("\"v1\"")},
+        {"upper case type, max-age 0",
+         200,
+         {{"Content-Type", "IMAGE/PNG"}, {"Cache-Control", "max-age=0"}},
+         200,
+         "",
+         receipt + week,
+         std::nullopt,
+         std::nullopt},
+        {"image/jpg, no-cache, bad length",
+         200,
          {{"content-type", "image/jpg"}, {"cache-control", "no-cache"}, {"content-length", "abc"}},
-         200, "", receipt + week, std::nullopt, std::nullopt},
-        {"first max-age with digits wins", 304,
+         200,
+         "",
+         receipt + week,
+         std::nullopt,
+         std::nullopt},
+        {"first max-age with digits wins",
+         304,
          {{"content-type", "image/jpeg"}, {"cache-control", "max-age=, s-max-age=60 max-age=5"}},
-         304, ".jpg", receipt + 60000, std::nullopt, std::nullopt},
+         304,
+         ".jpg",
+         receipt + 60000,
+         std::nullopt,
+         std::nullopt},
         {"no status, no headers", 0, {}, 200, "", receipt + week, std::nullopt, std::nullopt},
-        {"svg", 200, {{"content-type", " image/svg+xml "}}, 200, ".svg", receipt + week,
-         std::nullopt, std::nullopt},
+        {"svg",
+         200,
+         {{"content-type", " image/svg+xml "}},
+         200,
+         ".svg",
+         receipt + week,
+         std::nullopt,
+         std::nullopt},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -132,8 +158,8 @@ TEST_F(DirectusAssetCacheTest, AFileIsFetchedOnceThenReadFromTheDeviceAndRevalid
     // Stored under a hash of the address, never under the id itself.
     const QStringList files = storedFiles();
     ASSERT_EQ(files.size(), 1);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{64}\\.png$")).match(files[0])
-                    .hasMatch());
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^[0-9a-f]{64}\\.png$")).match(files[0]).hasMatch());
 
     clock.advance(3601);
     EXPECT_EQ(cache.fetch(url), "png-1"); // a 304 keeps the file
@@ -178,8 +204,7 @@ TEST_F(DirectusAssetCacheTest, A401RefreshesOnceAndFailuresCacheNothing)
 {
     transport.setHandler([](const HttpRequest &request) {
         if (request.path == QLatin1String("/auth/refresh"))
-            return jsonResponse(200,
-                                {{"data", {{"access_token", "a2"}, {"refresh_token", "r2"}}}});
+            return jsonResponse(200, {{"data", {{"access_token", "a2"}, {"refresh_token", "r2"}}}});
         if (request.header("Authorization") != "Bearer a2")
             return rawResponse(401, "{}");
         if (request.path.endsWith(idOf(1)))
@@ -223,8 +248,7 @@ TEST_F(DirectusAssetCacheTest, TheLeastRecentlyUsedGoBeyond500AndUnusedOnesAfter
 {
     const qint64 start = 1700000000;
     ScopedFixedClock clock(start);
-    transport.setHandler(
-        [](const HttpRequest &request) { return picture(request.path.toUtf8()); });
+    transport.setHandler([](const HttpRequest &request) { return picture(request.path.toUtf8()); });
     for (int n = 0; n <= DirectusAssetCache::maxObjects; ++n) {
         clock.setUnix(start + n);
         (void)cache.fetch(urlOf(idOf(n)));

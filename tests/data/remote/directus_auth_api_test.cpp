@@ -33,8 +33,8 @@ TEST_F(DirectusAuthApiTest, LoginSendsTheCredentialsWithoutBearerAndReadsTheToke
 {
     const ScopedFixedClock clock(1700000000);
     transport.setHandler([](const HttpRequest &) {
-        return jsonResponse(200, {{"data", {{"expires", 900000}, {"refresh_token", "r"},
-                                            {"access_token", "a"}}}});
+        return jsonResponse(
+            200, {{"data", {{"expires", 900000}, {"refresh_token", "r"}, {"access_token", "a"}}}});
     });
 
     const AuthTokens signedIn = api.login(QStringLiteral(" sari@toko.id"), QStringLiteral(" pw "));
@@ -62,8 +62,10 @@ TEST_F(DirectusAuthApiTest, PasswordResetSendsTheTrimmedAddressWithoutBearer)
 TEST_F(DirectusAuthApiTest, MeAsksForTheSessionFieldsWithTheBearer)
 {
     transport.setHandler([](const HttpRequest &) {
-        return jsonResponse(200, {{"data", {{"id", "u-1"}, {"email", "s@toko.id"},
-                                            {"subscription", "t-1"}, {"role", "r-1"}}}});
+        return jsonResponse(
+            200,
+            {{"data",
+              {{"id", "u-1"}, {"email", "s@toko.id"}, {"subscription", "t-1"}, {"role", "r-1"}}}});
     });
 
     const DirectusUser user = api.me();

@@ -76,12 +76,9 @@ TEST_F(DirectusClientTest, BearerGoesOnEveryRequestButTheSignInFamily)
         const char *path;
         QByteArray authorization;
     } cases[] = {
-        {"/auth/login", {}},
-        {"/auth/password/request", {}},
-        {"/auth/refresh", {}},
-        {"/auth/logout", "Bearer a1"},
-        {"/users/me", "Bearer a1"},
-        {"/items/Orders", "Bearer a1"},
+        {"/auth/login", {}},        {"/auth/password/request", {}},
+        {"/auth/refresh", {}},      {"/auth/logout", "Bearer a1"},
+        {"/users/me", "Bearer a1"}, {"/items/Orders", "Bearer a1"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path);
@@ -121,8 +118,8 @@ TEST_F(DirectusClientTest, A401RefreshesOnceAndResendsWithTheNewToken)
         const qsizetype before = transport.requests().size();
         serve([&c](const HttpRequest &request) {
             EXPECT_EQ(requestJson(request), Json({{"refresh_token", "r1"}, {"mode", "json"}}));
-            return jsonResponse(200, refreshAnswer(QStringLiteral("a2"), QStringLiteral("r2"),
-                                                   c.expires));
+            return jsonResponse(
+                200, refreshAnswer(QStringLiteral("a2"), QStringLiteral("r2"), c.expires));
         });
 
         const Json answer = client.post(QString::fromLatin1(c.path), Json::object());
@@ -210,10 +207,12 @@ TEST_F(DirectusClientTest, A401OnTheSignInFamilyStartsNoRefresh)
 
 TEST_F(DirectusClientTest, AResentRequestThatGets401AgainGoesToTheCaller)
 {
-    serve([](const HttpRequest &) {
-        return jsonResponse(200,
-                            refreshAnswer(QStringLiteral("a2"), QStringLiteral("r2"), 900000));
-    }, "Bearer never-valid");
+    serve(
+        [](const HttpRequest &) {
+            return jsonResponse(200,
+                                refreshAnswer(QStringLiteral("a2"), QStringLiteral("r2"), 900000));
+        },
+        "Bearer never-valid");
 
     EXPECT_EQ(httpStatusOf([this] { client.get(QStringLiteral("/items/Orders")); }), 401);
     EXPECT_EQ(transport.requests().size(), 3);
@@ -234,9 +233,9 @@ TEST_F(DirectusClientTest, ConcurrentRequestsThatMeet401ShareOneRefresh)
             answered.wait_for(lock, std::chrono::seconds(10),
                               [&] { return unauthorized == kRequests; });
             if (requestJson(request).at("refresh_token") != "r1" || refreshesWithR1++ > 0)
-                return rawResponse(401, "{}");  // refresh tokens are single-use
-            return jsonResponse(200, refreshAnswer(QStringLiteral("a2"), QStringLiteral("r2"),
-                                                   900000));
+                return rawResponse(401, "{}"); // refresh tokens are single-use
+            return jsonResponse(200,
+                                refreshAnswer(QStringLiteral("a2"), QStringLiteral("r2"), 900000));
         }
         if (request.header("Authorization") == "Bearer a2")
             return jsonResponse(200, {{"data", {{"ok", true}}}});

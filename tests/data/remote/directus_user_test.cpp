@@ -31,17 +31,17 @@ TEST(DirectusUserTest, DisplayNameFallsBackToEmailThenPengguna)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const DirectusUser user{QStringLiteral("u"), text(c.email), text(c.first), text(c.last),
-                                std::nullopt, std::nullopt};
+        const DirectusUser user{QStringLiteral("u"), text(c.email), text(c.first),
+                                text(c.last),        std::nullopt,  std::nullopt};
         EXPECT_EQ(user.displayName(), QString::fromUtf8(c.shown));
     }
 }
 
 TEST(DirectusUserTest, JsonRoundTripKeepsTheUserAndRoleComparesAsText)
 {
-    const DirectusUser user{QStringLiteral("u-1"), QStringLiteral("s@toko.id"),
-                            QStringLiteral("Sari"), std::nullopt, QStringLiteral("t-1"),
-                            QStringLiteral("r-1")};
+    const DirectusUser user{QStringLiteral("u-1"),  QStringLiteral("s@toko.id"),
+                            QStringLiteral("Sari"), std::nullopt,
+                            QStringLiteral("t-1"),  QStringLiteral("r-1")};
     EXPECT_EQ(DirectusUser::fromJson(user.toJson()), user);
     EXPECT_EQ(QString::fromStdString(user.toJson().dump()),
               QStringLiteral(R"({"id":"u-1","email":"s@toko.id","first_name":"Sari",)"

@@ -36,9 +36,9 @@ protected:
     TokenStore tokens{storage, queue};
     FakeHttpTransport transport;
     DirectusClient client{transport, tokens};
-    StaffApi api{client, QStringLiteral("flow-list"), QStringLiteral("flow-invite"),
-                 RoleIds{QStringLiteral("r-owner"), QStringLiteral("r-admin"),
-                         QStringLiteral("r-kasir")}};
+    StaffApi api{
+        client, QStringLiteral("flow-list"), QStringLiteral("flow-invite"),
+        RoleIds{QStringLiteral("r-owner"), QStringLiteral("r-admin"), QStringLiteral("r-kasir")}};
 };
 
 const char *const rows = R"([
@@ -130,8 +130,10 @@ TEST_F(StaffApiTest, InviteSendsTheRoleIdAndReturnsTheNewUserId)
         const HttpRequest sent = transport.requests().last();
         EXPECT_EQ(sent.method, "POST");
         EXPECT_EQ(sent.path, QStringLiteral("/flows/trigger/flow-invite"));
-        EXPECT_EQ(requestJson(sent), Json({{"name", "Ani"}, {"email", "a@toko.id"},
-                                           {"password", "rahasia1"}, {"role", c.roleId}}));
+        EXPECT_EQ(requestJson(sent), Json({{"name", "Ani"},
+                                           {"email", "a@toko.id"},
+                                           {"password", "rahasia1"},
+                                           {"role", c.roleId}}));
     }
 }
 

@@ -60,8 +60,8 @@ struct FakeCloud
             const Json localId = body.value("local_id", Json());
             rows[collection].append(
                 {id, Tenant, localId.is_string() ? localId.get<QString>() : QString()});
-            return jsonResponse(
-                200, {{"data", postAnswersId ? Json({{"id", id}}) : Json::object()}});
+            return jsonResponse(200,
+                                {{"data", postAnswersId ? Json({{"id", id}}) : Json::object()}});
         }
         const QString id = QUrl::fromPercentEncoding(parts[2].toUtf8());
         if (request.method == "PATCH")
@@ -69,8 +69,8 @@ struct FakeCloud
         for (const Row &row : rows[collection]) {
             if (row.id != id)
                 continue;
-            return jsonResponse(
-                200, {{"data", {{"id", row.id}, {"subscription", row.subscription}}}});
+            return jsonResponse(200,
+                                {{"data", {{"id", row.id}, {"subscription", row.subscription}}}});
         }
         return jsonResponse(missingStatus, {{"errors", Json::array()}});
     }
@@ -150,8 +150,7 @@ TEST_F(DirectWriterTest, ACreateFindsTheRowAnEarlierSendMadeAndPatchesIt)
     const HttpRequest lookup = transport.requests().first();
     EXPECT_EQ(lookup.path, QStringLiteral("/items/Customers"));
     EXPECT_EQ(Json::parse(FakeCloud::queryOf(lookup, "filter").toStdString()),
-              Json::parse(
-                  R"({"_and":[{"subscription":{"_eq":"t1"}},{"local_id":{"_eq":"c1"}}]})"));
+              Json::parse(R"({"_and":[{"subscription":{"_eq":"t1"}},{"local_id":{"_eq":"c1"}}]})"));
     EXPECT_EQ(FakeCloud::queryOf(lookup, "fields"), QStringLiteral("id"));
     EXPECT_EQ(FakeCloud::queryOf(lookup, "limit"), QStringLiteral("1"));
     ASSERT_EQ(writes().size(), 1);
@@ -320,13 +319,15 @@ TEST_F(DirectWriterTest, SaleTextsFollowTheOrdersCurrentNumber)
         return result.value_or(Json());
     };
 
-    EXPECT_EQ(prepared("Stocks", {{"item", "i1"}, {"orders", "o1"},
-                                  {"note", "Penjualan SO-250617001"}})["note"],
-              "Penjualan SO-250617009");
+    EXPECT_EQ(
+        prepared("Stocks",
+                 {{"item", "i1"}, {"orders", "o1"}, {"note", "Penjualan SO-250617001"}})["note"],
+        "Penjualan SO-250617009");
     // A reference that already holds the cloud id finds the order through the id map.
     EXPECT_EQ(prepared("Productions", {{"orders", "co1"}, {"note", "Penjualan SO-1"}})["note"],
               "Penjualan SO-250617009");
-    EXPECT_EQ(prepared("AccountStatements", {{"entity", "Orders"}, {"entity_id", "o1"},
+    EXPECT_EQ(prepared("AccountStatements", {{"entity", "Orders"},
+                                             {"entity_id", "o1"},
                                              {"description", "Penjualan SO-2"}})["description"],
               "Penjualan SO-250617009");
 
@@ -335,7 +336,8 @@ TEST_F(DirectWriterTest, SaleTextsFollowTheOrdersCurrentNumber)
               "Pembatalan SO-250617001");
     EXPECT_EQ(prepared("Stocks", {{"orders", "o1"}, {"note", "penjualan SO-1"}})["note"],
               "penjualan SO-1");
-    EXPECT_EQ(prepared("AccountStatements", {{"entity", "Purchase"}, {"entity_id", "o1"},
+    EXPECT_EQ(prepared("AccountStatements", {{"entity", "Purchase"},
+                                             {"entity_id", "o1"},
                                              {"description", "Penjualan SO-2"}})["description"],
               "Penjualan SO-2");
     store.putMapping("Orders", "o9", "co9");

@@ -29,15 +29,15 @@ struct FakeWriter
 
     OutboxPusher::WriteOne fn()
     {
-        return [this](const QString &, const QString &localPk, const QString &,
-                      const Json &payload) {
-            calls << localPk;
-            payloads << payload;
-            if (onCall)
-                onCall();
-            const auto it = answers.constFind(localPk);
-            return it == answers.constEnd() ? true : (*it)();
-        };
+        return
+            [this](const QString &, const QString &localPk, const QString &, const Json &payload) {
+                calls << localPk;
+                payloads << payload;
+                if (onCall)
+                    onCall();
+                const auto it = answers.constFind(localPk);
+                return it == answers.constEnd() ? true : (*it)();
+            };
     }
 
     void notYet(const QString &pk)
@@ -57,12 +57,10 @@ struct Fixture
     Fixture()
         : db(std::make_unique<DatabaseConnection>(QStringLiteral(":memory:")))
         , store(db)
-        , pusher(store, writer.fn(),
-                 [this](const SyncOutboxData &entry, const QString &text) {
-                     dead << entry.id + QStringLiteral("|") + text;
-                 })
-    {
-    }
+        , pusher(store, writer.fn(), [this](const SyncOutboxData &entry, const QString &text) {
+            dead << entry.id + QStringLiteral("|") + text;
+        })
+    {}
 
     // Entry ids and local pks are the same text.
     void queue(const QString &id, qint64 createdAt, const QString &payload = "{}",
@@ -74,8 +72,8 @@ struct Fixture
 
     [[nodiscard]] SyncOutboxData entry(const QString &id)
     {
-        const QList<ResultRow> rows = db.connection().select(
-            QStringLiteral("SELECT * FROM sync_outbox WHERE id = ?"), {id});
+        const QList<ResultRow> rows =
+            db.connection().select(QStringLiteral("SELECT * FROM sync_outbox WHERE id = ?"), {id});
         return rows.isEmpty() ? SyncOutboxData() : SyncOutboxData::fromRow(rows.first());
     }
 
@@ -190,15 +188,19 @@ TEST(OutboxPusherTest, RefusalsDieAtOnceAndOtherFailuresCountAnAttempt)
         {"408", [](FakeWriter &w) { w.fail("a", HttpException(408, "Ditolak")); }, false},
         {"429", [](FakeWriter &w) { w.fail("a", HttpException(429, "Ditolak")); }, false},
         {"500", [](FakeWriter &w) { w.fail("a", HttpException(500, "Ditolak")); }, false},
-        {"cancel", [](FakeWriter &w) {
-             w.fail("a", HttpException(HttpFailureKind::Cancel, "Batal"));
-         }, false},
-        {"unknown", [](FakeWriter &w) {
+        {"cancel",
+         [](FakeWriter &w) { w.fail("a", HttpException(HttpFailureKind::Cancel, "Batal")); },
+         false},
+        {"unknown",
+         [](FakeWriter &w) {
              w.fail("a", HttpException(HttpFailureKind::Unknown, "Tidak dikenal"));
-         }, false},
-        {"bad answer", [](FakeWriter &w) {
+         },
+         false},
+        {"bad answer",
+         [](FakeWriter &w) {
              w.fail("a", HttpException(HttpFailureKind::BadResponse, "Bukan JSON"));
-         }, false},
+         },
+         false},
         {"other", [](FakeWriter &w) { w.fail("a", std::runtime_error("batas waktu")); }, false},
     };
     for (const Case &c : cases) {
@@ -289,8 +291,8 @@ TEST(OutboxPusherTest, TheFailureTextOfARefusalEndsWithTheServerAnswer)
     Fixture f;
     f.queue("a", 1);
     const QString body = QStringLiteral(R"({"errors":[{"message":"Nilai tidak sah"}]})");
-    f.writer.fail("a", HttpException(422, "Server menolak POST /items/Customers (HTTP 422).",
-                                      body));
+    f.writer.fail("a",
+                  HttpException(422, "Server menolak POST /items/Customers (HTTP 422).", body));
 
     f.pusher.drain();
 
@@ -345,7 +347,8 @@ TEST(OutboxPusherTest, PushNowRunsDrainAndRecoveryOnTheQueueAndSharesARunningCal
             log << "job";
             job();
         },
-        [&] { log << "loyalty"; }, [&](std::function<void()> body) {
+        [&] { log << "loyalty"; },
+        [&](std::function<void()> body) {
             ++launches;
             started = body;
         });
@@ -386,8 +389,8 @@ TEST(OutboxPusherTest, AFailedPushNowIsForgottenAndPassesItsFailureOn)
 TEST(OutboxPusherTest, TheBackOffIsAPowerOfTwoClampedToAnHour)
 {
     ScopedFixedClock clock(Now);
-    const QList<std::pair<qint64, qint64>> cases = {
-        {-3, 1}, {0, 1}, {1, 2}, {7, 128}, {11, 2048}, {12, 3600}, {40, 3600}};
+    const QList<std::pair<qint64, qint64>> cases = {{-3, 1},    {0, 1},     {1, 2},    {7, 128},
+                                                    {11, 2048}, {12, 3600}, {40, 3600}};
     for (const auto &[n, wait] : cases)
         EXPECT_EQ(OutboxPusher::nextAttemptAfter(n), Now + wait) << n;
 }

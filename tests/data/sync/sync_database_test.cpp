@@ -52,8 +52,8 @@ void writeFile(const QString &path, const QString &script, int version)
 QStringList tablesOf(DatabaseConnection &db)
 {
     QStringList names;
-    for (const ResultRow &row : db.select(QStringLiteral(
-             "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid")))
+    for (const ResultRow &row : db.select(
+             QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid")))
         names << row.at(0).toText();
     return names;
 }
@@ -93,8 +93,8 @@ QStringList outboxState(DatabaseConnection &db)
 QStringList schemaOf(DatabaseConnection &db)
 {
     QStringList objects;
-    for (const ResultRow &row : db.select(
-             QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY rowid")))
+    for (const ResultRow &row :
+         db.select(QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY rowid")))
         objects << row.at(0).toText() + row.at(1).toText() + row.at(2).toText();
     return objects;
 }
@@ -132,8 +132,7 @@ TEST(SyncDatabaseTest, FreshFileBesideTheMainDatabaseHasTheWholeSchema)
               R"("status":"pending"})");
     c.execute(QStringLiteral("INSERT INTO branch_item_prices (id, branch, item) VALUES (?, ?, ?)"),
               {"bp1", "b1", "i1"});
-    const QList<ResultRow> prices =
-        c.select(QStringLiteral("SELECT * FROM branch_item_prices"));
+    const QList<ResultRow> prices = c.select(QStringLiteral("SELECT * FROM branch_item_prices"));
     ASSERT_EQ(prices.size(), 1);
     EXPECT_EQ(BranchItemPrice::fromRow(prices.first()),
               (BranchItemPrice{"bp1", "b1", "i1", std::nullopt, std::nullopt, false, 0}));
@@ -165,9 +164,9 @@ TEST(SyncDatabaseTest, OlderFilesUpgradeAndOnlyPendingEntriesStartOver)
         QTemporaryDir dir;
         QString script = QString::fromLatin1(kVersion1);
         if (c.withBranchPrices)
-            script += QString::fromLatin1(kBranchPrices) +
-                      QStringLiteral("INSERT INTO branch_item_prices (id, branch, item, price) "
-                                     "VALUES ('bp', 'b1', 'i1', 5000);");
+            script += QString::fromLatin1(kBranchPrices)
+                      + QStringLiteral("INSERT INTO branch_item_prices (id, branch, item, price) "
+                                       "VALUES ('bp', 'b1', 'i1', 5000);");
         writeFile(pathIn(dir), script, c.version);
 
         SyncDatabase db(dir.path());
@@ -176,8 +175,7 @@ TEST(SyncDatabaseTest, OlderFilesUpgradeAndOnlyPendingEntriesStartOver)
         EXPECT_EQ(tablesOf(conn), kTables);
         EXPECT_TRUE(columnsOf(conn, QStringLiteral("sync_outbox")).contains("next_attempt_at"));
         EXPECT_TRUE(hasCloudIndex(conn));
-        EXPECT_EQ(outboxState(conn),
-                  (QStringList{"d:5:0:done", "p:0:0:pending", "x:8:0:dead"}));
+        EXPECT_EQ(outboxState(conn), (QStringList{"d:5:0:done", "p:0:0:pending", "x:8:0:dead"}));
         EXPECT_EQ(conn.scalar(QStringLiteral("SELECT COUNT(*) FROM branch_item_prices")).toInt(),
                   c.withBranchPrices ? 1 : 0);
     }
@@ -203,8 +201,7 @@ TEST(SyncDatabaseTest, EveryOpenRepairsAMissingColumnOrIndexWithoutUpgrading)
         EXPECT_TRUE(columnsOf(conn, QStringLiteral("sync_outbox")).contains("next_attempt_at"));
         EXPECT_FALSE(tablesOf(conn).contains(QStringLiteral("branch_item_prices")));
         // No upgrade ran: the pending entry keeps its attempts.
-        EXPECT_EQ(outboxState(conn),
-                  (QStringList{"d:5:0:done", "p:4:0:pending", "x:8:0:dead"}));
+        EXPECT_EQ(outboxState(conn), (QStringList{"d:5:0:done", "p:4:0:pending", "x:8:0:dead"}));
     }
 }
 

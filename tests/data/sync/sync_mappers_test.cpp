@@ -9,9 +9,8 @@
 TEST(SyncMappersTest, BoolsFollowTheNarrowTruthRule)
 {
     const std::vector<std::pair<Json, bool>> cases = {
-        {true, true},     {1, true},         {"1", true},     {"true", true},
-        {"TRUE", false},  {"True", false},   {false, false},  {0, false},
-        {2, false},       {"yes", false},    {nullptr, false}, {1.0, true},
+        {true, true},   {1, true},  {"1", true}, {"true", true}, {"TRUE", false},  {"True", false},
+        {false, false}, {0, false}, {2, false},  {"yes", false}, {nullptr, false}, {1.0, true},
     };
     for (const auto &[value, expected] : cases)
         EXPECT_EQ(SyncMappers::boolOf(value), expected) << value.dump();
@@ -29,8 +28,15 @@ TEST(SyncMappersTest, NumbersFromCloudValues)
     EXPECT_EQ(SyncMappers::doubleOrNull(true), std::nullopt);
 
     const std::vector<std::pair<Json, qint64>> money = {
-        {nullptr, 0}, {1500, 1500}, {12.5, 13}, {-12.5, -13}, {12.49, 12}, {"12.5", 13},
-        {"abc", 0},   {"", 0},      {"-7", -7},
+        {nullptr, 0},
+        {1500, 1500},
+        {12.5, 13},
+        {-12.5, -13},
+        {12.49, 12},
+        {"12.5", 13},
+        {"abc", 0},
+        {"", 0},
+        {"-7", -7},
         // Integers beyond a double's exact range stay exact.
         {9007199254740993LL, 9007199254740993LL},
     };

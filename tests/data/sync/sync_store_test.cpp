@@ -14,8 +14,7 @@ struct Fixture
     Fixture()
         : db(std::make_unique<DatabaseConnection>(QStringLiteral(":memory:")))
         , store(db)
-    {
-    }
+    {}
 
     void queue(const QString &id, qint64 createdAt, const QString &collection = "Orders",
                const QString &localPk = "o1", const QString &op = "create")
@@ -25,8 +24,8 @@ struct Fixture
 
     [[nodiscard]] SyncOutboxData entry(const QString &id)
     {
-        const QList<ResultRow> rows = db.connection().select(
-            QStringLiteral("SELECT * FROM sync_outbox WHERE id = ?"), {id});
+        const QList<ResultRow> rows =
+            db.connection().select(QStringLiteral("SELECT * FROM sync_outbox WHERE id = ?"), {id});
         return rows.isEmpty() ? SyncOutboxData() : SyncOutboxData::fromRow(rows.first());
     }
 
@@ -131,8 +130,8 @@ TEST(SyncStoreTest, TransitionsKeepWhatTheyDoNotSet)
     EXPECT_EQ(f.entry("b").status, QStringLiteral("dead"));
 
     f.store.reviveDead();
-    EXPECT_EQ(f.entry("b"), (SyncOutboxData{"b", "Orders", "create", "o1", "{}", std::nullopt, 2,
-                                            0, 0, QStringLiteral("HTTP 400"), "pending"}));
+    EXPECT_EQ(f.entry("b"), (SyncOutboxData{"b", "Orders", "create", "o1", "{}", std::nullopt, 2, 0,
+                                            0, QStringLiteral("HTTP 400"), "pending"}));
     EXPECT_EQ(f.entry("c").status, QStringLiteral("done"));
 
     f.store.discard("a");

@@ -25,8 +25,7 @@ public:
     FakeOfferService(std::optional<AppUpdateOffer> offer, UrlLauncher launcher)
         : AppUpdateService(std::move(launcher))
         , m_offer(std::move(offer))
-    {
-    }
+    {}
     std::optional<AppUpdateOffer> check() override
     {
         ++checks;
@@ -60,11 +59,11 @@ protected:
 
     void offer(std::optional<AppUpdateOffer> offered)
     {
-        service
-            = std::make_shared<FakeOfferService>(std::move(offered), [this](const QString &url) {
-                  opened << url;
-                  return true;
-              });
+        service =
+            std::make_shared<FakeOfferService>(std::move(offered), [this](const QString &url) {
+                opened << url;
+                return true;
+            });
         container.overrideWithValue<std::shared_ptr<AppUpdateService>>(appUpdateServiceProvider,
                                                                        service);
     }
@@ -80,8 +79,8 @@ protected:
 
     std::shared_ptr<RecordingAnalytics> analytics = std::make_shared<RecordingAnalytics>();
     std::shared_ptr<FakeHttpTransport> transport = std::make_shared<FakeHttpTransport>();
-    std::shared_ptr<AuthSessionNotifier> session
-        = std::make_shared<AuthSessionNotifier>(AuthSessionState{{}, false});
+    std::shared_ptr<AuthSessionNotifier> session =
+        std::make_shared<AuthSessionNotifier>(AuthSessionState{{}, false});
     std::shared_ptr<FakeOfferService> service;
     QStringList opened;
     QWidget root;
@@ -129,8 +128,8 @@ TEST_F(AppUpdateCoordinatorTest, AnOptionalOfferPostponedWithNanti)
     EXPECT_EQ(AppUpdateDialog::messageFor(*state().offer),
               QStringLiteral("Versi baru Brindo sudah tersedia."));
     ASSERT_NE(dialog->laterButton(), nullptr);
-    EXPECT_EQ(analytics->events(), (QStringList{QStringLiteral("update_available"),
-                                                QStringLiteral("update_prompted")}));
+    EXPECT_EQ(analytics->events(),
+              (QStringList{QStringLiteral("update_available"), QStringLiteral("update_prompted")}));
     EXPECT_EQ(analytics->parametersOf(1).value(QStringLiteral("required")), false);
 
     QTest::mouseClick(dialog->laterButton(), Qt::LeftButton);

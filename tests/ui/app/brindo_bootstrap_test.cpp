@@ -110,8 +110,8 @@ TEST(BrindoBootstrapTest, AFailedLoadShowsTheErrorScreenAndCobaLagiStartsTheAppl
     EXPECT_EQ(bootstrap.stage(), BrindoBootstrap::Stage::Loading);
     EXPECT_NE(bootstrap.findChild<SplashPage *>(), nullptr);
 
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return bootstrap.stage() == BrindoBootstrap::Stage::Failed; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return bootstrap.stage() == BrindoBootstrap::Stage::Failed; }, 5000));
     const auto *message = bootstrap.findChild<QLabel *>();
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(message->text(), QStringLiteral("Brindo belum dapat disiapkan."));

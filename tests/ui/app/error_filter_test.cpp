@@ -33,8 +33,8 @@ TEST(ErrorFilterTest, BenignFocusScopeErrorsAreDroppedAndOthersForwardedUnchange
     });
     installBenignErrorFilter();
 
-    const QString benign
-        = QStringLiteral("Assertion: A FocusScopeNode was used after being disposed. Once...");
+    const QString benign =
+        QStringLiteral("Assertion: A FocusScopeNode was used after being disposed. Once...");
     const QString other = QStringLiteral("QWidget::repaint: Recursive repaint detected");
     qWarning().noquote() << benign;
     qCritical().noquote() << other;
@@ -56,7 +56,7 @@ TEST(ErrorFilterTest, WithoutAnEarlierHookAnUncaughtErrorIsNotHandled)
     EXPECT_FALSE(reportUncaughtError(std::make_exception_ptr(std::logic_error("x"))));
     installBenignErrorFilter();
     EXPECT_FALSE(reportUncaughtError(std::make_exception_ptr(std::logic_error("x"))));
-    EXPECT_TRUE(reportUncaughtError(std::make_exception_ptr(
-        std::logic_error("FocusScopeNode was used after being disposed"))));
+    EXPECT_TRUE(reportUncaughtError(
+        std::make_exception_ptr(std::logic_error("FocusScopeNode was used after being disposed"))));
     (void)setUncaughtErrorHook({});
 }

@@ -58,7 +58,11 @@ void typography(QVBoxLayout *column, QWidget *parent)
     QVBoxLayout *content = nullptr;
     column->addWidget(card(parent, &content));
     content->addWidget(heading(QStringLiteral("Tipografi"), parent));
-    const struct { AppTextRole role; const char *name; } roles[] = {
+    const struct
+    {
+        AppTextRole role;
+        const char *name;
+    } roles[] = {
         {AppTextRole::DisplayLarge, "Display large 32/700"},
         {AppTextRole::DisplaySmall, "Display small 24/700"},
         {AppTextRole::HeadlineMedium, "Headline medium 22/600"},
@@ -85,10 +89,14 @@ void buttons(QVBoxLayout *column, QWidget *parent)
     column->addWidget(card(parent, &content));
     content->addWidget(heading(QStringLiteral("Tombol"), parent));
     const auto noop = [] {};
-    const struct { BdButtonVariant variant; const char *label; } variants[] = {
-        {BdButtonVariant::Primary, "Simpan"},  {BdButtonVariant::Secondary, "Sekunder"},
-        {BdButtonVariant::Text, "Teks"},       {BdButtonVariant::Danger, "Hapus"},
-        {BdButtonVariant::Neutral, "Netral"},  {BdButtonVariant::Accent, "Aksen"},
+    const struct
+    {
+        BdButtonVariant variant;
+        const char *label;
+    } variants[] = {
+        {BdButtonVariant::Primary, "Simpan"}, {BdButtonVariant::Secondary, "Sekunder"},
+        {BdButtonVariant::Text, "Teks"},      {BdButtonVariant::Danger, "Hapus"},
+        {BdButtonVariant::Neutral, "Netral"}, {BdButtonVariant::Accent, "Aksen"},
     };
     auto *enabledRow = new QHBoxLayout;
     auto *disabledRow = new QHBoxLayout;
@@ -106,16 +114,15 @@ void buttons(QVBoxLayout *column, QWidget *parent)
     withIcon->setIcon(plusIcon());
     withIcon->setOnPressed(noop);
     withIcon->setExpand(false);
-    auto *secondaryIcon =
-        new BdButton(QStringLiteral("Impor"), BdButtonVariant::Secondary, parent);
+    auto *secondaryIcon = new BdButton(QStringLiteral("Impor"), BdButtonVariant::Secondary, parent);
     secondaryIcon->setIcon(plusIcon());
     secondaryIcon->setOnPressed(noop);
     secondaryIcon->setExpand(false);
     auto *loading = new BdButton(QStringLiteral("Simpan"), parent);
     loading->setOnPressed(noop);
     loading->setLoading(true);
-    auto *narrow = new BdButton(QStringLiteral("Label yang sangat panjang sekali untuk tombol"),
-                                parent);
+    auto *narrow =
+        new BdButton(QStringLiteral("Label yang sangat panjang sekali untuk tombol"), parent);
     narrow->setOnPressed(noop);
     narrow->setFixedWidth(160);
     misc->addWidget(withIcon);
@@ -348,7 +355,12 @@ bool renderPage(const AppTheme &theme, const QString &folder, const QString &suf
         }
     }
 
-    const struct { BdSnackbarKind kind; const char *name; const char *text; } bars[] = {
+    const struct
+    {
+        BdSnackbarKind kind;
+        const char *name;
+        const char *text;
+    } bars[] = {
         {BdSnackbarKind::Success, "success", "Pesanan SO-240817001 dimuat ke keranjang"},
         {BdSnackbarKind::Error, "error",
          "Gagal memilih meja. Periksa koneksi Anda lalu coba lagi; pesan panjang dibungkus"
@@ -361,9 +373,15 @@ bool renderPage(const AppTheme &theme, const QString &folder, const QString &suf
         host.show();
         const QString text = QString::fromUtf8(bar.text);
         switch (bar.kind) {
-        case BdSnackbarKind::Success: BdSnackbar::success(&host, text); break;
-        case BdSnackbarKind::Error: BdSnackbar::error(&host, text); break;
-        case BdSnackbarKind::Info: BdSnackbar::info(&host, text); break;
+        case BdSnackbarKind::Success:
+            BdSnackbar::success(&host, text);
+            break;
+        case BdSnackbarKind::Error:
+            BdSnackbar::error(&host, text);
+            break;
+        case BdSnackbarKind::Info:
+            BdSnackbar::info(&host, text);
+            break;
         }
         QApplication::processEvents();
         ok &= save(&host, QStringLiteral("%1/kit_snackbar_%2_%3.png")
@@ -377,8 +395,7 @@ bool renderPage(const AppTheme &theme, const QString &folder, const QString &suf
         ok &= save(dialog, QStringLiteral("%1/kit_confirm_%2.png").arg(folder, suffix));
         dialog->close();
     }
-    bdConfirm(&window, QStringLiteral("Simpan perubahan pengaturan?"),
-              QStringLiteral("Simpan"),
+    bdConfirm(&window, QStringLiteral("Simpan perubahan pengaturan?"), QStringLiteral("Simpan"),
               {.confirmLabel = QStringLiteral("Simpan"), .danger = false}, [](bool) {});
     QApplication::processEvents();
     if (QWidget *dialog = QApplication::activeModalWidget()) {

@@ -108,9 +108,12 @@ QWidget *charts()
     left->addWidget(section(QStringLiteral("Penjualan 7 hari (titik terpilih)"), &box));
     auto *week = new BdLineChart;
     week->setObjectName(QStringLiteral("weekChart"));
-    week->setPoints({{QStringLiteral("Sen"), 420000}, {QStringLiteral("Sel"), 380000},
-                     {QStringLiteral("Rab"), 515000}, {QStringLiteral("Kam"), 160000},
-                     {QStringLiteral("Jum"), 690000}, {QStringLiteral("Sab"), 880000},
+    week->setPoints({{QStringLiteral("Sen"), 420000},
+                     {QStringLiteral("Sel"), 380000},
+                     {QStringLiteral("Rab"), 515000},
+                     {QStringLiteral("Kam"), 160000},
+                     {QStringLiteral("Jum"), 690000},
+                     {QStringLiteral("Sab"), 880000},
                      {QStringLiteral("Min"), 735000}});
     week->setFormatValue([](double v) { return Money::format(qint64(v)); });
     box->addWidget(week);
@@ -131,7 +134,9 @@ QWidget *charts()
     single->setPoints({{QStringLiteral("Hari ini"), 125000}});
     single->setFormatValue([](double v) { return Money::format(qint64(v)); });
     auto *zeros = new BdLineChart;
-    zeros->setPoints({{QStringLiteral("A"), 0}, {QStringLiteral("B"), 0}, {QStringLiteral("C"), 0},
+    zeros->setPoints({{QStringLiteral("A"), 0},
+                      {QStringLiteral("B"), 0},
+                      {QStringLiteral("C"), 0},
                       {QStringLiteral("D"), -5}});
     row->addWidget(single);
     row->addWidget(zeros);
@@ -152,12 +157,14 @@ QWidget *charts()
     right->addWidget(section(QStringLiteral("Per hari, dan semua nol"), &box));
     auto *bars = new QHBoxLayout;
     auto *weekBars = new BdBarChart;
-    weekBars->setBars({{QStringLiteral("Sen"), 12}, {QStringLiteral("Sel"), 30},
-                       {QStringLiteral("Rab"), 18}, {QStringLiteral("Kam"), 25},
+    weekBars->setBars({{QStringLiteral("Sen"), 12},
+                       {QStringLiteral("Sel"), 30},
+                       {QStringLiteral("Rab"), 18},
+                       {QStringLiteral("Kam"), 25},
                        {QStringLiteral("Jum"), 9}});
     auto *zeroBars = new BdBarChart;
-    zeroBars->setBars({{QStringLiteral("Sen"), 0}, {QStringLiteral("Sel"), 0},
-                       {QStringLiteral("Rab"), -3}});
+    zeroBars->setBars(
+        {{QStringLiteral("Sen"), 0}, {QStringLiteral("Sel"), 0}, {QStringLiteral("Rab"), -3}});
     bars->addWidget(weekBars);
     bars->addWidget(zeroBars);
     box->addLayout(bars);
@@ -181,12 +188,12 @@ QWidget *charts()
         chart->setCenter(center);
         return chart;
     };
-    donuts->addWidget(donut({{60, QColor(0xFF1DC0B6)}, {25, QColor(0xFFF1C015)},
-                             {15, QColor(0xFF2F80ED)}},
-                            QStringLiteral("Rp1,2jt")));
-    donuts->addWidget(donut({{0, QColor(0xFF1DC0B6)}, {40, QColor(0xFFF1C015)},
-                             {0, QColor(0xFF2F80ED)}},
-                            QStringLiteral("Rp40rb")));
+    donuts->addWidget(
+        donut({{60, QColor(0xFF1DC0B6)}, {25, QColor(0xFFF1C015)}, {15, QColor(0xFF2F80ED)}},
+              QStringLiteral("Rp1,2jt")));
+    donuts->addWidget(
+        donut({{0, QColor(0xFF1DC0B6)}, {40, QColor(0xFFF1C015)}, {0, QColor(0xFF2F80ED)}},
+              QStringLiteral("Rp40rb")));
     donuts->addWidget(donut({{0, QColor(0xFF1DC0B6)}}, QStringLiteral("Rp0")));
     donuts->addStretch(1);
     box->addLayout(donuts);
@@ -345,7 +352,9 @@ protected:
                    int column) const override
     {
         switch (column) {
-        case 0: paintText(painter, cell, index.data().toString()); break;
+        case 0:
+            paintText(painter, cell, index.data().toString());
+            break;
         case 1:
             paintText(painter, cell, QStringLiteral("0812-%1").arg(4400 + index.row()),
                       Qt::AlignLeft, true);
@@ -459,15 +468,26 @@ QWidget *lists()
     right->addWidget(heading(QStringLiteral("Menu bersekat (kartu di jendela lebar)")));
     auto *menu = new BdMenuView;
     menu->setShrinkWrap(true);
-    BdMenuEntry products1{BdGlyphs::icon(BdGlyphs::inventoryBox), QStringLiteral("Produk"),
-                          QStringLiteral("Kelola produk, varian dan harga"), [] {}, {}, {}};
-    BdMenuEntry tables{BdGlyphs::icon(BdGlyphs::store), QStringLiteral("Meja"), {}, [] {},
-                       QStringLiteral("Baru"), {}};
-    BdMenuEntry language{BdGlyphs::icon(BdGlyphs::refresh), QStringLiteral("Bahasa"),
-                         QStringLiteral("Indonesia"), [] {}, {},
+    BdMenuEntry products1{BdGlyphs::icon(BdGlyphs::inventoryBox),
+                          QStringLiteral("Produk"),
+                          QStringLiteral("Kelola produk, varian dan harga"),
+                          [] {},
+                          {},
+                          {}};
+    BdMenuEntry tables{BdGlyphs::icon(BdGlyphs::store),
+                       QStringLiteral("Meja"),
+                       {},
+                       [] {},
+                       QStringLiteral("Baru"),
+                       {}};
+    BdMenuEntry language{BdGlyphs::icon(BdGlyphs::refresh),
+                         QStringLiteral("Bahasa"),
+                         QStringLiteral("Indonesia"),
+                         [] {},
+                         {},
                          [] { return caption(QStringLiteral("ID")); }};
-    menu->setSections({{QStringLiteral("Toko"), {products1, tables}},
-                       {QStringLiteral("Aplikasi"), {language}}});
+    menu->setSections(
+        {{QStringLiteral("Toko"), {products1, tables}}, {QStringLiteral("Aplikasi"), {language}}});
     right->addWidget(menu);
     right->addStretch(1);
     window->resize(1200, 1000);
@@ -483,15 +503,18 @@ QWidget *tabletMenu()
     layout->setContentsMargins(0, 0, 0, 0);
     auto *menu = new BdMenuView;
     QList<BdMenuEntry> entries;
-    const QStringList labels = {QStringLiteral("Produk"), QStringLiteral("Kategori"),
-                                QStringLiteral("Satuan"), QStringLiteral("Stok"),
+    const QStringList labels = {QStringLiteral("Produk"),   QStringLiteral("Kategori"),
+                                QStringLiteral("Satuan"),   QStringLiteral("Stok"),
                                 QStringLiteral("Produksi"), QStringLiteral("Pembelian")};
     for (int i = 0; i < labels.size(); ++i) {
         BdMenuEntry e{BdGlyphs::icon(i % 2 ? BdGlyphs::store : BdGlyphs::inventoryBox),
-                      labels[i], QStringLiteral("Keterangan singkat menu %1 yang bisa dua baris "
-                                                "dan dipotong bila lebih panjang lagi")
-                                     .arg(labels[i].toLower()),
-                      [] {}, i == 1 ? QStringLiteral("Pro") : QString(), {}};
+                      labels[i],
+                      QStringLiteral("Keterangan singkat menu %1 yang bisa dua baris "
+                                     "dan dipotong bila lebih panjang lagi")
+                          .arg(labels[i].toLower()),
+                      [] {},
+                      i == 1 ? QStringLiteral("Pro") : QString(),
+                      {}};
         entries.append(e);
     }
     menu->setSections({{QStringLiteral("Katalog"), entries.mid(0, 3)},

@@ -6,8 +6,7 @@
 
 AccountDao::AccountDao(DatabaseContext &db)
     : m_db(db)
-{
-}
+{}
 
 QList<Account> AccountDao::getAll() const
 {

@@ -6,8 +6,7 @@
 
 CategoryDao::CategoryDao(DatabaseContext &db)
     : m_db(db)
-{
-}
+{}
 
 QList<Category> CategoryDao::getAll() const
 {

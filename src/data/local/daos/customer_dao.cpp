@@ -26,8 +26,7 @@ SqlCondition listFilter(const QString &text)
 
 CustomerDao::CustomerDao(DatabaseContext &db)
     : m_db(db)
-{
-}
+{}
 
 QList<Customer> CustomerDao::getAll() const
 {

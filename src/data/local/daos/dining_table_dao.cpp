@@ -8,8 +8,7 @@
 
 DiningTableDao::DiningTableDao(DatabaseContext &db)
     : m_db(db)
-{
-}
+{}
 
 QList<DiningTable> DiningTableDao::forBranch(const QString &branch) const
 {

@@ -20,8 +20,7 @@ QList<typename Table::Row> mapped(const QList<ResultRow> &rows)
 
 HelpDao::HelpDao(DatabaseContext &db)
     : m_db(db)
-{
-}
+{}
 
 QList<HelpCategory> HelpDao::getCategories() const
 {
@@ -31,9 +30,8 @@ QList<HelpCategory> HelpDao::getCategories() const
 
 QList<HelpArticle> HelpDao::articlesByCategory(const QString &categorySlug) const
 {
-    return HelpArticlesTable().select(m_db.connection(),
-                                      QStringLiteral("category = ? ORDER BY sort ASC"),
-                                      {categorySlug});
+    return HelpArticlesTable().select(
+        m_db.connection(), QStringLiteral("category = ? ORDER BY sort ASC"), {categorySlug});
 }
 
 QHash<QString, qint64> HelpDao::articleCounts() const

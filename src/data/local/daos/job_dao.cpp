@@ -8,8 +8,7 @@
 
 JobDao::JobDao(DatabaseContext &db)
     : m_db(db)
-{
-}
+{}
 
 QList<JobRow> JobDao::jobs(const std::optional<QString> &branch, bool showFinished) const
 {
@@ -75,9 +74,8 @@ void JobDao::applyStatusChange(const JobStatusLogsCompanion &log, const QString 
 
 QList<JobStatusLog> JobDao::logsForOrder(const QString &orderId) const
 {
-    return JobStatusLogsTable().select(m_db.connection(),
-                                       QStringLiteral("orders = ? ORDER BY at DESC, id DESC"),
-                                       {orderId});
+    return JobStatusLogsTable().select(
+        m_db.connection(), QStringLiteral("orders = ? ORDER BY at DESC, id DESC"), {orderId});
 }
 
 QList<JobStatus> JobDao::allStatuses() const

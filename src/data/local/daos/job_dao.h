@@ -38,8 +38,7 @@ public:
 
     // Live, not voided orders with a job status, by promised time (else creation time), oldest
     // first. A branch of none or "" lists every branch; finished jobs only with showFinished.
-    [[nodiscard]] QList<JobRow> jobs(const std::optional<QString> &branch,
-                                     bool showFinished) const;
+    [[nodiscard]] QList<JobRow> jobs(const std::optional<QString> &branch, bool showFinished) const;
     // Both null when the order or its customer is missing.
     [[nodiscard]] CustomerContact customerOf(const QString &orderId) const;
     // One transaction: the order's job_status (and promised_at when present; a present null

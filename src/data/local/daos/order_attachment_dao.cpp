@@ -6,23 +6,20 @@
 
 OrderAttachmentDao::OrderAttachmentDao(DatabaseContext &db)
     : m_db(db)
-{
-}
+{}
 
 QList<OrderAttachment> OrderAttachmentDao::forOrder(const QString &orderId) const
 {
     return OrderAttachmentsTable().select(
         m_db.connection(),
-        QStringLiteral("orders = ? AND is_deleted = 0 ORDER BY created_at ASC, id ASC"),
-        {orderId});
+        QStringLiteral("orders = ? AND is_deleted = 0 ORDER BY created_at ASC, id ASC"), {orderId});
 }
 
 QList<OrderAttachment> OrderAttachmentDao::forJobStatusLog(const QString &logId) const
 {
     return OrderAttachmentsTable().select(
         m_db.connection(),
-        QStringLiteral("job_status_log = ? AND is_deleted = 0 ORDER BY created_at ASC"),
-        {logId});
+        QStringLiteral("job_status_log = ? AND is_deleted = 0 ORDER BY created_at ASC"), {logId});
 }
 
 qint64 OrderAttachmentDao::countForOrder(const QString &orderId) const

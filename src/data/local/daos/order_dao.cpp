@@ -20,18 +20,17 @@ namespace {
 const QString OrdersEntity = QStringLiteral("Orders");
 
 // The joins and filter shared by the cart and receipt reads of an order's lines.
-const QString LineJoins = QStringLiteral(
-    " FROM order_items"
-    " LEFT JOIN products ON products.id = order_items.product"
-    " LEFT JOIN items ON items.id = order_items.item"
-    " WHERE order_items.orders = ? AND order_items.is_deleted = 0");
+const QString LineJoins =
+    QStringLiteral(" FROM order_items"
+                   " LEFT JOIN products ON products.id = order_items.product"
+                   " LEFT JOIN items ON items.id = order_items.item"
+                   " WHERE order_items.orders = ? AND order_items.is_deleted = 0");
 
 } // namespace
 
 OrderDao::OrderDao(DatabaseContext &db)
     : m_db(db)
-{
-}
+{}
 
 void OrderDao::saveOrder(const OrdersCompanion &order, const QList<OrderItemsCompanion> &items,
                          const SaleRows &sale)
@@ -112,11 +111,13 @@ QList<OrderItem> OrderDao::itemsOfOrder(const QString &orderId) const
 
 QList<OrderDao::CartLine> OrderDao::orderItemsForCart(const QString &orderId) const
 {
-    const QString sql = QStringLiteral(
-        "SELECT order_items.item AS item_id, order_items.product AS product_id,"
-        " order_items.price AS price, order_items.cost AS cost, order_items.qty AS qty,"
-        " order_items.note AS note, products.name AS product_name, items.name AS item_name,"
-        " items.stock_enabled AS stock_enabled") + LineJoins;
+    const QString sql =
+        QStringLiteral(
+            "SELECT order_items.item AS item_id, order_items.product AS product_id,"
+            " order_items.price AS price, order_items.cost AS cost, order_items.qty AS qty,"
+            " order_items.note AS note, products.name AS product_name, items.name AS item_name,"
+            " items.stock_enabled AS stock_enabled")
+        + LineJoins;
     QList<CartLine> lines;
     for (const ResultRow &row : m_db.connection().select(sql, {orderId})) {
         lines << CartLine{
@@ -136,10 +137,12 @@ QList<OrderDao::CartLine> OrderDao::orderItemsForCart(const QString &orderId) co
 
 QList<OrderDao::ReceiptLine> OrderDao::orderItemsDetailed(const QString &orderId) const
 {
-    const QString sql = QStringLiteral(
-        "SELECT order_items.id AS id, order_items.qty AS qty, order_items.price AS price,"
-        " order_items.subtotal AS subtotal, order_items.note AS note,"
-        " products.name AS product_name, items.name AS item_name") + LineJoins;
+    const QString sql =
+        QStringLiteral(
+            "SELECT order_items.id AS id, order_items.qty AS qty, order_items.price AS price,"
+            " order_items.subtotal AS subtotal, order_items.note AS note,"
+            " products.name AS product_name, items.name AS item_name")
+        + LineJoins;
     QList<ReceiptLine> lines;
     for (const ResultRow &row : m_db.connection().select(sql, {orderId})) {
         lines << ReceiptLine{
@@ -157,10 +160,10 @@ QList<OrderDao::ReceiptLine> OrderDao::orderItemsDetailed(const QString &orderId
 
 std::optional<OrderDao::TableSummary> OrderDao::diningTableSummary(const QString &tableId) const
 {
-    const QList<ResultRow> rows = m_db.connection().select(
-        QStringLiteral("SELECT id, name, area FROM dining_tables"
-                       " WHERE id = ? AND is_deleted = 0 LIMIT 1"),
-        {tableId});
+    const QList<ResultRow> rows =
+        m_db.connection().select(QStringLiteral("SELECT id, name, area FROM dining_tables"
+                                                " WHERE id = ? AND is_deleted = 0 LIMIT 1"),
+                                 {tableId});
     if (rows.isEmpty())
         return std::nullopt;
     const ResultRow &row = rows.first();
@@ -196,9 +199,9 @@ QString OrderDao::nextOrderNumber(const QString &datePart) const
 
 QString OrderDao::nextStatementNumber(const QString &datePart) const
 {
-    return DocumentNumbers::nextByHighestSuffix(
-        m_db.connection(), DocumentNumbers::NumberedTable::AccountStatements,
-        DocPrefix::Statement + datePart + QLatin1Char('/'));
+    return DocumentNumbers::nextByHighestSuffix(m_db.connection(),
+                                                DocumentNumbers::NumberedTable::AccountStatements,
+                                                DocPrefix::Statement + datePart + QLatin1Char('/'));
 }
 
 qint64 OrderDao::countToday(qint64 start, qint64 end) const
@@ -219,9 +222,9 @@ bool OrderDao::voidOrder(qint64 at, const QString &orderId, bool refundPayment, 
         if (status != DocStatus::Completed && status != DocStatus::Saved)
             return false;
         // Guarded on the status just read, so two voids never both compensate.
-        const int changed = OrdersTable().update(
-            connection, OrdersCompanion{.status = QString(DocStatus::Void)},
-            QStringLiteral("id = ? AND status = ?"), {orderId, status});
+        const int changed =
+            OrdersTable().update(connection, OrdersCompanion{.status = QString(DocStatus::Void)},
+                                 QStringLiteral("id = ? AND status = ?"), {orderId, status});
         if (changed == 0)
             return false;
         if (status == DocStatus::Saved)

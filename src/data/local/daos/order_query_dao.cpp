@@ -7,15 +7,15 @@
 
 namespace {
 
-const QString kListSelect = QStringLiteral(
-    "SELECT orders.id AS id, orders.number AS number, orders.total AS total, "
-    "orders.status AS status, orders.created_at AS created_at, "
-    "orders.order_type AS order_type, orders.payment_method AS payment_method, "
-    "COALESCE(spm.label, orders.payment_method) AS payment_label, "
-    "customers.name AS customer_name "
-    "FROM orders "
-    "LEFT JOIN customers ON customers.id = orders.customer "
-    "LEFT JOIN setting_payment_methods spm ON spm.name = orders.payment_method ");
+const QString kListSelect =
+    QStringLiteral("SELECT orders.id AS id, orders.number AS number, orders.total AS total, "
+                   "orders.status AS status, orders.created_at AS created_at, "
+                   "orders.order_type AS order_type, orders.payment_method AS payment_method, "
+                   "COALESCE(spm.label, orders.payment_method) AS payment_label, "
+                   "customers.name AS customer_name "
+                   "FROM orders "
+                   "LEFT JOIN customers ON customers.id = orders.customer "
+                   "LEFT JOIN setting_payment_methods spm ON spm.name = orders.payment_method ");
 
 struct WhereClause
 {
@@ -79,8 +79,7 @@ QList<OrderListRow> listRows(const QList<ResultRow> &rows)
 
 OrderQueryDao::OrderQueryDao(DatabaseContext &db)
     : m_db(db)
-{
-}
+{}
 
 QString OrderQueryDao::sortClause(const QString &sort)
 {

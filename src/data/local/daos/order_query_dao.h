@@ -66,8 +66,8 @@ public:
     explicit OrderQueryDao(DatabaseContext &db);
 
     // One page of non-deleted orders; a branch of none or "" applies no branch condition.
-    [[nodiscard]] QList<OrderListRow> orderList(const OrderListFilter &filter,
-                                                const QString &sort, int limit, int offset,
+    [[nodiscard]] QList<OrderListRow> orderList(const OrderListFilter &filter, const QString &sort,
+                                                int limit, int offset,
                                                 const std::optional<QString> &branch = {}) const;
     // Count and sum of total over the same filter, across every branch.
     [[nodiscard]] OrderListSummary orderSummary(const OrderListFilter &filter) const;

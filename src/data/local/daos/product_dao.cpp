@@ -25,8 +25,7 @@ void refuseRepeatedIds(const QList<Companion> &rows, const QString &what)
             continue;
         if (seen.contains(*id)) {
             throw InvalidDataException(
-                QStringLiteral("The %1 id %2 is given twice; nothing was written.")
-                    .arg(what, *id));
+                QStringLiteral("The %1 id %2 is given twice; nothing was written.").arg(what, *id));
         }
         seen.insert(*id);
     }
@@ -43,10 +42,10 @@ void softDeleteProductRows(DatabaseConnection &db, const QString &productId,
         Table().update(db, deleted, QStringLiteral("product = ?"), {productId});
         return;
     }
-    Table().update(db, deleted,
-                   QStringLiteral("product = ? AND id NOT IN (%1)")
-                       .arg(sqlPlaceholders(keepIds.size())),
-                   SqlArgs{productId} + sqlTextArgs(keepIds));
+    Table().update(
+        db, deleted,
+        QStringLiteral("product = ? AND id NOT IN (%1)").arg(sqlPlaceholders(keepIds.size())),
+        SqlArgs{productId} + sqlTextArgs(keepIds));
 }
 
 // The product's rows of the table become the given ones: the others are soft-deleted, then each
@@ -70,8 +69,7 @@ bool existsRow(DatabaseConnection &db, const QString &sql, const SqlArgs &args)
 
 ProductDao::ProductDao(DatabaseContext &db)
     : m_db(db)
-{
-}
+{}
 
 void ProductDao::createProductWithItems(const ProductsCompanion &product,
                                         const QList<ItemsCompanion> &items,

@@ -27,8 +27,7 @@ public:
     PinnedBranchContext(DatabaseContext &db, std::optional<QString> branch)
         : m_db(db)
         , m_branch(std::move(branch))
-    {
-    }
+    {}
 
     DatabaseConnection &connection() override { return m_db.connection(); }
     std::optional<QString> resolveStockBranch() const override { return m_branch; }
@@ -57,11 +56,9 @@ QSet<QString> liveItemIdsAmong(DatabaseConnection &connection, const QList<QStri
 
 ProductionDao::ProductionDao(DatabaseContext &db)
     : m_db(db)
-{
-}
+{}
 
-QList<ProductionDao::RecipeSummary>
-ProductionDao::recipesForProduct(const QString &productId) const
+QList<ProductionDao::RecipeSummary> ProductionDao::recipesForProduct(const QString &productId) const
 {
     const QString sql = QStringLiteral(
         "SELECT r.id AS recipe_id, r.mode AS mode, r.auto_update_cost AS auto_update_cost,"
@@ -101,14 +98,13 @@ ProductionDao::recipeItemDetails(const QString &recipeId) const
             " u.name AS unit_name, u.symbol AS unit_symbol, COALESCE(m.cost, 0) AS unit_cost,"
             " COALESCE(")
         + StockBalance::subquery(m_db, QStringLiteral("ri.material_item"))
-        + QStringLiteral(
-            ", 0) AS balance"
-            " FROM production_recipe_items ri"
-            " JOIN items m ON m.id = ri.material_item"
-            " LEFT JOIN products p ON p.id = m.product"
-            " LEFT JOIN measurement_units u ON u.id = p.unit"
-            " WHERE ri.recipe = ? AND ri.is_deleted = 0"
-            " ORDER BY p.name ASC, m.name ASC");
+        + QStringLiteral(", 0) AS balance"
+                         " FROM production_recipe_items ri"
+                         " JOIN items m ON m.id = ri.material_item"
+                         " LEFT JOIN products p ON p.id = m.product"
+                         " LEFT JOIN measurement_units u ON u.id = p.unit"
+                         " WHERE ri.recipe = ? AND ri.is_deleted = 0"
+                         " ORDER BY p.name ASC, m.name ASC");
     QList<ComponentDetail> out;
     for (const ResultRow &row : m_db.connection().select(sql, {recipeId})) {
         out << ComponentDetail{
@@ -168,10 +164,9 @@ QList<ProductionDao::MaterialCandidate>
 ProductionDao::materialCandidates(const QString &producedItemId) const
 {
     const QString sql =
-        QStringLiteral(
-            "SELECT i.id AS item_id, i.name AS item_name, i.cost AS cost,"
-            " p.id AS product_id, p.name AS product_name, p.unit AS unit_id,"
-            " u.name AS unit_name, u.symbol AS unit_symbol, COALESCE(")
+        QStringLiteral("SELECT i.id AS item_id, i.name AS item_name, i.cost AS cost,"
+                       " p.id AS product_id, p.name AS product_name, p.unit AS unit_id,"
+                       " u.name AS unit_name, u.symbol AS unit_symbol, COALESCE(")
         + StockBalance::subquery(m_db, QStringLiteral("i.id"))
         + QStringLiteral(
             ", 0) AS balance"
@@ -203,11 +198,10 @@ ProductionDao::materialCandidates(const QString &producedItemId) const
 QList<ProductionDao::StockCandidate> ProductionDao::stockProductionCandidates() const
 {
     const QString sql =
-        QStringLiteral(
-            "SELECT r.id AS recipe_id, i.id AS item_id, i.name AS item_name,"
-            " p.id AS product_id, p.name AS product_name, p.unit AS unit_id,"
-            " u.name AS unit_name, u.symbol AS unit_symbol, COALESCE(i.cost, 0) AS cost,"
-            " r.auto_update_cost AS auto_update_cost, COALESCE(")
+        QStringLiteral("SELECT r.id AS recipe_id, i.id AS item_id, i.name AS item_name,"
+                       " p.id AS product_id, p.name AS product_name, p.unit AS unit_id,"
+                       " u.name AS unit_name, u.symbol AS unit_symbol, COALESCE(i.cost, 0) AS cost,"
+                       " r.auto_update_cost AS auto_update_cost, COALESCE(")
         + StockBalance::subquery(m_db, QStringLiteral("i.id"))
         + QStringLiteral(
             ", 0) AS balance"
@@ -241,17 +235,20 @@ ProductionDao::onSaleRequirements(const QList<QString> &itemIds) const
 {
     if (itemIds.isEmpty())
         return {};
-    const QString sql = QStringLiteral(
-        "SELECT r.id AS recipe_id, r.item AS output_item, r.auto_update_cost AS auto_update_cost,"
-        " ri.id AS component_id, ri.material_item AS material_item, ri.qty AS qty,"
-        " COALESCE(m.cost, 0) AS material_cost, p.name AS material_product_name,"
-        " m.name AS material_item_name"
-        " FROM production_recipes r"
-        " JOIN production_recipe_items ri ON ri.recipe = r.id AND ri.is_deleted = 0"
-        " JOIN items m ON m.id = ri.material_item AND m.is_deleted = 0"
-        " LEFT JOIN products p ON p.id = m.product"
-        " WHERE r.item IN (%1) AND r.mode = 'on_sale' AND r.is_active = 1 AND r.is_deleted = 0"
-        " ORDER BY r.item ASC, ri.id ASC").arg(sqlPlaceholders(itemIds.size()));
+    const QString sql =
+        QStringLiteral(
+            "SELECT r.id AS recipe_id, r.item AS output_item, r.auto_update_cost AS "
+            "auto_update_cost,"
+            " ri.id AS component_id, ri.material_item AS material_item, ri.qty AS qty,"
+            " COALESCE(m.cost, 0) AS material_cost, p.name AS material_product_name,"
+            " m.name AS material_item_name"
+            " FROM production_recipes r"
+            " JOIN production_recipe_items ri ON ri.recipe = r.id AND ri.is_deleted = 0"
+            " JOIN items m ON m.id = ri.material_item AND m.is_deleted = 0"
+            " LEFT JOIN products p ON p.id = m.product"
+            " WHERE r.item IN (%1) AND r.mode = 'on_sale' AND r.is_active = 1 AND r.is_deleted = 0"
+            " ORDER BY r.item ASC, ri.id ASC")
+            .arg(sqlPlaceholders(itemIds.size()));
     QList<OnSaleRequirement> out;
     for (const ResultRow &row : m_db.connection().select(sql, sqlTextArgs(itemIds))) {
         out << OnSaleRequirement{
@@ -262,8 +259,7 @@ ProductionDao::onSaleRequirements(const QList<QString> &itemIds) const
             .materialItem = row.value(QStringLiteral("material_item")).toText(),
             .qty = row.value(QStringLiteral("qty")).toInt(),
             .materialCost = row.value(QStringLiteral("material_cost")).toDouble(),
-            .materialProductName =
-                optionalText(row.value(QStringLiteral("material_product_name"))),
+            .materialProductName = optionalText(row.value(QStringLiteral("material_product_name"))),
             .materialItemName = optionalText(row.value(QStringLiteral("material_item_name"))),
         };
     }
@@ -288,8 +284,8 @@ QSet<QString> ProductionDao::stockTrackedItemIds(const QList<QString> &itemIds) 
 
 QList<QString> ProductionDao::rawMaterialItemIds(const QList<QString> &itemIds) const
 {
-    const QSet<QString> found = liveItemIdsAmong(m_db.connection(), itemIds,
-                                                 QStringLiteral("item_role = 'raw_material'"));
+    const QSet<QString> found =
+        liveItemIdsAmong(m_db.connection(), itemIds, QStringLiteral("item_role = 'raw_material'"));
     QList<QString> out;
     for (const QString &id : itemIds) {
         if (found.contains(id))
@@ -318,9 +314,8 @@ QString ProductionDao::nextNumber() const
 }
 
 void ProductionDao::completeProduction(const QList<ProductionMaterialsCompanion> &materials,
-                                       const QString &outputItem,
-                                       const ProductionsCompanion &batch, qint64 unitCost,
-                                       const QList<AtomicStockMutation> &mutations,
+                                       const QString &outputItem, const ProductionsCompanion &batch,
+                                       qint64 unitCost, const QList<AtomicStockMutation> &mutations,
                                        bool updateCost)
 {
     DatabaseConnection &connection = m_db.connection();
@@ -347,8 +342,7 @@ bool ProductionDao::voidProduction(qint64 at, const QString &productionId)
         // Guarded on the status, so two voids never both take the stock back.
         const int changed = ProductionsTable().update(
             connection, ProductionsCompanion{.status = QString(DocStatus::Void)},
-            QStringLiteral("id = ? AND status = ?"),
-            {productionId, QString(DocStatus::Completed)});
+            QStringLiteral("id = ? AND status = ?"), {productionId, QString(DocStatus::Completed)});
         if (changed == 0)
             return false;
 
@@ -364,20 +358,18 @@ bool ProductionDao::voidProduction(qint64 at, const QString &productionId)
             const qint64 net = row.value(QStringLiteral("net")).toInt();
             if (net == 0)
                 continue;
-            const std::optional<QString> branch =
-                optionalText(row.value(QStringLiteral("branch")));
+            const std::optional<QString> branch = optionalText(row.value(QStringLiteral("branch")));
             auto group = std::find_if(byBranch.begin(), byBranch.end(),
                                       [&](const auto &entry) { return entry.first == branch; });
             if (group == byBranch.end())
                 group = byBranch.insert(byBranch.end(), {branch, {}});
-            group->second << AtomicStockMutation{
-                .item = row.value(QStringLiteral("item")).toText(),
-                .qty = -net,
-                .createdAt = at,
-                .note = NotePrefix::Void + batch->number,
-                .orders = std::nullopt,
-                .production = productionId,
-                .strict = true};
+            group->second << AtomicStockMutation{.item = row.value(QStringLiteral("item")).toText(),
+                                                 .qty = -net,
+                                                 .createdAt = at,
+                                                 .note = NotePrefix::Void + batch->number,
+                                                 .orders = std::nullopt,
+                                                 .production = productionId,
+                                                 .strict = true};
         }
         for (const auto &[branch, mutations] : byBranch) {
             if (branch && !isSafeBranchId(*branch)) {

@@ -68,8 +68,7 @@ PurchaseDao::Totals totalsOf(const QList<ResultRow> &rows)
 
 PurchaseDao::PurchaseDao(DatabaseContext &db)
     : m_db(db)
-{
-}
+{}
 
 PurchaseDao::Effects PurchaseDao::planPurchase(const PurchaseCompanion &purchase,
                                                const QList<PurchaseItemsCompanion> &lines) const
@@ -83,8 +82,8 @@ PurchaseDao::Effects PurchaseDao::planPurchase(const PurchaseCompanion &purchase
     struct Standing
     {
         bool tracked = false;
-        qint64 balance = 0;   // the ledger balance, for the stock rows
-        CostBasis basis;      // what the next line is costed against
+        qint64 balance = 0; // the ledger balance, for the stock rows
+        CostBasis basis;    // what the next line is costed against
     };
     QHash<QString, Standing> standings;
     Effects effects;
@@ -93,11 +92,11 @@ PurchaseDao::Effects PurchaseDao::planPurchase(const PurchaseCompanion &purchase
         if (!standings.contains(item)) {
             const std::optional<Item> row = getItem(item);
             const qint64 balance = lastStockBalance(item);
-            standings.insert(item, Standing{.tracked = row && row->stockEnabled,
-                                            .balance = balance,
-                                            .basis = {.balance = std::max<qint64>(balance, 0),
-                                                      .cost = row ? row->cost.value_or(0.0)
-                                                                  : 0.0}});
+            standings.insert(item,
+                             Standing{.tracked = row && row->stockEnabled,
+                                      .balance = balance,
+                                      .basis = {.balance = std::max<qint64>(balance, 0),
+                                                .cost = row ? row->cost.value_or(0.0) : 0.0}});
         }
         Standing &standing = standings[item];
         const PurchaseLineAmounts amounts = amountsOf(line);
@@ -302,7 +301,8 @@ PurchaseDao::Totals PurchaseDao::purchaseListSummary(std::optional<qint64> start
     const auto [where, args] = listFilter(start, search, end);
     return totalsOf(m_db.connection().select(
         QStringLiteral("SELECT COALESCE(SUM(total),0) AS total, COUNT(id) AS cnt FROM purchase"
-                       " WHERE %1").arg(where),
+                       " WHERE %1")
+            .arg(where),
         args));
 }
 

@@ -88,8 +88,8 @@ public:
     // Inserts the purchase, its lines and the stock rows (branch defaulting to the active one),
     // sets the new costs and inserts the payment, in one transaction. The payment is skipped when
     // the purchase's total is 0.
-    void savePurchase(const PurchaseCompanion &purchase,
-                      const QList<PurchaseItemsCompanion> &lines, const Effects &effects,
+    void savePurchase(const PurchaseCompanion &purchase, const QList<PurchaseItemsCompanion> &lines,
+                      const Effects &effects,
                       const std::optional<AccountStatementsCompanion> &payment);
     // Voids a "Completed" purchase; optionally takes its stock-in back (in the branch it went
     // into, without a sufficiency check) and refunds its payment with the given statement id and
@@ -127,8 +127,7 @@ public:
     [[nodiscard]] QList<LineDetail> purchaseItemsDetailed(const QString &purchaseId) const;
 
 private:
-    void writeStockReversal(DatabaseConnection &connection, qint64 at,
-                            const PurchaseRow &purchase);
+    void writeStockReversal(DatabaseConnection &connection, qint64 at, const PurchaseRow &purchase);
     void writeRefund(DatabaseConnection &connection, qint64 at, const PurchaseRow &purchase,
                      const QString &statementId, const QString &statementNumber);
 

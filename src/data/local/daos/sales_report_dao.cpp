@@ -11,11 +11,11 @@ const QString kOrdersWhere = QStringLiteral(
 const QString kOrdersInRange = QStringLiteral("FROM orders o ") + kOrdersWhere;
 
 // Live lines of those orders.
-const QString kLinesInRange = QStringLiteral(
-    "FROM order_items oi JOIN orders o ON o.id = oi.\"orders\" ");
-const QString kLinesWhere = QStringLiteral(
-    "WHERE o.status = 'Completed' AND o.is_deleted = 0 AND oi.is_deleted = 0 "
-    "AND o.created_at BETWEEN ? AND ? ");
+const QString kLinesInRange =
+    QStringLiteral("FROM order_items oi JOIN orders o ON o.id = oi.\"orders\" ");
+const QString kLinesWhere =
+    QStringLiteral("WHERE o.status = 'Completed' AND o.is_deleted = 0 AND oi.is_deleted = 0 "
+                   "AND o.created_at BETWEEN ? AND ? ");
 
 qint64 intOf(const ResultRow &row, const char *name)
 {
@@ -58,8 +58,7 @@ QList<ProductSalesRow> productRows(const QList<ResultRow> &rows)
 
 SalesReportDao::SalesReportDao(DatabaseContext &db)
     : m_db(db)
-{
-}
+{}
 
 SalesSummary SalesReportDao::salesSummary(qint64 from, qint64 to) const
 {
@@ -173,8 +172,7 @@ QList<OrderTypeSalesRow> SalesReportDao::orderTypeBreakdown(qint64 from, qint64 
                         + kOrdersInRange + QStringLiteral("GROUP BY 1 ORDER BY total DESC");
     QList<OrderTypeSalesRow> out;
     for (const ResultRow &row : m_db.connection().select(sql, {from, to}))
-        out << OrderTypeSalesRow{textOf(row, "order_type"), intOf(row, "total"),
-                                 intOf(row, "cnt")};
+        out << OrderTypeSalesRow{textOf(row, "order_type"), intOf(row, "total"), intOf(row, "cnt")};
     return out;
 }
 
@@ -193,10 +191,10 @@ QList<PaymentSalesRow> SalesReportDao::paymentBreakdown(qint64 from, qint64 to) 
 
 EntityCounts SalesReportDao::entityCounts() const
 {
-    const QList<ResultRow> rows = m_db.connection().select(QStringLiteral(
-        "SELECT (SELECT COUNT(*) FROM products WHERE is_deleted=0) AS products, "
-        "(SELECT COUNT(*) FROM customers WHERE is_deleted=0) AS customers, "
-        "(SELECT COUNT(*) FROM items WHERE is_deleted=0) AS items"));
+    const QList<ResultRow> rows = m_db.connection().select(
+        QStringLiteral("SELECT (SELECT COUNT(*) FROM products WHERE is_deleted=0) AS products, "
+                       "(SELECT COUNT(*) FROM customers WHERE is_deleted=0) AS customers, "
+                       "(SELECT COUNT(*) FROM items WHERE is_deleted=0) AS items"));
     if (rows.isEmpty())
         return {};
     return {intOf(rows.first(), "products"), intOf(rows.first(), "customers"),

@@ -9,19 +9,19 @@ class DatabaseContext;
 
 struct SalesSummary
 {
-    qint64 netto = 0;      // sum of orders.total
-    qint64 bruto = 0;      // sum of orders.subtotal
-    qint64 discount = 0;   // sum of orders.discount_amount
-    qint64 cnt = 0;        // number of orders
-    qint64 cogs = 0;       // sum of the lines' total_cost
-    qint64 qty = 0;        // sum of the lines' qty
+    qint64 netto = 0;    // sum of orders.total
+    qint64 bruto = 0;    // sum of orders.subtotal
+    qint64 discount = 0; // sum of orders.discount_amount
+    qint64 cnt = 0;      // number of orders
+    qint64 cogs = 0;     // sum of the lines' total_cost
+    qint64 qty = 0;      // sum of the lines' qty
 
     bool operator==(const SalesSummary &other) const = default;
 };
 
 struct SalesDayRow
 {
-    QString day{};           // local calendar date, "yyyy-MM-dd"
+    QString day{}; // local calendar date, "yyyy-MM-dd"
     qint64 netto = 0;
     qint64 cnt = 0;
 
@@ -30,7 +30,7 @@ struct SalesDayRow
 
 struct SalesWeekdayRow
 {
-    int wd = 0;            // local weekday, 0 = Sunday .. 6 = Saturday
+    int wd = 0; // local weekday, 0 = Sunday .. 6 = Saturday
     qint64 netto = 0;
     qint64 cnt = 0;
 
@@ -39,7 +39,7 @@ struct SalesWeekdayRow
 
 struct SalesHourRow
 {
-    int hour = 0;          // local hour, 0 .. 23
+    int hour = 0; // local hour, 0 .. 23
     qint64 netto = 0;
     qint64 cnt = 0;
 
@@ -48,7 +48,7 @@ struct SalesHourRow
 
 struct CategorySalesRow
 {
-    QString name{};          // "(Tanpa kategori)" without a category row
+    QString name{}; // "(Tanpa kategori)" without a category row
     qint64 revenue = 0;
     qint64 qty = 0;
 
@@ -57,7 +57,7 @@ struct CategorySalesRow
 
 struct ProductSalesRow
 {
-    QString name{};          // "(tanpa nama)" without a product row
+    QString name{}; // "(tanpa nama)" without a product row
     qint64 qty = 0;
     qint64 revenue = 0;
 
@@ -66,7 +66,7 @@ struct ProductSalesRow
 
 struct CustomerSalesRow
 {
-    QString name{};          // "Umum" for walk-in orders and missing customer rows
+    QString name{}; // "Umum" for walk-in orders and missing customer rows
     qint64 cnt = 0;
     qint64 total = 0;
 
@@ -75,7 +75,7 @@ struct CustomerSalesRow
 
 struct OrderTypeSalesRow
 {
-    QString orderType{};     // stored type, else "DineIn" with a table, else "Lainnya"
+    QString orderType{}; // stored type, else "DineIn" with a table, else "Lainnya"
     qint64 total = 0;
     qint64 cnt = 0;
 
@@ -84,7 +84,7 @@ struct OrderTypeSalesRow
 
 struct PaymentSalesRow
 {
-    QString method{};        // stored method, "Lainnya" when null or empty
+    QString method{}; // stored method, "Lainnya" when null or empty
     qint64 total = 0;
     qint64 cnt = 0;
 

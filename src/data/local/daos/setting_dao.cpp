@@ -5,8 +5,7 @@
 
 SettingDao::SettingDao(DatabaseContext &db)
     : m_db(db)
-{
-}
+{}
 
 std::optional<QString> SettingDao::getValue(const QString &key) const
 {
@@ -27,8 +26,8 @@ void SettingDao::setValue(const QString &key, const std::optional<QString> &valu
 
 QList<SettingPaymentMethod> SettingDao::allPaymentMethods() const
 {
-    return SettingPaymentMethodsTable().select(
-        m_db.connection(), QStringLiteral("is_deleted = 0 ORDER BY label ASC"));
+    return SettingPaymentMethodsTable().select(m_db.connection(),
+                                               QStringLiteral("is_deleted = 0 ORDER BY label ASC"));
 }
 
 QList<SettingPaymentMethod> SettingDao::activePaymentMethods() const

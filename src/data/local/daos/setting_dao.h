@@ -40,8 +40,8 @@ public:
     // Methods not deleted whose status is "Active", by label.
     [[nodiscard]] QList<SettingPaymentMethod> activePaymentMethods() const;
     // The method with that key, deleted or not.
-    [[nodiscard]] std::optional<SettingPaymentMethod> paymentMethodByName(
-        const QString &name) const;
+    [[nodiscard]] std::optional<SettingPaymentMethod>
+    paymentMethodByName(const QString &name) const;
     // Plain insert: an existing key fails.
     void insertPaymentMethod(const SettingPaymentMethodsCompanion &method);
     // Writes the given columns of the method with that key; returns the rows changed (0 when

@@ -12,8 +12,7 @@ using DaoReads::optionalText;
 
 StatementDao::StatementDao(DatabaseContext &db)
     : m_db(db)
-{
-}
+{}
 
 void StatementDao::insertStatement(const AccountStatementsCompanion &statement)
 {
@@ -89,9 +88,10 @@ qint64 StatementDao::manualExpense(qint64 from, qint64 to) const
         .toInt();
 }
 
-QList<StatementDao::HistoryRow> StatementDao::pagedStatements(
-    const std::optional<QString> &accountId, const QString &category, std::optional<qint64> from,
-    int offset, const QString &search, std::optional<qint64> to) const
+QList<StatementDao::HistoryRow>
+StatementDao::pagedStatements(const std::optional<QString> &accountId, const QString &category,
+                              std::optional<qint64> from, int offset, const QString &search,
+                              std::optional<qint64> to) const
 {
     QStringList conditions{QStringLiteral("s.is_deleted != 1")};
     SqlArgs args;

@@ -22,14 +22,12 @@ qint64 ofItem(DatabaseContext &db, const QString &itemId)
     return db.connection().scalar(itemQuery(db), {itemId}).toInt();
 }
 
-qint64 ofItemFrom(DatabaseContext &db, const QString &itemId,
-                  const std::optional<QString> &branch)
+qint64 ofItemFrom(DatabaseContext &db, const QString &itemId, const std::optional<QString> &branch)
 {
     if (!branch)
         return ofItem(db, itemId);
     return db.connection()
-        .scalar(ItemSum + QStringLiteral(" AND (branch IS NULL OR branch = ?)"),
-                {itemId, *branch})
+        .scalar(ItemSum + QStringLiteral(" AND (branch IS NULL OR branch = ?)"), {itemId, *branch})
         .toInt();
 }
 

@@ -26,8 +26,7 @@ ItemBalanceRow itemBalanceRow(const ResultRow &row)
 
 StockDao::StockDao(DatabaseContext &db)
     : m_db(db)
-{
-}
+{}
 
 qint64 StockDao::insertMovement(const StocksCompanion &movement)
 {
@@ -53,8 +52,7 @@ QList<ItemBalanceRow> StockDao::itemBalances() const
     return rows;
 }
 
-QList<ItemBalanceRow> StockDao::itemBalancesPaged(const ItemBalanceFilter &filter,
-                                                  int offset) const
+QList<ItemBalanceRow> StockDao::itemBalancesPaged(const ItemBalanceFilter &filter, int offset) const
 {
     const QString branch = m_db.stockBranchFilter(StockBalance::LedgerAlias);
     QString where = QStringLiteral("i.is_deleted = 0 AND i.stock_enabled = 1");
@@ -70,9 +68,8 @@ QList<ItemBalanceRow> StockDao::itemBalancesPaged(const ItemBalanceFilter &filte
         args << *filter.categoryId;
     }
     // One balance expression per row even when both bounds are given.
-    const QString bounded =
-        QStringLiteral("COALESCE(%1, 0)")
-            .arg(StockBalance::subquery(QStringLiteral("i.id"), branch));
+    const QString bounded = QStringLiteral("COALESCE(%1, 0)")
+                                .arg(StockBalance::subquery(QStringLiteral("i.id"), branch));
     if (filter.maxBalance && filter.minBalance) {
         where += QStringLiteral(" AND %1 BETWEEN ? AND ?").arg(bounded);
         args << *filter.minBalance << *filter.maxBalance;
@@ -209,8 +206,7 @@ QList<MovementRow> StockDao::movementPage(const QString &condition, const SqlArg
                             .createdAt = row.value(QStringLiteral("created_at")).toInt(),
                             .note = optionalText(row.value(QStringLiteral("note"))),
                             .itemName = optionalText(row.value(QStringLiteral("item_name"))),
-                            .productName =
-                                optionalText(row.value(QStringLiteral("product_name")))};
+                            .productName = optionalText(row.value(QStringLiteral("product_name")))};
     }
     return rows;
 }

@@ -7,8 +7,7 @@
 
 SupplierDao::SupplierDao(DatabaseContext &db)
     : m_db(db)
-{
-}
+{}
 
 QList<Supplier> SupplierDao::getAll() const
 {

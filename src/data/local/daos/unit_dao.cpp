@@ -7,8 +7,7 @@
 
 UnitDao::UnitDao(DatabaseContext &db)
     : m_db(db)
-{
-}
+{}
 
 QList<MeasurementUnit> UnitDao::all() const
 {

@@ -150,8 +150,7 @@ SqlValue sqlOf(const std::optional<T> &value)
 }
 
 template<typename T>
-void putRowColumn(ColumnValues &out, int index, const char *name, const T &value,
-                  bool nullToAbsent)
+void putRowColumn(ColumnValues &out, int index, const char *name, const T &value, bool nullToAbsent)
 {
     SqlValue sql = sqlOf(value);
     if (!(nullToAbsent && sql.isNull()))
@@ -212,128 +211,127 @@ void assign(std::optional<T> &field, const SqlValue &value)
 #define BD_ROWID_TEXT_TextKey(text, first) appendRowid(text, first);
 #define BD_ROWID_TEXT_AutoKey(text, first)
 
-#define BD_DEF_ROW_COLUMN(field, sql, type, kind, def, uniq)                                      \
+#define BD_DEF_ROW_COLUMN(field, sql, type, kind, def, uniq)                                       \
     putRowColumn(bd_out, bd_index++, sql, field, nullToAbsent);
-#define BD_DEF_COMPANION_COLUMN(field, sql, type, kind, def, uniq)                                \
+#define BD_DEF_COMPANION_COLUMN(field, sql, type, kind, def, uniq)                                 \
     putCompanionColumn(bd_out, bd_index++, sql, field);
-#define BD_DEF_TEXT(field, sql, type, kind, def, uniq)                                            \
+#define BD_DEF_TEXT(field, sql, type, kind, def, uniq)                                             \
     appendField(bd_text, bd_first, #field, field);
 #define BD_DEF_JSON(field, sql, type, kind, def, uniq) bd_json[#field] = jsonOf(field);
 #define BD_DEF_HASH(field, sql, type, kind, def, uniq) bd_seed = hashWith(bd_seed, bd_row.field);
 #define BD_DEF_INSERT(field, sql, type, kind, def, uniq) BD_INSERT_ASSIGN_##kind(field)
-#define BD_DEF_MAP(field, sql, type, kind, def, uniq)                                             \
+#define BD_DEF_MAP(field, sql, type, kind, def, uniq)                                              \
     assign(bd_result.field, read(bd_row, bd_prefix, bd_index++, BD_READ_REQUIRED_##kind));
 
-#define BD_DEFINE_TABLE(Name, sql, RowClass, CompanionClass, keyKind, key, uniqueKey)             \
-    ColumnValues RowClass::toColumns(bool nullToAbsent) const                                     \
-    {                                                                                             \
-        ColumnValues bd_out;                                                                      \
-        int bd_index = 0;                                                                         \
-        BD_COLUMNS_##Name(BD_DEF_ROW_COLUMN) return bd_out;                                       \
-    }                                                                                             \
-    Json RowClass::toJson() const                                                                 \
-    {                                                                                             \
-        Json bd_json = Json::object();                                                            \
-        BD_COLUMNS_##Name(BD_DEF_JSON) return bd_json;                                            \
-    }                                                                                             \
-    QString RowClass::toString() const                                                            \
-    {                                                                                             \
-        QString bd_text = QStringLiteral(#RowClass "(");                                          \
-        bool bd_first = true;                                                                     \
-        BD_COLUMNS_##Name(BD_DEF_TEXT) return bd_text + QLatin1Char(')');                         \
-    }                                                                                             \
-    size_t qHash(const RowClass &bd_row, size_t bd_seed) noexcept                                 \
-    {                                                                                             \
-        BD_COLUMNS_##Name(BD_DEF_HASH) return bd_seed;                                            \
-    }                                                                                             \
-    CompanionClass CompanionClass::insert(InsertArgs bd_args)                                     \
-    {                                                                                             \
-        CompanionClass bd_companion;                                                              \
-        BD_COLUMNS_##Name(BD_DEF_INSERT) return bd_companion;                                     \
-    }                                                                                             \
-    ColumnValues CompanionClass::toColumns() const                                                \
-    {                                                                                             \
-        ColumnValues bd_out;                                                                      \
-        int bd_index = 0;                                                                         \
-        BD_COLUMNS_##Name(BD_DEF_COMPANION_COLUMN) return bd_out;                                 \
-    }                                                                                             \
-    QString CompanionClass::toString() const                                                      \
-    {                                                                                             \
-        QString bd_text = QStringLiteral(#CompanionClass "(");                                    \
-        bool bd_first = true;                                                                     \
-        BD_COLUMNS_##Name(BD_DEF_TEXT) BD_ROWID_TEXT_##keyKind(bd_text, bd_first) return bd_text  \
-            + QLatin1Char(')');                                                                   \
-    }                                                                                             \
-    Name##Table::Name##Table(const QString &alias)                                                \
-        : TableBase(Schema::table(TableId::Name), alias)                                          \
-    {                                                                                             \
-    }                                                                                             \
-    RowClass Name##Table::map(const ResultRow &bd_row, const QString &bd_prefix) const            \
-    {                                                                                             \
-        RowClass bd_result;                                                                       \
-        int bd_index = 0;                                                                         \
-        BD_COLUMNS_##Name(BD_DEF_MAP) return bd_result;                                           \
-    }                                                                                             \
-    IntegrityProblems Name##Table::validateIntegrity(const Row &row, bool isInserting) const      \
-    {                                                                                             \
-        return validate(row.toColumns(true), isInserting);                                        \
-    }                                                                                             \
-    IntegrityProblems Name##Table::validateIntegrity(const Companion &companion,                  \
-                                                     bool isInserting) const                      \
-    {                                                                                             \
-        return validate(companion.toColumns(), isInserting);                                      \
-    }                                                                                             \
-    qint64 Name##Table::insert(DatabaseConnection &db, const Companion &companion,                \
-                               InsertMode mode) const                                             \
-    {                                                                                             \
-        const ColumnValues values = companion.toColumns();                                        \
-        if (const IntegrityProblems problems = validate(values, true); !problems.isEmpty())       \
-            refuse(companion.toString(), problems);                                               \
-        return insertColumns(db, values, mode);                                                   \
-    }                                                                                             \
-    qint64 Name##Table::insert(DatabaseConnection &db, const Row &row, InsertMode mode) const     \
-    {                                                                                             \
-        const ColumnValues values = row.toColumns(true);                                          \
-        if (const IntegrityProblems problems = validate(values, true); !problems.isEmpty())       \
-            refuse(row.toString(), problems);                                                     \
-        return insertColumns(db, values, mode);                                                   \
-    }                                                                                             \
-    void Name##Table::upsert(DatabaseConnection &db, const Companion &companion) const            \
-    {                                                                                             \
-        const ColumnValues values = companion.toColumns();                                        \
-        if (const IntegrityProblems problems = validate(values, true); !problems.isEmpty())       \
-            refuse(companion.toString(), problems);                                               \
-        upsertColumns(db, values);                                                                \
-    }                                                                                             \
-    void Name##Table::upsert(DatabaseConnection &db, const Row &row) const                        \
-    {                                                                                             \
-        const ColumnValues values = row.toColumns(true);                                          \
-        if (const IntegrityProblems problems = validate(values, true); !problems.isEmpty())       \
-            refuse(row.toString(), problems);                                                     \
-        upsertColumns(db, values);                                                                \
-    }                                                                                             \
-    int Name##Table::update(DatabaseConnection &db, const Companion &companion,                   \
-                            const QString &where, const SqlArgs &args) const                      \
-    {                                                                                             \
-        const ColumnValues values = companion.toColumns();                                        \
-        if (const IntegrityProblems problems = validate(values, false); !problems.isEmpty())      \
-            refuse(companion.toString(), problems);                                               \
-        return updateColumns(db, values, where, args);                                            \
-    }                                                                                             \
-    bool Name##Table::replace(DatabaseConnection &db, const Row &row) const                       \
-    {                                                                                             \
-        if (const IntegrityProblems problems = validate(row.toColumns(true), true);               \
-            !problems.isEmpty())                                                                  \
-            refuse(row.toString(), problems);                                                     \
-        return replaceColumns(db, row.toColumns(false));                                          \
-    }                                                                                             \
-    QList<RowClass> Name##Table::select(DatabaseConnection &db, const QString &where,             \
-                                        const SqlArgs &args) const                                \
-    {                                                                                             \
-        QList<RowClass> rows;                                                                     \
-        for (const ResultRow &row : selectRows(db, where, args))                                  \
-            rows << map(row);                                                                     \
-        return rows;                                                                              \
+#define BD_DEFINE_TABLE(Name, sql, RowClass, CompanionClass, keyKind, key, uniqueKey)              \
+    ColumnValues RowClass::toColumns(bool nullToAbsent) const                                      \
+    {                                                                                              \
+        ColumnValues bd_out;                                                                       \
+        int bd_index = 0;                                                                          \
+        BD_COLUMNS_##Name(BD_DEF_ROW_COLUMN) return bd_out;                                        \
+    }                                                                                              \
+    Json RowClass::toJson() const                                                                  \
+    {                                                                                              \
+        Json bd_json = Json::object();                                                             \
+        BD_COLUMNS_##Name(BD_DEF_JSON) return bd_json;                                             \
+    }                                                                                              \
+    QString RowClass::toString() const                                                             \
+    {                                                                                              \
+        QString bd_text = QStringLiteral(#RowClass "(");                                           \
+        bool bd_first = true;                                                                      \
+        BD_COLUMNS_##Name(BD_DEF_TEXT) return bd_text + QLatin1Char(')');                          \
+    }                                                                                              \
+    size_t qHash(const RowClass &bd_row, size_t bd_seed) noexcept                                  \
+    {                                                                                              \
+        BD_COLUMNS_##Name(BD_DEF_HASH) return bd_seed;                                             \
+    }                                                                                              \
+    CompanionClass CompanionClass::insert(InsertArgs bd_args)                                      \
+    {                                                                                              \
+        CompanionClass bd_companion;                                                               \
+        BD_COLUMNS_##Name(BD_DEF_INSERT) return bd_companion;                                      \
+    }                                                                                              \
+    ColumnValues CompanionClass::toColumns() const                                                 \
+    {                                                                                              \
+        ColumnValues bd_out;                                                                       \
+        int bd_index = 0;                                                                          \
+        BD_COLUMNS_##Name(BD_DEF_COMPANION_COLUMN) return bd_out;                                  \
+    }                                                                                              \
+    QString CompanionClass::toString() const                                                       \
+    {                                                                                              \
+        QString bd_text = QStringLiteral(#CompanionClass "(");                                     \
+        bool bd_first = true;                                                                      \
+        BD_COLUMNS_##Name(BD_DEF_TEXT) BD_ROWID_TEXT_##keyKind(bd_text, bd_first) return bd_text   \
+            + QLatin1Char(')');                                                                    \
+    }                                                                                              \
+    Name##Table::Name##Table(const QString &alias)                                                 \
+        : TableBase(Schema::table(TableId::Name), alias)                                           \
+    {}                                                                                             \
+    RowClass Name##Table::map(const ResultRow &bd_row, const QString &bd_prefix) const             \
+    {                                                                                              \
+        RowClass bd_result;                                                                        \
+        int bd_index = 0;                                                                          \
+        BD_COLUMNS_##Name(BD_DEF_MAP) return bd_result;                                            \
+    }                                                                                              \
+    IntegrityProblems Name##Table::validateIntegrity(const Row &row, bool isInserting) const       \
+    {                                                                                              \
+        return validate(row.toColumns(true), isInserting);                                         \
+    }                                                                                              \
+    IntegrityProblems Name##Table::validateIntegrity(const Companion &companion, bool isInserting) \
+        const                                                                                      \
+    {                                                                                              \
+        return validate(companion.toColumns(), isInserting);                                       \
+    }                                                                                              \
+    qint64 Name##Table::insert(DatabaseConnection &db, const Companion &companion,                 \
+                               InsertMode mode) const                                              \
+    {                                                                                              \
+        const ColumnValues values = companion.toColumns();                                         \
+        if (const IntegrityProblems problems = validate(values, true); !problems.isEmpty())        \
+            refuse(companion.toString(), problems);                                                \
+        return insertColumns(db, values, mode);                                                    \
+    }                                                                                              \
+    qint64 Name##Table::insert(DatabaseConnection &db, const Row &row, InsertMode mode) const      \
+    {                                                                                              \
+        const ColumnValues values = row.toColumns(true);                                           \
+        if (const IntegrityProblems problems = validate(values, true); !problems.isEmpty())        \
+            refuse(row.toString(), problems);                                                      \
+        return insertColumns(db, values, mode);                                                    \
+    }                                                                                              \
+    void Name##Table::upsert(DatabaseConnection &db, const Companion &companion) const             \
+    {                                                                                              \
+        const ColumnValues values = companion.toColumns();                                         \
+        if (const IntegrityProblems problems = validate(values, true); !problems.isEmpty())        \
+            refuse(companion.toString(), problems);                                                \
+        upsertColumns(db, values);                                                                 \
+    }                                                                                              \
+    void Name##Table::upsert(DatabaseConnection &db, const Row &row) const                         \
+    {                                                                                              \
+        const ColumnValues values = row.toColumns(true);                                           \
+        if (const IntegrityProblems problems = validate(values, true); !problems.isEmpty())        \
+            refuse(row.toString(), problems);                                                      \
+        upsertColumns(db, values);                                                                 \
+    }                                                                                              \
+    int Name##Table::update(DatabaseConnection &db, const Companion &companion,                    \
+                            const QString &where, const SqlArgs &args) const                       \
+    {                                                                                              \
+        const ColumnValues values = companion.toColumns();                                         \
+        if (const IntegrityProblems problems = validate(values, false); !problems.isEmpty())       \
+            refuse(companion.toString(), problems);                                                \
+        return updateColumns(db, values, where, args);                                             \
+    }                                                                                              \
+    bool Name##Table::replace(DatabaseConnection &db, const Row &row) const                        \
+    {                                                                                              \
+        if (const IntegrityProblems problems = validate(row.toColumns(true), true);                \
+            !problems.isEmpty())                                                                   \
+            refuse(row.toString(), problems);                                                      \
+        return replaceColumns(db, row.toColumns(false));                                           \
+    }                                                                                              \
+    QList<RowClass> Name##Table::select(DatabaseConnection &db, const QString &where,              \
+                                        const SqlArgs &args) const                                 \
+    {                                                                                              \
+        QList<RowClass> rows;                                                                      \
+        for (const ResultRow &row : selectRows(db, where, args))                                   \
+            rows << map(row);                                                                      \
+        return rows;                                                                               \
     }
 
 BD_SCHEMA_TABLES(BD_DEFINE_TABLE)

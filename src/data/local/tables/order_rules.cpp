@@ -49,8 +49,8 @@ OrderCharges orderCharges(const OrderChargeInput &input)
     charges.base = std::max<qint64>(0, input.subtotal - input.discountAmount - input.redemption
                                            + input.additionalCostAmount);
     charges.serviceChargeAmount = percentageAmount(charges.base, input.serviceChargePercentage);
-    charges.taxAmount = percentageAmount(charges.base + charges.serviceChargeAmount,
-                                         input.taxPercentage);
+    charges.taxAmount =
+        percentageAmount(charges.base + charges.serviceChargeAmount, input.taxPercentage);
     charges.total = charges.base + charges.serviceChargeAmount + charges.taxAmount;
     return charges;
 }

@@ -29,7 +29,7 @@ struct OrderChargeInput
 {
     qint64 subtotal = 0;
     qint64 discountAmount = 0;
-    qint64 redemption = 0;             // rupiah value of the loyalty points redeemed
+    qint64 redemption = 0; // rupiah value of the loyalty points redeemed
     qint64 additionalCostAmount = 0;
     qint64 serviceChargePercentage = 0;
     qint64 taxPercentage = 0;
@@ -52,9 +52,9 @@ struct OrderCharges
 
 struct OrderLineAmounts
 {
-    qint64 cost = 0;          // unit cost, whole rupiah
-    qint64 totalCost = 0;     // cost × qty
-    qint64 subtotal = 0;      // price × qty
+    qint64 cost = 0;      // unit cost, whole rupiah
+    qint64 totalCost = 0; // cost × qty
+    qint64 subtotal = 0;  // price × qty
 
     bool operator==(const OrderLineAmounts &other) const = default;
 };

@@ -48,8 +48,7 @@ void restoreRaisedCost(DatabaseConnection &connection, const Production &run)
     if (!later.isEmpty())
         return;
     const ItemsTable items;
-    const QList<Item> rows =
-        items.select(connection, QStringLiteral("id = ? LIMIT 1"), {run.item});
+    const QList<Item> rows = items.select(connection, QStringLiteral("id = ? LIMIT 1"), {run.item});
     if (rows.isEmpty() || !rows.first().cost
         || roundHalfAwayFromZero(*rows.first().cost) != *run.unitCost) {
         return;
@@ -66,8 +65,7 @@ void retireRecipes(DatabaseConnection &connection, const QList<QString> &recipeI
     ProductionRecipesTable().update(
         connection, ProductionRecipesCompanion{.isActive = false, .isDeleted = true},
         QStringLiteral("id IN (%1)").arg(ids), sqlTextArgs(recipeIds));
-    ProductionRecipeItemsTable().update(connection,
-                                        ProductionRecipeItemsCompanion{.isDeleted = true},
-                                        QStringLiteral("recipe IN (%1)").arg(ids),
-                                        sqlTextArgs(recipeIds));
+    ProductionRecipeItemsTable().update(
+        connection, ProductionRecipeItemsCompanion{.isDeleted = true},
+        QStringLiteral("recipe IN (%1)").arg(ids), sqlTextArgs(recipeIds));
 }

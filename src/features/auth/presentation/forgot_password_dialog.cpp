@@ -62,8 +62,7 @@ ForgotPasswordDialog::ForgotPasswordDialog(QWidget *context,
 
     m_cancel = addAction(appText(language, QStringLiteral("Batal")), BdButtonVariant::Secondary);
     m_cancel->setOnPressed([this] { reject(); });
-    m_send =
-        addAction(appText(language, QStringLiteral("Kirim tautan")), BdButtonVariant::Primary);
+    m_send = addAction(appText(language, QStringLiteral("Kirim tautan")), BdButtonVariant::Primary);
     m_send->setOnPressed([this] { submit(); });
 }
 
@@ -105,7 +104,6 @@ void ForgotPasswordDialog::setSubmitting(bool submitting)
 {
     m_send->setLoading(submitting);
     m_cancel->setEnabled(!submitting);
-    m_cancel->setOnPressed(submitting ? BdButton::Handler() : BdButton::Handler([this] {
-        reject();
-    }));
+    m_cancel->setOnPressed(submitting ? BdButton::Handler()
+                                      : BdButton::Handler([this] { reject(); }));
 }

@@ -55,8 +55,9 @@ const NotifierProvider<FeatureFlagsNotifier>
         return std::make_shared<FeatureFlagsNotifier>(ref.watch(featureSettingReaderProvider));
     });
 
-const ProviderFamily<bool, QString> featureEnabledProvider(
-    QStringLiteral("featureEnabledProvider"), [](ProviderRef &ref, const QString &key) {
-        return FeatureKeys::isReleased(key)
-               && ref.watch(featureFlagsProvider)->state().value(key, false);
-    });
+const ProviderFamily<bool, QString>
+    featureEnabledProvider(QStringLiteral("featureEnabledProvider"),
+                           [](ProviderRef &ref, const QString &key) {
+                               return FeatureKeys::isReleased(key)
+                                      && ref.watch(featureFlagsProvider)->state().value(key, false);
+                           });

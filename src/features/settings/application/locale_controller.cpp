@@ -7,8 +7,7 @@
 LocaleController::LocaleController(std::shared_ptr<Preferences> prefs)
     : ValueNotifier<std::optional<QString>>(prefs->getString(StorageKey::AppLocale))
     , m_prefs(std::move(prefs))
-{
-}
+{}
 
 void LocaleController::setLocale(const QString &languageCode)
 {

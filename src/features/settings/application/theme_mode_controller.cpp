@@ -7,8 +7,7 @@
 ThemeModeController::ThemeModeController(std::shared_ptr<Preferences> prefs)
     : ValueNotifier<ThemeMode>(parse(prefs->getString(StorageKey::ThemeMode)))
     , m_prefs(std::move(prefs))
-{
-}
+{}
 
 ThemeMode ThemeModeController::parse(const std::optional<QString> &stored)
 {
@@ -22,9 +21,12 @@ ThemeMode ThemeModeController::parse(const std::optional<QString> &stored)
 QString ThemeModeController::nameOf(ThemeMode mode)
 {
     switch (mode) {
-    case ThemeMode::Light: return QStringLiteral("light");
-    case ThemeMode::Dark: return QStringLiteral("dark");
-    case ThemeMode::System: return QStringLiteral("system");
+    case ThemeMode::Light:
+        return QStringLiteral("light");
+    case ThemeMode::Dark:
+        return QStringLiteral("dark");
+    case ThemeMode::System:
+        return QStringLiteral("system");
     }
     return QStringLiteral("system");
 }

@@ -87,10 +87,10 @@ protected:
     std::shared_ptr<MemoryPreferences> prefs = std::make_shared<MemoryPreferences>();
     std::shared_ptr<RecordingAnalytics> analytics = std::make_shared<RecordingAnalytics>();
     std::shared_ptr<FakeHttpTransport> transport = std::make_shared<FakeHttpTransport>();
-    std::shared_ptr<FakePushMessagingClient> messaging
-        = std::make_shared<FakePushMessagingClient>();
-    std::shared_ptr<AuthSessionNotifier> session
-        = std::make_shared<AuthSessionNotifier>(AuthSessionState{{}, true});
+    std::shared_ptr<FakePushMessagingClient> messaging =
+        std::make_shared<FakePushMessagingClient>();
+    std::shared_ptr<AuthSessionNotifier> session =
+        std::make_shared<AuthSessionNotifier>(AuthSessionState{{}, true});
     ProviderContainer container;
     std::unique_ptr<PushNotificationLifecycle> lifecycle;
     QStringList visited;

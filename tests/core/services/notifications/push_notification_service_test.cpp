@@ -30,8 +30,7 @@ class PushNotificationServiceTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        transport.setHandler(
-            [](const HttpRequest &) { return jsonResponse(200, Json::object()); });
+        transport.setHandler([](const HttpRequest &) { return jsonResponse(200, Json::object()); });
     }
 
     void build(bool notificationsGranted, bool desktopMessaging = false)
@@ -62,8 +61,8 @@ protected:
         client, QStringLiteral("register-flow"), QStringLiteral("unregister-flow"));
     std::shared_ptr<MemoryPreferences> prefs = std::make_shared<MemoryPreferences>();
     std::shared_ptr<RecordingAnalytics> analytics = std::make_shared<RecordingAnalytics>();
-    std::shared_ptr<FakePushMessagingClient> fakeMessaging
-        = std::make_shared<FakePushMessagingClient>();
+    std::shared_ptr<FakePushMessagingClient> fakeMessaging =
+        std::make_shared<FakePushMessagingClient>();
     std::shared_ptr<PushNotificationService> service;
     std::optional<DirectusUser> user = kUser;
     std::optional<QString> branch;
@@ -81,11 +80,9 @@ TEST_F(PushNotificationServiceTest, DesktopRefusesPushAndSwitchingOffStillUnregi
     EXPECT_FALSE(on.result());
     EXPECT_FALSE(preference.state());
     EXPECT_EQ(prefs->getBool(QStringLiteral("push_notifications_enabled")).value_or(false), false);
-    EXPECT_EQ(analytics->events(),
-              (QStringList{QStringLiteral("notification_permission_prompted"),
-                           QStringLiteral("notification_permission_result")}));
-    EXPECT_EQ(analytics->parametersOf(1).value(QStringLiteral("status")),
-              QStringLiteral("denied"));
+    EXPECT_EQ(analytics->events(), (QStringList{QStringLiteral("notification_permission_prompted"),
+                                                QStringLiteral("notification_permission_result")}));
+    EXPECT_EQ(analytics->parametersOf(1).value(QStringLiteral("status")), QStringLiteral("denied"));
     EXPECT_TRUE(registrations().isEmpty());
 
     const QFuture<bool> off = preference.setEnabled(false);
@@ -93,8 +90,8 @@ TEST_F(PushNotificationServiceTest, DesktopRefusesPushAndSwitchingOffStillUnregi
     EXPECT_TRUE(off.result());
     EXPECT_EQ(prefs->getBool(QStringLiteral("push_notifications_enabled")), false);
     // Without a token the removal names the installation alone.
-    const QList<HttpRequest> removals
-        = transport.requestsTo(QStringLiteral("/flows/trigger/unregister-flow"));
+    const QList<HttpRequest> removals =
+        transport.requestsTo(QStringLiteral("/flows/trigger/unregister-flow"));
     ASSERT_EQ(removals.size(), 1);
     const Json body = requestJson(removals.first());
     EXPECT_EQ(body.size(), 1u);
@@ -117,8 +114,8 @@ TEST_F(PushNotificationServiceTest, SwitchingOnRegistersTheSignedInUsersBranch)
               QStringLiteral("authorized"));
     ASSERT_EQ(registrations().size(), 1);
     const Json body = requestJson(registrations().first());
-    const QString installation
-        = prefs->getString(QStringLiteral("push_installation_id")).value_or(QString());
+    const QString installation =
+        prefs->getString(QStringLiteral("push_installation_id")).value_or(QString());
     EXPECT_EQ(installation.size(), 36);
     EXPECT_EQ(body, (Json{{"installation_id", installation},
                           {"token", "token-1"},
@@ -203,7 +200,7 @@ TEST_F(PushNotificationServiceTest, AFailedRegistrationIsRecordedAndAFailedRemov
 
     settle(service->unregisterCurrentDevice());
     EXPECT_EQ(fakeMessaging->deletedTokens, 1);
-    const Json removal = requestJson(
-        transport.requestsTo(QStringLiteral("/flows/trigger/unregister-flow")).first());
+    const Json removal =
+        requestJson(transport.requestsTo(QStringLiteral("/flows/trigger/unregister-flow")).first());
     EXPECT_EQ(removal["token"], "token-1");
 }

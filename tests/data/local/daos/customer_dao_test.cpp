@@ -65,15 +65,20 @@ TEST(CustomerDaoTest, SearchesMatchNameOrPhoneWithLikeRules)
     CustomerDao dao(db);
     addCrowd(dao);
 
-    const struct { const char *text; QStringList search; QStringList paged; } cases[] = {
+    const struct
+    {
+        const char *text;
+        QStringList search;
+        QStringList paged;
+    } cases[] = {
         {"", {"c1", "c2", "c3", "c5"}, {"c5", "c1", "c3", "c2"}},
-        {"BUD", {"c2"}, {"c2"}},         // ASCII letters in any case
-        {"555", {"c1"}, {"c1"}},         // phone
+        {"BUD", {"c2"}, {"c2"}},                                   // ASCII letters in any case
+        {"555", {"c1"}, {"c1"}},                                   // phone
         {"%", {"c1", "c2", "c3", "c5"}, {"c5", "c1", "c3", "c2"}}, // a wildcard, not a percent
-        {"b_di", {"c2"}, {"c2"}},        // "_" is any one letter
-        {"itr", {"c3"}, {"c3"}},         // a null phone still matches on the name
-        {" ", {"c2"}, {"c2"}},           // not trimmed: only the blank phone holds a space
-        {"x' OR '1'='1", {}, {}},        // bound, so it is just text
+        {"b_di", {"c2"}, {"c2"}},                                  // "_" is any one letter
+        {"itr", {"c3"}, {"c3"}},  // a null phone still matches on the name
+        {" ", {"c2"}, {"c2"}},    // not trimmed: only the blank phone holds a space
+        {"x' OR '1'='1", {}, {}}, // bound, so it is just text
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
@@ -110,7 +115,12 @@ TEST(CustomerDaoTest, CountsUnderATypedCondition)
     addCrowd(dao);
     const CustomersTable t;
 
-    const struct { const char *name; SqlCondition condition; qint64 count; } cases[] = {
+    const struct
+    {
+        const char *name;
+        SqlCondition condition;
+        qint64 count;
+    } cases[] = {
         {"everyone", SqlCondition(), 5},
         {"deleted", SqlCondition::equals(t.isDeleted(), true), 1},
         {"no phone", SqlCondition::equals(t.phone(), SqlValue()), 1},

@@ -61,9 +61,9 @@ TEST_F(DiningTableDaoTest, NamesClashWithinABranchIgnoringCaseAndBlanks)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(dao.nameExists(QString::fromUtf8(c.branch), QString::fromUtf8(c.candidate),
-                                 c.exceptId),
-                  c.taken);
+        EXPECT_EQ(
+            dao.nameExists(QString::fromUtf8(c.branch), QString::fromUtf8(c.candidate), c.exceptId),
+            c.taken);
     }
 }
 
@@ -71,8 +71,8 @@ TEST_F(DiningTableDaoTest, UpsertInsertsThenUpdatesPresentColumnsAndSoftDeleteKe
 {
     EXPECT_EQ(dao.upsert(table("t1", "b1", "Meja 1", "Teras", 3)), 1);
     // Area and sort absent: they keep their stored values.
-    EXPECT_EQ(dao.upsert(DiningTablesCompanion::insert(
-                  {.id = "t1", .branch = "b1", .name = "Meja Satu"})),
+    EXPECT_EQ(dao.upsert(
+                  DiningTablesCompanion::insert({.id = "t1", .branch = "b1", .name = "Meja Satu"})),
               1);
     const std::optional<DiningTable> row = dao.getById(QStringLiteral("t1"));
     ASSERT_TRUE(row);
@@ -118,21 +118,36 @@ TEST_F(DiningTableDaoTest, BoardAndActiveOrderShowOnlyLiveHeldOrders)
     dao.upsert(table("gone", "b1", "E"));
     dao.upsert(table("deleted-order", "b1", "F"));
     dao.softDelete(QStringLiteral("gone"));
-    seedOrder(c, {.id = "o1", .status = "Saved", .createdAt = 100, .total = 5000,
-                  .customer = "ani", .diningTable = "held"});
+    seedOrder(c, {.id = "o1",
+                  .status = "Saved",
+                  .createdAt = 100,
+                  .total = 5000,
+                  .customer = "ani",
+                  .diningTable = "held"});
     seedOrder(c, {.id = "o2", .createdAt = 100, .total = 1, .diningTable = "done"});
     seedOrder(c, {.id = "o3", .status = "Void", .createdAt = 100, .diningTable = "done"});
-    seedOrder(c, {.id = "o4", .status = "Saved", .createdAt = 200, .total = 7,
-                  .customer = "lost", .diningTable = "walkin"});
+    seedOrder(c, {.id = "o4",
+                  .status = "Saved",
+                  .createdAt = 200,
+                  .total = 7,
+                  .customer = "lost",
+                  .diningTable = "walkin"});
     seedOrder(c, {.id = "o5", .status = "Saved", .createdAt = 100, .diningTable = "gone"});
-    seedOrder(c, {.id = "o6", .status = "Saved", .createdAt = 100,
-                  .diningTable = "deleted-order", .isDeleted = true});
+    seedOrder(c, {.id = "o6",
+                  .status = "Saved",
+                  .createdAt = 100,
+                  .diningTable = "deleted-order",
+                  .isDeleted = true});
 
     const QList<DiningBoardRow> board = dao.boardForBranch(QStringLiteral("b1"));
     ASSERT_EQ(board.size(), 5);
-    EXPECT_EQ(board[0], (DiningBoardRow{.id = "held", .branch = "b1", .name = "A",
-                                        .orderId = "o1", .orderNumber = "SO-o1",
-                                        .orderTotal = 5000, .orderCreatedAt = 100,
+    EXPECT_EQ(board[0], (DiningBoardRow{.id = "held",
+                                        .branch = "b1",
+                                        .name = "A",
+                                        .orderId = "o1",
+                                        .orderNumber = "SO-o1",
+                                        .orderTotal = 5000,
+                                        .orderCreatedAt = 100,
                                         .customerName = "Ani"}));
     EXPECT_EQ(board[1], (DiningBoardRow{.id = "free", .branch = "b1", .name = "B"}));
     EXPECT_EQ(board[2].orderId, std::nullopt);

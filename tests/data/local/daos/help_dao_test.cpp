@@ -14,8 +14,8 @@ HelpCategory category(const char *slug, qint64 sort)
 HelpArticle article(const char *slug, const char *categorySlug, const char *title, qint64 sort,
                     const char *body = nullptr, const char *keywords = nullptr)
 {
-    HelpArticle row{.slug = slug, .category = categorySlug, .title = QString::fromUtf8(title),
-                    .sort = sort};
+    HelpArticle row{
+        .slug = slug, .category = categorySlug, .title = QString::fromUtf8(title), .sort = sort};
     if (body)
         row.body = QString::fromUtf8(body);
     if (keywords)
@@ -36,13 +36,13 @@ class HelpDaoTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        dao.replaceAll({category("kasir", 2), category("stok", 1), category("kosong", 3)},
-                       {article("struk", "kasir", "Mencetak struk", 5, "Pilih printer."),
-                        article("diskon", "kasir", "Diskon pesanan", 1,
-                                "Struk menampilkan diskon."),
-                        article("opname", "stok", "Stok opname", 0, nullptr, "hitung,STRUK"),
-                        article("ekspor", "stok", "Ekspor CSV", 2, "Berkas 100%_siap"),
-                        article("yatim", "hilang", "Éclair dan kue", 4)});
+        dao.replaceAll(
+            {category("kasir", 2), category("stok", 1), category("kosong", 3)},
+            {article("struk", "kasir", "Mencetak struk", 5, "Pilih printer."),
+             article("diskon", "kasir", "Diskon pesanan", 1, "Struk menampilkan diskon."),
+             article("opname", "stok", "Stok opname", 0, nullptr, "hitung,STRUK"),
+             article("ekspor", "stok", "Ekspor CSV", 2, "Berkas 100%_siap"),
+             article("yatim", "hilang", "Éclair dan kue", 4)});
     }
 
     TestDatabase db;
@@ -87,8 +87,7 @@ TEST_F(HelpDaoTest, ReadsCategoriesArticlesAndCounts)
 
 TEST_F(HelpDaoTest, ReplaceAllSwapsTheWholeContentOrNothing)
 {
-    EXPECT_THROW(dao.replaceAll({category("baru", 0), category("baru", 1)}, {}),
-                 DatabaseException);
+    EXPECT_THROW(dao.replaceAll({category("baru", 0), category("baru", 1)}, {}), DatabaseException);
     EXPECT_EQ(dao.getCategories().size(), 3);
     EXPECT_EQ(dao.articleCounts().value(QStringLiteral("kasir")), 2);
 

@@ -54,20 +54,25 @@ protected:
 
 TEST_F(JobDaoTest, JobListFiltersVoidsFinishedJobsAndBranches)
 {
-    seedOrder(conn(), {.id = "saved", .status = "Saved", .createdAt = 10,
-                       .branch = "b1", .jobStatus = "diproses"});
-    seedOrder(conn(), {.id = "completed", .createdAt = 20, .branch = "b2",
+    seedOrder(conn(), {.id = "saved",
+                       .status = "Saved",
+                       .createdAt = 10,
+                       .branch = "b1",
                        .jobStatus = "diproses"});
-    seedOrder(conn(), {.id = "no-status", .status = nullptr, .createdAt = 30,
+    seedOrder(conn(),
+              {.id = "completed", .createdAt = 20, .branch = "b2", .jobStatus = "diproses"});
+    seedOrder(conn(),
+              {.id = "no-status", .status = nullptr, .createdAt = 30, .jobStatus = "diproses"});
+    seedOrder(conn(), {.id = "finished", .createdAt = 40, .branch = "b1", .jobStatus = "selesai"});
+    seedOrder(conn(),
+              {.id = "unknown-stage", .createdAt = 50, .branch = "b1", .jobStatus = "vanished"});
+    seedOrder(conn(), {.id = "voided",
+                       .status = "Void",
+                       .createdAt = 60,
+                       .branch = "b1",
                        .jobStatus = "diproses"});
-    seedOrder(conn(), {.id = "finished", .createdAt = 40, .branch = "b1",
-                       .jobStatus = "selesai"});
-    seedOrder(conn(), {.id = "unknown-stage", .createdAt = 50, .branch = "b1",
-                       .jobStatus = "vanished"});
-    seedOrder(conn(), {.id = "voided", .status = "Void", .createdAt = 60, .branch = "b1",
-                       .jobStatus = "diproses"});
-    seedOrder(conn(), {.id = "deleted", .createdAt = 70, .jobStatus = "diproses",
-                       .isDeleted = true});
+    seedOrder(conn(),
+              {.id = "deleted", .createdAt = 70, .jobStatus = "diproses", .isDeleted = true});
     seedOrder(conn(), {.id = "no-job", .createdAt = 80});
 
     const struct
@@ -78,11 +83,17 @@ TEST_F(JobDaoTest, JobListFiltersVoidsFinishedJobsAndBranches)
         QStringList ids;
     } cases[] = {
         {"active, every branch", {}, false, {"saved", "completed", "no-status", "unknown-stage"}},
-        {"empty branch is every branch", QString(), false,
+        {"empty branch is every branch",
+         QString(),
+         false,
          {"saved", "completed", "no-status", "unknown-stage"}},
-        {"with finished", {}, true,
+        {"with finished",
+         {},
+         true,
          {"saved", "completed", "no-status", "finished", "unknown-stage"}},
-        {"one branch leaves out orders without a branch", QStringLiteral("b1"), true,
+        {"one branch leaves out orders without a branch",
+         QStringLiteral("b1"),
+         true,
          {"saved", "finished", "unknown-stage"}},
     };
     for (const auto &c : cases) {
@@ -98,18 +109,26 @@ TEST_F(JobDaoTest, JobListFiltersVoidsFinishedJobsAndBranches)
 TEST_F(JobDaoTest, JobsSortOnOneTimelineOfPromiseOrCreation)
 {
     seedCustomer(conn(), "ani", "Ani", "0812");
-    seedOrder(conn(), {.id = "promised-tomorrow", .createdAt = kToday - 5 * kDaySeconds,
-                       .total = 9, .customer = "ani", .jobStatus = "diproses",
+    seedOrder(conn(), {.id = "promised-tomorrow",
+                       .createdAt = kToday - 5 * kDaySeconds,
+                       .total = 9,
+                       .customer = "ani",
+                       .jobStatus = "diproses",
                        .promisedAt = kToday + kDaySeconds});
-    seedOrder(conn(), {.id = "created-yesterday", .createdAt = kToday - kDaySeconds,
-                       .jobStatus = "diproses"});
-    seedOrder(conn(), {.id = "created-day-after", .createdAt = kToday + 2 * kDaySeconds,
+    seedOrder(
+        conn(),
+        {.id = "created-yesterday", .createdAt = kToday - kDaySeconds, .jobStatus = "diproses"});
+    seedOrder(conn(), {.id = "created-day-after",
+                       .createdAt = kToday + 2 * kDaySeconds,
                        .jobStatus = "diproses"});
     const QList<JobRow> rows = dao.jobs({}, false);
     EXPECT_EQ(idsOf(rows),
               (QStringList{"created-yesterday", "promised-tomorrow", "created-day-after"}));
-    EXPECT_EQ(rows[1], (JobRow{.id = "promised-tomorrow", .number = "SO-promised-tomorrow",
-                               .jobStatus = "diproses", .total = 9, .customerName = "Ani",
+    EXPECT_EQ(rows[1], (JobRow{.id = "promised-tomorrow",
+                               .number = "SO-promised-tomorrow",
+                               .jobStatus = "diproses",
+                               .total = 9,
+                               .customerName = "Ani",
                                .promisedAt = kToday + kDaySeconds}));
     EXPECT_EQ(rows[0].customerName, std::nullopt);
 
@@ -154,8 +173,7 @@ TEST_F(JobDaoTest, StatusChangeWithARepeatedLogIdRollsTheOrderBack)
     dao.applyStatusChange(logRow("l1", "o", "diproses", 100), QStringLiteral("o"),
                           Value<qint64>::absent(), QStringLiteral("diproses"));
     EXPECT_THROW(dao.applyStatusChange(logRow("l1", "o", "selesai", 200, "diproses"),
-                                       QStringLiteral("o"), qint64(999),
-                                       QStringLiteral("selesai")),
+                                       QStringLiteral("o"), qint64(999), QStringLiteral("selesai")),
                  DatabaseException);
     EXPECT_EQ(dao.jobStatusOf(QStringLiteral("o")), QStringLiteral("diproses"));
     EXPECT_EQ(conn().scalar(QStringLiteral("SELECT promised_at FROM orders")), SqlValue(50));

@@ -6,8 +6,8 @@
 
 namespace {
 
-OrderAttachmentsCompanion photo(const char *id, const char *order,
-                                std::optional<qint64> createdAt, const char *log = nullptr)
+OrderAttachmentsCompanion photo(const char *id, const char *order, std::optional<qint64> createdAt,
+                                const char *log = nullptr)
 {
     OrderAttachmentsCompanion row = OrderAttachmentsCompanion::insert(
         {.id = id, .orders = order, .path = QStringLiteral("attachments/") + id + ".jpg"});
@@ -42,8 +42,7 @@ TEST_F(OrderAttachmentDaoTest, ListsOldestFirstWithNoTimeFirstAndTiesById)
     dao.insertRow(photo("a", "o1", 200, "log-1"));
     dao.insertRow(photo("other", "o2", 50, "log-1"));
     EXPECT_EQ(idsOf(dao.forOrder(QStringLiteral("o1"))), (QStringList{"z", "b", "c", "a"}));
-    EXPECT_EQ(idsOf(dao.forJobStatusLog(QStringLiteral("log-1"))),
-              (QStringList{"other", "a"}));
+    EXPECT_EQ(idsOf(dao.forJobStatusLog(QStringLiteral("log-1"))), (QStringList{"other", "a"}));
     EXPECT_EQ(dao.countForOrder(QStringLiteral("o1")), 4);
     EXPECT_EQ(dao.countForOrder(QStringLiteral("none")), 0);
 }
@@ -62,8 +61,7 @@ TEST_F(OrderAttachmentDaoTest, RemovedRowsLeaveListsButStayKnown)
     ASSERT_TRUE(dropped);
     EXPECT_TRUE(dropped->isDeleted);
     EXPECT_EQ(dropped->path, QStringLiteral("attachments/drop.jpg"));
-    EXPECT_EQ(dao.allKnownPaths(),
-              (QSet<QString>{"attachments/keep.jpg", "attachments/drop.jpg"}));
+    EXPECT_EQ(dao.allKnownPaths(), (QSet<QString>{"attachments/keep.jpg", "attachments/drop.jpg"}));
     EXPECT_FALSE(dao.getById(QStringLiteral("missing")));
 }
 

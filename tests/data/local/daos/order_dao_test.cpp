@@ -117,11 +117,11 @@ TEST(OrderDaoTest, AFailedSaleLeavesEveryTableUnchanged)
     } failures[] = {
         {"resumed held order short of a material",
          [&] {
-             dao.replaceOrder(head(QStringLiteral("held"), QStringLiteral("SO-250617003"),
-                                   "Completed"),
-                              QStringLiteral("held"), saleLines(QStringLiteral("held")),
-                              saleRows(QStringLiteral("held"), QStringLiteral("SO-250617003"),
-                                       QStringLiteral("TRX/250617/001"), 6));
+             dao.replaceOrder(
+                 head(QStringLiteral("held"), QStringLiteral("SO-250617003"), "Completed"),
+                 QStringLiteral("held"), saleLines(QStringLiteral("held")),
+                 saleRows(QStringLiteral("held"), QStringLiteral("SO-250617003"),
+                          QStringLiteral("TRX/250617/001"), 6));
          }},
         {"statement number already stored",
          [&] {
@@ -227,12 +227,16 @@ TEST(OrderDaoTest, ReadsOfOneOrder)
     OrderDao dao(db);
     dao.saveOrder(head(QStringLiteral("o1"), Number, "Saved"),
                   {line(QStringLiteral("l1"), QStringLiteral("o1"), "tea", 2),
-                   OrderItemsCompanion{.id = QStringLiteral("l2"), .orders = QStringLiteral("o1"),
+                   OrderItemsCompanion{.id = QStringLiteral("l2"),
+                                       .orders = QStringLiteral("o1"),
                                        .product = QStringLiteral("nope"),
-                                       .item = QStringLiteral("ghost"), .qty = 1,
+                                       .item = QStringLiteral("ghost"),
+                                       .qty = 1,
                                        .note = QStringLiteral("tanpa gula")},
-                   OrderItemsCompanion{.id = QStringLiteral("l3"), .orders = QStringLiteral("o1"),
-                                       .item = QStringLiteral("tea"), .isDeleted = true}});
+                   OrderItemsCompanion{.id = QStringLiteral("l3"),
+                                       .orders = QStringLiteral("o1"),
+                                       .item = QStringLiteral("tea"),
+                                       .isDeleted = true}});
 
     QList<OrderDao::CartLine> cart = dao.orderItemsForCart(QStringLiteral("o1"));
     ASSERT_EQ(cart.size(), 2);

@@ -45,8 +45,9 @@ QStringList rows(TestDatabase &db, const QString &sql, const SqlArgs &args = {})
 
 QStringList voidStockRows(TestDatabase &db)
 {
-    return rows(db, QStringLiteral("SELECT item, type, qty, stock, orders, production, branch,"
-                                   " created_at FROM stocks WHERE note = ? ORDER BY item"),
+    return rows(db,
+                QStringLiteral("SELECT item, type, qty, stock, orders, production, branch,"
+                               " created_at FROM stocks WHERE note = ? ORDER BY item"),
                 {QStringLiteral("Pembatalan ") + Number});
 }
 
@@ -142,55 +143,64 @@ TEST(OrderVoidTest, ACostGoesBackOnlyWhileItIsStillTheOneTheRunSet)
         double expected;
     } cases[] = {
         {"cost untouched since", {}, {}, 1500},
-        {"cost rounds to the run's unit cost", {},
+        {"cost rounds to the run's unit cost",
+         {},
          [](TestDatabase &db) {
              db.connection().execute(
                  QStringLiteral("UPDATE items SET cost = 2000.4 WHERE id = 'latte'"));
          },
          1500},
-        {"cost changed since", {},
+        {"cost changed since",
+         {},
          [](TestDatabase &db) {
              db.connection().execute(
                  QStringLiteral("UPDATE items SET cost = 2100 WHERE id = 'latte'"));
          },
          2100},
-        {"a later completed run of the item", {},
+        {"a later completed run of the item",
+         {},
          [](TestDatabase &db) {
-             db.connection().execute(QStringLiteral(
-                 "INSERT INTO productions (id, number, item, mode, qty, created_at)"
-                 " VALUES ('later', 'PRD-250617009', 'latte', 'stock', 1, ?)"),
+             db.connection().execute(
+                 QStringLiteral("INSERT INTO productions (id, number, item, mode, qty, created_at)"
+                                " VALUES ('later', 'PRD-250617009', 'latte', 'stock', 1, ?)"),
                  {SaleAt + 1});
          },
          2000},
-        {"same time, greater number", {},
+        {"same time, greater number",
+         {},
          [](TestDatabase &db) {
-             db.connection().execute(QStringLiteral(
-                 "INSERT INTO productions (id, number, item, mode, qty, created_at)"
-                 " VALUES ('later', 'PRD-250617002', 'latte', 'stock', 1, ?)"),
+             db.connection().execute(
+                 QStringLiteral("INSERT INTO productions (id, number, item, mode, qty, created_at)"
+                                " VALUES ('later', 'PRD-250617002', 'latte', 'stock', 1, ?)"),
                  {SaleAt});
          },
          2000},
-        {"later runs that are void or deleted do not count", {},
+        {"later runs that are void or deleted do not count",
+         {},
          [](TestDatabase &db) {
-             db.connection().execute(QStringLiteral(
-                 "INSERT INTO productions (id, number, item, mode, qty, created_at, status,"
-                 " is_deleted) VALUES ('v', 'PRD-250617008', 'latte', 'stock', 1, ?, 'Void', 0),"
-                 " ('d', 'PRD-250617009', 'latte', 'stock', 1, ?, 'Completed', 1)"),
+             db.connection().execute(
+                 QStringLiteral(
+                     "INSERT INTO productions (id, number, item, mode, qty, created_at, status,"
+                     " is_deleted) VALUES ('v', 'PRD-250617008', 'latte', 'stock', 1, ?, 'Void', "
+                     "0),"
+                     " ('d', 'PRD-250617009', 'latte', 'stock', 1, ?, 'Completed', 1)"),
                  {SaleAt + 1, SaleAt + 1});
          },
          1500},
         {"run that did not set the cost",
-         [](OrderDao::SaleRows &sale) { sale.productionRows[0].costAutoUpdated = false; }, {},
+         [](OrderDao::SaleRows &sale) { sale.productionRows[0].costAutoUpdated = false; },
+         {},
          2000},
         {"two runs of the voided sale unwind newest first",
          [](OrderDao::SaleRows &sale) {
              sale.productionRows[0].unitCost = 1800;
-             ProductionsCompanion second = onSaleRun(QStringLiteral("o1-run2"), O1, Number,
-                                                     "PRD-250617002");
+             ProductionsCompanion second =
+                 onSaleRun(QStringLiteral("o1-run2"), O1, Number, "PRD-250617002");
              second.previousCost = 1800;
              sale.productionRows << second;
          },
-         {}, 1500},
+         {},
+         1500},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -217,19 +227,21 @@ TEST(OrderVoidTest, RefundFollowsTheOldestSaleStatement)
         {"the sale's own statement", {}, QStringLiteral("kas"), -40000},
         {"an older statement found by its description",
          [](TestDatabase &db) {
-             db.connection().execute(QStringLiteral(
-                 "INSERT INTO account_statements (id, number, account, amount, created_at,"
-                 " entity, description) VALUES ('old', 'TRX/250617/000', 'bank', 25000, ?,"
-                 " 'Orders', 'Penjualan SO-250617001')"),
+             db.connection().execute(
+                 QStringLiteral(
+                     "INSERT INTO account_statements (id, number, account, amount, created_at,"
+                     " entity, description) VALUES ('old', 'TRX/250617/000', 'bank', 25000, ?,"
+                     " 'Orders', 'Penjualan SO-250617001')"),
                  {SaleAt - 10});
          },
          QStringLiteral("bank"), -25000},
         {"a deleted older statement is passed over",
          [](TestDatabase &db) {
-             db.connection().execute(QStringLiteral(
-                 "INSERT INTO account_statements (id, number, account, amount, created_at,"
-                 " entity, entity_id, is_deleted) VALUES ('old', 'TRX/250617/000', 'bank',"
-                 " 25000, ?, 'Orders', 'o1', 1)"),
+             db.connection().execute(
+                 QStringLiteral(
+                     "INSERT INTO account_statements (id, number, account, amount, created_at,"
+                     " entity, entity_id, is_deleted) VALUES ('old', 'TRX/250617/000', 'bank',"
+                     " 25000, ?, 'Orders', 'o1', 1)"),
                  {SaleAt - 10});
          },
          QStringLiteral("kas"), -40000},
@@ -265,7 +277,7 @@ TEST(OrderVoidTest, RefundFollowsTheOldestSaleStatement)
 TEST(OrderVoidTest, StockGoesBackToTheBranchItWasTakenFrom)
 {
     TestDatabase db;
-    seedShop(db);                                 // 10 tea for every branch
+    seedShop(db);                                // 10 tea for every branch
     addStock(db, "tea", 4, QStringLiteral("B")); // 4 more in B only
     OrderDao dao(db);
     db.setBranch(QStringLiteral("A"));
@@ -319,17 +331,18 @@ TEST(OrderVoidTest, RenumberingRewritesOnlyTheOrdersOwnSaleTexts)
     dao.applyAuthoritativeOrderNumber(QStringLiteral("SO-250617042"), O1);
     // The order's number, its four stock rows, its run and its payment statement; no look-alike.
     const SqlArgs renamed{QStringLiteral("%SO-250617042%")};
-    EXPECT_EQ(rows(db, QStringLiteral("SELECT id, number FROM orders WHERE number LIKE ?"),
-                   renamed),
-              QStringList{QStringLiteral("o1 SO-250617042")});
-    EXPECT_EQ(rows(db, QStringLiteral("SELECT orders, note FROM stocks WHERE note LIKE ?"),
-                   renamed),
-              QStringList(4, QStringLiteral("o1 Penjualan SO-250617042")));
-    EXPECT_EQ(rows(db, QStringLiteral("SELECT id, number FROM productions WHERE note LIKE ?"),
-                   renamed),
-              QStringList{QStringLiteral("o1-run PRD-250617001")});
-    EXPECT_EQ(rows(db, QStringLiteral("SELECT id, number FROM account_statements"
-                                      " WHERE description LIKE ?"),
+    EXPECT_EQ(
+        rows(db, QStringLiteral("SELECT id, number FROM orders WHERE number LIKE ?"), renamed),
+        QStringList{QStringLiteral("o1 SO-250617042")});
+    EXPECT_EQ(
+        rows(db, QStringLiteral("SELECT orders, note FROM stocks WHERE note LIKE ?"), renamed),
+        QStringList(4, QStringLiteral("o1 Penjualan SO-250617042")));
+    EXPECT_EQ(
+        rows(db, QStringLiteral("SELECT id, number FROM productions WHERE note LIKE ?"), renamed),
+        QStringList{QStringLiteral("o1-run PRD-250617001")});
+    EXPECT_EQ(rows(db,
+                   QStringLiteral("SELECT id, number FROM account_statements"
+                                  " WHERE description LIKE ?"),
                    renamed),
               QStringList{QStringLiteral("o1-pay TRX/250617/001")});
     // Renumbering back restores every row exactly.

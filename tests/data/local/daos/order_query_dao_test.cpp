@@ -30,12 +30,25 @@ protected:
     {
         DatabaseConnection &c = db.connection();
         seedCustomer(c, "ani", "Ani Lestari");
-        seedOrder(c, {.id = "a", .createdAt = 1000, .total = 500, .customer = "ani",
-                      .paymentMethod = "cash", .orderType = "DineIn", .branch = "b1"});
-        seedOrder(c, {.id = "b", .createdAt = 1500, .total = 300, .paymentMethod = "qris",
-                      .orderType = "Takeaway", .branch = "b2"});
-        seedOrder(c, {.id = "c", .createdAt = 2000, .total = 900, .paymentMethod = "cash",
-                      .orderType = "Takeaway", .branch = "b1"});
+        seedOrder(c, {.id = "a",
+                      .createdAt = 1000,
+                      .total = 500,
+                      .customer = "ani",
+                      .paymentMethod = "cash",
+                      .orderType = "DineIn",
+                      .branch = "b1"});
+        seedOrder(c, {.id = "b",
+                      .createdAt = 1500,
+                      .total = 300,
+                      .paymentMethod = "qris",
+                      .orderType = "Takeaway",
+                      .branch = "b2"});
+        seedOrder(c, {.id = "c",
+                      .createdAt = 2000,
+                      .total = 900,
+                      .paymentMethod = "cash",
+                      .orderType = "Takeaway",
+                      .branch = "b1"});
         seedOrder(c, {.id = "late", .createdAt = 2001, .total = 100});
         seedOrder(c, {.id = "early", .createdAt = 999, .total = 100});
         seedOrder(c, {.id = "held", .status = "Saved", .createdAt = 1200, .total = 700});
@@ -66,22 +79,27 @@ TEST_F(OrderQueryDaoTest, FilterSelectsStatusRangeAndOptionalConditions)
     } cases[] = {
         {"completed, both range ends included", completedIn(), {}, {"c", "b", "a"}},
         {"empty status list matches nothing", with([](auto &f) { f.statuses.clear(); }), {}, {}},
-        {"several statuses", with([](auto &f) { f.statuses << "Saved" << "Void"; }), {},
+        {"several statuses",
+         with([](auto &f) {
+             f.statuses << "Saved"
+                        << "Void";
+         }),
+         {},
          {"c", "b", "voided", "held", "a"}},
         {"payment method", with([](auto &f) { f.paymentMethod = "cash"; }), {}, {"c", "a"}},
         {"order type", with([](auto &f) { f.orderType = "Takeaway"; }), {}, {"c", "b"}},
         {"branch", completedIn(), QStringLiteral("b1"), {"c", "a"}},
         {"empty branch is no branch", completedIn(), QString(), {"c", "b", "a"}},
         {"number search", with([](auto &f) { f.search = " SO-b "; }), {}, {"b"}},
-        {"customer search ignores ASCII case", with([](auto &f) { f.search = "lestari"; }), {},
+        {"customer search ignores ASCII case",
+         with([](auto &f) { f.search = "lestari"; }),
+         {},
          {"a"}},
-        {"underscore is a wildcard", with([](auto &f) { f.search = "SO-_"; }), {},
-         {"c", "b", "a"}},
+        {"underscore is a wildcard", with([](auto &f) { f.search = "SO-_"; }), {}, {"c", "b", "a"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(idsOf(dao.orderList(c.filter, OrderSort::NewestFirst, 50, 0, c.branch)),
-                  c.ids);
+        EXPECT_EQ(idsOf(dao.orderList(c.filter, OrderSort::NewestFirst, 50, 0, c.branch)), c.ids);
     }
 }
 
@@ -126,7 +144,10 @@ TEST_F(OrderQueryDaoTest, RowsCarryPaymentLabelAndCustomerName)
     DatabaseConnection &c = db.connection();
     c.execute(QStringLiteral("INSERT INTO setting_payment_methods (name, label, type) "
                              "VALUES ('cash', 'Tunai', 'cash')"));
-    seedOrder(c, {.id = "orphan", .createdAt = 1700, .total = 40, .customer = "lost",
+    seedOrder(c, {.id = "orphan",
+                  .createdAt = 1700,
+                  .total = 40,
+                  .customer = "lost",
                   .paymentMethod = "voucher"});
 
     const QList<OrderListRow> rows = dao.orderList(completedIn(), OrderSort::NewestFirst, 50, 0);
@@ -135,9 +156,13 @@ TEST_F(OrderQueryDaoTest, RowsCarryPaymentLabelAndCustomerName)
     EXPECT_EQ(rows[1].paymentLabel, QStringLiteral("voucher"));
     EXPECT_EQ(rows[1].customerName, std::nullopt);
     EXPECT_EQ(rows[3].customerName, QStringLiteral("Ani Lestari"));
-    EXPECT_EQ(rows[3], (OrderListRow{.id = "a", .number = "SO-a", .total = 500,
-                                     .status = "Completed", .createdAt = 1000,
-                                     .orderType = "DineIn", .paymentMethod = "cash",
+    EXPECT_EQ(rows[3], (OrderListRow{.id = "a",
+                                     .number = "SO-a",
+                                     .total = 500,
+                                     .status = "Completed",
+                                     .createdAt = 1000,
+                                     .orderType = "DineIn",
+                                     .paymentMethod = "cash",
                                      .paymentLabel = "Tunai",
                                      .customerName = "Ani Lestari"}));
 

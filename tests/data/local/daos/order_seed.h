@@ -34,9 +34,10 @@ inline std::optional<QString> seedText(const char *text)
 inline void seedOrder(DatabaseConnection &db, const OrderSeed &seed)
 {
     const QString id = QString::fromUtf8(seed.id);
-    OrdersCompanion row = OrdersCompanion::insert(
-        {.id = id, .number = QStringLiteral("SO-") + id, .subtotal = seed.subtotal,
-         .total = seed.total});
+    OrdersCompanion row = OrdersCompanion::insert({.id = id,
+                                                   .number = QStringLiteral("SO-") + id,
+                                                   .subtotal = seed.subtotal,
+                                                   .total = seed.total});
     row.status = seedText(seed.status);
     row.createdAt = std::optional<qint64>(seed.createdAt);
     row.customer = seedText(seed.customer);

@@ -21,8 +21,7 @@ class Catalogue
 public:
     explicit Catalogue(TestDatabase &db)
         : m_db(db)
-    {
-    }
+    {}
 
     void product(const char *id, const char *name, const char *category = nullptr,
                  bool deleted = false)
@@ -98,10 +97,10 @@ private:
 QStringList flags(TestDatabase &db, const char *table, const char *where, const SqlArgs &args = {})
 {
     QStringList out;
-    for (const ResultRow &row : db.connection().select(
-             QStringLiteral("SELECT id, is_deleted FROM %1 WHERE %2 ORDER BY id")
-                 .arg(QString::fromUtf8(table), QString::fromUtf8(where)),
-             args)) {
+    for (const ResultRow &row :
+         db.connection().select(QStringLiteral("SELECT id, is_deleted FROM %1 WHERE %2 ORDER BY id")
+                                    .arg(QString::fromUtf8(table), QString::fromUtf8(where)),
+                                args)) {
         out << row.at(0).toText() + QLatin1Char(':') + row.at(1).toText();
     }
     return out;
@@ -144,10 +143,10 @@ TEST(ProductDaoTest, CreateWritesEverythingOrNothing)
         {.id = "c1", .product = "p1", .unit = "unit-dus", .factor = 12});
 
     EXPECT_THROW(
-        dao.createProductWithItems(product,
-                                   {itemWrite("i1", "p1", 5000), itemWrite("i2", "p1", 6000),
-                                    itemWrite("i1", "p1", 7000)},
-                                   {conversion}),
+        dao.createProductWithItems(
+            product,
+            {itemWrite("i1", "p1", 5000), itemWrite("i2", "p1", 6000), itemWrite("i1", "p1", 7000)},
+            {conversion}),
         DatabaseException);
     EXPECT_FALSE(dao.getById(QStringLiteral("p1")));
     EXPECT_EQ(db.connection().scalar(QStringLiteral("SELECT COUNT(*) FROM items")).toInt(), 0);
@@ -423,9 +422,7 @@ TEST(ProductDaoTest, ListFiltersOrderAndPages)
         {"all", {}, {"p-Bakso", "p-Cilok", "p-Zaitun", "p-apel"}},
         {"in stock only", {.inStockOnly = true}, {"p-Bakso", "p-Zaitun"}},
         {"category", {.categoryId = QStringLiteral("cat-food")}, {"p-Bakso", "p-apel"}},
-        {"empty category",
-         {.categoryId = QString()},
-         {"p-Bakso", "p-Cilok", "p-Zaitun", "p-apel"}},
+        {"empty category", {.categoryId = QString()}, {"p-Bakso", "p-Cilok", "p-Zaitun", "p-apel"}},
         {"search ignores ASCII case", {.search = QStringLiteral(" AP ")}, {"p-apel"}},
         {"blank search",
          {.search = QStringLiteral("   ")},

@@ -85,9 +85,9 @@ ProductionRecipesCompanion recipe(const char *id, const char *item, const char *
 // A latte recipe for stock: 2 milk and 1 beans a cup.
 void saveLatteRecipe(ProductionDao &dao, bool autoUpdateCost = true)
 {
-    dao.saveRecipe(recipe("r-latte", "latte", "stock", autoUpdateCost),
-                   {component("c-milk", "r-latte", "milk", 2),
-                    component("c-beans", "r-latte", "beans", 1)});
+    dao.saveRecipe(
+        recipe("r-latte", "latte", "stock", autoUpdateCost),
+        {component("c-milk", "r-latte", "milk", 2), component("c-beans", "r-latte", "beans", 1)});
 }
 
 // Makes `qty` lattes the way the production repository does: materials costed at their current
@@ -98,8 +98,7 @@ void makeLattes(TestDatabase &db, ProductionDao &dao, const QString &id, const Q
     const std::optional<ProductionRecipe> latte = dao.recipeForItem(QStringLiteral("latte"));
     QList<RecipeLineCost> lines;
     for (const ProductionRecipeItem &line : dao.recipeItems(latte->id))
-        lines << RecipeLineCost{line.materialItem, line.qty,
-                                dao.itemById(line.materialItem)->cost};
+        lines << RecipeLineCost{line.materialItem, line.qty, dao.itemById(line.materialItem)->cost};
     const RunCosting costing = costRun(lines, qty);
     const QString note = QStringLiteral("Produksi ") + number;
 
@@ -107,19 +106,33 @@ void makeLattes(TestDatabase &db, ProductionDao &dao, const QString &id, const Q
     QList<AtomicStockMutation> mutations;
     for (const MaterialCosting &material : costing.materials) {
         materials << ProductionMaterialsCompanion::insert(
-            {.id = id + QLatin1Char('-') + material.materialItem, .production = id,
-             .materialItem = material.materialItem, .qty = material.qty,
-             .unitCost = material.unitCost, .totalCost = material.totalCost});
-        mutations << AtomicStockMutation{.item = material.materialItem, .qty = -material.qty,
-                                         .createdAt = at, .note = note, .orders = std::nullopt,
-                                         .production = id, .strict = true};
+            {.id = id + QLatin1Char('-') + material.materialItem,
+             .production = id,
+             .materialItem = material.materialItem,
+             .qty = material.qty,
+             .unitCost = material.unitCost,
+             .totalCost = material.totalCost});
+        mutations << AtomicStockMutation{.item = material.materialItem,
+                                         .qty = -material.qty,
+                                         .createdAt = at,
+                                         .note = note,
+                                         .orders = std::nullopt,
+                                         .production = id,
+                                         .strict = true};
     }
-    mutations << AtomicStockMutation{.item = QStringLiteral("latte"), .qty = qty,
-                                     .createdAt = at, .note = note, .orders = std::nullopt,
-                                     .production = id, .strict = true};
-    ProductionsCompanion batch = ProductionsCompanion::insert(
-        {.id = id, .number = number, .item = QStringLiteral("latte"),
-         .mode = QStringLiteral("stock"), .qty = qty, .createdAt = at});
+    mutations << AtomicStockMutation{.item = QStringLiteral("latte"),
+                                     .qty = qty,
+                                     .createdAt = at,
+                                     .note = note,
+                                     .orders = std::nullopt,
+                                     .production = id,
+                                     .strict = true};
+    ProductionsCompanion batch = ProductionsCompanion::insert({.id = id,
+                                                               .number = number,
+                                                               .item = QStringLiteral("latte"),
+                                                               .mode = QStringLiteral("stock"),
+                                                               .qty = qty,
+                                                               .createdAt = at});
     batch.totalCost = costing.totalCost;
     batch.unitCost = costing.unitCost;
     batch.previousCost = cost(db, "latte") ? std::optional<qint64>(qint64(*cost(db, "latte")))
@@ -141,9 +154,9 @@ TEST(ProductionDaoTest, SavingARecipeKeepsExactlyTheGivenComponents)
                     component("c-beans", "r-latte", "beans", 1),
                     component("c-kopi", "r-latte", "kopi-raw", 1)});
     // Saved again without the whole beans and with more milk.
-    dao.saveRecipe(recipe("r-latte", "latte", "on_sale", false),
-                   {component("c-milk", "r-latte", "milk", 3),
-                    component("c-beans", "r-latte", "beans", 1)});
+    dao.saveRecipe(
+        recipe("r-latte", "latte", "on_sale", false),
+        {component("c-milk", "r-latte", "milk", 3), component("c-beans", "r-latte", "beans", 1)});
 
     const std::optional<ProductionRecipe> saved = dao.recipeForItem(QStringLiteral("latte"));
     ASSERT_TRUE(saved.has_value());
@@ -185,35 +198,34 @@ TEST(ProductionDaoTest, RecipeReadsOfAProduct)
     const QList<ProductionDao::RecipeSummary> summaries =
         dao.recipesForProduct(QStringLiteral("kopi"));
     ASSERT_EQ(summaries.size(), 2);
-    EXPECT_EQ(summaries.at(0), (ProductionDao::RecipeSummary{
-                                   .itemId = QStringLiteral("espresso"),
-                                   .itemName = QStringLiteral("Espresso")}));
-    EXPECT_EQ(summaries.at(1), (ProductionDao::RecipeSummary{
-                                   .recipeId = QStringLiteral("r-latte"),
-                                   .mode = QStringLiteral("stock"),
-                                   .autoUpdateCost = true,
-                                   .isActive = true,
-                                   .itemId = QStringLiteral("latte"),
-                                   .itemName = QStringLiteral("Latte"),
-                                   .componentCount = 2,
-                                   .estimatedCost = 400.0}));
+    EXPECT_EQ(summaries.at(0),
+              (ProductionDao::RecipeSummary{.itemId = QStringLiteral("espresso"),
+                                            .itemName = QStringLiteral("Espresso")}));
+    EXPECT_EQ(summaries.at(1), (ProductionDao::RecipeSummary{.recipeId = QStringLiteral("r-latte"),
+                                                             .mode = QStringLiteral("stock"),
+                                                             .autoUpdateCost = true,
+                                                             .isActive = true,
+                                                             .itemId = QStringLiteral("latte"),
+                                                             .itemName = QStringLiteral("Latte"),
+                                                             .componentCount = 2,
+                                                             .estimatedCost = 400.0}));
 
     // Ordered by product then item name; the balance is that of branch b1 and unbranched rows.
     const QList<ProductionDao::ComponentDetail> details =
         dao.recipeItemDetails(QStringLiteral("r-latte"));
     ASSERT_EQ(details.size(), 2);
     EXPECT_EQ(details.at(0).materialItem, QStringLiteral("beans"));
-    EXPECT_EQ(details.at(1), (ProductionDao::ComponentDetail{
-                                 .id = QStringLiteral("c-milk"),
-                                 .materialItem = QStringLiteral("milk"),
-                                 .qty = 2,
-                                 .itemName = QStringLiteral("Susu"),
-                                 .productName = QStringLiteral("Bahan"),
-                                 .unitId = QStringLiteral("unit-ml"),
-                                 .unitName = QStringLiteral("Mililiter"),
-                                 .unitSymbol = QStringLiteral("ml"),
-                                 .unitCost = 150.0,
-                                 .balance = 45}));
+    EXPECT_EQ(details.at(1),
+              (ProductionDao::ComponentDetail{.id = QStringLiteral("c-milk"),
+                                              .materialItem = QStringLiteral("milk"),
+                                              .qty = 2,
+                                              .itemName = QStringLiteral("Susu"),
+                                              .productName = QStringLiteral("Bahan"),
+                                              .unitId = QStringLiteral("unit-ml"),
+                                              .unitName = QStringLiteral("Mililiter"),
+                                              .unitSymbol = QStringLiteral("ml"),
+                                              .unitCost = 150.0,
+                                              .balance = 45}));
 }
 
 TEST(ProductionDaoTest, CandidatesForMaterialsAndBatches)
@@ -224,8 +236,7 @@ TEST(ProductionDaoTest, CandidatesForMaterialsAndBatches)
     ProductionDao dao(db);
     saveLatteRecipe(dao);
     // Whole beans are made from beans: an item some active recipe makes is no material.
-    dao.saveRecipe(recipe("r-kopi", "kopi-raw", "stock"),
-                   {component("c-k", "r-kopi", "beans", 1)});
+    dao.saveRecipe(recipe("r-kopi", "kopi-raw", "stock"), {component("c-k", "r-kopi", "beans", 1)});
     dao.saveRecipe(recipe("r-esp", "espresso", "on_sale"), {component("c-e", "r-esp", "milk", 1)});
 
     QStringList offered;
@@ -246,18 +257,17 @@ TEST(ProductionDaoTest, CandidatesForMaterialsAndBatches)
     const QList<ProductionDao::StockCandidate> batches = dao.stockProductionCandidates();
     ASSERT_EQ(batches.size(), 2);
     EXPECT_EQ(batches.at(0).itemId, QStringLiteral("kopi-raw"));
-    EXPECT_EQ(batches.at(1), (ProductionDao::StockCandidate{
-                                 .recipeId = QStringLiteral("r-latte"),
-                                 .itemId = QStringLiteral("latte"),
-                                 .itemName = QStringLiteral("Latte"),
-                                 .productId = QStringLiteral("kopi"),
-                                 .productName = QStringLiteral("Kopi"),
-                                 .unitId = QStringLiteral("unit-pcs"),
-                                 .unitName = QStringLiteral("Pieces"),
-                                 .unitSymbol = QStringLiteral("pcs"),
-                                 .cost = 1500.0,
-                                 .autoUpdateCost = true,
-                                 .balance = 3}));
+    EXPECT_EQ(batches.at(1), (ProductionDao::StockCandidate{.recipeId = QStringLiteral("r-latte"),
+                                                            .itemId = QStringLiteral("latte"),
+                                                            .itemName = QStringLiteral("Latte"),
+                                                            .productId = QStringLiteral("kopi"),
+                                                            .productName = QStringLiteral("Kopi"),
+                                                            .unitId = QStringLiteral("unit-pcs"),
+                                                            .unitName = QStringLiteral("Pieces"),
+                                                            .unitSymbol = QStringLiteral("pcs"),
+                                                            .cost = 1500.0,
+                                                            .autoUpdateCost = true,
+                                                            .balance = 3}));
 }
 
 TEST(ProductionDaoTest, CheckoutLookUps)
@@ -274,16 +284,16 @@ TEST(ProductionDaoTest, CheckoutLookUps)
     // The stock-mode latte is ignored; the component of a deleted material drops out.
     const QList<ProductionDao::OnSaleRequirement> needs = dao.onSaleRequirements(sold);
     ASSERT_EQ(needs.size(), 2);
-    EXPECT_EQ(needs.at(0), (ProductionDao::OnSaleRequirement{
-                               .recipeId = QStringLiteral("r-esp"),
-                               .outputItem = QStringLiteral("espresso"),
-                               .autoUpdateCost = true,
-                               .componentId = QStringLiteral("c-e1"),
-                               .materialItem = QStringLiteral("beans"),
-                               .qty = 2,
-                               .materialCost = 100.0,
-                               .materialProductName = QStringLiteral("Bahan"),
-                               .materialItemName = QStringLiteral("Biji")}));
+    EXPECT_EQ(needs.at(0),
+              (ProductionDao::OnSaleRequirement{.recipeId = QStringLiteral("r-esp"),
+                                                .outputItem = QStringLiteral("espresso"),
+                                                .autoUpdateCost = true,
+                                                .componentId = QStringLiteral("c-e1"),
+                                                .materialItem = QStringLiteral("beans"),
+                                                .qty = 2,
+                                                .materialCost = 100.0,
+                                                .materialProductName = QStringLiteral("Bahan"),
+                                                .materialItemName = QStringLiteral("Biji")}));
     EXPECT_EQ(needs.at(1).componentId, QStringLiteral("c-e2"));
     EXPECT_TRUE(dao.onSaleRequirements({}).isEmpty());
     EXPECT_EQ(dao.activeRecipesForItems(sold).size(), 2);
@@ -294,9 +304,8 @@ TEST(ProductionDaoTest, CheckoutLookUps)
     EXPECT_TRUE(dao.onSaleRequirements(sold).isEmpty());
     EXPECT_EQ(dao.activeRecipesForItems(sold).size(), 1);
 
-    const QList<QString> ids{QStringLiteral("water"), QStringLiteral("milk"),
-                             QStringLiteral("ice"), QStringLiteral("latte"),
-                             QStringLiteral("nothing")};
+    const QList<QString> ids{QStringLiteral("water"), QStringLiteral("milk"), QStringLiteral("ice"),
+                             QStringLiteral("latte"), QStringLiteral("nothing")};
     EXPECT_EQ(dao.stockTrackedItemIds(ids),
               (QSet<QString>{QStringLiteral("milk"), QStringLiteral("latte")}));
     EXPECT_EQ(dao.rawMaterialItemIds(ids),
@@ -359,9 +368,8 @@ TEST(ProductionDaoTest, ABatchShortOfAMaterialStoresNothing)
         makeLattes(db, dao, QStringLiteral("b1"), QStringLiteral("PRD-250617001"), 3);
         FAIL() << "a short batch was stored";
     } catch (const AtomicInsufficientStockException &error) {
-        EXPECT_EQ(error.shortages(),
-                  (QList<StockShortage>{{QStringLiteral("milk"), 5, 6},
-                                        {QStringLiteral("beans"), 1, 3}}));
+        EXPECT_EQ(error.shortages(), (QList<StockShortage>{{QStringLiteral("milk"), 5, 6},
+                                                           {QStringLiteral("beans"), 1, 3}}));
     }
     EXPECT_EQ(SaleFixture::snapshot(db), before);
     EXPECT_FALSE(dao.getProduction(QStringLiteral("b1")).has_value());
@@ -394,8 +402,8 @@ TEST(ProductionDaoTest, VoidTakesTheBatchBackOnce)
     makeLattes(db, dao, QStringLiteral("b2"), QStringLiteral("PRD-250617002"), 1);
     db.connection().execute(QStringLiteral("UPDATE stocks SET is_deleted = 1"
                                            " WHERE production = 'b2'"));
-    const qint64 stockRows = db.connection().scalar(QStringLiteral("SELECT COUNT(*) FROM stocks"))
-                                 .toInt();
+    const qint64 stockRows =
+        db.connection().scalar(QStringLiteral("SELECT COUNT(*) FROM stocks")).toInt();
     EXPECT_TRUE(dao.voidProduction(BatchAt + 60, QStringLiteral("b2")));
     EXPECT_EQ(db.connection().scalar(QStringLiteral("SELECT COUNT(*) FROM stocks")).toInt(),
               stockRows);
@@ -411,17 +419,16 @@ TEST(ProductionDaoTest, VoidOfAnOutputAlreadySoldIsRefused)
     saveLatteRecipe(dao);
     makeLattes(db, dao, QStringLiteral("b1"), QStringLiteral("PRD-250617001"), 3);
     // Two of the three lattes were sold.
-    db.connection().execute(QStringLiteral(
-        "INSERT INTO stocks (item, type, qty, stock, created_at, note)"
-        " VALUES ('latte', 'Out', -2, 1, 1750140030, 'Penjualan SO-250617001')"));
+    db.connection().execute(
+        QStringLiteral("INSERT INTO stocks (item, type, qty, stock, created_at, note)"
+                       " VALUES ('latte', 'Out', -2, 1, 1750140030, 'Penjualan SO-250617001')"));
     const QString before = SaleFixture::snapshot(db);
 
     try {
         dao.voidProduction(BatchAt + 60, QStringLiteral("b1"));
         FAIL() << "a void overdrew the output";
     } catch (const AtomicInsufficientStockException &error) {
-        EXPECT_EQ(error.shortages(),
-                  (QList<StockShortage>{{QStringLiteral("latte"), 1, 3}}));
+        EXPECT_EQ(error.shortages(), (QList<StockShortage>{{QStringLiteral("latte"), 1, 3}}));
     }
     EXPECT_EQ(SaleFixture::snapshot(db), before);
     EXPECT_EQ(dao.getProduction(QStringLiteral("b1"))->status, QStringLiteral("Completed"));
@@ -475,8 +482,7 @@ TEST(ProductionDaoTest, VoidPutsTheCostBackOnlyWhileThisBatchSetIt)
         saveLatteRecipe(dao);
         makeLattes(db, dao, QStringLiteral("b1"), QStringLiteral("PRD-250617001"), 1);
         db.connection().execute(QStringLiteral("UPDATE items SET cost = 175 WHERE id = 'milk'"));
-        makeLattes(db, dao, QStringLiteral("b2"), QStringLiteral("PRD-250617002"), 1,
-                   BatchAt + 10);
+        makeLattes(db, dao, QStringLiteral("b2"), QStringLiteral("PRD-250617002"), 1, BatchAt + 10);
         ASSERT_EQ(cost(db, "latte"), 450.0);
         if (c.meanwhile)
             c.meanwhile(db);

@@ -36,7 +36,8 @@ struct Line
 PurchaseItemsCompanion lineRow(const QString &purchaseId, int index, const Line &line)
 {
     PurchaseItemsCompanion row = PurchaseItemsCompanion::insert(
-        {.id = purchaseId + QStringLiteral("-l%1").arg(index), .purchase = purchaseId,
+        {.id = purchaseId + QStringLiteral("-l%1").arg(index),
+         .purchase = purchaseId,
          .product = QString::fromLatin1(line.item) == QStringLiteral("cup")
                         ? QStringLiteral("gelas")
                         : QStringLiteral("kopi"),
@@ -61,9 +62,8 @@ struct Recorded
 // Records a purchase the way the purchase repository does, always offering a payment from the
 // given account.
 Recorded record(PurchaseDao &dao, const QString &id, const QString &number,
-                const QList<Line> &lines, const char *method = "Average",
-                bool adjustsStock = true, qint64 at = BoughtAt,
-                const char *account = "kas")
+                const QList<Line> &lines, const char *method = "Average", bool adjustsStock = true,
+                qint64 at = BoughtAt, const char *account = "kas")
 {
     Recorded out;
     qint64 total = 0;
@@ -71,7 +71,8 @@ Recorded record(PurchaseDao &dao, const QString &id, const QString &number,
         out.lines << lineRow(id, i + 1, lines.at(i));
         total += lines.at(i).price * lines.at(i).qty;
     }
-    out.purchase = PurchaseCompanion::insert({.id = id, .number = number,
+    out.purchase = PurchaseCompanion::insert({.id = id,
+                                              .number = number,
                                               .supplierName = QStringLiteral("Toko Makmur"),
                                               .status = QStringLiteral("Completed"),
                                               .createdAt = at});
@@ -110,15 +111,17 @@ QStringList rows(TestDatabase &db, const QString &sql, const SqlArgs &args = {})
 
 QStringList stockRows(TestDatabase &db, const char *notePrefix)
 {
-    return rows(db, QStringLiteral("SELECT item, type, qty, stock, unit, source_qty,"
-                                   " conversion_factor, branch, created_at FROM stocks"
-                                   " WHERE note LIKE ? ORDER BY id"),
+    return rows(db,
+                QStringLiteral("SELECT item, type, qty, stock, unit, source_qty,"
+                               " conversion_factor, branch, created_at FROM stocks"
+                               " WHERE note LIKE ? ORDER BY id"),
                 {QString::fromLatin1(notePrefix) + QLatin1Char('%')});
 }
 
 qint64 statementCount(TestDatabase &db)
 {
-    return db.connection().scalar(QStringLiteral("SELECT COUNT(*) FROM account_statements"))
+    return db.connection()
+        .scalar(QStringLiteral("SELECT COUNT(*) FROM account_statements"))
         .toInt();
 }
 
@@ -150,8 +153,7 @@ TEST(PurchaseDaoTest, RecordsThePurchaseWithItsStockInCostAndPayment)
                                       " description, created_at FROM account_statements")),
               QStringList{QStringLiteral("TRX/p1 Credit kas -130000 Purchase p1"
                                          " Pembelian PO/250617/001 1750140000")});
-    const QList<PurchaseDao::LineDetail> details =
-        dao.purchaseItemsDetailed(QStringLiteral("p1"));
+    const QList<PurchaseDao::LineDetail> details = dao.purchaseItemsDetailed(QStringLiteral("p1"));
     ASSERT_EQ(details.size(), 2);
     EXPECT_EQ(details.at(0), (PurchaseDao::LineDetail{.id = QStringLiteral("p1-l1"),
                                                       .price = 60000,
@@ -175,7 +177,10 @@ TEST(PurchaseDaoTest, CostMethods)
         double cost;
     } cases[] = {
         {"none keeps the cost", "None", 10, {"beans", 1, 30000, 12}, 4000.0},
-        {"last is the price of one piece of a box of 12", "Last", 10, {"beans", 1, 30000, 12},
+        {"last is the price of one piece of a box of 12",
+         "Last",
+         10,
+         {"beans", 1, 30000, 12},
          2500.0},
         {"average from an empty stock", "Average", 0, {"beans", 2, 60000, 12}, 5000.0},
         // Taken as it stands, -25 × 4000 + 120000 over 24 - 25 pieces would be -20000.
@@ -283,16 +288,16 @@ TEST(PurchaseDaoTest, AVoidReversesOnlyItsOwnRowsInTheirBranch)
     // Another device booked a purchase of the same number earlier, paid from the bank, with a
     // statement that names it only by description.
     db.setBranch(QStringLiteral("b2"));
-    record(dao, QStringLiteral("other"), number, {{"beans", 7, 4000}}, "None", true,
-           BoughtAt - 300, "bank");
+    record(dao, QStringLiteral("other"), number, {{"beans", 7, 4000}}, "None", true, BoughtAt - 300,
+           "bank");
     db.connection().execute(QStringLiteral("UPDATE account_statements SET entity_id = NULL"));
     db.setBranch(QStringLiteral("b1"));
     record(dao, QStringLiteral("p1"), number, {{"beans", 5, 4000}}, "None");
 
     // Voided while b2 is active.
     db.setBranch(QStringLiteral("b2"));
-    ASSERT_TRUE(dao.voidPurchase(VoidAt, QStringLiteral("p1"), true, true,
-                                 QStringLiteral("refund"), QStringLiteral("VOID/250617/003")));
+    ASSERT_TRUE(dao.voidPurchase(VoidAt, QStringLiteral("p1"), true, true, QStringLiteral("refund"),
+                                 QStringLiteral("VOID/250617/003")));
     EXPECT_EQ(stockRows(db, "Pembatalan"),
               QStringList{QStringLiteral("beans Out -5 0 NULL NULL NULL b1 1750140600")});
     const std::optional<AccountStatement> refund = dao.statementById(QStringLiteral("refund"));
@@ -372,9 +377,8 @@ TEST(PurchaseDaoTest, ListAndReport)
 
     // Search by supplier or number, trimmed; the date range includes both ends.
     QStringList found;
-    for (const PurchaseDao::ListRow &row :
-         dao.purchaseListRows(BoughtAt + 60 * 13, 0, QStringLiteral("  supplier 3 "),
-                              BoughtAt + 60 * 43)) {
+    for (const PurchaseDao::ListRow &row : dao.purchaseListRows(
+             BoughtAt + 60 * 13, 0, QStringLiteral("  supplier 3 "), BoughtAt + 60 * 43)) {
         found << row.id;
     }
     EXPECT_EQ(found, (QStringList{QStringLiteral("p43"), QStringLiteral("p33"),
@@ -392,8 +396,8 @@ TEST(PurchaseDaoTest, ListAndReport)
     const QList<PurchaseDao::SupplierTotal> bySupplier =
         dao.purchaseBySupplier(BoughtAt, BoughtAt + 3600);
     ASSERT_EQ(bySupplier.size(), 8);
-    EXPECT_EQ(bySupplier.first(), (PurchaseDao::SupplierTotal{
-                                      .name = QStringLiteral("Supplier 9"), .cnt = 6,
-                                      .total = 54000}));
+    EXPECT_EQ(bySupplier.first(),
+              (PurchaseDao::SupplierTotal{
+                  .name = QStringLiteral("Supplier 9"), .cnt = 6, .total = 54000}));
     EXPECT_EQ(bySupplier.last().name, QStringLiteral("Supplier 2"));
 }

@@ -55,8 +55,12 @@ inline OrdersCompanion head(const QString &id, const QString &number, const char
 inline OrderItemsCompanion line(const QString &id, const QString &orderId, const char *item,
                                 qint64 qty)
 {
-    return OrderItemsCompanion{.id = id, .orders = orderId, .product = QStringLiteral("prod"),
-                               .item = QString::fromLatin1(item), .price = 8000, .qty = qty};
+    return OrderItemsCompanion{.id = id,
+                               .orders = orderId,
+                               .product = QStringLiteral("prod"),
+                               .item = QString::fromLatin1(item),
+                               .price = 8000,
+                               .qty = qty};
 }
 
 inline AtomicStockMutation take(const char *item, qint64 qty, const QString &orderId,
@@ -77,9 +81,13 @@ inline ProductionsCompanion onSaleRun(const QString &id, const QString &orderId,
                                       const QString &number, const char *runNumber,
                                       qint64 createdAt = SaleAt)
 {
-    ProductionsCompanion run = ProductionsCompanion::insert(
-        {.id = id, .number = QString::fromLatin1(runNumber), .item = QStringLiteral("latte"),
-         .mode = QStringLiteral("on_sale"), .qty = 2, .createdAt = createdAt});
+    ProductionsCompanion run =
+        ProductionsCompanion::insert({.id = id,
+                                      .number = QString::fromLatin1(runNumber),
+                                      .item = QStringLiteral("latte"),
+                                      .mode = QStringLiteral("on_sale"),
+                                      .qty = 2,
+                                      .createdAt = createdAt});
     run.totalCost = 4000;
     run.unitCost = 2000;
     run.previousCost = 1500;
@@ -100,19 +108,21 @@ inline OrderDao::SaleRows saleRows(const QString &orderId, const QString &number
         << ProductionMaterialsCompanion::insert({.id = run + QStringLiteral("-m1"),
                                                  .production = run,
                                                  .materialItem = QStringLiteral("milk"),
-                                                 .qty = milk, .unitCost = 500,
+                                                 .qty = milk,
+                                                 .unitCost = 500,
                                                  .totalCost = milk * 500})
         << ProductionMaterialsCompanion::insert({.id = run + QStringLiteral("-m2"),
                                                  .production = run,
                                                  .materialItem = QStringLiteral("beans"),
-                                                 .qty = 2, .unitCost = 1000, .totalCost = 2000});
+                                                 .qty = 2,
+                                                 .unitCost = 1000,
+                                                 .totalCost = 2000});
     sale.stockMutations << take("tea", 2, orderId, number) << take("tea", 1, orderId, number)
                         << take("milk", milk, orderId, number, run)
                         << take("beans", 2, orderId, number, run);
     sale.itemCostUpdates << std::pair{QStringLiteral("latte"), qint64(2000)};
-    AccountStatementsCompanion statement =
-        AccountStatementsCompanion::insert({.id = orderId + QStringLiteral("-pay"),
-                                            .number = statementNumber});
+    AccountStatementsCompanion statement = AccountStatementsCompanion::insert(
+        {.id = orderId + QStringLiteral("-pay"), .number = statementNumber});
     statement.type = QStringLiteral("Debit");
     statement.account = QStringLiteral("kas");
     statement.amount = 40000;

@@ -19,8 +19,8 @@ void seedLine(DatabaseConnection &db, const char *id, const char *order, const c
 {
     db.execute(QStringLiteral("INSERT INTO order_items (id, orders, product, qty, subtotal, "
                               "total_cost, is_deleted) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-               {QString::fromUtf8(id), QString::fromUtf8(order), seedText(product), qty,
-                subtotal, totalCost, isDeleted});
+               {QString::fromUtf8(id), QString::fromUtf8(order), seedText(product), qty, subtotal,
+                totalCost, isDeleted});
 }
 
 void seedProduct(DatabaseConnection &db, const char *id, const char *name,
@@ -43,8 +43,9 @@ protected:
 TEST_F(SalesReportDaoTest, SummaryAddsCompletedLiveOrdersAndTheirLiveLines)
 {
     DatabaseConnection &c = db.connection();
-    seedOrder(c, {.id = "o1", .createdAt = kFrom, .total = 1000, .subtotal = 1200,
-                  .discountAmount = 200});
+    seedOrder(
+        c,
+        {.id = "o1", .createdAt = kFrom, .total = 1000, .subtotal = 1200, .discountAmount = 200});
     seedLine(c, "l1", "o1", "p", 2, 1200, 600);
     seedLine(c, "l1-gone", "o1", "p", 5, 5000, 999, true);
     seedOrder(c, {.id = "o2", .createdAt = kTo, .total = 500, .subtotal = 500});
@@ -56,16 +57,16 @@ TEST_F(SalesReportDaoTest, SummaryAddsCompletedLiveOrdersAndTheirLiveLines)
     seedOrder(c, {.id = "after", .createdAt = kTo + 1, .total = 100});
     seedLine(c, "la", "after", "p", 9, 100, 50);
 
-    EXPECT_EQ(dao.salesSummary(kFrom, kTo), (SalesSummary{.netto = 1500, .bruto = 1700,
-                                                          .discount = 200, .cnt = 2,
-                                                          .cogs = 600, .qty = 3}));
+    EXPECT_EQ(dao.salesSummary(kFrom, kTo),
+              (SalesSummary{
+                  .netto = 1500, .bruto = 1700, .discount = 200, .cnt = 2, .cogs = 600, .qty = 3}));
     EXPECT_EQ(dao.salesSummary(0, 10), SalesSummary{});
 }
 
 TEST_F(SalesReportDaoTest, TimeBucketsFollowTheLocalZone)
 {
     DatabaseConnection &c = db.connection();
-    seedOrder(c, {.id = "early", .createdAt = kDay + 2 * 3600, .total = 100});   // 02:00 UTC
+    seedOrder(c, {.id = "early", .createdAt = kDay + 2 * 3600, .total = 100});    // 02:00 UTC
     seedOrder(c, {.id = "evening", .createdAt = kDay + 20 * 3600, .total = 300}); // 20:00 UTC
 
     const struct
@@ -120,12 +121,11 @@ TEST_F(SalesReportDaoTest, ProductAndCategoryGroupsNameTheMissingRows)
               (QList<CategorySalesRow>{{"Minuman", 11000, 7},
                                        {"(Tanpa kategori)", 4500, 6},
                                        {"(Tanpa kategori)", 4000, 1}}));
-    EXPECT_EQ(dao.topProducts(kFrom, kTo, 10),
-              (QList<ProductSalesRow>{{"Teh", 5, 5000},
-                                      {"(tanpa nama)", 4, 2000},
-                                      {"Roti", 3, 3000},
-                                      {"Kopi", 2, 6000},
-                                      {"Kue", 1, 4000}}));
+    EXPECT_EQ(dao.topProducts(kFrom, kTo, 10), (QList<ProductSalesRow>{{"Teh", 5, 5000},
+                                                                       {"(tanpa nama)", 4, 2000},
+                                                                       {"Roti", 3, 3000},
+                                                                       {"Kopi", 2, 6000},
+                                                                       {"Kue", 1, 4000}}));
     EXPECT_EQ(dao.topProducts(kFrom, kTo, 2).size(), 2);
     EXPECT_EQ(dao.topProductsByRevenue(kFrom, kTo),
               (QList<ProductSalesRow>{{"Kopi", 2, 6000},
@@ -156,21 +156,31 @@ TEST_F(SalesReportDaoTest, CustomerGroupsPutWalkInsAndMissingCustomersUnderUmum)
 TEST_F(SalesReportDaoTest, BreakdownsFoldMissingLabels)
 {
     DatabaseConnection &c = db.connection();
-    seedOrder(c, {.id = "1", .createdAt = kDay, .total = 100, .paymentMethod = "cash",
+    seedOrder(c, {.id = "1",
+                  .createdAt = kDay,
+                  .total = 100,
+                  .paymentMethod = "cash",
                   .orderType = "DineIn"});
-    seedOrder(c, {.id = "2", .createdAt = kDay, .total = 200, .paymentMethod = "cash",
-                  .orderType = "", .diningTable = "t1"});
-    seedOrder(c, {.id = "3", .createdAt = kDay, .total = 300, .paymentMethod = "qris",
-                  .diningTable = "t2"});
-    seedOrder(c, {.id = "4", .createdAt = kDay, .total = 1000, .paymentMethod = "cash",
+    seedOrder(c, {.id = "2",
+                  .createdAt = kDay,
+                  .total = 200,
+                  .paymentMethod = "cash",
+                  .orderType = "",
+                  .diningTable = "t1"});
+    seedOrder(
+        c,
+        {.id = "3", .createdAt = kDay, .total = 300, .paymentMethod = "qris", .diningTable = "t2"});
+    seedOrder(c, {.id = "4",
+                  .createdAt = kDay,
+                  .total = 1000,
+                  .paymentMethod = "cash",
                   .orderType = "Takeaway"});
     seedOrder(c, {.id = "5", .createdAt = kDay, .total = 50});
-    seedOrder(c, {.id = "6", .createdAt = kDay, .total = 25, .paymentMethod = "",
-                  .orderType = ""});
+    seedOrder(c, {.id = "6", .createdAt = kDay, .total = 25, .paymentMethod = "", .orderType = ""});
 
-    EXPECT_EQ(dao.orderTypeBreakdown(kFrom, kTo),
-              (QList<OrderTypeSalesRow>{
-                  {"Takeaway", 1000, 1}, {"DineIn", 600, 3}, {"Lainnya", 75, 2}}));
+    EXPECT_EQ(
+        dao.orderTypeBreakdown(kFrom, kTo),
+        (QList<OrderTypeSalesRow>{{"Takeaway", 1000, 1}, {"DineIn", 600, 3}, {"Lainnya", 75, 2}}));
     EXPECT_EQ(dao.paymentBreakdown(kFrom, kTo),
               (QList<PaymentSalesRow>{{"cash", 1300, 3}, {"qris", 300, 1}, {"Lainnya", 75, 2}}));
 }

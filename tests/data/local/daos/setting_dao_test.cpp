@@ -84,8 +84,7 @@ TEST(SettingDaoTest, UpdateWritesGivenValuesNullIncludedAndLeavesAbsentOnes)
     EXPECT_EQ(row.receiptAccount, QStringLiteral("bank-1"));
     EXPECT_EQ(row.status, QStringLiteral("Active"));
 
-    EXPECT_EQ(dao.updatePaymentMethod(QStringLiteral("qris"), {.receiptAccount = std::nullopt}),
-              1);
+    EXPECT_EQ(dao.updatePaymentMethod(QStringLiteral("qris"), {.receiptAccount = std::nullopt}), 1);
     row = *dao.paymentMethodByName(QStringLiteral("qris"));
     EXPECT_EQ(row.receiptAccount, std::nullopt);
     EXPECT_EQ(row.label, QStringLiteral("QRIS Statis"));

@@ -100,8 +100,7 @@ TEST(StatementDaoTest, CashFlowAndManualExpense)
     add(db, {"late", Kas, -3000, 301, "Manual"});
 
     // Both ends of the range count; transfers count on both sides; zero on neither.
-    EXPECT_EQ(dao.cashFlow(100, 300),
-              (StatementDao::CashFlow{.income = 145000, .expense = 65000}));
+    EXPECT_EQ(dao.cashFlow(100, 300), (StatementDao::CashFlow{.income = 145000, .expense = 65000}));
     EXPECT_EQ(dao.cashFlow(101, 299), (StatementDao::CashFlow{.income = 45000, .expense = 25000}));
     EXPECT_EQ(dao.cashFlow(400, 500), (StatementDao::CashFlow{}));
     // Only manual money out, account or not; the opening balance never.

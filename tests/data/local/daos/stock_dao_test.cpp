@@ -17,8 +17,7 @@ class Ledger
 public:
     explicit Ledger(TestDatabase &db)
         : m_db(db)
-    {
-    }
+    {}
 
     void product(const char *id, const char *name, const char *category = nullptr)
     {
@@ -59,12 +58,11 @@ public:
     void sale(const char *order, const char *status, qint64 at,
               std::initializer_list<const char *> items, bool deleted = false)
     {
-        m_db.connection().execute(
-            QStringLiteral("INSERT INTO orders (id, number, subtotal, total, "
-                           "status, created_at, is_deleted) "
-                           "VALUES (?, ?, 0, 0, ?, ?, ?)"),
-            {QString::fromUtf8(order), QString::fromUtf8(order), QString::fromUtf8(status), at,
-             deleted});
+        m_db.connection().execute(QStringLiteral("INSERT INTO orders (id, number, subtotal, total, "
+                                                 "status, created_at, is_deleted) "
+                                                 "VALUES (?, ?, 0, 0, ?, ?, ?)"),
+                                  {QString::fromUtf8(order), QString::fromUtf8(order),
+                                   QString::fromUtf8(status), at, deleted});
         int n = 0;
         for (const char *item : items) {
             m_db.connection().execute(

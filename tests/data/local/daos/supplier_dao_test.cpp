@@ -26,12 +26,13 @@ TEST(SupplierDaoTest, SearchMatchesNameOrPhoneByNameAndSkipsDeletedRows)
     dao.upsert({.id = "s4", .name = "Agen Murah", .phone = "0812-4"});
     EXPECT_EQ(dao.softDelete(QStringLiteral("s4")), 1);
 
-    const struct { const char *text; QStringList found; } cases[] = {
-        {"", {"s2", "s3", "s1"}},
-        {"0812", {"s3", "s1"}},
-        {"ABADI", {"s2"}},
-        {"M_KMUR", {"s1"}},
-        {"Murah", {}},
+    const struct
+    {
+        const char *text;
+        QStringList found;
+    } cases[] = {
+        {"", {"s2", "s3", "s1"}}, {"0812", {"s3", "s1"}}, {"ABADI", {"s2"}},
+        {"M_KMUR", {"s1"}},       {"Murah", {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
@@ -46,8 +47,12 @@ TEST(SupplierDaoTest, UpsertOfAnExistingIdKeepsTheColumnsItLeavesOut)
 {
     TestDatabase db;
     SupplierDao dao(db);
-    dao.upsert({.id = "s1", .name = "Toko Makmur", .phone = "0812", .email = "a@b.id",
-                .address = "Jl. Mawar 1", .website = "makmur.id"});
+    dao.upsert({.id = "s1",
+                .name = "Toko Makmur",
+                .phone = "0812",
+                .email = "a@b.id",
+                .address = "Jl. Mawar 1",
+                .website = "makmur.id"});
     dao.upsert({.id = "s1", .name = "Toko Makmur Jaya"});
     EXPECT_EQ(dao.getById(QStringLiteral("s1")),
               (Supplier{"s1", "Toko Makmur Jaya", QStringLiteral("0812"), QStringLiteral("a@b.id"),

@@ -112,7 +112,11 @@ TEST(UnitDaoTest, OnlyLiveProductsAndConversionsPutAUnitInUse)
     addConversion(db, "c-live", "p-live", "unit-box", 12);
     addConversion(db, "c-gone", "p-live", "unit-old", 6, true);
 
-    const struct { const char *unit; bool used; } cases[] = {
+    const struct
+    {
+        const char *unit;
+        bool used;
+    } cases[] = {
         {"unit-base", true}, {"unit-box", true}, {"unit-old", false}, {"unit-free", false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.unit);
@@ -170,8 +174,11 @@ TEST(UnitDaoTest, AnItemWhoseProductHasNoUnitCountsInPcs)
     TestDatabase db;
     UnitDao dao(db);
     SeedService(db).ensureSeeded();
-    const struct { const char *name; SqlValue unit; } cases[] = {
-        {"null", SqlValue()}, {"empty", ""}, {"spaces", "  "}};
+    const struct
+    {
+        const char *name;
+        SqlValue unit;
+    } cases[] = {{"null", SqlValue()}, {"empty", ""}, {"spaces", "  "}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         addProduct(db, c.name, c.unit);

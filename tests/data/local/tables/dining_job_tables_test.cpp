@@ -37,17 +37,16 @@ TEST(DiningJobTablesTest, TableNamesAreUniquePerBranchAmongLiveTables)
 TEST(DiningJobTablesTest, StageFlagsAreZeroOrOneAndLogsNeedTheirFields)
 {
     auto db = makeTestDatabase();
-    JobStatusesTable().insert(*db, JobStatusesCompanion::insert({.id = "diterima",
-                                                                 .name = "Diterima"}));
+    JobStatusesTable().insert(*db,
+                              JobStatusesCompanion::insert({.id = "diterima", .name = "Diterima"}));
     const JobStatus stage = JobStatusesTable().select(*db).value(0);
     EXPECT_FALSE(stage.isFinal);
     EXPECT_FALSE(stage.notify);
     EXPECT_FALSE(stage.color.has_value());
     for (const char *column : {"is_final", "notify", "is_deleted"}) {
         SCOPED_TRACE(column);
-        EXPECT_FALSE(accepted([&] {
-            db->execute(QStringLiteral("UPDATE job_statuses SET %1 = 2").arg(column));
-        }));
+        EXPECT_FALSE(accepted(
+            [&] { db->execute(QStringLiteral("UPDATE job_statuses SET %1 = 2").arg(column)); }));
     }
 
     EXPECT_EQ(JobStatusLogsTable().validateIntegrity(JobStatusLogsCompanion{.id = "l"}, true),

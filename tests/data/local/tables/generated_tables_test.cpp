@@ -125,11 +125,14 @@ TEST(GeneratedTablesTest, UpdateWritesOnlyPresentFields)
 {
     auto db = makeTestDatabase();
     const AccountsTable accounts;
-    accounts.insert(*db, AccountsCompanion{.id = "kas", .type = "Asset", .subtype = "Cash",
-                                           .name = "Kas", .description = "Kas",
+    accounts.insert(*db, AccountsCompanion{.id = "kas",
+                                           .type = "Asset",
+                                           .subtype = "Cash",
+                                           .name = "Kas",
+                                           .description = "Kas",
                                            .isDeleted = false});
-    EXPECT_EQ(accounts.update(*db, AccountsCompanion{.name = "Kas Toko"},
-                              QStringLiteral("id = ?"), {"kas"}),
+    EXPECT_EQ(accounts.update(*db, AccountsCompanion{.name = "Kas Toko"}, QStringLiteral("id = ?"),
+                              {"kas"}),
               1);
     const Account account = accounts.select(*db).value(0);
     EXPECT_EQ(account.name, QStringLiteral("Kas Toko"));
@@ -168,12 +171,14 @@ TEST(GeneratedTablesTest, UpsertInsertsThenUpdatesPresentColumnsThroughExcluded)
 {
     auto db = makeTestDatabase();
     const SettingPaymentMethodsTable methods;
-    methods.upsert(*db, SettingPaymentMethodsCompanion{.name = "qris", .label = "QRIS",
-                                                       .type = "cashless", .status = "Active",
-                                                       .receiptAccount = "bca"});
-    methods.upsert(*db, SettingPaymentMethodsCompanion{.name = "qris", .label = "QRIS Toko",
+    methods.upsert(*db, SettingPaymentMethodsCompanion{.name = "qris",
+                                                       .label = "QRIS",
                                                        .type = "cashless",
-                                                       .status = "Inactive"});
+                                                       .status = "Active",
+                                                       .receiptAccount = "bca"});
+    methods.upsert(
+        *db, SettingPaymentMethodsCompanion{
+                 .name = "qris", .label = "QRIS Toko", .type = "cashless", .status = "Inactive"});
     const QList<SettingPaymentMethod> rows = methods.select(*db);
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows.at(0).label, QStringLiteral("QRIS Toko"));
@@ -251,10 +256,10 @@ TEST(GeneratedTablesTest, RowsPrintCompareAndSerializeFieldByField)
     std::vector<std::string> keys;
     for (const auto &entry : json.items())
         keys.push_back(entry.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"id", "item", "type", "qty", "stock", "unit",
-                                              "sourceQty", "conversionFactor", "note",
-                                              "createdAt", "stockCard", "orders", "production",
-                                              "branch", "isDeleted"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"id", "item", "type", "qty", "stock", "unit", "sourceQty",
+                                        "conversionFactor", "note", "createdAt", "stockCard",
+                                        "orders", "production", "branch", "isDeleted"}));
     EXPECT_EQ(json["isDeleted"], false);
     EXPECT_TRUE(json["unit"].is_null());
     EXPECT_EQ(json["qty"], 5);
@@ -267,8 +272,8 @@ TEST(GeneratedTablesTest, CompanionsOfTextKeyedTablesShowAnAbsentRowid)
               QStringLiteral("SettingGeneralCompanion(name: Value(receipt_footer), value: "
                              "Value(null), rowid: Value.absent())"));
     const StocksCompanion withBranch =
-        copyWith(StocksCompanion::insert({.item = "i", .type = "Out", .qty = -1, .stock = 0,
-                                          .createdAt = 1}),
+        copyWith(StocksCompanion::insert(
+                     {.item = "i", .type = "Out", .qty = -1, .stock = 0, .createdAt = 1}),
                  std::nullopt, Value<QString>(QStringLiteral("b1")));
     EXPECT_EQ(withBranch.branch, Value<QString>(QStringLiteral("b1")));
     EXPECT_EQ(withBranch.item, Value<QString>(QStringLiteral("i")));

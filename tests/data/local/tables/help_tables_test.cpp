@@ -16,8 +16,8 @@ TEST(HelpTablesTest, SortIsTruncatedToAWholeNumber)
         Json value;
         qint64 expected;
     } cases[] = {
-        {"fraction", 2.7, 2},   {"whole", 5, 5},           {"negative", -2.7, -2},
-        {"missing", nullptr, 0}, {"text", "3", 0},         {"huge", 1e30, 0},
+        {"fraction", 2.7, 2},    {"whole", 5, 5},  {"negative", -2.7, -2},
+        {"missing", nullptr, 0}, {"text", "3", 0}, {"huge", 1e30, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

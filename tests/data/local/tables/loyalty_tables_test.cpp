@@ -37,9 +37,12 @@ TEST(LoyaltyTablesTest, UniqueKeysRefuseDuplicatesWithinATenant)
 
     const LoyaltyAccountsTable accounts;
     const auto account = [](const char *id, const char *tenant, const char *customer) {
-        return LoyaltyAccountsCompanion::insert({.id = id, .subscription = tenant,
-                                                 .customer = customer, .status = "active",
-                                                 .balance = 120, .confirmedAt = 1700000000,
+        return LoyaltyAccountsCompanion::insert({.id = id,
+                                                 .subscription = tenant,
+                                                 .customer = customer,
+                                                 .status = "active",
+                                                 .balance = 120,
+                                                 .confirmedAt = 1700000000,
                                                  .payload = "{}"});
     };
     accounts.insert(*db, account("a1", "t1", "c1"));
@@ -50,8 +53,8 @@ TEST(LoyaltyTablesTest, UniqueKeysRefuseDuplicatesWithinATenant)
 
     // The ledger table has no companion in use; a whole row goes in as a row object.
     const LoyaltyTransactionsTable ledger;
-    const LoyaltyTransaction event{"e1", "t1", "a1", std::nullopt, "earn:o1", "earn", 10, 130,
-                                   "{}"};
+    const LoyaltyTransaction event{"e1",   "t1", "a1", std::nullopt, "earn:o1",
+                                   "earn", 10,   130,  "{}"};
     ledger.insert(*db, event);
     LoyaltyTransaction again = event;
     again.id = QStringLiteral("e2");
@@ -64,10 +67,15 @@ TEST(LoyaltyTablesTest, StagedCheckoutStartsPendingAndUnacknowledged)
 {
     auto db = makeTestDatabase();
     const LoyaltyCheckoutsTable checkouts;
-    checkouts.insert(*db, LoyaltyCheckoutsCompanion::insert(
-                              {.id = "o1", .subscription = "t1", .actor = "u1", .branch = "b1",
-                               .orderId = "o1", .action = "complete", .request = "{}",
-                               .localCommitted = true, .createdAt = 1700000000}));
+    checkouts.insert(*db, LoyaltyCheckoutsCompanion::insert({.id = "o1",
+                                                             .subscription = "t1",
+                                                             .actor = "u1",
+                                                             .branch = "b1",
+                                                             .orderId = "o1",
+                                                             .action = "complete",
+                                                             .request = "{}",
+                                                             .localCommitted = true,
+                                                             .createdAt = 1700000000}));
     const LoyaltyCheckout row = checkouts.select(*db).value(0);
     EXPECT_EQ(row.state, QStringLiteral("pending"));
     EXPECT_EQ(LoyaltyCheckoutStateX::fromStorage(row.state), LoyaltyCheckoutState::Pending);

@@ -60,8 +60,8 @@ TEST(OrderTablesTest, OneLiveSavedOrderHoldsATable)
 
     // Turning a second order into a holder is refused the same way.
     EXPECT_EQ(failureOf([&] {
-                  orders.update(*db, OrdersCompanion{.status = "Saved"},
-                                QStringLiteral("id = ?"), {"o3"});
+                  orders.update(*db, OrdersCompanion{.status = "Saved"}, QStringLiteral("id = ?"),
+                                {"o3"});
               }),
               QStringLiteral("UNIQUE constraint failed: orders.dining_table"));
 }
@@ -71,8 +71,7 @@ TEST(OrderTablesTest, DocumentNumbersAreUnique)
     auto db = makeTestDatabase();
     OrdersTable().insert(*db, order("o1", "SO-240101001", "Completed", std::nullopt));
     EXPECT_EQ(failureOf([&] {
-                  OrdersTable().insert(*db,
-                                       order("o2", "SO-240101001", "Completed", std::nullopt));
+                  OrdersTable().insert(*db, order("o2", "SO-240101001", "Completed", std::nullopt));
               }),
               QStringLiteral("UNIQUE constraint failed: orders.number"));
 
@@ -88,9 +87,9 @@ TEST(OrderTablesTest, DocumentNumbersAreUnique)
 TEST(OrderTablesTest, InsertFormsRequireTheirFieldsAndDefaultTheRest)
 {
     auto db = makeTestDatabase();
-    OrderAttachmentsTable().insert(
-        *db, OrderAttachmentsCompanion::insert(
-                 {.id = "a1", .orders = "o1", .path = "attachments/x.jpg"}));
+    OrderAttachmentsTable().insert(*db,
+                                   OrderAttachmentsCompanion::insert(
+                                       {.id = "a1", .orders = "o1", .path = "attachments/x.jpg"}));
     const OrderAttachment attachment = OrderAttachmentsTable().select(*db).value(0);
     EXPECT_EQ(attachment.kind, QStringLiteral("photo"));
     EXPECT_FALSE(attachment.isDeleted);
@@ -98,8 +97,8 @@ TEST(OrderTablesTest, InsertFormsRequireTheirFieldsAndDefaultTheRest)
 
     const OrdersTable orders;
     EXPECT_EQ(orders.validateIntegrity(OrdersCompanion{.customer = "c1"}, true).size(), 4);
-    orders.insert(*db, OrdersCompanion::insert(
-                           {.id = "o1", .number = "SO-1", .subtotal = 0, .total = 0}));
+    orders.insert(
+        *db, OrdersCompanion::insert({.id = "o1", .number = "SO-1", .subtotal = 0, .total = 0}));
     const OrderRow row = orders.select(*db).value(0);
     EXPECT_FALSE(row.isDeleted);
     EXPECT_FALSE(row.paymentMethod.has_value());

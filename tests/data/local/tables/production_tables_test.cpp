@@ -58,9 +58,12 @@ TEST(ProductionTablesTest, NewRunsAreCompletedByDefault)
 {
     auto db = makeTestDatabase();
     const ProductionsTable productions;
-    productions.insert(*db, ProductionsCompanion::insert({.id = "run", .number = "PRD-240101001",
-                                                          .item = "latte", .mode = "stock",
-                                                          .qty = 3, .createdAt = 1700000000}));
+    productions.insert(*db, ProductionsCompanion::insert({.id = "run",
+                                                          .number = "PRD-240101001",
+                                                          .item = "latte",
+                                                          .mode = "stock",
+                                                          .qty = 3,
+                                                          .createdAt = 1700000000}));
     const Production run = productions.select(*db).value(0);
     EXPECT_EQ(run.status, QStringLiteral("Completed"));
     EXPECT_FALSE(run.costAutoUpdated);
@@ -86,11 +89,11 @@ TEST(ProductionTablesTest, ModeTextsMapBothWays)
 TEST(ProductionTablesTest, RunCostingRoundsEachMaterialThenTheUnit)
 {
     // A batch of 3: 2 of a material at 150, 1 of one at 99.6, 4 of one without a cost.
-    const RunCosting costing = costRun({{"sugar", 2, 150.0}, {"milk", 1, 99.6}, {"water", 4, {}}},
-                                       3);
+    const RunCosting costing =
+        costRun({{"sugar", 2, 150.0}, {"milk", 1, 99.6}, {"water", 4, {}}}, 3);
     EXPECT_EQ(costing.materials,
-              (QList<MaterialCosting>{{"sugar", 6, 150, 900}, {"milk", 3, 100, 300},
-                                      {"water", 12, 0, 0}}));
+              (QList<MaterialCosting>{
+                  {"sugar", 6, 150, 900}, {"milk", 3, 100, 300}, {"water", 12, 0, 0}}));
     EXPECT_EQ(costing.totalCost, 1200);
     EXPECT_EQ(costing.unitCost, 400);
     // A material at 500.5 costs 501 a unit.

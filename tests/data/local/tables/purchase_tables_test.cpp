@@ -9,7 +9,8 @@ TEST(PurchaseTablesTest, InsertFormDefaultsStockAndCostAdjustment)
 {
     auto db = makeTestDatabase();
     const PurchaseTable purchases;
-    purchases.insert(*db, PurchaseCompanion::insert({.id = "p1", .number = "PO/240101/001",
+    purchases.insert(*db, PurchaseCompanion::insert({.id = "p1",
+                                                     .number = "PO/240101/001",
                                                      .supplierName = "Supplier Demo",
                                                      .status = "Completed",
                                                      .createdAt = 1700000000}));
@@ -21,8 +22,8 @@ TEST(PurchaseTablesTest, InsertFormDefaultsStockAndCostAdjustment)
     EXPECT_EQ(CostMethodX::fromStorage(row.costAdjustment), CostMethod::Average);
 
     PurchaseItemsTable().insert(
-        *db, PurchaseItemsCompanion::insert({.id = "l1", .purchase = "p1", .product = "kopi",
-                                             .item = "kopi-1"}));
+        *db, PurchaseItemsCompanion::insert(
+                 {.id = "l1", .purchase = "p1", .product = "kopi", .item = "kopi-1"}));
     const PurchaseItem line = PurchaseItemsTable().select(*db).value(0);
     EXPECT_FALSE(line.baseQty.has_value());
     EXPECT_FALSE(line.isDeleted);
@@ -41,8 +42,8 @@ TEST(PurchaseTablesTest, CostMethodTextsMapBothWays)
 TEST(PurchaseTablesTest, CostAfterAPurchaseLine)
 {
     // Two boxes of 12 at 60000 a box.
-    const PurchaseLineAmounts boxes{.price = 60000, .qty = 2, .conversionFactor = 12,
-                                    .baseQty = 24};
+    const PurchaseLineAmounts boxes{
+        .price = 60000, .qty = 2, .conversionFactor = 12, .baseQty = 24};
     const struct
     {
         const char *name;
@@ -54,17 +55,29 @@ TEST(PurchaseTablesTest, CostAfterAPurchaseLine)
         {"none leaves the cost", CostMethod::None, {10, 4000}, boxes, std::nullopt},
         {"average with stock on hand", CostMethod::Average, {10, 4000}, boxes, 4706.0},
         {"average from nothing", CostMethod::Average, {0, 4000}, boxes, 5000.0},
-        {"average rounds half away from zero", CostMethod::Average, {1, 1},
-         {.price = 2, .qty = 1, .conversionFactor = 1, .baseQty = 1}, 2.0},
-        {"average without units keeps the cost rounded", CostMethod::Average, {0, 4000.5},
-         {.price = 0, .qty = 0, .conversionFactor = 1, .baseQty = 0}, 4001.0},
+        {"average rounds half away from zero",
+         CostMethod::Average,
+         {1, 1},
+         {.price = 2, .qty = 1, .conversionFactor = 1, .baseQty = 1},
+         2.0},
+        {"average without units keeps the cost rounded",
+         CostMethod::Average,
+         {0, 4000.5},
+         {.price = 0, .qty = 0, .conversionFactor = 1, .baseQty = 0},
+         4001.0},
         // The plain formula would give (-25 × 4000 + 120000) / (24 - 25) = -20000.
         {"average ignores an overdrawn balance", CostMethod::Average, {-25, 4000}, boxes, 5000.0},
         {"average at minus the bought units", CostMethod::Average, {-24, 4000}, boxes, 5000.0},
-        {"last is the price of one base unit", CostMethod::Last, {10, 4000},
-         {.price = 30000, .qty = 1, .conversionFactor = 12, .baseQty = 12}, 2500.0},
-        {"last is not rounded", CostMethod::Last, {0, 0},
-         {.price = 10000, .qty = 1, .conversionFactor = 3, .baseQty = 3}, 10000.0 / 3.0},
+        {"last is the price of one base unit",
+         CostMethod::Last,
+         {10, 4000},
+         {.price = 30000, .qty = 1, .conversionFactor = 12, .baseQty = 12},
+         2500.0},
+        {"last is not rounded",
+         CostMethod::Last,
+         {0, 0},
+         {.price = 10000, .qty = 1, .conversionFactor = 3, .baseQty = 3},
+         10000.0 / 3.0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

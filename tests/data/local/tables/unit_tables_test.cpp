@@ -36,8 +36,8 @@ TEST(UnitTablesTest, LiveUnitNamesAreUniqueWithoutRegardToCase)
     }));
     // Deleted rows may share a name among themselves.
     EXPECT_TRUE(accepted([&] {
-        units.insert(*db, MeasurementUnitsCompanion{.id = "u3", .name = "karton",
-                                                    .isDeleted = true});
+        units.insert(*db,
+                     MeasurementUnitsCompanion{.id = "u3", .name = "karton", .isDeleted = true});
     }));
 }
 

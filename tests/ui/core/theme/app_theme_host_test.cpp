@@ -46,7 +46,7 @@ TEST(AppThemeHostTest, ChosenModeIgnoresTheDesktop)
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(windowColour(), 0xFF0F1417u);
     host.setMode(ThemeMode::System);
-    EXPECT_EQ(changed.count(), 1);    // the desktop is dark too: nothing to change
+    EXPECT_EQ(changed.count(), 1); // the desktop is dark too: nothing to change
     desktop = Brightness::Light;
     host.setMode(ThemeMode::Light);
     EXPECT_EQ(changed.count(), 2);

@@ -74,7 +74,12 @@ TEST(AppThemeTest, TextRolesGiveLabelsTheirStyle)
 TEST(AppThemeTest, TonesOverrideTheRoleColour)
 {
     AppTheme::light().apply();
-    const struct { const char *name; AppTextTone tone; QRgb color; } cases[] = {
+    const struct
+    {
+        const char *name;
+        AppTextTone tone;
+        QRgb color;
+    } cases[] = {
         {"muted", AppTextTone::Muted, 0xFF57636C},
         {"primary", AppTextTone::Primary, 0xFF1DC0B6},
         {"error", AppTextTone::Error, 0xFFD1436D},

@@ -14,7 +14,14 @@ constexpr QRgb muted = 0xFF999999;
 TEST(AppTypographyTest, ScaleHasTheSizesWeightsLineHeightsAndColours)
 {
     const AppTextTheme theme = AppTypography::textTheme(text, muted);
-    const struct { AppTextRole role; int size; int weight; double height; QRgb color; } cases[] = {
+    const struct
+    {
+        AppTextRole role;
+        int size;
+        int weight;
+        double height;
+        QRgb color;
+    } cases[] = {
         {AppTextRole::DisplayLarge, 32, 700, 1.2, text},
         {AppTextRole::DisplayMedium, 28, 700, 1.2, text},
         {AppTextRole::DisplaySmall, 24, 700, 1.25, text},

@@ -11,7 +11,8 @@
 // of the way in at half time; leaving, 87.5 % of the way out.
 TEST(PageTransitionTest, PagesSlideFastFirstBothWays)
 {
-    const struct {
+    const struct
+    {
         const char *name;
         std::function<QPropertyAnimation *(QWidget *)> start;
         double offsetAtStart;

@@ -26,7 +26,12 @@ TEST(ThemeModeTest, SystemTakesTheDesktopFormOthersTheirOwn)
 
 TEST(ThemeModeTest, PaletteIsDarkWhenItsWindowIsCloserToBlack)
 {
-    const struct { const char *name; QColor window; Brightness out; } cases[] = {
+    const struct
+    {
+        const char *name;
+        QColor window;
+        Brightness out;
+    } cases[] = {
         {"white", Qt::white, Brightness::Light},
         {"fusion grey", QColor(0xEF, 0xEF, 0xEF), Brightness::Light},
         {"desktop dark", QColor(0x2D, 0x2D, 0x2D), Brightness::Dark},

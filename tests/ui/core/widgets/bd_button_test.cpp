@@ -75,7 +75,12 @@ TEST(BdButtonTest, ExpandsToTheRowUnlessToldToFitItsContent)
 TEST(BdButtonTest, FilledVariantsPaintTheirColours)
 {
     AppTheme::light().apply();
-    const struct { const char *name; BdButtonVariant variant; QRgb fill; } cases[] = {
+    const struct
+    {
+        const char *name;
+        BdButtonVariant variant;
+        QRgb fill;
+    } cases[] = {
         {"primary", BdButtonVariant::Primary, 0xFF1DC0B6},
         {"danger", BdButtonVariant::Danger, 0xFFD1436D},
         {"neutral", BdButtonVariant::Neutral, 0xFFFFFFFF},
@@ -124,8 +129,8 @@ TEST(BdButtonTest, ContentWideButtonWithIconShowsItsWholeLabel)
     option.text = button.text();
     option.icon = button.icon();
     option.iconSize = button.iconSize();
-    const QRect content = button.style()->subElementRect(QStyle::SE_PushButtonContents, &option,
-                                                         &button);
+    const QRect content =
+        button.style()->subElementRect(QStyle::SE_PushButtonContents, &option, &button);
     // The label is drawn beside the icon and an 8-px gap.
     EXPECT_GE(content.width() - AppTheme::iconSize - 8,
               button.fontMetrics().horizontalAdvance(button.text()));
@@ -133,7 +138,12 @@ TEST(BdButtonTest, ContentWideButtonWithIconShowsItsWholeLabel)
 
 TEST(BdButtonTest, OutlinedBorderIsTheOutlineColourEnabledOrNot)
 {
-    const struct { const char *name; const AppTheme &theme; bool enabled; } cases[] = {
+    const struct
+    {
+        const char *name;
+        const AppTheme &theme;
+        bool enabled;
+    } cases[] = {
         {"light enabled", AppTheme::light(), true},
         {"light disabled", AppTheme::light(), false},
         {"dark enabled", AppTheme::dark(), true},

@@ -50,7 +50,13 @@ TEST_F(BdCancelDialogTest, ConfirmGivesTheBoxesStartingBothTicked)
 
 TEST_F(BdCancelDialogTest, EachBoxTogglesItsOwnFlag)
 {
-    const struct { const char *name; bool tapRefund; bool tapStock; CancelChoice out; } cases[] = {
+    const struct
+    {
+        const char *name;
+        bool tapRefund;
+        bool tapStock;
+        CancelChoice out;
+    } cases[] = {
         {"refund cleared", true, false, {false, true}},
         {"stock cleared", false, true, {true, false}},
         {"both cleared", true, true, {false, false}},
@@ -79,7 +85,7 @@ TEST_F(BdCancelDialogTest, BatalAndDismissalGiveNothing)
     QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
     dialog = ask();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->choice(), (CancelChoice{true, true}));    // fresh boxes each time
+    EXPECT_EQ(dialog->choice(), (CancelChoice{true, true})); // fresh boxes each time
     QTest::keyClick(dialog, Qt::Key_Escape);
     EXPECT_EQ(answers, (QList<std::optional<CancelChoice>>{std::nullopt, std::nullopt}));
 }

@@ -23,7 +23,8 @@ QList<int> labelledIndexes(int count, double width, double spacing)
 
 TEST(BdChartGeometryTest, LabelsThinToTheirMinimumSpacing)
 {
-    const struct {
+    const struct
+    {
         const char *name;
         int count;
         double width;
@@ -62,7 +63,7 @@ TEST(BdChartGeometryTest, PlotAndScale)
     EXPECT_DOUBLE_EQ(scaleMax({-5, -1}), 1);
     EXPECT_DOUBLE_EQ(valueY(-20, 10, 144, 1), 144); // negative counts as zero
     EXPECT_DOUBLE_EQ(valueY(5, 10, 144, 1), 72);
-    EXPECT_DOUBLE_EQ(valueY(10, 10, 144, 0.5), 72);  // grows with the entrance
+    EXPECT_DOUBLE_EQ(valueY(10, 10, 144, 0.5), 72); // grows with the entrance
 }
 
 TEST(BdChartGeometryTest, LinePointsAndDots)
@@ -107,7 +108,8 @@ TEST(BdChartGeometryTest, SmoothingStaysInsideThePlot)
 
 TEST(BdChartGeometryTest, TapPicksTheNearestPoint)
 {
-    const struct {
+    const struct
+    {
         const char *name;
         double x;
         int count;
@@ -117,9 +119,9 @@ TEST(BdChartGeometryTest, TapPicksTheNearestPoint)
         {"no points", 50, 0, 320, -1},
         {"one point", 5, 1, 320, 0},
         {"first", 8, 5, 320, 0},
-        {"rounds to nearest", 90, 5, 320, 1},   // (82 / 304) * 4 = 1.08
+        {"rounds to nearest", 90, 5, 320, 1},  // (82 / 304) * 4 = 1.08
         {"on a point", 84, 5, 320, 1},         // exactly 1.0
-        {"half way rounds up", 46, 5, 320, 1},  // exactly 0.5
+        {"half way rounds up", 46, 5, 320, 1}, // exactly 0.5
         {"left of the chart", -40, 5, 320, 0},
         {"right of the chart", 900, 5, 320, 4},
         {"width of 16 counts as 1", 9, 3, 16, 2},
@@ -135,7 +137,7 @@ TEST(BdChartGeometryTest, TooltipSitsAboveOrBelowInsideTheWidth)
     const QSizeF text(40, 14);
     EXPECT_EQ(tooltipRect({160, 80}, text, 320), QRectF(132, 48, 56, 22));
     EXPECT_EQ(tooltipRect({160, 20}, text, 320), QRectF(132, 30, 56, 22)); // no room above
-    EXPECT_EQ(tooltipRect({315, 80}, text, 320).left(), 264);             // kept inside
+    EXPECT_EQ(tooltipRect({315, 80}, text, 320).left(), 264);              // kept inside
     EXPECT_EQ(tooltipRect({2, 80}, text, 320).left(), 0);
 }
 
@@ -146,7 +148,7 @@ TEST(BdChartGeometryTest, BarSlotsWidthsAndCorners)
     EXPECT_DOUBLE_EQ(hourly.barWidth, 8.25);
     EXPECT_DOUBLE_EQ(hourly.cornerRadius, 4);
     EXPECT_DOUBLE_EQ(barSlot(23, 24, 360).centreX, 352.5);
-    EXPECT_DOUBLE_EQ(barSlot(0, 2, 360).barWidth, 28); // at most 28
+    EXPECT_DOUBLE_EQ(barSlot(0, 2, 360).barWidth, 28);  // at most 28
     EXPECT_DOUBLE_EQ(barSlot(0, 200, 360).barWidth, 3); // at least 3
     EXPECT_DOUBLE_EQ(barSlot(0, 200, 360).cornerRadius, 1.5);
 }
@@ -154,9 +156,9 @@ TEST(BdChartGeometryTest, BarSlotsWidthsAndCorners)
 TEST(BdChartGeometryTest, DonutRingAndArcs)
 {
     EXPECT_EQ(donutRing(128, 20), (Ring{20, 108}));
-    EXPECT_EQ(donutRing(30, 20), (Ring{15, 15}));  // at most half the side
-    EXPECT_EQ(donutRing(128, 0), (Ring{1, 127}));  // at least 1
-    EXPECT_EQ(donutRing(1.5, 20), Ring{});         // too small to draw
+    EXPECT_EQ(donutRing(30, 20), (Ring{15, 15})); // at most half the side
+    EXPECT_EQ(donutRing(128, 0), (Ring{1, 127})); // at least 1
+    EXPECT_EQ(donutRing(1.5, 20), Ring{});        // too small to draw
 
     // One positive slice among zeros: a full ring with round ends, no gaps.
     const QList<DonutArc> single = donutArcs({0, 50, 0}, 1);
@@ -166,8 +168,8 @@ TEST(BdChartGeometryTest, DonutRingAndArcs)
     EXPECT_DOUBLE_EQ(single[0].span, 2 * M_PI);
     EXPECT_TRUE(single[0].roundCaps);
 
-    EXPECT_TRUE(donutArcs({0, 0}, 1).isEmpty());   // the caller draws the grey ring
-    EXPECT_TRUE(donutArcs({-3, 0}, 1).isEmpty());  // negatives count as zero
+    EXPECT_TRUE(donutArcs({0, 0}, 1).isEmpty());  // the caller draws the grey ring
+    EXPECT_TRUE(donutArcs({-3, 0}, 1).isEmpty()); // negatives count as zero
 
     // Two slices, 1:3, with a 0.04 rad gap split around each boundary; negatives are skipped.
     const QList<DonutArc> two = donutArcs({25, -10, 75}, 1);

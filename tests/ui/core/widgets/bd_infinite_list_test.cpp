@@ -46,10 +46,7 @@ struct ListFixture
         list.doItemsLayout();
     }
 
-    void scrollTo(int value)
-    {
-        list.verticalScrollBar()->setValue(value);
-    }
+    void scrollTo(int value) { list.verticalScrollBar()->setValue(value); }
 
     [[nodiscard]] int maxOffset() const { return list.verticalScrollBar()->maximum(); }
 
@@ -63,7 +60,8 @@ struct ListFixture
 
 TEST(BdInfiniteListTest, LoadTestNeedsMoreRowsNoLoadAndTheLast300Pixels)
 {
-    const struct {
+    const struct
+    {
         const char *name;
         bool hasMore;
         bool loadingMore;
@@ -78,8 +76,7 @@ TEST(BdInfiniteListTest, LoadTestNeedsMoreRowsNoLoadAndTheLast300Pixels)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(BdInfiniteList::shouldLoadMore(c.hasMore, c.loadingMore, c.offset, 2000),
-                  c.load);
+        EXPECT_EQ(BdInfiniteList::shouldLoadMore(c.hasMore, c.loadingMore, c.offset, 2000), c.load);
     }
 }
 

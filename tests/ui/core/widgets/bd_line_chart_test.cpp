@@ -11,8 +11,8 @@ TEST(BdLineChartTest, TapSelectsTheNearestPointAndTheSameTapClears)
     AppTheme::light().apply();
     BdLineChart chart;
     chart.resize(320, chart.height());
-    chart.setPoints({{QStringLiteral("Sen"), 10}, {QStringLiteral("Sel"), 20},
-                     {QStringLiteral("Rab"), 5}});
+    chart.setPoints(
+        {{QStringLiteral("Sen"), 10}, {QStringLiteral("Sel"), 20}, {QStringLiteral("Rab"), 5}});
     chart.show();
 
     QTest::mouseClick(&chart, Qt::LeftButton, {}, QPoint(300, 80));

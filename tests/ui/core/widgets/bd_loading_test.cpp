@@ -8,14 +8,17 @@
 TEST(BdLoadingTest, BrightestSquareTravelsClockwise)
 {
     // At each quarter the brightest square is the next one clockwise: 0, 1, 3, 2.
-    const struct { double t; int brightest; } quarters[] = {
-        {0, 0}, {0.25, 1}, {0.5, 3}, {0.75, 2}};
+    const struct
+    {
+        double t;
+        int brightest;
+    } quarters[] = {{0, 0}, {0.25, 1}, {0.5, 3}, {0.75, 2}};
     for (const auto &q : quarters) {
         SCOPED_TRACE(q.t);
         EXPECT_DOUBLE_EQ(BdLoading::squareOpacity(q.brightest, q.t), 1.0);
     }
-    EXPECT_DOUBLE_EQ(BdLoading::squareOpacity(0, 0.5), 0.25);   // the opposite square
-    EXPECT_DOUBLE_EQ(BdLoading::squareOpacity(1, 0), 0.625);    // a quarter away
+    EXPECT_DOUBLE_EQ(BdLoading::squareOpacity(0, 0.5), 0.25); // the opposite square
+    EXPECT_DOUBLE_EQ(BdLoading::squareOpacity(1, 0), 0.625);  // a quarter away
     for (double t = 0; t <= 1; t += 0.05) {
         for (int square = 0; square < 4; ++square) {
             EXPECT_GE(BdLoading::squareOpacity(square, t), 0.25);

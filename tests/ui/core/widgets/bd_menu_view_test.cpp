@@ -35,8 +35,11 @@ QList<QWidget *> directChildren(QWidget *parent)
 
 TEST(BdMenuViewTest, CardColumnsFromTheWidth)
 {
-    const struct { double width; int columns; } cases[] = {
-        {400, 2}, {600, 2}, {839, 2}, {840, 3}, {1200, 3}};
+    const struct
+    {
+        double width;
+        int columns;
+    } cases[] = {{400, 2}, {600, 2}, {839, 2}, {840, 3}, {1200, 3}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.width);
         EXPECT_EQ(BdMenuGeometry::cardColumns(c.width), c.columns);
@@ -75,8 +78,8 @@ TEST(BdMenuViewTest, SectionsWinOverEntriesAndHeadersStandApart)
     menu.setShrinkWrap(true);
     menu.setEntries({entry(QStringLiteral("Tidak tampil"))});
     EXPECT_TRUE(menu.isFlat());
-    menu.setSections({{QStringLiteral("Toko"), {entry(QStringLiteral("Profil bisnis")),
-                                                entry(QStringLiteral("Cabang"))}},
+    menu.setSections({{QStringLiteral("Toko"),
+                       {entry(QStringLiteral("Profil bisnis")), entry(QStringLiteral("Cabang"))}},
                       {QStringLiteral("Aplikasi"), {entry(QStringLiteral("Bahasa"))}}});
     EXPECT_FALSE(menu.isFlat());
     menu.resize(390, 800);
@@ -155,7 +158,12 @@ TEST(BdMenuViewTest, RowsUseTheListRowTextStyles)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_FALSE(menu.showsCards());
 
-    const struct { QString text; int pixelSize; int weight; } cases[] = {
+    const struct
+    {
+        QString text;
+        int pixelSize;
+        int weight;
+    } cases[] = {
         {QStringLiteral("Printer"), 16, 600},
         {QStringLiteral("Atur printer struk"), 12, 400},
     };
@@ -175,9 +183,9 @@ TEST(BdMenuViewTest, CardsOfAShortSectionAreAsWideAsAFullRow)
     AppTheme::light().apply();
     BdMenuView menu;
     menu.setShrinkWrap(true);
-    menu.setSections({{QStringLiteral("Toko"), {entry(QStringLiteral("Produk")),
-                                                entry(QStringLiteral("Meja")),
-                                                entry(QStringLiteral("Cabang"))}},
+    menu.setSections({{QStringLiteral("Toko"),
+                       {entry(QStringLiteral("Produk")), entry(QStringLiteral("Meja")),
+                        entry(QStringLiteral("Cabang"))}},
                       {QStringLiteral("Aplikasi"), {entry(QStringLiteral("Bahasa"))}}});
     menu.resize(1200, 700);
     menu.show();

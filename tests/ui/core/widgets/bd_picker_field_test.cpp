@@ -15,7 +15,7 @@ TEST(BdPickerFieldTest, TapAnywhereOpensTheCallersPicker)
     field.setPlaceholder(true);
     field.resize(300, 48);
     field.show();
-    QTest::mouseClick(&field, Qt::LeftButton);    // nothing to open yet
+    QTest::mouseClick(&field, Qt::LeftButton); // nothing to open yet
     field.setOnTap([&taps] { ++taps; });
     QTest::mouseClick(&field, Qt::LeftButton, {}, QPoint(5, 5));
     QTest::mouseClick(&field, Qt::LeftButton, {}, QPoint(290, 40));

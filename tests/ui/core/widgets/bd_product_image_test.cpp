@@ -76,7 +76,8 @@ private:
 
 TEST(BdProductImageTest, InitialsFromTheFirstTwoWords)
 {
-    const struct {
+    const struct
+    {
         const char *name;
         QString in;
         QString out;
@@ -99,7 +100,8 @@ TEST(BdProductImageTest, InitialsFromTheFirstTwoWords)
 
 TEST(BdProductImageTest, ColourFollowsTheUntrimmedName)
 {
-    const struct {
+    const struct
+    {
         QString name;
         int index;
         QRgb color;
@@ -125,8 +127,8 @@ TEST(BdProductImageTest, FileIdsAreUuidsInEitherCase)
 {
     EXPECT_TRUE(isFileId(QStringLiteral("3f2504e0-4f89-41d3-9a0c-0305e82c3301")));
     EXPECT_TRUE(isFileId(QStringLiteral("3F2504E0-4F89-41D3-9A0C-0305E82C3301")));
-    EXPECT_FALSE(isFileId(
-        QStringLiteral("https://cloud.test/assets/3f2504e0-4f89-41d3-9a0c-0305e82c3301")));
+    EXPECT_FALSE(
+        isFileId(QStringLiteral("https://cloud.test/assets/3f2504e0-4f89-41d3-9a0c-0305e82c3301")));
     EXPECT_FALSE(isFileId(QStringLiteral("3f2504e04f8941d39a0c0305e82c3301")));
     EXPECT_FALSE(isFileId(QStringLiteral("{3f2504e0-4f89-41d3-9a0c-0305e82c3301}")));
 }

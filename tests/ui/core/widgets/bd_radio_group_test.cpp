@@ -41,13 +41,13 @@ TEST(BdRadioGroupTest, DividersOnlyBetweenRows)
 {
     AppTheme::light().apply();
     BdRadioGroup group;
-    group.setOptions({{1, QStringLiteral("Satu"), {}}, {2, QStringLiteral("Dua"), {}},
+    group.setOptions({{1, QStringLiteral("Satu"), {}},
+                      {2, QStringLiteral("Dua"), {}},
                       {3, QStringLiteral("Tiga"), {}}});
     const auto dividers = [&group] {
         const auto frames = group.findChildren<QFrame *>();
-        return std::count_if(frames.begin(), frames.end(), [](QFrame *frame) {
-            return frame->property("bdDivider").toBool();
-        });
+        return std::count_if(frames.begin(), frames.end(),
+                             [](QFrame *frame) { return frame->property("bdDivider").toBool(); });
     };
     EXPECT_EQ(dividers(), 2);
     group.setOptions({{1, QStringLiteral("Satu"), {}}});

@@ -31,7 +31,7 @@ TEST(BdSegmentedTest, TapReportsTheSegmentAlsoWhenChosen)
     QTest::mouseClick(&control, Qt::LeftButton, {}, control.segmentRect(1).center());
     QTest::mouseClick(&control, Qt::LeftButton, {}, control.segmentRect(2).center());
     EXPECT_EQ(reported, (QVariantList{QStringLiteral("average"), QStringLiteral("last")}));
-    EXPECT_EQ(control.chosenIndex(), 1);    // until the caller sets the new value
+    EXPECT_EQ(control.chosenIndex(), 1); // until the caller sets the new value
 
     control.setEnabled(false);
     QTest::mouseClick(&control, Qt::LeftButton, {}, control.segmentRect(0).center());

@@ -49,9 +49,8 @@ TEST_F(BdSelectTest, WithoutHandlerShowsItsValueButCannotOpen)
 TEST_F(BdSelectTest, PickReportsTheValueAndTheShownValueStaysTheCallers)
 {
     QList<ReportRange> picked;
-    select->setOnChanged([&picked](const QVariant &value) {
-        picked.append(value.value<ReportRange>());
-    });
+    select->setOnChanged(
+        [&picked](const QVariant &value) { picked.append(value.value<ReportRange>()); });
     EXPECT_TRUE(select->showsHint());
     EXPECT_EQ(select->shownText(), QStringLiteral("Pilih periode"));
 

@@ -19,7 +19,7 @@ TEST(BdSwitchTileTest, RowAndSwitchBothReportTheNegatedValue)
 
     QTest::mouseClick(&tile, Qt::LeftButton, {}, QPoint(10, 10));
     EXPECT_EQ(reported, QList<bool>{true});
-    EXPECT_FALSE(tile.switchMark()->isChecked());    // shows the caller's value until it changes
+    EXPECT_FALSE(tile.switchMark()->isChecked()); // shows the caller's value until it changes
 
     tile.setValue(true);
     EXPECT_TRUE(tile.switchMark()->isChecked());

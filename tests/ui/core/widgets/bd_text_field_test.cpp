@@ -118,7 +118,7 @@ TEST_F(BdTextFieldTest, PasswordStaysOneLineWithoutCapitalsWhileShown)
     ASSERT_NE(line(), nullptr);
     EXPECT_EQ(line()->echoMode(), QLineEdit::Password);
 
-    field->setObscureText(false);    // the caller's visibility button
+    field->setObscureText(false); // the caller's visibility button
     ASSERT_NE(line(), nullptr);
     EXPECT_EQ(line()->echoMode(), QLineEdit::Normal);
     EXPECT_EQ(field->effectiveMaxLines(), 1);
@@ -143,8 +143,7 @@ TEST_F(BdTextFieldTest, MoreThanOneLineKeepsTheTextAndFormatters)
 
 TEST_F(BdTextFieldTest, CallerFormattersRunAfterTheMoneyFormatter)
 {
-    field->setInputFormatters(
-        {BdInputFormatters::digitsOnly(), BdInputFormatters::lengthLimit(3)});
+    field->setInputFormatters({BdInputFormatters::digitsOnly(), BdInputFormatters::lengthLimit(3)});
     QTest::keyClicks(line(), QStringLiteral("1a2b34"));
     EXPECT_EQ(field->text(), QStringLiteral("123"));
 

@@ -9,8 +9,12 @@
 
 TEST(BdTopBarActionTest, BadgeShowsAPositiveCountUnlessBusy)
 {
-    const struct { int count; bool busy; bool shown; } cases[] = {
-        {0, false, false}, {3, false, true}, {3, true, false}, {-1, false, false}};
+    const struct
+    {
+        int count;
+        bool busy;
+        bool shown;
+    } cases[] = {{0, false, false}, {3, false, true}, {3, true, false}, {-1, false, false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.count);
         EXPECT_EQ(BdTopBarAction::showsBadge(c.count, c.busy), c.shown);

@@ -71,8 +71,7 @@ struct LoginFixture
         container.overrideWithValue(localeControllerProvider, locale);
         container.overrideWith<std::shared_ptr<AuthSessionNotifier>>(
             authControllerProvider, [this](ProviderRef &) {
-                return std::make_shared<AuthController>(repository, demo, hooks,
-                                                        &pool);
+                return std::make_shared<AuthController>(repository, demo, hooks, &pool);
             });
         page = std::make_unique<LoginPage>(container);
         page->resize(1280, 800);
@@ -144,9 +143,13 @@ TEST(LoginPageTest, InvalidFormShowsTheFieldMessagesAndSendsNothing)
     };
     const QList<Case> cases = {
         {{}, QStringLiteral("rahasia"), QStringLiteral("Email wajib diisi"), {}},
-        {QStringLiteral("ab"), QStringLiteral("rahasia"),
-         QStringLiteral("Format email tidak valid"), {}},
-        {QStringLiteral("kasir@toko.id"), QStringLiteral("12345"), {},
+        {QStringLiteral("ab"),
+         QStringLiteral("rahasia"),
+         QStringLiteral("Format email tidak valid"),
+         {}},
+        {QStringLiteral("kasir@toko.id"),
+         QStringLiteral("12345"),
+         {},
          QStringLiteral("Kata sandi minimal 6 karakter")},
     };
     for (const Case &c : cases) {
@@ -259,7 +262,8 @@ TEST(LoginPageTest, EnglishTextsWhenTheLanguageIsEnglish)
 
     device.page->signInButton()->click();
     EXPECT_EQ(device.page->emailField()->errorText(), QStringLiteral("Email is required"));
-    EXPECT_EQ(device.page->passwordField()->errorText(), QStringLiteral("Password must be at least 6 characters"));
+    EXPECT_EQ(device.page->passwordField()->errorText(),
+              QStringLiteral("Password must be at least 6 characters"));
 }
 
 TEST(LoginPageTest, ChatLinkCarriesTheGreetingAndAFailedOpenSaysSo)
