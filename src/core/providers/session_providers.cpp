@@ -15,6 +15,7 @@
 #include "data/local/local_reset_service.h"
 #include "data/local/loyalty_pending_exception.h"
 #include "data/remote/auth_repository.h"
+#include "features/checkout/application/cart_notifier.h"
 #include "services/notifications/push_notification_providers.h"
 #include "services/notifications/push_notification_service.h"
 
@@ -54,8 +55,8 @@ AuthControllerHooks hooksFor(ProviderContainer *container)
         const std::shared_ptr<LocalResetService> reset = container->read(localResetServiceProvider);
         return runAsync([reset] { reset->wipeAll(); });
     };
-    // No cart exists yet to discard when the account changes.
-    hooks.accountChanged = [] {};
+    // One user's or tenant's cart never carries over to another.
+    hooks.accountChanged = [container] { container->invalidate(cartProvider); };
     hooks.demoAccount = [](DemoPackage package) {
         const bool pro = package == DemoPackage::Pro;
         const QString email =

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// One sellable item as the till adds it: the price and cost are fixed by the first add.
+struct CartItem
+{
+    QString itemId{};
+    QString productId{};
+    QString name{}; // the product's name
+    std::optional<QString> variant{};
+    qint64 price = 0;
+    double cost = 0;
+    bool stockEnabled = false;
+
+    bool operator==(const CartItem &) const = default;
+};
+
+// One line of the cart; its itemId is its key (two lines never share one).
+struct CartLine
+{
+    QString itemId{};
+    QString productId{};
+    QString name{};
+    std::optional<QString> variant{}; // the item's own name when it differs from the product's
+    qint64 price = 0;
+    double cost = 0;
+    qint64 qty = 1; // at least 1 while the line exists
+    bool stockEnabled = false;
+    std::optional<QString> note{}; // for the kitchen
+
+    // A new line of qty units of the item, without a note.
+    [[nodiscard]] static CartLine of(const CartItem &item, qint64 qty);
+    // clearNote wins over a given note.
+    [[nodiscard]] CartLine copyWith(std::optional<qint64> qty,
+                                    std::optional<QString> note = std::nullopt,
+                                    bool clearNote = false) const;
+    // The name, or "name · variant" when the variant is present and not empty.
+    [[nodiscard]] QString displayName() const;
+
+    bool operator==(const CartLine &) const = default;
+};
