@@ -9,8 +9,8 @@
 #include "data/remote/directus_auth_api.h"
 #include "data/remote/directus_client.h"
 #include "data/remote/directus_realtime.h"
+#include "support/cloud_peer.h"
 
-#include <QFile>
 #include <QTest>
 #include <QWebSocket>
 
@@ -24,20 +24,9 @@ namespace {
 
 constexpr int WaitMs = 10000;
 
-class DirectusRealtimePeerTest : public ::testing::Test
+class DirectusRealtimePeerTest : public CloudPeerTest
 {
 protected:
-    void SetUp() override
-    {
-        const QString credentials = qEnvironmentVariable("BRINDO_TEST_CLOUD_CREDENTIALS");
-        m_url = qEnvironmentVariable("BRINDO_TEST_CLOUD_URL");
-        if (m_url.isEmpty() || credentials.isEmpty())
-            GTEST_SKIP() << "the local cloud server is not running (see scripts/cloud-peer)";
-        QFile file(credentials);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << credentials.toStdString();
-        m_accounts = Json::parse(file.readAll().toStdString());
-    }
-
     // Opens sockets as the client does, and also records what the server sends on them.
     DirectusRealtime::ConnectChannel recordingChannel()
     {
@@ -66,8 +55,6 @@ protected:
         return false;
     }
 
-    QString m_url;
-    Json m_accounts;
     QObject m_context;
     std::vector<Json> m_fromServer;
 };

@@ -1,0 +1,294 @@
+// POST /brindo-checkout/complete: every write of one sale in one transaction, under the caller's
+// own permissions and confined to the caller's tenant.
+//
+// Request: {"version": 1, "checkout_id", "operations": [{collection, op, local_pk, branch,
+// payload}]}. Answer: {"data": {"order_number", "mappings": [{collection, local_pk, cloud_id}]}},
+// one mapping per row written. Reference fields may hold the device's local ids: they resolve to
+// rows of the same batch or to the tenant's rows by "local_id" (or by their cloud id). A create
+// finds an existing row by "local_id" and updates it instead, and the same request sent again
+// gets the kept answer, so a device that gave up waiting can safely send the rows again.
+// A refused request writes nothing.
+
+import { createHash } from 'node:crypto';
+
+import {
+    createError,
+    ErrorCode,
+    ForbiddenError,
+    InvalidForeignKeyError,
+    InvalidPayloadError,
+    isDirectusError,
+} from '@directus/errors';
+
+import { businessCollections } from '../../tools/collections.mjs';
+import { ensureLedger, keepAnswer, keptAnswer, nextOrderNumber, shopDay } from './ledger.js';
+
+const OPS = new Set(['create', 'update', 'delete']);
+const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-[1-8][0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/i;
+const SALE_REFERENCE = /^Penjualan SO-[0-9]+$/;
+// Kept by the server; a payload never sets them.
+const SERVER_FIELDS = ['id', 'subscription', 'date_created', 'date_updated'];
+
+// Each business collection: whether its rows carry a branch, and its links to other rows.
+const COLLECTIONS = new Map(
+    businessCollections.map((c) => [
+        c.collection,
+        {
+            branchScoped: c.fields.some((f) => f.field === 'branch'),
+            links: c.fields
+                .filter((f) => f.related && f.field !== 'subscription' && f.field !== 'branch')
+                .map(({ field, related }) => ({ field, related })),
+        },
+    ]),
+);
+
+// A second held order on one dining table. 409 rather than the usual 400, so that the device
+// can tell it from other refusals.
+const TableClaimedError = createError(
+    ErrorCode.RecordNotUnique,
+    'This dining table is already held by another order.',
+    409,
+);
+
+const isObject = (v) => typeof v === 'object' && v !== null && !Array.isArray(v);
+const isEmpty = (v) => v === undefined || v === null || v === '';
+const refuse = (reason) => {
+    throw new InvalidPayloadError({ reason });
+};
+
+function readRequest(body) {
+    if (!isObject(body)) refuse('The body must be a JSON object');
+    if (body.version !== 1) refuse('"version" must be 1');
+    const checkoutId = body.checkout_id;
+    if (typeof checkoutId !== 'string' || checkoutId.trim() === '' || checkoutId.length > 255)
+        refuse('"checkout_id" must be a text of 1 to 255 characters');
+    if (!Array.isArray(body.operations) || body.operations.length === 0)
+        refuse('"operations" must be a non-empty array');
+    const operations = body.operations.map((raw, index) => {
+        const where = `operations[${index}]`;
+        if (!isObject(raw)) refuse(`${where} must be an object`);
+        const { collection, op, local_pk: localPk, branch, payload } = raw;
+        if (!COLLECTIONS.has(collection))
+            refuse(`${where}: "${String(collection)}" is not a business collection`);
+        if (!OPS.has(op)) refuse(`${where}: "op" must be create, update or delete`);
+        const keyOk = (typeof localPk === 'string' && localPk !== '') || Number.isInteger(localPk);
+        if (!keyOk) refuse(`${where}: "local_pk" must be a non-empty text`);
+        if (!isEmpty(branch) && typeof branch !== 'string')
+            refuse(`${where}: "branch" must be a text or null`);
+        if (!isEmpty(payload) && !isObject(payload))
+            refuse(`${where}: "payload" must be an object`);
+        return {
+            where,
+            collection,
+            op,
+            localPk: String(localPk),
+            branch: isEmpty(branch) ? null : branch,
+            payload: isObject(payload) ? payload : {},
+        };
+    });
+    return { checkoutId, operations };
+}
+
+async function tenantOf(knex, user) {
+    const row = await knex('directus_users').select('subscription').where('id', user).first();
+    if (isEmpty(row?.subscription))
+        throw new ForbiddenError({ reason: 'The signed-in user belongs to no tenant.' });
+    return row.subscription;
+}
+
+// The writes of one request: what it has written so far and how it finds the tenant's rows.
+class Batch {
+    constructor({ services, schema, accountability, trx, tenant, checkoutId }) {
+        Object.assign(this, { services, schema, accountability, trx, tenant, checkoutId });
+        this.known = new Map(); // collection + local id -> cloud id, of rows written or found
+        this.numbers = new Map(); // cloud id of an order -> its number
+        this.orderId = null; // the checkout's own order
+    }
+
+    items(collection) {
+        return new this.services.ItemsService(collection, {
+            schema: this.schema,
+            accountability: this.accountability,
+            knex: this.trx,
+        });
+    }
+
+    // Row look-ups read ids only and are confined to the tenant here; every write below goes
+    // through the caller's permissions. (Reading through them too cost most of a checkout's time.)
+    async findOne(collection, field, value) {
+        const row = await this.trx(collection)
+            .where({ subscription: this.tenant, [field]: value })
+            .first('id');
+        return row ? String(row.id) : null;
+    }
+
+    // A row given by the device's key: this batch's, then the tenant's by "local_id", then (when
+    // allowed) the tenant's by cloud id.
+    async resolve(collection, key, acceptCloudId) {
+        const known = this.known.get(`${collection}\u0000${key}`);
+        if (known) return known;
+        const byLocalId = await this.findOne(collection, 'local_id', key);
+        if (byLocalId) {
+            this.remember(collection, [key], byLocalId);
+            return byLocalId;
+        }
+        return acceptCloudId && UUID.test(key) ? this.findOne(collection, 'id', key) : null;
+    }
+
+    remember(collection, keys, cloudId) {
+        for (const key of keys) this.known.set(`${collection}\u0000${key}`, cloudId);
+    }
+
+    // Rows outside the business collections (branches, files) are named by cloud id only.
+    async ownedByTenant(collection, id) {
+        return UUID.test(id) && (await this.findOne(collection, 'id', id)) !== null;
+    }
+
+    async link(collection, field, related, value) {
+        const key = String(value);
+        const id = COLLECTIONS.has(related)
+            ? await this.resolve(related, key, true)
+            : (await this.ownedByTenant(related, key)) && key;
+        if (!id) throw new InvalidForeignKeyError({ collection, field });
+        return id;
+    }
+
+    async prepare({ collection, branch, payload }) {
+        const { branchScoped, links } = COLLECTIONS.get(collection);
+        const data = { ...payload };
+        for (const field of SERVER_FIELDS) delete data[field];
+        data.subscription = this.tenant;
+        if (branchScoped && !('branch' in data) && branch) data.branch = branch;
+        if (branchScoped && !isEmpty(data.branch))
+            data.branch = await this.link(collection, 'branch', 'Branches', data.branch);
+        for (const { field, related } of links) {
+            if (!isEmpty(data[field]))
+                data[field] = await this.link(collection, field, related, data[field]);
+        }
+        const namesOrder = collection === 'AccountStatements' && data.entity === 'Orders';
+        if (namesOrder && !isEmpty(data.entity_id))
+            data.entity_id = await this.link(collection, 'entity_id', 'Orders', data.entity_id);
+        if (collection === 'Orders') {
+            // The claim key keeps one held order per table; only the server derives it.
+            delete data.dining_table_claim_key;
+            if ('status' in data) {
+                const held = data.status === 'Saved' && !isEmpty(data.dining_table);
+                data.dining_table_claim_key = held ? data.dining_table : null;
+            }
+        }
+        await this.renameSaleReference(collection, data);
+        return data;
+    }
+
+    // Side rows of a sale name it as "Penjualan " + its number; the device wrote its own number,
+    // the order now carries the server's.
+    async renameSaleReference(collection, data) {
+        let orderId;
+        let textField;
+        if (collection === 'Stocks' || collection === 'Productions') {
+            [orderId, textField] = [data.orders, 'note'];
+        } else if (collection === 'AccountStatements' && data.entity === 'Orders') {
+            [orderId, textField] = [data.entity_id, 'description'];
+        } else {
+            return;
+        }
+        if (isEmpty(orderId) || !SALE_REFERENCE.test(String(data[textField] ?? ''))) return;
+        let number = this.numbers.get(orderId);
+        if (number === undefined) {
+            const row = await this.trx('Orders').where({ id: orderId }).first('number');
+            number = row?.number ?? null;
+        }
+        if (!isEmpty(number)) data[textField] = `Penjualan ${number}`;
+    }
+
+    // Applies one operation; answers the cloud id of the row written, or null when none was.
+    async apply(operation) {
+        const { collection, op, localPk, where } = operation;
+        const data = await this.prepare(operation);
+        const service = this.items(collection);
+        let id;
+        if (op === 'create') {
+            data.local_id = isEmpty(data.local_id) ? localPk : String(data.local_id);
+            id =
+                this.known.get(`${collection}\u0000${localPk}`) ??
+                (await this.findOne(collection, 'local_id', data.local_id));
+            if (collection === 'Orders') data.number = await this.orderNumber(id, data.created_at);
+            id = id ? await service.updateOne(id, data) : await service.createOne(data);
+            this.remember(collection, [localPk, data.local_id], String(id));
+        } else {
+            id = await this.resolve(collection, localPk, true);
+            // A delete of a row the cloud never had leaves nothing to do.
+            if (!id && op === 'delete') return null;
+            if (!id) refuse(`${where}: ${collection} "${localPk}" is not in the cloud`);
+            if (op === 'delete') data.is_deleted = true;
+            await service.updateOne(id, data);
+        }
+        id = String(id);
+        if (collection === 'Orders') {
+            if ('number' in data) this.numbers.set(id, data.number);
+            const isCheckoutOrder = localPk === this.checkoutId;
+            if (isCheckoutOrder || (op === 'create' && !this.orderId)) this.orderId = id;
+        }
+        return id;
+    }
+
+    // An order keeps the number it already has in the cloud; a new one gets the next of the day
+    // it was made, so a sale that waited in a device's outbox keeps its day.
+    async orderNumber(existingId, createdAt) {
+        if (existingId) {
+            const row = await this.trx('Orders').where({ id: existingId }).first('number');
+            if (!isEmpty(row?.number)) return row.number;
+        }
+        return nextOrderNumber(this.trx, this.tenant, shopDay(createdAt));
+    }
+
+    async orderNumberOfCheckout() {
+        const id = this.orderId ?? (await this.findOne('Orders', 'local_id', this.checkoutId));
+        if (!id) return '';
+        if (this.numbers.has(id)) return this.numbers.get(id) ?? '';
+        const row = await this.trx('Orders').where({ id }).first('number');
+        return row?.number ?? '';
+    }
+}
+
+export async function completeCheckout(req, { services, database, getSchema }) {
+    const accountability = req.accountability;
+    if (!accountability?.user) throw new ForbiddenError();
+    const { checkoutId, operations } = readRequest(req.body);
+    // Same checkout id and same operations: the same request again.
+    const hash = createHash('sha256').update(JSON.stringify(req.body.operations)).digest('hex');
+    const schema = req.schema ?? (await getSchema());
+    await ensureLedger(database);
+
+    // The server's one SQLite connection runs this transaction alone: checkouts never interleave.
+    return database.transaction(async (trx) => {
+        const tenant = await tenantOf(trx, accountability.user);
+        const kept = await keptAnswer(trx, tenant, checkoutId);
+        if (kept?.hash === hash) return kept.answer;
+
+        const batch = new Batch({ services, schema, accountability, trx, tenant, checkoutId });
+        const mappings = [];
+        for (const operation of operations) {
+            let cloudId;
+            try {
+                cloudId = await batch.apply(operation);
+            } catch (error) {
+                const field = error?.extensions?.field;
+                const clash = isDirectusError(error, ErrorCode.RecordNotUnique);
+                if (clash && field === 'dining_table_claim_key')
+                    throw new TableClaimedError({ collection: 'Orders', field });
+                throw error;
+            }
+            if (cloudId) {
+                mappings.push({
+                    collection: operation.collection,
+                    local_pk: operation.localPk,
+                    cloud_id: cloudId,
+                });
+            }
+        }
+        const answer = { order_number: await batch.orderNumberOfCheckout(), mappings };
+        await keepAnswer(trx, tenant, checkoutId, hash, answer);
+        return answer;
+    });
+}

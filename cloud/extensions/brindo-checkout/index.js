@@ -1,0 +1,17 @@
+// The checkout endpoints of the local cloud server, served under /brindo-checkout.
+
+import { completeCheckout } from './checkout.js';
+
+export default {
+    id: 'brindo-checkout',
+    handler: (router, context) => {
+        router.post('/complete', async (req, res, next) => {
+            try {
+                res.json({ data: await completeCheckout(req, context) });
+            } catch (error) {
+                // Directus's error handler turns it into {"errors": [...]} with its status.
+                next(error);
+            }
+        });
+    },
+};

@@ -1,0 +1,95 @@
+// The endpoint's own bookkeeping, in two plain tables beside the collections: the answer kept for
+// each checkout id of a tenant, and each tenant's running order number per day. No role has a
+// permission on them; only this extension reads and writes them.
+
+const ANSWERS = 'brindo_checkout_answers';
+const COUNTERS = 'brindo_order_counters';
+
+// Order numbers carry the shop's local day: Western Indonesian Time (UTC+7, no daylight saving).
+const SHOP_TIME_ZONE = 'Asia/Jakarta';
+const dayFormat = new Intl.DateTimeFormat('en-CA', {
+    timeZone: SHOP_TIME_ZONE,
+    year: '2-digit',
+    month: '2-digit',
+    day: '2-digit',
+});
+
+let ready = null;
+
+// Creates the tables on the first checkout rather than at load time, so that a server started
+// only to write the schema snapshot never holds them.
+export function ensureLedger(database) {
+    ready ??= (async () => {
+        if (!(await database.schema.hasTable(ANSWERS))) {
+            await database.schema.createTable(ANSWERS, (table) => {
+                table.increments('id');
+                table.string('subscription', 36).notNullable();
+                table.string('checkout_id', 255).notNullable();
+                table.string('request_hash', 64).notNullable();
+                table.text('answer').notNullable();
+                table.timestamp('date_updated').notNullable();
+                table.unique(['subscription', 'checkout_id']);
+            });
+        }
+        if (!(await database.schema.hasTable(COUNTERS))) {
+            await database.schema.createTable(COUNTERS, (table) => {
+                table.increments('id');
+                table.string('subscription', 36).notNullable();
+                table.string('day', 6).notNullable();
+                table.integer('last').notNullable();
+                table.unique(['subscription', 'day']);
+            });
+        }
+    })();
+    // A failed attempt is tried again by the next request.
+    ready.catch(() => {
+        ready = null;
+    });
+    return ready;
+}
+
+export async function keptAnswer(trx, subscription, checkoutId) {
+    const row = await trx(ANSWERS).where({ subscription, checkout_id: checkoutId }).first();
+    return row ? { hash: row.request_hash, answer: JSON.parse(row.answer) } : null;
+}
+
+export async function keepAnswer(trx, subscription, checkoutId, hash, answer) {
+    const values = {
+        request_hash: hash,
+        answer: JSON.stringify(answer),
+        date_updated: new Date(),
+    };
+    const updated = await trx(ANSWERS)
+        .where({ subscription, checkout_id: checkoutId })
+        .update(values);
+    if (!updated) await trx(ANSWERS).insert({ subscription, checkout_id: checkoutId, ...values });
+}
+
+// "yyMMdd" of the instant in the shop's time zone; an unreadable time counts as now.
+export function shopDay(isoTime) {
+    let when = isoTime ? new Date(isoTime) : new Date();
+    if (Number.isNaN(when.getTime())) when = new Date();
+    const part = Object.fromEntries(dayFormat.formatToParts(when).map((p) => [p.type, p.value]));
+    return part.year + part.month + part.day;
+}
+
+// "SO-" + day + the tenant's next running part (at least three digits). It starts above every
+// number of that day the tenant already holds, so numbers that reached the cloud another way are
+// never given twice. Callers run inside the checkout's transaction, which SQLite serialises.
+export async function nextOrderNumber(trx, subscription, day) {
+    const prefix = `SO-${day}`;
+    const counter = await trx(COUNTERS).where({ subscription, day }).first();
+    let highest = counter ? Number(counter.last) : 0;
+    const stored = await trx('Orders')
+        .where('subscription', subscription)
+        .andWhere('number', 'like', `${prefix}%`)
+        .pluck('number');
+    for (const number of stored) {
+        const suffix = number.slice(prefix.length);
+        if (/^[0-9]+$/.test(suffix)) highest = Math.max(highest, Number(suffix));
+    }
+    const next = highest + 1;
+    if (counter) await trx(COUNTERS).where({ id: counter.id }).update({ last: next });
+    else await trx(COUNTERS).insert({ subscription, day, last: next });
+    return prefix + String(next).padStart(3, '0');
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "core/storage/memory_secure_storage.h"
+#include "core/storage/token_store.h"
+#include "core/storage/write_queue.h"
+#include "core/utils/app_exception.h"
+#include "data/remote/curl_transport.h"
+#include "data/remote/directus_auth_api.h"
+#include "data/remote/directus_client.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+// One device against the local cloud server: its own secure store, token store and client.
+struct PeerDevice
+{
+    explicit PeerDevice(const QString &url)
+        : transport(url)
+    {}
+
+    MemorySecureStorage storage;
+    WriteQueue queue;
+    TokenStore tokens{storage, queue};
+    CurlTransport transport;
+    DirectusClient client{transport, tokens};
+    DirectusAuthApi auth{client};
+
+    void signIn(const Json &account)
+    {
+        const AuthTokens signedIn =
+            auth.login(account.at("email").get<QString>(), account.at("password").get<QString>());
+        tokens.save(signedIn.accessToken, signedIn.expiresAtMs, signedIn.refreshToken)
+            .waitForFinished();
+    }
+};
+
+// Tests against the server that ./scripts/test starts (scripts/cloud-peer start test), with the
+// accounts it was seeded with. Skipped unless BRINDO_TEST_CLOUD_URL and
+// BRINDO_TEST_CLOUD_CREDENTIALS are set.
+class CloudPeerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const QString credentials = qEnvironmentVariable("BRINDO_TEST_CLOUD_CREDENTIALS");
+        m_url = qEnvironmentVariable("BRINDO_TEST_CLOUD_URL");
+        if (m_url.isEmpty() || credentials.isEmpty())
+            GTEST_SKIP() << "the local cloud server is not running (see scripts/cloud-peer)";
+        QFile file(credentials);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << credentials.toStdString();
+        m_accounts = Json::parse(file.readAll().toStdString());
+    }
+
+    [[nodiscard]] const Json &tenant(const char *name) const { return m_accounts["tenants"][name]; }
+    [[nodiscard]] const Json &user(const char *tenantName, const char *role) const
+    {
+        return tenant(tenantName)["users"][role];
+    }
+    [[nodiscard]] std::unique_ptr<PeerDevice> device() const
+    {
+        return std::make_unique<PeerDevice>(m_url);
+    }
+    [[nodiscard]] std::unique_ptr<PeerDevice> signedIn(const char *tenantName,
+                                                       const char *role) const
+    {
+        auto made = device();
+        made->signIn(user(tenantName, role));
+        return made;
+    }
+
+    // The status of the refusal the call met, 0 when it succeeded.
+    static int statusOf(const std::function<void()> &call)
+    {
+        try {
+            call();
+        } catch (const HttpException &error) {
+            return error.status();
+        }
+        return 0;
+    }
+
+    QString m_url;
+    Json m_accounts;
+};
