@@ -42,8 +42,7 @@ struct Device
     {
         const AuthTokens signedIn =
             auth.login(account.at("email").get<QString>(), account.at("password").get<QString>());
-        tokens.save(signedIn.accessToken, signedIn.expiresAtMs, signedIn.refreshToken)
-            .waitForFinished();
+        tokens.save(signedIn.accessToken, signedIn.expiresAtMs, signedIn.refreshToken);
     }
 };
 
@@ -176,10 +175,8 @@ TEST_F(DirectusPeerTest, AnUnknownAccessTokenIsRefreshedOnceForConcurrentRequest
     const auto owner = device();
     owner->signIn(user("demo", "owner"));
     const QString refresh = owner->tokens.refreshToken().value();
-    owner->tokens
-        .save(QStringLiteral("token-tak-dikenal"), 0, refresh,
-              user("demo", "owner")["id"].get<QString>())
-        .waitForFinished();
+    owner->tokens.save(QStringLiteral("token-tak-dikenal"), 0, refresh,
+                       user("demo", "owner")["id"].get<QString>());
 
     std::vector<int> failures(4, 0);
     std::vector<std::thread> workers;
@@ -206,10 +203,8 @@ TEST_F(DirectusPeerTest, ARefusedRefreshEndsTheSessionAtTheTokenLevel)
     const auto owner = device();
     owner->signIn(user("demo", "owner"));
     owner->auth.logout(owner->tokens.refreshToken().value());
-    owner->tokens
-        .save(QStringLiteral("token-tak-dikenal"), 0, owner->tokens.refreshToken().value(),
-              QStringLiteral("u"))
-        .waitForFinished();
+    owner->tokens.save(QStringLiteral("token-tak-dikenal"), 0, owner->tokens.refreshToken().value(),
+                       QStringLiteral("u"));
 
     EXPECT_EQ(statusOf([&] { (void)owner->auth.me(); }), 401);
     EXPECT_EQ(owner->tokens.accessToken(), std::nullopt);

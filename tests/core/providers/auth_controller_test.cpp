@@ -130,10 +130,8 @@ struct Device
 
     void storeSession(const std::optional<DirectusUser> &cached, const char *uid = nullptr)
     {
-        tokens
-            ->save(QStringLiteral("access-old"), 4102444800000, QStringLiteral("refresh-old"),
-                   uid ? std::optional<QString>(QString::fromLatin1(uid)) : std::nullopt)
-            .waitForFinished();
+        tokens->save(QStringLiteral("access-old"), 4102444800000, QStringLiteral("refresh-old"),
+                     uid ? std::optional<QString>(QString::fromLatin1(uid)) : std::nullopt);
         if (cached)
             cache->saveUser(*cached);
     }
@@ -288,10 +286,8 @@ TEST(AuthControllerTest, SessionValidityFollowsTheStoredTokens)
     };
     for (const auto &c : cases) {
         Device device;
-        device.tokens
-            ->save(c.accessToken ? QStringLiteral("a") : QString(), 1,
-                   c.refreshToken ? QStringLiteral("r") : QString())
-            .waitForFinished();
+        device.tokens->save(c.accessToken ? QStringLiteral("a") : QString(), 1,
+                            c.refreshToken ? QStringLiteral("r") : QString());
         std::exception_ptr error;
         try {
             c.failure();
