@@ -180,30 +180,31 @@ QFuture<void> AuthController::logout()
     const std::shared_ptr<AuthRepository> repository = m_repository;
     auto stage = std::make_shared<SignOutStage>(SignOutStage::Checking);
     auto previous = std::make_shared<std::optional<DirectusUser>>();
-    const QFuture<void> steps =
-        runSteps(this, {[this] { return startOptional(m_hooks.assertLoyaltySettled); },
-                        [this, stage, previous] {
-                            *stage = SignOutStage::SigningOut;
-                            ++m_generation;
-                            *previous = state().user;
-                            AuthSessionState loading = state();
-                            loading.loading = true;
-                            loading.error = nullptr;
-                            publish(loading);
-                            return startOptional(m_hooks.unregisterPush);
-                        },
-                        [this, repository, pool = m_pool] {
-                            AuthSessionState next = state();
-                            next.offline = false;
-                            publish(next);
-                            m_demo->exit();
-                            return runAsync([repository] { repository->logout(); }, pool);
-                        },
-                        [this, stage] {
-                            *stage = SignOutStage::Wiping;
-                            return startOptional(m_hooks.wipeLocal);
-                        }});
-    return thenOn(this, steps, [this, stage, previous](QFuture<void> done) {
+    const QList<Step> steps{
+        [this] { return startOptional(m_hooks.assertLoyaltySettled); },
+        [this, stage, previous] {
+            *stage = SignOutStage::SigningOut;
+            ++m_generation;
+            *previous = state().user;
+            AuthSessionState loading = state();
+            loading.loading = true;
+            loading.error = nullptr;
+            publish(loading);
+            return startOptional(m_hooks.unregisterPush);
+        },
+        [this, repository, pool = m_pool] {
+            AuthSessionState next = state();
+            next.offline = false;
+            publish(next);
+            m_demo->exit();
+            return runAsync([repository] { repository->logout(); }, pool);
+        },
+        [this, stage] {
+            *stage = SignOutStage::Wiping;
+            return startOptional(m_hooks.wipeLocal);
+        },
+    };
+    return thenOn(this, runSteps(this, steps), [this, stage, previous](QFuture<void> done) {
         std::exception_ptr error;
         try {
             done.waitForFinished();
@@ -234,25 +235,25 @@ QFuture<void> AuthController::startDemo(DemoPackage package,
                                         const std::shared_ptr<DirectusUser> &user)
 {
     const std::shared_ptr<AuthRepository> repository = m_repository;
-    const QFuture<void> steps = runSteps(
-        this,
-        {[this, repository, package, user, pool = m_pool] {
-             const std::pair<QString, QString> account = m_hooks.demoAccount(package);
-             return runAsync([repository, account,
-                              user] { *user = repository->login(account.first, account.second); },
-                             pool);
-         },
-         [this, package] {
-             return package == DemoPackage::Pro ? m_hooks.wipeLocal() : m_hooks.resetAndSeedDemo();
-         },
-         [this, package] {
-             m_demo->enter(package);
-             if (m_hooks.logEvent)
-                 m_hooks.logEvent(QStringLiteral("demo_start"),
-                                  {{QStringLiteral("package"), demoPackageLabel(package)}});
-             return QtFuture::makeReadyFuture();
-         }});
-    return thenOn(this, steps, [this, package](QFuture<void> done) {
+    const QList<Step> steps{
+        [this, repository, package, user, pool = m_pool] {
+            const std::pair<QString, QString> account = m_hooks.demoAccount(package);
+            return runAsync([repository, account,
+                             user] { *user = repository->login(account.first, account.second); },
+                            pool);
+        },
+        [this, package] {
+            return package == DemoPackage::Pro ? m_hooks.wipeLocal() : m_hooks.resetAndSeedDemo();
+        },
+        [this, package] {
+            m_demo->enter(package);
+            if (m_hooks.logEvent)
+                m_hooks.logEvent(QStringLiteral("demo_start"),
+                                 {{QStringLiteral("package"), demoPackageLabel(package)}});
+            return QtFuture::makeReadyFuture();
+        },
+    };
+    return thenOn(this, runSteps(this, steps), [this, package](QFuture<void> done) {
         try {
             done.waitForFinished();
         } catch (...) {
@@ -281,20 +282,21 @@ QFuture<void> AuthController::exitDemo()
     publish(online);
 
     const std::shared_ptr<AuthRepository> repository = m_repository;
-    const QFuture<void> steps =
-        runSteps(this, {[this] {
-                            const bool pro = m_demo->state() == DemoPackage::Pro;
-                            return pro ? m_hooks.wipeLocal() : m_hooks.clearDemoData();
-                        },
-                        [this] {
-                            m_demo->exit();
-                            return startOptional(m_hooks.unregisterPush);
-                        },
-                        [repository, pool = m_pool] {
-                            return runAsync([repository] { repository->logout(); }, pool);
-                        }});
+    const QList<Step> steps{
+        [this] {
+            const bool pro = m_demo->state() == DemoPackage::Pro;
+            return pro ? m_hooks.wipeLocal() : m_hooks.clearDemoData();
+        },
+        [this] {
+            m_demo->exit();
+            return startOptional(m_hooks.unregisterPush);
+        },
+        [repository, pool = m_pool] {
+            return runAsync([repository] { repository->logout(); }, pool);
+        },
+    };
     // A failure stops the steps where it happened and goes to the caller.
-    return thenOn(this, steps, [this](QFuture<void> done) {
+    return thenOn(this, runSteps(this, steps), [this](QFuture<void> done) {
         done.waitForFinished();
         AuthSessionState next = state();
         next.user.reset();
