@@ -2,8 +2,6 @@
 
 #include "core/utils/run_async.h"
 
-#include <QThreadPool>
-
 #include <exception>
 
 struct DeferredFirebaseAnalyticsService::Shared
@@ -26,7 +24,7 @@ struct DeferredFirebaseAnalyticsService::Shared
         if (draining || queue.empty() || stage != Stage::Ready)
             return;
         draining = true;
-        QThreadPool::globalInstance()->start([self] { self->drain(); });
+        (void)runAsync([self] { self->drain(); });
     }
 
     void drain()
