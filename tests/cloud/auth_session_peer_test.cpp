@@ -14,7 +14,6 @@
 #include "data/remote/directus_auth_api.h"
 #include "data/remote/directus_client.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QTest>
 #include <QThreadPool>
@@ -49,15 +48,6 @@ struct Device
     std::shared_ptr<DirectusAuthApi> api = std::make_shared<DirectusAuthApi>(client);
 };
 
-// Lets the background checks finish and reach the controller.
-void settle()
-{
-    for (int round = 0; round < 3; ++round) {
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::processEvents();
-    }
-}
-
 } // namespace
 
 TEST(AuthSessionPeerTest, SignsInAndRestoresTheSessionWithAndWithoutTheCachedUser)
@@ -81,7 +71,7 @@ TEST(AuthSessionPeerTest, SignsInAndRestoresTheSessionWithAndWithoutTheCachedUse
         EXPECT_FALSE(controller->state().error);
         EXPECT_EQ(controller->state().user->id, owner.at("id").get<QString>());
         EXPECT_EQ(controller->state().interactiveLogins, 1);
-        settle();
+        QThreadPool::globalInstance()->waitForDone(); // before the next start reads the stores
     }
     const DirectusUser signedInUser = *device.cache->user();
 
@@ -89,8 +79,10 @@ TEST(AuthSessionPeerTest, SignsInAndRestoresTheSessionWithAndWithoutTheCachedUse
     {
         const std::shared_ptr<AuthController> controller = device.start();
         EXPECT_EQ(controller->state().user, signedInUser);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return controller->state().restored; }, 15000));
-        settle();
+        // Taken before the start-up check, which then finds this one running.
+        const QFuture<void> confirmed = controller->revalidate();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return confirmed.isFinished(); }, 15000));
+        EXPECT_TRUE(controller->state().restored);
         EXPECT_EQ(controller->state().user, signedInUser);
         EXPECT_FALSE(controller->state().offline);
     }
@@ -103,6 +95,6 @@ TEST(AuthSessionPeerTest, SignsInAndRestoresTheSessionWithAndWithoutTheCachedUse
         ASSERT_TRUE(QTest::qWaitFor([&] { return controller->state().user.has_value(); }, 15000));
         EXPECT_EQ(controller->state().user, signedInUser);
         EXPECT_EQ(device.cache->user(), signedInUser);
-        settle();
+        QThreadPool::globalInstance()->waitForDone();
     }
 }

@@ -37,8 +37,7 @@ TEST(DirectWriterPeerTest, ARowIsCreatedUpdatedAndSoftDeleted)
     DirectusClient client{transport, tokens};
     const AuthTokens signedIn = DirectusAuthApi(client).login(owner.at("email").get<QString>(),
                                                               owner.at("password").get<QString>());
-    tokens.save(signedIn.accessToken, signedIn.expiresAtMs, signedIn.refreshToken)
-        .waitForFinished();
+    tokens.save(signedIn.accessToken, signedIn.expiresAtMs, signedIn.refreshToken);
 
     TestDatabase mainDb;
     SyncDatabase syncDb(std::make_unique<DatabaseConnection>(QStringLiteral(":memory:")));

@@ -113,10 +113,8 @@ TEST_F(DirectusPeerTest, AnUnknownAccessTokenIsRefreshedOnceForConcurrentRequest
     const auto owner = device();
     owner->signIn(user("demo", "owner"));
     const QString refresh = owner->tokens.refreshToken().value();
-    owner->tokens
-        .save(QStringLiteral("token-tak-dikenal"), 0, refresh,
-              user("demo", "owner")["id"].get<QString>())
-        .waitForFinished();
+    owner->tokens.save(QStringLiteral("token-tak-dikenal"), 0, refresh,
+                       user("demo", "owner")["id"].get<QString>());
 
     std::vector<int> failures(4, 0);
     std::vector<std::thread> workers;
@@ -143,10 +141,8 @@ TEST_F(DirectusPeerTest, ARefusedRefreshEndsTheSessionAtTheTokenLevel)
     const auto owner = device();
     owner->signIn(user("demo", "owner"));
     owner->auth.logout(owner->tokens.refreshToken().value());
-    owner->tokens
-        .save(QStringLiteral("token-tak-dikenal"), 0, owner->tokens.refreshToken().value(),
-              QStringLiteral("u"))
-        .waitForFinished();
+    owner->tokens.save(QStringLiteral("token-tak-dikenal"), 0, owner->tokens.refreshToken().value(),
+                       QStringLiteral("u"));
 
     EXPECT_EQ(statusOf([&] { (void)owner->auth.me(); }), 401);
     EXPECT_EQ(owner->tokens.accessToken(), std::nullopt);

@@ -85,8 +85,7 @@ TEST_F(DirectusRealtimePeerTest, SignsInSubscribesAndHearsANewOrderOfItsTenant)
     EXPECT_TRUE(heard("auth", "status", "ok"));
     EXPECT_TRUE(heard("subscription", "uid", "Orders"));
 
-    tokens.save(signedIn.accessToken, signedIn.expiresAtMs, signedIn.refreshToken)
-        .waitForFinished();
+    tokens.save(signedIn.accessToken, signedIn.expiresAtMs, signedIn.refreshToken);
     client.post(QStringLiteral("/items/Orders"),
                 {{"number", "SO-RT-1"}, {"status", "Saved"}, {"branch", tenant["branch"]}});
 

@@ -33,8 +33,7 @@ struct PeerDevice
     {
         const AuthTokens signedIn =
             auth.login(account.at("email").get<QString>(), account.at("password").get<QString>());
-        tokens.save(signedIn.accessToken, signedIn.expiresAtMs, signedIn.refreshToken)
-            .waitForFinished();
+        tokens.save(signedIn.accessToken, signedIn.expiresAtMs, signedIn.refreshToken);
     }
 };
 

@@ -2,9 +2,6 @@
 
 #include "core/utils/run_async.h"
 
-#include <QThreadPool>
-
-#include <condition_variable>
 #include <exception>
 
 struct DeferredFirebaseAnalyticsService::Shared
@@ -16,7 +13,6 @@ struct DeferredFirebaseAnalyticsService::Shared
     };
 
     std::mutex mutex;
-    std::condition_variable idle;
     enum class Stage { Starting, Ready, Failed } stage = Stage::Starting;
     std::shared_ptr<AnalyticsBackend> backend;
     std::deque<Event> queue;
@@ -28,7 +24,7 @@ struct DeferredFirebaseAnalyticsService::Shared
         if (draining || queue.empty() || stage != Stage::Ready)
             return;
         draining = true;
-        QThreadPool::globalInstance()->start([self] { self->drain(); });
+        (void)runAsync([self] { self->drain(); });
     }
 
     void drain()
@@ -40,7 +36,6 @@ struct DeferredFirebaseAnalyticsService::Shared
                 std::lock_guard lock(mutex);
                 if (queue.empty()) {
                     draining = false;
-                    idle.notify_all();
                     return;
                 }
                 event = std::move(queue.front());
@@ -80,10 +75,8 @@ DeferredFirebaseAnalyticsService::DeferredFirebaseAnalyticsService(
         std::lock_guard lock(shared->mutex);
         shared->backend = backend;
         shared->stage = backend ? Shared::Stage::Ready : Shared::Stage::Failed;
-        if (!backend) {
+        if (!backend)
             shared->queue.clear();
-            shared->idle.notify_all();
-        }
         shared->startDrainLocked(shared);
     });
 }
@@ -97,13 +90,4 @@ void DeferredFirebaseAnalyticsService::log(const QString &name, const QVariantMa
         return;
     m_shared->queue.push_back({name, parameters});
     m_shared->startDrainLocked(m_shared);
-}
-
-void DeferredFirebaseAnalyticsService::flushForTesting()
-{
-    std::unique_lock lock(m_shared->mutex);
-    m_shared->idle.wait(lock, [this] {
-        return m_shared->stage != Shared::Stage::Starting && !m_shared->draining
-               && (m_shared->queue.empty() || m_shared->stage == Shared::Stage::Failed);
-    });
 }

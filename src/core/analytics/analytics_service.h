@@ -44,8 +44,6 @@ public:
     ~DeferredFirebaseAnalyticsService() override;
 
     void log(const QString &name, const QVariantMap &parameters = {}) override;
-    // Blocks until queued events are sent or dropped (tests and shutdown only).
-    void flushForTesting();
 
 private:
     struct Shared;

@@ -4,7 +4,6 @@
 #include "core/utils/run_async.h"
 #include "data/remote/auth_repository.h"
 
-#include <QPromise>
 #include <QTimer>
 
 namespace {
@@ -17,13 +16,14 @@ accountOf(const std::optional<DirectusUser> &user)
     return std::make_pair(user->id, user->subscription);
 }
 
-QFuture<void> finishedFuture()
+// The hook's work, or nothing to wait for when the hook is not set.
+QFuture<void> startOptional(const std::function<QFuture<void>()> &hook)
 {
-    QPromise<void> promise;
-    promise.start();
-    promise.finish();
-    return promise.future();
+    return hook ? hook() : QtFuture::makeReadyFuture();
 }
+
+// How far a sign-out got; it decides what a failure means.
+enum class SignOutStage { Checking, SigningOut, Wiping };
 
 } // namespace
 
@@ -99,7 +99,7 @@ void AuthController::restoreLegacySession(int generation)
 QFuture<void> AuthController::revalidate()
 {
     if (m_revalidating)
-        return finishedFuture();
+        return QtFuture::makeReadyFuture();
     m_revalidating = true;
     const int generation = m_generation;
     const std::shared_ptr<AuthRepository> repository = m_repository;
@@ -125,7 +125,7 @@ QFuture<void> AuthController::revalidate()
                   });
 }
 
-QFuture<void> AuthController::runAuth(const Action &action, bool reloadStartupData)
+QFuture<void> AuthController::runAuth(const SignIn &signIn, bool reloadStartupData)
 {
     ++m_generation;
     AuthSessionState loading = state();
@@ -134,57 +134,24 @@ QFuture<void> AuthController::runAuth(const Action &action, bool reloadStartupDa
     loading.loading = true;
     publish(loading);
 
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    const auto finish = [this, promise](std::optional<DirectusUser> user,
-                                        std::exception_ptr error) {
+    auto user = std::make_shared<DirectusUser>();
+    QList<Step> steps{[signIn, user] { return signIn(user); }};
+    if (reloadStartupData)
+        steps.append([this] { return startOptional(m_hooks.refreshStartupData); });
+    return thenOn(this, runSteps(this, steps), [this, user](QFuture<void> done) {
         AuthSessionState next = state();
         next.loading = false;
-        next.user = std::move(user);
-        next.error = error;
-        if (!error)
+        try {
+            done.waitForFinished();
+            next.user = *user;
+            next.error = nullptr;
             next.offline = false;
+        } catch (...) {
+            next.user.reset();
+            next.error = std::current_exception();
+        }
         publish(next);
-        promise->finish();
-    };
-
-    QFuture<DirectusUser> signedIn;
-    try {
-        signedIn = action();
-    } catch (...) {
-        finish(std::nullopt, std::current_exception());
-        return promise->future();
-    }
-    thenOn(this, signedIn, [this, finish, reloadStartupData](const QFuture<DirectusUser> &done) {
-        DirectusUser user;
-        try {
-            user = resultOf(done);
-        } catch (...) {
-            finish(std::nullopt, std::current_exception());
-            return;
-        }
-        if (!reloadStartupData || !m_hooks.refreshStartupData) {
-            finish(user, nullptr);
-            return;
-        }
-        QFuture<void> seeded;
-        try {
-            seeded = m_hooks.refreshStartupData();
-        } catch (...) {
-            finish(std::nullopt, std::current_exception());
-            return;
-        }
-        thenOn(this, seeded, [finish, user](QFuture<void> reloaded) {
-            try {
-                reloaded.waitForFinished();
-            } catch (...) {
-                finish(std::nullopt, std::current_exception());
-                return;
-            }
-            finish(user, nullptr);
-        });
     });
-    return promise->future();
 }
 
 QFuture<void> AuthController::login(const QString &email, const QString &password)
@@ -193,9 +160,10 @@ QFuture<void> AuthController::login(const QString &email, const QString &passwor
     const std::shared_ptr<AuthRepository> repository = m_repository;
     QThreadPool *pool = m_pool;
     const QFuture<void> done = runAuth(
-        [repository, pool, email, password] {
+        [repository, pool, email, password](const std::shared_ptr<DirectusUser> &user) {
             return runAsync(
-                [repository, email, password] { return repository->login(email, password); }, pool);
+                [repository, email, password, user] { *user = repository->login(email, password); },
+                pool);
         },
         true);
     return thenOn(this, done, [this](const QFuture<void> &) {
@@ -209,78 +177,52 @@ QFuture<void> AuthController::login(const QString &email, const QString &passwor
 
 QFuture<void> AuthController::logout()
 {
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    QFuture<void> check;
-    try {
-        check = m_hooks.assertLoyaltySettled ? m_hooks.assertLoyaltySettled() : finishedFuture();
-    } catch (...) {
-        promise->setException(std::current_exception());
-        promise->finish();
-        return promise->future();
-    }
-    thenOn(this, check, [this, promise](QFuture<void> checked) {
-        try {
-            checked.waitForFinished();
-        } catch (...) {
-            promise->setException(std::current_exception());
-            promise->finish();
-            return;
-        }
-        ++m_generation;
-        const std::optional<DirectusUser> previous = state().user;
-        AuthSessionState loading = state();
-        loading.loading = true;
-        loading.error = nullptr;
-        publish(loading);
-
-        const auto finish = [this, promise, previous](std::exception_ptr error) {
+    const std::shared_ptr<AuthRepository> repository = m_repository;
+    auto stage = std::make_shared<SignOutStage>(SignOutStage::Checking);
+    auto previous = std::make_shared<std::optional<DirectusUser>>();
+    const QList<Step> steps{
+        [this] { return startOptional(m_hooks.assertLoyaltySettled); },
+        [this, stage, previous] {
+            *stage = SignOutStage::SigningOut;
+            ++m_generation;
+            *previous = state().user;
+            AuthSessionState loading = state();
+            loading.loading = true;
+            loading.error = nullptr;
+            publish(loading);
+            return startOptional(m_hooks.unregisterPush);
+        },
+        [this, repository, pool = m_pool] {
             AuthSessionState next = state();
-            next.loading = false;
-            next.error = error;
-            next.user = error ? previous : std::nullopt;
+            next.offline = false;
             publish(next);
-            promise->finish();
-        };
-        QFuture<void> unregistered;
+            m_demo->exit();
+            return runAsync([repository] { repository->logout(); }, pool);
+        },
+        [this, stage] {
+            *stage = SignOutStage::Wiping;
+            return startOptional(m_hooks.wipeLocal);
+        },
+    };
+    return thenOn(this, runSteps(this, steps), [this, stage, previous](QFuture<void> done) {
+        std::exception_ptr error;
         try {
-            unregistered = m_hooks.unregisterPush ? m_hooks.unregisterPush() : finishedFuture();
+            done.waitForFinished();
         } catch (...) {
-            finish(std::current_exception());
-            return;
+            error = std::current_exception();
         }
-        thenOn(this, unregistered, [this, finish](QFuture<void> pushDone) {
-            try {
-                pushDone.waitForFinished();
-                AuthSessionState next = state();
-                next.offline = false;
-                publish(next);
-                m_demo->exit();
-            } catch (...) {
-                finish(std::current_exception());
-                return;
-            }
-            const std::shared_ptr<AuthRepository> repository = m_repository;
-            thenOn(this, runAsync([repository] { repository->logout(); }, m_pool),
-                   [this, finish](QFuture<void> signedOut) {
-                       try {
-                           signedOut.waitForFinished();
-                       } catch (...) {
-                           finish(std::current_exception());
-                           return;
-                       }
-                       QFuture<void> wiped;
-                       try {
-                           wiped = m_hooks.wipeLocal ? m_hooks.wipeLocal() : finishedFuture();
-                       } catch (...) {
-                           finish(nullptr); // a failed wipe must not keep the device signed in
-                           return;
-                       }
-                       thenOn(this, wiped, [finish](const QFuture<void> &) { finish(nullptr); });
-                   });
-        });
+        // A refused loyalty check changes nothing and goes to the caller.
+        if (error && *stage == SignOutStage::Checking)
+            std::rethrow_exception(error);
+        // A failed wipe must not keep the device signed in.
+        if (*stage == SignOutStage::Wiping)
+            error = nullptr;
+        AuthSessionState next = state();
+        next.loading = false;
+        next.error = error;
+        next.user = error ? *previous : std::nullopt;
+        publish(next);
     });
-    return promise->future();
 }
 
 QFuture<void> AuthController::requestPasswordReset(const QString &email)
@@ -289,60 +231,47 @@ QFuture<void> AuthController::requestPasswordReset(const QString &email)
     return runAsync([repository, email] { repository->requestPasswordReset(email); }, m_pool);
 }
 
-QFuture<DirectusUser> AuthController::startDemo(DemoPackage package)
+QFuture<void> AuthController::startDemo(DemoPackage package,
+                                        const std::shared_ptr<DirectusUser> &user)
 {
-    auto promise = std::make_shared<QPromise<DirectusUser>>();
-    promise->start();
-    const auto fail = [this, promise, package](const std::exception_ptr &cause) {
-        if (m_hooks.reportCrash)
-            m_hooks.reportCrash(cause);
-        promise->setException(std::make_exception_ptr(DemoStartException(package, cause)));
-        promise->finish();
-    };
-    std::pair<QString, QString> account;
-    try {
-        account = m_hooks.demoAccount(package);
-    } catch (...) {
-        fail(std::current_exception());
-        return promise->future();
-    }
     const std::shared_ptr<AuthRepository> repository = m_repository;
-    thenOn(
-        this,
-        runAsync([repository, account] { return repository->login(account.first, account.second); },
-                 m_pool),
-        [this, promise, fail, package](const QFuture<DirectusUser> &signedIn) {
-            DirectusUser user;
-            QFuture<void> local;
-            try {
-                user = resultOf(signedIn);
-                local =
-                    package == DemoPackage::Pro ? m_hooks.wipeLocal() : m_hooks.resetAndSeedDemo();
-            } catch (...) {
-                fail(std::current_exception());
-                return;
-            }
-            thenOn(this, local, [this, promise, fail, package, user](QFuture<void> prepared) {
-                try {
-                    prepared.waitForFinished();
-                    m_demo->enter(package);
-                    if (m_hooks.logEvent)
-                        m_hooks.logEvent(QStringLiteral("demo_start"),
-                                         {{QStringLiteral("package"), demoPackageLabel(package)}});
-                } catch (...) {
-                    fail(std::current_exception());
-                    return;
-                }
-                promise->addResult(user);
-                promise->finish();
-            });
-        });
-    return promise->future();
+    const QList<Step> steps{
+        [this, repository, package, user, pool = m_pool] {
+            const std::pair<QString, QString> account = m_hooks.demoAccount(package);
+            return runAsync([repository, account,
+                             user] { *user = repository->login(account.first, account.second); },
+                            pool);
+        },
+        [this, package] {
+            return package == DemoPackage::Pro ? m_hooks.wipeLocal() : m_hooks.resetAndSeedDemo();
+        },
+        [this, package] {
+            m_demo->enter(package);
+            if (m_hooks.logEvent)
+                m_hooks.logEvent(QStringLiteral("demo_start"),
+                                 {{QStringLiteral("package"), demoPackageLabel(package)}});
+            return QtFuture::makeReadyFuture();
+        },
+    };
+    return thenOn(this, runSteps(this, steps), [this, package](QFuture<void> done) {
+        try {
+            done.waitForFinished();
+        } catch (...) {
+            const std::exception_ptr cause = std::current_exception();
+            if (m_hooks.reportCrash)
+                m_hooks.reportCrash(cause);
+            throw DemoStartException(package, cause);
+        }
+    });
 }
 
 QFuture<void> AuthController::loginDemo(DemoPackage package)
 {
-    return runAuth([this, package] { return startDemo(package); }, package == DemoPackage::Lite);
+    return runAuth(
+        [this, package](const std::shared_ptr<DirectusUser> &user) {
+            return startDemo(package, user);
+        },
+        package == DemoPackage::Lite);
 }
 
 QFuture<void> AuthController::exitDemo()
@@ -352,54 +281,27 @@ QFuture<void> AuthController::exitDemo()
     online.offline = false;
     publish(online);
 
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    const auto fail = [promise](const std::exception_ptr &error) {
-        promise->setException(error);
-        promise->finish();
-    };
-    QFuture<void> local;
-    try {
-        const bool pro = m_demo->state() == DemoPackage::Pro;
-        local = pro ? m_hooks.wipeLocal() : m_hooks.clearDemoData();
-    } catch (...) {
-        fail(std::current_exception());
-        return promise->future();
-    }
-    thenOn(this, local, [this, promise, fail](QFuture<void> cleared) {
-        QFuture<void> unregistered;
-        try {
-            cleared.waitForFinished();
+    const std::shared_ptr<AuthRepository> repository = m_repository;
+    const QList<Step> steps{
+        [this] {
+            const bool pro = m_demo->state() == DemoPackage::Pro;
+            return pro ? m_hooks.wipeLocal() : m_hooks.clearDemoData();
+        },
+        [this] {
             m_demo->exit();
-            unregistered = m_hooks.unregisterPush ? m_hooks.unregisterPush() : finishedFuture();
-        } catch (...) {
-            fail(std::current_exception());
-            return;
-        }
-        thenOn(this, unregistered, [this, promise, fail](QFuture<void> pushDone) {
-            try {
-                pushDone.waitForFinished();
-            } catch (...) {
-                fail(std::current_exception());
-                return;
-            }
-            const std::shared_ptr<AuthRepository> repository = m_repository;
-            thenOn(this, runAsync([repository] { repository->logout(); }, m_pool),
-                   [this, promise, fail](QFuture<void> signedOut) {
-                       try {
-                           signedOut.waitForFinished();
-                       } catch (...) {
-                           fail(std::current_exception());
-                           return;
-                       }
-                       AuthSessionState next = state();
-                       next.user.reset();
-                       next.error = nullptr;
-                       next.loading = false;
-                       publish(next);
-                       promise->finish();
-                   });
-        });
+            return startOptional(m_hooks.unregisterPush);
+        },
+        [repository, pool = m_pool] {
+            return runAsync([repository] { repository->logout(); }, pool);
+        },
+    };
+    // A failure stops the steps where it happened and goes to the caller.
+    return thenOn(this, runSteps(this, steps), [this](QFuture<void> done) {
+        done.waitForFinished();
+        AuthSessionState next = state();
+        next.user.reset();
+        next.error = nullptr;
+        next.loading = false;
+        publish(next);
     });
-    return promise->future();
 }

@@ -62,10 +62,11 @@ public:
     QFuture<void> exitDemo();
 
 private:
-    using Action = std::function<QFuture<DirectusUser>()>;
+    // Signs in; the signed-in user is in `user` once the future has finished.
+    using SignIn = std::function<QFuture<void>(const std::shared_ptr<DirectusUser> &user)>;
 
-    QFuture<void> runAuth(const Action &action, bool reloadStartupData);
-    QFuture<DirectusUser> startDemo(DemoPackage package);
+    QFuture<void> runAuth(const SignIn &signIn, bool reloadStartupData);
+    QFuture<void> startDemo(DemoPackage package, const std::shared_ptr<DirectusUser> &user);
     void restoreLegacySession(int generation);
     void publish(AuthSessionState next);
     void noticeAccountChange();

@@ -11,7 +11,9 @@
 
 #include <qt6keychain/keychain.h>
 
-#include <future>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 
 namespace {
 
@@ -67,24 +69,35 @@ std::unique_ptr<KeychainSecureStorage> KeychainSecureStorage::open(const QString
 KeychainSecureStorage::Outcome
 KeychainSecureStorage::run(const std::function<QKeychain::Job *()> &makeJob) const
 {
-    auto promise = std::make_shared<std::promise<Outcome>>();
-    std::future<Outcome> answer = promise->get_future();
+    // Shared with the job's thread, which may answer after this call has given up.
+    struct Answer
+    {
+        std::mutex mutex;
+        std::condition_variable arrived;
+        std::optional<Outcome> outcome;
+    };
+    auto answer = std::make_shared<Answer>();
     QMetaObject::invokeMethod(
         m_context,
-        [makeJob, promise] {
+        [makeJob, answer] {
             QKeychain::Job *job = makeJob();
-            QObject::connect(job, &QKeychain::Job::finished, job, [promise](QKeychain::Job *done) {
+            QObject::connect(job, &QKeychain::Job::finished, job, [answer](QKeychain::Job *done) {
                 Outcome outcome{done->error(), {}};
                 if (const auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(done))
                     outcome.data = read->textData();
-                promise->set_value(outcome);
+                {
+                    const std::lock_guard lock(answer->mutex);
+                    answer->outcome = outcome;
+                }
+                answer->arrived.notify_all();
             });
             job->start();
         },
         Qt::QueuedConnection);
-    if (answer.wait_for(m_wait) != std::future_status::ready)
+    std::unique_lock lock(answer->mutex);
+    if (!answer->arrived.wait_for(lock, m_wait, [&answer] { return answer->outcome.has_value(); }))
         throw AppException(failureText());
-    return answer.get();
+    return *answer->outcome;
 }
 
 std::optional<QString> KeychainSecureStorage::readEntry(const QString &key) const

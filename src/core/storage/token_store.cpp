@@ -9,26 +9,26 @@ TokenStore::TokenStore(SecureStorage &storage, WriteQueue &queue)
     , m_queue(queue)
 {}
 
-QFuture<void> TokenStore::save(const QString &accessToken, qint64 expiresAtMs,
-                               const QString &refreshToken, const std::optional<QString> &uid)
+void TokenStore::save(const QString &accessToken, qint64 expiresAtMs, const QString &refreshToken,
+                      const std::optional<QString> &uid)
 {
-    return m_queue.enqueue([&storage = m_storage, accessToken, expiresAtMs, refreshToken, uid] {
-        storage.write(StorageKey::AccessToken, accessToken);
-        storage.write(StorageKey::RefreshToken, refreshToken);
-        storage.write(StorageKey::TokenExpiry, QString::number(expiresAtMs));
+    m_queue.run([&] {
+        m_storage.write(StorageKey::AccessToken, accessToken);
+        m_storage.write(StorageKey::RefreshToken, refreshToken);
+        m_storage.write(StorageKey::TokenExpiry, QString::number(expiresAtMs));
         if (uid)
-            storage.write(StorageKey::UserId, *uid);
+            m_storage.write(StorageKey::UserId, *uid);
     });
 }
 
-QFuture<void> TokenStore::setUid(const QString &uid)
+void TokenStore::setUid(const QString &uid)
 {
-    return m_queue.enqueue([&storage = m_storage, uid] { storage.write(StorageKey::UserId, uid); });
+    m_queue.run([&] { m_storage.write(StorageKey::UserId, uid); });
 }
 
-QFuture<void> TokenStore::clear()
+void TokenStore::clear()
 {
-    return m_queue.enqueue([&storage = m_storage] { storage.removeAll(); });
+    m_queue.run([this] { m_storage.removeAll(); });
 }
 
 std::optional<QString> TokenStore::accessToken() const

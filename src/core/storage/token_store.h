@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QFuture>
 #include <QString>
 
 #include <optional>
@@ -8,10 +7,10 @@
 class SecureStorage;
 class WriteQueue;
 
-// The credentials of the cloud session in the secure store. Every write goes through the one
-// write queue (share it between all token stores), so a refresh and a sign-out never interleave;
-// reads do not wait for it. Reads throw AppException when the store fails; a failed write fails
-// only its own future.
+// The credentials of the cloud session in the secure store. Calls block; run them on a worker.
+// Every write goes through the one write queue (share it between all token stores), so a
+// refresh and a sign-out never interleave; reads do not wait for it. A failing store throws
+// AppException to the caller of that read or write only.
 class TokenStore final
 {
 public:
@@ -19,11 +18,11 @@ public:
 
     // Writes the access token, the refresh token and the expiry (ms since the epoch), and the
     // user id only when given.
-    QFuture<void> save(const QString &accessToken, qint64 expiresAtMs, const QString &refreshToken,
-                       const std::optional<QString> &uid = {});
-    QFuture<void> setUid(const QString &uid);
+    void save(const QString &accessToken, qint64 expiresAtMs, const QString &refreshToken,
+              const std::optional<QString> &uid = {});
+    void setUid(const QString &uid);
     // Empties the whole secure store.
-    QFuture<void> clear();
+    void clear();
 
     [[nodiscard]] std::optional<QString> accessToken() const;
     [[nodiscard]] std::optional<QString> refreshToken() const;

@@ -1,35 +1,30 @@
 #pragma once
 
-#include <QFuture>
+#include <QtGlobal>
 
 #include <condition_variable>
-#include <deque>
 #include <functional>
-#include <memory>
 #include <mutex>
-#include <thread>
 
-// Runs actions one at a time, strictly in the order they were queued, on a thread of its own.
-// Each caller's future carries its own action's outcome; a failed action does not stop later ones.
+// Runs writes one at a time, in the order their callers reached the queue. Each caller blocks
+// until the writes queued before its own have run, then runs its own on its thread and gets its
+// outcome; a failed write does not stop later ones.
 class WriteQueue final
 {
 public:
-    WriteQueue();
-    // Runs what is still queued, then stops the thread.
-    ~WriteQueue();
+    WriteQueue() = default;
     WriteQueue(const WriteQueue &) = delete;
     WriteQueue &operator=(const WriteQueue &) = delete;
 
-    QFuture<void> enqueue(std::function<void()> action);
+    void run(const std::function<void()> &action);
+    // Writes running or waiting for their turn.
+    [[nodiscard]] int pending() const;
 
 private:
-    struct Entry;
+    void endTurn();
 
-    void drain();
-
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<std::shared_ptr<Entry>> m_entries;
-    bool m_stopping = false;
-    std::thread m_worker;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_turn;
+    quint64 m_nextTicket = 0;
+    quint64 m_serving = 0;
 };

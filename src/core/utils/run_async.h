@@ -6,7 +6,11 @@
 #include <QPromise>
 #include <QThreadPool>
 
+#include <QList>
+
 #include <exception>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
@@ -65,6 +69,53 @@ template<typename T, typename Fn>
 void whenFinished(const QFuture<T> &future, QObject *context, Fn &&fn)
 {
     (void)thenOn(context, future, std::forward<Fn>(fn));
+}
+
+// One step of a sequence: runs on the sequence's thread and returns the future of its work.
+using Step = std::function<QFuture<void>()>;
+
+namespace detail {
+
+inline void runStepsFrom(QObject *context, const std::shared_ptr<const QList<Step>> &steps,
+                         qsizetype next, const std::shared_ptr<QPromise<void>> &promise)
+{
+    if (next == steps->size()) {
+        promise->finish();
+        return;
+    }
+    QFuture<void> running;
+    try {
+        running = (*steps)[next]();
+    } catch (...) {
+        promise->setException(std::current_exception());
+        promise->finish();
+        return;
+    }
+    whenFinished(running, context, [context, steps, next, promise](QFuture<void> done) {
+        try {
+            done.waitForFinished();
+        } catch (...) {
+            promise->setException(std::current_exception());
+            promise->finish();
+            return;
+        }
+        runStepsFrom(context, steps, next + 1, promise);
+    });
+}
+
+} // namespace detail
+
+// Runs the steps one after another: the first at once, each next one on context's thread after
+// the previous step's future has finished. The first step that throws or whose future fails ends
+// the sequence with that failure; the sequence is cancelled when context is gone.
+inline QFuture<void> runSteps(QObject *context, QList<Step> steps)
+{
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> done = promise->future();
+    promise->start();
+    detail::runStepsFrom(context, std::make_shared<const QList<Step>>(std::move(steps)), 0,
+                         promise);
+    return done;
 }
 
 // The future's result, or the worker's exception rethrown; a future cancelled without a result

@@ -6,9 +6,6 @@
 #include "data/remote/auth_tokens.h"
 #include "data/remote/directus_auth_api.h"
 
-#include <future>
-#include <thread>
-
 AuthRepository::AuthRepository(std::shared_ptr<DirectusAuthApi> api,
                                std::shared_ptr<TokenStore> tokens,
                                std::shared_ptr<SessionCache> cache,
@@ -22,18 +19,6 @@ AuthRepository::AuthRepository(std::shared_ptr<DirectusAuthApi> api,
 std::optional<DirectusUser> AuthRepository::cachedUser() const
 {
     return m_cache->user();
-}
-
-DirectusUser AuthRepository::meWithinLimit()
-{
-    // The call keeps running on its own thread after the limit; the client's own timeouts end it.
-    std::packaged_task<DirectusUser()> task([api = m_api] { return api->me(); });
-    std::future<DirectusUser> answer = task.get_future();
-    std::thread(std::move(task)).detach();
-    if (answer.wait_for(m_meLimit) != std::future_status::ready)
-        throw HttpException(HttpFailureKind::ReceiveTimeout,
-                            QStringLiteral("Server tidak menjawab."));
-    return answer.get();
 }
 
 bool AuthRepository::isSessionInvalid(const std::exception_ptr &error) const
@@ -57,15 +42,15 @@ std::optional<DirectusUser> AuthRepository::validateSession()
     if (!m_tokens->isLoggedIn())
         return std::nullopt;
     try {
-        const DirectusUser user = meWithinLimit();
-        m_tokens->setUid(user.id).waitForFinished();
+        const DirectusUser user = m_api->me(m_meLimit);
+        m_tokens->setUid(user.id);
         m_cache->saveUser(user);
         return user;
     } catch (...) {
         if (!isSessionInvalid(std::current_exception()))
             throw;
     }
-    m_tokens->clear().waitForFinished();
+    m_tokens->clear();
     m_cache->clear();
     return std::nullopt;
 }
@@ -79,7 +64,7 @@ SessionRestore AuthRepository::restoreSession()
     if (std::optional<DirectusUser> cached = m_cache->user())
         return {std::move(cached), true};
     try {
-        const DirectusUser user = meWithinLimit();
+        const DirectusUser user = m_api->me(m_meLimit);
         m_cache->saveUser(user);
         return {user, false};
     } catch (...) {
@@ -94,7 +79,7 @@ SessionRestore AuthRepository::restoreSession()
         offline.id = *uid;
         return {offline, true};
     }
-    m_tokens->clear().waitForFinished();
+    m_tokens->clear();
     m_cache->clear();
     return {};
 }
@@ -102,9 +87,9 @@ SessionRestore AuthRepository::restoreSession()
 DirectusUser AuthRepository::login(const QString &email, const QString &password)
 {
     const AuthTokens tokens = m_api->login(email, password);
-    m_tokens->save(tokens.accessToken, tokens.expiresAtMs, tokens.refreshToken).waitForFinished();
+    m_tokens->save(tokens.accessToken, tokens.expiresAtMs, tokens.refreshToken);
     const DirectusUser user = m_api->me();
-    m_tokens->setUid(user.id).waitForFinished();
+    m_tokens->setUid(user.id);
     m_cache->saveUser(user);
     return user;
 }
@@ -119,7 +104,7 @@ void AuthRepository::logout()
             // Signing out on this device must not depend on reaching the server.
         }
     }
-    m_tokens->clear().waitForFinished();
+    m_tokens->clear();
     m_cache->clear();
 }
 

@@ -47,9 +47,6 @@ public:
     [[nodiscard]] bool isSessionInvalid(const std::exception_ptr &error) const;
 
 private:
-    // "/users/me" given up after the limit with a receive timeout.
-    [[nodiscard]] DirectusUser meWithinLimit();
-
     std::shared_ptr<DirectusAuthApi> m_api;
     std::shared_ptr<TokenStore> m_tokens;
     std::shared_ptr<SessionCache> m_cache;

@@ -35,12 +35,13 @@ AuthTokens DirectusAuthApi::login(const QString &email, const QString &password)
     return AuthTokens::fromDirectus(dataOf(answer));
 }
 
-DirectusUser DirectusAuthApi::me()
+DirectusUser DirectusAuthApi::me(std::chrono::milliseconds limit)
 {
     const Json answer =
         m_client.get(QStringLiteral("/users/me"),
                      {{QStringLiteral("fields"),
-                       QStringLiteral("id,email,first_name,last_name,subscription,role")}});
+                       QStringLiteral("id,email,first_name,last_name,subscription,role")}},
+                     limit);
     return DirectusUser::fromJson(dataOf(answer));
 }
 

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <chrono>
+
 class DirectusClient;
 
 // The sign-in endpoints of the cloud server. HTTP failures come through unchanged
@@ -16,7 +18,8 @@ public:
 
     // The e-mail and password exactly as given.
     [[nodiscard]] AuthTokens login(const QString &email, const QString &password);
-    [[nodiscard]] DirectusUser me();
+    // A non-zero limit bounds each exchange (HttpException receiveTimeout after it).
+    [[nodiscard]] DirectusUser me(std::chrono::milliseconds limit = {});
     void logout(const QString &refreshToken);
     void requestPasswordReset(const QString &email);
 

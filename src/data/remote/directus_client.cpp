@@ -45,6 +45,15 @@ Json decoded(const HttpRequest &request, const HttpResponse &response)
     return json;
 }
 
+HttpRequest requestFor(const QByteArray &method, const QString &path, const QueryParams &query)
+{
+    HttpRequest request;
+    request.method = method;
+    request.path = path;
+    request.query = query;
+    return request;
+}
+
 } // namespace
 
 // One refresh in progress; requests that meet a 401 meanwhile wait for its outcome.
@@ -161,7 +170,7 @@ bool DirectusClient::tryRefresh()
         const HttpResponse response = m_transport.perform(request);
         if (response.status == 400 || response.status == 401 || response.status == 403) {
             // The server refused the session: sign out at the token level.
-            m_tokens.clear().waitForFinished();
+            m_tokens.clear();
             return false;
         }
         if (!isSuccess(response.status))
@@ -170,8 +179,7 @@ bool DirectusClient::tryRefresh()
         if (!answer.is_object() || !answer.contains("data"))
             return false;
         const AuthTokens tokens = AuthTokens::fromDirectus(answer.at("data"));
-        m_tokens.save(tokens.accessToken, tokens.expiresAtMs, tokens.refreshToken, m_tokens.uid())
-            .waitForFinished();
+        m_tokens.save(tokens.accessToken, tokens.expiresAtMs, tokens.refreshToken, m_tokens.uid());
         return true;
     } catch (const std::exception &) {
         // No connection, a timeout, a damaged answer or a failed store: the tokens stay as they
@@ -180,35 +188,33 @@ bool DirectusClient::tryRefresh()
     }
 }
 
-Json DirectusClient::sendJson(const QByteArray &method, const QString &path, const Json *body,
-                              const QueryParams &query)
+Json DirectusClient::sendJson(HttpRequest request, const Json *body)
 {
-    HttpRequest request;
-    request.method = method;
-    request.path = path;
-    request.query = query;
     if (body)
         request.body = QByteArray::fromStdString(body->dump());
     const HttpResponse response = send(request);
     return decoded(request, response);
 }
 
-Json DirectusClient::get(const QString &path, const QueryParams &query)
+Json DirectusClient::get(const QString &path, const QueryParams &query,
+                         std::chrono::milliseconds timeout)
 {
-    return sendJson("GET", path, nullptr, query);
+    HttpRequest request = requestFor("GET", path, query);
+    request.timeout = timeout;
+    return sendJson(std::move(request), nullptr);
 }
 
 Json DirectusClient::post(const QString &path, const Json &body, const QueryParams &query)
 {
-    return sendJson("POST", path, &body, query);
+    return sendJson(requestFor("POST", path, query), &body);
 }
 
 Json DirectusClient::patch(const QString &path, const Json &body, const QueryParams &query)
 {
-    return sendJson("PATCH", path, &body, query);
+    return sendJson(requestFor("PATCH", path, query), &body);
 }
 
 Json DirectusClient::remove(const QString &path, const QueryParams &query)
 {
-    return sendJson("DELETE", path, nullptr, query);
+    return sendJson(requestFor("DELETE", path, query), nullptr);
 }

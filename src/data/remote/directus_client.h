@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
@@ -35,7 +36,9 @@ public:
 
     // JSON in and out; an empty answer reads as null, a 2xx answer that is not JSON throws
     // HttpException (badResponse).
-    Json get(const QString &path, const QueryParams &query = {});
+    // A non-zero timeout bounds the whole exchange (HttpException receiveTimeout after it).
+    Json get(const QString &path, const QueryParams &query = {},
+             std::chrono::milliseconds timeout = {});
     Json post(const QString &path, const Json &body, const QueryParams &query = {});
     Json patch(const QString &path, const Json &body, const QueryParams &query = {});
     Json remove(const QString &path, const QueryParams &query = {});
@@ -53,8 +56,7 @@ private:
     [[nodiscard]] bool refreshAfter401(const QString &sentToken);
     [[nodiscard]] bool tryRefresh();
     void setBearer(HttpRequest &request) const;
-    Json sendJson(const QByteArray &method, const QString &path, const Json *body,
-                  const QueryParams &query);
+    Json sendJson(HttpRequest request, const Json *body);
 
     HttpTransport &m_transport;
     TokenStore &m_tokens;

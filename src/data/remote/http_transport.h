@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
 #include <utility>
 
 using QueryParams = QList<std::pair<QString, QString>>;
@@ -16,6 +17,8 @@ struct HttpRequest
     QueryParams query; // encoded by the transport, in this order
     HttpHeaders headers;
     QByteArray body;
+    // Longest wait for the whole exchange; zero leaves only the transport's own limits.
+    std::chrono::milliseconds timeout{0};
 
     [[nodiscard]] QByteArray header(const QByteArray &name) const;
     void setHeader(const QByteArray &name, const QByteArray &value);

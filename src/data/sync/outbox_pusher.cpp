@@ -2,70 +2,47 @@
 
 #include "core/utils/app_exception.h"
 #include "core/utils/clock.h"
+#include "core/utils/run_async.h"
 #include "data/sync/direct_writer.h"
 #include "data/sync/sync_store.h"
 
 #include <QList>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <utility>
 
 OutboxPusher::OutboxPusher(SyncStore &store, WriteOne writeOne, DeadEntryCallback onDead,
                            JobRunner runJob, std::function<void()> recoverLoyalty,
-                           Launcher launcher)
+                           QThreadPool *pool)
     : m_store(store)
     , m_writeOne(std::move(writeOne))
     , m_onDead(std::move(onDead))
     , m_runJob(std::move(runJob))
     , m_recoverLoyalty(std::move(recoverLoyalty))
-    , m_launcher(std::move(launcher))
+    , m_pool(pool)
 {}
 
-std::shared_future<PushCounts> OutboxPusher::pushNow()
+QFuture<PushCounts> OutboxPusher::pushNow()
 {
-    auto promise = std::make_shared<std::promise<PushCounts>>();
-    std::shared_future<PushCounts> future;
-    {
-        const std::lock_guard lock(m_mutex);
-        if (m_running)
-            return *m_running;
-        future = promise->get_future().share();
-        m_running = future;
-    }
-    auto body = [this, promise] {
-        std::optional<PushCounts> counts;
-        std::exception_ptr failure;
-        try {
-            counts = runPushNow();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        // Forgotten before the result is out, so a waiter that calls again starts a new one.
-        {
-            const std::lock_guard lock(m_mutex);
-            m_running.reset();
-        }
-        if (failure)
-            promise->set_exception(failure);
-        else
-            promise->set_value(*counts);
-    };
-    if (!m_launcher) {
-        body();
-        return future;
-    }
-    try {
-        m_launcher(std::move(body));
-    } catch (...) {
-        // Never started: a remembered future would keep every later call waiting.
-        const std::lock_guard lock(m_mutex);
-        m_running.reset();
-        throw;
-    }
-    return future;
+    // Held until the future is remembered, so the body cannot forget it first.
+    const std::lock_guard lock(m_mutex);
+    if (m_running)
+        return *m_running;
+    m_running = runAsync(
+        [this] {
+            // Forgotten before the result is out, so a waiter that calls again starts a new one.
+            const auto forget = qScopeGuard([this] {
+                const std::lock_guard forgetting(m_mutex);
+                m_running.reset();
+            });
+            return runPushNow();
+        },
+        m_pool);
+    return *m_running;
 }
 
-std::shared_future<PushCounts> OutboxPusher::retryDead()
+QFuture<PushCounts> OutboxPusher::retryDead()
 {
     m_store.reviveDead();
     return pushNow();

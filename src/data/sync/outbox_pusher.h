@@ -3,11 +3,12 @@
 #include "core/utils/json.h"
 #include "data/sync/sync_tables.h"
 
+#include <QFuture>
 #include <QString>
+#include <QThreadPool>
 
 #include <exception>
 #include <functional>
-#include <future>
 #include <mutex>
 #include <optional>
 
@@ -38,18 +39,17 @@ public:
     using DeadEntryCallback = std::function<void(const SyncOutboxData &entry, const QString &text)>;
     // Runs a job on the write-job queue and returns once it has run (or rethrows its failure).
     using JobRunner = std::function<void(const std::function<void()> &job)>;
-    // Starts the body of a push-now somewhere (a worker thread); inline when none is given.
-    using Launcher = std::function<void(std::function<void()> body)>;
 
+    // A push-now runs on `pool`; the pusher outlives what it started there.
     OutboxPusher(SyncStore &store, WriteOne writeOne, DeadEntryCallback onDead = {},
                  JobRunner runJob = {}, std::function<void()> recoverLoyalty = {},
-                 Launcher launcher = {});
+                 QThreadPool *pool = QThreadPool::globalInstance());
 
-    // Resets the attempts of pending entries, drains, runs the loyalty recovery and reads the
-    // counts. A call while one runs gets the running one's future.
-    [[nodiscard]] std::shared_future<PushCounts> pushNow();
+    // Starts a push-now on the pool: resets the attempts of pending entries, drains, runs the
+    // loyalty recovery and reads the counts. A call while one runs gets the running one's future.
+    [[nodiscard]] QFuture<PushCounts> pushNow();
     // Revives every dead entry, then pushNow.
-    [[nodiscard]] std::shared_future<PushCounts> retryDead();
+    [[nodiscard]] QFuture<PushCounts> retryDead();
     // One drain as a job of the write-job queue; blocks until it has run.
     void push();
     // The drain itself, on the calling thread.
@@ -72,8 +72,8 @@ private:
     DeadEntryCallback m_onDead;
     JobRunner m_runJob;
     std::function<void()> m_recoverLoyalty;
-    Launcher m_launcher;
+    QThreadPool *m_pool;
 
     std::mutex m_mutex;
-    std::optional<std::shared_future<PushCounts>> m_running;
+    std::optional<QFuture<PushCounts>> m_running;
 };

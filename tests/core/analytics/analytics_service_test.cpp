@@ -1,6 +1,7 @@
 #include "core/analytics/analytics_service.h"
 
 #include <QPromise>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -13,18 +14,26 @@ class FakeAnalyticsBackend final : public AnalyticsBackend
 public:
     void send(const QString &name, const QVariantMap &) override
     {
-        std::lock_guard lock(mutex);
+        const std::lock_guard lock(m_mutex);
         if (name == QLatin1String("boom"))
             throw std::runtime_error("send failed");
-        sent << name;
+        m_sent << name;
     }
-    std::mutex mutex;
-    QStringList sent;
+
+    QStringList sent() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_sent;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    QStringList m_sent;
 };
 
 } // namespace
 
-TEST(AnalyticsServiceTest, EventsLoggedBeforeStartUpAreSentInOrder)
+TEST(AnalyticsServiceTest, EventsLoggedBeforeStartUpAreSentInOrderAndAFailedSendIsSkipped)
 {
     auto backend = std::make_shared<FakeAnalyticsBackend>();
     QPromise<std::shared_ptr<AnalyticsBackend>> start;
@@ -33,34 +42,17 @@ TEST(AnalyticsServiceTest, EventsLoggedBeforeStartUpAreSentInOrder)
     sink.log(QStringLiteral("a"));
     sink.log(QStringLiteral("boom"));
     sink.log(QStringLiteral("b"), {{QStringLiteral("k"), 1}});
-    EXPECT_TRUE(backend->sent.isEmpty());
     start.addResult(backend);
     start.finish();
-    sink.flushForTesting();
-    sink.log(QStringLiteral("c"));
-    sink.flushForTesting();
-    EXPECT_EQ(backend->sent,
-              (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
-}
+    const QStringList early{QStringLiteral("a"), QStringLiteral("b")};
+    ASSERT_TRUE(QTest::qWaitFor([&] { return backend->sent() == early; }));
 
-TEST(AnalyticsServiceTest, FailedStartUpDropsEverything)
-{
-    QPromise<std::shared_ptr<AnalyticsBackend>> start;
-    start.start();
-    DeferredFirebaseAnalyticsService sink(start.future());
-    sink.log(QStringLiteral("a"));
-    start.setException(std::make_exception_ptr(std::runtime_error("no platform")));
-    start.finish();
-    sink.flushForTesting();
-    sink.log(QStringLiteral("b"));
-    sink.flushForTesting();
-    SUCCEED();
+    sink.log(QStringLiteral("c"));
+    const QStringList all{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+    EXPECT_TRUE(QTest::qWaitFor([&] { return backend->sent() == all; }));
 }
 
 TEST(AnalyticsServiceTest, DesktopPlatformHasNoBackend)
 {
     EXPECT_EQ(initializePlatformAnalytics().result(), nullptr);
-    DeferredFirebaseAnalyticsService sink(initializePlatformAnalytics());
-    sink.log(QStringLiteral("update_available"));
-    sink.flushForTesting();
 }

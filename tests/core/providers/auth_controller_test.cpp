@@ -17,16 +17,14 @@
 #include "data/remote/directus_client.h"
 #include "support/fake_http_transport.h"
 
-#include <QCoreApplication>
 #include <QPromise>
+#include <QSemaphore>
 #include <QStringList>
 #include <QTest>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <future>
 #include <memory>
 
 namespace {
@@ -130,10 +128,8 @@ struct Device
 
     void storeSession(const std::optional<DirectusUser> &cached, const char *uid = nullptr)
     {
-        tokens
-            ->save(QStringLiteral("access-old"), 4102444800000, QStringLiteral("refresh-old"),
-                   uid ? std::optional<QString>(QString::fromLatin1(uid)) : std::nullopt)
-            .waitForFinished();
+        tokens->save(QStringLiteral("access-old"), 4102444800000, QStringLiteral("refresh-old"),
+                     uid ? std::optional<QString>(QString::fromLatin1(uid)) : std::nullopt);
         if (cached)
             cache->saveUser(*cached);
     }
@@ -143,13 +139,24 @@ struct Device
         return std::make_shared<AuthController>(repository, demo, hooks, &pool);
     }
 
-    // Lets every worker finish and its result reach the controller.
-    void settle()
+    // Starts with nothing stored and waits until the start-up restore has run.
+    std::shared_ptr<AuthController> startSignedOut()
     {
-        for (int round = 0; round < 3; ++round) {
-            pool.waitForDone();
-            QCoreApplication::processEvents();
-        }
+        std::shared_ptr<AuthController> controller = start();
+        // The restore is queued right behind the "restored" flag, so it has started by then.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return controller->state().restored; }));
+        pool.waitForDone();
+        return controller;
+    }
+
+    // Starts with a cached user and waits until the server's answer has been applied.
+    std::shared_ptr<AuthController> startAndConfirm()
+    {
+        std::shared_ptr<AuthController> controller = start();
+        // Taken before the start-up one, which then finds this one running.
+        const QFuture<void> confirmed = controller->revalidate();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return confirmed.isFinished(); }));
+        return controller;
     }
 
     QThreadPool pool;
@@ -202,7 +209,7 @@ TEST(AuthControllerTest, CachedUserStartsSignedInOfflineAndIsConfirmedWhenTheNet
     EXPECT_EQ(controller->state().user, owner); // no network needed for the first state
     EXPECT_FALSE(controller->state().restored);
 
-    device.settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->state().offline; }));
     EXPECT_TRUE(controller->state().restored);
     EXPECT_EQ(controller->state().user, owner);
     EXPECT_TRUE(controller->state().offline);
@@ -219,8 +226,7 @@ TEST(AuthControllerTest, CachedUserStartsSignedInOfflineAndIsConfirmedWhenTheNet
     renamed.firstName = QStringLiteral("Sari");
     device.server = [renamed](const HttpRequest &) { return userAnswer(renamed); };
     watcher->report({ConnectionKind::Wifi});
-    device.settle();
-    EXPECT_FALSE(controller->state().offline);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->state().offline; }));
     EXPECT_EQ(controller->state().user, renamed);
     EXPECT_EQ(device.cache->user(), renamed);
     EXPECT_EQ(device.accountChanges, 0); // same id and tenant: the cart stays
@@ -231,8 +237,7 @@ TEST(AuthControllerTest, RefusedSessionSignsOutAndForgetsTheCachedUser)
     Device device;
     device.storeSession(userOf("u1", "t1"));
     device.server = [](const HttpRequest &) { return jsonResponse(401, Json::object()); };
-    const std::shared_ptr<AuthController> controller = device.start();
-    device.settle();
+    const std::shared_ptr<AuthController> controller = device.startAndConfirm();
     EXPECT_FALSE(controller->state().user);
     EXPECT_FALSE(device.prefs->contains(StorageKey::CachedUser));
     EXPECT_FALSE(device.tokens->isLoggedIn());
@@ -245,12 +250,16 @@ TEST(AuthControllerTest, TokensWithoutCachedUserRestoreTheStoredIdWhileOffline)
     device.storeSession(std::nullopt, "u9");
     const std::shared_ptr<AuthController> controller = device.start();
     EXPECT_FALSE(controller->state().user);
-    device.settle();
+    // The restore publishes the stored id, then its revalidation finds the server unreachable.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->state().offline; }));
     DirectusUser idOnly;
     idOnly.id = QStringLiteral("u9");
     EXPECT_EQ(controller->state().user, idOnly);
-    // The restore's own call, then the revalidation it started.
-    EXPECT_EQ(device.transport.requestsTo(QStringLiteral("/users/me")).size(), 2);
+    // The restore's own call, then the revalidation it started; both wait a bounded time.
+    const QList<HttpRequest> asked = device.transport.requestsTo(QStringLiteral("/users/me"));
+    ASSERT_EQ(asked.size(), 2);
+    for (const HttpRequest &request : asked)
+        EXPECT_EQ(request.timeout, AuthRepository::MeLimit);
     EXPECT_TRUE(controller->state().offline);
     EXPECT_TRUE(device.tokens->isLoggedIn());
 }
@@ -258,9 +267,7 @@ TEST(AuthControllerTest, TokensWithoutCachedUserRestoreTheStoredIdWhileOffline)
 TEST(AuthControllerTest, NothingStoredIsSignedOutWithoutAnyRequest)
 {
     Device device;
-    const std::shared_ptr<AuthController> controller = device.start();
-    device.settle();
-    EXPECT_TRUE(controller->state().restored);
+    const std::shared_ptr<AuthController> controller = device.startSignedOut();
     EXPECT_FALSE(controller->state().user);
     EXPECT_TRUE(device.transport.requests().isEmpty());
 }
@@ -288,10 +295,8 @@ TEST(AuthControllerTest, SessionValidityFollowsTheStoredTokens)
     };
     for (const auto &c : cases) {
         Device device;
-        device.tokens
-            ->save(c.accessToken ? QStringLiteral("a") : QString(), 1,
-                   c.refreshToken ? QStringLiteral("r") : QString())
-            .waitForFinished();
+        device.tokens->save(c.accessToken ? QStringLiteral("a") : QString(), 1,
+                            c.refreshToken ? QStringLiteral("r") : QString());
         std::exception_ptr error;
         try {
             c.failure();
@@ -306,26 +311,26 @@ TEST(AuthControllerTest, RevalidationFinishingDuringSignInIsDropped)
 {
     Device device;
     device.storeSession(userOf("old", "t1"));
-    std::promise<void> gate;
-    std::shared_future<void> released = gate.get_future().share();
-    device.server = [released](const HttpRequest &request) {
+    QSemaphore gate;
+    device.server = [&gate](const HttpRequest &request) {
         if (request.path == QStringLiteral("/auth/login"))
             return tokensAnswer("access-new");
         if (request.header("Authorization") == "Bearer access-old") {
-            released.wait();
+            gate.acquire();
             return userAnswer(userOf("old", "t1"));
         }
         return userAnswer(userOf("new", "t2"));
     };
     const std::shared_ptr<AuthController> controller = device.start();
-    QCoreApplication::processEvents(); // starts the revalidation, held at the server
+    const QFuture<void> revalidation = controller->revalidate(); // held at the server
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return device.transport.requestsTo(QStringLiteral("/users/me")).size() == 1; }));
     QFuture<void> signedIn = controller->login(QStringLiteral("a@toko.id"), QStringLiteral("pw"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return signedIn.isFinished(); }));
+    const bool signedInInTime = QTest::qWaitFor([&] { return signedIn.isFinished(); });
+    gate.release();
+    ASSERT_TRUE(signedInInTime);
     EXPECT_EQ(controller->state().user, userOf("new", "t2"));
-    gate.set_value();
-    device.settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return revalidation.isFinished(); }));
     EXPECT_EQ(controller->state().user, userOf("new", "t2"));
 }
 
@@ -344,8 +349,7 @@ TEST(AuthControllerTest, SignInLeavesTheDemoFirstAndCountsOnlySuccesses)
         }
         return userAnswer(userOf("u1", "t1"));
     };
-    const std::shared_ptr<AuthController> controller = device.start();
-    device.settle();
+    const std::shared_ptr<AuthController> controller = device.startSignedOut();
 
     QFuture<void> failed = controller->login(QStringLiteral("a@toko.id"), QStringLiteral("x"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return failed.isFinished(); }));
@@ -364,6 +368,9 @@ TEST(AuthControllerTest, SignInLeavesTheDemoFirstAndCountsOnlySuccesses)
     EXPECT_EQ(controller->state().user, userOf("u1", "t1"));
     EXPECT_EQ(controller->state().interactiveLogins, 1);
     EXPECT_EQ(device.steps, QStringList{QStringLiteral("seed")});
+    // The sign-in's own "/users/me" has only the client's limits.
+    EXPECT_EQ(device.transport.requestsTo(QStringLiteral("/users/me")).last().timeout,
+              std::chrono::milliseconds(0));
     EXPECT_EQ(device.tokens->uid(), QStringLiteral("u1"));
     EXPECT_EQ(device.cache->user(), userOf("u1", "t1"));
 }
@@ -422,8 +429,7 @@ TEST(AuthControllerTest, UnsettledLoyaltyCheckoutStopsTheSignOut)
     const DirectusUser owner = userOf("u1", "t1");
     device.storeSession(owner);
     device.server = [owner](const HttpRequest &) { return userAnswer(owner); };
-    const std::shared_ptr<AuthController> controller = device.start();
-    device.settle();
+    const std::shared_ptr<AuthController> controller = device.startAndConfirm();
     device.loyaltySettled = false;
     QFuture<void> signedOut = controller->logout();
     ASSERT_TRUE(QTest::qWaitFor([&] { return signedOut.isFinished(); }));
@@ -441,8 +447,7 @@ TEST(AuthControllerTest, OfflineSignOutStillClearsEverythingInOrder)
     device.storeSession(userOf("u1", "t1"));
     device.demo->enter(DemoPackage::Lite);
     device.online = false;
-    const std::shared_ptr<AuthController> controller = device.start();
-    device.settle();
+    const std::shared_ptr<AuthController> controller = device.startAndConfirm();
     ASSERT_TRUE(controller->state().offline);
     QFuture<void> signedOut = controller->logout();
     ASSERT_TRUE(QTest::qWaitFor([&] { return signedOut.isFinished(); }));
@@ -466,8 +471,7 @@ TEST(AuthControllerTest, FailedSignOutStepKeepsThePreviousUserWithTheError)
     device.hooks.unregisterPush = []() -> QFuture<void> {
         throw AppException(QStringLiteral("push"));
     };
-    const std::shared_ptr<AuthController> controller = device.start();
-    device.settle();
+    const std::shared_ptr<AuthController> controller = device.startAndConfirm();
     QFuture<void> signedOut = controller->logout();
     ASSERT_TRUE(QTest::qWaitFor([&] { return signedOut.isFinished(); }));
     EXPECT_EQ(controller->state().user, owner);
@@ -492,8 +496,7 @@ TEST(AuthControllerTest, ChangingUserOrTenantDropsTheCart)
         device.storeSession(userOf("u1", "t1"));
         const DirectusUser confirmed = c.confirmed;
         device.server = [confirmed](const HttpRequest &) { return userAnswer(confirmed); };
-        const std::shared_ptr<AuthController> controller = device.start();
-        device.settle();
+        const std::shared_ptr<AuthController> controller = device.startAndConfirm();
         EXPECT_EQ(controller->state().user, c.confirmed) << c.name;
         EXPECT_EQ(device.accountChanges, c.changes) << c.name;
     }
@@ -512,8 +515,7 @@ TEST(AuthControllerTest, DemoStartReloadsStartupDataOnlyForLite)
     for (const auto &c : cases) {
         Device device;
         device.server = demoServer;
-        const std::shared_ptr<AuthController> controller = device.start();
-        device.settle();
+        const std::shared_ptr<AuthController> controller = device.startSignedOut();
         QFuture<void> started = controller->loginDemo(c.package);
         ASSERT_TRUE(QTest::qWaitFor([&] { return started.isFinished(); }));
         EXPECT_EQ(device.steps, c.steps);
@@ -533,8 +535,7 @@ TEST(AuthControllerTest, DemoStartReloadsStartupDataOnlyForLite)
 TEST(AuthControllerTest, OfflineLiteDemoStartExplainsItselfWithTheConnectionCode)
 {
     Device device;
-    const std::shared_ptr<AuthController> controller = device.start();
-    device.settle();
+    const std::shared_ptr<AuthController> controller = device.startSignedOut();
     QFuture<void> started = controller->loginDemo(DemoPackage::Lite);
     ASSERT_TRUE(QTest::qWaitFor([&] { return started.isFinished(); }));
     const std::exception_ptr error = controller->state().error;
@@ -570,8 +571,7 @@ TEST(AuthControllerTest, DemoEndClearsTheDataThenSignsOut)
     for (const auto &c : cases) {
         Device device;
         device.server = demoServer;
-        const std::shared_ptr<AuthController> controller = device.start();
-        device.settle();
+        const std::shared_ptr<AuthController> controller = device.startSignedOut();
         QFuture<void> started = controller->loginDemo(c.package);
         ASSERT_TRUE(QTest::qWaitFor([&] { return started.isFinished(); }));
         device.steps.clear();
@@ -590,8 +590,7 @@ TEST(AuthControllerTest, FailedDemoEndKeepsTheDemoUserAndTellsTheCaller)
 {
     Device device;
     device.server = demoServer;
-    const std::shared_ptr<AuthController> controller = device.start();
-    device.settle();
+    const std::shared_ptr<AuthController> controller = device.startSignedOut();
     QFuture<void> started = controller->loginDemo(DemoPackage::Lite);
     ASSERT_TRUE(QTest::qWaitFor([&] { return started.isFinished(); }));
     device.clearSucceeds = false;

@@ -2,7 +2,10 @@
 
 #include "core/storage/write_queue.h"
 #include "core/utils/app_exception.h"
+#include "core/utils/run_async.h"
 #include "support/fake_secure_storage.h"
+
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -29,10 +32,8 @@ TEST_F(TokenStoreTest, SaveWritesTheFourEntriesWithTheExpiryInEpochMilliseconds)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        tokens
-            .save(QStringLiteral("akses"), c.expiresAtMs, QStringLiteral("segar"),
-                  QStringLiteral("u-1"))
-            .waitForFinished();
+        tokens.save(QStringLiteral("akses"), c.expiresAtMs, QStringLiteral("segar"),
+                    QStringLiteral("u-1"));
         const QHash<QString, QString> entries = storage.entries();
         EXPECT_EQ(entries.value(QStringLiteral("bd_access_token")), QStringLiteral("akses"));
         EXPECT_EQ(entries.value(QStringLiteral("bd_refresh_token")), QStringLiteral("segar"));
@@ -44,7 +45,7 @@ TEST_F(TokenStoreTest, SaveWritesTheFourEntriesWithTheExpiryInEpochMilliseconds)
 TEST_F(TokenStoreTest, SaveWithoutUidKeepsTheEarlierUid)
 {
     tokens.setUid(QStringLiteral("u-lama"));
-    tokens.save(QStringLiteral("a2"), 1, QStringLiteral("r2")).waitForFinished();
+    tokens.save(QStringLiteral("a2"), 1, QStringLiteral("r2"));
 
     EXPECT_EQ(tokens.uid(), QStringLiteral("u-lama"));
     EXPECT_EQ(tokens.accessToken(), QStringLiteral("a2"));
@@ -56,10 +57,11 @@ TEST_F(TokenStoreTest, ClearQueuedBehindASaveRunsAfterItAndLeavesTheStoreEmpty)
     storage.write(QStringLiteral("kunci_lain"), QStringLiteral("v"));
     storage.holdNextWriteOf(QStringLiteral("bd_access_token"));
 
-    QFuture<void> save =
-        tokens.save(QStringLiteral("a"), 1, QStringLiteral("r"), QStringLiteral("u"));
+    QFuture<void> save = runAsync(
+        [this] { tokens.save(QStringLiteral("a"), 1, QStringLiteral("r"), QStringLiteral("u")); });
     storage.waitUntilHeld();
-    QFuture<void> clear = tokens.clear();
+    QFuture<void> clear = runAsync([this] { tokens.clear(); });
+    EXPECT_TRUE(QTest::qWaitFor([this] { return queue.pending() == 2; }));
     storage.release();
     save.waitForFinished();
     clear.waitForFinished();
@@ -71,40 +73,41 @@ TEST_F(TokenStoreTest, ClearQueuedBehindASaveRunsAfterItAndLeavesTheStoreEmpty)
 TEST_F(TokenStoreTest, WritesApplyInCallOrder)
 {
     storage.holdNextWriteOf(QStringLiteral("bd_uid"));
-    QFuture<void> first = tokens.setUid(QStringLiteral("pertama"));
+    QFuture<void> first = runAsync([this] { tokens.setUid(QStringLiteral("pertama")); });
     storage.waitUntilHeld();
-    QFuture<void> second = tokens.setUid(QStringLiteral("kedua"));
-    QFuture<void> third =
+    QFuture<void> second = runAsync([this] { tokens.setUid(QStringLiteral("kedua")); });
+    EXPECT_TRUE(QTest::qWaitFor([this] { return queue.pending() == 2; }));
+    QFuture<void> third = runAsync([this] {
         tokens.save(QStringLiteral("a"), 1, QStringLiteral("r"), QStringLiteral("ketiga"));
+    });
+    EXPECT_TRUE(QTest::qWaitFor([this] { return queue.pending() == 3; }));
     storage.release();
-    third.waitForFinished();
+    for (QFuture<void> write : {first, second, third})
+        write.waitForFinished();
 
-    EXPECT_TRUE(first.isFinished());
-    EXPECT_TRUE(second.isFinished());
     EXPECT_EQ(tokens.uid(), QStringLiteral("ketiga"));
+    EXPECT_EQ(queue.pending(), 0);
 }
 
 TEST_F(TokenStoreTest, AFailingWriteFailsOnlyItsCallerAndKeepsTheEarlierWrites)
 {
     storage.failNextWritesOf(QStringLiteral("bd_refresh_token"));
 
-    QFuture<void> failing =
-        tokens.save(QStringLiteral("a"), 1, QStringLiteral("r"), QStringLiteral("u"));
-    QFuture<void> next = tokens.setUid(QStringLiteral("u-baru"));
-
-    EXPECT_THROW(failing.waitForFinished(), AppException);
-    EXPECT_NO_THROW(next.waitForFinished());
+    EXPECT_THROW(tokens.save(QStringLiteral("a"), 1, QStringLiteral("r"), QStringLiteral("u")),
+                 AppException);
+    EXPECT_NO_THROW(tokens.setUid(QStringLiteral("u-baru")));
     EXPECT_EQ(tokens.accessToken(), QStringLiteral("a"));
     EXPECT_EQ(tokens.refreshToken(), std::nullopt);
     EXPECT_EQ(tokens.uid(), QStringLiteral("u-baru"));
+    EXPECT_EQ(queue.pending(), 0);
 }
 
 TEST_F(TokenStoreTest, IsLoggedInNeedsANonEmptyAccessToken)
 {
     EXPECT_FALSE(tokens.isLoggedIn());
-    tokens.save(QString(), 1, QStringLiteral("r")).waitForFinished();
+    tokens.save(QString(), 1, QStringLiteral("r"));
     EXPECT_FALSE(tokens.isLoggedIn());
-    tokens.save(QStringLiteral("a"), 1, QStringLiteral("r")).waitForFinished();
+    tokens.save(QStringLiteral("a"), 1, QStringLiteral("r"));
     EXPECT_TRUE(tokens.isLoggedIn());
 }
 
@@ -116,13 +119,15 @@ TEST(TokenStoreQueueTest, StoresSharingOneQueueNeverInterleave)
     TokenStore signOut(storage, queue);
     storage.holdNextWriteOf(QStringLiteral("bd_refresh_token"));
 
-    QFuture<void> save = refresher.save(QStringLiteral("a"), 1, QStringLiteral("r"));
+    QFuture<void> save =
+        runAsync([&] { refresher.save(QStringLiteral("a"), 1, QStringLiteral("r")); });
     storage.waitUntilHeld();
-    QFuture<void> clear = signOut.clear();
+    QFuture<void> clear = runAsync([&] { signOut.clear(); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return queue.pending() == 2; }));
     storage.release();
+    save.waitForFinished();
     clear.waitForFinished();
 
-    EXPECT_TRUE(save.isFinished());
     EXPECT_EQ(storage.log(),
               QStringList({QStringLiteral("write bd_access_token"),
                            QStringLiteral("write bd_refresh_token"),

@@ -1,7 +1,14 @@
 #include "core/utils/app_exception.h"
 #include "core/utils/run_async.h"
+#include "support/wait.h"
+
+#include <QPromise>
+#include <QStringList>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 TEST(RunAsyncTest, DeliversResultAndKeepsExceptionType)
 {
@@ -14,4 +21,90 @@ TEST(RunAsyncTest, DeliversResultAndKeepsExceptionType)
     } catch (const AppException &error) {
         EXPECT_EQ(error.userText(), QStringLiteral("Stok tidak cukup"));
     }
+}
+
+namespace {
+
+QFuture<void> failedWith(const QString &text)
+{
+    QPromise<void> promise;
+    promise.start();
+    promise.setException(std::make_exception_ptr(AppException(text)));
+    promise.finish();
+    return promise.future();
+}
+
+} // namespace
+
+TEST(RunStepsTest, EachStepStartsOnlyAfterThePreviousOneHasFinished)
+{
+    QObject context;
+    QStringList log;
+    QPromise<void> first;
+    const QList<Step> steps{
+        [&] {
+            log << "first";
+            first.start();
+            return first.future();
+        },
+        [&] {
+            log << "second";
+            return runAsync([] {});
+        },
+    };
+    const QFuture<void> done = runSteps(&context, steps);
+    EXPECT_EQ(log, QStringList{"first"}); // the first runs at once
+    EXPECT_TRUE(staysFalse([&] { return log.size() > 1; }));
+
+    first.finish();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.isFinished(); }));
+    EXPECT_EQ(log, (QStringList{"first", "second"}));
+    EXPECT_NO_THROW(QFuture<void>(done).waitForFinished());
+}
+
+TEST(RunStepsTest, TheFirstFailureEndsTheSequenceAndReachesTheCaller)
+{
+    const struct
+    {
+        const char *name;
+        Step failing;
+    } cases[] = {
+        {"a step that throws", []() -> QFuture<void> { throw AppException(QStringLiteral("x")); }},
+        {"a step whose work fails", [] { return failedWith(QStringLiteral("x")); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QObject context;
+        bool after = false;
+        QFuture<void> steps = runSteps(&context, {c.failing, [&after] {
+                                                      after = true;
+                                                      return QtFuture::makeReadyFuture();
+                                                  }});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return steps.isFinished(); }));
+        EXPECT_THROW(steps.waitForFinished(), AppException);
+        EXPECT_FALSE(after);
+    }
+}
+
+TEST(RunStepsTest, ASequenceWhoseContextIsGoneStopsAndIsCancelled)
+{
+    auto context = std::make_unique<QObject>();
+    QPromise<void> first;
+    bool after = false;
+    const QList<Step> steps{
+        [&first] {
+            first.start();
+            return first.future();
+        },
+        [&after] {
+            after = true;
+            return QtFuture::makeReadyFuture();
+        },
+    };
+    const QFuture<void> done = runSteps(context.get(), steps);
+    context.reset();
+    first.finish();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.isFinished(); }));
+    EXPECT_TRUE(done.isCanceled());
+    EXPECT_FALSE(after);
 }

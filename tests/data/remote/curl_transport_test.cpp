@@ -50,12 +50,25 @@ TEST(CurlTransportTest, AnExchangeCarriesMethodEncodedQueryHeadersAndBody)
 
 TEST(CurlTransportTest, AServerThatAcceptsButStaysSilentFailsAfterTheReceiveTimeout)
 {
-    LoopbackListener silent;
-    CurlTransport transport(QString::fromLatin1(silent.url()), {2s, 2s, 300ms});
-    HttpRequest request;
-    request.path = QStringLiteral("/users/me");
+    const struct
+    {
+        const char *name;
+        HttpTimeouts timeouts;
+        std::chrono::milliseconds requestLimit;
+    } cases[] = {
+        {"the transport's silence limit", {2s, 2s, 300ms}, 0ms},
+        {"the request's own limit", {2s, 20s, 20s}, 300ms},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackListener silent;
+        CurlTransport transport(QString::fromLatin1(silent.url()), c.timeouts);
+        HttpRequest request;
+        request.path = QStringLiteral("/users/me");
+        request.timeout = c.requestLimit;
 
-    EXPECT_EQ(failureCodeOf(transport, request), QStringLiteral("NET receiveTimeout"));
+        EXPECT_EQ(failureCodeOf(transport, request), QStringLiteral("NET receiveTimeout"));
+    }
 }
 
 TEST(CurlTransportTest, ARefusedConnectionIsAConnectionError)

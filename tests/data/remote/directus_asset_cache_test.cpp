@@ -46,7 +46,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        tokens.save(QStringLiteral("a1"), 5, QStringLiteral("r1")).waitForFinished();
+        tokens.save(QStringLiteral("a1"), 5, QStringLiteral("r1"));
     }
 
     // Files on the device besides the index.

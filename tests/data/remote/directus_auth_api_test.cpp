@@ -18,7 +18,7 @@ protected:
     void SetUp() override
     {
         // A session is stored: the sign-in family must still go without it.
-        tokens.save(QStringLiteral("lama"), 1, QStringLiteral("r-lama")).waitForFinished();
+        tokens.save(QStringLiteral("lama"), 1, QStringLiteral("r-lama"));
     }
 
     FakeSecureStorage storage;

@@ -33,8 +33,7 @@ class DirectusClientTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        tokens.save(QStringLiteral("a1"), 5, QStringLiteral("r1"), QStringLiteral("u-1"))
-            .waitForFinished();
+        tokens.save(QStringLiteral("a1"), 5, QStringLiteral("r1"), QStringLiteral("u-1"));
     }
 
     // The server: the current access token opens every door; "/auth/refresh" answers `refresh`.
@@ -91,7 +90,7 @@ TEST_F(DirectusClientTest, BearerGoesOnEveryRequestButTheSignInFamily)
 
 TEST_F(DirectusClientTest, ARequestWithoutAStoredTokenCarriesNoHeader)
 {
-    tokens.clear().waitForFinished();
+    tokens.clear();
     transport.setHandler([](const HttpRequest &) { return jsonResponse(200, Json::object()); });
 
     client.get(QStringLiteral("/items/Categories"));
@@ -114,7 +113,7 @@ TEST_F(DirectusClientTest, A401RefreshesOnceAndResendsWithTheNewToken)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        tokens.save(QStringLiteral("a1"), 5, QStringLiteral("r1")).waitForFinished();
+        tokens.save(QStringLiteral("a1"), 5, QStringLiteral("r1"));
         const qsizetype before = transport.requests().size();
         serve([&c](const HttpRequest &request) {
             EXPECT_EQ(requestJson(request), Json({{"refresh_token", "r1"}, {"mode", "json"}}));
@@ -145,8 +144,7 @@ TEST_F(DirectusClientTest, ARefusedRefreshClearsEveryTokenAndReturnsTheFirst401)
 {
     for (const int refusal : {400, 401, 403}) {
         SCOPED_TRACE(refusal);
-        tokens.save(QStringLiteral("a1"), 5, QStringLiteral("r1"), QStringLiteral("u-1"))
-            .waitForFinished();
+        tokens.save(QStringLiteral("a1"), 5, QStringLiteral("r1"), QStringLiteral("u-1"));
         serve([refusal](const HttpRequest &) { return rawResponse(refusal, "{}"); });
 
         EXPECT_EQ(httpStatusOf([this] { client.get(QStringLiteral("/users/me")); }), 401);
@@ -186,7 +184,7 @@ TEST_F(DirectusClientTest, ARefreshThatFailsOtherwiseKeepsTheTokensAndReturnsThe
 
 TEST_F(DirectusClientTest, WithoutARefreshTokenA401GoesStraightToTheCaller)
 {
-    tokens.save(QStringLiteral("a1"), 5, QString()).waitForFinished();
+    tokens.save(QStringLiteral("a1"), 5, QString());
     serve([](const HttpRequest &) { return rawResponse(500, "{}"); });
 
     EXPECT_EQ(httpStatusOf([this] { client.get(QStringLiteral("/users/me")); }), 401);

@@ -1,8 +1,8 @@
 #include "data/remote/directus_realtime.h"
 
 #include "support/fake_realtime_peer.h"
+#include "support/wait.h"
 
-#include <QCoreApplication>
 #include <QPromise>
 #include <QTest>
 
@@ -127,8 +127,7 @@ TEST(DirectusRealtimeTest, AnswersPingsAndPassesOnChangesButNotInitOrJunk)
     // A second ping, answered too: by then every answer to the first one has arrived.
     peer.send(c, {{"type", "ping"}});
     ASSERT_TRUE(QTest::qWaitFor([&] { return c.count("pong") == 2; }, WaitMs));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(c.count("pong"), 2);
+    EXPECT_TRUE(staysFalse([&] { return c.count("pong") > 2; }));
     EXPECT_EQ(c.received.back().dump(), R"({"type":"pong"})");
     EXPECT_EQ(peer.connectionCount(), 1);
     EXPECT_FALSE(c.closed);
@@ -160,9 +159,7 @@ TEST(DirectusRealtimeTest, WithoutATokenItRetriesWithGrowingDelaysAndNeverConnec
 
         // Disposed with a retry due: the timer opens nothing.
         const int before = asked;
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-        EXPECT_EQ(asked, before);
+        EXPECT_TRUE(staysFalse([&] { return asked != before; }));
     }
 }
 
@@ -247,8 +244,7 @@ TEST(DirectusRealtimeTest, DisposeClosesAnOpenConnectionForGood)
 
     client.dispose();
     ASSERT_TRUE(QTest::qWaitFor([&] { return peer.last().closed; }, WaitMs));
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(delays.seconds.empty());
+    EXPECT_TRUE(staysFalse([&] { return !delays.seconds.empty(); }));
     EXPECT_EQ(peer.connectionCount(), 1);
     EXPECT_TRUE(events.uids.empty());
 }

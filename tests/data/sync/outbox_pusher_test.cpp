@@ -5,11 +5,12 @@
 #include "data/sync/sync_store.h"
 
 #include <QHash>
+#include <QSemaphore>
 #include <QStringList>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -101,7 +102,7 @@ TEST(OutboxPusherTest, DrainsInPassesOfTheOldestDueEntriesUntilNoneIsLeft)
             pendingAtSecondPass = f.store.pendingCount();
     };
 
-    EXPECT_EQ(f.pusher.pushNow().get(), (PushCounts{0, 0}));
+    EXPECT_EQ(f.pusher.pushNow().result(), (PushCounts{0, 0}));
 
     ASSERT_EQ(f.writer.calls.size(), 250);
     for (int i = 0; i < 250; ++i)
@@ -137,7 +138,7 @@ TEST(OutboxPusherTest, NotYetLeavesTheEntryAsItIsWhileOthersGoThrough)
     f.queue("b", 2);
     f.writer.notYet("a");
 
-    EXPECT_EQ(f.pusher.pushNow().get(), (PushCounts{0, 1}));
+    EXPECT_EQ(f.pusher.pushNow().result(), (PushCounts{0, 1}));
     // The second pass reads the waiting entry alone and, handling nothing, ends the drain.
     EXPECT_EQ(f.writer.calls, (QStringList{"a", "b", "a"}));
     EXPECT_EQ(f.entry("a").status, QStringLiteral("pending"));
@@ -257,7 +258,7 @@ TEST(OutboxPusherTest, EachPushNowStartsTheCountAgain)
     f.queue("a", 1, "[1, 2]");
 
     for (int i = 0; i < 10; ++i) {
-        EXPECT_EQ(f.pusher.pushNow().get(), (PushCounts{0, 1}));
+        EXPECT_EQ(f.pusher.pushNow().result(), (PushCounts{0, 1}));
         EXPECT_EQ(f.entry("a").attempts, 1);
     }
     EXPECT_TRUE(f.writer.calls.isEmpty());
@@ -279,7 +280,7 @@ TEST(OutboxPusherTest, RetryDeadRevivesAndSendsTheDeadEntries)
         f.store.markDead(id, "lama");
     }
 
-    EXPECT_EQ(f.pusher.retryDead().get(), (PushCounts{0, 0}));
+    EXPECT_EQ(f.pusher.retryDead().result(), (PushCounts{0, 0}));
 
     EXPECT_EQ(f.writer.calls.size(), 3);
     for (const QString id : {"a", "b", "c"})
@@ -314,7 +315,7 @@ TEST(OutboxPusherTest, AFailingDeadCallbackDoesNotStopTheDrain)
     store.enqueue("b", "Customers", "create", "b", "{}", std::nullopt, 2);
     writer.fail("a", HttpException(403, "Dilarang"));
 
-    EXPECT_EQ(pusher.pushNow().get(), (PushCounts{1, 0}));
+    EXPECT_EQ(pusher.pushNow().result(), (PushCounts{1, 0}));
     EXPECT_EQ(writer.calls, (QStringList{"a", "b"}));
 }
 
@@ -339,41 +340,38 @@ TEST(OutboxPusherTest, PushNowRunsDrainAndRecoveryOnTheQueueAndSharesARunningCal
     SyncStore store(*db);
     FakeWriter writer;
     QStringList log;
-    std::function<void()> started;
-    int launches = 0;
+    // One worker, kept busy until the gate opens, so the push-now waits on the pool.
+    QThreadPool pool;
+    pool.setMaxThreadCount(1);
+    QSemaphore gate;
+    pool.start([&gate] { gate.acquire(); });
     OutboxPusher pusher(
         store, writer.fn(), {},
         [&](const std::function<void()> &job) {
             log << "job";
             job();
         },
-        [&] { log << "loyalty"; },
-        [&](std::function<void()> body) {
-            ++launches;
-            started = body;
-        });
+        [&] { log << "loyalty"; }, &pool);
     store.enqueue("a", "Customers", "create", "a", "{}", std::nullopt, 1);
     store.markRetry("a", 5, "x", Now + 500);
     writer.onCall = [&] { log << "write"; };
 
-    std::shared_future<PushCounts> first = pusher.pushNow();
-    std::shared_future<PushCounts> second = pusher.pushNow();
-    ASSERT_TRUE(started);
-    EXPECT_TRUE(log.isEmpty());
-    EXPECT_EQ(launches, 1);
-    EXPECT_EQ(second.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    QFuture<PushCounts> first = pusher.pushNow();
+    QFuture<PushCounts> second = pusher.pushNow();
+    EXPECT_FALSE(second.isFinished());
 
-    std::exchange(started, {})();
-    EXPECT_EQ(first.get(), (PushCounts{0, 0}));
-    EXPECT_EQ(second.get(), (PushCounts{0, 0}));
+    gate.release();
+    EXPECT_EQ(first.result(), (PushCounts{0, 0}));
+    EXPECT_EQ(second.result(), (PushCounts{0, 0}));
     EXPECT_EQ(log, (QStringList{"job", "write", "job", "loyalty"}));
 
     // Once finished, the next call starts a new push-now.
-    std::shared_future<PushCounts> third = pusher.pushNow();
-    EXPECT_EQ(launches, 2);
-    EXPECT_EQ(third.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
-    std::exchange(started, {})();
-    EXPECT_EQ(third.get(), (PushCounts{0, 0}));
+    pool.start([&gate] { gate.acquire(); });
+    QFuture<PushCounts> third = pusher.pushNow();
+    EXPECT_FALSE(third.isFinished());
+    gate.release();
+    EXPECT_EQ(third.result(), (PushCounts{0, 0}));
+    EXPECT_EQ(log, (QStringList{"job", "write", "job", "loyalty", "job", "job", "loyalty"}));
 }
 
 TEST(OutboxPusherTest, AFailedPushNowIsForgottenAndPassesItsFailureOn)
@@ -382,8 +380,8 @@ TEST(OutboxPusherTest, AFailedPushNowIsForgottenAndPassesItsFailureOn)
     OutboxPusher pusher(f.store, f.writer.fn(), {}, {},
                         [] { throw std::runtime_error("pemulihan gagal"); });
 
-    EXPECT_THROW((void)pusher.pushNow().get(), std::runtime_error);
-    EXPECT_THROW((void)pusher.pushNow().get(), std::runtime_error);
+    EXPECT_THROW((void)pusher.pushNow().result(), std::runtime_error);
+    EXPECT_THROW((void)pusher.pushNow().result(), std::runtime_error);
 }
 
 TEST(OutboxPusherTest, TheBackOffIsAPowerOfTwoClampedToAnHour)

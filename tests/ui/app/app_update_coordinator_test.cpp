@@ -10,6 +10,7 @@
 #include "services/update/app_update_providers.h"
 #include "support/fake_http_transport.h"
 #include "support/fake_push_platform.h"
+#include "support/wait.h"
 
 #include <QTest>
 
@@ -93,8 +94,7 @@ protected:
 TEST_F(AppUpdateCoordinatorTest, DesktopChecksOnceAfterRestoreWithoutRequestDialogOrEvent)
 {
     start();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(state().phase, AppUpdatePhase::Idle);
+    EXPECT_TRUE(staysFalse([&] { return state().phase != AppUpdatePhase::Idle; }));
 
     session->set({std::nullopt, true});
     ASSERT_TRUE(waitForPhase(AppUpdatePhase::UpToDate));
@@ -111,9 +111,7 @@ TEST_F(AppUpdateCoordinatorTest, TheAutomaticCheckRunsOncePerRun)
     ASSERT_TRUE(waitForPhase(AppUpdatePhase::UpToDate));
     session->set({std::nullopt, false});
     session->set({std::nullopt, true});
-    QCoreApplication::processEvents();
-    QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::processEvents();
+    EXPECT_TRUE(staysFalse([&] { return service->checks > 1; }));
     EXPECT_EQ(service->checks, 1);
 }
 

@@ -622,10 +622,8 @@ TEST(CartProviderTest, ChangeOfUserOrTenantDiscardsTheCart)
         cached.id = QStringLiteral("u1");
         cached.subscription = QStringLiteral("t1");
         cache->saveUser(cached);
-        tokens
-            ->save(QStringLiteral("access"), 4102444800000, QStringLiteral("refresh"),
-                   QStringLiteral("u1"))
-            .waitForFinished();
+        tokens->save(QStringLiteral("access"), 4102444800000, QStringLiteral("refresh"),
+                     QStringLiteral("u1"));
         DirectusUser answered = cached;
         answered.firstName = QStringLiteral("Sari");
         answered.subscription = QString::fromLatin1(c.tenant);

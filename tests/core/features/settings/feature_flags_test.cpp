@@ -4,10 +4,10 @@
 #include "core/providers/session_providers.h"
 #include "data/local/daos/setting_dao.h"
 #include "support/test_database.h"
+#include "support/wait.h"
 
 #include <QHash>
 #include <QTest>
-#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -76,8 +76,7 @@ TEST(FeatureFlagsTest, SwitchesAreOffUntilReadAndReadAgainForAnotherUser)
         {DirectusUser{QStringLiteral("u-2"), {}, {}, {}, QStringLiteral("t-9"), {}}, true});
     EXPECT_FALSE(enabled("feature_tables_enabled"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return reads == 10; }, 5000));
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(enabled("feature_tables_enabled"));
+    EXPECT_TRUE(staysFalse([&] { return enabled("feature_tables_enabled"); }));
 }
 
 TEST(FeatureFlagsTest, SwitchesComeFromTheLocalSettingRows)
@@ -106,7 +105,5 @@ TEST(FeatureFlagsTest, AFailedReadLeavesEveryModuleOff)
                                                    throw std::runtime_error("database is locked");
                                                });
     const std::shared_ptr<FeatureFlagsNotifier> flags = container.read(featureFlagsProvider);
-    QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(flags->state().isEmpty());
+    EXPECT_TRUE(staysFalse([&] { return !flags->state().isEmpty(); }));
 }

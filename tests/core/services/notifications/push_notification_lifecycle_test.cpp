@@ -8,6 +8,7 @@
 #include "support/fake_http_transport.h"
 #include "support/fake_push_platform.h"
 #include "support/fake_secure_storage.h"
+#include "support/wait.h"
 
 #include <QTest>
 
@@ -122,9 +123,7 @@ TEST_F(PushNotificationLifecycleTest, NoRegistrationOnABranchChangeWhilePushIsOf
     session->set({user("u-1", "t-1"), true});
     start();
     container.read(testBranchProvider)->set(QStringLiteral("b-5"));
-    QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(registrations(), 0);
+    EXPECT_TRUE(staysFalse([this] { return registrations() > 0; }));
 }
 
 TEST_F(PushNotificationLifecycleTest, OpenedNotificationsGoToTheirPageOnlyForTheSignedInTenant)

@@ -9,8 +9,8 @@
 #include "core/storage/memory_preferences.h"
 #include "features/settings/application/feature_flags.h"
 #include "features/settings/application/locale_controller.h"
+#include "support/wait.h"
 
-#include <QCoreApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
@@ -123,8 +123,8 @@ TEST_F(AppRouterTest, AModuleSwitchTakesEffectAtTheNextNavigation)
     ASSERT_EQ(router().location(), QStringLiteral("/diningTablesPage"));
 
     flags->set({{QStringLiteral("feature_tables_enabled"), false}});
-    QCoreApplication::processEvents();
-    EXPECT_EQ(router().location(), QStringLiteral("/diningTablesPage"));
+    EXPECT_TRUE(
+        staysFalse([this] { return router().location() != QStringLiteral("/diningTablesPage"); }));
 
     router().go(QStringLiteral("/diningTablesPage"));
     EXPECT_EQ(router().location(), QStringLiteral("/homePage"));

@@ -1,6 +1,7 @@
 #include "core/theme/app_theme_host.h"
 
 #include "core/theme/app_theme.h"
+#include "support/wait.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -71,8 +72,8 @@ TEST(AppThemeHostTest, ReadingTheDesktopDoesNotWakeItselfAgain)
     });
     QEvent themeChange(QEvent::ThemeChange);
     QCoreApplication::sendEvent(qApp, &themeChange);
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
+    ASSERT_TRUE(QTest::qWaitFor([&reads] { return reads >= 2; }));
+    EXPECT_TRUE(staysFalse([&reads] { return reads > 2; }));
     EXPECT_EQ(reads, 2);
     EXPECT_EQ(host.brightness(), Brightness::Light);
 }

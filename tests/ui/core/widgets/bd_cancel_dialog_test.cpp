@@ -73,7 +73,7 @@ TEST_F(BdCancelDialogTest, EachBoxTogglesItsOwnFlag)
         QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
         ASSERT_EQ(answers.size(), 1);
         EXPECT_EQ(answers.at(0), c.out);
-        QApplication::processEvents();
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }));
     }
 }
 

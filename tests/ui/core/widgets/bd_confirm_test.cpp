@@ -67,8 +67,7 @@ TEST_F(BdConfirmTest, DismissalGivesFalseOnce)
     ASSERT_NE(dialog, nullptr);
     dialog->close();
     EXPECT_EQ(answers, (QList<bool>{false, false}));
-    QApplication::processEvents();
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }));
 }
 
 TEST_F(BdConfirmTest, ConfirmIsRedOnlyWhenDanger)

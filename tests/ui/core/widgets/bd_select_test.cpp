@@ -63,7 +63,7 @@ TEST_F(BdSelectTest, PickReportsTheValueAndTheShownValueStaysTheCallers)
     select->setValue(QVariant::fromValue(ReportRange::Month));
     EXPECT_EQ(select->shownText(), QStringLiteral("30 hari"));
     select->popup()->close();
-    QApplication::processEvents();
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
 
     // Picking the chosen value again reports it again.
     select->openPopup();

@@ -20,9 +20,9 @@
 #include "features/settings/application/locale_controller.h"
 #include "support/fake_http_transport.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QThreadPool>
 #include <QToolButton>
 
@@ -76,21 +76,15 @@ struct LoginFixture
         page = std::make_unique<LoginPage>(container);
         page->resize(1280, 800);
         page->show();
-        settle();
+        // Nothing is stored: once restored, the start-up restore has run and found nothing.
+        EXPECT_TRUE(QTest::qWaitFor([this] { return container.read(bootstrappedProvider); }));
+        pool.waitForDone();
     }
 
     ~LoginFixture()
     {
         page.reset();
         pool.waitForDone();
-    }
-
-    void settle()
-    {
-        for (int round = 0; round < 4; ++round) {
-            pool.waitForDone();
-            QApplication::processEvents();
-        }
     }
 
     void fill(const QString &email, const QString &password)
@@ -156,7 +150,6 @@ TEST(LoginPageTest, InvalidFormShowsTheFieldMessagesAndSendsNothing)
         LoginFixture device;
         device.fill(c.email, c.password);
         device.page->signInButton()->click();
-        device.settle();
         EXPECT_EQ(device.page->emailField()->errorText(), c.emailError) << c.email.toStdString();
         EXPECT_EQ(device.page->passwordField()->errorText(), c.passwordError);
         EXPECT_TRUE(device.transport.requests().isEmpty());
@@ -172,7 +165,7 @@ TEST(LoginPageTest, ValidFormSignsInWithTheTrimmedEmailAndTheExactPassword)
     EXPECT_TRUE(device.page->signInButton()->isLoading());
     EXPECT_FALSE(device.page->forgotButton()->isEnabled());
     EXPECT_FALSE(device.page->demoButton()->isEnabled());
-    device.settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !device.page->signInButton()->isLoading(); }));
 
     const QList<HttpRequest> logins = device.transport.requestsTo(QStringLiteral("/auth/login"));
     ASSERT_EQ(logins.size(), 1);
@@ -190,7 +183,7 @@ TEST(LoginPageTest, FailedSignInShowsOneTextAndKeepsTheFields)
     device.credentialsAccepted = false;
     device.fill(QStringLiteral("kasir@toko.id"), QStringLiteral("salah123"));
     device.page->signInButton()->click();
-    device.settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !device.snackbarText().isEmpty(); }));
     EXPECT_EQ(device.snackbarText(),
               QStringLiteral("Login gagal. Periksa email & kata sandi Anda."));
     EXPECT_EQ(device.page->emailField()->text(), QStringLiteral("kasir@toko.id"));
@@ -208,14 +201,14 @@ TEST(LoginPageTest, ForgotPasswordSendsTheResetForTheTypedEmailAndConfirms)
     dialog->sendButton()->click();
     EXPECT_TRUE(dialog->sendButton()->isLoading());
     EXPECT_FALSE(dialog->cancelButton()->isEnabled());
-    device.settle();
+    // Accepted once the request went out, then deleted.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return device.page->findChild<ForgotPasswordDialog *>() == nullptr; }));
 
     const QList<HttpRequest> resets =
         device.transport.requestsTo(QStringLiteral("/auth/password/request"));
     ASSERT_EQ(resets.size(), 1);
     EXPECT_EQ(requestJson(resets.first()).at("email").get<std::string>(), "pemilik@toko.id");
-    device.settle(); // the closed dialog is deleted
-    EXPECT_EQ(device.page->findChild<ForgotPasswordDialog *>(), nullptr);
     bool confirmed = false;
     for (const QDialog *open : device.page->findChildren<QDialog *>())
         confirmed = confirmed || open->windowTitle() == QStringLiteral("Periksa email Anda");
@@ -230,13 +223,12 @@ TEST(LoginPageTest, ForgotPasswordKeepsTheDialogOpenWhenOfflineOrInvalid)
     ASSERT_NE(dialog, nullptr);
 
     dialog->sendButton()->click(); // empty address: nothing is sent
-    device.settle();
     EXPECT_EQ(dialog->emailField()->errorText(), QStringLiteral("Email wajib diisi"));
     EXPECT_TRUE(device.transport.requests().isEmpty());
 
     dialog->emailField()->setText(QStringLiteral("pemilik@toko.id"));
     dialog->sendButton()->click();
-    device.settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->errorText().isEmpty(); }));
     ASSERT_EQ(device.page->findChild<ForgotPasswordDialog *>(), dialog);
     EXPECT_EQ(dialog->errorText(),
               QStringLiteral("Permintaan belum dapat dikirim. Periksa koneksi lalu coba lagi."));
@@ -244,8 +236,8 @@ TEST(LoginPageTest, ForgotPasswordKeepsTheDialogOpenWhenOfflineOrInvalid)
     EXPECT_TRUE(dialog->cancelButton()->isEnabled());
 
     dialog->cancelButton()->click();
-    device.settle();
-    EXPECT_EQ(device.page->findChild<ForgotPasswordDialog *>(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return device.page->findChild<ForgotPasswordDialog *>() == nullptr; }));
 }
 
 TEST(LoginPageTest, EnglishTextsWhenTheLanguageIsEnglish)
@@ -287,7 +279,8 @@ TEST(LoginPageTest, DemoStartsOnlyForAChosenPackageAndAFailureShowsTheDemoText)
     DemoPackageDialog *dialog = device.page->findChild<DemoPackageDialog *>();
     ASSERT_NE(dialog, nullptr);
     dialog->reject();
-    device.settle();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return device.page->findChild<DemoPackageDialog *>() == nullptr; }));
     EXPECT_TRUE(device.transport.requests().isEmpty());
 
     device.page->demoButton()->click();
@@ -296,7 +289,7 @@ TEST(LoginPageTest, DemoStartsOnlyForAChosenPackageAndAFailureShowsTheDemoText)
     QPushButton *lite = dialog->findChild<QPushButton *>(QStringLiteral("demo_package_lite"));
     ASSERT_NE(lite, nullptr);
     lite->click();
-    device.settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !device.snackbarText().isEmpty(); }));
 
     const QList<HttpRequest> logins = device.transport.requestsTo(QStringLiteral("/auth/login"));
     ASSERT_EQ(logins.size(), 1);
