@@ -61,6 +61,14 @@ describe('files', { skip }, () => {
         assert.deepEqual(sameDisk.body.data, [{ id: file.id }]);
     });
 
+    test('nobody but an administrator replaces a file\'s bytes', async () => {
+        for (const s of [owner, other]) {
+            const answer = await call(s.token, 'PATCH', `/files/${file.id}`, form('diganti'));
+            assert.equal(answer.status, 403, answer.text);
+        }
+        assert.equal(await bytesOf(owner, file.id), 'punya toko demo');
+    });
+
     test('only the owner deletes, and only the tenant\'s files', async () => {
         assert.equal((await kasir.delete(`/files/${file.id}`)).status, 403);
         assert.equal((await other.delete(`/files/${file.id}`)).status, 403);

@@ -121,6 +121,9 @@ describe('branches of a cashier', { skip }, () => {
         assert.equal((await kasir.patch(`/items/Orders/${order}`, { note: 'x' })).status, 403);
         const own = await kasir.create('Orders', { status: 'Saved', branch: tenant('demo').branch });
         assert.equal((await kasir.patch(`/items/Orders/${own}`, { branch: second })).status, 403);
+        // Nor may a row of the cashier's branch name a row of another branch.
+        const line = { orders: order, qty: 1, branch: tenant('demo').branch };
+        assert.equal((await kasir.post('/items/OrderItems', line)).status, 403);
 
         await owner.create('branch_access', { user: userOf('demo', 'kasir').id, branch: second });
         assert.equal((await kasir.post('/items/Orders', { ...sale, branch: second })).status, 200);

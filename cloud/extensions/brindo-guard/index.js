@@ -61,16 +61,19 @@ function sameValue(type, stored, sent) {
     }
 }
 
-async function tenantOfRow(schema, collection, id, database) {
+// The tenant and, for a branch-scoped row, the branch of a referenced row; null when unknown.
+async function ownerOfRow(schema, collection, id, database) {
     const target = schema.collections[collection];
     if (!target) return null;
     const tenantField = collection === 'Subscriptions' ? target.primary : 'subscription';
     if (!target.fields[tenantField]) return null;
-    const row = await database(collection).select(tenantField).where(target.primary, id).first();
-    return row ? String(row[tenantField]) : null;
+    const fields = target.fields.branch ? [tenantField, 'branch'] : [tenantField];
+    const row = await database(collection).select(fields).where(target.primary, id).first();
+    return row ? { tenant: String(row[tenantField]), branch: row.branch ?? null } : null;
 }
 
 async function checkReferences(schema, collection, payload, caller, database) {
+    const held = caller.role === 'kasir' ? await branchesOf(caller, database) : null;
     for (const relation of schema.relations) {
         if (relation.collection !== collection || !relation.related_collection) continue;
         const value = payload[relation.field];
@@ -79,8 +82,11 @@ async function checkReferences(schema, collection, payload, caller, database) {
         // A nested object without a key is a nested create, which gets the caller's tenant.
         const id = typeof value === 'object' ? value[primary] : value;
         if (id === undefined || id === null) continue;
-        const tenant = await tenantOfRow(schema, relation.related_collection, id, database);
-        if (tenant !== caller.tenant)
+        const owner = await ownerOfRow(schema, relation.related_collection, id, database);
+        // A cashier also stays out of the rows of branches they do not hold.
+        const outside =
+            held !== null && owner !== null && owner.branch !== null && !held.has(String(owner.branch));
+        if (owner === null || owner.tenant !== caller.tenant || outside)
             throw refused(`"${relation.field}" names a record this account cannot use.`);
     }
 }
@@ -169,6 +175,12 @@ export default ({ filter, init }) => {
         return payload;
     });
     init('routes.before', ({ app }) => {
+        // Replacing a file's bytes writes them to disk before any right is checked; the app
+        // never does it, so only an administrator may.
+        app.patch('/files/:pk', (req, _res, next) => {
+            const replaces = req.is('multipart/form-data') && req.accountability?.admin !== true;
+            next(replaces ? refused('Uploaded files cannot be replaced.') : undefined);
+        });
         app.use('/flows/trigger', (_req, res, next) => {
             const json = res.json.bind(res);
             res.json = (body) => {
