@@ -12,10 +12,11 @@ describe('device flows', { skip }, () => {
     let other;
     let register;
     let unregister;
-    const registrations = async (installation) =>
-        (await (await admin()).get(
-            `/items/PushDevices?filter[installation_id][_eq]=${installation}&fields=subscription,user,token,branch`,
-        )).body.data;
+    const registrations = async (installation) => {
+        const query = `filter[installation_id][_eq]=${installation}`;
+        const fields = 'fields=subscription,user,token,branch';
+        return (await (await admin()).get(`/items/PushDevices?${query}&${fields}`)).body.data;
+    };
     before(async () => {
         kasir = await session(userOf('demo', 'kasir'));
         other = await session(userOf('other', 'owner'));
@@ -36,8 +37,11 @@ describe('device flows', { skip }, () => {
     test('a device is registered once per tenant and removed again', async () => {
         const installation = randomUUID();
         const branch = tenant('demo').branch;
-        assert.equal((await kasir.post(register, device(installation, { branch_id: branch }))).status, 200);
-        assert.equal((await kasir.post(register, device(installation, { token: 'token-2' }))).status, 200);
+        const first = await kasir.post(register, device(installation, { branch_id: branch }));
+        assert.equal(first.status, 200, first.text);
+        // A second registration of the installation replaces the first.
+        const again = await kasir.post(register, device(installation, { token: 'token-2' }));
+        assert.equal(again.status, 200, again.text);
         // The same installation under another tenant is that tenant's own registration.
         assert.equal((await other.post(register, device(installation))).status, 200);
         const rows = await registrations(installation);
@@ -56,18 +60,20 @@ describe('device flows', { skip }, () => {
         ]);
     });
 
-    test('bad or foreign input and anonymous callers are refused with an error status', async () => {
+    test('bad or foreign input and anonymous callers get an error status', async () => {
         const cases = [
             ['no installation id', kasir.token, register, device('')],
             ['a branch of another tenant', kasir.token, register,
                 device(randomUUID(), { branch_id: tenant('other').branch })],
-            ['a token that is not text', kasir.token, register, device(randomUUID(), { token: { a: 1 } })],
+            ['a token that is not text', kasir.token, register,
+                device(randomUUID(), { token: { a: 1 } })],
             ['nobody signed in', null, register, device(randomUUID())],
             ['nobody signed in', null, unregister, { installation_id: randomUUID() }],
         ];
         for (const [what, token, path, body] of cases) {
             const answer = await call(token, 'POST', path, body);
-            assert.ok([400, 403].includes(answer.status), `${what}: ${answer.status} ${answer.text}`);
+            const refusal = [400, 403].includes(answer.status);
+            assert.ok(refusal, `${what}: ${answer.status} ${answer.text}`);
             assert.ok(answer.body.errors[0].extensions.code, what);
         }
     });

@@ -38,15 +38,18 @@ describe('files', { skip }, () => {
     });
 
     test('no caller chooses where a file lies, on upload, create or update', async () => {
+        const onto = { filename_disk: file.filename_disk };
         const attacks = [
-            ['an upload onto another file', () => other.post('/files', form('ditimpa', { filename_disk: file.filename_disk }))],
-            ['an upload into another storage', () => other.post('/files', form('x', { storage: 'elsewhere' }))],
-            ['an upload with a chosen id', () => other.post('/files', form('x', { id: crypto.randomUUID() }))],
+            ['an upload onto another file', () => other.post('/files', form('ditimpa', onto))],
+            ['an upload into another storage', () =>
+                other.post('/files', form('x', { storage: 'elsewhere' }))],
+            ['an upload with a chosen id', () =>
+                other.post('/files', form('x', { id: crypto.randomUUID() }))],
             ['a record pointing at another file', () =>
-                other.post('/files', { filename_disk: file.filename_disk, type: 'text/plain', storage: 'local' })],
+                other.post('/files', { ...onto, type: 'text/plain', storage: 'local' })],
             ['moving an own file onto another', async () => {
                 const own = await other.post('/files', form('milik lain'));
-                return other.patch(`/files/${own.body.data.id}`, { filename_disk: file.filename_disk });
+                return other.patch(`/files/${own.body.data.id}`, onto);
             }],
         ];
         for (const [what, attack] of attacks) {

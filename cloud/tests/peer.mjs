@@ -33,7 +33,8 @@ export async function call(token, method, path, body, headers = {}) {
 
 export async function signIn(email, password) {
     const answer = await call(null, 'POST', '/auth/login', { email, password });
-    if (answer.status !== 200) throw new Error(`sign-in of ${email}: ${answer.status} ${answer.text}`);
+    if (answer.status !== 200)
+        throw new Error(`sign-in of ${email}: ${answer.status} ${answer.text}`);
     return answer.body.data.access_token;
 }
 

@@ -42,7 +42,7 @@ describe('sign-in', { skip }, () => {
         assert.equal(record.body.data.status, 'active');
     });
 
-    test('a burst beyond the limit is refused with 429, whatever address a header claims', async () => {
+    test('a burst beyond the limit gets 429, whatever address a header claims', async () => {
         // Kept-alive connections, so that a busy machine still sends past the limit in time.
         const agent = new http.Agent({ keepAlive: true, maxSockets: 64 });
         const burst = (n) =>

@@ -18,7 +18,10 @@ describe('references stay in the tenant', { skip }, () => {
         other = await session(userOf('other', 'owner'));
         foreign = {
             customer: await other.create('Customers', { name: 'Pelanggan Lain' }),
-            table: await other.create('DiningTables', { name: 'Meja Lain', branch: tenant('other').branch }),
+            table: await other.create('DiningTables', {
+                name: 'Meja Lain',
+                branch: tenant('other').branch,
+            }),
         };
     });
 
@@ -32,7 +35,8 @@ describe('references stay in the tenant', { skip }, () => {
         ];
         const answers = [];
         for (const [what, fields] of cases) {
-            const answer = await owner.post('/items/Orders', { status: 'Saved', branch, ...fields });
+            const order = { status: 'Saved', branch, ...fields };
+            const answer = await owner.post('/items/Orders', order);
             assert.equal(answer.status, 403, `${what}: ${answer.text}`);
             answers.push(answer.body.errors[0].extensions.code);
         }
@@ -77,7 +81,8 @@ describe('references stay in the tenant', { skip }, () => {
             dining_table_claim_key: foreign.table,
         });
         assert.equal(foreignClaim.status, 403);
-        const held = { status: 'Saved', branch, dining_table: table, dining_table_claim_key: table };
+        const held = { status: 'Saved', branch, dining_table: table };
+        held.dining_table_claim_key = table;
         assert.equal((await owner.post('/items/Orders', held)).status, 200);
         const second = await owner.post('/items/Orders', held);
         assert.equal(second.status, 400);
@@ -119,10 +124,11 @@ describe('branches of a cashier', { skip }, () => {
         assert.equal((await admin.post('/items/Orders', { ...sale, branch: second })).status, 200);
         const order = await owner.create('Orders', { status: 'Saved', branch: second });
         assert.equal((await kasir.patch(`/items/Orders/${order}`, { note: 'x' })).status, 403);
-        const own = await kasir.create('Orders', { status: 'Saved', branch: tenant('demo').branch });
+        const mine = tenant('demo').branch;
+        const own = await kasir.create('Orders', { status: 'Saved', branch: mine });
         assert.equal((await kasir.patch(`/items/Orders/${own}`, { branch: second })).status, 403);
         // Nor may a row of the cashier's branch name a row of another branch.
-        const line = { orders: order, qty: 1, branch: tenant('demo').branch };
+        const line = { orders: order, qty: 1, branch: mine };
         assert.equal((await kasir.post('/items/OrderItems', line)).status, 403);
 
         await owner.create('branch_access', { user: userOf('demo', 'kasir').id, branch: second });
@@ -160,41 +166,52 @@ describe('what a cashier may change later', { skip }, () => {
         const renumbered = { ...statement, description: 'Penjualan SO-2601050007' };
         assert.equal((await kasir.patch(`/items/AccountStatements/${id}`, renumbered)).status, 200);
         for (const change of [{ amount: 1 }, { is_deleted: true }, { description: 'bebas' }]) {
-            const answer = await kasir.patch(`/items/AccountStatements/${id}`, { ...statement, ...change });
+            const changed = { ...statement, ...change };
+            const answer = await kasir.patch(`/items/AccountStatements/${id}`, changed);
             assert.equal(answer.status, 403, JSON.stringify(change));
         }
     });
 
+    // The status of a cashier's change of one row.
+    const change = async (collection, id, fields) =>
+        (await kasir.patch(`/items/${collection}/${id}`, fields)).status;
+
     test('a sale can only be voided; a void is final', async () => {
-        const sale = await kasir.create('Orders', { status: 'Completed', total: 9000, branch: branch() });
-        assert.equal((await kasir.patch(`/items/Orders/${sale}`, { status: 'Saved' })).status, 403);
-        assert.equal((await kasir.patch(`/items/Orders/${sale}`, { status: 'Void' })).status, 200);
-        assert.equal((await kasir.patch(`/items/Orders/${sale}`, { status: 'Completed' })).status, 403);
+        const sale = await kasir.create('Orders', {
+            status: 'Completed',
+            total: 9000,
+            branch: branch(),
+        });
+        assert.equal(await change('Orders', sale, { status: 'Saved' }), 403);
+        assert.equal(await change('Orders', sale, { status: 'Void' }), 200);
+        assert.equal(await change('Orders', sale, { status: 'Completed' }), 403);
         const production = await kasir.create('Productions', {
             orders: sale,
             status: 'Completed',
             qty: 2,
             branch: branch(),
         });
-        assert.equal((await kasir.patch(`/items/Productions/${production}`, { qty: 1 })).status, 403);
-        assert.equal((await kasir.patch(`/items/Productions/${production}`, { status: 'Void' })).status, 200);
+        assert.equal(await change('Productions', production, { qty: 1 }), 403);
+        assert.equal(await change('Productions', production, { status: 'Void' }), 200);
     });
 
     test('a held order stays the cashier\'s to change until it is paid', async () => {
-        const held = await kasir.create('Orders', { status: 'Saved', total: 1000, branch: branch() });
-        const line = await kasir.create('OrderItems', { orders: held, qty: 1, price: 1000, branch: branch() });
-        assert.equal((await kasir.patch(`/items/OrderItems/${line}`, { is_deleted: true })).status, 200);
-        const paid = await kasir.patch(`/items/Orders/${held}`, { total: 2000, status: 'Completed' });
-        assert.equal(paid.status, 200);
-        assert.equal((await kasir.patch(`/items/Orders/${held}`, { total: 0 })).status, 403);
+        const order = { status: 'Saved', total: 1000, branch: branch() };
+        const held = await kasir.create('Orders', order);
+        const line = { orders: held, qty: 1, price: 1000, branch: branch() };
+        const lineId = await kasir.create('OrderItems', line);
+        assert.equal(await change('OrderItems', lineId, { is_deleted: true }), 200);
+        assert.equal(await change('Orders', held, { total: 2000, status: 'Completed' }), 200);
+        assert.equal(await change('Orders', held, { total: 0 }), 403);
     });
 
     test('a cashier\'s device may store only the tenant\'s own business name', async () => {
         const tenantRecord = await owner.get(`/items/Subscriptions/${tenant('demo').subscription}`);
         const name = tenantRecord.body.data.business_name;
-        const copied = await kasir.post('/items/SettingGeneral', { name: 'business_name', value: name });
+        const setting = (value) => ({ name: 'business_name', value });
+        const copied = await kasir.post('/items/SettingGeneral', setting(name));
         assert.equal(copied.status, 200, copied.text);
-        const other = await kasir.post('/items/SettingGeneral', { name: 'business_name', value: 'Toko Saya' });
+        const other = await kasir.post('/items/SettingGeneral', setting('Toko Saya'));
         assert.equal(other.status, 403);
     });
 });

@@ -19,7 +19,9 @@ const costFields = {
 };
 
 // A field whose absence would slip past a validation rule must be sent.
-const required = (field, rule) => ({ _and: [{ [field]: { _submitted: true } }, { [field]: rule }] });
+const required = (field, rule) => ({
+    _and: [{ [field]: { _submitted: true } }, { [field]: rule }],
+});
 
 // What a cashier may create: sales and held orders with their lines, the stock movements,
 // on-sale productions and statements of sales and their voids, new customers, job records, and
@@ -48,7 +50,8 @@ const cashierCreates = {
 };
 
 const fieldsOf = (collection) => {
-    const c = [...businessCollections, ...tenancyCollections].find((x) => x.collection === collection);
+    const all = [...businessCollections, ...tenancyCollections];
+    const c = all.find((x) => x.collection === collection);
     return ['id', ...c.fields.map((f) => f.field)];
 };
 
@@ -70,7 +73,9 @@ function businessRules(role) {
             return ['read', 'create', 'update'].map((action) => tenantRule(collection, action));
         }
         const hidden = costFields[collection] ?? [];
-        const fields = hidden.length ? fieldsOf(collection).filter((f) => !hidden.includes(f)) : ['*'];
+        const fields = hidden.length
+            ? fieldsOf(collection).filter((f) => !hidden.includes(f))
+            : ['*'];
         const rules = [tenantRule(collection, 'read', { fields })];
         if (collection in cashierCreates) {
             const validation = cashierCreates[collection];
@@ -134,7 +139,9 @@ function fileRules(role, storage) {
     const rules = [
         tenantRule('directus_files', 'read'),
         tenantRule('directus_files', 'create', {
-            fields: ['title', 'description', 'filename_download', 'type', 'storage', 'subscription'],
+            fields: [
+                'title', 'description', 'filename_download', 'type', 'storage', 'subscription',
+            ],
             validation: { storage: { _eq: storage } },
         }),
     ];

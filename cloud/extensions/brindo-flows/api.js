@@ -81,7 +81,10 @@ async function deviceRegister(caller, body, { database, getSchema, services }) {
     await database.transaction(async (trx) => {
         const devices = new services.ItemsService('PushDevices', { schema, knex: trx });
         const [known] = await devices.readByQuery({
-            filter: { subscription: { _eq: caller.tenant }, installation_id: { _eq: installation } },
+            filter: {
+                subscription: { _eq: caller.tenant },
+                installation_id: { _eq: installation },
+            },
             fields: ['id'],
             limit: 1,
         });

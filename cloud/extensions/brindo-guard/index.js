@@ -85,7 +85,10 @@ async function checkReferences(schema, collection, payload, caller, database) {
         const owner = await ownerOfRow(schema, relation.related_collection, id, database);
         // A cashier also stays out of the rows of branches they do not hold.
         const outside =
-            held !== null && owner !== null && owner.branch !== null && !held.has(String(owner.branch));
+            held !== null &&
+            owner !== null &&
+            owner.branch !== null &&
+            !held.has(String(owner.branch));
         if (owner === null || owner.tenant !== caller.tenant || outside)
             throw refused(`"${relation.field}" names a record this account cannot use.`);
     }
@@ -95,8 +98,13 @@ function checkClaimKey(collection, payload, rows) {
     if (collection !== 'Orders') return;
     const key = payload.dining_table_claim_key;
     if (key === undefined || key === null) return;
-    const tables = rows && !('dining_table' in payload) ? rows.map((r) => r.dining_table) : [payload.dining_table];
-    if (tables.some((table) => table === null || table === undefined || String(table) !== String(key)))
+    const tables =
+        rows && !('dining_table' in payload)
+            ? rows.map((r) => r.dining_table)
+            : [payload.dining_table];
+    const foreign = (table) =>
+        table === null || table === undefined || String(table) !== String(key);
+    if (tables.some(foreign))
         throw refused('A table claim can only name the order\'s own dining table.');
 }
 
@@ -105,7 +113,9 @@ async function checkBranches(schema, collection, payload, rows, caller, database
     const held = await branchesOf(caller, database);
     const branches = rows ? rows.map((r) => r.branch) : [];
     if (!rows || 'branch' in payload) branches.push(payload.branch);
-    if (branches.some((branch) => branch === null || branch === undefined || !held.has(String(branch))))
+    const outside = (branch) =>
+        branch === null || branch === undefined || !held.has(String(branch));
+    if (branches.some(outside))
         throw refused('This account does not work in that branch.');
 }
 
@@ -160,7 +170,10 @@ function flowFailure(body) {
         errors: errors.map((e) =>
             isDirectusError(e)
                 ? { message: e.message, extensions: { ...(e.extensions ?? {}), code: e.code } }
-                : { message: 'An unexpected error occurred.', extensions: { code: 'INTERNAL_SERVER_ERROR' } },
+                : {
+                      message: 'An unexpected error occurred.',
+                      extensions: { code: 'INTERNAL_SERVER_ERROR' },
+                  },
         ),
     };
 }
