@@ -74,6 +74,7 @@ export const businessCollections = [
         int('loyalty_earned'), int('loyalty_redeemed'), money('loyalty_discount_amount'),
         str('loyalty_state'), text('loyalty_reason'),
         // One held order per dining table across devices: a second claim is RECORD_NOT_UNIQUE.
+        // The server takes only the order's own table as the key, so tenants never share one.
         str('dining_table_claim_key', { unique: true }),
     ]),
     business('JobStatusLogs', false, [
@@ -150,6 +151,21 @@ export const tenancyCollections = [
             ref('subscription', 'Subscriptions'), ref('user', 'directus_users'),
             ref('branch', 'Branches'),
             { field: 'date_created', type: 'timestamp', special: ['date-created'] },
+        ],
+    },
+];
+
+// Kept by the server flows only; no signed-in user reads or writes them directly.
+export const serverCollections = [
+    {
+        // One row per device and tenant: the push registration of the app on that device.
+        collection: 'PushDevices',
+        fields: [
+            ref('subscription', 'Subscriptions'), ref('user', 'directus_users'),
+            str('installation_id'), text('token'), str('platform'), str('app_version'),
+            str('build_number'), str('locale'), ref('branch', 'Branches'),
+            { field: 'date_created', type: 'timestamp', special: ['date-created'] },
+            { field: 'date_updated', type: 'timestamp', special: ['date-updated'] },
         ],
     },
 ];

@@ -1,12 +1,18 @@
 // Creates every collection of collections.mjs on a freshly bootstrapped server, so that
 // `schema snapshot` can write schema/snapshot.yaml.
-// Usage: node define-schema.mjs URL EMAIL PASSWORD
+// Usage: ADMIN_EMAIL=.. ADMIN_PASSWORD=.. node define-schema.mjs URL
 
-import { businessCollections, systemFields, tenancyCollections } from './collections.mjs';
+import {
+    businessCollections,
+    serverCollections,
+    systemFields,
+    tenancyCollections,
+} from './collections.mjs';
 import { signIn } from './rest.mjs';
 
-const [baseUrl, email, password] = process.argv.slice(2);
-const api = await signIn(baseUrl, email, password);
+// The password comes through the environment: a command line is visible to every user.
+const [baseUrl] = process.argv.slice(2);
+const api = await signIn(baseUrl, process.env.ADMIN_EMAIL, process.env.ADMIN_PASSWORD);
 
 const primaryKey = {
     field: 'id',
@@ -25,7 +31,7 @@ function fieldOf(f) {
     return { field: f.field, type: f.type, meta: special.length ? { special } : {}, schema };
 }
 
-const collections = [...tenancyCollections, ...businessCollections];
+const collections = [...tenancyCollections, ...businessCollections, ...serverCollections];
 for (const c of collections) {
     await api.post('/collections', {
         collection: c.collection,

@@ -1,102 +1,94 @@
-// Seeds a freshly started server over REST: the three roles (ids from peer.json), policies that
-// confine each user to their tenant, and the demo tenant with its owner, admin and cashier.
+// Seeds a freshly started server over REST: the three roles (ids from peer.json) with their
+// rights (rights.mjs), the server flows (ids from peer.json), the project settings, and the
+// tenants with their branches and accounts, among them the Lite and Pro demo tenants.
 // Passwords are generated here and written, with the ids, to the credentials file (mode 0600).
-// Usage: node seed.mjs URL ADMIN_PASSWORD CREDENTIALS_FILE [--with-test-tenant]
+// Usage: ADMIN_EMAIL=.. ADMIN_PASSWORD=.. node seed.mjs URL CREDENTIALS_FILE [--with-test-tenant]
+// The password comes through the environment: a command line is visible to every user.
 
 import { randomBytes } from 'node:crypto';
 import { readFileSync, writeFileSync } from 'node:fs';
 
-import { tenantScoped } from './collections.mjs';
+import { permissionsFor } from './rights.mjs';
 import { signIn } from './rest.mjs';
 
-const [baseUrl, adminPassword, credentialsFile, ...flags] = process.argv.slice(2);
+const [baseUrl, credentialsFile, ...flags] = process.argv.slice(2);
 const withTestTenant = flags.includes('--with-test-tenant');
 const peer = JSON.parse(readFileSync(new URL('../peer.json', import.meta.url)));
-const api = await signIn(baseUrl, peer.adminEmail, adminPassword);
+const adminEmail = process.env.ADMIN_EMAIL;
+const adminPassword = process.env.ADMIN_PASSWORD;
+const storage = (process.env.STORAGE_LOCATIONS ?? 'local').split(',')[0].trim();
+const api = await signIn(baseUrl, adminEmail, adminPassword);
 
-const ownTenant = { subscription: { _eq: '$CURRENT_USER.subscription' } };
-const stampTenant = { subscription: '$CURRENT_USER.subscription' };
+// Wrong passwords never suspend an account: the per-IP rate limiter slows guessing instead, so
+// nobody can lock a user out from outside.
+await api.patch('/settings', { auth_login_attempts: null });
 
-// Reads and updates see only the tenant's rows; creates get the tenant stamped and may not name
-// another one; an update may not move a row to another tenant.
-function tenantRules(collection, actions) {
-    return actions.map((action) => ({
-        collection,
-        action,
-        fields: ['*'],
-        permissions: action === 'create' ? null : ownTenant,
-        validation: action === 'create' || action === 'update' ? ownTenant : null,
-        presets: action === 'create' ? stampTenant : null,
-    }));
-}
-
-const business = tenantScoped.filter((c) => c !== 'Branches' && c !== 'branch_access');
-const memberRules = [
-    ...business.flatMap((c) => tenantRules(c, ['read', 'create', 'update'])),
-    ...tenantRules('Branches', ['read']),
-    ...tenantRules('branch_access', ['read']),
-    ...tenantRules('directus_files', ['read', 'create', 'update']),
-    {
-        collection: 'Subscriptions',
-        action: 'read',
-        fields: ['*'],
-        permissions: { id: { _eq: '$CURRENT_USER.subscription' } },
-    },
-    {
-        collection: 'directus_users',
-        action: 'read',
-        fields: ['id', 'email', 'first_name', 'last_name', 'subscription', 'role', 'status'],
-        permissions: { id: { _eq: '$CURRENT_USER' } },
-    },
-    {
-        collection: 'directus_users',
-        action: 'update',
-        fields: ['email', 'first_name', 'last_name', 'password'],
-        permissions: { id: { _eq: '$CURRENT_USER' } },
-    },
-];
-const managerRules = [
-    ...tenantRules('Branches', ['create', 'update']),
-    ...tenantRules('branch_access', ['create', 'delete']),
-];
-
-async function policy(name, permissions) {
-    const created = await api.post('/policies', {
-        name,
-        admin_access: false,
-        app_access: false,
-        permissions,
-    });
-    return created.id;
-}
-
-const memberPolicy = await policy('Brindo: data tenant', memberRules);
-const managerPolicy = await policy('Brindo: cabang dan staf', managerRules);
 const roleNames = { owner: 'Owner', admin: 'Admin', kasir: 'Kasir' };
 for (const [key, id] of Object.entries(peer.roles)) {
-    const policies = [{ policy: memberPolicy }];
-    if (key !== 'kasir') policies.push({ policy: managerPolicy });
-    await api.post('/roles', { id, name: roleNames[key], policies });
+    const policy = await api.post('/policies', {
+        name: `Brindo: ${roleNames[key]}`,
+        admin_access: false,
+        app_access: false,
+        permissions: permissionsFor(key, { storage }),
+    });
+    await api.post('/roles', { id, name: roleNames[key], policies: [{ policy: policy.id }] });
+}
+
+// Each flow runs one step of the brindo-account operation (extensions/brindo-flows). Runs are
+// not logged: a log would keep the invited user's password.
+const flowActions = {
+    staffList: { action: 'staff-list', method: 'GET' },
+    staffInvite: { action: 'staff-invite', method: 'POST' },
+    deviceRegister: { action: 'device-register', method: 'POST' },
+    deviceUnregister: { action: 'device-unregister', method: 'POST' },
+};
+for (const [key, id] of Object.entries(peer.flows)) {
+    const { action, method } = flowActions[key];
+    await api.post('/flows', {
+        id,
+        name: `Brindo: ${action}`,
+        status: 'active',
+        trigger: 'webhook',
+        accountability: null,
+        options: { method, async: false, return: '$last', cacheEnabled: false },
+    });
+    const step = await api.post('/operations', {
+        flow: id,
+        key: 'run',
+        type: 'brindo-account',
+        position_x: 19,
+        position_y: 1,
+        options: { action },
+    });
+    await api.patch(`/flows/${id}`, { operation: step.id });
 }
 
 const password = () => randomBytes(12).toString('base64url');
 const credentials = {
+    setupVersion: peer.setupVersion,
     url: baseUrl,
-    admin: { email: peer.adminEmail, password: adminPassword },
+    admin: { email: adminEmail, password: adminPassword },
     roles: peer.roles,
+    flows: peer.flows,
     tenants: {},
+    demo: {},
 };
 for (const [key, tenant] of Object.entries(peer.tenants)) {
     if (tenant.testOnly && !withTestTenant) continue;
     const subscription = await api.post('/items/Subscriptions', {
         business_name: tenant.businessName,
         package: tenant.package,
+        has_cloud_migration: Boolean(tenant.hasCloudMigration),
     });
-    const branch = await api.post('/items/Branches', {
-        subscription: subscription.id,
-        name: tenant.branch,
-        is_active: true,
-    });
+    const branches = [];
+    for (const name of tenant.branches) {
+        const branch = await api.post('/items/Branches', {
+            subscription: subscription.id,
+            name,
+            is_active: true,
+        });
+        branches.push(branch.id);
+    }
     const users = {};
     for (const [role, email] of Object.entries(tenant.users)) {
         const secret = password();
@@ -109,16 +101,23 @@ for (const [key, tenant] of Object.entries(peer.tenants)) {
             subscription: subscription.id,
             status: 'active',
         });
-        if (role !== 'owner') {
+        // Staff work in the first branch; the owner holds every branch without assignments.
+        if (role !== 'owner' && branches.length > 0) {
             await api.post('/items/branch_access', {
                 subscription: subscription.id,
                 user: user.id,
-                branch: branch.id,
+                branch: branches[0],
             });
         }
         users[role] = { id: user.id, email, password: secret };
     }
-    credentials.tenants[key] = { subscription: subscription.id, branch: branch.id, users };
+    credentials.tenants[key] = {
+        subscription: subscription.id,
+        branch: branches[0] ?? null,
+        branches,
+        users,
+    };
+    if (tenant.demo) credentials.demo[tenant.demo] = users.owner;
 }
 
 writeFileSync(credentialsFile, JSON.stringify(credentials, null, 2) + '\n', { mode: 0o600 });

@@ -73,11 +73,11 @@ TEST_F(DirectusPeerTest, EachUserReadsAndWritesOnlyTheirOwnTenant)
                       QStringLiteral("/items/Customers"),
                       {{"name", "titipan"}, {"subscription", tenant("demo")["subscription"]}});
               }),
-              400);
+              403);
     EXPECT_EQ(statusOf([&] {
                   a->client.patch(row, {{"subscription", tenant("other")["subscription"]}});
               }),
-              400);
+              403);
 
     const Json seenByA =
         a->client.get(row, {{QStringLiteral("fields"), QStringLiteral("name,subscription")}});
@@ -171,12 +171,15 @@ TEST_F(DirectusPeerTest, BranchesAndAssignmentsOfTheSeededTenant)
     EXPECT_TRUE(access.branchIdsFor(user("demo", "owner")["id"].get<QString>()).isEmpty());
 }
 
-TEST_F(DirectusPeerTest, AnAdminCreatesAssignsAndUnassignsABranch)
+TEST_F(DirectusPeerTest, TheOwnerCreatesAssignsAndUnassignsABranch)
 {
+    const auto owner = device();
+    owner->signIn(user("demo", "owner"));
     const auto admin = device();
     admin->signIn(user("demo", "admin"));
-    BranchesApi branches(admin->client);
-    BranchAccessApi access(admin->client);
+    BranchesApi branches(owner->client);
+    BranchAccessApi access(owner->client);
+    BranchAccessApi ownAccess(admin->client);
     const QString name = QStringLiteral("Cabang Uji ") + IdGen::v4();
 
     const Branch created = branches.create(name);
@@ -185,12 +188,15 @@ TEST_F(DirectusPeerTest, AnAdminCreatesAssignsAndUnassignsABranch)
 
     const QString adminId = user("demo", "admin")["id"].get<QString>();
     access.assign(created.id, adminId);
-    EXPECT_TRUE(access.branchIdsFor(adminId).contains(created.id));
+    EXPECT_TRUE(ownAccess.branchIdsFor(adminId).contains(created.id));
     for (const BranchAssignment &row : access.assignmentsFor(adminId)) {
         if (row.branch == created.id)
             access.unassign(row.id);
     }
-    EXPECT_FALSE(access.branchIdsFor(adminId).contains(created.id));
+    EXPECT_FALSE(ownAccess.branchIdsFor(adminId).contains(created.id));
+    // Only the owner adds branches and hands them out.
+    EXPECT_EQ(statusOf([&] { (void)BranchesApi(admin->client).create(name); }), 403);
+    EXPECT_EQ(statusOf([&] { BranchAccessApi(admin->client).assign(created.id, adminId); }), 403);
 }
 
 } // namespace

@@ -10,7 +10,6 @@
 #include "core/utils/app_exception.h"
 #include "core/utils/run_async.h"
 #include "data/local/demo_service.h"
-#include "data/remote/build_settings.h"
 #include "data/local/app_database.h"
 #include "data/local/local_reset_service.h"
 #include "data/local/loyalty_pending_exception.h"
@@ -57,14 +56,13 @@ AuthControllerHooks hooksFor(ProviderContainer *container)
     };
     // One user's or tenant's cart never carries over to another.
     hooks.accountChanged = [container] { container->invalidate(cartProvider); };
-    hooks.demoAccount = [](DemoPackage package) {
+    hooks.demoAccount = [container](DemoPackage package) {
+        const CloudSettings settings = container->read(cloudSettingsProvider);
         const bool pro = package == DemoPackage::Pro;
-        const QString email =
-            QString::fromUtf8(pro ? BuildSettings::DemoProEmail : BuildSettings::DemoLiteEmail);
+        const QString email = pro ? settings.demoProEmail : settings.demoLiteEmail;
         if (email.isEmpty())
             throw AppException(QStringLiteral("Akun demo belum tersedia."));
-        return std::make_pair(email, QString::fromUtf8(pro ? BuildSettings::DemoProPassword
-                                                           : BuildSettings::DemoLitePassword));
+        return std::make_pair(email, pro ? settings.demoProPassword : settings.demoLitePassword);
     };
     hooks.resetAndSeedDemo = [container] {
         const std::shared_ptr<DemoService> demo = container->read(demoServiceProvider);

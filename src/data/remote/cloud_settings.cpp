@@ -5,13 +5,21 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+namespace {
+
+// The environment's value when it is set and not blank, else the build's.
+QString settingOf(const char *name, const char *built)
+{
+    const QByteArray override = qgetenv(name).trimmed();
+    return QString::fromUtf8(override.isEmpty() ? QByteArray(built) : override);
+}
+
+} // namespace
+
 CloudSettings CloudSettings::fromBuild()
 {
     CloudSettings settings;
-    settings.baseUrl = QString::fromUtf8(BuildSettings::CloudUrl);
-    const QByteArray override = qgetenv("BRINDO_CLOUD_URL");
-    if (!override.trimmed().isEmpty())
-        settings.baseUrl = QString::fromUtf8(override.trimmed());
+    settings.baseUrl = settingOf("BRINDO_CLOUD_URL", BuildSettings::CloudUrl);
     settings.ownerRoleId = QString::fromUtf8(BuildSettings::OwnerRoleId);
     settings.adminRoleId = QString::fromUtf8(BuildSettings::AdminRoleId);
     settings.kasirRoleId = QString::fromUtf8(BuildSettings::KasirRoleId);
@@ -21,5 +29,11 @@ CloudSettings CloudSettings::fromBuild()
     settings.deviceRegisterFlowId = QString::fromUtf8(BuildSettings::DeviceRegisterFlowId);
     settings.deviceUnregisterFlowId = QString::fromUtf8(BuildSettings::DeviceUnregisterFlowId);
     settings.releaseFlowId = QString::fromUtf8(BuildSettings::ReleaseFlowId);
+    settings.demoLiteEmail = settingOf("BRINDO_DEMO_LITE_EMAIL", BuildSettings::DemoLiteEmail);
+    settings.demoLitePassword =
+        settingOf("BRINDO_DEMO_LITE_PASSWORD", BuildSettings::DemoLitePassword);
+    settings.demoProEmail = settingOf("BRINDO_DEMO_PRO_EMAIL", BuildSettings::DemoProEmail);
+    settings.demoProPassword =
+        settingOf("BRINDO_DEMO_PRO_PASSWORD", BuildSettings::DemoProPassword);
     return settings;
 }

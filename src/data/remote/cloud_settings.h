@@ -2,7 +2,8 @@
 
 #include <QString>
 
-// What the build says about the cloud server: its address, the ids of its roles and flows.
+// What the build says about the cloud server: its address, the ids of its roles and flows, and
+// the demo accounts.
 struct CloudSettings
 {
     QString baseUrl;
@@ -15,8 +16,15 @@ struct CloudSettings
     QString deviceRegisterFlowId;
     QString deviceUnregisterFlowId;
     QString releaseFlowId;
+    QString demoLiteEmail;
+    QString demoLitePassword;
+    QString demoProEmail;
+    QString demoProPassword;
 
     // The build settings; a non-empty BRINDO_CLOUD_URL in the environment replaces the address
-    // (./scripts/run points it at the local server it starts).
+    // (./scripts/run points it at the local server it starts), and non-empty
+    // BRINDO_DEMO_LITE_EMAIL, BRINDO_DEMO_LITE_PASSWORD, BRINDO_DEMO_PRO_EMAIL and
+    // BRINDO_DEMO_PRO_PASSWORD replace the demo accounts (the local server makes them with its own
+    // passwords).
     [[nodiscard]] static CloudSettings fromBuild();
 };

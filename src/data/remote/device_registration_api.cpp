@@ -16,12 +16,17 @@ QString DeviceRegistrationApi::flowPath(const QString &flowId)
 
 void DeviceRegistrationApi::registerDevice(const Json &device)
 {
+    // A build without the flow has nothing to call; "/flows/trigger/" alone is no flow.
+    if (m_registerFlowId.isEmpty())
+        return;
     m_client.post(flowPath(m_registerFlowId), device);
 }
 
 void DeviceRegistrationApi::unregisterDevice(const QString &installationId,
                                              const std::optional<QString> &token)
 {
+    if (m_unregisterFlowId.isEmpty())
+        return;
     Json body = {{"installation_id", installationId}};
     if (token && !token->isEmpty())
         body["token"] = *token;

@@ -9,7 +9,7 @@
 class DirectusClient;
 
 // Registers this device's push token on the cloud server through two server flows. Blocking;
-// lets the client's HttpException through.
+// lets the client's HttpException through. A flow id the build left empty sends nothing.
 class DeviceRegistrationApi final
 {
 public:

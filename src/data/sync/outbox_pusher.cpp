@@ -163,8 +163,9 @@ bool OutboxPusher::isNetworkError(std::exception_ptr error)
     try {
         std::rethrow_exception(error);
     } catch (const HttpException &e) {
+        // A server that limits the rate is slowing this device down, not refusing the write.
         if (e.hasStatus())
-            return false;
+            return e.status() == 429;
         // The transport already files socket failures under ConnectionError; what it leaves
         // as Unknown is not a failed connection.
         switch (e.kind()) {

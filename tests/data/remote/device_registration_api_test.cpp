@@ -61,6 +61,14 @@ TEST_F(DeviceRegistrationApiTest, UnregisterSendsTheTokenOnlyWhenThereIsOne)
     }
 }
 
+TEST_F(DeviceRegistrationApiTest, AFlowTheBuildDoesNotNameIsNeverCalled)
+{
+    DeviceRegistrationApi unnamed{client, QString(), QString()};
+    unnamed.registerDevice(Json{{"installation_id", "i-1"}});
+    unnamed.unregisterDevice(QStringLiteral("i-1"), QStringLiteral("tok"));
+    EXPECT_TRUE(transport.requests().isEmpty());
+}
+
 TEST_F(DeviceRegistrationApiTest, ServerFailuresReachTheCaller)
 {
     transport.setHandler([](const HttpRequest &) { return rawResponse(503, "{}"); });

@@ -147,16 +147,20 @@ TEST(OutboxPusherTest, NotYetLeavesTheEntryAsItIsWhileOthersGoThrough)
 
 TEST(OutboxPusherTest, ANetworkFailureDefersTheEntryAndStopsTheDrain)
 {
-    const QList<HttpFailureKind> kinds = {
-        HttpFailureKind::ConnectionTimeout, HttpFailureKind::SendTimeout,
-        HttpFailureKind::ReceiveTimeout, HttpFailureKind::ConnectionError};
-    for (const HttpFailureKind kind : kinds) {
-        SCOPED_TRACE(httpFailureKindName(kind).toStdString());
+    QList<std::pair<QString, HttpException>> failures;
+    for (const HttpFailureKind kind :
+         {HttpFailureKind::ConnectionTimeout, HttpFailureKind::SendTimeout,
+          HttpFailureKind::ReceiveTimeout, HttpFailureKind::ConnectionError})
+        failures.append({httpFailureKindName(kind), HttpException(kind, "Koneksi gagal")});
+    // A server that limits the rate slows the device down; the write is not refused.
+    failures.append({QStringLiteral("429"), HttpException(429, "Koneksi gagal")});
+    for (const auto &[name, failure] : failures) {
+        SCOPED_TRACE(name.toStdString());
         Fixture f;
         f.queue("a", 1);
         f.queue("b", 2);
         f.store.markRetry("a", 3, "old", Now);
-        f.writer.fail("a", HttpException(kind, "Koneksi gagal"));
+        f.writer.fail("a", failure);
 
         f.pusher.drain();
 
@@ -187,7 +191,6 @@ TEST(OutboxPusherTest, RefusalsDieAtOnceAndOtherFailuresCountAnAttempt)
         {"499", [](FakeWriter &w) { w.fail("a", HttpException(499, "Ditolak")); }, true},
         {"401", [](FakeWriter &w) { w.fail("a", HttpException(401, "Ditolak")); }, false},
         {"408", [](FakeWriter &w) { w.fail("a", HttpException(408, "Ditolak")); }, false},
-        {"429", [](FakeWriter &w) { w.fail("a", HttpException(429, "Ditolak")); }, false},
         {"500", [](FakeWriter &w) { w.fail("a", HttpException(500, "Ditolak")); }, false},
         {"cancel",
          [](FakeWriter &w) { w.fail("a", HttpException(HttpFailureKind::Cancel, "Batal")); },

@@ -1,0 +1,67 @@
+// Shared set-up of the server rule tests: the test server of ./scripts/test and its accounts.
+// Run: BRINDO_TEST_CLOUD_URL=.. BRINDO_TEST_CLOUD_CREDENTIALS=.. node --test cloud/tests/
+
+import { readFileSync } from 'node:fs';
+import { randomUUID } from 'node:crypto';
+
+export const baseUrl = process.env.BRINDO_TEST_CLOUD_URL ?? '';
+const credentialsFile = process.env.BRINDO_TEST_CLOUD_CREDENTIALS ?? '';
+// node:test skips a test whose "skip" option is a text.
+export const skip = baseUrl && credentialsFile ? false : 'the test cloud server is not running';
+export const accounts = skip ? null : JSON.parse(readFileSync(credentialsFile, 'utf8'));
+
+// One HTTP call; answers {status, body} and never throws for a status.
+export async function call(token, method, path, body, headers = {}) {
+    const init = { method, headers: { ...headers } };
+    if (token) init.headers.Authorization = `Bearer ${token}`;
+    if (body instanceof FormData) {
+        init.body = body;
+    } else if (body !== undefined) {
+        init.headers['Content-Type'] = 'application/json';
+        init.body = JSON.stringify(body);
+    }
+    const response = await fetch(baseUrl + path, init);
+    const text = await response.text();
+    let parsed = text;
+    try {
+        parsed = text ? JSON.parse(text) : null;
+    } catch {
+        // raw bytes of an asset
+    }
+    return { status: response.status, body: parsed, text, headers: response.headers };
+}
+
+export async function signIn(email, password) {
+    const answer = await call(null, 'POST', '/auth/login', { email, password });
+    if (answer.status !== 200)
+        throw new Error(`sign-in of ${email}: ${answer.status} ${answer.text}`);
+    return answer.body.data.access_token;
+}
+
+// A signed-in user with short helpers; "user" is its entry in the credentials file.
+export async function session(user) {
+    const token = await signIn(user.email, user.password);
+    const as = (method) => (path, body) => call(token, method, path, body);
+    return {
+        token,
+        user,
+        get: as('GET'),
+        post: as('POST'),
+        patch: as('PATCH'),
+        delete: as('DELETE'),
+        // Creates one row and answers its id; fails the test when refused.
+        async create(collection, row) {
+            const answer = await call(token, 'POST', `/items/${collection}`, row);
+            if (answer.status !== 200)
+                throw new Error(`create ${collection}: ${answer.status} ${answer.text}`);
+            return answer.body.data.id;
+        },
+    };
+}
+
+export const tenant = (name) => accounts.tenants[name];
+export const userOf = (tenantName, role) => tenant(tenantName).users[role];
+export const uniqueText = (prefix) => `${prefix}-${randomUUID().slice(0, 8)}`;
+
+// The admin account, for checks that look behind the members' rights.
+export const admin = () => session(accounts.admin);

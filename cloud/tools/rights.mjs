@@ -1,0 +1,167 @@
+// What each role may do on the server, the same as the app lets it: owners and admins keep the
+// tenant's books, a cashier (`kasir`) sells. Every row stays in the caller's tenant: reads and
+// updates see only its rows, a create gets it stamped. The rules that need the stored row or
+// other rows (references, branches, what a cashier may change later) are in
+// extensions/brindo-guard.
+
+import { businessCollections, tenancyCollections } from './collections.mjs';
+
+const ownTenant = { subscription: { _eq: '$CURRENT_USER.subscription' } };
+const stampTenant = { subscription: '$CURRENT_USER.subscription' };
+
+// Cost data: a cashier neither reads nor sends it.
+const costFields = {
+    Items: ['cost'],
+    BranchItemPrice: ['cost'],
+    OrderItems: ['cost', 'total_cost'],
+    Productions: ['total_cost', 'unit_cost', 'previous_cost'],
+    ProductionMaterials: ['unit_cost', 'total_cost'],
+};
+
+// A field whose absence would slip past a validation rule must be sent.
+const required = (field, rule) => ({
+    _and: [{ [field]: { _submitted: true } }, { [field]: rule }],
+});
+
+// What a cashier may create: sales and held orders with their lines, the stock movements,
+// on-sale productions and statements of sales and their voids, new customers, job records, and
+// the business name copied from the tenant record (the guard checks its value).
+const cashierCreates = {
+    Orders: required('status', { _in: ['Saved', 'Completed'] }),
+    OrderItems: null,
+    Stocks: {
+        _and: [
+            { stock_card: { _null: true } },
+            {
+                _or: [
+                    required('note', { _starts_with: 'Penjualan ' }),
+                    required('note', { _starts_with: 'Pembatalan ' }),
+                ],
+            },
+        ],
+    },
+    Productions: required('orders', { _nnull: true }),
+    ProductionMaterials: null,
+    AccountStatements: required('entity', { _eq: 'Orders' }),
+    Customers: null,
+    JobStatusLogs: null,
+    OrderAttachments: null,
+    SettingGeneral: required('name', { _eq: 'business_name' }),
+};
+
+const fieldsOf = (collection) => {
+    const all = [...businessCollections, ...tenancyCollections];
+    const c = all.find((x) => x.collection === collection);
+    return ['id', ...c.fields.map((f) => f.field)];
+};
+
+function tenantRule(collection, action, { fields = ['*'], validation = null } = {}) {
+    const and = (rule) => (rule ? { _and: [ownTenant, rule] } : ownTenant);
+    return {
+        collection,
+        action,
+        fields,
+        permissions: action === 'create' ? null : ownTenant,
+        validation: action === 'create' || action === 'update' ? and(validation) : null,
+        presets: action === 'create' ? stampTenant : null,
+    };
+}
+
+function businessRules(role) {
+    return businessCollections.flatMap(({ collection }) => {
+        if (role !== 'kasir') {
+            return ['read', 'create', 'update'].map((action) => tenantRule(collection, action));
+        }
+        const hidden = costFields[collection] ?? [];
+        const fields = hidden.length
+            ? fieldsOf(collection).filter((f) => !hidden.includes(f))
+            : ['*'];
+        const rules = [tenantRule(collection, 'read', { fields })];
+        if (collection in cashierCreates) {
+            const validation = cashierCreates[collection];
+            rules.push(tenantRule(collection, 'create', { fields, validation }));
+            // An update of a stored row: the guard limits what may change.
+            rules.push(tenantRule(collection, 'update', { fields }));
+        }
+        return rules;
+    });
+}
+
+function tenancyRules(role) {
+    const ownAccess = { user: { _eq: '$CURRENT_USER' } };
+    const rules = [
+        tenantRule('Branches', 'read'),
+        {
+            collection: 'Subscriptions',
+            action: 'read',
+            fields: ['*'],
+            permissions: { id: { _eq: '$CURRENT_USER.subscription' } },
+        },
+    ];
+    if (role === 'owner') {
+        rules.push(tenantRule('Branches', 'create'));
+        for (const action of ['read', 'create', 'delete'])
+            rules.push(tenantRule('branch_access', action));
+    } else {
+        // Staff see which branches they hold, not who else holds what.
+        rules.push({
+            collection: 'branch_access',
+            action: 'read',
+            fields: ['*'],
+            permissions: { _and: [ownTenant, ownAccess] },
+        });
+    }
+    return rules;
+}
+
+function accountRules() {
+    const self = { id: { _eq: '$CURRENT_USER' } };
+    return [
+        {
+            collection: 'directus_users',
+            action: 'read',
+            fields: ['id', 'email', 'first_name', 'last_name', 'subscription', 'role', 'status'],
+            permissions: self,
+        },
+        {
+            collection: 'directus_users',
+            action: 'update',
+            fields: ['email', 'first_name', 'last_name', 'password'],
+            permissions: self,
+        },
+    ];
+}
+
+// Files stay in the tenant. Where a file lies on disk is the server's choice: the field lists
+// leave out "id" and "filename_disk", and "storage" must be the default location. These rules
+// also hold for multipart uploads, where Directus runs no filter hook.
+function fileRules(role, storage) {
+    const rules = [
+        tenantRule('directus_files', 'read'),
+        tenantRule('directus_files', 'create', {
+            fields: [
+                'title', 'description', 'filename_download', 'type', 'storage', 'subscription',
+            ],
+            validation: { storage: { _eq: storage } },
+        }),
+    ];
+    if (role === 'owner') {
+        // Backups are listed and pruned by the owner.
+        rules.push(
+            tenantRule('directus_files', 'update', {
+                fields: ['title', 'description', 'filename_download'],
+            }),
+            tenantRule('directus_files', 'delete'),
+        );
+    }
+    return rules;
+}
+
+export function permissionsFor(role, { storage }) {
+    return [
+        ...businessRules(role),
+        ...tenancyRules(role),
+        ...accountRules(),
+        ...fileRules(role, storage),
+    ];
+}
