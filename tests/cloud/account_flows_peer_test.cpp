@@ -35,8 +35,7 @@ struct Device
     void signIn(const QString &email, const QString &password)
     {
         const AuthTokens signedIn = auth.login(email, password);
-        tokens.save(signedIn.accessToken, signedIn.expiresAtMs, signedIn.refreshToken)
-            .waitForFinished();
+        tokens.save(signedIn.accessToken, signedIn.expiresAtMs, signedIn.refreshToken);
     }
 
     MemorySecureStorage storage;
