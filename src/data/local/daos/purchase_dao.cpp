@@ -14,8 +14,10 @@
 
 #include <algorithm>
 
+using DaoReads::intOf;
 using DaoReads::optionalInt;
 using DaoReads::optionalText;
+using DaoReads::textOf;
 
 namespace {
 
@@ -56,12 +58,11 @@ std::pair<QString, SqlArgs> listFilter(std::optional<qint64> start, const QStrin
     return {where, args};
 }
 
-PurchaseDao::Totals totalsOf(const QList<ResultRow> &rows)
+PurchaseDao::Totals totalsOf(const std::optional<ResultRow> &row)
 {
-    if (rows.isEmpty())
+    if (!row)
         return {};
-    return {.total = rows.first().value(QStringLiteral("total")).toInt(),
-            .cnt = rows.first().value(QStringLiteral("cnt")).toInt()};
+    return {.total = intOf(*row, "total"), .cnt = intOf(*row, "cnt")};
 }
 
 } // namespace
@@ -181,11 +182,11 @@ void PurchaseDao::writeStockReversal(DatabaseConnection &connection, qint64 at,
                        " GROUP BY item, branch ORDER BY MIN(id)"),
         {NotePrefix::Purchase + purchase.number, purchase.createdAt});
     for (const ResultRow &group : groups) {
-        insertStockReversal(m_db, {.item = group.value(QStringLiteral("item")).toText(),
-                                   .qty = -group.value(QStringLiteral("added")).toInt(),
+        insertStockReversal(m_db, {.item = textOf(group, "item"),
+                                   .qty = -intOf(group, "added"),
                                    .createdAt = at,
                                    .note = NotePrefix::Void + purchase.number,
-                                   .branch = optionalText(group.value(QStringLiteral("branch"))),
+                                   .branch = optionalText(group, "branch"),
                                    .orders = std::nullopt});
     }
 }
@@ -195,19 +196,19 @@ void PurchaseDao::writeRefund(DatabaseConnection &connection, qint64 at,
                               const QString &statementNumber)
 {
     const AccountStatementsTable statements;
-    const QList<AccountStatement> paid = statements.select(
+    const std::optional<AccountStatement> paid = statements.selectOne(
         connection,
         QStringLiteral("entity = ? AND is_deleted = 0"
                        " AND (entity_id = ? OR (description = ? AND created_at = ?))"
-                       " ORDER BY created_at ASC LIMIT 1"),
+                       " ORDER BY created_at ASC"),
         {PurchaseEntity, purchase.id, NotePrefix::Purchase + purchase.number, purchase.createdAt});
-    if (paid.isEmpty() || !paid.first().amount || *paid.first().amount == 0)
+    if (!paid || !paid->amount || *paid->amount == 0)
         return;
     AccountStatementsCompanion refund =
         AccountStatementsCompanion::insert({.id = statementId, .number = statementNumber});
     refund.type = QString(StatementType::Debit);
-    refund.account = Value<QString>(paid.first().account);
-    refund.amount = -*paid.first().amount;
+    refund.account = Value<QString>(paid->account);
+    refund.amount = -*paid->amount;
     refund.createdAt = at;
     refund.entity = PurchaseEntity;
     refund.entityId = purchase.id;
@@ -217,23 +218,18 @@ void PurchaseDao::writeRefund(DatabaseConnection &connection, qint64 at,
 
 std::optional<PurchaseRow> PurchaseDao::getPurchase(const QString &purchaseId) const
 {
-    const QList<PurchaseRow> rows =
-        PurchaseTable().select(m_db.connection(), QStringLiteral("id = ? LIMIT 1"), {purchaseId});
-    return rows.isEmpty() ? std::nullopt : std::optional<PurchaseRow>(rows.first());
+    return PurchaseTable().selectOne(m_db.connection(), QStringLiteral("id = ?"), {purchaseId});
 }
 
 std::optional<AccountStatement> PurchaseDao::statementById(const QString &statementId) const
 {
-    const QList<AccountStatement> rows = AccountStatementsTable().select(
-        m_db.connection(), QStringLiteral("id = ? LIMIT 1"), {statementId});
-    return rows.isEmpty() ? std::nullopt : std::optional<AccountStatement>(rows.first());
+    return AccountStatementsTable().selectOne(m_db.connection(), QStringLiteral("id = ?"),
+                                              {statementId});
 }
 
 std::optional<Item> PurchaseDao::getItem(const QString &itemId) const
 {
-    const QList<Item> rows =
-        ItemsTable().select(m_db.connection(), QStringLiteral("id = ? LIMIT 1"), {itemId});
-    return rows.isEmpty() ? std::nullopt : std::optional<Item>(rows.first());
+    return ItemsTable().selectOne(m_db.connection(), QStringLiteral("id = ?"), {itemId});
 }
 
 qint64 PurchaseDao::lastStockBalance(const QString &itemId) const
@@ -284,12 +280,12 @@ QList<PurchaseDao::ListRow> PurchaseDao::purchaseListRows(std::optional<qint64> 
             .arg(where);
     QList<ListRow> out;
     for (const ResultRow &row : m_db.connection().select(sql, args)) {
-        out << ListRow{.id = row.value(QStringLiteral("id")).toText(),
-                       .number = row.value(QStringLiteral("number")).toText(),
-                       .supplierName = row.value(QStringLiteral("supplier_name")).toText(),
-                       .total = optionalInt(row.value(QStringLiteral("total"))),
-                       .status = row.value(QStringLiteral("status")).toText(),
-                       .createdAt = row.value(QStringLiteral("created_at")).toInt()};
+        out << ListRow{.id = textOf(row, "id"),
+                       .number = textOf(row, "number"),
+                       .supplierName = textOf(row, "supplier_name"),
+                       .total = optionalInt(row, "total"),
+                       .status = textOf(row, "status"),
+                       .createdAt = intOf(row, "created_at")};
     }
     return out;
 }
@@ -299,7 +295,7 @@ PurchaseDao::Totals PurchaseDao::purchaseListSummary(std::optional<qint64> start
                                                      std::optional<qint64> end) const
 {
     const auto [where, args] = listFilter(start, search, end);
-    return totalsOf(m_db.connection().select(
+    return totalsOf(m_db.connection().selectOne(
         QStringLiteral("SELECT COALESCE(SUM(total),0) AS total, COUNT(id) AS cnt FROM purchase"
                        " WHERE %1")
             .arg(where),
@@ -308,7 +304,7 @@ PurchaseDao::Totals PurchaseDao::purchaseListSummary(std::optional<qint64> start
 
 PurchaseDao::Totals PurchaseDao::purchaseSummary(qint64 start, qint64 end) const
 {
-    return totalsOf(m_db.connection().select(
+    return totalsOf(m_db.connection().selectOne(
         QStringLiteral("SELECT COALESCE(SUM(total),0) AS total, COUNT(id) AS cnt FROM purchase"
                        " WHERE status = ? AND is_deleted = 0 AND created_at BETWEEN ? AND ?"),
         {QString(DocStatus::Completed), start, end}));
@@ -324,9 +320,8 @@ QList<PurchaseDao::SupplierTotal> PurchaseDao::purchaseBySupplier(qint64 start, 
     QList<SupplierTotal> out;
     for (const ResultRow &row : m_db.connection().select(
              sql, {QString(DocStatus::Completed), start, end, SupplierLimit})) {
-        out << SupplierTotal{.name = row.value(QStringLiteral("name")).toText(),
-                             .cnt = row.value(QStringLiteral("cnt")).toInt(),
-                             .total = row.value(QStringLiteral("total")).toInt()};
+        out << SupplierTotal{
+            .name = textOf(row, "name"), .cnt = intOf(row, "cnt"), .total = intOf(row, "total")};
     }
     return out;
 }
@@ -345,14 +340,14 @@ QList<PurchaseDao::LineDetail> PurchaseDao::purchaseItemsDetailed(const QString 
         " ORDER BY pi.rowid");
     QList<LineDetail> out;
     for (const ResultRow &row : m_db.connection().select(sql, {purchaseId})) {
-        out << LineDetail{.id = row.value(QStringLiteral("id")).toText(),
-                          .price = optionalInt(row.value(QStringLiteral("price"))),
-                          .qty = optionalInt(row.value(QStringLiteral("qty"))),
-                          .subtotal = optionalInt(row.value(QStringLiteral("subtotal"))),
-                          .baseQty = optionalInt(row.value(QStringLiteral("base_qty"))),
-                          .unitName = optionalText(row.value(QStringLiteral("unit_name"))),
-                          .productName = optionalText(row.value(QStringLiteral("product_name"))),
-                          .itemName = optionalText(row.value(QStringLiteral("item_name")))};
+        out << LineDetail{.id = textOf(row, "id"),
+                          .price = optionalInt(row, "price"),
+                          .qty = optionalInt(row, "qty"),
+                          .subtotal = optionalInt(row, "subtotal"),
+                          .baseQty = optionalInt(row, "base_qty"),
+                          .unitName = optionalText(row, "unit_name"),
+                          .productName = optionalText(row, "product_name"),
+                          .itemName = optionalText(row, "item_name")};
     }
     return out;
 }

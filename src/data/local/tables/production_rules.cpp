@@ -41,18 +41,17 @@ void restoreRaisedCost(DatabaseConnection &connection, const Production &run)
 {
     if (!run.costAutoUpdated || !run.previousCost || !run.unitCost)
         return;
-    const QList<ResultRow> later = connection.select(
+    const std::optional<ResultRow> later = connection.selectOne(
         QStringLiteral("SELECT 1 FROM productions WHERE item = ? AND status = ? AND is_deleted = 0"
-                       " AND (created_at > ? OR (created_at = ? AND number > ?)) LIMIT 1"),
+                       " AND (created_at > ? OR (created_at = ? AND number > ?))"),
         {run.item, QString(DocStatus::Completed), run.createdAt, run.createdAt, run.number});
-    if (!later.isEmpty())
+    if (later)
         return;
     const ItemsTable items;
-    const QList<Item> rows = items.select(connection, QStringLiteral("id = ? LIMIT 1"), {run.item});
-    if (rows.isEmpty() || !rows.first().cost
-        || roundHalfAwayFromZero(*rows.first().cost) != *run.unitCost) {
+    const std::optional<Item> item =
+        items.selectOne(connection, QStringLiteral("id = ?"), {run.item});
+    if (!item || !item->cost || roundHalfAwayFromZero(*item->cost) != *run.unitCost)
         return;
-    }
     items.update(connection, ItemsCompanion{.cost = double(*run.previousCost)},
                  QStringLiteral("id = ?"), {run.item});
 }
