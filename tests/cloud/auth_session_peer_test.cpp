@@ -2,20 +2,12 @@
 // Skipped unless BRINDO_TEST_CLOUD_URL and BRINDO_TEST_CLOUD_CREDENTIALS are set.
 
 #include "core/providers/auth_controller.h"
-#include "core/providers/demo_mode_controller.h"
-#include "core/storage/memory_preferences.h"
-#include "core/storage/memory_secure_storage.h"
-#include "core/storage/session_cache.h"
-#include "core/storage/token_store.h"
-#include "core/storage/write_queue.h"
 #include "core/utils/app_constants.h"
-#include "data/remote/auth_repository.h"
 #include "data/remote/curl_transport.h"
-#include "data/remote/directus_auth_api.h"
-#include "data/remote/directus_client.h"
+#include "support/auth_stores.h"
+#include "support/cloud_peer.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QTest>
 #include <QThreadPool>
 
@@ -24,30 +16,6 @@
 #include <memory>
 
 namespace {
-
-// The stores of one device, kept across "restarts" of the session.
-struct Device
-{
-    explicit Device(const QString &url)
-        : transport(url)
-    {}
-
-    std::shared_ptr<AuthController> start()
-    {
-        return std::make_shared<AuthController>(
-            std::make_shared<AuthRepository>(api, tokens, cache),
-            std::make_shared<DemoModeController>(prefs), AuthControllerHooks{});
-    }
-
-    MemorySecureStorage storage;
-    WriteQueue queue;
-    std::shared_ptr<TokenStore> tokens = std::make_shared<TokenStore>(storage, queue);
-    std::shared_ptr<MemoryPreferences> prefs = std::make_shared<MemoryPreferences>();
-    std::shared_ptr<SessionCache> cache = std::make_shared<SessionCache>(*prefs);
-    CurlTransport transport;
-    DirectusClient client{transport, *tokens};
-    std::shared_ptr<DirectusAuthApi> api = std::make_shared<DirectusAuthApi>(client);
-};
 
 // Lets the background checks finish and reach the controller.
 void settle()
@@ -62,18 +30,15 @@ void settle()
 
 TEST(AuthSessionPeerTest, SignsInAndRestoresTheSessionWithAndWithoutTheCachedUser)
 {
-    const QString url = qEnvironmentVariable("BRINDO_TEST_CLOUD_URL");
-    const QString credentials = qEnvironmentVariable("BRINDO_TEST_CLOUD_CREDENTIALS");
-    if (url.isEmpty() || credentials.isEmpty())
-        GTEST_SKIP() << "the local cloud server is not running (see scripts/cloud-peer)";
-    QFile file(credentials);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << credentials.toStdString();
-    const Json accounts = Json::parse(file.readAll().toStdString());
-    const Json &owner = accounts["tenants"]["demo"]["users"]["owner"];
+    const std::optional<CloudPeer> peer = CloudPeer::fromEnvironment();
+    if (!peer)
+        GTEST_SKIP() << CloudPeer::notRunning;
+    const Json &owner = peer->user("demo", "owner");
 
-    Device device(url);
+    // The stores of one device, kept across "restarts" of the session.
+    AuthStores<CurlTransport> device(peer->url);
     {
-        const std::shared_ptr<AuthController> controller = device.start();
+        const std::shared_ptr<AuthController> controller = device.startController();
         QFuture<void> signedIn = controller->login(owner.at("email").get<QString>(),
                                                    owner.at("password").get<QString>());
         ASSERT_TRUE(QTest::qWaitFor([&] { return signedIn.isFinished(); }, 15000));
@@ -87,7 +52,7 @@ TEST(AuthSessionPeerTest, SignsInAndRestoresTheSessionWithAndWithoutTheCachedUse
 
     // A restart with the cached user: signed in at once, then confirmed online.
     {
-        const std::shared_ptr<AuthController> controller = device.start();
+        const std::shared_ptr<AuthController> controller = device.startController();
         EXPECT_EQ(controller->state().user, signedInUser);
         ASSERT_TRUE(QTest::qWaitFor([&] { return controller->state().restored; }, 15000));
         settle();
@@ -98,7 +63,7 @@ TEST(AuthSessionPeerTest, SignsInAndRestoresTheSessionWithAndWithoutTheCachedUse
     // A restart with tokens but no cached user: the server answers who it is.
     device.prefs->remove(StorageKey::CachedUser);
     {
-        const std::shared_ptr<AuthController> controller = device.start();
+        const std::shared_ptr<AuthController> controller = device.startController();
         EXPECT_FALSE(controller->state().user);
         ASSERT_TRUE(QTest::qWaitFor([&] { return controller->state().user.has_value(); }, 15000));
         EXPECT_EQ(controller->state().user, signedInUser);

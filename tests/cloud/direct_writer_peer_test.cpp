@@ -1,18 +1,11 @@
 // Direct writes against the real local server (scripts/cloud-peer start test). Skipped unless
 // BRINDO_TEST_CLOUD_URL and BRINDO_TEST_CLOUD_CREDENTIALS are set, as ./scripts/test sets them.
 
-#include "core/storage/memory_secure_storage.h"
-#include "core/storage/token_store.h"
-#include "core/storage/write_queue.h"
 #include "core/utils/id_gen.h"
-#include "data/remote/curl_transport.h"
-#include "data/remote/directus_auth_api.h"
-#include "data/remote/directus_client.h"
 #include "data/sync/direct_writer.h"
 #include "data/sync/sync_store.h"
+#include "support/cloud_peer.h"
 #include "support/test_database.h"
-
-#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -20,25 +13,13 @@
 
 TEST(DirectWriterPeerTest, ARowIsCreatedUpdatedAndSoftDeleted)
 {
-    const QString url = qEnvironmentVariable("BRINDO_TEST_CLOUD_URL");
-    const QString credentials = qEnvironmentVariable("BRINDO_TEST_CLOUD_CREDENTIALS");
-    if (url.isEmpty() || credentials.isEmpty())
-        GTEST_SKIP() << "the local cloud server is not running (see scripts/cloud-peer)";
-    QFile file(credentials);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << credentials.toStdString();
-    const Json accounts = Json::parse(file.readAll().toStdString());
-    const Json &tenant = accounts["tenants"]["demo"];
-    const Json &owner = tenant["users"]["owner"];
-
-    MemorySecureStorage storage;
-    WriteQueue queue;
-    TokenStore tokens{storage, queue};
-    CurlTransport transport(url);
-    DirectusClient client{transport, tokens};
-    const AuthTokens signedIn = DirectusAuthApi(client).login(owner.at("email").get<QString>(),
-                                                              owner.at("password").get<QString>());
-    tokens.save(signedIn.accessToken, signedIn.expiresAtMs, signedIn.refreshToken)
-        .waitForFinished();
+    const std::optional<CloudPeer> peer = CloudPeer::fromEnvironment();
+    if (!peer)
+        GTEST_SKIP() << CloudPeer::notRunning;
+    const Json &tenant = peer->tenant("demo");
+    PeerDevice device(peer->url);
+    device.signIn(peer->user("demo", "owner"));
+    DirectusClient &client = device.client;
 
     TestDatabase mainDb;
     SyncDatabase syncDb(std::make_unique<DatabaseConnection>(QStringLiteral(":memory:")));

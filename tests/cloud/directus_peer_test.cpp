@@ -1,20 +1,13 @@
 // The cloud client against the real local server (scripts/cloud-peer start test). Skipped unless
 // BRINDO_TEST_CLOUD_URL and BRINDO_TEST_CLOUD_CREDENTIALS are set, as ./scripts/test sets them.
 
-#include "core/storage/memory_secure_storage.h"
-#include "core/storage/token_store.h"
-#include "core/storage/write_queue.h"
 #include "core/utils/app_exception.h"
 #include "core/utils/clock.h"
 #include "core/utils/id_gen.h"
 #include "data/remote/branch_access_api.h"
 #include "data/remote/branches_api.h"
 #include "data/remote/cloud_settings.h"
-#include "data/remote/curl_transport.h"
-#include "data/remote/directus_auth_api.h"
-#include "data/remote/directus_client.h"
-
-#include <QFile>
+#include "support/cloud_peer.h"
 
 #include <gtest/gtest.h>
 
@@ -24,49 +17,25 @@
 
 namespace {
 
-// One device: its own secure store, token store and client.
-struct Device
-{
-    explicit Device(const QString &url)
-        : transport(url)
-    {}
-
-    MemorySecureStorage storage;
-    WriteQueue queue;
-    TokenStore tokens{storage, queue};
-    CurlTransport transport;
-    DirectusClient client{transport, tokens};
-    DirectusAuthApi auth{client};
-
-    void signIn(const Json &account)
-    {
-        const AuthTokens signedIn =
-            auth.login(account.at("email").get<QString>(), account.at("password").get<QString>());
-        tokens.save(signedIn.accessToken, signedIn.expiresAtMs, signedIn.refreshToken)
-            .waitForFinished();
-    }
-};
-
 class DirectusPeerTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        const QString credentials = qEnvironmentVariable("BRINDO_TEST_CLOUD_CREDENTIALS");
-        m_url = qEnvironmentVariable("BRINDO_TEST_CLOUD_URL");
-        if (m_url.isEmpty() || credentials.isEmpty())
-            GTEST_SKIP() << "the local cloud server is not running (see scripts/cloud-peer)";
-        QFile file(credentials);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << credentials.toStdString();
-        m_accounts = Json::parse(file.readAll().toStdString());
+        m_peer = CloudPeer::fromEnvironment();
+        if (!m_peer)
+            GTEST_SKIP() << CloudPeer::notRunning;
     }
 
-    [[nodiscard]] const Json &tenant(const char *name) const { return m_accounts["tenants"][name]; }
+    [[nodiscard]] const Json &tenant(const char *name) const { return m_peer->tenant(name); }
     [[nodiscard]] const Json &user(const char *tenantName, const char *role) const
     {
-        return tenant(tenantName)["users"][role];
+        return m_peer->user(tenantName, role);
     }
-    [[nodiscard]] std::unique_ptr<Device> device() const { return std::make_unique<Device>(m_url); }
+    [[nodiscard]] std::unique_ptr<PeerDevice> device() const
+    {
+        return std::make_unique<PeerDevice>(m_peer->url);
+    }
 
     static int statusOf(const std::function<void()> &call)
     {
@@ -78,8 +47,7 @@ protected:
         return 0;
     }
 
-    QString m_url;
-    Json m_accounts;
+    std::optional<CloudPeer> m_peer;
 };
 
 TEST_F(DirectusPeerTest, SignInStoresTheTokensWithTheServersLifetime)

@@ -1,16 +1,10 @@
 // The realtime client against the real local server. Skipped unless BRINDO_TEST_CLOUD_URL and
 // BRINDO_TEST_CLOUD_CREDENTIALS are set, as ./scripts/test sets them.
 
-#include "core/storage/memory_secure_storage.h"
-#include "core/storage/token_store.h"
-#include "core/storage/write_queue.h"
 #include "core/utils/run_async.h"
-#include "data/remote/curl_transport.h"
-#include "data/remote/directus_auth_api.h"
-#include "data/remote/directus_client.h"
 #include "data/remote/directus_realtime.h"
+#include "support/cloud_peer.h"
 
-#include <QFile>
 #include <QTest>
 #include <QWebSocket>
 
@@ -29,13 +23,9 @@ class DirectusRealtimePeerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const QString credentials = qEnvironmentVariable("BRINDO_TEST_CLOUD_CREDENTIALS");
-        m_url = qEnvironmentVariable("BRINDO_TEST_CLOUD_URL");
-        if (m_url.isEmpty() || credentials.isEmpty())
-            GTEST_SKIP() << "the local cloud server is not running (see scripts/cloud-peer)";
-        QFile file(credentials);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << credentials.toStdString();
-        m_accounts = Json::parse(file.readAll().toStdString());
+        m_peer = CloudPeer::fromEnvironment();
+        if (!m_peer)
+            GTEST_SKIP() << CloudPeer::notRunning;
     }
 
     // Opens sockets as the client does, and also records what the server sends on them.
@@ -66,28 +56,22 @@ protected:
         return false;
     }
 
-    QString m_url;
-    Json m_accounts;
+    std::optional<CloudPeer> m_peer;
     QObject m_context;
     std::vector<Json> m_fromServer;
 };
 
 TEST_F(DirectusRealtimePeerTest, SignsInSubscribesAndHearsANewOrderOfItsTenant)
 {
-    const Json &tenant = m_accounts["tenants"]["demo"];
-    const Json &owner = tenant["users"]["owner"];
-    MemorySecureStorage storage;
-    WriteQueue queue;
-    TokenStore tokens(storage, queue);
-    CurlTransport transport(m_url);
-    DirectusClient client(transport, tokens);
-    DirectusAuthApi auth(client);
+    const Json &tenant = m_peer->tenant("demo");
+    const Json &owner = m_peer->user("demo", "owner");
+    PeerDevice device(m_peer->url);
     const AuthTokens signedIn =
-        auth.login(owner.at("email").get<QString>(), owner.at("password").get<QString>());
+        device.auth.login(owner.at("email").get<QString>(), owner.at("password").get<QString>());
 
     std::vector<std::optional<QString>> events;
     DirectusRealtime realtime(
-        m_url, tenant.at("subscription").get<QString>(), {QStringLiteral("Orders")},
+        m_peer->url, tenant.at("subscription").get<QString>(), {QStringLiteral("Orders")},
         [token = signedIn.accessToken] {
             return QtFuture::makeReadyFuture(std::optional<QString>(token));
         },
@@ -98,10 +82,10 @@ TEST_F(DirectusRealtimePeerTest, SignsInSubscribesAndHearsANewOrderOfItsTenant)
     EXPECT_TRUE(heard("auth", "status", "ok"));
     EXPECT_TRUE(heard("subscription", "uid", "Orders"));
 
-    tokens.save(signedIn.accessToken, signedIn.expiresAtMs, signedIn.refreshToken)
+    device.tokens.save(signedIn.accessToken, signedIn.expiresAtMs, signedIn.refreshToken)
         .waitForFinished();
-    client.post(QStringLiteral("/items/Orders"),
-                {{"number", "SO-RT-1"}, {"status", "Saved"}, {"branch", tenant["branch"]}});
+    device.client.post(QStringLiteral("/items/Orders"),
+                       {{"number", "SO-RT-1"}, {"status", "Saved"}, {"branch", tenant["branch"]}});
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return !events.empty(); }, WaitMs));
     EXPECT_EQ(events.front(), QStringLiteral("Orders"));
@@ -112,7 +96,7 @@ TEST_F(DirectusRealtimePeerTest, AnUnknownTokenIsRefusedAndRetriedLater)
 {
     std::vector<int> attempts;
     DirectusRealtime realtime(
-        m_url, m_accounts["tenants"]["demo"].at("subscription").get<QString>(),
+        m_peer->url, m_peer->tenant("demo").at("subscription").get<QString>(),
         {QStringLiteral("Orders")},
         [] { return QtFuture::makeReadyFuture(std::optional<QString>(QStringLiteral("x.y.z"))); },
         recordingChannel(),

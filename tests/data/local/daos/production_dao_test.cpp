@@ -50,18 +50,6 @@ std::optional<double> cost(TestDatabase &db, const char *item)
     return value.isNull() ? std::nullopt : std::optional<double>(value.toDouble());
 }
 
-QStringList rows(TestDatabase &db, const QString &sql, const SqlArgs &args = {})
-{
-    QStringList out;
-    for (const ResultRow &row : db.connection().select(sql, args)) {
-        QStringList values;
-        for (int i = 0; i < row.size(); ++i)
-            values << (row.at(i).isNull() ? QStringLiteral("NULL") : row.at(i).toText());
-        out << values.join(QLatin1Char(' '));
-    }
-    return out;
-}
-
 ProductionRecipeItemsCompanion component(const char *id, const char *recipe, const char *material,
                                          qint64 qty)
 {
@@ -162,7 +150,8 @@ TEST(ProductionDaoTest, SavingARecipeKeepsExactlyTheGivenComponents)
     ASSERT_TRUE(saved.has_value());
     EXPECT_EQ(saved->mode, QStringLiteral("on_sale"));
     EXPECT_FALSE(saved->autoUpdateCost);
-    EXPECT_EQ(rows(db, QStringLiteral("SELECT id, qty, is_deleted FROM production_recipe_items"
+    EXPECT_EQ(rowTexts(db.connection(),
+                       QStringLiteral("SELECT id, qty, is_deleted FROM production_recipe_items"
                                       " ORDER BY id")),
               (QStringList{QStringLiteral("c-beans 1 0"), QStringLiteral("c-kopi 1 1"),
                            QStringLiteral("c-milk 3 0")}));
@@ -178,7 +167,8 @@ TEST(ProductionDaoTest, SavingARecipeKeepsExactlyTheGivenComponents)
     dao.removeRecipe(QStringLiteral("r-latte"));
     EXPECT_FALSE(dao.recipeForItem(QStringLiteral("latte")).has_value());
     EXPECT_TRUE(dao.recipeItems(QStringLiteral("r-latte")).isEmpty());
-    EXPECT_EQ(rows(db, QStringLiteral("SELECT is_active, is_deleted FROM production_recipes")),
+    EXPECT_EQ(rowTexts(db.connection(),
+                       QStringLiteral("SELECT is_active, is_deleted FROM production_recipes")),
               QStringList{QStringLiteral("0 1")});
     dao.removeRecipe(QStringLiteral("none"));
 }
@@ -333,10 +323,12 @@ TEST(ProductionDaoTest, CompletingABatchStoresItWithItsMovementsAndCost)
     EXPECT_EQ(batch->totalCost, 1200);
     EXPECT_EQ(batch->unitCost, 400);
     EXPECT_EQ(batch->previousCost, 1500);
-    EXPECT_EQ(rows(db, QStringLiteral("SELECT material_item, qty, unit_cost, total_cost"
-                                      " FROM production_materials ORDER BY rowid")),
-              (QStringList{QStringLiteral("milk 6 150 900"), QStringLiteral("beans 3 100 300")}));
-    EXPECT_EQ(rows(db, QStringLiteral("SELECT item, type, qty, stock, note, production"
+    EXPECT_EQ(
+        rowTexts(db.connection(), QStringLiteral("SELECT material_item, qty, unit_cost, total_cost"
+                                                 " FROM production_materials ORDER BY rowid")),
+        (QStringList{QStringLiteral("milk 6 150 900"), QStringLiteral("beans 3 100 300")}));
+    EXPECT_EQ(rowTexts(db.connection(),
+                       QStringLiteral("SELECT item, type, qty, stock, note, production"
                                       " FROM stocks WHERE production IS NOT NULL ORDER BY id")),
               (QStringList{QStringLiteral("milk Out -6 4 Produksi PRD-250617001 b1"),
                            QStringLiteral("beans Out -3 2 Produksi PRD-250617001 b1"),
@@ -389,7 +381,8 @@ TEST(ProductionDaoTest, VoidTakesTheBatchBackOnce)
     EXPECT_FALSE(dao.voidProduction(BatchAt + 120, QStringLiteral("b1")));
     EXPECT_FALSE(dao.voidProduction(BatchAt + 120, QStringLiteral("none")));
     EXPECT_EQ(dao.getProduction(QStringLiteral("b1"))->status, QStringLiteral("Void"));
-    EXPECT_EQ(rows(db, QStringLiteral("SELECT item, type, qty, stock, production, created_at"
+    EXPECT_EQ(rowTexts(db.connection(),
+                       QStringLiteral("SELECT item, type, qty, stock, production, created_at"
                                       " FROM stocks WHERE note = 'Pembatalan PRD-250617001'"
                                       " ORDER BY id")),
               (QStringList{QStringLiteral("milk In 6 10 b1 1750140060"),
@@ -508,7 +501,8 @@ TEST(ProductionDaoTest, VoidReversesEachMovementInItsOwnBranch)
     // Voided while b2 is active: the rows go back to b1 and are checked against b1's balance.
     db.setBranch(QStringLiteral("b2"));
     ASSERT_TRUE(dao.voidProduction(BatchAt + 60, QStringLiteral("run")));
-    EXPECT_EQ(rows(db, QStringLiteral("SELECT item, qty, stock, branch FROM stocks"
+    EXPECT_EQ(rowTexts(db.connection(),
+                       QStringLiteral("SELECT item, qty, stock, branch FROM stocks"
                                       " WHERE note = 'Pembatalan PRD-250617001' ORDER BY id")),
               (QStringList{QStringLiteral("milk 6 10 b1"), QStringLiteral("beans 3 5 b1"),
                            QStringLiteral("latte -3 0 b1")}));

@@ -97,25 +97,13 @@ Recorded record(PurchaseDao &dao, const QString &id, const QString &number,
     return out;
 }
 
-QStringList rows(TestDatabase &db, const QString &sql, const SqlArgs &args = {})
-{
-    QStringList out;
-    for (const ResultRow &row : db.connection().select(sql, args)) {
-        QStringList values;
-        for (int i = 0; i < row.size(); ++i)
-            values << (row.at(i).isNull() ? QStringLiteral("NULL") : row.at(i).toText());
-        out << values.join(QLatin1Char(' '));
-    }
-    return out;
-}
-
 QStringList stockRows(TestDatabase &db, const char *notePrefix)
 {
-    return rows(db,
-                QStringLiteral("SELECT item, type, qty, stock, unit, source_qty,"
-                               " conversion_factor, branch, created_at FROM stocks"
-                               " WHERE note LIKE ? ORDER BY id"),
-                {QString::fromLatin1(notePrefix) + QLatin1Char('%')});
+    return rowTexts(db.connection(),
+                    QStringLiteral("SELECT item, type, qty, stock, unit, source_qty,"
+                                   " conversion_factor, branch, created_at FROM stocks"
+                                   " WHERE note LIKE ? ORDER BY id"),
+                    {QString::fromLatin1(notePrefix) + QLatin1Char('%')});
 }
 
 qint64 statementCount(TestDatabase &db)
@@ -149,7 +137,8 @@ TEST(PurchaseDaoTest, RecordsThePurchaseWithItsStockInCostAndPayment)
     // (10 × 4000 + 120000) / 34 = 4705.88…
     EXPECT_EQ(SaleFixture::cost(db, "beans"), 4706.0);
     EXPECT_EQ(SaleFixture::cost(db, "cup"), 200.0);
-    EXPECT_EQ(rows(db, QStringLiteral("SELECT number, type, account, amount, entity, entity_id,"
+    EXPECT_EQ(rowTexts(db.connection(),
+                       QStringLiteral("SELECT number, type, account, amount, entity, entity_id,"
                                       " description, created_at FROM account_statements")),
               QStringList{QStringLiteral("TRX/p1 Credit kas -130000 Purchase p1"
                                          " Pembelian PO/250617/001 1750140000")});
@@ -269,11 +258,12 @@ TEST(PurchaseDaoTest, VoidingTwiceReversesOnce)
     EXPECT_EQ(dao.getPurchase(QStringLiteral("p1"))->status, QStringLiteral("Void"));
     EXPECT_EQ(stockRows(db, "Pembatalan"),
               QStringList{QStringLiteral("beans Out -30 -17 NULL NULL NULL NULL 1750140600")});
-    EXPECT_EQ(rows(db, QStringLiteral("SELECT id, number, type, account, amount, entity,"
-                                      " entity_id, description, created_at"
-                                      " FROM account_statements WHERE amount > 0")),
-              QStringList{QStringLiteral("refund VOID/250617/002 Debit kas 146000 Purchase p1"
-                                         " Pembatalan PO/250617/001 1750140600")});
+    EXPECT_EQ(
+        rowTexts(db.connection(), QStringLiteral("SELECT id, number, type, account, amount, entity,"
+                                                 " entity_id, description, created_at"
+                                                 " FROM account_statements WHERE amount > 0")),
+        QStringList{QStringLiteral("refund VOID/250617/002 Debit kas 146000 Purchase p1"
+                                   " Pembatalan PO/250617/001 1750140600")});
     // The void leaves the lines and the cost alone.
     EXPECT_EQ(dao.purchaseItemsDetailed(QStringLiteral("p1")).size(), 3);
     EXPECT_EQ(SaleFixture::cost(db, "beans"), 4727.0);

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "core/storage/memory_secure_storage.h"
+#include "core/storage/token_store.h"
+#include "core/storage/write_queue.h"
+#include "data/remote/curl_transport.h"
+#include "data/remote/directus_auth_api.h"
+#include "data/remote/directus_client.h"
+
+#include <QFile>
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+
+// The local cloud server ./scripts/test starts (scripts/cloud-peer start test): its address and
+// the accounts it seeded. The peer tests skip when it is not running.
+struct CloudPeer
+{
+    static constexpr const char *notRunning =
+        "the local cloud server is not running (see scripts/cloud-peer)";
+
+    // The server BRINDO_TEST_CLOUD_URL and BRINDO_TEST_CLOUD_CREDENTIALS name, or none when
+    // either is unset. Throws when the credentials file cannot be read.
+    [[nodiscard]] static std::optional<CloudPeer> fromEnvironment()
+    {
+        const QString url = qEnvironmentVariable("BRINDO_TEST_CLOUD_URL");
+        const QString credentials = qEnvironmentVariable("BRINDO_TEST_CLOUD_CREDENTIALS");
+        if (url.isEmpty() || credentials.isEmpty())
+            return std::nullopt;
+        QFile file(credentials);
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error("cannot read " + credentials.toStdString());
+        return CloudPeer{url, Json::parse(file.readAll().toStdString())};
+    }
+
+    [[nodiscard]] const Json &tenant(const char *name) const { return accounts["tenants"][name]; }
+    [[nodiscard]] const Json &user(const char *tenantName, const char *role) const
+    {
+        return tenant(tenantName)["users"][role];
+    }
+
+    QString url;
+    Json accounts;
+};
+
+// One device talking to the server: its own secure store, token store and client.
+struct PeerDevice
+{
+    explicit PeerDevice(const QString &url)
+        : transport(url)
+    {}
+
+    // Signs the account in and keeps its tokens, as the sign-in does.
+    void signIn(const Json &account)
+    {
+        const AuthTokens signedIn =
+            auth.login(account.at("email").get<QString>(), account.at("password").get<QString>());
+        tokens.save(signedIn.accessToken, signedIn.expiresAtMs, signedIn.refreshToken)
+            .waitForFinished();
+    }
+
+    MemorySecureStorage storage;
+    WriteQueue queue;
+    TokenStore tokens{storage, queue};
+    CurlTransport transport;
+    DirectusClient client{transport, tokens};
+    DirectusAuthApi auth{client};
+};
