@@ -239,7 +239,7 @@ bool OrderDao::voidOrder(qint64 at, const QString &orderId, bool refundPayment, 
                            QStringLiteral("orders = ? AND status = ?"),
                            {orderId, QString(DocStatus::Completed)});
         for (const Production &production : completed)
-            restoreRaisedCost(connection, production);
+            restoreRaisedCost(connection, production, AbsentCosts::Differ);
         if (refundPayment) {
             writeRefund(connection, at, orderId, order->number, refundStatementId,
                         refundStatementNumber);

@@ -1,7 +1,6 @@
 #include "data/local/daos/production_dao.h"
 
 #include "core/utils/app_constants.h"
-#include "core/utils/date_x.h"
 #include "data/local/daos/dao_reads.h"
 #include "data/local/daos/document_numbers.h"
 #include "data/local/daos/stock_balance.h"
@@ -40,6 +39,41 @@ private:
     DatabaseContext &m_db;
     std::optional<QString> m_branch;
 };
+
+// Rows without a branch count in every branch's balance, so taking them back must not overdraw
+// any branch that sees them: the active one, or with all branches active each branch holding
+// rows of the item (the ledger as a whole when none does). Throws the shortages, the smallest
+// balance of each short item.
+void requireUnbranchedReversal(DatabaseContext &db, const QList<AtomicStockMutation> &mutations)
+{
+    const std::optional<QString> active = db.activeStockBranch();
+    QList<StockShortage> shortages;
+    for (const AtomicStockMutation &mutation : mutations) {
+        if (!mutation.strict || mutation.qty >= 0)
+            continue;
+        QList<std::optional<QString>> views{active};
+        if (!active) {
+            const QList<ResultRow> branches = db.connection().select(
+                QStringLiteral("SELECT DISTINCT branch FROM stocks WHERE item = ?"
+                               " AND branch IS NOT NULL AND is_deleted != 1"),
+                {mutation.item});
+            if (!branches.isEmpty())
+                views.clear();
+            for (const ResultRow &row : branches)
+                views << row.at(0).toText();
+        }
+        std::optional<qint64> smallest;
+        for (const std::optional<QString> &view : views) {
+            const qint64 balance = StockBalance::ofItemFrom(db, mutation.item, view);
+            if (!smallest || balance < *smallest)
+                smallest = balance;
+        }
+        if (*smallest + mutation.qty < 0)
+            shortages << StockShortage{mutation.item, *smallest, -mutation.qty};
+    }
+    if (!shortages.isEmpty())
+        throw AtomicInsufficientStockException(std::move(shortages));
+}
 
 // The ids among `itemIds` of live items that also meet `condition`, a fixed SQL text.
 QSet<QString> liveItemIdsAmong(DatabaseConnection &connection, const QList<QString> &itemIds,
@@ -310,8 +344,9 @@ qint64 ProductionDao::sequenceToday(qint64 start, qint64 end) const
 
 QString ProductionDao::nextNumber() const
 {
-    const qint64 count = sequenceToday(DateX::todayStart(), DateX::todayEnd());
-    return DocumentNumbers::compose(DocPrefix::Production, DateX::receiptDate(), count + 1, false);
+    return DocumentNumbers::nextByDayCount(m_db.connection(),
+                                           DocumentNumbers::CountedTable::Productions,
+                                           DocPrefix::Production, false);
 }
 
 void ProductionDao::completeProduction(const QList<ProductionMaterialsCompanion> &materials,
@@ -379,9 +414,18 @@ bool ProductionDao::voidProduction(qint64 at, const QString &productionId)
                 continue;
             }
             PinnedBranchContext pinned(m_db, branch);
-            applyAtomicStockMutations(pinned, mutations);
+            if (branch) {
+                applyAtomicStockMutations(pinned, mutations);
+                continue;
+            }
+            // Checked from the branches that see the rows, then booked without a branch.
+            requireUnbranchedReversal(m_db, mutations);
+            QList<AtomicStockMutation> checked = mutations;
+            for (AtomicStockMutation &mutation : checked)
+                mutation.strict = false;
+            applyAtomicStockMutations(pinned, checked);
         }
-        restoreRaisedCost(connection, *batch);
+        restoreRaisedCost(connection, *batch, AbsentCosts::Match);
         return true;
     });
 }

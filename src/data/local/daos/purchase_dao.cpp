@@ -1,7 +1,7 @@
 #include "data/local/daos/purchase_dao.h"
 
 #include "core/utils/app_constants.h"
-#include "core/utils/date_x.h"
+#include "core/utils/app_exception.h"
 #include "data/local/daos/dao_reads.h"
 #include "data/local/daos/document_numbers.h"
 #include "data/local/daos/stock_balance.h"
@@ -142,8 +142,7 @@ void PurchaseDao::savePurchase(const PurchaseCompanion &purchase,
         for (const auto &[itemId, cost] : effects.newCosts)
             items.update(connection, ItemsCompanion{.cost = cost}, QStringLiteral("id = ?"),
                          {itemId});
-        // Nothing was paid for a purchase worth nothing.
-        if (payment && valueOr<qint64>(purchase.total, 0) != 0)
+        if (payment)
             AccountStatementsTable().insert(connection, *payment);
     });
 }
@@ -174,13 +173,10 @@ bool PurchaseDao::voidPurchase(qint64 at, const QString &purchaseId, bool refund
 void PurchaseDao::writeStockReversal(DatabaseConnection &connection, qint64 at,
                                      const PurchaseRow &purchase)
 {
-    // The note alone could name another purchase that got the same number; its rows share this
-    // purchase's time as well. Grouped by branch so each branch gives back what it received.
-    const QList<ResultRow> groups = connection.select(
-        QStringLiteral("SELECT item AS item, branch AS branch, SUM(qty) AS added FROM stocks"
-                       " WHERE type = 'In' AND is_deleted = 0 AND note = ? AND created_at = ?"
-                       " GROUP BY item, branch ORDER BY MIN(id)"),
-        {NotePrefix::Purchase + purchase.number, purchase.createdAt});
+    // A purchase that does not adjust stock wrote no rows; any with its note are another's.
+    if (!purchase.stockAdjustment)
+        return;
+    const QList<ResultRow> groups = ownStockIn(connection, purchase);
     for (const ResultRow &group : groups) {
         insertStockReversal(m_db, {.item = textOf(group, "item"),
                                    .qty = -intOf(group, "added"),
@@ -189,6 +185,49 @@ void PurchaseDao::writeStockReversal(DatabaseConnection &connection, qint64 at,
                                    .branch = optionalText(group, "branch"),
                                    .orders = std::nullopt});
     }
+}
+
+QList<ResultRow> PurchaseDao::ownStockIn(DatabaseConnection &connection,
+                                         const PurchaseRow &purchase) const
+{
+    // Grouped by branch so that each branch gives back what it received.
+    const QString note = NotePrefix::Purchase + purchase.number;
+    const QString sql = QStringLiteral("SELECT item AS item, branch AS branch, SUM(qty) AS added"
+                                       " FROM stocks WHERE type = 'In' AND is_deleted = 0"
+                                       " AND note = ?%1 GROUP BY item, branch ORDER BY MIN(id)");
+    const auto writtenAt = [&](qint64 time) {
+        return connection.select(sql.arg(QStringLiteral(" AND created_at = ?")), {note, time});
+    };
+    // The note alone could name another purchase that got the same number; the rows of this one
+    // share its time.
+    if (QList<ResultRow> groups = writtenAt(purchase.createdAt); !groups.isEmpty())
+        return groups;
+    // A purchase mirrored without its time: its payment, linked by id, keeps the time its rows
+    // were written with.
+    const SqlValue paidAt = connection.scalar(
+        QStringLiteral("SELECT created_at FROM account_statements WHERE entity = ?"
+                       " AND entity_id = ? AND created_at IS NOT NULL ORDER BY created_at LIMIT 1"),
+        {PurchaseEntity, purchase.id});
+    if (!paidAt.isNull() && paidAt.toInt() != purchase.createdAt) {
+        if (QList<ResultRow> groups = writtenAt(paidAt.toInt()); !groups.isEmpty())
+            return groups;
+    }
+    // Failing that, rows with its note are its own only while no other purchase has the number.
+    const QList<ResultRow> groups = connection.select(sql.arg(QString()), {note});
+    if (groups.isEmpty())
+        return {};
+    const qint64 sharing =
+        connection
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM purchase WHERE number = ?"),
+                    {purchase.number})
+            .toInt();
+    if (sharing != 1) {
+        throw AppException(QStringLiteral("Stok pembelian %1 tidak dapat dikenali karena nomornya "
+                                          "juga dipakai pembelian lain. Batalkan tanpa membalik "
+                                          "stok.")
+                               .arg(purchase.number));
+    }
+    return groups;
 }
 
 void PurchaseDao::writeRefund(DatabaseConnection &connection, qint64 at,
@@ -251,21 +290,22 @@ qint64 PurchaseDao::statementSeqToday(qint64 start, qint64 end) const
 
 QString PurchaseDao::nextPurchaseNumber() const
 {
-    const qint64 count = purchaseSeqToday(DateX::todayStart(), DateX::todayEnd());
-    return DocumentNumbers::compose(DocPrefix::Purchase, DateX::receiptDate(), count + 1, true);
+    return DocumentNumbers::nextByDayCount(
+        m_db.connection(), DocumentNumbers::CountedTable::Purchase, DocPrefix::Purchase, true);
 }
 
 QString PurchaseDao::nextPaymentNumber() const
 {
-    const qint64 count = statementSeqToday(DateX::todayStart(), DateX::todayEnd());
-    return DocumentNumbers::compose(DocPrefix::Statement, DateX::receiptDate(), count + 1, true);
+    return DocumentNumbers::nextByDayCount(m_db.connection(),
+                                           DocumentNumbers::CountedTable::AccountStatements,
+                                           DocPrefix::Statement, true);
 }
 
 QString PurchaseDao::nextRefundNumber() const
 {
-    const qint64 count = statementSeqToday(DateX::todayStart(), DateX::todayEnd());
-    return DocumentNumbers::compose(DocPrefix::VoidStatement, DateX::receiptDate(), count + 1,
-                                    true);
+    return DocumentNumbers::nextByDayCount(m_db.connection(),
+                                           DocumentNumbers::CountedTable::AccountStatements,
+                                           DocPrefix::VoidStatement, true);
 }
 
 QList<PurchaseDao::ListRow> PurchaseDao::purchaseListRows(std::optional<qint64> start, int offset,

@@ -1,7 +1,6 @@
 #include "data/local/daos/stock_dao.h"
 
 #include "core/utils/app_constants.h"
-#include "core/utils/date_x.h"
 #include "data/local/daos/dao_reads.h"
 #include "data/local/daos/document_numbers.h"
 #include "data/local/daos/stock_balance.h"
@@ -226,11 +225,9 @@ qint64 StockDao::stockCardSeqToday(qint64 start, qint64 end) const
 
 QString StockDao::nextStockCardNumber() const
 {
-    // One reading of the clock, so the date and the day window always agree.
-    const QDateTime now = DateX::fromUnix(DateX::nowUnix());
-    const qint64 count = stockCardSeqToday(DateX::startOfDay(now), DateX::endOfDay(now));
-    return DocumentNumbers::compose(QString(DocPrefix::StockCard), DateX::receiptDate(now),
-                                    count + 1, false);
+    return DocumentNumbers::nextByDayCount(m_db.connection(),
+                                           DocumentNumbers::CountedTable::StockCards,
+                                           QString(DocPrefix::StockCard), false);
 }
 
 QList<StockCard> StockDao::allStockCards() const

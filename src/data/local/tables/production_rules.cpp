@@ -37,9 +37,12 @@ RunCosting costRun(const QList<RecipeLineCost> &lines, qint64 qty)
     return costing;
 }
 
-void restoreRaisedCost(DatabaseConnection &connection, const Production &run)
+void restoreRaisedCost(DatabaseConnection &connection, const Production &run, AbsentCosts absent)
 {
-    if (!run.costAutoUpdated || !run.previousCost || !run.unitCost)
+    if (!run.costAutoUpdated || !run.previousCost)
+        return;
+    // A sale's void compares only present costs.
+    if (!run.unitCost && absent == AbsentCosts::Differ)
         return;
     const std::optional<ResultRow> later = connection.selectOne(
         QStringLiteral("SELECT 1 FROM productions WHERE item = ? AND status = ? AND is_deleted = 0"
@@ -50,7 +53,11 @@ void restoreRaisedCost(DatabaseConnection &connection, const Production &run)
     const ItemsTable items;
     const std::optional<Item> item =
         items.selectOne(connection, QStringLiteral("id = ?"), {run.item});
-    if (!item || !item->cost || roundHalfAwayFromZero(*item->cost) != *run.unitCost)
+    const std::optional<qint64> current =
+        item && item->cost ? std::optional<qint64>(roundHalfAwayFromZero(*item->cost))
+                           : std::nullopt;
+    // Two absent costs are equal: only a batch's void gets this far without a unit cost.
+    if (current != run.unitCost)
         return;
     items.update(connection, ItemsCompanion{.cost = double(*run.previousCost)},
                  QStringLiteral("id = ?"), {run.item});

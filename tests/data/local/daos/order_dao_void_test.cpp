@@ -181,6 +181,16 @@ TEST(OrderVoidTest, ACostGoesBackOnlyWhileItIsStillTheOneTheRunSet)
          [](OrderDao::SaleRows &sale) { sale.productionRows[0].costAutoUpdated = false; },
          {},
          2000},
+        // Unlike a production void, a sale void needs both costs to compare.
+        {"run without a unit cost over an item without a cost",
+         [](OrderDao::SaleRows &sale) {
+             sale.productionRows[0].unitCost = Value<qint64>(std::nullopt);
+         },
+         [](TestDatabase &db) {
+             db.connection().execute(
+                 QStringLiteral("UPDATE items SET cost = NULL WHERE id = 'latte'"));
+         },
+         0},
         {"two runs of the voided sale unwind newest first",
          [](OrderDao::SaleRows &sale) {
              sale.productionRows[0].unitCost = 1800;

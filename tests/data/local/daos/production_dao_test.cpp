@@ -458,6 +458,20 @@ TEST(ProductionDaoTest, VoidPutsTheCostBackOnlyWhileThisBatchSetIt)
                                                     " WHERE id = 'b2'"));
          },
          450.0},
+        {"a batch without a unit cost restores over an item without a cost", "b2",
+         [](TestDatabase &db) {
+             db.connection().execute(QStringLiteral("UPDATE productions SET unit_cost = NULL"
+                                                    " WHERE id = 'b2'"));
+             db.connection().execute(QStringLiteral("UPDATE items SET cost = NULL WHERE id = "
+                                                    "'latte'"));
+         },
+         400.0},
+        {"a batch without a unit cost leaves a cost the item has", "b2",
+         [](TestDatabase &db) {
+             db.connection().execute(QStringLiteral("UPDATE productions SET unit_cost = NULL"
+                                                    " WHERE id = 'b2'"));
+         },
+         450.0},
         {"a later batch of the same second with a greater number wins", "b1",
          [](TestDatabase &db) {
              db.connection().execute(QStringLiteral("UPDATE productions SET created_at = ?"),
@@ -506,6 +520,77 @@ TEST(ProductionDaoTest, VoidReversesEachMovementInItsOwnBranch)
                                       " WHERE note = 'Pembatalan PRD-250617001' ORDER BY id")),
               (QStringList{QStringLiteral("milk 6 10 b1"), QStringLiteral("beans 3 5 b1"),
                            QStringLiteral("latte -3 0 b1")}));
+}
+
+TEST(ProductionDaoTest, VoidOfRowsWithoutABranchIsCheckedFromEachBranchThatSeesThem)
+{
+    struct Case
+    {
+        const char *name;
+        std::optional<QString> active; // none: all branches
+        qint64 soldInA;
+        bool voided;
+    };
+    const Case cases[] = {
+        {"branch a active, a sold 8 of the 10", QStringLiteral("a"), 8, false},
+        {"all branches active, a sold 8 of the 10", std::nullopt, 8, false},
+        {"branch a active, a sold none", QStringLiteral("a"), 0, true},
+        {"all branches active, a sold none", std::nullopt, 0, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDatabase db;
+        seedCafe(db);
+        // A batch booked without a branch: 10 lattes from milk and beans without a branch.
+        addStock(db, "milk", 20);
+        addStock(db, "beans", 10);
+        ProductionDao dao(db);
+        saveLatteRecipe(dao);
+        makeLattes(db, dao, QStringLiteral("run"), QStringLiteral("PRD-250617001"), 10);
+        if (c.soldInA > 0)
+            addStock(db, "latte", -c.soldInA, QStringLiteral("a"));
+        addStock(db, "latte", 100, QStringLiteral("c"));
+        db.setBranch(c.active);
+        const QString before = SaleFixture::snapshot(db);
+
+        if (c.voided) {
+            ASSERT_TRUE(dao.voidProduction(BatchAt + 60, QStringLiteral("run")));
+            // The reversal is booked without a branch, as the rows it takes back.
+            EXPECT_EQ(
+                rowTexts(db.connection(), QStringLiteral("SELECT item, qty, branch FROM stocks"
+                                                         " WHERE note = 'Pembatalan PRD-250617001'"
+                                                         " ORDER BY id")),
+                (QStringList{QStringLiteral("milk 20 NULL"), QStringLiteral("beans 10 NULL"),
+                             QStringLiteral("latte -10 NULL")}));
+            continue;
+        }
+        try {
+            dao.voidProduction(BatchAt + 60, QStringLiteral("run"));
+            ADD_FAILURE() << "the void overdrew branch a";
+        } catch (const AtomicInsufficientStockException &error) {
+            // Branch a sees the 10 without a branch less the 8 it sold.
+            EXPECT_EQ(error.shortages(), (QList<StockShortage>{{QStringLiteral("latte"), 2, 10}}));
+        }
+        EXPECT_EQ(SaleFixture::snapshot(db), before);
+        EXPECT_EQ(dao.getProduction(QStringLiteral("run"))->status, QStringLiteral("Completed"));
+    }
+}
+
+TEST(ProductionDaoTest, ABatchNumberTakesItsDayAndDateFromOneReadingOfTheClock)
+{
+    ScopedFixedClock clock(BatchAt);
+    TestDatabase db;
+    ProductionDao dao(db);
+    for (const char *id : {"r1", "r2"}) {
+        db.connection().execute(
+            QStringLiteral("INSERT INTO productions (id, number, item, mode, qty, created_at)"
+                           " VALUES (?, ?, 'latte', 'stock', 1, ?)"),
+            {QString::fromLatin1(id), QString::fromLatin1(id), BatchAt});
+    }
+    // 23:59:59, and every reading of the clock a second later: past midnight after the first.
+    clock.setUnix(DateX::todayEnd());
+    clock.advanceOnEveryRead(1);
+    EXPECT_EQ(dao.nextNumber(), QStringLiteral("PRD-250617003"));
 }
 
 TEST(ProductionDaoTest, BatchNumbersCountEveryRunOfTheDayBothEndsIncluded)
