@@ -9,11 +9,45 @@
 #include "data/remote/directus_client.h"
 
 #include <QFile>
+#include <QString>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <stdexcept>
+
+// The local cloud server ./scripts/test starts (scripts/cloud-peer start test): its address and
+// the accounts it seeded. The peer tests skip when it is not running.
+struct CloudPeer
+{
+    static constexpr const char *notRunning =
+        "the local cloud server is not running (see scripts/cloud-peer)";
+
+    // The server BRINDO_TEST_CLOUD_URL and BRINDO_TEST_CLOUD_CREDENTIALS name, or none when
+    // either is unset. Throws when the credentials file cannot be read.
+    [[nodiscard]] static std::optional<CloudPeer> fromEnvironment()
+    {
+        const QString url = qEnvironmentVariable("BRINDO_TEST_CLOUD_URL");
+        const QString credentials = qEnvironmentVariable("BRINDO_TEST_CLOUD_CREDENTIALS");
+        if (url.isEmpty() || credentials.isEmpty())
+            return std::nullopt;
+        QFile file(credentials);
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error("cannot read " + credentials.toStdString());
+        return CloudPeer{url, Json::parse(file.readAll().toStdString())};
+    }
+
+    [[nodiscard]] const Json &tenant(const char *name) const { return accounts["tenants"][name]; }
+    [[nodiscard]] const Json &user(const char *tenantName, const char *role) const
+    {
+        return tenant(tenantName)["users"][role];
+    }
+
+    QString url;
+    Json accounts;
+};
 
 // One device against the local cloud server: its own secure store, token store and client.
 struct PeerDevice
@@ -45,13 +79,11 @@ class CloudPeerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const QString credentials = qEnvironmentVariable("BRINDO_TEST_CLOUD_CREDENTIALS");
-        m_url = qEnvironmentVariable("BRINDO_TEST_CLOUD_URL");
-        if (m_url.isEmpty() || credentials.isEmpty())
-            GTEST_SKIP() << "the local cloud server is not running (see scripts/cloud-peer)";
-        QFile file(credentials);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << credentials.toStdString();
-        m_accounts = Json::parse(file.readAll().toStdString());
+        const std::optional<CloudPeer> peer = CloudPeer::fromEnvironment();
+        if (!peer)
+            GTEST_SKIP() << CloudPeer::notRunning;
+        m_url = peer->url;
+        m_accounts = peer->accounts;
     }
 
     [[nodiscard]] const Json &tenant(const char *name) const { return m_accounts["tenants"][name]; }

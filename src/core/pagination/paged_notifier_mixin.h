@@ -21,6 +21,9 @@ public:
     using State = AsyncValue<PagedState<T>>;
 
     [[nodiscard]] const State &state() const { return m_state; }
+    // Names the list the rows on show belong to: it changes when a reload's first page lands
+    // and stays while further pages are appended.
+    [[nodiscard]] quint64 rowsGeneration() const { return m_rowsGeneration; }
 
     // Starts again at the first page; the rows shown so far stay on screen until it lands. Each
     // reload is a new generation: results of older ones (first pages or further pages) are

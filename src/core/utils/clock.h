@@ -23,7 +23,10 @@ public:
 
     void setUnix(qint64 unixSeconds);
     void advance(qint64 seconds);
+    // From now on every reading answers, then moves the clock on by `seconds`.
+    void advanceOnEveryRead(qint64 seconds);
 
 private:
     qint64 m_previous;
+    qint64 m_previousStep;
 };

@@ -1,5 +1,6 @@
 #include "core/widgets/bd_infinite_list.h"
 
+#include "core/pagination/paged_list_model.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/bd_glyphs.h"
 
@@ -198,6 +199,7 @@ void BdInfiniteList::setRows(QAbstractItemModel *rows, QAbstractItemDelegate *de
 {
     if (m_rows)
         m_model->removeSourceModel(m_rows);
+    disconnect(m_paging);
     m_rows = rows;
     m_rowDelegate = delegate;
     // The rows come first; the tail goes back after them.
@@ -205,6 +207,11 @@ void BdInfiniteList::setRows(QAbstractItemModel *rows, QAbstractItemDelegate *de
     if (rows)
         m_model->addSourceModel(rows);
     m_model->addSourceModel(m_tail);
+    if (auto *paged = qobject_cast<PagedListModelBase *>(rows)) {
+        const auto follow = [this, paged] { setPaging(paged->hasMore(), paged->isLoadingMore()); };
+        m_paging = connect(paged, &PagedListModelBase::pagingChanged, this, follow);
+        follow();
+    }
 }
 
 void BdInfiniteList::setPaging(bool hasMore, bool loadingMore)
@@ -319,9 +326,13 @@ void BdInfiniteList::updateTail()
 
 void BdInfiniteList::onScroll()
 {
-    if (m_laying || !m_onLoadMore)
+    if (m_laying)
         return;
     const QScrollBar *bar = verticalScrollBar();
-    if (shouldLoadMore(m_hasMore, m_loadingMore, bar->value(), bar->maximum()))
+    if (!shouldLoadMore(m_hasMore, m_loadingMore, bar->value(), bar->maximum()))
+        return;
+    if (m_onLoadMore)
         m_onLoadMore();
+    else if (m_rows && m_rows->canFetchMore({}))
+        m_rows->fetchMore({});
 }

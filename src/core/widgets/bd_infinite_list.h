@@ -25,7 +25,8 @@ struct BdGridLayout
 // The endless list of a paged view: the page's rows (its model and delegate, one item per loaded
 // row), a spinner after them while a further page loads, and an optional footer after all. When
 // the user scrolls to within 300 px of the end it asks for more, but only while more exist and
-// none are loading; laying the list out never asks.
+// none are loading; laying the list out never asks. Rows given as a PagedListModel bring their
+// own paging: the list follows it and asks the model for the next page.
 class BdInfiniteList final : public QListView
 {
     Q_OBJECT
@@ -49,6 +50,7 @@ public:
     // given the rows model's own indexes.
     void setRows(QAbstractItemModel *rows, QAbstractItemDelegate *delegate);
     void setPaging(bool hasMore, bool loadingMore);
+    // Called instead of the rows model's fetchMore when set.
     void setOnLoadMore(Handler onLoadMore);
     // A 1-px divider between two rows (list layout only).
     void setSeparators(bool separators);
@@ -94,6 +96,7 @@ private:
     QWidget *m_footer = nullptr;
     QMargins m_padding;
     QVariantAnimation *m_spin = nullptr;
+    QMetaObject::Connection m_paging;
     Handler m_onLoadMore;
     std::optional<BdGridLayout> m_grid;
     bool m_hasMore = false;

@@ -298,6 +298,15 @@ QList<ResultRow> DatabaseConnection::select(const QString &sql, const SqlArgs &a
     return rows;
 }
 
+std::optional<ResultRow> DatabaseConnection::selectOne(const QString &sql, const SqlArgs &args)
+{
+    Statement statement = prepare(sql);
+    statement.bindAll(args);
+    if (!statement.step())
+        return std::nullopt;
+    return statement.row();
+}
+
 SqlValue DatabaseConnection::scalar(const QString &sql, const SqlArgs &args)
 {
     Statement statement = prepare(sql);

@@ -113,6 +113,8 @@ public:
     // Several statements without parameters, such as a schema script.
     void executeScript(const QString &sql);
     [[nodiscard]] QList<ResultRow> select(const QString &sql, const SqlArgs &args = {});
+    // The first row of the result; none when there is no row.
+    [[nodiscard]] std::optional<ResultRow> selectOne(const QString &sql, const SqlArgs &args = {});
     // First column of the first row; NULL when there is no row.
     [[nodiscard]] SqlValue scalar(const QString &sql, const SqlArgs &args = {});
     [[nodiscard]] qint64 lastInsertRowId();

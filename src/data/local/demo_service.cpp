@@ -273,10 +273,14 @@ private:
         purchase.payFromAccount = m_bank;
         purchase.stockAdjustment = true;
         purchase.isDeleted = false;
-        // The demo keeps the item costs as they are: no new costs in the effects.
-        PurchaseDao(m_db).savePurchase(purchase, lines, effects,
-                                       statement(day, at, m_bank, -total, StatementType::Credit,
-                                                 QStringLiteral("Purchase"), purchaseId, note));
+        // The demo keeps the item costs as they are: no new costs in the effects. Nothing is
+        // paid for a purchase worth nothing.
+        std::optional<AccountStatementsCompanion> payment;
+        if (total != 0) {
+            payment = statement(day, at, m_bank, -total, StatementType::Credit,
+                                QStringLiteral("Purchase"), purchaseId, note);
+        }
+        PurchaseDao(m_db).savePurchase(purchase, lines, effects, payment);
     }
 
     void writeExpense(const QDateTime &day, qint64 amount, const QString &description)

@@ -1,8 +1,12 @@
 #include "data/local/loyalty_pending_exception.h"
 
+#include "data/local/daos/dao_reads.h"
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"
 #include "data/local/tables/loyalty_rules.h"
+
+using DaoReads::boolOf;
+using DaoReads::textOf;
 
 LoyaltyPendingException::LoyaltyPendingException(const QString &requestId)
     : AppException(QStringLiteral("Hasil pembayaran belum pasti. Pulihkan transaksi ") + requestId
@@ -17,11 +21,11 @@ void assertLoyaltySettled(DatabaseContext &db)
     const QList<ResultRow> rows = db.connection().select(QStringLiteral(
         "SELECT id, state, local_committed FROM loyalty_checkouts ORDER BY created_at, rowid"));
     for (const ResultRow &row : rows) {
-        const QString state = row.value(QStringLiteral("state")).toText();
-        const bool committed = row.value(QStringLiteral("local_committed")).toBool();
+        const QString state = textOf(row, "state");
+        const bool committed = boolOf(row, "local_committed");
         // A failed request that never committed locally changed nothing on either side.
         const bool settled = state == done || (state == failed && !committed);
         if (!settled)
-            throw LoyaltyPendingException(row.value(QStringLiteral("id")).toText());
+            throw LoyaltyPendingException(textOf(row, "id"));
     }
 }

@@ -1,5 +1,6 @@
 #include "data/local/schema_upkeep.h"
 
+#include "data/local/daos/dao_reads.h"
 #include "data/local/database_connection.h"
 #include "data/local/schema_registry.h"
 
@@ -66,7 +67,7 @@ bool SchemaUpkeep::columnExists(DatabaseConnection &db, const QString &table, co
 {
     // The table name is always one of the registry's fixed names.
     for (const ResultRow &row : db.select(QStringLiteral("PRAGMA table_info(%1)").arg(table))) {
-        if (row.value(QStringLiteral("name")).toText() == column)
+        if (DaoReads::textOf(row, "name") == column)
             return true;
     }
     return false;

@@ -234,15 +234,26 @@ bool TableBase::replaceColumns(DatabaseConnection &db, const ColumnValues &value
     return db.execute(sql, args) > 0;
 }
 
-QList<ResultRow> TableBase::selectRows(DatabaseConnection &db, const QString &where,
-                                       const SqlArgs &args) const
+QString TableBase::selectSql(const QString &where) const
 {
     QString sql = QStringLiteral("SELECT * FROM ") + quoted(m_info->name);
     if (!m_alias.isEmpty())
         sql += QStringLiteral(" AS ") + quotedAlias(m_alias);
     if (!where.trimmed().isEmpty())
         sql += QStringLiteral(" WHERE ") + where;
-    return db.select(sql, args);
+    return sql;
+}
+
+QList<ResultRow> TableBase::selectRows(DatabaseConnection &db, const QString &where,
+                                       const SqlArgs &args) const
+{
+    return db.select(selectSql(where), args);
+}
+
+std::optional<ResultRow> TableBase::selectFirstRow(DatabaseConnection &db, const QString &where,
+                                                   const SqlArgs &args) const
+{
+    return db.selectOne(selectSql(where), args);
 }
 
 SqlValue TableBase::read(const ResultRow &row, const QString &prefix, int column,

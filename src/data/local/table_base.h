@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <optional>
 
 struct ColumnInfo;
 struct TableInfo;
@@ -97,12 +98,16 @@ protected:
     bool replaceColumns(DatabaseConnection &db, const ColumnValues &values) const;
     [[nodiscard]] QList<ResultRow> selectRows(DatabaseConnection &db, const QString &where,
                                               const SqlArgs &args) const;
+    [[nodiscard]] std::optional<ResultRow>
+    selectFirstRow(DatabaseConnection &db, const QString &where, const SqlArgs &args) const;
 
     // Reads one column of a result row, under prefix + "." + name when a prefix is given.
     [[nodiscard]] SqlValue read(const ResultRow &row, const QString &prefix, int column,
                                 bool required) const;
 
 private:
+    [[nodiscard]] QString selectSql(const QString &where) const;
+
     const TableInfo *m_info;
     QString m_alias;
 };

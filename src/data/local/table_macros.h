@@ -115,4 +115,7 @@ class DatabaseConnection;
         /* where may end with ORDER BY or LIMIT; its values are bound from args. */                \
         [[nodiscard]] QList<Row> select(DatabaseConnection &db, const QString &where = {},         \
                                         const SqlArgs &args = {}) const;                           \
+        /* The first row select would give, or none. */                                            \
+        [[nodiscard]] std::optional<Row> selectOne(DatabaseConnection &db, const QString &where,   \
+                                                   const SqlArgs &args = {}) const;                \
     };

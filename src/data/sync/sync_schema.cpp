@@ -1,5 +1,6 @@
 #include "data/sync/sync_schema.h"
 
+#include "data/local/daos/dao_reads.h"
 #include "data/local/database_connection.h"
 
 #include <QString>
@@ -38,7 +39,7 @@ QString sql(const char *text)
 bool outboxHasNextAttemptAt(const QList<ResultRow> &outboxColumns)
 {
     for (const ResultRow &column : outboxColumns) {
-        if (column.value(QStringLiteral("name")).toText() == QLatin1StringView("next_attempt_at"))
+        if (DaoReads::textOf(column, "name") == QLatin1StringView("next_attempt_at"))
             return true;
     }
     return false;

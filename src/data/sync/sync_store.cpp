@@ -226,12 +226,12 @@ void SyncStore::clearAllSyncData()
 std::optional<QString> SyncStore::cloudIdFor(const QString &collection,
                                              const QString &localId) const
 {
-    const QList<ResultRow> rows = m_db.connection().select(
+    const std::optional<ResultRow> row = m_db.connection().selectOne(
         QStringLiteral("SELECT cloud_id FROM id_map WHERE collection = ? AND local_id = ?"),
         {collection, localId});
-    if (rows.isEmpty())
+    if (!row)
         return std::nullopt;
-    return rows.first().at(0).toText();
+    return row->at(0).toText();
 }
 
 std::optional<QString> SyncStore::localIdFor(const QString &collection, const QString &cloudId,
@@ -239,13 +239,12 @@ std::optional<QString> SyncStore::localIdFor(const QString &collection, const QS
 {
     if (preferredLocalId && !preferredLocalId->isEmpty())
         return preferredLocalId;
-    const QList<ResultRow> rows = m_db.connection().select(
-        QStringLiteral("SELECT local_id FROM id_map WHERE collection = ? AND cloud_id = ? "
-                       "LIMIT 1"),
+    const std::optional<ResultRow> row = m_db.connection().selectOne(
+        QStringLiteral("SELECT local_id FROM id_map WHERE collection = ? AND cloud_id = ?"),
         {collection, cloudId});
-    if (rows.isEmpty())
+    if (!row)
         return std::nullopt;
-    return rows.first().at(0).toText();
+    return row->at(0).toText();
 }
 
 QHash<QString, QString> SyncStore::localIdsFor(const QString &collection,
@@ -330,11 +329,9 @@ void SyncStore::putMappings(const QString &collection, const QList<IdPair> &pair
 
 std::optional<QString> SyncStore::watermark(const QString &collection) const
 {
-    const QList<ResultRow> rows = m_db.connection().select(
+    const std::optional<ResultRow> row = m_db.connection().selectOne(
         QStringLiteral("SELECT last_pulled_at FROM sync_state WHERE collection = ?"), {collection});
-    if (rows.isEmpty())
-        return std::nullopt;
-    return DaoReads::optionalText(rows.first().at(0));
+    return row ? DaoReads::optionalText(row->at(0)) : std::nullopt;
 }
 
 void SyncStore::setWatermark(const QString &collection, const QString &isoText)
@@ -348,12 +345,10 @@ void SyncStore::setWatermark(const QString &collection, const QString &isoText)
 
 std::optional<QString> SyncStore::migrationState() const
 {
-    const QList<ResultRow> rows =
-        m_db.connection().select(QStringLiteral("SELECT value FROM migration_state WHERE key = ?"),
-                                 {QString(MigrationKey::StocksBranchV1)});
-    if (rows.isEmpty())
-        return std::nullopt;
-    return DaoReads::optionalText(rows.first().at(0));
+    const std::optional<ResultRow> row = m_db.connection().selectOne(
+        QStringLiteral("SELECT value FROM migration_state WHERE key = ?"),
+        {QString(MigrationKey::StocksBranchV1)});
+    return row ? DaoReads::optionalText(row->at(0)) : std::nullopt;
 }
 
 void SyncStore::setMigrationState(const QString &key)

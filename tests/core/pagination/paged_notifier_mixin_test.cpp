@@ -1,9 +1,8 @@
 #include "core/pagination/paged_notifier_mixin.h"
 
-#include "core/utils/app_exception.h"
+#include "support/fake_paged_notifier.h"
 
 #include <QCoreApplication>
-#include <QPromise>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -12,70 +11,6 @@
 #include <numeric>
 
 namespace {
-
-struct Request
-{
-    int limit = 0;
-    int offset = 0;
-    bool operator==(const Request &) const = default;
-};
-
-// A list over `rows`. Each page waits in `pending` until the test answers it, unless `autoAnswer`.
-class FakePaged final : public PagedAsyncNotifier<int>
-{
-public:
-    explicit FakePaged(int rowCount) { setRowCount(rowCount); }
-
-    void setRowCount(int count, int first = 0)
-    {
-        rows.resize(count);
-        std::iota(rows.begin(), rows.end(), first);
-    }
-
-    // Answers the oldest page still waiting with the rows it asked for.
-    void answer(int which = 0)
-    {
-        auto entry = pending.takeAt(which);
-        entry.promise->start();
-        entry.promise->addResult(rows.mid(entry.request.offset, entry.request.limit));
-        entry.promise->finish();
-        QCoreApplication::sendPostedEvents();
-    }
-
-    void fail(int which = 0)
-    {
-        auto entry = pending.takeAt(which);
-        entry.promise->start();
-        entry.promise->setException(
-            std::make_exception_ptr(AppException(QStringLiteral("Gagal memuat data"))));
-        entry.promise->finish();
-        QCoreApplication::sendPostedEvents();
-    }
-
-    QList<int> rows;
-    QList<Request> requests;
-    bool autoAnswer = false;
-
-protected:
-    QFuture<QList<int>> fetchPage(int limit, int offset) override
-    {
-        requests.append({limit, offset});
-        auto promise = std::make_shared<QPromise<QList<int>>>();
-        QFuture<QList<int>> future = promise->future();
-        pending.append({{limit, offset}, promise});
-        if (autoAnswer)
-            answer(int(pending.size()) - 1);
-        return future;
-    }
-
-private:
-    struct Pending
-    {
-        Request request;
-        std::shared_ptr<QPromise<QList<int>>> promise;
-    };
-    QList<Pending> pending;
-};
 
 const PagedState<int> &paged(const FakePaged &list)
 {
@@ -98,7 +33,7 @@ TEST(PagedNotifierMixinTest, PagesUntilAPageIsShort)
         const char *name;
         int rows;
         bool firstHasMore;
-        QList<Request> requests;
+        QList<PageRequest> requests;
     } cases[] = {
         {"49 rows: one request", 49, false, {{50, 0}}},
         {"50 rows: an empty second page ends it", 50, true, {{50, 0}, {50, 50}}},
@@ -156,7 +91,7 @@ TEST(PagedNotifierMixinTest, SecondLoadMoreWhileOneRunsAsksForNothing)
     EXPECT_TRUE(paged(list).loadingMore);
     EXPECT_EQ(paged(list).items.size(), 50); // the loaded rows stay while the page loads
     list.loadMore();
-    EXPECT_EQ(list.requests, (QList<Request>{{50, 0}, {50, 50}}));
+    EXPECT_EQ(list.requests, (QList<PageRequest>{{50, 0}, {50, 50}}));
     EXPECT_EQ(changed.size(), 1);
 
     list.answer();
@@ -179,7 +114,7 @@ TEST(PagedNotifierMixinTest, FailedFurtherPageKeepsTheRowsAndIsAskedAgainAtTheSa
     EXPECT_FALSE(paged(list).loadingMore);
 
     list.loadMore();
-    EXPECT_EQ(list.requests.last(), (Request{50, 50}));
+    EXPECT_EQ(list.requests.last(), (PageRequest{50, 50}));
     list.answer();
     EXPECT_EQ(paged(list).items, range(0, 100));
 }
@@ -207,7 +142,7 @@ TEST(PagedNotifierMixinTest, FurtherPageAskedBeforeAReloadNeverLandsOnTheReloade
         EXPECT_FALSE(paged(list).loadingMore);
 
         list.loadMore(); // the new list pages on from its own rows
-        EXPECT_EQ(list.requests.last(), (Request{50, 50}));
+        EXPECT_EQ(list.requests.last(), (PageRequest{50, 50}));
         list.answer();
         EXPECT_EQ(paged(list).items, range(1000, 100));
     }
@@ -278,7 +213,7 @@ TEST(PagedNotifierMixinTest, ChangedSignalReloadsFromTheFirstPageKeepingRowsOnSc
     EXPECT_EQ(seen, list);
     EXPECT_TRUE(list->state().isLoading());
     EXPECT_EQ(paged(*list).items.size(), 70);
-    EXPECT_EQ(list->requests.last(), (Request{50, 0}));
+    EXPECT_EQ(list->requests.last(), (PageRequest{50, 0}));
     list->answer();
     EXPECT_EQ(paged(*list).items, range(0, 50));
     EXPECT_TRUE(paged(*list).hasMore);

@@ -1,20 +1,12 @@
 #include "core/providers/auth_controller.h"
 #include "core/providers/connectivity_providers.h"
-#include "core/providers/demo_mode_controller.h"
 #include "core/providers/demo_start_exception.h"
 #include "core/providers/session_providers.h"
-#include "core/storage/memory_preferences.h"
-#include "core/storage/memory_secure_storage.h"
-#include "core/storage/session_cache.h"
-#include "core/storage/token_store.h"
-#include "core/storage/write_queue.h"
 #include "core/utils/app_constants.h"
 #include "core/utils/app_exception.h"
 #include "core/utils/error_code.h"
 #include "data/local/loyalty_pending_exception.h"
-#include "data/remote/auth_repository.h"
-#include "data/remote/directus_auth_api.h"
-#include "data/remote/directus_client.h"
+#include "support/auth_stores.h"
 #include "support/fake_http_transport.h"
 
 #include <QPromise>
@@ -65,7 +57,7 @@ QFuture<void> done()
 }
 
 // One device: its stores, a scripted server, and a log of the other subsystems' steps.
-struct Device
+struct Device : AuthStores<FakeHttpTransport>
 {
     Device()
     {
@@ -134,10 +126,7 @@ struct Device
             cache->saveUser(*cached);
     }
 
-    std::shared_ptr<AuthController> start()
-    {
-        return std::make_shared<AuthController>(repository, demo, hooks, &pool);
-    }
+    std::shared_ptr<AuthController> start() { return startController(hooks, &pool); }
 
     // Starts with nothing stored and waits until the start-up restore has run.
     std::shared_ptr<AuthController> startSignedOut()
@@ -160,17 +149,6 @@ struct Device
     }
 
     QThreadPool pool;
-    MemorySecureStorage storage;
-    WriteQueue queue;
-    std::shared_ptr<TokenStore> tokens = std::make_shared<TokenStore>(storage, queue);
-    std::shared_ptr<MemoryPreferences> prefs = std::make_shared<MemoryPreferences>();
-    std::shared_ptr<SessionCache> cache = std::make_shared<SessionCache>(*prefs);
-    FakeHttpTransport transport;
-    DirectusClient client{transport, *tokens};
-    std::shared_ptr<DirectusAuthApi> api = std::make_shared<DirectusAuthApi>(client);
-    std::shared_ptr<AuthRepository> repository =
-        std::make_shared<AuthRepository>(api, tokens, cache);
-    std::shared_ptr<DemoModeController> demo = std::make_shared<DemoModeController>(prefs);
     AuthControllerHooks hooks;
     std::function<HttpResponse(const HttpRequest &)> server = [](const HttpRequest &) {
         return offline();

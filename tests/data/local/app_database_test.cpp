@@ -2,7 +2,7 @@
 
 #include "core/utils/app_exception.h"
 #include "data/local/open_connection.h"
-#include "test_database.h"
+#include "support/test_database.h"
 
 #include <QDir>
 #include <QFile>
@@ -235,7 +235,7 @@ TEST(AppDatabaseTest, AFailedMigrationFailsOnlyTheStatementThatOpened)
 
 TEST(AppDatabaseTest, StatementsAfterCloseFail)
 {
-    AppDatabase db(makeTestDatabase());
+    AppDatabase db(TestDatabase::openConnection());
     EXPECT_EQ(db.connection().scalar(QStringLiteral("SELECT COUNT(*) FROM stocks")).toInt(), 0);
     db.close();
     EXPECT_THROW((void)db.connection().scalar(QStringLiteral("SELECT 1")), DatabaseException);
@@ -243,7 +243,7 @@ TEST(AppDatabaseTest, StatementsAfterCloseFail)
 
 TEST(AppDatabaseTest, TablesAreListedInSchemaOrder)
 {
-    AppDatabase db(makeTestDatabase());
+    AppDatabase db(TestDatabase::openConnection());
     const QList<const TableBase *> entities = db.allSchemaEntities();
     ASSERT_EQ(entities.size(), qsizetype(Schema::tables().size()));
     for (qsizetype i = 0; i < entities.size(); ++i)
@@ -257,7 +257,7 @@ TEST(AppDatabaseTest, TablesAreListedInSchemaOrder)
 TEST(AppDatabaseTest, EachDaoIsBuiltOnceOnFirstUse)
 {
     FakeDao::built = 0;
-    AppDatabase db(makeTestDatabase());
+    AppDatabase db(TestDatabase::openConnection());
     EXPECT_EQ(FakeDao::built.load(), 0);
     FakeDao &first = db.dao<FakeDao>();
     EXPECT_EQ(&first.db, &db);
@@ -287,7 +287,7 @@ TEST(AppDatabaseTest, StockBranchScopeAcceptsOnlySafeIds)
         {"none", std::nullopt, false, std::nullopt},
         {"resolver throws", QStringLiteral("b1"), true, std::nullopt},
     };
-    AppDatabase db(makeTestDatabase());
+    AppDatabase db(TestDatabase::openConnection());
     EXPECT_EQ(db.activeStockBranch(), std::nullopt);
     EXPECT_EQ(db.stockBranchFilter(), QString());
 
@@ -314,7 +314,7 @@ TEST(AppDatabaseTest, StockBranchScopeAcceptsOnlySafeIds)
 
 TEST(AppDatabaseTest, StockBranchIsAskedAgainAtEveryUse)
 {
-    AppDatabase db(makeTestDatabase());
+    AppDatabase db(TestDatabase::openConnection());
     QString current = QStringLiteral("b1");
     db.setStockBranchResolver([&current] { return std::optional<QString>(current); });
     EXPECT_EQ(db.activeStockBranch(), QStringLiteral("b1"));
@@ -335,7 +335,7 @@ TEST(AppDatabaseTest, WithStockBranchFillsOnlyAnAbsentBranch)
     StocksCompanion presentValue = absent;
     presentValue.branch = QStringLiteral("b9");
 
-    AppDatabase db(makeTestDatabase());
+    AppDatabase db(TestDatabase::openConnection());
     const Value<QString> nullBranch(std::nullopt);
     EXPECT_EQ(db.withStockBranch(absent).branch, nullBranch);
 

@@ -1,7 +1,7 @@
 #include "data/local/schema_registry.h"
 
 #include "data/local/database_connection.h"
-#include "test_database.h"
+#include "support/test_database.h"
 
 #include <QFile>
 #include <QSet>
@@ -221,7 +221,7 @@ QStringList schemaObjects(DatabaseConnection &db)
 
 TEST(SchemaRegistryTest, TablesHaveTheirColumnsInOrderWithTypesDefaultsAndChecks)
 {
-    auto db = makeTestDatabase();
+    auto db = TestDatabase::openConnection();
     QStringList expectedNames;
     for (const auto &table : kExpectedTables) {
         const QString name = QString::fromUtf8(table.table);
@@ -279,7 +279,7 @@ TEST(SchemaRegistryTest, CreateTableTextFollowsTheDeclaredForm)
 
 TEST(SchemaRegistryTest, IndexesCarryTheirContractNames)
 {
-    auto db = makeTestDatabase();
+    auto db = TestDatabase::openConnection();
     QSet<QString> actual;
     for (const ResultRow &row : db->select(QStringLiteral(
              "SELECT sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL")))
@@ -292,7 +292,7 @@ TEST(SchemaRegistryTest, IndexesCarryTheirContractNames)
 
 TEST(SchemaRegistryTest, CreateScriptRunsAgainWithoutChange)
 {
-    auto db = makeTestDatabase();
+    auto db = TestDatabase::openConnection();
     const QStringList before = schemaObjects(*db);
     db->executeScript(Schema::createScript());
     EXPECT_EQ(schemaObjects(*db), before);
@@ -311,7 +311,7 @@ TEST(SchemaRegistryTest, TemplateResourceHoldsTheRegistrySchema)
     copy.close();
 
     DatabaseConnection fromTemplate(path);
-    auto fresh = makeTestDatabase();
+    auto fresh = TestDatabase::openConnection();
     EXPECT_EQ(schemaObjects(fromTemplate), schemaObjects(*fresh));
     EXPECT_EQ(fromTemplate.scalar(QStringLiteral("PRAGMA user_version")).toInt(), Schema::version);
     EXPECT_EQ(fromTemplate.scalar(QStringLiteral("SELECT COUNT(*) FROM stocks")).toInt(), 0);

@@ -3,7 +3,7 @@
 #include "data/local/app_database.h"
 #include "data/local/database_connection.h"
 #include "data/local/schema_registry.h"
-#include "test_database.h"
+#include "support/test_database.h"
 
 #include <QDir>
 #include <QSet>
@@ -131,7 +131,7 @@ TEST(SchemaUpkeepTest, FirstReleaseFileOpensAtTheCurrentSchema)
         EXPECT_EQ(SchemaUpkeep::tableExists(opened, QStringLiteral("help_articles")),
                   c.helpTablesCreated);
 
-        auto fresh = makeTestDatabase();
+        auto fresh = TestDatabase::openConnection();
         QSet<QString> expectedColumns = columnShapes(*fresh);
         if (!c.helpTablesCreated) {
             const QSet<QString> all = expectedColumns;

@@ -3,7 +3,7 @@
 #include "core/utils/app_exception.h"
 #include "data/local/app_database.h"
 #include "data/local/open_connection.h"
-#include "test_database.h"
+#include "support/test_database.h"
 
 #include <QStringList>
 
@@ -49,7 +49,7 @@ protected:
         db.setStockBranchResolver([branch] { return std::optional<QString>(branch); });
     }
 
-    AppDatabase db{makeTestDatabase()};
+    AppDatabase db{TestDatabase::openConnection()};
 };
 
 AtomicStockMutation take(const QString &item, qint64 qty, bool strict = true)
@@ -61,14 +61,6 @@ AtomicStockMutation take(const QString &item, qint64 qty, bool strict = true)
                                .orders = std::nullopt,
                                .production = QStringLiteral("prd1"),
                                .strict = strict};
-}
-
-QList<qint64> stockColumn(const QList<Stock> &rows)
-{
-    QList<qint64> values;
-    for (const Stock &row : rows)
-        values << row.stock;
-    return values;
 }
 
 } // namespace
@@ -117,7 +109,7 @@ TEST_F(StockMutationTest, RowsCarryRunningBalancesAndTheMovementFields)
     EXPECT_LT(ids.at(1), ids.at(2));
 
     const QList<Stock> rows = rowsOf(ids);
-    EXPECT_EQ(stockColumn(rows), (QList<qint64>{7, 5, 4}));
+    EXPECT_EQ(fieldOf(rows, &Stock::stock), (QList<qint64>{7, 5, 4}));
     const Stock &sale = rows.at(0);
     EXPECT_EQ(sale.item, QStringLiteral("a"));
     EXPECT_EQ(sale.type, QStringLiteral("Out"));
@@ -161,7 +153,7 @@ TEST_F(StockMutationTest, ShortageCheckUsesTheNetOfGuardedItems)
         SCOPED_TRACE(c.name);
         db.connection().execute(QStringLiteral("DELETE FROM stocks"));
         seed(QStringLiteral("a"), c.balance);
-        EXPECT_EQ(stockColumn(rowsOf(apply(c.mutations))), c.stocks);
+        EXPECT_EQ(fieldOf(rowsOf(apply(c.mutations)), &Stock::stock), c.stocks);
     }
 }
 

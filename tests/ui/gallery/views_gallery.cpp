@@ -2,6 +2,7 @@
 // the light and the dark form to PNG files for review by eye.
 // Usage: brindo_views_gallery [output folder]   (run under xvfb-run or QT_QPA_PLATFORM=offscreen)
 
+#include "core/pagination/paged_list_model.h"
 #include "core/providers/provider_container.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/money.h"
@@ -39,6 +40,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -367,6 +370,19 @@ protected:
     }
 };
 
+// Two thousand customers, one page at a time.
+class GalleryCustomers final : public PagedAsyncNotifier<QString>
+{
+protected:
+    QFuture<QList<QString>> fetchPage(int limit, int offset) override
+    {
+        QList<QString> rows;
+        for (int i = offset; i < std::min(offset + limit, 2000); ++i)
+            rows << QStringLiteral("Pelanggan nomor %1").arg(i + 1);
+        return QtFuture::makeReadyFuture(rows);
+    }
+};
+
 // Paints a product cell of a grid: a fallback tile and the name.
 class ProductCellDelegate final : public QStyledItemDelegate
 {
@@ -431,18 +447,20 @@ QWidget *lists()
     left->addWidget(empty);
 
     left->addWidget(heading(QStringLiteral("Daftar berhalaman dalam rangka tabel")));
-    auto *model = new QStringListModel(window);
-    QStringList names;
-    for (int i = 1; i <= 12; ++i)
-        names.append(QStringLiteral("Pelanggan nomor %1").arg(i));
-    model->setStringList(names);
+    auto *model = new PagedListModel<QString>(
+        [](const QString &name, int role) {
+            return role == Qt::DisplayRole ? QVariant(name) : QVariant();
+        },
+        window);
+    auto customers = std::make_shared<GalleryCustomers>();
+    model->follow(customers);
+    customers->reload();
     auto *delegate = new CustomerDelegate(customerColumns, window);
     delegate->setTappable(true);
     auto *list = new BdInfiniteList;
     list->setObjectName(QStringLiteral("customerList"));
     list->setRows(model, delegate);
     list->setSeparators(true);
-    list->setPaging(true, true);
     auto *shell = new BdTableShell(customerColumns, list);
     shell->setHeaderPadding(QMargins(16, 12, 16, 12));
     shell->setFixedHeight(330);
@@ -550,8 +568,11 @@ bool render(const AppTheme &theme, const QString &folder, const QString &suffix)
     settle(300);
     if (auto *list = listPage->findChild<BdInfiniteList *>(QStringLiteral("customerList"))) {
         list->doItemsLayout();
-        list->scrollToBottom(); // the spinner after the rows
-        settle(100);
+        for (int page = 0; page < 3; ++page) { // three further pages as the user scrolls
+            list->scrollToBottom();
+            settle(100);
+            list->doItemsLayout();
+        }
     }
     ok &= save(listPage.get(), QStringLiteral("%1/views_lists_%2.png").arg(folder, suffix));
 

@@ -1,6 +1,5 @@
 #include "data/local/daos/customer_dao.h"
 
-#include "data/local/daos/dao_writes.h"
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"
 #include "data/local/sql_condition.h"
@@ -25,33 +24,8 @@ SqlCondition listFilter(const QString &text)
 } // namespace
 
 CustomerDao::CustomerDao(DatabaseContext &db)
-    : m_db(db)
+    : SoftDeleteDao(db)
 {}
-
-QList<Customer> CustomerDao::getAll() const
-{
-    return CustomersTable().select(m_db.connection(),
-                                   QStringLiteral("is_deleted = 0 ORDER BY name ASC"));
-}
-
-std::optional<Customer> CustomerDao::getById(const QString &id) const
-{
-    const QList<Customer> rows =
-        CustomersTable().select(m_db.connection(), QStringLiteral("id = ?"), {id});
-    if (rows.isEmpty())
-        return std::nullopt;
-    return rows.first();
-}
-
-void CustomerDao::upsert(const CustomersCompanion &customer)
-{
-    CustomersTable().upsert(m_db.connection(), customer);
-}
-
-int CustomerDao::softDelete(const QString &id)
-{
-    return DaoWrites::softDeleteById<CustomersTable>(m_db.connection(), id);
-}
 
 QList<Customer> CustomerDao::search(const QString &text) const
 {

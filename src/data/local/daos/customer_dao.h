@@ -1,13 +1,11 @@
 #pragma once
 
+#include "data/local/daos/soft_delete_dao.h"
 #include "data/local/tables/customer_supplier_tables.h"
 
 #include <QList>
 #include <QString>
 
-#include <optional>
-
-class DatabaseContext;
 class SqlCondition;
 
 struct CustomerSummary
@@ -18,23 +16,13 @@ struct CustomerSummary
     bool operator==(const CustomerSummary &) const = default;
 };
 
-// The business's customers. Removal only marks a row: lists and counts skip it, getById still
-// finds it so that past sales can show the name. Writes throw the database's error.
-class CustomerDao final
+// The business's customers, listed by name. Removal only marks a row: counts skip it too.
+class CustomerDao final : public SoftDeleteDao<CustomersTable>
 {
 public:
     static constexpr int kPageSize = 50;
 
     explicit CustomerDao(DatabaseContext &db);
-
-    // Customers not deleted, by name.
-    [[nodiscard]] QList<Customer> getAll() const;
-    // The customer with that id, deleted or not.
-    [[nodiscard]] std::optional<Customer> getById(const QString &id) const;
-    // Inserts the row, or updates the present columns of the row with that id.
-    void upsert(const CustomersCompanion &customer);
-    // Marks the row deleted; returns the rows changed.
-    int softDelete(const QString &id);
 
     // Customers not deleted whose name or phone contains the text (LIKE wildcards act as such;
     // an empty text matches all), in storage order.
@@ -45,7 +33,4 @@ public:
     [[nodiscard]] CustomerSummary summary(const QString &text) const;
     // The number of customers meeting the condition (a condition on customers columns).
     [[nodiscard]] qint64 countWithFilters(const SqlCondition &condition) const;
-
-private:
-    DatabaseContext &m_db;
 };

@@ -6,6 +6,11 @@
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"
 
+using DaoReads::intOf;
+using DaoReads::optionalInt;
+using DaoReads::optionalText;
+using DaoReads::textOf;
+
 DiningTableDao::DiningTableDao(DatabaseContext &db)
     : m_db(db)
 {}
@@ -20,11 +25,7 @@ QList<DiningTable> DiningTableDao::forBranch(const QString &branch) const
 
 std::optional<DiningTable> DiningTableDao::getById(const QString &id) const
 {
-    const QList<DiningTable> rows =
-        DiningTablesTable().select(m_db.connection(), QStringLiteral("id = ?"), {id});
-    if (rows.isEmpty())
-        return std::nullopt;
-    return rows.first();
+    return DiningTablesTable().selectOne(m_db.connection(), QStringLiteral("id = ?"), {id});
 }
 
 int DiningTableDao::upsert(const DiningTablesCompanion &companion)
@@ -60,13 +61,9 @@ bool DiningTableDao::nameExists(const QString &branch, const QString &name,
 
 std::optional<OrderRow> DiningTableDao::activeOrderForTable(const QString &tableId) const
 {
-    const QList<OrderRow> rows = OrdersTable().select(
-        m_db.connection(),
-        QStringLiteral("dining_table = ? AND status = ? AND is_deleted = 0 LIMIT 1"),
+    return OrdersTable().selectOne(
+        m_db.connection(), QStringLiteral("dining_table = ? AND status = ? AND is_deleted = 0"),
         {tableId, DocStatus::Saved});
-    if (rows.isEmpty())
-        return std::nullopt;
-    return rows.first();
 }
 
 QList<DiningBoardRow> DiningTableDao::boardForBranch(const QString &branch) const
@@ -81,21 +78,20 @@ QList<DiningBoardRow> DiningTableDao::boardForBranch(const QString &branch) cons
         "LEFT JOIN customers c ON c.id = o.customer "
         "WHERE dt.branch = ? AND dt.is_deleted = 0 "
         "ORDER BY COALESCE(dt.area, ''), dt.sort, dt.name");
-    using namespace DaoReads;
     QList<DiningBoardRow> out;
     for (const ResultRow &row : m_db.connection().select(sql, {branch})) {
         out << DiningBoardRow{
-            .id = row.value(QStringLiteral("id")).toText(),
-            .branch = row.value(QStringLiteral("branch")).toText(),
-            .name = row.value(QStringLiteral("name")).toText(),
-            .area = optionalText(row.value(QStringLiteral("area"))),
-            .capacity = optionalInt(row.value(QStringLiteral("capacity"))),
-            .sort = row.value(QStringLiteral("sort")).toInt(),
-            .orderId = optionalText(row.value(QStringLiteral("order_id"))),
-            .orderNumber = optionalText(row.value(QStringLiteral("order_number"))),
-            .orderTotal = optionalInt(row.value(QStringLiteral("order_total"))),
-            .orderCreatedAt = optionalInt(row.value(QStringLiteral("order_created_at"))),
-            .customerName = optionalText(row.value(QStringLiteral("customer_name"))),
+            .id = textOf(row, "id"),
+            .branch = textOf(row, "branch"),
+            .name = textOf(row, "name"),
+            .area = optionalText(row, "area"),
+            .capacity = optionalInt(row, "capacity"),
+            .sort = intOf(row, "sort"),
+            .orderId = optionalText(row, "order_id"),
+            .orderNumber = optionalText(row, "order_number"),
+            .orderTotal = optionalInt(row, "order_total"),
+            .orderCreatedAt = optionalInt(row, "order_created_at"),
+            .customerName = optionalText(row, "customer_name"),
         };
     }
     return out;

@@ -3,6 +3,8 @@
 #include "core/utils/date_x.h"
 #include "data/local/database_connection.h"
 
+#include <QDateTime>
+
 #include <limits>
 
 namespace {
@@ -75,4 +77,13 @@ QString DocumentNumbers::compose(const QString &prefix, const QString &datePart,
 {
     return prefix + datePart + (slashBeforeRunning ? QStringLiteral("/") : QString())
            + DateX::pad3(running);
+}
+
+QString DocumentNumbers::nextByDayCount(DatabaseConnection &db, CountedTable table,
+                                        const QString &prefix, bool slashBeforeRunning)
+{
+    const QDateTime now = DateX::fromUnix(DateX::nowUnix());
+    const qint64 count =
+        countCreatedBetween(db, table, DateX::startOfDay(now), DateX::endOfDay(now));
+    return compose(prefix, DateX::receiptDate(now), count + 1, slashBeforeRunning);
 }

@@ -24,4 +24,9 @@ enum class NumberedTable { Orders, AccountStatements };
 [[nodiscard]] QString compose(const QString &prefix, const QString &datePart, qint64 running,
                               bool slashBeforeRunning);
 
+// prefix + today's date + [separator] + the rows of the table created today plus one. The date
+// and the day counted come from one reading of the clock, so they agree across midnight.
+[[nodiscard]] QString nextByDayCount(DatabaseConnection &db, CountedTable table,
+                                     const QString &prefix, bool slashBeforeRunning);
+
 } // namespace DocumentNumbers

@@ -6,6 +6,11 @@
 #include "data/local/database_context.h"
 #include "data/local/tables/order_tables.h"
 
+using DaoReads::intOf;
+using DaoReads::optionalInt;
+using DaoReads::optionalText;
+using DaoReads::textOf;
+
 JobDao::JobDao(DatabaseContext &db)
     : m_db(db)
 {}
@@ -31,16 +36,15 @@ QList<JobRow> JobDao::jobs(const std::optional<QString> &branch, bool showFinish
         sql += QStringLiteral("AND COALESCE(s.is_final, 0) != 1 ");
     sql += QStringLiteral("ORDER BY COALESCE(o.promised_at, o.created_at) ASC");
 
-    using namespace DaoReads;
     QList<JobRow> out;
     for (const ResultRow &row : m_db.connection().select(sql, args)) {
         out << JobRow{
-            .id = row.value(QStringLiteral("id")).toText(),
-            .number = row.value(QStringLiteral("number")).toText(),
-            .jobStatus = row.value(QStringLiteral("job_status")).toText(),
-            .total = row.value(QStringLiteral("total")).toInt(),
-            .customerName = optionalText(row.value(QStringLiteral("customer_name"))),
-            .promisedAt = optionalInt(row.value(QStringLiteral("promised_at"))),
+            .id = textOf(row, "id"),
+            .number = textOf(row, "number"),
+            .jobStatus = textOf(row, "job_status"),
+            .total = intOf(row, "total"),
+            .customerName = optionalText(row, "customer_name"),
+            .promisedAt = optionalInt(row, "promised_at"),
         };
     }
     return out;
@@ -48,14 +52,13 @@ QList<JobRow> JobDao::jobs(const std::optional<QString> &branch, bool showFinish
 
 CustomerContact JobDao::customerOf(const QString &orderId) const
 {
-    const QList<ResultRow> rows = m_db.connection().select(
+    const std::optional<ResultRow> row = m_db.connection().selectOne(
         QStringLiteral("SELECT c.name AS name, c.phone AS phone FROM orders o "
-                       "JOIN customers c ON c.id = o.customer WHERE o.id = ? LIMIT 1"),
+                       "JOIN customers c ON c.id = o.customer WHERE o.id = ?"),
         {orderId});
-    if (rows.isEmpty())
+    if (!row)
         return {};
-    return {DaoReads::optionalText(rows.first().value(QStringLiteral("name"))),
-            DaoReads::optionalText(rows.first().value(QStringLiteral("phone")))};
+    return {optionalText(*row, "name"), optionalText(*row, "phone")};
 }
 
 void JobDao::applyStatusChange(const JobStatusLogsCompanion &log, const QString &orderId,
@@ -106,7 +109,7 @@ int JobDao::clearJob(const QString &orderId)
 
 std::optional<QString> JobDao::jobStatusOf(const QString &orderId) const
 {
-    return DaoReads::optionalText(m_db.connection().scalar(
+    return optionalText(m_db.connection().scalar(
         QStringLiteral("SELECT job_status FROM orders WHERE id = ?"), {orderId}));
 }
 

@@ -38,11 +38,7 @@ void OrderAttachmentDao::insertRow(const OrderAttachmentsCompanion &companion)
 
 std::optional<OrderAttachment> OrderAttachmentDao::getById(const QString &id) const
 {
-    const QList<OrderAttachment> rows =
-        OrderAttachmentsTable().select(m_db.connection(), QStringLiteral("id = ?"), {id});
-    if (rows.isEmpty())
-        return std::nullopt;
-    return rows.first();
+    return OrderAttachmentsTable().selectOne(m_db.connection(), QStringLiteral("id = ?"), {id});
 }
 
 int OrderAttachmentDao::softDelete(const QString &id)

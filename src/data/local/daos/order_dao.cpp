@@ -11,9 +11,11 @@
 #include "data/local/tables/settings_tables.h"
 #include "data/local/tables/stock_tables.h"
 
+using DaoReads::intOf;
 using DaoReads::optionalBool;
 using DaoReads::optionalInt;
 using DaoReads::optionalText;
+using DaoReads::textOf;
 
 namespace {
 
@@ -99,9 +101,7 @@ void OrderDao::writeSale(DatabaseConnection &connection, const QList<OrderItemsC
 
 std::optional<OrderRow> OrderDao::getOrder(const QString &orderId) const
 {
-    const QList<OrderRow> rows =
-        OrdersTable().select(m_db.connection(), QStringLiteral("id = ? LIMIT 1"), {orderId});
-    return rows.isEmpty() ? std::nullopt : std::optional<OrderRow>(rows.first());
+    return OrdersTable().selectOne(m_db.connection(), QStringLiteral("id = ?"), {orderId});
 }
 
 QList<OrderItem> OrderDao::itemsOfOrder(const QString &orderId) const
@@ -121,15 +121,15 @@ QList<OrderDao::CartLine> OrderDao::orderItemsForCart(const QString &orderId) co
     QList<CartLine> lines;
     for (const ResultRow &row : m_db.connection().select(sql, {orderId})) {
         lines << CartLine{
-            .itemId = optionalText(row.value(QStringLiteral("item_id"))),
-            .productId = optionalText(row.value(QStringLiteral("product_id"))),
-            .price = optionalInt(row.value(QStringLiteral("price"))),
-            .cost = optionalInt(row.value(QStringLiteral("cost"))),
-            .qty = optionalInt(row.value(QStringLiteral("qty"))),
-            .note = optionalText(row.value(QStringLiteral("note"))),
-            .productName = optionalText(row.value(QStringLiteral("product_name"))),
-            .itemName = optionalText(row.value(QStringLiteral("item_name"))),
-            .stockEnabled = optionalBool(row.value(QStringLiteral("stock_enabled"))),
+            .itemId = optionalText(row, "item_id"),
+            .productId = optionalText(row, "product_id"),
+            .price = optionalInt(row, "price"),
+            .cost = optionalInt(row, "cost"),
+            .qty = optionalInt(row, "qty"),
+            .note = optionalText(row, "note"),
+            .productName = optionalText(row, "product_name"),
+            .itemName = optionalText(row, "item_name"),
+            .stockEnabled = optionalBool(row, "stock_enabled"),
         };
     }
     return lines;
@@ -146,13 +146,13 @@ QList<OrderDao::ReceiptLine> OrderDao::orderItemsDetailed(const QString &orderId
     QList<ReceiptLine> lines;
     for (const ResultRow &row : m_db.connection().select(sql, {orderId})) {
         lines << ReceiptLine{
-            .id = row.value(QStringLiteral("id")).toText(),
-            .qty = optionalInt(row.value(QStringLiteral("qty"))),
-            .price = optionalInt(row.value(QStringLiteral("price"))),
-            .subtotal = optionalInt(row.value(QStringLiteral("subtotal"))),
-            .note = optionalText(row.value(QStringLiteral("note"))),
-            .productName = optionalText(row.value(QStringLiteral("product_name"))),
-            .itemName = optionalText(row.value(QStringLiteral("item_name"))),
+            .id = textOf(row, "id"),
+            .qty = optionalInt(row, "qty"),
+            .price = optionalInt(row, "price"),
+            .subtotal = optionalInt(row, "subtotal"),
+            .note = optionalText(row, "note"),
+            .productName = optionalText(row, "product_name"),
+            .itemName = optionalText(row, "item_name"),
         };
     }
     return lines;
@@ -160,30 +160,27 @@ QList<OrderDao::ReceiptLine> OrderDao::orderItemsDetailed(const QString &orderId
 
 std::optional<OrderDao::TableSummary> OrderDao::diningTableSummary(const QString &tableId) const
 {
-    const QList<ResultRow> rows =
-        m_db.connection().select(QStringLiteral("SELECT id, name, area FROM dining_tables"
-                                                " WHERE id = ? AND is_deleted = 0 LIMIT 1"),
-                                 {tableId});
-    if (rows.isEmpty())
+    const std::optional<ResultRow> row =
+        m_db.connection().selectOne(QStringLiteral("SELECT id, name, area FROM dining_tables"
+                                                   " WHERE id = ? AND is_deleted = 0"),
+                                    {tableId});
+    if (!row)
         return std::nullopt;
-    const ResultRow &row = rows.first();
-    return TableSummary{.id = row.value(QStringLiteral("id")).toText(),
-                        .name = row.value(QStringLiteral("name")).toText(),
-                        .area = optionalText(row.value(QStringLiteral("area")))};
+    return TableSummary{
+        .id = textOf(*row, "id"), .name = textOf(*row, "name"), .area = optionalText(*row, "area")};
 }
 
 std::optional<QString> OrderDao::receiptAccount(const QString &paymentMethod) const
 {
-    const QList<SettingPaymentMethod> rows = SettingPaymentMethodsTable().select(
-        m_db.connection(), QStringLiteral("name = ? AND is_deleted = 0 LIMIT 1"), {paymentMethod});
-    return rows.isEmpty() ? std::nullopt : rows.first().receiptAccount;
+    const std::optional<SettingPaymentMethod> method = SettingPaymentMethodsTable().selectOne(
+        m_db.connection(), QStringLiteral("name = ? AND is_deleted = 0"), {paymentMethod});
+    return method ? method->receiptAccount : std::nullopt;
 }
 
 std::optional<AccountStatement> OrderDao::statementById(const QString &statementId) const
 {
-    const QList<AccountStatement> rows = AccountStatementsTable().select(
-        m_db.connection(), QStringLiteral("id = ? LIMIT 1"), {statementId});
-    return rows.isEmpty() ? std::nullopt : std::optional<AccountStatement>(rows.first());
+    return AccountStatementsTable().selectOne(m_db.connection(), QStringLiteral("id = ?"),
+                                              {statementId});
 }
 
 QList<Production> OrderDao::productionsOfOrder(const QString &orderId) const
@@ -242,7 +239,7 @@ bool OrderDao::voidOrder(qint64 at, const QString &orderId, bool refundPayment, 
                            QStringLiteral("orders = ? AND status = ?"),
                            {orderId, QString(DocStatus::Completed)});
         for (const Production &production : completed)
-            restoreRaisedCost(connection, production);
+            restoreRaisedCost(connection, production, AbsentCosts::Differ);
         if (refundPayment) {
             writeRefund(connection, at, orderId, order->number, refundStatementId,
                         refundStatementNumber);
@@ -263,11 +260,11 @@ void OrderDao::restoreSaleStock(DatabaseConnection &connection, qint64 at, const
                        " GROUP BY item, branch"),
         {orderId, NotePrefix::Sale + number});
     for (const ResultRow &group : groups) {
-        insertStockReversal(m_db, {.item = group.value(QStringLiteral("item")).toText(),
-                                   .qty = group.value(QStringLiteral("deducted")).toInt(),
+        insertStockReversal(m_db, {.item = textOf(group, "item"),
+                                   .qty = intOf(group, "deducted"),
                                    .createdAt = at,
                                    .note = NotePrefix::Void + number,
-                                   .branch = optionalText(group.value(QStringLiteral("branch"))),
+                                   .branch = optionalText(group, "branch"),
                                    .orders = orderId});
     }
 }
@@ -277,18 +274,18 @@ void OrderDao::writeRefund(DatabaseConnection &connection, qint64 at, const QStr
                            const QString &statementNumber)
 {
     const AccountStatementsTable statements;
-    const QList<AccountStatement> sale = statements.select(
+    const std::optional<AccountStatement> sale = statements.selectOne(
         connection,
         QStringLiteral("entity = ? AND is_deleted = 0 AND (entity_id = ? OR description = ?)"
-                       " ORDER BY created_at ASC LIMIT 1"),
+                       " ORDER BY created_at ASC"),
         {OrdersEntity, orderId, NotePrefix::Sale + number});
-    if (sale.isEmpty() || !sale.first().amount || *sale.first().amount == 0)
+    if (!sale || !sale->amount || *sale->amount == 0)
         return;
     AccountStatementsCompanion refund =
         AccountStatementsCompanion::insert({.id = statementId, .number = statementNumber});
     refund.type = QString(StatementType::Credit);
-    refund.account = Value<QString>(sale.first().account);
-    refund.amount = -*sale.first().amount;
+    refund.account = Value<QString>(sale->account);
+    refund.amount = -*sale->amount;
     refund.createdAt = at;
     refund.entity = OrdersEntity;
     refund.entityId = orderId;

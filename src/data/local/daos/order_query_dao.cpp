@@ -5,6 +5,11 @@
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"
 
+using DaoReads::intOf;
+using DaoReads::optionalInt;
+using DaoReads::optionalText;
+using DaoReads::textOf;
+
 namespace {
 
 const QString kListSelect =
@@ -52,17 +57,16 @@ WhereClause orderFilter(const OrderListFilter &filter, const std::optional<QStri
 
 OrderListRow listRow(const ResultRow &row)
 {
-    using namespace DaoReads;
     return OrderListRow{
-        .id = row.value(QStringLiteral("id")).toText(),
-        .number = row.value(QStringLiteral("number")).toText(),
-        .total = row.value(QStringLiteral("total")).toInt(),
-        .status = optionalText(row.value(QStringLiteral("status"))),
-        .createdAt = optionalInt(row.value(QStringLiteral("created_at"))),
-        .orderType = optionalText(row.value(QStringLiteral("order_type"))),
-        .paymentMethod = optionalText(row.value(QStringLiteral("payment_method"))),
-        .paymentLabel = optionalText(row.value(QStringLiteral("payment_label"))),
-        .customerName = optionalText(row.value(QStringLiteral("customer_name"))),
+        .id = textOf(row, "id"),
+        .number = textOf(row, "number"),
+        .total = intOf(row, "total"),
+        .status = optionalText(row, "status"),
+        .createdAt = optionalInt(row, "created_at"),
+        .orderType = optionalText(row, "order_type"),
+        .paymentMethod = optionalText(row, "payment_method"),
+        .paymentLabel = optionalText(row, "payment_label"),
+        .customerName = optionalText(row, "customer_name"),
     };
 }
 
@@ -109,11 +113,10 @@ OrderListSummary OrderQueryDao::orderSummary(const OrderListFilter &filter) cons
                                        "COALESCE(SUM(orders.total),0) AS total FROM orders "
                                        "LEFT JOIN customers ON customers.id = orders.customer ")
                         + where.sql;
-    const QList<ResultRow> rows = m_db.connection().select(sql, where.args);
-    if (rows.isEmpty())
+    const std::optional<ResultRow> row = m_db.connection().selectOne(sql, where.args);
+    if (!row)
         return {};
-    return {rows.first().value(QStringLiteral("cnt")).toInt(),
-            rows.first().value(QStringLiteral("total")).toInt()};
+    return {intOf(*row, "cnt"), intOf(*row, "total")};
 }
 
 QList<OrderListRow> OrderQueryDao::ordersByCustomer(const QString &customerId) const

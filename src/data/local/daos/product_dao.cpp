@@ -9,9 +9,12 @@
 
 #include <QSet>
 
+using DaoReads::boolOf;
+using DaoReads::intOf;
 using DaoReads::optionalInt;
 using DaoReads::optionalReal;
 using DaoReads::optionalText;
+using DaoReads::textOf;
 
 namespace {
 
@@ -228,20 +231,20 @@ QList<ProductListRow> ProductDao::productListRows(const ProductListFilter &filte
     QList<ProductListRow> rows;
     for (const ResultRow &row : m_db.connection().select(sql, args)) {
         rows << ProductListRow{
-            .productId = row.value(QStringLiteral("product_id")).toText(),
-            .productName = row.value(QStringLiteral("product_name")).toText(),
-            .productType = optionalText(row.value(QStringLiteral("product_type"))),
-            .productCategory = optionalText(row.value(QStringLiteral("product_category"))),
-            .productImage = optionalText(row.value(QStringLiteral("product_image"))),
-            .categoryName = optionalText(row.value(QStringLiteral("category_name"))),
-            .firstItemId = row.value(QStringLiteral("first_item_id")).toText(),
-            .itemCost = optionalReal(row.value(QStringLiteral("item_cost"))),
-            .itemRole = row.value(QStringLiteral("item_role")).toText(),
-            .itemStockEnabled = row.value(QStringLiteral("item_stock_enabled")).toBool(),
-            .price = optionalInt(row.value(QStringLiteral("price"))),
-            .itemStock = row.value(QStringLiteral("item_stock")).toInt(),
-            .availableCount = row.value(QStringLiteral("available_count")).toInt(),
-            .variantCount = row.value(QStringLiteral("variant_count")).toInt(),
+            .productId = textOf(row, "product_id"),
+            .productName = textOf(row, "product_name"),
+            .productType = optionalText(row, "product_type"),
+            .productCategory = optionalText(row, "product_category"),
+            .productImage = optionalText(row, "product_image"),
+            .categoryName = optionalText(row, "category_name"),
+            .firstItemId = textOf(row, "first_item_id"),
+            .itemCost = optionalReal(row, "item_cost"),
+            .itemRole = textOf(row, "item_role"),
+            .itemStockEnabled = boolOf(row, "item_stock_enabled"),
+            .price = optionalInt(row, "price"),
+            .itemStock = intOf(row, "item_stock"),
+            .availableCount = intOf(row, "available_count"),
+            .variantCount = intOf(row, "variant_count"),
         };
     }
     return rows;
@@ -258,17 +261,14 @@ QList<Item> ProductDao::itemsOfProduct(const QString &productId, bool sellableOn
 
 std::optional<Item> ProductDao::itemBySku(const QString &sku) const
 {
-    const QList<Item> found = ItemsTable().select(
-        m_db.connection(),
-        QStringLiteral("is_deleted = 0 AND item_role = 'sellable' AND sku = ? LIMIT 1"), {sku});
-    return found.isEmpty() ? std::nullopt : std::optional<Item>(found.first());
+    return ItemsTable().selectOne(
+        m_db.connection(), QStringLiteral("is_deleted = 0 AND item_role = 'sellable' AND sku = ?"),
+        {sku});
 }
 
 std::optional<Product> ProductDao::getById(const QString &productId) const
 {
-    const QList<Product> found =
-        ProductsTable().select(m_db.connection(), QStringLiteral("id = ?"), {productId});
-    return found.isEmpty() ? std::nullopt : std::optional<Product>(found.first());
+    return ProductsTable().selectOne(m_db.connection(), QStringLiteral("id = ?"), {productId});
 }
 
 bool ProductDao::hasStockHistory(const QString &productId) const
@@ -328,8 +328,7 @@ QList<CategoryProductCount> ProductDao::categoryProductCounts() const
                             "WHERE p.is_deleted = 0 AND EXISTS "
                             "(SELECT 1 FROM items i WHERE i.product = p.id AND i.is_deleted = 0) "
                             "GROUP BY c.id"))) {
-        counts << CategoryProductCount{optionalText(row.value(QStringLiteral("category_id"))),
-                                       row.value(QStringLiteral("cnt")).toInt()};
+        counts << CategoryProductCount{optionalText(row, "category_id"), intOf(row, "cnt")};
     }
     return counts;
 }

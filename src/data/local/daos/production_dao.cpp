@@ -1,7 +1,6 @@
 #include "data/local/daos/production_dao.h"
 
 #include "core/utils/app_constants.h"
-#include "core/utils/date_x.h"
 #include "data/local/daos/dao_reads.h"
 #include "data/local/daos/document_numbers.h"
 #include "data/local/daos/stock_balance.h"
@@ -12,10 +11,14 @@
 #include <algorithm>
 #include <utility>
 
+using DaoReads::boolOf;
+using DaoReads::intOf;
 using DaoReads::optionalBool;
 using DaoReads::optionalInt;
 using DaoReads::optionalReal;
 using DaoReads::optionalText;
+using DaoReads::realOf;
+using DaoReads::textOf;
 
 namespace {
 
@@ -36,6 +39,41 @@ private:
     DatabaseContext &m_db;
     std::optional<QString> m_branch;
 };
+
+// Rows without a branch count in every branch's balance, so taking them back must not overdraw
+// any branch that sees them: the active one, or with all branches active each branch holding
+// rows of the item (the ledger as a whole when none does). Throws the shortages, the smallest
+// balance of each short item.
+void requireUnbranchedReversal(DatabaseContext &db, const QList<AtomicStockMutation> &mutations)
+{
+    const std::optional<QString> active = db.activeStockBranch();
+    QList<StockShortage> shortages;
+    for (const AtomicStockMutation &mutation : mutations) {
+        if (!mutation.strict || mutation.qty >= 0)
+            continue;
+        QList<std::optional<QString>> views{active};
+        if (!active) {
+            const QList<ResultRow> branches = db.connection().select(
+                QStringLiteral("SELECT DISTINCT branch FROM stocks WHERE item = ?"
+                               " AND branch IS NOT NULL AND is_deleted != 1"),
+                {mutation.item});
+            if (!branches.isEmpty())
+                views.clear();
+            for (const ResultRow &row : branches)
+                views << row.at(0).toText();
+        }
+        std::optional<qint64> smallest;
+        for (const std::optional<QString> &view : views) {
+            const qint64 balance = StockBalance::ofItemFrom(db, mutation.item, view);
+            if (!smallest || balance < *smallest)
+                smallest = balance;
+        }
+        if (*smallest + mutation.qty < 0)
+            shortages << StockShortage{mutation.item, *smallest, -mutation.qty};
+    }
+    if (!shortages.isEmpty())
+        throw AtomicInsufficientStockException(std::move(shortages));
+}
 
 // The ids among `itemIds` of live items that also meet `condition`, a fixed SQL text.
 QSet<QString> liveItemIdsAmong(DatabaseConnection &connection, const QList<QString> &itemIds,
@@ -75,14 +113,14 @@ QList<ProductionDao::RecipeSummary> ProductionDao::recipesForProduct(const QStri
     QList<RecipeSummary> out;
     for (const ResultRow &row : m_db.connection().select(sql, {productId})) {
         out << RecipeSummary{
-            .recipeId = optionalText(row.value(QStringLiteral("recipe_id"))),
-            .mode = optionalText(row.value(QStringLiteral("mode"))),
-            .autoUpdateCost = optionalBool(row.value(QStringLiteral("auto_update_cost"))),
-            .isActive = optionalBool(row.value(QStringLiteral("is_active"))),
-            .itemId = row.value(QStringLiteral("item_id")).toText(),
-            .itemName = optionalText(row.value(QStringLiteral("item_name"))),
-            .componentCount = row.value(QStringLiteral("component_count")).toInt(),
-            .estimatedCost = row.value(QStringLiteral("estimated_cost")).toDouble(),
+            .recipeId = optionalText(row, "recipe_id"),
+            .mode = optionalText(row, "mode"),
+            .autoUpdateCost = optionalBool(row, "auto_update_cost"),
+            .isActive = optionalBool(row, "is_active"),
+            .itemId = textOf(row, "item_id"),
+            .itemName = optionalText(row, "item_name"),
+            .componentCount = intOf(row, "component_count"),
+            .estimatedCost = realOf(row, "estimated_cost"),
         };
     }
     return out;
@@ -108,16 +146,16 @@ ProductionDao::recipeItemDetails(const QString &recipeId) const
     QList<ComponentDetail> out;
     for (const ResultRow &row : m_db.connection().select(sql, {recipeId})) {
         out << ComponentDetail{
-            .id = row.value(QStringLiteral("id")).toText(),
-            .materialItem = row.value(QStringLiteral("material_item")).toText(),
-            .qty = row.value(QStringLiteral("qty")).toInt(),
-            .itemName = optionalText(row.value(QStringLiteral("item_name"))),
-            .productName = optionalText(row.value(QStringLiteral("product_name"))),
-            .unitId = optionalText(row.value(QStringLiteral("unit_id"))),
-            .unitName = optionalText(row.value(QStringLiteral("unit_name"))),
-            .unitSymbol = optionalText(row.value(QStringLiteral("unit_symbol"))),
-            .unitCost = row.value(QStringLiteral("unit_cost")).toDouble(),
-            .balance = row.value(QStringLiteral("balance")).toInt(),
+            .id = textOf(row, "id"),
+            .materialItem = textOf(row, "material_item"),
+            .qty = intOf(row, "qty"),
+            .itemName = optionalText(row, "item_name"),
+            .productName = optionalText(row, "product_name"),
+            .unitId = optionalText(row, "unit_id"),
+            .unitName = optionalText(row, "unit_name"),
+            .unitSymbol = optionalText(row, "unit_symbol"),
+            .unitCost = realOf(row, "unit_cost"),
+            .balance = intOf(row, "balance"),
         };
     }
     return out;
@@ -125,10 +163,9 @@ ProductionDao::recipeItemDetails(const QString &recipeId) const
 
 std::optional<ProductionRecipe> ProductionDao::recipeForItem(const QString &itemId) const
 {
-    const QList<ProductionRecipe> rows = ProductionRecipesTable().select(
-        m_db.connection(), QStringLiteral("item = ? AND is_active = 1 AND is_deleted = 0 LIMIT 1"),
+    return ProductionRecipesTable().selectOne(
+        m_db.connection(), QStringLiteral("item = ? AND is_active = 1 AND is_deleted = 0"),
         {itemId});
-    return rows.isEmpty() ? std::nullopt : std::optional<ProductionRecipe>(rows.first());
 }
 
 QList<ProductionRecipeItem> ProductionDao::recipeItems(const QString &recipeId) const
@@ -181,15 +218,15 @@ ProductionDao::materialCandidates(const QString &producedItemId) const
     QList<MaterialCandidate> out;
     for (const ResultRow &row : m_db.connection().select(sql, {producedItemId})) {
         out << MaterialCandidate{
-            .itemId = row.value(QStringLiteral("item_id")).toText(),
-            .itemName = optionalText(row.value(QStringLiteral("item_name"))),
-            .cost = optionalReal(row.value(QStringLiteral("cost"))),
-            .productId = row.value(QStringLiteral("product_id")).toText(),
-            .productName = row.value(QStringLiteral("product_name")).toText(),
-            .unitId = optionalText(row.value(QStringLiteral("unit_id"))),
-            .unitName = optionalText(row.value(QStringLiteral("unit_name"))),
-            .unitSymbol = optionalText(row.value(QStringLiteral("unit_symbol"))),
-            .balance = row.value(QStringLiteral("balance")).toInt(),
+            .itemId = textOf(row, "item_id"),
+            .itemName = optionalText(row, "item_name"),
+            .cost = optionalReal(row, "cost"),
+            .productId = textOf(row, "product_id"),
+            .productName = textOf(row, "product_name"),
+            .unitId = optionalText(row, "unit_id"),
+            .unitName = optionalText(row, "unit_name"),
+            .unitSymbol = optionalText(row, "unit_symbol"),
+            .balance = intOf(row, "balance"),
         };
     }
     return out;
@@ -214,17 +251,17 @@ QList<ProductionDao::StockCandidate> ProductionDao::stockProductionCandidates() 
     QList<StockCandidate> out;
     for (const ResultRow &row : m_db.connection().select(sql)) {
         out << StockCandidate{
-            .recipeId = row.value(QStringLiteral("recipe_id")).toText(),
-            .itemId = row.value(QStringLiteral("item_id")).toText(),
-            .itemName = optionalText(row.value(QStringLiteral("item_name"))),
-            .productId = row.value(QStringLiteral("product_id")).toText(),
-            .productName = row.value(QStringLiteral("product_name")).toText(),
-            .unitId = optionalText(row.value(QStringLiteral("unit_id"))),
-            .unitName = optionalText(row.value(QStringLiteral("unit_name"))),
-            .unitSymbol = optionalText(row.value(QStringLiteral("unit_symbol"))),
-            .cost = row.value(QStringLiteral("cost")).toDouble(),
-            .autoUpdateCost = row.value(QStringLiteral("auto_update_cost")).toBool(),
-            .balance = row.value(QStringLiteral("balance")).toInt(),
+            .recipeId = textOf(row, "recipe_id"),
+            .itemId = textOf(row, "item_id"),
+            .itemName = optionalText(row, "item_name"),
+            .productId = textOf(row, "product_id"),
+            .productName = textOf(row, "product_name"),
+            .unitId = optionalText(row, "unit_id"),
+            .unitName = optionalText(row, "unit_name"),
+            .unitSymbol = optionalText(row, "unit_symbol"),
+            .cost = realOf(row, "cost"),
+            .autoUpdateCost = boolOf(row, "auto_update_cost"),
+            .balance = intOf(row, "balance"),
         };
     }
     return out;
@@ -252,15 +289,15 @@ ProductionDao::onSaleRequirements(const QList<QString> &itemIds) const
     QList<OnSaleRequirement> out;
     for (const ResultRow &row : m_db.connection().select(sql, sqlTextArgs(itemIds))) {
         out << OnSaleRequirement{
-            .recipeId = row.value(QStringLiteral("recipe_id")).toText(),
-            .outputItem = row.value(QStringLiteral("output_item")).toText(),
-            .autoUpdateCost = row.value(QStringLiteral("auto_update_cost")).toBool(),
-            .componentId = row.value(QStringLiteral("component_id")).toText(),
-            .materialItem = row.value(QStringLiteral("material_item")).toText(),
-            .qty = row.value(QStringLiteral("qty")).toInt(),
-            .materialCost = row.value(QStringLiteral("material_cost")).toDouble(),
-            .materialProductName = optionalText(row.value(QStringLiteral("material_product_name"))),
-            .materialItemName = optionalText(row.value(QStringLiteral("material_item_name"))),
+            .recipeId = textOf(row, "recipe_id"),
+            .outputItem = textOf(row, "output_item"),
+            .autoUpdateCost = boolOf(row, "auto_update_cost"),
+            .componentId = textOf(row, "component_id"),
+            .materialItem = textOf(row, "material_item"),
+            .qty = intOf(row, "qty"),
+            .materialCost = realOf(row, "material_cost"),
+            .materialProductName = optionalText(row, "material_product_name"),
+            .materialItemName = optionalText(row, "material_item_name"),
         };
     }
     return out;
@@ -296,9 +333,7 @@ QList<QString> ProductionDao::rawMaterialItemIds(const QList<QString> &itemIds) 
 
 std::optional<Item> ProductionDao::itemById(const QString &itemId) const
 {
-    const QList<Item> rows =
-        ItemsTable().select(m_db.connection(), QStringLiteral("id = ? LIMIT 1"), {itemId});
-    return rows.isEmpty() ? std::nullopt : std::optional<Item>(rows.first());
+    return ItemsTable().selectOne(m_db.connection(), QStringLiteral("id = ?"), {itemId});
 }
 
 qint64 ProductionDao::sequenceToday(qint64 start, qint64 end) const
@@ -309,8 +344,9 @@ qint64 ProductionDao::sequenceToday(qint64 start, qint64 end) const
 
 QString ProductionDao::nextNumber() const
 {
-    const qint64 count = sequenceToday(DateX::todayStart(), DateX::todayEnd());
-    return DocumentNumbers::compose(DocPrefix::Production, DateX::receiptDate(), count + 1, false);
+    return DocumentNumbers::nextByDayCount(m_db.connection(),
+                                           DocumentNumbers::CountedTable::Productions,
+                                           DocPrefix::Production, false);
 }
 
 void ProductionDao::completeProduction(const QList<ProductionMaterialsCompanion> &materials,
@@ -355,15 +391,15 @@ bool ProductionDao::voidProduction(qint64 at, const QString &productionId)
             {productionId});
         QList<std::pair<std::optional<QString>, QList<AtomicStockMutation>>> byBranch;
         for (const ResultRow &row : nets) {
-            const qint64 net = row.value(QStringLiteral("net")).toInt();
+            const qint64 net = intOf(row, "net");
             if (net == 0)
                 continue;
-            const std::optional<QString> branch = optionalText(row.value(QStringLiteral("branch")));
+            const std::optional<QString> branch = optionalText(row, "branch");
             auto group = std::find_if(byBranch.begin(), byBranch.end(),
                                       [&](const auto &entry) { return entry.first == branch; });
             if (group == byBranch.end())
                 group = byBranch.insert(byBranch.end(), {branch, {}});
-            group->second << AtomicStockMutation{.item = row.value(QStringLiteral("item")).toText(),
+            group->second << AtomicStockMutation{.item = textOf(row, "item"),
                                                  .qty = -net,
                                                  .createdAt = at,
                                                  .note = NotePrefix::Void + batch->number,
@@ -378,18 +414,26 @@ bool ProductionDao::voidProduction(qint64 at, const QString &productionId)
                 continue;
             }
             PinnedBranchContext pinned(m_db, branch);
-            applyAtomicStockMutations(pinned, mutations);
+            if (branch) {
+                applyAtomicStockMutations(pinned, mutations);
+                continue;
+            }
+            // Checked from the branches that see the rows, then booked without a branch.
+            requireUnbranchedReversal(m_db, mutations);
+            QList<AtomicStockMutation> checked = mutations;
+            for (AtomicStockMutation &mutation : checked)
+                mutation.strict = false;
+            applyAtomicStockMutations(pinned, checked);
         }
-        restoreRaisedCost(connection, *batch);
+        restoreRaisedCost(connection, *batch, AbsentCosts::Match);
         return true;
     });
 }
 
 std::optional<Production> ProductionDao::getProduction(const QString &productionId) const
 {
-    const QList<Production> rows = ProductionsTable().select(
-        m_db.connection(), QStringLiteral("id = ? LIMIT 1"), {productionId});
-    return rows.isEmpty() ? std::nullopt : std::optional<Production>(rows.first());
+    return ProductionsTable().selectOne(m_db.connection(), QStringLiteral("id = ?"),
+                                        {productionId});
 }
 
 QList<ProductionDao::BatchListRow> ProductionDao::productionList() const
@@ -407,16 +451,16 @@ QList<ProductionDao::BatchListRow> ProductionDao::productionList() const
     QList<BatchListRow> out;
     for (const ResultRow &row : m_db.connection().select(sql, {ListLimit})) {
         out << BatchListRow{
-            .id = row.value(QStringLiteral("id")).toText(),
-            .number = row.value(QStringLiteral("number")).toText(),
-            .mode = row.value(QStringLiteral("mode")).toText(),
-            .qty = row.value(QStringLiteral("qty")).toInt(),
-            .totalCost = optionalInt(row.value(QStringLiteral("total_cost"))),
-            .status = row.value(QStringLiteral("status")).toText(),
-            .createdAt = row.value(QStringLiteral("created_at")).toInt(),
-            .note = optionalText(row.value(QStringLiteral("note"))),
-            .productName = optionalText(row.value(QStringLiteral("product_name"))),
-            .itemName = optionalText(row.value(QStringLiteral("item_name"))),
+            .id = textOf(row, "id"),
+            .number = textOf(row, "number"),
+            .mode = textOf(row, "mode"),
+            .qty = intOf(row, "qty"),
+            .totalCost = optionalInt(row, "total_cost"),
+            .status = textOf(row, "status"),
+            .createdAt = intOf(row, "created_at"),
+            .note = optionalText(row, "note"),
+            .productName = optionalText(row, "product_name"),
+            .itemName = optionalText(row, "item_name"),
         };
     }
     return out;

@@ -157,8 +157,8 @@ public:
     // Voids a "Completed" batch: takes back its net stock per item, in the branch each movement
     // was booked to, and puts back the cost it set while no later run replaced it. False when the
     // batch is missing or not "Completed". Throws AtomicInsufficientStockException when the
-    // reversal would overdraw an item (typically an output already sold); the batch stays
-    // "Completed".
+    // reversal would overdraw an item (typically an output already sold) in its branch, or, for
+    // movements without a branch, in any branch they count in; the batch stays "Completed".
     bool voidProduction(qint64 at, const QString &productionId);
     [[nodiscard]] std::optional<Production> getProduction(const QString &productionId) const;
     // The newest ListLimit live batches, newest first.

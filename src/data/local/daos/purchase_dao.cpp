@@ -1,7 +1,7 @@
 #include "data/local/daos/purchase_dao.h"
 
 #include "core/utils/app_constants.h"
-#include "core/utils/date_x.h"
+#include "core/utils/app_exception.h"
 #include "data/local/daos/dao_reads.h"
 #include "data/local/daos/document_numbers.h"
 #include "data/local/daos/stock_balance.h"
@@ -14,8 +14,10 @@
 
 #include <algorithm>
 
+using DaoReads::intOf;
 using DaoReads::optionalInt;
 using DaoReads::optionalText;
+using DaoReads::textOf;
 
 namespace {
 
@@ -56,12 +58,11 @@ std::pair<QString, SqlArgs> listFilter(std::optional<qint64> start, const QStrin
     return {where, args};
 }
 
-PurchaseDao::Totals totalsOf(const QList<ResultRow> &rows)
+PurchaseDao::Totals totalsOf(const std::optional<ResultRow> &row)
 {
-    if (rows.isEmpty())
+    if (!row)
         return {};
-    return {.total = rows.first().value(QStringLiteral("total")).toInt(),
-            .cnt = rows.first().value(QStringLiteral("cnt")).toInt()};
+    return {.total = intOf(*row, "total"), .cnt = intOf(*row, "cnt")};
 }
 
 } // namespace
@@ -141,8 +142,7 @@ void PurchaseDao::savePurchase(const PurchaseCompanion &purchase,
         for (const auto &[itemId, cost] : effects.newCosts)
             items.update(connection, ItemsCompanion{.cost = cost}, QStringLiteral("id = ?"),
                          {itemId});
-        // Nothing was paid for a purchase worth nothing.
-        if (payment && valueOr<qint64>(purchase.total, 0) != 0)
+        if (payment)
             AccountStatementsTable().insert(connection, *payment);
     });
 }
@@ -173,21 +173,61 @@ bool PurchaseDao::voidPurchase(qint64 at, const QString &purchaseId, bool refund
 void PurchaseDao::writeStockReversal(DatabaseConnection &connection, qint64 at,
                                      const PurchaseRow &purchase)
 {
-    // The note alone could name another purchase that got the same number; its rows share this
-    // purchase's time as well. Grouped by branch so each branch gives back what it received.
-    const QList<ResultRow> groups = connection.select(
-        QStringLiteral("SELECT item AS item, branch AS branch, SUM(qty) AS added FROM stocks"
-                       " WHERE type = 'In' AND is_deleted = 0 AND note = ? AND created_at = ?"
-                       " GROUP BY item, branch ORDER BY MIN(id)"),
-        {NotePrefix::Purchase + purchase.number, purchase.createdAt});
+    // A purchase that does not adjust stock wrote no rows; any with its note are another's.
+    if (!purchase.stockAdjustment)
+        return;
+    const QList<ResultRow> groups = ownStockIn(connection, purchase);
     for (const ResultRow &group : groups) {
-        insertStockReversal(m_db, {.item = group.value(QStringLiteral("item")).toText(),
-                                   .qty = -group.value(QStringLiteral("added")).toInt(),
+        insertStockReversal(m_db, {.item = textOf(group, "item"),
+                                   .qty = -intOf(group, "added"),
                                    .createdAt = at,
                                    .note = NotePrefix::Void + purchase.number,
-                                   .branch = optionalText(group.value(QStringLiteral("branch"))),
+                                   .branch = optionalText(group, "branch"),
                                    .orders = std::nullopt});
     }
+}
+
+QList<ResultRow> PurchaseDao::ownStockIn(DatabaseConnection &connection,
+                                         const PurchaseRow &purchase) const
+{
+    // Grouped by branch so that each branch gives back what it received.
+    const QString note = NotePrefix::Purchase + purchase.number;
+    const QString sql = QStringLiteral("SELECT item AS item, branch AS branch, SUM(qty) AS added"
+                                       " FROM stocks WHERE type = 'In' AND is_deleted = 0"
+                                       " AND note = ?%1 GROUP BY item, branch ORDER BY MIN(id)");
+    const auto writtenAt = [&](qint64 time) {
+        return connection.select(sql.arg(QStringLiteral(" AND created_at = ?")), {note, time});
+    };
+    // The note alone could name another purchase that got the same number; the rows of this one
+    // share its time.
+    if (QList<ResultRow> groups = writtenAt(purchase.createdAt); !groups.isEmpty())
+        return groups;
+    // A purchase mirrored without its time: its payment, linked by id, keeps the time its rows
+    // were written with.
+    const SqlValue paidAt = connection.scalar(
+        QStringLiteral("SELECT created_at FROM account_statements WHERE entity = ?"
+                       " AND entity_id = ? AND created_at IS NOT NULL ORDER BY created_at LIMIT 1"),
+        {PurchaseEntity, purchase.id});
+    if (!paidAt.isNull() && paidAt.toInt() != purchase.createdAt) {
+        if (QList<ResultRow> groups = writtenAt(paidAt.toInt()); !groups.isEmpty())
+            return groups;
+    }
+    // Failing that, rows with its note are its own only while no other purchase has the number.
+    const QList<ResultRow> groups = connection.select(sql.arg(QString()), {note});
+    if (groups.isEmpty())
+        return {};
+    const qint64 sharing =
+        connection
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM purchase WHERE number = ?"),
+                    {purchase.number})
+            .toInt();
+    if (sharing != 1) {
+        throw AppException(QStringLiteral("Stok pembelian %1 tidak dapat dikenali karena nomornya "
+                                          "juga dipakai pembelian lain. Batalkan tanpa membalik "
+                                          "stok.")
+                               .arg(purchase.number));
+    }
+    return groups;
 }
 
 void PurchaseDao::writeRefund(DatabaseConnection &connection, qint64 at,
@@ -195,19 +235,19 @@ void PurchaseDao::writeRefund(DatabaseConnection &connection, qint64 at,
                               const QString &statementNumber)
 {
     const AccountStatementsTable statements;
-    const QList<AccountStatement> paid = statements.select(
+    const std::optional<AccountStatement> paid = statements.selectOne(
         connection,
         QStringLiteral("entity = ? AND is_deleted = 0"
                        " AND (entity_id = ? OR (description = ? AND created_at = ?))"
-                       " ORDER BY created_at ASC LIMIT 1"),
+                       " ORDER BY created_at ASC"),
         {PurchaseEntity, purchase.id, NotePrefix::Purchase + purchase.number, purchase.createdAt});
-    if (paid.isEmpty() || !paid.first().amount || *paid.first().amount == 0)
+    if (!paid || !paid->amount || *paid->amount == 0)
         return;
     AccountStatementsCompanion refund =
         AccountStatementsCompanion::insert({.id = statementId, .number = statementNumber});
     refund.type = QString(StatementType::Debit);
-    refund.account = Value<QString>(paid.first().account);
-    refund.amount = -*paid.first().amount;
+    refund.account = Value<QString>(paid->account);
+    refund.amount = -*paid->amount;
     refund.createdAt = at;
     refund.entity = PurchaseEntity;
     refund.entityId = purchase.id;
@@ -217,23 +257,18 @@ void PurchaseDao::writeRefund(DatabaseConnection &connection, qint64 at,
 
 std::optional<PurchaseRow> PurchaseDao::getPurchase(const QString &purchaseId) const
 {
-    const QList<PurchaseRow> rows =
-        PurchaseTable().select(m_db.connection(), QStringLiteral("id = ? LIMIT 1"), {purchaseId});
-    return rows.isEmpty() ? std::nullopt : std::optional<PurchaseRow>(rows.first());
+    return PurchaseTable().selectOne(m_db.connection(), QStringLiteral("id = ?"), {purchaseId});
 }
 
 std::optional<AccountStatement> PurchaseDao::statementById(const QString &statementId) const
 {
-    const QList<AccountStatement> rows = AccountStatementsTable().select(
-        m_db.connection(), QStringLiteral("id = ? LIMIT 1"), {statementId});
-    return rows.isEmpty() ? std::nullopt : std::optional<AccountStatement>(rows.first());
+    return AccountStatementsTable().selectOne(m_db.connection(), QStringLiteral("id = ?"),
+                                              {statementId});
 }
 
 std::optional<Item> PurchaseDao::getItem(const QString &itemId) const
 {
-    const QList<Item> rows =
-        ItemsTable().select(m_db.connection(), QStringLiteral("id = ? LIMIT 1"), {itemId});
-    return rows.isEmpty() ? std::nullopt : std::optional<Item>(rows.first());
+    return ItemsTable().selectOne(m_db.connection(), QStringLiteral("id = ?"), {itemId});
 }
 
 qint64 PurchaseDao::lastStockBalance(const QString &itemId) const
@@ -255,21 +290,22 @@ qint64 PurchaseDao::statementSeqToday(qint64 start, qint64 end) const
 
 QString PurchaseDao::nextPurchaseNumber() const
 {
-    const qint64 count = purchaseSeqToday(DateX::todayStart(), DateX::todayEnd());
-    return DocumentNumbers::compose(DocPrefix::Purchase, DateX::receiptDate(), count + 1, true);
+    return DocumentNumbers::nextByDayCount(
+        m_db.connection(), DocumentNumbers::CountedTable::Purchase, DocPrefix::Purchase, true);
 }
 
 QString PurchaseDao::nextPaymentNumber() const
 {
-    const qint64 count = statementSeqToday(DateX::todayStart(), DateX::todayEnd());
-    return DocumentNumbers::compose(DocPrefix::Statement, DateX::receiptDate(), count + 1, true);
+    return DocumentNumbers::nextByDayCount(m_db.connection(),
+                                           DocumentNumbers::CountedTable::AccountStatements,
+                                           DocPrefix::Statement, true);
 }
 
 QString PurchaseDao::nextRefundNumber() const
 {
-    const qint64 count = statementSeqToday(DateX::todayStart(), DateX::todayEnd());
-    return DocumentNumbers::compose(DocPrefix::VoidStatement, DateX::receiptDate(), count + 1,
-                                    true);
+    return DocumentNumbers::nextByDayCount(m_db.connection(),
+                                           DocumentNumbers::CountedTable::AccountStatements,
+                                           DocPrefix::VoidStatement, true);
 }
 
 QList<PurchaseDao::ListRow> PurchaseDao::purchaseListRows(std::optional<qint64> start, int offset,
@@ -284,12 +320,12 @@ QList<PurchaseDao::ListRow> PurchaseDao::purchaseListRows(std::optional<qint64> 
             .arg(where);
     QList<ListRow> out;
     for (const ResultRow &row : m_db.connection().select(sql, args)) {
-        out << ListRow{.id = row.value(QStringLiteral("id")).toText(),
-                       .number = row.value(QStringLiteral("number")).toText(),
-                       .supplierName = row.value(QStringLiteral("supplier_name")).toText(),
-                       .total = optionalInt(row.value(QStringLiteral("total"))),
-                       .status = row.value(QStringLiteral("status")).toText(),
-                       .createdAt = row.value(QStringLiteral("created_at")).toInt()};
+        out << ListRow{.id = textOf(row, "id"),
+                       .number = textOf(row, "number"),
+                       .supplierName = textOf(row, "supplier_name"),
+                       .total = optionalInt(row, "total"),
+                       .status = textOf(row, "status"),
+                       .createdAt = intOf(row, "created_at")};
     }
     return out;
 }
@@ -299,7 +335,7 @@ PurchaseDao::Totals PurchaseDao::purchaseListSummary(std::optional<qint64> start
                                                      std::optional<qint64> end) const
 {
     const auto [where, args] = listFilter(start, search, end);
-    return totalsOf(m_db.connection().select(
+    return totalsOf(m_db.connection().selectOne(
         QStringLiteral("SELECT COALESCE(SUM(total),0) AS total, COUNT(id) AS cnt FROM purchase"
                        " WHERE %1")
             .arg(where),
@@ -308,7 +344,7 @@ PurchaseDao::Totals PurchaseDao::purchaseListSummary(std::optional<qint64> start
 
 PurchaseDao::Totals PurchaseDao::purchaseSummary(qint64 start, qint64 end) const
 {
-    return totalsOf(m_db.connection().select(
+    return totalsOf(m_db.connection().selectOne(
         QStringLiteral("SELECT COALESCE(SUM(total),0) AS total, COUNT(id) AS cnt FROM purchase"
                        " WHERE status = ? AND is_deleted = 0 AND created_at BETWEEN ? AND ?"),
         {QString(DocStatus::Completed), start, end}));
@@ -324,9 +360,8 @@ QList<PurchaseDao::SupplierTotal> PurchaseDao::purchaseBySupplier(qint64 start, 
     QList<SupplierTotal> out;
     for (const ResultRow &row : m_db.connection().select(
              sql, {QString(DocStatus::Completed), start, end, SupplierLimit})) {
-        out << SupplierTotal{.name = row.value(QStringLiteral("name")).toText(),
-                             .cnt = row.value(QStringLiteral("cnt")).toInt(),
-                             .total = row.value(QStringLiteral("total")).toInt()};
+        out << SupplierTotal{
+            .name = textOf(row, "name"), .cnt = intOf(row, "cnt"), .total = intOf(row, "total")};
     }
     return out;
 }
@@ -345,14 +380,14 @@ QList<PurchaseDao::LineDetail> PurchaseDao::purchaseItemsDetailed(const QString 
         " ORDER BY pi.rowid");
     QList<LineDetail> out;
     for (const ResultRow &row : m_db.connection().select(sql, {purchaseId})) {
-        out << LineDetail{.id = row.value(QStringLiteral("id")).toText(),
-                          .price = optionalInt(row.value(QStringLiteral("price"))),
-                          .qty = optionalInt(row.value(QStringLiteral("qty"))),
-                          .subtotal = optionalInt(row.value(QStringLiteral("subtotal"))),
-                          .baseQty = optionalInt(row.value(QStringLiteral("base_qty"))),
-                          .unitName = optionalText(row.value(QStringLiteral("unit_name"))),
-                          .productName = optionalText(row.value(QStringLiteral("product_name"))),
-                          .itemName = optionalText(row.value(QStringLiteral("item_name")))};
+        out << LineDetail{.id = textOf(row, "id"),
+                          .price = optionalInt(row, "price"),
+                          .qty = optionalInt(row, "qty"),
+                          .subtotal = optionalInt(row, "subtotal"),
+                          .baseQty = optionalInt(row, "base_qty"),
+                          .unitName = optionalText(row, "unit_name"),
+                          .productName = optionalText(row, "product_name"),
+                          .itemName = optionalText(row, "item_name")};
     }
     return out;
 }

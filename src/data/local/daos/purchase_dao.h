@@ -13,6 +13,7 @@
 
 class DatabaseConnection;
 class DatabaseContext;
+class ResultRow;
 
 // Purchases from suppliers: recording one with its lines, stock-in, cost update and payment,
 // voiding one, the day counts behind their numbers, the purchase list and the purchase report.
@@ -86,15 +87,16 @@ public:
     [[nodiscard]] Effects planPurchase(const PurchaseCompanion &purchase,
                                        const QList<PurchaseItemsCompanion> &lines) const;
     // Inserts the purchase, its lines and the stock rows (branch defaulting to the active one),
-    // sets the new costs and inserts the payment, in one transaction. The payment is skipped when
-    // the purchase's total is 0.
+    // sets the new costs and inserts the payment when one is given, in one transaction. The
+    // caller gives none for a purchase worth nothing.
     void savePurchase(const PurchaseCompanion &purchase, const QList<PurchaseItemsCompanion> &lines,
                       const Effects &effects,
                       const std::optional<AccountStatementsCompanion> &payment);
     // Voids a "Completed" purchase; optionally takes its stock-in back (in the branch it went
     // into, without a sufficiency check) and refunds its payment with the given statement id and
     // number. Only rows of this purchase are reversed. False when the purchase is missing or not
-    // "Completed"; then nothing is written.
+    // "Completed"; then nothing is written. Throws AppException, writing nothing, when its stock
+    // rows cannot be told from those of another purchase with the same number.
     bool voidPurchase(qint64 at, const QString &purchaseId, bool refundPayment, bool reverseStock,
                       const QString &refundStatementId, const QString &refundStatementNumber);
 
@@ -128,6 +130,10 @@ public:
 
 private:
     void writeStockReversal(DatabaseConnection &connection, qint64 at, const PurchaseRow &purchase);
+    // The purchase's stock-in rows summed per item and branch: those of its note and time, or of
+    // its payment's time, or of its note alone while no other purchase has its number.
+    [[nodiscard]] QList<ResultRow> ownStockIn(DatabaseConnection &connection,
+                                              const PurchaseRow &purchase) const;
     void writeRefund(DatabaseConnection &connection, qint64 at, const PurchaseRow &purchase,
                      const QString &statementId, const QString &statementNumber);
 

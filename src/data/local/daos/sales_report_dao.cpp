@@ -1,7 +1,11 @@
 #include "data/local/daos/sales_report_dao.h"
 
+#include "data/local/daos/dao_reads.h"
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"
+
+using DaoReads::intOf;
+using DaoReads::textOf;
 
 namespace {
 
@@ -16,16 +20,6 @@ const QString kLinesInRange =
 const QString kLinesWhere =
     QStringLiteral("WHERE o.status = 'Completed' AND o.is_deleted = 0 AND oi.is_deleted = 0 "
                    "AND o.created_at BETWEEN ? AND ? ");
-
-qint64 intOf(const ResultRow &row, const char *name)
-{
-    return row.value(QString::fromLatin1(name)).toInt();
-}
-
-QString textOf(const ResultRow &row, const char *name)
-{
-    return row.value(QString::fromLatin1(name)).toText();
-}
 
 // Lines summed per product first, so that the product look-up runs once per product rather
 // than once per line.
@@ -74,12 +68,11 @@ SalesSummary SalesReportDao::salesSummary(qint64 from, qint64 to) const
                         + QStringLiteral(") h, (SELECT COALESCE(SUM(oi.total_cost),0) AS cogs, "
                                          "COALESCE(SUM(oi.qty),0) AS qty ")
                         + kLinesInRange + kLinesWhere + QStringLiteral(") l");
-    const QList<ResultRow> rows = m_db.connection().select(sql, {from, to, from, to});
-    if (rows.isEmpty())
+    const std::optional<ResultRow> row = m_db.connection().selectOne(sql, {from, to, from, to});
+    if (!row)
         return {};
-    const ResultRow &row = rows.first();
-    return {intOf(row, "netto"), intOf(row, "bruto"), intOf(row, "discount"),
-            intOf(row, "cnt"),   intOf(row, "cogs"),  intOf(row, "qty")};
+    return {intOf(*row, "netto"), intOf(*row, "bruto"), intOf(*row, "discount"),
+            intOf(*row, "cnt"),   intOf(*row, "cogs"),  intOf(*row, "qty")};
 }
 
 QList<SalesDayRow> SalesReportDao::salesTrend(qint64 from, qint64 to) const
@@ -191,12 +184,11 @@ QList<PaymentSalesRow> SalesReportDao::paymentBreakdown(qint64 from, qint64 to) 
 
 EntityCounts SalesReportDao::entityCounts() const
 {
-    const QList<ResultRow> rows = m_db.connection().select(
+    const std::optional<ResultRow> row = m_db.connection().selectOne(
         QStringLiteral("SELECT (SELECT COUNT(*) FROM products WHERE is_deleted=0) AS products, "
                        "(SELECT COUNT(*) FROM customers WHERE is_deleted=0) AS customers, "
                        "(SELECT COUNT(*) FROM items WHERE is_deleted=0) AS items"));
-    if (rows.isEmpty())
+    if (!row)
         return {};
-    return {intOf(rows.first(), "products"), intOf(rows.first(), "customers"),
-            intOf(rows.first(), "items")};
+    return {intOf(*row, "products"), intOf(*row, "customers"), intOf(*row, "items")};
 }

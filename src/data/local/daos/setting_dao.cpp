@@ -5,15 +5,14 @@
 
 SettingDao::SettingDao(DatabaseContext &db)
     : m_db(db)
+    , m_paymentMethods(db, "label ASC")
 {}
 
 std::optional<QString> SettingDao::getValue(const QString &key) const
 {
-    const QList<SettingGeneralRow> rows =
-        SettingGeneralTable().select(m_db.connection(), QStringLiteral("name = ?"), {key});
-    if (rows.isEmpty())
-        return std::nullopt;
-    return rows.first().value;
+    const std::optional<SettingGeneralRow> row =
+        SettingGeneralTable().selectOne(m_db.connection(), QStringLiteral("name = ?"), {key});
+    return row ? row->value : std::nullopt;
 }
 
 void SettingDao::setValue(const QString &key, const std::optional<QString> &value)
@@ -26,8 +25,7 @@ void SettingDao::setValue(const QString &key, const std::optional<QString> &valu
 
 QList<SettingPaymentMethod> SettingDao::allPaymentMethods() const
 {
-    return SettingPaymentMethodsTable().select(m_db.connection(),
-                                               QStringLiteral("is_deleted = 0 ORDER BY label ASC"));
+    return m_paymentMethods.getAll();
 }
 
 QList<SettingPaymentMethod> SettingDao::activePaymentMethods() const
@@ -39,11 +37,7 @@ QList<SettingPaymentMethod> SettingDao::activePaymentMethods() const
 
 std::optional<SettingPaymentMethod> SettingDao::paymentMethodByName(const QString &name) const
 {
-    const QList<SettingPaymentMethod> rows =
-        SettingPaymentMethodsTable().select(m_db.connection(), QStringLiteral("name = ?"), {name});
-    if (rows.isEmpty())
-        return std::nullopt;
-    return rows.first();
+    return m_paymentMethods.getById(name);
 }
 
 void SettingDao::insertPaymentMethod(const SettingPaymentMethodsCompanion &method)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/local/daos/soft_delete_dao.h"
 #include "data/local/tables/settings_tables.h"
 #include "data/local/value.h"
 
@@ -52,4 +53,5 @@ public:
 
 private:
     DatabaseContext &m_db;
+    SoftDeleteDao<SettingPaymentMethodsTable> m_paymentMethods;
 };

@@ -7,8 +7,10 @@
 
 #include <QStringList>
 
+using DaoReads::intOf;
 using DaoReads::optionalInt;
 using DaoReads::optionalText;
+using DaoReads::textOf;
 
 StatementDao::StatementDao(DatabaseContext &db)
     : m_db(db)
@@ -65,17 +67,16 @@ bool StatementDao::hasStatementsForAccount(const QString &accountId) const
 
 StatementDao::CashFlow StatementDao::cashFlow(qint64 from, qint64 to) const
 {
-    const QList<ResultRow> rows = m_db.connection().select(
+    const std::optional<ResultRow> row = m_db.connection().selectOne(
         QStringLiteral("SELECT"
                        " COALESCE(SUM(CASE WHEN amount>0 THEN amount ELSE 0 END),0) AS income,"
                        " COALESCE(SUM(CASE WHEN amount<0 THEN -amount ELSE 0 END),0) AS expense"
                        " FROM account_statements WHERE is_deleted != 1 AND account IS NOT NULL"
                        " AND account != '' AND created_at BETWEEN ? AND ?"),
         {from, to});
-    if (rows.isEmpty())
+    if (!row)
         return {};
-    return CashFlow{.income = rows.first().value(QStringLiteral("income")).toInt(),
-                    .expense = rows.first().value(QStringLiteral("expense")).toInt()};
+    return CashFlow{.income = intOf(*row, "income"), .expense = intOf(*row, "expense")};
 }
 
 qint64 StatementDao::manualExpense(qint64 from, qint64 to) const
@@ -130,12 +131,12 @@ StatementDao::pagedStatements(const std::optional<QString> &accountId, const QSt
         + QStringLiteral(" ORDER BY s.created_at DESC LIMIT ? OFFSET ?");
     QList<HistoryRow> page;
     for (const ResultRow &row : m_db.connection().select(sql, args)) {
-        page << HistoryRow{.amount = optionalInt(row.value(QStringLiteral("amount"))),
-                           .createdAt = optionalInt(row.value(QStringLiteral("created_at"))),
-                           .number = row.value(QStringLiteral("number")).toText(),
-                           .description = optionalText(row.value(QStringLiteral("description"))),
-                           .type = optionalText(row.value(QStringLiteral("type"))),
-                           .accountName = optionalText(row.value(QStringLiteral("account_name")))};
+        page << HistoryRow{.amount = optionalInt(row, "amount"),
+                           .createdAt = optionalInt(row, "created_at"),
+                           .number = textOf(row, "number"),
+                           .description = optionalText(row, "description"),
+                           .type = optionalText(row, "type"),
+                           .accountName = optionalText(row, "account_name")};
     }
     return page;
 }

@@ -1,25 +1,26 @@
 #include "data/local/daos/stock_dao.h"
 
 #include "core/utils/app_constants.h"
-#include "core/utils/date_x.h"
 #include "data/local/daos/dao_reads.h"
 #include "data/local/daos/document_numbers.h"
 #include "data/local/daos/stock_balance.h"
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"
 
+using DaoReads::intOf;
 using DaoReads::optionalInt;
 using DaoReads::optionalText;
+using DaoReads::textOf;
 
 namespace {
 
 ItemBalanceRow itemBalanceRow(const ResultRow &row)
 {
-    return ItemBalanceRow{.itemId = row.value(QStringLiteral("item_id")).toText(),
-                          .itemName = optionalText(row.value(QStringLiteral("item_name"))),
-                          .productId = row.value(QStringLiteral("product_id")).toText(),
-                          .productName = optionalText(row.value(QStringLiteral("product_name"))),
-                          .balance = optionalInt(row.value(QStringLiteral("balance")))};
+    return ItemBalanceRow{.itemId = textOf(row, "item_id"),
+                          .itemName = optionalText(row, "item_name"),
+                          .productId = textOf(row, "product_id"),
+                          .productName = optionalText(row, "product_name"),
+                          .balance = optionalInt(row, "balance")};
 }
 
 } // namespace
@@ -117,12 +118,10 @@ BalanceSummary StockDao::balanceSummary(qint64 lowThreshold) const
                        "SELECT COALESCE(SUM(bal), 0) AS total, COUNT(*) AS items, "
                        "COALESCE(SUM(CASE WHEN bal <= ? THEN 1 ELSE 0 END), 0) AS low FROM b")
             .arg(StockBalance::subquery(m_db, QStringLiteral("i.id")));
-    const QList<ResultRow> rows = m_db.connection().select(sql, {lowThreshold});
-    if (rows.isEmpty())
+    const std::optional<ResultRow> row = m_db.connection().selectOne(sql, {lowThreshold});
+    if (!row)
         return {};
-    return BalanceSummary{rows[0].value(QStringLiteral("total")).toInt(),
-                          rows[0].value(QStringLiteral("items")).toInt(),
-                          rows[0].value(QStringLiteral("low")).toInt()};
+    return BalanceSummary{intOf(*row, "total"), intOf(*row, "items"), intOf(*row, "low")};
 }
 
 StockValueSummary StockDao::stockValue() const
@@ -138,12 +137,10 @@ StockValueSummary StockDao::stockValue() const
             "COALESCE(SUM(CASE WHEN bal <= ? THEN 1 ELSE 0 END), 0) AS low "
             "FROM b WHERE bal IS NOT NULL")
             .arg(StockBalance::subquery(m_db, QStringLiteral("i.id")));
-    const QList<ResultRow> rows = m_db.connection().select(sql, {LowStockLevel});
-    if (rows.isEmpty())
+    const std::optional<ResultRow> row = m_db.connection().selectOne(sql, {LowStockLevel});
+    if (!row)
         return {};
-    return StockValueSummary{rows[0].value(QStringLiteral("value")).toInt(),
-                             rows[0].value(QStringLiteral("items")).toInt(),
-                             rows[0].value(QStringLiteral("low")).toInt()};
+    return StockValueSummary{intOf(*row, "value"), intOf(*row, "items"), intOf(*row, "low")};
 }
 
 QList<DeadStockRow> StockDao::deadStock(qint64 start, qint64 end) const
@@ -162,9 +159,8 @@ QList<DeadStockRow> StockDao::deadStock(qint64 start, qint64 end) const
     QList<DeadStockRow> rows;
     for (const ResultRow &row :
          m_db.connection().select(sql, {QString(DocStatus::Completed), start, end})) {
-        rows << DeadStockRow{optionalText(row.value(QStringLiteral("item_name"))),
-                             optionalText(row.value(QStringLiteral("product_name"))),
-                             row.value(QStringLiteral("balance")).toInt()};
+        rows << DeadStockRow{optionalText(row, "item_name"), optionalText(row, "product_name"),
+                             intOf(row, "balance")};
     }
     return rows;
 }
@@ -199,14 +195,14 @@ QList<MovementRow> StockDao::movementPage(const QString &condition, const SqlArg
         + QStringLiteral(" ORDER BY stocks.id DESC LIMIT ? OFFSET ?");
     QList<MovementRow> rows;
     for (const ResultRow &row : m_db.connection().select(sql, args + SqlArgs{PageSize, offset})) {
-        rows << MovementRow{.id = row.value(QStringLiteral("id")).toInt(),
-                            .type = row.value(QStringLiteral("type")).toText(),
-                            .qty = row.value(QStringLiteral("qty")).toInt(),
-                            .stock = row.value(QStringLiteral("stock")).toInt(),
-                            .createdAt = row.value(QStringLiteral("created_at")).toInt(),
-                            .note = optionalText(row.value(QStringLiteral("note"))),
-                            .itemName = optionalText(row.value(QStringLiteral("item_name"))),
-                            .productName = optionalText(row.value(QStringLiteral("product_name")))};
+        rows << MovementRow{.id = intOf(row, "id"),
+                            .type = textOf(row, "type"),
+                            .qty = intOf(row, "qty"),
+                            .stock = intOf(row, "stock"),
+                            .createdAt = intOf(row, "created_at"),
+                            .note = optionalText(row, "note"),
+                            .itemName = optionalText(row, "item_name"),
+                            .productName = optionalText(row, "product_name")};
     }
     return rows;
 }
@@ -229,11 +225,9 @@ qint64 StockDao::stockCardSeqToday(qint64 start, qint64 end) const
 
 QString StockDao::nextStockCardNumber() const
 {
-    // One reading of the clock, so the date and the day window always agree.
-    const QDateTime now = DateX::fromUnix(DateX::nowUnix());
-    const qint64 count = stockCardSeqToday(DateX::startOfDay(now), DateX::endOfDay(now));
-    return DocumentNumbers::compose(QString(DocPrefix::StockCard), DateX::receiptDate(now),
-                                    count + 1, false);
+    return DocumentNumbers::nextByDayCount(m_db.connection(),
+                                           DocumentNumbers::CountedTable::StockCards,
+                                           QString(DocPrefix::StockCard), false);
 }
 
 QList<StockCard> StockDao::allStockCards() const

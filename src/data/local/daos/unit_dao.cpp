@@ -5,6 +5,11 @@
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"
 
+using DaoReads::boolOf;
+using DaoReads::intOf;
+using DaoReads::optionalText;
+using DaoReads::textOf;
+
 UnitDao::UnitDao(DatabaseContext &db)
     : m_db(db)
 {}
@@ -58,12 +63,12 @@ QList<UnitConversionRow> UnitDao::conversionsOf(const QString &productId) const
     out.reserve(rows.size());
     for (const ResultRow &row : rows) {
         UnitConversionRow conversion;
-        conversion.id = row.value(QStringLiteral("id")).toText();
-        conversion.product = row.value(QStringLiteral("product")).toText();
-        conversion.unit = row.value(QStringLiteral("unit")).toText();
-        conversion.factor = row.value(QStringLiteral("factor")).toInt();
-        conversion.unitName = row.value(QStringLiteral("unit_name")).toText();
-        conversion.unitSymbol = DaoReads::optionalText(row.value(QStringLiteral("unit_symbol")));
+        conversion.id = textOf(row, "id");
+        conversion.product = textOf(row, "product");
+        conversion.unit = textOf(row, "unit");
+        conversion.factor = intOf(row, "factor");
+        conversion.unitName = textOf(row, "unit_name");
+        conversion.unitSymbol = optionalText(row, "unit_symbol");
         out << conversion;
     }
     return out;
@@ -95,11 +100,11 @@ QList<UnitOptionRow> UnitDao::optionsForItem(const QString &itemId) const
     out.reserve(rows.size());
     for (const ResultRow &row : rows) {
         UnitOptionRow option;
-        option.unitId = row.value(QStringLiteral("unit_id")).toText();
-        option.unitName = row.value(QStringLiteral("unit_name")).toText();
-        option.unitSymbol = DaoReads::optionalText(row.value(QStringLiteral("unit_symbol")));
-        option.factor = row.value(QStringLiteral("factor")).toInt();
-        option.isPrimary = row.value(QStringLiteral("is_primary")).toBool();
+        option.unitId = textOf(row, "unit_id");
+        option.unitName = textOf(row, "unit_name");
+        option.unitSymbol = optionalText(row, "unit_symbol");
+        option.factor = intOf(row, "factor");
+        option.isPrimary = boolOf(row, "is_primary");
         out << option;
     }
     return out;

@@ -332,6 +332,12 @@ void assign(std::optional<T> &field, const SqlValue &value)
         for (const ResultRow &row : selectRows(db, where, args))                                   \
             rows << map(row);                                                                      \
         return rows;                                                                               \
+    }                                                                                              \
+    std::optional<RowClass> Name##Table::selectOne(DatabaseConnection &db, const QString &where,   \
+                                                   const SqlArgs &args) const                      \
+    {                                                                                              \
+        const std::optional<ResultRow> row = selectFirstRow(db, where, args);                      \
+        return row ? std::optional<RowClass>(map(*row)) : std::nullopt;                            \
     }
 
 BD_SCHEMA_TABLES(BD_DEFINE_TABLE)

@@ -37,22 +37,28 @@ RunCosting costRun(const QList<RecipeLineCost> &lines, qint64 qty)
     return costing;
 }
 
-void restoreRaisedCost(DatabaseConnection &connection, const Production &run)
+void restoreRaisedCost(DatabaseConnection &connection, const Production &run, AbsentCosts absent)
 {
-    if (!run.costAutoUpdated || !run.previousCost || !run.unitCost)
+    if (!run.costAutoUpdated || !run.previousCost)
         return;
-    const QList<ResultRow> later = connection.select(
+    // A sale's void compares only present costs.
+    if (!run.unitCost && absent == AbsentCosts::Differ)
+        return;
+    const std::optional<ResultRow> later = connection.selectOne(
         QStringLiteral("SELECT 1 FROM productions WHERE item = ? AND status = ? AND is_deleted = 0"
-                       " AND (created_at > ? OR (created_at = ? AND number > ?)) LIMIT 1"),
+                       " AND (created_at > ? OR (created_at = ? AND number > ?))"),
         {run.item, QString(DocStatus::Completed), run.createdAt, run.createdAt, run.number});
-    if (!later.isEmpty())
+    if (later)
         return;
     const ItemsTable items;
-    const QList<Item> rows = items.select(connection, QStringLiteral("id = ? LIMIT 1"), {run.item});
-    if (rows.isEmpty() || !rows.first().cost
-        || roundHalfAwayFromZero(*rows.first().cost) != *run.unitCost) {
+    const std::optional<Item> item =
+        items.selectOne(connection, QStringLiteral("id = ?"), {run.item});
+    const std::optional<qint64> current =
+        item && item->cost ? std::optional<qint64>(roundHalfAwayFromZero(*item->cost))
+                           : std::nullopt;
+    // Two absent costs are equal: only a batch's void gets this far without a unit cost.
+    if (current != run.unitCost)
         return;
-    }
     items.update(connection, ItemsCompanion{.cost = double(*run.previousCost)},
                  QStringLiteral("id = ?"), {run.item});
 }

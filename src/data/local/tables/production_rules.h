@@ -55,9 +55,15 @@ struct RunCosting
 // away from zero throughout.
 [[nodiscard]] RunCosting costRun(const QList<RecipeLineCost> &lines, qint64 qty);
 
+// How a run without a unit cost compares with the item's cost.
+enum class AbsentCosts {
+    Differ, // the costs compare only when both are present (a sale's void)
+    Match,  // a run without a unit cost matches an item without a cost (a batch's void)
+};
+
 // Puts back the item cost a voided run set, while no later completed run of the item replaced it
 // and the item's cost, rounded, is still the run's unit cost; a hand-set cost stays. Runs that
-// did not set the cost, or lack the costs to compare, change nothing.
-void restoreRaisedCost(DatabaseConnection &connection, const Production &run);
+// did not set the cost or lack the previous cost change nothing.
+void restoreRaisedCost(DatabaseConnection &connection, const Production &run, AbsentCosts absent);
 // Removes recipes: each is made inactive and deleted, with its components; none is a no-op.
 void retireRecipes(DatabaseConnection &connection, const QList<QString> &recipeIds);

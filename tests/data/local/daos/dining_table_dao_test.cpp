@@ -17,14 +17,6 @@ DiningTablesCompanion table(const char *id, const char *branch, const char *name
     return row;
 }
 
-QStringList namesOf(const QList<DiningTable> &rows)
-{
-    QStringList names;
-    for (const DiningTable &row : rows)
-        names << row.name;
-    return names;
-}
-
 class DiningTableDaoTest : public ::testing::Test
 {
 protected:
@@ -99,7 +91,7 @@ TEST_F(DiningTableDaoTest, TablesSortByAreaNoneFirstThenSortThenName)
     dao.upsert(table("7", "b2", "Lain"));
 
     // forBranch sorts NULL before "", the board sorts them together.
-    EXPECT_EQ(namesOf(dao.forBranch(QStringLiteral("b1"))),
+    EXPECT_EQ(fieldOf(dao.forBranch(QStringLiteral("b1")), &DiningTable::name),
               (QStringList{"Lepas", "Kosong", "Bar", "Teras Z", "Teras A", "Teras B"}));
     QStringList board;
     for (const DiningBoardRow &row : dao.boardForBranch(QStringLiteral("b1")))

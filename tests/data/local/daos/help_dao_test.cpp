@@ -23,14 +23,6 @@ HelpArticle article(const char *slug, const char *categorySlug, const char *titl
     return row;
 }
 
-QStringList slugsOf(const QList<HelpArticle> &rows)
-{
-    QStringList slugs;
-    for (const HelpArticle &row : rows)
-        slugs << row.slug;
-    return slugs;
-}
-
 class HelpDaoTest : public ::testing::Test
 {
 protected:
@@ -68,7 +60,7 @@ TEST_F(HelpDaoTest, SearchRanksTitleMatchesFirstThenBySort)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.query);
-        EXPECT_EQ(slugsOf(dao.search(QString::fromUtf8(c.query))), c.slugs);
+        EXPECT_EQ(fieldOf(dao.search(QString::fromUtf8(c.query)), &HelpArticle::slug), c.slugs);
     }
 }
 
@@ -79,7 +71,7 @@ TEST_F(HelpDaoTest, ReadsCategoriesArticlesAndCounts)
     for (const HelpCategory &c : dao.getCategories())
         categories << c.slug;
     EXPECT_EQ(categories, (QStringList{"stok", "kasir", "kosong"}));
-    EXPECT_EQ(slugsOf(dao.articlesByCategory(QStringLiteral("kasir"))),
+    EXPECT_EQ(fieldOf(dao.articlesByCategory(QStringLiteral("kasir")), &HelpArticle::slug),
               (QStringList{"diskon", "struk"}));
     EXPECT_EQ(dao.articleCounts(),
               (QHash<QString, qint64>{{"kasir", 2}, {"stok", 2}, {"hilang", 1}}));

@@ -27,14 +27,6 @@ JobStatusLogsCompanion logRow(const char *id, const char *order, const char *to,
     return row;
 }
 
-QStringList idsOf(const QList<JobRow> &rows)
-{
-    QStringList ids;
-    for (const JobRow &row : rows)
-        ids << row.id;
-    return ids;
-}
-
 class JobDaoTest : public ::testing::Test
 {
 protected:
@@ -98,12 +90,12 @@ TEST_F(JobDaoTest, JobListFiltersVoidsFinishedJobsAndBranches)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(idsOf(dao.jobs(c.branch, c.showFinished)), c.ids);
+        EXPECT_EQ(fieldOf(dao.jobs(c.branch, c.showFinished), &JobRow::id), c.ids);
     }
 
     // A soft-deleted stage still joins, so its final flag still applies.
     EXPECT_EQ(dao.softDeleteStatus(QStringLiteral("selesai")), 1);
-    EXPECT_FALSE(idsOf(dao.jobs({}, false)).contains(QStringLiteral("finished")));
+    EXPECT_FALSE(fieldOf(dao.jobs({}, false), &JobRow::id).contains(QStringLiteral("finished")));
 }
 
 TEST_F(JobDaoTest, JobsSortOnOneTimelineOfPromiseOrCreation)
@@ -122,7 +114,7 @@ TEST_F(JobDaoTest, JobsSortOnOneTimelineOfPromiseOrCreation)
                        .createdAt = kToday + 2 * kDaySeconds,
                        .jobStatus = "diproses"});
     const QList<JobRow> rows = dao.jobs({}, false);
-    EXPECT_EQ(idsOf(rows),
+    EXPECT_EQ(fieldOf(rows, &JobRow::id),
               (QStringList{"created-yesterday", "promised-tomorrow", "created-day-after"}));
     EXPECT_EQ(rows[1], (JobRow{.id = "promised-tomorrow",
                                .number = "SO-promised-tomorrow",

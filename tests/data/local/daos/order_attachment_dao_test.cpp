@@ -17,14 +17,6 @@ OrderAttachmentsCompanion photo(const char *id, const char *order, std::optional
     return row;
 }
 
-QStringList idsOf(const QList<OrderAttachment> &rows)
-{
-    QStringList ids;
-    for (const OrderAttachment &row : rows)
-        ids << row.id;
-    return ids;
-}
-
 class OrderAttachmentDaoTest : public ::testing::Test
 {
 protected:
@@ -41,8 +33,10 @@ TEST_F(OrderAttachmentDaoTest, ListsOldestFirstWithNoTimeFirstAndTiesById)
     dao.insertRow(photo("z", "o1", std::nullopt));
     dao.insertRow(photo("a", "o1", 200, "log-1"));
     dao.insertRow(photo("other", "o2", 50, "log-1"));
-    EXPECT_EQ(idsOf(dao.forOrder(QStringLiteral("o1"))), (QStringList{"z", "b", "c", "a"}));
-    EXPECT_EQ(idsOf(dao.forJobStatusLog(QStringLiteral("log-1"))), (QStringList{"other", "a"}));
+    EXPECT_EQ(fieldOf(dao.forOrder(QStringLiteral("o1")), &OrderAttachment::id),
+              (QStringList{"z", "b", "c", "a"}));
+    EXPECT_EQ(fieldOf(dao.forJobStatusLog(QStringLiteral("log-1")), &OrderAttachment::id),
+              (QStringList{"other", "a"}));
     EXPECT_EQ(dao.countForOrder(QStringLiteral("o1")), 4);
     EXPECT_EQ(dao.countForOrder(QStringLiteral("none")), 0);
 }
@@ -54,7 +48,8 @@ TEST_F(OrderAttachmentDaoTest, RemovedRowsLeaveListsButStayKnown)
     EXPECT_EQ(dao.softDelete(QStringLiteral("drop")), 1);
     EXPECT_EQ(dao.softDelete(QStringLiteral("missing")), 0);
 
-    EXPECT_EQ(idsOf(dao.forOrder(QStringLiteral("o1"))), (QStringList{"keep"}));
+    EXPECT_EQ(fieldOf(dao.forOrder(QStringLiteral("o1")), &OrderAttachment::id),
+              (QStringList{"keep"}));
     EXPECT_TRUE(dao.forJobStatusLog(QStringLiteral("log-1")).isEmpty());
     EXPECT_EQ(dao.countForOrder(QStringLiteral("o1")), 1);
     const std::optional<OrderAttachment> dropped = dao.getById(QStringLiteral("drop"));

@@ -31,24 +31,12 @@ bool voidO1(OrderDao &dao, bool refund, bool restore)
                          QStringLiteral("VOID/250617/002"));
 }
 
-QStringList rows(TestDatabase &db, const QString &sql, const SqlArgs &args = {})
-{
-    QStringList out;
-    for (const ResultRow &row : db.connection().select(sql, args)) {
-        QStringList values;
-        for (int i = 0; i < row.size(); ++i)
-            values << (row.at(i).isNull() ? QStringLiteral("NULL") : row.at(i).toText());
-        out << values.join(QLatin1Char(' '));
-    }
-    return out;
-}
-
 QStringList voidStockRows(TestDatabase &db)
 {
-    return rows(db,
-                QStringLiteral("SELECT item, type, qty, stock, orders, production, branch,"
-                               " created_at FROM stocks WHERE note = ? ORDER BY item"),
-                {QStringLiteral("Pembatalan ") + Number});
+    return rowTexts(db.connection(),
+                    QStringLiteral("SELECT item, type, qty, stock, orders, production, branch,"
+                                   " created_at FROM stocks WHERE note = ? ORDER BY item"),
+                    {QStringLiteral("Pembatalan ") + Number});
 }
 
 } // namespace
@@ -124,10 +112,12 @@ TEST(OrderVoidTest, WithoutRestockOrRefundRunsAreStillVoidedAndCostsRestored)
     seedShop(db);
     OrderDao dao(db);
     completeSale(dao);
-    const QStringList stockBefore = rows(db, QStringLiteral("SELECT * FROM stocks ORDER BY id"));
+    const QStringList stockBefore =
+        rowTexts(db.connection(), QStringLiteral("SELECT * FROM stocks ORDER BY id"));
 
     ASSERT_TRUE(voidO1(dao, false, false));
-    EXPECT_EQ(rows(db, QStringLiteral("SELECT * FROM stocks ORDER BY id")), stockBefore);
+    EXPECT_EQ(rowTexts(db.connection(), QStringLiteral("SELECT * FROM stocks ORDER BY id")),
+              stockBefore);
     EXPECT_FALSE(dao.statementById(QStringLiteral("refund")).has_value());
     EXPECT_EQ(dao.productionsOfOrder(O1).first().status, QStringLiteral("Void"));
     EXPECT_EQ(cost(db, "latte"), 1500.0);
@@ -191,6 +181,16 @@ TEST(OrderVoidTest, ACostGoesBackOnlyWhileItIsStillTheOneTheRunSet)
          [](OrderDao::SaleRows &sale) { sale.productionRows[0].costAutoUpdated = false; },
          {},
          2000},
+        // Unlike a production void, a sale void needs both costs to compare.
+        {"run without a unit cost over an item without a cost",
+         [](OrderDao::SaleRows &sale) {
+             sale.productionRows[0].unitCost = Value<qint64>(std::nullopt);
+         },
+         [](TestDatabase &db) {
+             db.connection().execute(
+                 QStringLiteral("UPDATE items SET cost = NULL WHERE id = 'latte'"));
+         },
+         0},
         {"two runs of the voided sale unwind newest first",
          [](OrderDao::SaleRows &sale) {
              sale.productionRows[0].unitCost = 1800;
@@ -305,8 +305,9 @@ TEST(OrderVoidTest, StockGoesBackToTheBranchItWasTakenFrom)
     db.setBranch(QStringLiteral("B"));
     ASSERT_TRUE(dao.voidOrder(VoidAt, QStringLiteral("o2"), false, true, QStringLiteral("r2"),
                               QStringLiteral("VOID/250617/003")));
-    EXPECT_EQ(rows(db, QStringLiteral("SELECT qty, stock, branch FROM stocks WHERE note = ?"),
-                   {QStringLiteral("Pembatalan ") + second}),
+    EXPECT_EQ(rowTexts(db.connection(),
+                       QStringLiteral("SELECT qty, stock, branch FROM stocks WHERE note = ?"),
+                       {QStringLiteral("Pembatalan ") + second}),
               QStringList{QStringLiteral("1 14 NULL")});
 }
 
@@ -331,19 +332,22 @@ TEST(OrderVoidTest, RenumberingRewritesOnlyTheOrdersOwnSaleTexts)
     dao.applyAuthoritativeOrderNumber(QStringLiteral("SO-250617042"), O1);
     // The order's number, its four stock rows, its run and its payment statement; no look-alike.
     const SqlArgs renamed{QStringLiteral("%SO-250617042%")};
-    EXPECT_EQ(
-        rows(db, QStringLiteral("SELECT id, number FROM orders WHERE number LIKE ?"), renamed),
-        QStringList{QStringLiteral("o1 SO-250617042")});
-    EXPECT_EQ(
-        rows(db, QStringLiteral("SELECT orders, note FROM stocks WHERE note LIKE ?"), renamed),
-        QStringList(4, QStringLiteral("o1 Penjualan SO-250617042")));
-    EXPECT_EQ(
-        rows(db, QStringLiteral("SELECT id, number FROM productions WHERE note LIKE ?"), renamed),
-        QStringList{QStringLiteral("o1-run PRD-250617001")});
-    EXPECT_EQ(rows(db,
-                   QStringLiteral("SELECT id, number FROM account_statements"
-                                  " WHERE description LIKE ?"),
-                   renamed),
+    EXPECT_EQ(rowTexts(db.connection(),
+                       QStringLiteral("SELECT id, number FROM orders WHERE number LIKE ?"),
+                       renamed),
+              QStringList{QStringLiteral("o1 SO-250617042")});
+    EXPECT_EQ(rowTexts(db.connection(),
+                       QStringLiteral("SELECT orders, note FROM stocks WHERE note LIKE ?"),
+                       renamed),
+              QStringList(4, QStringLiteral("o1 Penjualan SO-250617042")));
+    EXPECT_EQ(rowTexts(db.connection(),
+                       QStringLiteral("SELECT id, number FROM productions WHERE note LIKE ?"),
+                       renamed),
+              QStringList{QStringLiteral("o1-run PRD-250617001")});
+    EXPECT_EQ(rowTexts(db.connection(),
+                       QStringLiteral("SELECT id, number FROM account_statements"
+                                      " WHERE description LIKE ?"),
+                       renamed),
               QStringList{QStringLiteral("o1-pay TRX/250617/001")});
     // Renumbering back restores every row exactly.
     dao.applyAuthoritativeOrderNumber(Number, O1);

@@ -10,14 +10,6 @@ namespace {
 constexpr qint64 kFrom = 1000;
 constexpr qint64 kTo = 2000;
 
-QStringList idsOf(const QList<OrderListRow> &rows)
-{
-    QStringList ids;
-    for (const OrderListRow &row : rows)
-        ids << row.id;
-    return ids;
-}
-
 OrderListFilter completedIn(qint64 from = kFrom, qint64 to = kTo)
 {
     return OrderListFilter{.from = from, .to = to, .statuses = {QStringLiteral("Completed")}};
@@ -99,7 +91,9 @@ TEST_F(OrderQueryDaoTest, FilterSelectsStatusRangeAndOptionalConditions)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(idsOf(dao.orderList(c.filter, OrderSort::NewestFirst, 50, 0, c.branch)), c.ids);
+        EXPECT_EQ(fieldOf(dao.orderList(c.filter, OrderSort::NewestFirst, 50, 0, c.branch),
+                          &OrderListRow::id),
+                  c.ids);
     }
 }
 
@@ -124,7 +118,7 @@ TEST_F(OrderQueryDaoTest, SortsOnlyByWhitelistedTexts)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.sort.toStdString());
-        EXPECT_EQ(idsOf(dao.orderList(filter, c.sort, 50, 0)), c.ids);
+        EXPECT_EQ(fieldOf(dao.orderList(filter, c.sort, 50, 0), &OrderListRow::id), c.ids);
     }
     EXPECT_EQ(OrderQueryDao::sortClause(QStringLiteral("orders.total ASC; DROP TABLE orders")),
               QString(OrderSort::NewestFirst));
@@ -133,10 +127,12 @@ TEST_F(OrderQueryDaoTest, SortsOnlyByWhitelistedTexts)
 
 TEST_F(OrderQueryDaoTest, PagesWithLimitAndOffset)
 {
-    EXPECT_EQ(idsOf(dao.orderList(completedIn(), OrderSort::OldestFirst, 2, 0)),
-              (QStringList{"a", "b"}));
-    EXPECT_EQ(idsOf(dao.orderList(completedIn(), OrderSort::OldestFirst, 2, 2)),
-              (QStringList{"c"}));
+    EXPECT_EQ(
+        fieldOf(dao.orderList(completedIn(), OrderSort::OldestFirst, 2, 0), &OrderListRow::id),
+        (QStringList{"a", "b"}));
+    EXPECT_EQ(
+        fieldOf(dao.orderList(completedIn(), OrderSort::OldestFirst, 2, 2), &OrderListRow::id),
+        (QStringList{"c"}));
 }
 
 TEST_F(OrderQueryDaoTest, RowsCarryPaymentLabelAndCustomerName)
@@ -151,7 +147,7 @@ TEST_F(OrderQueryDaoTest, RowsCarryPaymentLabelAndCustomerName)
                   .paymentMethod = "voucher"});
 
     const QList<OrderListRow> rows = dao.orderList(completedIn(), OrderSort::NewestFirst, 50, 0);
-    ASSERT_EQ(idsOf(rows), (QStringList{"c", "orphan", "b", "a"}));
+    ASSERT_EQ(fieldOf(rows, &OrderListRow::id), (QStringList{"c", "orphan", "b", "a"}));
     EXPECT_EQ(rows[0].paymentLabel, QStringLiteral("Tunai"));
     EXPECT_EQ(rows[1].paymentLabel, QStringLiteral("voucher"));
     EXPECT_EQ(rows[1].customerName, std::nullopt);
@@ -190,6 +186,7 @@ TEST_F(OrderQueryDaoTest, OrdersByCustomerAreCompletedLiveAndNewestFirst)
     seedOrder(c, {.id = "a-held", .status = "Saved", .createdAt = 6000, .customer = "ani"});
     seedOrder(c, {.id = "a-void", .status = "Void", .createdAt = 6000, .customer = "ani"});
     seedOrder(c, {.id = "a-gone", .createdAt = 6000, .customer = "ani", .isDeleted = true});
-    EXPECT_EQ(idsOf(dao.ordersByCustomer(QStringLiteral("ani"))), (QStringList{"a2", "a"}));
+    EXPECT_EQ(fieldOf(dao.ordersByCustomer(QStringLiteral("ani")), &OrderListRow::id),
+              (QStringList{"a2", "a"}));
     EXPECT_TRUE(dao.ordersByCustomer(QStringLiteral("nobody")).isEmpty());
 }

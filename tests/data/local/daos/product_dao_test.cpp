@@ -117,14 +117,6 @@ QStringList recipeStates(TestDatabase &db)
     return out;
 }
 
-QStringList ids(const QList<ProductListRow> &rows)
-{
-    QStringList out;
-    for (const ProductListRow &row : rows)
-        out << row.productId;
-    return out;
-}
-
 ItemsCompanion itemWrite(const char *id, const char *product, qint64 price)
 {
     ItemsCompanion row = ItemsCompanion::insert({.id = id, .product = product});
@@ -357,7 +349,8 @@ TEST(ProductDaoTest, RepresentativeItemAndCounts)
     ProductDao dao(db);
 
     const QList<ProductListRow> all = dao.productListRows({}, 50, 0);
-    EXPECT_EQ(ids(all), (QStringList{"p-null-price", "p-raw-first", "p-raw-only", "p-tie"}));
+    EXPECT_EQ(fieldOf(all, &ProductListRow::productId),
+              (QStringList{"p-null-price", "p-raw-first", "p-raw-only", "p-tie"}));
     const struct
     {
         const char *product;
@@ -384,7 +377,8 @@ TEST(ProductDaoTest, RepresentativeItemAndCounts)
     }
     // Selling lists leave raw materials out of the choice and the counts.
     const QList<ProductListRow> selling = dao.productListRows({.sellableOnly = true}, 50, 0);
-    EXPECT_EQ(ids(selling), (QStringList{"p-null-price", "p-raw-first", "p-tie"}));
+    EXPECT_EQ(fieldOf(selling, &ProductListRow::productId),
+              (QStringList{"p-null-price", "p-raw-first", "p-tie"}));
     EXPECT_EQ(selling[1].variantCount, 1);
     EXPECT_EQ(selling[1].itemRole, QStringLiteral("sellable"));
     EXPECT_EQ(selling[1].price, 9000);
@@ -431,11 +425,12 @@ TEST(ProductDaoTest, ListFiltersOrderAndPages)
     };
     for (const auto &tc : cases) {
         SCOPED_TRACE(tc.name);
-        EXPECT_EQ(ids(dao.productListRows(tc.filter, 50, 0)), tc.expected);
+        EXPECT_EQ(fieldOf(dao.productListRows(tc.filter, 50, 0), &ProductListRow::productId),
+                  tc.expected);
     }
 
     const QList<ProductListRow> rows = dao.productListRows({}, 2, 1);
-    EXPECT_EQ(ids(rows), (QStringList{"p-Cilok", "p-Zaitun"}));
+    EXPECT_EQ(fieldOf(rows, &ProductListRow::productId), (QStringList{"p-Cilok", "p-Zaitun"}));
     EXPECT_EQ(rows[0].availableCount, 0);
     EXPECT_FALSE(rows[1].categoryName); // its category was deleted
     EXPECT_EQ(rows[1].productCategory, QStringLiteral("cat-gone"));
@@ -479,6 +474,8 @@ TEST(ProductDaoTest, ListBalancesFollowTheStockBranch)
         SCOPED_TRACE(tc.name);
         db.setBranch(tc.branch);
         EXPECT_EQ(dao.productListRows({}, 50, 0)[0].itemStock, tc.kopi);
-        EXPECT_EQ(ids(dao.productListRows({.inStockOnly = true}, 50, 0)), tc.inStock);
+        EXPECT_EQ(
+            fieldOf(dao.productListRows({.inStockOnly = true}, 50, 0), &ProductListRow::productId),
+            tc.inStock);
     }
 }

@@ -50,18 +50,6 @@ std::optional<double> cost(TestDatabase &db, const char *item)
     return value.isNull() ? std::nullopt : std::optional<double>(value.toDouble());
 }
 
-QStringList rows(TestDatabase &db, const QString &sql, const SqlArgs &args = {})
-{
-    QStringList out;
-    for (const ResultRow &row : db.connection().select(sql, args)) {
-        QStringList values;
-        for (int i = 0; i < row.size(); ++i)
-            values << (row.at(i).isNull() ? QStringLiteral("NULL") : row.at(i).toText());
-        out << values.join(QLatin1Char(' '));
-    }
-    return out;
-}
-
 ProductionRecipeItemsCompanion component(const char *id, const char *recipe, const char *material,
                                          qint64 qty)
 {
@@ -162,7 +150,8 @@ TEST(ProductionDaoTest, SavingARecipeKeepsExactlyTheGivenComponents)
     ASSERT_TRUE(saved.has_value());
     EXPECT_EQ(saved->mode, QStringLiteral("on_sale"));
     EXPECT_FALSE(saved->autoUpdateCost);
-    EXPECT_EQ(rows(db, QStringLiteral("SELECT id, qty, is_deleted FROM production_recipe_items"
+    EXPECT_EQ(rowTexts(db.connection(),
+                       QStringLiteral("SELECT id, qty, is_deleted FROM production_recipe_items"
                                       " ORDER BY id")),
               (QStringList{QStringLiteral("c-beans 1 0"), QStringLiteral("c-kopi 1 1"),
                            QStringLiteral("c-milk 3 0")}));
@@ -178,7 +167,8 @@ TEST(ProductionDaoTest, SavingARecipeKeepsExactlyTheGivenComponents)
     dao.removeRecipe(QStringLiteral("r-latte"));
     EXPECT_FALSE(dao.recipeForItem(QStringLiteral("latte")).has_value());
     EXPECT_TRUE(dao.recipeItems(QStringLiteral("r-latte")).isEmpty());
-    EXPECT_EQ(rows(db, QStringLiteral("SELECT is_active, is_deleted FROM production_recipes")),
+    EXPECT_EQ(rowTexts(db.connection(),
+                       QStringLiteral("SELECT is_active, is_deleted FROM production_recipes")),
               QStringList{QStringLiteral("0 1")});
     dao.removeRecipe(QStringLiteral("none"));
 }
@@ -333,10 +323,12 @@ TEST(ProductionDaoTest, CompletingABatchStoresItWithItsMovementsAndCost)
     EXPECT_EQ(batch->totalCost, 1200);
     EXPECT_EQ(batch->unitCost, 400);
     EXPECT_EQ(batch->previousCost, 1500);
-    EXPECT_EQ(rows(db, QStringLiteral("SELECT material_item, qty, unit_cost, total_cost"
-                                      " FROM production_materials ORDER BY rowid")),
-              (QStringList{QStringLiteral("milk 6 150 900"), QStringLiteral("beans 3 100 300")}));
-    EXPECT_EQ(rows(db, QStringLiteral("SELECT item, type, qty, stock, note, production"
+    EXPECT_EQ(
+        rowTexts(db.connection(), QStringLiteral("SELECT material_item, qty, unit_cost, total_cost"
+                                                 " FROM production_materials ORDER BY rowid")),
+        (QStringList{QStringLiteral("milk 6 150 900"), QStringLiteral("beans 3 100 300")}));
+    EXPECT_EQ(rowTexts(db.connection(),
+                       QStringLiteral("SELECT item, type, qty, stock, note, production"
                                       " FROM stocks WHERE production IS NOT NULL ORDER BY id")),
               (QStringList{QStringLiteral("milk Out -6 4 Produksi PRD-250617001 b1"),
                            QStringLiteral("beans Out -3 2 Produksi PRD-250617001 b1"),
@@ -389,7 +381,8 @@ TEST(ProductionDaoTest, VoidTakesTheBatchBackOnce)
     EXPECT_FALSE(dao.voidProduction(BatchAt + 120, QStringLiteral("b1")));
     EXPECT_FALSE(dao.voidProduction(BatchAt + 120, QStringLiteral("none")));
     EXPECT_EQ(dao.getProduction(QStringLiteral("b1"))->status, QStringLiteral("Void"));
-    EXPECT_EQ(rows(db, QStringLiteral("SELECT item, type, qty, stock, production, created_at"
+    EXPECT_EQ(rowTexts(db.connection(),
+                       QStringLiteral("SELECT item, type, qty, stock, production, created_at"
                                       " FROM stocks WHERE note = 'Pembatalan PRD-250617001'"
                                       " ORDER BY id")),
               (QStringList{QStringLiteral("milk In 6 10 b1 1750140060"),
@@ -465,6 +458,20 @@ TEST(ProductionDaoTest, VoidPutsTheCostBackOnlyWhileThisBatchSetIt)
                                                     " WHERE id = 'b2'"));
          },
          450.0},
+        {"a batch without a unit cost restores over an item without a cost", "b2",
+         [](TestDatabase &db) {
+             db.connection().execute(QStringLiteral("UPDATE productions SET unit_cost = NULL"
+                                                    " WHERE id = 'b2'"));
+             db.connection().execute(QStringLiteral("UPDATE items SET cost = NULL WHERE id = "
+                                                    "'latte'"));
+         },
+         400.0},
+        {"a batch without a unit cost leaves a cost the item has", "b2",
+         [](TestDatabase &db) {
+             db.connection().execute(QStringLiteral("UPDATE productions SET unit_cost = NULL"
+                                                    " WHERE id = 'b2'"));
+         },
+         450.0},
         {"a later batch of the same second with a greater number wins", "b1",
          [](TestDatabase &db) {
              db.connection().execute(QStringLiteral("UPDATE productions SET created_at = ?"),
@@ -508,10 +515,82 @@ TEST(ProductionDaoTest, VoidReversesEachMovementInItsOwnBranch)
     // Voided while b2 is active: the rows go back to b1 and are checked against b1's balance.
     db.setBranch(QStringLiteral("b2"));
     ASSERT_TRUE(dao.voidProduction(BatchAt + 60, QStringLiteral("run")));
-    EXPECT_EQ(rows(db, QStringLiteral("SELECT item, qty, stock, branch FROM stocks"
+    EXPECT_EQ(rowTexts(db.connection(),
+                       QStringLiteral("SELECT item, qty, stock, branch FROM stocks"
                                       " WHERE note = 'Pembatalan PRD-250617001' ORDER BY id")),
               (QStringList{QStringLiteral("milk 6 10 b1"), QStringLiteral("beans 3 5 b1"),
                            QStringLiteral("latte -3 0 b1")}));
+}
+
+TEST(ProductionDaoTest, VoidOfRowsWithoutABranchIsCheckedFromEachBranchThatSeesThem)
+{
+    struct Case
+    {
+        const char *name;
+        std::optional<QString> active; // none: all branches
+        qint64 soldInA;
+        bool voided;
+    };
+    const Case cases[] = {
+        {"branch a active, a sold 8 of the 10", QStringLiteral("a"), 8, false},
+        {"all branches active, a sold 8 of the 10", std::nullopt, 8, false},
+        {"branch a active, a sold none", QStringLiteral("a"), 0, true},
+        {"all branches active, a sold none", std::nullopt, 0, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDatabase db;
+        seedCafe(db);
+        // A batch booked without a branch: 10 lattes from milk and beans without a branch.
+        addStock(db, "milk", 20);
+        addStock(db, "beans", 10);
+        ProductionDao dao(db);
+        saveLatteRecipe(dao);
+        makeLattes(db, dao, QStringLiteral("run"), QStringLiteral("PRD-250617001"), 10);
+        if (c.soldInA > 0)
+            addStock(db, "latte", -c.soldInA, QStringLiteral("a"));
+        addStock(db, "latte", 100, QStringLiteral("c"));
+        db.setBranch(c.active);
+        const QString before = SaleFixture::snapshot(db);
+
+        if (c.voided) {
+            ASSERT_TRUE(dao.voidProduction(BatchAt + 60, QStringLiteral("run")));
+            // The reversal is booked without a branch, as the rows it takes back.
+            EXPECT_EQ(
+                rowTexts(db.connection(), QStringLiteral("SELECT item, qty, branch FROM stocks"
+                                                         " WHERE note = 'Pembatalan PRD-250617001'"
+                                                         " ORDER BY id")),
+                (QStringList{QStringLiteral("milk 20 NULL"), QStringLiteral("beans 10 NULL"),
+                             QStringLiteral("latte -10 NULL")}));
+            continue;
+        }
+        try {
+            dao.voidProduction(BatchAt + 60, QStringLiteral("run"));
+            ADD_FAILURE() << "the void overdrew branch a";
+        } catch (const AtomicInsufficientStockException &error) {
+            // Branch a sees the 10 without a branch less the 8 it sold.
+            EXPECT_EQ(error.shortages(), (QList<StockShortage>{{QStringLiteral("latte"), 2, 10}}));
+        }
+        EXPECT_EQ(SaleFixture::snapshot(db), before);
+        EXPECT_EQ(dao.getProduction(QStringLiteral("run"))->status, QStringLiteral("Completed"));
+    }
+}
+
+TEST(ProductionDaoTest, ABatchNumberTakesItsDayAndDateFromOneReadingOfTheClock)
+{
+    ScopedFixedClock clock(BatchAt);
+    TestDatabase db;
+    ProductionDao dao(db);
+    for (const char *id : {"r1", "r2"}) {
+        db.connection().execute(
+            QStringLiteral("INSERT INTO productions (id, number, item, mode, qty, created_at)"
+                           " VALUES (?, ?, 'latte', 'stock', 1, ?)"),
+            {QString::fromLatin1(id), QString::fromLatin1(id), BatchAt});
+    }
+    // 23:59:59, and every reading of the clock a second later: past midnight after the first.
+    clock.setUnix(DateX::todayEnd());
+    clock.advanceOnEveryRead(1);
+    EXPECT_EQ(dao.nextNumber(), QStringLiteral("PRD-250617003"));
 }
 
 TEST(ProductionDaoTest, BatchNumbersCountEveryRunOfTheDayBothEndsIncluded)

@@ -1,5 +1,6 @@
 #include "data/local/daos/purchase_dao.h"
 
+#include "core/utils/app_exception.h"
 #include "core/utils/clock.h"
 #include "core/utils/date_x.h"
 #include "data/local/database_connection.h"
@@ -59,8 +60,8 @@ struct Recorded
     PurchaseDao::Effects effects;
 };
 
-// Records a purchase the way the purchase repository does, always offering a payment from the
-// given account.
+// Records a purchase the way the purchase repository does, paid from the given account when its
+// total is not 0.
 Recorded record(PurchaseDao &dao, const QString &id, const QString &number,
                 const QList<Line> &lines, const char *method = "Average", bool adjustsStock = true,
                 qint64 at = BoughtAt, const char *account = "kas")
@@ -93,29 +94,18 @@ Recorded record(PurchaseDao &dao, const QString &id, const QString &number,
     payment.description = QStringLiteral("Pembelian ") + number;
 
     out.effects = dao.planPurchase(out.purchase, out.lines);
-    dao.savePurchase(out.purchase, out.lines, out.effects, payment);
-    return out;
-}
-
-QStringList rows(TestDatabase &db, const QString &sql, const SqlArgs &args = {})
-{
-    QStringList out;
-    for (const ResultRow &row : db.connection().select(sql, args)) {
-        QStringList values;
-        for (int i = 0; i < row.size(); ++i)
-            values << (row.at(i).isNull() ? QStringLiteral("NULL") : row.at(i).toText());
-        out << values.join(QLatin1Char(' '));
-    }
+    dao.savePurchase(out.purchase, out.lines, out.effects,
+                     total != 0 ? std::optional(payment) : std::nullopt);
     return out;
 }
 
 QStringList stockRows(TestDatabase &db, const char *notePrefix)
 {
-    return rows(db,
-                QStringLiteral("SELECT item, type, qty, stock, unit, source_qty,"
-                               " conversion_factor, branch, created_at FROM stocks"
-                               " WHERE note LIKE ? ORDER BY id"),
-                {QString::fromLatin1(notePrefix) + QLatin1Char('%')});
+    return rowTexts(db.connection(),
+                    QStringLiteral("SELECT item, type, qty, stock, unit, source_qty,"
+                                   " conversion_factor, branch, created_at FROM stocks"
+                                   " WHERE note LIKE ? ORDER BY id"),
+                    {QString::fromLatin1(notePrefix) + QLatin1Char('%')});
 }
 
 qint64 statementCount(TestDatabase &db)
@@ -149,7 +139,8 @@ TEST(PurchaseDaoTest, RecordsThePurchaseWithItsStockInCostAndPayment)
     // (10 × 4000 + 120000) / 34 = 4705.88…
     EXPECT_EQ(SaleFixture::cost(db, "beans"), 4706.0);
     EXPECT_EQ(SaleFixture::cost(db, "cup"), 200.0);
-    EXPECT_EQ(rows(db, QStringLiteral("SELECT number, type, account, amount, entity, entity_id,"
+    EXPECT_EQ(rowTexts(db.connection(),
+                       QStringLiteral("SELECT number, type, account, amount, entity, entity_id,"
                                       " description, created_at FROM account_statements")),
               QStringList{QStringLiteral("TRX/p1 Credit kas -130000 Purchase p1"
                                          " Pembelian PO/250617/001 1750140000")});
@@ -232,6 +223,122 @@ TEST(PurchaseDaoTest, AFreePurchaseHasNoPaymentAndItsVoidNoRefund)
     EXPECT_FALSE(dao.statementById(QStringLiteral("refund")).has_value());
 }
 
+TEST(PurchaseDaoTest, AGivenPaymentIsWrittenWhateverThePurchaseTotal)
+{
+    for (const std::optional<qint64> total : {std::optional<qint64>(), std::optional<qint64>(0)}) {
+        SCOPED_TRACE(total ? "total 0" : "no total");
+        TestDatabase db;
+        seedShop(db);
+        PurchaseDao dao(db);
+        PurchaseCompanion purchase =
+            PurchaseCompanion::insert({.id = "p1",
+                                       .number = "PO/250617/001",
+                                       .supplierName = QStringLiteral("Toko Makmur"),
+                                       .status = QStringLiteral("Completed"),
+                                       .createdAt = BoughtAt});
+        if (total)
+            purchase.total = *total;
+        AccountStatementsCompanion payment =
+            AccountStatementsCompanion::insert({.id = "pay", .number = "TRX/250617/001"});
+        payment.account = QStringLiteral("kas");
+        payment.amount = -5000;
+        payment.entity = QStringLiteral("Purchase");
+        payment.entityId = QStringLiteral("p1");
+        dao.savePurchase(purchase, {}, {}, payment);
+        const std::optional<AccountStatement> paid = dao.statementById(QStringLiteral("pay"));
+        ASSERT_TRUE(paid.has_value());
+        EXPECT_EQ(paid->amount, -5000);
+    }
+}
+
+TEST(PurchaseDaoTest, AVoidFindsTheStockOfAPurchaseStoredWithoutItsTime)
+{
+    const QString number = QStringLiteral("PO/250617/001");
+    struct Case
+    {
+        const char *name;
+        bool paid;           // the purchase's payment links it by id
+        bool numberIsShared; // another purchase, with stock of its own, has the same number
+        bool reversed;
+    };
+    const Case cases[] = {
+        {"found through its payment", true, false, true},
+        {"found by its number alone", false, false, true},
+        {"a shared number, found through its payment", true, true, true},
+        {"a shared number and no payment: refused", false, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDatabase db;
+        seedShop(db);
+        PurchaseDao dao(db);
+        if (c.numberIsShared)
+            record(dao, QStringLiteral("other"), number, {{"beans", 7, 4000}}, "None", true,
+                   BoughtAt - 300);
+        record(dao, QStringLiteral("p1"), number, {{"beans", 5, 4000}}, "None");
+        // Mirrored from the cloud without its time: the purchase row holds 0, its stock rows
+        // and its payment keep the real one.
+        db.connection().execute(
+            QStringLiteral("UPDATE purchase SET created_at = 0 WHERE id = 'p1'"));
+        if (!c.paid) {
+            db.connection().execute(
+                QStringLiteral("DELETE FROM account_statements WHERE entity_id = 'p1'"));
+        }
+        const QString before = SaleFixture::snapshot(db);
+
+        const auto voidP1 = [&] {
+            return dao.voidPurchase(VoidAt, QStringLiteral("p1"), false, true,
+                                    QStringLiteral("refund"), QStringLiteral("VOID/250617/003"));
+        };
+        if (c.reversed) {
+            ASSERT_TRUE(voidP1());
+            EXPECT_EQ(stockRows(db, "Pembatalan"),
+                      QStringList{QStringLiteral("beans Out -5 ") + (c.numberIsShared ? "7" : "0")
+                                  + QStringLiteral(" NULL NULL NULL NULL 1750140600")});
+            continue;
+        }
+        // Which rows are its own cannot be told: nothing is reversed, and nothing is voided.
+        EXPECT_THROW(voidP1(), AppException);
+        EXPECT_EQ(SaleFixture::snapshot(db), before);
+        EXPECT_EQ(dao.getPurchase(QStringLiteral("p1"))->status, QStringLiteral("Completed"));
+    }
+}
+
+TEST(PurchaseDaoTest, NumbersTakeTheirDayAndDateFromOneReadingOfTheClock)
+{
+    ScopedFixedClock clock(BoughtAt);
+    TestDatabase db;
+    PurchaseDao dao(db);
+    for (const char *id : {"p1", "p2"}) {
+        db.connection().execute(
+            QStringLiteral("INSERT INTO purchase (id, number, supplier_name, status, created_at)"
+                           " VALUES (?, ?, 'S', 'Completed', ?)"),
+            {QString::fromLatin1(id), QString::fromLatin1(id), BoughtAt});
+        db.connection().execute(QStringLiteral("INSERT INTO account_statements (id, number,"
+                                               " created_at) VALUES (?, ?, ?)"),
+                                {QString::fromLatin1(id), QString::fromLatin1(id), BoughtAt});
+    }
+    const qint64 lastSecond = DateX::todayEnd();
+    const struct
+    {
+        const char *name;
+        QString (PurchaseDao::*next)() const;
+        const char *expected;
+    } cases[] = {
+        {"purchase", &PurchaseDao::nextPurchaseNumber, "PO/250617/003"},
+        {"payment", &PurchaseDao::nextPaymentNumber, "TRX/250617/003"},
+        {"refund", &PurchaseDao::nextRefundNumber, "VOID/250617/003"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // 23:59:59, and every reading of the clock a second later: past midnight after the first.
+        clock.advanceOnEveryRead(0);
+        clock.setUnix(lastSecond);
+        clock.advanceOnEveryRead(1);
+        EXPECT_EQ((dao.*c.next)(), QString::fromLatin1(c.expected));
+    }
+}
+
 TEST(PurchaseDaoTest, APurchaseWithoutStockAdjustmentHasNothingToReverse)
 {
     TestDatabase db;
@@ -269,11 +376,12 @@ TEST(PurchaseDaoTest, VoidingTwiceReversesOnce)
     EXPECT_EQ(dao.getPurchase(QStringLiteral("p1"))->status, QStringLiteral("Void"));
     EXPECT_EQ(stockRows(db, "Pembatalan"),
               QStringList{QStringLiteral("beans Out -30 -17 NULL NULL NULL NULL 1750140600")});
-    EXPECT_EQ(rows(db, QStringLiteral("SELECT id, number, type, account, amount, entity,"
-                                      " entity_id, description, created_at"
-                                      " FROM account_statements WHERE amount > 0")),
-              QStringList{QStringLiteral("refund VOID/250617/002 Debit kas 146000 Purchase p1"
-                                         " Pembatalan PO/250617/001 1750140600")});
+    EXPECT_EQ(
+        rowTexts(db.connection(), QStringLiteral("SELECT id, number, type, account, amount, entity,"
+                                                 " entity_id, description, created_at"
+                                                 " FROM account_statements WHERE amount > 0")),
+        QStringList{QStringLiteral("refund VOID/250617/002 Debit kas 146000 Purchase p1"
+                                   " Pembatalan PO/250617/001 1750140600")});
     // The void leaves the lines and the cost alone.
     EXPECT_EQ(dao.purchaseItemsDetailed(QStringLiteral("p1")).size(), 3);
     EXPECT_EQ(SaleFixture::cost(db, "beans"), 4727.0);

@@ -149,10 +149,7 @@ inline QString snapshot(TestDatabase &db)
         const QString name = QString::fromLatin1(table.name);
         for (const ResultRow &row :
              db.connection().select(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(name))) {
-            QStringList values;
-            for (int i = 0; i < row.size(); ++i)
-                values << (row.at(i).isNull() ? QStringLiteral("NULL") : row.at(i).toText());
-            out << name + QStringLiteral(": ") + values.join(QLatin1Char('|'));
+            out << name + QStringLiteral(": ") + rowText(row, QLatin1Char('|'));
         }
     }
     return out.join(QLatin1Char('\n'));

@@ -7,14 +7,6 @@
 
 namespace {
 
-QStringList names(const QList<SettingPaymentMethod> &methods)
-{
-    QStringList out;
-    for (const SettingPaymentMethod &method : methods)
-        out << method.name;
-    return out;
-}
-
 SettingPaymentMethodsCompanion method(const char *name, const char *label,
                                       const char *account = nullptr)
 {
@@ -63,8 +55,10 @@ TEST(SettingDaoTest, ListsSkipDeletedMethodsAndTheTillSkipsInactiveOnes)
     EXPECT_EQ(dao.updatePaymentMethod(QStringLiteral("qris"), {.status = "Inactive"}), 1);
     EXPECT_EQ(dao.updatePaymentMethod(QStringLiteral("old"), {.isDeleted = true}), 1);
 
-    EXPECT_EQ(names(dao.allPaymentMethods()), (QStringList{"qris", "transfer", "cash"}));
-    EXPECT_EQ(names(dao.activePaymentMethods()), (QStringList{"transfer", "cash"}));
+    EXPECT_EQ(fieldOf(dao.allPaymentMethods(), &SettingPaymentMethod::name),
+              (QStringList{"qris", "transfer", "cash"}));
+    EXPECT_EQ(fieldOf(dao.activePaymentMethods(), &SettingPaymentMethod::name),
+              (QStringList{"transfer", "cash"}));
     const std::optional<SettingPaymentMethod> deleted =
         dao.paymentMethodByName(QStringLiteral("old"));
     ASSERT_TRUE(deleted.has_value());

@@ -76,22 +76,6 @@ private:
     TestDatabase &m_db;
 };
 
-QStringList itemIds(const QList<ItemBalanceRow> &rows)
-{
-    QStringList out;
-    for (const ItemBalanceRow &row : rows)
-        out << row.itemId;
-    return out;
-}
-
-QList<qint64> movementIds(const QList<MovementRow> &rows)
-{
-    QList<qint64> out;
-    for (const MovementRow &row : rows)
-        out << row.id;
-    return out;
-}
-
 } // namespace
 
 TEST(StockDaoTest, BalancesFollowTheStockBranch)
@@ -230,7 +214,8 @@ TEST(StockDaoTest, BalancePageFiltersAndBounds)
     };
     for (const auto &tc : cases) {
         SCOPED_TRACE(tc.name);
-        EXPECT_EQ(itemIds(dao.itemBalancesPaged(tc.filter, 0)), tc.expected);
+        EXPECT_EQ(fieldOf(dao.itemBalancesPaged(tc.filter, 0), &ItemBalanceRow::itemId),
+                  tc.expected);
     }
 
     for (int i = 0; i < 60; ++i)
@@ -297,8 +282,9 @@ TEST(StockDaoTest, MovementPagesAreNewestFirstInPagesOfFifty)
     EXPECT_EQ(first[0].productName, QStringLiteral("Kopi"));
     EXPECT_EQ(first[0].type, QStringLiteral("In"));
     QList<qint64> expected(kopiRows.rbegin(), kopiRows.rend());
-    EXPECT_EQ(movementIds(first), expected.mid(0, 50));
-    EXPECT_EQ(movementIds(dao.movementsByItem(QStringLiteral("kopi"), 50)), expected.mid(50));
+    EXPECT_EQ(fieldOf(first, &MovementRow::id), expected.mid(0, 50));
+    EXPECT_EQ(fieldOf(dao.movementsByItem(QStringLiteral("kopi"), 50), &MovementRow::id),
+              expected.mid(50));
 
     EXPECT_EQ(dao.allMovements(0).size(), 50);
     EXPECT_EQ(dao.allMovements(50).size(), 11);

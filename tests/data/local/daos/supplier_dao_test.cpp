@@ -4,18 +4,6 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-QStringList ids(const QList<Supplier> &suppliers)
-{
-    QStringList out;
-    for (const Supplier &supplier : suppliers)
-        out << supplier.id;
-    return out;
-}
-
-} // namespace
-
 TEST(SupplierDaoTest, SearchMatchesNameOrPhoneByNameAndSkipsDeletedRows)
 {
     TestDatabase db;
@@ -36,9 +24,9 @@ TEST(SupplierDaoTest, SearchMatchesNameOrPhoneByNameAndSkipsDeletedRows)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(ids(dao.search(QString::fromLatin1(c.text))), c.found);
+        EXPECT_EQ(fieldOf(dao.search(QString::fromLatin1(c.text)), &Supplier::id), c.found);
     }
-    EXPECT_EQ(ids(dao.getAll()), (QStringList{"s2", "s3", "s1"}));
+    EXPECT_EQ(fieldOf(dao.getAll(), &Supplier::id), (QStringList{"s2", "s3", "s1"}));
     ASSERT_TRUE(dao.getById(QStringLiteral("s4")).has_value());
     EXPECT_TRUE(dao.getById(QStringLiteral("s4"))->isDeleted);
 }

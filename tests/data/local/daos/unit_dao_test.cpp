@@ -38,14 +38,6 @@ void addUnit(UnitDao &dao, const char *id, const char *name, qint64 sort)
     dao.upsert(unit);
 }
 
-QStringList ids(const QList<MeasurementUnit> &units)
-{
-    QStringList out;
-    for (const MeasurementUnit &unit : units)
-        out << unit.id;
-    return out;
-}
-
 QStringList optionIds(const QList<UnitOptionRow> &options)
 {
     QStringList out;
@@ -66,7 +58,7 @@ TEST(UnitDaoTest, ListsLiveUnitsBySortThenName)
     addUnit(dao, "c", "Ikat", 1);
     addUnit(dao, "d", "Rim", 0);
     dao.softDelete(QStringLiteral("d"));
-    EXPECT_EQ(ids(dao.all()), (QStringList{"c", "b", "a"}));
+    EXPECT_EQ(fieldOf(dao.all(), &MeasurementUnit::id), (QStringList{"c", "b", "a"}));
 }
 
 TEST(UnitDaoTest, NextSortCountsDeletedUnitsSoNumbersAreNotReused)
@@ -89,7 +81,7 @@ TEST(UnitDaoTest, OnlyLiveUnitsClashOnName)
     EXPECT_THROW(addUnit(dao, "u2", "KARTON", 2), DatabaseException);
     dao.softDelete(QStringLiteral("u1"));
     addUnit(dao, "u2", "KARTON", 2);
-    EXPECT_EQ(ids(dao.all()), (QStringList{"u2"}));
+    EXPECT_EQ(fieldOf(dao.all(), &MeasurementUnit::id), (QStringList{"u2"}));
 
     // An upsert of an existing id changes only what it carries.
     MeasurementUnitsCompanion rename;

@@ -1,13 +1,13 @@
 #include "data/local/tables/customer_supplier_tables.h"
 #include "data/local/tables/supplier_rules.h"
 
-#include "../test_database.h"
+#include "support/test_database.h"
 
 #include <gtest/gtest.h>
 
 TEST(CustomerSupplierTablesTest, EditsNeitherReviveNorDeleteAndRemoveOnlyFlips)
 {
-    auto db = makeTestDatabase();
+    auto db = TestDatabase::openConnection();
     const CustomersTable customers;
     // An edit of a customer that does not exist yet inserts it live.
     customers.upsert(*db, CustomersCompanion{.id = "c1", .name = "Budi", .phone = std::nullopt});

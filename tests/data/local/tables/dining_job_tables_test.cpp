@@ -1,6 +1,6 @@
 #include "data/local/tables/dining_job_tables.h"
 
-#include "../test_database.h"
+#include "support/test_database.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ bool accepted(const std::function<void()> &write)
 
 TEST(DiningJobTablesTest, TableNamesAreUniquePerBranchAmongLiveTables)
 {
-    auto db = makeTestDatabase();
+    auto db = TestDatabase::openConnection();
     const DiningTablesTable tables;
     const auto table = [](const char *id, const char *branch, const char *name) {
         return DiningTablesCompanion::insert({.id = id, .branch = branch, .name = name});
@@ -36,7 +36,7 @@ TEST(DiningJobTablesTest, TableNamesAreUniquePerBranchAmongLiveTables)
 
 TEST(DiningJobTablesTest, StageFlagsAreZeroOrOneAndLogsNeedTheirFields)
 {
-    auto db = makeTestDatabase();
+    auto db = TestDatabase::openConnection();
     JobStatusesTable().insert(*db,
                               JobStatusesCompanion::insert({.id = "diterima", .name = "Diterima"}));
     const JobStatus stage = JobStatusesTable().select(*db).value(0);

@@ -3,7 +3,7 @@
 #include "data/local/tables/settings_tables.h"
 #include "data/local/tables/stock_tables.h"
 
-#include "../test_database.h"
+#include "support/test_database.h"
 
 #include <QSet>
 
@@ -35,7 +35,7 @@ Stock sampleStock()
 
 TEST(GeneratedTablesTest, InsertWithoutRequiredFieldIsRefusedBeforeAnySqlAndRollsBack)
 {
-    auto db = makeTestDatabase();
+    auto db = TestDatabase::openConnection();
     StocksCompanion companion;
     companion.item = QStringLiteral("item-1");
     companion.type = QStringLiteral("In");
@@ -88,7 +88,7 @@ TEST(GeneratedTablesTest, IntegrityProblemsAreOneLinePerFieldInColumnOrder)
     EXPECT_EQ(CategoriesTable().validateIntegrity(CategoriesCompanion{.id = "c1"}, true),
               (IntegrityProblems{{"name", "This value was required, but isn't present"}}));
 
-    auto db = makeTestDatabase();
+    auto db = TestDatabase::openConnection();
     try {
         stocks.update(*db, StocksCompanion{.item = std::nullopt}, QStringLiteral("id = ?"), {1});
         FAIL() << "present NULL in a NOT NULL column went through";
@@ -101,7 +101,7 @@ TEST(GeneratedTablesTest, IntegrityProblemsAreOneLinePerFieldInColumnOrder)
 
 TEST(GeneratedTablesTest, AbsentFieldsTakeTheColumnDefaults)
 {
-    auto db = makeTestDatabase();
+    auto db = TestDatabase::openConnection();
     const ItemsTable items;
     items.insert(*db, ItemsCompanion::insert({.id = "i1", .product = "p1"}));
     Item expected;
@@ -123,7 +123,7 @@ TEST(GeneratedTablesTest, AbsentFieldsTakeTheColumnDefaults)
 
 TEST(GeneratedTablesTest, UpdateWritesOnlyPresentFields)
 {
-    auto db = makeTestDatabase();
+    auto db = TestDatabase::openConnection();
     const AccountsTable accounts;
     accounts.insert(*db, AccountsCompanion{.id = "kas",
                                            .type = "Asset",
@@ -143,7 +143,7 @@ TEST(GeneratedTablesTest, UpdateWritesOnlyPresentFields)
 
 TEST(GeneratedTablesTest, RowInsertLeavesNullsOutAndReplaceWritesThemKeepingTheKey)
 {
-    auto db = makeTestDatabase();
+    auto db = TestDatabase::openConnection();
     const StocksTable stocks;
     const Stock stock = sampleStock();
     const QStringList written = [&] {
@@ -169,7 +169,7 @@ TEST(GeneratedTablesTest, RowInsertLeavesNullsOutAndReplaceWritesThemKeepingTheK
 
 TEST(GeneratedTablesTest, UpsertInsertsThenUpdatesPresentColumnsThroughExcluded)
 {
-    auto db = makeTestDatabase();
+    auto db = TestDatabase::openConnection();
     const SettingPaymentMethodsTable methods;
     methods.upsert(*db, SettingPaymentMethodsCompanion{.name = "qris",
                                                        .label = "QRIS",
@@ -198,7 +198,7 @@ TEST(GeneratedTablesTest, UpsertInsertsThenUpdatesPresentColumnsThroughExcluded)
 
 TEST(GeneratedTablesTest, MapReadsUnderATablePrefixAndRefusesNullInNotNullColumns)
 {
-    auto db = makeTestDatabase();
+    auto db = TestDatabase::openConnection();
     const StocksTable stocks;
     stocks.insert(*db, sampleStock());
     const QList<ResultRow> rows = db->select(QStringLiteral(
@@ -282,7 +282,7 @@ TEST(GeneratedTablesTest, CompanionsOfTextKeyedTablesShowAnAbsentRowid)
 
 TEST(GeneratedTablesTest, CheckConstraintsRefuseOtherThanZeroOrOne)
 {
-    auto db = makeTestDatabase();
+    auto db = TestDatabase::openConnection();
     const struct
     {
         const char *name;

@@ -1,7 +1,7 @@
 #include "data/local/tables/help_rules.h"
 #include "data/local/tables/help_tables.h"
 
-#include "../test_database.h"
+#include "support/test_database.h"
 
 #include <nlohmann/json.hpp>
 
@@ -27,7 +27,7 @@ TEST(HelpTablesTest, SortIsTruncatedToAWholeNumber)
 
 TEST(HelpTablesTest, ReplacementWithADuplicateSlugKeepsThePreviousContent)
 {
-    auto db = makeTestDatabase();
+    auto db = TestDatabase::openConnection();
     const HelpCategoriesTable categories;
     categories.insert(*db, HelpCategoriesCompanion::insert({.slug = "mulai", .title = "Mulai"}));
     EXPECT_THROW(db->transaction([&] {

@@ -1,29 +1,15 @@
 #include "data/local/tables/loyalty_rules.h"
 #include "data/local/tables/loyalty_tables.h"
 
-#include "../test_database.h"
+#include "support/test_database.h"
 
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
-namespace {
-
-QString refusal(const std::function<void()> &write)
-{
-    try {
-        write();
-    } catch (const DatabaseException &error) {
-        return error.message();
-    }
-    return {};
-}
-
-} // namespace
-
 TEST(LoyaltyTablesTest, UniqueKeysRefuseDuplicatesWithinATenant)
 {
-    auto db = makeTestDatabase();
+    auto db = TestDatabase::openConnection();
     const LoyaltyProgramsTable programs;
     const auto program = [](const char *id, const char *tenant) {
         return LoyaltyProgramsCompanion::insert(
@@ -65,7 +51,7 @@ TEST(LoyaltyTablesTest, UniqueKeysRefuseDuplicatesWithinATenant)
 
 TEST(LoyaltyTablesTest, StagedCheckoutStartsPendingAndUnacknowledged)
 {
-    auto db = makeTestDatabase();
+    auto db = TestDatabase::openConnection();
     const LoyaltyCheckoutsTable checkouts;
     checkouts.insert(*db, LoyaltyCheckoutsCompanion::insert({.id = "o1",
                                                              .subscription = "t1",

@@ -1,7 +1,7 @@
 #include "data/local/tables/finance_tables.h"
 #include "data/local/tables/order_tables.h"
 
-#include "../test_database.h"
+#include "support/test_database.h"
 
 #include <gtest/gtest.h>
 
@@ -17,25 +17,15 @@ OrdersCompanion order(const char *id, const char *number, const char *status,
     return companion;
 }
 
-QString failureOf(const std::function<void()> &write)
-{
-    try {
-        write();
-    } catch (const DatabaseException &error) {
-        return error.message();
-    }
-    return {};
-}
-
 } // namespace
 
 TEST(OrderTablesTest, OneLiveSavedOrderHoldsATable)
 {
-    auto db = makeTestDatabase();
+    auto db = TestDatabase::openConnection();
     const OrdersTable orders;
     orders.insert(*db, order("o1", "SO-240101001", "Saved", QStringLiteral("t1")));
 
-    const QString error = failureOf([&] {
+    const QString error = refusal([&] {
         db->transaction([&] {
             OrderItemsTable().insert(*db, OrderItemsCompanion{.id = "l1", .orders = "o2"});
             orders.insert(*db, order("o2", "SO-240101002", "Saved", QStringLiteral("t1")));
@@ -59,7 +49,7 @@ TEST(OrderTablesTest, OneLiveSavedOrderHoldsATable)
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM orders")).toInt(), 7);
 
     // Turning a second order into a holder is refused the same way.
-    EXPECT_EQ(failureOf([&] {
+    EXPECT_EQ(refusal([&] {
                   orders.update(*db, OrdersCompanion{.status = "Saved"}, QStringLiteral("id = ?"),
                                 {"o3"});
               }),
@@ -68,16 +58,16 @@ TEST(OrderTablesTest, OneLiveSavedOrderHoldsATable)
 
 TEST(OrderTablesTest, DocumentNumbersAreUnique)
 {
-    auto db = makeTestDatabase();
+    auto db = TestDatabase::openConnection();
     OrdersTable().insert(*db, order("o1", "SO-240101001", "Completed", std::nullopt));
-    EXPECT_EQ(failureOf([&] {
+    EXPECT_EQ(refusal([&] {
                   OrdersTable().insert(*db, order("o2", "SO-240101001", "Completed", std::nullopt));
               }),
               QStringLiteral("UNIQUE constraint failed: orders.number"));
 
     const AccountStatementsTable statements;
     statements.insert(*db, AccountStatementsCompanion::insert({.id = "s1", .number = "TRX/1"}));
-    EXPECT_EQ(failureOf([&] {
+    EXPECT_EQ(refusal([&] {
                   statements.insert(
                       *db, AccountStatementsCompanion::insert({.id = "s2", .number = "TRX/1"}));
               }),
@@ -86,7 +76,7 @@ TEST(OrderTablesTest, DocumentNumbersAreUnique)
 
 TEST(OrderTablesTest, InsertFormsRequireTheirFieldsAndDefaultTheRest)
 {
-    auto db = makeTestDatabase();
+    auto db = TestDatabase::openConnection();
     OrderAttachmentsTable().insert(*db,
                                    OrderAttachmentsCompanion::insert(
                                        {.id = "a1", .orders = "o1", .path = "attachments/x.jpg"}));

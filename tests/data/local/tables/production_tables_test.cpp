@@ -1,27 +1,13 @@
 #include "data/local/tables/production_rules.h"
 #include "data/local/tables/production_tables.h"
 
-#include "../test_database.h"
+#include "support/test_database.h"
 
 #include <gtest/gtest.h>
 
-namespace {
-
-QString refusal(const std::function<void()> &write)
-{
-    try {
-        write();
-    } catch (const DatabaseException &error) {
-        return error.message();
-    }
-    return {};
-}
-
-} // namespace
-
 TEST(ProductionTablesTest, OneLiveRecipePerItemAndOneLiveLinePerMaterial)
 {
-    auto db = makeTestDatabase();
+    auto db = TestDatabase::openConnection();
     const ProductionRecipesTable recipes;
     const ProductionRecipeItemsTable lines;
     const auto recipe = [](const char *id) {
@@ -56,7 +42,7 @@ TEST(ProductionTablesTest, OneLiveRecipePerItemAndOneLiveLinePerMaterial)
 
 TEST(ProductionTablesTest, NewRunsAreCompletedByDefault)
 {
-    auto db = makeTestDatabase();
+    auto db = TestDatabase::openConnection();
     const ProductionsTable productions;
     productions.insert(*db, ProductionsCompanion::insert({.id = "run",
                                                           .number = "PRD-240101001",

@@ -1,13 +1,13 @@
 #include "data/local/tables/purchase_rules.h"
 #include "data/local/tables/purchase_tables.h"
 
-#include "../test_database.h"
+#include "support/test_database.h"
 
 #include <gtest/gtest.h>
 
 TEST(PurchaseTablesTest, InsertFormDefaultsStockAndCostAdjustment)
 {
-    auto db = makeTestDatabase();
+    auto db = TestDatabase::openConnection();
     const PurchaseTable purchases;
     purchases.insert(*db, PurchaseCompanion::insert({.id = "p1",
                                                      .number = "PO/240101/001",

@@ -1,6 +1,6 @@
 #include "data/local/tables/unit_tables.h"
 
-#include "../test_database.h"
+#include "support/test_database.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ bool accepted(const std::function<void()> &write)
 
 TEST(UnitTablesTest, LiveUnitNamesAreUniqueWithoutRegardToCase)
 {
-    auto db = makeTestDatabase();
+    auto db = TestDatabase::openConnection();
     const MeasurementUnitsTable units;
     units.insert(*db, MeasurementUnitsCompanion::insert({.id = "u1", .name = "Karton"}));
 
@@ -43,7 +43,7 @@ TEST(UnitTablesTest, LiveUnitNamesAreUniqueWithoutRegardToCase)
 
 TEST(UnitTablesTest, OneLiveConversionPerProductAndUnit)
 {
-    auto db = makeTestDatabase();
+    auto db = TestDatabase::openConnection();
     const ProductUnitConversionsTable conversions;
     const auto conversion = [](const char *id, const char *unit) {
         return ProductUnitConversionsCompanion::insert(

@@ -1,6 +1,8 @@
 #include "core/widgets/bd_infinite_list.h"
 
+#include "core/pagination/paged_list_model.h"
 #include "core/theme/app_theme.h"
+#include "support/fake_paged_notifier.h"
 
 #include <QLabel>
 #include <QScrollBar>
@@ -224,4 +226,55 @@ TEST(BdInfiniteListTest, PaddingAboveAndBelowScrollsWithTheRows)
     const QRect last = f.list.visualRect(f.list.viewIndexOfRow(19));
     EXPECT_EQ(f.list.viewport()->height() - (last.bottom() + 1), 24);
     EXPECT_EQ(f.list.rowOf(f.list.indexAt(QPoint(50, f.list.viewport()->height() - 5))), -1);
+}
+
+TEST(BdInfiniteListTest, PagedRowsGrowByInsertsAsTheUserScrolls)
+{
+    AppTheme::light().apply();
+    auto pages = std::make_shared<FakePaged>(2000);
+    pages->autoAnswer = true;
+    PagedListModel<int> model([](const int &row, int role) {
+        return role == Qt::DisplayRole ? QVariant(row) : QVariant();
+    });
+    model.follow(pages);
+    pages->reload();
+    QCoreApplication::sendPostedEvents();
+    FixedRowDelegate delegate;
+    BdInfiniteList list;
+    list.setRows(&model, &delegate);
+    list.resize(300, 400);
+    list.show();
+    list.doItemsLayout();
+    ASSERT_EQ(model.rowCount(), 50);
+    EXPECT_TRUE(list.hasMore());
+
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy inserts(&model, &QAbstractItemModel::rowsInserted);
+    // Each scroll to the end asks for the next page, which lands at once here.
+    while (list.hasMore()) {
+        list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum());
+        QCoreApplication::sendPostedEvents();
+        list.doItemsLayout();
+    }
+    EXPECT_EQ(model.rowCount(), 2000);
+    EXPECT_EQ(pages->requests.size(), 41); // 40 full pages and an empty one
+    EXPECT_EQ(inserts.size(), 39);
+    EXPECT_EQ(resets.size(), 0);
+    EXPECT_FALSE(list.showsSpinner());
+    EXPECT_EQ(list.rowOf(list.viewIndexOfRow(1999)), 1999);
+
+    // While a page loads the spinner follows the rows.
+    pages->autoAnswer = false;
+    pages->setRowCount(120);
+    pages->reload();
+    pages->answer();
+    EXPECT_EQ(model.rowCount(), 50);
+    list.doItemsLayout();
+    list.verticalScrollBar()->setValue(0);
+    list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum());
+    EXPECT_TRUE(list.isLoadingMore());
+    EXPECT_TRUE(list.showsSpinner());
+    pages->answer();
+    EXPECT_FALSE(list.showsSpinner());
+    EXPECT_EQ(model.rowCount(), 100);
 }

@@ -1,23 +1,15 @@
 #include "features/auth/presentation/login_page.h"
 
 #include "core/providers/auth_controller.h"
-#include "core/providers/demo_mode_controller.h"
 #include "core/providers/session_providers.h"
-#include "core/storage/memory_preferences.h"
-#include "core/storage/memory_secure_storage.h"
-#include "core/storage/session_cache.h"
-#include "core/storage/token_store.h"
-#include "core/storage/write_queue.h"
 #include "core/utils/app_exception.h"
 #include "core/widgets/bd_button.h"
 #include "core/widgets/bd_snackbar.h"
 #include "core/widgets/bd_text_field.h"
-#include "data/remote/auth_repository.h"
-#include "data/remote/directus_auth_api.h"
-#include "data/remote/directus_client.h"
 #include "features/auth/presentation/demo_package_dialog.h"
 #include "features/auth/presentation/forgot_password_dialog.h"
 #include "features/settings/application/locale_controller.h"
+#include "support/auth_stores.h"
 #include "support/fake_http_transport.h"
 
 #include <QLabel>
@@ -39,7 +31,7 @@ namespace {
 }
 
 // A signed-out device over a scripted server, with the sign-in page on screen.
-struct LoginFixture
+struct LoginFixture : AuthStores<FakeHttpTransport>
 {
     explicit LoginFixture(const char *language = "id")
     {
@@ -70,9 +62,8 @@ struct LoginFixture
         };
         container.overrideWithValue(localeControllerProvider, locale);
         container.overrideWith<std::shared_ptr<AuthSessionNotifier>>(
-            authControllerProvider, [this](ProviderRef &) {
-                return std::make_shared<AuthController>(repository, demo, hooks, &pool);
-            });
+            authControllerProvider,
+            [this](ProviderRef &) { return startController(hooks, &pool); });
         page = std::make_unique<LoginPage>(container);
         page->resize(1280, 800);
         page->show();
@@ -106,17 +97,6 @@ struct LoginFixture
     }
 
     QThreadPool pool;
-    MemorySecureStorage storage;
-    WriteQueue queue;
-    std::shared_ptr<TokenStore> tokens = std::make_shared<TokenStore>(storage, queue);
-    std::shared_ptr<MemoryPreferences> prefs = std::make_shared<MemoryPreferences>();
-    std::shared_ptr<SessionCache> cache = std::make_shared<SessionCache>(*prefs);
-    FakeHttpTransport transport;
-    DirectusClient client{transport, *tokens};
-    std::shared_ptr<DirectusAuthApi> api = std::make_shared<DirectusAuthApi>(client);
-    std::shared_ptr<AuthRepository> repository =
-        std::make_shared<AuthRepository>(api, tokens, cache);
-    std::shared_ptr<DemoModeController> demo = std::make_shared<DemoModeController>(prefs);
     AuthControllerHooks hooks;
     std::atomic<bool> online = true;
     std::atomic<bool> credentialsAccepted = true;
