@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
+#include <optional>
 #include <utility>
 
 using QueryParams = QList<std::pair<QString, QString>>;
@@ -16,6 +18,9 @@ struct HttpRequest
     QueryParams query; // encoded by the transport, in this order
     HttpHeaders headers;
     QByteArray body;
+    // When set, the exchange is abandoned at this instant with a time-out failure, whatever
+    // the transport's own limits are.
+    std::optional<std::chrono::steady_clock::time_point> deadline;
 
     [[nodiscard]] QByteArray header(const QByteArray &name) const;
     void setHeader(const QByteArray &name, const QByteArray &value);

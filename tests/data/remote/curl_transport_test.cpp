@@ -58,6 +58,26 @@ TEST(CurlTransportTest, AServerThatAcceptsButStaysSilentFailsAfterTheReceiveTime
     EXPECT_EQ(failureCodeOf(transport, request), QStringLiteral("NET receiveTimeout"));
 }
 
+TEST(CurlTransportTest, ARequestWithADeadlineIsAbandonedThereWhateverTheOtherLimits)
+{
+    LoopbackListener silent;
+    CurlTransport transport(QString::fromLatin1(silent.url()));
+    HttpRequest request;
+    request.method = "POST";
+    request.path = QStringLiteral("/brindo-checkout/complete");
+    const auto started = std::chrono::steady_clock::now();
+    request.deadline = started + 300ms;
+
+    EXPECT_EQ(failureCodeOf(transport, request), QStringLiteral("NET receiveTimeout"));
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(waited, 290ms);
+    EXPECT_LT(waited, 5s); // the transport's own receive limit is 20 s
+
+    // A deadline already passed sends nothing.
+    request.deadline = std::chrono::steady_clock::now() - 1ms;
+    EXPECT_EQ(failureCodeOf(transport, request), QStringLiteral("NET connectionTimeout"));
+}
+
 TEST(CurlTransportTest, ARefusedConnectionIsAConnectionError)
 {
     LoopbackListener closed;
