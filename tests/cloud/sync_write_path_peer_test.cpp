@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <limits>
 #include <memory>
 
 namespace {
@@ -275,15 +274,9 @@ TEST_F(SyncWritePathPeerTest, ASaleIsSentAsOneBatchAndRetriedSafelyFromTheOutbox
     // find the rows the server wrote instead of writing them again.
     m_store.clearAllSyncData();
     EXPECT_EQ(recorder(false).enqueueCheckoutBatch(orderId, sale), std::nullopt);
-    for (const SyncOutboxData &entry : m_store.pending(std::numeric_limits<qint64>::max())) {
-        SCOPED_TRACE(entry.collection.toStdString() + " " + entry.localPk.toStdString());
-        EXPECT_TRUE(m_service->runJob([&] {
-            return m_service->writeOne(
-                entry.collection, entry.localPk, entry.op,
-                DirectWriter::withBranch(entry.collection, Json::parse(entry.payload.toStdString()),
-                                         entry.branch));
-        }));
-    }
+    m_service->outboxPusher().push();
+    EXPECT_EQ(m_store.pendingCount(), 0);
+    EXPECT_EQ(m_store.deadCount(), 0);
     EXPECT_EQ(byLocalId("Orders", orderId, "number"), Json::array({{{"number", *number}}}));
     EXPECT_EQ(byLocalId("OrderItems", orderId + "-1", "id").size(), 1U);
     EXPECT_EQ(byLocalId("Stocks", stockKey, "id"), stock);

@@ -20,6 +20,13 @@ SyncService::SyncService(SyncStore &store, DirectusClient &client, DatabaseConte
                                            {{QString(Collection::Orders), QStringLiteral("create"),
                                              orderId, payload, branch}});
                })
+    , m_pusher(
+          store,
+          [this](const QString &collection, const QString &localPk, const QString &op,
+                 const Json &payload) {
+              return m_writer.writeOne(collection, localPk, op, payload);
+          },
+          m_onDead, [this](const std::function<void()> &job) { m_queue.run(job); })
 {}
 
 bool SyncService::writeDirect(const std::optional<QString> &branch, const QString &collection,

@@ -3,6 +3,7 @@
 #include "core/utils/json.h"
 #include "data/sync/checkout_batch_writer.h"
 #include "data/sync/direct_writer.h"
+#include "data/sync/outbox_pusher.h"
 #include "data/sync/sync_job_queue.h"
 #include "data/sync/sync_source_list.h"
 #include "data/sync/sync_write_operation.h"
@@ -18,7 +19,6 @@
 class DatabaseContext;
 class DirectusClient;
 class SyncStore;
-struct SyncOutboxData;
 
 // The sync engine of one signed-in tenant user. The jobs that write to the cloud (direct
 // writes, checkout batches, outbox drains, collection pushes, the loyalty recovery) share one
@@ -30,7 +30,7 @@ class SyncService final
 {
 public:
     // Called when an outbox entry is given up, with its failure text.
-    using DeadEntryCallback = std::function<void(const SyncOutboxData &entry, const QString &text)>;
+    using DeadEntryCallback = OutboxPusher::DeadEntryCallback;
 
     struct Account
     {
@@ -74,6 +74,9 @@ public:
     writeCheckoutBatchUnlocked(const QString &checkoutId,
                                const QList<SyncWriteOperation> &operations);
 
+    // The outbox push: its drain is a job of this queue and sends through the single write.
+    [[nodiscard]] OutboxPusher &outboxPusher() { return m_pusher; }
+
 private:
     SyncStore &m_store;
     DirectusClient &m_client;
@@ -85,4 +88,5 @@ private:
     SyncJobQueue m_queue;
     CheckoutBatchWriter m_checkout;
     DirectWriter m_writer;
+    OutboxPusher m_pusher;
 };

@@ -184,3 +184,27 @@ TEST(SyncServiceProvidersTest, TheRecordersWritesMoveTheContainersSignalsFromAny
     EXPECT_EQ(f.store.pending(0).value(0).branch, QStringLiteral("B1"));
     EXPECT_EQ(f.collectionRevision("Stocks"), 0);
 }
+
+TEST(SyncServiceProvidersTest, AGivenUpEntryIsNotifiedOnlyWhilePushNotificationsAreOn)
+{
+    Fixture f;
+    f.transport->setHandler([](const HttpRequest &request) {
+        if (request.method == "GET")
+            return jsonResponse(200, {{"data", Json::array()}});
+        return jsonResponse(422, {{"errors", Json::array()}});
+    });
+    f.store.enqueue("e1", "Suppliers", "create", "s1", "{}", std::nullopt, 1);
+    const std::shared_ptr<SyncService> service = f.container.read(syncServiceProvider);
+
+    service->outboxPusher().push();
+    EXPECT_EQ(f.store.deadCount(), 1);
+    EXPECT_TRUE(f.notices->shown.isEmpty());
+
+    f.prefs->setBool(QStringLiteral("push_notifications_enabled"), true);
+    f.store.reviveDead();
+    service->outboxPusher().push();
+    EXPECT_EQ(f.notices->shown,
+              (QList<std::pair<QString, QString>>{
+                  {"sync-failed-e1",
+                   "Data Suppliers gagal dikirim. Ketuk untuk memeriksa dan mencoba ulang."}}));
+}

@@ -75,7 +75,12 @@ TEST(SyncSourceListTest, TwentySixCollectionsWithEveryParentAboveItsChildren)
 class SyncServiceTest : public ::testing::Test, protected SyncTestbed
 {
 protected:
-    SyncService service{store, client, mainDb, syncSourceList(), {"t1", "u1"}};
+    QStringList dead;
+    SyncService service{
+        store,        client,
+        mainDb,       syncSourceList(),
+        {"t1", "u1"}, [this](const SyncOutboxData &entry, const QString &) {
+                            dead << entry.id; }};
 };
 
 TEST_F(SyncServiceTest, AnOrderCreateSendsItsCheckoutFromInsideItsOwnJob)
@@ -118,6 +123,36 @@ TEST_F(SyncServiceTest, AnOrderCreateSendsItsCheckoutFromInsideItsOwnJob)
                  std::logic_error);
     EXPECT_EQ(service.runJob([&] { return service.writeCheckoutBatchUnlocked(OrderId, {}); }),
               QStringLiteral("SO-250617007"));
+}
+
+TEST_F(SyncServiceTest, TheOutboxDrainSendsEachEntryThroughTheSingleWriteAsAJob)
+{
+    transport.setHandler([](const HttpRequest &request) {
+        if (request.path == QLatin1String("/items/Suppliers"))
+            return jsonResponse(422, {{"errors", Json::array()}});
+        if (request.method == "GET")
+            return jsonResponse(request.path.count('/') == 2 ? 200 : 403,
+                                {{"data", Json::array()}});
+        return jsonResponse(200, {{"data", {{"id", "cloud-1"}}}});
+    });
+    store.enqueue("e1", "Stocks", "create", "41", R"({"qty":1})", BranchId, 1);
+    store.enqueue("e2", "OrderItems", "create", "l1", R"({"orders":"o-9"})", BranchId, 2);
+    store.enqueue("e3", "Suppliers", "create", "s1", R"({"name":"Toko"})", std::nullopt, 3);
+
+    // The drain takes its turn on the write-job queue.
+    EXPECT_THROW(service.runJob([&] { service.outboxPusher().push(); }), std::logic_error);
+    EXPECT_EQ(store.pendingCount(), 3);
+
+    service.outboxPusher().push();
+
+    const QList<SyncOutboxData> rows = outbox();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0].status, QStringLiteral("done"));
+    EXPECT_EQ(requestJson(transport.requestsTo("/items/Stocks").last()),
+              Json({{"qty", 1}, {"branch", BranchId}}));
+    EXPECT_EQ(rows[1].status, QStringLiteral("pending")); // its order is not in the cloud yet
+    EXPECT_EQ(rows[2].status, QStringLiteral("dead"));
+    EXPECT_EQ(dead, QStringList({"e3"}));
 }
 
 } // namespace
