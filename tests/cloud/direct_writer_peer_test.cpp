@@ -44,6 +44,7 @@ TEST(DirectWriterPeerTest, ARowIsCreatedUpdatedAndSoftDeleted)
     SyncStore store(syncDb);
     bool checkoutCalled = false;
     DirectWriter writer(client, store, mainDb, tenant["subscription"].get<QString>(),
+                        foreignKeyTableOf(syncSourceList()),
                         [&](const QString &, const Json &, const QString &) {
                             checkoutCalled = true;
                             return std::optional<QString>();

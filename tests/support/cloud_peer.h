@@ -7,6 +7,7 @@
 #include "data/remote/curl_transport.h"
 #include "data/remote/directus_auth_api.h"
 #include "data/remote/directus_client.h"
+#include "support/fake_http_transport.h"
 
 #include <QFile>
 #include <QString>
@@ -53,13 +54,16 @@ struct CloudPeer
 struct PeerDevice
 {
     explicit PeerDevice(const QString &url)
-        : transport(url)
+        : curl(url)
     {}
 
     MemorySecureStorage storage;
     WriteQueue queue;
     TokenStore tokens{storage, queue};
-    CurlTransport transport;
+    CurlTransport curl;
+    // Every request goes through to the server and is kept, so tests can read what was sent.
+    FakeHttpTransport transport{
+        [this](const HttpRequest &request) { return curl.perform(request); }};
     DirectusClient client{transport, tokens};
     DirectusAuthApi auth{client};
 

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <mutex>
+#include <utility>
 
 // A messaging platform that grants what it is told to and hands out a token; calls are counted.
 class FakePushMessagingClient final : public PushMessagingClient
@@ -50,9 +51,17 @@ public:
         : m_granted(granted)
     {}
     bool requestPermission() override { return m_granted; }
+    void showLocal(const QString &id, const QString &body) override
+    {
+        const std::lock_guard lock(m_mutex);
+        shown.append({id, body});
+    }
+
+    QList<std::pair<QString, QString>> shown; // read after the operation has settled
 
 private:
     bool m_granted;
+    std::mutex m_mutex;
 };
 
 class RecordingAnalytics final : public AnalyticsService

@@ -149,8 +149,16 @@ HttpResponse CurlTransport::perform(const HttpRequest &request)
     curl_easy_setopt(curl, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(m_timeouts.connect.count()));
-    if (request.timeout.count() > 0)
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
+    if (request.deadline) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            *request.deadline - SteadyClock::now());
+        if (left.count() <= 0) {
+            throw HttpException(HttpFailureKind::ConnectionTimeout,
+                                QStringLiteral("Batas waktu habis sebelum %1 %2 dikirim.")
+                                    .arg(QString::fromLatin1(request.method), request.path));
+        }
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
+    }
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);

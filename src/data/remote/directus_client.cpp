@@ -200,7 +200,8 @@ Json DirectusClient::get(const QString &path, const QueryParams &query,
                          std::chrono::milliseconds timeout)
 {
     HttpRequest request = requestFor("GET", path, query);
-    request.timeout = timeout;
+    if (timeout.count() > 0)
+        request.deadline = std::chrono::steady_clock::now() + timeout;
     return sendJson(std::move(request), nullptr);
 }
 

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <chrono>
+#include <optional>
 #include <utility>
 
 using QueryParams = QList<std::pair<QString, QString>>;
@@ -17,8 +18,9 @@ struct HttpRequest
     QueryParams query; // encoded by the transport, in this order
     HttpHeaders headers;
     QByteArray body;
-    // Longest wait for the whole exchange; zero leaves only the transport's own limits.
-    std::chrono::milliseconds timeout{0};
+    // When set, the exchange is abandoned at this instant with a time-out failure, whatever
+    // the transport's own limits are.
+    std::optional<std::chrono::steady_clock::time_point> deadline;
 
     [[nodiscard]] QByteArray header(const QByteArray &name) const;
     void setHeader(const QByteArray &name, const QByteArray &value);

@@ -13,64 +13,11 @@
 #include <QRegularExpression>
 
 #include <array>
-#include <initializer_list>
 #include <utility>
 
 namespace {
 
-struct ForeignKey
-{
-    const char *field;
-    QLatin1StringView collection;
-};
-
-struct ForeignKeys
-{
-    QLatin1StringView collection;
-    std::initializer_list<ForeignKey> fields;
-};
-
 namespace C = Collection;
-
-// Field of a payload -> the collection whose id it holds, per collection, in translation order.
-const std::array<ForeignKeys, 17> &foreignKeyTable()
-{
-    static const std::array<ForeignKeys, 17> table = {{
-        {C::Categories, {{"parent", C::Categories}}},
-        {C::Products, {{"category", C::Categories}, {"unit", C::Units}}},
-        {C::Items, {{"product", C::Products}}},
-        {QLatin1StringView("ProductUnitConversions"),
-         {{"product", C::Products}, {"unit", C::Units}}},
-        {QLatin1StringView("ProductionRecipes"), {{"item", C::Items}}},
-        {QLatin1StringView("ProductionRecipeItems"),
-         {{"recipe", QLatin1StringView("ProductionRecipes")}, {"material_item", C::Items}}},
-        {C::Orders,
-         {{"customer", C::Customers},
-          {"dining_table", C::DiningTables},
-          {"job_status", C::JobStatuses}}},
-        {C::JobStatusLogs,
-         {{"orders", C::Orders}, {"status_from", C::JobStatuses}, {"status_to", C::JobStatuses}}},
-        {C::OrderAttachments, {{"orders", C::Orders}, {"job_status_log", C::JobStatusLogs}}},
-        {C::OrderItems, {{"orders", C::Orders}, {"product", C::Products}, {"item", C::Items}}},
-        {C::Productions, {{"item", C::Items}, {"orders", C::Orders}}},
-        {C::ProductionMaterials, {{"production", C::Productions}, {"material_item", C::Items}}},
-        {C::Stocks,
-         {{"item", C::Items},
-          {"stock_card", C::StockCards},
-          {"unit", C::Units},
-          {"orders", C::Orders},
-          {"production", C::Productions}}},
-        {C::Purchase, {{"pay_from_account", C::Accounts}, {"supplier", C::Suppliers}}},
-        {C::PurchaseItems,
-         {{"purchase", C::Purchase},
-          {"product", C::Products},
-          {"item", C::Items},
-          {"unit", C::Units}}},
-        {C::AccountStatements, {{"account", C::Accounts}}},
-        {C::SettingPaymentMethods, {{"receipt_account", C::Accounts}}},
-    }};
-    return table;
-}
 
 bool isId(const QString &text)
 {
@@ -98,14 +45,22 @@ QString itemPath(const QString &collection, const QString &cloudId)
                        + QStringLiteral(": id cloud kosong"));
 }
 
+// A 4xx answer that a retry would meet again; 401, 408 and 429 may pass.
+bool isRefusal(const HttpException &error)
+{
+    const int status = error.hasStatus() ? error.status() : 0;
+    return status >= 400 && status <= 499 && status != 401 && status != 408 && status != 429;
+}
+
 } // namespace
 
 DirectWriter::DirectWriter(DirectusClient &client, SyncStore &store, DatabaseContext &mainDb,
-                           QString tenantId, CheckoutSender checkout)
+                           QString tenantId, ForeignKeyTable foreignKeys, CheckoutSender checkout)
     : m_client(client)
     , m_store(store)
     , m_mainDb(mainDb)
     , m_tenantId(std::move(tenantId))
+    , m_foreignKeys(std::move(foreignKeys))
     , m_checkout(std::move(checkout))
 {}
 
@@ -287,20 +242,16 @@ void DirectWriter::reconcileSaleReference(const QString &collection, Json &paylo
 
 bool DirectWriter::translateForeignKeys(const QString &collection, Json &payload)
 {
-    for (const ForeignKeys &entry : foreignKeyTable()) {
-        if (collection != entry.collection)
+    for (const ForeignKeyRef &key : m_foreignKeys.value(collection)) {
+        const std::string field = key.field.toStdString();
+        // An empty text refers to nothing; resolving it would hold the write back for ever.
+        const std::optional<QString> value = jsonTextOf(payload, field.c_str());
+        if (!value || value->isEmpty())
             continue;
-        for (const ForeignKey &key : entry.fields) {
-            // An empty text refers to nothing; resolving it would hold the write back for ever.
-            const std::optional<QString> value = jsonTextOf(payload, key.field);
-            if (!value || value->isEmpty())
-                continue;
-            const std::optional<QString> cloudId = resolveCloudId(key.collection, *value, true);
-            if (!cloudId)
-                return false; // the parent is not in the cloud yet; the write waits for it
-            payload[key.field] = *cloudId;
-        }
-        break;
+        const std::optional<QString> cloudId = resolveCloudId(key.collection, *value, true);
+        if (!cloudId)
+            return false; // the parent is not in the cloud yet; the write waits for it
+        payload[field] = *cloudId;
     }
     if (collection == C::Orders && payload.contains("status")) {
         // The cloud keeps claim keys unique, so two devices cannot hold one table.
@@ -317,7 +268,7 @@ std::optional<QString> DirectWriter::uploadFileBase64(const QString &base64)
     const QByteArray::FromBase64Result decoded =
         QByteArray::fromBase64Encoding(base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || base64.isEmpty())
-        return std::nullopt;
+        return std::nullopt; // no picture to be had from this text, now or later
     const QByteArray boundary = "brindo-" + IdGen::v4().toLatin1();
     HttpRequest request;
     request.method = "POST";
@@ -326,15 +277,20 @@ std::optional<QString> DirectWriter::uploadFileBase64(const QString &base64)
     request.body = "--" + boundary + "\r\n"
                    + "Content-Disposition: form-data; name=\"file\"; filename=\"product.jpg\"\r\n"
                    + "Content-Type: image/jpeg\r\n\r\n" + *decoded + "\r\n--" + boundary + "--\r\n";
+    HttpResponse response;
     try {
-        const HttpResponse response = m_client.send(request);
-        const Json answer = Json::parse(response.body.toStdString());
-        const Json data = answer.is_object() ? answer.value("data", Json()) : Json();
-        std::optional<QString> id = jsonTextOf(data, "id");
-        if (id && !id->isEmpty())
-            return id;
-    } catch (const std::exception &) {
-        // An image that cannot be uploaded must not hold back the row itself.
+        response = m_client.send(request);
+    } catch (const HttpException &error) {
+        // Only a refusal of this picture lets the row go without it. Anything passing (no
+        // network, a server fault) fails the write, so the outbox keeps the picture and retries.
+        if (isRefusal(error))
+            return std::nullopt;
+        throw;
     }
-    return std::nullopt;
+    const Json answer = Json::parse(response.body.cbegin(), response.body.cend(), nullptr, false);
+    const std::optional<QString> id =
+        answer.is_object() ? jsonTextOf(answer.value("data", Json()), "id") : std::nullopt;
+    if (!id || id->isEmpty())
+        throw AppException(QStringLiteral("Unggah gambar: server tidak memberi id file."));
+    return id;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/utils/json.h"
+#include "data/sync/sync_source_list.h"
 
 #include <QString>
 
@@ -26,8 +27,9 @@ public:
     using CheckoutSender = std::function<std::optional<QString>(
         const QString &orderId, const Json &payload, const QString &branch)>;
 
+    // foreignKeys: per collection, the payload fields that hold ids of other collections' rows.
     DirectWriter(DirectusClient &client, SyncStore &store, DatabaseContext &mainDb,
-                 QString tenantId, CheckoutSender checkout);
+                 QString tenantId, ForeignKeyTable foreignKeys, CheckoutSender checkout);
 
     // True when the cloud holds the write or nothing was left to do; false when it cannot be
     // sent yet (its row, or a row it refers to, is not in the cloud). Failed calls throw.
@@ -45,10 +47,13 @@ public:
                    const std::optional<QString> &lookupLocalId = std::nullopt);
 
     // The payload as the cloud takes it; none while a row it refers to is not in the cloud.
+    // Throws when its picture could not be uploaded for a passing reason.
     [[nodiscard]] std::optional<Json> preparePayload(const QString &collection,
                                                      const Json &payload);
 
-    // Uploads the decoded bytes as "product.jpg"; any failure gives none.
+    // Uploads the decoded bytes as "product.jpg" and answers the file id. None for text that is
+    // not Base64 and for a server refusal (a 4xx other than 401, 408, 429): the row goes
+    // without a new picture. Every other failure throws, so that the write is tried again.
     [[nodiscard]] std::optional<QString> uploadFileBase64(const QString &base64);
 
     [[nodiscard]] static bool isBranchScoped(const QString &collection);
@@ -66,5 +71,6 @@ private:
     SyncStore &m_store;
     DatabaseContext &m_mainDb;
     QString m_tenantId;
+    ForeignKeyTable m_foreignKeys;
     CheckoutSender m_checkout;
 };

@@ -236,8 +236,10 @@ TEST(AuthControllerTest, TokensWithoutCachedUserRestoreTheStoredIdWhileOffline)
     // The restore's own call, then the revalidation it started; both wait a bounded time.
     const QList<HttpRequest> asked = device.transport.requestsTo(QStringLiteral("/users/me"));
     ASSERT_EQ(asked.size(), 2);
-    for (const HttpRequest &request : asked)
-        EXPECT_EQ(request.timeout, AuthRepository::MeLimit);
+    for (const HttpRequest &request : asked) {
+        ASSERT_TRUE(request.deadline);
+        EXPECT_LE(*request.deadline - std::chrono::steady_clock::now(), AuthRepository::MeLimit);
+    }
     EXPECT_TRUE(controller->state().offline);
     EXPECT_TRUE(device.tokens->isLoggedIn());
 }
@@ -347,8 +349,7 @@ TEST(AuthControllerTest, SignInLeavesTheDemoFirstAndCountsOnlySuccesses)
     EXPECT_EQ(controller->state().interactiveLogins, 1);
     EXPECT_EQ(device.steps, QStringList{QStringLiteral("seed")});
     // The sign-in's own "/users/me" has only the client's limits.
-    EXPECT_EQ(device.transport.requestsTo(QStringLiteral("/users/me")).last().timeout,
-              std::chrono::milliseconds(0));
+    EXPECT_FALSE(device.transport.requestsTo(QStringLiteral("/users/me")).last().deadline);
     EXPECT_EQ(device.tokens->uid(), QStringLiteral("u1"));
     EXPECT_EQ(device.cache->user(), userOf("u1", "t1"));
 }

@@ -65,10 +65,31 @@ TEST(CurlTransportTest, AServerThatAcceptsButStaysSilentFailsAfterTheReceiveTime
         CurlTransport transport(QString::fromLatin1(silent.url()), c.timeouts);
         HttpRequest request;
         request.path = QStringLiteral("/users/me");
-        request.timeout = c.requestLimit;
+        if (c.requestLimit.count() > 0)
+            request.deadline = std::chrono::steady_clock::now() + c.requestLimit;
 
         EXPECT_EQ(failureCodeOf(transport, request), QStringLiteral("NET receiveTimeout"));
     }
+}
+
+TEST(CurlTransportTest, ARequestWithADeadlineIsAbandonedThereWhateverTheOtherLimits)
+{
+    LoopbackListener silent;
+    CurlTransport transport(QString::fromLatin1(silent.url()));
+    HttpRequest request;
+    request.method = "POST";
+    request.path = QStringLiteral("/brindo-checkout/complete");
+    const auto started = std::chrono::steady_clock::now();
+    request.deadline = started + 300ms;
+
+    EXPECT_EQ(failureCodeOf(transport, request), QStringLiteral("NET receiveTimeout"));
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(waited, 290ms);
+    EXPECT_LT(waited, 5s); // the transport's own receive limit is 20 s
+
+    // A deadline already passed sends nothing.
+    request.deadline = std::chrono::steady_clock::now() - 1ms;
+    EXPECT_EQ(failureCodeOf(transport, request), QStringLiteral("NET connectionTimeout"));
 }
 
 TEST(CurlTransportTest, ARefusedConnectionIsAConnectionError)

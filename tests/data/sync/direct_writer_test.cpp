@@ -1,15 +1,9 @@
 #include "data/sync/direct_writer.h"
 
-#include "core/storage/token_store.h"
-#include "core/storage/write_queue.h"
 #include "core/utils/app_exception.h"
 #include "core/utils/id_gen.h"
 #include "data/local/daos/order_dao.h"
-#include "data/remote/directus_client.h"
-#include "data/sync/sync_store.h"
-#include "support/fake_http_transport.h"
-#include "support/fake_secure_storage.h"
-#include "support/test_database.h"
+#include "support/sync_testbed.h"
 
 #include <QMap>
 #include <QStringList>
@@ -17,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -91,25 +86,12 @@ struct FakeCloud
     HttpResponse fileAnswer = jsonResponse(200, {{"data", {{"id", "file-1"}}}});
 };
 
-class DirectWriterTest : public ::testing::Test
+class DirectWriterTest : public ::testing::Test, protected SyncTestbed
 {
 protected:
     DirectWriterTest()
-        : syncDb(std::make_unique<DatabaseConnection>(QStringLiteral(":memory:")))
-        , store(syncDb)
     {
         transport.setHandler([this](const HttpRequest &request) { return cloud.answer(request); });
-    }
-
-    // Requests that write to the cloud (anything but GET).
-    [[nodiscard]] QList<HttpRequest> writes() const
-    {
-        QList<HttpRequest> found;
-        for (const HttpRequest &request : transport.requests()) {
-            if (request.method != "GET")
-                found.append(request);
-        }
-        return found;
     }
 
     void addLocalOrder(const QString &id, const QString &number)
@@ -119,18 +101,14 @@ protected:
             {id, number});
     }
 
-    TestDatabase mainDb;
-    SyncDatabase syncDb;
-    SyncStore store;
-    FakeSecureStorage storage;
-    WriteQueue queue;
-    TokenStore tokens{storage, queue};
     FakeCloud cloud;
-    FakeHttpTransport transport;
-    DirectusClient client{transport, tokens};
     QList<std::tuple<QString, Json, QString>> checkouts;
     std::optional<QString> checkoutNumber;
-    DirectWriter writer{client, store, mainDb, Tenant,
+    DirectWriter writer{client,
+                        store,
+                        mainDb,
+                        Tenant,
+                        foreignKeyTableOf(syncSourceList()),
                         [this](const QString &id, const Json &payload, const QString &branch) {
                             checkouts.append({id, payload, branch});
                             return checkoutNumber;
@@ -366,13 +344,47 @@ TEST_F(DirectWriterTest, EmbeddedImagesAreUploadedAndNeverSent)
               Json({{"name", "Teh"}}));
     EXPECT_EQ(transport.requestsTo("/files").size(), uploads);
 
-    for (const HttpResponse &failed :
-         {jsonResponse(500, Json::object()), jsonResponse(200, {{"data", Json::object()}}),
-          rawResponse(200, "bukan json")}) {
-        cloud.fileAnswer = failed;
+    // A refusal of the picture lets the row go without it.
+    for (const int refused : {400, 413, 415}) {
+        cloud.fileAnswer = jsonResponse(refused, {{"errors", Json::array()}});
         EXPECT_EQ(writer.preparePayload("Products", {{"name", "Teh"}, {"_image_b64", image}}),
                   Json({{"name", "Teh"}}));
     }
+}
+
+TEST_F(DirectWriterTest, APictureThatCouldNotBeUploadedYetFailsTheWriteAndSendsNothing)
+{
+    const QString image = QString::fromLatin1(QByteArray("\xff\xd8jpeg").toBase64());
+    const Json product = {{"name", "Teh"}, {"_image_b64", image}};
+    const struct
+    {
+        const char *name;
+        std::function<HttpResponse()> answer;
+    } cases[] = {
+        {"no network",
+         []() -> HttpResponse {
+             throw HttpException(HttpFailureKind::ConnectionError, QStringLiteral("putus"));
+         }},
+        {"server fault", [] { return jsonResponse(503, Json::object()); }},
+        {"session expired", [] { return jsonResponse(401, Json::object()); }},
+        {"too many requests", [] { return jsonResponse(429, Json::object()); }},
+        {"answer without an id",
+         [] {
+             return jsonResponse(200, {{"data", Json::object()}});
+         }},
+        {"answer that is not JSON", [] { return rawResponse(200, "bukan json"); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        transport.setHandler([&](const HttpRequest &request) {
+            return request.path == QLatin1String("/files") ? c.answer() : cloud.answer(request);
+        });
+        EXPECT_ANY_THROW((void)writer.writeOne("Products", "p1", "create", product));
+        EXPECT_EQ(store.cloudIdFor("Products", "p1"), std::nullopt);
+    }
+    // Only the uploads went out; the row itself waits with its picture.
+    for (const HttpRequest &request : writes())
+        EXPECT_EQ(request.path, QStringLiteral("/files"));
 }
 
 TEST_F(DirectWriterTest, AnUnknownOperationFails)

@@ -1,0 +1,119 @@
+#include "core/providers/sync_service_providers.h"
+
+#include "core/pro/app_mode_providers.h"
+#include "core/providers/app_providers.h"
+#include "core/providers/connectivity_providers.h"
+#include "core/providers/database_providers.h"
+#include "core/providers/session_providers.h"
+#include "core/providers/sync_database_providers.h"
+#include "core/storage/preferences.h"
+#include "core/utils/app_constants.h"
+#include "data/local/app_database.h"
+#include "data/sync/sync_recorder.h"
+#include "data/sync/sync_service.h"
+#include "data/sync/sync_signals.h"
+#include "data/sync/sync_store.h"
+#include "data/sync/sync_tables.h"
+#include "services/notifications/notification_center.h"
+#include "services/notifications/push_notification_providers.h"
+
+#include <QMetaObject>
+#include <QPointer>
+
+#include <optional>
+#include <stdexcept>
+#include <utility>
+
+namespace {
+
+// The signed-in user's (tenant, user) pair when the user has a tenant: the service follows
+// this pair, not every change of the user record.
+const Provider<std::optional<std::pair<QString, QString>>> syncAccountProvider(
+    QStringLiteral("syncAccountProvider"),
+    [](ProviderRef &ref) -> std::optional<std::pair<QString, QString>> {
+        const std::optional<DirectusUser> user = ref.watch(authControllerProvider)->state().user;
+        const QString tenant = user ? user->subscription.value_or(QString()) : QString();
+        if (tenant.isEmpty())
+            return std::nullopt;
+        return std::pair{tenant, user->id};
+    });
+
+// Runs fn on the container's thread: signals are bumped there, writers call from workers.
+void onContainerThread(QPointer<ProviderContainer> container,
+                       std::function<void(ProviderContainer &)> fn)
+{
+    if (!container)
+        return;
+    QMetaObject::invokeMethod(container.data(), [container, fn = std::move(fn)] {
+        if (!container)
+            return;
+        try {
+            fn(*container);
+        } catch (const std::logic_error &) {
+            // The container was disposed meanwhile: nobody is left to tell.
+        }
+    });
+}
+
+} // namespace
+
+const Provider<std::shared_ptr<SyncService>> loyaltyRecoverySyncProvider(
+    QStringLiteral("loyaltyRecoverySyncProvider"),
+    [](ProviderRef &ref) -> std::shared_ptr<SyncService> {
+        const std::optional<std::pair<QString, QString>> account = ref.watch(syncAccountProvider);
+        if (!account)
+            return nullptr;
+        (void)ref.watch(effectiveRoleProvider);
+        const std::shared_ptr<SyncStore> store = ref.watch(syncStoreProvider);
+        const std::shared_ptr<DirectusClient> client = ref.watch(directusClientProvider);
+        const std::shared_ptr<AppDatabase> db = ref.watch(appDatabaseProvider);
+        const std::shared_ptr<Preferences> prefs = ref.read(sharedPrefsProvider);
+        const std::shared_ptr<NotificationCenter> notices = ref.read(notificationCenterProvider);
+        auto onDead = [prefs, notices](const SyncOutboxData &entry, const QString &) {
+            if (!prefs->getBool(QString(StorageKey::PushEnabled)).value_or(false))
+                return;
+            notices->showLocal(QStringLiteral("sync-failed-") + entry.id,
+                               QStringLiteral("Data ") + entry.collection
+                                   + QStringLiteral(" gagal dikirim. Ketuk untuk memeriksa dan "
+                                                    "mencoba ulang."));
+        };
+        // The service keeps what it was built over alive.
+        return std::shared_ptr<SyncService>(
+            new SyncService(*store, *client, *db, syncSourceList(),
+                            {account->first, account->second}, std::move(onDead)),
+            [store, client, db](SyncService *service) { delete service; });
+    });
+
+const Provider<std::shared_ptr<SyncService>>
+    syncServiceProvider(QStringLiteral("syncServiceProvider"),
+                        [](ProviderRef &ref) -> std::shared_ptr<SyncService> {
+                            if (ref.watch(appModeProvider) != AppMode::Pro)
+                                return nullptr;
+                            return ref.watch(loyaltyRecoverySyncProvider);
+                        });
+
+const Provider<std::shared_ptr<SyncRecorder>> syncRecorderProvider(
+    QStringLiteral("syncRecorderProvider"), [](ProviderRef &ref) -> std::shared_ptr<SyncRecorder> {
+        if (ref.watch(appModeProvider) != AppMode::Pro)
+            return nullptr;
+        const std::shared_ptr<SyncStore> store = ref.watch(syncStoreProvider);
+        const std::optional<QString> branch = ref.watch(operationalBranchProvider);
+        const std::shared_ptr<SyncService> service = ref.watch(syncServiceProvider);
+        const bool cloudDirect = ref.watch(cloudDirectProvider);
+        const bool online = ref.watch(isOnlineProvider);
+        const QPointer<ProviderContainer> container = &ref.container();
+        SyncRecorder::Signals signalsOut;
+        signalsOut.localWrite = [container] {
+            onContainerThread(
+                container, [](ProviderContainer &c) { c.read(localWriteSignalProvider)->bump(); });
+        };
+        signalsOut.collectionChanged = [container](const QString &collection) {
+            onContainerThread(container, [collection](ProviderContainer &c) {
+                c.read(collectionRevisionProvider(collection))->bump();
+            });
+        };
+        return std::shared_ptr<SyncRecorder>(
+            new SyncRecorder(*store, branch, std::move(signalsOut), service.get(), cloudDirect,
+                             online),
+            [store, service](SyncRecorder *recorder) { delete recorder; });
+    });

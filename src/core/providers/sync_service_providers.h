@@ -1,0 +1,18 @@
+#pragma once
+
+#include "core/providers/provider_container.h"
+
+#include <memory>
+
+class SyncRecorder;
+class SyncService;
+
+// The sync engine of the signed-in user, in either mode, while that user has a tenant; none
+// otherwise. Rebuilt when the user, the tenant, the role, the sync store, the cloud client or
+// the main database changes. Loyalty recovery and the mirrors use it.
+extern const Provider<std::shared_ptr<SyncService>> loyaltyRecoverySyncProvider;
+// The same service for writes, in pro only.
+extern const Provider<std::shared_ptr<SyncService>> syncServiceProvider;
+// What repositories hand their writes to, in pro only; rebuilt when the store, the operational
+// branch, the service, the cloud-direct flag or the online flag changes.
+extern const Provider<std::shared_ptr<SyncRecorder>> syncRecorderProvider;

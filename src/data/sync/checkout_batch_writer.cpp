@@ -1,0 +1,95 @@
+#include "data/sync/checkout_batch_writer.h"
+
+#include "data/remote/directus_client.h"
+#include "data/remote/json_text.h"
+#include "data/sync/sync_store.h"
+
+namespace {
+
+const QString kCompletePath = QStringLiteral("/brindo-checkout/complete");
+
+// Present and not empty as text.
+std::optional<QString> textOf(const Json &object, const char *key)
+{
+    std::optional<QString> text = jsonTextOf(object, key);
+    if (!text || text->isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+} // namespace
+
+CheckoutTimeoutException::CheckoutTimeoutException()
+    : AppException(QStringLiteral("Checkout batch tidak dijawab tepat waktu."))
+{}
+
+CheckoutBatchWriter::CheckoutBatchWriter(DirectusClient &client, SyncStore &store,
+                                         std::chrono::milliseconds timeLimit)
+    : m_client(client)
+    , m_store(store)
+    , m_timeLimit(timeLimit)
+{}
+
+Json CheckoutBatchWriter::requestBody(const QString &checkoutId,
+                                      const QList<SyncWriteOperation> &operations)
+{
+    Json list = Json::array();
+    for (const SyncWriteOperation &operation : operations) {
+        list.push_back({{"collection", operation.collection},
+                        {"op", operation.op},
+                        {"local_pk", operation.localPk},
+                        {"branch", operation.branch ? Json(*operation.branch) : Json()},
+                        {"payload", operation.payload}});
+    }
+    return {{"version", 1}, {"checkout_id", checkoutId}, {"operations", std::move(list)}};
+}
+
+std::optional<QString> CheckoutBatchWriter::write(const QString &checkoutId,
+                                                  const QList<SyncWriteOperation> &operations)
+{
+    const Json answer = post(requestBody(checkoutId, operations));
+    const Json data = answer.is_object() ? answer.value("data", Json()) : Json();
+    if (!data.is_object())
+        throw AppException(QStringLiteral("Respons checkout batch tidak valid."));
+    const QString number = jsonTextOf(data, "order_number").value_or(QString()).trimmed();
+    const Json mappings = data.value("mappings", Json());
+    if (!mappings.is_array())
+        throw AppException(QStringLiteral("Mapping checkout batch tidak tersedia."));
+    storeMappings(mappings);
+    return number.isEmpty() ? std::nullopt : std::optional<QString>(number);
+}
+
+Json CheckoutBatchWriter::post(const Json &body)
+{
+    HttpRequest request;
+    request.method = "POST";
+    request.path = kCompletePath;
+    request.body = QByteArray::fromStdString(body.dump());
+    const auto deadline = std::chrono::steady_clock::now() + m_timeLimit;
+    request.deadline = deadline;
+    HttpResponse response;
+    try {
+        response = m_client.send(request);
+    } catch (const HttpException &error) {
+        // The transport gives up at the deadline; that is this limit, not a lost network.
+        if (!error.hasStatus() && std::chrono::steady_clock::now() >= deadline)
+            throw CheckoutTimeoutException();
+        throw;
+    }
+    return Json::parse(response.body.cbegin(), response.body.cend(), nullptr, false);
+}
+
+void CheckoutBatchWriter::storeMappings(const Json &mappings)
+{
+    m_store.transaction([&] {
+        for (const Json &mapping : mappings) {
+            const std::optional<QString> collection = textOf(mapping, "collection");
+            const std::optional<QString> localPk = textOf(mapping, "local_pk");
+            const std::optional<QString> cloudId = textOf(mapping, "cloud_id");
+            if (!collection || !localPk || !cloudId)
+                continue;
+            m_store.putMappings(*collection, {IdPair{*cloudId, *localPk}});
+            m_store.markEntityWritesDone(*collection, *localPk);
+        }
+    });
+}

@@ -1,0 +1,165 @@
+#include "data/sync/sync_recorder.h"
+
+#include "core/utils/app_constants.h"
+#include "core/utils/clock.h"
+#include "core/utils/id_gen.h"
+#include "data/remote/json_text.h"
+#include "data/sync/sync_service.h"
+#include "data/sync/sync_store.h"
+
+#include <QSet>
+
+#include <utility>
+
+DirectWriteConflict::DirectWriteConflict(QString collection)
+    : AppException(QStringLiteral("Data %1 bentrok dengan data lain di cloud.").arg(collection))
+    , m_collection(std::move(collection))
+{}
+
+SyncRecorder::SyncRecorder(SyncStore &store, std::optional<QString> branch, Signals signalsOut,
+                           SyncService *service, bool cloudDirect, bool online)
+    : m_store(store)
+    , m_branch(std::move(branch))
+    , m_signals(std::move(signalsOut))
+    , m_service(service)
+    , m_cloudDirect(cloudDirect)
+    , m_online(online)
+{}
+
+bool SyncRecorder::sendsDirectly() const
+{
+    return m_cloudDirect && m_online && m_service;
+}
+
+std::optional<QString> SyncRecorder::branchOr(const std::optional<QString> &branch) const
+{
+    return branch ? branch : m_branch;
+}
+
+void SyncRecorder::enqueue(const QString &collection, const QString &localPk, const QString &op,
+                           const std::optional<QString> &branch, const Json &payload)
+{
+    const SyncWriteOperation operation{collection, op, localPk, payload, branchOr(branch)};
+    if (sendsDirectly()) {
+        bool sent = false;
+        try {
+            sent = m_service->writeDirect(operation.branch, collection, localPk, op, payload);
+        } catch (...) {
+            if (isDiningTableConflict(collection, std::current_exception()))
+                throw DirectWriteConflict(collection);
+            // Any other failure leaves the write to the outbox below.
+        }
+        if (sent) {
+            collectionChanged(collection);
+            return;
+        }
+    }
+    queue(operation);
+    if (m_signals.localWrite)
+        m_signals.localWrite();
+}
+
+std::optional<QString>
+SyncRecorder::enqueueCheckoutBatch(const QString &checkoutId,
+                                   const QList<SyncWriteOperation> &operations)
+{
+    if (operations.isEmpty())
+        return std::nullopt;
+    QList<SyncWriteOperation> normalised;
+    normalised.reserve(operations.size());
+    for (SyncWriteOperation operation : operations) {
+        operation.branch = branchOr(operation.branch);
+        if (operation.collection == Collection::Stocks && operation.op == QLatin1String("create")) {
+            // Every later send of this stock row, from the outbox too, carries the same key, so
+            // the cloud finds the row a timed-out batch may have written.
+            if (!operation.payload.is_object())
+                operation.payload = Json::object();
+            operation.payload["local_id"] =
+                QStringLiteral("checkout:%1:stock:%2").arg(checkoutId, operation.localPk);
+        }
+        normalised.append(std::move(operation));
+    }
+    if (sendsDirectly()) {
+        try {
+            std::optional<QString> number = m_service->writeCheckoutBatch(checkoutId, normalised);
+            QSet<QString> told;
+            for (const SyncWriteOperation &operation : normalised) {
+                if (!told.contains(operation.collection)) {
+                    told.insert(operation.collection);
+                    collectionChanged(operation.collection);
+                }
+            }
+            return number;
+        } catch (const std::exception &) {
+            // Sent or not, the writes go to the outbox; the cloud pairs rows it already holds.
+        }
+    }
+    m_store.transaction([&] {
+        for (const SyncWriteOperation &operation : normalised)
+            queue(operation);
+    });
+    if (m_signals.localWrite)
+        m_signals.localWrite();
+    return std::nullopt;
+}
+
+void SyncRecorder::queue(const SyncWriteOperation &operation)
+{
+    const Json &payload = operation.payload.is_null() ? Json::object() : operation.payload;
+    m_store.enqueue(IdGen::v4(), operation.collection, operation.op, operation.localPk,
+                    QString::fromStdString(payload.dump()), operation.branch, Clock::nowUnix());
+}
+
+void SyncRecorder::collectionChanged(const QString &collection) const
+{
+    if (!m_signals.collectionChanged)
+        return;
+    try {
+        m_signals.collectionChanged(collection);
+    } catch (const std::exception &) {
+        // The write is in the cloud; a screen that misses the signal reloads later.
+    }
+}
+
+std::optional<QString> SyncRecorder::localIdFor(const QString &collection,
+                                                const QString &cloudId) const
+{
+    return m_store.localIdFor(collection, cloudId);
+}
+
+std::optional<QString> SyncRecorder::cloudIdFor(const QString &collection,
+                                                const QString &localId) const
+{
+    return m_store.cloudIdFor(collection, localId);
+}
+
+void SyncRecorder::putMapping(const QString &collection, const QString &localId,
+                              const QString &cloudId)
+{
+    m_store.putMapping(collection, localId, cloudId);
+}
+
+bool SyncRecorder::isDiningTableConflict(const QString &collection, std::exception_ptr error)
+{
+    if (collection != Collection::Orders || !error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpException &http) {
+        if (http.status() != 400 && http.status() != 409)
+            return false;
+        const std::string body = http.body().toStdString();
+        const Json answer = Json::parse(body, nullptr, false);
+        const Json errors = answer.is_object() ? answer.value("errors", Json()) : Json();
+        if (!errors.is_array())
+            return false;
+        for (const Json &entry : errors) {
+            const Json extensions = entry.is_object() ? entry.value("extensions", Json()) : Json();
+            if (jsonTextOf(extensions, "code") == QStringLiteral("RECORD_NOT_UNIQUE"))
+                return true;
+        }
+        return false;
+    } catch (const std::exception &) {
+        return false;
+    }
+}

@@ -1,0 +1,158 @@
+#include "data/sync/sync_service.h"
+
+#include "data/local/daos/order_dao.h"
+#include "support/sync_testbed.h"
+
+#include <QSet>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+const QString OrderId = QStringLiteral("5b0c8a9e-1d2e-4f3a-8b4c-5d6e7f8a9b0c");
+const QString BranchId = QStringLiteral("0d5f3c1a-2b4e-4c6d-8e9f-a0b1c2d3e4f5");
+
+TEST(SyncSourceListTest, TwentySixCollectionsWithEveryParentAboveItsChildren)
+{
+    const QList<SyncSourceInfo> &sources = syncSourceList();
+    QStringList names;
+    for (const SyncSourceInfo &source : sources)
+        names << source.collection;
+    EXPECT_EQ(names, QStringList({"Accounts",
+                                  "Units",
+                                  "Categories",
+                                  "Customers",
+                                  "Suppliers",
+                                  "DiningTables",
+                                  "Products",
+                                  "ProductUnitConversions",
+                                  "Items",
+                                  "BranchItemPrice",
+                                  "ProductionRecipes",
+                                  "ProductionRecipeItems",
+                                  "StockCards",
+                                  "JobStatuses",
+                                  "Orders",
+                                  "JobStatusLogs",
+                                  "OrderAttachments",
+                                  "Productions",
+                                  "ProductionMaterials",
+                                  "Stocks",
+                                  "OrderItems",
+                                  "Purchase",
+                                  "PurchaseItems",
+                                  "AccountStatements",
+                                  "SettingGeneral",
+                                  "SettingPaymentMethods"}));
+
+    QSet<QString> above;
+    for (const SyncSourceInfo &source : sources) {
+        for (const ForeignKeyRef &ref : source.fkRefs) {
+            const bool selfReference = ref.collection == source.collection;
+            EXPECT_TRUE(above.contains(ref.collection) || selfReference)
+                << source.collection.toStdString() << "." << ref.field.toStdString();
+        }
+        above.insert(source.collection);
+    }
+    const ForeignKeyTable table = foreignKeyTableOf(sources);
+    EXPECT_EQ(table.value("Stocks"), QList<ForeignKeyRef>({{"item", "Items"},
+                                                           {"stock_card", "StockCards"},
+                                                           {"unit", "Units"},
+                                                           {"orders", "Orders"},
+                                                           {"production", "Productions"}}));
+    EXPECT_TRUE(table.value("Customers").isEmpty());
+    EXPECT_EQ(table.size(), 26);
+
+    // A later source of the same collection replaces an earlier one.
+    const ForeignKeyTable replaced =
+        foreignKeyTableOf({{"Items", {{"product", "Products"}}}, {"Items", {{"unit", "Units"}}}});
+    EXPECT_EQ(replaced.value("Items"), QList<ForeignKeyRef>({{"unit", "Units"}}));
+}
+
+class SyncServiceTest : public ::testing::Test, protected SyncTestbed
+{
+protected:
+    QStringList dead;
+    SyncService service{
+        store,        client,
+        mainDb,       syncSourceList(),
+        {"t1", "u1"}, [this](const SyncOutboxData &entry, const QString &) {
+                            dead << entry.id; }};
+};
+
+TEST_F(SyncServiceTest, AnOrderCreateSendsItsCheckoutFromInsideItsOwnJob)
+{
+    mainDb.connection().execute(
+        QStringLiteral("INSERT INTO orders (id, number, subtotal, total) VALUES (?, ?, 0, 0)"),
+        {OrderId, QStringLiteral("SO-250617001")});
+    transport.setHandler([](const HttpRequest &) {
+        return jsonResponse(200, {{"data",
+                                   {{"order_number", "SO-250617007"},
+                                    {"mappings",
+                                     {{{"collection", "Orders"},
+                                       {"local_pk", "5b0c8a9e-1d2e-4f3a-8b4c-5d6e7f8a9b0c"},
+                                       {"cloud_id", "co-1"}}}}}}});
+    });
+
+    EXPECT_EQ(service.tenantId(), QStringLiteral("t1"));
+    EXPECT_EQ(service.actorId(), QStringLiteral("u1"));
+    EXPECT_TRUE(service.writeDirect(BranchId, "Orders", OrderId, "create",
+                                    {{"number", "SO-250617001"}, {"status", "Completed"}}));
+
+    ASSERT_EQ(transport.requests().size(), 1);
+    EXPECT_EQ(transport.requests()[0].path, QStringLiteral("/brindo-checkout/complete"));
+    const Json body = requestJson(transport.requests()[0]);
+    EXPECT_EQ(body["checkout_id"], Json(OrderId));
+    ASSERT_EQ(body["operations"].size(), 1U);
+    EXPECT_EQ(body["operations"][0],
+              Json({{"collection", "Orders"},
+                    {"op", "create"},
+                    {"local_pk", OrderId},
+                    {"branch", BranchId},
+                    {"payload", {{"number", "SO-250617001"}, {"status", "Completed"}}}}));
+    EXPECT_EQ(OrderDao(mainDb).getOrder(OrderId)->number, QStringLiteral("SO-250617007"));
+    EXPECT_EQ(store.cloudIdFor("Orders", OrderId), QStringLiteral("co-1"));
+
+    // Queueing from inside a job is refused; the unqueued steps are what a job uses.
+    EXPECT_THROW(service.runJob([&] {
+        return service.writeDirect(BranchId, "Orders", OrderId, "create", Json::object());
+    }),
+                 std::logic_error);
+    EXPECT_EQ(service.runJob([&] { return service.writeCheckoutBatchUnlocked(OrderId, {}); }),
+              QStringLiteral("SO-250617007"));
+}
+
+TEST_F(SyncServiceTest, TheOutboxDrainSendsEachEntryThroughTheSingleWriteAsAJob)
+{
+    transport.setHandler([](const HttpRequest &request) {
+        if (request.path == QLatin1String("/items/Suppliers"))
+            return jsonResponse(422, {{"errors", Json::array()}});
+        if (request.method == "GET")
+            return jsonResponse(request.path.count('/') == 2 ? 200 : 403,
+                                {{"data", Json::array()}});
+        return jsonResponse(200, {{"data", {{"id", "cloud-1"}}}});
+    });
+    store.enqueue("e1", "Stocks", "create", "41", R"({"qty":1})", BranchId, 1);
+    store.enqueue("e2", "OrderItems", "create", "l1", R"({"orders":"o-9"})", BranchId, 2);
+    store.enqueue("e3", "Suppliers", "create", "s1", R"({"name":"Toko"})", std::nullopt, 3);
+
+    // The drain takes its turn on the write-job queue.
+    EXPECT_THROW(service.runJob([&] { service.outboxPusher().push(); }), std::logic_error);
+    EXPECT_EQ(store.pendingCount(), 3);
+
+    service.outboxPusher().push();
+
+    const QList<SyncOutboxData> rows = outbox();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0].status, QStringLiteral("done"));
+    EXPECT_EQ(requestJson(transport.requestsTo("/items/Stocks").last()),
+              Json({{"qty", 1}, {"branch", BranchId}}));
+    EXPECT_EQ(rows[1].status, QStringLiteral("pending")); // its order is not in the cloud yet
+    EXPECT_EQ(rows[2].status, QStringLiteral("dead"));
+    EXPECT_EQ(dead, QStringList({"e3"}));
+}
+
+} // namespace
