@@ -37,3 +37,20 @@ HttpException::HttpException(HttpFailureKind kind, const QString &userText)
     : AppException(userText)
     , m_kind(kind)
 {}
+
+bool HttpException::isNetworkFailure() const
+{
+    if (m_networkCause)
+        return true;
+    if (hasStatus())
+        return m_status == 429;
+    switch (m_kind) {
+    case HttpFailureKind::ConnectionTimeout:
+    case HttpFailureKind::SendTimeout:
+    case HttpFailureKind::ReceiveTimeout:
+    case HttpFailureKind::ConnectionError:
+        return true;
+    default:
+        return false;
+    }
+}

@@ -41,8 +41,17 @@ public:
     [[nodiscard]] HttpFailureKind kind() const { return m_kind; }
     [[nodiscard]] QString body() const { return m_body; }
 
+    // The failure lies on the way to the server rather than with the server: a socket error of
+    // no named kind, or an answer a network device gave in the server's place (a captive
+    // portal's redirect, 407, or a page that is not JSON).
+    void setNetworkCause() { m_networkCause = true; }
+    // No connection, a time-out, a failure on the way (above) or a server slowing this device
+    // down (429): worth trying again later, and never a judgement on the request.
+    [[nodiscard]] bool isNetworkFailure() const;
+
 private:
     int m_status = 0;
     HttpFailureKind m_kind = HttpFailureKind::BadResponse;
     QString m_body;
+    bool m_networkCause = false;
 };

@@ -293,6 +293,49 @@ TEST_F(DirectusClientTest, FailuresGiveTheirShortCode)
     }
 }
 
+TEST_F(DirectusClientTest, WhatACaptivePortalAnswersIsANetworkFailureNotARefusal)
+{
+    const QByteArray page = "<html><body>Masuk ke Wi-Fi</body></html>";
+    const struct
+    {
+        const char *name;
+        HttpResponse answer;
+        DirectusClient::Accept accept;
+        bool network;
+    } cases[] = {
+        {"redirect",
+         {302, page, {{"Location", "http://portal.example/"}}},
+         DirectusClient::Accept::Success,
+         true},
+        {"temporary redirect", {307, {}, {}}, DirectusClient::Accept::Success, true},
+        {"proxy sign-in", {407, page, {}}, DirectusClient::Accept::Success, true},
+        {"proxy sign-in for a file", {407, page, {}}, DirectusClient::Accept::BelowError, true},
+        {"a page instead of JSON", {200, page, {}}, DirectusClient::Accept::Success, true},
+        {"the server's own refusal", {403, "{}", {}}, DirectusClient::Accept::Success, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        transport.setHandler([&c](const HttpRequest &) { return c.answer; });
+        HttpRequest request;
+        request.path = QStringLiteral("/items/Orders");
+        try {
+            if (c.accept == DirectusClient::Accept::Success)
+                (void)client.get(request.path);
+            else
+                (void)client.send(request, c.accept);
+            ADD_FAILURE() << "no failure";
+        } catch (const HttpException &error) {
+            EXPECT_EQ(error.isNetworkFailure(), c.network);
+        }
+    }
+
+    // A not-modified answer still reaches a caller that takes it.
+    transport.setHandler([](const HttpRequest &) { return rawResponse(304, {}); });
+    HttpRequest asset;
+    asset.path = QStringLiteral("/assets/f1");
+    EXPECT_EQ(client.send(asset, DirectusClient::Accept::BelowError).status, 304);
+}
+
 TEST(DirectusClientPathTest, IdsStayOneSegmentAndFiltersAreJsonText)
 {
     EXPECT_EQ(DirectusClient::path({QStringLiteral("items"), QStringLiteral("Orders"),
