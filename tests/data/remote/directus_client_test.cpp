@@ -293,6 +293,35 @@ TEST_F(DirectusClientTest, FailuresGiveTheirShortCode)
     }
 }
 
+TEST_F(DirectusClientTest, ARefreshAnsweredAfterTheSessionChangedSavesAndClearsNothing)
+{
+    const struct
+    {
+        const char *name;
+        HttpResponse answer;
+    } cases[] = {
+        {"new tokens", jsonResponse(200, refreshAnswer("a-late", "r-late", 900000))},
+        {"refused", rawResponse(401, kExpired)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        tokens.save(QStringLiteral("a1"), 5, QStringLiteral("r1"), QStringLiteral("u-1"));
+        serve([this, &c](const HttpRequest &) {
+            // A sign-out and the next sign-in happen while the refresh is on its way.
+            tokens.epoch().advance();
+            tokens.clear();
+            tokens.save(QStringLiteral("a-next"), 5, QStringLiteral("r-next"),
+                        QStringLiteral("u-next"));
+            return c.answer;
+        });
+
+        EXPECT_EQ(httpStatusOf([this] { client.get(QStringLiteral("/items/Orders")); }), 401);
+        EXPECT_EQ(tokens.accessToken(), QStringLiteral("a-next"));
+        EXPECT_EQ(tokens.refreshToken(), QStringLiteral("r-next"));
+        EXPECT_EQ(tokens.uid(), QStringLiteral("u-next"));
+    }
+}
+
 TEST_F(DirectusClientTest, WhatACaptivePortalAnswersIsANetworkFailureNotARefusal)
 {
     const QByteArray page = "<html><body>Masuk ke Wi-Fi</body></html>";
