@@ -4,6 +4,7 @@
 #include "app/splash_page.h"
 #include "core/analytics/analytics_service.h"
 #include "core/providers/app_providers.h"
+#include "core/providers/database_providers.h"
 #include "core/providers/provider_container.h"
 #include "core/storage/ini_preferences.h"
 #include "core/theme/app_theme.h"
@@ -11,6 +12,7 @@
 #include "core/utils/run_async.h"
 #include "core/widgets/bd_button.h"
 
+#include <QDir>
 #include <QFuture>
 #include <QLabel>
 #include <QStackedLayout>
@@ -56,15 +58,16 @@ BrindoBootstrap::BrindoBootstrap(QWidget *parent)
     : BrindoBootstrap(
         &loadDevicePreferences, &earlierInstallationFound,
         std::make_shared<DeferredFirebaseAnalyticsService>(initializePlatformAnalytics()), {},
-        parent)
+        [] { return damagedMainDatabase(databaseFolder()); }, parent)
 {}
 
 BrindoBootstrap::BrindoBootstrap(PreferencesLoader load, EarlierInstallLookup findEarlierInstall,
                                  std::shared_ptr<AnalyticsService> analytics, ContainerSetup setup,
-                                 QWidget *parent)
+                                 DatabaseCheck checkDatabase, QWidget *parent)
     : QWidget(parent)
     , m_load(std::move(load))
     , m_findEarlierInstall(std::move(findEarlierInstall))
+    , m_checkDatabase(std::move(checkDatabase))
     , m_analytics(std::move(analytics))
     , m_setup(std::move(setup))
 {
@@ -102,16 +105,29 @@ void BrindoBootstrap::startLoading()
 {
     const quint64 generation = ++m_generation;
     showLoading();
-    thenOn(this, runAsync([load = m_load, find = m_findEarlierInstall] {
-               return loadAndClassify(load, find);
+    struct Loaded
+    {
+        std::shared_ptr<Preferences> prefs;
+        std::optional<QString> damaged;
+    };
+    thenOn(this, runAsync([load = m_load, find = m_findEarlierInstall, check = m_checkDatabase] {
+               Loaded loaded{loadAndClassify(load, find), std::nullopt};
+               if (check)
+                   loaded.damaged = check();
+               return loaded;
            }),
-           [this, generation](QFuture<std::shared_ptr<Preferences>> done) {
+           [this, generation](QFuture<Loaded> done) {
                if (generation != m_generation)
                    return;
                try {
-                   showReady(done.result());
+                   const Loaded loaded = done.result();
+                   if (loaded.damaged)
+                       showDamaged(*loaded.damaged);
+                   else
+                       showReady(loaded.prefs);
                } catch (const std::exception &) {
-                   // The store could not be read or written, or the application not built.
+                   // The store could not be read or written, the database file not prepared,
+                   // or the application not built.
                    showFailed();
                }
            });
@@ -119,7 +135,7 @@ void BrindoBootstrap::startLoading()
 
 void BrindoBootstrap::retry()
 {
-    if (m_stage == Stage::Failed)
+    if (m_stage == Stage::Failed || m_stage == Stage::Damaged)
         startLoading();
 }
 
@@ -147,6 +163,48 @@ void BrindoBootstrap::showFailed()
     column->addWidget(message, 0, Qt::AlignHCenter);
     column->addWidget(again, 0, Qt::AlignHCenter);
     m_stage = Stage::Failed;
+    replaceView(screen);
+    Q_EMIT stageChanged(m_stage);
+}
+
+void BrindoBootstrap::showDamaged(const QString &path)
+{
+    auto *screen = new QWidget;
+    screen->setObjectName(QStringLiteral("bootstrapDamaged"));
+    auto *column = new QVBoxLayout(screen);
+    column->setAlignment(Qt::AlignCenter);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(12);
+    auto *title = new QLabel(QStringLiteral("Data Brindo rusak"), screen);
+    AppTheme::setTextRole(title, AppTextRole::TitleLarge);
+    title->setAlignment(Qt::AlignCenter);
+    auto *message = new QLabel(
+        QStringLiteral("Berkas data di perangkat ini tidak lolos pemeriksaan, jadi Brindo tidak "
+                       "membukanya agar tidak ada data yang tertimpa. Berkas itu dibiarkan apa "
+                       "adanya di:"),
+        screen);
+    message->setWordWrap(true);
+    message->setAlignment(Qt::AlignCenter);
+    auto *location = new QLabel(QDir::toNativeSeparators(path), screen);
+    location->setObjectName(QStringLiteral("bootstrapDamagedPath"));
+    location->setWordWrap(true);
+    location->setAlignment(Qt::AlignCenter);
+    location->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    AppTheme::setTextTone(location, AppTextTone::Muted);
+    auto *advice = new QLabel(
+        QStringLiteral("Salin berkas itu sebagai cadangan, lalu hubungi dukungan Brindo."), screen);
+    advice->setWordWrap(true);
+    advice->setAlignment(Qt::AlignCenter);
+    auto *again = new BdButton(QStringLiteral("Coba Lagi"), BdButtonVariant::Secondary, screen);
+    again->setObjectName(QStringLiteral("bootstrapRetry"));
+    again->setExpand(false);
+    again->setOnPressed([this] { retry(); });
+    for (QLabel *text : {title, message, location, advice}) {
+        text->setMaximumWidth(480);
+        column->addWidget(text, 0, Qt::AlignHCenter);
+    }
+    column->addWidget(again, 0, Qt::AlignHCenter);
+    m_stage = Stage::Damaged;
     replaceView(screen);
     Q_EMIT stageChanged(m_stage);
 }

@@ -3,6 +3,7 @@
 #include "core/pro/app_mode_providers.h"
 #include "core/utils/run_async.h"
 #include "data/local/app_database.h"
+#include "data/local/app_support_folder.h"
 #include "data/local/demo_service.h"
 #include "data/local/open_connection.h"
 #include "data/local/seed_service.h"
@@ -24,6 +25,8 @@
 #include "data/local/daos/stock_dao.h"
 #include "data/local/daos/supplier_dao.h"
 #include "data/local/daos/unit_dao.h"
+
+#include <QDir>
 
 #include <mutex>
 
@@ -57,6 +60,23 @@ std::shared_ptr<Dao> daoOf(const std::shared_ptr<AppDatabase> &db, Dao &(AppData
 }
 
 } // namespace
+
+QString databaseFolder()
+{
+    return resolveAppSupportFolder();
+}
+
+std::optional<QString> damagedMainDatabase(const QString &folder)
+{
+    const QString path = QDir(folder).filePath(QString::fromLatin1(AppDatabaseFile::fileName));
+    AppDatabaseFile::installTemplate(path);
+    try {
+        AppDatabaseFile::checkIntegrity(path);
+    } catch (const DatabaseDamagedException &damaged) {
+        return damaged.path();
+    }
+    return std::nullopt;
+}
 
 const Provider<std::shared_ptr<AppDatabase>>
     appDatabaseProvider(QStringLiteral("appDatabaseProvider"), [](ProviderRef &ref) {
