@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFuture>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QStackedLayout>
 #include <QStyle>
@@ -171,39 +172,44 @@ void BrindoBootstrap::showDamaged(const QString &path)
 {
     auto *screen = new QWidget;
     screen->setObjectName(QStringLiteral("bootstrapDamaged"));
-    auto *column = new QVBoxLayout(screen);
-    column->setAlignment(Qt::AlignCenter);
-    column->setContentsMargins(24, 24, 24, 24);
+    // One column of at most 480 px in the middle of the window; its texts wrap within it.
+    auto *content = new QWidget(screen);
+    content->setMaximumWidth(480);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    auto *title = new QLabel(QStringLiteral("Data Brindo rusak"), screen);
-    AppTheme::setTextRole(title, AppTextRole::TitleLarge);
-    title->setAlignment(Qt::AlignCenter);
-    auto *message = new QLabel(
-        QStringLiteral("Berkas data di perangkat ini tidak lolos pemeriksaan, jadi Brindo tidak "
-                       "membukanya agar tidak ada data yang tertimpa. Berkas itu dibiarkan apa "
-                       "adanya di:"),
-        screen);
-    message->setWordWrap(true);
-    message->setAlignment(Qt::AlignCenter);
-    auto *location = new QLabel(QDir::toNativeSeparators(path), screen);
+    const auto addText = [content, column](const QString &text) {
+        auto *label = new QLabel(text, content);
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignCenter);
+        column->addWidget(label);
+        return label;
+    };
+    AppTheme::setTextRole(addText(QStringLiteral("Data Brindo rusak")), AppTextRole::TitleLarge);
+    addText(QStringLiteral("Berkas data di perangkat ini tidak lolos pemeriksaan, jadi Brindo "
+                           "tidak membukanya agar tidak ada data yang tertimpa. Berkas itu "
+                           "dibiarkan apa adanya di:"));
+    QLabel *location = addText(QDir::toNativeSeparators(path));
     location->setObjectName(QStringLiteral("bootstrapDamagedPath"));
-    location->setWordWrap(true);
-    location->setAlignment(Qt::AlignCenter);
     location->setTextInteractionFlags(Qt::TextSelectableByMouse);
     AppTheme::setTextTone(location, AppTextTone::Muted);
-    auto *advice = new QLabel(
-        QStringLiteral("Salin berkas itu sebagai cadangan, lalu hubungi dukungan Brindo."), screen);
-    advice->setWordWrap(true);
-    advice->setAlignment(Qt::AlignCenter);
-    auto *again = new BdButton(QStringLiteral("Coba Lagi"), BdButtonVariant::Secondary, screen);
+    addText(QStringLiteral("Salin berkas itu sebagai cadangan, lalu hubungi dukungan Brindo."));
+    auto *again = new BdButton(QStringLiteral("Coba Lagi"), BdButtonVariant::Secondary, content);
     again->setObjectName(QStringLiteral("bootstrapRetry"));
     again->setExpand(false);
     again->setOnPressed([this] { retry(); });
-    for (QLabel *text : {title, message, location, advice}) {
-        text->setMaximumWidth(480);
-        column->addWidget(text, 0, Qt::AlignHCenter);
-    }
+    column->addSpacing(4);
     column->addWidget(again, 0, Qt::AlignHCenter);
+
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(content, 100);
+    row->addStretch(1);
+    auto *outer = new QVBoxLayout(screen);
+    outer->setContentsMargins(24, 24, 24, 24);
+    outer->addStretch(1);
+    outer->addLayout(row);
+    outer->addStretch(1);
     m_stage = Stage::Damaged;
     replaceView(screen);
     Q_EMIT stageChanged(m_stage);
