@@ -1,6 +1,7 @@
 #include "features/auth/presentation/login_page.h"
 
 #include "core/l10n/app_text.h"
+#include "core/providers/app_providers.h"
 #include "core/providers/auth_controller.h"
 #include "core/providers/demo_start_exception.h"
 #include "core/providers/session_providers.h"
@@ -11,7 +12,6 @@
 #include "core/widgets/bd_snackbar.h"
 #include "core/widgets/bd_text_field.h"
 #include "core/widgets/bd_wordmark.h"
-#include "data/remote/build_settings.h"
 #include "features/auth/presentation/demo_package_dialog.h"
 #include "features/auth/presentation/forgot_password_dialog.h"
 #include "features/auth/presentation/login_icons.h"
@@ -29,8 +29,6 @@
 
 namespace {
 
-// A setting of the build; an empty one opens the chat without a preset number.
-const QString supportNumber = QString::fromLatin1(BuildSettings::SupportChatNumber);
 const QString chatHost = QStringLiteral("https://wa.me/");
 
 // The confirmation after a sent reset request; it never says whether the address exists.
@@ -77,6 +75,9 @@ LoginPage::LoginPage(ProviderContainer &container, QWidget *parent)
     m_chat->setAutoRaise(true);
     m_chat->setToolTip(text("Hubungi kami via WhatsApp"));
     connect(m_chat, &QToolButton::clicked, this, [this] { openChat(); });
+    // A build without a support number has no one to chat with: no link to nowhere.
+    m_supportNumber = container.read(cloudSettingsProvider).supportChatNumber;
+    m_chat->setVisible(!m_supportNumber.isEmpty());
     topBar->addWidget(m_chat);
 
     auto *heading = new QLabel(text("Selamat datang"), this);
@@ -187,7 +188,7 @@ QString LoginPage::text(const char *indonesian) const
 
 QString LoginPage::supportChatUrl() const
 {
-    QUrl url(chatHost + supportNumber);
+    QUrl url(chatHost + m_supportNumber);
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("text"),
                        QStringLiteral("Halo Brindo, saya telah men-download Brindo, dan ingin "

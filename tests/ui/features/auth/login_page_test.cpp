@@ -1,5 +1,6 @@
 #include "features/auth/presentation/login_page.h"
 
+#include "core/providers/app_providers.h"
 #include "core/providers/auth_controller.h"
 #include "core/providers/session_providers.h"
 #include "core/utils/app_exception.h"
@@ -33,8 +34,11 @@ namespace {
 // A signed-out device over a scripted server, with the sign-in page on screen.
 struct LoginFixture : AuthStores<FakeHttpTransport>
 {
-    explicit LoginFixture(const char *language = "id")
+    explicit LoginFixture(const char *language = "id", const char *supportNumber = "6281200001111")
     {
+        CloudSettings settings = CloudSettings::fromBuild();
+        settings.supportChatNumber = QString::fromLatin1(supportNumber);
+        container.overrideWithValue(cloudSettingsProvider, settings);
         transport.setHandler([this](const HttpRequest &request) -> HttpResponse {
             if (request.path == QStringLiteral("/auth/login")) {
                 if (!credentialsAccepted)
@@ -246,9 +250,17 @@ TEST(LoginPageTest, ChatLinkCarriesTheGreetingAndAFailedOpenSaysSo)
         opened = url;
         return false;
     });
+    EXPECT_FALSE(device.page->chatButton()->isHidden());
     device.page->chatButton()->click();
+    EXPECT_TRUE(opened.startsWith(QStringLiteral("https://wa.me/6281200001111?")));
     EXPECT_TRUE(opened.contains(QStringLiteral("text=Halo%20Brindo")));
     EXPECT_EQ(device.snackbarText(), QStringLiteral("Tidak dapat membuka WhatsApp."));
+}
+
+TEST(LoginPageTest, WithoutASupportNumberTheChatLinkIsHidden)
+{
+    LoginFixture device("id", "");
+    EXPECT_TRUE(device.page->chatButton()->isHidden());
 }
 
 TEST(LoginPageTest, DemoStartsOnlyForAChosenPackageAndAFailureShowsTheDemoText)
