@@ -509,26 +509,29 @@ void TooltipCard::animate(double t)
 
 void TooltipCard::keyPressEvent(QKeyEvent *event)
 {
+    std::function<void()> action;
     switch (event->key()) {
     case Qt::Key_Escape:
-        if (m_actions.skip)
-            m_actions.skip();
-        return;
+        action = m_actions.skip;
+        break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Space:
-        if (m_actions.next)
-            m_actions.next();
-        return;
+        action = m_actions.next;
+        break;
     case Qt::Key_Left:
     case Qt::Key_Up:
         // Handled on the first step too, where it does nothing.
-        if (m_index > 0 && m_actions.previous)
-            m_actions.previous();
-        return;
+        if (m_index > 0)
+            action = m_actions.previous;
+        break;
     default:
         event->ignore();
+        return;
     }
+    event->accept();
+    if (action)
+        action();
 }
 
 void TooltipCard::mousePressEvent(QMouseEvent *event)

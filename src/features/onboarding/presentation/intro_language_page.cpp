@@ -138,9 +138,10 @@ IntroLanguagePage::IntroLanguagePage(ProviderContainer &container, QWidget *pare
     auto *content = new QWidget;
     m_outer = new QVBoxLayout(content);
     auto *centred = new QHBoxLayout;
-    centred->addStretch(1);
-    centred->addWidget(column, 100);
-    centred->addStretch(1);
+    // The column takes all the width up to its maximum; the stretches share what is left.
+    centred->addStretch(0);
+    centred->addWidget(column, 1);
+    centred->addStretch(0);
     m_outer->addStretch(1);
     m_outer->addLayout(centred);
     m_outer->addStretch(1);

@@ -128,9 +128,10 @@ OnboardingCarouselPage::OnboardingCarouselPage(ProviderContainer &container, QWi
 
     auto *centred = new QHBoxLayout(this);
     centred->setContentsMargins(0, 0, 0, 0);
-    centred->addStretch(1);
-    centred->addWidget(m_column, 100);
-    centred->addStretch(1);
+    // The column takes all the width up to its maximum; the stretches share what is left.
+    centred->addStretch(0);
+    centred->addWidget(m_column, 1);
+    centred->addStretch(0);
 
     m_container.listen<std::shared_ptr<AuthSessionNotifier>>(
         authControllerProvider, this,

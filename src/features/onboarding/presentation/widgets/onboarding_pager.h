@@ -27,6 +27,7 @@ public:
     // Slides to the page (clamped to the pages there are).
     void animateTo(int index);
     [[nodiscard]] bool isMoving() const;
+    [[nodiscard]] QVariantAnimation *animation() const { return m_animation; }
 
 Q_SIGNALS:
     void pageSettled(int index);
