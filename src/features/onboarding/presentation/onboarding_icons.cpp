@@ -66,15 +66,13 @@ void OnboardingIcons::pointOfSale(QPainter &painter, const QRectF &box, const QC
 void OnboardingIcons::insights(QPainter &painter, const QRectF &box, const QColor &color)
 {
     const Stroke stroke(painter, box, color);
-    // A rising line through four readings, and a spark above the last.
-    QPainterPath line(at(box, 3, 18));
-    line.lineTo(at(box, 8.5, 12));
-    line.lineTo(at(box, 13, 15.5));
-    line.lineTo(at(box, 20, 7));
-    painter.drawPath(line);
+    // A rising line through four readings over its base line.
+    const QPointF readings[] = {at(box, 3.5, 17), at(box, 9, 11), at(box, 13.5, 14.5),
+                                at(box, 20.5, 6)};
+    painter.drawPolyline(readings, 4);
+    for (const QPointF &reading : readings)
+        painter.drawEllipse(reading, box.width() / 24.0, box.width() / 24.0);
     painter.drawLine(at(box, 3, 21.5), at(box, 21, 21.5));
-    painter.drawLine(at(box, 18, 2), at(box, 18, 4));
-    painter.drawLine(at(box, 21, 3), at(box, 21, 3));
 }
 
 void OnboardingIcons::wifiOff(QPainter &painter, const QRectF &box, const QColor &color)
