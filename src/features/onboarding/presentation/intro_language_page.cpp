@@ -9,7 +9,6 @@
 #include "core/widgets/bd_icon_label.h"
 #include "core/widgets/bd_snackbar.h"
 #include "core/widgets/bd_tappable.h"
-#include "features/onboarding/presentation/onboarding_icons.h"
 #include "features/settings/application/locale_controller.h"
 
 #include <QHBoxLayout>
@@ -98,7 +97,7 @@ IntroLanguagePage::IntroLanguagePage(ProviderContainer &container, QWidget *pare
     , m_container(container)
 {
     auto *icon = new BdIconLabel(this);
-    icon->setIcon(BdGlyphs::icon(OnboardingIcons::language));
+    icon->setIcon(BdGlyphs::icon(BdGlyphs::language));
     icon->setTone(AppTextTone::Primary);
     icon->setIconSize(56);
     auto *title = new QLabel(QStringLiteral("Pilih Bahasa"), this);

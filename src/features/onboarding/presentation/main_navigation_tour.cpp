@@ -9,7 +9,6 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/bd_glyphs.h"
 #include "core/widgets/bd_snackbar.h"
-#include "features/onboarding/presentation/onboarding_icons.h"
 #include "features/settings/application/locale_controller.h"
 #include "tour/core/tour_controller.h"
 #include "tour/widgets/tour_overlay.h"
@@ -60,7 +59,7 @@ QList<TourStep> buildMainNavigationTourSteps(const QString &language,
                                              QWidget *barKey)
 {
     QList<TourStep> steps;
-    steps << presentedStep(language, barKey, BdGlyphs::icon(OnboardingIcons::swipe),
+    steps << presentedStep(language, barKey, BdGlyphs::icon(BdGlyphs::swipe),
                            QStringLiteral("Kenali menu utama"),
                            QStringLiteral("Geser menu ke kiri atau kanan untuk melihat seluruh "
                                           "bagian Brindo. Mari kenali fungsi setiap menu."),

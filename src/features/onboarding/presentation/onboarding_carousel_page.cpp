@@ -16,7 +16,6 @@
 #include "core/widgets/bd_snackbar.h"
 #include "features/auth/presentation/demo_package_dialog.h"
 #include "features/onboarding/application/onboarding_controller.h"
-#include "features/onboarding/presentation/onboarding_icons.h"
 #include "features/onboarding/presentation/widgets/onboarding_art.h"
 #include "features/onboarding/presentation/widgets/onboarding_dots.h"
 #include "features/onboarding/presentation/widgets/onboarding_pager.h"
@@ -100,7 +99,7 @@ OnboardingCarouselPage::OnboardingCarouselPage(ProviderContainer &container, QWi
 
     m_signIn = new BdButton(QStringLiteral("Masuk / Daftar"), BdButtonVariant::Primary);
     m_demo = new BdButton(QStringLiteral("Explore Akun Demo"), BdButtonVariant::Secondary);
-    m_demo->setIcon(BdGlyphs::icon(OnboardingIcons::flask));
+    m_demo->setIcon(BdGlyphs::icon(BdGlyphs::flask));
     auto *startControls = new QWidget;
     auto *stack = new QVBoxLayout(startControls);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -146,7 +145,7 @@ QWidget *OnboardingCarouselPage::buildStartPage()
 {
     auto *content = new QWidget;
     auto *art = new OnboardingArt(QStringLiteral(":/assets/images/onboarding/onboarding_mulai.png"),
-                                  OnboardingIcons::premiumBadge, 72, false, 0, content);
+                                  BdGlyphs::premiumBadge, 72, false, 0, content);
     art->setFixedHeight(120);
 
     auto *hint = new QFrame(content);
@@ -157,7 +156,7 @@ QWidget *OnboardingCarouselPage::buildStartPage()
                             .arg(withOpacity(colors.primary, 0.08).name(QColor::HexArgb),
                                  withOpacity(colors.primary, 0.25).name(QColor::HexArgb)));
     auto *flask = new BdIconLabel(hint);
-    flask->setIcon(BdGlyphs::icon(OnboardingIcons::flask));
+    flask->setIcon(BdGlyphs::icon(BdGlyphs::flask));
     flask->setTone(AppTextTone::Primary);
     flask->setIconSize(24);
     auto *heading = text(QStringLiteral("Masih ragu?"), AppTextRole::TitleSmall, hint);

@@ -1,7 +1,6 @@
 #include "features/onboarding/presentation/widgets/onboarding_slide_view.h"
 
 #include "core/theme/app_theme.h"
-#include "features/onboarding/presentation/onboarding_icons.h"
 #include "features/onboarding/presentation/widgets/onboarding_art.h"
 
 #include <QLabel>
@@ -32,7 +31,7 @@ const QList<OnboardingSlide> &onboardingSlides()
                         "untung — semua dari satu aplikasi."),
          {}},
         {QStringLiteral(":/assets/images/onboarding/onboarding_kasir.png"),
-         OnboardingIcons::pointOfSale,
+         BdGlyphs::pointOfSale,
          QStringLiteral("Transaksi kilat, hitung otomatis"),
          QStringLiteral("Pilih produk tinggal tap. Total, kembalian, diskon, dan pajak dihitung "
                         "otomatis. Cetak & kirim struk seketika."),
@@ -44,13 +43,13 @@ const QList<OnboardingSlide> &onboardingSlides()
                         "supplier dan tahu saat stok mulai menipis."),
          {}},
         {QStringLiteral(":/assets/images/onboarding/onboarding_laporan.png"),
-         OnboardingIcons::insights,
+         BdGlyphs::insights,
          QStringLiteral("Tahu persis untung-rugimu"),
          QStringLiteral("Laporan penjualan, laba, dan arus kas — dari harian sampai bulanan. "
                         "Ambil keputusan berdasar data, bukan kira-kira."),
          {}},
-        {QStringLiteral(":/assets/images/onboarding/onboarding_offline.png"),
-         OnboardingIcons::wifiOff, QStringLiteral("Tanpa internet? Tetap jalan"),
+        {QStringLiteral(":/assets/images/onboarding/onboarding_offline.png"), BdGlyphs::wifiOff,
+         QStringLiteral("Tanpa internet? Tetap jalan"),
          QStringLiteral("Brindo dapat bekerja offline. Data aman tersimpan di perangkatmu dan bisa "
                         "kamu backup-restore (Lite) atau sinkronisasi online (Pro) kapan saja."),
          QStringLiteral("Offline-First")},
