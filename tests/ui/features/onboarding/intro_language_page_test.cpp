@@ -1,6 +1,9 @@
 #include "features/onboarding/presentation/intro_language_page.h"
 
+#include "app/router/app_router_view.h"
 #include "core/widgets/bd_button.h"
+#include "features/onboarding/presentation/onboarding_carousel_page.h"
+#include "features/settings/application/feature_flags.h"
 #include "features/settings/application/locale_controller.h"
 #include "onboarding_page_fixture.h"
 
@@ -77,4 +80,23 @@ TEST(IntroLanguagePageTest, TheOptionsFillAPhoneAndStayCentredAndNarrowOnADeskto
         EXPECT_NEAR(box.center().x(), c.window.width() / 2, 1);
         EXPECT_LE(device.page->continueButton()->width(), 560);
     }
+}
+
+TEST(IntroLanguagePageTest, AFreshInstallationOpensOnItAndGoesOnToTheCarousel)
+{
+    ProviderContainer container;
+    container.overrideWithValue<std::shared_ptr<Preferences>>(
+        sharedPrefsProvider, std::make_shared<CountingPreferences>());
+    container.overrideWithValue<std::shared_ptr<SecureStorage>>(
+        secureStorageProvider, std::make_shared<MemorySecureStorage>());
+    container.overrideWithValue(featureSettingReaderProvider, SettingReader());
+    AppRouterView view(container);
+    view.resize(390, 844);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&view] { return qobject_cast<IntroLanguagePage *>(view.currentPage()) != nullptr; }));
+
+    qobject_cast<IntroLanguagePage *>(view.currentPage())->continueButton()->click();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&view] { return qobject_cast<OnboardingCarouselPage *>(view.currentPage()) != nullptr; }));
 }
