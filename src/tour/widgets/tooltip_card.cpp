@@ -68,16 +68,18 @@ QPixmap tintedIcon(const QIcon &icon, const QColor &color, qreal ratio)
     return pixmap;
 }
 
-QString buttonStyle(const QColor &text, const QFont &font)
+// A flat button in the card's text colour; compact ones (skip) sit closer to the edge.
+QString buttonStyle(const QColor &text, int pixelSize, bool compact)
 {
     QColor hover = text;
     hover.setAlphaF(0.12f);
     return QStringLiteral("QPushButton, QToolButton { background: transparent; border: none; "
-                          "border-radius: 8px; color: %1; padding: 4px 8px; font-size: %3px; "
+                          "border-radius: 8px; color: %1; padding: %3; font-size: %4px; "
                           "font-weight: 600; }"
                           "QPushButton:hover, QToolButton:hover { background: %2; }")
-        .arg(text.name(QColor::HexArgb), hover.name(QColor::HexArgb))
-        .arg(font.pixelSize() > 0 ? font.pixelSize() : 14);
+        .arg(text.name(QColor::HexArgb), hover.name(QColor::HexArgb),
+             compact ? QStringLiteral("2px 4px") : QStringLiteral("4px 8px"))
+        .arg(pixelSize);
 }
 
 // Fades, scales and turns the card about its centre while it enters; sliding moves the widget.
@@ -343,6 +345,7 @@ void TooltipCard::buildContent(const TourStep &step, int currentIndex, int stepC
     }
     auto *title = new QLabel(step.title, m_box);
     title->setObjectName(QStringLiteral("tour_title"));
+    title->setTextFormat(Qt::PlainText);
     title->setWordWrap(true);
     title->setFont(step.titleStyle.font);
     title->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
@@ -367,22 +370,16 @@ void TooltipCard::buildContent(const TourStep &step, int currentIndex, int stepC
     actions->setSpacing(4);
     QColor skipColor = m_textColor;
     skipColor.setAlphaF(skipColor.alphaF() * 0.8f);
-    QFont small = step.descriptionStyle.font;
-    small.setPixelSize(12);
     auto *skip = new QPushButton(step.skipLabel, m_box);
     skip->setObjectName(QStringLiteral("tour_skip"));
-    skip->setStyleSheet(
-        buttonStyle(skipColor, small)
-            .replace(QStringLiteral("padding: 4px 8px"), QStringLiteral("padding: 2px 4px")));
+    skip->setStyleSheet(buttonStyle(skipColor, 12, true));
     m_skip = skip;
     actions->addWidget(skip);
     actions->addStretch(1);
-    QFont buttonFont = step.descriptionStyle.font;
-    buttonFont.setPixelSize(14);
     if (currentIndex != 0 && step.showPrevious) {
         auto *previous = new QPushButton(step.previousLabel, m_box);
         previous->setObjectName(QStringLiteral("tour_previous"));
-        previous->setStyleSheet(buttonStyle(m_textColor, buttonFont));
+        previous->setStyleSheet(buttonStyle(m_textColor, 14, false));
         m_previous = previous;
         actions->addWidget(previous);
     }
@@ -397,7 +394,7 @@ void TooltipCard::buildContent(const TourStep &step, int currentIndex, int stepC
     actions->addWidget(m_progress);
     if (m_nextKind == NextButtonKind::Text) {
         auto *next = new QPushButton(step.nextLabel, m_box);
-        next->setStyleSheet(buttonStyle(m_textColor, buttonFont));
+        next->setStyleSheet(buttonStyle(m_textColor, 14, false));
         m_next = next;
     } else {
         auto *next = new QToolButton(m_box);
@@ -405,7 +402,7 @@ void TooltipCard::buildContent(const TourStep &step, int currentIndex, int stepC
         next->setIconSize(QSize(iconSize, iconSize));
         next->setMinimumSize(32, 32);
         next->setToolTip(step.nextLabel);
-        next->setStyleSheet(buttonStyle(m_textColor, buttonFont));
+        next->setStyleSheet(buttonStyle(m_textColor, 14, false));
         m_next = next;
     }
     m_next->setObjectName(QStringLiteral("tour_next"));
