@@ -37,3 +37,28 @@ HttpException::HttpException(HttpFailureKind kind, const QString &userText)
     : AppException(userText)
     , m_kind(kind)
 {}
+
+bool isConnectionFailure(const std::exception_ptr &error)
+{
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpException &http) {
+        if (http.hasStatus())
+            return false;
+        switch (http.kind()) {
+        case HttpFailureKind::ConnectionTimeout:
+        case HttpFailureKind::SendTimeout:
+        case HttpFailureKind::ReceiveTimeout:
+        case HttpFailureKind::ConnectionError:
+            return true;
+        case HttpFailureKind::BadResponse:
+        case HttpFailureKind::Cancel:
+        case HttpFailureKind::Unknown:
+            return false;
+        }
+    } catch (...) {
+    }
+    return false;
+}
