@@ -167,6 +167,66 @@ void BdGlyphs::desktopOff(QPainter &painter, const QRectF &box, const QColor &co
     painter.drawLine(at(box, 2.5, 2.5), at(box, 21.5, 21.5));
 }
 
+void BdGlyphs::flask(QPainter &painter, const QRectF &box, const QColor &color)
+{
+    const GlyphStroke glyph(painter, color, lineWidth(box));
+    painter.drawLine(at(box, 8.5, 3), at(box, 15.5, 3));
+    QPainterPath vessel(at(box, 10, 3));
+    vessel.lineTo(at(box, 10, 9.5));
+    vessel.lineTo(at(box, 4.6, 18.8));
+    vessel.quadTo(at(box, 4, 21), at(box, 6.4, 21));
+    vessel.lineTo(at(box, 17.6, 21));
+    vessel.quadTo(at(box, 20, 21), at(box, 19.4, 18.8));
+    vessel.lineTo(at(box, 14, 9.5));
+    vessel.lineTo(at(box, 14, 3));
+    painter.drawPath(vessel);
+    painter.drawLine(at(box, 7.2, 15), at(box, 16.8, 15));
+}
+
+void BdGlyphs::officeBuilding(QPainter &painter, const QRectF &box, const QColor &color)
+{
+    const GlyphStroke glyph(painter, color, lineWidth(box));
+    QPainterPath block(at(box, 3, 21));
+    block.lineTo(at(box, 3, 3));
+    block.lineTo(at(box, 14, 3));
+    block.lineTo(at(box, 14, 21));
+    block.moveTo(at(box, 14, 9));
+    block.lineTo(at(box, 21, 9));
+    block.lineTo(at(box, 21, 21));
+    block.moveTo(at(box, 1.5, 21));
+    block.lineTo(at(box, 22.5, 21));
+    painter.drawPath(block);
+    for (const double y : {7.0, 11.0, 15.0}) {
+        painter.drawPoint(at(box, 7, y));
+        painter.drawPoint(at(box, 10, y));
+    }
+    painter.drawPoint(at(box, 17.5, 13));
+    painter.drawPoint(at(box, 17.5, 17));
+}
+
+void BdGlyphs::mailRead(QPainter &painter, const QRectF &box, const QColor &color)
+{
+    const GlyphStroke glyph(painter, color, lineWidth(box));
+    // The envelope leaves its lower right corner to the check mark.
+    QPainterPath envelope(at(box, 12, 19));
+    envelope.lineTo(at(box, 4, 19));
+    envelope.quadTo(at(box, 2.5, 19), at(box, 2.5, 17.5));
+    envelope.lineTo(at(box, 2.5, 6.5));
+    envelope.quadTo(at(box, 2.5, 5), at(box, 4, 5));
+    envelope.lineTo(at(box, 20, 5));
+    envelope.quadTo(at(box, 21.5, 5), at(box, 21.5, 6.5));
+    envelope.lineTo(at(box, 21.5, 12.5));
+    painter.drawPath(envelope);
+    QPainterPath flap(at(box, 3, 6));
+    flap.lineTo(at(box, 12, 12.5));
+    flap.lineTo(at(box, 21, 6));
+    painter.drawPath(flap);
+    QPainterPath mark(at(box, 14.5, 18.5));
+    mark.lineTo(at(box, 17, 21));
+    mark.lineTo(at(box, 21.5, 16.5));
+    painter.drawPath(mark);
+}
+
 void BdGlyphs::spinner(QPainter &painter, const QRectF &box, const QColor &color, double stroke,
                        double degrees)
 {
@@ -247,23 +307,6 @@ void BdGlyphs::premiumBadge(QPainter &painter, const QRectF &box, const QColor &
     painter.drawPath(star);
 }
 
-void BdGlyphs::flask(QPainter &painter, const QRectF &box, const QColor &color)
-{
-    const GlyphStroke glyph(painter, color, lineWidth(box));
-    // A conical flask with its liquid line.
-    painter.drawLine(at(box, 8, 2.5), at(box, 16, 2.5));
-    QPainterPath body(at(box, 10, 2.5));
-    body.lineTo(at(box, 10, 9));
-    body.lineTo(at(box, 4, 19.5));
-    body.quadTo(at(box, 3.5, 21.5), at(box, 5.5, 21.5));
-    body.lineTo(at(box, 18.5, 21.5));
-    body.quadTo(at(box, 20.5, 21.5), at(box, 20, 19.5));
-    body.lineTo(at(box, 14, 9));
-    body.lineTo(at(box, 14, 2.5));
-    painter.drawPath(body);
-    painter.drawLine(at(box, 6.8, 15), at(box, 17.2, 15));
-}
-
 void BdGlyphs::swipe(QPainter &painter, const QRectF &box, const QColor &color)
 {
     const GlyphStroke glyph(painter, color, lineWidth(box));
@@ -283,4 +326,14 @@ QIcon BdGlyphs::icon(Glyph glyph)
     glyph(painter, QRectF(0, 0, side, side), QColor(Qt::black));
     painter.end();
     return QIcon(pixmap);
+}
+
+QPixmap BdGlyphs::tinted(const QIcon &icon, const QSize &size, qreal devicePixelRatio,
+                         const QColor &color)
+{
+    QPixmap pixmap = icon.pixmap(size, devicePixelRatio);
+    QPainter painter(&pixmap);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(pixmap.rect(), color);
+    return pixmap;
 }
