@@ -173,3 +173,25 @@ TEST_F(AppRouterTest, ViewShowsRegisteredPagesInTheShellAndPlaceholdersElsewhere
     EXPECT_EQ(titleOf(view.currentPage()), QStringLiteral("LoginPage"));
     EXPECT_TRUE(!shell || !shell->isAncestorOf(view.currentPage()));
 }
+
+TEST_F(AppRouterTest, PushedPagesPopBackAndGoReplacesThem)
+{
+    signIn();
+    router().go(QStringLiteral("/homePage"));
+    EXPECT_FALSE(router().canPop());
+    router().push(QStringLiteral("/pOSPage"));
+    router().push(QStringLiteral("/syncStatusPage"));
+    EXPECT_EQ(router().stack(), (QStringList{"/homePage", "/pOSPage", "/syncStatusPage"}));
+    router().pop();
+    EXPECT_EQ(router().location(), QStringLiteral("/pOSPage"));
+    EXPECT_TRUE(router().canPop());
+    router().go(QStringLiteral("/reportPage"));
+    EXPECT_EQ(router().stack(), QStringList{"/reportPage"});
+    router().pop();
+    EXPECT_EQ(router().location(), QStringLiteral("/reportPage"));
+
+    // A push passes the redirect.
+    signIn(kRoles.kasir);
+    router().push(QStringLiteral("/stockPage"));
+    EXPECT_EQ(router().stack(), (QStringList{"/reportPage", "/homePage"}));
+}
