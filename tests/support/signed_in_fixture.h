@@ -35,10 +35,10 @@ inline const RoleIds kShellRoles{QStringLiteral("r-owner"), QStringLiteral("r-ad
 
 // A container with a signed-in user whose role, mode, module switches, connection and counter
 // sources the test drives. Nothing reaches a server.
-class SignedInFixture : public ::testing::Test
+class SignedInContainer
 {
-protected:
-    void SetUp() override
+public:
+    void setUp()
     {
         prefs->setString(QStringLiteral("app_locale"), QStringLiteral("id"));
         prefs->setBool(QStringLiteral("is_returning_user"), true);
@@ -132,4 +132,10 @@ protected:
     std::shared_ptr<CountSource> held = count(0);
     AppMode mode = AppMode::Lite;
     ProviderContainer container;
+};
+
+class SignedInFixture : public ::testing::Test, public SignedInContainer
+{
+protected:
+    void SetUp() override { setUp(); }
 };
