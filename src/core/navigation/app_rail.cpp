@@ -69,7 +69,7 @@ protected:
                        font());
 
         QFont label = font();
-        label.setPointSizeF(10);
+        label.setPixelSize(10);
         label.setWeight(m_selected ? QFont::DemiBold : QFont::Normal);
         painter.setFont(label);
         painter.setPen(labelTone);
@@ -77,6 +77,9 @@ protected:
         const double lineHeight = metrics.height() * 1.1;
         const double width = this->width() - 4;
         QTextLayout layout(m_label, label);
+        QTextOption wrap;
+        wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(wrap);
         layout.beginLayout();
         QStringList lines;
         while (lines.size() < 2) {
@@ -118,9 +121,7 @@ private:
 QFrame *divider(QWidget *parent)
 {
     auto *line = new QFrame(parent);
-    line->setObjectName(QStringLiteral("bdDivider"));
-    line->setFrameShape(QFrame::HLine);
-    line->setFixedHeight(1);
+    line->setProperty("bdDivider", true);
     return line;
 }
 
@@ -141,10 +142,6 @@ AppRail::AppRail(ProviderContainer &container, QWidget *parent)
 {
     setObjectName(QStringLiteral("appRail"));
     setFixedWidth(railWidth);
-    setAutoFillBackground(true);
-    QPalette surface = palette();
-    surface.setColor(QPalette::Window, toColor(AppTheme::current().colors.surface));
-    setPalette(surface);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -166,6 +163,7 @@ AppRail::AppRail(ProviderContainer &container, QWidget *parent)
     m_list->setContentsMargins(0, 0, 0, 0);
     m_list->setSpacing(0);
     m_scroll->setWidget(content);
+    content->setAutoFillBackground(false); // setWidget turns it on; the rail paints the surface
     column->addWidget(m_scroll, 1);
     m_pinned = new QVBoxLayout;
     m_pinned->setContentsMargins(0, 0, 0, 0);
@@ -247,4 +245,9 @@ int AppRail::badgeOf(const QString &path) const
 void AppRail::tap(const QString &path)
 {
     m_container.read(routerProvider)->go(path);
+}
+
+void AppRail::paintEvent(QPaintEvent *)
+{
+    QPainter(this).fillRect(rect(), toColor(AppTheme::current().colors.surface));
 }

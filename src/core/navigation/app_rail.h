@@ -33,6 +33,9 @@ public:
     [[nodiscard]] QWidget *cell(const QString &path) const { return m_cells.value(path); }
     void tap(const QString &path);
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     void render();
 

@@ -366,7 +366,7 @@ void AppShell::buildTopBar()
 
     if (m_frame.leading != ShellLeading::None) {
         m_leading = new BackArrow([this] { leadingPressed(); }, m_topBar);
-        m_topRow->addWidget(m_leading);
+        m_topRow->addWidget(m_leading, 0, Qt::AlignVCenter);
     }
     if (tablet) {
         auto *block = new QWidget(m_topBar);
@@ -387,13 +387,13 @@ void AppShell::buildTopBar()
         lines->addStretch(1);
         m_topRow->addWidget(block, 1);
     } else if (m_options.titleView) {
-        m_topRow->addWidget(m_options.titleView, 1);
+        m_topRow->addWidget(m_options.titleView, 1, Qt::AlignVCenter);
         m_options.titleView->show();
     } else {
         auto *title = new BdElidedLabel(AppTextRole::TitleLarge, 1, m_topBar);
         title->setObjectName(QStringLiteral("titleLine"));
         title->setText(shellText(m_container, m_options.title));
-        m_topRow->addWidget(title, 1);
+        m_topRow->addWidget(title, 1, Qt::AlignVCenter);
     }
     auto *selfOrder = new SelfOrderInboxIndicator(m_container, m_topBar);
     m_topRow->addWidget(selfOrder, 0, Qt::AlignVCenter);

@@ -139,6 +139,7 @@ MobilePrimaryNavigation::MobilePrimaryNavigation(ProviderContainer &container,
     m_scroll->viewport()->setAutoFillBackground(false);
     m_row = new QWidget;
     m_scroll->setWidget(m_row);
+    m_row->setAutoFillBackground(false); // setWidget turns it on; the bar paints the surface
     m_fade = new RightFade(this);
     m_fade->hide();
     connect(m_scroll->horizontalScrollBar(), &QScrollBar::valueChanged, this,

@@ -41,7 +41,7 @@ public:
         text->setWeight(selected ? 700 : 500);
         if (selected)
             text->setTone(AppTextTone::Primary);
-        row->addWidget(text, 1);
+        row->addWidget(text, 1, Qt::AlignVCenter);
         if (entry.badge > 0)
             row->addSpacing(24);
         setMinimumHeight(44);
@@ -147,10 +147,6 @@ TabletSidebar::TabletSidebar(ProviderContainer &container, TabletWorkspace works
     , m_location(std::move(location))
 {
     setObjectName(QStringLiteral("tabletSidebar"));
-    setAutoFillBackground(true);
-    QPalette surface = palette();
-    surface.setColor(QPalette::Window, toColor(AppTheme::current().colors.surface));
-    setPalette(surface);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea(this);
@@ -158,12 +154,12 @@ TabletSidebar::TabletSidebar(ProviderContainer &container, TabletWorkspace works
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *content = new QWidget;
-    content->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
     m_column = new QVBoxLayout(content);
     m_column->setContentsMargins(0, 4, 0, 4);
     m_column->setSpacing(0);
     scroll->setWidget(content);
+    content->setAutoFillBackground(false); // setWidget turns it on; the sidebar paints the surface
     outer->addWidget(scroll);
 
     const auto rerender = [this](const auto &) { render(); };
@@ -174,6 +170,11 @@ TabletSidebar::TabletSidebar(ProviderContainer &container, TabletWorkspace works
     container.listen<AppMode>(appModeProvider, this, rerender);
     container.listen<bool>(loyaltyManagerProvider, this, rerender);
     render();
+}
+
+void TabletSidebar::paintEvent(QPaintEvent *)
+{
+    QPainter(this).fillRect(rect(), toColor(AppTheme::current().colors.surface));
 }
 
 QString TabletSidebar::selectedRoute() const

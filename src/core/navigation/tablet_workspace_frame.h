@@ -23,6 +23,9 @@ public:
     [[nodiscard]] QString selectedRoute() const;
     void open(const QString &route);
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     void render();
 

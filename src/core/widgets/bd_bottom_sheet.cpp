@@ -80,8 +80,13 @@ BdBottomSheet::BdBottomSheet(QWidget *host, QWidget *body, double maxHeightShare
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    body->setAutoFillBackground(false);
+    // The body sits on the panel's surface, not on the page's background.
+    QPalette surface = m_scroll->palette();
+    surface.setColor(QPalette::Window, toColor(AppTheme::current().colors.surface));
+    m_scroll->viewport()->setPalette(surface);
+    m_scroll->viewport()->setAutoFillBackground(true);
+    body->setPalette(surface);
+    body->setAutoFillBackground(true);
     m_scroll->setWidget(body);
     column->addWidget(m_scroll, 1);
     host->installEventFilter(this);

@@ -6,7 +6,6 @@
 #include "core/widgets/bd_elided_label.h"
 #include "core/widgets/bd_icons.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -33,9 +32,9 @@ public:
         setObjectName(option.selected ? QStringLiteral("selectedBranchOption")
                                       : QStringLiteral("branchOption"));
         auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(24, 10, 24, 10);
+        // The icon is painted in the left margin.
+        row->setContentsMargins(24 + 24 + 16, 10, 24, 10);
         row->setSpacing(16);
-        row->addSpacing(24);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
         auto *title = new BdElidedLabel(AppTextRole::BodyLarge, wide ? 100 : 2, this);
@@ -124,9 +123,12 @@ BranchPickerSheet::BranchPickerSheet(ProviderContainer &container, StaffRole rol
     AppTheme::setTextTone(explanation, AppTextTone::Muted);
     explanation->setContentsMargins(24, 0, 24, 12);
     column->addWidget(explanation);
-    auto *divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setObjectName(QStringLiteral("bdDivider"));
+    auto *divider = new QWidget(this);
+    divider->setFixedHeight(1);
+    divider->setAutoFillBackground(true);
+    QPalette line = divider->palette();
+    line.setColor(QPalette::Window, toColor(AppTheme::current().colors.outline));
+    divider->setPalette(line);
     column->addWidget(divider);
     m_rows = new QVBoxLayout;
     m_rows->setContentsMargins(0, 8, 0, 0);

@@ -3,6 +3,7 @@
 #include "app/router/app_router_view.h"
 #include "app/router/placeholder_page.h"
 #include "app/router/route_page_registry.h"
+#include "core/navigation/app_shell.h"
 #include "core/pro/app_mode_providers.h"
 #include "core/providers/app_providers.h"
 #include "core/providers/session_providers.h"
@@ -70,6 +71,8 @@ protected:
 QString titleOf(QWidget *page)
 {
     const auto *placeholder = qobject_cast<PlaceholderPage *>(page);
+    if (!placeholder && page)
+        placeholder = page->findChild<PlaceholderPage *>();
     return placeholder ? placeholder->title() : QString();
 }
 
@@ -160,8 +163,10 @@ TEST_F(AppRouterTest, ViewShowsRegisteredPagesInTheShellAndPlaceholdersElsewhere
     ASSERT_NE(shell, nullptr);
     EXPECT_TRUE(shell->isAncestorOf(view.currentPage()));
 
+    // A shell route without a page shows its title in the page scaffold.
     router().go(QStringLiteral("/reportPage"));
-    EXPECT_EQ(titleOf(view.currentPage()), QStringLiteral("ReportPage"));
+    EXPECT_EQ(titleOf(view.currentPage()), QStringLiteral("Laporan"));
+    EXPECT_NE(qobject_cast<AppShell *>(view.currentPage()), nullptr);
     EXPECT_EQ(view.findChild<QWidget *>(QStringLiteral("shell")), shell);
     EXPECT_TRUE(shell->isAncestorOf(view.currentPage()));
 
