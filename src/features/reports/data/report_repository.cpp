@@ -7,6 +7,11 @@
 #include "features/reports/domain/report_period.h"
 #include "features/reports/domain/sales_trend.h"
 
+#include <QDate>
+#include <QHash>
+#include <QMap>
+
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -22,13 +27,42 @@ Reports::SalesSummary summaryOf(const ::SalesSummary &row)
             .qty = row.qty};
 }
 
-QList<Reports::ProductLine> productLines(const QList<ProductSalesRow> &rows)
+// Lines summed under a key, kept in the order their keys first came.
+template<typename Line>
+struct Totals
 {
-    QList<Reports::ProductLine> out;
-    out.reserve(rows.size());
-    for (const ProductSalesRow &row : rows)
-        out << Reports::ProductLine{row.name, row.qty, row.revenue};
-    return out;
+    QList<Line> lines;
+    QHash<QString, qsizetype> index;
+
+    Line &at(const QString &key, const Line &empty)
+    {
+        const auto found = index.constFind(key);
+        if (found != index.cend())
+            return lines[*found];
+        index.insert(key, lines.size());
+        lines << empty;
+        return lines.last();
+    }
+};
+
+// Largest figure first; ties keep their order.
+template<typename Line>
+QList<Line> largestFirst(QList<Line> lines, qint64 Line::*figure)
+{
+    std::stable_sort(lines.begin(), lines.end(),
+                     [figure](const Line &a, const Line &b) { return a.*figure > b.*figure; });
+    return lines;
+}
+
+// The top lines of a ranking: only figures above 0, largest first, at most eight.
+template<typename Line>
+QList<Line> topOf(QList<Line> lines, qint64 Line::*figure)
+{
+    lines.removeIf([figure](const Line &line) { return line.*figure <= 0; });
+    lines = largestFirst(std::move(lines), figure);
+    if (lines.size() > kTopLimit)
+        lines.resize(kTopLimit);
+    return lines;
 }
 
 QList<Reports::CustomerLine> customerLines(const QList<CustomerSalesRow> &rows)
@@ -59,32 +93,66 @@ Reports::SalesSummary ReportRepository::summary(qint64 from, qint64 to) const
 
 Reports::SalesReport ReportRepository::salesReport(const ReportPeriod &period) const
 {
+    // Five reads where the figures share a scan: one over the orders by local hour, one over
+    // them by payment and order type, one over the sold lines by product, the customers, and
+    // the previous window's summary.
     const qint64 from = period.from;
     const qint64 to = period.to;
     Reports::SalesReport report;
-    report.summary = summary(from, to);
-    report.previous = summary(period.previousFrom(), period.previousTo());
 
     QHash<QString, Reports::DayTotals> byDay;
-    for (const SalesDayRow &row : m_sales->salesTrend(from, to))
-        byDay.insert(row.day, {row.netto, row.cnt});
+    QMap<int, qint64> hours;
+    QMap<int, qint64> weekdays;
+    for (const SalesSlotRow &row : m_sales->salesBySlot(from, to)) {
+        report.summary.netto += row.netto;
+        report.summary.discount += row.discount;
+        report.summary.count += row.cnt;
+        Reports::DayTotals &day = byDay[row.day];
+        day.netto += row.netto;
+        day.count += row.cnt;
+        hours[row.hour] += row.netto;
+        weekdays[QDate::fromString(row.day, Qt::ISODate).dayOfWeek() % 7] += row.netto;
+    }
     Reports::SalesTrend trend = Reports::buildTrend(byDay, from, to);
     report.trend = std::move(trend.points);
     report.trendMonthly = trend.monthly;
+    for (auto it = hours.cbegin(); it != hours.cend(); ++it)
+        report.hours << Reports::HourBucket{it.key(), it.value()};
+    for (auto it = weekdays.cbegin(); it != weekdays.cend(); ++it)
+        report.weekdays << Reports::WeekdayBucket{it.key(), it.value()};
 
-    for (const PaymentSalesRow &row : m_sales->paymentBreakdown(from, to))
-        report.payments << Reports::PaymentSlice{row.method, row.total, row.cnt};
-    for (const OrderTypeSalesRow &row : m_sales->orderTypeBreakdown(from, to))
-        report.orderTypes << Reports::OrderTypeSlice{row.orderType, row.total, row.cnt};
-    report.topProducts = productLines(m_sales->topProducts(from, to, kTopLimit));
-    report.topProductsByRevenue = productLines(m_sales->topProductsByRevenue(from, to));
-    for (const CategorySalesRow &row : m_sales->salesByCategory(from, to))
-        report.categories << Reports::CategoryLine{row.name, row.qty, row.revenue};
-    for (const SalesHourRow &row : m_sales->salesByHour(from, to))
-        report.hours << Reports::HourBucket{row.hour, row.netto};
-    for (const SalesWeekdayRow &row : m_sales->salesByWeekday(from, to))
-        report.weekdays << Reports::WeekdayBucket{row.wd, row.netto};
+    Totals<Reports::PaymentSlice> payments;
+    Totals<Reports::OrderTypeSlice> orderTypes;
+    for (const SalesChannelRow &row : m_sales->salesByChannel(from, to)) {
+        Reports::PaymentSlice &payment = payments.at(row.method, {row.method});
+        payment.total += row.total;
+        payment.count += row.cnt;
+        Reports::OrderTypeSlice &type = orderTypes.at(row.orderType, {row.orderType});
+        type.total += row.total;
+        type.count += row.cnt;
+    }
+    report.payments = largestFirst(payments.lines, &Reports::PaymentSlice::total);
+    report.orderTypes = largestFirst(orderTypes.lines, &Reports::OrderTypeSlice::total);
+
+    QList<Reports::ProductLine> products;
+    Totals<Reports::CategoryLine> categories;
+    for (const ProductCategorySalesRow &row : m_sales->productSales(from, to)) {
+        report.summary.cogs += row.cogs;
+        report.summary.qty += row.qty;
+        products << Reports::ProductLine{row.name, row.qty, row.revenue};
+        // Grouped by the category id, so two categories of one name stay two lines.
+        const QString key =
+            row.category ? QStringLiteral("c:") + *row.category : QStringLiteral("none");
+        Reports::CategoryLine &category = categories.at(key, {row.categoryName});
+        category.qty += row.qty;
+        category.revenue += row.revenue;
+    }
+    report.topProducts = topOf(products, &Reports::ProductLine::qty);
+    report.topProductsByRevenue = topOf(products, &Reports::ProductLine::revenue);
+    report.categories = largestFirst(categories.lines, &Reports::CategoryLine::revenue);
+
     report.topCustomers = customerLines(m_sales->topCustomers(from, to, kTopLimit));
+    report.previous = summary(period.previousFrom(), period.previousTo());
     return report;
 }
 

@@ -10,6 +10,7 @@
 #include "data/local/daos/stock_dao.h"
 #include "features/reports/application/report_repository_provider.h"
 #include "features/reports/domain/report_period.h"
+#include "features/reports/domain/sales_trend.h"
 #include "support/test_database.h"
 
 #include <QDateTime>
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 
 using Reports::CategoryLine;
 using Reports::CustomerLine;
@@ -205,6 +207,90 @@ TEST_F(ReportRepositoryTest, SalesReportOfSevenDays)
     EXPECT_EQ(report.topCustomers, (QList<CustomerLine>{{"Budi", 2, 75000}, {"Umum", 1, 30000}}));
     EXPECT_EQ(repository.topCustomersAll(ReportPeriod::of(ReportPreset::Last7)),
               report.topCustomers);
+}
+
+TEST_F(ReportRepositoryTest, SalesReportAgreesWithTheSingleAggregates)
+{
+    // A varied month: two categories of one name, a product whose category is gone, a line of
+    // an unknown product, free lines, orders at every hour and a few that never count.
+    DatabaseConnection &c = db.connection();
+    c.execute(QStringLiteral("INSERT INTO categories (id, name) VALUES ('c1', 'Minuman'), "
+                             "('c2', 'Minuman'), ('c3', 'Makanan')"));
+    const char *products[] = {"p0", "p1", "p2", "p3", "p4", "p5", "p6"};
+    const char *categories[] = {"c1", "c2", "c3", nullptr, "c-gone", "c1", "c3"};
+    for (int p = 0; p < 7; ++p) {
+        const QByteArray name = "Produk " + QByteArray::number(p);
+        product(products[p], name.constData(), categories[p]);
+    }
+    const char *methods[] = {"cash", "qris", "", nullptr, "transfer"};
+    const char *types[] = {"Takeaway", nullptr, "", "Delivery"};
+    std::mt19937 random(51);
+    for (int o = 0; o < 120; ++o) {
+        const QByteArray id = "o" + QByteArray::number(o);
+        const int status = int(random() % 10);
+        OrderSeed seed{.id = id.constData(),
+                       .status = status == 0   ? "Void"
+                                 : status == 1 ? "Saved"
+                                               : "Completed",
+                       .createdAt = at(2025, 3, 1) + qint64(random() % (31 * 86400)),
+                       .total = 1000 + qint64(random() % 90000),
+                       .subtotal = 0,
+                       .paymentMethod = methods[random() % 5],
+                       .orderType = types[random() % 4],
+                       .diningTable = random() % 3 == 0 && status != 1 ? "meja" : nullptr,
+                       .discountAmount = qint64(random() % 500),
+                       .isDeleted = random() % 15 == 0};
+        seedOrder(c, seed);
+        for (unsigned l = 0, lines = 1 + random() % 4; l < lines; ++l) {
+            const unsigned pick = random() % 8; // 7 is a product without a row
+            const QByteArray productId = pick < 7 ? QByteArray(products[pick]) : "p-lost";
+            line(id.constData(), productId.constData(), 1 + qint64(random() % 5),
+                 random() % 6 == 0 ? 0 : 500 + qint64(random() % 20000), qint64(random() % 900),
+                 random() % 10 == 0);
+        }
+    }
+    ScopedFixedClock clock(at(2025, 3, 31, 12));
+    const ReportPeriod period = ReportPeriod::of(ReportPreset::ThisMonth);
+    const qint64 from = period.from;
+    const qint64 to = period.to;
+    const SalesReport report = repository.salesReport(period);
+    const SalesReportDao dao(db);
+
+    EXPECT_EQ(report.summary, repository.summary(from, to));
+    EXPECT_EQ(report.previous, repository.summary(period.previousFrom(), period.previousTo()));
+    QHash<QString, Reports::DayTotals> byDay;
+    for (const SalesDayRow &row : dao.salesTrend(from, to))
+        byDay.insert(row.day, {row.netto, row.cnt});
+    EXPECT_EQ(report.trend, Reports::buildTrend(byDay, from, to).points);
+    QList<PaymentSlice> payments;
+    for (const PaymentSalesRow &row : dao.paymentBreakdown(from, to))
+        payments << PaymentSlice{row.method, row.total, row.cnt};
+    EXPECT_EQ(report.payments, payments);
+    QList<OrderTypeSlice> orderTypes;
+    for (const OrderTypeSalesRow &row : dao.orderTypeBreakdown(from, to))
+        orderTypes << OrderTypeSlice{row.orderType, row.total, row.cnt};
+    EXPECT_EQ(report.orderTypes, orderTypes);
+    const auto productLines = [](const QList<ProductSalesRow> &rows) {
+        QList<ProductLine> out;
+        for (const ProductSalesRow &row : rows)
+            out << ProductLine{row.name, row.qty, row.revenue};
+        return out;
+    };
+    EXPECT_EQ(report.topProducts, productLines(dao.topProducts(from, to, 8)));
+    EXPECT_EQ(report.topProductsByRevenue, productLines(dao.topProductsByRevenue(from, to)));
+    QList<CategoryLine> categoryLines;
+    for (const CategorySalesRow &row : dao.salesByCategory(from, to))
+        categoryLines << CategoryLine{row.name, row.qty, row.revenue};
+    EXPECT_EQ(report.categories, categoryLines);
+    QList<HourBucket> hours;
+    for (const SalesHourRow &row : dao.salesByHour(from, to))
+        hours << HourBucket{row.hour, row.netto};
+    EXPECT_EQ(report.hours, hours);
+    QList<WeekdayBucket> weekdays;
+    for (const SalesWeekdayRow &row : dao.salesByWeekday(from, to))
+        weekdays << WeekdayBucket{row.wd, row.netto};
+    EXPECT_EQ(report.weekdays, weekdays);
+    EXPECT_EQ(report.categories.size(), 5); // Minuman twice, Makanan, two without a category
 }
 
 TEST_F(ReportRepositoryTest, OrderLateOnTheLastDayCountsInItsLocalHour)
