@@ -26,8 +26,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <random>
+#include <utility>
 
 namespace {
 
@@ -321,35 +323,30 @@ void registerBenchmarks(Fixture &fixture)
     auto reports = std::make_shared<ReportRepository>(
         std::make_shared<SalesReportDao>(db), std::make_shared<StatementDao>(db),
         std::make_shared<StockDao>(db), std::make_shared<PurchaseDao>(db));
+    using Build = void (*)(const ReportRepository &, const ReportPeriod &);
+    const std::pair<const char *, Build> kinds[] = {
+        {"Sales", [](const ReportRepository &r,
+                     const ReportPeriod &p) { benchmark::DoNotOptimize(r.salesReport(p)); }},
+        {"Finance", [](const ReportRepository &r,
+                       const ReportPeriod &p) { benchmark::DoNotOptimize(r.financeReport(p)); }},
+        {"Purchase", [](const ReportRepository &r,
+                        const ReportPeriod &p) { benchmark::DoNotOptimize(r.purchaseReport(p)); }},
+        {"Stock", [](const ReportRepository &r, const ReportPeriod &p) {
+             benchmark::DoNotOptimize(r.stockReport(p));
+         }}};
     const ScopedFixedClock clock(kNow - 1);
     for (const ReportPreset preset :
          {ReportPreset::Last7, ReportPreset::ThisMonth, ReportPreset::ThisYear}) {
         const ReportPeriod period = ReportPeriod::of(preset);
-        const std::string name = "/" + period.label.toStdString();
-        benchmark::RegisterBenchmark(("Report/Sales" + name).c_str(), [reports, period](
-                                                                          benchmark::State &state) {
-            for (auto _ : state)
-                benchmark::DoNotOptimize(reports->salesReport(period));
-        })->Unit(ms);
-        benchmark::RegisterBenchmark(("Report/Finance" + name).c_str(),
-                                     [reports, period](benchmark::State &state) {
-                                         for (auto _ : state)
-                                             benchmark::DoNotOptimize(
-                                                 reports->financeReport(period));
-                                     })
-            ->Unit(ms);
-        benchmark::RegisterBenchmark(("Report/Purchase" + name).c_str(),
-                                     [reports, period](benchmark::State &state) {
-                                         for (auto _ : state)
-                                             benchmark::DoNotOptimize(
-                                                 reports->purchaseReport(period));
-                                     })
-            ->Unit(ms);
-        benchmark::RegisterBenchmark(("Report/Stock" + name).c_str(), [reports, period](
-                                                                          benchmark::State &state) {
-            for (auto _ : state)
-                benchmark::DoNotOptimize(reports->stockReport(period));
-        })->Unit(ms);
+        for (const auto &[kind, build] : kinds) {
+            const std::string name =
+                std::string("Report/") + kind + "/" + period.label.toStdString();
+            benchmark::RegisterBenchmark(name.c_str(), [reports, period,
+                                                        build](benchmark::State &state) {
+                for (auto _ : state)
+                    build(*reports, period);
+            })->Unit(ms);
+        }
     }
 }
 
@@ -357,6 +354,10 @@ void registerBenchmarks(Fixture &fixture)
 
 int main(int argc, char **argv)
 {
+    // Report windows are whole local days: measure them in the shops' zone unless told otherwise.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", "Asia/Jakarta");
+    tzset();
     benchmark::Initialize(&argc, argv);
     Fixture fixture;
     if (!fixture.dir.isValid())
