@@ -2,13 +2,13 @@
 // BRINDO_TEST_CLOUD_CREDENTIALS are set, as ./scripts/test sets them.
 
 #include "core/storage/memory_secure_storage.h"
-#include "core/storage/token_store.h"
-#include "core/storage/write_queue.h"
 #include "core/utils/run_async.h"
 #include "data/remote/curl_transport.h"
 #include "data/remote/directus_auth_api.h"
 #include "data/remote/directus_client.h"
 #include "data/remote/directus_realtime.h"
+#include "data/remote/token_store.h"
+#include "data/remote/write_queue.h"
 
 #include <QFile>
 #include <QTest>

@@ -4,13 +4,13 @@
 #include "core/storage/keychain_secure_storage.h"
 #include "core/storage/preferences.h"
 #include "core/storage/secure_storage.h"
-#include "core/storage/session_cache.h"
-#include "core/storage/token_store.h"
-#include "core/storage/write_queue.h"
 #include "data/remote/curl_transport.h"
 #include "data/remote/directus_account_api.h"
 #include "data/remote/directus_auth_api.h"
 #include "data/remote/directus_client.h"
+#include "data/remote/session_cache.h"
+#include "data/remote/token_store.h"
+#include "data/remote/write_queue.h"
 
 #include <mutex>
 

@@ -1,4 +1,4 @@
-#include "core/storage/asset_cache.h"
+#include "core/providers/asset_cache_providers.h"
 
 #include "core/providers/app_providers.h"
 #include "data/remote/directus_asset_cache.h"

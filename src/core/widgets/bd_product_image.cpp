@@ -1,11 +1,12 @@
 #include "core/widgets/bd_product_image.h"
 
+#include "core/providers/asset_cache_providers.h"
 #include "core/providers/provider_container.h"
-#include "core/storage/asset_cache.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/run_async.h"
 #include "core/widgets/bd_glyphs.h"
 #include "core/widgets/image_decode_cache.h"
+#include "data/remote/asset_cache.h"
 
 #include <QBuffer>
 #include <QFontMetricsF>

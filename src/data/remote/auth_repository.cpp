@@ -1,10 +1,10 @@
 #include "data/remote/auth_repository.h"
 
-#include "core/storage/session_cache.h"
-#include "core/storage/token_store.h"
 #include "core/utils/app_exception.h"
 #include "data/remote/auth_tokens.h"
 #include "data/remote/directus_auth_api.h"
+#include "data/remote/session_cache.h"
+#include "data/remote/token_store.h"
 
 #include <future>
 #include <thread>

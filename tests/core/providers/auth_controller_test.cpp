@@ -5,9 +5,6 @@
 #include "core/providers/session_providers.h"
 #include "core/storage/memory_preferences.h"
 #include "core/storage/memory_secure_storage.h"
-#include "core/storage/session_cache.h"
-#include "core/storage/token_store.h"
-#include "core/storage/write_queue.h"
 #include "core/utils/app_constants.h"
 #include "core/utils/app_exception.h"
 #include "core/utils/error_code.h"
@@ -15,6 +12,9 @@
 #include "data/remote/auth_repository.h"
 #include "data/remote/directus_auth_api.h"
 #include "data/remote/directus_client.h"
+#include "data/remote/session_cache.h"
+#include "data/remote/token_store.h"
+#include "data/remote/write_queue.h"
 #include "support/fake_http_transport.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
-#include "core/storage/token_store.h"
+#include "data/remote/token_store.h"
 
-#include "core/storage/write_queue.h"
 #include "core/utils/app_exception.h"
+#include "data/remote/write_queue.h"
 #include "support/fake_secure_storage.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 #include "data/sync/direct_writer.h"
 
-#include "core/storage/token_store.h"
-#include "core/storage/write_queue.h"
 #include "core/utils/app_exception.h"
 #include "core/utils/id_gen.h"
 #include "data/local/daos/order_dao.h"
 #include "data/remote/directus_client.h"
+#include "data/remote/token_store.h"
+#include "data/remote/write_queue.h"
 #include "data/sync/sync_store.h"
 #include "support/fake_http_transport.h"
 #include "support/fake_secure_storage.h"

@@ -8,7 +8,7 @@
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"
 #include "data/local/stock_mutation.h"
-#include "data/local/tables/purchase_rules.h"
+#include "features/purchase/domain/purchase_rules.h"
 
 #include <QHash>
 
