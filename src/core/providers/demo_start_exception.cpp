@@ -1,6 +1,5 @@
 #include "core/providers/demo_start_exception.h"
 
-#include "core/utils/app_exception.h"
 #include "core/utils/error_code.h"
 
 namespace {
@@ -21,17 +20,15 @@ QString causeText(const std::exception_ptr &cause)
 } // namespace
 
 DemoStartException::DemoStartException(DemoPackage package, std::exception_ptr cause)
-    : std::runtime_error(QStringLiteral("DemoStartException(%1): %2")
-                             .arg(demoPackageLabel(package), causeText(cause))
-                             .toStdString())
+    : AppException(
+        QStringLiteral("Gagal memulai Demo %1. Periksa koneksi lalu coba lagi. (kode: %2)")
+            .arg(demoPackageLabel(package), errorCode(cause)),
+        QStringLiteral("DemoStartException(%1): %2")
+            .arg(demoPackageLabel(package), causeText(cause))
+            .toStdString())
     , m_package(package)
     , m_cause(std::move(cause))
 {}
-
-QString DemoStartException::code() const
-{
-    return errorCode(m_cause);
-}
 
 std::optional<QString> demoFailureMessage(const std::exception_ptr &error)
 {
@@ -40,8 +37,7 @@ std::optional<QString> demoFailureMessage(const std::exception_ptr &error)
     try {
         std::rethrow_exception(error);
     } catch (const DemoStartException &demo) {
-        return QStringLiteral("Gagal memulai Demo %1. Periksa koneksi lalu coba lagi. (kode: %2)")
-            .arg(demoPackageLabel(demo.package()), demo.code());
+        return demo.userText();
     } catch (...) {
         return std::nullopt;
     }
