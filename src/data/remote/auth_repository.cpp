@@ -1,6 +1,7 @@
 #include "data/remote/auth_repository.h"
 
 #include "core/utils/app_exception.h"
+#include "core/utils/error_code.h"
 #include "data/remote/auth_tokens.h"
 #include "data/remote/directus_auth_api.h"
 #include "data/remote/session_cache.h"
@@ -40,14 +41,10 @@ bool AuthRepository::isSessionInvalid(const std::exception_ptr &error) const
 {
     if (!m_tokens->isLoggedIn())
         return true;
-    try {
-        std::rethrow_exception(error);
-    } catch (const HttpException &http) {
-        if (http.status() == 401 || http.status() == 403) {
-            const std::optional<QString> refresh = m_tokens->refreshToken();
-            return !refresh || refresh->isEmpty();
-        }
-    } catch (...) {
+    const int status = httpStatusOf(error);
+    if (status == 401 || status == 403) {
+        const std::optional<QString> refresh = m_tokens->refreshToken();
+        return !refresh || refresh->isEmpty();
     }
     return false;
 }
