@@ -246,7 +246,7 @@ TEST(BdProductImageTest, CloudFilesAreKeptOnTheDeviceAndFailuresShowTheInitials)
     });
     DirectusClient client(transport, tokens);
     auto cache = std::make_shared<DirectusAssetCache>(client, QStringLiteral("https://cloud.test"),
-                                                      dir.path());
+                                                      DirectusAssetCache::openStore(dir.path()));
     ProviderContainer container;
     container.overrideWithValue<std::shared_ptr<AssetCache>>(directusAssetCacheProvider, cache);
 
