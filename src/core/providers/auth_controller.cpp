@@ -35,6 +35,9 @@ AuthController::AuthController(std::shared_ptr<AuthRepository> repository,
     , m_hooks(std::move(hooks))
     , m_pool(pool)
 {
+    // Without a wipe there is nothing local to empty: sign-out and the demo go on without it.
+    if (!m_hooks.wipeLocal)
+        m_hooks.wipeLocal = finishedFuture;
     connect(this, &ChangeNotifier::changed, this, &AuthController::noticeAccountChange);
 
     // The first state needs no network: the cached user, or signed out while older tokens are
@@ -271,7 +274,7 @@ QFuture<void> AuthController::logout()
                        }
                        QFuture<void> wiped;
                        try {
-                           wiped = m_hooks.wipeLocal ? m_hooks.wipeLocal() : finishedFuture();
+                           wiped = m_hooks.wipeLocal();
                        } catch (...) {
                            finish(nullptr); // a failed wipe must not keep the device signed in
                            return;
