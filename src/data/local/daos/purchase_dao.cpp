@@ -103,7 +103,7 @@ PurchaseDao::Effects PurchaseDao::planPurchase(const PurchaseCompanion &purchase
         if (adjustsStock && standing.tracked) {
             standing.balance += amounts.baseQty;
             StocksCompanion row = StocksCompanion::insert({.item = item,
-                                                           .type = QStringLiteral("In"),
+                                                           .type = StockMovementType::In,
                                                            .qty = amounts.baseQty,
                                                            .stock = standing.balance,
                                                            .createdAt = createdAt});
