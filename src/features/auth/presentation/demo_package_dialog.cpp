@@ -18,7 +18,8 @@ QPushButton *tile(QWidget *parent, const QString &key, const QString &title,
     button->setObjectName(key);
     button->setCursor(Qt::PointingHandCursor);
     auto *row = new QHBoxLayout(button);
-    row->setContentsMargins(12, 10, 12, 10);
+    row->setContentsMargins(AppSpacing::md, AppTheme::tilePaddingY, AppSpacing::md,
+                            AppTheme::tilePaddingY);
     auto *texts = new QVBoxLayout;
     auto *heading = new QLabel(title, button);
     AppTheme::setTextRole(heading, AppTextRole::TitleSmall);
