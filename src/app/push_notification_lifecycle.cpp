@@ -1,4 +1,4 @@
-#include "services/notifications/push_notification_lifecycle.h"
+#include "app/push_notification_lifecycle.h"
 
 #include "core/pro/app_mode_providers.h"
 #include "core/providers/session_providers.h"

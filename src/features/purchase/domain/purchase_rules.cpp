@@ -1,4 +1,4 @@
-#include "data/local/tables/purchase_rules.h"
+#include "features/purchase/domain/purchase_rules.h"
 
 #include "core/utils/money.h"
 

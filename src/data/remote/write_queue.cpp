@@ -1,4 +1,4 @@
-#include "core/storage/write_queue.h"
+#include "data/remote/write_queue.h"
 
 void WriteQueue::run(const std::function<void()> &action)
 {

@@ -1,4 +1,4 @@
-#include "core/storage/session_cache.h"
+#include "data/remote/session_cache.h"
 
 #include "core/storage/memory_preferences.h"
 #include "core/utils/clock.h"

@@ -1,4 +1,4 @@
-#include "data/sync/sync_signals.h"
+#include "core/providers/revision_providers.h"
 
 const NotifierProvider<DataRevision>
     dataRevisionProvider(QStringLiteral("dataRevisionProvider"),

@@ -1,4 +1,4 @@
-#include "core/storage/session_cache.h"
+#include "data/remote/session_cache.h"
 
 #include "core/storage/preferences.h"
 #include "core/utils/app_constants.h"

@@ -1,4 +1,4 @@
-#include "data/remote/directus_user.h"
+#include "core/models/directus_user.h"
 
 #include "core/utils/app_exception.h"
 

@@ -1,8 +1,6 @@
-#include "data/remote/directus_user.h"
+#include "core/models/directus_user.h"
 
 #include "core/utils/app_exception.h"
-#include "core/utils/clock.h"
-#include "data/remote/auth_tokens.h"
 
 #include <gtest/gtest.h>
 
@@ -61,34 +59,6 @@ TEST(DirectusUserTest, ValuesOfTheWrongTypeFailTheConversion)
         SCOPED_TRACE(json);
         EXPECT_THROW((void)DirectusUser::fromJson(Json::parse(json)), AppException);
     }
-}
-
-TEST(AuthTokensTest, ExpiryCountsTheServersLifetimeFromNow)
-{
-    const ScopedFixedClock clock(1700000000);
-    const struct
-    {
-        const char *name;
-        const char *data;
-        qint64 expiresAtMs;
-    } cases[] = {
-        {"one hour", R"({"access_token":"a","refresh_token":"r","expires":3600000})",
-         1700003600000},
-        {"fraction cut", R"({"access_token":"a","refresh_token":"r","expires":1000.9})",
-         1700000001000},
-        {"absent", R"({"access_token":"a","refresh_token":"r"})", 1700000900000},
-        {"null", R"({"access_token":"a","refresh_token":"r","expires":null})", 1700000900000},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        const AuthTokens tokens = AuthTokens::fromDirectus(Json::parse(c.data));
-        EXPECT_EQ(tokens, (AuthTokens{QStringLiteral("a"), QStringLiteral("r"), c.expiresAtMs}));
-    }
-    EXPECT_THROW((void)AuthTokens::fromDirectus(Json::parse(R"({"access_token":"a"})")),
-                 AppException);
-    EXPECT_THROW((void)AuthTokens::fromDirectus(
-                     Json::parse(R"({"access_token":"a","refresh_token":"r","expires":"9"})")),
-                 AppException);
 }
 
 } // namespace

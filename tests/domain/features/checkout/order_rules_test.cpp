@@ -1,4 +1,4 @@
-#include "data/local/tables/order_rules.h"
+#include "features/checkout/domain/order_rules.h"
 
 #include <gtest/gtest.h>
 

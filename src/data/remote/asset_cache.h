@@ -1,11 +1,7 @@
 #pragma once
 
-#include "core/providers/provider_container.h"
-
 #include <QByteArray>
 #include <QString>
-
-#include <memory>
 
 // The device's cache of files from the cloud server's file store (pictures and other files).
 class AssetCache
@@ -23,7 +19,3 @@ public:
     // thread; safe from several threads. Throws when there is neither.
     [[nodiscard]] virtual QByteArray fetch(const QString &url) = 0;
 };
-
-// The asset cache over the cloud client; a new client gets a new cache over the same folder.
-// Null only where a test supplies none: pictures stored on the cloud then show their fallback.
-extern const Provider<std::shared_ptr<AssetCache>> directusAssetCacheProvider;

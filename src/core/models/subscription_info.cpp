@@ -1,4 +1,4 @@
-#include "core/pro/subscription_info.h"
+#include "core/models/subscription_info.h"
 
 namespace {
 

@@ -1,6 +1,5 @@
-#include "core/storage/token_store.h"
+#include "data/remote/token_store.h"
 
-#include "core/storage/write_queue.h"
 #include "core/utils/app_exception.h"
 #include "core/utils/run_async.h"
 #include "support/fake_secure_storage.h"

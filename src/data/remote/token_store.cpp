@@ -1,8 +1,8 @@
-#include "core/storage/token_store.h"
+#include "data/remote/token_store.h"
 
 #include "core/storage/secure_storage.h"
-#include "core/storage/write_queue.h"
 #include "core/utils/app_constants.h"
+#include "data/remote/write_queue.h"
 
 TokenStore::TokenStore(SecureStorage &storage, WriteQueue &queue)
     : m_storage(storage)
