@@ -2,6 +2,7 @@
 
 #include "core/utils/app_exception.h"
 #include "core/utils/run_async.h"
+#include "data/remote/write_queue.h"
 #include "support/fake_secure_storage.h"
 
 #include <QTest>
