@@ -7,6 +7,7 @@
 #include "core/providers/session_providers.h"
 #include "core/providers/sync_status_providers.h"
 #include "core/storage/memory_preferences.h"
+#include "features/onboarding/application/main_navigation_tour_controller.h"
 #include "features/operations/application/operations_counter_sources.h"
 #include "features/settings/application/feature_flags.h"
 
@@ -42,6 +43,8 @@ public:
     {
         prefs->setString(QStringLiteral("app_locale"), QStringLiteral("id"));
         prefs->setBool(QStringLiteral("is_returning_user"), true);
+        // The phone bar's first-use tour would cover the shell; the test of the tour clears this.
+        prefs->setBool(mainNavigationTourStorageKey(QStringLiteral("u-1")), true);
         container.overrideWithValue<std::shared_ptr<Preferences>>(sharedPrefsProvider, prefs);
         container.overrideWithValue(authControllerProvider, session);
         container.overrideWithValue(roleIdsProvider, kShellRoles);

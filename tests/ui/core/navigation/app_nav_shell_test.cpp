@@ -12,6 +12,9 @@
 #include "core/widgets/bd_snackbar.h"
 #include "features/checkout/application/cart_notifier.h"
 #include "features/common/presentation/active_branch_selector.h"
+#include "features/onboarding/application/main_navigation_tour_controller.h"
+#include "features/onboarding/presentation/main_navigation_tour.h"
+#include "tour/core/tour_controller.h"
 #include "support/signed_in_fixture.h"
 
 #include <QLabel>
@@ -334,4 +337,25 @@ TEST_F(AppNavShellTest, KeepsTheBranchSetUpAndTheSelfOrderConnectionAlive)
     open(kDesktop);
     EXPECT_TRUE(container.exists(activeBranchBootstrapProvider));
     EXPECT_TRUE(container.exists(selfOrderRealtimeProvider));
+}
+
+TEST_F(AppNavShellTest, ThePhoneBarRunsTheNavigationTourOnFirstUseOnly)
+{
+    prefs->remove(mainNavigationTourStorageKey(QStringLiteral("u-1")));
+    open(kPhone);
+    ASSERT_NE(page()->phoneBar(), nullptr);
+    auto *tour = page()->phoneBar()->findChild<MainNavigationTour *>();
+    ASSERT_NE(tour, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([tour] { return tour->runningTour() != nullptr; }, 5000));
+    // The introduction, then one step per destination of the bar.
+    EXPECT_EQ(tour->frozenItems().size(), page()->phoneBar()->items().size());
+    tour->runningTour()->skip();
+    EXPECT_TRUE(prefs->getBool(mainNavigationTourStorageKey(QStringLiteral("u-1"))).value_or(false));
+
+    // A desktop frame has no phone bar, so no tour.
+    view.reset();
+    prefs->remove(mainNavigationTourStorageKey(QStringLiteral("u-1")));
+    open(kDesktop);
+    EXPECT_EQ(page()->phoneBar(), nullptr);
+    EXPECT_EQ(view->findChild<MainNavigationTour *>(), nullptr);
 }
