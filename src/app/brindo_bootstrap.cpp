@@ -1,6 +1,7 @@
 #include "app/brindo_bootstrap.h"
 
 #include "app/brindo_app.h"
+#include "app/main_window_geometry.h"
 #include "app/splash_page.h"
 #include "core/analytics/analytics_service.h"
 #include "core/providers/app_providers.h"
@@ -12,6 +13,7 @@
 #include "core/utils/run_async.h"
 #include "core/widgets/bd_button.h"
 
+#include <QCloseEvent>
 #include <QDir>
 #include <QFuture>
 #include <QHBoxLayout>
@@ -90,6 +92,18 @@ BrindoBootstrap::~BrindoBootstrap()
         m_container->dispose();
 }
 
+void BrindoBootstrap::closeEvent(QCloseEvent *event)
+{
+    if (m_container && isWindow()) {
+        try {
+            MainWindowGeometry::save(this, *m_container->read(sharedPrefsProvider));
+        } catch (const std::exception &) {
+            // A store that cannot be written must not keep the window open.
+        }
+    }
+    QWidget::closeEvent(event);
+}
+
 void BrindoBootstrap::replaceView(QWidget *view)
 {
     QWidget *old = m_view;
@@ -153,7 +167,7 @@ void BrindoBootstrap::showFailed()
     screen->setObjectName(QStringLiteral("bootstrapError"));
     auto *column = new QVBoxLayout(screen);
     column->setAlignment(Qt::AlignCenter);
-    column->setSpacing(12);
+    column->setSpacing(AppSpacing::md);
     auto *message = new QLabel(QStringLiteral("Brindo belum dapat disiapkan."), screen);
     message->setAlignment(Qt::AlignCenter);
     auto *again = new BdButton(QStringLiteral("Coba Lagi"), BdButtonVariant::Primary, screen);
@@ -217,6 +231,8 @@ void BrindoBootstrap::showDamaged(const QString &path)
 
 void BrindoBootstrap::showReady(std::shared_ptr<Preferences> prefs)
 {
+    if (isWindow())
+        MainWindowGeometry::restore(this, *prefs);
     // Kept only once the application stands: a failure leaves nothing half built behind.
     auto container = std::make_unique<ProviderContainer>();
     container->overrideWithValue(sharedPrefsProvider, std::move(prefs));

@@ -34,7 +34,8 @@ loadAndClassify(const PreferencesLoader &load, const EarlierInstallLookup &findE
 // main database file is checked on a worker, an error screen with "Coba Lagi" when either fails
 // (a damaged database file gets a screen of its own, and nothing opens it), then the provider
 // container (with the loaded preferences and the analytics service) and BrindoApp, for the rest
-// of the run.
+// of the run. As the main window it comes back where the user left it once the preferences are
+// there.
 class BrindoBootstrap final : public QWidget
 {
     Q_OBJECT
@@ -58,6 +59,10 @@ public:
 
 Q_SIGNALS:
     void stageChanged(BrindoBootstrap::Stage stage);
+
+protected:
+    // As the main window, it keeps its size and position for the next run.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void startLoading();

@@ -3,7 +3,7 @@
 #include "core/providers/app_providers.h"
 #include "core/providers/session_providers.h"
 #include "core/storage/preferences.h"
-#include "core/storage/token_store.h"
+#include "data/remote/token_store.h"
 #include "core/utils/app_constants.h"
 #include "core/utils/run_async.h"
 #include "core/utils/session_epoch.h"

@@ -5,6 +5,11 @@ AppException::AppException(const QString &userText)
     , m_userText(userText)
 {}
 
+AppException::AppException(const QString &userText, const std::string &diagnostic)
+    : std::runtime_error(diagnostic)
+    , m_userText(userText)
+{}
+
 QString httpFailureKindName(HttpFailureKind kind)
 {
     switch (kind) {
@@ -38,19 +43,40 @@ HttpException::HttpException(HttpFailureKind kind, const QString &userText)
     , m_kind(kind)
 {}
 
-bool HttpException::isNetworkFailure() const
+bool isConnectionFailure(const HttpException &http)
 {
-    if (m_networkCause)
+    // Something on the way answered or broke in the server's place (a captive portal, a socket
+    // error of no named kind): the server itself was not reached.
+    if (http.hasNetworkCause())
         return true;
-    if (hasStatus())
-        return m_status == 429;
-    switch (m_kind) {
+    // A server that limits the rate is slowing this device down, not refusing it.
+    if (http.hasStatus())
+        return http.status() == 429;
+    // The transport files socket failures under ConnectionError; what it leaves as Unknown
+    // is not a failed connection.
+    switch (http.kind()) {
     case HttpFailureKind::ConnectionTimeout:
     case HttpFailureKind::SendTimeout:
     case HttpFailureKind::ReceiveTimeout:
     case HttpFailureKind::ConnectionError:
         return true;
-    default:
+    case HttpFailureKind::BadResponse:
+    case HttpFailureKind::Cancel:
+    case HttpFailureKind::Unknown:
         return false;
     }
+    return false;
+}
+
+bool isConnectionFailure(const std::exception_ptr &error)
+{
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpException &http) {
+        return isConnectionFailure(http);
+    } catch (...) {
+    }
+    return false;
 }

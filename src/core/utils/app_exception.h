@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <exception>
 #include <stdexcept>
 
 // The one exception base below the UI: carries the Indonesian text shown to the user.
@@ -11,6 +12,10 @@ public:
     explicit AppException(const QString &userText);
 
     [[nodiscard]] QString userText() const { return m_userText; }
+
+protected:
+    // For a failure whose diagnostic text (what()) is not the user's.
+    AppException(const QString &userText, const std::string &diagnostic);
 
 private:
     QString m_userText;
@@ -45,9 +50,7 @@ public:
     // no named kind, or an answer a network device gave in the server's place (a captive
     // portal's redirect, 407, or a page that is not JSON).
     void setNetworkCause() { m_networkCause = true; }
-    // No connection, a time-out, a failure on the way (above) or a server slowing this device
-    // down (429): worth trying again later, and never a judgement on the request.
-    [[nodiscard]] bool isNetworkFailure() const;
+    [[nodiscard]] bool hasNetworkCause() const { return m_networkCause; }
 
 private:
     int m_status = 0;
@@ -55,3 +58,10 @@ private:
     QString m_body;
     bool m_networkCause = false;
 };
+
+// Whether the failure is that the server could not be reached: no connection, a refused port, a
+// time-out, a failure on the way (a captive portal's answer, a socket error of no named kind) or
+// a server slowing this device down (429). Worth trying again later, and never a judgement on the
+// request; every other answer with a status is the server's.
+[[nodiscard]] bool isConnectionFailure(const HttpException &error);
+[[nodiscard]] bool isConnectionFailure(const std::exception_ptr &error);

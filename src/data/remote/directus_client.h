@@ -22,7 +22,7 @@ class TokenStore;
 // Calls block and may come from several worker threads. Failures throw HttpException: a status
 // for answers outside 200-299, a failure kind when no answer arrived. A redirect, a 407 or a
 // JSON call answered with something else than JSON is what a captive portal sends: it fails as
-// a network failure (HttpException::isNetworkFailure), not as the server's refusal.
+// a network failure (isConnectionFailure), not as the server's refusal.
 class DirectusClient final
 {
 public:

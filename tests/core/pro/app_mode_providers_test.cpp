@@ -2,7 +2,7 @@
 #include "core/providers/app_providers.h"
 #include "core/providers/session_providers.h"
 #include "core/storage/memory_preferences.h"
-#include "core/storage/token_store.h"
+#include "data/remote/token_store.h"
 
 #include <QFutureWatcher>
 #include <QSemaphore>

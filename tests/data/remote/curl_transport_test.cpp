@@ -170,7 +170,7 @@ TEST(CurlTransportTest, AnAnswerThatDecodesPastTheLimitIsGivenUp)
         }
         const HttpException error = failureOf(transport, getOf("/items/Orders"));
         EXPECT_EQ(errorCode(error), QStringLiteral("NET badResponse"));
-        EXPECT_FALSE(error.isNetworkFailure());
+        EXPECT_FALSE(isConnectionFailure(error));
     }
 }
 
@@ -196,7 +196,7 @@ TEST(CurlTransportTest, AConnectionCutBeforeTheAnswerEndsIsANetworkFailure)
 
     const HttpException error = failureOf(transport, getOf("/items/Orders"));
     EXPECT_EQ(errorCode(error), QStringLiteral("NET unknown"));
-    EXPECT_TRUE(error.isNetworkFailure());
+    EXPECT_TRUE(isConnectionFailure(error));
 }
 
 TEST(CurlTransportTest, OnlyHttpsOrPlainHttpToThisMachine)
@@ -225,7 +225,7 @@ TEST(CurlTransportTest, OnlyHttpsOrPlainHttpToThisMachine)
     const HttpException error = failureOf(plain, getOf("/users/me"));
     EXPECT_EQ(error.userText(), QStringLiteral("Alamat server harus memakai https."));
     EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
-    EXPECT_FALSE(error.isNetworkFailure());
+    EXPECT_FALSE(isConnectionFailure(error));
 }
 
 } // namespace

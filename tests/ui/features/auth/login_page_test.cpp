@@ -2,27 +2,37 @@
 
 #include "core/providers/app_providers.h"
 #include "core/providers/auth_controller.h"
+#include "core/providers/local_reset_providers.h"
 #include "core/providers/session_providers.h"
+#include "core/providers/sync_database_providers.h"
 #include "core/utils/app_exception.h"
 #include "core/widgets/bd_button.h"
 #include "core/widgets/bd_snackbar.h"
 #include "core/widgets/bd_text_field.h"
+#include "data/local/local_reset_service.h"
+#include "data/sync/sync_database.h"
+#include "data/sync/sync_store.h"
 #include "features/auth/presentation/demo_package_dialog.h"
 #include "features/auth/presentation/forgot_password_dialog.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/bd_icon_button.h"
 #include "features/settings/application/locale_controller.h"
 #include "support/auth_stores.h"
+#include "support/dialog_fit.h"
 #include "support/fake_http_transport.h"
+#include "support/test_database.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QThreadPool>
-#include <QToolButton>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -34,13 +44,16 @@ namespace {
 // A signed-out device over a scripted server, with the sign-in page on screen.
 struct LoginFixture : AuthStores<FakeHttpTransport>
 {
-    explicit LoginFixture(const char *language = "id", const char *supportNumber = "6281200001111")
+    explicit LoginFixture(const char *language = "id", QSize size = {1280, 800},
+                          const char *supportNumber = "6281200001111")
     {
         CloudSettings settings = CloudSettings::fromBuild();
         settings.supportChatNumber = QString::fromLatin1(supportNumber);
         container.overrideWithValue(cloudSettingsProvider, settings);
         transport.setHandler([this](const HttpRequest &request) -> HttpResponse {
             if (request.path == QStringLiteral("/auth/login")) {
+                if (unreachable)
+                    throw HttpException(*unreachable, QStringLiteral("Server tidak terjangkau."));
                 if (!credentialsAccepted)
                     return jsonResponse(401, Json{{"errors", Json::array()}});
                 return jsonResponse(200, Json{{"data",
@@ -65,11 +78,17 @@ struct LoginFixture : AuthStores<FakeHttpTransport>
                                   QStringLiteral("demo-pass"));
         };
         container.overrideWithValue(localeControllerProvider, locale);
+        container.overrideWithValue(sharedPrefsProvider, std::shared_ptr<Preferences>(prefs));
+        container.overrideWithValue(syncStoreProvider,
+                                    std::shared_ptr<SyncStore>(std::shared_ptr<void>(), &store));
+        container.overrideWithValue(
+            localResetServiceProvider,
+            std::shared_ptr<LocalResetService>(std::shared_ptr<void>(), &reset));
         container.overrideWith<std::shared_ptr<AuthSessionNotifier>>(
             authControllerProvider,
             [this](ProviderRef &) { return startController(hooks, &pool); });
         page = std::make_unique<LoginPage>(container);
-        page->resize(1280, 800);
+        page->resize(size);
         page->show();
         // Nothing is stored: once restored, the start-up restore has run and found nothing.
         EXPECT_TRUE(QTest::qWaitFor([this] { return container.read(bootstrappedProvider); }));
@@ -104,6 +123,13 @@ struct LoginFixture : AuthStores<FakeHttpTransport>
     AuthControllerHooks hooks;
     std::atomic<bool> online = true;
     std::atomic<bool> credentialsAccepted = true;
+    // Set before the first request: how the server cannot be reached, if it cannot.
+    std::optional<HttpFailureKind> unreachable;
+    // An empty device: a demo start has nothing of a shop to replace.
+    TestDatabase mainDb;
+    SyncDatabase syncDb{std::make_unique<DatabaseConnection>(QStringLiteral(":memory:"))};
+    SyncStore store{syncDb};
+    LocalResetService reset{mainDb, store};
     ProviderContainer container;
     std::unique_ptr<LoginPage> page;
 };
@@ -259,7 +285,7 @@ TEST(LoginPageTest, ChatLinkCarriesTheGreetingAndAFailedOpenSaysSo)
 
 TEST(LoginPageTest, WithoutASupportNumberTheChatLinkIsHidden)
 {
-    LoginFixture device("id", "");
+    LoginFixture device("id", {1280, 800}, "");
     EXPECT_TRUE(device.page->chatButton()->isHidden());
 }
 
@@ -286,7 +312,92 @@ TEST(LoginPageTest, DemoStartsOnlyForAChosenPackageAndAFailureShowsTheDemoText)
     const QList<HttpRequest> logins = device.transport.requestsTo(QStringLiteral("/auth/login"));
     ASSERT_EQ(logins.size(), 1);
     EXPECT_EQ(requestJson(logins.first()).at("email").get<std::string>(), "lite@demo.id");
-    EXPECT_TRUE(device.snackbarText().startsWith(
-        QStringLiteral("Gagal memulai Demo Lite. Periksa koneksi lalu coba lagi. (kode: ")))
-        << device.snackbarText().toStdString();
+    // The demo account was refused: nothing about the user's connection.
+    EXPECT_EQ(device.snackbarText(),
+              QStringLiteral("Gagal memulai Demo Lite. Coba lagi nanti. (kode: HTTP 401)"));
+}
+
+TEST(LoginPageTest, AnUnreachableServerAsksToCheckTheConnectionNotThePassword)
+{
+    const struct
+    {
+        const char *name;
+        HttpFailureKind failure;
+    } cases[] = {
+        {"no connection or a refused port", HttpFailureKind::ConnectionError},
+        {"no answer in time", HttpFailureKind::ConnectionTimeout},
+        {"answer stalled", HttpFailureKind::ReceiveTimeout},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        LoginFixture device;
+        device.unreachable = c.failure;
+        device.fill(QStringLiteral("kasir@toko.id"), QStringLiteral("rahasia"));
+        device.page->signInButton()->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !device.snackbarText().isEmpty(); }));
+        EXPECT_EQ(device.snackbarText(),
+                  QStringLiteral("Login gagal. Periksa koneksi lalu coba lagi."));
+
+        device.page->demoButton()->click();
+        auto *dialog = device.page->findChild<DemoPackageDialog *>();
+        ASSERT_NE(dialog, nullptr);
+        const QString before = device.snackbarText();
+        dialog->findChild<QPushButton *>(QStringLiteral("demo_package_pro"))->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return device.snackbarText() != before; }));
+        EXPECT_TRUE(device.snackbarText().startsWith(
+            QStringLiteral("Gagal memulai Demo Pro. Periksa koneksi lalu coba lagi. (kode: NET ")))
+            << device.snackbarText().toStdString();
+    }
+}
+
+TEST(LoginPageTest, OpensWithTheEmailFieldFocusedAndTheEyeInTheThemeColour)
+{
+    for (const AppTheme *theme : {&AppTheme::light(), &AppTheme::dark()}) {
+        theme->apply();
+        LoginFixture device;
+        EXPECT_EQ(device.page->focusWidget(), device.page->emailField()->editor());
+        // The eye is drawn in the on-surface colour, so it shows on the dark form too.
+        const QImage eye = device.page->eyeButton()->grab().toImage();
+        const QRgb want = theme->colors.onSurface;
+        bool onSurface = false;
+        for (int y = 0; y < eye.height() && !onSurface; ++y) {
+            for (int x = 0; x < eye.width() && !onSurface; ++x) {
+                const QRgb got = eye.pixel(x, y);
+                onSurface = qAbs(qRed(got) - qRed(want)) + qAbs(qGreen(got) - qGreen(want))
+                                + qAbs(qBlue(got) - qBlue(want))
+                            <= 24;
+            }
+        }
+        EXPECT_TRUE(onSurface);
+    }
+    AppTheme::light().apply();
+}
+
+TEST(LoginPageTest, ResetDialogFitsWithAndWithoutItsErrorAtPhoneAndDesktopSize)
+{
+    for (const QSize size : {QSize(390, 844), QSize(1280, 800)}) {
+        SCOPED_TRACE(size.width());
+        LoginFixture device("id", size);
+        device.online = false;
+        device.page->emailField()->setText(QStringLiteral("pemilik@toko.id"));
+        ForgotPasswordDialog *dialog = device.openForgot();
+        ASSERT_NE(dialog, nullptr);
+        QCoreApplication::processEvents(); // one layout pass
+        expectLaidOutWhole(dialog);
+        const int plain = dialog->height();
+
+        dialog->sendButton()->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->errorText().isEmpty(); }));
+        QCoreApplication::processEvents(); // the grown layout
+        EXPECT_GT(dialog->height(), plain);
+        expectLaidOutWhole(dialog);
+        // The error line lies under the field, not inside its border.
+        const QRect field(dialog->emailField()->mapTo(dialog, QPoint(0, 0)),
+                          dialog->emailField()->size());
+        for (const QLabel *label : dialog->findChildren<QLabel *>()) {
+            if (label->text() == dialog->errorText()) {
+                EXPECT_GE(label->mapTo(dialog, QPoint(0, 0)).y(), field.bottom());
+            }
+        }
+    }
 }
