@@ -1,5 +1,6 @@
 #include "core/providers/sync_database_providers.h"
 
+#include "data/sync/branch_price_store.h"
 #include "data/sync/sync_database.h"
 #include "data/sync/sync_store.h"
 
@@ -17,4 +18,11 @@ const Provider<std::shared_ptr<SyncStore>>
         // The store keeps its database alive.
         return std::shared_ptr<SyncStore>(new SyncStore(*db),
                                           [db](SyncStore *store) { delete store; });
+    });
+
+const Provider<std::shared_ptr<BranchPriceStore>>
+    branchPriceStoreProvider(QStringLiteral("branchPriceStoreProvider"), [](ProviderRef &ref) {
+        const std::shared_ptr<SyncDatabase> db = ref.watch(syncDatabaseProvider);
+        return std::shared_ptr<BranchPriceStore>(new BranchPriceStore(*db),
+                                                 [db](BranchPriceStore *store) { delete store; });
     });

@@ -108,7 +108,7 @@ protected:
                         store,
                         mainDb,
                         Tenant,
-                        foreignKeyTableOf(syncSourceList()),
+                        foreignKeyTableOf(sources()),
                         [this](const QString &id, const Json &payload, const QString &branch) {
                             checkouts.append({id, payload, branch});
                             return checkoutNumber;

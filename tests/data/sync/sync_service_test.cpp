@@ -1,6 +1,8 @@
 #include "data/sync/sync_service.h"
 
 #include "data/local/daos/order_dao.h"
+#include "data/sync/remote/remote_collection_source.h"
+#include "support/fake_mirror_source.h"
 #include "support/sync_testbed.h"
 
 #include <QSet>
@@ -15,12 +17,16 @@ namespace {
 const QString OrderId = QStringLiteral("5b0c8a9e-1d2e-4f3a-8b4c-5d6e7f8a9b0c");
 const QString BranchId = QStringLiteral("0d5f3c1a-2b4e-4c6d-8e9f-a0b1c2d3e4f5");
 
-TEST(SyncSourceListTest, TwentySixCollectionsWithEveryParentAboveItsChildren)
+class SyncSourceListTest : public ::testing::Test, protected SyncTestbed
 {
-    const QList<SyncSourceInfo> &sources = syncSourceList();
+};
+
+TEST_F(SyncSourceListTest, TwentySixCollectionsWithEveryParentAboveItsChildren)
+{
+    const SyncSources list = sources();
     QStringList names;
-    for (const SyncSourceInfo &source : sources)
-        names << source.collection;
+    for (const std::shared_ptr<RemoteCollectionSource> &source : list)
+        names << source->collection();
     EXPECT_EQ(names, QStringList({"Accounts",
                                   "Units",
                                   "Categories",
@@ -49,15 +55,15 @@ TEST(SyncSourceListTest, TwentySixCollectionsWithEveryParentAboveItsChildren)
                                   "SettingPaymentMethods"}));
 
     QSet<QString> above;
-    for (const SyncSourceInfo &source : sources) {
-        for (const ForeignKeyRef &ref : source.fkRefs) {
-            const bool selfReference = ref.collection == source.collection;
+    for (const std::shared_ptr<RemoteCollectionSource> &source : list) {
+        for (const ForeignKeyRef &ref : source->fkRefs()) {
+            const bool selfReference = ref.collection == source->collection();
             EXPECT_TRUE(above.contains(ref.collection) || selfReference)
-                << source.collection.toStdString() << "." << ref.field.toStdString();
+                << source->collection().toStdString() << "." << ref.field.toStdString();
         }
-        above.insert(source.collection);
+        above.insert(source->collection());
     }
-    const ForeignKeyTable table = foreignKeyTableOf(sources);
+    const ForeignKeyTable table = foreignKeyTableOf(list);
     EXPECT_EQ(table.value("Stocks"), QList<ForeignKeyRef>({{"item", "Items"},
                                                            {"stock_card", "StockCards"},
                                                            {"unit", "Units"},
@@ -68,7 +74,10 @@ TEST(SyncSourceListTest, TwentySixCollectionsWithEveryParentAboveItsChildren)
 
     // A later source of the same collection replaces an earlier one.
     const ForeignKeyTable replaced =
-        foreignKeyTableOf({{"Items", {{"product", "Products"}}}, {"Items", {{"unit", "Units"}}}});
+        foreignKeyTableOf({std::make_shared<FakeMirrorSource>(
+                               client, "Items", QList<ForeignKeyRef>{{"product", "Products"}}),
+                           std::make_shared<FakeMirrorSource>(
+                               client, "Items", QList<ForeignKeyRef>{{"unit", "Units"}})});
     EXPECT_EQ(replaced.value("Items"), QList<ForeignKeyRef>({{"unit", "Units"}}));
 }
 
@@ -78,7 +87,7 @@ protected:
     QStringList dead;
     SyncService service{
         store,        client,
-        mainDb,       syncSourceList(),
+        mainDb,       sources(),
         {"t1", "u1"}, [this](const SyncOutboxData &entry, const QString &) {
                             dead << entry.id; }};
 };
