@@ -1,6 +1,8 @@
 #include "data/sync/sync_service.h"
 
+#include "core/utils/clock.h"
 #include "data/local/daos/order_dao.h"
+#include "data/local/loyalty_pending_exception.h"
 #include "data/sync/remote/remote_collection_source.h"
 #include "support/fake_mirror_source.h"
 #include "support/sync_testbed.h"
@@ -162,6 +164,47 @@ TEST_F(SyncServiceTest, TheOutboxDrainSendsEachEntryThroughTheSingleWriteAsAJob)
     EXPECT_EQ(rows[1].status, QStringLiteral("pending")); // its order is not in the cloud yet
     EXPECT_EQ(rows[2].status, QStringLiteral("dead"));
     EXPECT_EQ(dead, QStringList({"e3"}));
+}
+
+TEST_F(SyncServiceTest, MirrorsReadTheCloudThroughTheSourcesOfTheService)
+{
+    transport.setHandler([](const HttpRequest &request) {
+        if (request.path == QLatin1String("/items/Customers"))
+            return jsonResponse(
+                200, {{"data", {{{"id", "c1"}, {"local_id", "budi"}, {"name", "Budi"}}}}});
+        return jsonResponse(200, {{"data", Json::array()}});
+    });
+    service.mirrorAfterRead("Customers").waitForFinished();
+    EXPECT_EQ(rowTexts(mainDb.connection(), "SELECT id, name FROM customers"),
+              QStringList({"budi Budi"}));
+    EXPECT_TRUE(store.watermark("Customers"));
+
+    // A held order waits for an unanswered loyalty checkout of this tenant, asking nothing.
+    mainDb.connection().execute(
+        "INSERT INTO loyalty_checkouts (id, subscription, actor, branch, order_id, action, "
+        "request, local_committed, created_at) VALUES ('req-1', 't1', 'u1', 'b', 'o', 'checkout', "
+        "'{}', 1, 1)");
+    const qsizetype asked = transport.requests().size();
+    EXPECT_THROW(service.mirrorSavedOrder(OrderId).waitForFinished(), LoyaltyPendingException);
+    EXPECT_EQ(transport.requests().size(), asked);
+}
+
+TEST_F(SyncServiceTest, AfterTheMigrationEveryWatermarkSaysTwoMinutesAgo)
+{
+    const ScopedFixedClock clock(1735787045);
+    service.markSyncedWithoutPull();
+    const QList<ResultRow> states =
+        syncDb.connection().select("SELECT collection, last_pulled_at FROM sync_state");
+    EXPECT_EQ(states.size(), 26);
+    for (const ResultRow &state : states)
+        EXPECT_EQ(state.at(1).toText(), "2025-01-02T03:02:05.000Z")
+            << state.at(0).toText().toStdString();
+}
+
+TEST_F(SyncServiceTest, TheLoyaltyRecoveryTakesItsTurnOnTheWriteQueue)
+{
+    service.recoverLoyalty();
+    EXPECT_THROW(service.runJob([&] { service.recoverLoyalty(); }), std::logic_error);
 }
 
 } // namespace
