@@ -8,8 +8,8 @@
 // in place). Fixtures are built once into the temp folder and reused by later runs.
 
 #include "core/storage/memory_secure_storage.h"
-#include "core/storage/token_store.h"
-#include "core/storage/write_queue.h"
+#include "data/remote/token_store.h"
+#include "data/remote/write_queue.h"
 #include "data/local/app_database.h"
 #include "data/remote/directus_client.h"
 #include "data/remote/http_transport.h"

@@ -1,5 +1,6 @@
 #include "core/providers/sync_database_providers.h"
 
+#include "core/providers/keep_alive.h"
 #include "data/sync/branch_price_store.h"
 #include "data/sync/sync_database.h"
 #include "data/sync/sync_store.h"
@@ -16,13 +17,11 @@ const Provider<std::shared_ptr<SyncStore>>
     syncStoreProvider(QStringLiteral("syncStoreProvider"), [](ProviderRef &ref) {
         const std::shared_ptr<SyncDatabase> db = ref.watch(syncDatabaseProvider);
         // The store keeps its database alive.
-        return std::shared_ptr<SyncStore>(new SyncStore(*db),
-                                          [db](SyncStore *store) { delete store; });
+        return keepingAlive(std::make_unique<SyncStore>(*db), db);
     });
 
 const Provider<std::shared_ptr<BranchPriceStore>>
     branchPriceStoreProvider(QStringLiteral("branchPriceStoreProvider"), [](ProviderRef &ref) {
         const std::shared_ptr<SyncDatabase> db = ref.watch(syncDatabaseProvider);
-        return std::shared_ptr<BranchPriceStore>(new BranchPriceStore(*db),
-                                                 [db](BranchPriceStore *store) { delete store; });
+        return keepingAlive(std::make_unique<BranchPriceStore>(*db), db);
     });
