@@ -1,7 +1,7 @@
 #include "core/providers/mirror_providers.h"
 
 #include "data/sync/branch_price_store.h"
-#include "support/signed_in_container.h"
+#include "support/cloud_session_container.h"
 #include "support/wait.h"
 
 #include <QTest>
@@ -13,10 +13,10 @@
 
 namespace {
 
-struct MirrorFixture : SignedInContainer
+struct MirrorFixture : CloudSessionContainer
 {
     explicit MirrorFixture(std::optional<DirectusUser> user = userOf("u1", QStringLiteral("t1")))
-        : SignedInContainer(std::move(user))
+        : CloudSessionContainer(std::move(user))
     {
         container.overrideWithValue(stockMirrorRetryDelayProvider, std::chrono::milliseconds(50));
         answerEverything(true);

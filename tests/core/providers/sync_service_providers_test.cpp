@@ -3,7 +3,7 @@
 #include "core/utils/run_async.h"
 #include "data/sync/sync_recorder.h"
 #include "data/sync/sync_service.h"
-#include "support/signed_in_container.h"
+#include "support/cloud_session_container.h"
 
 #include <QTest>
 
@@ -13,7 +13,7 @@
 
 namespace {
 
-using Fixture = SignedInContainer;
+using Fixture = CloudSessionContainer;
 
 } // namespace
 

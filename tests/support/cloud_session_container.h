@@ -46,10 +46,10 @@ inline const NotifierProvider<ValueNotifier<bool>>
                        [](ProviderRef &) { return std::make_shared<ValueNotifier<bool>>(true); });
 
 // A signed-in session in a container whose cloud is the scripted transport.
-struct SignedInContainer
+struct CloudSessionContainer
 {
-    explicit SignedInContainer(std::optional<DirectusUser> user = userOf("u1",
-                                                                         QStringLiteral("t1")))
+    explicit CloudSessionContainer(std::optional<DirectusUser> user = userOf("u1",
+                                                                             QStringLiteral("t1")))
     {
         container.overrideWithValue<std::shared_ptr<Preferences>>(sharedPrefsProvider, prefs);
         container.overrideWithValue<std::shared_ptr<SecureStorage>>(
