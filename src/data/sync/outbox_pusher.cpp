@@ -121,6 +121,20 @@ void OutboxPusher::drain()
     }
 }
 
+PushOutcome OutboxPusher::pushOneSafe(const SyncOutboxData &entry)
+{
+    try {
+        if (!pushOne(entry))
+            return PushOutcome::Deferred;
+    } catch (...) {
+        // Whether the drain would stop is of no concern to a single send.
+        (void)recordFailure(entry, std::current_exception());
+        return PushOutcome::Errored;
+    }
+    m_store.markDone(entry.id);
+    return PushOutcome::Done;
+}
+
 bool OutboxPusher::pushOne(const SyncOutboxData &entry)
 {
     const Json payload = Json::parse(entry.payload.toStdString(), nullptr, false);
