@@ -2,6 +2,7 @@
 
 #include "app/splash_page.h"
 #include "features/auth/presentation/login_page.h"
+#include "features/settings/presentation/sync_status_page.h"
 
 void registerAppPages(RoutePageRegistry &registry)
 {
@@ -9,6 +10,9 @@ void registerAppPages(RoutePageRegistry &registry)
                  [](const RoutePageContext &, QWidget *parent) { return new SplashPage(parent); });
     registry.add(QStringLiteral("/loginPage"), [](const RoutePageContext &c, QWidget *p) {
         return new LoginPage(c.container, p);
+    });
+    registry.add(QStringLiteral("/syncStatusPage"), [](const RoutePageContext &c, QWidget *p) {
+        return new SyncStatusPage(c.container, p);
     });
     // The pages of the other routes, and the navigation shell (RoutePageRegistry::setShell),
     // register here as they are built.

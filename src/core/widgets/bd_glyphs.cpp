@@ -162,6 +162,89 @@ void BdGlyphs::desktopOff(QPainter &painter, const QRectF &box, const QColor &co
     painter.drawLine(at(box, 2.5, 2.5), at(box, 21.5, 21.5));
 }
 
+namespace {
+
+// The three arcs and the dot of a wifi signal.
+void wifiWaves(QPainter &painter, const QRectF &box)
+{
+    for (const double r : {9.0, 6.0, 3.0}) {
+        const QRectF ring(at(box, 12 - r, 19 - r), at(box, 12 + r, 19 + r));
+        painter.drawArc(ring, 45 * 16, 90 * 16);
+    }
+    painter.drawPoint(at(box, 12, 18.5));
+}
+
+// A cloud outline over the lower two thirds of the box.
+QPainterPath cloudOutline(const QRectF &box)
+{
+    QPainterPath cloud(at(box, 7, 19));
+    cloud.arcTo(QRectF(at(box, 2.5, 11), at(box, 10.5, 19)), 270, -180);
+    cloud.arcTo(QRectF(at(box, 6, 5), at(box, 17, 16)), 160, -150);
+    cloud.arcTo(QRectF(at(box, 14, 10), at(box, 21.5, 19)), 80, -170);
+    cloud.closeSubpath();
+    return cloud;
+}
+
+} // namespace
+
+void BdGlyphs::wifi(QPainter &painter, const QRectF &box, const QColor &color)
+{
+    const GlyphStroke glyph(painter, color, lineWidth(box));
+    wifiWaves(painter, box);
+}
+
+void BdGlyphs::wifiOff(QPainter &painter, const QRectF &box, const QColor &color)
+{
+    const GlyphStroke glyph(painter, color, lineWidth(box));
+    wifiWaves(painter, box);
+    painter.drawLine(at(box, 3, 3), at(box, 21, 21));
+}
+
+void BdGlyphs::cloudSync(QPainter &painter, const QRectF &box, const QColor &color)
+{
+    const GlyphStroke glyph(painter, color, lineWidth(box));
+    painter.drawPath(cloudOutline(box));
+    // Two small turning arrows inside the cloud.
+    const QRectF turn(at(box, 9, 11), at(box, 15, 17));
+    painter.drawArc(turn, 20 * 16, 140 * 16);
+    painter.drawArc(turn, 200 * 16, 140 * 16);
+    painter.drawLine(at(box, 14.8, 12.2), at(box, 15.2, 10.4));
+    painter.drawLine(at(box, 9.2, 15.8), at(box, 8.8, 17.6));
+}
+
+void BdGlyphs::upload(QPainter &painter, const QRectF &box, const QColor &color)
+{
+    const GlyphStroke glyph(painter, color, lineWidth(box));
+    painter.drawLine(at(box, 12, 4), at(box, 12, 16));
+    QPainterPath head(at(box, 7, 9));
+    head.lineTo(at(box, 12, 4));
+    head.lineTo(at(box, 17, 9));
+    painter.drawPath(head);
+    QPainterPath tray(at(box, 4, 16));
+    tray.lineTo(at(box, 4, 20));
+    tray.lineTo(at(box, 20, 20));
+    tray.lineTo(at(box, 20, 16));
+    painter.drawPath(tray);
+}
+
+void BdGlyphs::trash(QPainter &painter, const QRectF &box, const QColor &color)
+{
+    const GlyphStroke glyph(painter, color, lineWidth(box));
+    painter.drawLine(at(box, 4, 6.5), at(box, 20, 6.5));
+    QPainterPath handle(at(box, 9, 6.5));
+    handle.lineTo(at(box, 9, 4));
+    handle.lineTo(at(box, 15, 4));
+    handle.lineTo(at(box, 15, 6.5));
+    painter.drawPath(handle);
+    QPainterPath can(at(box, 6, 6.5));
+    can.lineTo(at(box, 7, 20));
+    can.lineTo(at(box, 17, 20));
+    can.lineTo(at(box, 18, 6.5));
+    painter.drawPath(can);
+    painter.drawLine(at(box, 10, 10), at(box, 10, 16.5));
+    painter.drawLine(at(box, 14, 10), at(box, 14, 16.5));
+}
+
 void BdGlyphs::spinner(QPainter &painter, const QRectF &box, const QColor &color, double stroke,
                        double degrees)
 {

@@ -18,6 +18,11 @@ void refresh(QPainter &painter, const QRectF &box, const QColor &color);
 void store(QPainter &painter, const QRectF &box, const QColor &color);
 void inventoryBox(QPainter &painter, const QRectF &box, const QColor &color);
 void desktopOff(QPainter &painter, const QRectF &box, const QColor &color);
+void wifi(QPainter &painter, const QRectF &box, const QColor &color);
+void wifiOff(QPainter &painter, const QRectF &box, const QColor &color);
+void cloudSync(QPainter &painter, const QRectF &box, const QColor &color);
+void upload(QPainter &painter, const QRectF &box, const QColor &color);
+void trash(QPainter &painter, const QRectF &box, const QColor &color);
 // A three-quarter arc turned by `degrees` clockwise: one frame of a busy spinner.
 void spinner(QPainter &painter, const QRectF &box, const QColor &color, double stroke,
              double degrees);
