@@ -38,9 +38,10 @@ QFuture<PushCounts> OutboxPusher::startPush(bool reviveDead)
     // Held until the future is remembered, so the body cannot forget it first.
     const std::lock_guard lock(m_mutex);
     if (m_running) {
-        // Joins the push under way; the revived entries are due for it or the next one.
+        // Joins the push under way; the revived entries are due for it or the next one. The
+        // revive runs on the pool as well: the caller may be the GUI thread.
         if (reviveDead)
-            m_store.reviveDead();
+            (void)runAsync([this] { m_store.reviveDead(); }, m_pool);
         return *m_running;
     }
     m_running = runAsync(

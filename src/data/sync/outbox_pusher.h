@@ -48,7 +48,7 @@ public:
     // Starts a push-now on the pool: resets the attempts of pending entries, drains, runs the
     // loyalty recovery and reads the counts. A call while one runs gets the running one's future.
     [[nodiscard]] QFuture<PushCounts> pushNow();
-    // Revives every dead entry (on the pool unless a push is under way), then pushNow.
+    // Revives every dead entry on the pool, then pushNow.
     [[nodiscard]] QFuture<PushCounts> retryDead();
     // One drain as a job of the write-job queue; blocks until it has run.
     void push();

@@ -11,10 +11,11 @@
 #include "data/sync/sync_signals.h"
 #include "data/sync/sync_store.h"
 #include "data/sync/unsent_writes_exception.h"
+#include "support/scripted_push.h"
 #include "support/wait.h"
 
-#include <QPromise>
 #include <QSemaphore>
+#include <QStringList>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -50,8 +51,14 @@ struct Fixture
         std::optional<SyncStatusActions> actions;
         if (withService) {
             actions = SyncStatusActions{};
-            actions->pushNow = [this] { return start(pushes); };
-            actions->retryDead = [this] { return start(retries); };
+            actions->pushNow = [this] {
+                calls << QStringLiteral("push");
+                return push.start();
+            };
+            actions->retryDead = [this] {
+                calls << QStringLiteral("retry");
+                return push.start();
+            };
             actions->fullResync = [this] {
                 ++resyncs;
                 if (resyncGate)
@@ -66,25 +73,7 @@ struct Fixture
                          [this](const SyncNotice &notice) { notices.append(notice); });
     }
 
-    QFuture<PushCounts> start(int &counter)
-    {
-        ++counter;
-        promise = std::make_shared<QPromise<PushCounts>>();
-        promise->start();
-        return promise->future();
-    }
-
-    void finish(PushCounts counts)
-    {
-        promise->addResult(counts);
-        promise->finish();
-    }
-
-    void fail(std::exception_ptr error)
-    {
-        promise->setException(std::move(error));
-        promise->finish();
-    }
+    void finish(PushCounts counts) { push.finish(counts); }
 
     [[nodiscard]] int syncRevision() { return container.read(syncRevisionProvider)->state(); }
 
@@ -108,9 +97,8 @@ struct Fixture
     std::shared_ptr<SyncDatabase> syncDb = std::make_shared<SyncDatabase>(
         std::make_unique<DatabaseConnection>(QStringLiteral(":memory:")));
     std::shared_ptr<SyncStore> store = std::make_shared<SyncStore>(*syncDb);
-    std::shared_ptr<QPromise<PushCounts>> promise;
-    int pushes = 0;
-    int retries = 0;
+    ScriptedPush push;
+    QStringList calls;
     std::atomic<int> resyncs = 0;
     std::atomic<int> tenantReads = 0;
     std::exception_ptr resyncFailure;
@@ -165,8 +153,7 @@ TEST(SyncStatusControllerTest, APushIsWaitedForOnceAndRefreshesTheCounts)
     EXPECT_TRUE(f.controller.isBusy());
     f.controller.pushNow(); // a second tap while busy does nothing
     f.controller.retryDead();
-    EXPECT_EQ(f.pushes, 1);
-    EXPECT_EQ(f.retries, 0);
+    EXPECT_EQ(f.calls, QStringList({"push"}));
 
     f.finish({0, 3});
     EXPECT_TRUE(f.noticeIs({SyncNoticeKind::Info, QStringLiteral("Sebagian terkirim. Masih ada 3 "
@@ -179,7 +166,7 @@ TEST(SyncStatusControllerTest, APushIsWaitedForOnceAndRefreshesTheCounts)
     f.finish({0, 0});
     EXPECT_TRUE(
         f.noticeIs({SyncNoticeKind::Success, QStringLiteral("Semua data berhasil dikirim")}));
-    EXPECT_EQ(f.retries, 1);
+    EXPECT_EQ(f.calls, QStringList({"push", "retry"}));
     EXPECT_EQ(f.syncRevision(), 2);
 }
 
@@ -187,7 +174,7 @@ TEST(SyncStatusControllerTest, AFailedPushIsShownAndMovesNothing)
 {
     Fixture f;
     f.controller.pushNow();
-    f.fail(std::make_exception_ptr(HttpException(500, QStringLiteral("Server menolak."))));
+    f.push.fail(std::make_exception_ptr(HttpException(500, QStringLiteral("Server menolak."))));
     EXPECT_TRUE(f.noticeIs({SyncNoticeKind::Error, QStringLiteral("Gagal: Server menolak.")}));
     EXPECT_FALSE(f.controller.isBusy());
     EXPECT_TRUE(staysFalse([&] { return f.syncRevision() != 0; }));
