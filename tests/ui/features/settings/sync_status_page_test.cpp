@@ -1,6 +1,7 @@
 #include "features/settings/presentation/sync_status_page.h"
 
-#include "app/router/route_page_registry.h"
+#include "app/router/app_router.h"
+#include "app/router/app_router_view.h"
 #include "core/pro/app_mode_providers.h"
 #include "core/providers/app_providers.h"
 #include "core/providers/connectivity_providers.h"
@@ -20,6 +21,7 @@
 #include "data/sync/sync_signals.h"
 #include "data/sync/sync_store.h"
 #include "data/sync/unsent_writes_exception.h"
+#include "features/settings/application/feature_flags.h"
 #include "features/settings/presentation/resync_tile.h"
 #include "features/settings/presentation/sync_dead_entry_card.h"
 #include "features/settings/presentation/sync_status_row.h"
@@ -50,8 +52,7 @@ struct PageFixture
     explicit PageFixture(bool cloudDirect = true)
     {
         AppTheme::light().apply();
-        container.overrideWithValue<std::shared_ptr<Preferences>>(
-            sharedPrefsProvider, std::make_shared<MemoryPreferences>());
+        container.overrideWithValue<std::shared_ptr<Preferences>>(sharedPrefsProvider, prefs);
         container.overrideWith<std::shared_ptr<AuthSessionNotifier>>(
             authControllerProvider,
             [](ProviderRef &) { return std::make_shared<AuthSessionNotifier>(); });
@@ -149,6 +150,7 @@ struct PageFixture
         return value;
     }
 
+    std::shared_ptr<MemoryPreferences> prefs = std::make_shared<MemoryPreferences>();
     std::shared_ptr<SyncDatabase> db = std::make_shared<SyncDatabase>(
         std::make_unique<DatabaseConnection>(QStringLiteral(":memory:")));
     std::shared_ptr<SyncStore> store = std::make_shared<SyncStore>(*db);
@@ -182,16 +184,29 @@ bool hasLabel(QWidget *within, const QString &text)
 
 } // namespace
 
-TEST(SyncStatusPageTest, TheRouteOpensThePage)
+TEST(SyncStatusPageTest, ACashierReachesThePageByItsRoute)
 {
     PageFixture f;
-    RoutePageRegistry registry;
-    registerAppPages(registry);
-    const RoutePageFactory factory = registry.pageFor(QStringLiteral("/syncStatusPage"));
-    ASSERT_TRUE(factory);
-    std::unique_ptr<QWidget> page(
-        factory(RoutePageContext{f.container, QStringLiteral("/syncStatusPage")}, nullptr));
-    EXPECT_NE(qobject_cast<SyncStatusPage *>(page.get()), nullptr);
+    const RoleIds roles{QStringLiteral("r-owner"), QStringLiteral("r-admin"),
+                        QStringLiteral("r-kasir")};
+    f.prefs->setString(QStringLiteral("app_locale"), QStringLiteral("id"));
+    f.prefs->setBool(QStringLiteral("is_returning_user"), true);
+    f.container.overrideWithValue(roleIdsProvider, roles);
+    f.container.overrideWithValue(featureFlagsProvider,
+                                  std::make_shared<FeatureFlagsNotifier>(SettingReader()));
+    DirectusUser cashier;
+    cashier.id = QStringLiteral("u-1");
+    cashier.subscription = QStringLiteral("t-1");
+    cashier.role = roles.kasir;
+    f.container.read(authControllerProvider)->set({cashier, true});
+
+    AppRouterView view(f.container);
+    view.resize(390, 844);
+    view.show();
+    f.container.read(routerProvider)->go(QStringLiteral("/syncStatusPage"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return qobject_cast<SyncStatusPage *>(view.currentPage()) != nullptr; }));
+    EXPECT_EQ(f.container.read(routerProvider)->location(), QStringLiteral("/syncStatusPage"));
 }
 
 TEST(SyncStatusPageTest, ConnectionAndCountsInTheirColours)
@@ -217,6 +232,7 @@ TEST(SyncStatusPageTest, ConnectionAndCountsInTheirColours)
             ASSERT_TRUE(f.countsShow(QStringLiteral("%1 data").arg(c.pending),
                                      QStringLiteral("%1 data").arg(c.dead)));
             SyncStatusPage &page = *f.page;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return page.deadCards().size() == c.dead; }));
             EXPECT_EQ(page.connectionRow()->label(), QStringLiteral("Koneksi"));
             EXPECT_EQ(page.connectionRow()->value(),
                       c.online ? QStringLiteral("Tersambung") : QStringLiteral("Luring"));
