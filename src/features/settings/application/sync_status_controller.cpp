@@ -10,7 +10,6 @@
 #include "data/sync/sync_store.h"
 #include "data/sync/unsent_writes_exception.h"
 
-#include <QPointer>
 #include <QTimer>
 
 #include <stdexcept>
@@ -30,17 +29,14 @@ QString textOf(const std::exception &error)
 template<typename T>
 void bumpWhenDone(ProviderContainer &container, const QFuture<T> &work)
 {
-    const QPointer<ProviderContainer> alive = &container;
-    whenFinished(work, &container, [alive](QFuture<T> done) {
+    whenFinished(work, &container, [&container](QFuture<T> done) {
         try {
             done.waitForFinished();
         } catch (const std::exception &) {
             return; // a failed action changed nothing worth a refresh
         }
-        if (!alive)
-            return;
         try {
-            alive->read(syncRevisionProvider)->bump();
+            container.read(syncRevisionProvider)->bump();
         } catch (const std::logic_error &) {
             // The container was disposed meanwhile: nobody is left to refresh.
         }
