@@ -2,12 +2,20 @@
 
 #include "app/splash_page.h"
 #include "features/auth/presentation/login_page.h"
+#include "features/onboarding/presentation/intro_language_page.h"
+#include "features/onboarding/presentation/onboarding_carousel_page.h"
 #include "features/settings/presentation/sync_status_page.h"
 
 void registerAppPages(RoutePageRegistry &registry)
 {
     registry.add(QStringLiteral("/"),
                  [](const RoutePageContext &, QWidget *parent) { return new SplashPage(parent); });
+    registry.add(QStringLiteral("/introLanguage"), [](const RoutePageContext &c, QWidget *p) {
+        return new IntroLanguagePage(c.container, p);
+    });
+    registry.add(QStringLiteral("/onboardingPage"), [](const RoutePageContext &c, QWidget *p) {
+        return new OnboardingCarouselPage(c.container, p);
+    });
     registry.add(QStringLiteral("/loginPage"), [](const RoutePageContext &c, QWidget *p) {
         return new LoginPage(c.container, p);
     });

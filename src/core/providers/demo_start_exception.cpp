@@ -40,8 +40,13 @@ std::optional<QString> demoFailureMessage(const std::exception_ptr &error)
     try {
         std::rethrow_exception(error);
     } catch (const DemoStartException &demo) {
-        return QStringLiteral("Gagal memulai Demo %1. Periksa koneksi lalu coba lagi. (kode: %2)")
-            .arg(demoPackageLabel(demo.package()), demo.code());
+        // Connection advice only where the connection failed: a refused demo account or a
+        // failed seed is not the user's connection.
+        const QString advice = isConnectionFailure(demo.cause())
+                                   ? QStringLiteral("Periksa koneksi lalu coba lagi.")
+                                   : QStringLiteral("Coba lagi nanti.");
+        return QStringLiteral("Gagal memulai Demo %1. %2 (kode: %3)")
+            .arg(demoPackageLabel(demo.package()), advice, demo.code());
     } catch (...) {
         return std::nullopt;
     }

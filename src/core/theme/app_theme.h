@@ -35,6 +35,8 @@ struct AppTheme
     AppKitTheme kit;
 
     [[nodiscard]] Brightness brightness() const { return colors.brightness; }
+    // The colour a tone stands for in this form; Default is the on-surface colour.
+    [[nodiscard]] QRgb toneColor(AppTextTone tone) const;
 
     [[nodiscard]] static const AppTheme &light();
     [[nodiscard]] static const AppTheme &dark();

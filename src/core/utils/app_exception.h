@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <exception>
 #include <stdexcept>
 
 // The one exception base below the UI: carries the Indonesian text shown to the user.
@@ -46,3 +47,8 @@ private:
     HttpFailureKind m_kind = HttpFailureKind::BadResponse;
     QString m_body;
 };
+
+// Whether the failure is that the server could not be reached: no connection, a refused port, a
+// time-out. The transport files socket failures under ConnectionError; what it leaves as
+// Unknown, and every answer with a status, is not a failed connection.
+[[nodiscard]] bool isConnectionFailure(const std::exception_ptr &error);

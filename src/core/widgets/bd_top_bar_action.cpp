@@ -142,13 +142,8 @@ void BdTopBarAction::paintEvent(QPaintEvent *)
         spin.moveCenter(iconBox.center());
         BdGlyphs::spinner(painter, spin, color, 2, m_spin->currentValue().toDouble());
     } else if (!m_icon.isNull()) {
-        QPixmap pixmap = m_icon.pixmap(QSize(iconSide, iconSide), devicePixelRatioF());
-        {
-            QPainter tint(&pixmap);
-            tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            tint.fillRect(pixmap.rect(), color);
-        }
-        painter.drawPixmap(iconBox.toRect(), pixmap);
+        painter.drawPixmap(iconBox.toRect(), BdGlyphs::tinted(m_icon, QSize(iconSide, iconSide),
+                                                              devicePixelRatioF(), color));
     }
     if (showsBadge()) {
         const QString count =

@@ -12,12 +12,16 @@
 #include "data/local/database_connection.h"
 #include "data/sync/sync_database.h"
 #include "data/sync/sync_store.h"
-#include "features/settings/application/sync_status_controller.h"
+#include "core/widgets/bd_button.h"
+#include "features/settings/presentation/resync_tile.h"
+#include "features/settings/presentation/sync_dead_entry_card.h"
+#include "features/settings/presentation/sync_status_page.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QPromise>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 
@@ -63,7 +67,9 @@ void fill(SyncStore &store)
     refuse("Stocks", "delete", 300, QString());
 }
 
-bool shoot(bool online, const QSize &size, const QString &path)
+enum class Extra { None, Discard, Resync, Pushed };
+
+bool shoot(bool online, const QSize &size, const QString &path, Extra extra = Extra::None)
 {
     ProviderContainer container;
     auto db = std::make_shared<SyncDatabase>(
@@ -75,8 +81,15 @@ bool shoot(bool online, const QSize &size, const QString &path)
     container.overrideWithValue(isOnlineProvider, online);
     container.overrideWithValue(syncDatabaseProvider, db);
     SyncStatusActions actions;
-    actions.pushNow = [] { return QFuture<PushCounts>(); };
+    actions.pushNow = [] {
+        QPromise<PushCounts> done;
+        done.start();
+        done.addResult(PushCounts{0, 3});
+        done.finish();
+        return done.future();
+    };
     actions.retryDead = [] { return QFuture<PushCounts>(); };
+    actions.fullResync = [] {};
     actions.store = store;
     container.overrideWithValue(syncStatusActionsProvider, std::optional(actions));
 
@@ -90,9 +103,23 @@ bool shoot(bool online, const QSize &size, const QString &path)
     std::unique_ptr<QWidget> page(
         factory(RoutePageContext{container, QStringLiteral("/syncStatusPage")}, nullptr));
     page->resize(size);
+    page->move(0, 0);
     page->show();
     settle(600);
-    const bool ok = page->grab().save(path);
+    if (auto *status = qobject_cast<SyncStatusPage *>(page.get())) {
+        if (extra == Extra::Discard)
+            status->deadCards().first()->discardButton()->click();
+        else if (extra == Extra::Resync)
+            status->resyncTile()->button()->click();
+        else if (extra == Extra::Pushed)
+            status->pushButton()->click();
+    }
+    settle(600);
+    // Dialogs are windows of their own: take the screen under the page.
+    const bool ok =
+        extra == Extra::None || extra == Extra::Pushed
+            ? page->grab().save(path)
+            : page->screen()->grabWindow(0, 0, 0, size.width(), size.height()).save(path);
     qInfo("%s %s", ok ? "wrote" : "FAILED", qPrintable(path));
     return ok;
 }
@@ -109,7 +136,13 @@ int main(int argc, char **argv)
     ok &= shoot(true, {390, 844}, folder + QStringLiteral("/sync_status_phone.png"));
     ok &= shoot(true, {390, 1900}, folder + QStringLiteral("/sync_status_phone_whole.png"));
     ok &= shoot(false, {390, 844}, folder + QStringLiteral("/sync_status_phone_offline.png"));
+    ok &= shoot(true, {390, 844}, folder + QStringLiteral("/sync_status_phone_discard.png"),
+                Extra::Discard);
+    ok &= shoot(true, {390, 844}, folder + QStringLiteral("/sync_status_phone_pushed.png"),
+                Extra::Pushed);
     ok &= shoot(true, {1280, 800}, folder + QStringLiteral("/sync_status_desktop.png"));
+    ok &= shoot(true, {1280, 800}, folder + QStringLiteral("/sync_status_desktop_resync.png"),
+                Extra::Resync);
     ok &= shoot(true, {1280, 1500}, folder + QStringLiteral("/sync_status_desktop_whole.png"));
     AppTheme::dark().apply();
     ok &= shoot(false, {1280, 800}, folder + QStringLiteral("/sync_status_desktop_dark.png"));
