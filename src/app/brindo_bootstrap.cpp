@@ -150,7 +150,7 @@ void BrindoBootstrap::showFailed()
     screen->setObjectName(QStringLiteral("bootstrapError"));
     auto *column = new QVBoxLayout(screen);
     column->setAlignment(Qt::AlignCenter);
-    column->setSpacing(12);
+    column->setSpacing(AppSpacing::md);
     auto *message = new QLabel(QStringLiteral("Brindo belum dapat disiapkan."), screen);
     message->setAlignment(Qt::AlignCenter);
     auto *again = new BdButton(QStringLiteral("Coba Lagi"), BdButtonVariant::Primary, screen);

@@ -1,6 +1,7 @@
 #include "app/router/route_page_registry.h"
 
 #include "app/splash_page.h"
+#include "core/navigation/app_nav_shell.h"
 #include "features/auth/presentation/login_page.h"
 #include "features/onboarding/presentation/intro_language_page.h"
 #include "features/onboarding/presentation/onboarding_carousel_page.h"
@@ -19,9 +20,10 @@ void registerAppPages(RoutePageRegistry &registry)
     registry.add(QStringLiteral("/loginPage"), [](const RoutePageContext &c, QWidget *p) {
         return new LoginPage(c.container, p);
     });
-    registry.add(QStringLiteral("/syncStatusPage"), [](const RoutePageContext &c, QWidget *p) {
-        return new SyncStatusPage(c.container, p);
+    registry.add(QStringLiteral("/syncStatusPage"), syncStatusShellPage);
+    registry.setShell([](ProviderContainer &container, QWidget *pageArea, QWidget *parent) {
+        return new AppNavShell(container, pageArea, parent);
     });
-    // The pages of the other routes, and the navigation shell (RoutePageRegistry::setShell),
-    // register here as they are built.
+    // The pages of the other routes register here as they are built; until then a shell route
+    // shows its title in the page scaffold.
 }

@@ -5,6 +5,11 @@ AppException::AppException(const QString &userText)
     , m_userText(userText)
 {}
 
+AppException::AppException(const QString &userText, const std::string &diagnostic)
+    : std::runtime_error(diagnostic)
+    , m_userText(userText)
+{}
+
 QString httpFailureKindName(HttpFailureKind kind)
 {
     switch (kind) {

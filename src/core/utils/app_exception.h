@@ -13,6 +13,10 @@ public:
 
     [[nodiscard]] QString userText() const { return m_userText; }
 
+protected:
+    // For a failure whose diagnostic text (what()) is not the user's.
+    AppException(const QString &userText, const std::string &diagnostic);
+
 private:
     QString m_userText;
 };

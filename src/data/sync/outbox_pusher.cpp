@@ -1,6 +1,7 @@
 #include "data/sync/outbox_pusher.h"
 
 #include "core/utils/app_exception.h"
+#include "core/utils/error_code.h"
 #include "core/utils/clock.h"
 #include "core/utils/run_async.h"
 #include "data/sync/direct_writer.h"
@@ -130,13 +131,7 @@ bool OutboxPusher::recordFailure(const SyncOutboxData &entry, std::exception_ptr
         m_store.deferNetwork(entry.id, text, Clock::nowUnix() + networkRetryDelay);
         return true;
     }
-    int status = 0;
-    try {
-        std::rethrow_exception(error);
-    } catch (const HttpException &e) {
-        status = e.hasStatus() ? e.status() : 0;
-    } catch (...) {
-    }
+    const int status = httpStatusOf(error);
     const bool refused =
         status >= 400 && status <= 499 && status != 401 && status != 408 && status != 429;
     if (refused) {

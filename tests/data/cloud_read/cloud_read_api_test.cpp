@@ -1,7 +1,7 @@
 #include "data/cloud_read/cloud_read_api.h"
 
-#include "core/storage/token_store.h"
-#include "core/storage/write_queue.h"
+#include "data/remote/token_store.h"
+#include "data/remote/write_queue.h"
 #include "core/utils/app_exception.h"
 #include "core/utils/run_async.h"
 #include "data/remote/directus_client.h"

@@ -1,8 +1,9 @@
-// Renders the sync status page, reached through the application's route table, with pending and
+// Renders the sync status page, pushed over home inside the signed-in shell, with pending and
 // refused entries at phone and desktop size, online and offline, to PNG files for review by eye.
 // Usage: brindo_sync_status_gallery [output folder]   (run under xvfb-run)
 
-#include "app/router/route_page_registry.h"
+#include "app/router/app_router.h"
+#include "app/router/app_router_view.h"
 #include "core/pro/app_mode_providers.h"
 #include "core/providers/connectivity_providers.h"
 #include "core/providers/sync_database_providers.h"
@@ -16,6 +17,7 @@
 #include "features/settings/presentation/resync_tile.h"
 #include "features/settings/presentation/sync_dead_entry_card.h"
 #include "features/settings/presentation/sync_status_page.h"
+#include "support/signed_in_fixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -71,14 +73,19 @@ enum class Extra { None, Discard, Resync, Pushed };
 
 bool shoot(bool online, const QSize &size, const QString &path, Extra extra = Extra::None)
 {
-    ProviderContainer container;
+    SignedInContainer session;
+    session.setUp();
+    session.setMode(AppMode::Pro);
+    session.enableAll();
+    session.pending = SignedInContainer::count(18);
+    session.dead = SignedInContainer::count(3);
+    session.connectivity->kinds = {online ? ConnectionKind::Wifi : ConnectionKind::None};
+    ProviderContainer &container = session.container;
     auto db = std::make_shared<SyncDatabase>(
         std::make_unique<DatabaseConnection>(QStringLiteral(":memory:")));
     auto store = std::make_shared<SyncStore>(*db);
     runAsync([store] { fill(*store); }).waitForFinished();
-    container.overrideWithValue(appModeProvider, AppMode::Pro);
     container.overrideWithValue(cloudDirectProvider, true);
-    container.overrideWithValue(isOnlineProvider, online);
     container.overrideWithValue(syncDatabaseProvider, db);
     SyncStatusActions actions;
     actions.pushNow = [] {
@@ -93,33 +100,32 @@ bool shoot(bool online, const QSize &size, const QString &path, Extra extra = Ex
     actions.store = store;
     container.overrideWithValue(syncStatusActionsProvider, std::optional(actions));
 
-    RoutePageRegistry registry;
-    registerAppPages(registry);
-    const RoutePageFactory factory = registry.pageFor(QStringLiteral("/syncStatusPage"));
-    if (!factory) {
-        qWarning("no page registered for /syncStatusPage");
+    // Reached as a user does: the top bar's sync indicator pushes the page over home.
+    AppRouterView view(container);
+    view.resize(size);
+    view.move(0, 0);
+    view.show();
+    AppRouter &router = *container.read(routerProvider);
+    router.go(QStringLiteral("/homePage"));
+    router.push(QStringLiteral("/syncStatusPage"));
+    settle(600);
+    auto *status = view.findChild<SyncStatusPage *>();
+    if (!status) {
+        qWarning("the sync status route shows no sync status page");
         return false;
     }
-    std::unique_ptr<QWidget> page(
-        factory(RoutePageContext{container, QStringLiteral("/syncStatusPage")}, nullptr));
-    page->resize(size);
-    page->move(0, 0);
-    page->show();
-    settle(600);
-    if (auto *status = qobject_cast<SyncStatusPage *>(page.get())) {
-        if (extra == Extra::Discard)
-            status->deadCards().first()->discardButton()->click();
-        else if (extra == Extra::Resync)
-            status->resyncTile()->button()->click();
-        else if (extra == Extra::Pushed)
-            status->pushButton()->click();
-    }
+    if (extra == Extra::Discard)
+        status->deadCards().first()->discardButton()->click();
+    else if (extra == Extra::Resync)
+        status->resyncTile()->button()->click();
+    else if (extra == Extra::Pushed)
+        status->pushButton()->click();
     settle(600);
     // Dialogs are windows of their own: take the screen under the page.
     const bool ok =
         extra == Extra::None || extra == Extra::Pushed
-            ? page->grab().save(path)
-            : page->screen()->grabWindow(0, 0, 0, size.width(), size.height()).save(path);
+            ? view.grab().save(path)
+            : view.screen()->grabWindow(0, 0, 0, size.width(), size.height()).save(path);
     qInfo("%s %s", ok ? "wrote" : "FAILED", qPrintable(path));
     return ok;
 }

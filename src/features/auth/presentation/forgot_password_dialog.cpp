@@ -57,7 +57,7 @@ ForgotPasswordDialog::ForgotPasswordDialog(QWidget *context,
     content->setMaximumWidth(contentMaxWidth);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    column->setSpacing(AppSpacing::md);
     column->addWidget(intro);
     column->addWidget(m_email);
     column->addWidget(m_error);

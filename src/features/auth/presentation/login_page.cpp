@@ -68,7 +68,7 @@ LoginPage::LoginPage(ProviderContainer &container, QWidget *parent)
     m_language = container.read(localeControllerProvider)->state().value_or(QStringLiteral("id"));
 
     auto *topBar = new QHBoxLayout;
-    topBar->setContentsMargins(16, 8, 8, 8);
+    topBar->setContentsMargins(AppSpacing::lg, AppSpacing::sm, AppSpacing::sm, AppSpacing::sm);
     topBar->addWidget(new BdWordmark(BdWordmark::defaultHeight, this));
     topBar->addStretch(1);
     m_chat = new BdIconButton(LoginIcons::chat(), this);
@@ -126,7 +126,7 @@ LoginPage::LoginPage(ProviderContainer &container, QWidget *parent)
     m_demo = new BdButton(text("Coba Akun Demo"), BdButtonVariant::Accent, this);
     m_signIn = new BdButton(text("Masuk"), BdButtonVariant::Primary, this);
     auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(12);
+    buttons->setSpacing(AppSpacing::md);
     buttons->addWidget(m_demo, 1);
     buttons->addWidget(m_signIn, 1);
 
@@ -134,10 +134,10 @@ LoginPage::LoginPage(ProviderContainer &container, QWidget *parent)
     column->setMaximumWidth(columnMaxWidth);
     auto *form = new QVBoxLayout(column);
     form->setContentsMargins(0, 0, 0, 0);
-    form->setSpacing(16);
+    form->setSpacing(AppSpacing::lg);
     form->addWidget(heading);
     form->addWidget(subtitle);
-    form->addSpacing(8);
+    form->addSpacing(AppSpacing::sm);
     form->addWidget(m_email);
     form->addWidget(m_password);
     form->addLayout(forgotRow);
@@ -198,7 +198,7 @@ void LoginPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     // Phones fill the width from a narrow margin; wider windows leave more air around the form.
-    const int margin = BreakpointX::isTablet(size()) ? 32 : 16;
+    const int margin = BreakpointX::isTablet(size()) ? AppSpacing::xxxl : AppSpacing::lg;
     m_outer->setContentsMargins(margin, margin, margin, margin);
 }
 

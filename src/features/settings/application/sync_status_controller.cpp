@@ -1,6 +1,7 @@
 #include "features/settings/application/sync_status_controller.h"
 
 #include "core/pro/app_mode_providers.h"
+#include "core/providers/revision_providers.h"
 #include "core/providers/sync_database_providers.h"
 #include "core/providers/sync_service_providers.h"
 #include "core/utils/app_exception.h"

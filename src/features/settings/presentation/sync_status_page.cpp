@@ -1,5 +1,7 @@
 #include "features/settings/presentation/sync_status_page.h"
 
+#include "app/router/route_page_registry.h"
+#include "core/navigation/app_shell.h"
 #include "core/pro/app_mode_providers.h"
 #include "core/providers/connectivity_providers.h"
 #include "core/theme/app_theme.h"
@@ -60,6 +62,8 @@ void clearLayout(QLayout *layout)
 
 } // namespace
 
+const QString SyncStatusPage::title = QStringLiteral("Status Sinkronisasi");
+
 SyncStatusPage::SyncStatusPage(ProviderContainer &container, QWidget *parent,
                                std::chrono::milliseconds waitLimit)
     : QWidget(parent)
@@ -68,14 +72,6 @@ SyncStatusPage::SyncStatusPage(ProviderContainer &container, QWidget *parent,
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);
     m_controller = new SyncStatusController(container, waitLimit, this);
-
-    auto *appBar = new QWidget;
-    appBar->setFixedHeight(AppTheme::appBarHeight + 8);
-    auto *barRow = new QHBoxLayout(appBar);
-    barRow->setContentsMargins(pagePadding, 0, pagePadding, 0);
-    auto *title = new QLabel(QStringLiteral("Status Sinkronisasi"));
-    AppTheme::setTextRole(title, AppTextRole::TitleLarge);
-    barRow->addWidget(title);
 
     m_connection = new SyncStatusRow(QStringLiteral("Koneksi"));
     m_pending = new SyncStatusRow(QStringLiteral("Menunggu dikirim"));
@@ -155,7 +151,7 @@ SyncStatusPage::SyncStatusPage(ProviderContainer &container, QWidget *parent,
 
     auto *content = new QWidget;
     auto *outer = new QVBoxLayout(content);
-    outer->setContentsMargins(pagePadding, 8, pagePadding, 24);
+    outer->setContentsMargins(pagePadding, pagePadding, pagePadding, 24);
     auto *centred = new QHBoxLayout;
     centred->addStretch(1);
     centred->addWidget(column, 100);
@@ -170,7 +166,6 @@ SyncStatusPage::SyncStatusPage(ProviderContainer &container, QWidget *parent,
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
-    page->addWidget(appBar);
     page->addWidget(scroll, 1);
 
     connect(m_controller, &SyncStatusController::changed, this, &SyncStatusPage::render);
@@ -325,4 +320,13 @@ void SyncStatusPage::showNotice(const SyncNotice &notice)
         BdSnackbar::info(this, notice.text);
         return;
     }
+}
+
+QWidget *syncStatusShellPage(const RoutePageContext &context, QWidget *parent)
+{
+    AppShellOptions options;
+    options.title = SyncStatusPage::title;
+    options.body = new SyncStatusPage(context.container);
+    return new AppShell(context.container, context.location, context.pushed, std::move(options),
+                        parent);
 }

@@ -20,11 +20,13 @@ class QVBoxLayout;
 class ResyncTile;
 class SyncDeadEntryCard;
 class SyncStatusRow;
+struct RoutePageContext;
 
 // What the cloud sync of this device is doing, and the buttons that move it by hand: the
 // connection, the pending and refused counts, push now and retry, the queue by collection, the
 // refused entries with their discard, and the full re-sync while the data lives in the cloud.
-// In lite every count reads 0 and the actions do nothing.
+// In lite every count reads 0 and the actions do nothing. The page is the body of its shell page
+// (syncStatusShellPage), which gives it the title.
 class SyncStatusPage final : public QWidget
 {
     Q_OBJECT
@@ -55,6 +57,8 @@ public:
     [[nodiscard]] const QList<SyncDeadEntryCard *> &deadCards() const { return m_deadCards; }
     [[nodiscard]] ResyncTile *resyncTile() const { return m_resyncTile; }
 
+    static const QString title;
+
 private:
     void render();
     void renderBreakdown(const PendingSyncBreakdown &breakdown);
@@ -83,3 +87,6 @@ private:
     std::optional<QList<SyncOutboxData>> m_shownDead;
     ResyncTile *m_resyncTile = nullptr;
 };
+
+// The page inside the navigation shell's scaffold, as its route shows it.
+[[nodiscard]] QWidget *syncStatusShellPage(const RoutePageContext &context, QWidget *parent);

@@ -2,6 +2,7 @@
 
 #include "core/pro/app_mode_providers.h"
 #include "core/providers/app_providers.h"
+#include "core/providers/revision_providers.h"
 #include "core/providers/session_providers.h"
 #include "core/storage/memory_preferences.h"
 #include "core/utils/app_exception.h"

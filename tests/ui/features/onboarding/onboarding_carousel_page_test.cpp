@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QTest>
 #include <QVariantAnimation>
 
 #include <gtest/gtest.h>
@@ -190,11 +191,11 @@ TEST(OnboardingCarouselPageTest, AFailedDemoStartSaysWhyAndLeavesTheCarouselUnse
     dialog->findChild<QPushButton *>(QStringLiteral("demo_package_lite"))->click();
     EXPECT_FALSE(device.page->signInButton()->isEnabled());
     EXPECT_TRUE(device.page->demoButton()->isLoading());
-    device.settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !device.page->demoButton()->isLoading(); }));
 
+    // The server refused the account: not the user's connection.
     EXPECT_TRUE(device.snackbarText(device.page.get())
-                    .startsWith(QStringLiteral("Gagal memulai Demo Lite. Periksa koneksi lalu "
-                                               "coba lagi. (kode: ")))
+                    .startsWith(QStringLiteral("Gagal memulai Demo Lite. Coba lagi nanti. (kode: ")))
         << device.snackbarText(device.page.get()).toStdString();
     EXPECT_FALSE(device.seen());
     EXPECT_EQ(device.location(), QStringLiteral("/"));
@@ -216,7 +217,7 @@ TEST(OnboardingCarouselPageTest, AStartedDemoMarksTheCarouselSeenAndGoesHome)
     DemoPackageDialog *dialog = device.openDemo();
     ASSERT_NE(dialog, nullptr);
     dialog->findChild<QPushButton *>(QStringLiteral("demo_package_lite"))->click();
-    device.settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return device.location() == QStringLiteral("/homePage"); }));
 
     const QList<HttpRequest> logins = device.transport.requestsTo(QStringLiteral("/auth/login"));
     ASSERT_EQ(logins.size(), 1);

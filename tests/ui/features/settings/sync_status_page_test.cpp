@@ -2,9 +2,11 @@
 
 #include "app/router/app_router.h"
 #include "app/router/app_router_view.h"
+#include "core/navigation/app_shell.h"
 #include "core/pro/app_mode_providers.h"
 #include "core/providers/app_providers.h"
 #include "core/providers/connectivity_providers.h"
+#include "core/providers/revision_providers.h"
 #include "core/providers/session_providers.h"
 #include "core/providers/sync_database_providers.h"
 #include "core/storage/memory_preferences.h"
@@ -204,9 +206,13 @@ TEST(SyncStatusPageTest, ACashierReachesThePageByItsRoute)
     view.resize(390, 844);
     view.show();
     f.container.read(routerProvider)->go(QStringLiteral("/syncStatusPage"));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return qobject_cast<SyncStatusPage *>(view.currentPage()) != nullptr; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return view.currentPage() && view.currentPage()->findChild<SyncStatusPage *>() != nullptr;
+    }));
     EXPECT_EQ(f.container.read(routerProvider)->location(), QStringLiteral("/syncStatusPage"));
+    auto *shell = qobject_cast<AppShell *>(view.currentPage());
+    ASSERT_NE(shell, nullptr);
+    EXPECT_EQ(shell->options().title, QStringLiteral("Status Sinkronisasi"));
 }
 
 TEST(SyncStatusPageTest, ConnectionAndCountsInTheirColours)
