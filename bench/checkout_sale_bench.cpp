@@ -5,26 +5,25 @@
 // the same number look-ups, the same indexes and the same pragmas.
 //
 // The shop is built once into the temp folder and reused by later runs. "InTransaction" runs
-// every sale inside one open transaction (rolled back at the end): the cost of the routine itself.
-// "Committed" commits each sale as the till does, so it includes the journal and the sync to disk.
+// every sale inside an open transaction (rolled back every few sales, outside the timing): the
+// cost of the routine itself. "Committed" commits each sale as the till does, so it includes the
+// journal and the sync to disk.
 
+#include "bench_fixture.h"
 #include "core/utils/date_x.h"
 #include "data/local/app_database.h"
 #include "data/local/daos/order_dao.h"
 #include "data/local/daos/production_dao.h"
 #include "data/local/daos/stock_dao.h"
-#include "data/local/schema_registry.h"
 #include "features/checkout/data/checkout_repository.h"
 #include "features/checkout/domain/cart_state.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QString>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <cstdio>
 #include <stdexcept>
 
 namespace {
@@ -32,140 +31,111 @@ namespace {
 constexpr int kRows = 2'000'000;
 constexpr int kItems = 20'000;
 constexpr int kPlainLines = 8;
-const QString kMarker = QStringLiteral("checkout: 2000000 rows, 20000 items, v1");
+const QString kMarker = QStringLiteral("checkout: 2000000 rows, 20000 items, v2");
 // The two items made on sale and their materials.
 const char *const kBaked[2] = {"bake-a", "bake-b"};
 const char *const kMaterials[2][2] = {{"flour", "butter"}, {"sugar", "egg"}};
 
 QString fixtureFolder()
 {
-    return QDir(QDir::tempPath()).filePath(QStringLiteral("brindo_bench_checkout"));
+    return BenchFixture::folder("brindo_bench_checkout");
 }
 
-QString itemId(int index)
-{
-    return QStringLiteral("item-%1").arg(index, 5, 10, QLatin1Char('0'));
-}
-
-bool fixtureIsReady()
-{
-    const QString path = QDir(fixtureFolder()).filePath(QStringLiteral("brindo.db"));
-    if (!QFileInfo::exists(path))
-        return false;
-    try {
-        DatabaseConnection db(path);
-        return db.scalar(QStringLiteral("SELECT value FROM setting_general WHERE name = "
-                                        "'bench_fixture'"))
-                   .toText()
-               == kMarker;
-    } catch (const std::exception &) {
-        return false;
-    }
-}
+using BenchFixture::itemId;
 
 // 19,994 plain tracked items, two made on sale, four raw materials; the ledger in time order with
 // items interleaved and 2% of it deleted; a cash method booking into acc-cash.
 void buildFixture()
 {
-    QDir(fixtureFolder()).removeRecursively();
     AppDatabase db(fixtureFolder());
     DatabaseConnection &c = db.connection();
     const QStringList stockIndexes = {
         QStringLiteral("idx_stocks_order_active"), QStringLiteral("idx_stocks_production_active"),
         QStringLiteral("idx_stocks_item_active"), QStringLiteral("idx_stocks_item_branch_active"),
         QStringLiteral("idx_stocks_note")};
-    // Indexes are built after the rows: one sort instead of two million random inserts.
-    for (const QString &index : stockIndexes)
-        c.execute(QStringLiteral("DROP INDEX %1").arg(index));
-    c.transaction([&] {
-        QStringList special;
-        for (int i = 0; i < 2; ++i) {
-            special << QString::fromLatin1(kBaked[i]) << QString::fromLatin1(kMaterials[i][0])
-                    << QString::fromLatin1(kMaterials[i][1]);
-        }
-        Statement product =
-            c.prepare(QStringLiteral("INSERT INTO products (id, name) VALUES (?, ?)"));
-        Statement item = c.prepare(
-            QStringLiteral("INSERT INTO items (id, product, cost, price, stock_enabled, item_role)"
-                           " VALUES (?, ?, ?, ?, ?, ?)"));
-        QStringList ledgerItems;
-        for (int i = 0; i < kItems; ++i) {
-            const bool isSpecial = i < special.size();
-            const QString id = isSpecial ? special[i] : itemId(i);
-            const bool baked = isSpecial && i % 3 == 0;
-            const bool material = isSpecial && !baked;
-            product.reset();
-            product.bind(1, QStringLiteral("p-") + id).bind(2, QStringLiteral("Produk ") + id);
-            product.exec();
-            item.reset();
-            item.bind(1, id)
-                .bind(2, QStringLiteral("p-") + id)
-                .bind(3, 1000.4 + i % 500)
-                .bind(4, qint64(5000 + i % 50 * 500))
-                .bind(5, !baked)
-                .bind(6, material ? QStringLiteral("raw_material") : QStringLiteral("sellable"));
-            item.exec();
-            ledgerItems << id;
-        }
-        for (int i = 0; i < 2; ++i) {
-            const QString recipe = QStringLiteral("r-") + QString::fromLatin1(kBaked[i]);
-            c.execute(QStringLiteral("INSERT INTO production_recipes (id, item, mode,"
-                                     " auto_update_cost) VALUES (?, ?, 'on_sale', 1)"),
-                      {recipe, QString::fromLatin1(kBaked[i])});
-            for (int m = 0; m < 2; ++m) {
-                c.execute(QStringLiteral("INSERT INTO production_recipe_items (id, recipe,"
-                                         " material_item, qty) VALUES (?, ?, ?, ?)"),
-                          {recipe + QString::number(m), recipe,
-                           QString::fromLatin1(kMaterials[i][m]), qint64(m + 1)});
+    BenchFixture::fillWithoutIndexes(c, stockIndexes, [&] {
+        c.transaction([&] {
+            QStringList special;
+            for (int i = 0; i < 2; ++i) {
+                special << QString::fromLatin1(kBaked[i]) << QString::fromLatin1(kMaterials[i][0])
+                        << QString::fromLatin1(kMaterials[i][1]);
             }
-        }
-        Statement insert = c.prepare(QStringLiteral(
-            "INSERT INTO stocks (item, type, qty, stock, note, created_at, is_deleted) "
-            "VALUES (?, ?, ?, 0, 'seed', ?, ?)"));
-        for (int row = 0; row < kRows; ++row) {
-            // Each item's rows come once per round of kItems rows; balances stay well above 0.
-            const int round = row / kItems;
-            const qint64 qty = round % 4 == 0 ? 400 : -3;
-            insert.reset();
-            insert.bind(1, ledgerItems[int(qint64(row) * 7919 % kItems)])
-                .bind(2, qty > 0 ? QStringLiteral("In") : QStringLiteral("Out"))
-                .bind(3, qty)
-                .bind(4, 1'600'000'000 + row)
-                .bind(5, round % 50 == 7);
-            insert.exec();
-        }
-        // Enough flour and butter for every sale a run may make.
-        for (int i = 0; i < 2; ++i) {
-            for (const char *material : kMaterials[i]) {
-                c.execute(QStringLiteral("INSERT INTO stocks (item, type, qty, stock, note,"
-                                         " created_at) VALUES (?, 'In', 100000000, 0, 'seed', 1)"),
-                          {QString::fromLatin1(material)});
+            Statement product =
+                c.prepare(QStringLiteral("INSERT INTO products (id, name) VALUES (?, ?)"));
+            Statement item = c.prepare(QStringLiteral(
+                "INSERT INTO items (id, product, cost, price, stock_enabled, item_role)"
+                " VALUES (?, ?, ?, ?, ?, ?)"));
+            QStringList ledgerItems;
+            for (int i = 0; i < kItems; ++i) {
+                const bool isSpecial = i < special.size();
+                const QString id = isSpecial ? special[i] : itemId(i);
+                const bool baked = isSpecial && i % 3 == 0;
+                const bool material = isSpecial && !baked;
+                product.reset();
+                product.bind(1, QStringLiteral("p-") + id).bind(2, QStringLiteral("Produk ") + id);
+                product.exec();
+                item.reset();
+                item.bind(1, id)
+                    .bind(2, QStringLiteral("p-") + id)
+                    .bind(3, 1000.4 + i % 500)
+                    .bind(4, qint64(5000 + i % 50 * 500))
+                    .bind(5, !baked)
+                    .bind(6,
+                          material ? QStringLiteral("raw_material") : QStringLiteral("sellable"));
+                item.exec();
+                ledgerItems << id;
             }
-        }
-        c.execute(QStringLiteral("INSERT INTO accounts (id, type, name) VALUES"
-                                 " ('acc-cash', 'cash', 'Kas')"));
-        c.execute(QStringLiteral("INSERT INTO setting_payment_methods (name, label, type, status,"
-                                 " receipt_account) VALUES ('cash', 'Tunai', 'cash', 'Active',"
-                                 " 'acc-cash')"));
-        c.execute(QStringLiteral("INSERT INTO setting_general (name, value) VALUES "
-                                 "('bench_fixture', ?)"),
-                  {kMarker});
+            for (int i = 0; i < 2; ++i) {
+                const QString recipe = QStringLiteral("r-") + QString::fromLatin1(kBaked[i]);
+                c.execute(QStringLiteral("INSERT INTO production_recipes (id, item, mode,"
+                                         " auto_update_cost) VALUES (?, ?, 'on_sale', 1)"),
+                          {recipe, QString::fromLatin1(kBaked[i])});
+                for (int m = 0; m < 2; ++m) {
+                    c.execute(QStringLiteral("INSERT INTO production_recipe_items (id, recipe,"
+                                             " material_item, qty) VALUES (?, ?, ?, ?)"),
+                              {recipe + QString::number(m), recipe,
+                               QString::fromLatin1(kMaterials[i][m]), qint64(m + 1)});
+                }
+            }
+            Statement insert = c.prepare(QStringLiteral(
+                "INSERT INTO stocks (item, type, qty, stock, note, created_at, is_deleted) "
+                "VALUES (?, ?, ?, 0, 'seed', ?, ?)"));
+            for (int row = 0; row < kRows; ++row) {
+                // Each item's rows come once per round of kItems rows; balances stay well above 0.
+                const int round = row / kItems;
+                const qint64 qty = round % 4 == 0 ? 400 : -3;
+                insert.reset();
+                insert.bind(1, ledgerItems[int(qint64(row) * 7919 % kItems)])
+                    .bind(2, qty > 0 ? QStringLiteral("In") : QStringLiteral("Out"))
+                    .bind(3, qty)
+                    .bind(4, 1'600'000'000 + row)
+                    .bind(5, round % 50 == 7);
+                insert.exec();
+            }
+            // Enough flour and butter for every sale a run may make.
+            for (int i = 0; i < 2; ++i) {
+                for (const char *material : kMaterials[i]) {
+                    c.execute(
+                        QStringLiteral("INSERT INTO stocks (item, type, qty, stock, note,"
+                                       " created_at) VALUES (?, 'In', 100000000, 0, 'seed', 1)"),
+                        {QString::fromLatin1(material)});
+                }
+            }
+            c.execute(QStringLiteral("INSERT INTO accounts (id, type, name) VALUES"
+                                     " ('acc-cash', 'cash', 'Kas')"));
+            c.execute(
+                QStringLiteral("INSERT INTO setting_payment_methods (name, label, type, status,"
+                               " receipt_account) VALUES ('cash', 'Tunai', 'cash', 'Active',"
+                               " 'acc-cash')"));
+            BenchFixture::markReady(c, kMarker);
+        });
     });
-    for (const QString &index : stockIndexes)
-        c.execute(Schema::createIndexSql(*Schema::findIndex(index)));
-    c.execute(QStringLiteral("ANALYZE"));
 }
 
-void ensureFixture()
+const QString &fixturePath()
 {
-    static const bool ready = [] {
-        if (!fixtureIsReady()) {
-            std::fprintf(stderr, "Building the shop in %s ...\n", qPrintable(fixtureFolder()));
-            buildFixture();
-        }
-        return true;
-    }();
-    (void)ready;
+    static const QString path = BenchFixture::ensure(fixtureFolder(), kMarker, buildFixture);
+    return path;
 }
 
 // Eight plain items, different for every sale, then the two baked ones.
@@ -197,7 +167,7 @@ CartState cartOf(qint64 sale)
 struct Shop
 {
     Shop()
-        : db((ensureFixture(), fixtureFolder()))
+        : db(QFileInfo(fixturePath()).absolutePath())
     {}
 
     AppDatabase db;
@@ -208,7 +178,9 @@ struct Shop
 
     QString sell(qint64 sale)
     {
-        return repository.completeSale(cartOf(sale), 1'000'000, QStringLiteral("cash"));
+        // As the payment page calls it: with the method's receiving account.
+        return repository.completeSale(cartOf(sale), 1'000'000, QStringLiteral("cash"),
+                                       QStringLiteral("acc-cash"));
     }
     // Takes the benchmark's sales out again, so every run starts from the same shop.
     void forget(qint64 lastStock)
@@ -232,18 +204,48 @@ struct RollBack
 {
 };
 
+// Sales per open transaction in the "InTransaction" runs. The transaction is rolled back after
+// them, outside the timing, so that it never outgrows SQLite's page cache: a spill to the file
+// would time the disk instead of the routine.
+constexpr int kSalesPerTransaction = 20;
+
+// Runs sell once per iteration of state, kSalesPerTransaction sales inside each call of
+// transaction(body), which runs body in a transaction and rolls it back.
+template<typename Transaction, typename Sell>
+void inTransactions(benchmark::State &state, Transaction transaction, Sell sell)
+{
+    bool more = true;
+    while (more) {
+        transaction([&] {
+            for (int i = 0; i < kSalesPerTransaction && more; ++i) {
+                more = state.KeepRunning();
+                if (more)
+                    sell();
+            }
+            if (more)
+                state.PauseTiming();
+        });
+        if (more)
+            state.ResumeTiming();
+    }
+}
+
 void BM_CompleteSaleInTransaction(benchmark::State &state)
 {
     Shop shop;
     qint64 sale = 0;
-    try {
-        shop.db.transaction([&] {
-            for (auto _ : state)
-                benchmark::DoNotOptimize(shop.sell(sale++));
-            throw RollBack();
-        });
-    } catch (const RollBack &) {
-    }
+    // The repository's own transaction becomes a savepoint inside this one, as it does inside a
+    // caller's.
+    const auto transaction = [&](const auto &body) {
+        try {
+            shop.db.transaction([&] {
+                body();
+                throw RollBack();
+            });
+        } catch (const RollBack &) {
+        }
+    };
+    inTransactions(state, transaction, [&] { benchmark::DoNotOptimize(shop.sell(sale++)); });
 }
 BENCHMARK(BM_CompleteSaleInTransaction)->Unit(benchmark::kMicrosecond);
 
@@ -265,10 +267,7 @@ class BareTill final
 public:
     BareTill()
     {
-        ensureFixture();
-        const QByteArray path =
-            QDir(fixtureFolder()).filePath(QStringLiteral("brindo.db")).toUtf8();
-        if (sqlite3_open(path.constData(), &m_db) != SQLITE_OK)
+        if (sqlite3_open(fixturePath().toUtf8().constData(), &m_db) != SQLITE_OK)
             throw std::runtime_error("cannot open the shop");
         // The pragmas the application's connection runs with.
         {
@@ -503,11 +502,13 @@ private:
 void BM_BareSaleInTransaction(benchmark::State &state)
 {
     BareTill till;
-    till.exec("BEGIN");
     qint64 sale = 0;
-    for (auto _ : state)
-        till.sale(sale++);
-    till.exec("ROLLBACK");
+    const auto transaction = [&](const auto &body) {
+        till.exec("BEGIN");
+        body();
+        till.exec("ROLLBACK");
+    };
+    inTransactions(state, transaction, [&] { till.sale(sale++); });
 }
 BENCHMARK(BM_BareSaleInTransaction)->Unit(benchmark::kMicrosecond);
 

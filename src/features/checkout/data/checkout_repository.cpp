@@ -74,6 +74,11 @@ QString CheckoutRepository::completeSale(const CartState &cart, qint64 amountPai
     // a plain one, which would drop its points.
     if (cart.loyalty)
         throw AppException(QStringLiteral("Loyalty memerlukan sesi Pro dan cabang aktif."));
+    // The payment screens check these first; the commit never stores an empty or short sale.
+    if (cart.isEmpty())
+        throw AppException(QStringLiteral("Keranjang kosong"));
+    if (amountPaid < cart.total())
+        throw AppException(QStringLiteral("Nominal pembayaran kurang"));
 
     QList<QString> itemIds;
     itemIds.reserve(cart.lines.size());
@@ -146,7 +151,8 @@ CheckoutRepository::WrittenSale CheckoutRepository::writeSale(
     }
     // Only the materials of the recipe kept for each item.
     const QList<ProductionDao::OnSaleRequirement> requirements =
-        m_deps.production.onSaleRequirements(itemIds);
+        onSaleRecipes.isEmpty() ? QList<ProductionDao::OnSaleRequirement>()
+                                : m_deps.production.onSaleRequirements(itemIds);
     QHash<QString, QList<ProductionDao::OnSaleRequirement>> requirementsOf;
     for (const ProductionDao::OnSaleRequirement &row : requirements) {
         const auto recipe = onSaleRecipes.constFind(row.outputItem);

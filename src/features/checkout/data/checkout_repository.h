@@ -48,8 +48,9 @@ public:
 
     // Commits the cart as a completed order paid with amountPaid and answers its id. The receipt
     // goes to receiptAccount, else to the payment method's receipt account; none books no
-    // statement. Throws ProductionRuleException, InsufficientProductionMaterialsException or the
-    // write's error, with nothing stored. Once the sale is stored it is never reported as
+    // statement. Throws AppException for an empty cart or an amount below the total,
+    // ProductionRuleException, InsufficientProductionMaterialsException or the write's error,
+    // with nothing stored. Once the sale is stored it is never reported as
     // failed: a later sync failure goes to onSyncPending.
     QString completeSale(const CartState &cart, qint64 amountPaid,
                          const std::optional<QString> &paymentMethod,

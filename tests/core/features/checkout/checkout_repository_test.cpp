@@ -586,18 +586,34 @@ TEST_F(CheckoutRepositoryTest, CommitsRacingOnOneDeviceTakeDistinctNumbers)
     EXPECT_EQ(changes.load(), Threads * SalesEach);
 }
 
-TEST_F(CheckoutRepositoryTest, ALoyaltyCartIsNotSoldAsAPlainOne)
+TEST_F(CheckoutRepositoryTest, ACartThatCannotBePaidIsRefused)
 {
-    CartState cart = cafeCart();
-    cart.loyalty = LoyaltySelection{.accountId = QStringLiteral("acc-loyal")};
-    try {
-        (void)sell(Mode::Lite, cart);
-        FAIL() << "the sale went through";
-    } catch (const AppException &error) {
-        EXPECT_EQ(error.userText(),
-                  QStringLiteral("Loyalty memerlukan sesi Pro dan cabang aktif."));
+    CartState loyal = cafeCart();
+    loyal.loyalty = LoyaltySelection{.accountId = QStringLiteral("acc-loyal")};
+    const struct
+    {
+        const char *name;
+        CartState cart;
+        qint64 paid;
+        const char *refusal;
+    } cases[] = {
+        {"an empty cart", CartState(), 0, "Keranjang kosong"},
+        {"paid below the total", cafeCart(), 80999, "Nominal pembayaran kurang"},
+        // Points are settled with the cloud; a plain commit would drop them.
+        {"a loyalty cart", loyal, 100000, "Loyalty memerlukan sesi Pro dan cabang aktif."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString refusal;
+        try {
+            (void)repository()->completeSale(c.cart, c.paid, QStringLiteral("cash"));
+        } catch (const AppException &error) {
+            refusal = error.userText();
+        }
+        EXPECT_EQ(refusal, QString::fromUtf8(c.refusal));
     }
     EXPECT_EQ(count("orders"), 0);
+    EXPECT_EQ(count("stocks"), 3);
 }
 
 } // namespace
