@@ -1,15 +1,23 @@
-// Order-list and sales-report queries over a generated history of 200,000 orders with 1,000,000
-// lines in a database file, the size the indexes of the order readers are chosen for.
+// Order-list queries and the local reports over a generated history of 200,000 orders with
+// 1,000,000 lines in a database file, the size the indexes of the order readers are chosen for.
+// Each sale also books its statement and its stock-out rows; 20,000 purchases with their stock-in
+// rows, daily manual expenses and transfers complete the finance and stock ledgers.
 // The history spans two years (about 275 orders a day) unless BRINDO_BENCH_HISTORY_DAYS says
 // otherwise; line-level reports cost in proportion to the lines inside their range.
 
 #include "core/utils/app_constants.h"
+#include "core/utils/clock.h"
 #include "core/utils/id_gen.h"
 #include "data/local/daos/order_query_dao.h"
+#include "data/local/daos/purchase_dao.h"
 #include "data/local/daos/sales_report_dao.h"
+#include "data/local/daos/statement_dao.h"
+#include "data/local/daos/stock_dao.h"
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"
 #include "data/local/schema_registry.h"
+#include "features/reports/data/report_repository.h"
+#include "features/reports/domain/report_period.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -18,8 +26,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <random>
+#include <utility>
 
 namespace {
 
@@ -28,6 +38,9 @@ constexpr int kLinesPerOrder = 5;
 constexpr int kProducts = 500;
 constexpr int kCategories = 20;
 constexpr int kCustomers = 2000;
+constexpr int kPurchases = 20000;
+constexpr int kLinesPerPurchase = 3;
+constexpr int kSuppliers = 50;
 constexpr qint64 kDay = 86400;
 // 2024-06-30 00:00:00 UTC; the history ends there.
 constexpr qint64 kNow = 1719705600;
@@ -108,6 +121,22 @@ void generate(DatabaseConnection &db, qint64 historyDays)
         Statement line = db.prepare(QStringLiteral(
             "INSERT INTO order_items (id, orders, product, item, cost, price, qty, total_cost, "
             "subtotal) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        Statement stock = db.prepare(QStringLiteral(
+            "INSERT INTO stocks (item, type, qty, stock, note, created_at, orders, branch) "
+            "VALUES (?, ?, ?, 0, ?, ?, ?, ?)"));
+        Statement statement = db.prepare(QStringLiteral(
+            "INSERT INTO account_statements (id, number, type, account, amount, created_at, "
+            "entity, entity_id, description) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        const QStringList accounts{"acc-kas", "acc-bank", "acc-qris"};
+        int statementNumber = 0;
+        const auto book = [&](const QString &account, qint64 amount, qint64 at, const char *entity,
+                              const SqlValue &entityId) {
+            statement.reset();
+            statement.bindAll({IdGen::v4(), QStringLiteral("TRX/%1").arg(++statementNumber),
+                               QString::fromLatin1(amount < 0 ? "Credit" : "Debit"), account,
+                               amount, at, QString::fromLatin1(entity), entityId, SqlValue()});
+            statement.exec();
+        };
         qint64 day = -1;
         int sequence = 0;
         QString datePart;
@@ -126,6 +155,7 @@ void generate(DatabaseConnection &db, qint64 historyDays)
                                                : QString(DocStatus::Saved);
             const bool held = status == DocStatus::Saved;
             const QString type = pick(random, types);
+            const QString branch = pick(random, branches);
             qint64 subtotal = 0;
             for (int l = 0; l < kLinesPerOrder; ++l) {
                 const int product = int(random() % kProducts);
@@ -137,6 +167,13 @@ void generate(DatabaseConnection &db, qint64 historyDays)
                 line.bindAll({IdGen::v4(), id, products.at(product), items.at(product), cost, price,
                               qty, cost * qty, price * qty});
                 line.exec();
+                if (!held) {
+                    stock.reset();
+                    stock.bindAll({items.at(product), QStringLiteral("Out"), -qty,
+                                   QStringLiteral("Penjualan SO-%1").arg(o), createdAt, id,
+                                   branch});
+                    stock.exec();
+                }
             }
             const qint64 discount = random() % 10 == 0 ? subtotal / 10 : 0;
             const qint64 total = subtotal - discount;
@@ -151,8 +188,65 @@ void generate(DatabaseConnection &db, qint64 historyDays)
                            !held && type == QLatin1StringView("DineIn")
                                ? SqlValue(QStringLiteral("table-%1").arg(random() % 30))
                                : SqlValue(),
-                           pick(random, branches), type});
+                           branch, type});
             order.exec();
+            if (!held)
+                book(accounts.at(int(random() % accounts.size())), total, createdAt, "Orders", id);
+        }
+
+        // Three manual expenses and one transfer a day.
+        for (qint64 d = 0; d < historyDays; ++d) {
+            const qint64 at = start + d * kDay + 20 * 3600;
+            for (int e = 0; e < 3; ++e)
+                book(accounts.at(e), -qint64(10000 + random() % 90000), at + e, "Manual", {});
+            const qint64 moved = 100000 + qint64(random() % 400000);
+            book(QStringLiteral("acc-kas"), -moved, at + 10, "Transfer", {});
+            book(QStringLiteral("acc-bank"), moved, at + 10, "Transfer", {});
+        }
+
+        QStringList suppliers;
+        for (int i = 0; i < kSuppliers; ++i)
+            suppliers << QStringLiteral("Pemasok %1").arg(i);
+        Statement purchase = db.prepare(QStringLiteral(
+            "INSERT INTO purchase (id, number, supplier_name, total, status, pay_from_account, "
+            "created_at) VALUES (?, ?, ?, ?, ?, 'acc-bank', ?)"));
+        Statement purchaseLine = db.prepare(QStringLiteral(
+            "INSERT INTO purchase_items (id, purchase, product, item, price, qty, base_qty, "
+            "subtotal) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+        for (int p = 0; p < kPurchases; ++p) {
+            const qint64 createdAt = start + qint64(p) * (historyDays * kDay) / kPurchases + 1800;
+            const QString id = IdGen::v4();
+            const QString number = QStringLiteral("PO/%1").arg(p);
+            const bool completed = random() % 20 != 0;
+            qint64 total = 0;
+            for (int l = 0; l < kLinesPerPurchase; ++l) {
+                const int product = int(random() % kProducts);
+                const qint64 qty = 20 + qint64(random() % 80);
+                const qint64 price = (5000 + (product % 40) * 1000) * 6 / 10;
+                total += price * qty;
+                purchaseLine.reset();
+                purchaseLine.bindAll({IdGen::v4(), id, products.at(product), items.at(product),
+                                      price, qty, qty, price * qty});
+                purchaseLine.exec();
+                if (completed) {
+                    stock.reset();
+                    stock.bindAll({items.at(product), QStringLiteral("In"), qty,
+                                   QStringLiteral("Pembelian ") + number, createdAt, SqlValue(),
+                                   pick(random, branches)});
+                    stock.exec();
+                }
+            }
+            purchase.reset();
+            purchase.bindAll({id, number, pick(random, suppliers), total,
+                              completed ? QString(DocStatus::Completed) : QString(DocStatus::Void),
+                              createdAt});
+            purchase.exec();
+            if (completed)
+                book(QStringLiteral("acc-bank"), -total, createdAt, "Purchase", id);
+        }
+        for (int p = 0; p < kProducts; ++p) {
+            db.execute(QStringLiteral("UPDATE items SET cost = ? WHERE id = ?"),
+                       {double(5000 + (p % 40) * 1000) * 0.6 + 0.25, items.at(p)});
         }
     });
 }
@@ -223,12 +317,47 @@ void registerBenchmarks(Fixture &fixture)
         for (auto _ : state)
             benchmark::DoNotOptimize(dao.salesTrend(kNow - 30 * kDay, kNow));
     })->Unit(ms);
+
+    // The reports a report page waits for, over the windows of its presets as they stand at
+    // the end of the history.
+    auto reports = std::make_shared<ReportRepository>(
+        std::make_shared<SalesReportDao>(db), std::make_shared<StatementDao>(db),
+        std::make_shared<StockDao>(db), std::make_shared<PurchaseDao>(db));
+    using Build = void (*)(const ReportRepository &, const ReportPeriod &);
+    const std::pair<const char *, Build> kinds[] = {
+        {"Sales", [](const ReportRepository &r,
+                     const ReportPeriod &p) { benchmark::DoNotOptimize(r.salesReport(p)); }},
+        {"Finance", [](const ReportRepository &r,
+                       const ReportPeriod &p) { benchmark::DoNotOptimize(r.financeReport(p)); }},
+        {"Purchase", [](const ReportRepository &r,
+                        const ReportPeriod &p) { benchmark::DoNotOptimize(r.purchaseReport(p)); }},
+        {"Stock", [](const ReportRepository &r, const ReportPeriod &p) {
+             benchmark::DoNotOptimize(r.stockReport(p));
+         }}};
+    const ScopedFixedClock clock(kNow - 1);
+    for (const ReportPreset preset :
+         {ReportPreset::Last7, ReportPreset::ThisMonth, ReportPreset::ThisYear}) {
+        const ReportPeriod period = ReportPeriod::of(preset);
+        for (const auto &[kind, build] : kinds) {
+            const std::string name =
+                std::string("Report/") + kind + "/" + period.label.toStdString();
+            benchmark::RegisterBenchmark(name.c_str(), [reports, period,
+                                                        build](benchmark::State &state) {
+                for (auto _ : state)
+                    build(*reports, period);
+            })->Unit(ms);
+        }
+    }
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // Report windows are whole local days: measure them in the shops' zone unless told otherwise.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", "Asia/Jakarta");
+    tzset();
     benchmark::Initialize(&argc, argv);
     Fixture fixture;
     if (!fixture.dir.isValid())
@@ -238,8 +367,9 @@ int main(int argc, char **argv)
     qint64 historyDays = qEnvironmentVariableIntValue("BRINDO_BENCH_HISTORY_DAYS", &isNumber);
     if (!isNumber || historyDays < 1)
         historyDays = kDefaultHistoryDays;
-    std::fprintf(stderr, "Generating %d orders with %d lines over %lld days...\n", kOrders,
-                 kOrders * kLinesPerOrder, static_cast<long long>(historyDays));
+    std::fprintf(stderr, "Generating %d orders with %d lines and %d purchases over %lld days...\n",
+                 kOrders, kOrders * kLinesPerOrder, kPurchases,
+                 static_cast<long long>(historyDays));
     generate(fixture.db->connection(), historyDays);
     registerBenchmarks(fixture);
     benchmark::RunSpecifiedBenchmarks();

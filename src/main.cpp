@@ -1,8 +1,10 @@
 #include "app/brindo_application.h"
 #include "app/brindo_bootstrap.h"
 #include "app/error_filter.h"
+#include "app/main_window_geometry.h"
 #include "core/utils/app_info.h"
 
+#include <QScreen>
 #include <QThreadPool>
 
 int main(int argc, char *argv[])
@@ -17,7 +19,12 @@ int main(int argc, char *argv[])
     {
         BrindoBootstrap root;
         root.setWindowTitle(AppInfo::name());
-        root.resize(1280, 800);
+        // Fits the screen now; the size and position of the last run follow once the device
+        // preferences are read.
+        if (const QScreen *screen = QGuiApplication::primaryScreen())
+            root.setGeometry(MainWindowGeometry::initial(screen->availableGeometry()));
+        else
+            root.resize(MainWindowGeometry::preferredSize);
         root.show();
         code = app.exec();
         // Work still running uses what the container built: let it end first.

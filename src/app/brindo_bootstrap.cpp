@@ -1,6 +1,7 @@
 #include "app/brindo_bootstrap.h"
 
 #include "app/brindo_app.h"
+#include "app/main_window_geometry.h"
 #include "app/splash_page.h"
 #include "core/analytics/analytics_service.h"
 #include "core/providers/app_providers.h"
@@ -11,6 +12,7 @@
 #include "core/utils/run_async.h"
 #include "core/widgets/bd_button.h"
 
+#include <QCloseEvent>
 #include <QFuture>
 #include <QLabel>
 #include <QStackedLayout>
@@ -86,6 +88,18 @@ BrindoBootstrap::~BrindoBootstrap()
         m_container->dispose();
 }
 
+void BrindoBootstrap::closeEvent(QCloseEvent *event)
+{
+    if (m_container && isWindow()) {
+        try {
+            MainWindowGeometry::save(this, *m_container->read(sharedPrefsProvider));
+        } catch (const std::exception &) {
+            // A store that cannot be written must not keep the window open.
+        }
+    }
+    QWidget::closeEvent(event);
+}
+
 void BrindoBootstrap::replaceView(QWidget *view)
 {
     QWidget *old = m_view;
@@ -136,7 +150,7 @@ void BrindoBootstrap::showFailed()
     screen->setObjectName(QStringLiteral("bootstrapError"));
     auto *column = new QVBoxLayout(screen);
     column->setAlignment(Qt::AlignCenter);
-    column->setSpacing(12);
+    column->setSpacing(AppSpacing::md);
     auto *message = new QLabel(QStringLiteral("Brindo belum dapat disiapkan."), screen);
     message->setAlignment(Qt::AlignCenter);
     auto *again = new BdButton(QStringLiteral("Coba Lagi"), BdButtonVariant::Primary, screen);
@@ -153,6 +167,8 @@ void BrindoBootstrap::showFailed()
 
 void BrindoBootstrap::showReady(std::shared_ptr<Preferences> prefs)
 {
+    if (isWindow())
+        MainWindowGeometry::restore(this, *prefs);
     // Kept only once the application stands: a failure leaves nothing half built behind.
     auto container = std::make_unique<ProviderContainer>();
     container->overrideWithValue(sharedPrefsProvider, std::move(prefs));

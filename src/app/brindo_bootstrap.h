@@ -28,7 +28,8 @@ loadAndClassify(const PreferencesLoader &load, const EarlierInstallLookup &findE
 
 // The root window until the application can start: the splash while the preferences load on a
 // worker, an error screen with "Coba Lagi" when they fail, then the provider container (with the
-// loaded preferences and the analytics service) and BrindoApp, for the rest of the run.
+// loaded preferences and the analytics service) and BrindoApp, for the rest of the run. As the
+// main window it comes back where the user left it once the preferences are there.
 class BrindoBootstrap final : public QWidget
 {
     Q_OBJECT
@@ -51,6 +52,10 @@ public:
 
 Q_SIGNALS:
     void stageChanged(BrindoBootstrap::Stage stage);
+
+protected:
+    // As the main window, it keeps its size and position for the next run.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void startLoading();

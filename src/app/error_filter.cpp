@@ -18,14 +18,15 @@ UncaughtErrorHook &installedHook()
 
 QString textOf(std::exception_ptr error)
 {
+    if (!error)
+        return {};
     try {
-        if (error)
-            std::rethrow_exception(error);
+        std::rethrow_exception(error);
     } catch (const std::exception &e) {
         return QString::fromUtf8(e.what());
     } catch (...) {
+        return {}; // thrown without a text
     }
-    return {};
 }
 
 void filterMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)

@@ -1,7 +1,7 @@
 #include "app/push_notification_lifecycle_provider.h"
 
+#include "app/push_notification_lifecycle.h"
 #include "app/router/app_router.h"
-#include "services/notifications/push_notification_lifecycle.h"
 
 const Provider<std::shared_ptr<PushNotificationLifecycle>> pushNotificationLifecycleProvider(
     QStringLiteral("pushNotificationLifecycleProvider"), [](ProviderRef &ref) {

@@ -1,5 +1,6 @@
 #include "app/splash_page.h"
 
+#include "core/theme/app_theme.h"
 #include "core/theme/app_typography.h"
 #include "core/widgets/bd_loading.h"
 #include "core/widgets/bd_logo.h"
@@ -30,8 +31,8 @@ SplashPage::SplashPage(QWidget *parent)
     name->setAlignment(Qt::AlignCenter);
 
     column->addWidget(new BdLogo(96, this), 0, Qt::AlignHCenter);
-    column->addSpacing(20);
+    column->addSpacing(AppSpacing::xl);
     column->addWidget(name, 0, Qt::AlignHCenter);
-    column->addSpacing(24);
+    column->addSpacing(AppSpacing::xxl);
     column->addWidget(new BdLoading(14, 6, this), 0, Qt::AlignHCenter);
 }

@@ -4,8 +4,8 @@
 
 #include "core/pro/app_mode.h"
 #include "core/storage/memory_secure_storage.h"
-#include "core/storage/token_store.h"
-#include "core/storage/write_queue.h"
+#include "data/remote/token_store.h"
+#include "data/remote/write_queue.h"
 #include "core/utils/app_exception.h"
 #include "core/utils/id_gen.h"
 #include "data/remote/cloud_settings.h"

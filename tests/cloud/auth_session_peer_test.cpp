@@ -5,14 +5,14 @@
 #include "core/providers/demo_mode_controller.h"
 #include "core/storage/memory_preferences.h"
 #include "core/storage/memory_secure_storage.h"
-#include "core/storage/session_cache.h"
-#include "core/storage/token_store.h"
-#include "core/storage/write_queue.h"
 #include "core/utils/app_constants.h"
 #include "data/remote/auth_repository.h"
 #include "data/remote/curl_transport.h"
 #include "data/remote/directus_auth_api.h"
 #include "data/remote/directus_client.h"
+#include "data/remote/session_cache.h"
+#include "data/remote/token_store.h"
+#include "data/remote/write_queue.h"
 
 #include <QFile>
 #include <QTest>

@@ -2,12 +2,12 @@
 // BRINDO_TEST_CLOUD_URL and BRINDO_TEST_CLOUD_CREDENTIALS are set, as ./scripts/test sets them.
 
 #include "core/storage/memory_secure_storage.h"
-#include "core/storage/token_store.h"
-#include "core/storage/write_queue.h"
 #include "core/utils/id_gen.h"
 #include "data/remote/curl_transport.h"
 #include "data/remote/directus_auth_api.h"
 #include "data/remote/directus_client.h"
+#include "data/remote/token_store.h"
+#include "data/remote/write_queue.h"
 #include "data/sync/direct_writer.h"
 #include "data/sync/sync_store.h"
 #include "support/test_database.h"

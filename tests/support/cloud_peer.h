@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/storage/memory_secure_storage.h"
-#include "core/storage/token_store.h"
-#include "core/storage/write_queue.h"
+#include "data/remote/token_store.h"
+#include "data/remote/write_queue.h"
 #include "core/utils/app_exception.h"
 #include "data/remote/curl_transport.h"
 #include "data/remote/directus_auth_api.h"

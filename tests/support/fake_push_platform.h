@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/analytics/analytics_service.h"
+#include "support/recording_analytics.h"
 #include "services/notifications/notification_center.h"
 #include "services/notifications/push_messaging_client.h"
 
@@ -62,30 +62,4 @@ public:
 private:
     bool m_granted;
     std::mutex m_mutex;
-};
-
-class RecordingAnalytics final : public AnalyticsService
-{
-public:
-    void log(const QString &name, const QVariantMap &parameters) override
-    {
-        const std::lock_guard lock(m_mutex);
-        m_events << name;
-        m_parameters << parameters;
-    }
-    QStringList events() const
-    {
-        const std::lock_guard lock(m_mutex);
-        return m_events;
-    }
-    QVariantMap parametersOf(int index) const
-    {
-        const std::lock_guard lock(m_mutex);
-        return m_parameters.value(index);
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    QStringList m_events;
-    QList<QVariantMap> m_parameters;
 };

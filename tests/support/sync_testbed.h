@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/storage/token_store.h"
-#include "core/storage/write_queue.h"
+#include "data/remote/token_store.h"
+#include "data/remote/write_queue.h"
 #include "data/remote/directus_client.h"
 #include "data/sync/sync_database.h"
 #include "data/sync/sync_store.h"

@@ -1,15 +1,27 @@
 #include "app/router/route_page_registry.h"
 
 #include "app/splash_page.h"
+#include "core/navigation/app_nav_shell.h"
 #include "features/auth/presentation/login_page.h"
+#include "features/onboarding/presentation/intro_language_page.h"
+#include "features/onboarding/presentation/onboarding_carousel_page.h"
 
 void registerAppPages(RoutePageRegistry &registry)
 {
     registry.add(QStringLiteral("/"),
                  [](const RoutePageContext &, QWidget *parent) { return new SplashPage(parent); });
+    registry.add(QStringLiteral("/introLanguage"), [](const RoutePageContext &c, QWidget *p) {
+        return new IntroLanguagePage(c.container, p);
+    });
+    registry.add(QStringLiteral("/onboardingPage"), [](const RoutePageContext &c, QWidget *p) {
+        return new OnboardingCarouselPage(c.container, p);
+    });
     registry.add(QStringLiteral("/loginPage"), [](const RoutePageContext &c, QWidget *p) {
         return new LoginPage(c.container, p);
     });
-    // The pages of the other routes, and the navigation shell (RoutePageRegistry::setShell),
-    // register here as they are built.
+    registry.setShell([](ProviderContainer &container, QWidget *pageArea, QWidget *parent) {
+        return new AppNavShell(container, pageArea, parent);
+    });
+    // The pages of the other routes register here as they are built; until then a shell route
+    // shows its title in the page scaffold.
 }

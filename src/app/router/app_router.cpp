@@ -20,7 +20,7 @@ constexpr int maxRedirects = 16;
 AppRouter::AppRouter(SnapshotReader readSnapshot, QObject *parent)
     : QObject(parent)
     , m_readSnapshot(std::move(readSnapshot))
-    , m_location(QString::fromLatin1(AppRoutes::Splash))
+    , m_stack{QString::fromLatin1(AppRoutes::Splash)}
 {}
 
 QString AppRouter::redirected(const QString &location) const
@@ -35,13 +35,48 @@ QString AppRouter::redirected(const QString &location) const
     return target;
 }
 
+void AppRouter::publish(RouteChange change)
+{
+    Q_EMIT stackChanged(change);
+    Q_EMIT locationChanged(location());
+}
+
 void AppRouter::go(const QString &location)
 {
     const QString target = redirected(location);
-    if (target == m_location)
+    if (m_stack == QStringList{target})
         return;
-    m_location = target;
-    Q_EMIT locationChanged(m_location);
+    m_stack = {target};
+    publish(RouteChange::Replace);
+}
+
+namespace {
+
+bool isShellLocation(const QString &location)
+{
+    const AppRoute *route = AppRoutes::find(location);
+    return route && route->inShell && route->path == location;
+}
+
+} // namespace
+
+void AppRouter::push(const QString &location)
+{
+    const QString target = redirected(location);
+    if (!isShellLocation(target) || !isShellLocation(this->location())) {
+        go(target);
+        return;
+    }
+    m_stack.append(target);
+    publish(RouteChange::Push);
+}
+
+void AppRouter::pop()
+{
+    if (!canPop())
+        return;
+    m_stack.removeLast();
+    publish(RouteChange::Pop);
 }
 
 void AppRouter::goNamed(const QString &name)
@@ -55,7 +90,9 @@ void AppRouter::goNamed(const QString &name)
 void AppRouter::refresh()
 {
     m_refreshPending = false;
-    go(m_location);
+    // The pushed pages stay while the top one passes the redirect.
+    if (redirected(location()) != location())
+        go(location());
 }
 
 void AppRouter::scheduleRefresh()

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -18,8 +19,13 @@ struct RootNavigatorKey
     QPointer<QWidget> context;
 };
 
+// How the stack of locations changed: replaced by one location, one pushed on top, the top one
+// popped.
+enum class RouteChange { Replace, Push, Pop };
+
 // Where the application is. Every navigation, and every refresh, passes the redirect, following
-// it until it stays; a location that matches no route is kept and shown as an error page.
+// it until it stays; a location that matches no route is kept and shown as an error page. Pages
+// of the shell may be pushed over one another; go replaces the whole stack.
 class AppRouter final : public QObject
 {
     Q_OBJECT
@@ -31,9 +37,16 @@ public:
     // Starts at "/" and does not redirect until the first refresh.
     explicit AppRouter(SnapshotReader readSnapshot, QObject *parent = nullptr);
 
-    [[nodiscard]] const QString &location() const { return m_location; }
-    // Goes to a path, replacing the current location.
+    // The top of the stack.
+    [[nodiscard]] const QString &location() const { return m_stack.last(); }
+    [[nodiscard]] const QStringList &stack() const { return m_stack; }
+    // Goes to a path, replacing the current location and every page pushed under it.
     void go(const QString &location);
+    // Opens a shell page over the current one; from or to an entry route it goes instead.
+    void push(const QString &location);
+    [[nodiscard]] bool canPop() const { return m_stack.size() > 1; }
+    // Removes the top page; nothing when there is none under it.
+    void pop();
     // Goes to the route of that name; throws std::invalid_argument for an unknown name.
     void goNamed(const QString &name);
     // Runs the redirect again for the current location.
@@ -43,12 +56,16 @@ public:
 
 Q_SIGNALS:
     void locationChanged(const QString &location);
+    // Emitted before locationChanged on every change of the stack.
+    void stackChanged(RouteChange change);
 
 private:
     [[nodiscard]] QString redirected(const QString &location) const;
 
+    void publish(RouteChange change);
+
     SnapshotReader m_readSnapshot;
-    QString m_location;
+    QStringList m_stack;
     bool m_refreshPending = false;
 };
 

@@ -4,6 +4,7 @@
 #include "app/router/placeholder_page.h"
 #include "app/router/route_page_registry.h"
 #include "app/router/route_stack.h"
+#include "app/router/shell_placeholder_page.h"
 
 #include <QVBoxLayout>
 
@@ -18,20 +19,40 @@ AppRouterView::AppRouterView(ProviderContainer &container, QWidget *parent)
     m_root = new RouteStack(this);
     layout->addWidget(m_root);
     container.read(rootNavigatorKeyProvider)->context = this;
-    connect(m_router.get(), &AppRouter::locationChanged, this, &AppRouterView::showLocation);
+    connect(m_router.get(), &AppRouter::stackChanged, this, &AppRouterView::showChange);
     showLocation(m_router->location());
 }
 
-QWidget *AppRouterView::buildPage(const QString &location, bool inShell, QWidget *parent) const
+QWidget *AppRouterView::buildPage(const QString &location, bool inShell, bool pushed,
+                                  QWidget *parent) const
 {
     const AppRoute *route =
         location.startsWith(QLatin1Char('/')) ? AppRoutes::find(location) : nullptr;
     if (!route)
         return new PlaceholderPage(QStringLiteral("Halaman tidak ditemukan"), location, parent);
     if (const RoutePageFactory factory = m_pages->pageFor(route->path))
-        return factory(RoutePageContext{m_container, location, inShell}, parent);
+        return factory(RoutePageContext{m_container, location, inShell, pushed}, parent);
+    if (inShell)
+        return shellPlaceholderPage(RoutePageContext{m_container, route->path, true, pushed},
+                                    parent);
     return new PlaceholderPage(AppRoutes::nameOf(route->path).value_or(route->path), route->path,
                                parent);
+}
+
+void AppRouterView::showChange(RouteChange change)
+{
+    const QString &location = m_router->location();
+    if (change == RouteChange::Pop && m_shellPages && m_shellPages->depth() > 1) {
+        m_shellPages->popPage();
+        m_page = m_shellPages->page();
+        return;
+    }
+    if (change == RouteChange::Push && m_shellPages) {
+        m_page = buildPage(location, true, true, m_shellPages);
+        m_shellPages->pushPage(m_page, true);
+        return;
+    }
+    showLocation(location);
 }
 
 void AppRouterView::showLocation(const QString &location)
@@ -39,7 +60,7 @@ void AppRouterView::showLocation(const QString &location)
     const AppRoute *route =
         location.startsWith(QLatin1Char('/')) ? AppRoutes::find(location) : nullptr;
     if (!route || !route->inShell) {
-        m_page = buildPage(location, false, m_root);
+        m_page = buildPage(location, false, false, m_root);
         m_root->setPage(m_page, true);
         m_shellPages = nullptr;
         return;
@@ -52,6 +73,6 @@ void AppRouterView::showLocation(const QString &location)
         m_root->setPage(frame, true);
     }
     // Shell pages change without a transition.
-    m_page = buildPage(location, true, m_shellPages);
+    m_page = buildPage(location, true, false, m_shellPages);
     m_shellPages->setPage(m_page, false);
 }

@@ -6,6 +6,7 @@
 #include <memory>
 
 class AppRouter;
+enum class RouteChange;
 class ProviderContainer;
 class RouteStack;
 class RoutePageRegistry;
@@ -25,8 +26,10 @@ public:
     [[nodiscard]] QWidget *currentPage() const { return m_page; }
 
 private:
+    void showChange(RouteChange change);
     void showLocation(const QString &location);
-    [[nodiscard]] QWidget *buildPage(const QString &location, bool inShell, QWidget *parent) const;
+    [[nodiscard]] QWidget *buildPage(const QString &location, bool inShell, bool pushed,
+                                     QWidget *parent) const;
 
     ProviderContainer &m_container;
     std::shared_ptr<AppRouter> m_router;

@@ -11,15 +11,25 @@ AppRoute entry(const char *path, bool hasName = true)
     return route;
 }
 
-// Roles: "OAK", "OA" or "O".
-AppRoute shell(const char *path, const char *roles, const char *feature = "", bool hasName = true)
+// Who may open a shell route.
+struct RouteRoles
 {
-    const QString r = QString::fromLatin1(roles);
+    bool owner;
+    bool admin;
+    bool kasir;
+};
+
+constexpr RouteRoles everyone{true, true, true};
+constexpr RouteRoles managers{true, true, false};
+constexpr RouteRoles ownerOnly{true, false, false};
+
+AppRoute shell(const char *path, RouteRoles roles, const char *feature = "", bool hasName = true)
+{
     AppRoute route;
     route.path = QString::fromLatin1(path);
-    route.owner = r.contains(QLatin1Char('O'));
-    route.admin = r.contains(QLatin1Char('A'));
-    route.kasir = r.contains(QLatin1Char('K'));
+    route.owner = roles.owner;
+    route.admin = roles.admin;
+    route.kasir = roles.kasir;
     route.featureKey = QString::fromLatin1(feature);
     route.hasName = hasName;
     return route;
@@ -34,51 +44,51 @@ const QList<AppRoute> &AppRoutes::all()
         entry("/introLanguage"),
         entry("/onboardingPage"),
         entry("/loginPage"),
-        shell("/homePage", "OAK"),
-        shell("/pOSPage", "OAK"),
-        shell("/operationsPage", "OAK"),
-        shell("/savedOrdersPage", "OAK"),
-        shell("/managePage", "OAK"),
-        shell("/productPage", "OAK"),
-        shell("/categoriesPage", "OAK"),
-        shell("/customersPage", "OAK"),
-        shell("/suppliersPage", "OA"),
-        shell("/stockPage", "OA"),
-        shell("/productionPage", "OA", "feature_production_enabled"),
-        shell("/purchasePage", "OA"),
-        shell("/financePage", "OA"),
-        shell("/financeAccountsPage", "OA"),
-        shell("/branchPricesPage", "OA"),
-        shell("/branchesPage", "OA"),
-        shell("/staffPage", "OA"),
-        shell("/transactionsPage", "OAK"),
-        shell("/reportPage", "OAK"),
-        shell("/settingsPage", "OAK"),
-        shell("/settingsLoyaltyPage", "OA", "", false),
-        shell("/settingsReceiptPage", "OA"),
-        shell("/settingsPaymentMethodsPage", "OA"),
-        shell("/settingsUnitsPage", "OA"),
-        shell("/settingsPrinterPage", "OAK"),
-        shell("/settingsLanguagePage", "OA"),
-        shell("/settingsNotificationsPage", "OAK"),
-        shell("/settingsUpdatesPage", "OAK"),
-        shell("/settingsThemePage", "OAK"),
-        shell("/settingsRestaurantPage", "OA"),
-        shell("/settingsTablesPage", "OA"),
-        shell("/settingsSelfOrderPage", "OA"),
-        shell("/settingsJobsPage", "OA"),
-        shell("/settingsAttachmentsPage", "OA"),
-        shell("/syncStatusPage", "OAK"),
-        shell("/accountPage", "OAK"),
-        shell("/accountBusinessProfilePage", "O"),
-        shell("/accountProfilePage", "OAK"),
-        shell("/accountPasswordPage", "OAK"),
-        shell("/accountBackupPage", "O"),
-        shell("/accountMigrationPage", "O"),
-        shell("/accountHelpPage", "OAK"),
-        shell("/jobsPage", "OAK", "feature_job_status_enabled"),
-        shell("/diningTablesPage", "OAK", "feature_tables_enabled"),
-        shell("/selfOrderInboxPage", "OAK", "feature_self_order_enabled"),
+        shell("/homePage", everyone),
+        shell("/pOSPage", everyone),
+        shell("/operationsPage", everyone),
+        shell("/savedOrdersPage", everyone),
+        shell("/managePage", everyone),
+        shell("/productPage", everyone),
+        shell("/categoriesPage", everyone),
+        shell("/customersPage", everyone),
+        shell("/suppliersPage", managers),
+        shell("/stockPage", managers),
+        shell("/productionPage", managers, "feature_production_enabled"),
+        shell("/purchasePage", managers),
+        shell("/financePage", managers),
+        shell("/financeAccountsPage", managers),
+        shell("/branchPricesPage", managers),
+        shell("/branchesPage", managers),
+        shell("/staffPage", managers),
+        shell("/transactionsPage", everyone),
+        shell("/reportPage", everyone),
+        shell("/settingsPage", everyone),
+        shell("/settingsLoyaltyPage", managers, "", false),
+        shell("/settingsReceiptPage", managers),
+        shell("/settingsPaymentMethodsPage", managers),
+        shell("/settingsUnitsPage", managers),
+        shell("/settingsPrinterPage", everyone),
+        shell("/settingsLanguagePage", managers),
+        shell("/settingsNotificationsPage", everyone),
+        shell("/settingsUpdatesPage", everyone),
+        shell("/settingsThemePage", everyone),
+        shell("/settingsRestaurantPage", managers),
+        shell("/settingsTablesPage", managers),
+        shell("/settingsSelfOrderPage", managers),
+        shell("/settingsJobsPage", managers),
+        shell("/settingsAttachmentsPage", managers),
+        shell("/syncStatusPage", everyone),
+        shell("/accountPage", everyone),
+        shell("/accountBusinessProfilePage", ownerOnly),
+        shell("/accountProfilePage", everyone),
+        shell("/accountPasswordPage", everyone),
+        shell("/accountBackupPage", ownerOnly),
+        shell("/accountMigrationPage", ownerOnly),
+        shell("/accountHelpPage", everyone),
+        shell("/jobsPage", everyone, "feature_job_status_enabled"),
+        shell("/diningTablesPage", everyone, "feature_tables_enabled"),
+        shell("/selfOrderInboxPage", everyone, "feature_self_order_enabled"),
     };
     return routes;
 }

@@ -13,7 +13,7 @@ PlaceholderPage::PlaceholderPage(const QString &title, const QString &detail, QW
     setBackgroundRole(QPalette::Window);
     auto *column = new QVBoxLayout(this);
     column->setAlignment(Qt::AlignCenter);
-    column->setSpacing(8);
+    column->setSpacing(AppSpacing::sm);
     auto *heading = new QLabel(title, this);
     AppTheme::setTextRole(heading, AppTextRole::HeadlineSmall);
     heading->setAlignment(Qt::AlignCenter);

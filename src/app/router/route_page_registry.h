@@ -17,6 +17,8 @@ struct RoutePageContext
     QString location;
     // Built inside the navigation shell: a page with a shell form draws the shell's top bar.
     bool inShell = false;
+    // Pushed over another page: popping it returns there.
+    bool pushed = false;
 };
 
 // Builds the page of one route, parented to `parent`.

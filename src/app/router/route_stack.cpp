@@ -9,26 +9,67 @@ RouteStack::RouteStack(QWidget *parent)
     : QWidget(parent)
 {}
 
-void RouteStack::setPage(QWidget *page, bool animated)
+void RouteStack::show(QWidget *page)
 {
-    QPointer<QWidget> old = m_page;
-    m_page = page;
     page->setParent(this);
     page->setGeometry(rect());
     page->show();
     page->raise();
-    if (!old)
-        return;
-    if (!animated || !isVisible()) {
-        old->hide();
-        old->deleteLater();
+}
+
+void RouteStack::setPage(QWidget *page, bool animated)
+{
+    const QList<QPointer<QWidget>> old = m_pages;
+    m_pages = {page};
+    show(page);
+    const bool covers = !old.isEmpty() && old.last();
+    if (!covers || !animated || !isVisible()) {
+        for (const QPointer<QWidget> &gone : old) {
+            if (gone) {
+                gone->hide();
+                gone->deleteLater();
+            }
+        }
         return;
     }
     QPropertyAnimation *slide = PageTransition::slideIn(page);
     connect(slide, &QAbstractAnimation::finished, this, [old] {
-        if (old)
-            old->deleteLater();
+        for (const QPointer<QWidget> &gone : old) {
+            if (gone)
+                gone->deleteLater();
+        }
     });
+}
+
+void RouteStack::pushPage(QWidget *page, bool animated)
+{
+    QPointer<QWidget> below = this->page();
+    m_pages.append(page);
+    show(page);
+    if (!below)
+        return;
+    if (!animated || !isVisible()) {
+        below->hide();
+        return;
+    }
+    QPropertyAnimation *slide = PageTransition::slideIn(page);
+    connect(slide, &QAbstractAnimation::finished, this, [this, below] {
+        if (below && below != this->page())
+            below->hide();
+    });
+}
+
+void RouteStack::popPage()
+{
+    if (m_pages.size() < 2)
+        return;
+    const QPointer<QWidget> top = m_pages.takeLast();
+    if (QWidget *below = page())
+        show(below);
+    if (top) {
+        top->hide();
+        top->deleteLater();
+    }
 }
 
 void RouteStack::resizeEvent(QResizeEvent *event)

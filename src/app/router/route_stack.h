@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
-// One page at a time filling the stack. A new page covers the old one, sliding in from the right
-// when animated, and the old one is deleted once covered.
+// Pages filling the stack, the top one showing. A page set in place of the others covers them,
+// sliding in from the right when animated, and they are deleted once covered; a pushed page
+// keeps the ones under it, hidden, until it is popped.
 class RouteStack final : public QWidget
 {
     Q_OBJECT
@@ -13,13 +15,20 @@ class RouteStack final : public QWidget
 public:
     explicit RouteStack(QWidget *parent = nullptr);
 
-    // Takes the page over; animated only when there is a page to cover.
+    // Takes the page over in place of every page; animated only when there is a page to cover.
     void setPage(QWidget *page, bool animated);
-    [[nodiscard]] QWidget *page() const { return m_page; }
+    // Takes the page over on top of the current one.
+    void pushPage(QWidget *page, bool animated);
+    // Deletes the top page and shows the one under it; nothing when there is none.
+    void popPage();
+    [[nodiscard]] QWidget *page() const { return m_pages.isEmpty() ? nullptr : m_pages.last(); }
+    [[nodiscard]] int depth() const { return int(m_pages.size()); }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QPointer<QWidget> m_page;
+    void show(QWidget *page);
+
+    QList<QPointer<QWidget>> m_pages;
 };

@@ -28,6 +28,8 @@ const DictionaryEntry entries[] = {
     {"Kata sandi minimal 6 karakter", "Password must be at least 6 characters"},
     {"Login gagal. Periksa email & kata sandi Anda.",
      "Sign-in failed. Check your email and password."},
+    {"Login gagal. Periksa koneksi lalu coba lagi.",
+     "Sign-in failed. Check your connection and try again."},
     {"Demo Pro belum tersedia pada versi aplikasi ini. "
      "Silakan perbarui aplikasi atau hubungi Brindo.",
      "Pro Demo is not available in this app build. Please update the app or contact Brindo."},

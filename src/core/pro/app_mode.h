@@ -1,21 +1,13 @@
 #pragma once
 
-#include "core/pro/subscription_info.h"
+#include "core/models/staff_role.h"
+#include "core/models/subscription_info.h"
 
 #include <QString>
 
 #include <optional>
 
 enum class AppMode { Lite, Pro };
-enum class StaffRole { Owner, Admin, Kasir };
-
-// The server's role ids; settings of the build that must match the cloud server.
-struct RoleIds
-{
-    QString owner;
-    QString admin;
-    QString kasir;
-};
 
 // What the mode and role rules need of the signed-in user.
 struct SessionUserFacts

@@ -3,6 +3,7 @@
 #include "core/pro/active_branch_setup.h"
 #include "core/pro/app_mode_providers.h"
 #include "core/providers/app_providers.h"
+#include "core/providers/keep_alive.h"
 #include "core/providers/session_providers.h"
 #include "data/remote/directus_client.h"
 
@@ -79,15 +80,13 @@ void ActiveBranchBootstrap::store(std::weak_ptr<ActiveBranchNotifier> active,
 const Provider<std::shared_ptr<BranchesApi>>
     branchesApiProvider(QStringLiteral("branchesApiProvider"), [](ProviderRef &ref) {
         const std::shared_ptr<DirectusClient> client = ref.watch(directusClientProvider);
-        return std::shared_ptr<BranchesApi>(new BranchesApi(*client),
-                                            [client](BranchesApi *api) { delete api; });
+        return keepingAlive(std::make_unique<BranchesApi>(*client), client);
     });
 
 const Provider<std::shared_ptr<BranchAccessApi>>
     branchAccessApiProvider(QStringLiteral("branchAccessApiProvider"), [](ProviderRef &ref) {
         const std::shared_ptr<DirectusClient> client = ref.watch(directusClientProvider);
-        return std::shared_ptr<BranchAccessApi>(new BranchAccessApi(*client),
-                                                [client](BranchAccessApi *api) { delete api; });
+        return keepingAlive(std::make_unique<BranchAccessApi>(*client), client);
     });
 
 const NotifierProvider<FutureNotifier<QList<Branch>>>

@@ -2,6 +2,7 @@
 
 #include "core/pro/app_mode_providers.h"
 #include "core/providers/app_providers.h"
+#include "core/providers/keep_alive.h"
 #include "core/providers/session_providers.h"
 #include "data/remote/directus_client.h"
 
@@ -18,10 +19,10 @@ const Provider<std::shared_ptr<StaffApi>>
     staffApiProvider(QStringLiteral("staffApiProvider"), [](ProviderRef &ref) {
         const std::shared_ptr<DirectusClient> client = ref.watch(directusClientProvider);
         const CloudSettings settings = ref.watch(cloudSettingsProvider);
-        return std::shared_ptr<StaffApi>(new StaffApi(*client, settings.staffListFlowId,
-                                                      settings.staffInviteFlowId,
-                                                      ref.watch(roleIdsProvider)),
-                                         [client](StaffApi *api) { delete api; });
+        return keepingAlive(std::make_unique<StaffApi>(*client, settings.staffListFlowId,
+                                                       settings.staffInviteFlowId,
+                                                       ref.watch(roleIdsProvider)),
+                            client);
     });
 
 const NotifierProvider<FutureNotifier<QList<StaffMember>>>

@@ -1,16 +1,17 @@
 #include "core/providers/app_providers.h"
 
 #include "core/analytics/analytics_service.h"
+#include "core/providers/keep_alive.h"
 #include "core/storage/keychain_secure_storage.h"
 #include "core/storage/preferences.h"
 #include "core/storage/secure_storage.h"
-#include "core/storage/session_cache.h"
-#include "core/storage/token_store.h"
-#include "core/storage/write_queue.h"
 #include "data/remote/curl_transport.h"
 #include "data/remote/directus_account_api.h"
 #include "data/remote/directus_auth_api.h"
 #include "data/remote/directus_client.h"
+#include "data/remote/session_cache.h"
+#include "data/remote/token_store.h"
+#include "data/remote/write_queue.h"
 
 #include <mutex>
 
@@ -61,8 +62,7 @@ const Provider<std::shared_ptr<TokenStore>>
         const std::shared_ptr<SecureStorage> storage = ref.watch(secureStorageProvider);
         const std::shared_ptr<WriteQueue> queue = ref.watch(tokenWriteQueueProvider);
         // The store keeps what it refers to alive.
-        return std::shared_ptr<TokenStore>(new TokenStore(*storage, *queue),
-                                           [storage, queue](TokenStore *store) { delete store; });
+        return keepingAlive(std::make_unique<TokenStore>(*storage, *queue), storage, queue);
     });
 
 const Provider<std::shared_ptr<Preferences>>
@@ -74,8 +74,7 @@ const Provider<std::shared_ptr<Preferences>>
 const Provider<std::shared_ptr<SessionCache>>
     sessionCacheProvider(QStringLiteral("sessionCacheProvider"), [](ProviderRef &ref) {
         const std::shared_ptr<Preferences> prefs = ref.watch(sharedPrefsProvider);
-        return std::shared_ptr<SessionCache>(new SessionCache(*prefs),
-                                             [prefs](SessionCache *cache) { delete cache; });
+        return keepingAlive(std::make_unique<SessionCache>(*prefs), prefs);
     });
 
 const Provider<CloudSettings> cloudSettingsProvider(QStringLiteral("cloudSettingsProvider"),
@@ -93,21 +92,18 @@ const Provider<std::shared_ptr<DirectusClient>>
     directusClientProvider(QStringLiteral("directusClientProvider"), [](ProviderRef &ref) {
         const std::shared_ptr<HttpTransport> transport = ref.watch(httpTransportProvider);
         const std::shared_ptr<TokenStore> tokens = ref.watch(tokenStoreProvider);
-        return std::shared_ptr<DirectusClient>(
-            new DirectusClient(*transport, *tokens),
-            [transport, tokens](DirectusClient *client) { delete client; });
+        return keepingAlive(std::make_unique<DirectusClient>(*transport, *tokens), transport,
+                            tokens);
     });
 
 const Provider<std::shared_ptr<DirectusAuthApi>>
     directusAuthApiProvider(QStringLiteral("directusAuthApiProvider"), [](ProviderRef &ref) {
         const std::shared_ptr<DirectusClient> client = ref.watch(directusClientProvider);
-        return std::shared_ptr<DirectusAuthApi>(new DirectusAuthApi(*client),
-                                                [client](DirectusAuthApi *api) { delete api; });
+        return keepingAlive(std::make_unique<DirectusAuthApi>(*client), client);
     });
 
 const Provider<std::shared_ptr<DirectusAccountApi>>
     directusAccountApiProvider(QStringLiteral("directusAccountApiProvider"), [](ProviderRef &ref) {
         const std::shared_ptr<DirectusClient> client = ref.watch(directusClientProvider);
-        return std::shared_ptr<DirectusAccountApi>(
-            new DirectusAccountApi(*client), [client](DirectusAccountApi *api) { delete api; });
+        return keepingAlive(std::make_unique<DirectusAccountApi>(*client), client);
     });

@@ -35,6 +35,9 @@ AuthController::AuthController(std::shared_ptr<AuthRepository> repository,
     , m_hooks(std::move(hooks))
     , m_pool(pool)
 {
+    // Without a wipe there is nothing local to empty: sign-out and the demo go on without it.
+    if (!m_hooks.wipeLocal)
+        m_hooks.wipeLocal = [] { return QtFuture::makeReadyFuture(); };
     connect(this, &ChangeNotifier::changed, this, &AuthController::noticeAccountChange);
 
     // The first state needs no network: the cached user, or signed out while older tokens are

@@ -1,29 +1,12 @@
 #include "core/providers/database_providers.h"
 
 #include "core/pro/app_mode_providers.h"
+#include "core/providers/keep_alive.h"
 #include "core/utils/run_async.h"
 #include "data/local/app_database.h"
 #include "data/local/demo_service.h"
 #include "data/local/open_connection.h"
 #include "data/local/seed_service.h"
-#include "data/local/daos/account_dao.h"
-#include "data/local/daos/category_dao.h"
-#include "data/local/daos/customer_dao.h"
-#include "data/local/daos/dining_table_dao.h"
-#include "data/local/daos/help_dao.h"
-#include "data/local/daos/job_dao.h"
-#include "data/local/daos/order_attachment_dao.h"
-#include "data/local/daos/order_dao.h"
-#include "data/local/daos/order_query_dao.h"
-#include "data/local/daos/product_dao.h"
-#include "data/local/daos/production_dao.h"
-#include "data/local/daos/purchase_dao.h"
-#include "data/local/daos/sales_report_dao.h"
-#include "data/local/daos/setting_dao.h"
-#include "data/local/daos/statement_dao.h"
-#include "data/local/daos/stock_dao.h"
-#include "data/local/daos/supplier_dao.h"
-#include "data/local/daos/unit_dao.h"
 
 #include <mutex>
 
@@ -78,109 +61,25 @@ const Provider<std::shared_ptr<AppDatabase>>
         return db;
     });
 
-const Provider<std::shared_ptr<SettingDao>>
-    settingDaoProvider(QStringLiteral("settingDaoProvider"), [](ProviderRef &ref) {
-        return daoOf(ref.watch(appDatabaseProvider), &AppDatabase::settingDao);
-    });
-
-const Provider<std::shared_ptr<ProductDao>>
-    productDaoProvider(QStringLiteral("productDaoProvider"), [](ProviderRef &ref) {
-        return daoOf(ref.watch(appDatabaseProvider), &AppDatabase::productDao);
-    });
-
-const Provider<std::shared_ptr<CategoryDao>>
-    categoryDaoProvider(QStringLiteral("categoryDaoProvider"), [](ProviderRef &ref) {
-        return daoOf(ref.watch(appDatabaseProvider), &AppDatabase::categoryDao);
-    });
-
-const Provider<std::shared_ptr<CustomerDao>>
-    customerDaoProvider(QStringLiteral("customerDaoProvider"), [](ProviderRef &ref) {
-        return daoOf(ref.watch(appDatabaseProvider), &AppDatabase::customerDao);
-    });
-
-const Provider<std::shared_ptr<SupplierDao>>
-    supplierDaoProvider(QStringLiteral("supplierDaoProvider"), [](ProviderRef &ref) {
-        return daoOf(ref.watch(appDatabaseProvider), &AppDatabase::supplierDao);
-    });
-
-const Provider<std::shared_ptr<OrderDao>>
-    orderDaoProvider(QStringLiteral("orderDaoProvider"), [](ProviderRef &ref) {
-        return daoOf(ref.watch(appDatabaseProvider), &AppDatabase::orderDao);
-    });
-
-const Provider<std::shared_ptr<AccountDao>>
-    accountDaoProvider(QStringLiteral("accountDaoProvider"), [](ProviderRef &ref) {
-        return daoOf(ref.watch(appDatabaseProvider), &AppDatabase::accountDao);
-    });
-
-const Provider<std::shared_ptr<StockDao>>
-    stockDaoProvider(QStringLiteral("stockDaoProvider"), [](ProviderRef &ref) {
-        return daoOf(ref.watch(appDatabaseProvider), &AppDatabase::stockDao);
-    });
-
-const Provider<std::shared_ptr<PurchaseDao>>
-    purchaseDaoProvider(QStringLiteral("purchaseDaoProvider"), [](ProviderRef &ref) {
-        return daoOf(ref.watch(appDatabaseProvider), &AppDatabase::purchaseDao);
-    });
-
-const Provider<std::shared_ptr<ProductionDao>>
-    productionDaoProvider(QStringLiteral("productionDaoProvider"), [](ProviderRef &ref) {
-        return daoOf(ref.watch(appDatabaseProvider), &AppDatabase::productionDao);
-    });
-
-const Provider<std::shared_ptr<StatementDao>>
-    statementDaoProvider(QStringLiteral("statementDaoProvider"), [](ProviderRef &ref) {
-        return daoOf(ref.watch(appDatabaseProvider), &AppDatabase::statementDao);
-    });
-
-const Provider<std::shared_ptr<HelpDao>>
-    helpDaoProvider(QStringLiteral("helpDaoProvider"), [](ProviderRef &ref) {
-        return daoOf(ref.watch(appDatabaseProvider), &AppDatabase::helpDao);
-    });
-
-const Provider<std::shared_ptr<OrderAttachmentDao>>
-    orderAttachmentDaoProvider(QStringLiteral("orderAttachmentDaoProvider"), [](ProviderRef &ref) {
-        return daoOf(ref.watch(appDatabaseProvider), &AppDatabase::orderAttachmentDao);
-    });
-
-const Provider<std::shared_ptr<JobDao>>
-    jobDaoProvider(QStringLiteral("jobDaoProvider"), [](ProviderRef &ref) {
-        return daoOf(ref.watch(appDatabaseProvider), &AppDatabase::jobDao);
-    });
-
-const Provider<std::shared_ptr<DiningTableDao>>
-    diningTableDaoProvider(QStringLiteral("diningTableDaoProvider"), [](ProviderRef &ref) {
-        return daoOf(ref.watch(appDatabaseProvider), &AppDatabase::diningTableDao);
-    });
-
-const Provider<std::shared_ptr<UnitDao>>
-    unitDaoProvider(QStringLiteral("unitDaoProvider"), [](ProviderRef &ref) {
-        return daoOf(ref.watch(appDatabaseProvider), &AppDatabase::unitDao);
-    });
-
-const Provider<std::shared_ptr<OrderQueryDao>>
-    orderQueryDaoProvider(QStringLiteral("orderQueryDaoProvider"), [](ProviderRef &ref) {
-        return daoOf(ref.watch(appDatabaseProvider), &AppDatabase::orderQueryDao);
-    });
-
-const Provider<std::shared_ptr<SalesReportDao>>
-    salesReportDaoProvider(QStringLiteral("salesReportDaoProvider"), [](ProviderRef &ref) {
-        return daoOf(ref.watch(appDatabaseProvider), &AppDatabase::salesReportDao);
-    });
+#define BD_DEFINE_DAO_PROVIDER(getter, Dao)                                                        \
+    const Provider<std::shared_ptr<Dao>> getter##Provider(                                         \
+        QStringLiteral(#getter "Provider"), [](ProviderRef &ref) {                                 \
+            return daoOf(ref.watch(appDatabaseProvider), &AppDatabase::getter);                    \
+        });
+BD_APP_DATABASE_DAOS(BD_DEFINE_DAO_PROVIDER)
+#undef BD_DEFINE_DAO_PROVIDER
 
 const Provider<std::shared_ptr<SeedService>>
     seedServiceProvider(QStringLiteral("seedServiceProvider"), [](ProviderRef &ref) {
         const std::shared_ptr<AppDatabase> db = ref.watch(appDatabaseProvider);
-        return std::shared_ptr<SeedService>(new SeedService(*db),
-                                            [db](SeedService *seed) { delete seed; });
+        return keepingAlive(std::make_unique<SeedService>(*db), db);
     });
 
 const Provider<std::shared_ptr<DemoService>>
     demoServiceProvider(QStringLiteral("demoServiceProvider"), [](ProviderRef &ref) {
         const std::shared_ptr<AppDatabase> db = ref.watch(appDatabaseProvider);
         const std::shared_ptr<SeedService> seed = ref.watch(seedServiceProvider);
-        return std::shared_ptr<DemoService>(new DemoService(*db, *seed),
-                                            [db, seed](DemoService *demo) { delete demo; });
+        return keepingAlive(std::make_unique<DemoService>(*db, *seed), db, seed);
     });
 
 StartupNotifier::StartupNotifier(std::shared_ptr<SeedService> seed)

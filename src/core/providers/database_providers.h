@@ -1,7 +1,8 @@
 #pragma once
 
-#include "core/providers/provider_container.h"
 #include "core/providers/async_value.h"
+#include "core/providers/provider_container.h"
+#include "data/local/daos/dao_list.h"
 
 #include <QFuture>
 
@@ -11,47 +12,15 @@
 class AppDatabase;
 class DemoService;
 class SeedService;
-class SettingDao;
-class ProductDao;
-class CategoryDao;
-class CustomerDao;
-class SupplierDao;
-class OrderDao;
-class AccountDao;
-class StockDao;
-class PurchaseDao;
-class ProductionDao;
-class StatementDao;
-class HelpDao;
-class OrderAttachmentDao;
-class JobDao;
-class DiningTableDao;
-class UnitDao;
-class OrderQueryDao;
-class SalesReportDao;
 
 // The main database, built on first read; its file opens at the first statement and closes when
 // the provider is disposed. Stock queries follow stockBranchProvider as it is at each statement.
 extern const Provider<std::shared_ptr<AppDatabase>> appDatabaseProvider;
-// Each data-access object is the database's own instance.
-extern const Provider<std::shared_ptr<SettingDao>> settingDaoProvider;
-extern const Provider<std::shared_ptr<ProductDao>> productDaoProvider;
-extern const Provider<std::shared_ptr<CategoryDao>> categoryDaoProvider;
-extern const Provider<std::shared_ptr<CustomerDao>> customerDaoProvider;
-extern const Provider<std::shared_ptr<SupplierDao>> supplierDaoProvider;
-extern const Provider<std::shared_ptr<OrderDao>> orderDaoProvider;
-extern const Provider<std::shared_ptr<AccountDao>> accountDaoProvider;
-extern const Provider<std::shared_ptr<StockDao>> stockDaoProvider;
-extern const Provider<std::shared_ptr<PurchaseDao>> purchaseDaoProvider;
-extern const Provider<std::shared_ptr<ProductionDao>> productionDaoProvider;
-extern const Provider<std::shared_ptr<StatementDao>> statementDaoProvider;
-extern const Provider<std::shared_ptr<HelpDao>> helpDaoProvider;
-extern const Provider<std::shared_ptr<OrderAttachmentDao>> orderAttachmentDaoProvider;
-extern const Provider<std::shared_ptr<JobDao>> jobDaoProvider;
-extern const Provider<std::shared_ptr<DiningTableDao>> diningTableDaoProvider;
-extern const Provider<std::shared_ptr<UnitDao>> unitDaoProvider;
-extern const Provider<std::shared_ptr<OrderQueryDao>> orderQueryDaoProvider;
-extern const Provider<std::shared_ptr<SalesReportDao>> salesReportDaoProvider;
+// Each data-access object is the database's own instance: settingDaoProvider and so on.
+#define BD_DECLARE_DAO_PROVIDER(getter, Dao)                                                       \
+    extern const Provider<std::shared_ptr<Dao>> getter##Provider;
+BD_APP_DATABASE_DAOS(BD_DECLARE_DAO_PROVIDER)
+#undef BD_DECLARE_DAO_PROVIDER
 extern const Provider<std::shared_ptr<SeedService>> seedServiceProvider;
 extern const Provider<std::shared_ptr<DemoService>> demoServiceProvider;
 

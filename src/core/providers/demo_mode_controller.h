@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/providers/change_notifier.h"
+#include "core/utils/change_notifier.h"
 
 #include <QString>
 

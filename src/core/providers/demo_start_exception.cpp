@@ -18,20 +18,27 @@ QString causeText(const std::exception_ptr &cause)
     }
 }
 
+// Connection advice only where the connection failed: a refused demo account or a failed seed is
+// not the user's connection.
+QString userTextFor(DemoPackage package, const std::exception_ptr &cause)
+{
+    const QString advice = isConnectionFailure(cause)
+                               ? QStringLiteral("Periksa koneksi lalu coba lagi.")
+                               : QStringLiteral("Coba lagi nanti.");
+    return QStringLiteral("Gagal memulai Demo %1. %2 (kode: %3)")
+        .arg(demoPackageLabel(package), advice, errorCode(cause));
+}
+
 } // namespace
 
 DemoStartException::DemoStartException(DemoPackage package, std::exception_ptr cause)
-    : std::runtime_error(QStringLiteral("DemoStartException(%1): %2")
-                             .arg(demoPackageLabel(package), causeText(cause))
-                             .toStdString())
+    : AppException(userTextFor(package, cause),
+                   QStringLiteral("DemoStartException(%1): %2")
+                       .arg(demoPackageLabel(package), causeText(cause))
+                       .toStdString())
     , m_package(package)
     , m_cause(std::move(cause))
 {}
-
-QString DemoStartException::code() const
-{
-    return errorCode(m_cause);
-}
 
 std::optional<QString> demoFailureMessage(const std::exception_ptr &error)
 {
@@ -40,8 +47,7 @@ std::optional<QString> demoFailureMessage(const std::exception_ptr &error)
     try {
         std::rethrow_exception(error);
     } catch (const DemoStartException &demo) {
-        return QStringLiteral("Gagal memulai Demo %1. Periksa koneksi lalu coba lagi. (kode: %2)")
-            .arg(demoPackageLabel(demo.package()), demo.code());
+        return demo.userText();
     } catch (...) {
         return std::nullopt;
     }

@@ -1,23 +1,22 @@
 #pragma once
 
 #include "core/providers/demo_mode_controller.h"
+#include "core/utils/app_exception.h"
 
 #include <QString>
 
 #include <exception>
 #include <optional>
-#include <stdexcept>
 
-// A demo start that failed at some step; the cause is kept as thrown.
-class DemoStartException final : public std::runtime_error
+// A demo start that failed at some step; the cause is kept as thrown. The user text names the
+// package and the cause's error code; what() keeps the cause's own text.
+class DemoStartException final : public AppException
 {
 public:
     DemoStartException(DemoPackage package, std::exception_ptr cause);
 
     [[nodiscard]] DemoPackage package() const { return m_package; }
     [[nodiscard]] std::exception_ptr cause() const { return m_cause; }
-    // The error code of the cause.
-    [[nodiscard]] QString code() const;
 
 private:
     DemoPackage m_package;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/providers/async_value.h"
-#include "core/providers/change_notifier.h"
+#include "core/utils/change_notifier.h"
 #include "core/utils/run_async.h"
 
 #include <QFuture>

@@ -1,6 +1,7 @@
 #include "core/providers/local_reset_providers.h"
 
 #include "core/providers/database_providers.h"
+#include "core/providers/keep_alive.h"
 #include "core/providers/sync_database_providers.h"
 #include "data/local/app_database.h"
 #include "data/local/local_reset_service.h"
@@ -11,7 +12,5 @@ const Provider<std::shared_ptr<LocalResetService>>
         const std::shared_ptr<AppDatabase> db = ref.watch(appDatabaseProvider);
         const std::shared_ptr<SyncStore> store = ref.watch(syncStoreProvider);
         // The service keeps both databases alive.
-        return std::shared_ptr<LocalResetService>(
-            new LocalResetService(*db, *store),
-            [db, store](LocalResetService *service) { delete service; });
+        return keepingAlive(std::make_unique<LocalResetService>(*db, *store), db, store);
     });

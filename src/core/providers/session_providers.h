@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/models/directus_user.h"
 #include "core/providers/provider_container.h"
-#include "data/remote/directus_user.h"
 
 #include <exception>
 #include <memory>

@@ -1,5 +1,6 @@
 #include "core/providers/sync_database_providers.h"
 
+#include "core/providers/keep_alive.h"
 #include "data/sync/sync_database.h"
 #include "data/sync/sync_store.h"
 
@@ -15,6 +16,5 @@ const Provider<std::shared_ptr<SyncStore>>
     syncStoreProvider(QStringLiteral("syncStoreProvider"), [](ProviderRef &ref) {
         const std::shared_ptr<SyncDatabase> db = ref.watch(syncDatabaseProvider);
         // The store keeps its database alive.
-        return std::shared_ptr<SyncStore>(new SyncStore(*db),
-                                          [db](SyncStore *store) { delete store; });
+        return keepingAlive(std::make_unique<SyncStore>(*db), db);
     });

@@ -2,8 +2,8 @@
 
 #include "core/pro/app_mode_providers.h"
 #include "core/providers/connectivity_providers.h"
+#include "core/providers/revision_providers.h"
 #include "core/providers/sync_database_providers.h"
-#include "data/sync/sync_signals.h"
 
 #include <memory>
 #include <utility>

@@ -134,7 +134,9 @@ QString AppStyleSheet::build(const AppTheme &theme)
                           " border-radius: %3px; padding: 4px 8px; }\n")
                .arg(color(c.onSurface), color(c.surface))
                .arg(AppTheme::radius);
-    css += QStringLiteral("BdDialog { background: %1; }\n").arg(color(c.surface));
+    // The outline sets the dialog apart from a page of nearly the same colour in the dark form.
+    css += QStringLiteral("BdDialog { background: %1; border: 1px solid %2; }\n")
+               .arg(color(c.surface), color(c.outline));
     css += QStringLiteral("QFrame[bdDivider=\"true\"] { background: %1; border: none;"
                           " min-height: 1px; max-height: 1px; }\n")
                .arg(color(c.outline));

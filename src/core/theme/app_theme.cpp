@@ -58,6 +58,21 @@ bool AppTheme::isApplied()
     return qApp && qApp->property(brightnessProperty).isValid();
 }
 
+QRgb AppTheme::toneColor(AppTextTone tone) const
+{
+    switch (tone) {
+    case AppTextTone::Default:
+        return colors.onSurface;
+    case AppTextTone::Muted:
+        return colors.onSurfaceVariant;
+    case AppTextTone::Primary:
+        return colors.primary;
+    case AppTextTone::Error:
+        return colors.error;
+    }
+    return colors.onSurface;
+}
+
 QPalette AppTheme::palette() const
 {
     const AppColorScheme &c = colors;

@@ -11,6 +11,18 @@ class QPalette;
 class QString;
 class QWidget;
 
+// The spacing scale: gaps and margins in pages take one of these steps.
+struct AppSpacing
+{
+    static constexpr int xs = 4;
+    static constexpr int sm = 8;
+    static constexpr int md = 12;
+    static constexpr int lg = 16;
+    static constexpr int xl = 20;
+    static constexpr int xxl = 24;
+    static constexpr int xxxl = 32;
+};
+
 // A colour a label can take over its text style's own.
 enum class AppTextTone { Default, Muted, Primary, Error };
 
@@ -28,6 +40,7 @@ struct AppTheme
     static constexpr int appBarHeight = 48;
     static constexpr int fieldPaddingX = 12;
     static constexpr int fieldPaddingY = 8;
+    static constexpr int tilePaddingY = 10;
     static constexpr int iconSize = 20;
 
     AppColorScheme colors;
@@ -35,6 +48,8 @@ struct AppTheme
     AppKitTheme kit;
 
     [[nodiscard]] Brightness brightness() const { return colors.brightness; }
+    // The colour a tone stands for in this form; Default is the on-surface colour.
+    [[nodiscard]] QRgb toneColor(AppTextTone tone) const;
 
     [[nodiscard]] static const AppTheme &light();
     [[nodiscard]] static const AppTheme &dark();

@@ -39,20 +39,24 @@ Brightness AppThemeHost::desktopBrightness()
 {
     if (!AppTheme::isApplied())
         return brightnessOfPalette(QApplication::palette());
-    // An empty palette makes the application fall back to the desktop's; ours goes back at once,
-    // before anything repaints.
+    // An empty palette makes the application fall back to the desktop's; ours goes back at once.
+    // The swap posts a palette change to every window; those are dropped so that no window
+    // repolishes for a palette it never shows. Changes already waiting are delivered first.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::ApplicationPaletteChange);
     const QPalette applied = QApplication::palette();
     QApplication::setPalette(QPalette());
     const Brightness desktop = brightnessOfPalette(QApplication::palette());
     QApplication::setPalette(applied);
+    QCoreApplication::removePostedEvents(nullptr, QEvent::ApplicationPaletteChange);
     return desktop;
 }
 
 bool AppThemeHost::eventFilter(QObject *watched, QEvent *event)
 {
-    const QEvent::Type type = event->type();
-    if (!m_busy && !m_pending
-        && (type == QEvent::ThemeChange || type == QEvent::ApplicationPaletteChange)) {
+    // Only a theme change comes from the desktop. A palette change may be our own (applying a
+    // form, or reading the desktop): reacting to it would read and apply again without end.
+    if (event->type() == QEvent::ThemeChange && m_mode == ThemeMode::System && !m_busy
+        && !m_pending) {
         // One desktop change reaches every window: read the palette once, after all of them.
         m_pending = true;
         QTimer::singleShot(0, this, [this] {

@@ -8,7 +8,7 @@
 
 // Keeps the application in the form its theme mode asks for. With ThemeMode::System it follows the
 // desktop: Qt 6.4 has no colour-scheme query, so it reads the lightness of the desktop palette's
-// window colour, and reads it again whenever the desktop's theme or palette changes.
+// window colour, and reads it again whenever the desktop's theme changes.
 class AppThemeHost final : public QObject
 {
     Q_OBJECT

@@ -1,10 +1,9 @@
 #pragma once
 
+#include "core/models/theme_mode.h"
 #include "core/theme/app_color_scheme.h"
 
 class QPalette;
-
-enum class ThemeMode { System, Light, Dark };
 
 // The form the mode asks for; System takes the desktop's.
 [[nodiscard]] Brightness resolveBrightness(ThemeMode mode, Brightness platform);

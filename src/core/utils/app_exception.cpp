@@ -5,6 +5,11 @@ AppException::AppException(const QString &userText)
     , m_userText(userText)
 {}
 
+AppException::AppException(const QString &userText, const std::string &diagnostic)
+    : std::runtime_error(diagnostic)
+    , m_userText(userText)
+{}
+
 QString httpFailureKindName(HttpFailureKind kind)
 {
     switch (kind) {
@@ -37,3 +42,31 @@ HttpException::HttpException(HttpFailureKind kind, const QString &userText)
     : AppException(userText)
     , m_kind(kind)
 {}
+
+bool isConnectionFailure(const std::exception_ptr &error)
+{
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpException &http) {
+        // A server that limits the rate is slowing this device down, not refusing it.
+        if (http.hasStatus())
+            return http.status() == 429;
+        // The transport files socket failures under ConnectionError; what it leaves as Unknown
+        // is not a failed connection.
+        switch (http.kind()) {
+        case HttpFailureKind::ConnectionTimeout:
+        case HttpFailureKind::SendTimeout:
+        case HttpFailureKind::ReceiveTimeout:
+        case HttpFailureKind::ConnectionError:
+            return true;
+        case HttpFailureKind::BadResponse:
+        case HttpFailureKind::Cancel:
+        case HttpFailureKind::Unknown:
+            return false;
+        }
+    } catch (...) {
+    }
+    return false;
+}

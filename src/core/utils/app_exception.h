@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <exception>
 #include <stdexcept>
 
 // The one exception base below the UI: carries the Indonesian text shown to the user.
@@ -11,6 +12,10 @@ public:
     explicit AppException(const QString &userText);
 
     [[nodiscard]] QString userText() const { return m_userText; }
+
+protected:
+    // For a failure whose diagnostic text (what()) is not the user's.
+    AppException(const QString &userText, const std::string &diagnostic);
 
 private:
     QString m_userText;
@@ -46,3 +51,8 @@ private:
     HttpFailureKind m_kind = HttpFailureKind::BadResponse;
     QString m_body;
 };
+
+// Whether the failure is that the server could not be reached: no connection, a refused port, a
+// time-out. The transport files socket failures under ConnectionError; what it leaves as
+// Unknown, and every answer with a status, is not a failed connection.
+[[nodiscard]] bool isConnectionFailure(const std::exception_ptr &error);

@@ -43,3 +43,16 @@ QString errorCode(const std::exception_ptr &error)
         return errorCodeOfText(QStringLiteral("Terjadi kesalahan"));
     }
 }
+
+int httpStatusOf(const std::exception_ptr &error)
+{
+    if (!error)
+        return 0;
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpException &http) {
+        return http.hasStatus() ? http.status() : 0;
+    } catch (...) {
+        return 0;
+    }
+}

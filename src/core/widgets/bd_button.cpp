@@ -1,6 +1,8 @@
 #include "core/widgets/bd_button.h"
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/bd_focus_ring.h"
+#include "core/widgets/bd_glyphs.h"
 
 #include <QPainter>
 #include <QPixmap>
@@ -31,17 +33,6 @@ const char *variantName(BdButtonVariant variant)
         return "accent";
     }
     return "primary";
-}
-
-// Icons are drawn in the label's colour, as monochrome glyphs.
-QIcon tinted(const QIcon &icon, const QColor &color, qreal dpr)
-{
-    QPixmap pixmap = icon.pixmap(QSize(AppTheme::iconSize, AppTheme::iconSize), dpr);
-    QPainter painter(&pixmap);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(pixmap.rect(), color);
-    painter.end();
-    return QIcon(pixmap);
 }
 
 } // namespace
@@ -134,10 +125,18 @@ void BdButton::updateEnabled()
     setEnabled(m_onPressed && !m_loading);
 }
 
+void BdButton::focusInEvent(QFocusEvent *event)
+{
+    BdFocusRing::focusIn(this, *event);
+    QPushButton::focusInEvent(event);
+}
+
 void BdButton::paintEvent(QPaintEvent *)
 {
     QStyleOptionButton option;
     initStyleOption(&option);
+    // The kit draws its own ring below; the style's focus frame would sit over the label.
+    option.state &= ~QStyle::State_HasFocus;
     const QPalette::ColorGroup group = isEnabled() ? QPalette::Active : QPalette::Disabled;
     const QColor foreground = palette().color(group, QPalette::ButtonText);
     if (m_loading) {
@@ -148,12 +147,18 @@ void BdButton::paintEvent(QPaintEvent *)
         int room = content.width();
         if (!option.icon.isNull()) {
             room -= option.iconSize.width() + iconSpacing;
-            option.icon = tinted(option.icon, foreground, devicePixelRatioF());
+            // Icons are drawn in the label's colour, as monochrome glyphs.
+            option.icon =
+                QIcon(BdGlyphs::tinted(option.icon, QSize(AppTheme::iconSize, AppTheme::iconSize),
+                                       devicePixelRatioF(), foreground));
         }
         option.text = fontMetrics().elidedText(option.text, Qt::ElideRight, qMax(room, 0));
     }
     QPainter painter(this);
     style()->drawControl(QStyle::CE_PushButton, &option, &painter, this);
+    // In the label's colour, which stands out on every variant's fill.
+    if (BdFocusRing::shown(this))
+        BdFocusRing::paint(painter, QRectF(rect()), foreground);
     if (!m_loading)
         return;
     painter.setRenderHint(QPainter::Antialiasing);

@@ -44,6 +44,11 @@ private:
     QPainter &m_painter;
 };
 
+QRectF span(const QRectF &box, double x1, double y1, double x2, double y2)
+{
+    return {at(box, x1, y1), at(box, x2, y2)};
+}
+
 void circle(QPainter &painter, const QRectF &box)
 {
     painter.drawEllipse(QRectF(at(box, 3, 3), at(box, 21, 21)));
@@ -162,12 +167,154 @@ void BdGlyphs::desktopOff(QPainter &painter, const QRectF &box, const QColor &co
     painter.drawLine(at(box, 2.5, 2.5), at(box, 21.5, 21.5));
 }
 
+void BdGlyphs::flask(QPainter &painter, const QRectF &box, const QColor &color)
+{
+    const GlyphStroke glyph(painter, color, lineWidth(box));
+    painter.drawLine(at(box, 8.5, 3), at(box, 15.5, 3));
+    QPainterPath vessel(at(box, 10, 3));
+    vessel.lineTo(at(box, 10, 9.5));
+    vessel.lineTo(at(box, 4.6, 18.8));
+    vessel.quadTo(at(box, 4, 21), at(box, 6.4, 21));
+    vessel.lineTo(at(box, 17.6, 21));
+    vessel.quadTo(at(box, 20, 21), at(box, 19.4, 18.8));
+    vessel.lineTo(at(box, 14, 9.5));
+    vessel.lineTo(at(box, 14, 3));
+    painter.drawPath(vessel);
+    painter.drawLine(at(box, 7.2, 15), at(box, 16.8, 15));
+}
+
+void BdGlyphs::officeBuilding(QPainter &painter, const QRectF &box, const QColor &color)
+{
+    const GlyphStroke glyph(painter, color, lineWidth(box));
+    QPainterPath block(at(box, 3, 21));
+    block.lineTo(at(box, 3, 3));
+    block.lineTo(at(box, 14, 3));
+    block.lineTo(at(box, 14, 21));
+    block.moveTo(at(box, 14, 9));
+    block.lineTo(at(box, 21, 9));
+    block.lineTo(at(box, 21, 21));
+    block.moveTo(at(box, 1.5, 21));
+    block.lineTo(at(box, 22.5, 21));
+    painter.drawPath(block);
+    for (const double y : {7.0, 11.0, 15.0}) {
+        painter.drawPoint(at(box, 7, y));
+        painter.drawPoint(at(box, 10, y));
+    }
+    painter.drawPoint(at(box, 17.5, 13));
+    painter.drawPoint(at(box, 17.5, 17));
+}
+
+void BdGlyphs::mailRead(QPainter &painter, const QRectF &box, const QColor &color)
+{
+    const GlyphStroke glyph(painter, color, lineWidth(box));
+    // The envelope leaves its lower right corner to the check mark.
+    QPainterPath envelope(at(box, 12, 19));
+    envelope.lineTo(at(box, 4, 19));
+    envelope.quadTo(at(box, 2.5, 19), at(box, 2.5, 17.5));
+    envelope.lineTo(at(box, 2.5, 6.5));
+    envelope.quadTo(at(box, 2.5, 5), at(box, 4, 5));
+    envelope.lineTo(at(box, 20, 5));
+    envelope.quadTo(at(box, 21.5, 5), at(box, 21.5, 6.5));
+    envelope.lineTo(at(box, 21.5, 12.5));
+    painter.drawPath(envelope);
+    QPainterPath flap(at(box, 3, 6));
+    flap.lineTo(at(box, 12, 12.5));
+    flap.lineTo(at(box, 21, 6));
+    painter.drawPath(flap);
+    QPainterPath mark(at(box, 14.5, 18.5));
+    mark.lineTo(at(box, 17, 21));
+    mark.lineTo(at(box, 21.5, 16.5));
+    painter.drawPath(mark);
+}
+
 void BdGlyphs::spinner(QPainter &painter, const QRectF &box, const QColor &color, double stroke,
                        double degrees)
 {
     const GlyphStroke glyph(painter, color, stroke);
     const QRectF arc = box.adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2);
     painter.drawArc(arc, -int(degrees * 16), 270 * 16);
+}
+
+void BdGlyphs::language(QPainter &painter, const QRectF &box, const QColor &color)
+{
+    const GlyphStroke glyph(painter, color, lineWidth(box));
+    // A globe: its outline, one meridian and two parallels.
+    painter.drawEllipse(span(box, 3, 3, 21, 21));
+    painter.drawEllipse(span(box, 8, 3, 16, 21));
+    painter.drawLine(at(box, 3.5, 9), at(box, 20.5, 9));
+    painter.drawLine(at(box, 3.5, 15), at(box, 20.5, 15));
+}
+
+void BdGlyphs::pointOfSale(QPainter &painter, const QRectF &box, const QColor &color)
+{
+    const GlyphStroke glyph(painter, color, lineWidth(box));
+    // A till: display on a stand, key body and cash drawer.
+    painter.drawRoundedRect(span(box, 6, 2.5, 18, 7.5), 1, 1);
+    painter.drawLine(at(box, 12, 7.5), at(box, 12, 10));
+    painter.drawRoundedRect(span(box, 3.5, 10, 20.5, 17), 1.5, 1.5);
+    painter.drawRect(span(box, 2.5, 17, 21.5, 21));
+    for (double x : {8.0, 12.0, 16.0})
+        painter.drawPoint(at(box, x, 13.5));
+}
+
+void BdGlyphs::insights(QPainter &painter, const QRectF &box, const QColor &color)
+{
+    const GlyphStroke glyph(painter, color, lineWidth(box));
+    // A rising line through four readings over its base line.
+    const QPointF readings[] = {at(box, 3.5, 17), at(box, 9, 11), at(box, 13.5, 14.5),
+                                at(box, 20.5, 6)};
+    painter.drawPolyline(readings, 4);
+    for (const QPointF &reading : readings)
+        painter.drawEllipse(reading, box.width() / 24.0, box.width() / 24.0);
+    painter.drawLine(at(box, 3, 21.5), at(box, 21, 21.5));
+}
+
+void BdGlyphs::wifiOff(QPainter &painter, const QRectF &box, const QColor &color)
+{
+    const GlyphStroke glyph(painter, color, lineWidth(box));
+    // Three waves over a dot, struck through.
+    const QPointF centre = at(box, 12, 19.5);
+    for (double radius : {4.5, 9.0, 13.5}) {
+        const double r = radius * box.width() / 24.0;
+        painter.drawArc(QRectF(centre.x() - r, centre.y() - r, 2 * r, 2 * r), 45 * 16, 90 * 16);
+    }
+    painter.drawPoint(centre);
+    painter.drawLine(at(box, 3, 3), at(box, 21, 21));
+}
+
+void BdGlyphs::premiumBadge(QPainter &painter, const QRectF &box, const QColor &color)
+{
+    const GlyphStroke glyph(painter, color, lineWidth(box));
+    // A medal on two ribbon tails, a star in its middle.
+    painter.drawEllipse(span(box, 5, 2, 19, 16));
+    QPainterPath tails(at(box, 8, 14.5));
+    tails.lineTo(at(box, 7, 22));
+    tails.lineTo(at(box, 12, 19.5));
+    tails.lineTo(at(box, 17, 22));
+    tails.lineTo(at(box, 16, 14.5));
+    painter.drawPath(tails);
+    QPainterPath star(at(box, 12, 5.5));
+    star.lineTo(at(box, 13.2, 8));
+    star.lineTo(at(box, 15.8, 8.3));
+    star.lineTo(at(box, 13.8, 10));
+    star.lineTo(at(box, 14.3, 12.5));
+    star.lineTo(at(box, 12, 11.2));
+    star.lineTo(at(box, 9.7, 12.5));
+    star.lineTo(at(box, 10.2, 10));
+    star.lineTo(at(box, 8.2, 8.3));
+    star.lineTo(at(box, 10.8, 8));
+    star.closeSubpath();
+    painter.drawPath(star);
+}
+
+void BdGlyphs::swipe(QPainter &painter, const QRectF &box, const QColor &color)
+{
+    const GlyphStroke glyph(painter, color, lineWidth(box));
+    // A finger's touch with arrows to both sides.
+    painter.drawEllipse(span(box, 9, 12, 15, 18));
+    painter.drawLine(at(box, 3, 7), at(box, 21, 7));
+    painter.drawPolyline(QPolygonF({at(box, 6, 4), at(box, 3, 7), at(box, 6, 10)}));
+    painter.drawPolyline(QPolygonF({at(box, 18, 4), at(box, 21, 7), at(box, 18, 10)}));
 }
 
 QIcon BdGlyphs::icon(Glyph glyph)
@@ -179,4 +326,14 @@ QIcon BdGlyphs::icon(Glyph glyph)
     glyph(painter, QRectF(0, 0, side, side), QColor(Qt::black));
     painter.end();
     return QIcon(pixmap);
+}
+
+QPixmap BdGlyphs::tinted(const QIcon &icon, const QSize &size, qreal devicePixelRatio,
+                         const QColor &color)
+{
+    QPixmap pixmap = icon.pixmap(size, devicePixelRatio);
+    QPainter painter(&pixmap);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(pixmap.rect(), color);
+    return pixmap;
 }

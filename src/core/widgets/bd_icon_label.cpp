@@ -1,5 +1,7 @@
 #include "core/widgets/bd_icon_label.h"
 
+#include "core/widgets/bd_glyphs.h"
+
 #include <QPainter>
 #include <QPixmap>
 
@@ -37,28 +39,9 @@ void BdIconLabel::paintEvent(QPaintEvent *)
 {
     if (m_icon.isNull())
         return;
-    const AppColorScheme &colors = AppTheme::current().colors;
-    QRgb argb = colors.onSurface;
-    switch (m_tone) {
-    case AppTextTone::Default:
-        argb = colors.onSurface;
-        break;
-    case AppTextTone::Muted:
-        argb = colors.onSurfaceVariant;
-        break;
-    case AppTextTone::Primary:
-        argb = colors.primary;
-        break;
-    case AppTextTone::Error:
-        argb = colors.error;
-        break;
-    }
-    QPixmap pixmap = m_icon.pixmap(size(), devicePixelRatioF());
-    {
-        QPainter tint(&pixmap);
-        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        tint.fillRect(pixmap.rect(), isEnabled() ? toColor(argb) : withOpacity(argb, 0.38));
-    }
+    const QRgb argb = AppTheme::current().toneColor(m_tone);
     QPainter painter(this);
-    painter.drawPixmap(rect(), pixmap);
+    painter.drawPixmap(rect(),
+                       BdGlyphs::tinted(m_icon, size(), devicePixelRatioF(),
+                                        isEnabled() ? toColor(argb) : withOpacity(argb, 0.38)));
 }

@@ -1,11 +1,12 @@
 #include "core/widgets/bd_product_image.h"
 
+#include "core/providers/asset_cache_providers.h"
 #include "core/providers/provider_container.h"
-#include "core/storage/asset_cache.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/run_async.h"
 #include "core/widgets/bd_glyphs.h"
 #include "core/widgets/image_decode_cache.h"
+#include "data/remote/asset_cache.h"
 
 #include <QBuffer>
 #include <QFontMetricsF>
@@ -74,26 +75,10 @@ QImage decodeAt(const QByteArray &bytes, int width)
 
 } // namespace BdProductImageRules
 
-namespace {
-
-// Downloads wait on the network: they get threads of their own, so database work queued on
-// the shared pool is never stuck behind a page of pictures.
-QThreadPool *assetFetchPool()
-{
-    static QThreadPool pool;
-    static const bool sized = [] {
-        pool.setMaxThreadCount(AssetCache::maxConcurrentFetches);
-        return true;
-    }();
-    (void)sized;
-    return &pool;
-}
-
-} // namespace
-
 BdProductImage::BdProductImage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
     , m_assets(container.read(directusAssetCacheProvider))
+    , m_fetchPool(container.read(assetFetchPoolProvider))
     , m_decodes(container.read(imageDecodeCacheProvider))
 {
     setSize(defaultSize);
@@ -167,7 +152,7 @@ void BdProductImage::reload()
             throw std::runtime_error("not a picture");
         return image;
     };
-    whenFinished(runAsync(load, assetFetchPool()), this,
+    whenFinished(runAsync(load, m_fetchPool.get()), this,
                  [this, request](const QFuture<QImage> &done) {
                      if (request != m_request)
                          return;

@@ -10,6 +10,7 @@
 class AssetCache;
 class ImageDecodeCache;
 class ProviderContainer;
+class QThreadPool;
 
 // How a product's picture is found and what stands in for it.
 namespace BdProductImageRules {
@@ -74,6 +75,7 @@ private:
     void reload();
 
     std::shared_ptr<AssetCache> m_assets;
+    std::shared_ptr<QThreadPool> m_fetchPool;
     std::shared_ptr<ImageDecodeCache> m_decodes;
     QString m_image;
     QString m_name;

@@ -1,6 +1,7 @@
 #include "core/widgets/bd_top_bar_action.h"
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/bd_badge.h"
 #include "core/widgets/bd_glyphs.h"
 #include "core/widgets/bd_tap.h"
 
@@ -142,29 +143,12 @@ void BdTopBarAction::paintEvent(QPaintEvent *)
         spin.moveCenter(iconBox.center());
         BdGlyphs::spinner(painter, spin, color, 2, m_spin->currentValue().toDouble());
     } else if (!m_icon.isNull()) {
-        QPixmap pixmap = m_icon.pixmap(QSize(iconSide, iconSide), devicePixelRatioF());
-        {
-            QPainter tint(&pixmap);
-            tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            tint.fillRect(pixmap.rect(), color);
-        }
-        painter.drawPixmap(iconBox.toRect(), pixmap);
+        painter.drawPixmap(iconBox.toRect(), BdGlyphs::tinted(m_icon, QSize(iconSide, iconSide),
+                                                              devicePixelRatioF(), color));
     }
-    if (showsBadge()) {
-        const QString count =
-            m_badgeCount > 99 ? QStringLiteral("99+") : QString::number(m_badgeCount);
-        QFont font = labelFont();
-        font.setPixelSize(10);
-        font.setWeight(QFont::Bold);
-        const double width = std::max(16.0, QFontMetricsF(font).horizontalAdvance(count) + 8);
-        const QRectF badge(iconBox.right() - width / 2, iconBox.top() - 6, width, 16);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(toColor(colors.error));
-        painter.drawRoundedRect(badge, 8, 8);
-        painter.setFont(font);
-        painter.setPen(toColor(colors.onError));
-        painter.drawText(badge, Qt::AlignCenter, count);
-    }
+    if (showsBadge())
+        BdBadge::paint(painter, QPointF(iconBox.right(), iconBox.top() + 2),
+                       BdBadge::text(m_badgeCount), labelFont());
     painter.setFont(labelFont());
     painter.setPen(color);
     const QRectF text(iconBox.right() + iconGap, 0, maxLabelWidth, height());

@@ -66,92 +66,10 @@ std::optional<QString> AppDatabase::resolveStockBranch() const
     return resolver ? resolver() : std::nullopt;
 }
 
-SettingDao &AppDatabase::settingDao()
-{
-    return dao<SettingDao>();
-}
-
-ProductDao &AppDatabase::productDao()
-{
-    return dao<ProductDao>();
-}
-
-CategoryDao &AppDatabase::categoryDao()
-{
-    return dao<CategoryDao>();
-}
-
-CustomerDao &AppDatabase::customerDao()
-{
-    return dao<CustomerDao>();
-}
-
-SupplierDao &AppDatabase::supplierDao()
-{
-    return dao<SupplierDao>();
-}
-
-OrderDao &AppDatabase::orderDao()
-{
-    return dao<OrderDao>();
-}
-
-AccountDao &AppDatabase::accountDao()
-{
-    return dao<AccountDao>();
-}
-
-StockDao &AppDatabase::stockDao()
-{
-    return dao<StockDao>();
-}
-
-PurchaseDao &AppDatabase::purchaseDao()
-{
-    return dao<PurchaseDao>();
-}
-
-ProductionDao &AppDatabase::productionDao()
-{
-    return dao<ProductionDao>();
-}
-
-StatementDao &AppDatabase::statementDao()
-{
-    return dao<StatementDao>();
-}
-
-HelpDao &AppDatabase::helpDao()
-{
-    return dao<HelpDao>();
-}
-
-OrderAttachmentDao &AppDatabase::orderAttachmentDao()
-{
-    return dao<OrderAttachmentDao>();
-}
-
-JobDao &AppDatabase::jobDao()
-{
-    return dao<JobDao>();
-}
-
-DiningTableDao &AppDatabase::diningTableDao()
-{
-    return dao<DiningTableDao>();
-}
-
-UnitDao &AppDatabase::unitDao()
-{
-    return dao<UnitDao>();
-}
-
-OrderQueryDao &AppDatabase::orderQueryDao()
-{
-    return dao<OrderQueryDao>();
-}
-
-SalesReportDao &AppDatabase::salesReportDao()
-{
-    return dao<SalesReportDao>();
-}
+#define BD_APP_DAO_GETTER(getter, Dao)                                                             \
+    Dao &AppDatabase::getter()                                                                     \
+    {                                                                                              \
+        return dao<Dao>();                                                                         \
+    }
+BD_APP_DATABASE_DAOS(BD_APP_DAO_GETTER)
+#undef BD_APP_DAO_GETTER

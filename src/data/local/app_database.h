@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/local/database_connection.h"
+#include "data/local/daos/dao_list.h"
 #include "data/local/database_context.h"
 #include "data/local/schema_registry.h"
 #include "data/local/tables/catalogue_tables.h"
@@ -26,25 +27,6 @@
 #include <typeindex>
 #include <unordered_map>
 #include <utility>
-
-class SettingDao;
-class ProductDao;
-class CategoryDao;
-class CustomerDao;
-class SupplierDao;
-class OrderDao;
-class AccountDao;
-class StockDao;
-class PurchaseDao;
-class ProductionDao;
-class StatementDao;
-class HelpDao;
-class OrderAttachmentDao;
-class JobDao;
-class DiningTableDao;
-class UnitDao;
-class OrderQueryDao;
-class SalesReportDao;
 
 // The 32 tables of the main database as (getter, table class prefix), in schema order.
 #define BD_APP_DATABASE_TABLES(X)                                                                  \
@@ -141,26 +123,11 @@ public:
         return *static_cast<Dao *>(slot.get());
     }
 
-    // The data-access objects, each built once on first use (the last two hold the order lists
-    // and the sales reports).
-    [[nodiscard]] SettingDao &settingDao();
-    [[nodiscard]] ProductDao &productDao();
-    [[nodiscard]] CategoryDao &categoryDao();
-    [[nodiscard]] CustomerDao &customerDao();
-    [[nodiscard]] SupplierDao &supplierDao();
-    [[nodiscard]] OrderDao &orderDao();
-    [[nodiscard]] AccountDao &accountDao();
-    [[nodiscard]] StockDao &stockDao();
-    [[nodiscard]] PurchaseDao &purchaseDao();
-    [[nodiscard]] ProductionDao &productionDao();
-    [[nodiscard]] StatementDao &statementDao();
-    [[nodiscard]] HelpDao &helpDao();
-    [[nodiscard]] OrderAttachmentDao &orderAttachmentDao();
-    [[nodiscard]] JobDao &jobDao();
-    [[nodiscard]] DiningTableDao &diningTableDao();
-    [[nodiscard]] UnitDao &unitDao();
-    [[nodiscard]] OrderQueryDao &orderQueryDao();
-    [[nodiscard]] SalesReportDao &salesReportDao();
+    // The data-access objects, each built once on first use (orderQueryDao holds the order
+    // lists and salesReportDao the sales reports).
+#define BD_APP_DAO_GETTER(getter, Dao) [[nodiscard]] Dao &getter();
+    BD_APP_DATABASE_DAOS(BD_APP_DAO_GETTER)
+#undef BD_APP_DAO_GETTER
 
     void setStockBranchResolver(StockBranchResolver resolver);
     // The branch scope (activeStockBranch, stockBranchFilter, withStockBranch) comes from

@@ -188,7 +188,7 @@ private:
 
             m_balance[record.itemId] = kOpeningStock;
             StocksCompanion opening = StocksCompanion::insert({.item = record.itemId,
-                                                               .type = QStringLiteral("In"),
+                                                               .type = StockMovementType::In,
                                                                .qty = kOpeningStock,
                                                                .stock = kOpeningStock,
                                                                .createdAt = DateX::toUnix(start)});
@@ -252,7 +252,7 @@ private:
             qint64 &balance = m_balance[record.itemId];
             balance += kPurchaseQty;
             StocksCompanion in = StocksCompanion::insert({.item = record.itemId,
-                                                          .type = QStringLiteral("In"),
+                                                          .type = StockMovementType::In,
                                                           .qty = kPurchaseQty,
                                                           .stock = balance,
                                                           .createdAt = at});

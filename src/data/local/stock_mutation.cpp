@@ -73,9 +73,8 @@ QList<qint64> applyAtomicStockMutations(DatabaseContext &db,
         qint64 &balance = running[mutation.item];
         balance += mutation.qty;
         insert.reset();
-        insert.bindAll({mutation.item,
-                        mutation.qty > 0 ? QStringLiteral("In") : QStringLiteral("Out"),
-                        mutation.qty, balance, mutation.note, mutation.createdAt, mutation.orders,
+        insert.bindAll({mutation.item, StockMovementType::ofQty(mutation.qty), mutation.qty,
+                        balance, mutation.note, mutation.createdAt, mutation.orders,
                         mutation.production, db.activeStockBranch()});
         insert.exec();
         ids << connection.lastInsertRowId();
@@ -88,12 +87,11 @@ void insertStockReversal(DatabaseContext &db, const StockReversal &reversal)
     if (reversal.qty == 0)
         return;
     const qint64 balance = StockBalance::ofItemFrom(db, reversal.item, reversal.branch);
-    StocksCompanion row = StocksCompanion::insert(
-        {.item = reversal.item,
-         .type = reversal.qty > 0 ? QStringLiteral("In") : QStringLiteral("Out"),
-         .qty = reversal.qty,
-         .stock = balance + reversal.qty,
-         .createdAt = reversal.createdAt});
+    StocksCompanion row = StocksCompanion::insert({.item = reversal.item,
+                                                   .type = StockMovementType::ofQty(reversal.qty),
+                                                   .qty = reversal.qty,
+                                                   .stock = balance + reversal.qty,
+                                                   .createdAt = reversal.createdAt});
     row.note = reversal.note;
     if (reversal.orders)
         row.orders = *reversal.orders;

@@ -1,10 +1,11 @@
 #include "data/remote/auth_repository.h"
 
-#include "core/storage/session_cache.h"
-#include "core/storage/token_store.h"
 #include "core/utils/app_exception.h"
+#include "core/utils/error_code.h"
 #include "data/remote/auth_tokens.h"
 #include "data/remote/directus_auth_api.h"
+#include "data/remote/session_cache.h"
+#include "data/remote/token_store.h"
 
 AuthRepository::AuthRepository(std::shared_ptr<DirectusAuthApi> api,
                                std::shared_ptr<TokenStore> tokens,
@@ -25,14 +26,10 @@ bool AuthRepository::isSessionInvalid(const std::exception_ptr &error) const
 {
     if (!m_tokens->isLoggedIn())
         return true;
-    try {
-        std::rethrow_exception(error);
-    } catch (const HttpException &http) {
-        if (http.status() == 401 || http.status() == 403) {
-            const std::optional<QString> refresh = m_tokens->refreshToken();
-            return !refresh || refresh->isEmpty();
-        }
-    } catch (...) {
+    const int status = httpStatusOf(error);
+    if (status == 401 || status == 403) {
+        const std::optional<QString> refresh = m_tokens->refreshToken();
+        return !refresh || refresh->isEmpty();
     }
     return false;
 }

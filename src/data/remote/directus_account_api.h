@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/pro/subscription_info.h"
+#include "core/models/subscription_info.h"
 
 #include <QString>
 

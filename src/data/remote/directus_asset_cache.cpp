@@ -13,7 +13,6 @@
 #include <QStandardPaths>
 
 #include <algorithm>
-#include <map>
 #include <mutex>
 #include <optional>
 
@@ -72,16 +71,8 @@ public:
 
     static std::shared_ptr<AssetFileStore> open(const QString &folder)
     {
-        static std::mutex registryMutex;
-        static std::map<QString, std::weak_ptr<AssetFileStore>> registry;
-        const QString key = QDir::cleanPath(QDir(folder).absolutePath());
-        const std::lock_guard lock(registryMutex);
-        std::shared_ptr<AssetFileStore> store = registry[key].lock();
-        if (!store) {
-            store = std::shared_ptr<AssetFileStore>(new AssetFileStore(key));
-            registry[key] = store;
-        }
-        return store;
+        return std::shared_ptr<AssetFileStore>(
+            new AssetFileStore(QDir::cleanPath(QDir(folder).absolutePath())));
     }
 
     // The object and its bytes; forgets it when its file is gone.
@@ -250,16 +241,21 @@ private:
 };
 
 DirectusAssetCache::DirectusAssetCache(DirectusClient &client, QString baseUrl,
-                                       const QString &folder)
+                                       std::shared_ptr<AssetFileStore> store)
     : m_baseUrl(std::move(baseUrl))
     , m_files(client)
-    , m_store(AssetFileStore::open(folder))
+    , m_store(std::move(store))
 {
     while (m_baseUrl.endsWith(QLatin1Char('/')))
         m_baseUrl.chop(1);
 }
 
 DirectusAssetCache::~DirectusAssetCache() = default;
+
+std::shared_ptr<AssetFileStore> DirectusAssetCache::openStore(const QString &folder)
+{
+    return AssetFileStore::open(folder);
+}
 
 QString DirectusAssetCache::defaultFolder()
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/storage/asset_cache.h"
+#include "data/remote/asset_cache.h"
 #include "data/remote/directus_asset_file_service.h"
 
 #include <QString>
@@ -22,12 +22,16 @@ public:
     static constexpr qint64 stalePeriodSeconds = 30 * 24 * 60 * 60;
     static constexpr int maxObjects = 500;
 
-    // Caches over one folder share their index, so an old and a new cache never undo each other.
-    DirectusAssetCache(DirectusClient &client, QString baseUrl, const QString &folder);
+    // Caches sharing one store share its index, so an old and a new cache never undo each other.
+    DirectusAssetCache(DirectusClient &client, QString baseUrl,
+                       std::shared_ptr<AssetFileStore> store);
     ~DirectusAssetCache() override;
     DirectusAssetCache(const DirectusAssetCache &) = delete;
     DirectusAssetCache &operator=(const DirectusAssetCache &) = delete;
 
+    // The files and index kept in `folder`; files the index does not name are removed. Open one
+    // store per folder and share it.
+    [[nodiscard]] static std::shared_ptr<AssetFileStore> openStore(const QString &folder);
     // The store key's folder under the application's cache folder.
     [[nodiscard]] static QString defaultFolder();
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/storage/asset_cache.h"
+#include "data/remote/asset_cache.h"
 #include "data/remote/http_transport.h"
 
 #include <QByteArray>

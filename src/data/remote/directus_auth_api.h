@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/models/directus_user.h"
 #include "data/remote/auth_tokens.h"
-#include "data/remote/directus_user.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #include "data/remote/directus_client.h"
 
-#include "core/storage/token_store.h"
 #include "core/utils/app_exception.h"
 #include "data/remote/auth_tokens.h"
+#include "data/remote/token_store.h"
 
 #include <QUrl>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/pro/app_mode.h"
+#include "core/models/staff_role.h"
 
 #include <QList>
 #include <QString>

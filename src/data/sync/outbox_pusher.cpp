@@ -1,6 +1,7 @@
 #include "data/sync/outbox_pusher.h"
 
 #include "core/utils/app_exception.h"
+#include "core/utils/error_code.h"
 #include "core/utils/clock.h"
 #include "core/utils/run_async.h"
 #include "data/sync/direct_writer.h"
@@ -114,17 +115,11 @@ bool OutboxPusher::pushOne(const SyncOutboxData &entry)
 bool OutboxPusher::recordFailure(const SyncOutboxData &entry, std::exception_ptr error)
 {
     const QString text = errorMessage(error);
-    if (isNetworkError(error)) {
+    if (isConnectionFailure(error)) {
         m_store.deferNetwork(entry.id, text, Clock::nowUnix() + networkRetryDelay);
         return true;
     }
-    int status = 0;
-    try {
-        std::rethrow_exception(error);
-    } catch (const HttpException &e) {
-        status = e.hasStatus() ? e.status() : 0;
-    } catch (...) {
-    }
+    const int status = httpStatusOf(error);
     const bool refused =
         status >= 400 && status <= 499 && status != 401 && status != 408 && status != 429;
     if (refused) {
@@ -156,30 +151,6 @@ qint64 OutboxPusher::nextAttemptAfter(qint64 attempts)
     const qint64 exponent = std::clamp<qint64>(attempts, 0, 12);
     const qint64 wait = std::clamp<qint64>(qint64(1) << exponent, 1, 3600);
     return Clock::nowUnix() + wait;
-}
-
-bool OutboxPusher::isNetworkError(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const HttpException &e) {
-        // A server that limits the rate is slowing this device down, not refusing the write.
-        if (e.hasStatus())
-            return e.status() == 429;
-        // The transport already files socket failures under ConnectionError; what it leaves
-        // as Unknown is not a failed connection.
-        switch (e.kind()) {
-        case HttpFailureKind::ConnectionTimeout:
-        case HttpFailureKind::SendTimeout:
-        case HttpFailureKind::ReceiveTimeout:
-        case HttpFailureKind::ConnectionError:
-            return true;
-        default:
-            return false;
-        }
-    } catch (...) {
-        return false;
-    }
 }
 
 QString OutboxPusher::errorMessage(std::exception_ptr error)

@@ -57,7 +57,6 @@ public:
 
     // now + 2^n seconds, n clamped to 0..12 and the wait to 1..3600.
     [[nodiscard]] static qint64 nextAttemptAfter(qint64 attempts);
-    [[nodiscard]] static bool isNetworkError(std::exception_ptr error);
     [[nodiscard]] static QString errorMessage(std::exception_ptr error);
 
 private:

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/providers/provider_container.h"
+#include "core/utils/change_notifier.h"
 
 // A change signal: a counter that only grows; watchers recompute when it moves.
 class RevisionCounter : public ValueNotifier<int>
@@ -32,11 +32,3 @@ class LocalWriteSignal final : public RevisionCounter
 class SyncQueueRevision final : public RevisionCounter
 {
 };
-
-extern const NotifierProvider<DataRevision> dataRevisionProvider;
-extern const NotifierProvider<SyncRevision> syncRevisionProvider;
-// One counter per cloud collection name, created at first use.
-extern const ProviderFamily<std::shared_ptr<CollectionRevision>, QString>
-    collectionRevisionProvider;
-extern const NotifierProvider<LocalWriteSignal> localWriteSignalProvider;
-extern const NotifierProvider<SyncQueueRevision> syncQueueRevisionProvider;

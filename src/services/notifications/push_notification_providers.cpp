@@ -1,6 +1,7 @@
 #include "services/notifications/push_notification_providers.h"
 
 #include "core/providers/app_providers.h"
+#include "core/providers/keep_alive.h"
 #include "data/remote/device_registration_api.h"
 #include "data/remote/directus_client.h"
 #include "services/notifications/notification_center.h"
@@ -11,10 +12,10 @@ const Provider<std::shared_ptr<DeviceRegistrationApi>> deviceRegistrationApiProv
     QStringLiteral("deviceRegistrationApiProvider"), [](ProviderRef &ref) {
         const std::shared_ptr<DirectusClient> client = ref.watch(directusClientProvider);
         const CloudSettings settings = ref.watch(cloudSettingsProvider);
-        return std::shared_ptr<DeviceRegistrationApi>(
-            new DeviceRegistrationApi(*client, settings.deviceRegisterFlowId,
-                                      settings.deviceUnregisterFlowId),
-            [client](DeviceRegistrationApi *api) { delete api; });
+        return keepingAlive(
+            std::make_unique<DeviceRegistrationApi>(*client, settings.deviceRegisterFlowId,
+                                                    settings.deviceUnregisterFlowId),
+            client);
     });
 
 const Provider<std::shared_ptr<NotificationCenter>>

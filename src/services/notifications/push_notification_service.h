@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/remote/directus_user.h"
+#include "core/models/directus_user.h"
 #include "services/notifications/app_notification_payload.h"
 
 #include <QFuture>

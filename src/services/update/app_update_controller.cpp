@@ -59,6 +59,7 @@ QFuture<void> AppUpdateController::accept()
                       try {
                           result = done.result();
                       } catch (const std::exception &) {
+                          result = AppUpdateApplyResult::Failed; // the launcher threw twice
                       }
                       if (result == AppUpdateApplyResult::Completed) {
                           set({AppUpdatePhase::Completed, offer});

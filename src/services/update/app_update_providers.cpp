@@ -1,6 +1,7 @@
 #include "services/update/app_update_providers.h"
 
 #include "core/providers/app_providers.h"
+#include "core/providers/keep_alive.h"
 #include "data/remote/app_release_api.h"
 #include "data/remote/directus_client.h"
 #include "services/update/app_update_controller.h"
@@ -17,9 +18,9 @@ UrlLauncher desktopUrlLauncher()
 const Provider<std::shared_ptr<AppReleaseApi>>
     appReleaseApiProvider(QStringLiteral("appReleaseApiProvider"), [](ProviderRef &ref) {
         const std::shared_ptr<DirectusClient> client = ref.watch(directusClientProvider);
-        return std::shared_ptr<AppReleaseApi>(
-            new AppReleaseApi(*client, ref.watch(cloudSettingsProvider).releaseFlowId),
-            [client](AppReleaseApi *api) { delete api; });
+        return keepingAlive(std::make_unique<AppReleaseApi>(
+                                *client, ref.watch(cloudSettingsProvider).releaseFlowId),
+                            client);
     });
 
 const Provider<std::shared_ptr<AppUpdateService>>

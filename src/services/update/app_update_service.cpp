@@ -22,6 +22,7 @@ AppUpdateApplyResult AppUpdateService::apply(const AppUpdateOffer &offer)
             return m_launcher(offer.downloadUrl) ? AppUpdateApplyResult::Completed
                                                  : AppUpdateApplyResult::Failed;
         } catch (const std::exception &) {
+            continue; // the second attempt, or Failed after it
         }
     }
     return AppUpdateApplyResult::Failed;

@@ -1,7 +1,7 @@
 #include "core/providers/connectivity_providers.h"
+#include "core/providers/revision_providers.h"
 #include "core/providers/sync_status.h"
 #include "core/utils/app_exception.h"
-#include "data/sync/sync_signals.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #include "core/providers/app_providers.h"
 #include "core/providers/connectivity_providers.h"
 #include "core/providers/database_providers.h"
+#include "core/providers/revision_providers.h"
 #include "core/providers/session_providers.h"
 #include "core/providers/sync_database_providers.h"
 #include "core/storage/memory_preferences.h"

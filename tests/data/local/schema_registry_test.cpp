@@ -152,6 +152,9 @@ const char *const kExpectedIndexes[] = {
     "CREATE INDEX idx_stocks_note ON stocks (note)",
     "CREATE INDEX idx_orders_status_created ON orders (status, is_deleted, created_at)",
     "CREATE INDEX idx_order_items_order ON order_items (orders, is_deleted)",
+    "CREATE INDEX idx_account_statements_created ON account_statements "
+    "(created_at, is_deleted, account, entity, amount)",
+    "CREATE INDEX idx_purchase_status_created ON purchase (status, is_deleted, created_at)",
 };
 
 struct ExpectedColumn

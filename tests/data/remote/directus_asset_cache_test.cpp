@@ -1,11 +1,11 @@
 #include "data/remote/directus_asset_cache.h"
 
-#include "core/storage/token_store.h"
-#include "core/storage/write_queue.h"
 #include "core/utils/app_exception.h"
 #include "core/utils/clock.h"
 #include "core/utils/run_async.h"
 #include "data/remote/directus_client.h"
+#include "data/remote/token_store.h"
+#include "data/remote/write_queue.h"
 #include "support/fake_http_transport.h"
 #include "support/fake_secure_storage.h"
 
@@ -63,7 +63,8 @@ protected:
     TokenStore tokens{storage, queue};
     FakeHttpTransport transport;
     DirectusClient client{transport, tokens};
-    DirectusAssetCache cache{client, kBase + QStringLiteral("/"), dir.path()};
+    std::shared_ptr<AssetFileStore> store = DirectusAssetCache::openStore(dir.path());
+    DirectusAssetCache cache{client, kBase + QStringLiteral("/"), store};
 };
 
 } // namespace
@@ -166,9 +167,9 @@ TEST_F(DirectusAssetCacheTest, AFileIsFetchedOnceThenReadFromTheDeviceAndRevalid
     ASSERT_EQ(transport.requests().size(), 2);
     EXPECT_EQ(transport.requests()[1].header("If-None-Match"), "\"v1\"");
 
-    // A new client's cache over the same folder finds the file; offline, a stale copy shows.
+    // A new client's cache over the same store finds the file; offline, a stale copy shows.
     DirectusClient nextClient(transport, tokens);
-    DirectusAssetCache next(nextClient, kBase, dir.path());
+    DirectusAssetCache next(nextClient, kBase, store);
     EXPECT_EQ(next.fetch(url), "png-1");
     EXPECT_EQ(transport.requests().size(), 2);
     clock.advance(3601);
@@ -184,7 +185,7 @@ TEST_F(DirectusAssetCacheTest, TheIndexOutlivesTheCacheAndDistrustsForeignNames)
     QTemporaryDir folder;
     transport.setHandler([](const HttpRequest &) { return picture("png-1"); });
     {
-        DirectusAssetCache first(client, kBase, folder.path());
+        DirectusAssetCache first(client, kBase, DirectusAssetCache::openStore(folder.path()));
         (void)first.fetch(urlOf(idOf(1)));
     }
     QFile index(QDir(folder.path()).filePath(QStringLiteral("index.tsv")));
@@ -194,7 +195,7 @@ TEST_F(DirectusAssetCacheTest, TheIndexOutlivesTheCacheAndDistrustsForeignNames)
                 + QByteArray::number(Clock::nowMs()) + "\n");
     index.close();
 
-    DirectusAssetCache reopened(client, kBase, folder.path());
+    DirectusAssetCache reopened(client, kBase, DirectusAssetCache::openStore(folder.path()));
     EXPECT_EQ(reopened.cachedUrls(), QStringList{urlOf(idOf(1))});
     EXPECT_EQ(reopened.fetch(urlOf(idOf(1))), "png-1");
     EXPECT_EQ(transport.requests().size(), 1);

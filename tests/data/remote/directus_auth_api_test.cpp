@@ -1,10 +1,10 @@
 #include "data/remote/directus_auth_api.h"
 
-#include "core/storage/token_store.h"
-#include "core/storage/write_queue.h"
 #include "core/utils/app_exception.h"
 #include "core/utils/clock.h"
 #include "data/remote/directus_client.h"
+#include "data/remote/token_store.h"
+#include "data/remote/write_queue.h"
 #include "support/fake_http_transport.h"
 #include "support/fake_secure_storage.h"
 

@@ -8,7 +8,7 @@
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"
 #include "data/local/stock_mutation.h"
-#include "data/local/tables/purchase_rules.h"
+#include "features/purchase/domain/purchase_rules.h"
 
 #include <QHash>
 
@@ -104,7 +104,7 @@ PurchaseDao::Effects PurchaseDao::planPurchase(const PurchaseCompanion &purchase
         if (adjustsStock && standing.tracked) {
             standing.balance += amounts.baseQty;
             StocksCompanion row = StocksCompanion::insert({.item = item,
-                                                           .type = QStringLiteral("In"),
+                                                           .type = StockMovementType::In,
                                                            .qty = amounts.baseQty,
                                                            .stock = standing.balance,
                                                            .createdAt = createdAt});

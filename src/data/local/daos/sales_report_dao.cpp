@@ -21,6 +21,14 @@ const QString kLinesWhere =
     QStringLiteral("WHERE o.status = 'Completed' AND o.is_deleted = 0 AND oi.is_deleted = 0 "
                    "AND o.created_at BETWEEN ? AND ? ");
 
+// The labels of the payment and order-type breakdowns.
+const QString kPaymentLabel =
+    QStringLiteral("CASE WHEN o.payment_method IS NULL OR o.payment_method = '' "
+                   "THEN 'Lainnya' ELSE o.payment_method END");
+const QString kOrderTypeLabel =
+    QStringLiteral("CASE WHEN o.order_type IS NOT NULL AND o.order_type != '' THEN o.order_type "
+                   "WHEN o.dining_table IS NOT NULL THEN 'DineIn' ELSE 'Lainnya' END");
+
 // Lines summed per product first, so that the product look-up runs once per product rather
 // than once per line.
 QString perProductSql(const char *having)
@@ -156,12 +164,9 @@ QList<CustomerSalesRow> SalesReportDao::topCustomers(qint64 from, qint64 to,
 QList<OrderTypeSalesRow> SalesReportDao::orderTypeBreakdown(qint64 from, qint64 to) const
 {
     // Grouped by position: the label's alias is also the name of a column of orders.
-    const QString sql = QStringLiteral("SELECT CASE "
-                                       "WHEN o.order_type IS NOT NULL AND o.order_type != '' "
-                                       "THEN o.order_type "
-                                       "WHEN o.dining_table IS NOT NULL THEN 'DineIn' "
-                                       "ELSE 'Lainnya' END AS order_type, "
-                                       "COALESCE(SUM(o.total),0) AS total, COUNT(*) AS cnt ")
+    const QString sql = QStringLiteral("SELECT ") + kOrderTypeLabel
+                        + QStringLiteral(" AS order_type, COALESCE(SUM(o.total),0) AS total, "
+                                         "COUNT(*) AS cnt ")
                         + kOrdersInRange + QStringLiteral("GROUP BY 1 ORDER BY total DESC");
     QList<OrderTypeSalesRow> out;
     for (const ResultRow &row : m_db.connection().select(sql, {from, to}))
@@ -171,10 +176,9 @@ QList<OrderTypeSalesRow> SalesReportDao::orderTypeBreakdown(qint64 from, qint64 
 
 QList<PaymentSalesRow> SalesReportDao::paymentBreakdown(qint64 from, qint64 to) const
 {
-    const QString sql = QStringLiteral("SELECT CASE "
-                                       "WHEN o.payment_method IS NULL OR o.payment_method = '' "
-                                       "THEN 'Lainnya' ELSE o.payment_method END AS method, "
-                                       "COALESCE(SUM(o.total),0) AS total, COUNT(*) AS cnt ")
+    const QString sql = QStringLiteral("SELECT ") + kPaymentLabel
+                        + QStringLiteral(" AS method, COALESCE(SUM(o.total),0) AS total, "
+                                         "COUNT(*) AS cnt ")
                         + kOrdersInRange + QStringLiteral("GROUP BY 1 ORDER BY total DESC");
     QList<PaymentSalesRow> out;
     for (const ResultRow &row : m_db.connection().select(sql, {from, to}))
@@ -191,4 +195,62 @@ EntityCounts SalesReportDao::entityCounts() const
     if (!row)
         return {};
     return {intOf(*row, "products"), intOf(*row, "customers"), intOf(*row, "items")};
+}
+
+QList<SalesSlotRow> SalesReportDao::salesBySlot(qint64 from, qint64 to) const
+{
+    // One local-time conversion per order gives both the day and the hour.
+    const QString sql =
+        QStringLiteral("SELECT strftime('%Y-%m-%d %H', o.created_at, 'unixepoch', 'localtime') "
+                       "AS slot, COALESCE(SUM(o.total),0) AS netto, "
+                       "COALESCE(SUM(o.discount_amount),0) AS discount, COUNT(*) AS cnt ")
+        + kOrdersInRange + QStringLiteral("GROUP BY slot ORDER BY slot ASC");
+    QList<SalesSlotRow> out;
+    for (const ResultRow &row : m_db.connection().select(sql, {from, to})) {
+        const QString slot = textOf(row, "slot");
+        out << SalesSlotRow{slot.left(10), slot.mid(11).toInt(), intOf(row, "netto"),
+                            intOf(row, "discount"), intOf(row, "cnt")};
+    }
+    return out;
+}
+
+QList<SalesChannelRow> SalesReportDao::salesByChannel(qint64 from, qint64 to) const
+{
+    const QString sql = QStringLiteral("SELECT ") + kPaymentLabel + QStringLiteral(" AS method, ")
+                        + kOrderTypeLabel
+                        + QStringLiteral(" AS order_type, COALESCE(SUM(o.total),0) AS total, "
+                                         "COUNT(*) AS cnt ")
+                        + kOrdersInRange + QStringLiteral("GROUP BY 1, 2");
+    QList<SalesChannelRow> out;
+    for (const ResultRow &row : m_db.connection().select(sql, {from, to})) {
+        out << SalesChannelRow{textOf(row, "method"), textOf(row, "order_type"),
+                               intOf(row, "total"), intOf(row, "cnt")};
+    }
+    return out;
+}
+
+QList<ProductCategorySalesRow> SalesReportDao::productSales(qint64 from, qint64 to) const
+{
+    const QString sql =
+        QStringLiteral("SELECT COALESCE(p.name, '(tanpa nama)') AS name, p.category AS category, "
+                       "COALESCE(c.name, '(Tanpa kategori)') AS category_name, g.qty AS qty, "
+                       "g.revenue AS revenue, g.cogs AS cogs FROM ("
+                       "SELECT oi.product AS product, COALESCE(SUM(oi.qty),0) AS qty, "
+                       "COALESCE(SUM(oi.subtotal),0) AS revenue, "
+                       "COALESCE(SUM(oi.total_cost),0) AS cogs ")
+        + kLinesInRange + kLinesWhere
+        + QStringLiteral("GROUP BY oi.product) g LEFT JOIN products p ON p.id = g.product "
+                         "LEFT JOIN categories c ON c.id = p.category");
+    QList<ProductCategorySalesRow> out;
+    for (const ResultRow &row : m_db.connection().select(sql, {from, to})) {
+        ProductCategorySalesRow line;
+        line.name = textOf(row, "name");
+        line.category = DaoReads::optionalText(row.value(QStringLiteral("category")));
+        line.categoryName = textOf(row, "category_name");
+        line.qty = intOf(row, "qty");
+        line.revenue = intOf(row, "revenue");
+        line.cogs = intOf(row, "cogs");
+        out << line;
+    }
+    return out;
 }

@@ -91,6 +91,42 @@ struct PaymentSalesRow
     bool operator==(const PaymentSalesRow &other) const = default;
 };
 
+// Orders of one local hour of one local day.
+struct SalesSlotRow
+{
+    QString day{}; // "yyyy-MM-dd"
+    int hour = 0;
+    qint64 netto = 0;
+    qint64 discount = 0;
+    qint64 cnt = 0;
+
+    bool operator==(const SalesSlotRow &other) const = default;
+};
+
+// Orders of one payment label and one order-type label (the labels of the breakdowns).
+struct SalesChannelRow
+{
+    QString method{};
+    QString orderType{};
+    qint64 total = 0;
+    qint64 cnt = 0;
+
+    bool operator==(const SalesChannelRow &other) const = default;
+};
+
+// Live lines of one product, with the product's category.
+struct ProductCategorySalesRow
+{
+    QString name{};                    // "(tanpa nama)" without a product row
+    std::optional<QString> category{}; // the product's category id
+    QString categoryName{};            // "(Tanpa kategori)" without a category row
+    qint64 qty = 0;
+    qint64 revenue = 0;
+    qint64 cogs = 0;
+
+    bool operator==(const ProductCategorySalesRow &other) const = default;
+};
+
 struct EntityCounts
 {
     qint64 products = 0;
@@ -126,6 +162,14 @@ public:
     [[nodiscard]] QList<PaymentSalesRow> paymentBreakdown(qint64 from, qint64 to) const;
     // Non-deleted products, customers and items.
     [[nodiscard]] EntityCounts entityCounts() const;
+
+    // One pass over the orders for the trend, hours, weekdays and order totals, oldest first.
+    [[nodiscard]] QList<SalesSlotRow> salesBySlot(qint64 from, qint64 to) const;
+    // One pass over the orders for the payment and order-type breakdowns, unordered.
+    [[nodiscard]] QList<SalesChannelRow> salesByChannel(qint64 from, qint64 to) const;
+    // One pass over the lines for both top lists, the categories and the line totals; one row
+    // per product, unordered.
+    [[nodiscard]] QList<ProductCategorySalesRow> productSales(qint64 from, qint64 to) const;
 
 private:
     DatabaseContext &m_db;

@@ -151,7 +151,8 @@ QList<DeadStockRow> StockDao::deadStock(qint64 start, qint64 end) const
                        "FROM items i LEFT JOIN products p ON p.id = i.product "
                        "WHERE i.is_deleted = 0 AND i.stock_enabled = 1 AND i.id NOT IN ("
                        "SELECT oi.item FROM order_items oi JOIN orders o ON o.id = oi.orders "
-                       "WHERE oi.item IS NOT NULL AND o.status = ? AND o.is_deleted = 0 "
+                       "WHERE oi.item IS NOT NULL AND oi.is_deleted = 0 AND o.status = ? "
+                       "AND o.is_deleted = 0 "
                        "AND o.created_at >= ? AND o.created_at <= ?)) "
                        "SELECT item_name, product_name, bal AS balance FROM b WHERE bal > 0 "
                        "ORDER BY bal DESC, item_id")

@@ -100,7 +100,7 @@ public:
     [[nodiscard]] BalanceSummary balanceSummary(qint64 lowThreshold) const;
     // Over live tracked items that have a counted movement.
     [[nodiscard]] StockValueSummary stockValue() const;
-    // Tracked items with stock that no completed sale within [start, end] touched.
+    // Tracked items with stock that no live line of a completed sale within [start, end] sold.
     [[nodiscard]] QList<DeadStockRow> deadStock(qint64 start, qint64 end) const;
 
     // Pages of PageSize counted movements, newest first.

@@ -25,11 +25,13 @@ ForgotPasswordDialog::ForgotPasswordDialog(QWidget *context,
     , m_controller(std::move(controller))
     , m_language(language)
 {
+    setPreferredWidth(contentMaxWidth + 2 * padding);
     auto *intro = new QLabel(
         appText(language, QStringLiteral("Masukkan email akun Anda. Jika akun ditemukan, kami "
                                          "akan mengirim tautan untuk membuat kata sandi baru.")),
         this);
     intro->setWordWrap(true);
+    AppTheme::setTextRole(intro, AppTextRole::BodyMedium);
     AppTheme::setTextTone(intro, AppTextTone::Muted);
 
     m_email = new BdTextField(this);
@@ -47,6 +49,7 @@ ForgotPasswordDialog::ForgotPasswordDialog(QWidget *context,
 
     m_error = new QLabel(this);
     m_error->setWordWrap(true);
+    AppTheme::setTextRole(m_error, AppTextRole::BodyMedium);
     AppTheme::setTextTone(m_error, AppTextTone::Error);
     m_error->hide();
 
@@ -54,7 +57,7 @@ ForgotPasswordDialog::ForgotPasswordDialog(QWidget *context,
     content->setMaximumWidth(contentMaxWidth);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    column->setSpacing(AppSpacing::md);
     column->addWidget(intro);
     column->addWidget(m_email);
     column->addWidget(m_error);

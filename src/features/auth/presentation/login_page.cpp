@@ -7,7 +7,10 @@
 #include "core/responsive/breakpoint_x.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/validators.h"
+#include "core/utils/app_exception.h"
 #include "core/widgets/bd_dialog.h"
+#include "core/widgets/bd_glyphs.h"
+#include "core/widgets/bd_icon_button.h"
 #include "core/widgets/bd_snackbar.h"
 #include "core/widgets/bd_text_field.h"
 #include "core/widgets/bd_wordmark.h"
@@ -22,7 +25,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
-#include <QToolButton>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QVBoxLayout>
@@ -40,17 +42,15 @@ public:
     ResetSentDialog(QWidget *context, const QString &language)
         : BdDialog(context, appText(language, QStringLiteral("Periksa email Anda")))
     {
-        auto *icon = new QLabel(this);
-        icon->setPixmap(LoginIcons::mail().pixmap(40, 40));
-        icon->setAlignment(Qt::AlignCenter);
-        AppTheme::setTextTone(icon, AppTextTone::Primary);
+        setIcon(BdGlyphs::icon(BdGlyphs::mailRead), AppTextTone::Primary);
         auto *message = new QLabel(
             appText(language, QStringLiteral("Jika email terdaftar, tautan pemulihan kata "
                                              "sandi akan segera dikirim.")),
             this);
         message->setWordWrap(true);
         message->setAlignment(Qt::AlignCenter);
-        body()->addWidget(icon);
+        AppTheme::setTextRole(message, AppTextRole::BodyMedium);
+        AppTheme::setTextTone(message, AppTextTone::Muted);
         body()->addWidget(message);
         addAction(QStringLiteral("OK"), BdButtonVariant::Primary)->setOnPressed([this] {
             accept();
@@ -68,15 +68,14 @@ LoginPage::LoginPage(ProviderContainer &container, QWidget *parent)
     m_language = container.read(localeControllerProvider)->state().value_or(QStringLiteral("id"));
 
     auto *topBar = new QHBoxLayout;
-    topBar->setContentsMargins(16, 8, 8, 8);
+    topBar->setContentsMargins(AppSpacing::lg, AppSpacing::sm, AppSpacing::sm, AppSpacing::sm);
     topBar->addWidget(new BdWordmark(BdWordmark::defaultHeight, this));
     topBar->addStretch(1);
-    m_chat = new QToolButton(this);
-    m_chat->setIcon(LoginIcons::chat());
-    m_chat->setIconSize(QSize(28, 28));
-    m_chat->setAutoRaise(true);
+    m_chat = new BdIconButton(LoginIcons::chat(), this);
+    m_chat->setTinted(false); // the chat application's own green
+    m_chat->setIconSide(28);
     m_chat->setToolTip(text("Hubungi kami via WhatsApp"));
-    connect(m_chat, &QToolButton::clicked, this, [this] { openChat(); });
+    connect(m_chat, &BdIconButton::clicked, this, [this] { openChat(); });
     topBar->addWidget(m_chat);
 
     auto *heading = new QLabel(text("Selamat datang"), this);
@@ -92,6 +91,8 @@ LoginPage::LoginPage(ProviderContainer &container, QWidget *parent)
     m_email->setKeyboardType(Qt::ImhEmailCharactersOnly);
     m_email->setTextCapitalization(BdTextCapitalization::None);
     m_email->setPrefixIcon(LoginIcons::mail());
+    // The page is for signing in: typing starts in the e-mail field.
+    m_email->setAutofocus(true);
     m_email->setValidator([language](const QString &value) -> std::optional<QString> {
         const std::optional<QString> message = Validators::email(value);
         return message ? std::optional<QString>(appText(language, *message)) : std::nullopt;
@@ -107,11 +108,8 @@ LoginPage::LoginPage(ProviderContainer &container, QWidget *parent)
     m_password->setPassword(true);
     m_password->setObscureText(true);
     m_password->setPrefixIcon(LoginIcons::lock());
-    m_eye = new QToolButton;
-    m_eye->setAutoRaise(true);
-    m_eye->setIcon(LoginIcons::eye(true));
-    m_eye->setCursor(Qt::PointingHandCursor);
-    connect(m_eye, &QToolButton::clicked, this, [this] { toggleObscure(); });
+    m_eye = new BdIconButton(LoginIcons::eye(true));
+    connect(m_eye, &BdIconButton::clicked, this, [this] { toggleObscure(); });
     m_password->setSuffix(m_eye);
     m_password->setValidator([language](const QString &value) -> std::optional<QString> {
         const std::optional<QString> message = Validators::password(value);
@@ -128,7 +126,7 @@ LoginPage::LoginPage(ProviderContainer &container, QWidget *parent)
     m_demo = new BdButton(text("Coba Akun Demo"), BdButtonVariant::Accent, this);
     m_signIn = new BdButton(text("Masuk"), BdButtonVariant::Primary, this);
     auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(12);
+    buttons->setSpacing(AppSpacing::md);
     buttons->addWidget(m_demo, 1);
     buttons->addWidget(m_signIn, 1);
 
@@ -136,10 +134,10 @@ LoginPage::LoginPage(ProviderContainer &container, QWidget *parent)
     column->setMaximumWidth(columnMaxWidth);
     auto *form = new QVBoxLayout(column);
     form->setContentsMargins(0, 0, 0, 0);
-    form->setSpacing(16);
+    form->setSpacing(AppSpacing::lg);
     form->addWidget(heading);
     form->addWidget(subtitle);
-    form->addSpacing(8);
+    form->addSpacing(AppSpacing::sm);
     form->addWidget(m_email);
     form->addWidget(m_password);
     form->addLayout(forgotRow);
@@ -200,7 +198,7 @@ void LoginPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     // Phones fill the width from a narrow margin; wider windows leave more air around the form.
-    const int margin = BreakpointX::isTablet(size()) ? 32 : 16;
+    const int margin = BreakpointX::isTablet(size()) ? AppSpacing::xxxl : AppSpacing::lg;
     m_outer->setContentsMargins(margin, margin, margin, margin);
 }
 
@@ -220,9 +218,14 @@ void LoginPage::sessionChanged(const AuthSessionState &state)
     if (state.error == m_shownError)
         return;
     m_shownError = state.error;
+    // An unreachable server is not a wrong password: each failure says what to check.
     const std::optional<QString> demoText = demoFailureMessage(state.error);
-    BdSnackbar::error(this, demoText ? appText(m_language, *demoText)
-                                     : text("Login gagal. Periksa email & kata sandi Anda."));
+    if (demoText)
+        BdSnackbar::error(this, appText(m_language, *demoText));
+    else if (isConnectionFailure(state.error))
+        BdSnackbar::error(this, text("Login gagal. Periksa koneksi lalu coba lagi."));
+    else
+        BdSnackbar::error(this, text("Login gagal. Periksa email & kata sandi Anda."));
 }
 
 void LoginPage::signIn()

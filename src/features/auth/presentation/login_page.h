@@ -7,9 +7,9 @@
 #include <functional>
 
 class BdButton;
+class BdIconButton;
 class BdTextField;
 class ProviderContainer;
-class QToolButton;
 class QVBoxLayout;
 struct AuthSessionState;
 
@@ -35,7 +35,8 @@ public:
     [[nodiscard]] BdButton *signInButton() const { return m_signIn; }
     [[nodiscard]] BdButton *demoButton() const { return m_demo; }
     [[nodiscard]] BdButton *forgotButton() const { return m_forgot; }
-    [[nodiscard]] QToolButton *chatButton() const { return m_chat; }
+    [[nodiscard]] BdIconButton *chatButton() const { return m_chat; }
+    [[nodiscard]] BdIconButton *eyeButton() const { return m_eye; }
     [[nodiscard]] QString supportChatUrl() const;
 
 protected:
@@ -56,11 +57,11 @@ private:
     QVBoxLayout *m_outer = nullptr;
     BdTextField *m_email = nullptr;
     BdTextField *m_password = nullptr;
-    QToolButton *m_eye = nullptr;
+    BdIconButton *m_eye = nullptr;
     BdButton *m_forgot = nullptr;
     BdButton *m_demo = nullptr;
     BdButton *m_signIn = nullptr;
-    QToolButton *m_chat = nullptr;
+    BdIconButton *m_chat = nullptr;
     std::exception_ptr m_shownError;
     bool m_obscure = true;
     bool m_busy = false;

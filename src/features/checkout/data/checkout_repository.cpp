@@ -8,7 +8,7 @@
 #include "data/local/daos/document_numbers.h"
 #include "data/local/daos/production_dao.h"
 #include "data/local/daos/stock_dao.h"
-#include "data/local/tables/order_rules.h"
+#include "features/checkout/domain/order_rules.h"
 #include "data/local/tables/production_rules.h"
 #include "data/sync/sync_recorder.h"
 #include "features/checkout/data/sale_sync_records.h"

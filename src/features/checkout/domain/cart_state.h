@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/local/tables/order_rules.h"
+#include "features/checkout/domain/order_rules.h"
 #include "features/checkout/domain/cart_line.h"
 #include "features/checkout/domain/loyalty_selection.h"
 

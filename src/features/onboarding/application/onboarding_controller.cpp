@@ -1,16 +1,30 @@
 #include "features/onboarding/application/onboarding_controller.h"
 
+#include "core/analytics/analytics_service.h"
 #include "core/providers/app_providers.h"
 #include "core/storage/preferences.h"
 #include "core/utils/app_constants.h"
 
-OnboardingController::OnboardingController(const Preferences &prefs)
-    : ValueNotifier<bool>(prefs.getBool(StorageKey::OnboardingSeen).value_or(false))
+OnboardingController::OnboardingController(std::shared_ptr<Preferences> prefs,
+                                           std::shared_ptr<AnalyticsService> analytics)
+    : ValueNotifier<bool>(prefs->getBool(StorageKey::OnboardingSeen).value_or(false))
+    , m_prefs(std::move(prefs))
+    , m_analytics(std::move(analytics))
 {}
+
+void OnboardingController::markSeen()
+{
+    if (state())
+        return;
+    m_prefs->setBool(StorageKey::OnboardingSeen, true);
+    set(true);
+    m_analytics->log(QStringLiteral("onboarding_complete"));
+}
 
 const NotifierProvider<OnboardingController> onboardingControllerProvider(
     QStringLiteral("onboardingControllerProvider"), [](ProviderRef &ref) {
-        return std::make_shared<OnboardingController>(*ref.watch(sharedPrefsProvider));
+        return std::make_shared<OnboardingController>(ref.watch(sharedPrefsProvider),
+                                                      ref.watch(analyticsProvider));
     });
 
 const Provider<bool>

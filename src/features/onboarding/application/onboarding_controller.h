@@ -2,13 +2,25 @@
 
 #include "core/providers/provider_container.h"
 
+#include <memory>
+
+class AnalyticsService;
 class Preferences;
 
 // Whether the first-run carousel was seen ("onboarding_seen", absent = not seen).
 class OnboardingController final : public ValueNotifier<bool>
 {
 public:
-    explicit OnboardingController(const Preferences &prefs);
+    OnboardingController(std::shared_ptr<Preferences> prefs,
+                         std::shared_ptr<AnalyticsService> analytics);
+
+    // Stores the flag, publishes it and logs "onboarding_complete"; does nothing once seen.
+    // Throws when the write fails, leaving the state as it was.
+    void markSeen();
+
+private:
+    std::shared_ptr<Preferences> m_prefs;
+    std::shared_ptr<AnalyticsService> m_analytics;
 };
 
 extern const NotifierProvider<OnboardingController> onboardingControllerProvider;

@@ -2,12 +2,12 @@
 
 #include "core/pro/app_mode_providers.h"
 #include "core/providers/app_providers.h"
+#include "core/providers/revision_providers.h"
 #include "core/providers/session_providers.h"
-#include "core/storage/token_store.h"
 #include "core/utils/app_constants.h"
 #include "core/utils/run_async.h"
 #include "data/remote/directus_realtime.h"
-#include "data/sync/sync_signals.h"
+#include "data/remote/token_store.h"
 #include "features/settings/application/feature_flags.h"
 
 const Provider<std::shared_ptr<DirectusRealtime>> selfOrderRealtimeProvider(

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/models/theme_mode.h"
 #include "core/providers/provider_container.h"
-#include "core/theme/theme_mode.h"
 
 #include <QString>
 

@@ -2,10 +2,10 @@
 
 #include "core/pro/app_mode_providers.h"
 #include "core/providers/app_providers.h"
+#include "core/providers/revision_providers.h"
 #include "core/providers/session_providers.h"
 #include "core/storage/memory_secure_storage.h"
 #include "data/remote/directus_realtime.h"
-#include "data/sync/sync_signals.h"
 #include "features/settings/application/feature_flags.h"
 #include "support/fake_realtime_peer.h"
 

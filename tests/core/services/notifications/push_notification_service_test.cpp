@@ -1,10 +1,10 @@
 #include "services/notifications/push_notification_service.h"
 
 #include "core/storage/memory_preferences.h"
-#include "core/storage/token_store.h"
-#include "core/storage/write_queue.h"
 #include "data/remote/device_registration_api.h"
 #include "data/remote/directus_client.h"
+#include "data/remote/token_store.h"
+#include "data/remote/write_queue.h"
 #include "services/notifications/push_preference_controller.h"
 #include "support/fake_http_transport.h"
 #include "support/fake_push_platform.h"

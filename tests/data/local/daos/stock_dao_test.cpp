@@ -235,13 +235,14 @@ TEST(StockDaoTest, DeadStockIgnoresOtherSales)
     Ledger l(db);
     l.product("p", "Produk");
     for (const char *item :
-         {"sold", "sold-before", "voided", "held", "deleted-sale", "big", "empty"})
+         {"sold", "sold-before", "voided", "held", "deleted-sale", "deleted-line", "big", "empty"})
         l.item(item, "p");
     l.move("sold", 5);
     l.move("sold-before", 5);
     l.move("voided", 5);
     l.move("held", 5);
     l.move("deleted-sale", 5);
+    l.move("deleted-line", 5);
     l.move("big", 40);
     const qint64 start = kMidnight;
     const qint64 end = kMidnight + 86399;
@@ -250,13 +251,18 @@ TEST(StockDaoTest, DeadStockIgnoresOtherSales)
     l.sale("o3", "Void", start + 10, {"voided"});
     l.sale("o4", "Saved", start + 10, {"held"});
     l.sale("o5", "Completed", start + 10, {"deleted-sale"}, /*deleted=*/true);
+    // A line taken off a completed sale sold nothing.
+    l.sale("o6", "Completed", start + 10, {"deleted-line"});
+    db.connection().execute(
+        QStringLiteral("UPDATE order_items SET is_deleted = 1 WHERE orders = 'o6'"));
     StockDao dao(db);
 
     const QList<DeadStockRow> dead = dao.deadStock(start, end);
     QStringList names;
     for (const DeadStockRow &row : dead)
         names << *row.itemName;
-    EXPECT_EQ(names, (QStringList{"big", "deleted-sale", "held", "sold-before", "voided"}));
+    EXPECT_EQ(names, (QStringList{"big", "deleted-line", "deleted-sale", "held", "sold-before",
+                                  "voided"}));
     EXPECT_EQ(dead[0].balance, 40);
     EXPECT_EQ(dead[0].productName, QStringLiteral("Produk"));
 }

@@ -3,6 +3,7 @@
 #include "app/router/app_router_view.h"
 #include "app/router/placeholder_page.h"
 #include "app/router/route_page_registry.h"
+#include "core/navigation/app_shell.h"
 #include "core/pro/app_mode_providers.h"
 #include "core/providers/app_providers.h"
 #include "core/providers/session_providers.h"
@@ -70,6 +71,8 @@ protected:
 QString titleOf(QWidget *page)
 {
     const auto *placeholder = qobject_cast<PlaceholderPage *>(page);
+    if (!placeholder && page)
+        placeholder = page->findChild<PlaceholderPage *>();
     return placeholder ? placeholder->title() : QString();
 }
 
@@ -160,8 +163,10 @@ TEST_F(AppRouterTest, ViewShowsRegisteredPagesInTheShellAndPlaceholdersElsewhere
     ASSERT_NE(shell, nullptr);
     EXPECT_TRUE(shell->isAncestorOf(view.currentPage()));
 
+    // A shell route without a page shows its title in the page scaffold.
     router().go(QStringLiteral("/reportPage"));
-    EXPECT_EQ(titleOf(view.currentPage()), QStringLiteral("ReportPage"));
+    EXPECT_EQ(titleOf(view.currentPage()), QStringLiteral("Laporan"));
+    EXPECT_NE(qobject_cast<AppShell *>(view.currentPage()), nullptr);
     EXPECT_EQ(view.findChild<QWidget *>(QStringLiteral("shell")), shell);
     EXPECT_TRUE(shell->isAncestorOf(view.currentPage()));
 
@@ -172,4 +177,26 @@ TEST_F(AppRouterTest, ViewShowsRegisteredPagesInTheShellAndPlaceholdersElsewhere
     ASSERT_TRUE(waitFor("/loginPage"));
     EXPECT_EQ(titleOf(view.currentPage()), QStringLiteral("LoginPage"));
     EXPECT_TRUE(!shell || !shell->isAncestorOf(view.currentPage()));
+}
+
+TEST_F(AppRouterTest, PushedPagesPopBackAndGoReplacesThem)
+{
+    signIn();
+    router().go(QStringLiteral("/homePage"));
+    EXPECT_FALSE(router().canPop());
+    router().push(QStringLiteral("/pOSPage"));
+    router().push(QStringLiteral("/syncStatusPage"));
+    EXPECT_EQ(router().stack(), (QStringList{"/homePage", "/pOSPage", "/syncStatusPage"}));
+    router().pop();
+    EXPECT_EQ(router().location(), QStringLiteral("/pOSPage"));
+    EXPECT_TRUE(router().canPop());
+    router().go(QStringLiteral("/reportPage"));
+    EXPECT_EQ(router().stack(), QStringList{"/reportPage"});
+    router().pop();
+    EXPECT_EQ(router().location(), QStringLiteral("/reportPage"));
+
+    // A push passes the redirect.
+    signIn(kRoles.kasir);
+    router().push(QStringLiteral("/stockPage"));
+    EXPECT_EQ(router().stack(), (QStringList{"/reportPage", "/homePage"}));
 }

@@ -7,6 +7,8 @@
 #include <QEvent>
 #include <QPalette>
 #include <QSignalSpy>
+#include <QTest>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,21 @@ QRgb windowColour()
 {
     return QApplication::palette().color(QPalette::Window).rgba();
 }
+
+// Counts the palette changes a window is told about; each one repolishes and repaints it.
+class PaletteChangeCounter final : public QObject
+{
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::ApplicationPaletteChange)
+            ++count;
+        return false;
+    }
+};
 
 } // namespace
 
@@ -76,4 +93,41 @@ TEST(AppThemeHostTest, ReadingTheDesktopDoesNotWakeItselfAgain)
     EXPECT_TRUE(staysFalse([&reads] { return reads > 2; }));
     EXPECT_EQ(reads, 2);
     EXPECT_EQ(host.brightness(), Brightness::Light);
+}
+
+TEST(AppThemeHostTest, AnIdleApplicationChangesItsPaletteOnlyForARealDesktopChange)
+{
+    AppTheme::light().apply(); // as the bootstrap does before the host exists
+    Brightness desktop = Brightness::Light;
+    int reads = 0;
+    // The real reading (which swaps the palette for a moment), with the answer under test control.
+    AppThemeHost host(ThemeMode::System, [&] {
+        ++reads;
+        (void)AppThemeHost::desktopBrightness();
+        return desktop;
+    });
+    QWidget window;
+    window.resize(200, 100);
+    window.show();
+    QCoreApplication::processEvents();
+    PaletteChangeCounter changes;
+    window.installEventFilter(&changes);
+
+    QTest::qWait(200);
+    EXPECT_EQ(changes.count, 0);
+    EXPECT_EQ(reads, 1);
+
+    // The desktop's theme changes but stays light: read once, nothing to apply.
+    QEvent themeChange(QEvent::ThemeChange);
+    QCoreApplication::sendEvent(&window, &themeChange);
+    QTest::qWait(200);
+    EXPECT_EQ(reads, 2);
+    EXPECT_EQ(changes.count, 0);
+
+    desktop = Brightness::Dark;
+    QCoreApplication::sendEvent(&window, &themeChange);
+    QTest::qWait(200);
+    EXPECT_EQ(reads, 3);
+    EXPECT_EQ(changes.count, 1);
+    EXPECT_EQ(windowColour(), 0xFF0F1417u);
 }

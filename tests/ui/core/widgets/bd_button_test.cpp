@@ -160,3 +160,34 @@ TEST(BdButtonTest, OutlinedBorderIsTheOutlineColourEnabledOrNot)
     }
     AppTheme::light().apply();
 }
+
+TEST(BdButtonTest, KeyboardFocusShowsARingAClickDoesNot)
+{
+    AppTheme::light().apply();
+    QWidget window;
+    auto *row = new QHBoxLayout(&window);
+    auto *first = new BdButton(QStringLiteral("Batal"), BdButtonVariant::Primary, &window);
+    auto *second = new BdButton(QStringLiteral("Simpan"), BdButtonVariant::Primary, &window);
+    first->setOnPressed([] {});
+    second->setOnPressed([] {});
+    row->addWidget(first);
+    row->addWidget(second);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    // The ring runs 2 px inside the edge, in the label's colour (white on the primary fill).
+    const auto ringPixel = [](BdButton *button) {
+        return button->grab().toImage().pixel(3, button->height() / 2);
+    };
+    const QRgb plain = ringPixel(second);
+    EXPECT_EQ(plain, 0xFF1DC0B6u);
+
+    first->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(&window, Qt::Key_Tab);
+    ASSERT_TRUE(second->hasFocus());
+    EXPECT_EQ(ringPixel(second), 0xFFFFFFFFu);
+
+    QTest::mouseClick(first, Qt::LeftButton);
+    QTest::mouseClick(second, Qt::LeftButton);
+    ASSERT_TRUE(second->hasFocus());
+    EXPECT_EQ(ringPixel(second), plain);
+}

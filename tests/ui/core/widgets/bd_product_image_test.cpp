@@ -1,14 +1,15 @@
 #include "core/widgets/bd_product_image.h"
 
+#include "core/providers/asset_cache_providers.h"
 #include "core/providers/provider_container.h"
-#include "core/storage/asset_cache.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_exception.h"
 #include "core/widgets/image_decode_cache.h"
-#include "core/storage/token_store.h"
-#include "core/storage/write_queue.h"
+#include "data/remote/asset_cache.h"
 #include "data/remote/directus_asset_cache.h"
 #include "data/remote/directus_client.h"
+#include "data/remote/token_store.h"
+#include "data/remote/write_queue.h"
 #include "support/fake_http_transport.h"
 #include "support/fake_secure_storage.h"
 
@@ -245,7 +246,7 @@ TEST(BdProductImageTest, CloudFilesAreKeptOnTheDeviceAndFailuresShowTheInitials)
     });
     DirectusClient client(transport, tokens);
     auto cache = std::make_shared<DirectusAssetCache>(client, QStringLiteral("https://cloud.test"),
-                                                      dir.path());
+                                                      DirectusAssetCache::openStore(dir.path()));
     ProviderContainer container;
     container.overrideWithValue<std::shared_ptr<AssetCache>>(directusAssetCacheProvider, cache);
 

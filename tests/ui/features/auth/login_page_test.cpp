@@ -8,20 +8,24 @@
 #include "core/widgets/bd_text_field.h"
 #include "features/auth/presentation/demo_package_dialog.h"
 #include "features/auth/presentation/forgot_password_dialog.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/bd_icon_button.h"
 #include "features/settings/application/locale_controller.h"
 #include "support/auth_stores.h"
+#include "support/dialog_fit.h"
 #include "support/fake_http_transport.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QThreadPool>
-#include <QToolButton>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -33,10 +37,12 @@ namespace {
 // A signed-out device over a scripted server, with the sign-in page on screen.
 struct LoginFixture : AuthStores<FakeHttpTransport>
 {
-    explicit LoginFixture(const char *language = "id")
+    explicit LoginFixture(const char *language = "id", QSize size = {1280, 800})
     {
         transport.setHandler([this](const HttpRequest &request) -> HttpResponse {
             if (request.path == QStringLiteral("/auth/login")) {
+                if (unreachable)
+                    throw HttpException(*unreachable, QStringLiteral("Server tidak terjangkau."));
                 if (!credentialsAccepted)
                     return jsonResponse(401, Json{{"errors", Json::array()}});
                 return jsonResponse(200, Json{{"data",
@@ -65,7 +71,7 @@ struct LoginFixture : AuthStores<FakeHttpTransport>
             authControllerProvider,
             [this](ProviderRef &) { return startController(hooks, &pool); });
         page = std::make_unique<LoginPage>(container);
-        page->resize(1280, 800);
+        page->resize(size);
         page->show();
         // Nothing is stored: once restored, the start-up restore has run and found nothing.
         EXPECT_TRUE(QTest::qWaitFor([this] { return container.read(bootstrappedProvider); }));
@@ -100,6 +106,8 @@ struct LoginFixture : AuthStores<FakeHttpTransport>
     AuthControllerHooks hooks;
     std::atomic<bool> online = true;
     std::atomic<bool> credentialsAccepted = true;
+    // Set before the first request: how the server cannot be reached, if it cannot.
+    std::optional<HttpFailureKind> unreachable;
     ProviderContainer container;
     std::unique_ptr<LoginPage> page;
 };
@@ -274,7 +282,92 @@ TEST(LoginPageTest, DemoStartsOnlyForAChosenPackageAndAFailureShowsTheDemoText)
     const QList<HttpRequest> logins = device.transport.requestsTo(QStringLiteral("/auth/login"));
     ASSERT_EQ(logins.size(), 1);
     EXPECT_EQ(requestJson(logins.first()).at("email").get<std::string>(), "lite@demo.id");
-    EXPECT_TRUE(device.snackbarText().startsWith(
-        QStringLiteral("Gagal memulai Demo Lite. Periksa koneksi lalu coba lagi. (kode: ")))
-        << device.snackbarText().toStdString();
+    // The demo account was refused: nothing about the user's connection.
+    EXPECT_EQ(device.snackbarText(),
+              QStringLiteral("Gagal memulai Demo Lite. Coba lagi nanti. (kode: HTTP 401)"));
+}
+
+TEST(LoginPageTest, AnUnreachableServerAsksToCheckTheConnectionNotThePassword)
+{
+    const struct
+    {
+        const char *name;
+        HttpFailureKind failure;
+    } cases[] = {
+        {"no connection or a refused port", HttpFailureKind::ConnectionError},
+        {"no answer in time", HttpFailureKind::ConnectionTimeout},
+        {"answer stalled", HttpFailureKind::ReceiveTimeout},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        LoginFixture device;
+        device.unreachable = c.failure;
+        device.fill(QStringLiteral("kasir@toko.id"), QStringLiteral("rahasia"));
+        device.page->signInButton()->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !device.snackbarText().isEmpty(); }));
+        EXPECT_EQ(device.snackbarText(),
+                  QStringLiteral("Login gagal. Periksa koneksi lalu coba lagi."));
+
+        device.page->demoButton()->click();
+        auto *dialog = device.page->findChild<DemoPackageDialog *>();
+        ASSERT_NE(dialog, nullptr);
+        const QString before = device.snackbarText();
+        dialog->findChild<QPushButton *>(QStringLiteral("demo_package_pro"))->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return device.snackbarText() != before; }));
+        EXPECT_TRUE(device.snackbarText().startsWith(
+            QStringLiteral("Gagal memulai Demo Pro. Periksa koneksi lalu coba lagi. (kode: NET ")))
+            << device.snackbarText().toStdString();
+    }
+}
+
+TEST(LoginPageTest, OpensWithTheEmailFieldFocusedAndTheEyeInTheThemeColour)
+{
+    for (const AppTheme *theme : {&AppTheme::light(), &AppTheme::dark()}) {
+        theme->apply();
+        LoginFixture device;
+        EXPECT_EQ(device.page->focusWidget(), device.page->emailField()->editor());
+        // The eye is drawn in the on-surface colour, so it shows on the dark form too.
+        const QImage eye = device.page->eyeButton()->grab().toImage();
+        const QRgb want = theme->colors.onSurface;
+        bool onSurface = false;
+        for (int y = 0; y < eye.height() && !onSurface; ++y) {
+            for (int x = 0; x < eye.width() && !onSurface; ++x) {
+                const QRgb got = eye.pixel(x, y);
+                onSurface = qAbs(qRed(got) - qRed(want)) + qAbs(qGreen(got) - qGreen(want))
+                                + qAbs(qBlue(got) - qBlue(want))
+                            <= 24;
+            }
+        }
+        EXPECT_TRUE(onSurface);
+    }
+    AppTheme::light().apply();
+}
+
+TEST(LoginPageTest, ResetDialogFitsWithAndWithoutItsErrorAtPhoneAndDesktopSize)
+{
+    for (const QSize size : {QSize(390, 844), QSize(1280, 800)}) {
+        SCOPED_TRACE(size.width());
+        LoginFixture device("id", size);
+        device.online = false;
+        device.page->emailField()->setText(QStringLiteral("pemilik@toko.id"));
+        ForgotPasswordDialog *dialog = device.openForgot();
+        ASSERT_NE(dialog, nullptr);
+        QCoreApplication::processEvents(); // one layout pass
+        expectLaidOutWhole(dialog);
+        const int plain = dialog->height();
+
+        dialog->sendButton()->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->errorText().isEmpty(); }));
+        QCoreApplication::processEvents(); // the grown layout
+        EXPECT_GT(dialog->height(), plain);
+        expectLaidOutWhole(dialog);
+        // The error line lies under the field, not inside its border.
+        const QRect field(dialog->emailField()->mapTo(dialog, QPoint(0, 0)),
+                          dialog->emailField()->size());
+        for (const QLabel *label : dialog->findChildren<QLabel *>()) {
+            if (label->text() == dialog->errorText()) {
+                EXPECT_GE(label->mapTo(dialog, QPoint(0, 0)).y(), field.bottom());
+            }
+        }
+    }
 }

@@ -1,0 +1,361 @@
+#include "core/navigation/app_nav_shell.h"
+
+#include "app/router/app_router.h"
+#include "app/router/app_router_view.h"
+#include "core/navigation/app_rail.h"
+#include "core/navigation/app_shell.h"
+#include "core/navigation/mobile_primary_navigation.h"
+#include "core/navigation/shell_services.h"
+#include "core/widgets/bd_elided_label.h"
+#include "features/self_order/application/self_order_realtime_provider.h"
+#include "core/widgets/bd_badge.h"
+#include "core/widgets/bd_snackbar.h"
+#include "features/checkout/application/cart_notifier.h"
+#include "features/common/presentation/active_branch_selector.h"
+#include "features/onboarding/application/main_navigation_tour_controller.h"
+#include "features/onboarding/presentation/main_navigation_tour.h"
+#include "tour/core/tour_controller.h"
+#include "support/signed_in_fixture.h"
+
+#include <QLabel>
+#include <QPromise>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QSize kPhone(390, 844);
+const QSize kDesktop(1280, 800);
+
+} // namespace
+
+// The application's router view with the real pages and shell, over a signed-in session.
+class AppNavShellTest : public SignedInFixture
+{
+protected:
+    void SetUp() override
+    {
+        SignedInFixture::SetUp();
+        container.overrideWithValue<std::function<void()>>(alertSoundProvider,
+                                                           [this] { ++sounds; });
+        container.overrideWithValue<std::function<void(QWidget *)>>(
+            closeApplicationProvider, [this](QWidget *) { ++closes; });
+        container.overrideWithValue<ExitBackupDialog>(exitBackupDialogProvider, [this](QWidget *) {
+            ++prompts;
+            prompt = std::make_shared<QPromise<bool>>();
+            prompt->start();
+            return prompt->future();
+        });
+    }
+
+    void open(QSize size, const QString &location = QStringLiteral("/homePage"))
+    {
+        view = std::make_unique<AppRouterView>(container);
+        view->resize(size);
+        view->show();
+        router().go(location);
+    }
+    AppRouter &router() { return *container.read(routerProvider); }
+    AppShell *page() const { return qobject_cast<AppShell *>(view->currentPage()); }
+    AppNavShell *shell() const { return view->findChild<AppNavShell *>(); }
+    QString subtitle() const
+    {
+        return page()->topBar()->findChild<BdElidedLabel *>(QStringLiteral("subtitleLine"))->text();
+    }
+    QString title() const
+    {
+        return page()->topBar()->findChild<BdElidedLabel *>(QStringLiteral("titleLine"))->text();
+    }
+
+    std::unique_ptr<AppRouterView> view;
+    std::shared_ptr<QPromise<bool>> prompt;
+    int sounds = 0;
+    int closes = 0;
+    int prompts = 0;
+};
+
+TEST_F(AppNavShellTest, PhoneFrames)
+{
+    enableAll();
+    open(kPhone, QStringLiteral("/customersPage"));
+    ASSERT_NE(page(), nullptr);
+    EXPECT_FALSE(shell()->showsRail());
+    ASSERT_NE(page()->phoneBar(), nullptr);
+    EXPECT_EQ(page()->phoneBar()->items()[page()->phoneBar()->selectedIndex()].label,
+              QStringLiteral("Kelola"));
+    ASSERT_NE(page()->leadingButton(), nullptr);
+    EXPECT_EQ(page()->frame().backTarget, QStringLiteral("/managePage"));
+    QTest::mouseClick(page()->leadingButton(), Qt::LeftButton);
+    EXPECT_EQ(router().location(), QStringLiteral("/managePage"));
+
+    router().go(QStringLiteral("/jobsPage"));
+    EXPECT_NE(page()->phoneBar(), nullptr);
+    EXPECT_EQ(page()->leadingButton(), nullptr);
+
+    router().go(QStringLiteral("/syncStatusPage"));
+    EXPECT_EQ(page()->phoneBar(), nullptr);
+    EXPECT_EQ(page()->frame().backTarget, QStringLiteral("/homePage"));
+
+    router().go(QStringLiteral("/homePage"));
+    page()->phoneBar()->tap(1); // "Kasir" opens over the home page
+    EXPECT_EQ(router().stack(), (QStringList{"/homePage", "/pOSPage"}));
+    EXPECT_TRUE(page()->frame().pushed);
+    EXPECT_EQ(page()->frame().leading, ShellLeading::Pop);
+    EXPECT_EQ(page()->phoneBar(), nullptr);
+    shell()->handleBack();
+    EXPECT_EQ(router().stack(), QStringList{"/homePage"});
+    EXPECT_NE(page()->phoneBar(), nullptr);
+}
+
+TEST_F(AppNavShellTest, DesktopFrames)
+{
+    setMode(AppMode::Pro);
+    open(kDesktop, QStringLiteral("/customersPage"));
+    EXPECT_TRUE(shell()->showsRail());
+    EXPECT_EQ(title(), QStringLiteral("Kelola"));
+    EXPECT_EQ(subtitle(), QStringLiteral("Pelanggan"));
+    ASSERT_NE(page()->workspaceFrame(), nullptr);
+    EXPECT_EQ(page()->workspaceFrame()->sidebar()->selectedRoute(),
+              QStringLiteral("/customersPage"));
+    ASSERT_NE(page()->branchSelector(), nullptr);
+    EXPECT_FALSE(page()->branchSelector()->options().requireConcrete);
+    EXPECT_EQ(page()->leadingButton(), nullptr);
+    EXPECT_EQ(page()->phoneBar(), nullptr);
+
+    router().go(QStringLiteral("/pOSPage"));
+    EXPECT_EQ(subtitle(), QStringLiteral("Katalog produk dan pesanan"));
+    ASSERT_NE(page()->branchSelector(), nullptr);
+    EXPECT_TRUE(page()->branchSelector()->options().requireConcrete);
+    EXPECT_EQ(page()->branchSelector()->form(), ActiveBranchSelector::Form::TopBar);
+    EXPECT_EQ(page()->workspaceFrame(), nullptr);
+
+    router().go(QStringLiteral("/accountPage"));
+    EXPECT_EQ(page()->branchSelector(), nullptr);
+    EXPECT_EQ(page()->accountAction(), nullptr);
+    EXPECT_EQ(subtitle(), QStringLiteral("Ringkasan"));
+
+    router().go(QStringLiteral("/homePage"));
+    EXPECT_NE(page()->accountAction(), nullptr);
+}
+
+TEST_F(AppNavShellTest, ResizingAcrossTheTabletLineSwitchesTheFrame)
+{
+    open(kDesktop, QStringLiteral("/customersPage"));
+    EXPECT_NE(page()->workspaceFrame(), nullptr);
+    view->resize(kPhone);
+    EXPECT_FALSE(shell()->showsRail());
+    EXPECT_EQ(page()->workspaceFrame(), nullptr);
+    EXPECT_NE(page()->phoneBar(), nullptr);
+    view->resize(QSize(1100, 800));
+    ASSERT_NE(page()->workspaceFrame(), nullptr);
+    EXPECT_EQ(page()->workspaceFrame()->sidebar()->width(), 232);
+    view->resize(QSize(900, 800));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return page()->workspaceFrame()->sidebar()->width() == 208; }, 2000));
+}
+
+TEST_F(AppNavShellTest, EndDrawerWidthAndBack)
+{
+    for (const auto &[width, drawer] : {std::pair{360, 295}, std::pair{420, 320}}) {
+        SCOPED_TRACE(width);
+        QWidget window;
+        window.resize(width, 800);
+        AppShellOptions options;
+        options.title = QStringLiteral("Pelanggan");
+        options.endDrawer = new QLabel(QStringLiteral("Filter"));
+        auto *scaffold =
+            new AppShell(container, QStringLiteral("/customersPage"), false, options, &window);
+        scaffold->resize(window.size());
+        window.show();
+        scaffold->openEndDrawer();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return scaffold->drawerValue() == 1.0; }, 2000));
+        EXPECT_EQ(scaffold->drawerPanel()->width(), drawer);
+        EXPECT_EQ(AppShell::of(options.endDrawer), scaffold);
+        // Back closes the drawer first, then goes to the hub.
+        EXPECT_TRUE(scaffold->handlePhoneBack());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return scaffold->drawerValue() == 0.0; }, 2000));
+        router().go(QStringLiteral("/customersPage"));
+        EXPECT_TRUE(scaffold->handlePhoneBack());
+        EXPECT_EQ(router().location(), QStringLiteral("/managePage"));
+    }
+}
+
+TEST_F(AppNavShellTest, PhoneBarCellsAndCentring)
+{
+    const struct
+    {
+        double bar;
+        double cell;
+    } widths[] = {{360, 80}, {300, 72}, {420, 88}};
+    for (const auto &c : widths)
+        EXPECT_DOUBLE_EQ(mobileNavigationItemWidth(c.bar), c.cell) << c.bar;
+    EXPECT_DOUBLE_EQ(mobileNavigationCenteredOffset(5, 80, 200, 360), 200);
+    EXPECT_DOUBLE_EQ(mobileNavigationCenteredOffset(0, 80, 200, 360), 0);
+    EXPECT_DOUBLE_EQ(reversePortraitNavigationInset(4, 30, 10), 20);
+    EXPECT_DOUBLE_EQ(reversePortraitNavigationInset(1, 30, 10), 0);
+
+    incoming = count(150);
+    open(QSize(360, 800), QStringLiteral("/reportPage"));
+    MobilePrimaryNavigation *bar = page()->phoneBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_DOUBLE_EQ(bar->cellWidth(), 80);
+    EXPECT_EQ(bar->selectedIndex(), 5);
+    EXPECT_EQ(bar->badgeCount(), 150);
+    QScrollBar *scroll = bar->scrollArea()->horizontalScrollBar();
+    EXPECT_EQ(scroll->maximum(), 200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scroll->value() == 200; }, 2000));
+    EXPECT_FALSE(bar->fadeShown());
+    scroll->setValue(0);
+    EXPECT_TRUE(bar->fadeShown());
+    EXPECT_EQ(bar->tourPaths().size(), 7);
+    EXPECT_NE(bar->tourCell(QStringLiteral("/operationsPage")), nullptr);
+}
+
+TEST_F(AppNavShellTest, RailCellsAndBadge)
+{
+    signIn(kShellRoles.kasir);
+    enableAll();
+    incoming = count(2);
+    occupied = count(1);
+    jobs = count(0);
+    held = count(120);
+    open(kDesktop, QStringLiteral("/jobsPage"));
+    AppRail *rail = shell()->rail();
+    EXPECT_EQ(rail->cellPaths().size(), 7);
+    EXPECT_FALSE(rail->accountPinned());
+    EXPECT_EQ(rail->selectedPath(), QStringLiteral("/operationsPage"));
+    EXPECT_EQ(BdBadge::text(rail->badgeOf(QStringLiteral("/operationsPage"))),
+              QStringLiteral("99+"));
+    EXPECT_EQ(rail->badgeOf(QStringLiteral("/homePage")), 0);
+
+    signIn(kShellRoles.owner);
+    EXPECT_TRUE(rail->accountPinned());
+    EXPECT_EQ(rail->cellPaths().last(), QStringLiteral("/accountPage"));
+    router().go(QStringLiteral("/accountProfilePage"));
+    EXPECT_EQ(rail->selectedPath(), QStringLiteral("/accountPage"));
+    router().go(QStringLiteral("/syncStatusPage"));
+    EXPECT_EQ(rail->selectedPath(), QString());
+    rail->tap(QStringLiteral("/reportPage"));
+    EXPECT_EQ(router().stack(), QStringList{"/reportPage"});
+}
+
+TEST_F(AppNavShellTest, ABranchChangeEmptiesACartWithLines)
+{
+    open(kDesktop);
+    const std::shared_ptr<CartNotifier> cart = container.read(cartProvider);
+    const auto fill = [&cart] {
+        cart->addItem({QStringLiteral("i-1"), QStringLiteral("p-1"), QStringLiteral("Kopi")}, 1);
+        cart->addItem({QStringLiteral("i-2"), QStringLiteral("p-2"), QStringLiteral("Teh")}, 1);
+    };
+    const std::shared_ptr<ActiveBranchNotifier> active = container.read(activeBranchProvider);
+    fill();
+    active->setBranch(QStringLiteral("b-a")); // none -> A: the first choice
+    EXPECT_EQ(cart->state().lines.size(), 2);
+    EXPECT_EQ(BdSnackbar::shownOn(view.get()), nullptr);
+
+    active->setBranch(QStringLiteral("b-b"));
+    EXPECT_TRUE(cart->state().lines.isEmpty());
+    ASSERT_NE(BdSnackbar::shownOn(view.get()), nullptr);
+    EXPECT_EQ(BdSnackbar::shownOn(view.get())->message(),
+              QStringLiteral("Cabang aktif berubah. Keranjang dikosongkan agar transaksi tidak "
+                             "tercampur."));
+    EXPECT_EQ(BdSnackbar::shownOn(view.get())->hideTimer()->interval(), 4000);
+}
+
+TEST_F(AppNavShellTest, MoreWaitingSelfOrdersSoundOnce)
+{
+    publish(incomingSelfOrderCountSourceProvider, incoming, AsyncValue<int>::data(2));
+    open(kDesktop);
+    publish(incomingSelfOrderCountSourceProvider, incoming, AsyncValue<int>::data(3));
+    EXPECT_EQ(sounds, 1);
+    publish(incomingSelfOrderCountSourceProvider, incoming, AsyncValue<int>::data(3));
+    publish(incomingSelfOrderCountSourceProvider, incoming, AsyncValue<int>::data(1));
+    EXPECT_EQ(sounds, 1);
+    publish(incomingSelfOrderCountSourceProvider, incoming, AsyncValue<int>::loading());
+    publish(incomingSelfOrderCountSourceProvider, incoming, AsyncValue<int>::data(4));
+    EXPECT_EQ(sounds, 1);
+}
+
+TEST_F(AppNavShellTest, ExitGuardAtHome)
+{
+    open(kDesktop, QStringLiteral("/reportPage"));
+    shell()->handleBack(); // a page other than home goes home
+    EXPECT_EQ(router().location(), QStringLiteral("/homePage"));
+
+    shell()->handleBack(); // lite: the exit-backup prompt
+    EXPECT_EQ(prompts, 1);
+    shell()->handleBack(); // ignored while it is open
+    EXPECT_EQ(prompts, 1);
+    prompt->addResult(false);
+    prompt->finish();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shell()->exitGuard()->isPromptOpen(); }, 2000));
+    EXPECT_EQ(closes, 0);
+
+    shell()->handleBack();
+    prompt->addResult(true);
+    prompt->finish();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closes == 1; }, 2000));
+
+    setMode(AppMode::Pro);
+    shell()->handleBack(); // pro: the platform closes the application
+    EXPECT_EQ(prompts, 2);
+    EXPECT_EQ(closes, 2);
+
+    // Signing out (loading with the old user still there): nothing happens.
+    session->set({user(kShellRoles.owner), true, true});
+    shell()->handleBack();
+    EXPECT_EQ(closes, 2);
+}
+
+TEST_F(AppNavShellTest, PhoneBackOrderAndTheBackKey)
+{
+    open(kPhone, QStringLiteral("/settingsThemePage"));
+    shell()->handleBack();
+    EXPECT_EQ(router().location(), QStringLiteral("/settingsPage"));
+    shell()->handleBack(); // a phone hub without a back target goes home
+    EXPECT_EQ(router().location(), QStringLiteral("/homePage"));
+
+    container.read(exitBackupInProgressProvider)->set(true);
+    router().go(QStringLiteral("/reportPage"));
+    shell()->handleBack();
+    EXPECT_EQ(router().location(), QStringLiteral("/reportPage"));
+    container.read(exitBackupInProgressProvider)->set(false);
+
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    QTest::keyClick(view.get(), Qt::Key_Escape);
+    EXPECT_EQ(router().location(), QStringLiteral("/homePage"));
+    QTest::keyClick(view.get(), Qt::Key_Escape); // at home in lite: the prompt
+    EXPECT_EQ(prompts, 1);
+}
+
+TEST_F(AppNavShellTest, KeepsTheBranchSetUpAndTheSelfOrderConnectionAlive)
+{
+    open(kDesktop);
+    EXPECT_TRUE(container.exists(activeBranchBootstrapProvider));
+    EXPECT_TRUE(container.exists(selfOrderRealtimeProvider));
+}
+
+TEST_F(AppNavShellTest, ThePhoneBarRunsTheNavigationTourOnFirstUseOnly)
+{
+    prefs->remove(mainNavigationTourStorageKey(QStringLiteral("u-1")));
+    open(kPhone);
+    ASSERT_NE(page()->phoneBar(), nullptr);
+    auto *tour = page()->phoneBar()->findChild<MainNavigationTour *>();
+    ASSERT_NE(tour, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([tour] { return tour->runningTour() != nullptr; }, 5000));
+    // The introduction, then one step per destination of the bar.
+    EXPECT_EQ(tour->frozenItems().size(), page()->phoneBar()->items().size());
+    tour->runningTour()->skip();
+    EXPECT_TRUE(prefs->getBool(mainNavigationTourStorageKey(QStringLiteral("u-1"))).value_or(false));
+
+    // A desktop frame has no phone bar, so no tour.
+    view.reset();
+    prefs->remove(mainNavigationTourStorageKey(QStringLiteral("u-1")));
+    open(kDesktop);
+    EXPECT_EQ(page()->phoneBar(), nullptr);
+    EXPECT_EQ(view->findChild<MainNavigationTour *>(), nullptr);
+}

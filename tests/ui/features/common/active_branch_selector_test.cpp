@@ -1,0 +1,168 @@
+#include "features/common/presentation/active_branch_selector.h"
+
+#include "core/widgets/bd_bottom_sheet.h"
+#include "core/widgets/bd_snackbar.h"
+#include "features/common/presentation/branch_picker_sheet.h"
+#include "support/signed_in_fixture.h"
+
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QList<Branch> kBranches{
+    {QStringLiteral("b-1"), QStringLiteral("Cabang Kota"), QStringLiteral("  Jl. Merdeka 1 ")},
+    {QStringLiteral("b-2"), QStringLiteral("Cabang Pasar"), QStringLiteral("   ")}};
+const std::optional<QString> kAll = QStringLiteral("__all_branches__");
+
+using Branches = AsyncValue<QList<Branch>>;
+
+} // namespace
+
+TEST(BranchSelectorModelTest, Labels)
+{
+    const std::exception_ptr error = std::make_exception_ptr(std::runtime_error("x"));
+    const struct
+    {
+        const char *name;
+        Branches branches;
+        std::optional<QString> active;
+        bool requireConcrete;
+        bool sameContext;
+        const char *label;
+    } cases[] = {
+        {"all branches", Branches::data(kBranches), kAll, false, true, "Semua Cabang"},
+        {"all where concrete", Branches::data(kBranches), kAll, true, true, "Pilih Cabang"},
+        {"a branch", Branches::data(kBranches), QStringLiteral("b-2"), true, true, "Cabang Pasar"},
+        {"deleted branch", Branches::data(kBranches), QStringLiteral("b-9"), false, true,
+         "Pilih Cabang"},
+        {"none chosen", Branches::data(kBranches), std::nullopt, false, true, "Pilih Cabang"},
+        {"no access", Branches::data({}), std::nullopt, false, true, "Belum ada akses"},
+        {"first read", Branches::loading(), QStringLiteral("b-1"), false, false, "Memuat cabang…"},
+        {"refresh", Branches::data(kBranches).reloading(), QStringLiteral("b-1"), false, true,
+         "Cabang Kota"},
+        {"other user", Branches::data(kBranches).reloading(), QStringLiteral("b-1"), false, false,
+         "Memuat cabang…"},
+        {"failed", Branches::failure(error), QStringLiteral("b-1"), false, true,
+         "Cabang tidak tersedia"},
+        {"failed refresh", Branches::data(kBranches).failed(error), QStringLiteral("b-1"), false,
+         true, "Cabang tidak tersedia"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(branchSelectorLabel(c.branches, c.active, c.requireConcrete, c.sameContext),
+                  QString::fromUtf8(c.label));
+    }
+}
+
+TEST(BranchSelectorModelTest, PickerTextsAndRows)
+{
+    EXPECT_EQ(branchPickerTitle(true), QStringLiteral("Pilih Cabang untuk POS"));
+    EXPECT_EQ(branchPickerTitle(false), QStringLiteral("Cabang Aktif"));
+    EXPECT_EQ(branchPickerExplanation(StaffRole::Owner, true),
+              QStringLiteral("Setiap transaksi harus tercatat pada satu cabang."));
+    EXPECT_EQ(branchPickerExplanation(StaffRole::Owner, false),
+              QStringLiteral("Owner dapat melihat semua cabang atau memilih satu cabang "
+                             "operasional."));
+    for (const StaffRole staff : {StaffRole::Admin, StaffRole::Kasir})
+        EXPECT_EQ(branchPickerExplanation(staff, true),
+                  QStringLiteral("Hanya cabang yang ditugaskan kepada akun Anda yang "
+                                 "ditampilkan."));
+
+    const QList<BranchOption> owner = branchPickerOptions(StaffRole::Owner, false, kBranches, kAll);
+    ASSERT_EQ(owner.size(), 3);
+    EXPECT_TRUE(owner[0].allBranches && owner[0].selected);
+    EXPECT_EQ(owner[0].value, QStringLiteral("__all_branches__"));
+    EXPECT_EQ(owner[1].subtitle, QStringLiteral("Jl. Merdeka 1"));
+    EXPECT_EQ(owner[2].subtitle, std::nullopt); // blanks only
+    EXPECT_FALSE(owner[1].selected || owner[2].selected);
+
+    EXPECT_EQ(branchPickerOptions(StaffRole::Owner, true, kBranches, kAll).size(), 2);
+    const QList<BranchOption> admin =
+        branchPickerOptions(StaffRole::Admin, false, kBranches, QStringLiteral("b-2"));
+    ASSERT_EQ(admin.size(), 2);
+    EXPECT_TRUE(admin[1].selected);
+}
+
+class ActiveBranchSelectorTest : public SignedInFixture
+{
+protected:
+    void SetUp() override
+    {
+        SignedInFixture::SetUp();
+        setMode(AppMode::Pro);
+        host.resize(390, 844);
+        host.show();
+    }
+    ActiveBranchSelector *selector(bool requireConcrete = false)
+    {
+        return new ActiveBranchSelector(container, {true, false, 240, requireConcrete}, &host);
+    }
+    QWidget host;
+};
+
+TEST_F(ActiveBranchSelectorTest, TakesNoSpaceOutsidePro)
+{
+    setMode(AppMode::Lite);
+    ActiveBranchSelector *shown = selector();
+    EXPECT_TRUE(shown->isHidden());
+    setMode(AppMode::Pro);
+    EXPECT_FALSE(shown->isHidden());
+}
+
+TEST_F(ActiveBranchSelectorTest, RefreshKeepsTheLabelWhileAnotherUserShowsLoading)
+{
+    publish(accessibleBranchesProvider, branches, Branches::data(kBranches));
+    ASSERT_NO_THROW(container.read(activeBranchProvider)->setBranch(QStringLiteral("b-1")));
+    ActiveBranchSelector *shown = selector();
+    EXPECT_EQ(shown->label(), QStringLiteral("Cabang Kota"));
+    EXPECT_EQ(shown->toolTip(), QStringLiteral("Cabang aktif: Cabang Kota"));
+
+    publish(accessibleBranchesProvider, branches, Branches::data(kBranches).reloading());
+    EXPECT_EQ(shown->label(), QStringLiteral("Cabang Kota"));
+    EXPECT_FALSE(shown->isEnabled());
+
+    publish(accessibleBranchesProvider, branches, Branches::data(kBranches));
+    signIn(kShellRoles.admin);
+    publish(accessibleBranchesProvider, branches, Branches::data(kBranches).reloading());
+    EXPECT_EQ(shown->label(), QStringLiteral("Memuat cabang…"));
+}
+
+TEST_F(ActiveBranchSelectorTest, PickerListsChoicesAndStoresOne)
+{
+    publish(accessibleBranchesProvider, branches, Branches::data(kBranches));
+    ActiveBranchSelector *concrete = selector(true);
+    concrete->openPicker();
+    ASSERT_NE(concrete->picker(), nullptr);
+    auto *sheet = qobject_cast<BranchPickerSheet *>(concrete->picker()->body());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->findChild<QLabel *>(QStringLiteral("branchPickerTitle"))->text(),
+              QStringLiteral("Pilih Cabang untuk POS"));
+    EXPECT_EQ(sheet->options().size(), 2); // no "Semua Cabang" where a branch is required
+
+    sheet->choose(1);
+    EXPECT_EQ(container.read(activeBranchProvider)->state(), QStringLiteral("b-2"));
+    EXPECT_EQ(prefs->getString(QStringLiteral("active_branch_id_u-1")), QStringLiteral("b-2"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return concrete->picker() == nullptr; }, 2000));
+    EXPECT_EQ(concrete->label(), QStringLiteral("Cabang Pasar"));
+}
+
+TEST_F(ActiveBranchSelectorTest, EmptyListAndFailedRead)
+{
+    ActiveBranchSelector *shown = selector();
+    EXPECT_EQ(shown->label(), QStringLiteral("Belum ada akses"));
+    shown->openPicker();
+    ASSERT_NE(shown->picker(), nullptr);
+    EXPECT_NE(shown->picker()->findChild<QLabel *>(QStringLiteral("branchPickerEmpty")), nullptr);
+    shown->picker()->dismiss();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown->picker() == nullptr; }, 2000));
+
+    publish(accessibleBranchesProvider, branches, Branches::failure(failure()));
+    EXPECT_EQ(shown->label(), QStringLiteral("Cabang tidak tersedia"));
+    shown->openPicker();
+    EXPECT_EQ(shown->picker(), nullptr);
+    ASSERT_NE(BdSnackbar::shownOn(shown), nullptr);
+    EXPECT_EQ(BdSnackbar::shownOn(shown)->message(),
+              QStringLiteral("Gagal memuat cabang. Periksa koneksi lalu coba lagi."));
+}
