@@ -16,6 +16,8 @@ bool AppDatabaseFile::installTemplate(const QString &path)
 {
     if (QFileInfo::exists(path))
         return false;
+    // A log left from a database that is gone would be replayed into the fresh copy.
+    DatabaseConnection::discardOrphanedLogs(path);
     // A folder that cannot be made shows up as a failed write below.
     QDir().mkpath(QFileInfo(path).absolutePath());
 

@@ -2,6 +2,7 @@
 
 #include "core/utils/app_exception.h"
 #include "data/local/app_database.h"
+#include "data/local/daos/stock_balance.h"
 #include "data/local/open_connection.h"
 #include "support/test_database.h"
 
@@ -217,14 +218,17 @@ TEST_F(StockMutationTest, BalanceQueryReadsAnIndexNotTheTable)
         if (scoped)
             setBranch(QStringLiteral("b1"));
         QStringList plan;
-        for (const ResultRow &row : db.connection().select(
-                 QStringLiteral("EXPLAIN QUERY PLAN SELECT COALESCE(SUM(qty),0) AS bal FROM "
-                                "stocks WHERE item = ? AND is_deleted != 1")
-                     + db.stockBranchFilter(),
-                 {QStringLiteral("a")}))
+        for (const ResultRow &row : db.connection().select(QStringLiteral("EXPLAIN QUERY PLAN ")
+                                                               + StockBalance::itemQuery(db),
+                                                           {QStringLiteral("a")}))
             plan << row.value(QStringLiteral("detail")).toText();
         const QString text = plan.join(QLatin1Char('\n'));
-        EXPECT_TRUE(text.contains(QStringLiteral("USING COVERING INDEX idx_stocks_item")))
+        // One range of the index that holds every column the sum needs: no row of the table
+        // is read, however long the item's history.
+        EXPECT_EQ(plan.size(), 1) << text.toStdString();
+        EXPECT_TRUE(
+            text.contains(scoped ? QStringLiteral("COVERING INDEX idx_stocks_item_branch_active")
+                                 : QStringLiteral("COVERING INDEX idx_stocks_item")))
             << text.toStdString();
         EXPECT_FALSE(text.contains(QStringLiteral("SCAN"))) << text.toStdString();
     }
