@@ -302,43 +302,6 @@ void registerBenchmarks(Fixture &fixture)
         for (auto _ : state)
             benchmark::DoNotOptimize(dao.orderSummary(filter));
     })->Unit(ms);
-    // An empty search beside the same summary with no search condition at all, and as it was
-    // written before: "LIKE '%%'" on every row and the customers join.
-    benchmark::RegisterBenchmark("OrderSummary/Year/EmptySearch", [&db](benchmark::State &state) {
-        const OrderQueryDao dao(db);
-        const OrderListFilter filter = completedLastDays(365);
-        for (auto _ : state)
-            benchmark::DoNotOptimize(dao.orderSummary(filter));
-    })->Unit(ms);
-    const QString summaryHead =
-        QStringLiteral("SELECT COUNT(orders.id) AS cnt, COALESCE(SUM(orders.total),0) AS total "
-                       "FROM orders ");
-    const QString summaryWhere =
-        QStringLiteral("WHERE orders.is_deleted = 0 AND orders.status IN (?) AND "
-                       "orders.created_at BETWEEN ? AND ? ");
-    const SqlArgs summaryArgs = {QString(DocStatus::Completed), kNow - 365 * kDay, kNow};
-    benchmark::RegisterBenchmark(
-        "OrderSummary/Year/NoSearchCondition",
-        [&db, summaryHead, summaryWhere, summaryArgs](benchmark::State &state) {
-            for (auto _ : state) {
-                benchmark::DoNotOptimize(
-                    db.connection().selectOne(summaryHead + summaryWhere, summaryArgs));
-            }
-        })
-        ->Unit(ms);
-    benchmark::RegisterBenchmark(
-        "OrderSummary/Year/EmptySearchAsBefore",
-        [&db, summaryHead, summaryWhere, summaryArgs](benchmark::State &state) {
-            const QString sql =
-                summaryHead
-                + QStringLiteral("LEFT JOIN customers ON customers.id = orders.customer ")
-                + summaryWhere
-                + QStringLiteral("AND (orders.number LIKE ? OR IFNULL(customers.name,'') LIKE ?) ");
-            const SqlArgs args = summaryArgs + SqlArgs{QStringLiteral("%%"), QStringLiteral("%%")};
-            for (auto _ : state)
-                benchmark::DoNotOptimize(db.connection().selectOne(sql, args));
-        })
-        ->Unit(ms);
     benchmark::RegisterBenchmark("SalesSummary/Month", [&db](benchmark::State &state) {
         const SalesReportDao dao(db);
         for (auto _ : state)

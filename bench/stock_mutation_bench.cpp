@@ -12,6 +12,7 @@
 
 #include "data/local/app_database.h"
 #include "data/local/daos/order_dao.h"
+#include "data/local/daos/order_query_dao.h"
 #include "data/local/daos/stock_balance.h"
 #include "data/local/schema_registry.h"
 #include "data/local/stock_mutation.h"
@@ -311,16 +312,23 @@ void BM_OrderSaleInTransaction(benchmark::State &state)
     (void)fixturePath();
     AppDatabase db(fixtureFolder());
     setBranch(db, true);
-    DatabaseConnection &c = db.connection();
-    c.execute(QStringLiteral("BEGIN"));
-    qint64 sale = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        const BenchSale input = benchSale(sale++);
-        state.ResumeTiming();
-        db.orderDao().saveOrder(input.order, input.lines, input.rows);
+    // saveOrder joins this open transaction, which is rolled back at the end.
+    struct RollBack
+    {
+    };
+    try {
+        db.transaction([&] {
+            qint64 sale = 0;
+            for (auto _ : state) {
+                state.PauseTiming();
+                const BenchSale input = benchSale(sale++);
+                state.ResumeTiming();
+                db.orderDao().saveOrder(input.order, input.lines, input.rows);
+            }
+            throw RollBack{};
+        });
+    } catch (const RollBack &) {
     }
-    c.execute(QStringLiteral("ROLLBACK"));
 }
 BENCHMARK(BM_OrderSaleInTransaction)->Unit(benchmark::kMicrosecond);
 
@@ -362,6 +370,51 @@ BENCHMARK(BM_BalanceCheck)
     ->ArgsProduct({{1, 0}, {0, 1}})
     ->ArgNames({"best_seller", "branch"})
     ->Unit(benchmark::kMicrosecond);
+
+// The order history's summary over every order with an empty search, beside the same query
+// with no search condition at all and as it was written before ("LIKE '%%'" on every row and
+// the customers join).
+const QString kSummaryHead = QStringLiteral(
+    "SELECT COUNT(orders.id) AS cnt, COALESCE(SUM(orders.total),0) AS total FROM orders ");
+const QString kSummaryWhere = QStringLiteral("WHERE orders.is_deleted = 0 AND orders.status IN "
+                                             "(?) AND orders.created_at BETWEEN ? AND ? ");
+const OrderListFilter kAllCompleted{
+    .from = 0, .to = 2'000'000'000, .statuses = {QStringLiteral("Completed")}};
+
+void BM_OrderSummaryEmptySearch(benchmark::State &state)
+{
+    (void)fixturePath();
+    AppDatabase db(fixtureFolder());
+    const OrderQueryDao dao(db);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(dao.orderSummary(kAllCompleted));
+}
+BENCHMARK(BM_OrderSummaryEmptySearch)->Unit(benchmark::kMillisecond);
+
+void BM_OrderSummaryNoSearchCondition(benchmark::State &state)
+{
+    (void)fixturePath();
+    AppDatabase db(fixtureFolder());
+    const SqlArgs args = {QStringLiteral("Completed"), qint64(0), qint64(2'000'000'000)};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(db.connection().selectOne(kSummaryHead + kSummaryWhere, args));
+}
+BENCHMARK(BM_OrderSummaryNoSearchCondition)->Unit(benchmark::kMillisecond);
+
+void BM_OrderSummaryEmptySearchAsBefore(benchmark::State &state)
+{
+    (void)fixturePath();
+    AppDatabase db(fixtureFolder());
+    const QString sql =
+        kSummaryHead + QStringLiteral("LEFT JOIN customers ON customers.id = orders.customer ")
+        + kSummaryWhere
+        + QStringLiteral("AND (orders.number LIKE ? OR IFNULL(customers.name,'') LIKE ?) ");
+    const SqlArgs args = {QStringLiteral("Completed"), qint64(0), qint64(2'000'000'000),
+                          QStringLiteral("%%"), QStringLiteral("%%")};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(db.connection().selectOne(sql, args));
+}
+BENCHMARK(BM_OrderSummaryEmptySearchAsBefore)->Unit(benchmark::kMillisecond);
 
 // The same reads and rows with SQLite's C API alone: statements prepared once, no checks.
 class BareLedger final
