@@ -223,13 +223,20 @@ TEST_F(StockMutationTest, BalanceQueryReadsAnIndexNotTheTable)
                                                            {QStringLiteral("a")}))
             plan << row.value(QStringLiteral("detail")).toText();
         const QString text = plan.join(QLatin1Char('\n'));
-        // One range of the index that holds every column the sum needs: no row of the table
-        // is read, however long the item's history.
-        EXPECT_EQ(plan.size(), 1) << text.toStdString();
-        EXPECT_TRUE(
-            text.contains(scoped ? QStringLiteral("COVERING INDEX idx_stocks_item_branch_active")
-                                 : QStringLiteral("COVERING INDEX idx_stocks_item")))
+        // Ranges of the index that holds every column the sum needs: no row of the table is
+        // read, however long the item's history; with a branch, only its rows and those
+        // without one.
+        for (const QString &step : plan) {
+            if (!step.startsWith(QStringLiteral("SEARCH")))
+                continue;
+            EXPECT_TRUE(
+                step.contains(scoped ? QStringLiteral(
+                                  "COVERING INDEX idx_stocks_item_branch_active (item=? AND branch")
+                                     : QStringLiteral("COVERING INDEX idx_stocks_item")))
+                << text.toStdString();
+        }
+        EXPECT_EQ(plan.filter(QStringLiteral("SEARCH")).size(), scoped ? 2 : 1)
             << text.toStdString();
-        EXPECT_FALSE(text.contains(QStringLiteral("SCAN"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("SCAN stocks"))) << text.toStdString();
     }
 }
