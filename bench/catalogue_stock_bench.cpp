@@ -179,14 +179,28 @@ void BM_StockBalancePage(benchmark::State &state)
         benchmark::DoNotOptimize(dao.itemBalancesPaged({}, 0));
 }
 
-// The stock page's low level: the balance decides which rows qualify, so every tracked item's
-// balance is summed until the page is full.
+// The stock page's low level: the balance decides which rows qualify, so items are walked in
+// name order and their balances summed until the page is full. Second argument: the offset.
 void BM_StockBalancePageLowLevel(benchmark::State &state)
 {
     useBranch(state);
     const StockDao dao(shop());
+    const int offset = int(state.range(1));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            dao.itemBalancesPaged({.maxBalance = 10, .minBalance = 1}, offset));
+    }
+}
+
+// The floor of any query under the ledger rule: one sum over every counted row's index entry.
+void BM_StockValueFloor(benchmark::State &state)
+{
+    useBranch(state);
+    BenchDatabase &db = shop();
+    const QString sql = QStringLiteral("SELECT SUM(qty) FROM stocks WHERE is_deleted != 1")
+                        + db.stockBranchFilter();
     for (auto _ : state)
-        benchmark::DoNotOptimize(dao.itemBalancesPaged({.maxBalance = 10, .minBalance = 1}, 0));
+        benchmark::DoNotOptimize(db.connection().scalar(sql));
 }
 
 void BM_StockValue(benchmark::State &state)
@@ -226,8 +240,11 @@ BENCHMARK(BM_ProductListFirstPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_ProductListSellableInStock)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProductListSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StockBalancePage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StockBalancePageLowLevel)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StockBalancePageLowLevel)
+    ->ArgsProduct({{0, 1}, {0, 500}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StockValue)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StockValueFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AllMovementsPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MovementsByCardPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MovementsByNote)->Unit(benchmark::kMillisecond);

@@ -10,9 +10,37 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
+
+// Idle prepared statements kept per connection; past this the least recently used is finalized.
+constexpr int StatementCacheSize = 128;
+
+// Settings of every connection to a file, before its first statement.
+// - journal_mode WAL with synchronous FULL: a commit appends its pages to the log and syncs once
+//   (a rollback journal syncs the journal and the file), readers never block the writer, and a
+//   committed sale still survives power loss. The mode is stored in the file, so a template or
+//   backup copied in without its log opens the same way.
+// - A page cache of 32 MiB and memory-mapped reads of up to 1 GiB: balances and stock value read
+//   the whole stock ledger index, which then stays in memory instead of being copied page by page.
+void configureFile(sqlite3 *handle)
+{
+    static constexpr const char *Pragmas[] = {
+        "PRAGMA journal_mode = WAL",
+        "PRAGMA synchronous = FULL",
+        "PRAGMA cache_size = -32768",
+        "PRAGMA mmap_size = 1073741824",
+    };
+    for (const char *pragma : Pragmas) {
+        const int rc = sqlite3_exec(handle, pragma, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+            throw DatabaseException(QString::fromUtf8(sqlite3_errmsg(handle)), rc & 0xff,
+                                    sqlite3_extended_errcode(handle));
+        }
+    }
+}
 
 bool onGuiThread()
 {
@@ -33,24 +61,27 @@ bool DatabaseException::isConstraintViolation() const
     return m_code == SQLITE_CONSTRAINT;
 }
 
-Statement::Statement(DatabaseConnection &db, sqlite3_stmt *stmt,
+Statement::Statement(DatabaseConnection &db, sqlite3_stmt *stmt, QString sql,
                      std::unique_lock<std::recursive_mutex> lock)
     : m_lock(std::move(lock))
     , m_db(&db)
     , m_stmt(stmt)
+    , m_sql(std::move(sql))
 {}
 
 Statement::Statement(Statement &&other) noexcept
     : m_lock(std::move(other.m_lock))
     , m_db(other.m_db)
     , m_stmt(std::exchange(other.m_stmt, nullptr))
+    , m_sql(std::move(other.m_sql))
     , m_columns(std::move(other.m_columns))
 {}
 
 Statement::~Statement()
 {
+    // Still under the connection's lock: m_lock is released after this body.
     if (m_stmt)
-        sqlite3_finalize(m_stmt);
+        m_db->recycle(m_sql, m_stmt);
 }
 
 Statement &Statement::bind(int index, const SqlValue &value)
@@ -187,6 +218,7 @@ DatabaseConnection::DatabaseConnection(Locate locate)
 
 DatabaseConnection::~DatabaseConnection()
 {
+    finalizeCached();
     sqlite3_close_v2(m_handle);
 }
 
@@ -206,9 +238,62 @@ void DatabaseConnection::forbidGuiThread()
 void DatabaseConnection::close()
 {
     std::lock_guard lock(m_mutex);
+    finalizeCached();
     sqlite3_close_v2(m_handle);
     m_handle = nullptr;
     m_closed = true;
+}
+
+void DatabaseConnection::checkpoint()
+{
+    std::lock_guard lock(m_mutex);
+    enter();
+    Statement statement = prepare(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    // One row: busy, pages in the log, pages moved; busy is 1 when a reader held the log.
+    if (statement.step() && statement.int64(0) != 0) {
+        throw DatabaseException(QStringLiteral("The write-ahead log is in use"), SQLITE_BUSY,
+                                SQLITE_BUSY);
+    }
+}
+
+void DatabaseConnection::discardOrphanedLogs(const QString &path)
+{
+    if (QFile::exists(path))
+        return;
+    for (const char *suffix : {"-wal", "-shm", "-journal"})
+        QFile::remove(path + QLatin1String(suffix));
+}
+
+void DatabaseConnection::recycle(const QString &sql, sqlite3_stmt *stmt)
+{
+    if (!m_handle || m_closed) {
+        sqlite3_finalize(stmt);
+        return;
+    }
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (m_statements.contains(sql)) {
+        // The same text was prepared twice (one statement nested in another's use).
+        sqlite3_finalize(stmt);
+        return;
+    }
+    if (m_statements.size() >= StatementCacheSize) {
+        const auto oldest =
+            std::min_element(m_statements.begin(), m_statements.end(),
+                             [](const CachedStatement &a, const CachedStatement &b) {
+                                 return a.lastUse < b.lastUse;
+                             });
+        sqlite3_finalize(oldest->stmt);
+        m_statements.erase(oldest);
+    }
+    m_statements.insert(sql, CachedStatement{stmt, ++m_uses});
+}
+
+void DatabaseConnection::finalizeCached()
+{
+    for (const CachedStatement &cached : std::as_const(m_statements))
+        sqlite3_finalize(cached.stmt);
+    m_statements.clear();
 }
 
 void DatabaseConnection::openFile(const QString &path)
@@ -233,6 +318,13 @@ void DatabaseConnection::openFile(const QString &path)
     // Another connection's write (the other database file's tool, a second window) makes a
     // statement wait rather than fail at once.
     sqlite3_busy_timeout(m_handle, busyTimeoutMs);
+    try {
+        configureFile(m_handle);
+    } catch (...) {
+        sqlite3_close(m_handle);
+        m_handle = nullptr;
+        throw;
+    }
 }
 
 void DatabaseConnection::enter()
@@ -271,6 +363,12 @@ Statement DatabaseConnection::prepare(const QString &sql)
 {
     std::unique_lock lock(m_mutex);
     enter();
+    // Taken out while in use, so a nested prepare() of the same text gets a statement of its own.
+    if (const auto cached = m_statements.constFind(sql); cached != m_statements.cend()) {
+        sqlite3_stmt *stmt = cached->stmt;
+        m_statements.erase(cached);
+        return Statement(*this, stmt, sql, std::move(lock));
+    }
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt *stmt = nullptr;
     const char *tail = nullptr;
@@ -283,7 +381,7 @@ Statement DatabaseConnection::prepare(const QString &sql)
         sqlite3_finalize(stmt);
         throw DatabaseException(QStringLiteral("More than one statement in: ") + sql);
     }
-    return Statement(*this, stmt, std::move(lock));
+    return Statement(*this, stmt, sql, std::move(lock));
 }
 
 int DatabaseConnection::execute(const QString &sql, const SqlArgs &args)
@@ -343,6 +441,11 @@ void DatabaseConnection::fail(int code)
     throw DatabaseException(QString::fromUtf8(sqlite3_errmsg(m_handle)), code & 0xff, code);
 }
 
+void DatabaseConnection::runFixed(const QString &sql)
+{
+    prepare(sql).exec();
+}
+
 void DatabaseConnection::run(const char *sql)
 {
     const int rc = sqlite3_exec(m_handle, sql, nullptr, nullptr, nullptr);
@@ -350,16 +453,20 @@ void DatabaseConnection::run(const char *sql)
         fail(sqlite3_extended_errcode(m_handle));
 }
 
-DatabaseConnection::TransactionScope::TransactionScope(DatabaseConnection &db)
+DatabaseConnection::TransactionScope::TransactionScope(DatabaseConnection &db, bool isolated)
     : m_db(db)
     , m_lock(db.m_mutex)
     , m_depth(db.m_depth)
+    , m_savepoint(isolated && db.m_depth > 0)
+    , m_wasDoomed(db.m_depth > 0 && db.m_doomed)
 {
     m_db.enter();
-    if (m_depth == 0)
-        m_db.run("BEGIN IMMEDIATE");
-    else
-        m_db.run(QStringLiteral("SAVEPOINT bd_sp%1").arg(m_depth).toUtf8().constData());
+    if (m_depth == 0) {
+        m_db.runFixed(QStringLiteral("BEGIN IMMEDIATE"));
+        m_db.m_doomed = false;
+    } else if (m_savepoint) {
+        m_db.runFixed(QStringLiteral("SAVEPOINT bd_sp%1").arg(m_depth));
+    }
     ++m_db.m_depth;
 }
 
@@ -369,23 +476,33 @@ DatabaseConnection::TransactionScope::~TransactionScope()
         return;
     m_db.m_depth = m_depth;
     // A failed statement may already have ended the transaction; nothing is left to undo then.
-    if (sqlite3_get_autocommit(m_db.m_handle))
+    if (!m_db.m_handle || sqlite3_get_autocommit(m_db.m_handle))
         return;
     if (m_depth == 0) {
         sqlite3_exec(m_db.m_handle, "ROLLBACK", nullptr, nullptr, nullptr);
-    } else {
+    } else if (m_savepoint) {
         const QByteArray name = QStringLiteral("bd_sp%1").arg(m_depth).toUtf8();
         const QByteArray undo = "ROLLBACK TO " + name + "; RELEASE " + name;
         sqlite3_exec(m_db.m_handle, undo.constData(), nullptr, nullptr, nullptr);
+        m_db.m_doomed = m_wasDoomed;
+    } else {
+        // Without a savepoint the body's writes cannot be undone alone.
+        m_db.m_doomed = true;
     }
 }
 
 void DatabaseConnection::TransactionScope::commit()
 {
-    if (m_depth == 0)
-        m_db.run("COMMIT");
-    else
-        m_db.run(QStringLiteral("RELEASE bd_sp%1").arg(m_depth).toUtf8().constData());
+    // A nested body without a savepoint failed in this scope: the destructor rolls back.
+    if ((m_depth == 0 || m_savepoint) && m_db.m_doomed && !m_wasDoomed) {
+        throw DatabaseException(
+            QStringLiteral("Perubahan dibatalkan: satu langkah di dalamnya gagal"));
+    }
+    if (m_depth == 0) {
+        m_db.runFixed(QStringLiteral("COMMIT"));
+    } else if (m_savepoint) {
+        m_db.runFixed(QStringLiteral("RELEASE bd_sp%1").arg(m_depth));
+    }
     m_db.m_depth = m_depth;
     m_done = true;
 }

@@ -4,6 +4,7 @@
 #include "data/local/result_row.h"
 #include "data/local/sql_value.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -38,7 +39,7 @@ private:
 class DatabaseConnection;
 
 // A prepared statement. It holds the connection for its whole life, so statements of other
-// threads wait until it is destroyed.
+// threads wait until it is destroyed; then it goes back, reset, to its connection's cache.
 class Statement final
 {
 public:
@@ -68,12 +69,13 @@ public:
 
 private:
     friend class DatabaseConnection;
-    Statement(DatabaseConnection &db, sqlite3_stmt *stmt,
+    Statement(DatabaseConnection &db, sqlite3_stmt *stmt, QString sql,
               std::unique_lock<std::recursive_mutex> lock);
 
     std::unique_lock<std::recursive_mutex> m_lock;
     DatabaseConnection *m_db;
     sqlite3_stmt *m_stmt;
+    QString m_sql;
     mutable std::shared_ptr<const ResultColumns> m_columns;
 };
 
@@ -106,9 +108,16 @@ public:
     void setOpenHook(OpenHook hook);
     // Debug builds then assert that no statement runs on the GUI thread.
     void forbidGuiThread();
-    // Waits for the running statement or transaction, then closes the file; later statements
-    // throw DatabaseException.
+    // Waits for the running statement or transaction, then finalizes the kept statements and
+    // closes the file; later statements throw DatabaseException.
     void close();
+    // Moves every committed page of the write-ahead log into the database file and empties the
+    // log, so that the file alone holds the database: call it before the file is copied or
+    // replaced. Throws DatabaseException, also when a reader keeps the log from being emptied.
+    void checkpoint();
+    // Removes the write-ahead log, its index and a rollback journal left beside `path` when no
+    // database file is there: SQLite would replay them into whatever file comes next.
+    static void discardOrphanedLogs(const QString &path);
 
     [[nodiscard]] Statement prepare(const QString &sql);
     // One statement with bound parameters; returns the number of rows changed.
@@ -123,12 +132,30 @@ public:
     [[nodiscard]] qint64 lastInsertRowId();
     [[nodiscard]] bool inTransaction();
 
-    // Runs body inside a transaction (a savepoint when nested) and commits when it returns;
-    // a throw rolls the body's writes back and goes on to the caller.
+    // Runs body inside a transaction and commits when it returns; a throw rolls the body's
+    // writes back and goes on to the caller. Nested in another transaction it joins it: a throw
+    // out of the nested body then dooms the whole transaction, which rolls back and throws
+    // DatabaseException at its commit even when a caller caught the first throw.
     template<typename Body>
     auto transaction(Body &&body) -> std::invoke_result_t<Body &>
     {
-        TransactionScope scope(*this);
+        return runScoped(false, std::forward<Body>(body));
+    }
+    // As transaction(), but nested it is a savepoint: a throw undoes the body's writes alone and
+    // the enclosing transaction may go on. For a nested body whose failure is caught and handled.
+    template<typename Body>
+    auto savepoint(Body &&body) -> std::invoke_result_t<Body &>
+    {
+        return runScoped(true, std::forward<Body>(body));
+    }
+
+private:
+    friend class Statement;
+
+    template<typename Body>
+    auto runScoped(bool isolated, Body &&body) -> std::invoke_result_t<Body &>
+    {
+        TransactionScope scope(*this, isolated);
         if constexpr (std::is_void_v<std::invoke_result_t<Body &>>) {
             std::invoke(body);
             scope.commit();
@@ -139,13 +166,10 @@ public:
         }
     }
 
-private:
-    friend class Statement;
-
     class TransactionScope final
     {
     public:
-        explicit TransactionScope(DatabaseConnection &db);
+        TransactionScope(DatabaseConnection &db, bool isolated);
         ~TransactionScope();
         TransactionScope(const TransactionScope &) = delete;
         TransactionScope &operator=(const TransactionScope &) = delete;
@@ -155,18 +179,36 @@ private:
         DatabaseConnection &m_db;
         std::unique_lock<std::recursive_mutex> m_lock;
         int m_depth;
+        bool m_savepoint;
+        bool m_wasDoomed;
         bool m_done = false;
+    };
+
+    // An idle prepared statement and when it was last handed out.
+    struct CachedStatement
+    {
+        sqlite3_stmt *stmt;
+        quint64 lastUse;
     };
 
     [[noreturn]] void fail(int code);
     void run(const char *sql);
+    // One of the fixed transaction statements, through the statement cache.
+    void runFixed(const QString &sql);
     void openFile(const QString &path);
+    // Takes a statement back from a Statement: kept for the next prepare() of the same text.
+    void recycle(const QString &sql, sqlite3_stmt *stmt);
+    void finalizeCached();
     // Called with the lock held before every statement: opens the file and runs the hook first.
     void enter();
 
     sqlite3 *m_handle = nullptr;
     std::recursive_mutex m_mutex;
     int m_depth = 0;
+    // Set when a nested body that had no savepoint threw: the transaction can only roll back.
+    bool m_doomed = false;
+    QHash<QString, CachedStatement> m_statements;
+    quint64 m_uses = 0;
     Locate m_locate;
     OpenHook m_openHook;
     std::exception_ptr m_openFailure;

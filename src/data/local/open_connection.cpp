@@ -128,6 +128,8 @@ bool AppDatabaseFile::installTemplate(const QString &path)
             return false;
         setAside(path);
     }
+    // A log left from a database that is gone would be replayed into the fresh copy.
+    DatabaseConnection::discardOrphanedLogs(path);
     // A folder that cannot be made shows up as a failed write below.
     QDir().mkpath(QFileInfo(path).absolutePath());
 

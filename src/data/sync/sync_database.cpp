@@ -10,7 +10,9 @@ std::unique_ptr<DatabaseConnection> openSyncConnection(std::function<QString()> 
         const QString dir = folder();
         // A folder that cannot be made shows up as a failed open.
         QDir().mkpath(dir);
-        return QDir(dir).filePath(QString::fromLatin1(SyncDatabaseFile::fileName));
+        const QString path = QDir(dir).filePath(QString::fromLatin1(SyncDatabaseFile::fileName));
+        DatabaseConnection::discardOrphanedLogs(path);
+        return path;
     });
 }
 

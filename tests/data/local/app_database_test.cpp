@@ -140,6 +140,30 @@ TEST(AppDatabaseTest, FirstStatementCreatesTheFileAtTheCurrentSchema)
     EXPECT_EQ(again.connection().scalar(QStringLiteral("PRAGMA foreign_keys")).toInt(), 1);
 }
 
+TEST(AppDatabaseTest, ALogLeftWithoutItsFileIsNotReplayedIntoTheTemplate)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("brindo.db"));
+    const QString log = path + QStringLiteral("-wal");
+    const QString kept = dir.filePath(QStringLiteral("kept-wal"));
+    {
+        AppDatabase db(dir.path());
+        db.connection().execute(
+            QStringLiteral("INSERT INTO products (id, name) VALUES ('p1', 'Kopi')"));
+        ASSERT_GT(QFileInfo(log).size(), 0);
+        ASSERT_TRUE(QFile::copy(log, kept));
+    }
+    // The database file is lost; its log stays behind.
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::copy(kept, log));
+
+    AppDatabase fresh(dir.path());
+    DatabaseConnection &c = fresh.connection();
+    EXPECT_EQ(c.scalar(QStringLiteral("PRAGMA quick_check")), SqlValue(QStringLiteral("ok")));
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM products")).toInt(), 0);
+    EXPECT_EQ(c.scalar(QStringLiteral("PRAGMA journal_mode")), SqlValue(QStringLiteral("wal")));
+}
+
 TEST(AppDatabaseTest, AnEmptyOrTablelessFileIsKeptAsideAndTheTemplateInstalled)
 {
     const struct
@@ -234,7 +258,9 @@ TEST(AppDatabaseTest, StatementsRacingBeforeTheFileExistsShareOneOpening)
     EXPECT_EQ(first.get(), 0);
     EXPECT_EQ(second.get(), 0);
     EXPECT_EQ(lookups.load(), 1);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("brindo.db")});
+    // One copy, nothing left under a temporary name; the log and its index beside it.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
+              QStringList({"brindo.db", "brindo.db-shm", "brindo.db-wal"}));
 }
 
 TEST(AppDatabaseTest, AFailedOpeningIsKeptUntilANewDatabaseIsBuilt)

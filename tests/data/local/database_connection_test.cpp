@@ -1,6 +1,8 @@
 #include "data/local/database_connection.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -100,13 +102,13 @@ TEST(DatabaseConnectionTest, TransactionCommitsOnReturnAndRollsBackOnThrow)
     EXPECT_EQ(noteCount(*db), 1);
 }
 
-TEST(DatabaseConnectionTest, NestedTransactionsAreSavepoints)
+TEST(DatabaseConnectionTest, SavepointUndoesOnlyItsOwnBody)
 {
     auto db = makeNotes();
     db->transaction([&] {
         addNote(*db, QStringLiteral("outer"));
         try {
-            db->transaction([&] {
+            db->savepoint([&] {
                 addNote(*db, QStringLiteral("inner"));
                 throw std::runtime_error("inner fails");
             });
@@ -116,14 +118,128 @@ TEST(DatabaseConnectionTest, NestedTransactionsAreSavepoints)
     });
     EXPECT_EQ(noteCount(*db), 2);
 
-    // The outer throw undoes the inner savepoints that had been released.
+    // The outer throw undoes the nested bodies that had returned.
     EXPECT_THROW(db->transaction([&] {
-        db->transaction([&] { addNote(*db, QStringLiteral("nested")); });
+        db->savepoint([&] { addNote(*db, QStringLiteral("nested")); });
+        db->transaction([&] { addNote(*db, QStringLiteral("joined")); });
         throw std::runtime_error("outer fails");
     }),
                  std::runtime_error);
     EXPECT_EQ(noteCount(*db), 2);
     EXPECT_FALSE(db->inTransaction());
+}
+
+TEST(DatabaseConnectionTest, ACaughtNestedFailureWithoutSavepointRollsBackTheWhole)
+{
+    auto db = makeNotes();
+    // The nested body's first write stays in the transaction: committing it would keep half of
+    // what the nested step meant to write.
+    EXPECT_THROW(db->transaction([&] {
+        addNote(*db, QStringLiteral("outer"));
+        try {
+            db->transaction([&] {
+                addNote(*db, QStringLiteral("half"));
+                throw std::runtime_error("inner fails");
+            });
+        } catch (const std::runtime_error &) {
+        }
+    }),
+                 DatabaseException);
+    EXPECT_EQ(noteCount(*db), 0);
+    EXPECT_FALSE(db->inTransaction());
+
+    // Inside a savepoint the doom stays with the savepoint.
+    db->transaction([&] {
+        addNote(*db, QStringLiteral("kept"));
+        EXPECT_THROW(db->savepoint([&] {
+            try {
+                db->transaction([&] { throw std::runtime_error("inner fails"); });
+            } catch (const std::runtime_error &) {
+            }
+        }),
+                     DatabaseException);
+    });
+    EXPECT_EQ(noteCount(*db), 1);
+    db->transaction([&] { addNote(*db, QStringLiteral("next")); });
+    EXPECT_EQ(noteCount(*db), 2);
+}
+
+TEST(DatabaseConnectionTest, KeptStatementsStayCorrectAndAreFinalizedAtClose)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.db"));
+    DatabaseConnection db(path);
+    db.execute(QStringLiteral("CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT)"));
+    addNote(db, QStringLiteral("a"));
+    addNote(db, QStringLiteral("b"));
+
+    // The same text used again while its first statement is still stepping.
+    const QString all = QStringLiteral("SELECT body FROM notes ORDER BY id");
+    QStringList pairs;
+    {
+        Statement outer = db.prepare(all);
+        while (outer.step()) {
+            for (const ResultRow &inner : db.select(all))
+                pairs << outer.text(0) + inner.at(0).toText();
+        }
+    }
+    EXPECT_EQ(pairs, QStringList({"aa", "ab", "ba", "bb"}));
+
+    // A kept statement sees a column added after it was first prepared.
+    const QString star = QStringLiteral("SELECT * FROM notes WHERE id = ?");
+    EXPECT_EQ(db.selectOne(star, {1})->size(), 2);
+    db.execute(QStringLiteral("ALTER TABLE notes ADD COLUMN tag TEXT DEFAULT 'x'"));
+    const std::optional<ResultRow> widened = db.selectOne(star, {1});
+    ASSERT_EQ(widened->size(), 3);
+    EXPECT_EQ(widened->value(QStringLiteral("tag")), SqlValue(QStringLiteral("x")));
+    // Bindings do not carry over to the next use.
+    EXPECT_THROW(db.execute(QStringLiteral("INSERT INTO notes (body) VALUES (?)"), {}),
+                 DatabaseException);
+
+    // Closing with statements kept closes the file for real: the log is folded in and removed.
+    EXPECT_TRUE(QFileInfo::exists(path + QStringLiteral("-wal")));
+    db.close();
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal")));
+    EXPECT_THROW(db.execute(all), DatabaseException);
+}
+
+TEST(DatabaseConnectionTest, FilesUseTheWriteAheadLogWithFullSync)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.db"));
+    DatabaseConnection db(path);
+    EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA journal_mode")), SqlValue(QStringLiteral("wal")));
+    EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA synchronous")), SqlValue(qint64(2))); // FULL
+
+    db.execute(QStringLiteral("CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT)"));
+    for (const char *body : {"a", "b", "c"})
+        addNote(db, QString::fromLatin1(body));
+    // Before a checkpoint the rows may live in the log only; after it the file alone has them.
+    db.checkpoint();
+    EXPECT_EQ(QFileInfo(path + QStringLiteral("-wal")).size(), 0);
+    const QString copy = dir.filePath(QStringLiteral("copy.db"));
+    ASSERT_TRUE(QFile::copy(path, copy));
+    DatabaseConnection copied(copy);
+    EXPECT_EQ(noteCount(copied), 3);
+}
+
+TEST(DatabaseConnectionTest, AnOrphanedLogIsDiscardedOnlyWithoutItsFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.db"));
+    for (const char *suffix : {"-wal", "-shm", "-journal"}) {
+        QFile log(path + QLatin1String(suffix));
+        ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+        log.write("stale");
+    }
+    QFile(path).open(QIODevice::WriteOnly);
+    DatabaseConnection::discardOrphanedLogs(path);
+    EXPECT_TRUE(QFileInfo::exists(path + QStringLiteral("-wal")));
+
+    QFile::remove(path);
+    DatabaseConnection::discardOrphanedLogs(path);
+    for (const char *suffix : {"-wal", "-shm", "-journal"})
+        EXPECT_FALSE(QFileInfo::exists(path + QLatin1String(suffix))) << suffix;
 }
 
 TEST(DatabaseConnectionTest, TransactionHoldsTheConnectionAgainstOtherThreads)

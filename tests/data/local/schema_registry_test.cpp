@@ -147,6 +147,7 @@ const char *const kExpectedIndexes[] = {
     "CREATE INDEX idx_stocks_item_active ON stocks (item, is_deleted, qty)",
     "CREATE INDEX idx_stocks_item_branch_active ON stocks (item, branch, is_deleted, qty)",
     "CREATE INDEX idx_products_name_active ON products (is_deleted, name, id)",
+    "CREATE INDEX idx_products_name ON products (name, id)",
     "CREATE INDEX idx_items_product_active ON items (product, is_deleted)",
     "CREATE INDEX idx_stocks_stock_card ON stocks (stock_card)",
     "CREATE INDEX idx_stocks_note ON stocks (note)",

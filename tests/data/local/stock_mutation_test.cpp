@@ -2,6 +2,7 @@
 
 #include "core/utils/app_exception.h"
 #include "data/local/app_database.h"
+#include "data/local/daos/stock_balance.h"
 #include "data/local/open_connection.h"
 #include "support/test_database.h"
 
@@ -217,15 +218,25 @@ TEST_F(StockMutationTest, BalanceQueryReadsAnIndexNotTheTable)
         if (scoped)
             setBranch(QStringLiteral("b1"));
         QStringList plan;
-        for (const ResultRow &row : db.connection().select(
-                 QStringLiteral("EXPLAIN QUERY PLAN SELECT COALESCE(SUM(qty),0) AS bal FROM "
-                                "stocks WHERE item = ? AND is_deleted != 1")
-                     + db.stockBranchFilter(),
-                 {QStringLiteral("a")}))
+        for (const ResultRow &row : db.connection().select(QStringLiteral("EXPLAIN QUERY PLAN ")
+                                                               + StockBalance::itemQuery(db),
+                                                           {QStringLiteral("a")}))
             plan << row.value(QStringLiteral("detail")).toText();
         const QString text = plan.join(QLatin1Char('\n'));
-        EXPECT_TRUE(text.contains(QStringLiteral("USING COVERING INDEX idx_stocks_item")))
+        // Ranges of the index that holds every column the sum needs: no row of the table is
+        // read, however long the item's history; with a branch, only its rows and those
+        // without one.
+        for (const QString &step : plan) {
+            if (!step.startsWith(QStringLiteral("SEARCH")))
+                continue;
+            EXPECT_TRUE(
+                step.contains(scoped ? QStringLiteral(
+                                  "COVERING INDEX idx_stocks_item_branch_active (item=? AND branch")
+                                     : QStringLiteral("COVERING INDEX idx_stocks_item")))
+                << text.toStdString();
+        }
+        EXPECT_EQ(plan.filter(QStringLiteral("SEARCH")).size(), scoped ? 2 : 1)
             << text.toStdString();
-        EXPECT_FALSE(text.contains(QStringLiteral("SCAN"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("SCAN stocks"))) << text.toStdString();
     }
 }

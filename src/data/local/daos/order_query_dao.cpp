@@ -49,9 +49,14 @@ WhereClause orderFilter(const OrderListFilter &filter, const std::optional<QStri
         where.sql += QStringLiteral("AND orders.branch = ? ");
         where.args << *branch;
     }
-    const QString pattern = QLatin1Char('%') + filter.search.trimmed() + QLatin1Char('%');
-    where.sql += QStringLiteral("AND (orders.number LIKE ? OR IFNULL(customers.name,'') LIKE ?) ");
-    where.args << pattern << pattern;
+    // An empty search matches every order, so it adds no condition (and no customers join).
+    const QString search = filter.search.trimmed();
+    if (!search.isEmpty()) {
+        const QString pattern = QLatin1Char('%') + search + QLatin1Char('%');
+        where.sql +=
+            QStringLiteral("AND (orders.number LIKE ? OR IFNULL(customers.name,'') LIKE ?) ");
+        where.args << pattern << pattern;
+    }
     return where;
 }
 
@@ -109,10 +114,13 @@ QList<OrderListRow> OrderQueryDao::orderList(const OrderListFilter &filter, cons
 OrderListSummary OrderQueryDao::orderSummary(const OrderListFilter &filter) const
 {
     const WhereClause where = orderFilter(filter, std::nullopt);
-    const QString sql = QStringLiteral("SELECT COUNT(orders.id) AS cnt, "
-                                       "COALESCE(SUM(orders.total),0) AS total FROM orders "
-                                       "LEFT JOIN customers ON customers.id = orders.customer ")
-                        + where.sql;
+    const QString from = filter.search.trimmed().isEmpty()
+                             ? QStringLiteral("FROM orders ")
+                             : QStringLiteral("FROM orders LEFT JOIN customers ON customers.id = "
+                                              "orders.customer ");
+    const QString sql =
+        QStringLiteral("SELECT COUNT(orders.id) AS cnt, COALESCE(SUM(orders.total),0) AS total ")
+        + from + where.sql;
     const std::optional<ResultRow> row = m_db.connection().selectOne(sql, where.args);
     if (!row)
         return {};

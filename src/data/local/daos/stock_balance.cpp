@@ -14,7 +14,19 @@ namespace StockBalance {
 
 QString itemQuery(const DatabaseContext &db)
 {
-    return ItemSum + db.stockBranchFilter();
+    const std::optional<QString> branch = db.activeStockBranch();
+    if (!branch)
+        return ItemSum;
+    // The rows without a branch and the branch's own, as two ranges of
+    // idx_stocks_item_branch_active (item, branch, is_deleted, qty): only counted rows are read
+    // and nothing but qty is looked at, so a best seller's long history stays cheap. is_deleted
+    // holds 0 or 1 only (its CHECK), so "= 0" counts the same rows as "!= 1". The id passed
+    // isSafeBranchId, as in stockBranchFilter().
+    return QStringLiteral(
+               "SELECT (SELECT COALESCE(SUM(qty),0) FROM stocks WHERE item = ?1 AND branch IS NULL "
+               "AND is_deleted = 0) + (SELECT COALESCE(SUM(qty),0) FROM stocks WHERE item = ?1 "
+               "AND branch = '%1' AND is_deleted = 0) AS bal")
+        .arg(*branch);
 }
 
 qint64 ofItem(DatabaseContext &db, const QString &itemId)

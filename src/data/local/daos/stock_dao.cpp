@@ -45,7 +45,7 @@ QList<ItemBalanceRow> StockDao::itemBalances() const
         QStringLiteral("SELECT i.id AS item_id, i.name AS item_name, i.product AS product_id, "
                        "p.name AS product_name, %1 AS balance "
                        "FROM items i LEFT JOIN products p ON p.id = i.product "
-                       "WHERE i.is_deleted = 0 AND i.stock_enabled = 1 ORDER BY p.name, i.id")
+                       "WHERE i.is_deleted = 0 AND i.stock_enabled = 1 ORDER BY p.name, p.id, i.id")
             .arg(StockBalance::subquery(m_db, QStringLiteral("i.id")));
     QList<ItemBalanceRow> rows;
     for (const ResultRow &row : m_db.connection().select(sql))
@@ -55,44 +55,60 @@ QList<ItemBalanceRow> StockDao::itemBalances() const
 
 QList<ItemBalanceRow> StockDao::itemBalancesPaged(const ItemBalanceFilter &filter, int offset) const
 {
-    const QString branch = m_db.stockBranchFilter(StockBalance::LedgerAlias);
-    QString where = QStringLiteral("i.is_deleted = 0 AND i.stock_enabled = 1");
-    SqlArgs args;
+    // Two arms in the page's order: items whose product row is missing (a NULL name sorts
+    // first), then products walked along idx_products_name with their items. Each arm comes out
+    // already ordered, so the merge stops after the page instead of summing every item's ledger
+    // and sorting. Within one name, products keep their id order and items theirs.
+    const QString balance = StockBalance::subquery(
+        QStringLiteral("i.id"), m_db.stockBranchFilter(StockBalance::LedgerAlias));
+    QString orphanWhere =
+        QStringLiteral("i.is_deleted = 0 AND i.stock_enabled = 1 "
+                       "AND NOT EXISTS (SELECT 1 FROM products p WHERE p.id = i.product)");
+    QString productWhere = QStringLiteral("i.is_deleted = 0 AND i.stock_enabled = 1");
+    SqlArgs orphanArgs;
+    SqlArgs productArgs;
     const QString search = filter.search.trimmed();
     if (!search.isEmpty()) {
-        where += QStringLiteral(" AND (p.name LIKE ? OR i.name LIKE ?)");
         const QString pattern = QLatin1Char('%') + search + QLatin1Char('%');
-        args << pattern << pattern;
+        // Without a product row only the item's own name can match.
+        orphanWhere += QStringLiteral(" AND i.name LIKE ?");
+        orphanArgs << pattern;
+        productWhere += QStringLiteral(" AND (p.name LIKE ? OR i.name LIKE ?)");
+        productArgs << pattern << pattern;
     }
     if (filter.categoryId && !filter.categoryId->isEmpty()) {
-        where += QStringLiteral(" AND p.category = ?");
-        args << *filter.categoryId;
+        // A category never matches an item without a product.
+        orphanWhere += QStringLiteral(" AND 0");
+        productWhere += QStringLiteral(" AND p.category = ?");
+        productArgs << *filter.categoryId;
     }
     // One balance expression per row even when both bounds are given.
-    const QString bounded = QStringLiteral("COALESCE(%1, 0)")
-                                .arg(StockBalance::subquery(QStringLiteral("i.id"), branch));
+    const QString bounded = QStringLiteral("COALESCE(%1, 0)").arg(balance);
+    QString bounds;
+    SqlArgs boundArgs;
     if (filter.maxBalance && filter.minBalance) {
-        where += QStringLiteral(" AND %1 BETWEEN ? AND ?").arg(bounded);
-        args << *filter.minBalance << *filter.maxBalance;
+        bounds = QStringLiteral(" AND %1 BETWEEN ? AND ?").arg(bounded);
+        boundArgs << *filter.minBalance << *filter.maxBalance;
     } else if (filter.maxBalance) {
-        where += QStringLiteral(" AND %1 <= ?").arg(bounded);
-        args << *filter.maxBalance;
+        bounds = QStringLiteral(" AND %1 <= ?").arg(bounded);
+        boundArgs << *filter.maxBalance;
     } else if (filter.minBalance) {
-        where += QStringLiteral(" AND %1 >= ?").arg(bounded);
-        args << *filter.minBalance;
+        bounds = QStringLiteral(" AND %1 >= ?").arg(bounded);
+        boundArgs << *filter.minBalance;
     }
-    args << PageSize << offset;
 
-    // The page is chosen first so that, without bounds, only its rows sum the ledger.
     const QString sql =
-        QStringLiteral("WITH page AS MATERIALIZED ("
-                       "SELECT i.id AS item_id, i.name AS item_name, i.product AS product_id, "
-                       "p.name AS product_name FROM items i "
-                       "LEFT JOIN products p ON p.id = i.product WHERE %1 "
-                       "ORDER BY p.name, i.id LIMIT ? OFFSET ?) "
-                       "SELECT item_id, item_name, product_id, product_name, %2 AS balance "
-                       "FROM page ORDER BY product_name, item_id")
-            .arg(where, StockBalance::subquery(QStringLiteral("page.item_id"), branch));
+        QStringLiteral("SELECT i.id AS item_id, i.name AS item_name, i.product AS product_id, "
+                       "NULL AS product_name, NULL AS product_key, %1 AS balance FROM items i "
+                       "WHERE %2%4 "
+                       "UNION ALL "
+                       "SELECT i.id, i.name, i.product, p.name, p.id, %1 "
+                       "FROM products p INDEXED BY idx_products_name "
+                       "JOIN items i ON i.product = p.id WHERE %3%4 "
+                       "ORDER BY product_name, product_key, item_id LIMIT ? OFFSET ?")
+            .arg(balance, orphanWhere, productWhere, bounds);
+    const SqlArgs args =
+        orphanArgs + boundArgs + productArgs + boundArgs + SqlArgs{PageSize, offset};
     QList<ItemBalanceRow> rows;
     for (const ResultRow &row : m_db.connection().select(sql, args))
         rows << itemBalanceRow(row);
@@ -126,17 +142,18 @@ BalanceSummary StockDao::balanceSummary(qint64 lowThreshold) const
 
 StockValueSummary StockDao::stockValue() const
 {
-    // The materialized step sums each item's rows once; referring to the sub-query three
-    // times in the aggregate would sum them three times.
+    // One grouped pass over the ledger's covering index in item order, then each item's cost
+    // and flags by its key. Items whose rows are all deleted form no group and count nowhere.
     const QString sql =
         QStringLiteral(
-            "WITH b AS MATERIALIZED (SELECT i.cost AS cost, %1 AS bal FROM items i "
-            "WHERE i.is_deleted = 0 AND i.stock_enabled = 1) "
-            "SELECT CAST(COALESCE(SUM(bal * COALESCE(cost, 0)), 0) AS INTEGER) AS value, "
+            "WITH b AS (SELECT item, SUM(qty) AS bal FROM stocks "
+            "WHERE is_deleted != 1%1 GROUP BY item) "
+            "SELECT CAST(COALESCE(SUM(b.bal * COALESCE(i.cost, 0)), 0) AS INTEGER) AS value, "
             "COUNT(*) AS items, "
-            "COALESCE(SUM(CASE WHEN bal <= ? THEN 1 ELSE 0 END), 0) AS low "
-            "FROM b WHERE bal IS NOT NULL")
-            .arg(StockBalance::subquery(m_db, QStringLiteral("i.id")));
+            "COALESCE(SUM(CASE WHEN b.bal <= ? THEN 1 ELSE 0 END), 0) AS low "
+            "FROM b CROSS JOIN items i ON i.id = b.item "
+            "WHERE i.is_deleted = 0 AND i.stock_enabled = 1")
+            .arg(m_db.stockBranchFilter());
     const std::optional<ResultRow> row = m_db.connection().selectOne(sql, {LowStockLevel});
     if (!row)
         return {};

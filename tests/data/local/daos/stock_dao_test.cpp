@@ -196,6 +196,9 @@ TEST(StockDaoTest, BalancePageFiltersAndBounds)
     l.move("high", 30);
     l.item("below", "p-b");
     l.move("below", -2);
+    // Its product row is missing: a NULL name, listed before every named product.
+    l.item("orphan", "p-gone");
+    l.move("orphan", 3);
     StockDao dao(db);
 
     const struct
@@ -204,13 +207,14 @@ TEST(StockDaoTest, BalancePageFiltersAndBounds)
         ItemBalanceFilter filter;
         QStringList expected;
     } cases[] = {
-        {"all, by product name", {}, {"never", "zero", "below", "high", "low"}},
+        {"all, by product name", {}, {"orphan", "never", "zero", "below", "high", "low"}},
         {"out of stock", {.maxBalance = 0}, {"never", "zero", "below"}},
-        {"low level", {.maxBalance = 10, .minBalance = 1}, {"low"}},
+        {"low level", {.maxBalance = 10, .minBalance = 1}, {"orphan", "low"}},
         {"at least", {.minBalance = 6}, {"high", "low"}},
         {"category", {.categoryId = QStringLiteral("buah")}, {"never", "zero"}},
         {"product name", {.search = QStringLiteral(" apel ")}, {"never", "zero"}},
         {"item name", {.search = QStringLiteral("HIG")}, {"high"}},
+        {"item name without a product", {.search = QStringLiteral("orph")}, {"orphan"}},
     };
     for (const auto &tc : cases) {
         SCOPED_TRACE(tc.name);
@@ -224,9 +228,17 @@ TEST(StockDaoTest, BalancePageFiltersAndBounds)
     const QList<ItemBalanceRow> first = dao.itemBalancesPaged({}, 0);
     const QList<ItemBalanceRow> second = dao.itemBalancesPaged({}, StockDao::PageSize);
     EXPECT_EQ(first.size(), 50);
-    EXPECT_EQ(second.size(), 15);
-    EXPECT_EQ(first[0].itemId, QStringLiteral("never")); // "Apel" sorts first
-    EXPECT_EQ(first[0].productName, QStringLiteral("Apel"));
+    EXPECT_EQ(second.size(), 16);
+    EXPECT_EQ(first[0].itemId, QStringLiteral("orphan"));
+    EXPECT_EQ(first[0].productName, std::nullopt);
+    EXPECT_EQ(first[0].balance, 3);
+    EXPECT_EQ(first[1].itemId, QStringLiteral("never")); // "Apel" sorts first
+    EXPECT_EQ(first[1].productName, QStringLiteral("Apel"));
+    EXPECT_EQ(first[1].balance, std::nullopt);
+    // The pages meet without a gap or a repeat, still in name order.
+    const QList<ItemBalanceRow> all = dao.itemBalances();
+    EXPECT_EQ(fieldOf(first + second, &ItemBalanceRow::itemId),
+              fieldOf(all, &ItemBalanceRow::itemId));
 }
 
 TEST(StockDaoTest, DeadStockIgnoresOtherSales)
