@@ -78,7 +78,8 @@ private:
                 return jsonResponse(503, Json::object());
             const QByteArray body = request.body;
             const qsizetype nameAt = body.indexOf("filename=\"") + 10;
-            const QString name = QString::fromUtf8(body.mid(nameAt, body.indexOf('"', nameAt) - nameAt));
+            const QString name =
+                QString::fromUtf8(body.mid(nameAt, body.indexOf('"', nameAt) - nameAt));
             const qsizetype dataAt = body.indexOf("\r\n\r\n") + 4;
             const qsizetype dataEnd = body.lastIndexOf("\r\n--");
             addLocked(name, body.mid(dataAt, dataEnd - dataAt));

@@ -48,9 +48,11 @@ TEST_F(FilesApiTest, FilterAddsEachDistinctTrimmedLegacyNameAndUsesOrOnlyForMore
     } cases[] = {
         {"none", {}, startsWith("brindo-backup-t-1-")},
         {"only blanks", {"", "   "}, startsWith("brindo-backup-t-1-")},
-        {"one", {" Kopi Kita "},
+        {"one",
+         {" Kopi Kita "},
          {{"_or", {startsWith("brindo-backup-t-1-"), startsWith("Kopi Kita-")}}}},
-        {"two differing by blanks", {"Kopi Kita", "  Kopi Kita", "Warung"},
+        {"two differing by blanks",
+         {"Kopi Kita", "  Kopi Kita", "Warung"},
          {{"_or",
            {startsWith("brindo-backup-t-1-"), startsWith("Kopi Kita-"), startsWith("Warung-")}}}},
     };
@@ -63,13 +65,15 @@ TEST_F(FilesApiTest, FilterAddsEachDistinctTrimmedLegacyNameAndUsesOrOnlyForMore
 TEST_F(FilesApiTest, UploadListDownloadAndDeleteSpeakTheFileStore)
 {
     store.add("brindo-backup-t-2-240610-1.zip");
-    const QString id = files.uploadBytes(QByteArray("PK\x03\x04\r\n--x", 9), "brindo-backup-t-1-240610-5.zip");
+    const QString id =
+        files.uploadBytes(QByteArray("PK\x03\x04\r\n--x", 9), "brindo-backup-t-1-240610-5.zip");
     store.add("Kopi Kita-lama.zip");
 
     const HttpRequest upload = store.transport.requests().first();
     EXPECT_TRUE(upload.header("Content-Type").startsWith("multipart/form-data; boundary="));
     EXPECT_TRUE(upload.body.contains(
-        "name=\"file\"; filename=\"brindo-backup-t-1-240610-5.zip\"\r\nContent-Type: application/zip"));
+        "name=\"file\"; filename=\"brindo-backup-t-1-240610-5.zip\"\r\nContent-Type: "
+        "application/zip"));
 
     const QList<Json> listed = files.listBackups("t-1", {"Kopi Kita"}, 3);
     const HttpRequest list = store.transport.requests().last();
