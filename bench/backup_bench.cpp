@@ -67,9 +67,9 @@ void buildShop(const QString &path)
     db.transaction([&] {
         db.executeScript(Schema::createScript());
         {
-            Statement item = db.prepare(
-                "INSERT INTO items (id, product, type, name, cost, price, sku) VALUES "
-                "(?, ?, 'single', ?, ?, ?, ?)");
+            Statement item =
+                db.prepare("INSERT INTO items (id, product, type, name, cost, price, sku) VALUES "
+                           "(?, ?, 'single', ?, ?, ?, ?)");
             for (int i = 0; i < kCatalogue; ++i) {
                 item.reset();
                 item.bindAll({QStringLiteral("item-%1").arg(i), QStringLiteral("prod-%1").arg(i),
@@ -95,8 +95,8 @@ void buildShop(const QString &path)
                 const int item = (o * kItemsPerOrder + l) % kCatalogue;
                 line.reset();
                 line.bindAll({QStringLiteral("line-%1-%2").arg(o).arg(l), orderId,
-                              QStringLiteral("prod-%1").arg(item), QStringLiteral("item-%1").arg(item),
-                              1000, 18000, 1, 1000, 18000});
+                              QStringLiteral("prod-%1").arg(item),
+                              QStringLiteral("item-%1").arg(item), 1000, 18000, 1, 1000, 18000});
                 line.exec();
             }
         }

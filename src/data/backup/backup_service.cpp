@@ -284,7 +284,7 @@ public:
         enter();
         if (m_depth == 2 && m_key == "tables")
             m_inTables = true;
-        else if (m_depth == 2 && isKnownKey())
+        else if ((m_depth == 2 && isKnownKey()) || (m_depth == 3 && m_inTables))
             invalid();
         return true;
     }
@@ -332,8 +332,6 @@ private:
     {
         if (++m_depth > m_maxDepth)
             refuse(QStringLiteral("manifest terlalu dalam."));
-        if (m_depth == 1)
-            m_sawObject = true;
     }
 
     bool scalar(Kind kind, qint64 number, const std::string &text)
@@ -365,7 +363,6 @@ private:
 
     int m_maxDepth;
     int m_depth = 0;
-    bool m_sawObject = false;
     bool m_inTables = false;
     std::string m_key;
     std::string m_tableKey;

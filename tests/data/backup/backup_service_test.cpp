@@ -338,6 +338,8 @@ TEST(BackupServiceTest, DamagedAndHostileArchivesAreRefusedAndChangeNothing)
                                           + counts + "}"))},
         {"listed table missing", zipOf(withoutEntry(entries, "orders.json"))},
         {"count differs", zipOf(withEntry(entries, {"orders.json", "[]"}))},
+        {"count not a number",
+         zipOf(manifest(R"({"schemaVersion":15,"tables":{"orders":{"rows":1}}})"))},
         {"photos only",
          zipOf({{"IMG_0001.jpg", "\xff\xd8\xff"}, {"IMG_0002.jpg", "\xff\xd8\xff"}})},
     };
