@@ -33,57 +33,69 @@ QString quoted(const QString &name)
     return QLatin1Char('"') + name + QLatin1Char('"');
 }
 
-Json jsonOf(const SqlValue &value)
-{
-    switch (value.type()) {
-    case SqlValue::Type::Null:
-        return nullptr;
-    case SqlValue::Type::Integer:
-        return value.toInt();
-    case SqlValue::Type::Real:
-        return value.toDouble();
-    case SqlValue::Type::Text:
-        return value.toText().toStdString();
-    }
-    return nullptr;
-}
-
 // Writes one table as a JSON array of row objects, keys in column order, and returns the rows.
+// The values are encoded by the JSON library's own serializer (reals keep their ".0", text
+// stays raw UTF-8); only the braces, commas and the column keys, encoded once per table, are
+// joined here, so that the hundreds of thousands of rows of a large shop do not each build and
+// dump a document of their own.
 qint64 writeTableEntry(DatabaseConnection &connection, const QString &table,
                        BackupArchiveWriter &writer)
 {
     Statement rows = connection.prepare(QStringLiteral("SELECT * FROM ") + quoted(table));
-    std::vector<std::string> names;
+    std::vector<std::string> keys;
     for (int column = 0; column < rows.columnCount(); ++column)
-        names.push_back(rows.columnName(column).toStdString());
+        keys.push_back(Json(rows.columnName(column).toStdString()).dump() + ':');
     // A stock row without a branch is written without the key, as older releases read it.
     const int omitWhenNull =
         table == QLatin1String("stocks")
-            ? int(std::find(names.begin(), names.end(), "branch") - names.begin())
+            ? int(std::find(keys.begin(), keys.end(), "\"branch\":") - keys.begin())
             : -1;
-    QByteArray out;
-    out.reserve(kFlushBytes + 64 * 1024);
-    out.append('[');
+    std::string out;
+    out.reserve(size_t(kFlushBytes) + 64 * 1024);
+    nlohmann::detail::serializer<Json> values(nlohmann::detail::output_adapter<char>(out), ' ',
+                                              Json::error_handler_t::replace);
+    out += '[';
     qint64 count = 0;
     while (rows.step()) {
-        Json row = Json::object();
-        for (int column = 0; column < int(names.size()); ++column) {
-            const SqlValue value = rows.value(column);
-            if (column == omitWhenNull && value.isNull())
-                continue;
-            row.emplace(names[size_t(column)], jsonOf(value));
-        }
         if (count > 0)
-            out.append(',');
-        out.append(QByteArray::fromStdString(row.dump(-1, ' ', false)));
+            out += ',';
+        out += '{';
+        bool first = true;
+        for (int column = 0; column < int(keys.size()); ++column) {
+            const SqlValue::Type type = rows.type(column);
+            if (column == omitWhenNull && type == SqlValue::Type::Null)
+                continue;
+            if (!first)
+                out += ',';
+            first = false;
+            out += keys[size_t(column)];
+            switch (type) {
+            case SqlValue::Type::Null:
+                out += "null";
+                break;
+            case SqlValue::Type::Integer:
+                out += std::to_string(rows.int64(column));
+                break;
+            case SqlValue::Type::Real:
+                values.dump(Json(rows.real(column)), false, false, 0);
+                break;
+            case SqlValue::Type::Text: {
+                const QByteArray text = rows.utf8(column);
+                values.dump(Json(std::string(text.constData(), size_t(text.size()))), false, false,
+                            0);
+                break;
+            }
+            }
+        }
+        out += '}';
         ++count;
-        if (out.size() >= kFlushBytes) {
-            writer.write(out);
+        if (qsizetype(out.size()) >= kFlushBytes) {
+            writer.write(QByteArray::fromRawData(out.data(), qsizetype(out.size())));
             out.clear();
         }
     }
-    out.append(']');
-    writer.write(out);
+    out += ']';
+    writer.write(QByteArray::fromRawData(out.data(), qsizetype(out.size())));
     return count;
 }
 
@@ -491,20 +503,22 @@ BackupRestoreResult BackupService::restore(const QByteArray &bytes, const QStrin
             std::vector<const Json *> values;
             walkTableEntry(content, entry, m_limits.maxDepth, [&](Json &row) {
                 std::string signature;
-                QStringList keys;
                 values.clear();
                 for (auto it = row.begin(); it != row.end(); ++it) {
                     if (!columns.count(it.key()))
                         continue;
                     signature += it.key();
-                    signature += '\x1f';
-                    keys.append(quoted(QString::fromStdString(it.key())));
+                    signature += ',';
                     values.push_back(&it.value());
                 }
                 if (values.empty())
                     return;
                 auto found = inserts.find(signature);
                 if (found == inserts.end()) {
+                    QStringList keys;
+                    for (const QString &key :
+                         QString::fromStdString(signature).split(',', Qt::SkipEmptyParts))
+                        keys.append(quoted(key));
                     const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                             .arg(quoted(table), keys.join(QLatin1Char(',')),
                                                  sqlPlaceholders(values.size()));
