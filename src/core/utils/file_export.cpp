@@ -2,6 +2,7 @@
 
 #include "core/utils/app_exception.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -14,16 +15,23 @@ QString FileExport::targetDir()
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 }
 
-QString FileExport::save(const QByteArray &bytes, const QString &fileName)
+QString FileExport::save(const QByteArray &bytes, const QString &fileName, Access access)
 {
     // Callers pass their own dated names; a name that tries to leave the folder is refused.
     if (fileName.isEmpty() || fileName.contains(QLatin1Char('/')) || fileName == QLatin1String("..")
         || fileName == QLatin1String(".")) {
         throw AppException(QStringLiteral("Nama file tidak valid: ") + fileName);
     }
-    const QString path = targetDir() + QLatin1Char('/') + fileName;
+    const QString folder = targetDir();
+    QDir().mkpath(folder);
+    const QString path = folder + QLatin1Char('/') + fileName;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    // Set before the first byte, so the data is never readable by others, not even briefly.
+    const bool opened =
+        file.open(QIODevice::WriteOnly)
+        && (access == Access::Default
+            || file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    if (!opened || file.write(bytes) != bytes.size() || !file.commit())
         throw AppException(QStringLiteral("Gagal menyimpan file: ") + file.errorString());
     return path;
 }

@@ -4,6 +4,7 @@
 #include "data/local/result_row.h"
 #include "data/local/sql_value.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -64,6 +65,9 @@ public:
     [[nodiscard]] qint64 int64(int column) const;
     [[nodiscard]] double real(int column) const;
     [[nodiscard]] QString text(int column) const;
+    // The text as SQLite stores it, UTF-8, without a conversion.
+    [[nodiscard]] QByteArray utf8(int column) const;
+    [[nodiscard]] SqlValue::Type type(int column) const;
     [[nodiscard]] SqlValue value(int column) const;
     [[nodiscard]] ResultRow row() const;
 

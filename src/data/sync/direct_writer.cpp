@@ -2,9 +2,9 @@
 
 #include "core/utils/app_constants.h"
 #include "core/utils/app_exception.h"
-#include "core/utils/id_gen.h"
 #include "data/local/daos/order_dao.h"
 #include "data/remote/directus_client.h"
+#include "data/remote/file_upload.h"
 #include "data/remote/json_text.h"
 #include "data/sync/sync_store.h"
 
@@ -273,17 +273,8 @@ std::optional<QString> DirectWriter::uploadFileBase64(const QString &base64)
         QByteArray::fromBase64Encoding(base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || base64.isEmpty())
         return std::nullopt; // no picture to be had from this text, now or later
-    const QByteArray boundary = "brindo-" + IdGen::v4().toLatin1();
-    HttpRequest request;
-    request.method = "POST";
-    request.path = QStringLiteral("/files");
-    request.setHeader("Content-Type", "multipart/form-data; boundary=" + boundary);
-    request.body = "--" + boundary + "\r\n"
-                   + "Content-Disposition: form-data; name=\"file\"; filename=\"product.jpg\"\r\n"
-                   + "Content-Type: image/jpeg\r\n\r\n" + *decoded + "\r\n--" + boundary + "--\r\n";
-    HttpResponse response;
     try {
-        response = m_client.send(request);
+        return uploadFile(m_client, *decoded, QStringLiteral("product.jpg"), "image/jpeg");
     } catch (const HttpException &error) {
         // Only a refusal of this picture lets the row go without it. Anything passing (no
         // network, a server fault) fails the write, so the outbox keeps the picture and retries.
@@ -291,10 +282,4 @@ std::optional<QString> DirectWriter::uploadFileBase64(const QString &base64)
             return std::nullopt;
         throw;
     }
-    const Json answer = Json::parse(response.body.cbegin(), response.body.cend(), nullptr, false);
-    const std::optional<QString> id =
-        answer.is_object() ? jsonTextOf(answer.value("data", Json()), "id") : std::nullopt;
-    if (!id || id->isEmpty())
-        throw AppException(QStringLiteral("Unggah gambar: server tidak memberi id file."));
-    return id;
 }

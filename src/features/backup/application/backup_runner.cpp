@@ -1,0 +1,168 @@
+#include "features/backup/application/backup_runner.h"
+
+#include "core/pro/app_mode_providers.h"
+#include "core/providers/app_providers.h"
+#include "core/providers/backup_providers.h"
+#include "core/providers/connectivity_providers.h"
+#include "core/providers/session_providers.h"
+#include "core/utils/clock.h"
+#include "core/utils/date_x.h"
+#include "core/utils/file_export.h"
+#include "core/utils/run_async.h"
+#include "data/backup/backup_archive.h"
+#include "data/remote/files_api.h"
+#include "data/remote/json_text.h"
+#include "data/remote/session_cache.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+template<typename T>
+QFuture<T> failed(std::exception_ptr error)
+{
+    return runAsync([error]() -> T { std::rethrow_exception(error); });
+}
+
+} // namespace
+
+BackupRunner::BackupRunner(ProviderContainer &container)
+    : m_container(container)
+{}
+
+std::optional<QString> BackupRunner::subscriptionId() const
+{
+    const std::optional<DirectusUser> user = m_container.read(signedInUserProvider);
+    if (user && user->subscription && !user->subscription->isEmpty())
+        return user->subscription;
+    const std::optional<DirectusUser> cached = m_container.read(sessionCacheProvider)->user();
+    if (cached && cached->subscription && !cached->subscription->isEmpty())
+        return cached->subscription;
+    return std::nullopt;
+}
+
+QFuture<BackupOutcome> BackupRunner::run()
+{
+    const std::optional<QString> tenant = subscriptionId();
+    if (!tenant)
+        return failed<BackupOutcome>(std::make_exception_ptr(BackupSubscriptionUnknown()));
+    std::shared_ptr<BackupService> service = m_container.read(backupServiceProvider);
+    const bool online = m_container.read(isOnlineProvider);
+    const AppMode mode = m_container.read(appModeProvider);
+    std::shared_ptr<DirectusFilesApi> files;
+    if (online) {
+        try {
+            files = m_container.read(directusFilesApiProvider);
+        } catch (const std::exception &) {
+            // Without a file-store client the backup is saved on the device instead.
+        }
+    }
+    return runAsync([service, files, tenant = *tenant, online, mode] {
+        return runWith(*service, files, tenant, online, mode);
+    });
+}
+
+BackupOutcome BackupRunner::runWith(BackupService &service,
+                                    const std::shared_ptr<DirectusFilesApi> &files,
+                                    const QString &tenantId, bool online, AppMode mode)
+{
+    const QByteArray bytes = service.exportArchive(tenantId);
+    // Never store (or let the retention count) something that would not restore.
+    if (!isBackupArchive(bytes))
+        throw AppException(QStringLiteral("Gagal membuat backup."));
+    const QString name = DirectusFilesApi::backupPrefix(tenantId) + DateX::receiptDate()
+                         + QLatin1Char('-') + QString::number(Clock::nowMs())
+                         + QStringLiteral(".zip");
+    // An archive too large to come back down is kept on the device rather than in the cloud,
+    // where it would also push restorable backups out of the retention.
+    if (online && files && bytes.size() <= DirectusFilesApi::maxDownloadBytes) {
+        bool uploaded = false;
+        try {
+            (void)files->uploadBytes(bytes, name);
+            uploaded = true;
+        } catch (const std::exception &) {
+            // Any failed upload falls back to the local save below.
+        }
+        if (uploaded) {
+            try {
+                pruneLiteRetention(*files, tenantId, mode);
+            } catch (const std::exception &) {
+                // The new backup is stored; old ones are pruned again after the next run.
+            }
+            return {BackupDestination::Cloud, name, std::nullopt};
+        }
+    }
+    const QString path = FileExport::save(bytes, name, FileExport::Access::OwnerOnly);
+    return {BackupDestination::Local, name, path};
+}
+
+void BackupRunner::pruneLiteRetention(DirectusFilesApi &files, const QString &tenantId,
+                                      AppMode mode)
+{
+    if (mode != AppMode::Lite)
+        return;
+    const QList<Json> records = files.listBackups(tenantId);
+    for (qsizetype i = liteRetention; i < records.size(); ++i) {
+        const std::optional<QString> id = jsonTextOf(records.at(i), "id");
+        if (!id)
+            continue;
+        try {
+            files.deleteFile(*id);
+        } catch (const std::exception &) {
+            // One file that will not go does not keep the others.
+        }
+    }
+}
+
+QFuture<BackupRestoreResult> BackupRunner::restoreFromBytes(const QByteArray &bytes)
+{
+    const std::optional<QString> tenant = subscriptionId();
+    if (!tenant)
+        return failed<BackupRestoreResult>(std::make_exception_ptr(BackupSubscriptionUnknown()));
+    std::shared_ptr<BackupService> service = m_container.read(backupServiceProvider);
+    return runAsync([service, bytes, tenant = *tenant] { return service->restore(bytes, tenant); });
+}
+
+QFuture<QByteArray> BackupRunner::readLocalBackup(const QString &path)
+{
+    return runAsync([path] {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw AppException(QStringLiteral("Berkas tidak dapat dibuka: ") + file.errorString());
+        QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            throw AppException(QStringLiteral("Berkas tidak dapat dibaca: ") + file.errorString());
+        return bytes;
+    });
+}
+
+QFuture<QList<LocalBackupFile>> BackupRunner::listLocalBackups()
+{
+    return runAsync([] { return localBackupsIn(FileExport::targetDir()); });
+}
+
+QList<LocalBackupFile> BackupRunner::localBackupsIn(const QString &folder)
+{
+    QList<LocalBackupFile> files;
+    const QDir dir(folder);
+    if (folder.isEmpty() || !dir.exists())
+        return files;
+    for (const QFileInfo &info : dir.entryInfoList(QDir::Files | QDir::Hidden)) {
+        if (!info.fileName().toLower().endsWith(QStringLiteral(".zip")))
+            continue;
+        files.append({info.fileName(), info.absoluteFilePath(), info.lastModified(), info.size()});
+    }
+    std::stable_sort(
+        files.begin(), files.end(),
+        [](const LocalBackupFile &a, const LocalBackupFile &b) { return a.modified > b.modified; });
+    return files;
+}
+
+const Provider<std::shared_ptr<BackupRunner>>
+    backupRunnerProvider(QStringLiteral("backupRunnerProvider"), [](ProviderRef &ref) {
+        return std::make_shared<BackupRunner>(ref.container());
+    });
