@@ -41,6 +41,7 @@ const flowActions = {
     staffInvite: { action: 'staff-invite', method: 'POST' },
     deviceRegister: { action: 'device-register', method: 'POST' },
     deviceUnregister: { action: 'device-unregister', method: 'POST' },
+    jobs: { action: 'jobs', method: 'POST' },
 };
 for (const [key, id] of Object.entries(peer.flows)) {
     const { action, method } = flowActions[key];

@@ -6,9 +6,12 @@
 #include "data/remote/curl_transport.h"
 #include "data/remote/directus_auth_api.h"
 #include "data/remote/directus_client.h"
+#include "data/local/attachment_storage.h"
+#include "data/sync/branch_price_store.h"
 #include "data/remote/token_store.h"
 #include "data/remote/write_queue.h"
 #include "data/sync/direct_writer.h"
+#include "data/sync/sync_source_list.h"
 #include "data/sync/sync_store.h"
 #include "support/test_database.h"
 
@@ -42,13 +45,15 @@ TEST(DirectWriterPeerTest, ARowIsCreatedUpdatedAndSoftDeleted)
     TestDatabase mainDb;
     SyncDatabase syncDb(std::make_unique<DatabaseConnection>(QStringLiteral(":memory:")));
     SyncStore store(syncDb);
+    BranchPriceStore prices(syncDb);
     bool checkoutCalled = false;
-    DirectWriter writer(client, store, mainDb, tenant["subscription"].get<QString>(),
-                        foreignKeyTableOf(syncSourceList()),
-                        [&](const QString &, const Json &, const QString &) {
-                            checkoutCalled = true;
-                            return std::optional<QString>();
-                        });
+    DirectWriter writer(
+        client, store, mainDb, tenant["subscription"].get<QString>(),
+        foreignKeyTableOf(syncSourceList(client, prices, AttachmentStorage(QString()), {})),
+        [&](const QString &, const Json &, const QString &) {
+            checkoutCalled = true;
+            return std::optional<QString>();
+        });
 
     const QString localId = IdGen::v4();
     const Json payload = {{"name", "Pelanggan langsung"}, {"local_id", localId}};

@@ -2,7 +2,9 @@
 // endpoint and the recorder. Skipped unless ./scripts/test started the server.
 
 #include "core/utils/id_gen.h"
+#include "data/local/attachment_storage.h"
 #include "data/local/daos/order_dao.h"
+#include "data/sync/branch_price_store.h"
 #include "data/sync/sync_recorder.h"
 #include "data/sync/sync_service.h"
 #include "data/sync/sync_store.h"
@@ -30,7 +32,8 @@ protected:
         m_device = signedIn("demo", "owner");
         m_branch = tenant("demo")["branch"].get<QString>();
         m_service = std::make_unique<SyncService>(
-            m_store, m_device->client, m_mainDb, syncSourceList(),
+            m_store, m_device->client, m_mainDb,
+            syncSourceList(m_device->client, m_prices, AttachmentStorage(QString()), {}),
             SyncService::Account{tenant("demo")["subscription"].get<QString>(),
                                  user("demo", "owner")["id"].get<QString>()});
         (void)newWrites(); // the sign-in
@@ -83,6 +86,7 @@ protected:
     TestDatabase m_mainDb;
     SyncDatabase m_syncDb{std::make_unique<DatabaseConnection>(QStringLiteral(":memory:"))};
     SyncStore m_store{m_syncDb};
+    BranchPriceStore m_prices{m_syncDb};
     std::unique_ptr<SyncService> m_service;
     qsizetype m_seen = 0;
 };

@@ -66,3 +66,13 @@ inline Json requestJson(const HttpRequest &request)
 {
     return Json::parse(request.body.toStdString());
 }
+
+// The value of a query parameter of the request, "" when it has none.
+inline QString queryValue(const HttpRequest &request, const char *name)
+{
+    for (const auto &[key, value] : request.query) {
+        if (key == QLatin1String(name))
+            return value;
+    }
+    return {};
+}

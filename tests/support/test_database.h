@@ -3,6 +3,7 @@
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"
 #include "data/local/schema_registry.h"
+#include "support/qt_printers.h"
 
 #include <QList>
 #include <QStringList>

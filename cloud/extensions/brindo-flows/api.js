@@ -4,6 +4,10 @@
 //   user belongs to the caller's tenant and is an admin or a cashier, whatever else is sent
 // - device-register (any user): the push registration of one installation, kept per tenant
 // - device-unregister (any user): removes it again
+// - jobs (any user): {"action": "read", "input": {"kind": "jobs-cloud", "offset": n}} ->
+//   {"ok": true, "data": {total, statuses, logs, attachments}}: every job status, and 50 job logs
+//   and 50 order photos from the offset on; total is the larger of the two counts. A request it
+//   does not know answers {"ok": false, "error": {"message": ..}}
 // The tenant always comes from the signed-in user, never from the request. A refusal throws;
 // the guard extension turns it into the answer's status.
 
@@ -104,6 +108,37 @@ async function deviceUnregister(caller, body, { database }) {
     return { data: { removed } };
 }
 
+const jobsPageSize = 50;
+
+// Reads go through the caller's own rights, and are confined to the caller's tenant besides.
+async function jobsRead(caller, body, { accountability, database, getSchema, services }) {
+    const input = body.input && typeof body.input === 'object' ? body.input : {};
+    if (body.action !== 'read' || input.kind !== 'jobs-cloud')
+        return { ok: false, error: { message: 'Permintaan data pekerjaan tidak dikenal.' } };
+    const offset = Number.isInteger(input.offset) && input.offset >= 0 ? input.offset : 0;
+    const schema = await getSchema();
+    const items = (collection) =>
+        new services.ItemsService(collection, { schema, accountability, knex: database });
+    const filter = { subscription: { _eq: caller.tenant } };
+    const page = { filter, fields: ['*'], sort: ['date_created', 'id'], limit: jobsPageSize, offset };
+    const statuses = await items('JobStatuses').readByQuery({
+        filter,
+        fields: ['*'],
+        sort: ['sort', 'id'],
+        limit: -1,
+    });
+    const logs = await items('JobStatusLogs').readByQuery(page);
+    const attachments = await items('OrderAttachments').readByQuery(page);
+    const count = async (collection) => {
+        const [row] = await database(collection)
+            .where('subscription', caller.tenant)
+            .count({ n: '*' });
+        return Number(row?.n ?? 0);
+    };
+    const total = Math.max(await count('JobStatusLogs'), await count('OrderAttachments'));
+    return { ok: true, data: { total, statuses, logs, attachments } };
+}
+
 export default {
     id: 'brindo-account',
     handler: async ({ action }, context) => {
@@ -119,6 +154,8 @@ export default {
                 return deviceRegister(caller, request, context);
             case 'device-unregister':
                 return deviceUnregister(caller, request, context);
+            case 'jobs':
+                return jobsRead(caller, request, context);
             default:
                 throw invalid(`Unknown flow action "${action}".`);
         }

@@ -3,7 +3,8 @@ export default {
     id: 'brindo-account',
     name: 'Brindo account request',
     icon: 'badge',
-    description: 'Staff list, staff invite and push-device registration of the Brindo app.',
+    description:
+        'Staff list, staff invite, push-device registration and job data of the Brindo app.',
     overview: ({ action }) => [{ label: 'Action', text: action }],
     options: [
         {
@@ -19,6 +20,7 @@ export default {
                         { text: 'Staff invite', value: 'staff-invite' },
                         { text: 'Device register', value: 'device-register' },
                         { text: 'Device unregister', value: 'device-unregister' },
+                        { text: 'Job data', value: 'jobs' },
                     ],
                 },
             },

@@ -1,6 +1,7 @@
 #include "core/providers/sync_database_providers.h"
 
 #include "core/providers/keep_alive.h"
+#include "data/sync/branch_price_store.h"
 #include "data/sync/sync_database.h"
 #include "data/sync/sync_store.h"
 
@@ -17,4 +18,10 @@ const Provider<std::shared_ptr<SyncStore>>
         const std::shared_ptr<SyncDatabase> db = ref.watch(syncDatabaseProvider);
         // The store keeps its database alive.
         return keepingAlive(std::make_unique<SyncStore>(*db), db);
+    });
+
+const Provider<std::shared_ptr<BranchPriceStore>>
+    branchPriceStoreProvider(QStringLiteral("branchPriceStoreProvider"), [](ProviderRef &ref) {
+        const std::shared_ptr<SyncDatabase> db = ref.watch(syncDatabaseProvider);
+        return keepingAlive(std::make_unique<BranchPriceStore>(*db), db);
     });

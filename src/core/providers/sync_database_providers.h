@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class BranchPriceStore;
 class SyncDatabase;
 class SyncStore;
 
@@ -12,3 +13,5 @@ class SyncStore;
 extern const Provider<std::shared_ptr<SyncDatabase>> syncDatabaseProvider;
 // The store over that database.
 extern const Provider<std::shared_ptr<SyncStore>> syncStoreProvider;
+// The branch prices over that database.
+extern const Provider<std::shared_ptr<BranchPriceStore>> branchPriceStoreProvider;

@@ -4,11 +4,13 @@
 #include "core/providers/app_providers.h"
 #include "core/providers/connectivity_providers.h"
 #include "core/providers/database_providers.h"
+#include "core/providers/mirror_providers.h"
 #include "core/providers/revision_providers.h"
 #include "core/providers/session_providers.h"
 #include "core/providers/sync_database_providers.h"
 #include "core/storage/preferences.h"
 #include "core/utils/app_constants.h"
+#include "core/utils/run_async.h"
 #include "data/local/app_database.h"
 #include "data/sync/sync_recorder.h"
 #include "data/sync/sync_service.h"
@@ -68,6 +70,7 @@ const Provider<std::shared_ptr<SyncService>> loyaltyRecoverySyncProvider(
         const std::shared_ptr<SyncStore> store = ref.watch(syncStoreProvider);
         const std::shared_ptr<DirectusClient> client = ref.watch(directusClientProvider);
         const std::shared_ptr<AppDatabase> db = ref.watch(appDatabaseProvider);
+        const std::shared_ptr<const SyncSources> sources = ref.watch(syncSourcesProvider);
         const std::shared_ptr<Preferences> prefs = ref.read(sharedPrefsProvider);
         const std::shared_ptr<NotificationCenter> notices = ref.read(notificationCenterProvider);
         auto onDead = [prefs, notices](const SyncOutboxData &entry, const QString &) {
@@ -78,11 +81,14 @@ const Provider<std::shared_ptr<SyncService>> loyaltyRecoverySyncProvider(
                                    + QStringLiteral(" gagal dikirim. Ketuk untuk memeriksa dan "
                                                     "mencoba ulang."));
         };
-        // The service keeps what it was built over alive.
+        // The service keeps what it was built over alive. It is let go on a worker: it waits
+        // there for the mirror it may be running.
         return std::shared_ptr<SyncService>(
-            new SyncService(*store, *client, *db, syncSourceList(),
-                            {account->first, account->second}, std::move(onDead)),
-            [store, client, db](SyncService *service) { delete service; });
+            new SyncService(*store, *client, *db, *sources, {account->first, account->second},
+                            std::move(onDead)),
+            [store, client, db, sources](SyncService *service) {
+                (void)runAsync([service, store, client, db, sources] { delete service; });
+            });
     });
 
 const Provider<std::shared_ptr<SyncService>>

@@ -29,3 +29,14 @@ void assertLoyaltySettled(DatabaseContext &db)
             throw LoyaltyPendingException(textOf(row, "id"));
     }
 }
+
+void assertLoyaltyMirrorSafe(DatabaseContext &db, const QString &tenantId)
+{
+    const std::optional<ResultRow> row = db.connection().selectOne(
+        QStringLiteral("SELECT id FROM loyalty_checkouts WHERE subscription = ? AND "
+                       "local_committed = 1 AND response IS NULL ORDER BY created_at, rowid "
+                       "LIMIT 1"),
+        {tenantId});
+    if (row)
+        throw LoyaltyPendingException(textOf(*row, "id"));
+}

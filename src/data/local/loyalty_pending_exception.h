@@ -22,3 +22,7 @@ private:
 // Throws LoyaltyPendingException for the oldest loyalty checkout that is not settled: settled
 // means "done", or "failed" without a local commit. Reads only.
 void assertLoyaltySettled(DatabaseContext &db);
+
+// Throws LoyaltyPendingException for the tenant's oldest loyalty checkout that was committed
+// locally and has no server answer yet: a mirror must not overwrite what that answer settles.
+void assertLoyaltyMirrorSafe(DatabaseContext &db, const QString &tenantId);

@@ -23,6 +23,13 @@ struct PushCounts
     bool operator==(const PushCounts &) const = default;
 };
 
+// What happened to one entry sent alone.
+enum class PushOutcome {
+    Done,     // sent and marked done
+    Deferred, // cannot be sent yet; left unchanged
+    Errored,  // failed; the retry rules were applied
+};
+
 // Drains the outbox on demand: due entries oldest first through the single-write step, with the
 // retry rules applied to what failed. Blocking; the drain is meant to run as one job of the
 // write-job queue, which the caller hands in as a job runner.
@@ -50,12 +57,15 @@ public:
     // Starts a push-now on the pool: resets the attempts of pending entries, drains, runs the
     // loyalty recovery and reads the counts. A call while one runs gets the running one's future.
     [[nodiscard]] QFuture<PushCounts> pushNow();
-    // Revives every dead entry, then pushNow.
+    // Revives every dead entry on the pool, then pushNow.
     [[nodiscard]] QFuture<PushCounts> retryDead();
     // One drain as a job of the write-job queue; blocks until it has run.
     void push();
     // The drain itself, on the calling thread.
     void drain();
+    // One entry through the single write, on the calling thread; a failure is recorded on the
+    // entry (a network failure only postpones it) and never thrown.
+    [[nodiscard]] PushOutcome pushOneSafe(const SyncOutboxData &entry);
 
     // now + 2^n seconds, n clamped to 0..12 and the wait to 1..3600.
     [[nodiscard]] static qint64 nextAttemptAfter(qint64 attempts);
@@ -66,6 +76,7 @@ private:
     // True when the drain has to stop.
     [[nodiscard]] bool recordFailure(const SyncOutboxData &entry, std::exception_ptr error);
     void markDeadAndNotify(const SyncOutboxData &entry, const QString &text);
+    [[nodiscard]] QFuture<PushCounts> startPush(bool reviveDead);
     [[nodiscard]] PushCounts runPushNow();
 
     SyncStore &m_store;

@@ -2,14 +2,19 @@
 
 #include "core/utils/json.h"
 #include "data/sync/checkout_batch_writer.h"
+#include "data/sync/collection_pusher.h"
 #include "data/sync/direct_writer.h"
+#include "data/sync/mirror_engine.h"
 #include "data/sync/outbox_pusher.h"
 #include "data/sync/sync_job_queue.h"
 #include "data/sync/sync_source_list.h"
 #include "data/sync/sync_write_operation.h"
 
+#include <QFuture>
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <QThreadPool>
 
 #include <chrono>
 #include <functional>
@@ -22,10 +27,12 @@ class SyncStore;
 
 // The sync engine of one signed-in tenant user. The jobs that write to the cloud (direct
 // writes, checkout batches, outbox drains, collection pushes, the loyalty recovery) share one
-// queue and run strictly one after another, so that two of them never interleave.
+// queue and run strictly one after another, so that two of them never interleave. Mirrors of
+// cloud collections into the local database run on a chain of their own (MirrorEngine) and may
+// run beside a write job.
 //
-// Blocking and thread-safe; callers are worker threads. It owns nothing it was given: the
-// client and both databases belong to their providers.
+// Thread-safe; the write jobs block their caller (a worker thread), the mirrors answer futures.
+// It owns nothing it was given: the client and both databases belong to their providers.
 class SyncService final
 {
 public:
@@ -39,15 +46,15 @@ public:
     };
 
     SyncService(
-        SyncStore &store, DirectusClient &client, DatabaseContext &mainDb,
-        QList<SyncSourceInfo> sources, Account account, DeadEntryCallback onDead = {},
+        SyncStore &store, DirectusClient &client, DatabaseContext &mainDb, SyncSources sources,
+        Account account, DeadEntryCallback onDead = {},
         std::chrono::milliseconds checkoutTimeLimit = CheckoutBatchWriter::defaultTimeLimit);
     SyncService(const SyncService &) = delete;
     SyncService &operator=(const SyncService &) = delete;
 
     [[nodiscard]] const QString &tenantId() const { return m_account.tenantId; }
     [[nodiscard]] const QString &actorId() const { return m_account.actorId; }
-    [[nodiscard]] const QList<SyncSourceInfo> &sources() const { return m_sources; }
+    [[nodiscard]] const SyncSources &sources() const { return m_sources; }
     [[nodiscard]] const ForeignKeyTable &foreignKeys() const { return m_foreignKeys; }
 
     // Runs job as one job of the write-job queue and answers its result; its exception goes to
@@ -77,11 +84,39 @@ public:
     // The outbox push: its drain is a job of this queue and sends through the single write.
     [[nodiscard]] OutboxPusher &outboxPusher() { return m_pusher; }
 
+    // The queued creates of one collection in pages, as a job; progress is called once per
+    // entry completed (on the job's thread).
+    [[nodiscard]] CollectionPushResult pushCollection(const QString &collection,
+                                                      const CollectionPusher::Progress &progress);
+    // Tells the mirrors that the cloud holds nothing newer than this device: every source's
+    // watermark becomes now minus two minutes.
+    void markSyncedWithoutPull();
+
+    // Mirrors of cloud collections into the local database (see MirrorEngine). Each future
+    // completes when its mirror has run and fails with the mirror's error.
+    [[nodiscard]] QFuture<void> mirrorAfterRead(const QString &collection);
+    [[nodiscard]] QFuture<void> mirrorCollectionsAfterRead(const QStringList &collections);
+    [[nodiscard]] QFuture<void> mirrorCollectionsForCheckout(const QStringList &collections);
+    // Copies one held order (local or cloud id) with everything it points at, ahead of the
+    // ordinary mirrors; a second call for the same id shares the first.
+    [[nodiscard]] QFuture<void> mirrorSavedOrder(const QString &orderId);
+    // Incremental pull of every collection, outside the mirror chain; blocks.
+    void pull();
+    // Replaces the local business data with the cloud's; blocks. Refuses, deleting nothing,
+    // while a loyalty checkout is unsettled or writes wait in the outbox.
+    void fullMirrorResync();
+    [[nodiscard]] MirrorEngine &mirrors() { return m_mirrors; }
+
+    // The loyalty recovery as a job of the write queue; nothing to recover yet.
+    void recoverLoyalty();
+
 private:
+    void recoverLoyaltyBody();
+
     SyncStore &m_store;
     DirectusClient &m_client;
     DatabaseContext &m_mainDb;
-    QList<SyncSourceInfo> m_sources;
+    SyncSources m_sources;
     DeadEntryCallback m_onDead;
     Account m_account;
     ForeignKeyTable m_foreignKeys;
@@ -89,4 +124,9 @@ private:
     CheckoutBatchWriter m_checkout;
     DirectWriter m_writer;
     OutboxPusher m_pusher;
+    CollectionPusher m_collectionPusher;
+    // Work started by a mirror and not awaited (the loyalty recovery); before the mirrors, so
+    // it outlives what they start.
+    QThreadPool m_background;
+    MirrorEngine m_mirrors;
 };

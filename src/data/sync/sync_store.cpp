@@ -274,6 +274,16 @@ QList<IdPair> SyncStore::allMappings(const QString &collection) const
     return pairs;
 }
 
+std::optional<qint64> SyncStore::largestIntegerLocalId(const QString &collection) const
+{
+    const SqlValue largest = m_db.connection().scalar(
+        QStringLiteral("SELECT MAX(CAST(local_id AS INTEGER)) FROM id_map WHERE collection = ? "
+                       "AND local_id != '' AND local_id NOT GLOB '*[^0-9]*' AND "
+                       "length(local_id) <= 18"),
+        {collection});
+    return DaoReads::optionalInt(largest);
+}
+
 void SyncStore::putMapping(const QString &collection, const QString &localId,
                            const QString &cloudId)
 {

@@ -109,6 +109,9 @@ public:
     [[nodiscard]] QHash<QString, QString> localIdsFor(const QString &collection,
                                                       const QStringList &cloudIds) const;
     [[nodiscard]] QList<IdPair> allMappings(const QString &collection) const;
+    // The largest local id of the collection written as decimal digits alone (up to 18 of
+    // them); none when there is no such id.
+    [[nodiscard]] std::optional<qint64> largestIntegerLocalId(const QString &collection) const;
     void putMapping(const QString &collection, const QString &localId, const QString &cloudId);
     // Stores the pairs in one transaction and keeps the collection one-to-one: later pairs win,
     // and every given cloud id ends owned by exactly the local id its last pair gave it.

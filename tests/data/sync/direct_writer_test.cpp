@@ -39,7 +39,7 @@ struct FakeCloud
             return jsonResponse(404, Json::object());
         const QString collection = QUrl::fromPercentEncoding(parts[1].toUtf8());
         if (parts.size() == 2 && request.method == "GET") {
-            const Json filter = Json::parse(queryOf(request, "filter").toStdString());
+            const Json filter = Json::parse(queryValue(request, "filter").toStdString());
             const QString tenant = filter["_and"][0]["subscription"]["_eq"].get<QString>();
             const QString localId = filter["_and"][1]["local_id"]["_eq"].get<QString>();
             Json data = Json::array();
@@ -68,15 +68,6 @@ struct FakeCloud
                                 {{"data", {{"id", row.id}, {"subscription", row.subscription}}}});
         }
         return jsonResponse(missingStatus, {{"errors", Json::array()}});
-    }
-
-    static QString queryOf(const HttpRequest &request, const char *name)
-    {
-        for (const auto &[key, value] : request.query) {
-            if (key == QLatin1String(name))
-                return value;
-        }
-        return {};
     }
 
     QMap<QString, QList<Row>> rows;
@@ -108,7 +99,7 @@ protected:
                         store,
                         mainDb,
                         Tenant,
-                        foreignKeyTableOf(syncSourceList()),
+                        foreignKeyTableOf(sources()),
                         [this](const QString &id, const Json &payload, const QString &branch) {
                             checkouts.append({id, payload, branch});
                             return checkoutNumber;
@@ -127,10 +118,10 @@ TEST_F(DirectWriterTest, ACreateFindsTheRowAnEarlierSendMadeAndPatchesIt)
 
     const HttpRequest lookup = transport.requests().first();
     EXPECT_EQ(lookup.path, QStringLiteral("/items/Customers"));
-    EXPECT_EQ(Json::parse(FakeCloud::queryOf(lookup, "filter").toStdString()),
+    EXPECT_EQ(Json::parse(queryValue(lookup, "filter").toStdString()),
               Json::parse(R"({"_and":[{"subscription":{"_eq":"t1"}},{"local_id":{"_eq":"c1"}}]})"));
-    EXPECT_EQ(FakeCloud::queryOf(lookup, "fields"), QStringLiteral("id"));
-    EXPECT_EQ(FakeCloud::queryOf(lookup, "limit"), QStringLiteral("1"));
+    EXPECT_EQ(queryValue(lookup, "fields"), QStringLiteral("id"));
+    EXPECT_EQ(queryValue(lookup, "limit"), QStringLiteral("1"));
     ASSERT_EQ(writes().size(), 1);
     EXPECT_EQ(writes()[0].method, "PATCH");
     EXPECT_EQ(writes()[0].path, QStringLiteral("/items/Customers/cc1"));

@@ -96,7 +96,7 @@ protected:
 
     ScopedFixedClock clock{Now};
     EmptyCloud cloud;
-    SyncService service{store, client, mainDb, syncSourceList(), {"t1", "u1"}};
+    SyncService service{store, client, mainDb, sources(), {"t1", "u1"}};
     int localWrites = 0;
     QStringList changed;
     bool collectionSignalThrows = false;

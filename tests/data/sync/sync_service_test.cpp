@@ -1,6 +1,10 @@
 #include "data/sync/sync_service.h"
 
+#include "core/utils/clock.h"
 #include "data/local/daos/order_dao.h"
+#include "data/local/loyalty_pending_exception.h"
+#include "data/sync/remote/remote_collection_source.h"
+#include "support/fake_mirror_source.h"
 #include "support/sync_testbed.h"
 
 #include <QSet>
@@ -15,12 +19,16 @@ namespace {
 const QString OrderId = QStringLiteral("5b0c8a9e-1d2e-4f3a-8b4c-5d6e7f8a9b0c");
 const QString BranchId = QStringLiteral("0d5f3c1a-2b4e-4c6d-8e9f-a0b1c2d3e4f5");
 
-TEST(SyncSourceListTest, TwentySixCollectionsWithEveryParentAboveItsChildren)
+class SyncSourceListTest : public ::testing::Test, protected SyncTestbed
 {
-    const QList<SyncSourceInfo> &sources = syncSourceList();
+};
+
+TEST_F(SyncSourceListTest, TwentySixCollectionsWithEveryParentAboveItsChildren)
+{
+    const SyncSources list = sources();
     QStringList names;
-    for (const SyncSourceInfo &source : sources)
-        names << source.collection;
+    for (const std::shared_ptr<RemoteCollectionSource> &source : list)
+        names << source->collection();
     EXPECT_EQ(names, QStringList({"Accounts",
                                   "Units",
                                   "Categories",
@@ -49,15 +57,15 @@ TEST(SyncSourceListTest, TwentySixCollectionsWithEveryParentAboveItsChildren)
                                   "SettingPaymentMethods"}));
 
     QSet<QString> above;
-    for (const SyncSourceInfo &source : sources) {
-        for (const ForeignKeyRef &ref : source.fkRefs) {
-            const bool selfReference = ref.collection == source.collection;
+    for (const std::shared_ptr<RemoteCollectionSource> &source : list) {
+        for (const ForeignKeyRef &ref : source->fkRefs()) {
+            const bool selfReference = ref.collection == source->collection();
             EXPECT_TRUE(above.contains(ref.collection) || selfReference)
-                << source.collection.toStdString() << "." << ref.field.toStdString();
+                << source->collection().toStdString() << "." << ref.field.toStdString();
         }
-        above.insert(source.collection);
+        above.insert(source->collection());
     }
-    const ForeignKeyTable table = foreignKeyTableOf(sources);
+    const ForeignKeyTable table = foreignKeyTableOf(list);
     EXPECT_EQ(table.value("Stocks"), QList<ForeignKeyRef>({{"item", "Items"},
                                                            {"stock_card", "StockCards"},
                                                            {"unit", "Units"},
@@ -68,7 +76,10 @@ TEST(SyncSourceListTest, TwentySixCollectionsWithEveryParentAboveItsChildren)
 
     // A later source of the same collection replaces an earlier one.
     const ForeignKeyTable replaced =
-        foreignKeyTableOf({{"Items", {{"product", "Products"}}}, {"Items", {{"unit", "Units"}}}});
+        foreignKeyTableOf({std::make_shared<FakeMirrorSource>(
+                               client, "Items", QList<ForeignKeyRef>{{"product", "Products"}}),
+                           std::make_shared<FakeMirrorSource>(
+                               client, "Items", QList<ForeignKeyRef>{{"unit", "Units"}})});
     EXPECT_EQ(replaced.value("Items"), QList<ForeignKeyRef>({{"unit", "Units"}}));
 }
 
@@ -78,7 +89,7 @@ protected:
     QStringList dead;
     SyncService service{
         store,        client,
-        mainDb,       syncSourceList(),
+        mainDb,       sources(),
         {"t1", "u1"}, [this](const SyncOutboxData &entry, const QString &) {
                             dead << entry.id; }};
 };
@@ -153,6 +164,47 @@ TEST_F(SyncServiceTest, TheOutboxDrainSendsEachEntryThroughTheSingleWriteAsAJob)
     EXPECT_EQ(rows[1].status, QStringLiteral("pending")); // its order is not in the cloud yet
     EXPECT_EQ(rows[2].status, QStringLiteral("dead"));
     EXPECT_EQ(dead, QStringList({"e3"}));
+}
+
+TEST_F(SyncServiceTest, MirrorsReadTheCloudThroughTheSourcesOfTheService)
+{
+    transport.setHandler([](const HttpRequest &request) {
+        if (request.path == QLatin1String("/items/Customers"))
+            return jsonResponse(
+                200, {{"data", {{{"id", "c1"}, {"local_id", "budi"}, {"name", "Budi"}}}}});
+        return jsonResponse(200, {{"data", Json::array()}});
+    });
+    service.mirrorAfterRead("Customers").waitForFinished();
+    EXPECT_EQ(rowTexts(mainDb.connection(), "SELECT id, name FROM customers"),
+              QStringList({"budi Budi"}));
+    EXPECT_TRUE(store.watermark("Customers"));
+
+    // A held order waits for an unanswered loyalty checkout of this tenant, asking nothing.
+    mainDb.connection().execute(
+        "INSERT INTO loyalty_checkouts (id, subscription, actor, branch, order_id, action, "
+        "request, local_committed, created_at) VALUES ('req-1', 't1', 'u1', 'b', 'o', 'checkout', "
+        "'{}', 1, 1)");
+    const qsizetype asked = transport.requests().size();
+    EXPECT_THROW(service.mirrorSavedOrder(OrderId).waitForFinished(), LoyaltyPendingException);
+    EXPECT_EQ(transport.requests().size(), asked);
+}
+
+TEST_F(SyncServiceTest, AfterTheMigrationEveryWatermarkSaysTwoMinutesAgo)
+{
+    const ScopedFixedClock clock(1735787045);
+    service.markSyncedWithoutPull();
+    const QList<ResultRow> states =
+        syncDb.connection().select("SELECT collection, last_pulled_at FROM sync_state");
+    EXPECT_EQ(states.size(), 26);
+    for (const ResultRow &state : states)
+        EXPECT_EQ(state.at(1).toText(), "2025-01-02T03:02:05.000Z")
+            << state.at(0).toText().toStdString();
+}
+
+TEST_F(SyncServiceTest, TheLoyaltyRecoveryTakesItsTurnOnTheWriteQueue)
+{
+    service.recoverLoyalty();
+    EXPECT_THROW(service.runJob([&] { service.recoverLoyalty(); }), std::logic_error);
 }
 
 } // namespace

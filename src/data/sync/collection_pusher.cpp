@@ -1,0 +1,201 @@
+#include "data/sync/collection_pusher.h"
+
+#include "core/utils/clock.h"
+#include "data/remote/directus_client.h"
+#include "data/remote/json_text.h"
+#include "data/sync/direct_writer.h"
+#include "data/sync/outbox_pusher.h"
+#include "data/sync/sync_store.h"
+
+#include <optional>
+#include <utility>
+
+namespace {
+
+// An entry and the payload it goes out with.
+struct Prepared
+{
+    SyncOutboxData entry;
+    Json payload;
+};
+
+// Local id -> cloud id of answer rows that carry both.
+QHash<QString, QString> pairsOf(const QList<Json> &rows)
+{
+    QHash<QString, QString> pairs;
+    for (const Json &row : rows) {
+        const std::optional<QString> localId = jsonTextOf(row, "local_id");
+        const std::optional<QString> cloudId = jsonTextOf(row, "id");
+        if (localId && cloudId)
+            pairs.insert(*localId, *cloudId);
+    }
+    return pairs;
+}
+
+QList<Json> arrayOf(const Json &answer)
+{
+    const Json data = answer.is_object() ? answer.value("data", Json()) : Json();
+    QList<Json> rows;
+    if (!data.is_array())
+        return rows;
+    for (const Json &row : data) {
+        if (row.is_object())
+            rows.append(row);
+    }
+    return rows;
+}
+
+} // namespace
+
+CollectionPusher::CollectionPusher(DirectusClient &client, SyncStore &store, DirectWriter &writer,
+                                   OutboxPusher &pusher, QString tenantId)
+    : m_client(client)
+    , m_store(store)
+    , m_writer(writer)
+    , m_pusher(pusher)
+    , m_tenantId(std::move(tenantId))
+{}
+
+CollectionPushResult CollectionPusher::push(const QString &collection, const Progress &progress)
+{
+    CollectionPushResult result;
+    const auto completed = [&](int count) {
+        result.ok += count;
+        for (int i = 0; i < count && progress; ++i)
+            progress();
+    };
+    // Pairs and done marks of a page are committed together.
+    const auto settle = [&](const QList<std::pair<SyncOutboxData, QString>> &found) {
+        m_store.transaction([&] {
+            for (const auto &[entry, cloudId] : found)
+                m_store.putMapping(collection, entry.localPk, cloudId);
+            for (const auto &[entry, cloudId] : found)
+                m_store.markDone(entry.id);
+        });
+        completed(int(found.size()));
+    };
+
+    for (;;) {
+        const QList<SyncOutboxData> due =
+            m_store.pendingForCollection(collection, Clock::nowUnix());
+        if (due.isEmpty())
+            break;
+        int moved = 0;
+
+        QList<SyncOutboxData> unmapped;
+        for (const SyncOutboxData &entry : due) {
+            if (m_store.cloudIdFor(collection, entry.localPk)) {
+                m_store.markDone(entry.id);
+                completed(1);
+                ++moved;
+            } else {
+                unmapped.append(entry);
+            }
+        }
+
+        QList<SyncOutboxData> toCreate;
+        if (!unmapped.isEmpty()) {
+            QStringList localIds;
+            for (const SyncOutboxData &entry : unmapped)
+                localIds << entry.localPk;
+            const QHash<QString, QString> held = findCloudIdsByLocalIds(collection, localIds);
+            QList<std::pair<SyncOutboxData, QString>> found;
+            for (const SyncOutboxData &entry : unmapped) {
+                if (const auto cloudId = held.constFind(entry.localPk); cloudId != held.cend())
+                    found.append({entry, *cloudId});
+                else
+                    toCreate.append(entry);
+            }
+            settle(found);
+            moved += int(found.size());
+        }
+
+        QList<Prepared> prepared;
+        QList<SyncOutboxData> unsettled;
+        for (const SyncOutboxData &entry : toCreate) {
+            const Json decoded = Json::parse(entry.payload.toStdString(), nullptr, false);
+            if (decoded.is_discarded() || !decoded.is_object()) {
+                unsettled.append(entry); // the single write records what is wrong with it
+                continue;
+            }
+            try {
+                const std::optional<Json> payload = m_writer.preparePayload(
+                    collection, DirectWriter::withBranch(collection, decoded, entry.branch));
+                if (payload)
+                    prepared.append({entry, *payload});
+                // Otherwise a row it refers to is not in the cloud yet: left for a later pass.
+            } catch (const std::exception &) {
+                unsettled.append(entry); // its picture could not go up; retried alone
+            }
+        }
+
+        if (!prepared.isEmpty()) {
+            QList<Json> payloads;
+            for (const Prepared &item : prepared)
+                payloads.append(item.payload);
+            std::optional<QHash<QString, QString>> created;
+            try {
+                created = pairsOf(bulkCreate(collection, payloads));
+            } catch (const std::exception &) {
+                // A refused bulk request is no failure of the push: its entries go one by one.
+            }
+            QList<std::pair<SyncOutboxData, QString>> found;
+            for (const Prepared &item : prepared) {
+                const QString key =
+                    jsonTextOf(item.payload, "local_id").value_or(item.entry.localPk);
+                const QString cloudId = created ? created->value(key) : QString();
+                if (cloudId.isEmpty())
+                    unsettled.append(item.entry);
+                else
+                    found.append({item.entry, cloudId});
+            }
+            settle(found);
+            moved += int(found.size());
+        }
+
+        for (const SyncOutboxData &entry : unsettled) {
+            switch (m_pusher.pushOneSafe(entry)) {
+            case PushOutcome::Done:
+                completed(1);
+                ++moved;
+                break;
+            case PushOutcome::Errored:
+                ++result.failed;
+                ++moved;
+                break;
+            case PushOutcome::Deferred:
+                break;
+            }
+        }
+        if (moved == 0)
+            break;
+    }
+    result.pending = m_store.pendingCountForCollection(collection);
+    return result;
+}
+
+QHash<QString, QString> CollectionPusher::findCloudIdsByLocalIds(const QString &collection,
+                                                                 const QStringList &localIds)
+{
+    if (localIds.isEmpty())
+        return {};
+    // One JSON filter: a local id holding "," stays one id.
+    const Json filter = {{"_and", Json::array({{{"subscription", {{"_eq", m_tenantId}}}},
+                                               {{"local_id", {{"_in", localIds}}}}})}};
+    const Json answer = m_client.get(DirectusClient::path({QStringLiteral("items"), collection}),
+                                     {DirectusClient::filterParam(filter),
+                                      {QStringLiteral("fields"), QStringLiteral("id,local_id")},
+                                      {QStringLiteral("limit"), QString::number(localIds.size())}});
+    return pairsOf(arrayOf(answer));
+}
+
+QList<Json> CollectionPusher::bulkCreate(const QString &collection, const QList<Json> &payloads)
+{
+    Json body = Json::array();
+    for (const Json &payload : payloads)
+        body.push_back(payload);
+    const Json answer =
+        m_client.post(DirectusClient::path({QStringLiteral("items"), collection}), body,
+                      {{QStringLiteral("fields"), QStringLiteral("id,local_id")}});
+    return arrayOf(answer);
+}

@@ -1,0 +1,345 @@
+#include "data/sync/mirror_engine.h"
+
+#include "core/utils/app_constants.h"
+#include "core/utils/app_exception.h"
+#include "core/utils/clock.h"
+#include "data/local/database_connection.h"
+#include "data/local/database_context.h"
+#include "data/local/loyalty_pending_exception.h"
+#include "data/sync/remote/remote_collection_source.h"
+#include "data/sync/sync_store.h"
+
+#include <QDateTime>
+#include <QPromise>
+#include <QSet>
+
+#include <array>
+#include <utility>
+
+namespace {
+
+// Emptied by a full re-sync, in this order. Suppliers are mirrored but kept; the tenant record
+// and the help content are not the cloud mirror's.
+constexpr std::array<const char *, 28> kBusinessTables = {
+    "loyalty_checkouts",
+    "loyalty_transactions",
+    "loyalty_accounts",
+    "loyalty_programs",
+    "order_attachments",
+    "job_status_logs",
+    "order_items",
+    "account_statements",
+    "stocks",
+    "production_materials",
+    "productions",
+    "purchase_items",
+    "production_recipe_items",
+    "production_recipes",
+    "product_unit_conversions",
+    "orders",
+    "job_statuses",
+    "dining_tables",
+    "purchase",
+    "stock_cards",
+    "items",
+    "products",
+    "measurement_units",
+    "categories",
+    "customers",
+    "accounts",
+    "setting_payment_methods",
+    "setting_general",
+};
+
+const QString kStopped = QStringLiteral("Sinkronisasi dihentikan.");
+const QString kOutboxNotEmpty =
+    QStringLiteral("Masih ada data yang belum terkirim ke cloud. Kirim antrean sinkronisasi "
+                   "terlebih dahulu, lalu sinkronkan ulang.");
+
+QStringList sortedUnique(const QStringList &names)
+{
+    QStringList sorted = names;
+    sorted.sort();
+    sorted.removeDuplicates();
+    return sorted;
+}
+
+QFuture<void> failedFuture(const QString &text)
+{
+    QPromise<void> promise;
+    QFuture<void> future = promise.future();
+    promise.start();
+    promise.setException(std::make_exception_ptr(AppException(text)));
+    promise.finish();
+    return future;
+}
+
+} // namespace
+
+struct MirrorEngine::Flight
+{
+    QPromise<void> promise;
+    QFuture<void> future;
+
+    Flight()
+        : future(promise.future())
+    {
+        promise.start();
+    }
+};
+
+MirrorEngine::MirrorEngine(SyncSources sources, DatabaseContext &mainDb, SyncStore &store,
+                           QString tenantId, Loyalty loyalty)
+    : m_sources(std::move(sources))
+    , m_db(mainDb)
+    , m_store(store)
+    , m_tenantId(std::move(tenantId))
+    , m_loyalty(std::move(loyalty))
+{
+    m_chain.setMaxThreadCount(1);
+}
+
+MirrorEngine::~MirrorEngine()
+{
+    std::shared_ptr<PendingMirror> pending;
+    std::deque<std::function<void()>> priority;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_closing = true;
+        pending = std::move(m_pending);
+        priority.swap(m_priority);
+    }
+    // Runners fail their own flights once they see the engine closing.
+    for (const std::function<void()> &runner : priority)
+        runner();
+    if (pending)
+        finish(pending->flight, std::make_exception_ptr(AppException(kStopped)));
+    m_chain.waitForDone();
+}
+
+QString MirrorEngine::watermarkStamp()
+{
+    return QDateTime::fromMSecsSinceEpoch(Clock::nowMs() - watermarkLagMs, Qt::UTC)
+        .toString(Qt::ISODateWithMs);
+}
+
+QStringList MirrorEngine::dependencySet(const QStringList &names) const
+{
+    QSet<QString> wanted(names.cbegin(), names.cend());
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const std::shared_ptr<RemoteCollectionSource> &source : m_sources) {
+            if (!wanted.contains(source->collection()))
+                continue;
+            for (const ForeignKeyRef &ref : source->fkRefs()) {
+                if (!wanted.contains(ref.collection)) {
+                    wanted.insert(ref.collection);
+                    grew = true;
+                }
+            }
+        }
+    }
+    QStringList ordered;
+    for (const std::shared_ptr<RemoteCollectionSource> &source : m_sources) {
+        if (wanted.contains(source->collection()) && !ordered.contains(source->collection()))
+            ordered << source->collection();
+    }
+    return ordered;
+}
+
+QFuture<void> MirrorEngine::mirrorCollectionsAfterRead(const QStringList &names)
+{
+    const QStringList sorted = sortedUnique(names);
+    if (sorted.isEmpty())
+        return QtFuture::makeReadyFuture();
+    const QString key = sorted.join(QLatin1Char('|'));
+
+    const std::lock_guard lock(m_mutex);
+    if (m_closing)
+        return failedFuture(kStopped);
+    if (const auto running = m_inFlight.constFind(key); running != m_inFlight.cend())
+        return (*running)->future;
+    if (m_pending) {
+        // At most one ordinary mirror waits; what arrives meanwhile joins it.
+        for (const QString &name : sorted) {
+            if (!m_pending->names.contains(name))
+                m_pending->names << name;
+        }
+        m_inFlight.insert(key, m_pending->flight);
+        return m_pending->flight->future;
+    }
+    auto flight = std::make_shared<Flight>();
+    m_pending = std::make_shared<PendingMirror>(PendingMirror{sorted, flight});
+    m_inFlight.insert(key, flight);
+    m_chain.start([this, flight] { runPending(flight); });
+    return flight->future;
+}
+
+void MirrorEngine::runPending(const std::shared_ptr<Flight> &flight)
+{
+    QStringList names;
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!m_pending || m_pending->flight != flight)
+            return; // failed already by the closing engine
+        names = m_pending->names;
+        m_pending.reset();
+    }
+    try {
+        mirrorWithDependencies(names, true);
+    } catch (...) {
+        finish(flight, std::current_exception());
+        return;
+    }
+    finish(flight, nullptr);
+}
+
+QFuture<void> MirrorEngine::mirrorCollectionsForCheckout(const QStringList &names)
+{
+    const QStringList sorted = sortedUnique(names);
+    if (sorted.isEmpty())
+        return QtFuture::makeReadyFuture();
+    return queuePriorityMirror(QStringLiteral("checkout:") + sorted.join(QLatin1Char('|')),
+                               [this, sorted] { mirrorWithDependencies(sorted, false); });
+}
+
+QFuture<void> MirrorEngine::queuePriorityMirror(const QString &key, std::function<void()> job)
+{
+    std::shared_ptr<Flight> flight;
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_closing)
+            return failedFuture(kStopped);
+        if (const auto running = m_inFlight.constFind(key); running != m_inFlight.cend())
+            return (*running)->future;
+        flight = std::make_shared<Flight>();
+        m_inFlight.insert(key, flight);
+        // A runner never throws, so one failed job never stops the jobs after it.
+        m_priority.push_back([this, flight, job = std::move(job)] {
+            try {
+                throwIfClosing();
+                job();
+            } catch (...) {
+                finish(flight, std::current_exception());
+                return;
+            }
+            finish(flight, nullptr);
+        });
+    }
+    m_chain.start([this] { drainPriorityMirrors(); });
+    return flight->future;
+}
+
+void MirrorEngine::drainPriorityMirrors()
+{
+    for (;;) {
+        std::function<void()> runner;
+        {
+            const std::lock_guard lock(m_mutex);
+            if (m_priority.empty())
+                return;
+            runner = std::move(m_priority.front());
+            m_priority.pop_front();
+        }
+        runner();
+    }
+}
+
+void MirrorEngine::finish(const std::shared_ptr<Flight> &flight, std::exception_ptr error)
+{
+    {
+        // Forgotten before the result is out, so a caller who sees it done starts a new one.
+        const std::lock_guard lock(m_mutex);
+        for (auto it = m_inFlight.begin(); it != m_inFlight.end();) {
+            if (it.value() == flight)
+                it = m_inFlight.erase(it);
+            else
+                ++it;
+        }
+    }
+    if (error)
+        flight->promise.setException(error);
+    flight->promise.finish();
+}
+
+void MirrorEngine::throwIfClosing() const
+{
+    const std::lock_guard lock(m_mutex);
+    if (m_closing)
+        throw AppException(kStopped);
+}
+
+void MirrorEngine::assertMirrorSafe()
+{
+    if (m_loyalty.hasJournal)
+        assertLoyaltyMirrorSafe(m_db, m_tenantId);
+}
+
+void MirrorEngine::mirrorWithDependencies(const QStringList &names, bool drainPriority)
+{
+    bool tookOrders = false;
+    try {
+        assertMirrorSafe();
+        const QStringList wanted = dependencySet(names);
+        for (const std::shared_ptr<RemoteCollectionSource> &source : m_sources) {
+            if (!wanted.contains(source->collection()))
+                continue;
+            if (drainPriority)
+                drainPriorityMirrors();
+            throwIfClosing();
+            // Taken before the read: a row changed while it runs is read again next time.
+            const QString stamp = watermarkStamp();
+            source->pull(m_db, m_store, m_tenantId, std::nullopt);
+            m_store.setWatermark(source->collection(), stamp);
+        }
+        tookOrders = wanted.contains(QString(Collection::Orders));
+    } catch (...) {
+        if (drainPriority)
+            drainPriorityMirrors();
+        throw;
+    }
+    if (drainPriority)
+        drainPriorityMirrors();
+    if (tookOrders && m_loyalty.startRecovery) {
+        try {
+            m_loyalty.startRecovery();
+        } catch (const std::exception &) {
+            // The recovery is a courtesy of the mirror; its own callers see its failures.
+        }
+    }
+}
+
+void MirrorEngine::pull()
+{
+    assertMirrorSafe();
+    for (const std::shared_ptr<RemoteCollectionSource> &source : m_sources) {
+        const QString stamp = watermarkStamp();
+        try {
+            source->pull(m_db, m_store, m_tenantId, m_store.watermark(source->collection()));
+            m_store.setWatermark(source->collection(), stamp);
+        } catch (const std::exception &) {
+            // One collection's failure leaves its watermark; the next pull reads it again.
+        }
+    }
+}
+
+void MirrorEngine::fullMirrorResync()
+{
+    clearLocalBusiness();
+    m_store.clearAllSyncData();
+    pull();
+}
+
+void MirrorEngine::clearLocalBusiness()
+{
+    DatabaseConnection &db = m_db.connection();
+    db.transaction([&] {
+        assertLoyaltySettled(m_db);
+        // Writes that never reached the cloud would go with their rows: they are sent first.
+        // Checked inside the wipe's transaction, so no sale commits between check and wipe.
+        if (m_store.pendingCount() > 0)
+            throw AppException(kOutboxNotEmpty);
+        for (const char *table : kBusinessTables)
+            db.execute(QStringLiteral("DELETE FROM %1").arg(QLatin1StringView(table)));
+    });
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "data/sync/sync_source_list.h"
+
+#include <QFuture>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QThreadPool>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class DatabaseContext;
+class SyncStore;
+
+// The read half of the sync engine: copies cloud collections into the local tables, parents
+// before children, one mirror at a time.
+//
+// Mirrors are links of one chain that runs them one after another on a thread of its own. An
+// ordinary mirror waits on the chain and absorbs the requests that arrive meanwhile; priority
+// mirrors (before a checkout, for a held order) run between two collections of a running
+// ordinary mirror, or from their own link. Every request answers a future that completes when
+// its mirror has run and fails with the mirror's error; callers on worker threads may wait for
+// it, the GUI continues on it with thenOn. pull and the full re-sync run on the caller's thread,
+// outside the chain.
+class MirrorEngine final
+{
+public:
+    // What the loyalty side adds: whether a journal exists (a signed-in actor), and the start
+    // of its recovery after a mirror that took "Orders" (not awaited, failures ignored).
+    struct Loyalty
+    {
+        bool hasJournal = false;
+        std::function<void()> startRecovery;
+    };
+
+    MirrorEngine(SyncSources sources, DatabaseContext &mainDb, SyncStore &store, QString tenantId,
+                 Loyalty loyalty);
+    // Queued mirrors fail at once, a running one stops after its current collection; returns
+    // when the chain is idle.
+    ~MirrorEngine();
+    MirrorEngine(const MirrorEngine &) = delete;
+    MirrorEngine &operator=(const MirrorEngine &) = delete;
+
+    // The watermark lies this far before the moment a pull starts.
+    static constexpr qint64 watermarkLagMs = 120'000;
+
+    // The requested collections and, transitively, every collection their rows point at, in
+    // mirror order; names without a source are dropped.
+    [[nodiscard]] QStringList dependencySet(const QStringList &names) const;
+
+    // An ordinary mirror of the collections and their parents. The same names in flight share
+    // one future; names asked for while a mirror waits to start join that mirror.
+    [[nodiscard]] QFuture<void> mirrorCollectionsAfterRead(const QStringList &names);
+    // The same pull as a priority mirror, keyed "checkout:" + the sorted names.
+    [[nodiscard]] QFuture<void> mirrorCollectionsForCheckout(const QStringList &names);
+    // Runs job as a priority mirror; a key in flight shares its future.
+    [[nodiscard]] QFuture<void> queuePriorityMirror(const QString &key, std::function<void()> job);
+
+    // Every collection changed since its watermark, in mirror order; a failing collection is
+    // skipped. Throws LoyaltyPendingException before reading anything.
+    void pull();
+    // Empties the local business tables and the sync bookkeeping, then pulls everything.
+    // Refuses before deleting anything while a loyalty checkout is unsettled
+    // (LoyaltyPendingException) or writes wait in the outbox (AppException).
+    void fullMirrorResync();
+
+    // now in UTC minus watermarkLagMs, as ISO-8601 text with milliseconds and "Z".
+    [[nodiscard]] static QString watermarkStamp();
+
+private:
+    struct Flight;
+    struct PendingMirror
+    {
+        QStringList names;
+        std::shared_ptr<Flight> flight;
+    };
+
+    void runPending(const std::shared_ptr<Flight> &flight);
+    void mirrorWithDependencies(const QStringList &names, bool drainPriority);
+    void drainPriorityMirrors();
+    void clearLocalBusiness();
+    void finish(const std::shared_ptr<Flight> &flight, std::exception_ptr error);
+    void throwIfClosing() const;
+    void assertMirrorSafe();
+
+    SyncSources m_sources;
+    DatabaseContext &m_db;
+    SyncStore &m_store;
+    QString m_tenantId;
+    Loyalty m_loyalty;
+
+    mutable std::mutex m_mutex;
+    QHash<QString, std::shared_ptr<Flight>> m_inFlight;
+    std::shared_ptr<PendingMirror> m_pending;
+    std::deque<std::function<void()>> m_priority;
+    bool m_closing = false;
+
+    // The chain: one thread, links in the order they were queued. Last, so it stops first.
+    QThreadPool m_chain;
+};

@@ -1,0 +1,100 @@
+#include "data/sync/remote/branch_item_price_remote_source.h"
+
+#include "core/utils/app_constants.h"
+#include "core/utils/id_gen.h"
+#include "data/remote/json_text.h"
+#include "data/sync/branch_price_store.h"
+#include "data/sync/remote/cloud_row.h"
+#include "data/sync/sync_store.h"
+
+#include <QHash>
+#include <QStringList>
+
+#include <stdexcept>
+
+using namespace CloudRow;
+
+namespace {
+
+// A cost as a real number: a number as it is, a text read as a decimal number.
+std::optional<double> costOf(const Json &row)
+{
+    const Json &value = field(row, "cost");
+    if (value.is_null())
+        return std::nullopt;
+    if (value.is_number())
+        return value.get<double>();
+    bool ok = false;
+    const double parsed = jsonTextOf(value).value_or(QString()).trimmed().toDouble(&ok);
+    return ok ? std::optional<double>(parsed) : std::nullopt;
+}
+
+} // namespace
+
+BranchItemPriceRemoteSource::BranchItemPriceRemoteSource(DirectusClient &client,
+                                                         BranchPriceStore &prices, bool includeCost)
+    : RemoteCollectionSource(client, QString(Collection::BranchItemPrice),
+                             QStringLiteral("id,local_id,branch,item,price,")
+                                 + (includeCost ? QStringLiteral("cost,") : QString())
+                                 + QStringLiteral("is_deleted,date_created,date_updated"))
+    , m_prices(prices)
+{}
+
+void BranchItemPriceRemoteSource::upsertRow(DatabaseConnection &, const QString &,
+                                            const Json &) const
+{
+    throw std::logic_error("BranchItemPrice ditulis ke sync.db via pull()");
+}
+
+void BranchItemPriceRemoteSource::pull(DatabaseContext &, SyncStore &store, const QString &tenantId,
+                                       const std::optional<QString> &since)
+{
+    const CloudRows rows = fetchRaw(tenantId, since);
+    QHash<QString, QStringList> mapped;
+    for (const IdPair &pair : store.allMappings(collection()))
+        mapped[pair.cloudId] << pair.localId;
+
+    for (const Json &row : rows) {
+        const std::optional<QString> cloudId = text(row, "id");
+        const std::optional<QString> branch = text(row, "branch");
+        const std::optional<QString> item = text(row, "item");
+        if (!cloudId || !branch || !item)
+            continue;
+        const std::optional<QString> localItem =
+            store.localIdFor(QString(Collection::Items), *item);
+        if (!localItem)
+            continue; // no price for an item this device does not hold
+
+        // After a re-sync the id map is empty while the price rows stay: the row already held
+        // for this branch and item is the one to overwrite, not a second one beside it.
+        QString localId =
+            store.localIdFor(collection(), *cloudId, text(row, "local_id")).value_or(QString());
+        if (localId.isEmpty())
+            localId = m_prices.idOf(*branch, *localItem).value_or(QString());
+        if (localId.isEmpty())
+            localId = IdGen::v4();
+
+        QStringList stale;
+        for (const QString &id : mapped.value(*cloudId)) {
+            if (id != localId)
+                stale << id;
+        }
+        // One row per branch and item: another id holding the pair gives way to the cloud's.
+        if (const std::optional<QString> holder = m_prices.idOf(*branch, *localItem);
+            holder && *holder != localId)
+            stale << *holder;
+        m_prices.deleteByIds(stale);
+
+        BranchItemPrice price;
+        price.id = localId;
+        price.branch = *branch;
+        price.item = *localItem;
+        price.price = intOrNull(row, "price");
+        price.cost = costOf(row);
+        price.isDeleted = boolOf(row, "is_deleted");
+        price.updatedAt = isoToUnix(row, "date_updated");
+        m_prices.upsert(price);
+        store.putMappings(collection(), {IdPair{*cloudId, localId}});
+        mapped[*cloudId] = QStringList{localId};
+    }
+}

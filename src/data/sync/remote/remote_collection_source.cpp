@@ -1,0 +1,325 @@
+#include "data/sync/remote/remote_collection_source.h"
+
+#include "core/utils/app_constants.h"
+#include "core/utils/app_exception.h"
+#include "core/utils/id_gen.h"
+#include "data/local/database_connection.h"
+#include "data/local/database_context.h"
+#include "data/remote/directus_client.h"
+#include "data/remote/json_text.h"
+#include "data/sync/sync_store.h"
+
+#include <QHash>
+#include <QLatin1StringView>
+#include <QSet>
+#include <QStringList>
+
+#include <array>
+#include <utility>
+
+namespace {
+
+namespace C = Collection;
+
+struct LocalTable
+{
+    QLatin1StringView collection;
+    const char *table;
+};
+
+// The collections the common merge writes, with their local tables.
+constexpr std::array<LocalTable, 22> kLocalTables = {{
+    {C::Accounts, "accounts"},
+    {C::Units, "measurement_units"},
+    {C::Categories, "categories"},
+    {C::Customers, "customers"},
+    {C::Suppliers, "suppliers"},
+    {C::DiningTables, "dining_tables"},
+    {C::Products, "products"},
+    {C::ProductUnitConversions, "product_unit_conversions"},
+    {C::Items, "items"},
+    {C::ProductionRecipes, "production_recipes"},
+    {C::ProductionRecipeItems, "production_recipe_items"},
+    {C::StockCards, "stock_cards"},
+    {C::JobStatuses, "job_statuses"},
+    {C::Orders, "orders"},
+    {C::JobStatusLogs, "job_status_logs"},
+    {C::OrderAttachments, "order_attachments"},
+    {C::Productions, "productions"},
+    {C::ProductionMaterials, "production_materials"},
+    {C::OrderItems, "order_items"},
+    {C::Purchase, "purchase"},
+    {C::PurchaseItems, "purchase_items"},
+    {C::AccountStatements, "account_statements"},
+}};
+
+struct Reference
+{
+    QLatin1StringView collection;
+    const char *table;
+    const char *column;
+};
+
+// Every local column that holds the local id of a row of the collection: the merge re-points
+// exactly these when a row changes its local id.
+constexpr std::array<Reference, 39> kReferences = {{
+    {C::Categories, "categories", "parent"},
+    {C::Categories, "products", "category"},
+    {C::Products, "items", "product"},
+    {C::Products, "order_items", "product"},
+    {C::Products, "purchase_items", "product"},
+    {C::Products, "product_unit_conversions", "product"},
+    {C::Units, "products", "unit"},
+    {C::Units, "product_unit_conversions", "unit"},
+    {C::Units, "purchase_items", "unit"},
+    {C::Units, "stocks", "unit"},
+    {C::Items, "order_items", "item"},
+    {C::Items, "purchase_items", "item"},
+    {C::Items, "stocks", "item"},
+    {C::Items, "production_recipes", "item"},
+    {C::Items, "production_recipe_items", "material_item"},
+    {C::Items, "productions", "item"},
+    {C::Items, "production_materials", "material_item"},
+    {C::Accounts, "account_statements", "account"},
+    {C::Accounts, "purchase", "pay_from_account"},
+    {C::Accounts, "setting_payment_methods", "receipt_account"},
+    {C::Customers, "orders", "customer"},
+    {C::Suppliers, "purchase", "supplier"},
+    {C::DiningTables, "orders", "dining_table"},
+    {C::StockCards, "stocks", "stock_card"},
+    {C::Orders, "order_items", "orders"},
+    {C::Orders, "order_attachments", "orders"},
+    {C::Orders, "job_status_logs", "orders"},
+    {C::Orders, "account_statements", "entity_id"},
+    {C::Orders, "productions", "orders"},
+    {C::Orders, "stocks", "orders"},
+    {C::JobStatuses, "orders", "job_status"},
+    {C::JobStatuses, "job_status_logs", "status_from"},
+    {C::JobStatuses, "job_status_logs", "status_to"},
+    {C::JobStatusLogs, "order_attachments", "job_status_log"},
+    {C::ProductionRecipes, "production_recipe_items", "recipe"},
+    {C::Productions, "production_materials", "production"},
+    {C::Productions, "stocks", "production"},
+    {C::Purchase, "purchase_items", "purchase"},
+    {C::Purchase, "account_statements", "entity_id"},
+}};
+
+// A row's plan: the cloud id, the local id it keeps and the local ids merged into it.
+struct PlannedRow
+{
+    QString cloudId;
+    QString localId;
+    QStringList replaced;
+    Json row;
+};
+
+QString latin1(const char *text)
+{
+    return QString::fromLatin1(text);
+}
+
+// Points every reference at the kept id, then drops the merged row.
+void mergeInto(DatabaseConnection &db, const QString &collection, const QString &table,
+               const QString &kept, const QString &replaced)
+{
+    for (const Reference &reference : kReferences) {
+        if (reference.collection != collection)
+            continue;
+        db.execute(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?")
+                       .arg(latin1(reference.table), latin1(reference.column)),
+                   {kept, replaced});
+    }
+    db.execute(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(table), {replaced});
+}
+
+} // namespace
+
+RemoteCollectionSource::RemoteCollectionSource(DirectusClient &client, QString collection,
+                                               QString fields, QList<ForeignKeyRef> fkRefs)
+    : m_client(client)
+    , m_collection(std::move(collection))
+    , m_fields(std::move(fields))
+    , m_fkRefs(std::move(fkRefs))
+{}
+
+std::optional<QString> RemoteCollectionSource::localTableOf(const QString &collection)
+{
+    for (const LocalTable &entry : kLocalTables) {
+        if (entry.collection == collection)
+            return latin1(entry.table);
+    }
+    return std::nullopt;
+}
+
+void RemoteCollectionSource::pull(DatabaseContext &db, SyncStore &store, const QString &tenantId,
+                                  const std::optional<QString> &since)
+{
+    applyRows(db, store, fetchRaw(tenantId, since));
+}
+
+CloudRows RemoteCollectionSource::fetchRaw(const QString &tenantId,
+                                           const std::optional<QString> &since)
+{
+    Json conditions = Json::array({{{"subscription", {{"_eq", tenantId}}}}});
+    if (since && !since->isEmpty()) {
+        conditions.push_back({{"_or", Json::array({{{"date_updated", {{"_gt", *since}}}},
+                                                   {{"date_created", {{"_gt", *since}}}}})}});
+    }
+    const Json reply = m_client.get(DirectusClient::path({QStringLiteral("items"), m_collection}),
+                                    {DirectusClient::filterParam({{"_and", conditions}}),
+                                     {QStringLiteral("fields"), m_fields},
+                                     {QStringLiteral("sort"), QStringLiteral("date_updated")},
+                                     {QStringLiteral("limit"), QStringLiteral("-1")}});
+    return rowsOfReply(reply);
+}
+
+CloudRows RemoteCollectionSource::rowsOfReply(const Json &reply) const
+{
+    const auto unreadable = [this] {
+        return AppException(QStringLiteral("Data cloud %1 tidak dapat dibaca.").arg(m_collection));
+    };
+    if (!reply.is_object())
+        throw unreadable();
+    const auto data = reply.find("data");
+    if (data == reply.end() || data->is_null())
+        return {};
+    if (!data->is_array())
+        throw unreadable();
+    CloudRows rows;
+    rows.reserve(qsizetype(data->size()));
+    for (const Json &row : *data) {
+        if (!row.is_object())
+            throw unreadable();
+        rows.append(row);
+    }
+    return rows;
+}
+
+void RemoteCollectionSource::translateBatchFks(SyncStore &store, CloudRows &rows) const
+{
+    QStringList parents;
+    for (const ForeignKeyRef &ref : m_fkRefs) {
+        if (!parents.contains(ref.collection))
+            parents << ref.collection;
+    }
+    for (const QString &parent : parents) {
+        QStringList cloudIds;
+        for (const Json &row : rows) {
+            for (const ForeignKeyRef &ref : m_fkRefs) {
+                if (ref.collection != parent)
+                    continue;
+                if (const std::optional<QString> id =
+                        jsonTextOf(row, ref.field.toUtf8().constData()))
+                    cloudIds << *id;
+            }
+        }
+        const QHash<QString, QString> local = store.localIdsFor(parent, cloudIds);
+        for (Json &row : rows) {
+            for (const ForeignKeyRef &ref : m_fkRefs) {
+                if (ref.collection != parent)
+                    continue;
+                const std::string key = ref.field.toStdString();
+                const std::optional<QString> id = jsonTextOf(row, key.c_str());
+                if (!id)
+                    continue;
+                const auto found = local.find(*id);
+                row[key] = found == local.end() ? Json() : Json(*found);
+            }
+        }
+    }
+}
+
+void RemoteCollectionSource::translateFks(SyncStore &store, Json &row) const
+{
+    for (const ForeignKeyRef &ref : m_fkRefs) {
+        const std::string key = ref.field.toStdString();
+        const std::optional<QString> id = jsonTextOf(row, key.c_str());
+        if (!id)
+            continue;
+        const std::optional<QString> local = store.localIdFor(ref.collection, *id);
+        row[key] = local ? Json(*local) : Json();
+    }
+}
+
+void RemoteCollectionSource::prepareRows(CloudRows &) const
+{}
+
+void RemoteCollectionSource::applyRows(DatabaseContext &db, SyncStore &store, CloudRows rows)
+{
+    if (rows.isEmpty())
+        return;
+
+    QHash<QString, QStringList> mapped;
+    for (const IdPair &pair : store.allMappings(m_collection))
+        mapped[pair.cloudId] << pair.localId;
+
+    translateBatchFks(store, rows);
+
+    QList<PlannedRow> plan;
+    plan.reserve(rows.size());
+    CloudRows planned;
+    for (Json &row : rows) {
+        const std::optional<QString> cloudId = jsonTextOf(row, "id");
+        if (!cloudId)
+            continue;
+        const QStringList known = mapped.value(*cloudId);
+        QString localId = jsonTextOf(row, "local_id").value_or(QString());
+        if (localId.isEmpty())
+            localId = known.isEmpty() ? IdGen::v4() : known.first();
+        QStringList replaced;
+        for (const QString &id : known) {
+            if (id != localId)
+                replaced << id;
+        }
+        plan.append({*cloudId, localId, replaced, Json()});
+        planned.append(std::move(row));
+    }
+    prepareRows(planned);
+    for (qsizetype i = 0; i < plan.size(); ++i)
+        plan[i].row = std::move(planned[i]);
+
+    const std::optional<QString> table = localTableOf(m_collection);
+    DatabaseConnection &connection = db.connection();
+    connection.transaction([&] {
+        for (const PlannedRow &row : plan) {
+            if (table) {
+                for (const QString &old : row.replaced)
+                    mergeInto(connection, m_collection, *table, row.localId, old);
+            }
+            upsertRow(connection, row.localId, row.row);
+        }
+    });
+
+    QList<IdPair> pairs;
+    pairs.reserve(plan.size());
+    for (const PlannedRow &row : plan)
+        pairs.append({row.cloudId, row.localId});
+    store.putMappings(m_collection, pairs);
+}
+
+void NameKeyedRemoteSource::applyRows(DatabaseContext &db, SyncStore &store, CloudRows rows)
+{
+    if (rows.isEmpty())
+        return;
+    QList<std::pair<QString, Json>> planned;
+    QList<IdPair> pairs;
+    for (Json &row : rows) {
+        const QString name = jsonTextOf(row, "name").value_or(QString());
+        if (name.isEmpty())
+            continue;
+        translateFks(store, row);
+        if (const std::optional<QString> cloudId = jsonTextOf(row, "id"))
+            pairs.append({*cloudId, name});
+        planned.append({name, std::move(row)});
+    }
+    DatabaseConnection &connection = db.connection();
+    connection.transaction([&] {
+        for (const auto &[name, row] : planned)
+            upsertRow(connection, name, row);
+    });
+    // Pair by pair, as each name is its own key.
+    store.transaction([&] {
+        for (const IdPair &pair : pairs)
+            store.putMappings(collection(), {pair});
+    });
+}

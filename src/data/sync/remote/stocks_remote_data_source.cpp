@@ -1,0 +1,189 @@
+#include "data/sync/remote/stocks_remote_data_source.h"
+
+#include "core/utils/app_constants.h"
+#include "core/utils/app_exception.h"
+#include "data/local/database_connection.h"
+#include "data/local/database_context.h"
+#include "data/remote/json_text.h"
+#include "data/sync/remote/cloud_row.h"
+#include "data/sync/sync_store.h"
+
+#include <QHash>
+#include <QSet>
+#include <QStringList>
+
+#include <algorithm>
+
+using namespace CloudRow;
+
+namespace {
+
+namespace C = Collection;
+
+ForeignKeyRef ref(const char *field, QLatin1StringView collection)
+{
+    return {QString::fromLatin1(field), QString(collection)};
+}
+
+// The branch as text; the server may expand it into its row.
+std::optional<QString> branchOf(const Json &row)
+{
+    const Json &value = field(row, "branch");
+    const std::optional<QString> branch =
+        value.is_object() ? jsonTextOf(value, "id") : jsonTextOf(value);
+    if (!branch || branch->isEmpty())
+        return std::nullopt;
+    return branch;
+}
+
+// Every column but id, in the order of the statements below.
+SqlArgs columnsOf(const Json &row)
+{
+    return {textOrEmpty(row, "item"),
+            textOrEmpty(row, "type"),
+            moneyToInt(row, "qty"),
+            moneyToInt(row, "stock"),
+            text(row, "unit"),
+            intOrNull(row, "source_qty"),
+            intOrNull(row, "conversion_factor"),
+            text(row, "note"),
+            isoToUnix(row, "created_at"),
+            text(row, "stock_card"),
+            text(row, "orders"),
+            text(row, "production"),
+            branchOf(row),
+            boolOf(row, "is_deleted")};
+}
+
+const QString kInsert = QStringLiteral(
+    "INSERT INTO stocks (item, type, qty, stock, unit, source_qty, conversion_factor, note, "
+    "created_at, stock_card, orders, production, branch, is_deleted, id) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+const QString kUpdate = QStringLiteral(
+    "UPDATE stocks SET item = ?, type = ?, qty = ?, stock = ?, unit = ?, source_qty = ?, "
+    "conversion_factor = ?, note = ?, created_at = ?, stock_card = ?, orders = ?, "
+    "production = ?, branch = ?, is_deleted = ? WHERE id = ?");
+
+struct StockWrite
+{
+    qint64 id = 0;
+    SqlArgs columns;
+};
+
+} // namespace
+
+StocksRemoteDataSource::StocksRemoteDataSource(DirectusClient &client)
+    : RemoteCollectionSource(
+        client, QString(C::Stocks),
+        QStringLiteral("id,local_id,item,stock_card,type,qty,stock,unit,source_qty,"
+                       "conversion_factor,orders,production,note,created_at,is_deleted,branch,"
+                       "date_created,date_updated"),
+        {ref("item", C::Items), ref("stock_card", C::StockCards), ref("unit", C::Units),
+         ref("orders", C::Orders), ref("production", C::Productions)})
+{}
+
+std::optional<qint64> StocksRemoteDataSource::integerId(const QString &localId)
+{
+    if (localId.isEmpty() || localId.size() > 18)
+        return std::nullopt;
+    for (const QChar c : localId) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+    }
+    return localId.toLongLong();
+}
+
+void StocksRemoteDataSource::upsertRow(DatabaseConnection &db, const QString &key,
+                                       const Json &row) const
+{
+    // Only the merge of applyRows chooses ids; this writes one row under a given integer id.
+    const std::optional<qint64> id = integerId(key);
+    if (!id)
+        throw AppException(QStringLiteral("Id stok lokal tidak valid: ") + key);
+    SqlArgs args = columnsOf(row);
+    args << *id;
+    if (db.execute(kUpdate, args) == 0)
+        db.execute(kInsert, args);
+}
+
+void StocksRemoteDataSource::applyRows(DatabaseContext &db, SyncStore &store, CloudRows rows)
+{
+    if (rows.isEmpty())
+        return;
+
+    // Only the pairs of the pulled rows and the largest paired id are read, not the whole map:
+    // the ledger may hold millions of rows.
+    QStringList cloudIds;
+    cloudIds.reserve(rows.size());
+    for (const Json &row : rows) {
+        if (const std::optional<QString> id = jsonTextOf(row, "id"))
+            cloudIds << *id;
+    }
+    const QHash<QString, QString> mapped = store.localIdsFor(collection(), cloudIds);
+    const QSet<QString> pending = store.unfinishedLocalPks();
+    qint64 largestReserved = store.largestIntegerLocalId(collection()).value_or(0);
+    for (const QString &key : pending)
+        largestReserved = std::max(largestReserved, integerId(key).value_or(0));
+
+    translateBatchFks(store, rows);
+
+    QList<IdPair> inserted;
+    DatabaseConnection &connection = db.connection();
+    connection.transaction([&] {
+        largestReserved =
+            std::max(largestReserved,
+                     connection.scalar(QStringLiteral("SELECT MAX(id) FROM stocks")).toInt());
+        // Paired ids that this batch writes back: fresh ids pass them by.
+        QSet<qint64> reserved;
+        for (const QString &cloudId : cloudIds) {
+            const QString local = mapped.value(cloudId);
+            if (const std::optional<qint64> id = integerId(local); id && !pending.contains(local))
+                reserved.insert(*id);
+        }
+        qint64 next = largestReserved + 1;
+
+        Statement exists = connection.prepare(QStringLiteral("SELECT 1 FROM stocks WHERE id = ?"));
+        QList<StockWrite> updates;
+        QList<StockWrite> inserts;
+        for (const Json &row : rows) {
+            const std::optional<QString> cloudId = jsonTextOf(row, "id");
+            if (!cloudId)
+                continue;
+            const auto pair = mapped.find(*cloudId);
+            const std::optional<qint64> paired =
+                pair == mapped.end() || pending.contains(*pair) ? std::nullopt : integerId(*pair);
+            if (paired) {
+                exists.bindAll({*paired});
+                const bool present = exists.step();
+                exists.reset();
+                if (present) {
+                    updates.append({*paired, columnsOf(row)});
+                    continue;
+                }
+                inserts.append({*paired, columnsOf(row)});
+            } else {
+                while (reserved.contains(next))
+                    ++next;
+                inserts.append({next++, columnsOf(row)});
+            }
+            inserted.append({*cloudId, QString::number(inserts.last().id)});
+        }
+
+        Statement update = connection.prepare(kUpdate);
+        for (StockWrite &write : updates) {
+            write.columns << write.id;
+            update.bindAll(write.columns);
+            update.exec();
+            update.reset();
+        }
+        Statement insert = connection.prepare(kInsert);
+        for (StockWrite &write : inserts) {
+            write.columns << write.id;
+            insert.bindAll(write.columns);
+            insert.exec();
+            insert.reset();
+        }
+    });
+    // Updated rows keep their pairs.
+    store.putMappings(collection(), inserted);
+}

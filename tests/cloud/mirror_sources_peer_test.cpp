@@ -1,0 +1,159 @@
+// The mirror sources against the real local server: the tenant's rows by watermark, and the job
+// data through the jobs flow. The tenant "mirror" is these tests' own. Skipped unless
+// ./scripts/test started the server.
+
+#include "core/utils/id_gen.h"
+#include "data/local/attachment_storage.h"
+#include "data/remote/cloud_settings.h"
+#include "data/sync/branch_price_store.h"
+#include "data/sync/remote/catalogue_sources.h"
+#include "data/sync/remote/job_flow_sources.h"
+#include "data/sync/remote/operational_sources.h"
+#include "data/sync/sync_store.h"
+#include "support/cloud_peer.h"
+#include "support/test_database.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class MirrorSourcesPeerTest : public CloudPeerTest
+{
+protected:
+    void SetUp() override
+    {
+        CloudPeerTest::SetUp();
+        if (IsSkipped())
+            return;
+        m_device = signedIn("mirror", "owner");
+        m_tenant = tenant("mirror")["subscription"].get<QString>();
+        m_flow = m_accounts["flows"]["jobs"].get<QString>();
+    }
+
+    [[nodiscard]] QString created(const char *collection, const Json &payload,
+                                  PeerDevice *as = nullptr) const
+    {
+        PeerDevice &device = as ? *as : *m_device;
+        return device.client.post(QStringLiteral("/items/") + collection, payload)["data"]["id"]
+            .get<QString>();
+    }
+
+    [[nodiscard]] QString uploaded(const QByteArray &bytes) const
+    {
+        HttpRequest request;
+        request.method = "POST";
+        request.path = QStringLiteral("/files");
+        request.setHeader("Content-Type", "multipart/form-data; boundary=b0undary");
+        request.body = "--b0undary\r\nContent-Disposition: form-data; name=\"file\"; "
+                       "filename=\"foto.jpg\"\r\nContent-Type: image/jpeg\r\n\r\n"
+                       + bytes + "\r\n--b0undary--\r\n";
+        const HttpResponse response = m_device->client.send(request);
+        return Json::parse(response.body.toStdString())["data"]["id"].get<QString>();
+    }
+
+    static QString isoNow() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs); }
+
+    QStringList rows(const char *sql) { return rowTexts(m_mainDb.connection(), sql); }
+
+    std::unique_ptr<PeerDevice> m_device;
+    QString m_tenant;
+    QString m_flow;
+    TestDatabase m_mainDb;
+    SyncDatabase m_syncDb{std::make_unique<DatabaseConnection>(QStringLiteral(":memory:"))};
+    SyncStore m_store{m_syncDb};
+};
+
+TEST_F(MirrorSourcesPeerTest, AReadSinceTheWatermarkReturnsOnlyRowsChangedAfterIt)
+{
+    CustomersRemoteDataSource customers{m_device->client};
+    const QString old = IdGen::v4();
+    const QString changed = IdGen::v4();
+    const QString fresh = IdGen::v4();
+    (void)created("Customers", {{"name", "Lama"}, {"local_id", old}});
+    const QString changedId = created("Customers", {{"name", "Diubah"}, {"local_id", changed}});
+    QThread::msleep(50);
+    const QString since = isoNow();
+    QThread::msleep(50);
+    m_device->client.patch("/items/Customers/" + changedId, {{"phone", "0812"}});
+    (void)created("Customers", {{"name", "Baru"}, {"local_id", fresh}});
+
+    QStringList read;
+    for (const Json &row : customers.fetchRaw(m_tenant, since))
+        read << row.value("local_id", Json("")).get<QString>();
+    EXPECT_FALSE(read.contains(old));
+    EXPECT_TRUE(read.contains(changed));
+    EXPECT_TRUE(read.contains(fresh));
+
+    // The whole read holds all three, and they land under their local ids.
+    customers.pull(m_mainDb, m_store, m_tenant, std::nullopt);
+    const QStringList names = rows("SELECT id, name FROM customers ORDER BY name");
+    EXPECT_TRUE(names.contains(fresh + " Baru"));
+    EXPECT_TRUE(names.contains(changed + " Diubah"));
+    EXPECT_TRUE(names.contains(old + " Lama"));
+}
+
+TEST_F(MirrorSourcesPeerTest, JobDataComesThroughTheJobsFlowWithItsPhotos)
+{
+    const QString branch = tenant("mirror")["branch"].get<QString>();
+    const QString statusLocal = IdGen::v4();
+    const QString status =
+        created("JobStatuses", {{"name", "Dikerjakan"}, {"sort", 2}, {"local_id", statusLocal}});
+    const QString orderLocal = IdGen::v4();
+    const QString order = created("Orders", {{"number", "JOB-" + orderLocal.left(8)},
+                                             {"status", "Completed"},
+                                             {"branch", branch},
+                                             {"local_id", orderLocal}});
+    const QString logLocal = IdGen::v4();
+    const QString log = created("JobStatusLogs", {{"orders", order},
+                                                  {"status_to", status},
+                                                  {"at", "2025-03-04T05:06:07.000Z"},
+                                                  {"local_id", logLocal}});
+    const QString file = uploaded("jpeg bytes");
+    const QString photoLocal = IdGen::v4();
+    (void)created("OrderAttachments", {{"orders", order},
+                                       {"job_status_log", log},
+                                       {"file", file},
+                                       {"mime_type", "image/jpeg"},
+                                       {"caption", "Sebelum"},
+                                       {"local_id", photoLocal}});
+    // Another tenant's job data never reaches this device.
+    const std::unique_ptr<PeerDevice> stranger = signedIn("other", "owner");
+    const QString foreign = created("JobStatuses", {{"name", "Asing"}}, stranger.get());
+
+    m_store.putMapping("Orders", orderLocal, order);
+    QTemporaryDir documents;
+    JobStatusesRemoteDataSource statuses{m_device->client, m_flow};
+    JobStatusLogsRemoteDataSource logs{m_device->client, m_flow};
+    OrderAttachmentsRemoteDataSource photos{m_device->client, m_flow,
+                                            AttachmentStorage(documents.path())};
+    for (RemoteCollectionSource *source :
+         QList<RemoteCollectionSource *>{&statuses, &logs, &photos})
+        source->pull(m_mainDb, m_store, m_tenant, std::nullopt);
+
+    EXPECT_EQ(m_store.localIdFor("JobStatuses", status), statusLocal);
+    EXPECT_EQ(rowTexts(m_mainDb.connection(), "SELECT name, sort FROM job_statuses WHERE id = ?",
+                       {statusLocal}),
+              QStringList({"Dikerjakan 2"}));
+    EXPECT_EQ(m_store.localIdFor("JobStatuses", foreign), std::nullopt);
+    EXPECT_EQ(rowTexts(m_mainDb.connection(),
+                       "SELECT orders, status_to, at FROM job_status_logs WHERE id = ?",
+                       {logLocal}),
+              QStringList({orderLocal + " " + statusLocal + " 1741064767"}));
+    const QString stored = "attachments/cloud-" + file + ".jpg";
+    EXPECT_EQ(rowTexts(m_mainDb.connection(),
+                       "SELECT orders, job_status_log, path, caption FROM order_attachments "
+                       "WHERE id = ?",
+                       {photoLocal}),
+              QStringList({orderLocal + " " + logLocal + " " + stored + " Sebelum"}));
+    QFile bytes(QDir(documents.path()).filePath(stored));
+    ASSERT_TRUE(bytes.open(QIODevice::ReadOnly));
+    EXPECT_EQ(bytes.readAll(), "jpeg bytes");
+}
+
+} // namespace

@@ -1,0 +1,128 @@
+#include "data/sync/remote/catalogue_sources.h"
+
+#include "data/sync/remote/mapping_cases.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class CatalogueSourcesTest : public ::testing::Test, protected SyncTestbed
+{
+protected:
+    // Unique names keep the name indexes quiet.
+    static Json named(int i) { return {{"name", "Nama " + std::to_string(i)}}; }
+};
+
+TEST_F(CatalogueSourcesTest, CategoriesAndProducts)
+{
+    store.putMapping("Units", "unit-kg", "u-kg");
+    CategoriesRemoteDataSource categories{client};
+    expectStored(categories, *this, "categories",
+                 {{"parent without a local pair", {{"parent", "cat-x"}}, "parent", "NULL"},
+                  {"absent name", {{"name", nullptr}}, "name", ""},
+                  {"deleted as text", {{"is_deleted", "true"}}, "is_deleted", "1"},
+                  {"deleted as yes", {{"is_deleted", "yes"}}, "is_deleted", "0"}});
+
+    ProductsRemoteDataSource products{client};
+    expectStored(products, *this, "products",
+                 {{"no unit", {}, "unit", "unit-pcs"},
+                  {"empty unit", {{"unit", ""}}, "unit", "unit-pcs"},
+                  {"unit not on this device", {{"unit", "u-gone"}}, "unit", "unit-pcs"},
+                  {"mirrored unit", {{"unit", "u-kg"}}, "unit", "unit-kg"},
+                  {"image kept as text", {{"image", "file-1"}}, "image", "file-1"}},
+                 named);
+}
+
+TEST_F(CatalogueSourcesTest, Items)
+{
+    store.putMapping("Products", "prod-1", "p-1");
+    ItemsRemoteDataSource items{client, true};
+    expectStored(
+        items, *this, "items",
+        {{"fractional price", {{"price", 12500.5}}, "price", "12501"},
+         {"negative half", {{"price", -0.5}}, "price", "-1"},
+         {"price as text", {{"price", "12000.4"}}, "price", "12000"},
+         {"absent price", {}, "price", "NULL"},
+         {"raw material", {{"item_role", "raw_material"}}, "item_role", "raw_material"},
+         {"raw material in capitals", {{"item_role", "RAW_MATERIAL"}}, "item_role", "sellable"},
+         {"absent role", {}, "item_role", "sellable"},
+         {"absent stock flag", {}, "stock_enabled", "1"},
+         {"stock flag 0", {{"stock_enabled", 0}}, "stock_enabled", "0"},
+         {"stock flag text 0", {{"stock_enabled", "0"}}, "stock_enabled", "0"},
+         {"stock flag false", {{"stock_enabled", false}}, "stock_enabled", "0"},
+         {"stock flag text false", {{"stock_enabled", "false"}}, "stock_enabled", "0"},
+         {"stock flag yes", {{"stock_enabled", "yes"}}, "stock_enabled", "0"},
+         {"stock flag text 1", {{"stock_enabled", "1"}}, "stock_enabled", "1"},
+         {"cost kept as a real", {{"cost", 1500.75}}, "cost", "1500.75"},
+         {"absent cost", {}, "cost", "NULL"},
+         {"product not on this device", {{"product", "p-gone"}}, "product", ""},
+         {"mirrored product", {{"product", "p-1"}}, "product", "prod-1"}});
+}
+
+TEST_F(CatalogueSourcesTest, AnExistingItemKeepsItsCartQuantity)
+{
+    mainDb.connection().execute(
+        "INSERT INTO items (id, product, name, cart_qty) VALUES ('kopi', 'p', 'Kopi', 3)");
+    ItemsRemoteDataSource items{client, true};
+    items.applyRows(mainDb, store,
+                    {{{"id", "i1"}, {"local_id", "kopi"}, {"name", "Kopi susu"}},
+                     {{"id", "i2"}, {"local_id", "teh"}, {"name", "Teh"}}});
+    EXPECT_EQ(rowTexts(mainDb.connection(), "SELECT id, name, cart_qty FROM items ORDER BY id"),
+              QStringList({"kopi Kopi susu 3", "teh Teh 0"}));
+}
+
+TEST_F(CatalogueSourcesTest, UnitsAndConversions)
+{
+    UnitsRemoteDataSource units{client};
+    expectStored(units, *this, "measurement_units",
+                 {{"sort as text", {{"sort", "3"}}, "sort", "3"},
+                  {"fractional sort", {{"sort", 2.5}}, "sort", "3"},
+                  {"absent sort", {}, "sort", "0"},
+                  {"default unit", {{"is_default", true}}, "is_default", "1"}},
+                 named);
+
+    for (int i = 0; i < 3; ++i)
+        store.putMapping("Products", QStringLiteral("prod-%1").arg(i),
+                         QStringLiteral("p-%1").arg(i));
+    ProductUnitConversionsRemoteDataSource conversions{client};
+    expectStored(conversions, *this, "product_unit_conversions",
+                 {{"fractional factor", {{"factor", 2.5}}, "factor", "3"},
+                  {"unit not on this device", {{"unit", "u-gone"}}, "unit", ""},
+                  {"mirrored product", {}, "product", "prod-2"}},
+                 [](int i) {
+                     return Json{{"product", "p-" + std::to_string(i)}};
+                 });
+}
+
+TEST_F(CatalogueSourcesTest, AccountsCustomersSuppliersAndTables)
+{
+    AccountsRemoteDataSource accounts{client};
+    expectStored(accounts, *this, "accounts",
+                 {{"type", {{"type", "cash"}}, "type", "cash"},
+                  {"absent description", {}, "description", "NULL"}});
+    CustomersRemoteDataSource customers{client};
+    expectStored(
+        customers, *this, "customers",
+        {{"phone as a number", {{"phone", 812}}, "phone", "812"}, {"absent name", {}, "name", ""}});
+    SuppliersRemoteDataSource suppliers{client};
+    expectStored(suppliers, *this, "suppliers",
+                 {{"website", {{"website", "toko.example"}}, "website", "toko.example"}}, named);
+
+    DiningTablesRemoteDataSource tables{client};
+    expectStored(tables, *this, "dining_tables",
+                 {{"fractional capacity", {{"capacity", 4.7}}, "capacity", "4"},
+                  {"capacity 12.0", {{"capacity", 12.0}}, "capacity", "12"},
+                  {"capacity as text", {{"capacity", "4"}}, "capacity", "4"},
+                  {"fractional capacity as text", {{"capacity", "4.7"}}, "capacity", "NULL"},
+                  {"absent capacity", {}, "capacity", "NULL"},
+                  {"absent sort", {}, "sort", "0"},
+                  {"sort 3.0", {{"sort", 3.0}}, "sort", "3"},
+                  {"branch is not translated", {}, "branch", "b-cloud"}},
+                 [](int i) {
+                     Json row = named(i);
+                     row["branch"] = "b-cloud";
+                     return row;
+                 });
+}
+
+} // namespace

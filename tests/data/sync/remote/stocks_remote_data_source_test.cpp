@@ -1,0 +1,148 @@
+#include "data/sync/remote/stocks_remote_data_source.h"
+
+#include "support/sync_testbed.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+class StocksRemoteDataSourceTest : public ::testing::Test, protected SyncTestbed
+{
+protected:
+    static Json stock(const QString &cloudId, qint64 qty = 1)
+    {
+        return {{"id", cloudId}, {"local_id", "ignored"}, {"type", "In"}, {"qty", qty}};
+    }
+    void addLocal(qint64 id, qint64 qty = 1)
+    {
+        mainDb.connection().execute("INSERT INTO stocks (id, item, type, qty, stock, created_at) "
+                                    "VALUES (?, 'i', 'Out', ?, 0, 0)",
+                                    {id, qty});
+    }
+    QStringList ledger()
+    {
+        return rowTexts(mainDb.connection(), "SELECT id, qty FROM stocks ORDER BY id");
+    }
+
+    StocksRemoteDataSource stocks{client};
+};
+
+TEST_F(StocksRemoteDataSourceTest, AFirstPullNumbersTheRowsFromOne)
+{
+    stocks.applyRows(mainDb, store, {stock("s1", 5), stock("s2", 6), stock("s3", 7), {{"qty", 1}}});
+    EXPECT_EQ(ledger(), QStringList({"1 5", "2 6", "3 7"}));
+    EXPECT_EQ(store.localIdFor("Stocks", "s3"), "3");
+}
+
+TEST_F(StocksRemoteDataSourceTest, AFreshIdPassesEveryIdARowAPairOrAnUnsentWriteHolds)
+{
+    for (int id = 1; id <= 10; ++id)
+        addLocal(id);
+    store.putMapping("Stocks", "12", "s12"); // its row was deleted here
+    store.putMapping("Stocks", "3", "s3");
+    store.putMapping("Stocks", "kopi", "s-text");
+    store.enqueue("e1", "Stocks", "create", "15", "{}", std::nullopt, 1);
+
+    stocks.applyRows(mainDb, store,
+                     {stock("s-new", 9), stock("s12", 12), stock("s3", 33), stock("s-text", 4)});
+
+    EXPECT_EQ(ledger(), QStringList({"1 1", "2 1", "3 33", "4 1", "5 1", "6 1", "7 1", "8 1", "9 1",
+                                     "10 1", "12 12", "16 9", "17 4"}));
+    EXPECT_EQ(store.localIdFor("Stocks", "s-new"), "16");
+    EXPECT_EQ(store.localIdFor("Stocks", "s12"), "12");
+    EXPECT_EQ(store.localIdFor("Stocks", "s3"), "3"); // updated in place
+    EXPECT_EQ(store.localIdFor("Stocks", "s-text"), "17");
+    EXPECT_EQ(store.cloudIdFor("Stocks", "kopi"), std::nullopt);
+}
+
+TEST_F(StocksRemoteDataSourceTest, ARowWithAnUnsentWriteIsLeftAndThePulledCopyLandsBesideIt)
+{
+    addLocal(5, 1);
+    store.putMapping("Stocks", "5", "s5");
+    store.enqueue("e1", "Stocks", "update", "5", "{}", std::nullopt, 1);
+    stocks.applyRows(mainDb, store, {stock("s5", 9)});
+    EXPECT_EQ(ledger(), QStringList({"5 1", "6 9"}));
+    EXPECT_EQ(store.localIdFor("Stocks", "s5"), "6");
+    EXPECT_EQ(store.cloudIdFor("Stocks", "5"), std::nullopt);
+}
+
+TEST_F(StocksRemoteDataSourceTest, ACloudRowBecomesALedgerRow)
+{
+    store.putMapping("Items", "kopi", "i-1");
+    store.putMapping("Orders", "o-local", "o-1");
+    const struct
+    {
+        const char *name;
+        Json fields;
+        const char *column;
+        const char *stored;
+    } cases[] = {
+        {"branch as its row", {{"branch", {{"id", "b-1"}, {"name", "Pusat"}}}}, "branch", "b-1"},
+        {"branch as text", {{"branch", "b-2"}}, "branch", "b-2"},
+        {"empty branch", {{"branch", ""}}, "branch", "NULL"},
+        {"item not on this device", {{"item", "i-9"}}, "item", ""},
+        {"mirrored item", {{"item", "i-1"}}, "item", "kopi"},
+        {"mirrored order", {{"orders", "o-1"}}, "orders", "o-local"},
+        {"fractional quantity", {{"qty", 2.5}}, "qty", "3"},
+        {"absent time", {}, "created_at", "0"},
+        {"time", {{"created_at", "2025-01-02T03:04:05.000Z"}}, "created_at", "1735787045"},
+        {"absent source quantity", {}, "source_qty", "NULL"},
+        {"deleted as text", {{"is_deleted", "1"}}, "is_deleted", "1"},
+    };
+    CloudRows rows;
+    for (const auto &c : cases) {
+        Json row = stock(QString::fromLatin1(c.name));
+        row.update(c.fields.is_object() ? c.fields : Json::object());
+        rows.append(row);
+    }
+    stocks.applyRows(mainDb, store, rows);
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(rowTexts(mainDb.connection(),
+                           QStringLiteral("SELECT %1 FROM stocks WHERE id = ?")
+                               .arg(QLatin1StringView(cases[i].column)),
+                           {i + 1}),
+                  QStringList({cases[i].stored}));
+    }
+}
+
+TEST_F(StocksRemoteDataSourceTest, ASaleWrittenWhileAMirrorRunsKeepsItsRowsAndNoIdIsTakenTwice)
+{
+    constexpr int pulledRows = 3000;
+    constexpr int saleRows = 300;
+    CloudRows pulled;
+    for (int i = 0; i < pulledRows; ++i)
+        pulled.append(stock(QStringLiteral("s%1").arg(i), 1));
+
+    std::thread sale([this] {
+        for (int i = 0; i < saleRows; ++i) {
+            mainDb.connection().transaction([&] {
+                mainDb.connection().execute(
+                    "INSERT INTO stocks (item, type, qty, stock, note, created_at) VALUES "
+                    "('kopi', 'Out', -1, 0, 'Penjualan SO-250101001', 0)");
+            });
+        }
+    });
+    stocks.applyRows(mainDb, store, pulled);
+    sale.join();
+
+    DatabaseConnection &db = mainDb.connection();
+    EXPECT_EQ(
+        db.scalar("SELECT COUNT(*) FROM stocks WHERE note = 'Penjualan SO-250101001'").toInt(),
+        saleRows);
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM stocks WHERE note IS NULL").toInt(), pulledRows);
+    // Every pulled row is paired with a row of its own.
+    EXPECT_EQ(syncDb.connection()
+                  .scalar("SELECT COUNT(DISTINCT local_id) FROM id_map WHERE collection = 'Stocks'")
+                  .toInt(),
+              pulledRows);
+    QSet<QString> pulledIds;
+    for (const IdPair &pair : store.allMappings("Stocks"))
+        pulledIds.insert(pair.localId);
+    for (const ResultRow &row : db.select("SELECT id FROM stocks WHERE note IS NOT NULL"))
+        EXPECT_FALSE(pulledIds.contains(row.at(0).toText()));
+}
+
+} // namespace
