@@ -168,6 +168,43 @@ export const serverCollections = [
             { field: 'date_updated', type: 'timestamp', special: ['date-updated'] },
         ],
     },
+    // The loyalty programme, accounts, point events and settled requests: kept by the
+    // /brindo-checkout/loyalty actions only, each query confined to the caller's tenant.
+    {
+        // At most one programme per tenant; "version" rises with every change of the rules.
+        collection: 'LoyaltyPrograms',
+        fields: [
+            { ...ref('subscription', 'Subscriptions'), unique: true }, int('version'), bool('enabled', false),
+            money('earn_every'), money('redeem_value'), money('minimum_redeem'),
+            int('maximum_percent'), time('created_at'), time('updated_at'),
+        ],
+    },
+    {
+        collection: 'LoyaltyAccounts',
+        fields: [
+            ref('subscription', 'Subscriptions'), ref('customer', 'Customers'),
+            ref('branch', 'Branches'), str('status'), money('balance'), time('created_at'),
+            time('updated_at'),
+        ],
+    },
+    {
+        // "sequence" numbers an account's events, newest highest.
+        collection: 'LoyaltyEvents',
+        fields: [
+            ref('subscription', 'Subscriptions'), ref('account', 'LoyaltyAccounts'),
+            money('sequence'), str('kind'), money('points'), money('balance_after'),
+            text('reason'), str('request_id'), ref('orders', 'Orders'), time('created_at'),
+        ],
+    },
+    {
+        // The first answer of each request id of a tenant ("request_key" = tenant + ":" + id),
+        // so that a repeated request changes nothing and gets the same answer.
+        collection: 'LoyaltyRequests',
+        fields: [
+            ref('subscription', 'Subscriptions'), str('request_key', { unique: true }),
+            str('request_id'), str('action'), text('answer'), time('created_at'),
+        ],
+    },
 ];
 
 // Fields added to system collections: the tenant of a user and of an uploaded file.

@@ -1,6 +1,7 @@
 // The checkout endpoints of the local cloud server, served under /brindo-checkout.
 
 import { completeCheckout } from './checkout.js';
+import { loyaltyActions, runLoyaltyAction } from './loyalty.js';
 
 export default {
     id: 'brindo-checkout',
@@ -13,5 +14,14 @@ export default {
                 next(error);
             }
         });
+        for (const action of loyaltyActions) {
+            router.post(`/loyalty/${action}`, async (req, res, next) => {
+                try {
+                    res.json({ data: await runLoyaltyAction(action, req, context) });
+                } catch (error) {
+                    next(error);
+                }
+            });
+        }
     },
 };

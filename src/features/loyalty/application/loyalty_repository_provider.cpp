@@ -1,0 +1,42 @@
+#include "features/loyalty/application/loyalty_repository_provider.h"
+
+#include "core/providers/app_providers.h"
+#include "core/providers/database_providers.h"
+#include "core/providers/session_providers.h"
+#include "core/providers/sync_database_providers.h"
+#include "data/sync/sync_store.h"
+#include "features/loyalty/data/loyalty_repository.h"
+#include "features/loyalty/domain/loyalty_text.h"
+#include "features/settings/application/locale_controller.h"
+
+#include <QLocale>
+
+const Provider<std::shared_ptr<LoyaltyRepository>>
+    loyaltyRepositoryProvider(QStringLiteral("loyaltyRepositoryProvider"), [](ProviderRef &ref) {
+        const std::optional<DirectusUser> user = ref.watch(signedInUserProvider);
+        std::shared_ptr<DirectusClient> client = ref.watch(directusClientProvider);
+        std::shared_ptr<AppDatabase> db = ref.watch(appDatabaseProvider);
+        if (!user || !user->subscription || user->subscription->isEmpty())
+            return std::shared_ptr<LoyaltyRepository>();
+        return std::make_shared<LoyaltyRepository>(std::move(client), std::move(db),
+                                                   *user->subscription);
+    });
+
+const ProviderFamily<std::shared_ptr<FutureNotifier<QString>>, QString> loyaltyCustomerIdProvider(
+    QStringLiteral("loyaltyCustomerIdProvider"),
+    [](ProviderRef &ref, const QString &localId) {
+        std::shared_ptr<SyncStore> store = ref.watch(syncStoreProvider);
+        auto notifier = std::make_shared<FutureNotifier<QString>>();
+        notifier->load([store, localId] {
+            return store->cloudIdFor(QStringLiteral("Customers"), localId).value_or(localId);
+        });
+        return notifier;
+    },
+    true);
+
+QString loyaltyText(ProviderContainer &container, const QString &indonesian, const QString &english)
+{
+    const std::optional<QString> chosen = container.read(localeControllerProvider)->state();
+    return chosen ? loyaltyText(*chosen, indonesian, english)
+                  : loyaltyText(QLocale::system(), indonesian, english);
+}

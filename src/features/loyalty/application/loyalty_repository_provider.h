@@ -1,0 +1,24 @@
+#pragma once
+
+#include "core/providers/future_notifier.h"
+#include "core/providers/provider_container.h"
+
+#include <QString>
+
+#include <memory>
+
+class LoyaltyRepository;
+class ProviderContainer;
+
+// The loyalty client of the signed-in user's tenant; null with nobody signed in or no tenant.
+// A new user, tenant, cloud client or database gives a new object.
+extern const Provider<std::shared_ptr<LoyaltyRepository>> loyaltyRepositoryProvider;
+
+// The cloud id of a local customer id, or the id itself when the id map has none (a customer
+// made in the cloud, or a lite id). Read once per id off the GUI thread.
+extern const ProviderFamily<std::shared_ptr<FutureNotifier<QString>>, QString>
+    loyaltyCustomerIdProvider;
+
+// loyaltyText in the application's chosen language (the system's until one is chosen).
+[[nodiscard]] QString loyaltyText(ProviderContainer &container, const QString &indonesian,
+                                  const QString &english);

@@ -1,0 +1,34 @@
+#include "features/loyalty/domain/loyalty_record.h"
+
+#include <gtest/gtest.h>
+
+TEST(LoyaltyRecordTest, EnabledOnlyForTrueOrTheNumberOne)
+{
+    const struct
+    {
+        const char *name;
+        const char *program;
+        bool flag;
+        bool on;
+    } cases[] = {
+        {"true", R"({"enabled":true,"earn_every":1,"redeem_value":1})", true, true},
+        {"1", R"({"enabled":1,"earn_every":1,"redeem_value":1})", true, true},
+        {"1.0", R"({"enabled":1.0,"earn_every":1,"redeem_value":1})", true, true},
+        {"false", R"({"enabled":false,"earn_every":1,"redeem_value":1})", false, false},
+        {"0", R"({"enabled":0,"earn_every":1,"redeem_value":1})", false, false},
+        {"2", R"({"enabled":2,"earn_every":1,"redeem_value":1})", false, false},
+        {"text true", R"({"enabled":"true","earn_every":1,"redeem_value":1})", false, false},
+        {"missing", R"({"earn_every":1,"redeem_value":1})", false, false},
+        {"not an object", R"([true])", false, false},
+        {"earn_every 0 is off", R"({"enabled":true,"earn_every":0,"redeem_value":1})", true, false},
+        {"redeem_value 0.5 is off", R"({"enabled":true,"earn_every":1,"redeem_value":0.5})", true,
+         false},
+        {"missing redeem_value is off", R"({"enabled":true,"earn_every":1})", true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Json program = Json::parse(c.program);
+        EXPECT_EQ(LoyaltyRecord::enabledFlag(program), c.flag);
+        EXPECT_EQ(LoyaltyRecord::isOn(program), c.on);
+    }
+}
