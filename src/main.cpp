@@ -1,11 +1,17 @@
 #include "app/brindo_application.h"
 #include "app/brindo_bootstrap.h"
 #include "app/error_filter.h"
+#include "app/instance_lock.h"
 #include "app/main_window_geometry.h"
+#include "core/providers/database_providers.h"
 #include "core/utils/app_info.h"
 
+#include <QLockFile>
+#include <QMessageBox>
 #include <QScreen>
 #include <QThreadPool>
+
+#include <exception>
 
 int main(int argc, char *argv[])
 {
@@ -14,6 +20,18 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(AppInfo::name());
     QApplication::setApplicationName(AppInfo::name());
     QApplication::setApplicationVersion(AppInfo::versionName());
+
+    std::unique_ptr<QLockFile> running;
+    try {
+        running = InstanceLock::acquire(databaseFolder());
+        if (!running) {
+            QMessageBox::warning(nullptr, AppInfo::name(),
+                                 QString::fromUtf8(InstanceLock::alreadyRunningText));
+            return 1;
+        }
+    } catch (const std::exception &) {
+        // No folder to lock: the start-up check reports that on its own screen.
+    }
 
     int code = 0;
     {

@@ -6,6 +6,7 @@
 #include "app/splash_page.h"
 #include "core/analytics/analytics_service.h"
 #include "core/providers/app_providers.h"
+#include "core/providers/database_providers.h"
 #include "core/providers/provider_container.h"
 #include "core/storage/ini_preferences.h"
 #include "core/theme/app_theme.h"
@@ -15,7 +16,9 @@
 #include "services/pdf/pdf_output_providers.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QFuture>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QStackedLayout>
 #include <QStyle>
@@ -60,15 +63,16 @@ BrindoBootstrap::BrindoBootstrap(QWidget *parent)
     : BrindoBootstrap(
         &loadDevicePreferences, &earlierInstallationFound,
         std::make_shared<DeferredFirebaseAnalyticsService>(initializePlatformAnalytics()), {},
-        parent)
+        [] { return damagedMainDatabase(databaseFolder()); }, parent)
 {}
 
 BrindoBootstrap::BrindoBootstrap(PreferencesLoader load, EarlierInstallLookup findEarlierInstall,
                                  std::shared_ptr<AnalyticsService> analytics, ContainerSetup setup,
-                                 QWidget *parent)
+                                 DatabaseCheck checkDatabase, QWidget *parent)
     : QWidget(parent)
     , m_load(std::move(load))
     , m_findEarlierInstall(std::move(findEarlierInstall))
+    , m_checkDatabase(std::move(checkDatabase))
     , m_analytics(std::move(analytics))
     , m_setup(std::move(setup))
 {
@@ -118,16 +122,29 @@ void BrindoBootstrap::startLoading()
 {
     const quint64 generation = ++m_generation;
     showLoading();
-    thenOn(this, runAsync([load = m_load, find = m_findEarlierInstall] {
-               return loadAndClassify(load, find);
+    struct Loaded
+    {
+        std::shared_ptr<Preferences> prefs;
+        std::optional<QString> damaged;
+    };
+    thenOn(this, runAsync([load = m_load, find = m_findEarlierInstall, check = m_checkDatabase] {
+               Loaded loaded{loadAndClassify(load, find), std::nullopt};
+               if (check)
+                   loaded.damaged = check();
+               return loaded;
            }),
-           [this, generation](QFuture<std::shared_ptr<Preferences>> done) {
+           [this, generation](QFuture<Loaded> done) {
                if (generation != m_generation)
                    return;
                try {
-                   showReady(done.result());
+                   const Loaded loaded = done.result();
+                   if (loaded.damaged)
+                       showDamaged(*loaded.damaged);
+                   else
+                       showReady(loaded.prefs);
                } catch (const std::exception &) {
-                   // The store could not be read or written, or the application not built.
+                   // The store could not be read or written, the database file not prepared,
+                   // or the application not built.
                    showFailed();
                }
            });
@@ -135,7 +152,7 @@ void BrindoBootstrap::startLoading()
 
 void BrindoBootstrap::retry()
 {
-    if (m_stage == Stage::Failed)
+    if (m_stage == Stage::Failed || m_stage == Stage::Damaged)
         startLoading();
 }
 
@@ -163,6 +180,53 @@ void BrindoBootstrap::showFailed()
     column->addWidget(message, 0, Qt::AlignHCenter);
     column->addWidget(again, 0, Qt::AlignHCenter);
     m_stage = Stage::Failed;
+    replaceView(screen);
+    Q_EMIT stageChanged(m_stage);
+}
+
+void BrindoBootstrap::showDamaged(const QString &path)
+{
+    auto *screen = new QWidget;
+    screen->setObjectName(QStringLiteral("bootstrapDamaged"));
+    // One column of at most 480 px in the middle of the window; its texts wrap within it.
+    auto *content = new QWidget(screen);
+    content->setMaximumWidth(480);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    const auto addText = [content, column](const QString &text) {
+        auto *label = new QLabel(text, content);
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignCenter);
+        column->addWidget(label);
+        return label;
+    };
+    AppTheme::setTextRole(addText(QStringLiteral("Data Brindo rusak")), AppTextRole::TitleLarge);
+    addText(QStringLiteral("Berkas data di perangkat ini tidak lolos pemeriksaan, jadi Brindo "
+                           "tidak membukanya agar tidak ada data yang tertimpa. Berkas itu "
+                           "dibiarkan apa adanya di:"));
+    QLabel *location = addText(QDir::toNativeSeparators(path));
+    location->setObjectName(QStringLiteral("bootstrapDamagedPath"));
+    location->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    AppTheme::setTextTone(location, AppTextTone::Muted);
+    addText(QStringLiteral("Salin berkas itu sebagai cadangan, lalu hubungi dukungan Brindo."));
+    auto *again = new BdButton(QStringLiteral("Coba Lagi"), BdButtonVariant::Secondary, content);
+    again->setObjectName(QStringLiteral("bootstrapRetry"));
+    again->setExpand(false);
+    again->setOnPressed([this] { retry(); });
+    column->addSpacing(4);
+    column->addWidget(again, 0, Qt::AlignHCenter);
+
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(content, 100);
+    row->addStretch(1);
+    auto *outer = new QVBoxLayout(screen);
+    outer->setContentsMargins(24, 24, 24, 24);
+    outer->addStretch(1);
+    outer->addLayout(row);
+    outer->addStretch(1);
+    m_stage = Stage::Damaged;
     replaceView(screen);
     Q_EMIT stageChanged(m_stage);
 }

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class AnalyticsService;
 class BrindoApp;
@@ -15,6 +16,9 @@ class QStackedLayout;
 using PreferencesLoader = std::function<std::shared_ptr<Preferences>()>;
 // Whether a database of an earlier installation exists; may throw when it cannot tell.
 using EarlierInstallLookup = std::function<bool()>;
+// Prepares the main database file before anything opens it: the path of a damaged file, none
+// when it can be used; throws when it cannot be prepared.
+using DatabaseCheck = std::function<std::optional<QString>()>;
 
 // Opens the store and, on the first run (no "install_classified"), writes "is_returning_user"
 // and then "install_classified" = true. A failed look-up counts as a new installation; a
@@ -26,24 +30,27 @@ loadAndClassify(const PreferencesLoader &load, const EarlierInstallLookup &findE
 // Looks for "brindo.db" in the platform's default databases folder; this desktop has none.
 [[nodiscard]] bool earlierInstallationFound();
 
-// The root window until the application can start: the splash while the preferences load on a
-// worker, an error screen with "Coba Lagi" when they fail, then the provider container (with the
-// loaded preferences and the analytics service) and BrindoApp, for the rest of the run. As the
-// main window it comes back where the user left it once the preferences are there.
+// The root window until the application can start: the splash while the preferences load and the
+// main database file is checked on a worker, an error screen with "Coba Lagi" when either fails
+// (a damaged database file gets a screen of its own, and nothing opens it), then the provider
+// container (with the loaded preferences and the analytics service) and BrindoApp, for the rest
+// of the run. As the main window it comes back where the user left it once the preferences are
+// there.
 class BrindoBootstrap final : public QWidget
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(BrindoBootstrap)
 
 public:
-    enum class Stage { Loading, Failed, Ready };
+    enum class Stage { Loading, Failed, Damaged, Ready };
     // Tests add overrides of their own before the application is built.
     using ContainerSetup = std::function<void(ProviderContainer &)>;
 
     explicit BrindoBootstrap(QWidget *parent = nullptr);
+    // Without a database check the file is left to its first statement.
     BrindoBootstrap(PreferencesLoader load, EarlierInstallLookup findEarlierInstall,
                     std::shared_ptr<AnalyticsService> analytics, ContainerSetup setup = {},
-                    QWidget *parent = nullptr);
+                    DatabaseCheck checkDatabase = {}, QWidget *parent = nullptr);
     ~BrindoBootstrap() override;
 
     [[nodiscard]] Stage stage() const { return m_stage; }
@@ -62,11 +69,13 @@ private:
     void retry();
     void showLoading();
     void showFailed();
+    void showDamaged(const QString &path);
     void showReady(std::shared_ptr<Preferences> prefs);
     void replaceView(QWidget *view);
 
     PreferencesLoader m_load;
     EarlierInstallLookup m_findEarlierInstall;
+    DatabaseCheck m_checkDatabase;
     std::shared_ptr<AnalyticsService> m_analytics;
     ContainerSetup m_setup;
     QStackedLayout *m_views = nullptr;

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <thread>
 
 // A TCP listener on 127.0.0.1 with a port of the system's choosing. It can stay silent (the
@@ -52,10 +53,12 @@ public:
         m_socket = -1;
     }
 
-    // Accepts one connection (waiting at most 10 s), reads one request and sends `reply`.
-    void answerOnce(QByteArray reply)
+    // Accepts one connection (waiting at most 10 s), reads one request and sends `reply`. With a
+    // drip interval, everything after the header block goes out one byte per interval, until
+    // the client hangs up.
+    void answerOnce(QByteArray reply, std::chrono::milliseconds drip = {})
     {
-        m_server = std::thread([this, reply] {
+        m_server = std::thread([this, reply, drip] {
             pollfd waiting{m_socket, POLLIN, 0};
             if (::poll(&waiting, 1, 10000) != 1)
                 return;
@@ -70,7 +73,16 @@ public:
                     break;
                 m_request.append(buffer, read);
             }
-            ::send(connection, reply.constData(), reply.size(), MSG_NOSIGNAL);
+            if (drip.count() <= 0) {
+                ::send(connection, reply.constData(), reply.size(), MSG_NOSIGNAL);
+            } else {
+                const qsizetype head = reply.indexOf("\r\n\r\n") + 4;
+                bool open = ::send(connection, reply.constData(), head, MSG_NOSIGNAL) == head;
+                for (qsizetype i = head; open && i < reply.size(); ++i) {
+                    std::this_thread::sleep_for(drip);
+                    open = ::send(connection, reply.constData() + i, 1, MSG_NOSIGNAL) == 1;
+                }
+            }
             ::close(connection);
         });
     }

@@ -3,8 +3,10 @@
 #include "core/providers/app_providers.h"
 #include "core/providers/session_providers.h"
 #include "core/storage/preferences.h"
+#include "data/remote/token_store.h"
 #include "core/utils/app_constants.h"
 #include "core/utils/run_async.h"
+#include "core/utils/session_epoch.h"
 #include "data/remote/directus_account_api.h"
 
 #include <QFuture>
@@ -37,7 +39,8 @@ std::optional<SubscriptionInfo> storedRecord(const Preferences &prefs)
 
 SubscriptionRecordNotifier::SubscriptionRecordNotifier(std::shared_ptr<Preferences> prefs,
                                                        std::optional<QString> tenantId,
-                                                       SubscriptionFetcher fetcher)
+                                                       SubscriptionFetcher fetcher,
+                                                       std::shared_ptr<const SessionEpoch> epoch)
     : ValueNotifier<std::optional<SubscriptionInfo>>(storedRecord(*prefs))
 {
     if (!tenantId || tenantId->isEmpty() || !fetcher)
@@ -49,14 +52,18 @@ SubscriptionRecordNotifier::SubscriptionRecordNotifier(std::shared_ptr<Preferenc
             return std::nullopt; // offline or refused: the stored record stays in effect
         }
     });
-    thenOn(this, fetched, [this, prefs](QFuture<std::optional<SubscriptionInfo>> done) {
-        const std::optional<SubscriptionInfo> record = done.result();
-        if (!record || m_cancelled)
-            return;
-        prefs->setString(StorageKey::CachedSubscription,
-                         QString::fromStdString(record->toJson().dump()));
-        set(record);
-    });
+    // Sign-in and sign-out begin on this thread, so nothing moves the epoch between the check
+    // and the write below.
+    const quint64 started = epoch ? epoch->current() : 0;
+    thenOn(this, fetched,
+           [this, prefs, epoch, started](QFuture<std::optional<SubscriptionInfo>> done) {
+               const std::optional<SubscriptionInfo> record = done.result();
+               if (!record || m_cancelled || (epoch && !epoch->isCurrent(started)))
+                   return;
+               prefs->setString(StorageKey::CachedSubscription,
+                                QString::fromStdString(record->toJson().dump()));
+               set(record);
+           });
 }
 
 ActiveBranchNotifier::ActiveBranchNotifier(std::shared_ptr<Preferences> prefs,
@@ -112,10 +119,15 @@ const NotifierProvider<SubscriptionRecordNotifier>
     subscriptionRecordProvider(QStringLiteral("subscriptionRecordProvider"), [](ProviderRef &ref) {
         const std::optional<DirectusUser> user = ref.watch(signedInUserProvider);
         const std::optional<QString> tenant = user ? user->subscription : std::nullopt;
+        const bool fetching = tenant && !tenant->isEmpty();
+        std::shared_ptr<const SessionEpoch> epoch;
+        if (fetching) {
+            const std::shared_ptr<TokenStore> tokens = ref.read(tokenStoreProvider);
+            epoch = std::shared_ptr<const SessionEpoch>(tokens, &tokens->epoch());
+        }
         auto record = std::make_shared<SubscriptionRecordNotifier>(
             ref.watch(sharedPrefsProvider), tenant,
-            tenant && !tenant->isEmpty() ? ref.read(subscriptionFetcherProvider)
-                                         : SubscriptionFetcher());
+            fetching ? ref.read(subscriptionFetcherProvider) : SubscriptionFetcher(), epoch);
         ref.onDispose([weak = std::weak_ptr<SubscriptionRecordNotifier>(record)] {
             if (const auto alive = weak.lock())
                 alive->cancel();

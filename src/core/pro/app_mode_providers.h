@@ -8,17 +8,20 @@
 #include <optional>
 
 class Preferences;
+class SessionEpoch;
 
 // Reads the tenant record of a tenant id from the cloud (blocking, may throw).
 using SubscriptionFetcher = std::function<std::optional<SubscriptionInfo>(const QString &tenantId)>;
 
 // The tenant record in effect: the stored copy at once, replaced by the server's answer when one
-// arrives (which is then stored for offline starts).
+// arrives (which is then stored for offline starts). An answer that arrives once a sign-in or
+// sign-out has begun (the session epoch moved on) is dropped: it belongs to the ended session.
 class SubscriptionRecordNotifier final : public ValueNotifier<std::optional<SubscriptionInfo>>
 {
 public:
     SubscriptionRecordNotifier(std::shared_ptr<Preferences> prefs, std::optional<QString> tenantId,
-                               SubscriptionFetcher fetcher);
+                               SubscriptionFetcher fetcher,
+                               std::shared_ptr<const SessionEpoch> epoch = nullptr);
     // Drops an answer still under way: it belongs to a session that has ended.
     void cancel() { m_cancelled = true; }
 

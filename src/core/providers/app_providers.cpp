@@ -2,6 +2,7 @@
 
 #include "core/analytics/analytics_service.h"
 #include "core/providers/keep_alive.h"
+#include "core/storage/device_secure_storage.h"
 #include "core/storage/keychain_secure_storage.h"
 #include "core/storage/preferences.h"
 #include "core/storage/secure_storage.h"
@@ -13,34 +14,6 @@
 #include "data/remote/token_store.h"
 #include "data/remote/write_queue.h"
 
-#include <mutex>
-
-namespace {
-
-// Finds the device store at its first use, which happens on a worker: looking for the Secret
-// Service may take seconds and must not hold up the GUI thread.
-class DeferredSecureStorage final : public SecureStorage
-{
-public:
-    std::optional<QString> read(const QString &key) override { return store().read(key); }
-    void write(const QString &key, const QString &value) override { store().write(key, value); }
-    void remove(const QString &key) override { store().remove(key); }
-    void removeAll() override { store().removeAll(); }
-
-private:
-    SecureStorage &store()
-    {
-        std::call_once(m_once,
-                       [this] { m_store = openDeviceSecureStorage(QStringLiteral("Brindo")); });
-        return *m_store;
-    }
-
-    std::once_flag m_once;
-    std::unique_ptr<SecureStorage> m_store;
-};
-
-} // namespace
-
 const Provider<std::shared_ptr<AnalyticsService>>
     analyticsProvider(QStringLiteral("analyticsProvider"),
                       [](ProviderRef &) -> std::shared_ptr<AnalyticsService> {
@@ -49,8 +22,19 @@ const Provider<std::shared_ptr<AnalyticsService>>
 
 const Provider<std::shared_ptr<SecureStorage>>
     secureStorageProvider(QStringLiteral("secureStorageProvider"),
-                          [](ProviderRef &) -> std::shared_ptr<SecureStorage> {
-                              return std::make_shared<DeferredSecureStorage>();
+                          [](ProviderRef &ref) -> std::shared_ptr<SecureStorage> {
+                              std::shared_ptr<Preferences> prefs;
+                              try {
+                                  prefs = ref.read(sharedPrefsProvider);
+                              } catch (const std::exception &) {
+                                  // No preferences yet: nothing to mark a stale keychain in.
+                              }
+                              return std::make_shared<DeviceSecureStorage>(
+                                  []() -> std::unique_ptr<SecureStorage> {
+                                      return KeychainSecureStorage::open(QStringLiteral("Brindo"),
+                                                                         std::chrono::seconds(3));
+                                  },
+                                  std::move(prefs));
                           });
 
 const Provider<std::shared_ptr<WriteQueue>>

@@ -128,9 +128,23 @@ QFuture<void> AuthController::revalidate()
                   });
 }
 
-QFuture<void> AuthController::runAuth(const SignIn &signIn, bool reloadStartupData)
+void AuthController::beginChange()
 {
     ++m_generation;
+    m_repository->beginSessionChange();
+}
+
+void AuthController::carryOver(const AuthSessionState &previous)
+{
+    AuthSessionState next = state();
+    next.offline = previous.offline;
+    next.interactiveLogins = previous.interactiveLogins;
+    publish(next);
+}
+
+QFuture<void> AuthController::runAuth(const SignIn &signIn, bool reloadStartupData)
+{
+    beginChange();
     AuthSessionState loading = state();
     loading.user.reset();
     loading.error = nullptr;
@@ -187,7 +201,7 @@ QFuture<void> AuthController::logout()
         [this] { return startOptional(m_hooks.assertLoyaltySettled); },
         [this, stage, previous] {
             *stage = SignOutStage::SigningOut;
-            ++m_generation;
+            beginChange();
             *previous = state().user;
             AuthSessionState loading = state();
             loading.loading = true;
@@ -279,7 +293,7 @@ QFuture<void> AuthController::loginDemo(DemoPackage package)
 
 QFuture<void> AuthController::exitDemo()
 {
-    ++m_generation;
+    beginChange();
     AuthSessionState online = state();
     online.offline = false;
     publish(online);

@@ -40,7 +40,8 @@ struct AuthControllerHooks
 
 // The session as application state: restored from the cached user at once, confirmed by the
 // server in the background, signed in and out. A generation counter keeps a background result
-// from overwriting a later sign-in or sign-out; one revalidation runs at a time.
+// from overwriting a later sign-in or sign-out, and the session epoch of the token store keeps
+// it from saving tokens or the user; one revalidation runs at a time.
 class AuthController final : public AuthSessionNotifier
 {
 public:
@@ -60,11 +61,17 @@ public:
     QFuture<void> loginDemo(DemoPackage package);
     // Ends the demo and signs out; a failure stops where it happened and goes to the caller.
     QFuture<void> exitDemo();
+    // Takes over what outlives a rebuild of the controller: the offline flag and the count of
+    // interactive sign-ins.
+    void carryOver(const AuthSessionState &previous);
 
 private:
     // Signs in; the signed-in user is in `user` once the future has finished.
     using SignIn = std::function<QFuture<void>(const std::shared_ptr<DirectusUser> &user)>;
 
+    // A sign-in, sign-out or demo change begins: background results and saves of the session
+    // started before it are dropped.
+    void beginChange();
     QFuture<void> runAuth(const SignIn &signIn, bool reloadStartupData);
     QFuture<void> startDemo(DemoPackage package, const std::shared_ptr<DirectusUser> &user);
     void restoreLegacySession(int generation);

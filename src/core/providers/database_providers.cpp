@@ -4,9 +4,12 @@
 #include "core/providers/keep_alive.h"
 #include "core/utils/run_async.h"
 #include "data/local/app_database.h"
+#include "data/local/app_support_folder.h"
 #include "data/local/demo_service.h"
 #include "data/local/open_connection.h"
 #include "data/local/seed_service.h"
+
+#include <QDir>
 
 #include <mutex>
 
@@ -40,6 +43,23 @@ std::shared_ptr<Dao> daoOf(const std::shared_ptr<AppDatabase> &db, Dao &(AppData
 }
 
 } // namespace
+
+QString databaseFolder()
+{
+    return resolveAppSupportFolder();
+}
+
+std::optional<QString> damagedMainDatabase(const QString &folder)
+{
+    const QString path = QDir(folder).filePath(QString::fromLatin1(AppDatabaseFile::fileName));
+    AppDatabaseFile::installTemplate(path);
+    try {
+        AppDatabaseFile::checkIntegrity(path);
+    } catch (const DatabaseDamagedException &damaged) {
+        return damaged.path();
+    }
+    return std::nullopt;
+}
 
 const Provider<std::shared_ptr<AppDatabase>>
     appDatabaseProvider(QStringLiteral("appDatabaseProvider"), [](ProviderRef &ref) {

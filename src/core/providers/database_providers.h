@@ -5,13 +5,24 @@
 #include "data/local/daos/dao_list.h"
 
 #include <QFuture>
+#include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class AppDatabase;
 class DemoService;
 class SeedService;
+
+// The folder of the main and the sync database files (the application-support folder); throws
+// AppException when the platform has none.
+[[nodiscard]] QString databaseFolder();
+// The look at the main database file that a start takes before anything opens it: the template
+// goes in where "brindo.db" is missing, empty or without tables (an empty file is kept aside),
+// then the file's integrity is checked. Gives the path of a damaged file, which is left as it
+// is; throws AppException when the file cannot be prepared.
+[[nodiscard]] std::optional<QString> damagedMainDatabase(const QString &folder);
 
 // The main database, built on first read; its file opens at the first statement and closes when
 // the provider is disposed. Stock queries follow stockBranchProvider as it is at each statement.

@@ -84,9 +84,15 @@ AuthControllerHooks hooksFor(ProviderContainer *container)
 
 const NotifierProvider<AuthSessionNotifier>
     authControllerProvider(QStringLiteral("authControllerProvider"), [](ProviderRef &ref) {
-        return std::shared_ptr<AuthSessionNotifier>(std::make_shared<AuthController>(
-            ref.watch(authRepositoryProvider), ref.read(demoPackageProvider),
-            hooksFor(&ref.container())));
+        auto controller = std::make_shared<AuthController>(ref.watch(authRepositoryProvider),
+                                                           ref.read(demoPackageProvider),
+                                                           hooksFor(&ref.container()));
+        // A rebuild starts the session again from the cache but keeps the offline flag and the
+        // sign-in count, which belong to the device rather than to one controller.
+        if (const auto before = ref.previous<std::shared_ptr<AuthSessionNotifier>>();
+            before && *before)
+            controller->carryOver((*before)->state());
+        return std::shared_ptr<AuthSessionNotifier>(std::move(controller));
     });
 
 std::shared_ptr<AuthController> authController(ProviderContainer &container)

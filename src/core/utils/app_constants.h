@@ -74,6 +74,9 @@ inline constexpr QLatin1StringView UserId{"bd_uid"};
 inline constexpr QLatin1StringView CachedUser{"bd_cached_user"};
 inline constexpr QLatin1StringView SessionValidatedAt{"bd_session_validated_at"};
 inline constexpr QLatin1StringView CachedSubscription{"bd_cached_subscription"};
+// Set by a run that kept its tokens in memory and changed the session: the keychain's copy is
+// older than the session and is emptied before it is read again.
+inline constexpr QLatin1StringView KeychainOutdated{"bd_keychain_outdated"};
 inline constexpr QLatin1StringView AppLocale{"app_locale"};
 inline constexpr QLatin1StringView ThemeMode{"theme_mode"};
 inline constexpr QLatin1StringView OnboardingSeen{"onboarding_seen"};

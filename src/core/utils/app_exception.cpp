@@ -43,6 +43,31 @@ HttpException::HttpException(HttpFailureKind kind, const QString &userText)
     , m_kind(kind)
 {}
 
+bool isConnectionFailure(const HttpException &http)
+{
+    // Something on the way answered or broke in the server's place (a captive portal, a socket
+    // error of no named kind): the server itself was not reached.
+    if (http.hasNetworkCause())
+        return true;
+    // A server that limits the rate is slowing this device down, not refusing it.
+    if (http.hasStatus())
+        return http.status() == 429;
+    // The transport files socket failures under ConnectionError; what it leaves as Unknown
+    // is not a failed connection.
+    switch (http.kind()) {
+    case HttpFailureKind::ConnectionTimeout:
+    case HttpFailureKind::SendTimeout:
+    case HttpFailureKind::ReceiveTimeout:
+    case HttpFailureKind::ConnectionError:
+        return true;
+    case HttpFailureKind::BadResponse:
+    case HttpFailureKind::Cancel:
+    case HttpFailureKind::Unknown:
+        return false;
+    }
+    return false;
+}
+
 bool isConnectionFailure(const std::exception_ptr &error)
 {
     if (!error)
@@ -50,22 +75,7 @@ bool isConnectionFailure(const std::exception_ptr &error)
     try {
         std::rethrow_exception(error);
     } catch (const HttpException &http) {
-        // A server that limits the rate is slowing this device down, not refusing it.
-        if (http.hasStatus())
-            return http.status() == 429;
-        // The transport files socket failures under ConnectionError; what it leaves as Unknown
-        // is not a failed connection.
-        switch (http.kind()) {
-        case HttpFailureKind::ConnectionTimeout:
-        case HttpFailureKind::SendTimeout:
-        case HttpFailureKind::ReceiveTimeout:
-        case HttpFailureKind::ConnectionError:
-            return true;
-        case HttpFailureKind::BadResponse:
-        case HttpFailureKind::Cancel:
-        case HttpFailureKind::Unknown:
-            return false;
-        }
+        return isConnectionFailure(http);
     } catch (...) {
     }
     return false;

@@ -46,13 +46,22 @@ public:
     [[nodiscard]] HttpFailureKind kind() const { return m_kind; }
     [[nodiscard]] QString body() const { return m_body; }
 
+    // The failure lies on the way to the server rather than with the server: a socket error of
+    // no named kind, or an answer a network device gave in the server's place (a captive
+    // portal's redirect, 407, or a page that is not JSON).
+    void setNetworkCause() { m_networkCause = true; }
+    [[nodiscard]] bool hasNetworkCause() const { return m_networkCause; }
+
 private:
     int m_status = 0;
     HttpFailureKind m_kind = HttpFailureKind::BadResponse;
     QString m_body;
+    bool m_networkCause = false;
 };
 
 // Whether the failure is that the server could not be reached: no connection, a refused port, a
-// time-out. The transport files socket failures under ConnectionError; what it leaves as
-// Unknown, and every answer with a status, is not a failed connection.
+// time-out, a failure on the way (a captive portal's answer, a socket error of no named kind) or
+// a server slowing this device down (429). Worth trying again later, and never a judgement on the
+// request; every other answer with a status is the server's.
+[[nodiscard]] bool isConnectionFailure(const HttpException &error);
 [[nodiscard]] bool isConnectionFailure(const std::exception_ptr &error);

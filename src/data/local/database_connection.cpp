@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QStringList>
 #include <QThread>
@@ -211,6 +213,13 @@ void DatabaseConnection::close()
 
 void DatabaseConnection::openFile(const QString &path)
 {
+    // SQLite would create the file with the umask's permissions, and its journals copy them.
+    if (path != QLatin1String(":memory:") && !path.isEmpty()
+        && !path.startsWith(QLatin1String("file:")) && !QFileInfo::exists(path)) {
+        QFile created(path);
+        if (created.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            created.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_handle,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
@@ -221,6 +230,9 @@ void DatabaseConnection::openFile(const QString &path)
         throw DatabaseException(message, rc & 0xff, rc);
     }
     sqlite3_extended_result_codes(m_handle, 1);
+    // Another connection's write (the other database file's tool, a second window) makes a
+    // statement wait rather than fail at once.
+    sqlite3_busy_timeout(m_handle, busyTimeoutMs);
 }
 
 void DatabaseConnection::enter()

@@ -82,13 +82,16 @@ private:
 class DatabaseConnection final
 {
 public:
+    // How long a statement waits for a lock another connection holds before it fails.
+    static constexpr int busyTimeoutMs = 5000;
+
     // Names the file to open; it may prepare the file first.
     using Locate = std::function<QString()>;
     // Set-up run on the connection before the first statement of any caller.
     using OpenHook = std::function<void(DatabaseConnection &)>;
 
-    // Opens (creating when missing) the file; ":memory:" gives a private in-memory database.
-    // Throws DatabaseException.
+    // Opens (creating when missing, readable by the owner only) the file; ":memory:" gives a
+    // private in-memory database. Throws DatabaseException.
     explicit DatabaseConnection(const QString &path);
     // Opens nothing until the first statement, which calls locate() and opens the file it names.
     // A failure there is kept: that statement and every later one rethrow it.

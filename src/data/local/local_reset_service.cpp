@@ -27,3 +27,14 @@ void LocalResetService::wipeAll()
     });
     m_syncStore.clearAllSyncData();
 }
+
+int LocalResetService::shopRecordCount() const
+{
+    return static_cast<int>(
+        m_db.connection()
+            .scalar(QStringLiteral(
+                "SELECT (SELECT COUNT(*) FROM orders) + (SELECT COUNT(*) FROM purchase)"
+                " + (SELECT COUNT(*) FROM productions) + (SELECT COUNT(*) FROM products)"
+                " + (SELECT COUNT(*) FROM customers) + (SELECT COUNT(*) FROM suppliers)"))
+            .toInt());
+}

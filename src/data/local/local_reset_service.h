@@ -16,6 +16,9 @@ public:
     // one transaction; when clearing the sync database fails afterwards, the main wipe stays and
     // running wipeAll again finishes the job.
     void wipeAll();
+    // The shop's own records a wipe would take: sales, purchases, productions, products,
+    // customers and suppliers (the default rows every device is seeded with are not counted).
+    [[nodiscard]] int shopRecordCount() const;
 
 private:
     DatabaseContext &m_db;

@@ -5,17 +5,129 @@
 #include "data/local/database_connection.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <sqlite3.h>
+
+#include <memory>
 #include <utility>
+
+namespace {
+
+struct HandleCloser
+{
+    void operator()(sqlite3 *handle) const { sqlite3_close_v2(handle); }
+};
+using Handle = std::unique_ptr<sqlite3, HandleCloser>;
+
+// The file opened for reading and writing but never created.
+Handle openExisting(const QString &path, int &rc)
+{
+    sqlite3 *raw = nullptr;
+    rc = sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    Handle handle(raw);
+    if (rc == SQLITE_OK) {
+        sqlite3_extended_result_codes(raw, 1);
+        sqlite3_busy_timeout(raw, DatabaseConnection::busyTimeoutMs);
+    }
+    return handle;
+}
+
+// True for an empty file and for a database without a single table; false for anything else,
+// a file SQLite cannot read included (that one is for the integrity check to judge).
+bool holdsNoTable(const QString &path)
+{
+    if (QFileInfo(path).size() == 0)
+        return true;
+    int rc = SQLITE_OK;
+    const Handle db = openExisting(path, rc);
+    if (rc != SQLITE_OK)
+        return false;
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db.get(), "SELECT count(*) FROM sqlite_master WHERE type = 'table'", -1,
+                           &stmt, nullptr)
+        != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return false;
+    }
+    const bool none = sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_int64(stmt, 0) == 0;
+    sqlite3_finalize(stmt);
+    return none;
+}
+
+// Moves the file and its journal files to a name of their own beside it.
+void setAside(const QString &path)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = path + QStringLiteral(".empty-") + stamp;
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = path + QStringLiteral(".empty-%1-%2").arg(stamp).arg(n);
+    if (!QFile::rename(path, aside)) {
+        throw AppException(
+            QStringLiteral("Cannot move %1 aside").arg(QDir::toNativeSeparators(path)));
+    }
+    for (const char *suffix : {"-journal", "-wal", "-shm"}) {
+        const QString companion = path + QLatin1String(suffix);
+        if (QFileInfo::exists(companion)
+            && !QFile::rename(companion, aside + QLatin1String(suffix))) {
+            throw AppException(
+                QStringLiteral("Cannot move %1 aside").arg(QDir::toNativeSeparators(companion)));
+        }
+    }
+}
+
+} // namespace
+
+DatabaseDamagedException::DatabaseDamagedException(const QString &path, const QString &finding)
+    : AppException(QStringLiteral("Data toko di perangkat ini rusak dan tidak dapat dibuka."))
+    , m_path(path)
+    , m_finding(finding)
+{}
+
+void AppDatabaseFile::checkIntegrity(const QString &path)
+{
+    int rc = SQLITE_OK;
+    const Handle db = openExisting(path, rc);
+    if (rc != SQLITE_OK) {
+        throw AppException(
+            QStringLiteral("Cannot open %1: %2")
+                .arg(QDir::toNativeSeparators(path), QString::fromUtf8(sqlite3_errstr(rc))));
+    }
+    sqlite3_stmt *stmt = nullptr;
+    rc = sqlite3_prepare_v2(db.get(), "PRAGMA quick_check", -1, &stmt, nullptr);
+    QString finding;
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW) {
+            finding =
+                QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+            rc = SQLITE_OK;
+        }
+    }
+    if (rc != SQLITE_OK && finding.isEmpty())
+        finding = QString::fromUtf8(sqlite3_errmsg(db.get()));
+    sqlite3_finalize(stmt);
+    const int primary = rc & 0xff;
+    if (rc != SQLITE_OK && primary != SQLITE_CORRUPT && primary != SQLITE_NOTADB) {
+        // Locked, unreadable or the like: no verdict on the file itself.
+        throw AppException(
+            QStringLiteral("Cannot check %1: %2").arg(QDir::toNativeSeparators(path), finding));
+    }
+    if (finding != QLatin1String("ok"))
+        throw DatabaseDamagedException(path, finding);
+}
 
 bool AppDatabaseFile::installTemplate(const QString &path)
 {
-    if (QFileInfo::exists(path))
-        return false;
+    if (QFileInfo::exists(path)) {
+        if (!holdsNoTable(path))
+            return false;
+        setAside(path);
+    }
     // A folder that cannot be made shows up as a failed write below.
     QDir().mkpath(QFileInfo(path).absolutePath());
 
@@ -29,7 +141,10 @@ bool AppDatabaseFile::installTemplate(const QString &path)
     // QSaveFile writes a temporary file, syncs it to the device and renames it on commit.
     const QString partial = path + QStringLiteral(".part");
     QSaveFile out(partial);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+    // The shop's books are for its owner's account only.
+    if (!out.open(QIODevice::WriteOnly)
+        || !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || out.write(bytes) != bytes.size() || !out.commit()) {
         throw AppException(QStringLiteral("Cannot write %1: %2")
                                .arg(QDir::toNativeSeparators(path), out.errorString()));
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/app_exception.h"
+
 #include <QString>
 
 #include <functional>
@@ -12,14 +14,36 @@ namespace AppDatabaseFile {
 inline constexpr char fileName[] = "brindo.db";
 inline constexpr char templateResource[] = ":/assets/sqlite_db_files/brindo-100.db";
 
-// Copies the template database to path when no file is there, never over an existing file.
-// The bytes go to a temporary name in the same folder, are flushed to the device and then
-// renamed, so an interrupted first start leaves no half-written database behind. The folder is
-// created first (a failure there shows in the write). Returns true when it copied; throws
-// AppException when the template cannot be read or the file cannot be written.
+// Copies the template database to path when no file is there, or when the file there is empty
+// or holds no table (a start that died before the first copy, or a file some tool left behind):
+// that file is kept aside under a new name with its journal, never overwritten. Any other file
+// is left as it is. The bytes go to a temporary name in the same folder (readable by the owner
+// only), are flushed to the device and then renamed, so an interrupted first start leaves no
+// half-written database behind. The folder is created first (a failure there shows in the
+// write). Returns true when it copied; throws AppException when the template cannot be read or
+// a file cannot be written or moved.
 bool installTemplate(const QString &path);
 
+// Runs SQLite's quick check over the file; throws DatabaseDamagedException when it fails (the
+// file is not written to) and AppException when the file cannot be opened at all.
+void checkIntegrity(const QString &path);
+
 } // namespace AppDatabaseFile
+
+// The main database file failed its integrity check; nothing was written to it.
+class DatabaseDamagedException final : public AppException
+{
+public:
+    DatabaseDamagedException(const QString &path, const QString &finding);
+
+    [[nodiscard]] QString path() const { return m_path; }
+    // What the check reported first.
+    [[nodiscard]] QString finding() const { return m_finding; }
+
+private:
+    QString m_path;
+    QString m_finding;
+};
 
 // The main database's connection. Nothing happens until its first statement, which asks
 // folder() for the application-support folder, installs the template as "brindo.db" there when

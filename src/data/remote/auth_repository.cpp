@@ -34,39 +34,62 @@ bool AuthRepository::isSessionInvalid(const std::exception_ptr &error) const
     return false;
 }
 
+void AuthRepository::beginSessionChange()
+{
+    m_tokens->epoch().advance();
+}
+
+bool AuthRepository::saveIfCurrent(quint64 epoch, const DirectusUser &user, bool withUid)
+{
+    return m_tokens->epoch().runIfCurrent(epoch, [&] {
+        if (withUid)
+            m_tokens->setUid(user.id);
+        m_cache->saveUser(user);
+    });
+}
+
+void AuthRepository::clearIfCurrent(quint64 epoch, bool tokensToo)
+{
+    m_tokens->epoch().runIfCurrent(epoch, [&] {
+        if (tokensToo)
+            m_tokens->clear();
+        m_cache->clear();
+    });
+}
+
 std::optional<DirectusUser> AuthRepository::validateSession()
 {
+    const quint64 epoch = m_tokens->epoch().current();
     if (!m_tokens->isLoggedIn())
         return std::nullopt;
     try {
         const DirectusUser user = m_api->me(m_meLimit);
-        m_tokens->setUid(user.id);
-        m_cache->saveUser(user);
+        saveIfCurrent(epoch, user, true);
         return user;
     } catch (...) {
         if (!isSessionInvalid(std::current_exception()))
             throw;
     }
-    m_tokens->clear();
-    m_cache->clear();
+    clearIfCurrent(epoch, true);
     return std::nullopt;
 }
 
 SessionRestore AuthRepository::restoreSession()
 {
+    const quint64 epoch = m_tokens->epoch().current();
     if (!m_tokens->isLoggedIn()) {
-        m_cache->clear();
+        clearIfCurrent(epoch, false);
         return {};
     }
     if (std::optional<DirectusUser> cached = m_cache->user())
         return {std::move(cached), true};
     try {
         const DirectusUser user = m_api->me(m_meLimit);
-        m_cache->saveUser(user);
+        saveIfCurrent(epoch, user, false);
         return {user, false};
     } catch (...) {
         if (isSessionInvalid(std::current_exception())) {
-            m_cache->clear();
+            clearIfCurrent(epoch, false);
             return {};
         }
     }
@@ -76,18 +99,22 @@ SessionRestore AuthRepository::restoreSession()
         offline.id = *uid;
         return {offline, true};
     }
-    m_tokens->clear();
-    m_cache->clear();
+    clearIfCurrent(epoch, true);
     return {};
 }
 
 DirectusUser AuthRepository::login(const QString &email, const QString &password)
 {
+    const quint64 epoch = m_tokens->epoch().current();
     const AuthTokens tokens = m_api->login(email, password);
-    m_tokens->save(tokens.accessToken, tokens.expiresAtMs, tokens.refreshToken);
+    const bool stored = m_tokens->epoch().runIfCurrent(epoch, [&] {
+        m_tokens->save(tokens.accessToken, tokens.expiresAtMs, tokens.refreshToken);
+    });
+    if (!stored)
+        throw AppException(QStringLiteral("Sesi berganti sebelum proses masuk selesai."));
     const DirectusUser user = m_api->me();
-    m_tokens->setUid(user.id);
-    m_cache->saveUser(user);
+    if (!saveIfCurrent(epoch, user, true))
+        throw AppException(QStringLiteral("Sesi berganti sebelum proses masuk selesai."));
     return user;
 }
 
@@ -101,8 +128,11 @@ void AuthRepository::logout()
             // Signing out on this device must not depend on reaching the server.
         }
     }
-    m_tokens->clear();
-    m_cache->clear();
+    // No save of the ended session slips in between the two.
+    m_tokens->epoch().runExclusive([this] {
+        m_tokens->clear();
+        m_cache->clear();
+    });
 }
 
 void AuthRepository::requestPasswordReset(const QString &email)

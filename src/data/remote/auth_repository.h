@@ -22,7 +22,8 @@ struct SessionRestore
 };
 
 // Storage and server work of the session: tokens, the cached user and "/users/me". Every call
-// but cachedUser blocks; run them on a worker.
+// but cachedUser and beginSessionChange blocks; run them on a worker. A save or clear that a
+// call makes after a sign-in or sign-out began (beginSessionChange) is dropped.
 class AuthRepository final
 {
 public:
@@ -33,10 +34,13 @@ public:
                    std::chrono::milliseconds meLimit = MeLimit);
 
     [[nodiscard]] std::optional<DirectusUser> cachedUser() const;
+    // A sign-in, sign-out or demo change begins: work started before it saves nothing more.
+    void beginSessionChange();
     // The confirmed user; none when there is no session or the server refused it (tokens and
     // cache then cleared). A failure that does not end the session is thrown.
     [[nodiscard]] std::optional<DirectusUser> validateSession();
     [[nodiscard]] SessionRestore restoreSession();
+    // Throws AppException when another sign-in or sign-out began meanwhile.
     [[nodiscard]] DirectusUser login(const QString &email, const QString &password);
     // Server sign-out (its failures ignored), then tokens and cache cleared.
     void logout();
@@ -47,6 +51,9 @@ public:
     [[nodiscard]] bool isSessionInvalid(const std::exception_ptr &error) const;
 
 private:
+    bool saveIfCurrent(quint64 epoch, const DirectusUser &user, bool withUid);
+    void clearIfCurrent(quint64 epoch, bool tokensToo);
+
     std::shared_ptr<DirectusAuthApi> m_api;
     std::shared_ptr<TokenStore> m_tokens;
     std::shared_ptr<SessionCache> m_cache;

@@ -35,5 +35,6 @@ CloudSettings CloudSettings::fromBuild()
     settings.demoProEmail = settingOf("BRINDO_DEMO_PRO_EMAIL", BuildSettings::DemoProEmail);
     settings.demoProPassword =
         settingOf("BRINDO_DEMO_PRO_PASSWORD", BuildSettings::DemoProPassword);
+    settings.supportChatNumber = QString::fromUtf8(BuildSettings::SupportChatNumber).trimmed();
     return settings;
 }

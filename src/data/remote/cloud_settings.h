@@ -2,8 +2,8 @@
 
 #include <QString>
 
-// What the build says about the cloud server: its address, the ids of its roles and flows, and
-// the demo accounts.
+// What the build says about the cloud server: its address, the ids of its roles and flows, the
+// demo accounts, and the support team's chat number.
 struct CloudSettings
 {
     QString baseUrl;
@@ -20,6 +20,8 @@ struct CloudSettings
     QString demoLitePassword;
     QString demoProEmail;
     QString demoProPassword;
+    // The support team's chat number; empty when the build has none.
+    QString supportChatNumber;
 
     // The build settings; a non-empty BRINDO_CLOUD_URL in the environment replaces the address
     // (./scripts/run points it at the local server it starts), and non-empty

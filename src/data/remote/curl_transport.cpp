@@ -2,6 +2,7 @@
 
 #include "core/utils/app_exception.h"
 
+#include <QStringList>
 #include <QUrl>
 
 #include <curl/curl.h>
@@ -24,6 +25,8 @@ struct Transfer
 {
     CURL *curl = nullptr;
     HttpTimeouts timeouts;
+    qsizetype maxBodyBytes = 0;
+    bool tooLarge = false;
     HttpResponse response;
     SteadyClock::time_point lastActivity = SteadyClock::now();
     curl_off_t lastUp = -1;
@@ -34,7 +37,13 @@ struct Transfer
 size_t onBody(char *data, size_t size, size_t count, void *user)
 {
     auto *transfer = static_cast<Transfer *>(user);
-    transfer->response.body.append(data, static_cast<qsizetype>(size * count));
+    // The bytes arrive decoded, so a small compressed answer cannot grow past the limit either.
+    const auto length = static_cast<qsizetype>(size * count);
+    if (length > transfer->maxBodyBytes - transfer->response.body.size()) {
+        transfer->tooLarge = true;
+        return 0; // ends the transfer with a write error
+    }
+    transfer->response.body.append(data, length);
     transfer->lastActivity = SteadyClock::now();
     return size * count;
 }
@@ -102,6 +111,47 @@ HttpFailureKind failureKind(CURLcode code, const Transfer &transfer)
     }
 }
 
+// A failure of no named kind that a socket caused: curl noted the system's error number, or
+// the connection ended before the announced answer was complete.
+bool causedBySocket(CURLcode code, const Transfer &transfer)
+{
+    long osError = 0;
+    curl_easy_getinfo(transfer.curl, CURLINFO_OS_ERRNO, &osError);
+    return osError != 0 || code == CURLE_PARTIAL_FILE;
+}
+
+HttpException failureOf(CURLcode code, const Transfer &transfer, const HttpRequest &request)
+{
+    const QString exchange = QString::fromLatin1(request.method) + QLatin1Char(' ') + request.path;
+    if (transfer.tooLarge) {
+        return HttpException(HttpFailureKind::BadResponse,
+                             QStringLiteral("Jawaban server terlalu besar: %1").arg(exchange));
+    }
+    const HttpFailureKind kind = failureKind(code, transfer);
+    HttpException error(kind, QStringLiteral("Koneksi ke server gagal (%1): %2")
+                                  .arg(httpFailureKindName(kind), exchange));
+    if (kind == HttpFailureKind::Unknown && causedBySocket(code, transfer))
+        error.setNetworkCause();
+    return error;
+}
+
+bool isLoopbackHost(const QString &host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0
+        || host == QLatin1String("::1"))
+        return true;
+    const QStringList parts = host.split(QLatin1Char('.'));
+    if (parts.size() != 4 || parts.first() != QLatin1String("127"))
+        return false;
+    for (const QString &part : parts) {
+        bool ok = false;
+        const int value = part.toInt(&ok);
+        if (!ok || value < 0 || value > 255)
+            return false;
+    }
+    return true;
+}
+
 struct CurlDeleter
 {
     void operator()(CURL *curl) const { curl_easy_cleanup(curl); }
@@ -114,13 +164,30 @@ struct SlistDeleter
 
 } // namespace
 
-CurlTransport::CurlTransport(QString baseUrl, HttpTimeouts timeouts)
-    : m_timeouts(timeouts)
+CurlTransport::CurlTransport(QString baseUrl, HttpTimeouts timeouts, qsizetype maxBodyBytes)
+    : m_addressProblem(addressProblem(baseUrl))
+    , m_timeouts(timeouts)
+    , m_maxBodyBytes(maxBodyBytes)
 {
     initCurlOnce();
     while (baseUrl.endsWith(QLatin1Char('/')))
         baseUrl.chop(1);
     m_baseUrl = baseUrl.toUtf8();
+}
+
+QString CurlTransport::addressProblem(const QString &baseUrl)
+{
+    const QUrl url(baseUrl, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return QStringLiteral("Alamat server tidak valid.");
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return {};
+    // Tokens and business data never cross a network in the clear.
+    if (scheme == QLatin1String("http"))
+        return isLoopbackHost(url.host()) ? QString()
+                                          : QStringLiteral("Alamat server harus memakai https.");
+    return QStringLiteral("Alamat server harus memakai http atau https.");
 }
 
 QByteArray CurlTransport::encodeQuery(const QueryParams &query)
@@ -135,6 +202,13 @@ QByteArray CurlTransport::encodeQuery(const QueryParams &query)
 
 HttpResponse CurlTransport::perform(const HttpRequest &request)
 {
+    if (!m_addressProblem.isEmpty())
+        throw HttpException(HttpFailureKind::Unknown, m_addressProblem);
+    // A path that does not start at the root could reach another host ("@host").
+    if (!request.path.startsWith(QLatin1Char('/'))) {
+        throw HttpException(HttpFailureKind::Unknown,
+                            QStringLiteral("Alamat permintaan tidak valid: %1").arg(request.path));
+    }
     const std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
     if (!handle)
         throw HttpException(HttpFailureKind::Unknown, QStringLiteral("Klien HTTP tidak siap."));
@@ -142,23 +216,27 @@ HttpResponse CurlTransport::perform(const HttpRequest &request)
     Transfer transfer;
     transfer.curl = curl;
     transfer.timeouts = m_timeouts;
+    transfer.maxBodyBytes = m_maxBodyBytes;
 
     const QByteArray url = m_baseUrl + request.path.toUtf8() + encodeQuery(request.query);
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(m_timeouts.connect.count()));
-    if (request.deadline) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            *request.deadline - SteadyClock::now());
-        if (left.count() <= 0) {
-            throw HttpException(HttpFailureKind::ConnectionTimeout,
-                                QStringLiteral("Batas waktu habis sebelum %1 %2 dikirim.")
-                                    .arg(QString::fromLatin1(request.method), request.path));
-        }
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
+    // The request's own deadline replaces the overall bound, so a long upload may ask for more.
+    const SteadyClock::time_point deadline =
+        request.deadline.value_or(SteadyClock::now() + m_timeouts.total);
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
+    if (left.count() <= 0) {
+        throw HttpException(HttpFailureKind::ConnectionTimeout,
+                            QStringLiteral("Batas waktu habis sebelum %1 %2 dikirim.")
+                                .arg(QString::fromLatin1(request.method), request.path));
     }
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
@@ -190,12 +268,8 @@ HttpResponse CurlTransport::perform(const HttpRequest &request)
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
 
     const CURLcode code = curl_easy_perform(curl);
-    if (code != CURLE_OK) {
-        const HttpFailureKind kind = failureKind(code, transfer);
-        throw HttpException(kind, QStringLiteral("Koneksi ke server gagal (%1): %2 %3")
-                                      .arg(httpFailureKindName(kind),
-                                           QString::fromLatin1(request.method), request.path));
-    }
+    if (code != CURLE_OK)
+        throw failureOf(code, transfer, request);
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     transfer.response.status = static_cast<int>(status);

@@ -109,6 +109,18 @@ public:
         saveLocked();
     }
 
+    // Drops the object and its file.
+    void forget(const QString &url)
+    {
+        const std::lock_guard lock(m_mutex);
+        const auto it = m_objects.constFind(url);
+        if (it == m_objects.cend())
+            return;
+        QFile::remove(filePath(url, it->extension));
+        m_objects.erase(it);
+        saveLocked();
+    }
+
     void put(const QString &url, const AssetFileResponse &response)
     {
         const std::lock_guard lock(m_mutex);
@@ -287,12 +299,16 @@ QByteArray DirectusAssetCache::fetch(const QString &url)
     AssetFileResponse response;
     try {
         response = m_files.get(path, headers);
-    } catch (const std::exception &) {
-        if (!cached)
-            throw;
-        // Offline or refused: the copy on the device is better than the fallback.
-        m_store->touch(url);
-        return cached->bytes;
+    } catch (const HttpException &error) {
+        // Offline, the copy on the device is better than the fallback. A file the server
+        // withdrew or no longer lets this user see must disappear with it.
+        if (cached && isConnectionFailure(error)) {
+            m_store->touch(url);
+            return cached->bytes;
+        }
+        if (error.status() == 403 || error.status() == 404)
+            m_store->forget(url);
+        throw;
     }
     const int status = response.statusCode();
     if (status == 304 && cached) {
@@ -300,6 +316,7 @@ QByteArray DirectusAssetCache::fetch(const QString &url)
         return cached->bytes;
     }
     if (status < 200 || status >= 300) {
+        // A redirect a portal put in the server's place: as good as offline.
         if (cached) {
             m_store->touch(url);
             return cached->bytes;

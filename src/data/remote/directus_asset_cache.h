@@ -13,7 +13,8 @@ class DirectusClient;
 // The device's cache of cloud files: a folder of files named by a hash of their address and an
 // index of when each is valid till, its entity tag and when it was last used. A fresh file is
 // read from the folder; a file past its validity is asked again with its tag (a 304 keeps it);
-// a cached file is still shown when the server cannot be reached. Files unused for 30 days go,
+// a cached file is still shown when the server cannot be reached, and dropped when the server
+// answers 403 or 404 (the file was withdrawn). Files unused for 30 days go,
 // and beyond 500 files the least recently used go.
 class DirectusAssetCache final : public AssetCache
 {

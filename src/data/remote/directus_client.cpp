@@ -17,19 +17,31 @@ bool isSuccess(int status)
     return status >= 200 && status < 300;
 }
 
+// An answer a network device gives in the server's place: a portal's redirect or its demand
+// for proxy credentials. The cloud server itself never redirects.
+bool isIntercepted(int status, DirectusClient::Accept accept)
+{
+    if (status == 407)
+        return true;
+    return accept == DirectusClient::Accept::Success && status >= 300 && status < 400;
+}
+
 HttpResponse checked(const HttpRequest &request, HttpResponse response,
                      DirectusClient::Accept accept = DirectusClient::Accept::Success)
 {
     const bool answered = accept == DirectusClient::Accept::Success
                               ? isSuccess(response.status)
                               : response.status >= 100 && response.status < 400;
-    if (answered)
+    if (answered && !isIntercepted(response.status, accept))
         return response;
-    throw HttpException(response.status,
+    HttpException error(response.status,
                         QStringLiteral("Server menolak %1 %2 (HTTP %3).")
                             .arg(QString::fromLatin1(request.method), request.path)
                             .arg(response.status),
                         QString::fromUtf8(response.body));
+    if (isIntercepted(response.status, accept))
+        error.setNetworkCause();
+    throw error;
 }
 
 Json decoded(const HttpRequest &request, const HttpResponse &response)
@@ -38,9 +50,12 @@ Json decoded(const HttpRequest &request, const HttpResponse &response)
         return Json();
     Json json = Json::parse(response.body.cbegin(), response.body.cend(), nullptr, false);
     if (json.is_discarded()) {
-        throw HttpException(HttpFailureKind::BadResponse,
+        // The server answers JSON only; a page in its place comes from the network (a portal).
+        HttpException error(HttpFailureKind::BadResponse,
                             QStringLiteral("Jawaban server untuk %1 %2 bukan JSON.")
                                 .arg(QString::fromLatin1(request.method), request.path));
+        error.setNetworkCause();
+        throw error;
     }
     return json;
 }
@@ -158,6 +173,8 @@ bool DirectusClient::refreshAfter401(const QString &sentToken)
 bool DirectusClient::tryRefresh()
 {
     try {
+        // A sign-out or sign-in that begins while the refresh runs owns the store from then on.
+        const quint64 epoch = m_tokens.epoch().current();
         const QString refreshToken = m_tokens.refreshToken().value_or(QString());
         if (refreshToken.isEmpty())
             return false;
@@ -170,7 +187,7 @@ bool DirectusClient::tryRefresh()
         const HttpResponse response = m_transport.perform(request);
         if (response.status == 400 || response.status == 401 || response.status == 403) {
             // The server refused the session: sign out at the token level.
-            m_tokens.clear();
+            m_tokens.epoch().runIfCurrent(epoch, [this] { m_tokens.clear(); });
             return false;
         }
         if (!isSuccess(response.status))
@@ -179,8 +196,10 @@ bool DirectusClient::tryRefresh()
         if (!answer.is_object() || !answer.contains("data"))
             return false;
         const AuthTokens tokens = AuthTokens::fromDirectus(answer.at("data"));
-        m_tokens.save(tokens.accessToken, tokens.expiresAtMs, tokens.refreshToken, m_tokens.uid());
-        return true;
+        return m_tokens.epoch().runIfCurrent(epoch, [this, &tokens] {
+            m_tokens.save(tokens.accessToken, tokens.expiresAtMs, tokens.refreshToken,
+                          m_tokens.uid());
+        });
     } catch (const std::exception &) {
         // No connection, a timeout, a damaged answer or a failed store: the tokens stay as they
         // were and the first 401 goes to the caller.

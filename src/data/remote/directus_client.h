@@ -20,7 +20,9 @@ class TokenStore;
 // request that gets 401 again goes to its caller.
 //
 // Calls block and may come from several worker threads. Failures throw HttpException: a status
-// for answers outside 200-299, a failure kind when no answer arrived.
+// for answers outside 200-299, a failure kind when no answer arrived. A redirect, a 407 or a
+// JSON call answered with something else than JSON is what a captive portal sends: it fails as
+// a network failure (isConnectionFailure), not as the server's refusal.
 class DirectusClient final
 {
 public:
@@ -30,7 +32,8 @@ public:
     DirectusClient &operator=(const DirectusClient &) = delete;
 
     // Which statuses count as an answer rather than an error.
-    enum class Accept { Success, BelowError }; // 200-299; 100-399 (a 304 reaches the caller)
+    // 200-299; 100-399 but 407 (a 304 reaches the caller)
+    enum class Accept { Success, BelowError };
 
     [[nodiscard]] HttpResponse send(HttpRequest request, Accept accept = Accept::Success);
 

@@ -28,7 +28,7 @@ void TokenStore::setUid(const QString &uid)
 
 void TokenStore::clear()
 {
-    m_queue.run([this] { m_storage.removeAll(); });
+    m_epoch.runExclusive([this] { m_queue.run([this] { m_storage.removeAll(); }); });
 }
 
 std::optional<QString> TokenStore::accessToken() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/session_epoch.h"
+
 #include <QString>
 
 #include <optional>
@@ -21,8 +23,12 @@ public:
     void save(const QString &accessToken, qint64 expiresAtMs, const QString &refreshToken,
               const std::optional<QString> &uid = {});
     void setUid(const QString &uid);
-    // Empties the whole secure store.
+    // Empties the whole secure store; never interleaves with a save guarded by the epoch.
     void clear();
+
+    // The session epoch of these credentials: saves made for a session that has ended since
+    // they began go through epoch().runIfCurrent and are dropped.
+    [[nodiscard]] SessionEpoch &epoch() { return m_epoch; }
 
     [[nodiscard]] std::optional<QString> accessToken() const;
     [[nodiscard]] std::optional<QString> refreshToken() const;
@@ -32,4 +38,5 @@ public:
 private:
     SecureStorage &m_storage;
     WriteQueue &m_queue;
+    SessionEpoch m_epoch;
 };

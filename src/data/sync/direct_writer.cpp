@@ -244,10 +244,14 @@ bool DirectWriter::translateForeignKeys(const QString &collection, Json &payload
 {
     for (const ForeignKeyRef &key : m_foreignKeys.value(collection)) {
         const std::string field = key.field.toStdString();
-        // An empty text refers to nothing; resolving it would hold the write back for ever.
+        const auto found = payload.find(field);
+        if (found == payload.end() || found->is_null())
+            continue;
+        // An empty text names no row the cloud could hold: the write waits as for a missing
+        // parent rather than sending a reference the server would read as no reference.
         const std::optional<QString> value = jsonTextOf(payload, field.c_str());
         if (!value || value->isEmpty())
-            continue;
+            return false;
         const std::optional<QString> cloudId = resolveCloudId(key.collection, *value, true);
         if (!cloudId)
             return false; // the parent is not in the cloud yet; the write waits for it

@@ -13,6 +13,26 @@
 #include <algorithm>
 #include <utility>
 
+namespace {
+
+// The stored failure text keeps the start of the server's answer only: a portal page or a
+// runaway error body must not fill the sync database.
+QString bodyExcerpt(const QString &body)
+{
+    QByteArray utf8 = body.toUtf8();
+    if (utf8.size() <= OutboxPusher::maxStoredBodyBytes)
+        return body;
+    utf8.truncate(OutboxPusher::maxStoredBodyBytes);
+    // Cut before a character that lost its continuation bytes.
+    while (!utf8.isEmpty() && (static_cast<unsigned char>(utf8.back()) & 0xC0) == 0x80)
+        utf8.chop(1);
+    if (!utf8.isEmpty() && static_cast<unsigned char>(utf8.back()) >= 0xC0)
+        utf8.chop(1);
+    return QString::fromUtf8(utf8) + QChar(0x2026);
+}
+
+} // namespace
+
 OutboxPusher::OutboxPusher(SyncStore &store, WriteOne writeOne, DeadEntryCallback onDead,
                            JobRunner runJob, std::function<void()> recoverLoyalty,
                            QThreadPool *pool)
@@ -159,7 +179,7 @@ QString OutboxPusher::errorMessage(std::exception_ptr error)
         std::rethrow_exception(error);
     } catch (const HttpException &e) {
         if (e.hasStatus() && !e.body().isEmpty())
-            return e.userText() + QStringLiteral("\nDirectus response: ") + e.body();
+            return e.userText() + QStringLiteral("\nDirectus response: ") + bodyExcerpt(e.body());
         return e.userText();
     } catch (const AppException &e) {
         return e.userText();

@@ -31,6 +31,8 @@ class OutboxPusher final
 public:
     static constexpr qint64 networkRetryDelay = 15;
     static constexpr qint64 deadAfterAttempts = 8;
+    // Bytes of the server's answer kept in an entry's failure text.
+    static constexpr qsizetype maxStoredBodyBytes = 2048;
 
     // Sends one write; true when the cloud holds it, false when it cannot be sent yet.
     using WriteOne = std::function<bool(const QString &collection, const QString &localPk,

@@ -2,7 +2,10 @@
 #include "core/providers/app_providers.h"
 #include "core/providers/session_providers.h"
 #include "core/storage/memory_preferences.h"
+#include "data/remote/token_store.h"
 
+#include <QFutureWatcher>
+#include <QSemaphore>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -100,4 +103,32 @@ TEST(AppModeProvidersTest, EachUserGetsTheirOwnBranchBack)
     EXPECT_FALSE(f.prefs->contains(QStringLiteral("active_branch_id_u1")));
     EXPECT_EQ(f.prefs->getString(QStringLiteral("active_branch_id_u2")),
               QStringLiteral("__all_branches__"));
+}
+
+TEST(AppModeProvidersTest, ATenantRecordArrivingAfterSignOutBeganIsDropped)
+{
+    Fixture f;
+    QSemaphore answered;
+    QSemaphore release;
+    f.container.overrideWithValue<SubscriptionFetcher>(
+        subscriptionFetcherProvider, [&](const QString &) -> std::optional<SubscriptionInfo> {
+            answered.release();
+            release.acquire(); // held until the sign-out has begun
+            return SubscriptionInfo{QStringLiteral("Toko Lama"), QStringLiteral("Pro"), true};
+        });
+    f.signIn(user("u1", "ro"));
+    const std::shared_ptr<SubscriptionRecordNotifier> record =
+        f.container.read(subscriptionRecordProvider);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered.available() == 1; }));
+
+    // What a sign-out does first, while the user is still shown: a new session epoch.
+    f.container.read(tokenStoreProvider)->epoch().advance();
+    release.release();
+    // The answer has been handled once the notifier's watcher of it is gone.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return record->findChildren<QFutureWatcherBase *>().isEmpty(); }));
+
+    EXPECT_EQ(record->state(), std::nullopt);
+    EXPECT_FALSE(f.prefs->contains(QStringLiteral("bd_cached_subscription")));
+    EXPECT_EQ(f.container.read(appModeProvider), AppMode::Lite);
 }

@@ -1,5 +1,7 @@
 #include "core/providers/auth_controller.h"
+#include "core/providers/app_providers.h"
 #include "core/providers/connectivity_providers.h"
+#include "core/providers/database_providers.h"
 #include "core/providers/demo_start_exception.h"
 #include "core/providers/session_providers.h"
 #include "core/utils/app_constants.h"
@@ -579,4 +581,84 @@ TEST(AuthControllerTest, FailedDemoEndKeepsTheDemoUserAndTellsTheCaller)
     EXPECT_EQ(controller->state().user, userOf("demo-user", "t-demo"));
     EXPECT_EQ(device.demo->state(), DemoPackage::Lite);
     EXPECT_TRUE(device.tokens->isLoggedIn());
+}
+
+TEST(AuthControllerTest, AnswersArrivingAfterSignOutBeganSaveNothing)
+{
+    const struct
+    {
+        const char *name;
+        // The request the server holds until the sign-out is over.
+        const char *heldPath;
+    } cases[] = {
+        {"a token refresh", "/auth/refresh"},
+        {"a /users/me answer", "/users/me"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Device device;
+        const DirectusUser owner = userOf("u1", "t1");
+        device.storeSession(owner, "u1");
+        QSemaphore gate;
+        const QString held = QString::fromLatin1(c.heldPath);
+        device.server = [&gate, held, owner](const HttpRequest &request) {
+            if (request.path == held)
+                gate.acquire();
+            if (request.path == QStringLiteral("/auth/refresh"))
+                return tokensAnswer("access-late");
+            // The stored access token has expired when a refresh is what the server holds.
+            if (held == QStringLiteral("/auth/refresh")
+                && request.header("Authorization") == "Bearer access-old")
+                return jsonResponse(401, Json::object());
+            return userAnswer(owner);
+        };
+        const std::shared_ptr<AuthController> controller = device.start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !device.transport.requestsTo(held).isEmpty(); }));
+
+        QFuture<void> signedOut = controller->logout();
+        const bool signedOutInTime = QTest::qWaitFor([&] { return signedOut.isFinished(); });
+        gate.release();
+        ASSERT_TRUE(signedOutInTime);
+        device.pool.waitForDone(); // the late answer has been handled
+
+        EXPECT_FALSE(controller->state().user);
+        EXPECT_EQ(device.tokens->accessToken(), std::nullopt);
+        EXPECT_EQ(device.tokens->refreshToken(), std::nullopt);
+        EXPECT_EQ(device.tokens->uid(), std::nullopt);
+        EXPECT_FALSE(device.prefs->contains(StorageKey::CachedUser));
+    }
+}
+
+TEST(AuthControllerTest, ARebuildKeepsTheOfflineFlagAndTheSignInCount)
+{
+    Device device;
+    device.server = [&device](const HttpRequest &request) {
+        if (!device.online)
+            offline();
+        if (request.path == QStringLiteral("/auth/login"))
+            return tokensAnswer("access-new");
+        return userAnswer(userOf("u1", "t1"));
+    };
+    ProviderContainer container;
+    container.overrideWithValue<std::shared_ptr<Preferences>>(sharedPrefsProvider, device.prefs);
+    container.overrideWithValue(authRepositoryProvider, device.repository);
+    container.overrideWithValue<std::function<QFuture<void>()>>(refreshStartupDataProvider,
+                                                                [] { return done(); });
+    std::shared_ptr<AuthController> controller = authController(container);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return container.read(bootstrappedProvider); }));
+    QThreadPool::globalInstance()->waitForDone();
+    QFuture<void> signedIn = controller->login(QStringLiteral("a@toko.id"), QStringLiteral("pw"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return signedIn.isFinished(); }));
+    device.online = false;
+    QFuture<void> checked = controller->revalidate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return checked.isFinished(); }));
+    ASSERT_TRUE(container.read(offlineSessionProvider));
+    ASSERT_EQ(container.read(interactiveLoginSignalProvider), 1);
+
+    container.invalidate(authControllerProvider);
+
+    EXPECT_NE(authController(container), controller);
+    EXPECT_TRUE(container.read(offlineSessionProvider));
+    EXPECT_EQ(container.read(interactiveLoginSignalProvider), 1);
+    QThreadPool::globalInstance()->waitForDone();
 }

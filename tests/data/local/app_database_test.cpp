@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <future>
 #include <latch>
 #include <stdexcept>
@@ -139,17 +140,79 @@ TEST(AppDatabaseTest, FirstStatementCreatesTheFileAtTheCurrentSchema)
     EXPECT_EQ(again.connection().scalar(QStringLiteral("PRAGMA foreign_keys")).toInt(), 1);
 }
 
-TEST(AppDatabaseTest, AnExistingEmptyFileIsOpenedAsItIs)
+TEST(AppDatabaseTest, AnEmptyOrTablelessFileIsKeptAsideAndTheTemplateInstalled)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(const QString &)> make;
+    } cases[] = {
+        {"zero bytes",
+         [](const QString &path) {
+             QFile empty(path);
+             ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+         }},
+        {"no table",
+         [](const QString &path) {
+             DatabaseConnection bare(path);
+             bare.execute(QStringLiteral("PRAGMA user_version = 3"));
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("brindo.db"));
+        c.make(path);
+        const QByteArray before = readAll(path);
+
+        AppDatabase db(dir.path());
+        EXPECT_EQ(db.connection().scalar(QStringLiteral("SELECT COUNT(*) FROM stocks")).toInt(), 0);
+        db.close();
+
+        const QStringList aside = QDir(dir.path()).entryList({QStringLiteral("brindo.db.empty-*")});
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(readAll(dir.filePath(aside.first())), before);
+        EXPECT_NE(readAll(path), before);
+        EXPECT_NO_THROW(AppDatabaseFile::checkIntegrity(path));
+    }
+}
+
+TEST(AppDatabaseTest, ADamagedFileFailsItsCheckAndIsLeftUntouched)
 {
     QTemporaryDir dir;
-    QFile empty(dir.filePath(QStringLiteral("brindo.db")));
-    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
-    empty.close();
+    const QString path = dir.filePath(QStringLiteral("brindo.db"));
+    ASSERT_TRUE(AppDatabaseFile::installTemplate(path));
+    EXPECT_TRUE(QFile::permissions(path).testFlag(QFileDevice::ReadOwner));
+    EXPECT_FALSE(QFile::permissions(path).testFlag(QFileDevice::ReadOther));
+    EXPECT_FALSE(QFile::permissions(path).testFlag(QFileDevice::ReadGroup));
+    EXPECT_NO_THROW(AppDatabaseFile::checkIntegrity(path));
 
-    AppDatabase db(dir.path());
-    EXPECT_THROW((void)db.connection().scalar(QStringLiteral("SELECT COUNT(*) FROM stocks")),
-                 DatabaseException);
-    EXPECT_TRUE(namesOf(db.connection(), QStringLiteral("table")).isEmpty());
+    const struct
+    {
+        const char *name;
+        std::function<void(QByteArray &)> damage;
+    } cases[] = {
+        // The page of a table overwritten halfway through the file.
+        {"a broken page",
+         [](QByteArray &bytes) { bytes.replace(4096, 4096, QByteArray(4096, 'x')); }},
+        {"not a database", [](QByteArray &bytes) { bytes.replace(0, 16, "bukan database!!"); }},
+    };
+    const QByteArray good = readAll(path);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray bytes = good;
+        c.damage(bytes);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+
+        EXPECT_FALSE(AppDatabaseFile::installTemplate(path));
+        EXPECT_THROW(AppDatabaseFile::checkIntegrity(path), DatabaseDamagedException);
+        EXPECT_EQ(readAll(path), bytes);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
+                  QStringList{QStringLiteral("brindo.db")});
+    }
 }
 
 TEST(AppDatabaseTest, StatementsRacingBeforeTheFileExistsShareOneOpening)

@@ -1,9 +1,11 @@
 #include "data/local/database_connection.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
 #include <stdexcept>
 #include <thread>
@@ -20,6 +22,16 @@ std::unique_ptr<DatabaseConnection> makeNotes()
 qint64 noteCount(DatabaseConnection &db)
 {
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM notes")).toInt();
+}
+
+bool isOwnerOnly(const QString &path)
+{
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+                                            | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                            | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    const QFileDevice::Permissions permissions = QFile::permissions(path);
+    return (permissions & others) == 0 && permissions.testFlag(QFileDevice::ReadOwner)
+           && permissions.testFlag(QFileDevice::WriteOwner);
 }
 
 void addNote(DatabaseConnection &db, const QString &body)
@@ -140,4 +152,34 @@ TEST(DatabaseConnectionTest, OpeningAnUnusablePathFails)
     QTemporaryDir dir;
     EXPECT_THROW(DatabaseConnection(dir.filePath(QStringLiteral("missing/folder/x.db"))),
                  DatabaseException);
+}
+
+TEST(DatabaseConnectionTest, AFileIsMadeForItsOwnerAndWaitsForAnotherWriter)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("toko.db"));
+    DatabaseConnection first(path);
+    EXPECT_TRUE(isOwnerOnly(path));
+    EXPECT_EQ(first.scalar(QStringLiteral("PRAGMA busy_timeout")).toInt(), 5000);
+    first.execute(QStringLiteral("CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT)"));
+
+    // A second connection's write waits for the first one's transaction instead of failing.
+    DatabaseConnection second(path);
+    std::promise<void> locked;
+    std::promise<void> release;
+    std::thread holder([&] {
+        first.transaction([&] {
+            addNote(first, QStringLiteral("pertama"));
+            locked.set_value();
+            release.get_future().wait();
+        });
+    });
+    locked.get_future().wait();
+    std::future<void> waiting =
+        std::async(std::launch::async, [&] { addNote(second, QStringLiteral("kedua")); });
+    EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+    release.set_value();
+    holder.join();
+    EXPECT_NO_THROW(waiting.get());
+    EXPECT_EQ(noteCount(second), 2);
 }

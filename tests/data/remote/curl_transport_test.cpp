@@ -104,3 +104,128 @@ TEST(CurlTransportTest, ARefusedConnectionIsAConnectionError)
 }
 
 } // namespace
+
+namespace {
+
+HttpException failureOf(CurlTransport &transport, const HttpRequest &request)
+{
+    try {
+        (void)transport.perform(request);
+    } catch (const HttpException &error) {
+        return error;
+    }
+    ADD_FAILURE() << "no failure";
+    return HttpException(HttpFailureKind::Unknown, QString());
+}
+
+HttpRequest getOf(const char *path)
+{
+    HttpRequest request;
+    request.path = QString::fromLatin1(path);
+    return request;
+}
+
+TEST(CurlTransportTest, ARedirectGoesToTheCallerAndIsNotFollowed)
+{
+    LoopbackListener closed;
+    closed.close();
+    LoopbackListener portal;
+    portal.answerOnce("HTTP/1.1 302 Found\r\nLocation: " + closed.url()
+                      + "/login\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    CurlTransport transport(QString::fromLatin1(portal.url()));
+
+    // Following it would have met the closed port.
+    EXPECT_EQ(transport.perform(getOf("/users/me")).status, 302);
+}
+
+TEST(CurlTransportTest, AnAnswerThatDecodesPastTheLimitIsGivenUp)
+{
+    EXPECT_EQ(CurlTransport::defaultMaxBodyBytes, 32 * 1024 * 1024);
+    constexpr qsizetype limit = 64 * 1024;
+    const QByteArray big(limit + 1, 'a');
+    // qCompress puts a length before the zlib stream that "deflate" carries.
+    const QByteArray inflating = qCompress(QByteArray(40 * limit, '0')).mid(4);
+    ASSERT_LT(inflating.size(), limit / 4);
+    const struct
+    {
+        const char *name;
+        QByteArray headers;
+        QByteArray body;
+        bool fits;
+    } cases[] = {
+        {"at the limit", {}, QByteArray(limit, 'a'), true},
+        {"one byte over", {}, big, false},
+        {"small but inflating", "Content-Encoding: deflate\r\n", inflating, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackListener server;
+        server.answerOnce("HTTP/1.1 200 OK\r\n" + c.headers
+                          + "Content-Length: " + QByteArray::number(c.body.size())
+                          + "\r\nConnection: close\r\n\r\n" + c.body);
+        CurlTransport transport(QString::fromLatin1(server.url()), {}, limit);
+        if (c.fits) {
+            EXPECT_EQ(transport.perform(getOf("/items/Orders")).body.size(), limit);
+            continue;
+        }
+        const HttpException error = failureOf(transport, getOf("/items/Orders"));
+        EXPECT_EQ(errorCode(error), QStringLiteral("NET badResponse"));
+        EXPECT_FALSE(isConnectionFailure(error));
+    }
+}
+
+TEST(CurlTransportTest, AServerDrippingItsAnswerIsCutOffByTheOverallBound)
+{
+    LoopbackListener dripping;
+    dripping.answerOnce("HTTP/1.1 200 OK\r\nContent-Length: 200\r\nConnection: close\r\n\r\n"
+                            + QByteArray(200, 'x'),
+                        100ms);
+    CurlTransport transport(QString::fromLatin1(dripping.url()), {2s, 2s, 2s, 500ms});
+    const auto started = std::chrono::steady_clock::now();
+
+    EXPECT_EQ(failureCodeOf(transport, getOf("/items/Orders")),
+              QStringLiteral("NET receiveTimeout"));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+}
+
+TEST(CurlTransportTest, AConnectionCutBeforeTheAnswerEndsIsANetworkFailure)
+{
+    LoopbackListener server;
+    server.answerOnce("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789");
+    CurlTransport transport(QString::fromLatin1(server.url()));
+
+    const HttpException error = failureOf(transport, getOf("/items/Orders"));
+    EXPECT_EQ(errorCode(error), QStringLiteral("NET unknown"));
+    EXPECT_TRUE(isConnectionFailure(error));
+}
+
+TEST(CurlTransportTest, OnlyHttpsOrPlainHttpToThisMachine)
+{
+    const struct
+    {
+        const char *address;
+        bool usable;
+    } cases[] = {
+        {"https://api.brindo.id", true},         {"https://api.brindo.id:8443/", true},
+        {"http://127.0.0.1:8055", true},         {"http://127.8.0.1:8055", true},
+        {"http://localhost:8055", true},         {"http://[::1]:8055", true},
+        {"http://api.brindo.id", false},         {"http://10.0.0.5:8055", false},
+        {"http://127.0.0.1.example.com", false}, {"ftp://127.0.0.1", false},
+        {"file:///etc/passwd", false},           {"", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.address);
+        EXPECT_EQ(CurlTransport::addressProblem(QString::fromLatin1(c.address)).isEmpty(),
+                  c.usable);
+    }
+
+    // Refused before any connection is tried.
+    CurlTransport plain(QStringLiteral("http://10.255.255.1:9"));
+    const auto started = std::chrono::steady_clock::now();
+    const HttpException error = failureOf(plain, getOf("/users/me"));
+    EXPECT_EQ(error.userText(), QStringLiteral("Alamat server harus memakai https."));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+    EXPECT_FALSE(isConnectionFailure(error));
+}
+
+} // namespace

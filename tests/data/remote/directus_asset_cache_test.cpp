@@ -180,6 +180,47 @@ TEST_F(DirectusAssetCacheTest, AFileIsFetchedOnceThenReadFromTheDeviceAndRevalid
     EXPECT_EQ(transport.requests().size(), 3);
 }
 
+TEST_F(DirectusAssetCacheTest, AnExpiredCopyShowsWhenOfflineButNotOnceTheServerWithdrewTheFile)
+{
+    ScopedFixedClock clock(1700000000);
+    const struct
+    {
+        const char *name;
+        std::function<HttpResponse(const HttpRequest &)> answer;
+        bool copyShown;
+        bool withdrawn;
+    } cases[] = {
+        {"offline",
+         [](const HttpRequest &) -> HttpResponse {
+             throw HttpException(HttpFailureKind::ConnectionError, QStringLiteral("offline"));
+         },
+         true, false},
+        {"rate limited", [](const HttpRequest &) { return rawResponse(429, "{}"); }, true, false},
+        {"forbidden", [](const HttpRequest &) { return rawResponse(403, "{}"); }, false, true},
+        {"not found", [](const HttpRequest &) { return rawResponse(404, "{}"); }, false, true},
+        {"server error", [](const HttpRequest &) { return rawResponse(500, "{}"); }, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString url = urlOf(idOf(1));
+        transport.setHandler([](const HttpRequest &) {
+            return picture("png-1", {{"Cache-Control", "max-age=60"}});
+        });
+        EXPECT_EQ(cache.fetch(url), "png-1");
+        clock.advance(61);
+        transport.setHandler(c.answer);
+
+        if (c.copyShown) {
+            EXPECT_EQ(cache.fetch(url), "png-1");
+        } else {
+            EXPECT_THROW((void)cache.fetch(url), HttpException);
+        }
+        // Withdrawn files are gone from the device; a passing failure keeps the copy.
+        EXPECT_EQ(cache.cachedUrls().contains(url), !c.withdrawn);
+        EXPECT_EQ(storedFiles().isEmpty(), c.withdrawn);
+    }
+}
+
 TEST_F(DirectusAssetCacheTest, TheIndexOutlivesTheCacheAndDistrustsForeignNames)
 {
     QTemporaryDir folder;

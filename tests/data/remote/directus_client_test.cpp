@@ -293,6 +293,78 @@ TEST_F(DirectusClientTest, FailuresGiveTheirShortCode)
     }
 }
 
+TEST_F(DirectusClientTest, ARefreshAnsweredAfterTheSessionChangedSavesAndClearsNothing)
+{
+    const struct
+    {
+        const char *name;
+        HttpResponse answer;
+    } cases[] = {
+        {"new tokens", jsonResponse(200, refreshAnswer("a-late", "r-late", 900000))},
+        {"refused", rawResponse(401, kExpired)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        tokens.save(QStringLiteral("a1"), 5, QStringLiteral("r1"), QStringLiteral("u-1"));
+        serve([this, &c](const HttpRequest &) {
+            // A sign-out and the next sign-in happen while the refresh is on its way.
+            tokens.epoch().advance();
+            tokens.clear();
+            tokens.save(QStringLiteral("a-next"), 5, QStringLiteral("r-next"),
+                        QStringLiteral("u-next"));
+            return c.answer;
+        });
+
+        EXPECT_EQ(httpStatusOf([this] { client.get(QStringLiteral("/items/Orders")); }), 401);
+        EXPECT_EQ(tokens.accessToken(), QStringLiteral("a-next"));
+        EXPECT_EQ(tokens.refreshToken(), QStringLiteral("r-next"));
+        EXPECT_EQ(tokens.uid(), QStringLiteral("u-next"));
+    }
+}
+
+TEST_F(DirectusClientTest, WhatACaptivePortalAnswersIsANetworkFailureNotARefusal)
+{
+    const QByteArray page = "<html><body>Masuk ke Wi-Fi</body></html>";
+    const struct
+    {
+        const char *name;
+        HttpResponse answer;
+        DirectusClient::Accept accept;
+        bool network;
+    } cases[] = {
+        {"redirect",
+         {302, page, {{"Location", "http://portal.example/"}}},
+         DirectusClient::Accept::Success,
+         true},
+        {"temporary redirect", {307, {}, {}}, DirectusClient::Accept::Success, true},
+        {"proxy sign-in", {407, page, {}}, DirectusClient::Accept::Success, true},
+        {"proxy sign-in for a file", {407, page, {}}, DirectusClient::Accept::BelowError, true},
+        {"a page instead of JSON", {200, page, {}}, DirectusClient::Accept::Success, true},
+        {"the server's own refusal", {403, "{}", {}}, DirectusClient::Accept::Success, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        transport.setHandler([&c](const HttpRequest &) { return c.answer; });
+        HttpRequest request;
+        request.path = QStringLiteral("/items/Orders");
+        try {
+            if (c.accept == DirectusClient::Accept::Success)
+                (void)client.get(request.path);
+            else
+                (void)client.send(request, c.accept);
+            ADD_FAILURE() << "no failure";
+        } catch (const HttpException &error) {
+            EXPECT_EQ(isConnectionFailure(error), c.network);
+        }
+    }
+
+    // A not-modified answer still reaches a caller that takes it.
+    transport.setHandler([](const HttpRequest &) { return rawResponse(304, {}); });
+    HttpRequest asset;
+    asset.path = QStringLiteral("/assets/f1");
+    EXPECT_EQ(client.send(asset, DirectusClient::Accept::BelowError).status, 304);
+}
+
 TEST(DirectusClientPathTest, IdsStayOneSegmentAndFiltersAreJsonText)
 {
     EXPECT_EQ(DirectusClient::path({QStringLiteral("items"), QStringLiteral("Orders"),

@@ -252,6 +252,14 @@ TEST_F(DirectWriterTest, AWriteWaitsUntilEveryReferencedRowIsInTheCloud)
     ASSERT_EQ(writes().size(), 1);
     EXPECT_EQ(requestJson(writes()[0]),
               Json({{"orders", "co1"}, {"item", "ci1"}, {"product", nullptr}, {"qty", 2}}));
+
+    // An empty reference waits like a missing parent; nothing is looked up or sent for it.
+    store.putMapping("Orders", "o2", "co2");
+    const qsizetype before = transport.requests().size();
+    EXPECT_FALSE(writer.writeOne("OrderItems", "l2", "create", {{"orders", "o1"}, {"item", ""}}));
+    EXPECT_FALSE(
+        writer.writeOne("Orders", "o2", "update", {{"status", "Saved"}, {"dining_table", ""}}));
+    EXPECT_EQ(transport.requests().size(), before);
 }
 
 TEST_F(DirectWriterTest, AReferenceHoldingACloudIdIsAcceptedOnlyForTheTenant)
@@ -281,7 +289,6 @@ TEST_F(DirectWriterTest, HeldOrdersClaimTheirTable)
     EXPECT_EQ(claimOf({{"status", "Saved"}, {"dining_table", "meja1"}}), "cm1");
     EXPECT_EQ(claimOf({{"status", "Completed"}, {"dining_table", "meja1"}}), nullptr);
     EXPECT_EQ(claimOf({{"status", "Saved"}, {"dining_table", nullptr}}), nullptr);
-    EXPECT_EQ(claimOf({{"status", "Saved"}, {"dining_table", ""}}), nullptr);
     EXPECT_EQ(claimOf({{"dining_table", "meja1"}}), "<absent>");
 }
 

@@ -154,6 +154,19 @@ TEST(OutboxPusherTest, ANetworkFailureDefersTheEntryAndStopsTheDrain)
         failures.append({httpFailureKindName(kind), HttpException(kind, "Koneksi gagal")});
     // A server that limits the rate slows the device down; the write is not refused.
     failures.append({QStringLiteral("429"), HttpException(429, "Koneksi gagal")});
+    // A socket error curl names no kind for, and what a captive portal answers.
+    const auto onTheWay = [](HttpException error) {
+        error.setNetworkCause();
+        return error;
+    };
+    failures.append({QStringLiteral("socket"),
+                     onTheWay(HttpException(HttpFailureKind::Unknown, "Koneksi gagal"))});
+    failures.append(
+        {QStringLiteral("portal redirect"), onTheWay(HttpException(302, "Koneksi gagal"))});
+    failures.append(
+        {QStringLiteral("proxy sign-in"), onTheWay(HttpException(407, "Koneksi gagal"))});
+    failures.append({QStringLiteral("portal page"),
+                     onTheWay(HttpException(HttpFailureKind::BadResponse, "Koneksi gagal"))});
     for (const auto &[name, failure] : failures) {
         SCOPED_TRACE(name.toStdString());
         Fixture f;
@@ -302,6 +315,22 @@ TEST(OutboxPusherTest, TheFailureTextOfARefusalEndsWithTheServerAnswer)
 
     EXPECT_EQ(f.entry("a").lastError,
               "Server menolak POST /items/Customers (HTTP 422).\nDirectus response: " + body);
+}
+
+TEST(OutboxPusherTest, TheFailureTextKeepsOnlyTheStartOfALongServerAnswer)
+{
+    Fixture f;
+    f.queue("a", 1);
+    // Three-byte characters, so the cut falls inside one.
+    const QString body = QString(1000, QChar(0x20AC));
+    f.writer.fail("a", HttpException(422, "Ditolak.", body));
+
+    f.pusher.drain();
+
+    const QString text = *f.entry("a").lastError;
+    const QString kept = text.mid(text.indexOf(QStringLiteral("response: ")) + 10);
+    EXPECT_TRUE(kept.endsWith(QChar(0x2026)));
+    EXPECT_EQ(kept.chopped(1), QString(OutboxPusher::maxStoredBodyBytes / 3, QChar(0x20AC)));
 }
 
 TEST(OutboxPusherTest, AFailingDeadCallbackDoesNotStopTheDrain)

@@ -1,6 +1,7 @@
 #include "app/brindo_bootstrap.h"
 
 #include "app/brindo_app.h"
+#include "app/instance_lock.h"
 #include "app/router/app_router.h"
 #include "app/splash_page.h"
 #include "core/analytics/analytics_service.h"
@@ -12,6 +13,8 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QLockFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -139,4 +142,51 @@ TEST(BrindoBootstrapTest, AFailedLoadShowsTheErrorScreenAndCobaLagiStartsTheAppl
                    == QStringLiteral("/introLanguage");
         },
         5000));
+}
+
+TEST(BrindoBootstrapTest, ADamagedDatabaseGetsItsOwnScreenAndTheApplicationDoesNotStart)
+{
+    std::atomic<int> checks = 0;
+    const QString path = QStringLiteral("/data/brindo/brindo.db");
+    BrindoBootstrap bootstrap([] { return std::make_shared<MemoryPreferences>(); },
+                              [] { return false; }, std::make_shared<DebugAnalyticsService>(), {},
+                              [&checks, path]() -> std::optional<QString> {
+                                  ++checks;
+                                  return path;
+                              });
+    bootstrap.resize(390, 844);
+    bootstrap.show();
+
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return bootstrap.stage() == BrindoBootstrap::Stage::Damaged; }, 5000));
+    EXPECT_EQ(bootstrap.app(), nullptr);
+    EXPECT_EQ(bootstrap.container(), nullptr);
+    QStringList texts;
+    for (const QLabel *label : bootstrap.findChildren<QLabel *>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Data Brindo rusak")));
+    EXPECT_TRUE(texts.contains(path));
+
+    // Trying again checks the file again; it is still damaged.
+    auto *retry = bootstrap.findChild<QAbstractButton *>(QStringLiteral("bootstrapRetry"));
+    ASSERT_NE(retry, nullptr);
+    QTest::mouseClick(retry, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return checks == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return bootstrap.stage() == BrindoBootstrap::Stage::Damaged; }, 5000));
+    EXPECT_EQ(bootstrap.app(), nullptr);
+}
+
+TEST(InstanceLockTest, OneRunningInstancePerDataFolder)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("Brindo"));
+    std::unique_ptr<QLockFile> first = InstanceLock::acquire(folder);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(InstanceLock::acquire(folder), nullptr);
+    // Another folder is another shop.
+    EXPECT_NE(InstanceLock::acquire(dir.filePath(QStringLiteral("Lain"))), nullptr);
+
+    first.reset();
+    EXPECT_NE(InstanceLock::acquire(folder), nullptr);
 }

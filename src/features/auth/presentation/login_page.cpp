@@ -1,6 +1,7 @@
 #include "features/auth/presentation/login_page.h"
 
 #include "core/l10n/app_text.h"
+#include "core/providers/app_providers.h"
 #include "core/providers/auth_controller.h"
 #include "core/providers/demo_start_exception.h"
 #include "core/providers/session_providers.h"
@@ -14,10 +15,10 @@
 #include "core/widgets/bd_snackbar.h"
 #include "core/widgets/bd_text_field.h"
 #include "core/widgets/bd_wordmark.h"
-#include "data/remote/build_settings.h"
 #include "features/auth/presentation/demo_package_dialog.h"
 #include "features/auth/presentation/forgot_password_dialog.h"
 #include "features/auth/presentation/login_icons.h"
+#include "features/auth/presentation/sign_out_flow.h"
 #include "features/settings/application/locale_controller.h"
 
 #include <QDesktopServices>
@@ -31,8 +32,6 @@
 
 namespace {
 
-// A setting of the build; an empty one opens the chat without a preset number.
-const QString supportNumber = QString::fromLatin1(BuildSettings::SupportChatNumber);
 const QString chatHost = QStringLiteral("https://wa.me/");
 
 // The confirmation after a sent reset request; it never says whether the address exists.
@@ -76,6 +75,9 @@ LoginPage::LoginPage(ProviderContainer &container, QWidget *parent)
     m_chat->setIconSide(28);
     m_chat->setToolTip(text("Hubungi kami via WhatsApp"));
     connect(m_chat, &BdIconButton::clicked, this, [this] { openChat(); });
+    // A build without a support number has no one to chat with: no link to nowhere.
+    m_supportNumber = container.read(cloudSettingsProvider).supportChatNumber;
+    m_chat->setVisible(!m_supportNumber.isEmpty());
     topBar->addWidget(m_chat);
 
     auto *heading = new QLabel(text("Selamat datang"), this);
@@ -185,7 +187,7 @@ QString LoginPage::text(const char *indonesian) const
 
 QString LoginPage::supportChatUrl() const
 {
-    QUrl url(chatHost + supportNumber);
+    QUrl url(chatHost + m_supportNumber);
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("text"),
                        QStringLiteral("Halo Brindo, saya telah men-download Brindo, dan ingin "
@@ -249,8 +251,8 @@ void LoginPage::tryDemo()
     connect(dialog, &QDialog::finished, this, [self, dialog](int result) {
         if (!self || result != QDialog::Accepted || !dialog->chosen())
             return;
-        if (const std::shared_ptr<AuthController> controller = authController(self->m_container))
-            (void)controller->loginDemo(*dialog->chosen());
+        // The demo replaces the device's data: what that would lose is confirmed first.
+        startDemoSafely(self, self->m_container, *dialog->chosen());
     });
     dialog->open();
 }

@@ -53,6 +53,7 @@ private:
 
     ProviderContainer &m_container;
     QString m_language;
+    QString m_supportNumber;
     UrlLauncher m_launcher;
     QVBoxLayout *m_outer = nullptr;
     BdTextField *m_email = nullptr;

@@ -1,11 +1,17 @@
 #include "features/auth/presentation/login_page.h"
 
+#include "core/providers/app_providers.h"
 #include "core/providers/auth_controller.h"
+#include "core/providers/local_reset_providers.h"
 #include "core/providers/session_providers.h"
+#include "core/providers/sync_database_providers.h"
 #include "core/utils/app_exception.h"
 #include "core/widgets/bd_button.h"
 #include "core/widgets/bd_snackbar.h"
 #include "core/widgets/bd_text_field.h"
+#include "data/local/local_reset_service.h"
+#include "data/sync/sync_database.h"
+#include "data/sync/sync_store.h"
 #include "features/auth/presentation/demo_package_dialog.h"
 #include "features/auth/presentation/forgot_password_dialog.h"
 #include "core/theme/app_theme.h"
@@ -14,6 +20,7 @@
 #include "support/auth_stores.h"
 #include "support/dialog_fit.h"
 #include "support/fake_http_transport.h"
+#include "support/test_database.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -37,8 +44,12 @@ namespace {
 // A signed-out device over a scripted server, with the sign-in page on screen.
 struct LoginFixture : AuthStores<FakeHttpTransport>
 {
-    explicit LoginFixture(const char *language = "id", QSize size = {1280, 800})
+    explicit LoginFixture(const char *language = "id", QSize size = {1280, 800},
+                          const char *supportNumber = "6281200001111")
     {
+        CloudSettings settings = CloudSettings::fromBuild();
+        settings.supportChatNumber = QString::fromLatin1(supportNumber);
+        container.overrideWithValue(cloudSettingsProvider, settings);
         transport.setHandler([this](const HttpRequest &request) -> HttpResponse {
             if (request.path == QStringLiteral("/auth/login")) {
                 if (unreachable)
@@ -67,6 +78,12 @@ struct LoginFixture : AuthStores<FakeHttpTransport>
                                   QStringLiteral("demo-pass"));
         };
         container.overrideWithValue(localeControllerProvider, locale);
+        container.overrideWithValue(sharedPrefsProvider, std::shared_ptr<Preferences>(prefs));
+        container.overrideWithValue(syncStoreProvider,
+                                    std::shared_ptr<SyncStore>(std::shared_ptr<void>(), &store));
+        container.overrideWithValue(
+            localResetServiceProvider,
+            std::shared_ptr<LocalResetService>(std::shared_ptr<void>(), &reset));
         container.overrideWith<std::shared_ptr<AuthSessionNotifier>>(
             authControllerProvider,
             [this](ProviderRef &) { return startController(hooks, &pool); });
@@ -108,6 +125,11 @@ struct LoginFixture : AuthStores<FakeHttpTransport>
     std::atomic<bool> credentialsAccepted = true;
     // Set before the first request: how the server cannot be reached, if it cannot.
     std::optional<HttpFailureKind> unreachable;
+    // An empty device: a demo start has nothing of a shop to replace.
+    TestDatabase mainDb;
+    SyncDatabase syncDb{std::make_unique<DatabaseConnection>(QStringLiteral(":memory:"))};
+    SyncStore store{syncDb};
+    LocalResetService reset{mainDb, store};
     ProviderContainer container;
     std::unique_ptr<LoginPage> page;
 };
@@ -254,9 +276,17 @@ TEST(LoginPageTest, ChatLinkCarriesTheGreetingAndAFailedOpenSaysSo)
         opened = url;
         return false;
     });
+    EXPECT_FALSE(device.page->chatButton()->isHidden());
     device.page->chatButton()->click();
+    EXPECT_TRUE(opened.startsWith(QStringLiteral("https://wa.me/6281200001111?")));
     EXPECT_TRUE(opened.contains(QStringLiteral("text=Halo%20Brindo")));
     EXPECT_EQ(device.snackbarText(), QStringLiteral("Tidak dapat membuka WhatsApp."));
+}
+
+TEST(LoginPageTest, WithoutASupportNumberTheChatLinkIsHidden)
+{
+    LoginFixture device("id", {1280, 800}, "");
+    EXPECT_TRUE(device.page->chatButton()->isHidden());
 }
 
 TEST(LoginPageTest, DemoStartsOnlyForAChosenPackageAndAFailureShowsTheDemoText)

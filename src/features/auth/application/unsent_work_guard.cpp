@@ -1,0 +1,63 @@
+#include "features/auth/application/unsent_work_guard.h"
+
+#include "core/providers/local_reset_providers.h"
+#include "core/providers/provider_container.h"
+#include "core/providers/session_providers.h"
+#include "core/providers/sync_database_providers.h"
+#include "core/providers/sync_service_providers.h"
+#include "core/utils/run_async.h"
+#include "data/local/local_reset_service.h"
+#include "data/sync/outbox_pusher.h"
+#include "data/sync/sync_service.h"
+#include "data/sync/sync_store.h"
+
+#include <memory>
+#include <stdexcept>
+
+QString unsentWorkText(const UnsentWork &work)
+{
+    QStringList parts;
+    if (work.changes > 0)
+        parts << QStringLiteral("%1 perubahan yang belum terkirim ke cloud").arg(work.changes);
+    if (work.records > 0)
+        parts << QStringLiteral("%1 catatan toko").arg(work.records);
+    return parts.join(QStringLiteral(" dan "));
+}
+
+UnsentWorkGuard::UnsentWorkGuard(ProviderContainer &container)
+    : m_container(container)
+{}
+
+QFuture<UnsentWork> UnsentWorkGuard::beforeSignOut() const
+{
+    const std::shared_ptr<SyncStore> store = m_container.read(syncStoreProvider);
+    return runAsync([store] { return UnsentWork{store->pendingCount() + store->deadCount(), 0}; });
+}
+
+QFuture<UnsentWork> UnsentWorkGuard::beforeDemoStart() const
+{
+    const std::shared_ptr<SyncStore> store = m_container.read(syncStoreProvider);
+    // Demo data is the demo's own: replacing it loses nothing.
+    const std::shared_ptr<LocalResetService> reset =
+        m_container.read(demoModeProvider) ? nullptr : m_container.read(localResetServiceProvider);
+    return runAsync([store, reset] {
+        return UnsentWork{store->pendingCount() + store->deadCount(),
+                          reset ? reset->shopRecordCount() : 0};
+    });
+}
+
+bool UnsentWorkGuard::canSendNow() const
+{
+    return m_container.read(syncServiceProvider) != nullptr;
+}
+
+QFuture<UnsentWork> UnsentWorkGuard::sendNow() const
+{
+    const std::shared_ptr<SyncService> service = m_container.read(syncServiceProvider);
+    if (!service)
+        throw std::logic_error("no sync service to send with");
+    // The service stays alive until the push it runs has ended.
+    return service->outboxPusher().pushNow().then([service](const PushCounts &left) {
+        return UnsentWork{left.dead + left.pending, 0};
+    });
+}
