@@ -4,7 +4,6 @@
 #include "core/utils/clock.h"
 #include "core/utils/date_x.h"
 #include "core/utils/money.h"
-#include "features/checkout/domain/order_rules.h"
 #include "features/loyalty/domain/loyalty_receipt.h"
 #include "services/pdf/pdf_column_document.h"
 #include "services/pdf/pdf_output.h"
@@ -17,19 +16,6 @@ using Align = PdfColumnDocument::Align;
 
 constexpr double rollWidth = 80.0 / 25.4 * 72.0;
 constexpr PdfColumnDocument::Margins rollMargins{10, 10, 8, 8};
-
-QString orderTypeLabel(const OrderRow &order)
-{
-    switch (OrderTypeX::fromStorage(order.orderType, order.diningTable.has_value())) {
-    case OrderType::DineIn:
-        return QStringLiteral("Dine In");
-    case OrderType::Delivery:
-        return QStringLiteral("Delivery");
-    case OrderType::Takeaway:
-        break;
-    }
-    return QStringLiteral("Takeaway");
-}
 
 QString createdText(const OrderRow &order)
 {
@@ -84,7 +70,9 @@ QByteArray ReceiptService::build(const ReceiptDocument &document)
     doc.space(6);
     doc.text(QStringLiteral("No  : ") + order.number, PdfFont::Helvetica, 8);
     doc.text(QStringLiteral("Tgl : ") + createdText(order), PdfFont::Helvetica, 8);
-    doc.text(QStringLiteral("Tipe: ") + orderTypeLabel(order), PdfFont::Helvetica, 8);
+    doc.text(QStringLiteral("Tipe: ")
+                 + orderTypeLabel(order.orderType, order.diningTable.has_value()),
+             PdfFont::Helvetica, 8);
     doc.rule();
 
     for (const ReceiptLine &line : document.lines) {
@@ -132,7 +120,9 @@ QByteArray ReceiptService::buildOrderTicket(const std::optional<QString> &custom
     doc.text(QStringLiteral("Tgl : ") + createdText(order), PdfFont::Helvetica, 9);
     if (hasText(customerName))
         doc.text(QStringLiteral("Plg : ") + *customerName, PdfFont::Helvetica, 9);
-    doc.text(QStringLiteral("Tipe: ") + orderTypeLabel(order), PdfFont::Helvetica, 9);
+    doc.text(QStringLiteral("Tipe: ")
+                 + orderTypeLabel(order.orderType, order.diningTable.has_value()),
+             PdfFont::Helvetica, 9);
     doc.rule();
     for (const ReceiptLine &line : lines) {
         doc.textBeside(receiptLineTitle(line), PdfFont::Helvetica, 11,

@@ -22,3 +22,6 @@ struct ReceiptLine
                                                     const std::optional<QString> &itemName);
 // The name, joined with " · " and the variant when there is one (the printed form).
 [[nodiscard]] QString receiptLineTitle(const ReceiptLine &line);
+// "Dine In", "Takeaway" or "Delivery" for a stored order type (a table makes an unknown type
+// dine-in).
+[[nodiscard]] QString orderTypeLabel(const std::optional<QString> &stored, bool hasDiningTable);

@@ -4,7 +4,6 @@
 #include "core/utils/clock.h"
 #include "core/utils/date_x.h"
 #include "core/utils/money.h"
-#include "features/checkout/domain/order_rules.h"
 #include "features/loyalty/domain/loyalty_receipt.h"
 
 #include <QHBoxLayout>
@@ -49,19 +48,6 @@ QLabel *label(const QString &text, AppTextRole role, QWidget *parent,
     return widget;
 }
 
-QString orderTypeLabel(const OrderRow &order)
-{
-    switch (OrderTypeX::fromStorage(order.orderType, order.diningTable.has_value())) {
-    case OrderType::DineIn:
-        return QStringLiteral("Dine In");
-    case OrderType::Delivery:
-        return QStringLiteral("Delivery");
-    case OrderType::Takeaway:
-        break;
-    }
-    return QStringLiteral("Takeaway");
-}
-
 bool hasText(const std::optional<QString> &text)
 {
     return text && !text->trimmed().isEmpty();
@@ -94,7 +80,8 @@ ReceiptView::ReceiptView(const ReceiptViewData &data, QWidget *parent)
     m_layout->addSpacing(12);
     keyValue(QStringLiteral("Pelanggan"),
              data.customerName.value_or(QStringLiteral("Pelanggan umum")));
-    keyValue(QStringLiteral("Tipe order"), orderTypeLabel(order));
+    keyValue(QStringLiteral("Tipe order"),
+             orderTypeLabel(order.orderType, order.diningTable.has_value()));
     if (order.paymentMethod)
         keyValue(QStringLiteral("Metode"), data.paymentMethodLabel.value_or(*order.paymentMethod));
     m_layout->addSpacing(8);
