@@ -2,6 +2,7 @@
 
 #include "app/brindo_app.h"
 #include "app/main_window_geometry.h"
+#include "app/system_pdf_output.h"
 #include "app/splash_page.h"
 #include "core/analytics/analytics_service.h"
 #include "core/providers/app_providers.h"
@@ -12,6 +13,7 @@
 #include "core/utils/app_constants.h"
 #include "core/utils/run_async.h"
 #include "core/widgets/bd_button.h"
+#include "services/pdf/pdf_output_providers.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -237,6 +239,10 @@ void BrindoBootstrap::showReady(std::shared_ptr<Preferences> prefs)
     auto container = std::make_unique<ProviderContainer>();
     container->overrideWithValue(sharedPrefsProvider, std::move(prefs));
     container->overrideWithValue(analyticsProvider, m_analytics);
+    container->overrideWithValue<std::shared_ptr<PdfPrinter>>(pdfPrinterProvider,
+                                                              std::make_shared<SystemPdfPrinter>());
+    container->overrideWithValue<std::shared_ptr<PdfSharer>>(pdfSharerProvider,
+                                                             std::make_shared<SystemPdfSharer>());
     if (m_setup)
         m_setup(*container);
     m_app = new BrindoApp(*container);

@@ -3,6 +3,7 @@
 #include "app/splash_page.h"
 #include "core/navigation/app_nav_shell.h"
 #include "features/auth/presentation/login_page.h"
+#include "features/checkout/presentation/order_completed_page.h"
 #include "features/onboarding/presentation/intro_language_page.h"
 #include "features/onboarding/presentation/onboarding_carousel_page.h"
 #include "features/settings/presentation/sync_status_page.h"
@@ -24,6 +25,11 @@ void registerAppPages(RoutePageRegistry &registry)
     registry.setShell([](ProviderContainer &container, QWidget *pageArea, QWidget *parent) {
         return new AppNavShell(container, pageArea, parent);
     });
+    registry.add(
+        QString::fromLatin1(OrderCompletedPage::route), [](const RoutePageContext &c, QWidget *p) {
+            return new OrderCompletedPage(c.container, OrderCompletedPage::orderIdOf(c.location),
+                                          c.location, c.pushed, p);
+        });
     // The pages of the other routes register here as they are built; until then a shell route
     // shows its title in the page scaffold.
 }

@@ -48,6 +48,7 @@ const QList<AppRoute> &AppRoutes::all()
         shell("/pOSPage", everyone),
         shell("/operationsPage", everyone),
         shell("/savedOrdersPage", everyone),
+        shell("/orderCompletedPage", everyone),
         shell("/managePage", everyone),
         shell("/productPage", everyone),
         shell("/categoriesPage", everyone),
@@ -104,8 +105,10 @@ std::optional<QString> AppRoutes::nameOf(const QString &path)
 
 const AppRoute *AppRoutes::find(const QString &pathOrName)
 {
+    // A location may carry its page's arguments after "?".
+    const QString bare = pathOrName.section(QLatin1Char('?'), 0, 0);
     for (const AppRoute &route : all()) {
-        if (route.path == pathOrName || (route.hasName && nameOf(route.path) == pathOrName))
+        if (route.path == bare || (route.hasName && nameOf(route.path) == bare))
             return &route;
     }
     return nullptr;

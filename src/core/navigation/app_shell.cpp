@@ -362,9 +362,10 @@ void AppShell::buildTopBar()
     const bool tablet = m_frame.tablet;
     m_topBar->setFixedHeight(tablet ? tabletTopBarHeight
                                     : m_options.toolbarHeight.value_or(phoneTopBarHeight));
-    m_topRow->setContentsMargins(m_frame.leading == ShellLeading::None ? 16 : 4, 0, 8, 1);
+    const bool leading = m_frame.leading != ShellLeading::None && !m_options.hideBackArrow;
+    m_topRow->setContentsMargins(leading ? 4 : 16, 0, 8, 1);
 
-    if (m_frame.leading != ShellLeading::None) {
+    if (leading) {
         m_leading = new BackArrow([this] { leadingPressed(); }, m_topBar);
         m_topRow->addWidget(m_leading, 0, Qt::AlignVCenter);
     }

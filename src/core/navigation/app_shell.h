@@ -31,6 +31,7 @@ struct AppShellOptions
     std::optional<QString> backRoute; // phones only
     std::optional<int> toolbarHeight; // phones only
     bool backBlocked = false;
+    bool hideBackArrow = false; // a page that is left by its own action only
 };
 
 // The frame every signed-in page builds itself into. From the page's options, the router and the

@@ -63,6 +63,9 @@ enum class BdIcon : char16_t {
     Warehouse = 0xebb8,
     Work = 0xe8f9,
     Factory = 0xebbc,
+    Check = 0xe5ca,
+    FormatListBulleted = 0xe241,
+    Share = 0xe80d,
 };
 
 namespace BdIcons {

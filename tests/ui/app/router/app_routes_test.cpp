@@ -26,7 +26,10 @@ TEST(AppRoutesTest, RouteNames)
     EXPECT_EQ(AppRoutes::nameOf(QStringLiteral("/")), std::nullopt);
     EXPECT_EQ(AppRoutes::nameOf(QStringLiteral("/settingsLoyaltyPage")), std::nullopt);
     EXPECT_EQ(AppRoutes::find(QStringLiteral("POSPage"))->path, QStringLiteral("/pOSPage"));
-    EXPECT_EQ(AppRoutes::all().size(), 49);
+    // A location's arguments after "?" do not change its route.
+    EXPECT_EQ(AppRoutes::find(QStringLiteral("/orderCompletedPage?id=o-1"))->path,
+              QStringLiteral("/orderCompletedPage"));
+    EXPECT_EQ(AppRoutes::all().size(), 50);
 }
 
 TEST(AppRoutesTest, RoleAllowsByPathOrName)

@@ -1,0 +1,81 @@
+#include "features/checkout/application/order_detail_provider.h"
+
+#include "core/providers/connectivity_providers.h"
+#include "core/providers/database_providers.h"
+#include "core/providers/revision_providers.h"
+#include "core/providers/sync_service_providers.h"
+#include "data/sync/sync_recorder.h"
+#include "features/checkout/data/checkout_cloud_repository.h"
+#include "features/checkout/data/cloud_list_reader.h"
+#include "features/checkout/data/order_detail_reader.h"
+
+namespace {
+
+const QString ordersCollection = QStringLiteral("Orders");
+
+// A sale settled through the loyalty service may exist locally only as its loyalty record;
+// its lines then live in the cloud.
+bool isBareLoyaltyRecord(const OrderDetail &detail)
+{
+    const OrderRow &order = *detail.order;
+    const QString state = order.loyaltyState.value_or(QString());
+    return order.loyaltyAccount && detail.lines.isEmpty() && state != QLatin1String("pending")
+           && state != QLatin1String("void_pending");
+}
+
+} // namespace
+
+OrderDetail readOrderDetail(const QString &orderId, const OrderDetailSources &sources)
+{
+    if (!sources.cloud)
+        return sources.local.orderDetail(orderId);
+
+    QString localId = orderId;
+    if (sources.recorder) {
+        if (const auto mapped = sources.recorder->localIdFor(ordersCollection, orderId))
+            localId = *mapped;
+    }
+    OrderDetail local = sources.local.orderDetail(localId);
+    const CheckoutCloudRepository cloud(*sources.cloud);
+    if (!local.order)
+        return cloud.orderDetail(orderId);
+    if (!isBareLoyaltyRecord(local) || !sources.online)
+        return local;
+    QString cloudId = orderId;
+    if (sources.recorder) {
+        if (const auto mapped = sources.recorder->cloudIdFor(ordersCollection, localId))
+            cloudId = *mapped;
+    }
+    return cloud.orderDetail(cloudId);
+}
+
+const Provider<std::shared_ptr<CloudListReader>>
+    orderCloudReaderProvider(QStringLiteral("orderCloudReaderProvider"),
+                             [](ProviderRef &) { return std::shared_ptr<CloudListReader>(); });
+
+const ProviderFamily<std::shared_ptr<FutureNotifier<OrderDetail>>, QString> orderDetailProvider(
+    QStringLiteral("orderDetailProvider"),
+    [](ProviderRef &ref, const QString &orderId) {
+        (void)ref.watch(syncRevisionProvider);
+        std::shared_ptr<CloudListReader> cloud = ref.watch(orderCloudReaderProvider);
+        std::shared_ptr<SyncRecorder> recorder;
+        bool online = true;
+        if (cloud) {
+            recorder = ref.read(syncRecorderProvider);
+            online = ref.read(isOnlineProvider);
+        }
+        auto orders = ref.read(orderDaoProvider);
+        auto customers = ref.read(customerDaoProvider);
+        auto settings = ref.read(settingDaoProvider);
+
+        const auto previous = ref.previous<std::shared_ptr<FutureNotifier<OrderDetail>>>();
+        auto notifier = std::make_shared<FutureNotifier<OrderDetail>>(
+            previous && *previous ? (*previous)->state().reloading()
+                                  : AsyncValue<OrderDetail>::loading());
+        notifier->load([orderId, cloud, recorder, online, orders, customers, settings] {
+            const OrderDetailReader local(*orders, *customers, *settings);
+            return readOrderDetail(orderId, {local, cloud.get(), recorder.get(), online});
+        });
+        return notifier;
+    },
+    true);

@@ -1,0 +1,24 @@
+#include "features/checkout/domain/receipt_separator.h"
+
+ReceiptSeparator ReceiptSeparatorX::fromKey(const std::optional<QString> &key)
+{
+    if (!key)
+        return ReceiptSeparator::Full;
+    if (*key == QLatin1String("dashed"))
+        return ReceiptSeparator::Dashed;
+    if (*key == QLatin1String("dotted"))
+        return ReceiptSeparator::Dotted;
+    if (*key == QLatin1String("blank"))
+        return ReceiptSeparator::Blank;
+    if (*key == QLatin1String("none"))
+        return ReceiptSeparator::None;
+    return ReceiptSeparator::Full;
+}
+
+ReceiptSeparator ReceiptSeparatorX::fromSettings(const std::optional<QString> &style,
+                                                 const std::optional<QString> &older)
+{
+    if (style)
+        return fromKey(style);
+    return older == QStringLiteral("0") ? ReceiptSeparator::Blank : ReceiptSeparator::Full;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// The divider style of the receipt format settings ("receipt_separator_style").
+enum class ReceiptSeparator { Full, Dashed, Dotted, Blank, None };
+
+namespace ReceiptSeparatorX {
+
+// "full", "dashed", "dotted", "blank", "none" exactly; anything else, and none, is Full.
+[[nodiscard]] ReceiptSeparator fromKey(const std::optional<QString> &key);
+// The stored style, else the older "receipt_separator" switch: "0" is Blank, anything else Full.
+[[nodiscard]] ReceiptSeparator fromSettings(const std::optional<QString> &style,
+                                            const std::optional<QString> &older);
+
+} // namespace ReceiptSeparatorX

@@ -1,0 +1,109 @@
+#include "features/checkout/presentation/receipt_actions.h"
+
+#include "core/providers/database_providers.h"
+#include "core/utils/app_exception.h"
+#include "core/utils/run_async.h"
+#include "core/widgets/bd_snackbar.h"
+#include "features/checkout/application/order_detail_provider.h"
+#include "features/checkout/application/receipt_documents.h"
+#include "services/pdf/pdf_output_providers.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <exception>
+
+namespace {
+
+enum class Output { Print, Share };
+
+QString failureText(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const AppException &e) {
+        return e.userText();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    }
+}
+
+// The loaded detail, or none after telling the screen the order is not there.
+std::optional<OrderDetail> loadedDetail(QWidget *context, ProviderContainer &container,
+                                        const QString &orderId)
+{
+    const auto notifier = container.read(orderDetailProvider(orderId));
+    const AsyncValue<OrderDetail> &state = notifier->state();
+    if (!state.hasValue() || state.hasError() || !state.value().order) {
+        if (context)
+            BdSnackbar::error(context, QStringLiteral("Order tidak ditemukan"));
+        return std::nullopt;
+    }
+    return state.value();
+}
+
+template<typename Build>
+void deliver(QWidget *context, ProviderContainer &container, Build build, Output output,
+             const QString &name, const QString &failurePrefix)
+{
+    QPointer<QWidget> screen(context);
+    std::shared_ptr<PdfPrinter> printer = container.read(pdfPrinterProvider);
+    std::shared_ptr<PdfSharer> sharer = container.read(pdfSharerProvider);
+    whenFinished(
+        runAsync(std::move(build)), context,
+        [screen, printer, sharer, output, name, failurePrefix](const QFuture<QByteArray> &done) {
+            if (!screen)
+                return;
+            try {
+                const QByteArray pdf = resultOf(done);
+                // A cancelled dialog is no failure.
+                if (output == Output::Print)
+                    (void)printer->print(pdf, name);
+                else
+                    (void)sharer->share(pdf, name);
+            } catch (...) {
+                if (screen)
+                    BdSnackbar::error(screen,
+                                      failurePrefix + failureText(std::current_exception()));
+            }
+        });
+}
+
+} // namespace
+
+void printNota(QWidget *context, ProviderContainer &container, const QString &orderId)
+{
+    const std::optional<OrderDetail> detail = loadedDetail(context, container, orderId);
+    if (!detail)
+        return;
+    auto settings = container.read(settingDaoProvider);
+    deliver(
+        context, container,
+        [settings, detail = *detail] { return ReceiptDocuments::receipt(*settings, detail, true); },
+        Output::Print, detail->order->number, QStringLiteral("Gagal mencetak nota: "));
+}
+
+void shareReceipt(QWidget *context, ProviderContainer &container, const QString &orderId)
+{
+    const std::optional<OrderDetail> detail = loadedDetail(context, container, orderId);
+    if (!detail)
+        return;
+    auto settings = container.read(settingDaoProvider);
+    deliver(
+        context, container,
+        [settings, detail = *detail] {
+            return ReceiptDocuments::receipt(*settings, detail, false);
+        },
+        Output::Share, ReceiptDocuments::shareFileName(*detail->order),
+        QStringLiteral("Gagal membagikan struk: "));
+}
+
+void printOrder(QWidget *context, ProviderContainer &container, const QString &orderId)
+{
+    const std::optional<OrderDetail> detail = loadedDetail(context, container, orderId);
+    if (!detail)
+        return;
+    deliver(
+        context, container, [detail = *detail] { return ReceiptDocuments::orderTicket(detail); },
+        Output::Print, detail->order->number, QStringLiteral("Gagal mencetak order: "));
+}

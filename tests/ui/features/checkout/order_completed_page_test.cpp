@@ -1,0 +1,145 @@
+#include "features/checkout/presentation/order_completed_page.h"
+
+#include "app/router/app_router.h"
+#include "app/router/app_router_view.h"
+#include "core/widgets/bd_button.h"
+#include "core/widgets/bd_snackbar.h"
+#include "features/checkout/presentation/receipt_view.h"
+#include "support/pdf_probe.h"
+#include "support/signed_in_fixture.h"
+#include "support/wait.h"
+#include "ui/features/checkout/completed_order_seed.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class OrderCompletedPageTest : public SignedInFixture
+{
+protected:
+    void SetUp() override
+    {
+        SignedInFixture::SetUp();
+        useCompletedOrder(container, output);
+    }
+
+    // Opens the page over the selling screen, as the payment page does.
+    OrderCompletedPage *open(AppRouterView &view, QSize size, const QString &orderId)
+    {
+        view.resize(size);
+        view.show();
+        AppRouter &router = *container.read(routerProvider);
+        router.go(QStringLiteral("/pOSPage"));
+        router.push(OrderCompletedPage::locationFor(orderId));
+        return view.findChild<OrderCompletedPage *>();
+    }
+
+    bool shows(QWidget *root, const QString &text)
+    {
+        return QTest::qWaitFor([&] {
+            for (const QLabel *label : root->findChildren<QLabel *>()) {
+                if (label->text() == text && label->isVisible())
+                    return true;
+            }
+            return false;
+        });
+    }
+
+    BdButton *button(QWidget *root, const QString &label)
+    {
+        for (BdButton *candidate : root->findChildren<BdButton *>()) {
+            if (candidate->label() == label && candidate->isVisible())
+                return candidate;
+        }
+        return nullptr;
+    }
+
+    std::shared_ptr<RecordingPdfOutput> output = std::make_shared<RecordingPdfOutput>();
+};
+
+TEST_F(OrderCompletedPageTest, PhoneShowsThePaymentAndItsReceipt)
+{
+    AppRouterView view(container);
+    OrderCompletedPage *page = open(view, QSize(390, 844), QStringLiteral("o-1"));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->orderId(), QStringLiteral("o-1"));
+    ASSERT_TRUE(shows(page, QStringLiteral("Pembayaran berhasil")));
+    EXPECT_TRUE(shows(page, QStringLiteral("SO-250115001")));
+    EXPECT_TRUE(shows(page, QStringLiteral("Rp36.383")));
+    EXPECT_TRUE(shows(page, QStringLiteral("Kembalian")));
+    EXPECT_TRUE(shows(page, QStringLiteral("Rp3.617")));
+    // The on-screen receipt: variant on its own line, labels of its own.
+    EXPECT_NE(page->findChild<ReceiptView *>(), nullptr);
+    for (const char *text : {"Jumbo", "Catatan: pedas", "Tunai", "Budi", "Jumlah item", "3"})
+        EXPECT_TRUE(shows(page, QString::fromUtf8(text))) << text;
+    // Phones carry the two top-bar actions and no back arrow.
+    EXPECT_TRUE(page->findChild<QWidget *>(QStringLiteral("printOrderAction"))->isVisible());
+    EXPECT_TRUE(page->findChild<QWidget *>(QStringLiteral("newTransactionAction"))->isVisible());
+    EXPECT_EQ(page->findChild<QWidget *>(QStringLiteral("appShellBack")), nullptr);
+}
+
+TEST_F(OrderCompletedPageTest, PrintAndShareHandOverTheReceipt)
+{
+    AppRouterView view(container);
+    OrderCompletedPage *page = open(view, QSize(390, 844), QStringLiteral("o-1"));
+    ASSERT_TRUE(shows(page, QStringLiteral("Pembayaran berhasil")));
+
+    QTest::mouseClick(button(page, QStringLiteral("Cetak Nota")), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return output->printed.size() == 1; }));
+    const QStringList printed = PdfProbe::textLines(output->printed.first());
+    EXPECT_TRUE(printed.contains(QStringLiteral("Kedai Brindo")));
+    EXPECT_TRUE(printed.contains(QStringLiteral("TOTAL 36.383")));
+
+    QTest::mouseClick(button(page, QStringLiteral("Bagikan")), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return output->shared.size() == 1; }));
+    EXPECT_EQ(output->sharedNames, QStringList{QStringLiteral("Struk-SO-250115001.pdf")});
+    // Both carry the same receipt: no logo is set, so print and share agree.
+    EXPECT_EQ(output->shared.first(), output->printed.first());
+
+    output->failWith = QStringLiteral("Printer mati");
+    QTest::mouseClick(button(page, QStringLiteral("Cetak Nota")), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return BdSnackbar::shownOn(page) != nullptr; }));
+    EXPECT_EQ(BdSnackbar::shownOn(page)->message(),
+              QStringLiteral("Gagal mencetak nota: Printer mati"));
+}
+
+TEST_F(OrderCompletedPageTest, NewTransactionReturnsToTheSellingScreen)
+{
+    AppRouterView view(container);
+    OrderCompletedPage *page = open(view, QSize(390, 844), QStringLiteral("o-1"));
+    ASSERT_TRUE(shows(page, QStringLiteral("Pembayaran berhasil")));
+    auto *action = qobject_cast<QAbstractButton *>(
+        page->findChild<QWidget *>(QStringLiteral("newTransactionAction")));
+    ASSERT_NE(action, nullptr);
+    action->click();
+    EXPECT_EQ(container.read(routerProvider)->stack(), QStringList{QStringLiteral("/pOSPage")});
+}
+
+TEST_F(OrderCompletedPageTest, UnknownOrderSaysSoAndKeepsTheActions)
+{
+    AppRouterView view(container);
+    OrderCompletedPage *page = open(view, QSize(390, 844), QStringLiteral("missing"));
+    ASSERT_TRUE(shows(page, QStringLiteral("Order tidak ditemukan")));
+    EXPECT_TRUE(page->findChild<QWidget *>(QStringLiteral("printOrderAction"))->isVisible());
+}
+
+TEST_F(OrderCompletedPageTest, DesktopPutsTheActionsBesideTheReceipt)
+{
+    AppRouterView view(container);
+    OrderCompletedPage *page = open(view, QSize(1280, 800), QStringLiteral("o-1"));
+    ASSERT_TRUE(shows(page, QStringLiteral("Kembalian Rp3.617")));
+    EXPECT_FALSE(page->findChild<QWidget *>(QStringLiteral("printOrderAction"))->isVisible());
+    for (const char *label : {"Cetak Nota", "Cetak Order", "Bagikan", "Transaksi Baru"})
+        EXPECT_NE(button(page, QString::fromUtf8(label)), nullptr) << label;
+    QTest::mouseClick(button(page, QStringLiteral("Cetak Order")), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return output->printed.size() == 1; }));
+    const QStringList ticket = PdfProbe::textLines(output->printed.first());
+    EXPECT_TRUE(ticket.contains(QStringLiteral("PESANAN")));
+    EXPECT_TRUE(ticket.contains(QStringLiteral("Plg : Budi")));
+}
+
+} // namespace
