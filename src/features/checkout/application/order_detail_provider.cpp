@@ -1,9 +1,11 @@
 #include "features/checkout/application/order_detail_provider.h"
 
+#include "core/providers/cloud_read_providers.h"
 #include "core/providers/connectivity_providers.h"
 #include "core/providers/database_providers.h"
 #include "core/providers/revision_providers.h"
 #include "core/providers/sync_service_providers.h"
+#include "data/cloud_read/cloud_read_api.h"
 #include "data/sync/sync_recorder.h"
 #include "features/checkout/data/checkout_cloud_repository.h"
 #include "features/checkout/data/cloud_list_reader.h"
@@ -22,6 +24,27 @@ bool isBareLoyaltyRecord(const OrderDetail &detail)
     return order.loyaltyAccount && detail.lines.isEmpty() && state != QLatin1String("pending")
            && state != QLatin1String("void_pending");
 }
+
+// The order reads go through the shared cloud read API, with its tenant and branch scope.
+class CloudReadListReader final : public CloudListReader
+{
+public:
+    explicit CloudReadListReader(std::shared_ptr<CloudReadApi> api)
+        : m_api(std::move(api))
+    {}
+
+    Json list(const QString &collection, const QString &fields, const Json &filter,
+              std::optional<int> limit) override
+    {
+        Json rows = Json::array();
+        for (Json &row : m_api->list(collection, fields, filter, {}, limit.value_or(-1)))
+            rows.push_back(std::move(row));
+        return rows;
+    }
+
+private:
+    std::shared_ptr<CloudReadApi> m_api;
+};
 
 } // namespace
 
@@ -51,7 +74,13 @@ OrderDetail readOrderDetail(const QString &orderId, const OrderDetailSources &so
 
 const Provider<std::shared_ptr<CloudListReader>>
     orderCloudReaderProvider(QStringLiteral("orderCloudReaderProvider"),
-                             [](ProviderRef &) { return std::shared_ptr<CloudListReader>(); });
+                             [](ProviderRef &ref) -> std::shared_ptr<CloudListReader> {
+                                 std::shared_ptr<CloudReadApi> api =
+                                     ref.watch(cloudReadApiProvider);
+                                 if (!api)
+                                     return nullptr;
+                                 return std::make_shared<CloudReadListReader>(std::move(api));
+                             });
 
 const ProviderFamily<std::shared_ptr<FutureNotifier<OrderDetail>>, QString> orderDetailProvider(
     QStringLiteral("orderDetailProvider"),

@@ -6,6 +6,9 @@
 #include "features/checkout/data/checkout_cloud_repository.h"
 #include "features/checkout/data/cloud_list_reader.h"
 #include "features/checkout/data/order_detail_reader.h"
+#include "core/providers/cloud_read_providers.h"
+#include "core/providers/provider_container.h"
+#include "support/fake_cloud_read_api.h"
 #include "support/fake_sync_recorder.h"
 #include "support/test_database.h"
 
@@ -243,3 +246,23 @@ TEST_F(OrderDetailTest, OrderMissingLocallyIsReadFromTheCloud)
 }
 
 } // namespace
+
+TEST(OrderCloudReaderTest, ReadsThroughTheSharedCloudReadApiOnlyWhenThereIsOne)
+{
+    ProviderContainer container;
+    container.overrideWithValue<std::shared_ptr<CloudReadApi>>(cloudReadApiProvider, nullptr);
+    EXPECT_EQ(container.read(orderCloudReaderProvider), nullptr);
+
+    ProviderContainer cloudContainer;
+    auto api = std::make_shared<FakeCloudReadApi>();
+    const Json filter = {{"id", {{"_eq", "o-1"}}}};
+    api->onList({QStringLiteral("Orders"), QStringLiteral("id,order_number"), filter, {}, 1},
+                {Json{{"id", "o-1"}, {"order_number", "SO-250115001"}}});
+    cloudContainer.overrideWithValue<std::shared_ptr<CloudReadApi>>(cloudReadApiProvider, api);
+    const std::shared_ptr<CloudListReader> reader = cloudContainer.read(orderCloudReaderProvider);
+    ASSERT_NE(reader, nullptr);
+    const Json rows =
+        reader->list(QStringLiteral("Orders"), QStringLiteral("id,order_number"), filter, 1);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["order_number"], "SO-250115001");
+}
