@@ -1,15 +1,16 @@
 #include "features/categories/application/category_providers.h"
 
 #include "core/pro/app_mode_providers.h"
+#include "core/providers/cloud_read_providers.h"
 #include "core/providers/connectivity_providers.h"
 #include "core/providers/database_providers.h"
 #include "core/providers/future_reads.h"
 #include "core/providers/revision_providers.h"
 #include "core/providers/sync_service_providers.h"
+#include "data/cloud_read/cloud_first.h"
+#include "data/cloud_read/cloud_read_api.h"
 #include "data/local/daos/category_dao.h"
 #include "features/categories/data/category_repository.h"
-#include "features/products/application/product_providers.h"
-#include "features/products/data/cloud_row_reader.h"
 
 const Provider<std::shared_ptr<CategoryRepository>>
     categoryRepositoryProvider(QStringLiteral("categoryRepositoryProvider"), [](ProviderRef &ref) {
@@ -26,15 +27,15 @@ const NotifierProvider<FutureNotifier<QList<Category>>> categoriesProvider(
         (void)ref.watch(dataRevisionProvider);
         (void)ref.watch(syncRevisionProvider);
         (void)ref.watch(collectionRevisionProvider(QStringLiteral("Categories")));
-        const std::shared_ptr<CloudRowReader> reader = ref.watch(catalogueCloudReaderProvider);
+        const std::shared_ptr<CloudReadApi> reader = ref.watch(cloudReadApiProvider);
         const bool online = ref.watch(isOnlineProvider);
         const std::shared_ptr<CategoryRepository> repository =
             ref.watch(categoryRepositoryProvider);
         return readOnWorker<QList<Category>>(ref, [reader, online, repository] {
-            return cloudOrLocal(
-                reader.get(), online,
-                [](CloudRowReader &cloud) { return CategoriesCloudRepository(cloud).getAll(); },
-                [&] { return repository->getAll(); });
+            return cloudFirst(
+                reader.get(),
+                [](CloudReadApi &cloud) { return CategoriesCloudRepository(cloud).getAll(); },
+                [&] { return repository->getAll(); }, online);
         });
     },
     true);

@@ -5,7 +5,7 @@
 #include "core/utils/json.h"
 #include "data/local/daos/category_dao.h"
 #include "data/sync/sync_recorder.h"
-#include "features/products/data/cloud_row_reader.h"
+#include "data/cloud_read/cloud_read_api.h"
 #include "features/products/data/write_support.h"
 
 #include <utility>
@@ -114,7 +114,7 @@ QString CategoryRepository::pickerIdFor(const QString &localId) const
     return m_recorder->cloudIdFor(kCategories, localId).value_or(localId);
 }
 
-CategoriesCloudRepository::CategoriesCloudRepository(CloudRowReader &reader)
+CategoriesCloudRepository::CategoriesCloudRepository(CloudReadApi &reader)
     : m_reader(reader)
 {}
 

@@ -11,7 +11,7 @@
 #include <optional>
 
 class CategoryDao;
-class CloudRowReader;
+class CloudReadApi;
 class SyncRecorder;
 
 // Product categories: a flat list of names. Writes are refused to a cashier with an
@@ -47,10 +47,10 @@ private:
 class CategoriesCloudRepository final
 {
 public:
-    explicit CategoriesCloudRepository(CloudRowReader &reader);
+    explicit CategoriesCloudRepository(CloudReadApi &reader);
 
     [[nodiscard]] QList<Category> getAll() const;
 
 private:
-    CloudRowReader &m_reader;
+    CloudReadApi &m_reader;
 };

@@ -1,6 +1,7 @@
 #include "features/products/application/product_providers.h"
 
 #include "core/pro/app_mode_providers.h"
+#include "core/providers/cloud_read_providers.h"
 #include "core/providers/connectivity_providers.h"
 #include "core/providers/database_providers.h"
 #include "core/providers/future_reads.h"
@@ -8,10 +9,11 @@
 #include "core/providers/sync_database_providers.h"
 #include "core/providers/sync_service_providers.h"
 #include "core/utils/run_async.h"
+#include "data/cloud_read/cloud_first.h"
+#include "data/cloud_read/cloud_read_api.h"
 #include "data/local/daos/product_dao.h"
 #include "data/local/daos/stock_dao.h"
 #include "data/sync/sync_store.h"
-#include "features/products/data/cloud_row_reader.h"
 #include "features/products/data/product_repository.h"
 #include "features/products/data/products_cloud_repository.h"
 
@@ -51,8 +53,9 @@ ProductsPaged::ProductsPaged(ProductFilter filter, QObject *parent)
 void ProductsPaged::setSources(Sources sources)
 {
     auto build = std::make_shared<Build>();
+    // The session answers a repeated read from its first answer: the pages share one fetch.
     if (sources.reader)
-        sources.reader = std::make_shared<RememberingCloudRowReader>(sources.reader);
+        sources.reader = sources.reader->readSession();
     build->sources = std::move(sources);
     m_build = std::move(build);
 }
@@ -63,9 +66,9 @@ QFuture<QList<ProductListItem>> ProductsPaged::fetchPage(int, int offset)
     return runAsync([build = m_build, filter = arg(), offset] {
         const Sources &sources = build->sources;
         const bool stockKnown = stockFiguresKnown(sources.mode, sources.store.get());
-        return cloudOrLocal(
-            sources.reader.get(), sources.online,
-            [&](CloudRowReader &reader) {
+        return cloudFirst(
+            sources.reader.get(),
+            [&](CloudReadApi &reader) {
                 std::optional<QHash<QString, qint64>> index;
                 if (stockKnown)
                     index = build->stockIndex();
@@ -73,13 +76,10 @@ QFuture<QList<ProductListItem>> ProductsPaged::fetchPage(int, int offset)
                                                std::move(index))
                     .list(filter, offset);
             },
-            [&] { return sources.repository->list(filter, PageSize, offset, stockKnown); });
+            [&] { return sources.repository->list(filter, PageSize, offset, stockKnown); },
+            sources.online);
     });
 }
-
-const Provider<std::shared_ptr<CloudRowReader>>
-    catalogueCloudReaderProvider(QStringLiteral("catalogueCloudReaderProvider"),
-                                 [](ProviderRef &) { return std::shared_ptr<CloudRowReader>(); });
 
 const Provider<std::shared_ptr<ProductRepository>>
     productRepositoryProvider(QStringLiteral("productRepositoryProvider"), [](ProviderRef &ref) {
@@ -118,7 +118,7 @@ const ProviderFamily<std::shared_ptr<ProductsPaged>, ProductFilter> productsList
         ProductsPaged::Sources sources;
         sources.online = ref.watch(isOnlineProvider);
         sources.branchId = ref.watch(operationalBranchProvider);
-        sources.reader = ref.watch(catalogueCloudReaderProvider);
+        sources.reader = ref.watch(cloudReadApiProvider);
         sources.repository = ref.read(productRepositoryProvider);
         sources.includeCost = ref.read(effectiveRoleProvider) != StaffRole::Kasir;
         sources.mode = ref.read(appModeProvider);
@@ -155,18 +155,18 @@ const NotifierProvider<FutureNotifier<CategoryCounts>> productCategoryCountsProv
         (void)ref.watch(collectionRevisionProvider(QStringLiteral("Products")));
         (void)ref.watch(collectionRevisionProvider(QStringLiteral("Items")));
         (void)ref.watch(dataRevisionProvider);
-        const std::shared_ptr<CloudRowReader> reader = ref.watch(catalogueCloudReaderProvider);
+        const std::shared_ptr<CloudReadApi> reader = ref.watch(cloudReadApiProvider);
         const bool online = ref.watch(isOnlineProvider);
         const std::shared_ptr<ProductRepository> repository = ref.watch(productRepositoryProvider);
         const bool includeCost = ref.read(effectiveRoleProvider) != StaffRole::Kasir;
         return readOnWorker<CategoryCounts>(ref, [reader, online, repository, includeCost] {
-            return cloudOrLocal(
-                reader.get(), online,
-                [&](CloudRowReader &cloud) {
+            return cloudFirst(
+                reader.get(),
+                [&](CloudReadApi &cloud) {
                     return ProductsCloudRepository(cloud, std::nullopt, includeCost, std::nullopt)
                         .categoryCounts();
                 },
-                [&] { return repository->categoryCounts(); });
+                [&] { return repository->categoryCounts(); }, online);
         });
     },
     true);

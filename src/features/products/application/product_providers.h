@@ -12,14 +12,10 @@
 #include <memory>
 #include <optional>
 
-class CloudRowReader;
+class CloudReadApi;
 class ProductRepository;
 class StockDao;
 class SyncStore;
-
-// The cloud rows the catalogue lists read first; none reads the local tables. Stands in for the
-// cloud read API until that is wired here.
-extern const Provider<std::shared_ptr<CloudRowReader>> catalogueCloudReaderProvider;
 
 // Whether stock figures can be shown: always off the cloud; in pro once the ledger has been
 // pulled completely (a "Stocks" watermark exists).
@@ -36,7 +32,7 @@ public:
     struct Sources
     {
         std::shared_ptr<ProductRepository> repository;
-        std::shared_ptr<CloudRowReader> reader; // none: local only
+        std::shared_ptr<CloudReadApi> reader; // none: local only; a read session once set
         bool online = false;
         std::optional<QString> branchId;
         bool includeCost = true;

@@ -4,7 +4,7 @@
 #include "data/local/daos/stock_dao.h"
 #include "data/sync/sync_mappers.h"
 #include "data/sync/sync_store.h"
-#include "features/products/data/cloud_row_reader.h"
+#include "data/cloud_read/cloud_read_api.h"
 
 #include <QSet>
 
@@ -100,7 +100,7 @@ QHash<QString, qint64> cloudStockIndex(const SyncStore &store, const StockDao &s
     return index;
 }
 
-ProductsCloudRepository::ProductsCloudRepository(CloudRowReader &reader,
+ProductsCloudRepository::ProductsCloudRepository(CloudReadApi &reader,
                                                  std::optional<QString> branchId, bool includeCost,
                                                  std::optional<QHash<QString, qint64>> stockIndex)
     : m_reader(reader)

@@ -8,7 +8,7 @@
 
 #include <optional>
 
-class CloudRowReader;
+class CloudReadApi;
 class StockDao;
 class SyncStore;
 
@@ -24,15 +24,15 @@ public:
     static constexpr int PageSize = 50;
 
     // branchId: none reads no branch prices. stockIndex: none while stock is not known.
-    ProductsCloudRepository(CloudRowReader &reader, std::optional<QString> branchId,
-                            bool includeCost, std::optional<QHash<QString, qint64>> stockIndex);
+    ProductsCloudRepository(CloudReadApi &reader, std::optional<QString> branchId, bool includeCost,
+                            std::optional<QHash<QString, qint64>> stockIndex);
 
     // Up to PageSize rows from offset, by lower-cased name.
     [[nodiscard]] QList<ProductListItem> list(const ProductFilter &filter, int offset) const;
     [[nodiscard]] CategoryCounts categoryCounts() const;
 
 private:
-    CloudRowReader &m_reader;
+    CloudReadApi &m_reader;
     std::optional<QString> m_branchId;
     bool m_includeCost;
     std::optional<QHash<QString, qint64>> m_stockIndex;

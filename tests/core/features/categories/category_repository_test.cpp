@@ -2,7 +2,7 @@
 
 #include "data/local/daos/category_dao.h"
 #include "support/catalogue_fixture.h"
-#include "support/fake_cloud_rows.h"
+#include "support/fake_cloud_read_api.h"
 
 #include <gtest/gtest.h>
 
@@ -95,8 +95,8 @@ TEST(CategoryRepositoryTest, InLiteIdsPassUnchanged)
 
 TEST(CategoryRepositoryTest, CloudReadAsksForLiveCategoriesByName)
 {
-    FakeCloudRows cloud;
-    cloud.expect({"Categories", "id,name,parent,is_deleted",
+    FakeCloudReadApi cloud;
+    cloud.onList({"Categories", "id,name,parent,is_deleted",
                   Json::parse(R"({"is_deleted":{"_neq":true}})"), "name", -1, 0},
                  {Json::parse(R"({"id":"c1","name":"Makanan","parent":null})"),
                   Json::parse(R"({"id":"c2","parent":"c1"})")});

@@ -1,6 +1,7 @@
 #include "features/products/application/product_providers.h"
 
 #include "core/pro/app_mode_providers.h"
+#include "core/providers/cloud_read_providers.h"
 #include "core/providers/connectivity_providers.h"
 #include "core/providers/database_providers.h"
 #include "core/providers/revision_providers.h"
@@ -12,19 +13,62 @@
 #include "features/categories/application/category_providers.h"
 #include "features/products/data/product_repository.h"
 #include "support/catalogue_fixture.h"
-#include "support/fake_cloud_rows.h"
+#include "support/fake_cloud_read_api.h"
 
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <mutex>
+#include <string>
+
 namespace {
 
 const Json kLive = Json::parse(R"({"is_deleted":{"_neq":true}})");
 
+// Like the real API, a read session answers a repeated read from its first answer.
+class RememberingApi final : public CloudReadApi
+{
+public:
+    explicit RememberingApi(std::shared_ptr<FakeCloudReadApi> cloud)
+        : CloudReadApi(cloud->scope())
+        , m_cloud(std::move(cloud))
+    {}
+
+    QList<Json> list(const QString &collection, const QString &fields, const Json &filter,
+                     const QString &sort, int limit, int offset) override
+    {
+        const std::string key = QStringList{collection, fields, sort}.join('|').toStdString()
+                                + filter.dump() + std::to_string(limit) + ':'
+                                + std::to_string(offset);
+        const std::lock_guard lock(m_mutex);
+        if (!m_answers.contains(key))
+            m_answers[key] = m_cloud->list(collection, fields, filter, sort, limit, offset);
+        return m_answers[key];
+    }
+    std::shared_ptr<CloudReadApi> readSession() override
+    {
+        return std::make_shared<RememberingApi>(m_cloud);
+    }
+
+private:
+    std::shared_ptr<FakeCloudReadApi> m_cloud;
+    std::mutex m_mutex;
+    std::map<std::string, QList<Json>> m_answers;
+};
+
+int readsOf(const FakeCloudReadApi &cloud, const QString &collection)
+{
+    int count = 0;
+    for (const FakeCloudReadApi::Read &read : cloud.lists())
+        count += read.collection == collection ? 1 : 0;
+    return count;
+}
+
 struct Providers : CatalogueFixture
 {
-    explicit Providers(AppMode mode, std::shared_ptr<FakeCloudRows> reader = nullptr)
+    explicit Providers(AppMode mode, std::shared_ptr<CloudReadApi> reader = nullptr)
         : cloud(std::move(reader))
     {
         container.overrideWithValue(appModeProvider, mode);
@@ -38,8 +82,7 @@ struct Providers : CatalogueFixture
         container.overrideWithValue(productDaoProvider, std::make_shared<ProductDao>(db));
         container.overrideWithValue(stockDaoProvider, std::make_shared<StockDao>(db));
         container.overrideWithValue(categoryDaoProvider, std::make_shared<CategoryDao>(db));
-        container.overrideWithValue<std::shared_ptr<CloudRowReader>>(catalogueCloudReaderProvider,
-                                                                     cloud);
+        container.overrideWithValue<std::shared_ptr<CloudReadApi>>(cloudReadApiProvider, cloud);
     }
 
     template<typename T>
@@ -58,7 +101,7 @@ struct Providers : CatalogueFixture
         return value;
     }
 
-    std::shared_ptr<FakeCloudRows> cloud;
+    std::shared_ptr<CloudReadApi> cloud;
     std::shared_ptr<SyncDatabase> syncDb = std::make_shared<SyncDatabase>(
         std::make_unique<DatabaseConnection>(QStringLiteral(":memory:")));
     std::shared_ptr<SyncStore> store = std::make_shared<SyncStore>(*syncDb);
@@ -81,7 +124,7 @@ TEST(ProductProvidersTest, StockFiguresAreKnownInLiteAndAfterTheFirstFullStockPu
 
 TEST(ProductProvidersTest, ThePagesOfOneBuildShareOneReadOfEachCollection)
 {
-    auto cloud = std::make_shared<FakeCloudRows>();
+    auto cloud = std::make_shared<FakeCloudReadApi>();
     QList<Json> items;
     QList<Json> products;
     for (int i = 0; i < 120; ++i) {
@@ -89,15 +132,15 @@ TEST(ProductProvidersTest, ThePagesOfOneBuildShareOneReadOfEachCollection)
         items.append(Json{{"id", "i" + id}, {"product", {{"id", id}}}, {"price", 1000}});
         products.append(Json{{"id", id}, {"name", "Produk " + id}});
     }
-    cloud->expect({"Items", "id,product.id,price,cost,item_role,stock_enabled", kLive}, items);
-    cloud->expect(
+    cloud->onList({"Items", "id,product.id,price,cost,item_role,stock_enabled", kLive}, items);
+    cloud->onList(
         {"BranchItemPrice", "item,price,cost",
          Json::parse(R"({"_and":[{"branch":{"_eq":"b1"}},{"is_deleted":{"_neq":true}}]})")},
         {});
-    cloud->expect(
+    cloud->onList(
         {"Products", "id,name,type,image,category.id,category.name,category.is_deleted", kLive},
         products);
-    Providers pro(AppMode::Pro, cloud);
+    Providers pro(AppMode::Pro, std::make_shared<RememberingApi>(cloud));
     const Provider<std::shared_ptr<ProductsPaged>> &list = productsListProvider(ProductFilter());
     pro.container.listen<std::shared_ptr<ProductsPaged>>(list, nullptr, [](const auto &) {});
     const std::shared_ptr<ProductsPaged> paged = pro.container.read(list);
@@ -116,13 +159,13 @@ TEST(ProductProvidersTest, ThePagesOfOneBuildShareOneReadOfEachCollection)
     EXPECT_FALSE(paged->state().value().hasMore);
     EXPECT_EQ(paged->state().value().items.last().name, "Produk p119");
     for (const char *collection : {"Items", "BranchItemPrice", "Products"})
-        EXPECT_EQ(cloud->readsOf(collection), 1) << collection;
+        EXPECT_EQ(readsOf(*cloud, collection), 1) << collection;
 }
 
 TEST(ProductProvidersTest, CategoriesComeFromTheCloudAndFromTheTableWhenItCannotBeRead)
 {
-    auto cloud = std::make_shared<FakeCloudRows>();
-    cloud->expect({"Categories", "id,name,parent,is_deleted", kLive, "name"},
+    auto cloud = std::make_shared<FakeCloudReadApi>();
+    cloud->onList({"Categories", "id,name,parent,is_deleted", kLive, "name"},
                   {Json::parse(R"({"id":"cloud-1","name":"Dari awan"})")});
     {
         Providers pro(AppMode::Pro, cloud);
@@ -131,8 +174,11 @@ TEST(ProductProvidersTest, CategoriesComeFromTheCloudAndFromTheTableWhenItCannot
         ASSERT_EQ(categories->size(), 1);
         EXPECT_EQ(categories->first().id, "cloud-1");
     }
-    cloud->goOffline();
-    Providers pro(AppMode::Pro, cloud);
+    auto offline = std::make_shared<FakeCloudReadApi>();
+    offline->onList({"Categories", "id,name,parent,is_deleted", kLive, "name"}, {},
+                    std::make_exception_ptr(HttpException(HttpFailureKind::ConnectionError,
+                                                          QStringLiteral("offline"))));
+    Providers pro(AppMode::Pro, offline);
     pro.sql("INSERT INTO categories (id, name) VALUES ('local-1', 'Lokal')");
     const std::optional<QList<Category>> categories = pro.answer(categoriesProvider);
     ASSERT_TRUE(categories);

@@ -2,7 +2,7 @@
 
 #include "data/local/daos/stock_dao.h"
 #include "support/catalogue_fixture.h"
-#include "support/fake_cloud_rows.h"
+#include "support/fake_cloud_read_api.h"
 
 #include <gtest/gtest.h>
 
@@ -22,9 +22,9 @@ QList<Json> rows(const char *text)
 
 // Items of "Teh" (two sellable, one with a branch price), "kopi" (a raw material and a tracked
 // item the device has never seen) and "Air" (sold out by the index).
-void expectCatalogue(FakeCloudRows &cloud, bool withCost)
+void expectCatalogue(FakeCloudReadApi &cloud, bool withCost)
 {
-    cloud.expect({"Items",
+    cloud.onList({"Items",
                   withCost ? "id,product.id,price,cost,item_role,stock_enabled"
                            : "id,product.id,price,item_role,stock_enabled",
                   kLive},
@@ -36,7 +36,7 @@ void expectCatalogue(FakeCloudRows &cloud, bool withCost)
         {"id":"k2","product":{"id":"kopi"},"price":9000,"cost":4000,"item_role":"sellable",
          "stock_enabled":true},
         {"id":"a1","product":"air","price":3000,"cost":1000,"stock_enabled":1}])"));
-    cloud.expect({"Products", kProductFields, kLive}, rows(R"([
+    cloud.onList({"Products", kProductFields, kLive}, rows(R"([
         {"id":"teh","name":"Teh","type":"Variasi","image":{"id":"file-1"},
          "category":{"id":"cat-1","name":"Minuman","is_deleted":false}},
         {"id":"kopi","name":"kopi","type":"Single","image":null,
@@ -55,7 +55,7 @@ QStringList names(const QList<ProductListItem> &items)
 
 TEST(ProductsCloudRepositoryTest, BuildsRowsFromItemsProductsAndTheStockIndex)
 {
-    FakeCloudRows cloud;
+    FakeCloudReadApi cloud;
     expectCatalogue(cloud, true);
     const QHash<QString, qint64> index{{"a1", 0}, {"t1", 4}};
     const QList<ProductListItem> list =
@@ -104,7 +104,7 @@ TEST(ProductsCloudRepositoryTest, BuildsRowsFromItemsProductsAndTheStockIndex)
 
 TEST(ProductsCloudRepositoryTest, SellableOnlyIgnoresRawMaterials)
 {
-    FakeCloudRows cloud;
+    FakeCloudReadApi cloud;
     expectCatalogue(cloud, true);
     const QList<ProductListItem> list =
         ProductsCloudRepository(cloud, std::nullopt, true, std::nullopt)
@@ -128,9 +128,9 @@ TEST(ProductsCloudRepositoryTest, BranchPricesOverrideWhereSetAndACashierSeesNoC
         Json::parse(R"({"_and":[{"branch":{"_eq":"b1"}},{"is_deleted":{"_neq":true}}]})");
     {
         SCOPED_TRACE("owner");
-        FakeCloudRows cloud;
+        FakeCloudReadApi cloud;
         expectCatalogue(cloud, true);
-        cloud.expect({"BranchItemPrice", "item,price,cost", branchFilter}, rows(prices));
+        cloud.onList({"BranchItemPrice", "item,price,cost", branchFilter}, rows(prices));
         const QList<ProductListItem> list =
             ProductsCloudRepository(cloud, QStringLiteral("b1"), true, std::nullopt).list({}, 0);
         // t1 takes the later row (5500, 2600) and now is the cheaper item; t2 keeps 6000.
@@ -139,9 +139,9 @@ TEST(ProductsCloudRepositoryTest, BranchPricesOverrideWhereSetAndACashierSeesNoC
     }
     {
         SCOPED_TRACE("cashier");
-        FakeCloudRows cloud;
+        FakeCloudReadApi cloud;
         expectCatalogue(cloud, false);
-        cloud.expect({"BranchItemPrice", "item,price", branchFilter}, rows(prices));
+        cloud.onList({"BranchItemPrice", "item,price", branchFilter}, rows(prices));
         const QList<ProductListItem> list =
             ProductsCloudRepository(cloud, QStringLiteral("b1"), false, std::nullopt).list({}, 0);
         EXPECT_EQ(list[2].price, 5500);
@@ -152,7 +152,7 @@ TEST(ProductsCloudRepositoryTest, BranchPricesOverrideWhereSetAndACashierSeesNoC
 
 TEST(ProductsCloudRepositoryTest, CountsProductsWithAnActiveItem)
 {
-    FakeCloudRows cloud;
+    FakeCloudReadApi cloud;
     expectCatalogue(cloud, true);
     EXPECT_EQ(
         ProductsCloudRepository(cloud, std::nullopt, true, std::nullopt).categoryCounts().total, 3);
