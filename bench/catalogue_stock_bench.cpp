@@ -7,6 +7,9 @@
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"
 #include "data/local/schema_registry.h"
+#include "data/sync/sync_database.h"
+#include "data/sync/sync_store.h"
+#include "features/products/data/products_cloud_repository.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
@@ -146,6 +149,33 @@ void useBranch(const benchmark::State &state)
     shop().setBranch(state.range(0) ? std::optional<QString>(QStringLiteral("b1")) : std::nullopt);
 }
 
+// The id map of a device that has pulled every item of the shop.
+SyncStore &mirroredIds()
+{
+    static SyncDatabase database(std::make_unique<DatabaseConnection>(QStringLiteral(":memory:")));
+    static std::unique_ptr<SyncStore> store = [] {
+        auto made = std::make_unique<SyncStore>(database);
+        QList<IdPair> pairs;
+        for (const ResultRow &row :
+             shop().connection().select(QStringLiteral("SELECT id FROM items")))
+            pairs.append({QStringLiteral("cloud-") + row.at(0).toText(), row.at(0).toText()});
+        made->putMappings(QStringLiteral("Items"), pairs);
+        return made;
+    }();
+    return *store;
+}
+
+// What a cloud product list pays once per build for its stock figures: every balance of the
+// ledger, keyed by cloud id.
+void BM_CloudStockIndex(benchmark::State &state)
+{
+    useBranch(state);
+    const StockDao dao(shop());
+    SyncStore &store = mirroredIds();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(cloudStockIndex(store, dao));
+}
+
 void BM_ProductListFirstPage(benchmark::State &state)
 {
     useBranch(state);
@@ -236,6 +266,7 @@ void BM_MovementsByNote(benchmark::State &state)
 
 } // namespace
 
+BENCHMARK(BM_CloudStockIndex)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProductListFirstPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProductListSellableInStock)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProductListSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

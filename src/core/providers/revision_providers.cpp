@@ -1,5 +1,10 @@
 #include "core/providers/revision_providers.h"
 
+#include <QMetaObject>
+
+#include <stdexcept>
+#include <utility>
+
 const NotifierProvider<DataRevision>
     dataRevisionProvider(QStringLiteral("dataRevisionProvider"),
                          [](ProviderRef &) { return std::make_shared<DataRevision>(); });
@@ -19,3 +24,28 @@ const NotifierProvider<LocalWriteSignal>
 const NotifierProvider<SyncQueueRevision>
     syncQueueRevisionProvider(QStringLiteral("syncQueueRevisionProvider"),
                               [](ProviderRef &) { return std::make_shared<SyncQueueRevision>(); });
+
+void onContainerThread(QPointer<ProviderContainer> container,
+                       std::function<void(ProviderContainer &)> fn)
+{
+    if (!container)
+        return;
+    QMetaObject::invokeMethod(container.data(), [container, fn = std::move(fn)] {
+        if (!container)
+            return;
+        try {
+            fn(*container);
+        } catch (const std::logic_error &) {
+            // The container was disposed meanwhile: nobody is left to tell.
+        }
+    });
+}
+
+std::function<void()> dataRevisionBumper(ProviderRef &ref)
+{
+    const QPointer<ProviderContainer> container = &ref.container();
+    return [container] {
+        onContainerThread(container,
+                          [](ProviderContainer &c) { c.read(dataRevisionProvider)->bump(); });
+    };
+}

@@ -20,7 +20,6 @@
 #include "services/notifications/notification_center.h"
 #include "services/notifications/push_notification_providers.h"
 
-#include <QMetaObject>
 #include <QPointer>
 
 #include <optional>
@@ -40,23 +39,6 @@ const Provider<std::optional<std::pair<QString, QString>>> syncAccountProvider(
             return std::nullopt;
         return std::pair{tenant, user->id};
     });
-
-// Runs fn on the container's thread: signals are bumped there, writers call from workers.
-void onContainerThread(QPointer<ProviderContainer> container,
-                       std::function<void(ProviderContainer &)> fn)
-{
-    if (!container)
-        return;
-    QMetaObject::invokeMethod(container.data(), [container, fn = std::move(fn)] {
-        if (!container)
-            return;
-        try {
-            fn(*container);
-        } catch (const std::logic_error &) {
-            // The container was disposed meanwhile: nobody is left to tell.
-        }
-    });
-}
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "core/pro/app_mode_providers.h"
 #include "core/providers/connectivity_providers.h"
+#include "core/providers/future_reads.h"
 #include "core/providers/revision_providers.h"
 #include "core/providers/sync_database_providers.h"
 
@@ -9,26 +10,6 @@
 #include <utility>
 
 namespace {
-
-template<typename T>
-using NotifierPtr = std::shared_ptr<FutureNotifier<T>>;
-
-template<typename T>
-NotifierPtr<T> answered(T value)
-{
-    return std::make_shared<FutureNotifier<T>>(AsyncValue<T>::data(std::move(value)));
-}
-
-// A new read of the store; the last answer stays on screen while it runs.
-template<typename T, typename Read>
-NotifierPtr<T> readOnWorker(ProviderRef &ref, Read read)
-{
-    const std::optional<NotifierPtr<T>> previous = ref.previous<NotifierPtr<T>>();
-    auto notifier = std::make_shared<FutureNotifier<T>>(
-        previous && *previous ? (*previous)->state().reloading() : AsyncValue<T>::loading());
-    notifier->load(std::move(read));
-    return notifier;
-}
 
 void watchQueueSignals(ProviderRef &ref, bool localWrites)
 {
@@ -49,7 +30,7 @@ const NotifierProvider<FutureNotifier<int>> pendingSyncCountProvider(
     QStringLiteral("pendingSyncCountProvider"),
     [](ProviderRef &ref) {
         if (ref.watch(appModeProvider) != AppMode::Pro)
-            return answered(0);
+            return answeredNotifier(0);
         watchQueueSignals(ref, true);
         const std::shared_ptr<SyncStore> store = ref.watch(syncStoreProvider);
         return readOnWorker<int>(ref, [store] { return store->pendingCount(); });
@@ -60,7 +41,7 @@ const NotifierProvider<FutureNotifier<int>> deadSyncCountProvider(
     QStringLiteral("deadSyncCountProvider"),
     [](ProviderRef &ref) {
         if (ref.watch(appModeProvider) != AppMode::Pro)
-            return answered(0);
+            return answeredNotifier(0);
         watchQueueSignals(ref, true);
         const std::shared_ptr<SyncStore> store = ref.watch(syncStoreProvider);
         return readOnWorker<int>(ref, [store] { return store->deadCount(); });
@@ -71,7 +52,7 @@ const NotifierProvider<FutureNotifier<QList<SyncOutboxData>>> deadSyncEntriesPro
     QStringLiteral("deadSyncEntriesProvider"),
     [](ProviderRef &ref) {
         if (ref.watch(appModeProvider) != AppMode::Pro)
-            return answered(QList<SyncOutboxData>());
+            return answeredNotifier(QList<SyncOutboxData>());
         watchQueueSignals(ref, false);
         const std::shared_ptr<SyncStore> store = ref.watch(syncStoreProvider);
         return readOnWorker<QList<SyncOutboxData>>(ref, [store] { return store->deadEntries(); });
@@ -82,7 +63,7 @@ const NotifierProvider<FutureNotifier<PendingSyncBreakdown>> pendingSyncBreakdow
     QStringLiteral("pendingSyncBreakdownProvider"),
     [](ProviderRef &ref) {
         if (ref.watch(appModeProvider) != AppMode::Pro)
-            return answered(PendingSyncBreakdown());
+            return answeredNotifier(PendingSyncBreakdown());
         watchQueueSignals(ref, true);
         const std::shared_ptr<SyncStore> store = ref.watch(syncStoreProvider);
         return readOnWorker<PendingSyncBreakdown>(ref, [store] {

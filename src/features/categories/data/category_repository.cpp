@@ -1,0 +1,137 @@
+#include "features/categories/data/category_repository.h"
+
+#include "core/utils/app_exception.h"
+#include "core/utils/id_gen.h"
+#include "core/utils/json.h"
+#include "data/local/daos/category_dao.h"
+#include "data/sync/sync_recorder.h"
+#include "data/cloud_read/cloud_read_api.h"
+#include "features/products/data/write_support.h"
+
+#include <utility>
+
+namespace {
+
+const QString kCategories = QStringLiteral("Categories");
+
+QString textOf(const Json &row, const char *key)
+{
+    const auto value = row.find(key);
+    if (value == row.end() || value->is_null())
+        return {};
+    return value->is_string() ? value->get<QString>() : QString::fromStdString(value->dump());
+}
+
+} // namespace
+
+CategoryRepository::CategoryRepository(CategoryDao &dao, std::shared_ptr<SyncRecorder> recorder,
+                                       StaffRole role, std::function<void()> bumpData)
+    : m_dao(dao)
+    , m_recorder(std::move(recorder))
+    , m_role(role)
+    , m_bumpData(std::move(bumpData))
+{}
+
+QString CategoryRepository::create(const QString &name)
+{
+    WriteSupport::refuseCashier(m_role);
+    const QString id = IdGen::v4();
+    CategoriesCompanion row;
+    row.id = id;
+    row.name = name;
+    row.parent = std::nullopt;
+    m_dao.upsert(row);
+    if (m_recorder) {
+        Json payload = Json::object();
+        payload["local_id"] = id;
+        payload["name"] = name;
+        payload["parent"] = nullptr;
+        payload["is_deleted"] = false;
+        m_recorder->enqueue(kCategories, id, QStringLiteral("create"), std::nullopt, payload);
+    }
+    WriteSupport::bumpQuietly(m_bumpData);
+    return id;
+}
+
+void CategoryRepository::rename(const QString &id, const QString &name)
+{
+    WriteSupport::refuseCashier(m_role);
+    const QString localId = WriteSupport::localId(m_recorder.get(), kCategories, id);
+    CategoriesCompanion row;
+    row.id = localId;
+    row.name = name;
+    m_dao.upsert(row);
+    if (m_recorder) {
+        Json payload = Json::object();
+        payload["name"] = name;
+        m_recorder->enqueue(kCategories, localId, QStringLiteral("update"), std::nullopt, payload);
+    }
+    WriteSupport::bumpQuietly(m_bumpData);
+}
+
+void CategoryRepository::remove(const QString &id)
+{
+    WriteSupport::refuseCashier(m_role);
+    const QString localId = WriteSupport::localId(m_recorder.get(), kCategories, id);
+    m_dao.softDelete(localId);
+    if (m_recorder)
+        m_recorder->enqueue(kCategories, localId, QStringLiteral("delete"));
+    WriteSupport::bumpQuietly(m_bumpData);
+}
+
+QList<Category> CategoryRepository::getAll() const
+{
+    return m_dao.getAll();
+}
+
+std::optional<Category> CategoryRepository::getById(const QString &id) const
+{
+    return m_dao.getById(id);
+}
+
+QString CategoryRepository::ensureLocalId(const Category &category)
+{
+    if (!m_recorder)
+        return category.id;
+    if (const std::optional<QString> mapped = m_recorder->localIdFor(kCategories, category.id))
+        return *mapped;
+    if (m_dao.getById(category.id))
+        return category.id;
+    const QString id = IdGen::v4();
+    CategoriesCompanion row;
+    row.id = id;
+    row.name = category.name;
+    row.parent = category.parent;
+    m_dao.upsert(row);
+    m_recorder->putMapping(kCategories, id, category.id);
+    return id;
+}
+
+QString CategoryRepository::pickerIdFor(const QString &localId) const
+{
+    if (!m_recorder)
+        return localId;
+    return m_recorder->cloudIdFor(kCategories, localId).value_or(localId);
+}
+
+CategoriesCloudRepository::CategoriesCloudRepository(CloudReadApi &reader)
+    : m_reader(reader)
+{}
+
+QList<Category> CategoriesCloudRepository::getAll() const
+{
+    const QList<Json> rows =
+        m_reader.list(kCategories, QStringLiteral("id,name,parent,is_deleted"),
+                      Json{{"is_deleted", {{"_neq", true}}}}, QStringLiteral("name"), -1, 0);
+    QList<Category> categories;
+    for (const Json &row : rows) {
+        Category category;
+        category.id = textOf(row, "id");
+        category.name = textOf(row, "name");
+        const QString parent = textOf(row, "parent");
+        category.parent = parent.isEmpty() ? std::nullopt : std::optional<QString>(parent);
+        category.isDeleted = false;
+        categories.append(category);
+    }
+    return categories;
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "core/models/staff_role.h"
+#include "core/utils/app_exception.h"
+#include "core/utils/json.h"
+#include "data/local/tables/catalogue_tables.h"
+#include "features/products/domain/product_models.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class ProductDao;
+class SyncRecorder;
+
+// A product was written locally but not every change of it reached the sync queue. The form
+// goes on as an update of productId instead of creating it again.
+class ProductPartlyQueuedException final : public AppException
+{
+public:
+    ProductPartlyQueuedException(QString productId, const QString &userText);
+
+    [[nodiscard]] const QString &productId() const { return m_productId; }
+
+private:
+    QString m_productId;
+};
+
+// A sellable item found by its barcode, with its product's name ("" when the product is gone).
+struct SkuMatch
+{
+    Item item{};
+    QString productName{};
+
+    bool operator==(const SkuMatch &) const = default;
+};
+
+// Products, their items and extra units: the writes with their guards and sync entries, and
+// the local reads. Ids handed in may be cloud ids; they are mapped to local ids first. Every
+// refusal is an AppException with the user's text and writes nothing. Blocking.
+class ProductRepository final
+{
+public:
+    // recorder: none in lite. bumpData moves the data revision; its failure is swallowed.
+    ProductRepository(ProductDao &dao, std::shared_ptr<SyncRecorder> recorder, StaffRole role,
+                      std::function<void()> bumpData);
+
+    // Returns the new product's id. A failure while queueing is ProductPartlyQueuedException.
+    QString create(const std::optional<QString> &categoryId, const std::optional<QString> &image,
+                   const QList<ItemInput> &items, const QString &name, const QString &type,
+                   const QList<ProductUnitInput> &units, const std::optional<QString> &unitId);
+    // items and units are the complete sets the product keeps.
+    void update(const std::optional<QString> &categoryId, const QString &productId,
+                const std::optional<QString> &image, const QList<ItemInput> &items,
+                const QString &name, const QString &type, const QList<ProductUnitInput> &units,
+                const std::optional<QString> &unitId);
+    void remove(const QString &productId);
+
+    // One page of the local list; without stockKnown no stock figure counts.
+    [[nodiscard]] QList<ProductListItem> list(const ProductFilter &filter, int limit,
+                                              int offset = 0, bool stockKnown = true) const;
+    // Live items of the product, cheapest first.
+    [[nodiscard]] QList<Item> itemsOf(const QString &productId, bool sellableOnly = false) const;
+    // A live sellable item whose SKU is the trimmed text; none for a blank text.
+    [[nodiscard]] std::optional<SkuMatch> findBySku(const QString &text) const;
+    // Deleted or not.
+    [[nodiscard]] std::optional<Product> getById(const QString &productId) const;
+    [[nodiscard]] bool hasStockHistory(const QString &productId) const;
+    [[nodiscard]] CategoryCounts categoryCounts() const;
+
+private:
+    void queue(const QString &collection, const QString &localId, const QString &op,
+               const Json &payload = Json::object()) const;
+
+    ProductDao &m_dao;
+    std::shared_ptr<SyncRecorder> m_recorder;
+    StaffRole m_role;
+    std::function<void()> m_bumpData;
+};

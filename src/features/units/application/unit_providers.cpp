@@ -1,0 +1,28 @@
+#include "features/units/application/unit_providers.h"
+
+#include "core/providers/database_providers.h"
+#include "core/providers/future_reads.h"
+#include "core/providers/revision_providers.h"
+#include "core/providers/sync_service_providers.h"
+#include "data/local/daos/unit_dao.h"
+#include "features/units/data/unit_repository.h"
+
+const Provider<std::shared_ptr<UnitRepository>>
+    unitRepositoryProvider(QStringLiteral("unitRepositoryProvider"), [](ProviderRef &ref) {
+        const std::shared_ptr<UnitDao> dao = ref.watch(unitDaoProvider);
+        return std::shared_ptr<UnitRepository>(
+            new UnitRepository(*dao, ref.watch(syncRecorderProvider), dataRevisionBumper(ref)),
+            [dao](UnitRepository *repository) { delete repository; });
+    });
+
+const NotifierProvider<FutureNotifier<QList<MeasurementUnit>>> unitsProvider(
+    QStringLiteral("unitsProvider"),
+    [](ProviderRef &ref) {
+        (void)ref.watch(dataRevisionProvider);
+        (void)ref.watch(syncRevisionProvider);
+        (void)ref.watch(collectionRevisionProvider(QStringLiteral("Units")));
+        const std::shared_ptr<UnitRepository> repository = ref.watch(unitRepositoryProvider);
+        return readOnWorker<QList<MeasurementUnit>>(ref,
+                                                    [repository] { return repository->getAll(); });
+    },
+    true);
