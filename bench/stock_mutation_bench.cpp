@@ -5,18 +5,15 @@
 // every iteration inside one open transaction (rolled back at the end): the cost of the routine
 // itself. "Committed" commits each sale as the app does, so it includes the journal and sync.
 
+#include "bench_fixture.h"
 #include "data/local/app_database.h"
-#include "data/local/schema_registry.h"
 #include "data/local/stock_mutation.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QString>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <cstdio>
 #include <memory>
 #include <stdexcept>
 
@@ -29,13 +26,10 @@ const QString kMarker = QStringLiteral("2000000 rows, 20000 items, v2");
 
 QString fixtureFolder()
 {
-    return QDir(QDir::tempPath()).filePath(QStringLiteral("brindo_bench_stock_ledger"));
+    return BenchFixture::folder("brindo_bench_stock_ledger");
 }
 
-QString itemId(int index)
-{
-    return QStringLiteral("item-%1").arg(index, 5, 10, QLatin1Char('0'));
-}
+using BenchFixture::itemId;
 
 std::optional<QString> branchOf(int row)
 {
@@ -49,69 +43,40 @@ std::optional<QString> branchOf(int row)
     }
 }
 
-bool fixtureIsReady()
-{
-    const QString path = QDir(fixtureFolder()).filePath(QStringLiteral("brindo.db"));
-    if (!QFileInfo::exists(path))
-        return false;
-    try {
-        DatabaseConnection db(path);
-        return db.scalar(QStringLiteral("SELECT value FROM setting_general WHERE name = "
-                                        "'bench_fixture'"))
-                   .toText()
-               == kMarker;
-    } catch (const std::exception &) {
-        return false;
-    }
-}
-
 // The ledger in time order: items interleaved, thirds in branch b1, b2 and none, 2% deleted.
 void buildFixture()
 {
-    QDir(fixtureFolder()).removeRecursively();
     AppDatabase db(fixtureFolder());
     DatabaseConnection &c = db.connection();
     const QStringList stockIndexes = {
         QStringLiteral("idx_stocks_order_active"), QStringLiteral("idx_stocks_production_active"),
         QStringLiteral("idx_stocks_item_active"), QStringLiteral("idx_stocks_item_branch_active")};
-    // Indexes are built after the rows: one sort instead of two million random inserts.
-    for (const QString &index : stockIndexes)
-        c.execute(QStringLiteral("DROP INDEX %1").arg(index));
-    c.transaction([&] {
-        Statement insert = c.prepare(QStringLiteral(
-            "INSERT INTO stocks (item, type, qty, stock, note, created_at, branch, is_deleted) "
-            "VALUES (?, ?, ?, 0, 'seed', ?, ?, ?)"));
-        for (int row = 0; row < kRows; ++row) {
-            // Each item's rows come once per round of kItems rows.
-            const int round = row / kItems;
-            const qint64 qty = round % 4 == 0 ? 40 : -3;
-            insert.reset();
-            insert.bind(1, itemId(int(qint64(row) * 7919 % kItems)))
-                .bind(2, qty > 0 ? QStringLiteral("In") : QStringLiteral("Out"))
-                .bind(3, qty)
-                .bind(4, 1'600'000'000 + row)
-                .bind(5, branchOf(row))
-                .bind(6, round % 50 == 7);
-            insert.exec();
-        }
-        c.execute(QStringLiteral("INSERT INTO setting_general (name, value) VALUES "
-                                 "('bench_fixture', ?)"),
-                  {kMarker});
+    BenchFixture::fillWithoutIndexes(c, stockIndexes, [&] {
+        c.transaction([&] {
+            Statement insert = c.prepare(QStringLiteral(
+                "INSERT INTO stocks (item, type, qty, stock, note, created_at, branch, is_deleted) "
+                "VALUES (?, ?, ?, 0, 'seed', ?, ?, ?)"));
+            for (int row = 0; row < kRows; ++row) {
+                // Each item's rows come once per round of kItems rows.
+                const int round = row / kItems;
+                const qint64 qty = round % 4 == 0 ? 40 : -3;
+                insert.reset();
+                insert.bind(1, itemId(int(qint64(row) * 7919 % kItems)))
+                    .bind(2, qty > 0 ? QStringLiteral("In") : QStringLiteral("Out"))
+                    .bind(3, qty)
+                    .bind(4, 1'600'000'000 + row)
+                    .bind(5, branchOf(row))
+                    .bind(6, round % 50 == 7);
+                insert.exec();
+            }
+            BenchFixture::markReady(c, kMarker);
+        });
     });
-    for (const QString &index : stockIndexes)
-        c.execute(Schema::createIndexSql(*Schema::findIndex(index)));
 }
 
 const QString &fixturePath()
 {
-    static const QString path = [] {
-        if (!fixtureIsReady()) {
-            std::fprintf(stderr, "Building the 2M-row ledger in %s ...\n",
-                         qPrintable(fixtureFolder()));
-            buildFixture();
-        }
-        return QDir(fixtureFolder()).filePath(QStringLiteral("brindo.db"));
-    }();
+    static const QString path = BenchFixture::ensure(fixtureFolder(), kMarker, buildFixture);
     return path;
 }
 

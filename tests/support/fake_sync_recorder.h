@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 // The id map a FakeSyncRecorder answers lookups from: a real store over a private database.
 struct FakeSyncRecorderStore
@@ -33,8 +34,9 @@ public:
         bool operator==(const Call &) const = default;
     };
 
-    FakeSyncRecorder()
-        : SyncRecorder(FakeSyncRecorderStore::store, std::nullopt, {}, nullptr, false, false)
+    // branch: what branch() answers, the operational branch the recorder was built with.
+    explicit FakeSyncRecorder(std::optional<QString> branch = std::nullopt)
+        : SyncRecorder(FakeSyncRecorderStore::store, std::move(branch), {}, nullptr, false, false)
     {}
 
     void enqueue(const QString &collection, const QString &localPk, const QString &op,

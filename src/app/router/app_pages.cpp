@@ -5,6 +5,7 @@
 #include "features/auth/presentation/login_page.h"
 #include "features/onboarding/presentation/intro_language_page.h"
 #include "features/onboarding/presentation/onboarding_carousel_page.h"
+#include "features/settings/presentation/sync_status_page.h"
 
 void registerAppPages(RoutePageRegistry &registry)
 {
@@ -19,6 +20,7 @@ void registerAppPages(RoutePageRegistry &registry)
     registry.add(QStringLiteral("/loginPage"), [](const RoutePageContext &c, QWidget *p) {
         return new LoginPage(c.container, p);
     });
+    registry.add(QStringLiteral("/syncStatusPage"), syncStatusShellPage);
     registry.setShell([](ProviderContainer &container, QWidget *pageArea, QWidget *parent) {
         return new AppNavShell(container, pageArea, parent);
     });

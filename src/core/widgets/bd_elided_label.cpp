@@ -58,7 +58,10 @@ QStringList BdElidedLabel::linesAt(int width) const
         return lines;
     const QFont font = textFont();
     const QFontMetrics metrics(font);
-    QTextLayout layout(m_text, font);
+    // A line break in the text starts a new line; QTextLayout breaks only at its own separator.
+    QString text = m_text;
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(text, font);
     layout.beginLayout();
     while (lines.size() < m_maxLines) {
         QTextLine line = layout.createLine();
@@ -67,11 +70,11 @@ QStringList BdElidedLabel::linesAt(int width) const
         line.setLineWidth(width);
         if (lines.size() == m_maxLines - 1) {
             // The last line takes the rest of the text, cut to fit.
-            const QString rest = m_text.mid(line.textStart()).simplified();
+            const QString rest = text.mid(line.textStart()).simplified();
             lines.append(metrics.elidedText(rest, Qt::ElideRight, width));
             break;
         }
-        lines.append(m_text.mid(line.textStart(), line.textLength()).trimmed());
+        lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
     }
     layout.endLayout();
     return lines;

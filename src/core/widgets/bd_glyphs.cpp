@@ -49,6 +49,28 @@ QRectF span(const QRectF &box, double x1, double y1, double x2, double y2)
     return {at(box, x1, y1), at(box, x2, y2)};
 }
 
+// Three waves over a dot: a wifi signal.
+void wifiWaves(QPainter &painter, const QRectF &box)
+{
+    const QPointF centre = at(box, 12, 19.5);
+    for (double radius : {4.5, 9.0, 13.5}) {
+        const double r = radius * box.width() / 24.0;
+        painter.drawArc(QRectF(centre.x() - r, centre.y() - r, 2 * r, 2 * r), 45 * 16, 90 * 16);
+    }
+    painter.drawPoint(centre);
+}
+
+// A cloud outline over the lower two thirds of the box.
+QPainterPath cloudOutline(const QRectF &box)
+{
+    QPainterPath cloud(at(box, 7, 19));
+    cloud.arcTo(QRectF(at(box, 2.5, 11), at(box, 10.5, 19)), 270, -180);
+    cloud.arcTo(QRectF(at(box, 6, 5), at(box, 17, 16)), 160, -150);
+    cloud.arcTo(QRectF(at(box, 14, 10), at(box, 21.5, 19)), 80, -170);
+    cloud.closeSubpath();
+    return cloud;
+}
+
 void circle(QPainter &painter, const QRectF &box)
 {
     painter.drawEllipse(QRectF(at(box, 3, 3), at(box, 21, 21)));
@@ -227,6 +249,51 @@ void BdGlyphs::mailRead(QPainter &painter, const QRectF &box, const QColor &colo
     painter.drawPath(mark);
 }
 
+void BdGlyphs::cloudSync(QPainter &painter, const QRectF &box, const QColor &color)
+{
+    const GlyphStroke glyph(painter, color, lineWidth(box));
+    painter.drawPath(cloudOutline(box));
+    // Two small turning arrows inside the cloud.
+    const QRectF turn(at(box, 9, 11), at(box, 15, 17));
+    painter.drawArc(turn, 20 * 16, 140 * 16);
+    painter.drawArc(turn, 200 * 16, 140 * 16);
+    painter.drawLine(at(box, 14.8, 12.2), at(box, 15.2, 10.4));
+    painter.drawLine(at(box, 9.2, 15.8), at(box, 8.8, 17.6));
+}
+
+void BdGlyphs::upload(QPainter &painter, const QRectF &box, const QColor &color)
+{
+    const GlyphStroke glyph(painter, color, lineWidth(box));
+    painter.drawLine(at(box, 12, 4), at(box, 12, 16));
+    QPainterPath head(at(box, 7, 9));
+    head.lineTo(at(box, 12, 4));
+    head.lineTo(at(box, 17, 9));
+    painter.drawPath(head);
+    QPainterPath tray(at(box, 4, 16));
+    tray.lineTo(at(box, 4, 20));
+    tray.lineTo(at(box, 20, 20));
+    tray.lineTo(at(box, 20, 16));
+    painter.drawPath(tray);
+}
+
+void BdGlyphs::trash(QPainter &painter, const QRectF &box, const QColor &color)
+{
+    const GlyphStroke glyph(painter, color, lineWidth(box));
+    painter.drawLine(at(box, 4, 6.5), at(box, 20, 6.5));
+    QPainterPath handle(at(box, 9, 6.5));
+    handle.lineTo(at(box, 9, 4));
+    handle.lineTo(at(box, 15, 4));
+    handle.lineTo(at(box, 15, 6.5));
+    painter.drawPath(handle);
+    QPainterPath can(at(box, 6, 6.5));
+    can.lineTo(at(box, 7, 20));
+    can.lineTo(at(box, 17, 20));
+    can.lineTo(at(box, 18, 6.5));
+    painter.drawPath(can);
+    painter.drawLine(at(box, 10, 10), at(box, 10, 16.5));
+    painter.drawLine(at(box, 14, 10), at(box, 14, 16.5));
+}
+
 void BdGlyphs::spinner(QPainter &painter, const QRectF &box, const QColor &color, double stroke,
                        double degrees)
 {
@@ -269,16 +336,16 @@ void BdGlyphs::insights(QPainter &painter, const QRectF &box, const QColor &colo
     painter.drawLine(at(box, 3, 21.5), at(box, 21, 21.5));
 }
 
+void BdGlyphs::wifi(QPainter &painter, const QRectF &box, const QColor &color)
+{
+    const GlyphStroke glyph(painter, color, lineWidth(box));
+    wifiWaves(painter, box);
+}
+
 void BdGlyphs::wifiOff(QPainter &painter, const QRectF &box, const QColor &color)
 {
     const GlyphStroke glyph(painter, color, lineWidth(box));
-    // Three waves over a dot, struck through.
-    const QPointF centre = at(box, 12, 19.5);
-    for (double radius : {4.5, 9.0, 13.5}) {
-        const double r = radius * box.width() / 24.0;
-        painter.drawArc(QRectF(centre.x() - r, centre.y() - r, 2 * r, 2 * r), 45 * 16, 90 * 16);
-    }
-    painter.drawPoint(centre);
+    wifiWaves(painter, box);
     painter.drawLine(at(box, 3, 3), at(box, 21, 21));
 }
 

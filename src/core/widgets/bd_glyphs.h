@@ -22,10 +22,14 @@ void refresh(QPainter &painter, const QRectF &box, const QColor &color);
 void store(QPainter &painter, const QRectF &box, const QColor &color);
 void inventoryBox(QPainter &painter, const QRectF &box, const QColor &color);
 void desktopOff(QPainter &painter, const QRectF &box, const QColor &color);
+void cloudSync(QPainter &painter, const QRectF &box, const QColor &color);
+void upload(QPainter &painter, const QRectF &box, const QColor &color);
+void trash(QPainter &painter, const QRectF &box, const QColor &color);
 // The first-run screens' pictures and the tour's introduction.
 void language(QPainter &painter, const QRectF &box, const QColor &color);
 void pointOfSale(QPainter &painter, const QRectF &box, const QColor &color);
 void insights(QPainter &painter, const QRectF &box, const QColor &color);
+void wifi(QPainter &painter, const QRectF &box, const QColor &color);
 void wifiOff(QPainter &painter, const QRectF &box, const QColor &color);
 void premiumBadge(QPainter &painter, const QRectF &box, const QColor &color);
 void swipe(QPainter &painter, const QRectF &box, const QColor &color);

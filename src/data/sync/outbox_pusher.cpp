@@ -46,27 +46,39 @@ OutboxPusher::OutboxPusher(SyncStore &store, WriteOne writeOne, DeadEntryCallbac
 
 QFuture<PushCounts> OutboxPusher::pushNow()
 {
+    return startPush(false);
+}
+
+QFuture<PushCounts> OutboxPusher::retryDead()
+{
+    return startPush(true);
+}
+
+QFuture<PushCounts> OutboxPusher::startPush(bool reviveDead)
+{
     // Held until the future is remembered, so the body cannot forget it first.
     const std::lock_guard lock(m_mutex);
-    if (m_running)
+    if (m_running) {
+        // Joins the push under way; the revived entries are due for it or the next one. The
+        // revive runs on the pool as well: the caller may be the GUI thread.
+        if (reviveDead)
+            (void)runAsync([this] { m_store.reviveDead(); }, m_pool);
         return *m_running;
+    }
     m_running = runAsync(
-        [this] {
+        [this, reviveDead] {
             // Forgotten before the result is out, so a waiter that calls again starts a new one.
             const auto forget = qScopeGuard([this] {
                 const std::lock_guard forgetting(m_mutex);
                 m_running.reset();
             });
+            // On the pool too, so that a caller on the GUI thread never waits for the database.
+            if (reviveDead)
+                m_store.reviveDead();
             return runPushNow();
         },
         m_pool);
     return *m_running;
-}
-
-QFuture<PushCounts> OutboxPusher::retryDead()
-{
-    m_store.reviveDead();
-    return pushNow();
 }
 
 PushCounts OutboxPusher::runPushNow()

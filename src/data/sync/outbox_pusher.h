@@ -57,7 +57,7 @@ public:
     // Starts a push-now on the pool: resets the attempts of pending entries, drains, runs the
     // loyalty recovery and reads the counts. A call while one runs gets the running one's future.
     [[nodiscard]] QFuture<PushCounts> pushNow();
-    // Revives every dead entry, then pushNow.
+    // Revives every dead entry on the pool, then pushNow.
     [[nodiscard]] QFuture<PushCounts> retryDead();
     // One drain as a job of the write-job queue; blocks until it has run.
     void push();
@@ -76,6 +76,7 @@ private:
     // True when the drain has to stop.
     [[nodiscard]] bool recordFailure(const SyncOutboxData &entry, std::exception_ptr error);
     void markDeadAndNotify(const SyncOutboxData &entry, const QString &text);
+    [[nodiscard]] QFuture<PushCounts> startPush(bool reviveDead);
     [[nodiscard]] PushCounts runPushNow();
 
     SyncStore &m_store;

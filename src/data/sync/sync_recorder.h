@@ -49,6 +49,9 @@ public:
     SyncRecorder(const SyncRecorder &) = delete;
     SyncRecorder &operator=(const SyncRecorder &) = delete;
 
+    // The operational branch new records are booked to; none when there is none.
+    [[nodiscard]] const std::optional<QString> &branch() const { return m_branch; }
+
     // Sends or queues one write; a write without a branch takes the recorder's. Throws
     // DirectWriteConflict, and an outbox insert's error; never a network or server failure.
     virtual void enqueue(const QString &collection, const QString &localPk, const QString &op,

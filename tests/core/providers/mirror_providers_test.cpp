@@ -1,4 +1,5 @@
 #include "core/providers/mirror_providers.h"
+#include "core/providers/mirror_hook_providers.h"
 
 #include "data/sync/branch_price_store.h"
 #include "support/cloud_session_container.h"
@@ -148,3 +149,23 @@ TEST(MirrorProvidersTest, TheSellingScreensSeeTheOperationalBranchsLivePrices)
 }
 
 } // namespace
+
+TEST(MirrorProvidersTest, ACloudReadsMirrorHookReachesTheSyncEngine)
+{
+    MirrorFixture f;
+    const CloudReadApi::MirrorCallback mirror = f.container.read(mirrorAfterReadProvider);
+    ASSERT_TRUE(mirror);
+    EXPECT_TRUE(f.container.read(fullMirrorResyncProvider));
+
+    mirror(QStringLiteral("Stocks"));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return !f.transport->requestsTo("/items/Stocks").isEmpty(); }));
+}
+
+TEST(MirrorProvidersTest, WithoutASyncEngineTheHooksAreEmpty)
+{
+    MirrorFixture f;
+    f.setMode(AppMode::Lite);
+    EXPECT_FALSE(f.container.read(mirrorAfterReadProvider));
+    EXPECT_FALSE(f.container.read(fullMirrorResyncProvider));
+}

@@ -53,6 +53,24 @@ struct FakeWriter
     }
 };
 
+// One worker, kept busy until released, so that work started on it waits.
+struct GatedPool
+{
+    GatedPool()
+    {
+        pool.setMaxThreadCount(1);
+        hold();
+    }
+    void hold()
+    {
+        pool.start([this] { gate.acquire(); });
+    }
+    void release() { gate.release(); }
+
+    QSemaphore gate;
+    QThreadPool pool; // destroyed first: it waits for its work
+};
+
 struct Fixture
 {
     Fixture()
@@ -303,6 +321,33 @@ TEST(OutboxPusherTest, RetryDeadRevivesAndSendsTheDeadEntries)
         EXPECT_EQ(f.entry(id).status, QStringLiteral("done"));
 }
 
+TEST(OutboxPusherTest, RetryDeadRevivesOnThePoolNotOnTheCallersThread)
+{
+    Fixture f;
+    GatedPool gated;
+    OutboxPusher pusher(f.store, f.writer.fn(), {}, {}, {}, &gated.pool);
+    f.queue("a", 1);
+    f.store.markDead("a", "lama");
+
+    QFuture<PushCounts> retried = pusher.retryDead();
+    EXPECT_EQ(f.store.deadCount(), 1) << "the caller (the GUI thread) never waits for the database";
+    gated.release();
+    EXPECT_EQ(retried.result(), (PushCounts{0, 0}));
+    EXPECT_EQ(f.writer.calls, QStringList{"a"});
+
+    // A retry while a push is under way joins it; its revive follows on the pool.
+    f.queue("b", 2);
+    f.store.markDead("b", "lama");
+    gated.hold();
+    QFuture<PushCounts> running = pusher.pushNow();
+    QFuture<PushCounts> joined = pusher.retryDead();
+    gated.release();
+    EXPECT_EQ(running.result(), (PushCounts{1, 0}));
+    EXPECT_EQ(joined.result(), (PushCounts{1, 0}));
+    gated.pool.waitForDone();
+    EXPECT_EQ(f.entry("b").status, QStringLiteral("pending"));
+}
+
 TEST(OutboxPusherTest, TheFailureTextOfARefusalEndsWithTheServerAnswer)
 {
     Fixture f;
@@ -372,18 +417,14 @@ TEST(OutboxPusherTest, PushNowRunsDrainAndRecoveryOnTheQueueAndSharesARunningCal
     SyncStore store(*db);
     FakeWriter writer;
     QStringList log;
-    // One worker, kept busy until the gate opens, so the push-now waits on the pool.
-    QThreadPool pool;
-    pool.setMaxThreadCount(1);
-    QSemaphore gate;
-    pool.start([&gate] { gate.acquire(); });
+    GatedPool gated;
     OutboxPusher pusher(
         store, writer.fn(), {},
         [&](const std::function<void()> &job) {
             log << "job";
             job();
         },
-        [&] { log << "loyalty"; }, &pool);
+        [&] { log << "loyalty"; }, &gated.pool);
     store.enqueue("a", "Customers", "create", "a", "{}", std::nullopt, 1);
     store.markRetry("a", 5, "x", Now + 500);
     writer.onCall = [&] { log << "write"; };
@@ -392,16 +433,16 @@ TEST(OutboxPusherTest, PushNowRunsDrainAndRecoveryOnTheQueueAndSharesARunningCal
     QFuture<PushCounts> second = pusher.pushNow();
     EXPECT_FALSE(second.isFinished());
 
-    gate.release();
+    gated.release();
     EXPECT_EQ(first.result(), (PushCounts{0, 0}));
     EXPECT_EQ(second.result(), (PushCounts{0, 0}));
     EXPECT_EQ(log, (QStringList{"job", "write", "job", "loyalty"}));
 
     // Once finished, the next call starts a new push-now.
-    pool.start([&gate] { gate.acquire(); });
+    gated.hold();
     QFuture<PushCounts> third = pusher.pushNow();
     EXPECT_FALSE(third.isFinished());
-    gate.release();
+    gated.release();
     EXPECT_EQ(third.result(), (PushCounts{0, 0}));
     EXPECT_EQ(log, (QStringList{"job", "write", "job", "loyalty", "job", "job", "loyalty"}));
 }

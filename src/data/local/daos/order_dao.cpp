@@ -34,6 +34,11 @@ OrderDao::OrderDao(DatabaseContext &db)
     : m_db(db)
 {}
 
+void OrderDao::transaction(const std::function<void()> &body)
+{
+    m_db.connection().transaction(body);
+}
+
 void OrderDao::saveOrder(const OrdersCompanion &order, const QList<OrderItemsCompanion> &items,
                          const SaleRows &sale)
 {

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -67,6 +68,10 @@ public:
     };
 
     explicit OrderDao(DatabaseContext &db);
+
+    // Runs body in one transaction of the database: the reads and writes made in it, the ones
+    // below included, see and commit one state. A throw rolls it all back.
+    void transaction(const std::function<void()> &body);
 
     // Inserts the order, its lines, productions and their materials, applies the stock
     // mutations, sets the item costs and inserts the statement, all in one transaction.

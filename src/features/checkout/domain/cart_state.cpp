@@ -35,6 +35,11 @@ bool changesAmounts(const CartChange &change)
 
 } // namespace
 
+QString AdjustTypeX::storageName(AdjustType type)
+{
+    return type == AdjustType::Percentage ? QStringLiteral("percentage") : QStringLiteral("amount");
+}
+
 CartState CartState::copyWith(const CartChange &change) const
 {
     CartState next = *this;

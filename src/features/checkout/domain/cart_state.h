@@ -13,6 +13,13 @@
 // The kind of a discount or an extra cost: a rupiah amount or a whole percent of the subtotal.
 enum class AdjustType { Amount, Percentage };
 
+namespace AdjustTypeX {
+
+// "amount" or "percentage", as orders store it.
+[[nodiscard]] QString storageName(AdjustType type);
+
+} // namespace AdjustTypeX
+
 // The customer picked for the order; the cart compares ids and shows the name.
 struct CartCustomer
 {

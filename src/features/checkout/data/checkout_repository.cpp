@@ -1,0 +1,394 @@
+#include "features/checkout/data/checkout_repository.h"
+
+#include "core/utils/app_constants.h"
+#include "core/utils/date_x.h"
+#include "core/utils/error_code.h"
+#include "core/utils/id_gen.h"
+#include "core/utils/money.h"
+#include "data/local/daos/document_numbers.h"
+#include "data/local/daos/production_dao.h"
+#include "data/local/daos/stock_dao.h"
+#include "features/checkout/domain/order_rules.h"
+#include "data/local/tables/production_rules.h"
+#include "data/sync/sync_recorder.h"
+#include "features/checkout/data/sale_sync_records.h"
+#include "features/checkout/domain/cart_state.h"
+#include "features/production/domain/insufficient_production_materials_exception.h"
+#include "features/production/domain/production_rule_exception.h"
+
+#include <QDateTime>
+#include <QHash>
+
+#include <utility>
+
+namespace {
+
+const QString OnSale = QStringLiteral("on_sale");
+
+// A blank text names no account.
+std::optional<QString> accountOrNone(const std::optional<QString> &account)
+{
+    if (!account || account->trimmed().isEmpty())
+        return std::nullopt;
+    return account;
+}
+
+// "product · item", the item's own name only when it adds something.
+QString materialName(const ProductionDao::OnSaleRequirement &requirement)
+{
+    const QString product = requirement.materialProductName.value_or(QString());
+    const QString item = requirement.materialItemName.value_or(QString());
+    if (item.isEmpty() || item == product)
+        return product;
+    return product + QStringLiteral(" · ") + item;
+}
+
+QList<MaterialShortage> shortagesOf(const AtomicInsufficientStockException &error,
+                                    const QList<ProductionDao::OnSaleRequirement> &requirements)
+{
+    QList<MaterialShortage> shortages;
+    for (const StockShortage &shortage : error.shortages()) {
+        QString name = shortage.item;
+        for (const ProductionDao::OnSaleRequirement &requirement : requirements) {
+            if (requirement.materialItem == shortage.item) {
+                name = materialName(requirement);
+                break;
+            }
+        }
+        shortages << MaterialShortage{name, shortage.available, shortage.requested};
+    }
+    return shortages;
+}
+
+} // namespace
+
+CheckoutRepository::CheckoutRepository(Dependencies dependencies)
+    : m_deps(std::move(dependencies))
+{}
+
+QString CheckoutRepository::completeSale(const CartState &cart, qint64 amountPaid,
+                                         const std::optional<QString> &paymentMethod,
+                                         const std::optional<QString> &receiptAccount)
+{
+    // Points are settled with the cloud; until that road exists a loyalty cart is not sold as
+    // a plain one, which would drop its points.
+    if (cart.loyalty)
+        throw AppException(QStringLiteral("Loyalty memerlukan sesi Pro dan cabang aktif."));
+    // The payment screens check these first; the commit never stores an empty or short sale.
+    if (cart.isEmpty())
+        throw AppException(QStringLiteral("Keranjang kosong"));
+    if (amountPaid < cart.total())
+        throw AppException(QStringLiteral("Nominal pembayaran kurang"));
+
+    QList<QString> itemIds;
+    itemIds.reserve(cart.lines.size());
+    for (const CartLine &line : cart.lines)
+        itemIds << line.itemId;
+    const QSet<QString> tracked = checkProductionRules(itemIds);
+
+    std::optional<WrittenSale> sale;
+    m_deps.orders.transaction(
+        [&] { sale = writeSale(cart, amountPaid, paymentMethod, receiptAccount, tracked); });
+    // The sale is stored: from here on nothing may report it as failed, or a second press of
+    // the pay button would sell the same goods again.
+    syncSale(*sale);
+    notifyLocalChanged();
+    return sale->ref.id;
+}
+
+QSet<QString> CheckoutRepository::checkProductionRules(const QList<QString> &itemIds) const
+{
+    refuseRawMaterials(itemIds);
+    QSet<QString> tracked = m_deps.production.stockTrackedItemIds(itemIds);
+    bool untracked = false;
+    for (const QString &id : itemIds)
+        untracked = untracked || !tracked.contains(id);
+    // An untracked item may be made on sale from a recipe the device has not pulled yet.
+    if (!m_deps.isPro || !untracked || !m_deps.productionMirror)
+        return tracked;
+    if (!m_deps.productionMirror()) {
+        throw ProductionRuleException(
+            QStringLiteral("Data resep produksi belum selesai disinkronkan. Periksa koneksi lalu "
+                           "coba pembayaran kembali."));
+    }
+    refuseRawMaterials(itemIds);
+    return m_deps.production.stockTrackedItemIds(itemIds);
+}
+
+void CheckoutRepository::refuseRawMaterials(const QList<QString> &itemIds) const
+{
+    if (!m_deps.production.rawMaterialItemIds(itemIds).isEmpty()) {
+        throw ProductionRuleException(
+            QStringLiteral("Bahan baku tidak dapat dijual melalui Kasir."));
+    }
+}
+
+CheckoutRepository::WrittenSale CheckoutRepository::writeSale(
+    const CartState &cart, qint64 amountPaid, const std::optional<QString> &paymentMethod,
+    const std::optional<QString> &receiptAccount, const QSet<QString> &tracked)
+{
+    // One reading of the clock: the day of the numbers and the day counted agree at midnight.
+    const qint64 now = DateX::nowUnix();
+    const QDateTime local = DateX::fromUnix(now);
+    const QString day = DateX::receiptDate(local);
+
+    WrittenSale sale;
+    // Numbers are taken here, inside the write transaction, so two sales never share one.
+    sale.ref = resolveOrderRef(cart, day);
+    sale.order =
+        orderRow(sale.ref, cart, now, QString(DocStatus::Completed), paymentMethod, amountPaid);
+    const QString &orderId = sale.ref.id;
+    const QString note = NotePrefix::Sale + sale.ref.number;
+    const std::optional<QString> branch = recorderBranch();
+
+    QList<QString> itemIds;
+    for (const CartLine &line : cart.lines)
+        itemIds << line.itemId;
+    QHash<QString, ProductionRecipe> onSaleRecipes;
+    for (const ProductionRecipe &recipe : m_deps.production.activeRecipesForItems(itemIds)) {
+        if (recipe.mode == OnSale)
+            onSaleRecipes.insert(recipe.item, recipe);
+    }
+    // Only the materials of the recipe kept for each item.
+    const QList<ProductionDao::OnSaleRequirement> requirements =
+        onSaleRecipes.isEmpty() ? QList<ProductionDao::OnSaleRequirement>()
+                                : m_deps.production.onSaleRequirements(itemIds);
+    QHash<QString, QList<ProductionDao::OnSaleRequirement>> requirementsOf;
+    for (const ProductionDao::OnSaleRequirement &row : requirements) {
+        const auto recipe = onSaleRecipes.constFind(row.outputItem);
+        if (recipe != onSaleRecipes.cend() && recipe->id == row.recipeId)
+            requirementsOf[row.outputItem] << row;
+    }
+    for (auto recipe = onSaleRecipes.cbegin(); recipe != onSaleRecipes.cend(); ++recipe) {
+        if (requirementsOf.value(recipe.key()).isEmpty()) {
+            throw ProductionRuleException(
+                QStringLiteral("Resep produksi saat terjual belum memiliki bahan baku."));
+        }
+    }
+
+    const qint64 runsToday =
+        m_deps.production.sequenceToday(DateX::startOfDay(local), DateX::endOfDay(local));
+    qint64 running = 0;
+    QHash<QString, qint64> productionCost;
+    OrderSaleRows &rows = sale.rows;
+    for (const CartLine &line : cart.lines) {
+        const auto recipe = onSaleRecipes.constFind(line.itemId);
+        if (recipe == onSaleRecipes.cend()) {
+            if (tracked.contains(line.itemId)) {
+                rows.stockMutations << AtomicStockMutation{.item = line.itemId,
+                                                           .qty = -line.qty,
+                                                           .createdAt = now,
+                                                           .note = note,
+                                                           .orders = orderId,
+                                                           .production = std::nullopt,
+                                                           .strict = false};
+            }
+            continue;
+        }
+
+        const QString runId = IdGen::v4();
+        QList<RecipeLineCost> recipeLines;
+        for (const ProductionDao::OnSaleRequirement &requirement : requirementsOf[line.itemId]) {
+            recipeLines << RecipeLineCost{requirement.materialItem, requirement.qty,
+                                          requirement.materialCost};
+        }
+        const RunCosting costing = costRun(recipeLines, line.qty);
+        for (const MaterialCosting &material : costing.materials) {
+            rows.productionMaterialRows
+                << ProductionMaterialsCompanion::insert({.id = IdGen::v4(),
+                                                         .production = runId,
+                                                         .materialItem = material.materialItem,
+                                                         .qty = material.qty,
+                                                         .unitCost = material.unitCost,
+                                                         .totalCost = material.totalCost});
+            // Only recipe materials are held to their balance.
+            rows.stockMutations << AtomicStockMutation{.item = material.materialItem,
+                                                       .qty = -material.qty,
+                                                       .createdAt = now,
+                                                       .note = note,
+                                                       .orders = orderId,
+                                                       .production = runId,
+                                                       .strict = true};
+        }
+        productionCost.insert(line.itemId, costing.unitCost);
+
+        const std::optional<Item> item = m_deps.production.itemById(line.itemId);
+        const qint64 previousCost = item && item->cost ? roundHalfAwayFromZero(*item->cost)
+                                                       : roundHalfAwayFromZero(line.cost);
+        if (recipe->autoUpdateCost)
+            rows.itemCostUpdates << std::pair{line.itemId, costing.unitCost};
+
+        ProductionsCompanion run = ProductionsCompanion::insert(
+            {.id = runId,
+             .number = DocumentNumbers::compose(DocPrefix::Production, day, runsToday + running + 1,
+                                                false),
+             .item = line.itemId,
+             .mode = OnSale,
+             .qty = line.qty,
+             .createdAt = now});
+        run.totalCost = costing.totalCost;
+        run.unitCost = costing.unitCost;
+        run.previousCost = previousCost;
+        run.costAutoUpdated = recipe->autoUpdateCost;
+        run.orders = orderId;
+        run.branch = branch;
+        run.note = note;
+        rows.productionRows << run;
+        ++running;
+    }
+
+    for (const CartLine &line : cart.lines) {
+        const auto produced = productionCost.constFind(line.itemId);
+        const OrderLineAmounts amounts =
+            orderLineAmounts(produced != productionCost.cend() ? double(*produced) : line.cost,
+                             line.price, line.qty);
+        sale.items << OrderItemsCompanion{.id = IdGen::v4(),
+                                          .orders = orderId,
+                                          .product = line.productId,
+                                          .item = line.itemId,
+                                          .cost = amounts.cost,
+                                          .price = line.price,
+                                          .qty = line.qty,
+                                          .totalCost = amounts.totalCost,
+                                          .subtotal = amounts.subtotal,
+                                          .note = line.note};
+    }
+
+    std::optional<QString> account = accountOrNone(receiptAccount);
+    if (!account && paymentMethod)
+        account = accountOrNone(m_deps.orders.receiptAccount(*paymentMethod));
+    const qint64 total = cart.total();
+    if (account && total != 0) {
+        AccountStatementsCompanion statement = AccountStatementsCompanion::insert(
+            {.id = IdGen::v4(), .number = m_deps.orders.nextStatementNumber(day)});
+        statement.type = QString(StatementType::Debit);
+        statement.account = *account;
+        statement.amount = total;
+        statement.createdAt = now;
+        statement.entity = QString(Collection::Orders);
+        statement.entityId = orderId;
+        statement.description = note;
+        rows.statement = statement;
+    }
+
+    try {
+        if (sale.ref.resumed) {
+            sale.previousItems = m_deps.orders.replaceOrder(sale.order, orderId, sale.items, rows);
+        } else {
+            m_deps.orders.saveOrder(sale.order, sale.items, rows);
+        }
+    } catch (const AtomicInsufficientStockException &error) {
+        throw InsufficientProductionMaterialsException(shortagesOf(error, requirements));
+    }
+    return sale;
+}
+
+CheckoutRepository::OrderRef CheckoutRepository::resolveOrderRef(const CartState &cart,
+                                                                 const QString &day) const
+{
+    if (cart.resumedOrderId) {
+        const std::optional<OrderRow> held = m_deps.orders.getOrder(*cart.resumedOrderId);
+        if (held && held->status == DocStatus::Saved)
+            return {held->id, held->number, true};
+    }
+    return {IdGen::v4(), m_deps.orders.nextOrderNumber(day), false};
+}
+
+OrdersCompanion CheckoutRepository::orderRow(const OrderRef &ref, const CartState &cart,
+                                             qint64 createdAt, const QString &status,
+                                             const std::optional<QString> &paymentMethod,
+                                             std::optional<qint64> paymentAmount) const
+{
+    const auto typeName = [](const std::optional<AdjustType> &type) -> std::optional<QString> {
+        return type ? std::optional(AdjustTypeX::storageName(*type)) : std::nullopt;
+    };
+    const auto percentOf = [](const std::optional<AdjustType> &type, qint64 value) {
+        return type == AdjustType::Percentage ? value : 0;
+    };
+    OrdersCompanion order = OrdersCompanion::insert(
+        {.id = ref.id, .number = ref.number, .subtotal = cart.subtotal(), .total = cart.total()});
+    // Every column is written, NULL included, so that completing a held order clears its old
+    // values.
+    order.customer = cart.customer ? std::optional(cart.customer->id) : std::nullopt;
+    order.discountType = typeName(cart.discountType);
+    order.discountPercentage = percentOf(cart.discountType, cart.discountValue);
+    order.discountAmount = cart.discountAmount();
+    order.additionalCostType = typeName(cart.additionalType);
+    order.additionalCostPercentage = percentOf(cart.additionalType, cart.additionalValue);
+    order.additionalCostAmount = cart.additionalAmount();
+    order.paymentMethod = paymentMethod;
+    order.paymentAmount = paymentAmount;
+    order.paymentNote = QStringLiteral("-");
+    order.note = QStringLiteral("-");
+    order.status = status;
+    order.createdAt = createdAt;
+    order.branch = recorderBranch();
+    order.orderType = OrderTypeX::storageName(cart.orderType);
+    order.taxPercentage = qint64(cart.taxPercentage);
+    order.taxAmount = cart.taxAmount();
+    order.serviceChargePercentage = qint64(cart.serviceChargePercentage);
+    order.serviceChargeAmount = cart.serviceChargeAmount();
+    order.diningTable = cart.diningTableId;
+    return order;
+}
+
+QList<SyncWriteOperation> CheckoutRepository::saleRecords(const WrittenSale &sale) const
+{
+    const bool withCosts = m_deps.canSeeCost;
+    QList<SyncWriteOperation> batch =
+        SaleSyncRecords::order(sale.order, sale.items, sale.previousItems, withCosts);
+    batch << SaleSyncRecords::productions(sale.rows.productionRows,
+                                          sale.rows.productionMaterialRows, withCosts);
+    if (withCosts) {
+        for (const auto &[itemId, cost] : sale.rows.itemCostUpdates)
+            batch << SaleSyncRecords::itemCost(itemId, cost);
+    }
+    if (sale.rows.statement) {
+        const QString entityId =
+            m_deps.recorder->cloudIdFor(QString(Collection::Orders), sale.ref.id)
+                .value_or(sale.ref.id);
+        batch << SaleSyncRecords::statement(*sale.rows.statement, entityId);
+    }
+    batch << SaleSyncRecords::stocks(
+        m_deps.stock.movementsByNote(NotePrefix::Sale + sale.ref.number));
+    return batch;
+}
+
+void CheckoutRepository::syncSale(const WrittenSale &sale)
+{
+    if (!m_deps.recorder)
+        return;
+    try {
+        const std::optional<QString> number =
+            m_deps.recorder->enqueueCheckoutBatch(sale.ref.id, saleRecords(sale));
+        if (number && !number->isEmpty() && *number != sale.ref.number)
+            m_deps.orders.applyAuthoritativeOrderNumber(*number, sale.ref.id);
+    } catch (const std::exception &error) {
+        if (!m_deps.onSyncPending)
+            return;
+        try {
+            m_deps.onSyncPending(
+                sale.ref.id,
+                QStringLiteral("Penjualan tersimpan, tetapi sinkronisasi ke cloud tertunda (%1).")
+                    .arg(errorCode(error)));
+        } catch (const std::exception &) {
+            // The notice is a courtesy; the sale is stored either way.
+        }
+    }
+}
+
+void CheckoutRepository::notifyLocalChanged() const
+{
+    if (!m_deps.onChanged)
+        return;
+    try {
+        m_deps.onChanged();
+    } catch (const std::exception &) {
+        // Lists re-read on their next change; the sale is stored either way.
+    }
+}
+
+std::optional<QString> CheckoutRepository::recorderBranch() const
+{
+    return m_deps.recorder ? m_deps.recorder->branch() : std::nullopt;
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "core/utils/app_exception.h"
+
+// A production rule was broken; the text says which, for the user.
+class ProductionRuleException final : public AppException
+{
+public:
+    using AppException::AppException;
+};

@@ -1,0 +1,232 @@
+// A sale committed by the checkout repository in pro, against the real local server: it goes
+// through the checkout endpoint and the local order takes the server's number. Skipped unless
+// ./scripts/test started the server.
+
+#include "core/utils/clock.h"
+#include "core/utils/id_gen.h"
+#include "data/local/daos/order_dao.h"
+#include "data/local/daos/production_dao.h"
+#include "data/local/daos/stock_dao.h"
+#include "data/sync/sync_recorder.h"
+#include "data/sync/sync_service.h"
+#include "data/sync/sync_store.h"
+#include "features/checkout/data/checkout_repository.h"
+#include "features/checkout/domain/cart_state.h"
+#include "support/cloud_peer.h"
+#include "support/test_database.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// 10:00 on 15 January 2025 in Jakarta.
+constexpr qint64 SaleTime = 1736910000;
+
+// A café whose catalogue and cash account reached the cloud before the sale, under the ids the
+// device gave them: "Kopi Susu" tracked, "Croissant" made on sale from "Tepung" and "Mentega".
+class CheckoutSalePeerTest : public CloudPeerTest
+{
+protected:
+    void SetUp() override
+    {
+        CloudPeerTest::SetUp();
+        if (IsSkipped())
+            return;
+        m_owner = signedIn("demo", "owner");
+        m_branch = tenant("demo")["branch"].get<QString>();
+
+        exec("INSERT INTO products (id, name) VALUES (?, 'Kopi Susu'), (?, 'Croissant'),"
+             " (?, 'Tepung'), (?, 'Mentega')",
+             {m_ids.pKopi, m_ids.pCroissant, m_ids.pTepung, m_ids.pMentega});
+        exec("INSERT INTO items (id, product, cost, price, stock_enabled, item_role) VALUES"
+             " (?, ?, 7250.6, 18000, 1, 'sellable'), (?, ?, 3000, 15000, 0, 'sellable'),"
+             " (?, ?, 1250.4, NULL, 1, 'raw_material'), (?, ?, 999.5, NULL, 1, 'raw_material')",
+             {m_ids.kopi, m_ids.pKopi, m_ids.croissant, m_ids.pCroissant, m_ids.tepung,
+              m_ids.pTepung, m_ids.mentega, m_ids.pMentega});
+        exec("INSERT INTO production_recipes (id, item, mode, auto_update_cost)"
+             " VALUES (?, ?, 'on_sale', 1)",
+             {m_ids.recipe, m_ids.croissant});
+        exec("INSERT INTO production_recipe_items (id, recipe, material_item, qty)"
+             " VALUES (?, ?, ?, 2), (?, ?, ?, 1)",
+             {IdGen::v4(), m_ids.recipe, m_ids.tepung, IdGen::v4(), m_ids.recipe, m_ids.mentega});
+        for (const QString &item : {m_ids.kopi, m_ids.tepung, m_ids.mentega}) {
+            exec("INSERT INTO stocks (item, type, qty, stock, created_at) VALUES (?, 'In', 50, 50,"
+                 " 1)",
+                 {item});
+        }
+        exec("INSERT INTO accounts (id, type, name) VALUES (?, 'cash', 'Kas')", {m_ids.cash});
+        exec("INSERT INTO setting_payment_methods (name, label, type, status, receipt_account)"
+             " VALUES ('cash', 'Tunai', 'cash', 'Active', ?)",
+             {m_ids.cash});
+
+        const struct
+        {
+            QString product;
+            QString item;
+            const char *name;
+        } catalogue[] = {{m_ids.pKopi, m_ids.kopi, "Kopi Susu"},
+                         {m_ids.pCroissant, m_ids.croissant, "Croissant"},
+                         {m_ids.pTepung, m_ids.tepung, "Tepung"},
+                         {m_ids.pMentega, m_ids.mentega, "Mentega"}};
+        for (const auto &entry : catalogue) {
+            const QString product =
+                created("Products", {{"name", entry.name}, {"local_id", entry.product}});
+            created("Items",
+                    {{"product", product}, {"name", entry.name}, {"local_id", entry.item}});
+        }
+        created("Accounts", {{"name", "Kas"}, {"branch", m_branch}, {"local_id", m_ids.cash}});
+        // A sale of that day already in the cloud: the server's number for ours is not ours.
+        created("Orders", {{"number", "SO-250115040"},
+                           {"status", "Completed"},
+                           {"subtotal", 0},
+                           {"total", 0},
+                           {"branch", m_branch},
+                           {"created_at", "2025-01-15T02:00:00.000Z"}});
+    }
+
+    void exec(const char *sql, const SqlArgs &args = {})
+    {
+        m_mainDb.connection().execute(QString::fromUtf8(sql), args);
+    }
+
+    QString created(const char *collection, const Json &payload) const
+    {
+        return m_owner->client.post(QStringLiteral("/items/") + collection, payload)["data"]["id"]
+            .get<QString>();
+    }
+
+    [[nodiscard]] Json byLocalId(const char *collection, const QString &localId,
+                                 const char *fields) const
+    {
+        return m_owner->client.get(
+            QStringLiteral("/items/") + collection,
+            {DirectusClient::filterParam({{"local_id", {{"_eq", localId}}}}),
+             {QStringLiteral("fields"), QString::fromLatin1(fields)}})["data"];
+    }
+
+    // Sells two Kopi Susu and three Croissants for cash as the given staff role.
+    QString sell(const char *role)
+    {
+        std::unique_ptr<PeerDevice> device =
+            QByteArray(role) == "owner" ? std::move(m_owner) : signedIn("demo", role);
+        SyncService service(m_store, device->client, m_mainDb, syncSourceList(),
+                            {tenant("demo")["subscription"].get<QString>(),
+                             user("demo", role)["id"].get<QString>()});
+        auto recorder = std::make_shared<SyncRecorder>(m_store, m_branch, SyncRecorder::Signals{},
+                                                       &service, true, true);
+        CheckoutRepository repository(
+            {.orders = m_orders,
+             .stock = m_stock,
+             .production = m_production,
+             .recorder = recorder,
+             .isPro = true,
+             .canSeeCost = QByteArray(role) != "kasir",
+             .productionMirror = [] { return true; },
+             .onChanged = {},
+             .onSyncPending = [this](const QString &, const QString &text) { m_notices << text; }});
+        CartState cart;
+        cart.lines = {CartLine{.itemId = m_ids.kopi,
+                               .productId = m_ids.pKopi,
+                               .name = QStringLiteral("Kopi Susu"),
+                               .price = 18000,
+                               .cost = 7250.6,
+                               .qty = 2,
+                               .stockEnabled = true},
+                      CartLine{.itemId = m_ids.croissant,
+                               .productId = m_ids.pCroissant,
+                               .name = QStringLiteral("Croissant"),
+                               .price = 15000,
+                               .cost = 3000,
+                               .qty = 3,
+                               .stockEnabled = false}};
+        const QString orderId = repository.completeSale(cart, 100000, QStringLiteral("cash"));
+        if (!m_owner)
+            m_owner = std::move(device);
+        return orderId;
+    }
+
+    // The sale as the cloud holds it, read back by the owner.
+    void expectInTheCloud(const QString &orderId)
+    {
+        const QString number = m_orders.getOrder(orderId)->number;
+        EXPECT_TRUE(
+            QRegularExpression(QStringLiteral("^SO-250115[0-9]{3,}$")).match(number).hasMatch())
+            << number.toStdString();
+        EXPECT_NE(number, QStringLiteral("SO-250115001"));
+        const Json order = byLocalId("Orders", orderId, "id,number,branch,total,status");
+        ASSERT_EQ(order.size(), 1U);
+        EXPECT_EQ(order[0]["number"], Json(number));
+        EXPECT_EQ(order[0]["branch"], Json(m_branch));
+        EXPECT_EQ(order[0]["status"], "Completed");
+        EXPECT_EQ(m_store.cloudIdFor(QStringLiteral("Orders"), orderId),
+                  order[0]["id"].get<QString>());
+        EXPECT_EQ(m_store.pendingCount(), 0);
+        EXPECT_TRUE(m_notices.isEmpty()) << m_notices.join(QLatin1Char('\n')).toStdString();
+
+        // The side rows carry the server's number, here and there.
+        const QString sold = QStringLiteral("Penjualan ") + number;
+        const QList<Stock> moved = m_stock.movementsByNote(sold);
+        ASSERT_EQ(moved.size(), 3);
+        for (const Stock &row : moved) {
+            const Json cloud =
+                byLocalId("Stocks", QStringLiteral("checkout:%1:stock:%2").arg(orderId).arg(row.id),
+                          "qty,note,orders");
+            ASSERT_EQ(cloud.size(), 1U);
+            EXPECT_EQ(cloud[0]["qty"], row.qty);
+            EXPECT_EQ(cloud[0]["note"], Json(sold));
+            EXPECT_EQ(cloud[0]["orders"], order[0]["id"]);
+        }
+        const QList<Production> runs = m_orders.productionsOfOrder(orderId);
+        ASSERT_EQ(runs.size(), 1);
+        EXPECT_EQ(runs[0].note, sold);
+        EXPECT_EQ(byLocalId("Productions", runs[0].id, "note")[0]["note"], Json(sold));
+        EXPECT_EQ(rowTexts(m_mainDb.connection(),
+                           QStringLiteral("SELECT description FROM account_statements")),
+                  QStringList{sold});
+    }
+
+    struct Ids
+    {
+        QString pKopi = IdGen::v4(), pCroissant = IdGen::v4(), pTepung = IdGen::v4(),
+                pMentega = IdGen::v4();
+        QString kopi = IdGen::v4(), croissant = IdGen::v4(), tepung = IdGen::v4(),
+                mentega = IdGen::v4();
+        QString recipe = IdGen::v4(), cash = IdGen::v4();
+    } m_ids;
+    std::unique_ptr<PeerDevice> m_owner;
+    QString m_branch;
+    ScopedFixedClock m_clock{SaleTime};
+    TestDatabase m_mainDb;
+    OrderDao m_orders{m_mainDb};
+    StockDao m_stock{m_mainDb};
+    ProductionDao m_production{m_mainDb};
+    SyncDatabase m_syncDb{std::make_unique<DatabaseConnection>(QStringLiteral(":memory:"))};
+    SyncStore m_store{m_syncDb};
+    QStringList m_notices;
+};
+
+TEST_F(CheckoutSalePeerTest, AnOwnersSaleReachesTheCloudWithItsCosts)
+{
+    const QString orderId = sell("owner");
+
+    expectInTheCloud(orderId);
+    const Json lines = byLocalId("Items", m_ids.croissant, "cost");
+    ASSERT_EQ(lines.size(), 1U);
+    EXPECT_EQ(lines[0]["cost"], 3500);
+}
+
+TEST_F(CheckoutSalePeerTest, ACashiersSaleReachesTheCloudWithoutCosts)
+{
+    const QString orderId = sell("kasir");
+
+    expectInTheCloud(orderId);
+    // The server takes no cost from a cashier: the item kept its cost there, not here.
+    EXPECT_EQ(byLocalId("Items", m_ids.croissant, "cost")[0]["cost"], nullptr);
+    EXPECT_EQ(m_production.itemById(m_ids.croissant)->cost, 3500.0);
+}
+
+} // namespace

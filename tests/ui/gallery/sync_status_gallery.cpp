@@ -1,0 +1,156 @@
+// Renders the sync status page, pushed over home inside the signed-in shell, with pending and
+// refused entries at phone and desktop size, online and offline, to PNG files for review by eye.
+// Usage: brindo_sync_status_gallery [output folder]   (run under xvfb-run)
+
+#include "app/router/app_router.h"
+#include "app/router/app_router_view.h"
+#include "core/pro/app_mode_providers.h"
+#include "core/providers/connectivity_providers.h"
+#include "core/providers/sync_database_providers.h"
+#include "core/theme/app_theme.h"
+#include "core/utils/date_x.h"
+#include "core/utils/run_async.h"
+#include "data/local/database_connection.h"
+#include "data/sync/sync_database.h"
+#include "data/sync/sync_store.h"
+#include "core/widgets/bd_button.h"
+#include "features/settings/presentation/resync_tile.h"
+#include "features/settings/presentation/sync_dead_entry_card.h"
+#include "features/settings/presentation/sync_status_page.h"
+#include "support/signed_in_fixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QPromise>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+
+namespace {
+
+void settle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void fill(SyncStore &store)
+{
+    const qint64 now = DateX::nowUnix();
+    int n = 0;
+    const auto queue = [&](const char *collection, const char *op, int count, qint64 age) {
+        for (int i = 0; i < count; ++i) {
+            const QString id = QStringLiteral("e%1").arg(++n);
+            store.enqueue(id, QString::fromLatin1(collection), QString::fromLatin1(op), id,
+                          QStringLiteral("{}"), std::nullopt, now - age - i);
+        }
+    };
+    queue("Orders", "create", 3, 3600);
+    queue("OrderItems", "create", 7, 3500);
+    queue("Stocks", "create", 7, 3400);
+    queue("Customers", "update", 1, 600);
+    const auto refuse = [&](const char *collection, const char *op, qint64 age,
+                            const QString &error) {
+        const QString id = QStringLiteral("d%1").arg(++n);
+        store.enqueue(id, QString::fromLatin1(collection), QString::fromLatin1(op), id,
+                      QStringLiteral("{}"), std::nullopt, now - age);
+        store.markDead(id, error);
+    };
+    refuse("Products", "update", 7200,
+           QStringLiteral("Server menolak PATCH /items/Products/7c1e (HTTP 403).\nDirectus "
+                          "response: {\"errors\":[{\"message\":\"You don't have permission to "
+                          "access this.\",\"extensions\":{\"code\":\"FORBIDDEN\"}}]}"));
+    refuse("Customers", "create", 5400,
+           QStringLiteral("Server menolak POST /items/Customers (HTTP 400)."));
+    refuse("Stocks", "delete", 300, QString());
+}
+
+enum class Extra { None, Discard, Resync, Pushed };
+
+bool shoot(bool online, const QSize &size, const QString &path, Extra extra = Extra::None)
+{
+    SignedInContainer session;
+    session.setUp();
+    session.setMode(AppMode::Pro);
+    session.enableAll();
+    session.pending = SignedInContainer::count(18);
+    session.dead = SignedInContainer::count(3);
+    session.connectivity->kinds = {online ? ConnectionKind::Wifi : ConnectionKind::None};
+    ProviderContainer &container = session.container;
+    auto db = std::make_shared<SyncDatabase>(
+        std::make_unique<DatabaseConnection>(QStringLiteral(":memory:")));
+    auto store = std::make_shared<SyncStore>(*db);
+    runAsync([store] { fill(*store); }).waitForFinished();
+    container.overrideWithValue(cloudDirectProvider, true);
+    container.overrideWithValue(syncDatabaseProvider, db);
+    SyncStatusActions actions;
+    actions.pushNow = [] {
+        QPromise<PushCounts> done;
+        done.start();
+        done.addResult(PushCounts{0, 3});
+        done.finish();
+        return done.future();
+    };
+    actions.retryDead = [] { return QFuture<PushCounts>(); };
+    actions.fullResync = [] {};
+    actions.store = store;
+    container.overrideWithValue(syncStatusActionsProvider, std::optional(actions));
+
+    // Reached as a user does: the top bar's sync indicator pushes the page over home.
+    AppRouterView view(container);
+    view.resize(size);
+    view.move(0, 0);
+    view.show();
+    AppRouter &router = *container.read(routerProvider);
+    router.go(QStringLiteral("/homePage"));
+    router.push(QStringLiteral("/syncStatusPage"));
+    settle(600);
+    auto *status = view.findChild<SyncStatusPage *>();
+    if (!status) {
+        qWarning("the sync status route shows no sync status page");
+        return false;
+    }
+    if (extra == Extra::Discard)
+        status->deadCards().first()->discardButton()->click();
+    else if (extra == Extra::Resync)
+        status->resyncTile()->button()->click();
+    else if (extra == Extra::Pushed)
+        status->pushButton()->click();
+    settle(600);
+    // Dialogs are windows of their own: take the screen under the page.
+    const bool ok =
+        extra == Extra::None || extra == Extra::Pushed
+            ? view.grab().save(path)
+            : view.screen()->grabWindow(0, 0, 0, size.width(), size.height()).save(path);
+    qInfo("%s %s", ok ? "wrote" : "FAILED", qPrintable(path));
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("gallery");
+    QDir().mkpath(folder);
+    AppTheme::light().apply();
+    bool ok = true;
+    ok &= shoot(true, {390, 844}, folder + QStringLiteral("/sync_status_phone.png"));
+    ok &= shoot(true, {390, 1900}, folder + QStringLiteral("/sync_status_phone_whole.png"));
+    ok &= shoot(false, {390, 844}, folder + QStringLiteral("/sync_status_phone_offline.png"));
+    ok &= shoot(true, {390, 844}, folder + QStringLiteral("/sync_status_phone_discard.png"),
+                Extra::Discard);
+    ok &= shoot(true, {390, 844}, folder + QStringLiteral("/sync_status_phone_pushed.png"),
+                Extra::Pushed);
+    ok &= shoot(true, {1280, 800}, folder + QStringLiteral("/sync_status_desktop.png"));
+    ok &= shoot(true, {1280, 800}, folder + QStringLiteral("/sync_status_desktop_resync.png"),
+                Extra::Resync);
+    ok &= shoot(true, {1280, 1500}, folder + QStringLiteral("/sync_status_desktop_whole.png"));
+    AppTheme::dark().apply();
+    ok &= shoot(false, {1280, 800}, folder + QStringLiteral("/sync_status_desktop_dark.png"));
+    return ok ? 0 : 1;
+}
