@@ -59,6 +59,8 @@ protected:
     std::unique_ptr<SettingsRepository> m_settings;
 };
 
+} // namespace
+
 TEST_F(SettingsPeerTest, ASettingWrittenTwiceIsOneCloudRecordWithTheLastValue)
 {
     const QString key = QStringLiteral("peer_note_") + IdGen::v4().left(8);

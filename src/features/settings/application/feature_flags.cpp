@@ -1,12 +1,15 @@
 #include "features/settings/application/feature_flags.h"
 
+#include "core/providers/cloud_read_providers.h"
 #include "core/providers/connectivity_providers.h"
 #include "core/providers/database_providers.h"
 #include "core/providers/session_providers.h"
 #include "core/utils/app_exception.h"
 #include "core/utils/run_async.h"
+#include "data/cloud_read/cloud_read_api.h"
 #include "data/local/daos/setting_dao.h"
 #include "features/settings/application/settings_providers.h"
+#include "features/settings/data/settings_cloud_repository.h"
 #include "features/settings/data/settings_repository.h"
 
 #include <QFuture>
@@ -73,7 +76,7 @@ void FeatureFlagsNotifier::load(quint64 generation)
 {
     if (!m_store.read || generation != m_generation)
         return;
-    const CloudListRead cloud = m_store.cloud ? m_store.cloud() : CloudListRead();
+    const std::shared_ptr<CloudReadApi> cloud = m_store.cloud ? m_store.cloud() : nullptr;
     whenFinished(runAsync([read = m_store.read] {
                      FeatureFlags flags;
                      for (const QString &key : FeatureKeys::all())
@@ -93,13 +96,13 @@ void FeatureFlagsNotifier::load(quint64 generation)
                  });
 }
 
-void FeatureFlagsNotifier::loadCloud(quint64 generation, const CloudListRead &cloud,
+void FeatureFlagsNotifier::loadCloud(quint64 generation, const std::shared_ptr<CloudReadApi> &cloud,
                                      const FeatureFlags &local)
 {
     if (!m_live || generation != m_generation)
         return;
     whenFinished(runAsync([cloud, storeLocal = m_store.storeLocal, local] {
-                     const SettingsCloudRepository remote(cloud);
+                     const SettingsCloudRepository remote(*cloud);
                      CloudPhase phase{local, false};
                      for (const QString &key : FeatureKeys::all()) {
                          const std::optional<QString> value = remote.get(key);
@@ -177,10 +180,10 @@ const Provider<FeatureFlagStore>
         store.storeLocal = [settings](const QString &key, const QString &value) {
             settings->setValue(key, value);
         };
-        store.cloud = [container]() -> CloudListRead {
+        store.cloud = [container]() -> std::shared_ptr<CloudReadApi> {
             if (!container || !container->read(isOnlineProvider))
-                return {};
-            return container->read(settingsCloudReadProvider);
+                return nullptr;
+            return container->read(cloudReadApiProvider);
         };
         store.repository = [container]() -> std::shared_ptr<SettingsRepository> {
             return container ? container->read(settingsRepositoryProvider) : nullptr;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/providers/provider_container.h"
-#include "features/settings/data/settings_cloud_repository.h"
 
 #include <QFuture>
 #include <QLatin1StringView>
@@ -13,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class CloudReadApi;
 class SettingsRepository;
 
 // The module switches of a tenant, stored in setting_general under these keys.
@@ -43,7 +43,7 @@ struct FeatureFlagStore
     // Keeps a cloud value in the local row, unqueued and without moving any counter.
     std::function<void(const QString &key, const QString &value)> storeLocal;
     // The cloud read of the moment: none without a cloud reader or offline.
-    std::function<CloudListRead()> cloud;
+    std::function<std::shared_ptr<CloudReadApi>()> cloud;
     // The settings store a switch is written through.
     std::function<std::shared_ptr<SettingsRepository>()> repository;
 };
@@ -69,7 +69,8 @@ public:
 
 private:
     void load(quint64 generation);
-    void loadCloud(quint64 generation, const CloudListRead &cloud, const FeatureFlags &local);
+    void loadCloud(quint64 generation, const std::shared_ptr<CloudReadApi> &cloud,
+                   const FeatureFlags &local);
     void publish(quint64 generation, FeatureFlags flags);
 
     FeatureFlagStore m_store;

@@ -1,6 +1,7 @@
 #include "features/settings/application/settings_providers.h"
 
 #include "core/providers/app_providers.h"
+#include "core/providers/cloud_read_providers.h"
 #include "core/providers/connectivity_providers.h"
 #include "core/providers/database_providers.h"
 #include "core/providers/revision_providers.h"
@@ -8,6 +9,8 @@
 #include "core/providers/sync_service_providers.h"
 #include "core/utils/app_exception.h"
 #include "core/utils/run_async.h"
+#include "data/cloud_read/cloud_first.h"
+#include "data/cloud_read/cloud_read_api.h"
 #include "data/remote/directus_account_api.h"
 #include "data/sync/sync_signals.h"
 #include "features/settings/data/settings_repository.h"
@@ -40,20 +43,7 @@ NotifierPtr<T> readOnWorker(ProviderRef &ref, Read read)
     return notifier;
 }
 
-// The cloud while there is a reader and the device is online; the local tables otherwise, and
-// when the cloud cannot be reached or answers with an error. Other failures are the caller's.
-template<typename CloudLoad, typename LocalLoad>
-auto cloudFirst(const CloudListRead &cloud, bool online, CloudLoad cloudLoad, LocalLoad localLoad)
-    -> decltype(localLoad())
-{
-    if (!cloud || !online)
-        return localLoad();
-    try {
-        return cloudLoad(SettingsCloudRepository(cloud));
-    } catch (const HttpException &) {
-        return localLoad();
-    }
-}
+using ReadApi = std::shared_ptr<CloudReadApi>;
 
 void watchChangeCounters(ProviderRef &ref, const char *collection)
 {
@@ -64,14 +54,14 @@ void watchChangeCounters(ProviderRef &ref, const char *collection)
 
 NotifierPtr<std::optional<QString>> cloudFirstValue(ProviderRef &ref, const QString &key)
 {
-    const CloudListRead cloud = ref.watch(settingsCloudReadProvider);
+    const ReadApi cloud = ref.watch(cloudReadApiProvider);
     const bool online = ref.watch(isOnlineProvider);
     const std::shared_ptr<SettingsRepository> settings = ref.watch(settingsRepositoryProvider);
     return readOnWorker<std::optional<QString>>(ref, [cloud, online, settings, key] {
         return cloudFirst(
-            cloud, online,
-            [&key](const SettingsCloudRepository &remote) { return remote.get(key); },
-            [&] { return settings->get(key); });
+            cloud.get(),
+            [&key](CloudReadApi &api) { return SettingsCloudRepository(api).get(key); },
+            [&] { return settings->get(key); }, online);
     });
 }
 
@@ -128,13 +118,6 @@ const Provider<std::shared_ptr<SettingsRepository>>
             ref.watch(settingDaoProvider), ref.watch(syncRecorderProvider), std::move(bumpData));
     });
 
-const Provider<CloudListRead> settingsCloudReadProvider(QStringLiteral("settingsCloudReadProvider"),
-                                                        [](ProviderRef &) {
-                                                            // No cloud reader is wired yet: every
-                                                            // read is local.
-                                                            return CloudListRead();
-                                                        });
-
 const NotifierProvider<SettingValueNotifier> receiptHeaderProvider(
     QStringLiteral("receiptHeaderProvider"),
     [](ProviderRef &ref) { return cloudFirstValue(ref, QStringLiteral("receipt_header")); }, true);
@@ -161,17 +144,17 @@ const NotifierProvider<FutureNotifier<RestaurantSettings>> restaurantSettingsPro
     QStringLiteral("restaurantSettingsProvider"),
     [](ProviderRef &ref) {
         watchChangeCounters(ref, "SettingGeneral");
-        const CloudListRead cloud = ref.watch(settingsCloudReadProvider);
+        const ReadApi cloud = ref.watch(cloudReadApiProvider);
         const bool online = ref.watch(isOnlineProvider);
         const std::shared_ptr<SettingsRepository> settings = ref.watch(settingsRepositoryProvider);
         return readOnWorker<RestaurantSettings>(ref, [cloud, online, settings] {
             return cloudFirst(
-                cloud, online,
-                [](const SettingsCloudRepository &remote) {
+                cloud.get(),
+                [](CloudReadApi &api) {
                     return RestaurantSettings::fromValues(
-                        remote.getMany(RestaurantSettings::keys()));
+                        SettingsCloudRepository(api).getMany(RestaurantSettings::keys()));
                 },
-                [&settings] { return localRestaurantSettings(*settings); });
+                [&settings] { return localRestaurantSettings(*settings); }, online);
         });
     },
     true);
@@ -188,14 +171,14 @@ const NotifierProvider<FutureNotifier<QList<SettingPaymentMethod>>> paymentMetho
     QStringLiteral("paymentMethodsAllProvider"),
     [](ProviderRef &ref) {
         watchChangeCounters(ref, "SettingPaymentMethods");
-        const CloudListRead cloud = ref.watch(settingsCloudReadProvider);
+        const ReadApi cloud = ref.watch(cloudReadApiProvider);
         const bool online = ref.watch(isOnlineProvider);
         const std::shared_ptr<SettingsRepository> settings = ref.watch(settingsRepositoryProvider);
         return readOnWorker<QList<SettingPaymentMethod>>(ref, [cloud, online, settings] {
             return cloudFirst(
-                cloud, online,
-                [](const SettingsCloudRepository &remote) { return remote.paymentMethods(); },
-                [&settings] { return settings->paymentMethods(); });
+                cloud.get(),
+                [](CloudReadApi &api) { return SettingsCloudRepository(api).paymentMethods(); },
+                [&settings] { return settings->paymentMethods(); }, online);
         });
     },
     true);

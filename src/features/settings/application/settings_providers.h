@@ -18,9 +18,6 @@ class SettingsRepository;
 
 // The settings store over the local tables and, in pro, the recorder; rebuilt when either is.
 extern const Provider<std::shared_ptr<SettingsRepository>> settingsRepositoryProvider;
-// The scoped cloud list read while the tenant's data lives in the cloud, none otherwise.
-extern const Provider<CloudListRead> settingsCloudReadProvider;
-
 using SettingValueNotifier = FutureNotifier<std::optional<QString>>;
 // Cloud first, else local. Not moved by the data revision: their writers invalidate them.
 extern const NotifierProvider<SettingValueNotifier> receiptHeaderProvider;

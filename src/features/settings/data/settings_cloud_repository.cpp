@@ -1,5 +1,7 @@
 #include "features/settings/data/settings_cloud_repository.h"
 
+#include "data/cloud_read/cloud_read_api.h"
+
 namespace {
 
 const QString kSettingGeneral = QStringLiteral("SettingGeneral");
@@ -23,14 +25,14 @@ std::optional<QString> fieldText(const Json &record, const char *field)
 
 } // namespace
 
-SettingsCloudRepository::SettingsCloudRepository(CloudListRead list)
-    : m_list(std::move(list))
+SettingsCloudRepository::SettingsCloudRepository(CloudReadApi &api)
+    : m_api(api)
 {}
 
 std::optional<QString> SettingsCloudRepository::get(const QString &key) const
 {
     const QList<Json> rows =
-        m_list(kSettingGeneral, kFields, Json{{"name", {{"_eq", key}}}}, QString(), 1);
+        m_api.list(kSettingGeneral, kFields, Json{{"name", {{"_eq", key}}}}, QString(), 1);
     if (rows.isEmpty())
         return std::nullopt;
     return fieldText(rows.first(), "value");
@@ -46,8 +48,8 @@ SettingsCloudRepository::getMany(const QStringList &keys) const
         return values;
     for (const QString &key : std::as_const(unique))
         values.insert(key, std::nullopt);
-    const QList<Json> rows = m_list(kSettingGeneral, kFields, Json{{"name", {{"_in", unique}}}},
-                                    QString(), int(unique.size()));
+    const QList<Json> rows = m_api.list(kSettingGeneral, kFields, Json{{"name", {{"_in", unique}}}},
+                                        QString(), int(unique.size()));
     for (const Json &row : rows) {
         const std::optional<QString> name = row.is_object() ? fieldText(row, "name") : std::nullopt;
         // A later record of the same name wins.
@@ -60,9 +62,9 @@ SettingsCloudRepository::getMany(const QStringList &keys) const
 QList<SettingPaymentMethod> SettingsCloudRepository::paymentMethods() const
 {
     const QList<Json> rows =
-        m_list(QStringLiteral("SettingPaymentMethods"),
-               QStringLiteral("name,label,type,status,receipt_account.id"),
-               Json{{"is_deleted", {{"_neq", true}}}}, QStringLiteral("label"), -1);
+        m_api.list(QStringLiteral("SettingPaymentMethods"),
+                   QStringLiteral("name,label,type,status,receipt_account.id"),
+                   Json{{"is_deleted", {{"_neq", true}}}}, QStringLiteral("label"), -1);
     QList<SettingPaymentMethod> methods;
     methods.reserve(rows.size());
     for (const Json &row : rows)

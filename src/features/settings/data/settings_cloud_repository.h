@@ -8,21 +8,16 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <optional>
 
-// One scoped cloud list read: collection, fields, filter, sort, limit (-1 for all) → rows. The
-// tenant condition is the reader's business. Throws HttpException when the cloud cannot answer.
-using CloudListRead =
-    std::function<QList<Json>(const QString &collection, const QString &fields, const Json &filter,
-                              const QString &sort, int limit)>;
+class CloudReadApi;
 
 // The tenant's settings and payment methods as the cloud holds them. Blocking; failures go to
 // the caller (the cloud-first rule falls back to the local tables on HTTP failures).
 class SettingsCloudRepository final
 {
 public:
-    explicit SettingsCloudRepository(CloudListRead list);
+    explicit SettingsCloudRepository(CloudReadApi &api);
 
     // The value of one key, or none when the cloud has no record (or a null value).
     [[nodiscard]] std::optional<QString> get(const QString &key) const;
@@ -35,5 +30,5 @@ public:
     [[nodiscard]] static SettingPaymentMethod paymentMethodOf(const Json &record);
 
 private:
-    CloudListRead m_list;
+    CloudReadApi &m_api;
 };

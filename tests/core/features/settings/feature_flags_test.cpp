@@ -1,5 +1,6 @@
 #include "features/settings/application/feature_flags.h"
 
+#include "core/providers/cloud_read_providers.h"
 #include "core/providers/connectivity_providers.h"
 #include "core/providers/database_providers.h"
 #include "core/providers/revision_providers.h"
@@ -10,6 +11,7 @@
 #include "data/sync/sync_signals.h"
 #include "features/settings/application/settings_providers.h"
 #include "features/settings/data/settings_repository.h"
+#include "support/fake_cloud_read_api.h"
 #include "support/fake_sync_recorder.h"
 #include "support/test_database.h"
 #include "support/wait.h"
@@ -259,27 +261,26 @@ TEST(FeatureFlagsTest, ANewTenantSeesNothingThenItsLocalThenItsCloudSwitches)
     const auto session =
         std::make_shared<AuthSessionNotifier>(AuthSessionState{userOf("u-1", "t-1"), true});
     Switches switches({{kTables, "1"}, {kProduction, "0"}});
-    std::atomic<int> cloudReads = 0;
+    // The second tenant's data lives in the cloud, which knows only its production switch.
+    const auto cloud = std::make_shared<FakeCloudReadApi>();
+    for (const QString &key : FeatureKeys::all()) {
+        QList<Json> rows;
+        if (key == kProduction)
+            rows.append(Json{{"name", key}, {"value", "1"}});
+        cloud->onList({QStringLiteral("SettingGeneral"), QStringLiteral("name,value"),
+                       Json{{"name", {{"_eq", key}}}}, QString(), 1},
+                      rows);
+    }
     ProviderContainer container;
     container.overrideWithValue(authControllerProvider, session);
     container.overrideWithValue(settingDaoProvider, switches.dao);
     container.overrideWithValue<std::shared_ptr<SyncRecorder>>(syncRecorderProvider,
                                                                switches.recorder);
     container.overrideWithValue(isOnlineProvider, true);
-    // The second tenant's data lives in the cloud, which knows only its production switch.
-    container.overrideWith<CloudListRead>(
-        settingsCloudReadProvider, [&cloudReads](ProviderRef &ref) {
+    container.overrideWith<std::shared_ptr<CloudReadApi>>(
+        cloudReadApiProvider, [cloud](ProviderRef &ref) -> std::shared_ptr<CloudReadApi> {
             const std::optional<DirectusUser> user = ref.watch(signedInUserProvider);
-            if (!user || user->subscription != QStringLiteral("t-2"))
-                return CloudListRead();
-            return CloudListRead([&cloudReads](const QString &, const QString &, const Json &filter,
-                                               const QString &, int) -> QList<Json> {
-                ++cloudReads;
-                const QString key = filter["name"]["_eq"].get<QString>();
-                if (key == QStringLiteral("feature_production_enabled"))
-                    return {{{"name", key.toStdString()}, {"value", "1"}}};
-                return {};
-            });
+            return user && user->subscription == QStringLiteral("t-2") ? cloud : nullptr;
         });
     ASSERT_TRUE(loaded(*container.read(featureFlagsProvider)));
 
@@ -295,7 +296,7 @@ TEST(FeatureFlagsTest, ANewTenantSeesNothingThenItsLocalThenItsCloudSwitches)
     EXPECT_EQ(published,
               (QList<FeatureFlags>{
                   {}, mapOf({{kTables, true}}), mapOf({{kTables, true}, {kProduction, true}})}));
-    EXPECT_EQ(cloudReads, 5);
+    EXPECT_EQ(cloud->lists().size(), 5);
     // Kept locally, but neither queued nor signalled.
     EXPECT_EQ(switches.dao->getValue(kProduction), QStringLiteral("1"));
     EXPECT_EQ(switches.dao->getValue(kTables), QStringLiteral("1"));

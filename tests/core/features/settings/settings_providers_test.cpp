@@ -1,11 +1,13 @@
 #include "features/settings/application/settings_providers.h"
 
 #include "core/providers/app_providers.h"
+#include "core/providers/cloud_read_providers.h"
 #include "core/providers/connectivity_providers.h"
 #include "core/providers/database_providers.h"
 #include "core/providers/revision_providers.h"
 #include "core/providers/session_providers.h"
 #include "core/providers/sync_service_providers.h"
+#include "core/storage/memory_preferences.h"
 #include "core/storage/memory_secure_storage.h"
 #include "core/utils/app_exception.h"
 #include "data/local/daos/setting_dao.h"
@@ -15,6 +17,7 @@
 #include "data/remote/write_queue.h"
 #include "data/sync/sync_signals.h"
 #include "features/settings/data/settings_repository.h"
+#include "support/fake_cloud_read_api.h"
 #include "support/fake_http_transport.h"
 #include "support/fake_sync_recorder.h"
 #include "support/test_database.h"
@@ -33,6 +36,11 @@ const NotifierProvider<ValueNotifier<bool>>
     onlineSwitchProvider(QStringLiteral("settingsTestOnline"),
                          [](ProviderRef &) { return std::make_shared<ValueNotifier<bool>>(true); });
 
+const NotifierProvider<ValueNotifier<std::shared_ptr<CloudReadApi>>>
+    cloudSwitchProvider(QStringLiteral("settingsTestCloud"), [](ProviderRef &) {
+        return std::make_shared<ValueNotifier<std::shared_ptr<CloudReadApi>>>();
+    });
+
 const char *const kAccountPath = "/items/Subscriptions/t1";
 
 template<typename T>
@@ -48,6 +56,8 @@ struct SettingsFixture
 {
     explicit SettingsFixture(bool pro = true)
     {
+        container.overrideWithValue<std::shared_ptr<Preferences>>(
+            sharedPrefsProvider, std::make_shared<MemoryPreferences>());
         container.overrideWithValue(settingDaoProvider, dao);
         container.overrideWithValue<std::shared_ptr<SyncRecorder>>(
             syncRecorderProvider, pro ? recorder : std::shared_ptr<SyncRecorder>());
@@ -62,20 +72,21 @@ struct SettingsFixture
         container.overrideWithValue(directusAccountApiProvider,
                                     std::make_shared<DirectusAccountApi>(client));
         container.overrideWithValue(businessNameFetchLimitProvider, std::chrono::milliseconds(300));
+        container.overrideWith<std::shared_ptr<CloudReadApi>>(
+            cloudReadApiProvider,
+            [](ProviderRef &ref) { return ref.watch(cloudSwitchProvider)->state(); });
     }
 
     void setOnline(bool online) { container.read(onlineSwitchProvider)->set(online); }
-    void useCloud()
+    // The cloud answers the seven restaurant keys' read with rows, or fails with error.
+    std::shared_ptr<FakeCloudReadApi> useCloud(QList<Json> rows, std::exception_ptr error = nullptr)
     {
-        container.overrideWithValue<CloudListRead>(
-            settingsCloudReadProvider,
-            [this](const QString &collection, const QString &, const Json &, const QString &,
-                   int) -> QList<Json> {
-                ++cloudReads;
-                if (cloudFails)
-                    throw HttpException(500, QStringLiteral("Server error"));
-                return cloudRows.value(collection);
-            });
+        auto cloud = std::make_shared<FakeCloudReadApi>();
+        cloud->onList({QStringLiteral("SettingGeneral"), QStringLiteral("name,value"),
+                       Json{{"name", {{"_in", RestaurantSettings::keys()}}}}, QString(), 7},
+                      std::move(rows), std::move(error));
+        container.read(cloudSwitchProvider)->set(cloud);
+        return cloud;
     }
     [[nodiscard]] int dataRevision() { return container.read(dataRevisionProvider)->state(); }
 
@@ -107,9 +118,6 @@ struct SettingsFixture
         return jsonResponse(200, {{"data", {{"business_name", "  Toko Maju "}}}});
     }};
     DirectusClient client{transport, tokens};
-    QHash<QString, QList<Json>> cloudRows;
-    std::atomic<int> cloudReads = 0;
-    std::atomic<bool> cloudFails = false;
     QObject context;
     ProviderContainer container;
 };
@@ -129,21 +137,19 @@ TEST(SettingsProvidersTest, RestaurantSettingsComeFromTheCloudOnlyWhileOnline)
 {
     SettingsFixture pro;
     pro.dao->setValue(QStringLiteral("restaurant_tax_percentage"), QStringLiteral("12"));
-    pro.cloudRows.insert(QStringLiteral("SettingGeneral"),
-                         {{{"name", "restaurant_tax_percentage"}, {"value", "20"}}});
-    pro.useCloud();
+    const std::shared_ptr<FakeCloudReadApi> cloud =
+        pro.useCloud({{{"name", "restaurant_tax_percentage"}, {"value", "20"}}});
     pro.setOnline(false);
     EXPECT_EQ(pro.valueOf(restaurantSettingsProvider).taxPercentage, 12);
-    EXPECT_EQ(pro.cloudReads, 0);
+    EXPECT_TRUE(cloud->lists().isEmpty());
 
     pro.setOnline(true);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return pro.valueOf(restaurantSettingsProvider).taxPercentage == 20; }, 5000));
-    EXPECT_EQ(pro.cloudReads, 1); // the seven keys in one read
+    EXPECT_EQ(cloud->lists().size(), 1); // the seven keys in one read
 
     // A server that fails hands over to the local rows.
-    pro.cloudFails = true;
-    pro.container.invalidate(restaurantSettingsProvider);
+    pro.useCloud({}, std::make_exception_ptr(HttpException(500, QStringLiteral("Server error"))));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return pro.valueOf(restaurantSettingsProvider).taxPercentage == 12; }, 5000));
 }
