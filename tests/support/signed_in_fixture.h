@@ -122,7 +122,7 @@ public:
     std::shared_ptr<AuthSessionNotifier> session =
         std::make_shared<AuthSessionNotifier>(AuthSessionState{{}, true});
     std::shared_ptr<FeatureFlagsNotifier> flags =
-        std::make_shared<FeatureFlagsNotifier>(SettingReader());
+        std::make_shared<FeatureFlagsNotifier>();
     std::shared_ptr<FakeConnectivityWatcher> connectivity =
         std::make_shared<FakeConnectivityWatcher>();
     std::shared_ptr<FutureNotifier<int>> pending = count(0);

@@ -21,7 +21,7 @@ TEST(BrindoAppTest, FollowsTheChosenThemeAndLanguage)
     container.overrideWithValue<std::shared_ptr<Preferences>>(sharedPrefsProvider, prefs);
     container.overrideWithValue<std::shared_ptr<SecureStorage>>(
         secureStorageProvider, std::make_shared<MemorySecureStorage>());
-    container.overrideWithValue(featureSettingReaderProvider, SettingReader());
+    container.overrideWithValue(featureFlagStoreProvider, FeatureFlagStore());
 
     BrindoApp app(container);
     EXPECT_EQ(AppTheme::current().brightness(), Brightness::Dark);

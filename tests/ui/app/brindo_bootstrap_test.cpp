@@ -106,7 +106,7 @@ TEST(BrindoBootstrapTest, AFailedLoadShowsTheErrorScreenAndCobaLagiStartsTheAppl
             container.overrideWithValue<std::shared_ptr<SecureStorage>>(
                 secureStorageProvider, std::make_shared<MemorySecureStorage>());
             // The module switches would open the device's database.
-            container.overrideWithValue(featureSettingReaderProvider, SettingReader());
+            container.overrideWithValue(featureFlagStoreProvider, FeatureFlagStore());
         });
     bootstrap.resize(400, 700);
     bootstrap.show();

@@ -51,7 +51,7 @@ bool firstRun(const QString &folder, const QString &size, QSize window)
         sharedPrefsProvider, std::make_shared<MemoryPreferences>());
     container.overrideWithValue<std::shared_ptr<SecureStorage>>(
         secureStorageProvider, std::make_shared<MemorySecureStorage>());
-    container.overrideWithValue(featureSettingReaderProvider, SettingReader());
+    container.overrideWithValue(featureFlagStoreProvider, FeatureFlagStore());
     BrindoApp app(container);
     app.resize(window);
     app.show();

@@ -1,25 +1,93 @@
 #include "features/settings/application/feature_flags.h"
 
+#include "core/providers/cloud_read_providers.h"
+#include "core/providers/connectivity_providers.h"
 #include "core/providers/database_providers.h"
+#include "core/providers/revision_providers.h"
 #include "core/providers/session_providers.h"
+#include "core/providers/sync_service_providers.h"
+#include "core/utils/app_exception.h"
 #include "data/local/daos/setting_dao.h"
+#include "data/sync/sync_signals.h"
+#include "features/settings/application/settings_providers.h"
+#include "features/settings/data/settings_repository.h"
+#include "support/fake_cloud_read_api.h"
+#include "support/fake_sync_recorder.h"
 #include "support/test_database.h"
 #include "support/wait.h"
 
 #include <QHash>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <stdexcept>
 
 namespace {
 
-void signedOut(ProviderContainer &container)
+const QString kTables = QStringLiteral("feature_tables_enabled");
+const QString kSelfOrder = QStringLiteral("feature_self_order_enabled");
+const QString kProduction = QStringLiteral("feature_production_enabled");
+
+DirectusUser userOf(const char *id, const char *tenant)
 {
-    container.overrideWithValue(authControllerProvider,
-                                std::make_shared<AuthSessionNotifier>(AuthSessionState{{}, true}));
+    DirectusUser user;
+    user.id = QString::fromLatin1(id);
+    user.subscription = QString::fromLatin1(tenant);
+    return user;
+}
+
+// Switches stored in a database, written through a pro settings store that records its writes.
+struct Switches
+{
+    explicit Switches(const QHash<QString, QString> &stored = {})
+    {
+        for (auto it = stored.begin(); it != stored.end(); ++it)
+            dao->setValue(it.key(), it.value());
+    }
+
+    [[nodiscard]] FeatureFlagStore store()
+    {
+        FeatureFlagStore store;
+        store.read = [dao = dao](const QString &key) { return dao->getValue(key); };
+        store.storeLocal = [dao = dao](const QString &key, const QString &value) {
+            dao->setValue(key, value);
+        };
+        store.repository = [repository = repository] { return repository; };
+        return store;
+    }
+    // The (key, value) of every setting handed to the recorder, in order.
+    [[nodiscard]] QList<std::pair<QString, QString>> written() const
+    {
+        QList<std::pair<QString, QString>> found;
+        for (const SyncWriteOperation &write : recorder->writes())
+            found.append({write.localPk, write.payload["value"].get<QString>()});
+        return found;
+    }
+
+    TestDatabase db;
+    std::shared_ptr<SettingDao> dao = std::make_shared<SettingDao>(db);
+    std::shared_ptr<FakeSyncRecorder> recorder = std::make_shared<FakeSyncRecorder>();
+    std::shared_ptr<SettingsRepository> repository =
+        std::make_shared<SettingsRepository>(dao, recorder, nullptr);
+};
+
+bool loaded(const FeatureFlagsNotifier &flags)
+{
+    return QTest::qWaitFor([&] { return flags.state().size() == 5; }, 5000);
+}
+
+FeatureFlags mapOf(std::initializer_list<std::pair<QString, bool>> on)
+{
+    FeatureFlags flags;
+    for (const QString &key : FeatureKeys::all())
+        flags.insert(key, false);
+    for (const auto &[key, value] : on)
+        flags.insert(key, value);
+    return flags;
 }
 
 } // namespace
@@ -43,67 +111,197 @@ TEST(FeatureFlagsTest, OnlyOneAndTrueSwitchAModuleOn)
     }
 }
 
-TEST(FeatureFlagsTest, SwitchesAreOffUntilReadAndReadAgainForAnotherUser)
+TEST(FeatureFlagsTest, SwitchesFollowTheTenantNotTheUser)
 {
-    QHash<QString, QString> stored{
-        {QStringLiteral("feature_tables_enabled"), QStringLiteral("1")},
-        {QStringLiteral("feature_self_order_enabled"), QStringLiteral("0")},
-        {QStringLiteral("feature_unknown"), QStringLiteral("1")}};
+    QHash<QString, QString> stored{{kTables, QStringLiteral("1")},
+                                   {kSelfOrder, QStringLiteral("0")},
+                                   {QStringLiteral("feature_unknown"), QStringLiteral("1")}};
     std::atomic<int> reads = 0;
-    auto session = std::make_shared<AuthSessionNotifier>(AuthSessionState{{}, true});
+    auto session =
+        std::make_shared<AuthSessionNotifier>(AuthSessionState{userOf("u-1", "t-1"), true});
     ProviderContainer container;
     container.overrideWithValue(authControllerProvider, session);
-    container.overrideWithValue<SettingReader>(
-        featureSettingReaderProvider,
-        [&stored, &reads](const QString &key) -> std::optional<QString> {
-            ++reads;
-            return stored.contains(key) ? std::optional<QString>(stored.value(key)) : std::nullopt;
-        });
-    const auto enabled = [&container](const char *key) {
-        return container.read(featureEnabledProvider(QString::fromLatin1(key)));
+    FeatureFlagStore store;
+    store.read = [&stored, &reads](const QString &key) -> std::optional<QString> {
+        ++reads;
+        return stored.contains(key) ? std::optional<QString>(stored.value(key)) : std::nullopt;
+    };
+    container.overrideWithValue(featureFlagStoreProvider, store);
+    const auto enabled = [&container](const QString &key) {
+        return container.read(featureEnabledProvider(key));
     };
 
-    EXPECT_FALSE(enabled("feature_tables_enabled"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return enabled("feature_tables_enabled"); }, 5000));
-    EXPECT_FALSE(enabled("feature_self_order_enabled"));
-    EXPECT_FALSE(enabled("feature_production_enabled"));
-    EXPECT_FALSE(enabled("feature_unknown"));
+    EXPECT_FALSE(enabled(kTables));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return enabled(kTables); }, 5000));
+    EXPECT_FALSE(enabled(kSelfOrder));
+    EXPECT_FALSE(enabled(QStringLiteral("feature_unknown")));
     EXPECT_EQ(reads, 5);
 
+    // Another user of the same tenant keeps the map.
+    stored.insert(kTables, QStringLiteral("0"));
+    session->set({userOf("u-2", "t-1"), true});
+    EXPECT_TRUE(staysFalse([&] { return reads != 5 || !enabled(kTables); }));
+
     // Another tenant's switches: off until they are read.
-    stored.insert(QStringLiteral("feature_tables_enabled"), QStringLiteral("0"));
-    session->set(
-        {DirectusUser{QStringLiteral("u-2"), {}, {}, {}, QStringLiteral("t-9"), {}}, true});
-    EXPECT_FALSE(enabled("feature_tables_enabled"));
+    session->set({userOf("u-3", "t-9"), true});
+    EXPECT_FALSE(enabled(kTables));
     ASSERT_TRUE(QTest::qWaitFor([&] { return reads == 10; }, 5000));
-    EXPECT_TRUE(staysFalse([&] { return enabled("feature_tables_enabled"); }));
+    EXPECT_TRUE(staysFalse([&] { return enabled(kTables); }));
 }
 
-TEST(FeatureFlagsTest, SwitchesComeFromTheLocalSettingRows)
+TEST(FeatureFlagsTest, AFailedReadKeepsThePreviousMap)
 {
-    TestDatabase db;
-    auto settings = std::make_shared<SettingDao>(db);
-    settings->setValue(QStringLiteral("feature_production_enabled"), QStringLiteral("true"));
-    settings->setValue(QStringLiteral("feature_jobs_enabled"), QStringLiteral("1"));
-    ProviderContainer container;
-    container.overrideWithValue(settingDaoProvider, settings);
-    signedOut(container);
-    const std::shared_ptr<FeatureFlagsNotifier> flags = container.read(featureFlagsProvider);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !flags->state().isEmpty(); }, 5000));
-    EXPECT_TRUE(
-        container.read(featureEnabledProvider(QStringLiteral("feature_production_enabled"))));
-    EXPECT_FALSE(
-        container.read(featureEnabledProvider(QStringLiteral("feature_job_status_enabled"))));
+    std::atomic<bool> failing = true;
+    FeatureFlagStore store;
+    store.read = [&failing](const QString &) -> std::optional<QString> {
+        if (failing)
+            throw std::runtime_error("database is locked");
+        return QStringLiteral("1");
+    };
+    FeatureFlagsNotifier flags(store);
+    flags.reload();
+    EXPECT_TRUE(staysFalse([&] { return !flags.state().isEmpty(); }));
+    failing = false;
+    flags.reload();
+    ASSERT_TRUE(loaded(flags));
+    failing = true;
+    flags.reload(); // empties the map until the next good read
+    EXPECT_TRUE(staysFalse([&] { return !flags.state().isEmpty(); }));
 }
 
-TEST(FeatureFlagsTest, AFailedReadLeavesEveryModuleOff)
+TEST(FeatureFlagsTest, SelfOrderingNeedsTables)
 {
+    const struct
+    {
+        const char *name;
+        QHash<QString, QString> before;
+        QString key;
+        bool on;
+        QList<std::pair<QString, QString>> writes;
+        FeatureFlags published;
+    } cases[] = {
+        {"self-order on while tables off", {}, kSelfOrder, true, {}, mapOf({})},
+        {"tables off while self-order on",
+         {{kTables, "1"}, {kSelfOrder, "1"}},
+         kTables,
+         false,
+         {{kTables, "0"}, {kSelfOrder, "0"}},
+         mapOf({})},
+        {"tables off while self-order off",
+         {{kTables, "true"}},
+         kTables,
+         false,
+         {{kTables, "0"}},
+         mapOf({})},
+        {"self-order on with tables",
+         {{kTables, "1"}},
+         kSelfOrder,
+         true,
+         {{kSelfOrder, "1"}},
+         mapOf({{kTables, true}, {kSelfOrder, true}})},
+        {"production on",
+         {},
+         kProduction,
+         true,
+         {{kProduction, "1"}},
+         mapOf({{kProduction, true}})},
+        {"an unreleased key on", {}, QStringLiteral("feature_kiosk_enabled"), true, {}, mapOf({})},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Switches switches(c.before);
+        FeatureFlagsNotifier flags(switches.store());
+        flags.reload();
+        ASSERT_TRUE(loaded(flags));
+        const QFuture<void> done = flags.setEnabled(c.key, c.on);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done.isFinished(); }, 5000));
+        EXPECT_EQ(switches.written(), c.writes);
+        EXPECT_EQ(flags.state(), c.published);
+    }
+}
+
+TEST(FeatureFlagsTest, AFailedWriteReachesTheCallerAndPublishesNothing)
+{
+    Switches switches;
+    switches.recorder->failWith(std::make_exception_ptr(AppException(QStringLiteral("penuh"))));
+    FeatureFlagsNotifier flags(switches.store());
+    flags.reload();
+    ASSERT_TRUE(loaded(flags));
+    QFuture<void> done = flags.setEnabled(kTables, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.isFinished(); }, 5000));
+    EXPECT_THROW(done.waitForFinished(), AppException);
+    EXPECT_EQ(flags.state(), mapOf({}));
+    EXPECT_EQ(switches.dao->getValue(kTables), QStringLiteral("1")); // stored before the hand-over
+}
+
+TEST(FeatureFlagsTest, ASlowLoadNeverOverwritesALaterSwitch)
+{
+    Switches switches;
+    std::atomic<bool> release = false;
+    FeatureFlagStore store = switches.store();
+    store.read = [&release, dao = switches.dao](const QString &key) {
+        while (!release)
+            QThread::msleep(5);
+        return dao->getValue(key);
+    };
+    FeatureFlagsNotifier flags(store);
+    flags.reload();
+    QTest::qWait(0); // the load starts and blocks in its first read
+    const QFuture<void> done = flags.setEnabled(kProduction, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.isFinished(); }, 5000));
+    EXPECT_EQ(flags.state(), (FeatureFlags{{kProduction, true}}));
+
+    switches.dao->setValue(kProduction, QStringLiteral("0"));
+    release = true;
+    EXPECT_TRUE(staysFalse([&] { return flags.state() != FeatureFlags{{kProduction, true}}; }));
+}
+
+TEST(FeatureFlagsTest, ANewTenantSeesNothingThenItsLocalThenItsCloudSwitches)
+{
+    const auto session =
+        std::make_shared<AuthSessionNotifier>(AuthSessionState{userOf("u-1", "t-1"), true});
+    Switches switches({{kTables, "1"}, {kProduction, "0"}});
+    // The second tenant's data lives in the cloud, which knows only its production switch.
+    const auto cloud = std::make_shared<FakeCloudReadApi>();
+    for (const QString &key : FeatureKeys::all()) {
+        QList<Json> rows;
+        if (key == kProduction)
+            rows.append(Json{{"name", key}, {"value", "1"}});
+        cloud->onList({QStringLiteral("SettingGeneral"), QStringLiteral("name,value"),
+                       Json{{"name", {{"_eq", key}}}}, QString(), 1},
+                      rows);
+    }
     ProviderContainer container;
-    signedOut(container);
-    container.overrideWithValue<SettingReader>(featureSettingReaderProvider,
-                                               [](const QString &) -> std::optional<QString> {
-                                                   throw std::runtime_error("database is locked");
-                                               });
-    const std::shared_ptr<FeatureFlagsNotifier> flags = container.read(featureFlagsProvider);
-    EXPECT_TRUE(staysFalse([&] { return !flags->state().isEmpty(); }));
+    container.overrideWithValue(authControllerProvider, session);
+    container.overrideWithValue(settingDaoProvider, switches.dao);
+    container.overrideWithValue<std::shared_ptr<SyncRecorder>>(syncRecorderProvider,
+                                                               switches.recorder);
+    container.overrideWithValue(isOnlineProvider, true);
+    container.overrideWith<std::shared_ptr<CloudReadApi>>(
+        cloudReadApiProvider, [cloud](ProviderRef &ref) -> std::shared_ptr<CloudReadApi> {
+            const std::optional<DirectusUser> user = ref.watch(signedInUserProvider);
+            return user && user->subscription == QStringLiteral("t-2") ? cloud : nullptr;
+        });
+    ASSERT_TRUE(loaded(*container.read(featureFlagsProvider)));
+
+    QList<FeatureFlags> published;
+    QObject context;
+    container.listen<std::shared_ptr<FeatureFlagsNotifier>>(
+        featureFlagsProvider, &context,
+        [&published](const std::shared_ptr<FeatureFlagsNotifier> &flags) {
+            published.append(flags->state());
+        });
+    session->set({userOf("u-2", "t-2"), true});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return published.size() == 3; }, 5000));
+    EXPECT_EQ(published,
+              (QList<FeatureFlags>{
+                  {}, mapOf({{kTables, true}}), mapOf({{kTables, true}, {kProduction, true}})}));
+    EXPECT_EQ(cloud->lists().size(), 5);
+    // Kept locally, but neither queued nor signalled.
+    EXPECT_EQ(switches.dao->getValue(kProduction), QStringLiteral("1"));
+    EXPECT_EQ(switches.dao->getValue(kTables), QStringLiteral("1"));
+    EXPECT_TRUE(switches.recorder->writes().isEmpty());
+    EXPECT_EQ(container.read(dataRevisionProvider)->state(), 0);
+    EXPECT_EQ(container.read(collectionRevisionProvider(QStringLiteral("SettingGeneral")))->state(),
+              0);
 }

@@ -64,7 +64,7 @@ protected:
     std::shared_ptr<AuthSessionNotifier> session =
         std::make_shared<AuthSessionNotifier>(AuthSessionState{{}, true});
     std::shared_ptr<FeatureFlagsNotifier> flags =
-        std::make_shared<FeatureFlagsNotifier>(SettingReader());
+        std::make_shared<FeatureFlagsNotifier>();
     ProviderContainer container;
 };
 

@@ -89,7 +89,7 @@ TEST(IntroLanguagePageTest, AFreshInstallationOpensOnItAndGoesOnToTheCarousel)
         sharedPrefsProvider, std::make_shared<CountingPreferences>());
     container.overrideWithValue<std::shared_ptr<SecureStorage>>(
         secureStorageProvider, std::make_shared<MemorySecureStorage>());
-    container.overrideWithValue(featureSettingReaderProvider, SettingReader());
+    container.overrideWithValue(featureFlagStoreProvider, FeatureFlagStore());
     AppRouterView view(container);
     view.resize(390, 844);
     view.show();

@@ -194,8 +194,7 @@ TEST(SyncStatusPageTest, ACashierReachesThePageByItsRoute)
     f.prefs->setString(QStringLiteral("app_locale"), QStringLiteral("id"));
     f.prefs->setBool(QStringLiteral("is_returning_user"), true);
     f.container.overrideWithValue(roleIdsProvider, roles);
-    f.container.overrideWithValue(featureFlagsProvider,
-                                  std::make_shared<FeatureFlagsNotifier>(SettingReader()));
+    f.container.overrideWithValue(featureFlagsProvider, std::make_shared<FeatureFlagsNotifier>());
     DirectusUser cashier;
     cashier.id = QStringLiteral("u-1");
     cashier.subscription = QStringLiteral("t-1");

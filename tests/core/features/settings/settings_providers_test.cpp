@@ -1,0 +1,251 @@
+#include "features/settings/application/settings_providers.h"
+
+#include "core/providers/app_providers.h"
+#include "core/providers/cloud_read_providers.h"
+#include "core/providers/connectivity_providers.h"
+#include "core/providers/database_providers.h"
+#include "core/providers/revision_providers.h"
+#include "core/providers/session_providers.h"
+#include "core/providers/sync_service_providers.h"
+#include "core/storage/memory_preferences.h"
+#include "core/storage/memory_secure_storage.h"
+#include "core/utils/app_exception.h"
+#include "data/local/daos/setting_dao.h"
+#include "data/remote/directus_account_api.h"
+#include "data/remote/directus_client.h"
+#include "data/remote/token_store.h"
+#include "data/remote/write_queue.h"
+#include "data/sync/sync_signals.h"
+#include "features/settings/data/settings_repository.h"
+#include "support/fake_cloud_read_api.h"
+#include "support/fake_http_transport.h"
+#include "support/fake_sync_recorder.h"
+#include "support/test_database.h"
+#include "support/wait.h"
+
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+
+namespace {
+
+const NotifierProvider<ValueNotifier<bool>>
+    onlineSwitchProvider(QStringLiteral("settingsTestOnline"),
+                         [](ProviderRef &) { return std::make_shared<ValueNotifier<bool>>(true); });
+
+const NotifierProvider<ValueNotifier<std::shared_ptr<CloudReadApi>>>
+    cloudSwitchProvider(QStringLiteral("settingsTestCloud"), [](ProviderRef &) {
+        return std::make_shared<ValueNotifier<std::shared_ptr<CloudReadApi>>>();
+    });
+
+const char *const kAccountPath = "/items/Subscriptions/t1";
+
+template<typename T>
+T settled(const QFuture<T> &future)
+{
+    EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 5000));
+    return future.result();
+}
+
+// A signed-in tenant user's container over a fresh database; the tenant record answers from the
+// scripted transport, the cloud reads from `cloudRows`.
+struct SettingsFixture
+{
+    explicit SettingsFixture(bool pro = true)
+    {
+        container.overrideWithValue<std::shared_ptr<Preferences>>(
+            sharedPrefsProvider, std::make_shared<MemoryPreferences>());
+        container.overrideWithValue(settingDaoProvider, dao);
+        container.overrideWithValue<std::shared_ptr<SyncRecorder>>(
+            syncRecorderProvider, pro ? recorder : std::shared_ptr<SyncRecorder>());
+        container.overrideWith<bool>(isOnlineProvider, [](ProviderRef &ref) {
+            return ref.watch(onlineSwitchProvider)->state();
+        });
+        DirectusUser user;
+        user.id = QStringLiteral("u1");
+        user.subscription = QStringLiteral("t1");
+        container.overrideWithValue(authControllerProvider, std::make_shared<AuthSessionNotifier>(
+                                                                AuthSessionState{user, true}));
+        container.overrideWithValue(directusAccountApiProvider,
+                                    std::make_shared<DirectusAccountApi>(client));
+        container.overrideWithValue(businessNameFetchLimitProvider, std::chrono::milliseconds(300));
+        container.overrideWith<std::shared_ptr<CloudReadApi>>(
+            cloudReadApiProvider,
+            [](ProviderRef &ref) { return ref.watch(cloudSwitchProvider)->state(); });
+    }
+
+    void setOnline(bool online) { container.read(onlineSwitchProvider)->set(online); }
+    // The cloud answers the seven restaurant keys' read with rows, or fails with error.
+    std::shared_ptr<FakeCloudReadApi> useCloud(QList<Json> rows, std::exception_ptr error = nullptr)
+    {
+        auto cloud = std::make_shared<FakeCloudReadApi>();
+        cloud->onList({QStringLiteral("SettingGeneral"), QStringLiteral("name,value"),
+                       Json{{"name", {{"_in", RestaurantSettings::keys()}}}}, QString(), 7},
+                      std::move(rows), std::move(error));
+        container.read(cloudSwitchProvider)->set(cloud);
+        return cloud;
+    }
+    [[nodiscard]] int dataRevision() { return container.read(dataRevisionProvider)->state(); }
+
+    // Keeps an auto-dispose provider alive and waits for its first answer.
+    template<typename T>
+    std::shared_ptr<FutureNotifier<T>> watched(const NotifierProvider<FutureNotifier<T>> &provider)
+    {
+        container.listen<std::shared_ptr<FutureNotifier<T>>>(provider, &context,
+                                                             [](const auto &) {});
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return !container.read(provider)->state().isLoading(); }, 5000));
+        return container.read(provider);
+    }
+    template<typename T>
+    T valueOf(const NotifierProvider<FutureNotifier<T>> &provider)
+    {
+        const auto notifier = watched(provider);
+        EXPECT_FALSE(notifier->state().hasError()) << notifier->state().errorText().toStdString();
+        return notifier->state().value();
+    }
+
+    TestDatabase db;
+    std::shared_ptr<SettingDao> dao = std::make_shared<SettingDao>(db);
+    std::shared_ptr<FakeSyncRecorder> recorder = std::make_shared<FakeSyncRecorder>();
+    MemorySecureStorage storage;
+    WriteQueue queue;
+    TokenStore tokens{storage, queue};
+    FakeHttpTransport transport{[](const HttpRequest &) {
+        return jsonResponse(200, {{"data", {{"business_name", "  Toko Maju "}}}});
+    }};
+    DirectusClient client{transport, tokens};
+    QObject context;
+    ProviderContainer container;
+};
+
+} // namespace
+
+TEST(SettingsProvidersTest, ASetMovesTheDataRevisionOnce)
+{
+    SettingsFixture lite(false);
+    lite.container.read(settingsRepositoryProvider)
+        ->set(QStringLiteral("receipt_header"), QStringLiteral("x"));
+    EXPECT_EQ(lite.dataRevision(), 1);
+    EXPECT_TRUE(lite.recorder->writes().isEmpty());
+}
+
+TEST(SettingsProvidersTest, RestaurantSettingsComeFromTheCloudOnlyWhileOnline)
+{
+    SettingsFixture pro;
+    pro.dao->setValue(QStringLiteral("restaurant_tax_percentage"), QStringLiteral("12"));
+    const std::shared_ptr<FakeCloudReadApi> cloud =
+        pro.useCloud({{{"name", "restaurant_tax_percentage"}, {"value", "20"}}});
+    pro.setOnline(false);
+    EXPECT_EQ(pro.valueOf(restaurantSettingsProvider).taxPercentage, 12);
+    EXPECT_TRUE(cloud->lists().isEmpty());
+
+    pro.setOnline(true);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return pro.valueOf(restaurantSettingsProvider).taxPercentage == 20; }, 5000));
+    EXPECT_EQ(cloud->lists().size(), 1); // the seven keys in one read
+
+    // A server that fails hands over to the local rows.
+    pro.useCloud({}, std::make_exception_ptr(HttpException(500, QStringLiteral("Server error"))));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return pro.valueOf(restaurantSettingsProvider).taxPercentage == 12; }, 5000));
+}
+
+TEST(SettingsProvidersTest, PaymentMethodsFollowTheirCounterWhileTheHeaderWaitsForItsWriter)
+{
+    SettingsFixture lite(false);
+    EXPECT_TRUE(lite.valueOf(paymentMethodsAllProvider).isEmpty());
+    const auto header = lite.watched(receiptHeaderProvider);
+
+    const std::shared_ptr<SettingsRepository> settings =
+        lite.container.read(settingsRepositoryProvider);
+    settings->set(QStringLiteral("receipt_header"), QStringLiteral("Selamat datang"));
+    EXPECT_EQ(lite.container.read(receiptHeaderProvider), header);
+    lite.container.invalidate(receiptHeaderProvider);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return lite.valueOf(receiptHeaderProvider) == QStringLiteral("Selamat datang"); },
+        5000));
+
+    // A mirror of the collection alone re-reads the list.
+    SettingPaymentMethodsCompanion row;
+    row.name = QStringLiteral("ovo");
+    row.label = QStringLiteral("OVO");
+    row.type = QStringLiteral("cashless");
+    lite.dao->insertPaymentMethod(row);
+    lite.container.read(collectionRevisionProvider(QStringLiteral("SettingPaymentMethods")))
+        ->bump();
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return lite.valueOf(paymentMethodsAllProvider).size() == 1; }, 5000));
+}
+
+TEST(SettingsProvidersTest, TheBusinessNameIsFetchedOnceAndStored)
+{
+    SettingsFixture pro;
+    EXPECT_EQ(settled(ensureBusinessName(pro.container)), QStringLiteral("Toko Maju"));
+    EXPECT_EQ(pro.dao->getValue(QStringLiteral("business_name")), QStringLiteral("Toko Maju"));
+    EXPECT_EQ(pro.recorder->writes().size(), 1);
+    EXPECT_EQ(pro.recorder->writes()[0].payload["value"], "Toko Maju");
+
+    // Stored now: no second request.
+    EXPECT_EQ(settled(businessNameOrDefault(pro.container)), QStringLiteral("Toko Maju"));
+    EXPECT_EQ(pro.transport.requestsTo(QString::fromLatin1(kAccountPath)).size(), 1);
+}
+
+TEST(SettingsProvidersTest, AStoredEmptyNameStopsTheFetch)
+{
+    SettingsFixture lite(false);
+    lite.dao->setValue(QStringLiteral("business_name"), QString());
+    EXPECT_EQ(settled(ensureBusinessName(lite.container)), QString());
+    EXPECT_EQ(settled(businessNameOrDefault(lite.container)), QStringLiteral("Brindo"));
+    EXPECT_TRUE(lite.transport.requests().isEmpty());
+}
+
+TEST(SettingsProvidersTest, OfflineOrFailingTheNameStaysAbsent)
+{
+    SettingsFixture lite(false);
+    lite.setOnline(false);
+    EXPECT_EQ(settled(ensureBusinessName(lite.container)), std::nullopt);
+    EXPECT_TRUE(lite.transport.requests().isEmpty());
+
+    lite.setOnline(true);
+    lite.transport.setHandler([](const HttpRequest &) -> HttpResponse {
+        throw HttpException(HttpFailureKind::ConnectionError, QStringLiteral("offline"));
+    });
+    EXPECT_EQ(settled(ensureBusinessName(lite.container)), std::nullopt);
+    EXPECT_EQ(settled(businessNameOrDefault(lite.container)), QStringLiteral("Brindo"));
+    EXPECT_EQ(lite.dao->getValue(QStringLiteral("business_name")), std::nullopt);
+}
+
+TEST(SettingsProvidersTest, ALateAccountAnswerIsGivenUpAtTheLimitAndNeverStored)
+{
+    SettingsFixture pro;
+    std::atomic<bool> release = false;
+    std::atomic<bool> answered = false;
+    pro.transport.setHandler([&](const HttpRequest &) {
+        while (!release)
+            QThread::msleep(5);
+        answered = true;
+        return jsonResponse(200, {{"data", {{"business_name", "Terlambat"}}}});
+    });
+    const QFuture<std::optional<QString>> name = ensureBusinessName(pro.container);
+    EXPECT_EQ(settled(name), std::nullopt);
+    EXPECT_FALSE(answered);
+
+    release = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered.load(); }, 5000));
+    EXPECT_TRUE(
+        staysFalse([&] { return pro.dao->getValue(QStringLiteral("business_name")).has_value(); }));
+    EXPECT_TRUE(pro.recorder->writes().isEmpty());
+}
+
+TEST(SettingsProvidersTest, AnEmptyLogoIsNoLogo)
+{
+    SettingsFixture lite(false);
+    lite.dao->setValue(QStringLiteral("business_logo"), QString());
+    EXPECT_EQ(settled(businessLogo(lite.container)), std::nullopt);
+    lite.dao->setValue(QStringLiteral("business_logo"), QStringLiteral("iVBORw0K"));
+    EXPECT_EQ(settled(businessLogo(lite.container)), QStringLiteral("iVBORw0K"));
+}
