@@ -113,7 +113,7 @@ protected:
     {
         std::unique_ptr<PeerDevice> device =
             QByteArray(role) == "owner" ? std::move(m_owner) : signedIn("demo", role);
-        SyncService service(m_store, device->client, m_mainDb, syncSourceList(),
+        SyncService service(m_store, device->client, m_mainDb, SyncSources{},
                             {tenant("demo")["subscription"].get<QString>(),
                              user("demo", role)["id"].get<QString>()});
         auto recorder = std::make_shared<SyncRecorder>(m_store, m_branch, SyncRecorder::Signals{},

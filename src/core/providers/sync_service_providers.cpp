@@ -20,11 +20,9 @@
 #include "services/notifications/notification_center.h"
 #include "services/notifications/push_notification_providers.h"
 
-#include <QMetaObject>
 #include <QPointer>
 
 #include <optional>
-#include <stdexcept>
 #include <utility>
 
 namespace {
@@ -40,23 +38,6 @@ const Provider<std::optional<std::pair<QString, QString>>> syncAccountProvider(
             return std::nullopt;
         return std::pair{tenant, user->id};
     });
-
-// Runs fn on the container's thread: signals are bumped there, writers call from workers.
-void onContainerThread(QPointer<ProviderContainer> container,
-                       std::function<void(ProviderContainer &)> fn)
-{
-    if (!container)
-        return;
-    QMetaObject::invokeMethod(container.data(), [container, fn = std::move(fn)] {
-        if (!container)
-            return;
-        try {
-            fn(*container);
-        } catch (const std::logic_error &) {
-            // The container was disposed meanwhile: nobody is left to tell.
-        }
-    });
-}
 
 } // namespace
 
@@ -111,11 +92,11 @@ const Provider<std::shared_ptr<SyncRecorder>> syncRecorderProvider(
         const QPointer<ProviderContainer> container = &ref.container();
         SyncRecorder::Signals signalsOut;
         signalsOut.localWrite = [container] {
-            onContainerThread(
-                container, [](ProviderContainer &c) { c.read(localWriteSignalProvider)->bump(); });
+            postToContainer(container,
+                            [](ProviderContainer &c) { c.read(localWriteSignalProvider)->bump(); });
         };
         signalsOut.collectionChanged = [container](const QString &collection) {
-            onContainerThread(container, [collection](ProviderContainer &c) {
+            postToContainer(container, [collection](ProviderContainer &c) {
                 c.read(collectionRevisionProvider(collection))->bump();
             });
         };

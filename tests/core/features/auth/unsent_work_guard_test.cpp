@@ -76,7 +76,7 @@ struct Device : SyncTestbed
     bool inPro = true;
     LocalResetService reset{mainDb, store};
     SyncService service{
-        store, client, mainDb, syncSourceList(), {QStringLiteral("t1"), QStringLiteral("u1")}};
+        store, client, mainDb, SyncSources{}, {QStringLiteral("t1"), QStringLiteral("u1")}};
     ProviderContainer container;
 };
 

@@ -140,7 +140,7 @@ struct Device : AuthStores<FakeHttpTransport>
     SyncStore store{syncDb};
     LocalResetService reset{mainDb, store};
     SyncService service{
-        store, client, mainDb, syncSourceList(), {QStringLiteral("t1"), QStringLiteral("u1")}};
+        store, client, mainDb, SyncSources{}, {QStringLiteral("t1"), QStringLiteral("u1")}};
     AuthControllerHooks hooks;
     std::atomic<bool> online = true;
     std::atomic<int> created = 0;
