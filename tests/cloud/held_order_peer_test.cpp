@@ -4,9 +4,11 @@
 
 #include "core/utils/clock.h"
 #include "core/utils/id_gen.h"
+#include "data/local/attachment_storage.h"
 #include "data/local/daos/order_dao.h"
 #include "data/local/daos/production_dao.h"
 #include "data/local/daos/stock_dao.h"
+#include "data/sync/branch_price_store.h"
 #include "data/sync/sync_recorder.h"
 #include "data/sync/sync_service.h"
 #include "data/sync/sync_store.h"
@@ -31,7 +33,9 @@ struct Till
     Till(std::unique_ptr<PeerDevice> signedIn, const QString &tenantId, const QString &userId,
          const QString &branch)
         : device(std::move(signedIn))
-        , service(store, device->client, mainDb, SyncSources{}, {tenantId, userId})
+        , service(store, device->client, mainDb,
+                  syncSourceList(device->client, prices, AttachmentStorage(QString()), {}),
+                  {tenantId, userId})
         , recorder(std::make_shared<SyncRecorder>(store, branch, SyncRecorder::Signals{}, &service,
                                                   true, true))
         , repository(
@@ -56,6 +60,7 @@ struct Till
     ProductionDao production{mainDb};
     SyncDatabase syncDb{std::make_unique<DatabaseConnection>(QStringLiteral(":memory:"))};
     SyncStore store{syncDb};
+    BranchPriceStore prices{syncDb};
     SyncService service;
     std::shared_ptr<SyncRecorder> recorder;
     CheckoutRepository repository;
