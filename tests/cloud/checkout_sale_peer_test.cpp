@@ -8,6 +8,8 @@
 #include "data/local/daos/production_dao.h"
 #include "data/local/daos/stock_dao.h"
 #include "data/sync/sync_recorder.h"
+#include "data/local/attachment_storage.h"
+#include "data/sync/branch_price_store.h"
 #include "data/sync/sync_service.h"
 #include "data/sync/sync_store.h"
 #include "features/checkout/data/checkout_repository.h"
@@ -113,9 +115,11 @@ protected:
     {
         std::unique_ptr<PeerDevice> device =
             QByteArray(role) == "owner" ? std::move(m_owner) : signedIn("demo", role);
-        SyncService service(m_store, device->client, m_mainDb, SyncSources{},
-                            {tenant("demo")["subscription"].get<QString>(),
-                             user("demo", role)["id"].get<QString>()});
+        SyncService service(
+            m_store, device->client, m_mainDb,
+            syncSourceList(device->client, m_prices, AttachmentStorage(QString()), {}),
+            {tenant("demo")["subscription"].get<QString>(),
+             user("demo", role)["id"].get<QString>()});
         auto recorder = std::make_shared<SyncRecorder>(m_store, m_branch, SyncRecorder::Signals{},
                                                        &service, true, true);
         CheckoutRepository repository(
@@ -206,6 +210,7 @@ protected:
     ProductionDao m_production{m_mainDb};
     SyncDatabase m_syncDb{std::make_unique<DatabaseConnection>(QStringLiteral(":memory:"))};
     SyncStore m_store{m_syncDb};
+    BranchPriceStore m_prices{m_syncDb};
     QStringList m_notices;
 };
 

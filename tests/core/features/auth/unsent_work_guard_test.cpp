@@ -8,6 +8,8 @@
 #include "core/utils/app_exception.h"
 #include "core/utils/run_async.h"
 #include "data/local/local_reset_service.h"
+#include "data/local/attachment_storage.h"
+#include "data/sync/branch_price_store.h"
 #include "data/sync/sync_service.h"
 #include "data/sync/sync_source_list.h"
 #include "support/sync_testbed.h"
@@ -75,8 +77,11 @@ struct Device : SyncTestbed
     bool inDemo = false;
     bool inPro = true;
     LocalResetService reset{mainDb, store};
-    SyncService service{
-        store, client, mainDb, SyncSources{}, {QStringLiteral("t1"), QStringLiteral("u1")}};
+    SyncService service{store,
+                        client,
+                        mainDb,
+                        syncSourceList(client, prices, attachments, {}),
+                        {QStringLiteral("t1"), QStringLiteral("u1")}};
     ProviderContainer container;
 };
 

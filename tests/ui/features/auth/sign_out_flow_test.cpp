@@ -11,6 +11,8 @@
 #include "core/widgets/bd_confirm.h"
 #include "data/local/local_reset_service.h"
 #include "data/sync/sync_database.h"
+#include "data/local/attachment_storage.h"
+#include "data/sync/branch_price_store.h"
 #include "data/sync/sync_service.h"
 #include "data/sync/sync_source_list.h"
 #include "data/sync/sync_store.h"
@@ -139,8 +141,12 @@ struct Device : AuthStores<FakeHttpTransport>
     SyncDatabase syncDb{std::make_unique<DatabaseConnection>(QStringLiteral(":memory:"))};
     SyncStore store{syncDb};
     LocalResetService reset{mainDb, store};
-    SyncService service{
-        store, client, mainDb, SyncSources{}, {QStringLiteral("t1"), QStringLiteral("u1")}};
+    BranchPriceStore prices{syncDb};
+    SyncService service{store,
+                        client,
+                        mainDb,
+                        syncSourceList(client, prices, AttachmentStorage(QString()), {}),
+                        {QStringLiteral("t1"), QStringLiteral("u1")}};
     AuthControllerHooks hooks;
     std::atomic<bool> online = true;
     std::atomic<int> created = 0;
