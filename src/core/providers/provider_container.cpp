@@ -1,5 +1,6 @@
 #include "core/providers/provider_container.h"
 
+#include <QMetaObject>
 #include <QThread>
 #include <QTimer>
 
@@ -312,4 +313,20 @@ void ProviderContainer::dispose()
     }
     m_entries.clear();
     m_disposed = true;
+}
+
+void postToContainer(QPointer<ProviderContainer> container,
+                     std::function<void(ProviderContainer &)> fn)
+{
+    if (!container)
+        return;
+    QMetaObject::invokeMethod(container.data(), [container, fn = std::move(fn)] {
+        if (!container)
+            return;
+        try {
+            fn(*container);
+        } catch (const std::logic_error &) {
+            // The container was disposed meanwhile: nobody is left to tell.
+        }
+    });
 }

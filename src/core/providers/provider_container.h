@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <any>
@@ -229,6 +230,11 @@ private:
     quint64 m_buildSeq = 0;
     bool m_disposed = false;
 };
+
+// Runs fn later on the container's thread, from any thread: how a worker's result reaches a
+// notifier. Nothing runs when the container is gone or disposed by then.
+void postToContainer(QPointer<ProviderContainer> container,
+                     std::function<void(ProviderContainer &)> fn);
 
 template<typename T>
 T ProviderRef::watch(const Provider<T> &provider)

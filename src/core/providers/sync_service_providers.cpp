@@ -23,7 +23,6 @@
 #include <QPointer>
 
 #include <optional>
-#include <stdexcept>
 #include <utility>
 
 namespace {
@@ -93,11 +92,11 @@ const Provider<std::shared_ptr<SyncRecorder>> syncRecorderProvider(
         const QPointer<ProviderContainer> container = &ref.container();
         SyncRecorder::Signals signalsOut;
         signalsOut.localWrite = [container] {
-            onContainerThread(
-                container, [](ProviderContainer &c) { c.read(localWriteSignalProvider)->bump(); });
+            postToContainer(container,
+                            [](ProviderContainer &c) { c.read(localWriteSignalProvider)->bump(); });
         };
         signalsOut.collectionChanged = [container](const QString &collection) {
-            onContainerThread(container, [collection](ProviderContainer &c) {
+            postToContainer(container, [collection](ProviderContainer &c) {
                 c.read(collectionRevisionProvider(collection))->bump();
             });
         };

@@ -61,6 +61,11 @@ bool DatabaseException::isConstraintViolation() const
     return m_code == SQLITE_CONSTRAINT;
 }
 
+bool DatabaseException::isUniqueViolation() const
+{
+    return m_extendedCode == SQLITE_CONSTRAINT_UNIQUE;
+}
+
 Statement::Statement(DatabaseConnection &db, sqlite3_stmt *stmt, QString sql,
                      std::unique_lock<std::recursive_mutex> lock)
     : m_lock(std::move(lock))

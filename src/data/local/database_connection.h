@@ -31,6 +31,8 @@ public:
     [[nodiscard]] int code() const { return m_code; }
     [[nodiscard]] int extendedCode() const { return m_extendedCode; }
     [[nodiscard]] bool isConstraintViolation() const;
+    // A UNIQUE constraint or unique index refused the write.
+    [[nodiscard]] bool isUniqueViolation() const;
 
 private:
     int m_code;

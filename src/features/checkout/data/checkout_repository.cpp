@@ -6,6 +6,7 @@
 #include "core/utils/id_gen.h"
 #include "core/utils/money.h"
 #include "data/local/daos/document_numbers.h"
+#include "data/local/database_connection.h"
 #include "data/local/daos/production_dao.h"
 #include "data/local/daos/stock_dao.h"
 #include "features/checkout/domain/order_rules.h"
@@ -13,17 +14,24 @@
 #include "data/sync/sync_recorder.h"
 #include "features/checkout/data/sale_sync_records.h"
 #include "features/checkout/domain/cart_state.h"
+#include "features/checkout/domain/dining_table_claim_conflict.h"
 #include "features/production/domain/insufficient_production_materials_exception.h"
 #include "features/production/domain/production_rule_exception.h"
 
 #include <QDateTime>
 #include <QHash>
 
+#include <tuple>
 #include <utility>
 
 namespace {
 
 const QString OnSale = QStringLiteral("on_sale");
+
+bool hasDiningTable(const CartState &cart)
+{
+    return cart.diningTableId && !cart.diningTableId->isEmpty();
+}
 
 // A blank text names no account.
 std::optional<QString> accountOrNone(const std::optional<QString> &account)
@@ -237,22 +245,7 @@ CheckoutRepository::WrittenSale CheckoutRepository::writeSale(
         ++running;
     }
 
-    for (const CartLine &line : cart.lines) {
-        const auto produced = productionCost.constFind(line.itemId);
-        const OrderLineAmounts amounts =
-            orderLineAmounts(produced != productionCost.cend() ? double(*produced) : line.cost,
-                             line.price, line.qty);
-        sale.items << OrderItemsCompanion{.id = IdGen::v4(),
-                                          .orders = orderId,
-                                          .product = line.productId,
-                                          .item = line.itemId,
-                                          .cost = amounts.cost,
-                                          .price = line.price,
-                                          .qty = line.qty,
-                                          .totalCost = amounts.totalCost,
-                                          .subtotal = amounts.subtotal,
-                                          .note = line.note};
-    }
+    sale.items = itemRows(orderId, cart, productionCost);
 
     std::optional<QString> account = accountOrNone(receiptAccount);
     if (!account && paymentMethod)
@@ -281,6 +274,31 @@ CheckoutRepository::WrittenSale CheckoutRepository::writeSale(
         throw InsufficientProductionMaterialsException(shortagesOf(error, requirements));
     }
     return sale;
+}
+
+QList<OrderItemsCompanion>
+CheckoutRepository::itemRows(const QString &orderId, const CartState &cart,
+                             const QHash<QString, qint64> &productionCost) const
+{
+    QList<OrderItemsCompanion> items;
+    items.reserve(cart.lines.size());
+    for (const CartLine &line : cart.lines) {
+        const auto produced = productionCost.constFind(line.itemId);
+        const OrderLineAmounts amounts =
+            orderLineAmounts(produced != productionCost.cend() ? double(*produced) : line.cost,
+                             line.price, line.qty);
+        items << OrderItemsCompanion{.id = IdGen::v4(),
+                                     .orders = orderId,
+                                     .product = line.productId,
+                                     .item = line.itemId,
+                                     .cost = amounts.cost,
+                                     .price = line.price,
+                                     .qty = line.qty,
+                                     .totalCost = amounts.totalCost,
+                                     .subtotal = amounts.subtotal,
+                                     .note = line.note};
+    }
+    return items;
 }
 
 CheckoutRepository::OrderRef CheckoutRepository::resolveOrderRef(const CartState &cart,
@@ -364,17 +382,154 @@ void CheckoutRepository::syncSale(const WrittenSale &sale)
         if (number && !number->isEmpty() && *number != sale.ref.number)
             m_deps.orders.applyAuthoritativeOrderNumber(*number, sale.ref.id);
     } catch (const std::exception &error) {
-        if (!m_deps.onSyncPending)
-            return;
-        try {
-            m_deps.onSyncPending(
-                sale.ref.id,
-                QStringLiteral("Penjualan tersimpan, tetapi sinkronisasi ke cloud tertunda (%1).")
-                    .arg(errorCode(error)));
-        } catch (const std::exception &) {
-            // The notice is a courtesy; the sale is stored either way.
-        }
+        reportSyncPending(sale.ref.id, QStringLiteral("Penjualan"), error);
     }
+}
+
+void CheckoutRepository::reportSyncPending(const QString &orderId, const QString &what,
+                                           const std::exception &error) const
+{
+    if (!m_deps.onSyncPending)
+        return;
+    try {
+        m_deps.onSyncPending(
+            orderId, QStringLiteral("%1 tersimpan, tetapi sinkronisasi ke cloud tertunda (%2).")
+                         .arg(what, errorCode(error)));
+    } catch (const std::exception &) {
+        // The notice is a courtesy; the order is stored either way.
+    }
+}
+
+QString CheckoutRepository::holdOrder(const CartState &given)
+{
+    // A held order never carries points: its amounts are those without redemption.
+    const CartState cart = given.copyWith({.clearLoyalty = true});
+    if (cart.isEmpty())
+        throw AppException(QStringLiteral("Keranjang kosong"));
+
+    std::optional<WrittenSale> held;
+    try {
+        m_deps.orders.transaction([&] { held = writeHeld(cart); });
+    } catch (const std::exception &error) {
+        if (hasDiningTable(cart) && isLocalDiningTableConflict(error))
+            throw DiningTableClaimConflict(cart.diningTableName);
+        throw;
+    }
+    syncHeld(*held, cart);
+    return held->ref.id;
+}
+
+CheckoutRepository::WrittenSale CheckoutRepository::writeHeld(const CartState &cart)
+{
+    const qint64 now = DateX::nowUnix();
+    WrittenSale held;
+    // Inside the write transaction, like a sale's: two holds never share a number.
+    held.ref = resolveOrderRef(cart, DateX::receiptDate(DateX::fromUnix(now)));
+    held.order =
+        orderRow(held.ref, cart, now, QString(DocStatus::Saved), std::nullopt, std::nullopt);
+    held.items = itemRows(held.ref.id, cart);
+    if (held.ref.resumed) {
+        // Kept to put the order back if the cloud refuses the change.
+        held.previousOrder = m_deps.orders.getOrder(held.ref.id);
+        held.previousItems = m_deps.orders.replaceOrder(held.order, held.ref.id, held.items);
+    } else {
+        m_deps.orders.saveOrder(held.order, held.items);
+    }
+    return held;
+}
+
+void CheckoutRepository::syncHeld(const WrittenSale &held, const CartState &cart)
+{
+    if (!m_deps.recorder)
+        return;
+    try {
+        for (const SyncWriteOperation &record : SaleSyncRecords::order(
+                 held.order, held.items, held.previousItems, m_deps.canSeeCost)) {
+            m_deps.recorder->enqueue(record.collection, record.localPk, record.op, record.branch,
+                                     record.payload);
+        }
+    } catch (const DirectWriteConflict &conflict) {
+        m_deps.orders.rollbackSavedOrder(held.ref.id, held.previousItems, held.previousOrder);
+        if (conflict.collection() == Collection::Orders && hasDiningTable(cart))
+            throw DiningTableClaimConflict(cart.diningTableName);
+        throw;
+    } catch (const std::exception &error) {
+        // The order is stored and its records wait or were partly sent: reporting a failure
+        // here would have the cashier hold it again, and a table its own earlier hold.
+        reportSyncPending(held.ref.id, QStringLiteral("Pesanan"), error);
+    }
+}
+
+bool CheckoutRepository::isLocalDiningTableConflict(const std::exception &error)
+{
+    const auto *database = dynamic_cast<const DatabaseException *>(&error);
+    const QString text =
+        database ? database->message().toLower() : QString::fromUtf8(error.what()).toLower();
+    const bool unique = (database && database->isUniqueViolation())
+                        || text.contains(QLatin1StringView("unique constraint failed"));
+    return unique
+           && (text.contains(QLatin1StringView("orders.dining_table"))
+               || text.contains(QLatin1StringView("idx_orders_active_dining_table")));
+}
+
+CartState CheckoutRepository::cartFromOrder(const QString &orderId) const
+{
+    const std::optional<OrderRow> order = m_deps.orders.getOrder(orderId);
+    if (!order)
+        return {};
+
+    CartState cart;
+    for (const OrderDao::CartLine &row : m_deps.orders.orderItemsForCart(orderId)) {
+        const QString itemName = row.itemName.value_or(QString());
+        const bool ownName = !itemName.isEmpty() && row.itemName != row.productName;
+        cart.lines << CartLine{.itemId = row.itemId.value_or(QString()),
+                               .productId = row.productId.value_or(QString()),
+                               .name = row.productName.value_or(QStringLiteral("-")),
+                               .variant = ownName ? row.itemName : std::nullopt,
+                               .price = row.price.value_or(0),
+                               .cost = double(row.cost.value_or(0)),
+                               .qty = row.qty.value_or(1),
+                               // A line whose item is gone is checked like a tracked one.
+                               .stockEnabled = row.stockEnabled.value_or(true),
+                               .note = row.note};
+    }
+
+    const auto adjustment = [](const std::optional<QString> &type,
+                               const std::optional<qint64> &amount,
+                               const std::optional<qint64> &percentage)
+        -> std::pair<std::optional<AdjustType>, qint64> {
+        if (type == QLatin1StringView("amount"))
+            return {AdjustType::Amount, amount.value_or(0)};
+        if (type == QLatin1StringView("percentage"))
+            return {AdjustType::Percentage, percentage.value_or(0)};
+        return {std::nullopt, 0};
+    };
+    std::tie(cart.discountType, cart.discountValue) =
+        adjustment(order->discountType, order->discountAmount, order->discountPercentage);
+    std::tie(cart.additionalType, cart.additionalValue) = adjustment(
+        order->additionalCostType, order->additionalCostAmount, order->additionalCostPercentage);
+
+    const QString customerId = order->customer.value_or(QString());
+    if (!customerId.isEmpty() && m_deps.customerById) {
+        if (const std::optional<Customer> customer = m_deps.customerById(customerId))
+            cart.customer = CartCustomer{customer->id, customer->name, customer->phone};
+    }
+
+    const QString tableId = order->diningTable.value_or(QString());
+    if (!tableId.isEmpty()) {
+        // The table stays even when it is gone: the cashier sees it and picks another.
+        cart.diningTableId = tableId;
+        if (const std::optional<OrderDao::TableSummary> table =
+                m_deps.orders.diningTableSummary(tableId))
+            cart.diningTableName = table->name;
+    }
+    cart.orderType = OrderTypeX::fromStorage(order->orderType, !tableId.isEmpty());
+    cart.taxPercentage = int(order->taxPercentage.value_or(0));
+    cart.serviceChargePercentage = int(order->serviceChargePercentage.value_or(0));
+    cart.resumedOrderId = orderId;
+    cart.resumedOrderNumber = order->number;
+    cart.restaurantDefaultsApplied = true;
+    return cart;
 }
 
 void CheckoutRepository::notifyLocalChanged() const

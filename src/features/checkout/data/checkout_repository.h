@@ -1,13 +1,16 @@
 #pragma once
 
 #include "data/local/daos/order_dao.h"
+#include "data/local/tables/customer_supplier_tables.h"
 #include "data/sync/sync_write_operation.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
 
 #include <functional>
+#include <exception>
 #include <memory>
 #include <optional>
 
@@ -19,6 +22,8 @@ struct CartState;
 // The sale commit: a paid cart becomes a completed order with its lines, the on-sale production
 // runs and their material use, the stock movements and the payment statement, written in one
 // local transaction; in pro its sync records then go to the sync engine as one batch.
+// Also the held (pending) orders: a cart stored as a "Saved" order, one per dining table, and
+// the cart rebuilt from a stored order so that the till can resume it.
 //
 // Blocking; for worker threads. Several threads may commit at once: the numbers of a sale are
 // taken inside its write transaction, which holds the database's one connection.
@@ -30,6 +35,8 @@ public:
     // A sale committed locally whose sync records could not be handed over or whose cloud
     // number could not be applied: the sale stands; the text says sync is pending.
     using SyncPendingNotice = std::function<void(const QString &orderId, const QString &text)>;
+    // A customer by id, deleted ones included; none when unknown.
+    using CustomerLookup = std::function<std::optional<Customer>(const QString &customerId)>;
 
     struct Dependencies
     {
@@ -42,6 +49,7 @@ public:
         ProductionMirror productionMirror{};
         std::function<void()> onChanged{}; // bumps the data revision
         SyncPendingNotice onSyncPending{};
+        CustomerLookup customerById{};
     };
 
     explicit CheckoutRepository(Dependencies dependencies);
@@ -55,6 +63,21 @@ public:
     QString completeSale(const CartState &cart, qint64 amountPaid,
                          const std::optional<QString> &paymentMethod,
                          const std::optional<QString> &receiptAccount = std::nullopt);
+
+    // Stores the cart as a pending order without its loyalty selection and answers its id: a
+    // resumed order still pending is written over in place (same id and number), any other cart
+    // becomes a new order. Throws DiningTableClaimConflict when another pending order holds the
+    // cart's table, here or in the cloud, and DirectWriteConflict for a cloud conflict on
+    // another collection; the local store is then as before. Once stored, the order is held: a
+    // later sync failure goes to onSyncPending. Does not move the data revision.
+    QString holdOrder(const CartState &cart);
+
+    // The cart of a stored order, to be resumed at the till; the empty cart when there is no
+    // such order. The stored percentages stand: the restaurant defaults count as applied.
+    [[nodiscard]] CartState cartFromOrder(const QString &orderId) const;
+
+    // Whether a failed local write was the one-pending-order-per-table index refusing it.
+    [[nodiscard]] static bool isLocalDiningTableConflict(const std::exception &error);
 
 private:
     struct OrderRef
@@ -72,6 +95,7 @@ private:
         QList<OrderItemsCompanion> items;
         QList<OrderItem> previousItems; // the lines a resumed order had
         OrderSaleRows rows;
+        std::optional<OrderRow> previousOrder{}; // a resumed held order as it was
     };
 
     // Refuses raw materials, mirrors the production data when needed; the stock-tracked ids.
@@ -88,9 +112,18 @@ private:
                                            qint64 createdAt, const QString &status,
                                            const std::optional<QString> &paymentMethod,
                                            std::optional<qint64> paymentAmount) const;
+    [[nodiscard]] QList<OrderItemsCompanion>
+    itemRows(const QString &orderId, const CartState &cart,
+             const QHash<QString, qint64> &productionCost = {}) const;
+    // Builds and writes the held order; runs inside the caller's transaction.
+    [[nodiscard]] WrittenSale writeHeld(const CartState &cart);
     [[nodiscard]] QList<SyncWriteOperation> saleRecords(const WrittenSale &sale) const;
     // Hands the records over and applies the cloud's number; failures become a notice.
     void syncSale(const WrittenSale &sale);
+    // Sends the held order's records one by one; a cloud conflict undoes the local write.
+    void syncHeld(const WrittenSale &held, const CartState &cart);
+    void reportSyncPending(const QString &orderId, const QString &what,
+                           const std::exception &error) const;
     void notifyLocalChanged() const;
     [[nodiscard]] std::optional<QString> recorderBranch() const;
 

@@ -1,9 +1,12 @@
 #include "features/checkout/data/checkout_repository.h"
 
 #include "core/utils/clock.h"
+#include "data/local/daos/customer_dao.h"
 #include "data/local/daos/production_dao.h"
 #include "data/local/daos/stock_dao.h"
+#include "data/local/database_connection.h"
 #include "features/checkout/domain/cart_state.h"
+#include "features/checkout/domain/dining_table_claim_conflict.h"
 #include "features/production/domain/insufficient_production_materials_exception.h"
 #include "features/production/domain/production_rule_exception.h"
 #include "support/fake_sync_recorder.h"
@@ -84,6 +87,9 @@ protected:
         exec("INSERT INTO setting_payment_methods (name, label, type, status, receipt_account)"
              " VALUES ('cash', 'Tunai', 'cash', 'Active', 'acc-cash'),"
              " ('qris', 'QRIS', 'cashless', 'Active', NULL)");
+        exec("INSERT INTO dining_tables (id, branch, name) VALUES ('meja-3', 'cabang-1', 'Meja 3'),"
+             " ('meja-4', 'cabang-1', 'Meja 4')");
+        exec("INSERT INTO customers (id, name, phone) VALUES ('c-budi', 'Budi', '0812')");
     }
 
     void exec(const char *sql, const SqlArgs &args = {})
@@ -137,7 +143,26 @@ protected:
                 [this](const QString &orderId, const QString &text) {
                     notices << orderId + QStringLiteral(": ") + text;
                 },
+            .customerById = [this](const QString &id) { return customers.getById(id); },
         });
+    }
+
+    // The café cart for table "Meja 3".
+    [[nodiscard]] static CartState tableCart(const char *tableId = "meja-3",
+                                             const char *tableName = "Meja 3")
+    {
+        CartState cart = cafeCart();
+        cart.diningTableId = QString::fromLatin1(tableId);
+        cart.diningTableName = QString::fromLatin1(tableName);
+        cart.orderType = OrderType::DineIn;
+        return cart;
+    }
+
+    // Every column of every order and order line, to compare the store before and after.
+    [[nodiscard]] QStringList orderStore()
+    {
+        return rows("SELECT * FROM orders ORDER BY id")
+               + rows("SELECT * FROM order_items ORDER BY id");
     }
 
     [[nodiscard]] QString sell(Mode mode = Mode::Lite, const CartState &cart = cafeCart())
@@ -156,6 +181,7 @@ protected:
     OrderDao orders{db};
     StockDao stock{db};
     ProductionDao production{db};
+    CustomerDao customers{db};
     std::shared_ptr<FakeSyncRecorder> recorder;
     int mirrorCalls = 0;
     bool mirrorAnswer = true;
@@ -614,6 +640,330 @@ TEST_F(CheckoutRepositoryTest, ACartThatCannotBePaidIsRefused)
     }
     EXPECT_EQ(count("orders"), 0);
     EXPECT_EQ(count("stocks"), 3);
+}
+
+TEST_F(CheckoutRepositoryTest, AHeldCartIsASavedOrderWithoutPointsStockOrMoney)
+{
+    CartState cart = tableCart();
+    cart.loyalty = LoyaltySelection{
+        .accountId = QStringLiteral("acc-loyal"), .redeemValue = 1000, .redeemPoints = 5};
+    ASSERT_EQ(cart.total(), 76000);
+    const qint64 stocksBefore = count("stocks");
+
+    const QString orderId = repository(Mode::Pro)->holdOrder(cart);
+
+    EXPECT_EQ(rows("SELECT number, status, subtotal, total, payment_method, payment_amount,"
+                   " dining_table, order_type, branch, created_at FROM orders WHERE id = ?",
+                   {orderId}),
+              QStringList{QStringLiteral("SO-250115001 Saved 81000 81000 NULL NULL meja-3 DineIn "
+                                         "cabang-1 %1")
+                              .arg(saleTime())});
+    EXPECT_EQ(rows("SELECT item, qty, cost, total_cost FROM order_items ORDER BY subtotal"),
+              QStringList({"kopi 2 7251 14502", "croissant 3 3000 9000"}));
+    EXPECT_EQ(count("stocks"), stocksBefore);
+    EXPECT_EQ(count("productions"), 0);
+    EXPECT_EQ(count("account_statements"), 0);
+    EXPECT_EQ(rows("SELECT cost FROM items WHERE id = 'croissant'"), QStringList{"3000"});
+    // Holding leaves the revision to the screen that held.
+    EXPECT_EQ(changes.load(), 0);
+
+    // Sent one by one, not as a checkout batch.
+    const QList<FakeSyncRecorder::Call> calls = recorder->calls();
+    ASSERT_EQ(calls.size(), 3);
+    for (const FakeSyncRecorder::Call &call : calls)
+        EXPECT_EQ(call.checkoutId, std::nullopt);
+    EXPECT_EQ(collectionsOf(recorder->writes()),
+              QStringList({"Orders create", "OrderItems create", "OrderItems create"}));
+    const Json &order = calls[0].operations[0].payload;
+    EXPECT_EQ(order["status"], "Saved");
+    EXPECT_EQ(order["total"], 81000);
+    EXPECT_EQ(order["payment_method"], nullptr);
+    EXPECT_EQ(order["payment_amount"], nullptr);
+    EXPECT_EQ(order["dining_table"], "meja-3");
+
+    // An empty cart is never held.
+    EXPECT_THROW((void)repository()->holdOrder(CartState()), AppException);
+    EXPECT_EQ(count("orders"), 1);
+}
+
+TEST_F(CheckoutRepositoryTest, ATableHeldByAnotherPendingOrderIsRefusedLocally)
+{
+    const QString first = repository()->holdOrder(tableCart());
+    const QStringList before = orderStore();
+
+    // Named by the cart; a cart without a name gets the plain message.
+    const struct
+    {
+        const char *name;
+        CartState cart;
+        const char *message;
+    } cases[] = {
+        {"named", tableCart("meja-3", "Meja 3 "),
+         "Meja 3 sudah digunakan pesanan lain. Pilih meja berbeda."},
+        {"unnamed", tableCart("meja-3", ""),
+         "Meja sudah digunakan pesanan lain. Pilih meja berbeda."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            (void)repository(Mode::Pro)->holdOrder(c.cart);
+            FAIL() << "the table was taken twice";
+        } catch (const DiningTableClaimConflict &conflict) {
+            EXPECT_EQ(conflict.tableName(), c.cart.diningTableName);
+            EXPECT_EQ(conflict.userText(), QString::fromUtf8(c.message));
+        }
+        EXPECT_EQ(orderStore(), before);
+    }
+    EXPECT_TRUE(recorder->calls().isEmpty());
+
+    // Another table, or the same one once the first order is paid, is free.
+    EXPECT_NO_THROW((void)repository()->holdOrder(tableCart("meja-4", "Meja 4")));
+    CartState resumed = repository()->cartFromOrder(first);
+    (void)repository()->completeSale(resumed, 100000, QStringLiteral("cash"));
+    EXPECT_NO_THROW((void)repository()->holdOrder(tableCart()));
+}
+
+TEST_F(CheckoutRepositoryTest, HoldingAResumedCartAgainReplacesItsOrderInPlace)
+{
+    const QString orderId = repository(Mode::Pro)->holdOrder(tableCart());
+    const QStringList earlierLines = rows("SELECT id FROM order_items ORDER BY subtotal");
+    ASSERT_EQ(earlierLines.size(), 2);
+    clock.advance(600);
+
+    CartState resumed = repository()->cartFromOrder(orderId);
+    resumed = resumed.copyWith(
+        {.lines = QList<CartLine>{line("kopi", "p-kopi", "Kopi Susu", 18000, 7250.6, 1, true)}});
+    EXPECT_EQ(repository(Mode::Pro)->holdOrder(resumed), orderId);
+
+    EXPECT_EQ(rows("SELECT id, number, status, total, created_at FROM orders"),
+              QStringList{orderId
+                          + QStringLiteral(" SO-250115001 Saved 18000 %1").arg(saleTime() + 600)});
+    EXPECT_EQ(rows("SELECT item, qty FROM order_items"), QStringList{"kopi 1"});
+    const QList<SyncWriteOperation> records = recorder->writes().mid(3);
+    EXPECT_EQ(collectionsOf(records), QStringList({"Orders create", "OrderItems delete",
+                                                   "OrderItems delete", "OrderItems create"}));
+    QStringList deleted = {records[1].localPk, records[2].localPk};
+    deleted.sort();
+    QStringList earlier = earlierLines;
+    earlier.sort();
+    EXPECT_EQ(deleted, earlier);
+    EXPECT_EQ(records[1].payload, Json::object());
+}
+
+TEST_F(CheckoutRepositoryTest, ACloudConflictUndoesTheHold)
+{
+    // A held order on table 4, as the cloud conflict must leave it.
+    const QString held = repository()->holdOrder(tableCart("meja-4", "Meja 4"));
+    CartState moved = repository()->cartFromOrder(held);
+    moved = moved.copyWith(
+        {.diningTableId = QStringLiteral("meja-3"), .diningTableName = QStringLiteral("Meja 3")});
+    const QStringList before = orderStore();
+
+    const struct
+    {
+        const char *name;
+        CartState cart;
+        const char *collection;
+        bool tableConflict; // else the cloud's own conflict reaches the caller
+    } cases[] = {
+        {"a new order", tableCart(), "Orders", true},
+        {"a resumed order moved to a taken table", moved, "Orders", true},
+        {"another collection", tableCart(), "OrderItems", false},
+        {"no table to blame", cafeCart(), "Orders", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder = std::make_shared<FakeSyncRecorder>(Branch);
+        recorder->failWith(
+            std::make_exception_ptr(DirectWriteConflict(QString::fromLatin1(c.collection))));
+        try {
+            (void)repository(Mode::Pro)->holdOrder(c.cart);
+            FAIL() << "the conflict was not told";
+        } catch (const DiningTableClaimConflict &conflict) {
+            EXPECT_TRUE(c.tableConflict);
+            EXPECT_EQ(conflict.tableName(), QStringLiteral("Meja 3"));
+        } catch (const DirectWriteConflict &conflict) {
+            EXPECT_FALSE(c.tableConflict);
+            EXPECT_EQ(conflict.collection(), QString::fromLatin1(c.collection));
+        }
+        EXPECT_EQ(orderStore(), before);
+        EXPECT_TRUE(notices.isEmpty());
+    }
+}
+
+TEST_F(CheckoutRepositoryTest, AHoldWhoseSyncFailsIsStillHeld)
+{
+    recorder = std::make_shared<FakeSyncRecorder>(Branch);
+    recorder->failWith(std::make_exception_ptr(std::runtime_error("disk I/O error")));
+
+    QString orderId;
+    EXPECT_NO_THROW(orderId = repository(Mode::Pro)->holdOrder(tableCart()));
+    EXPECT_EQ(rows("SELECT id, status FROM orders"), QStringList{orderId + " Saved"});
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices[0], orderId
+                              + QStringLiteral(": Pesanan tersimpan, tetapi sinkronisasi ke "
+                                               "cloud tertunda (disk I/O error)."));
+
+    // Holding it again is not refused by its own earlier hold, and makes no second order.
+    EXPECT_EQ(repository(Mode::Pro)->holdOrder(repository()->cartFromOrder(orderId)), orderId);
+    EXPECT_EQ(count("orders"), 1);
+}
+
+TEST_F(CheckoutRepositoryTest, OnlyTheTableIndexCountsAsALocalTableConflict)
+{
+    constexpr int Constraint = 19;
+    constexpr int Unique = 2067;
+    const struct
+    {
+        const char *name;
+        std::function<bool()> check;
+        bool expected;
+    } cases[] = {
+        {"the column, from SQLite",
+         [] {
+             return CheckoutRepository::isLocalDiningTableConflict(
+                 DatabaseException(QStringLiteral("UNIQUE constraint failed: orders.dining_table"),
+                                   Constraint, Unique));
+         },
+         true},
+        {"the index, by its code",
+         [] {
+             return CheckoutRepository::isLocalDiningTableConflict(DatabaseException(
+                 QStringLiteral("index 'idx_orders_active_dining_table'"), Constraint, Unique));
+         },
+         true},
+        {"the text alone",
+         [] {
+             return CheckoutRepository::isLocalDiningTableConflict(std::runtime_error(
+                 "Unique constraint failed: index 'IDX_ORDERS_ACTIVE_DINING_TABLE'"));
+         },
+         true},
+        {"another unique column",
+         [] {
+             return CheckoutRepository::isLocalDiningTableConflict(DatabaseException(
+                 QStringLiteral("UNIQUE constraint failed: orders.number"), Constraint, Unique));
+         },
+         false},
+        {"another constraint on the column",
+         [] {
+             return CheckoutRepository::isLocalDiningTableConflict(DatabaseException(
+                 QStringLiteral("NOT NULL constraint failed: orders.dining_table"), Constraint,
+                 1299));
+         },
+         false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.check(), c.expected) << c.name;
+}
+
+TEST_F(CheckoutRepositoryTest, AStoredOrderRebuildsItsCart)
+{
+    exec("UPDATE items SET name = 'Kopi Susu' WHERE id = 'kopi'");
+    exec("UPDATE items SET name = 'Besar' WHERE id = 'croissant'");
+    exec("INSERT INTO orders (id, number, customer, subtotal, discount_type, discount_percentage,"
+         " discount_amount, additional_cost_type, additional_cost_percentage,"
+         " additional_cost_amount, total, status, order_type, tax_percentage,"
+         " service_charge_percentage, dining_table)"
+         " VALUES ('o-1', 'SO-250114003', 'c-budi', 60000, 'percentage', 10, 6000, 'amount', 0,"
+         " 5000, 62000, 'Saved', 'Takeaway', 11, 5, NULL)");
+    exec("INSERT INTO order_items (id, orders, product, item, price, cost, qty, note) VALUES"
+         " ('l1', 'o-1', 'p-kopi', 'kopi', 18000, 7251, 2, 'tanpa gula'),"
+         " ('l2', 'o-1', 'p-croissant', 'croissant', 15000, 3000, NULL, NULL),"
+         " ('l3', 'o-1', 'p-gone', 'gone', 9000, NULL, 1, NULL)");
+    exec("INSERT INTO order_items (id, orders, item, price, qty, is_deleted) VALUES"
+         " ('l4', 'o-1', 'kopi', 1, 1, 1)");
+
+    CartState expected;
+    expected.lines = {CartLine{.itemId = "kopi",
+                               .productId = "p-kopi",
+                               .name = "Kopi Susu",
+                               .price = 18000,
+                               .cost = 7251,
+                               .qty = 2,
+                               .stockEnabled = true,
+                               .note = QStringLiteral("tanpa gula")},
+                      CartLine{.itemId = "croissant",
+                               .productId = "p-croissant",
+                               .name = "Croissant",
+                               .variant = QStringLiteral("Besar"),
+                               .price = 15000,
+                               .cost = 3000,
+                               .qty = 1,
+                               .stockEnabled = false},
+                      // The item is gone: its stored price and qty, no variant, checked as tracked.
+                      CartLine{.itemId = "gone",
+                               .productId = "p-gone",
+                               .name = "-",
+                               .price = 9000,
+                               .qty = 1,
+                               .stockEnabled = true}};
+    expected.customer = CartCustomer{"c-budi", "Budi", QStringLiteral("0812")};
+    expected.discountType = AdjustType::Percentage;
+    expected.discountValue = 10;
+    expected.additionalType = AdjustType::Amount;
+    expected.additionalValue = 5000;
+    expected.resumedOrderId = QStringLiteral("o-1");
+    expected.resumedOrderNumber = QStringLiteral("SO-250114003");
+    expected.orderType = OrderType::Takeaway;
+    expected.taxPercentage = 11;
+    expected.serviceChargePercentage = 5;
+    expected.restaurantDefaultsApplied = true;
+
+    CartState rebuilt = repository()->cartFromOrder(QStringLiteral("o-1"));
+    ASSERT_EQ(rebuilt.lines.size(), expected.lines.size());
+    for (int i = 0; i < expected.lines.size(); ++i)
+        EXPECT_EQ(rebuilt.lines[i], expected.lines[i]) << expected.lines[i].itemId.toStdString();
+    rebuilt.lines = expected.lines;
+    EXPECT_EQ(rebuilt, expected);
+    EXPECT_EQ(repository()->cartFromOrder(QStringLiteral("no-such-order")), CartState());
+}
+
+TEST_F(CheckoutRepositoryTest, ARebuiltCartTakesItsTypeTableAndCustomerAsStored)
+{
+    exec("UPDATE dining_tables SET is_deleted = 1 WHERE id = 'meja-4'");
+    const struct
+    {
+        const char *name;
+        const char *type;  // NULL for none
+        const char *table; // NULL for none
+        const char *customer;
+        const char *discountType;
+        OrderType orderType;
+        std::optional<QString> tableName;
+        bool hasCustomer;
+    } cases[] = {
+        {"dine-in without a table", "DineIn", nullptr, "c-budi", "voucher", OrderType::DineIn,
+         std::nullopt, true},
+        {"an unknown type at a table", "Antar", "meja-3", "c-lost", nullptr, OrderType::DineIn,
+         QStringLiteral("Meja 3"), false},
+        {"an unknown type, no table", "Antar", nullptr, "", nullptr, OrderType::Takeaway,
+         std::nullopt, false},
+        {"a deleted table keeps its id", nullptr, "meja-4", nullptr, nullptr, OrderType::DineIn,
+         std::nullopt, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("DELETE FROM orders");
+        exec("INSERT INTO orders (id, number, subtotal, total, status, order_type, dining_table,"
+             " customer, discount_type, discount_amount) VALUES ('o', 'SO-1', 0, 0, 'Saved',"
+             " ?, ?, ?, ?, 500)",
+             {c.type ? SqlValue(QString::fromLatin1(c.type)) : SqlValue(),
+              c.table ? SqlValue(QString::fromLatin1(c.table)) : SqlValue(),
+              c.customer ? SqlValue(QString::fromLatin1(c.customer)) : SqlValue(),
+              c.discountType ? SqlValue(QString::fromLatin1(c.discountType)) : SqlValue()});
+
+        const CartState cart = repository()->cartFromOrder(QStringLiteral("o"));
+
+        EXPECT_EQ(cart.orderType, c.orderType);
+        EXPECT_EQ(cart.diningTableId,
+                  c.table ? std::optional(QString::fromLatin1(c.table)) : std::nullopt);
+        EXPECT_EQ(cart.diningTableName, c.tableName);
+        EXPECT_EQ(cart.customer.has_value(), c.hasCustomer);
+        // A type other than "amount" or "percentage" is no discount.
+        EXPECT_EQ(cart.discountType, std::nullopt);
+        EXPECT_EQ(cart.discountValue, 0);
+        EXPECT_TRUE(cart.restaurantDefaultsApplied);
+    }
 }
 
 } // namespace

@@ -1,0 +1,103 @@
+#include "features/checkout/application/checkout_repository_provider.h"
+
+#include "core/models/staff_role.h"
+#include "core/pro/app_mode.h"
+#include "core/pro/app_mode_providers.h"
+#include "core/providers/connectivity_providers.h"
+#include "core/providers/database_providers.h"
+#include "core/providers/revision_providers.h"
+#include "core/providers/sync_service_providers.h"
+#include "core/utils/app_constants.h"
+#include "data/local/daos/customer_dao.h"
+#include "data/local/daos/order_dao.h"
+#include "data/local/daos/production_dao.h"
+#include "data/local/daos/stock_dao.h"
+#include "data/sync/sync_recorder.h"
+#include "data/sync/sync_service.h"
+#include "features/checkout/data/checkout_repository.h"
+
+#include <QPointer>
+#include <QStringList>
+
+#include <atomic>
+#include <utility>
+
+namespace {
+
+// Pulls the items and recipes a sale may make on sale, ahead of the ordinary mirrors; once per
+// repository, since the repository is rebuilt when the service or the connection changes.
+CheckoutRepository::ProductionMirror checkoutMirror(std::shared_ptr<SyncService> service,
+                                                    bool online)
+{
+    auto mirrored = std::make_shared<std::atomic<bool>>(false);
+    return [service = std::move(service), online, mirrored] {
+        // Offline the sale goes on with the recipes this device has.
+        if (!service || !online || mirrored->load())
+            return true;
+        try {
+            service
+                ->mirrorCollectionsForCheckout({QString(Collection::Items),
+                                                QString(Collection::ProductionRecipes),
+                                                QString(Collection::ProductionRecipeItems)})
+                .waitForFinished();
+        } catch (const std::exception &) {
+            return false;
+        }
+        mirrored->store(true);
+        return true;
+    };
+}
+
+} // namespace
+
+const NotifierProvider<ValueNotifier<CheckoutSyncNotice>>
+    checkoutSyncNoticeProvider(QStringLiteral("checkoutSyncNoticeProvider"), [](ProviderRef &) {
+        return std::make_shared<ValueNotifier<CheckoutSyncNotice>>();
+    });
+
+const Provider<std::shared_ptr<CheckoutRepository>> checkoutRepositoryProvider(
+    QStringLiteral("checkoutRepositoryProvider"),
+    [](ProviderRef &ref) -> std::shared_ptr<CheckoutRepository> {
+        const std::shared_ptr<OrderDao> orders = ref.watch(orderDaoProvider);
+        const std::shared_ptr<StockDao> stock = ref.watch(stockDaoProvider);
+        const std::shared_ptr<ProductionDao> production = ref.watch(productionDaoProvider);
+        const std::shared_ptr<CustomerDao> customers = ref.watch(customerDaoProvider);
+        const std::shared_ptr<SyncRecorder> recorder = ref.watch(syncRecorderProvider);
+        const std::shared_ptr<SyncService> service = ref.watch(loyaltyRecoverySyncProvider);
+        const bool isPro = ref.watch(appModeProvider) == AppMode::Pro;
+        const bool canSeeCost = ref.watch(effectiveRoleProvider) != StaffRole::Kasir;
+        const bool online = ref.watch(isOnlineProvider);
+        const QPointer<ProviderContainer> container = &ref.container();
+
+        CheckoutRepository::Dependencies dependencies{
+            .orders = *orders,
+            .stock = *stock,
+            .production = *production,
+            .recorder = recorder,
+            .isPro = isPro,
+            .canSeeCost = canSeeCost,
+            .productionMirror = checkoutMirror(service, online),
+            // The commit runs on a worker; the revision moves on the container's thread.
+            .onChanged =
+                [container] {
+                    postToContainer(container, [](ProviderContainer &c) {
+                        c.read(dataRevisionProvider)->bump();
+                    });
+                },
+            .onSyncPending =
+                [container](const QString &orderId, const QString &text) {
+                    postToContainer(container, [orderId, text](ProviderContainer &c) {
+                        const std::shared_ptr<ValueNotifier<CheckoutSyncNotice>> notices =
+                            c.read(checkoutSyncNoticeProvider);
+                        notices->set({orderId, text, notices->state().serial + 1});
+                    });
+                },
+            .customerById = [customers](const QString &id) { return customers->getById(id); },
+        };
+        // The repository refers to what it was built over: they live as long as it does.
+        return std::shared_ptr<CheckoutRepository>(
+            new CheckoutRepository(std::move(dependencies)),
+            [orders, stock, production, recorder, service](CheckoutRepository *repository) {
+                delete repository;
+            });
+    });
