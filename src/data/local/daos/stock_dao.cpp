@@ -29,6 +29,11 @@ StockDao::StockDao(DatabaseContext &db)
     : m_db(db)
 {}
 
+void StockDao::transaction(const std::function<void()> &body)
+{
+    m_db.connection().transaction(body);
+}
+
 qint64 StockDao::insertMovement(const StocksCompanion &movement)
 {
     return StocksTable().insert(m_db.connection(), m_db.withStockBranch(movement));

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class DatabaseContext;
@@ -85,6 +86,10 @@ public:
     static constexpr qint64 LowStockLevel = 5;
 
     explicit StockDao(DatabaseContext &db);
+
+    // Runs body in one transaction of the database: a balance read in it and the rows written
+    // after it see no other writer in between.
+    void transaction(const std::function<void()> &body);
 
     // A manual movement; an absent branch becomes the active stock branch. Returns the new id.
     qint64 insertMovement(const StocksCompanion &movement);

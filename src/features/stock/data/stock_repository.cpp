@@ -1,0 +1,222 @@
+#include "features/stock/data/stock_repository.h"
+
+#include "core/utils/date_x.h"
+#include "core/utils/id_gen.h"
+#include "core/utils/json.h"
+#include "data/local/daos/stock_dao.h"
+#include "data/sync/sync_mappers.h"
+#include "data/sync/sync_recorder.h"
+
+#include <exception>
+#include <utility>
+
+namespace {
+
+const QString kItems = QStringLiteral("Items");
+const QString kStocks = QStringLiteral("Stocks");
+const QString kStockCards = QStringLiteral("StockCards");
+const QString kCreate = QStringLiteral("create");
+
+template<typename T>
+Json orNull(const std::optional<T> &value)
+{
+    return value ? Json(*value) : Json();
+}
+
+ItemBalance itemBalance(const ItemBalanceRow &row)
+{
+    return ItemBalance{.itemId = row.itemId,
+                       .itemName = row.itemName.value_or(QString()),
+                       .productName = row.productName.value_or(QString()),
+                       .balance = row.balance.value_or(0)};
+}
+
+QList<ItemBalance> itemBalanceList(const QList<ItemBalanceRow> &rows)
+{
+    QList<ItemBalance> out;
+    out.reserve(rows.size());
+    for (const ItemBalanceRow &row : rows)
+        out << itemBalance(row);
+    return out;
+}
+
+QList<StockMovementRow> movementList(const QList<MovementRow> &rows)
+{
+    QList<StockMovementRow> out;
+    out.reserve(rows.size());
+    for (const MovementRow &row : rows) {
+        out << StockMovementRow{.type = row.type,
+                                .qty = row.qty,
+                                .stock = row.stock,
+                                .createdAt = row.createdAt,
+                                .name = stockItemName(row.productName.value_or(QString()),
+                                                      row.itemName.value_or(QString())),
+                                .note = row.note};
+    }
+    return out;
+}
+
+} // namespace
+
+StockRepository::StockRepository(StockDao &dao, std::shared_ptr<SyncRecorder> recorder,
+                                 std::function<void()> bumpData)
+    : m_dao(dao)
+    , m_recorder(std::move(recorder))
+    , m_bumpData(std::move(bumpData))
+{}
+
+void StockRepository::adjust(const StockAdjustment &adjustment)
+{
+    const QString itemId = localItemId(adjustment.itemId);
+    const std::optional<QString> cardId =
+        adjustment.stockCardId ? std::optional(localIdFor(kStockCards, *adjustment.stockCardId))
+                               : std::nullopt;
+    const qint64 qty = adjustment.qty;
+    const QString type = qty < 0 ? QString(StockMovementType::Out) : QString(StockMovementType::In);
+    const qint64 createdAt = DateX::nowUnix();
+    qint64 rowId = 0;
+    qint64 after = 0;
+    m_dao.transaction([&] {
+        const qint64 balance = m_dao.lastStockBalance(itemId);
+        if (qty < 0 && qty + balance < 0)
+            throw InsufficientStockException(balance, -qty);
+        after = qty + balance;
+        StocksCompanion row;
+        row.item = itemId;
+        row.type = type;
+        row.qty = qty;
+        row.stock = after;
+        row.unit = adjustment.unitId;
+        row.sourceQty = adjustment.sourceQty;
+        row.conversionFactor = adjustment.conversionFactor;
+        row.note = adjustment.note;
+        row.createdAt = createdAt;
+        row.stockCard = cardId;
+        rowId = m_dao.insertMovement(row);
+    });
+
+    if (m_recorder) {
+        const QString localId = QString::number(rowId);
+        Json payload = Json::object();
+        payload["local_id"] = localId;
+        payload["item"] = itemId;
+        payload["type"] = type;
+        payload["qty"] = qty;
+        payload["stock"] = after;
+        payload["unit"] = orNull(adjustment.unitId);
+        payload["source_qty"] = adjustment.sourceQty;
+        payload["conversion_factor"] = orNull(adjustment.conversionFactor);
+        payload["created_at"] = SyncMappers::unixToIso(createdAt);
+        payload["note"] = orNull(adjustment.note);
+        payload["stock_card"] = orNull(cardId);
+        payload["is_deleted"] = false;
+        m_recorder->enqueue(kStocks, localId, kCreate, std::nullopt, payload);
+    }
+    bumpData();
+}
+
+QString StockRepository::createCard(const std::optional<QString> &title)
+{
+    const QString id = IdGen::v4();
+    const qint64 createdAt = DateX::nowUnix();
+    QString number;
+    // The day's count and the insert together, so two cards never share a number.
+    m_dao.transaction([&] {
+        number = m_dao.nextStockCardNumber();
+        StockCardsCompanion card;
+        card.id = id;
+        card.number = number;
+        card.title = title;
+        card.createdAt = createdAt;
+        (void)m_dao.createStockCard(card);
+    });
+    if (m_recorder) {
+        Json payload = Json::object();
+        payload["local_id"] = id;
+        payload["number"] = number;
+        payload["title"] = orNull(title);
+        payload["created_at"] = SyncMappers::unixToIso(createdAt);
+        payload["is_deleted"] = false;
+        m_recorder->enqueue(kStockCards, id, kCreate, std::nullopt, payload);
+    }
+    return id;
+}
+
+QList<ItemBalance> StockRepository::itemBalancesAll() const
+{
+    return itemBalanceList(m_dao.itemBalances());
+}
+
+QList<ItemBalance> StockRepository::itemBalances(const std::optional<QString> &categoryId,
+                                                 std::optional<qint64> maxBalance,
+                                                 std::optional<qint64> minBalance, int offset,
+                                                 const QString &search) const
+{
+    ItemBalanceFilter filter;
+    filter.categoryId = categoryId;
+    filter.maxBalance = maxBalance;
+    filter.minBalance = minBalance;
+    filter.search = search;
+    return itemBalanceList(m_dao.itemBalancesPaged(filter, offset));
+}
+
+StockSummary StockRepository::summary(qint64 lowThreshold) const
+{
+    const BalanceSummary summary = m_dao.balanceSummary(lowThreshold);
+    return StockSummary{summary.total, summary.items, summary.low};
+}
+
+QList<StockMovementRow> StockRepository::allMovements(int offset) const
+{
+    return movementList(m_dao.allMovements(offset));
+}
+
+QList<StockMovementRow> StockRepository::itemMovements(const QString &itemId, int offset) const
+{
+    return movementList(m_dao.movementsByItem(itemId, offset));
+}
+
+QList<StockMovementRow> StockRepository::movements(const QString &cardId, int offset) const
+{
+    return movementList(m_dao.movementsByCard(cardId, offset));
+}
+
+QList<StockCard> StockRepository::stockCards() const
+{
+    return m_dao.allStockCards();
+}
+
+QString StockRepository::localItemId(const QString &itemId) const
+{
+    return localIdFor(kItems, itemId);
+}
+
+QString StockRepository::localCardIdForCache(const QString &cardId) const
+{
+    return localIdFor(kStockCards, cardId);
+}
+
+QString StockRepository::cloudCardIdForRead(const QString &localCardId) const
+{
+    if (!m_recorder)
+        return localCardId;
+    return m_recorder->cloudIdFor(kStockCards, localCardId).value_or(localCardId);
+}
+
+QString StockRepository::localIdFor(const QString &collection, const QString &id) const
+{
+    if (!m_recorder)
+        return id;
+    return m_recorder->localIdFor(collection, id).value_or(id);
+}
+
+void StockRepository::bumpData() const
+{
+    if (!m_bumpData)
+        return;
+    try {
+        m_bumpData();
+    } catch (const std::exception &) {
+        // The write stands; a screen that missed the signal reads again on its next refresh.
+    }
+}
