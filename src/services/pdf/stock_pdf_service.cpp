@@ -28,6 +28,8 @@ constexpr double kCellPadding = 5;
 constexpr double kMinRowHeight = 16;
 constexpr double kFooterHeight = 16;
 constexpr qint64 kLowBelow = 6;
+// Measured and drawn alike, so a wrapped cell gets the height it needs.
+constexpr int kWrap = Qt::TextWordWrap;
 
 const QColor kMuted(158, 158, 158);
 const QColor kHeaderFill(238, 238, 238);
@@ -225,9 +227,8 @@ private:
             const double inner = m_columnWidths[i] - 2 * kCellPadding;
             if (metrics.horizontalAdvance(cells[i]) <= inner)
                 continue;
-            const QRectF wrapped = metrics.boundingRect(QRectF(0, 0, inner, 1e6),
-                                                        Qt::TextWordWrap | Qt::TextWrapAnywhere,
-                                                        cells[i]);
+            const QRectF wrapped =
+                metrics.boundingRect(QRectF(0, 0, inner, 1e6), kWrap, cells[i]);
             text = std::max(text, wrapped.height());
         }
         return std::max(kMinRowHeight, text + 2 * kCellPadding);
@@ -243,7 +244,7 @@ private:
             const QRectF inner(x + kCellPadding, y + kCellPadding,
                                m_columnWidths[i] - 2 * kCellPadding, height - 2 * kCellPadding);
             const Qt::Alignment align = isHeader ? kColumns[i].header : kColumns[i].data;
-            painter.drawText(inner, int(align | Qt::AlignVCenter) | Qt::TextWordWrap, cells[i]);
+            painter.drawText(inner, (align | Qt::AlignVCenter).toInt() | kWrap, cells[i]);
             x += m_columnWidths[i];
         }
     }
