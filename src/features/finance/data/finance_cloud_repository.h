@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/utils/json.h"
 #include "features/finance/data/finance_repository.h"
 #include "features/finance/domain/statement_filter.h"
 

@@ -82,11 +82,11 @@ TEST(FinanceProvidersTest, TheHistoryComesInPagesOfFiftyAndEqualFiltersShareOneL
     p.db.connection().transaction([&] {
         for (int i = 1; i <= 62; ++i) {
             // Pairs share a second, as the two sides of a transfer do.
-            p.statement(QStringLiteral("s%1").arg(i), QStringLiteral("TRX/%1").arg(i), "kas", i,
+            p.statement(QStringLiteral("s%1").arg(i), QStringLiteral("TRX/%1").arg(i), "bank", i,
                         FinanceFixture::Now + i / 2);
         }
     });
-    const StmtFilter filter{.account = "kas"};
+    const StmtFilter filter{.account = "bank"};
     const std::shared_ptr<StatementsPaged> list = p.list(filter);
     ASSERT_EQ(list->state().value().items.size(), 50);
     EXPECT_TRUE(list->state().value().hasMore);
@@ -101,11 +101,11 @@ TEST(FinanceProvidersTest, TheHistoryComesInPagesOfFiftyAndEqualFiltersShareOneL
         numbers.insert(row.number);
     EXPECT_EQ(numbers.size(), 62); // no row twice, none skipped
 
-    EXPECT_EQ(&statementsPagedProvider(StmtFilter{.account = "kas"}), &statementsPagedProvider(filter));
-    EXPECT_EQ(p.container.read(statementsPagedProvider(StmtFilter{.account = "kas"})), list);
-    EXPECT_NE(&statementsPagedProvider(StmtFilter{.account = "kas", .category = StmtCat::Income}),
+    EXPECT_EQ(&statementsPagedProvider(StmtFilter{.account = "bank"}), &statementsPagedProvider(filter));
+    EXPECT_EQ(p.container.read(statementsPagedProvider(StmtFilter{.account = "bank"})), list);
+    EXPECT_NE(&statementsPagedProvider(StmtFilter{.account = "bank", .category = StmtCat::Income}),
               &statementsPagedProvider(filter));
-    EXPECT_EQ(qHash(filter), qHash(StmtFilter{.account = "kas"}));
+    EXPECT_EQ(qHash(filter), qHash(StmtFilter{.account = "bank"}));
 }
 
 TEST(FinanceProvidersTest, AFailingCloudAnswersFromTheLocalTables)
