@@ -3,6 +3,7 @@
 // (account, is_deleted, amount), argument 1 with it. The database file is written once per run
 // into a temporary folder.
 
+#include "bench_fixture.h"
 #include "core/utils/clock.h"
 #include "core/utils/date_x.h"
 #include "data/local/daos/account_dao.h"
@@ -33,19 +34,7 @@ constexpr qint64 kNow = 1741575600;
 constexpr qint64 kTodayStart = 1741539600;
 const QString kBalanceIndex = QStringLiteral("idx_account_statements_account");
 
-class BenchDatabase final : public DatabaseContext
-{
-public:
-    explicit BenchDatabase(const QString &path)
-        : m_connection(path)
-    {}
-
-    DatabaseConnection &connection() override { return m_connection; }
-    std::optional<QString> resolveStockBranch() const override { return std::nullopt; }
-
-private:
-    DatabaseConnection m_connection;
-};
+using BenchDatabase = BenchFixture::FileDatabase;
 
 void generateLedger(DatabaseConnection &db)
 {

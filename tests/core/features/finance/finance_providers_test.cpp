@@ -6,6 +6,7 @@
 #include "core/providers/sync_service_providers.h"
 #include "finance_fixture.h"
 #include "support/fake_cloud_read_api.h"
+#include "support/provider_answer.h"
 
 #include <QSet>
 #include <QTest>
@@ -41,17 +42,7 @@ struct Providers : FinanceFixture
     template<typename T>
     [[nodiscard]] std::optional<T> answer(const NotifierProvider<FutureNotifier<T>> &provider)
     {
-        container.listen<std::shared_ptr<FutureNotifier<T>>>(provider, nullptr,
-                                                             [](const auto &) {});
-        std::optional<T> value;
-        (void)QTest::qWaitFor([&] {
-            const AsyncValue<T> state = container.read(provider)->state();
-            if (state.isLoading() || !state.hasValue())
-                return false;
-            value = state.value();
-            return true;
-        });
-        return value;
+        return awaitAnswer(container, provider);
     }
 
     // The list of the filter once its first page (or, after loadMore, the next) has landed.
