@@ -4,6 +4,7 @@
 // marker it carries in setting_general.
 
 #include "data/local/database_connection.h"
+#include "data/local/database_context.h"
 #include "data/local/schema_registry.h"
 
 #include <QDir>
@@ -15,6 +16,21 @@
 #include <functional>
 
 namespace BenchFixture {
+
+// A database file with every stock branch counted.
+class FileDatabase final : public DatabaseContext
+{
+public:
+    explicit FileDatabase(const QString &path)
+        : m_connection(path)
+    {}
+
+    DatabaseConnection &connection() override { return m_connection; }
+    std::optional<QString> resolveStockBranch() const override { return std::nullopt; }
+
+private:
+    DatabaseConnection m_connection;
+};
 
 inline QString folder(const char *name)
 {

@@ -5,6 +5,7 @@
 // The history spans two years (about 275 orders a day) unless BRINDO_BENCH_HISTORY_DAYS says
 // otherwise; line-level reports cost in proportion to the lines inside their range.
 
+#include "bench_fixture.h"
 #include "core/utils/app_constants.h"
 #include "core/utils/clock.h"
 #include "core/utils/id_gen.h"
@@ -46,19 +47,7 @@ constexpr qint64 kDay = 86400;
 constexpr qint64 kNow = 1719705600;
 constexpr qint64 kDefaultHistoryDays = 730;
 
-class BenchDatabase final : public DatabaseContext
-{
-public:
-    explicit BenchDatabase(const QString &path)
-        : m_connection(path)
-    {}
-
-    DatabaseConnection &connection() override { return m_connection; }
-    std::optional<QString> resolveStockBranch() const override { return std::nullopt; }
-
-private:
-    DatabaseConnection m_connection;
-};
+using BenchDatabase = BenchFixture::FileDatabase;
 
 QString pick(std::mt19937 &random, const QStringList &choices)
 {

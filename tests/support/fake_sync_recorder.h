@@ -24,8 +24,9 @@ struct FakeSyncRecorderStore
 class FakeSyncRecorder final : private FakeSyncRecorderStore, public SyncRecorder
 {
 public:
-    // One call: enqueue (no checkout id, one operation with the arguments as given) or
-    // enqueueCheckoutBatch (its checkout id and operations).
+    // One call: enqueue (no checkout id, one operation with the arguments as given),
+    // enqueueAll (no checkout id, its operations) or enqueueCheckoutBatch (its checkout id and
+    // operations).
     struct Call
     {
         std::optional<QString> checkoutId;
@@ -43,6 +44,11 @@ public:
                  const std::optional<QString> &branch, const Json &payload) override
     {
         record({std::nullopt, {{collection, op, localPk, payload, branch}}});
+    }
+
+    void enqueueAll(const QList<SyncWriteOperation> &operations) override
+    {
+        record({std::nullopt, operations});
     }
 
     std::optional<QString>

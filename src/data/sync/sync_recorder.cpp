@@ -36,25 +36,49 @@ std::optional<QString> SyncRecorder::branchOr(const std::optional<QString> &bran
     return branch ? branch : m_branch;
 }
 
+bool SyncRecorder::trySendDirect(const SyncWriteOperation &operation)
+{
+    if (!sendsDirectly())
+        return false;
+    bool sent = false;
+    try {
+        sent = m_service->writeDirect(operation.branch, operation.collection, operation.localPk,
+                                      operation.op, operation.payload);
+    } catch (...) {
+        if (isDiningTableConflict(operation.collection, std::current_exception()))
+            throw DirectWriteConflict(operation.collection);
+        // Any other failure leaves the write to the outbox.
+    }
+    if (sent)
+        collectionChanged(operation.collection);
+    return sent;
+}
+
 void SyncRecorder::enqueue(const QString &collection, const QString &localPk, const QString &op,
                            const std::optional<QString> &branch, const Json &payload)
 {
     const SyncWriteOperation operation{collection, op, localPk, payload, branchOr(branch)};
-    if (sendsDirectly()) {
-        bool sent = false;
-        try {
-            sent = m_service->writeDirect(operation.branch, collection, localPk, op, payload);
-        } catch (...) {
-            if (isDiningTableConflict(collection, std::current_exception()))
-                throw DirectWriteConflict(collection);
-            // Any other failure leaves the write to the outbox below.
-        }
-        if (sent) {
-            collectionChanged(collection);
-            return;
-        }
-    }
+    if (trySendDirect(operation))
+        return;
     queue(operation);
+    if (m_signals.localWrite)
+        m_signals.localWrite();
+}
+
+void SyncRecorder::enqueueAll(const QList<SyncWriteOperation> &operations)
+{
+    QList<SyncWriteOperation> waiting;
+    for (SyncWriteOperation operation : operations) {
+        operation.branch = branchOr(operation.branch);
+        if (!trySendDirect(operation))
+            waiting.append(std::move(operation));
+    }
+    if (waiting.isEmpty())
+        return;
+    m_store.transaction([&] {
+        for (const SyncWriteOperation &operation : std::as_const(waiting))
+            queue(operation);
+    });
     if (m_signals.localWrite)
         m_signals.localWrite();
 }

@@ -57,6 +57,9 @@ public:
     virtual void enqueue(const QString &collection, const QString &localPk, const QString &op,
                          const std::optional<QString> &branch = std::nullopt,
                          const Json &payload = Json::object());
+    // Several writes of one local change: each is sent as enqueue would send it, and those left
+    // for the outbox are queued together in one transaction. Throws as enqueue does.
+    virtual void enqueueAll(const QList<SyncWriteOperation> &operations);
     // Sends the writes of one sale together, or queues them all in one transaction. Answers the
     // order number the cloud gave when sent at once. Only an outbox error reaches the caller.
     virtual std::optional<QString>
@@ -76,6 +79,8 @@ public:
 
 private:
     [[nodiscard]] bool sendsDirectly() const;
+    // True when the write reached the cloud; false leaves it for the outbox.
+    bool trySendDirect(const SyncWriteOperation &operation);
     [[nodiscard]] std::optional<QString> branchOr(const std::optional<QString> &branch) const;
     void queue(const SyncWriteOperation &operation);
     void collectionChanged(const QString &collection) const;

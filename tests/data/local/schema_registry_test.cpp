@@ -155,6 +155,8 @@ const char *const kExpectedIndexes[] = {
     "CREATE INDEX idx_order_items_order ON order_items (orders, is_deleted)",
     "CREATE INDEX idx_account_statements_created ON account_statements "
     "(created_at, is_deleted, account, entity, amount)",
+    "CREATE INDEX idx_account_statements_account ON account_statements "
+    "(account, is_deleted, amount)",
     "CREATE INDEX idx_purchase_status_created ON purchase (status, is_deleted, created_at)",
 };
 

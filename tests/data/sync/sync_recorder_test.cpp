@@ -393,3 +393,34 @@ TEST(FakeSyncRecorderTest, RecordsEveryCallInOrderAndAnswersAsTold)
     EXPECT_EQ(fake.writes().size(), 4);
     EXPECT_EQ(recorder.cloudIdFor("Customers", "c1"), QStringLiteral("cc1"));
 }
+
+TEST_F(SyncRecorderTest, SeveralWritesOfOneChangeReachTheOutboxTogetherOrNotAtAll)
+{
+    const QList<SyncWriteOperation> transfer = {
+        {"AccountStatements", "create", "out", {{"amount", -5000}}, std::nullopt},
+        {"AccountStatements", "create", "in", {{"amount", 5000}}, BranchId},
+    };
+    recorder(true, false)->enqueueAll(transfer);
+    QList<SyncOutboxData> rows = outbox();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].localPk, QStringLiteral("out"));
+    EXPECT_EQ(rows[0].branch, RecorderBranch);
+    EXPECT_EQ(rows[1].branch, BranchId);
+    EXPECT_EQ(localWrites, 1);
+
+    // Online and direct: both go to the cloud, nothing waits.
+    syncDb.connection().execute(QStringLiteral("DELETE FROM sync_outbox"));
+    localWrites = 0;
+    recorder(true, true)->enqueueAll(transfer);
+    EXPECT_TRUE(outbox().isEmpty());
+    EXPECT_EQ(changed, QStringList({"AccountStatements", "AccountStatements"}));
+    EXPECT_EQ(localWrites, 0);
+
+    // One refused insert leaves neither row in the outbox, and the caller hears of it.
+    syncDb.connection().execute(
+        QStringLiteral("CREATE TRIGGER refuse_in BEFORE INSERT ON sync_outbox "
+                       "WHEN NEW.local_pk = 'in' BEGIN SELECT RAISE(ABORT, 'disk penuh'); END"));
+    EXPECT_ANY_THROW(recorder(true, false)->enqueueAll(transfer));
+    EXPECT_TRUE(outbox().isEmpty());
+    EXPECT_EQ(localWrites, 0);
+}

@@ -20,6 +20,17 @@ void AccountDao::createAccount(const AccountsCompanion &account)
     AccountsTable().insert(m_db.connection(), account);
 }
 
+void AccountDao::createWithOpening(const AccountsCompanion &account,
+                                   const std::optional<AccountStatementsCompanion> &opening)
+{
+    DatabaseConnection &connection = m_db.connection();
+    connection.transaction([&] {
+        AccountsTable().insert(connection, account);
+        if (opening)
+            AccountStatementsTable().insert(connection, *opening);
+    });
+}
+
 void AccountDao::updateAccount(const QString &accountId, const QString &name,
                                const std::optional<QString> &description)
 {

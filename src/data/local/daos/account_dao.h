@@ -19,6 +19,9 @@ public:
     // Accounts not deleted, by name.
     [[nodiscard]] QList<Account> getAll() const;
     void createAccount(const AccountsCompanion &account);
+    // The account and its opening statement together, or neither.
+    void createWithOpening(const AccountsCompanion &account,
+                           const std::optional<AccountStatementsCompanion> &opening);
     // Sets the name and the description; no description is written as NULL.
     void updateAccount(const QString &accountId, const QString &name,
                        const std::optional<QString> &description = std::nullopt);

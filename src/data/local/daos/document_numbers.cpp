@@ -48,19 +48,24 @@ std::optional<qint64> digitsValue(const QString &text)
 
 } // namespace
 
-QString DocumentNumbers::nextByHighestSuffix(DatabaseConnection &db, NumberedTable table,
-                                             const QString &prefix)
+qint64 DocumentNumbers::highestSuffix(DatabaseConnection &db, NumberedTable table,
+                                      const QString &prefix)
 {
     const QString sql =
         QStringLiteral("SELECT number FROM %1 WHERE number LIKE ?").arg(tableName(table));
-    std::optional<qint64> highest;
+    qint64 highest = 0;
     for (const ResultRow &row : db.select(sql, {prefix + QLatin1Char('%')})) {
         const std::optional<qint64> value = digitsValue(row.at(0).toText().mid(prefix.size()));
-        if (value && (!highest || *value > *highest))
-            highest = value;
+        if (value && *value > highest)
+            highest = *value;
     }
-    const qint64 next = highest ? *highest + 1 : 1;
-    return prefix + DateX::pad3(next);
+    return highest;
+}
+
+QString DocumentNumbers::nextByHighestSuffix(DatabaseConnection &db, NumberedTable table,
+                                             const QString &prefix)
+{
+    return prefix + DateX::pad3(highestSuffix(db, table, prefix) + 1);
 }
 
 qint64 DocumentNumbers::countCreatedBetween(DatabaseConnection &db, CountedTable table,

@@ -11,7 +11,10 @@ namespace DocumentNumbers {
 enum class CountedTable { AccountStatements, Purchase, Productions, StockCards };
 enum class NumberedTable { Orders, AccountStatements };
 
-// Highest stored suffix after `prefix` (digits only, 64-bit) plus one, padded to three digits.
+// Highest stored suffix after `prefix` (digits only, 64-bit); 0 when none is stored.
+[[nodiscard]] qint64 highestSuffix(DatabaseConnection &db, NumberedTable table,
+                                   const QString &prefix);
+// Highest stored suffix after `prefix` plus one, padded to three digits.
 [[nodiscard]] QString nextByHighestSuffix(DatabaseConnection &db, NumberedTable table,
                                           const QString &prefix);
 

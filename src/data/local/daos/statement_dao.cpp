@@ -7,6 +7,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 using DaoReads::intOf;
 using DaoReads::optionalInt;
 using DaoReads::optionalText;
@@ -36,6 +38,14 @@ qint64 StatementDao::seqToday(qint64 start, qint64 end) const
 {
     return DocumentNumbers::countCreatedBetween(
         m_db.connection(), DocumentNumbers::CountedTable::AccountStatements, start, end);
+}
+
+qint64 StatementDao::lastSequence(qint64 start, qint64 end, const QString &prefix) const
+{
+    return std::max(seqToday(start, end),
+                    DocumentNumbers::highestSuffix(
+                        m_db.connection(), DocumentNumbers::NumberedTable::AccountStatements,
+                        prefix));
 }
 
 qint64 StatementDao::accountBalance(const QString &accountId) const
@@ -128,7 +138,7 @@ StatementDao::pagedStatements(const std::optional<QString> &accountId, const QSt
                        " FROM account_statements s LEFT JOIN accounts a ON a.id = s.account"
                        " WHERE ")
         + conditions.join(QStringLiteral(" AND "))
-        + QStringLiteral(" ORDER BY s.created_at DESC LIMIT ? OFFSET ?");
+        + QStringLiteral(" ORDER BY s.created_at DESC, s.rowid ASC LIMIT ? OFFSET ?");
     QList<HistoryRow> page;
     for (const ResultRow &row : m_db.connection().select(sql, args)) {
         page << HistoryRow{.amount = optionalInt(row, "amount"),

@@ -45,6 +45,9 @@ public:
                   const AccountStatementsCompanion &incoming);
     // Statements created within [start, end], both ends included.
     [[nodiscard]] qint64 seqToday(qint64 start, qint64 end) const;
+    // The running part the day has used so far: the day's count within [start, end], or the
+    // highest suffix stored under prefix when that is higher (rows mirrored with another date).
+    [[nodiscard]] qint64 lastSequence(qint64 start, qint64 end, const QString &prefix) const;
 
     [[nodiscard]] qint64 accountBalance(const QString &accountId) const;
     // Every statement bound to an account, deleted accounts included.
@@ -54,7 +57,8 @@ public:
     [[nodiscard]] CashFlow cashFlow(qint64 from, qint64 to) const;
     // Manual money out within [from, to], as a positive number.
     [[nodiscard]] qint64 manualExpense(qint64 from, qint64 to) const;
-    // At most PageSize rows, newest first. category "income" keeps amounts >= 0, "expense" < 0,
+    // At most PageSize rows, newest first, rows of the same second in the order they were stored
+    // (so that offset pages neither repeat nor skip the two sides of a transfer). category "income" keeps amounts >= 0, "expense" < 0,
     // anything else all; a blank search applies none.
     [[nodiscard]] QList<HistoryRow> pagedStatements(const std::optional<QString> &accountId,
                                                     const QString &category,

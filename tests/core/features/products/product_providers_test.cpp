@@ -14,6 +14,7 @@
 #include "features/products/data/product_repository.h"
 #include "support/catalogue_fixture.h"
 #include "support/fake_cloud_read_api.h"
+#include "support/provider_answer.h"
 
 #include <QTest>
 
@@ -88,17 +89,7 @@ struct Providers : CatalogueFixture
     template<typename T>
     [[nodiscard]] std::optional<T> answer(const NotifierProvider<FutureNotifier<T>> &provider)
     {
-        container.listen<std::shared_ptr<FutureNotifier<T>>>(provider, nullptr,
-                                                             [](const auto &) {});
-        std::optional<T> value;
-        (void)QTest::qWaitFor([&] {
-            const AsyncValue<T> state = container.read(provider)->state();
-            if (state.isLoading() || !state.hasValue())
-                return false;
-            value = state.value();
-            return true;
-        });
-        return value;
+        return awaitAnswer(container, provider);
     }
 
     std::shared_ptr<CloudReadApi> cloud;

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "core/pagination/paged_notifier_mixin.h"
+#include "core/providers/future_notifier.h"
+#include "core/providers/provider_container.h"
+#include "core/utils/change_notifier.h"
+#include "data/local/tables/finance_tables.h"
+#include "features/finance/data/finance_repository.h"
+#include "features/finance/domain/statement_filter.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AccountRepository;
+class CloudReadApi;
+
+// The statement history of one filter, 50 rows a page, from the cloud when it can be read and
+// from the local tables otherwise.
+class StatementsPaged final : public PagedFamilyAsyncNotifier<StatementRow, StmtFilter>
+{
+public:
+    static constexpr int PageSize = 50;
+
+    // What a page reads through, taken on the GUI thread when the page is asked for.
+    struct Sources
+    {
+        std::shared_ptr<FinanceRepository> repository;
+        std::shared_ptr<CloudReadApi> reader; // none: local only
+        bool online = false;
+    };
+    using SourceReader = std::function<Sources()>;
+
+    StatementsPaged(StmtFilter filter, SourceReader sources, QObject *parent = nullptr);
+
+protected:
+    [[nodiscard]] QFuture<QList<StatementRow>> fetchPage(int limit, int offset) override;
+
+private:
+    SourceReader m_sources;
+};
+
+extern const Provider<std::shared_ptr<FinanceRepository>> financeRepositoryProvider;
+extern const Provider<std::shared_ptr<AccountRepository>> accountRepositoryProvider;
+// The live accounts by name: the list every account picker shows.
+extern const NotifierProvider<FutureNotifier<QList<Account>>> accountsProvider;
+extern const NotifierProvider<FutureNotifier<QList<AccountWithBalance>>> accountsBalanceProvider;
+extern const NotifierProvider<FutureNotifier<qint64>> totalCashBankProvider;
+// Local writes do not reach it through the data revision: the finance screens invalidate it.
+extern const ProviderFamily<std::shared_ptr<StatementsPaged>, StmtFilter> statementsPagedProvider;
+// Finance screen state: a record is being saved; the account the history shows.
+extern const NotifierProvider<ValueNotifier<bool>> financeRecordingProvider;
+extern const NotifierProvider<ValueNotifier<std::optional<QString>>> selectedAccountIdProvider;
