@@ -123,7 +123,7 @@ TEST(PurchaseRepositoryTest, CreateRecordsLinesStockCostAndPaymentThenQueuesThem
               "12/120000 10/2000");
     // Only the tracked item goes into stock.
     EXPECT_EQ(shop.stockRows(), QStringList{"beans In 12 22 Pembelian PO/250617/001 NULL"});
-    EXPECT_EQ(shop.scalar("SELECT cost FROM items WHERE id = 'beans'"), "9545.0");
+    EXPECT_EQ(shop.scalar("SELECT cost FROM items WHERE id = 'beans'"), "9545");
     EXPECT_EQ(shop.scalar("SELECT number || ' ' || type || ' ' || amount || ' ' || description"
                           " FROM account_statements WHERE entity_id = '"
                           + id + "'"),
@@ -195,16 +195,16 @@ TEST(PurchaseRepositoryTest, CostMethodsSetTheItemsNewCost)
         std::optional<double> queuedCost;
     } cases[] = {
         {"average from nothing", CostMethod::Average, "beans", 0, 9000,
-         Purchases::line("beans", 1, 120000, 12), "10000.0", 10000.0},
+         Purchases::line("beans", 1, 120000, 12), "10000", 10000.0},
         {"average with stock", CostMethod::Average, "beans", 10, 9000,
-         Purchases::line("beans", 1, 120000, 12), "9545.0", 9545.0},
+         Purchases::line("beans", 1, 120000, 12), "9545", 9545.0},
         {"last", CostMethod::Last, "beans", 10, 9000, Purchases::line("beans", 1, 10000, 3),
          "3333.33333333333", 10000.0 / 3},
         {"none", CostMethod::None, "beans", 10, 9000, Purchases::line("beans", 1, 120000, 12),
-         "9000.0", std::nullopt},
+         "9000", std::nullopt},
         // An overdrawn item counts as none on hand, not as a debt that inflates the cost.
         {"average when overdrawn", CostMethod::Average, "beans", -25, 4000,
-         Purchases::line("beans", 24, 5000), "5000.0", 5000.0},
+         Purchases::line("beans", 24, 5000), "5000", 5000.0},
         {"item not on this device", CostMethod::Average, "ghost", 0, 0,
          Purchases::line("ghost", 2, 3000), "NULL", 3000.0},
     };
@@ -220,12 +220,14 @@ TEST(PurchaseRepositoryTest, CostMethodsSetTheItemsNewCost)
             shop.scalar("SELECT cost FROM items WHERE id = '" + QString(c.item) + "'").left(16),
             QString(c.expected).left(16));
         const Json cost = payloadOf(*shop.recorder, "Items");
-        if (c.queuedCost)
+        if (c.queuedCost) {
             EXPECT_DOUBLE_EQ(cost["cost"].get<double>(), *c.queuedCost);
-        else
+        } else {
             EXPECT_TRUE(cost.is_null());
-        if (QString(c.item) == "ghost")
+        }
+        if (QString(c.item) == "ghost") {
             EXPECT_TRUE(shop.stockRows().isEmpty());
+        }
     }
 }
 
@@ -235,7 +237,7 @@ TEST(PurchaseRepositoryTest, StockFlagOffStillUpdatesCostsButWritesNoStock)
     (void)shop.repository.create(
         Purchases::input({Purchases::line("beans", 1, 120000, 12)}, CostMethod::Average, false));
     EXPECT_TRUE(shop.stockRows().isEmpty());
-    EXPECT_EQ(shop.scalar("SELECT cost FROM items WHERE id = 'beans'"), "10000.0");
+    EXPECT_EQ(shop.scalar("SELECT cost FROM items WHERE id = 'beans'"), "10000");
     EXPECT_FALSE(shop.queued().join(' ').contains("Stocks"));
 }
 
