@@ -14,6 +14,17 @@ namespace {
 
 const QString kCustomers = QString(Collection::Customers);
 
+// Writes name and phone (a none phone as NULL) and leaves the deleted mark as it is.
+void writeRow(CustomerDao &dao, const QString &id, const QString &name,
+              const std::optional<QString> &phone)
+{
+    CustomersCompanion row;
+    row.id = id;
+    row.name = name;
+    row.phone = Value<QString>(phone);
+    dao.upsert(row);
+}
+
 } // namespace
 
 std::optional<QString> validateCustomerPhone(const std::optional<QString> &phone)
@@ -38,11 +49,7 @@ CustomerRepository::CustomerRepository(CustomerDao &dao, std::shared_ptr<SyncRec
 Customer CustomerRepository::create(const QString &name, const std::optional<QString> &phone)
 {
     const QString id = IdGen::v4();
-    CustomersCompanion row;
-    row.id = id;
-    row.name = name;
-    row.phone = Value<QString>(phone);
-    m_dao.upsert(row);
+    writeRow(m_dao, id, name, phone);
     if (m_recorder) {
         m_recorder->enqueue(kCustomers, id, QStringLiteral("create"), std::nullopt,
                             {{"local_id", id},
@@ -64,11 +71,7 @@ void CustomerRepository::update(const QString &id, const QString &name,
 {
     WriteSupport::refuseCashier(m_role);
     const QString localId = WriteSupport::localId(m_recorder.get(), kCustomers, id);
-    CustomersCompanion row;
-    row.id = localId;
-    row.name = name;
-    row.phone = Value<QString>(phone);
-    m_dao.upsert(row);
+    writeRow(m_dao, localId, name, phone);
     if (m_recorder) {
         m_recorder->enqueue(kCustomers, localId, QStringLiteral("update"), std::nullopt,
                             {{"name", name}, {"phone", WriteSupport::nullable(phone)}});
