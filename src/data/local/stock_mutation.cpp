@@ -82,10 +82,10 @@ QList<qint64> applyAtomicStockMutations(DatabaseContext &db,
     return ids;
 }
 
-void insertStockReversal(DatabaseContext &db, const StockReversal &reversal)
+std::optional<qint64> insertStockReversal(DatabaseContext &db, const StockReversal &reversal)
 {
     if (reversal.qty == 0)
-        return;
+        return std::nullopt;
     const qint64 balance = StockBalance::ofItemFrom(db, reversal.item, reversal.branch);
     StocksCompanion row = StocksCompanion::insert({.item = reversal.item,
                                                    .type = StockMovementType::ofQty(reversal.qty),
@@ -97,5 +97,5 @@ void insertStockReversal(DatabaseContext &db, const StockReversal &reversal)
         row.orders = *reversal.orders;
     row.stockCard = Value<QString>(std::nullopt);
     row.branch = Value<QString>(reversal.branch);
-    StocksTable().insert(db.connection(), row);
+    return StocksTable().insert(db.connection(), row);
 }

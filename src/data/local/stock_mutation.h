@@ -65,5 +65,6 @@ struct StockReversal
 };
 
 // Writes the reversal's stocks row without a sufficiency check, its running stock being the
-// item's balance as seen from the reversal's branch; a zero quantity writes nothing.
-void insertStockReversal(DatabaseContext &db, const StockReversal &reversal);
+// item's balance as seen from the reversal's branch; a zero quantity writes nothing. Returns the
+// new row's id, or none when nothing was written.
+std::optional<qint64> insertStockReversal(DatabaseContext &db, const StockReversal &reversal);

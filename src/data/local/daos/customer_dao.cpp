@@ -47,7 +47,7 @@ CustomerSummary CustomerDao::summary(const QString &text) const
 {
     const SqlCondition filter = listFilter(text);
     CustomerSummary counts;
-    counts.count = countWithFilters(filter);
+    counts.total = countWithFilters(filter);
     counts.withPhone =
         countWithFilters(filter && SqlCondition::isNotBlank(CustomersTable().phone()));
     return counts;

@@ -8,9 +8,10 @@
 
 class SqlCondition;
 
+// Customers not deleted matching a search, and those of them with a phone.
 struct CustomerSummary
 {
-    qint64 count = 0;
+    qint64 total = 0;
     qint64 withPhone = 0; // of those, the ones whose phone holds more than white space
 
     bool operator==(const CustomerSummary &) const = default;

@@ -125,11 +125,13 @@ PurchaseDao::Effects PurchaseDao::planPurchase(const PurchaseCompanion &purchase
     return effects;
 }
 
-void PurchaseDao::savePurchase(const PurchaseCompanion &purchase,
-                               const QList<PurchaseItemsCompanion> &lines, const Effects &effects,
-                               const std::optional<AccountStatementsCompanion> &payment)
+QList<qint64> PurchaseDao::savePurchase(const PurchaseCompanion &purchase,
+                                        const QList<PurchaseItemsCompanion> &lines,
+                                        const Effects &effects,
+                                        const std::optional<AccountStatementsCompanion> &payment)
 {
     DatabaseConnection &connection = m_db.connection();
+    QList<qint64> stockIds;
     connection.transaction([&] {
         PurchaseTable().insert(connection, purchase);
         const PurchaseItemsTable lineRows;
@@ -137,7 +139,7 @@ void PurchaseDao::savePurchase(const PurchaseCompanion &purchase,
             lineRows.insert(connection, line);
         const StocksTable stocks;
         for (const StocksCompanion &row : effects.stockRows)
-            stocks.insert(connection, m_db.withStockBranch(row));
+            stockIds << stocks.insert(connection, m_db.withStockBranch(row));
         const ItemsTable items;
         for (const auto &[itemId, cost] : effects.newCosts)
             items.update(connection, ItemsCompanion{.cost = cost}, QStringLiteral("id = ?"),
@@ -145,46 +147,54 @@ void PurchaseDao::savePurchase(const PurchaseCompanion &purchase,
         if (payment)
             AccountStatementsTable().insert(connection, *payment);
     });
+    return stockIds;
 }
 
-bool PurchaseDao::voidPurchase(qint64 at, const QString &purchaseId, bool refundPayment,
-                               bool reverseStock, const QString &refundStatementId,
-                               const QString &refundStatementNumber)
+std::optional<QList<qint64>> PurchaseDao::voidPurchase(qint64 at, const QString &purchaseId,
+                                                       bool refundPayment, bool reverseStock,
+                                                       const QString &refundStatementId,
+                                                       const QString &refundStatementNumber)
 {
     DatabaseConnection &connection = m_db.connection();
-    return connection.transaction([&] {
+    return connection.transaction([&]() -> std::optional<QList<qint64>> {
         const std::optional<PurchaseRow> purchase = getPurchase(purchaseId);
         if (!purchase || purchase->status != DocStatus::Completed)
-            return false;
+            return std::nullopt;
         // Guarded on the status, so two voids never both reverse.
         const int changed = PurchaseTable().update(
             connection, PurchaseCompanion{.status = QString(DocStatus::Void)},
             QStringLiteral("id = ? AND status = ?"), {purchaseId, QString(DocStatus::Completed)});
         if (changed == 0)
-            return false;
+            return std::nullopt;
+        QList<qint64> stockIds;
         if (reverseStock)
-            writeStockReversal(connection, at, *purchase);
+            stockIds = writeStockReversal(connection, at, *purchase);
         if (refundPayment)
             writeRefund(connection, at, *purchase, refundStatementId, refundStatementNumber);
-        return true;
+        return stockIds;
     });
 }
 
-void PurchaseDao::writeStockReversal(DatabaseConnection &connection, qint64 at,
-                                     const PurchaseRow &purchase)
+QList<qint64> PurchaseDao::writeStockReversal(DatabaseConnection &connection, qint64 at,
+                                              const PurchaseRow &purchase)
 {
+    QList<qint64> written;
     // A purchase that does not adjust stock wrote no rows; any with its note are another's.
     if (!purchase.stockAdjustment)
-        return;
+        return written;
     const QList<ResultRow> groups = ownStockIn(connection, purchase);
     for (const ResultRow &group : groups) {
-        insertStockReversal(m_db, {.item = textOf(group, "item"),
-                                   .qty = -intOf(group, "added"),
-                                   .createdAt = at,
-                                   .note = NotePrefix::Void + purchase.number,
-                                   .branch = optionalText(group, "branch"),
-                                   .orders = std::nullopt});
+        const std::optional<qint64> id =
+            insertStockReversal(m_db, {.item = textOf(group, "item"),
+                                       .qty = -intOf(group, "added"),
+                                       .createdAt = at,
+                                       .note = NotePrefix::Void + purchase.number,
+                                       .branch = optionalText(group, "branch"),
+                                       .orders = std::nullopt});
+        if (id)
+            written << *id;
     }
+    return written;
 }
 
 QList<ResultRow> PurchaseDao::ownStockIn(DatabaseConnection &connection,
@@ -269,6 +279,21 @@ std::optional<AccountStatement> PurchaseDao::statementById(const QString &statem
 std::optional<Item> PurchaseDao::getItem(const QString &itemId) const
 {
     return ItemsTable().selectOne(m_db.connection(), QStringLiteral("id = ?"), {itemId});
+}
+
+QList<Stock> PurchaseDao::stockRowsByIds(const QList<qint64> &ids) const
+{
+    if (ids.isEmpty())
+        return {};
+    QStringList marks;
+    SqlArgs args;
+    for (const qint64 id : ids) {
+        marks << QStringLiteral("?");
+        args << id;
+    }
+    return StocksTable().select(
+        m_db.connection(),
+        QStringLiteral("id IN (%1) ORDER BY id").arg(marks.join(QLatin1Char(','))), args);
 }
 
 qint64 PurchaseDao::lastStockBalance(const QString &itemId) const

@@ -88,21 +88,27 @@ public:
                                        const QList<PurchaseItemsCompanion> &lines) const;
     // Inserts the purchase, its lines and the stock rows (branch defaulting to the active one),
     // sets the new costs and inserts the payment when one is given, in one transaction. The
-    // caller gives none for a purchase worth nothing.
-    void savePurchase(const PurchaseCompanion &purchase, const QList<PurchaseItemsCompanion> &lines,
-                      const Effects &effects,
-                      const std::optional<AccountStatementsCompanion> &payment);
+    // caller gives none for a purchase worth nothing. Returns the ids of the stock rows written,
+    // in order.
+    QList<qint64> savePurchase(const PurchaseCompanion &purchase,
+                               const QList<PurchaseItemsCompanion> &lines, const Effects &effects,
+                               const std::optional<AccountStatementsCompanion> &payment);
     // Voids a "Completed" purchase; optionally takes its stock-in back (in the branch it went
     // into, without a sufficiency check) and refunds its payment with the given statement id and
-    // number. Only rows of this purchase are reversed. False when the purchase is missing or not
-    // "Completed"; then nothing is written. Throws AppException, writing nothing, when its stock
-    // rows cannot be told from those of another purchase with the same number.
-    bool voidPurchase(qint64 at, const QString &purchaseId, bool refundPayment, bool reverseStock,
-                      const QString &refundStatementId, const QString &refundStatementNumber);
+    // number. Only rows of this purchase are reversed. Returns the ids of the stock rows written
+    // (empty without a stock return); none when the purchase is missing or not "Completed", and
+    // then nothing is written. Throws AppException, writing nothing, when its stock rows cannot
+    // be told from those of another purchase with the same number.
+    std::optional<QList<qint64>> voidPurchase(qint64 at, const QString &purchaseId,
+                                              bool refundPayment, bool reverseStock,
+                                              const QString &refundStatementId,
+                                              const QString &refundStatementNumber);
 
     [[nodiscard]] std::optional<PurchaseRow> getPurchase(const QString &purchaseId) const;
     [[nodiscard]] std::optional<AccountStatement> statementById(const QString &statementId) const;
     [[nodiscard]] std::optional<Item> getItem(const QString &itemId) const;
+    // The stock rows with these ids, in id order, deleted ones included.
+    [[nodiscard]] QList<Stock> stockRowsByIds(const QList<qint64> &ids) const;
     // The item's live stock within the active stock branch.
     [[nodiscard]] qint64 lastStockBalance(const QString &itemId) const;
 
@@ -129,7 +135,8 @@ public:
     [[nodiscard]] QList<LineDetail> purchaseItemsDetailed(const QString &purchaseId) const;
 
 private:
-    void writeStockReversal(DatabaseConnection &connection, qint64 at, const PurchaseRow &purchase);
+    QList<qint64> writeStockReversal(DatabaseConnection &connection, qint64 at,
+                                     const PurchaseRow &purchase);
     // The purchase's stock-in rows summed per item and branch: those of its note and time, or of
     // its payment's time, or of its note alone while no other purchase has its number.
     [[nodiscard]] QList<ResultRow> ownStockIn(DatabaseConnection &connection,

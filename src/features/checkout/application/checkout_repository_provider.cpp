@@ -8,13 +8,14 @@
 #include "core/providers/revision_providers.h"
 #include "core/providers/sync_service_providers.h"
 #include "core/utils/app_constants.h"
-#include "data/local/daos/customer_dao.h"
 #include "data/local/daos/order_dao.h"
 #include "data/local/daos/production_dao.h"
 #include "data/local/daos/stock_dao.h"
 #include "data/sync/sync_recorder.h"
 #include "data/sync/sync_service.h"
 #include "features/checkout/data/checkout_repository.h"
+#include "features/customers/application/customer_providers.h"
+#include "features/customers/data/customer_repository.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -61,7 +62,7 @@ const Provider<std::shared_ptr<CheckoutRepository>> checkoutRepositoryProvider(
         const std::shared_ptr<OrderDao> orders = ref.watch(orderDaoProvider);
         const std::shared_ptr<StockDao> stock = ref.watch(stockDaoProvider);
         const std::shared_ptr<ProductionDao> production = ref.watch(productionDaoProvider);
-        const std::shared_ptr<CustomerDao> customers = ref.watch(customerDaoProvider);
+        const std::shared_ptr<CustomerRepository> customers = ref.watch(customerRepositoryProvider);
         const std::shared_ptr<SyncRecorder> recorder = ref.watch(syncRecorderProvider);
         const std::shared_ptr<SyncService> service = ref.watch(loyaltyRecoverySyncProvider);
         const bool isPro = ref.watch(appModeProvider) == AppMode::Pro;

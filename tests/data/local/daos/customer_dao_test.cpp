@@ -85,7 +85,7 @@ TEST(CustomerDaoTest, SearchesMatchNameOrPhoneWithLikeRules)
         const QString text = QString::fromLatin1(c.text);
         EXPECT_EQ(ids(dao.search(text), true), c.search);
         EXPECT_EQ(ids(dao.getPaged(0, text)), c.paged);
-        EXPECT_EQ(dao.summary(text).count, c.paged.size());
+        EXPECT_EQ(dao.summary(text).total, c.paged.size());
     }
 }
 

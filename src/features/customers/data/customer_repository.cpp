@@ -1,0 +1,115 @@
+#include "features/customers/data/customer_repository.h"
+
+#include "core/utils/app_constants.h"
+#include "core/utils/id_gen.h"
+#include "core/utils/json.h"
+#include "data/sync/sync_recorder.h"
+#include "features/products/data/write_support.h"
+
+#include <QRegularExpression>
+
+#include <utility>
+
+namespace {
+
+const QString kCustomers = QString(Collection::Customers);
+
+// Writes name and phone (a none phone as NULL) and leaves the deleted mark as it is.
+void writeRow(CustomerDao &dao, const QString &id, const QString &name,
+              const std::optional<QString> &phone)
+{
+    CustomersCompanion row;
+    row.id = id;
+    row.name = name;
+    row.phone = Value<QString>(phone);
+    dao.upsert(row);
+}
+
+} // namespace
+
+std::optional<QString> validateCustomerPhone(const std::optional<QString> &phone)
+{
+    const QString text = phone.value_or(QString()).trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    static const QRegularExpression pattern(QStringLiteral("^\\+?[0-9][0-9 ()-]{6,19}$"));
+    if (pattern.match(text).hasMatch())
+        return std::nullopt;
+    return QStringLiteral("Masukkan nomor telepon yang valid");
+}
+
+CustomerRepository::CustomerRepository(CustomerDao &dao, std::shared_ptr<SyncRecorder> recorder,
+                                       StaffRole role, std::function<void()> bumpData)
+    : m_dao(dao)
+    , m_recorder(std::move(recorder))
+    , m_role(role)
+    , m_bumpData(std::move(bumpData))
+{}
+
+Customer CustomerRepository::create(const QString &name, const std::optional<QString> &phone)
+{
+    const QString id = IdGen::v4();
+    writeRow(m_dao, id, name, phone);
+    if (m_recorder) {
+        m_recorder->enqueue(kCustomers, id, QStringLiteral("create"), std::nullopt,
+                            {{"local_id", id},
+                             {"name", name},
+                             {"phone", WriteSupport::nullable(phone)},
+                             {"is_deleted", false}});
+    }
+    WriteSupport::bumpQuietly(m_bumpData);
+    Customer customer;
+    customer.id = id;
+    customer.name = name;
+    customer.phone = phone;
+    customer.isDeleted = false;
+    return customer;
+}
+
+void CustomerRepository::update(const QString &id, const QString &name,
+                                const std::optional<QString> &phone)
+{
+    WriteSupport::refuseCashier(m_role);
+    const QString localId = WriteSupport::localId(m_recorder.get(), kCustomers, id);
+    writeRow(m_dao, localId, name, phone);
+    if (m_recorder) {
+        m_recorder->enqueue(kCustomers, localId, QStringLiteral("update"), std::nullopt,
+                            {{"name", name}, {"phone", WriteSupport::nullable(phone)}});
+    }
+    WriteSupport::bumpQuietly(m_bumpData);
+}
+
+void CustomerRepository::remove(const QString &id)
+{
+    WriteSupport::refuseCashier(m_role);
+    const QString localId = WriteSupport::localId(m_recorder.get(), kCustomers, id);
+    (void)m_dao.softDelete(localId);
+    if (m_recorder)
+        m_recorder->enqueue(kCustomers, localId, QStringLiteral("delete"));
+    WriteSupport::bumpQuietly(m_bumpData);
+}
+
+std::optional<Customer> CustomerRepository::getById(const QString &id) const
+{
+    return m_dao.getById(id);
+}
+
+QList<Customer> CustomerRepository::getAll() const
+{
+    return m_dao.getAll();
+}
+
+QList<Customer> CustomerRepository::search(const QString &text) const
+{
+    return m_dao.search(text);
+}
+
+QList<Customer> CustomerRepository::list(int offset, const QString &text) const
+{
+    return m_dao.getPaged(offset, text);
+}
+
+CustomerSummary CustomerRepository::summary(const QString &text) const
+{
+    return m_dao.summary(text);
+}

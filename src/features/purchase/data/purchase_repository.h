@@ -1,0 +1,72 @@
+#pragma once
+
+#include "data/local/tables/purchase_tables.h"
+#include "features/purchase/domain/purchase_models.h"
+#include "features/purchase/domain/purchase_rules.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class PurchaseDao;
+class SyncRecorder;
+
+// What a new purchase records; the form has checked it.
+struct NewPurchase
+{
+    QString supplierId{};
+    QString supplierName{};
+    std::optional<QString> supplierPhone{};
+    QString payFromAccount{};
+    CostMethod costMethod = CostMethod::Average;
+    bool stockAdjustment = true;
+    QList<PurchaseLineInput> lines{};
+
+    bool operator==(const NewPurchase &) const = default;
+};
+
+// One purchase with its lines, for the detail page.
+struct PurchaseDetail
+{
+    QList<PurchaseLineDetail> lines{};
+    std::optional<PurchaseRow> purchase{};
+
+    bool operator==(const PurchaseDetail &) const = default;
+};
+
+// Purchases from suppliers: recording and voiding them with their sync records, and their local
+// reads. Blocking; throws the store's errors.
+class PurchaseRepository final
+{
+public:
+    static constexpr int PageSize = 50;
+
+    // recorder: none in lite. bumpData moves the data revision; its failure is swallowed.
+    PurchaseRepository(PurchaseDao &dao, std::shared_ptr<SyncRecorder> recorder,
+                       std::function<void()> bumpData);
+
+    // Records the purchase, its stock-in, the items' new costs and its payment in one
+    // transaction, then queues them; returns the purchase id. Throws AppException before any
+    // write when an amount does not fit in 64 bits.
+    QString create(const NewPurchase &purchase);
+    // Voids a "Completed" purchase, optionally refunding its payment and taking its stock back;
+    // false when there is no such purchase or it is no longer "Completed". Moves no signal.
+    bool voidPurchase(const QString &id, bool refundPayment, bool returnStock);
+
+    // One page of PageSize purchases, newest first, void ones included.
+    [[nodiscard]] QList<PurchaseListItem> list(const PurchaseFilter &filter, int offset) const;
+    [[nodiscard]] PurchaseListSummary summary(const PurchaseFilter &filter) const;
+    [[nodiscard]] QList<PurchaseLineDetail> lines(const QString &purchaseId) const;
+    [[nodiscard]] std::optional<PurchaseRow> getPurchase(const QString &id) const;
+
+private:
+    // Hands the stock rows written to the recorder, each booked to its own branch.
+    void enqueueStockRows(const QList<qint64> &ids);
+
+    PurchaseDao &m_dao;
+    std::shared_ptr<SyncRecorder> m_recorder;
+    std::function<void()> m_bumpData;
+};

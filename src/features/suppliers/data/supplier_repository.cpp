@@ -1,0 +1,132 @@
+#include "features/suppliers/data/supplier_repository.h"
+
+#include "core/utils/app_constants.h"
+#include "core/utils/id_gen.h"
+#include "core/utils/json.h"
+#include "core/utils/validators.h"
+#include "data/local/daos/supplier_dao.h"
+#include "data/local/tables/supplier_rules.h"
+#include "data/sync/sync_recorder.h"
+#include "features/products/data/write_support.h"
+
+#include <utility>
+
+namespace {
+
+const QString kSuppliers = QString(Collection::Suppliers);
+
+SuppliersCompanion rowOf(const QString &id, const QString &name, const SupplierContact &contact)
+{
+    SuppliersCompanion row;
+    row.id = id;
+    row.name = name;
+    row.phone = Value<QString>(contact.phone);
+    row.email = Value<QString>(contact.email);
+    row.address = Value<QString>(contact.address);
+    row.website = Value<QString>(contact.website);
+    return row;
+}
+
+Json contactPayload(const QString &name, const SupplierContact &contact)
+{
+    return {{"name", name},
+            {"phone", WriteSupport::nullable(contact.phone)},
+            {"email", WriteSupport::nullable(contact.email)},
+            {"address", WriteSupport::nullable(contact.address)},
+            {"website", WriteSupport::nullable(contact.website)}};
+}
+
+} // namespace
+
+std::optional<QString> validateSupplierName(const std::optional<QString> &name)
+{
+    return Validators::required(name, QStringLiteral("Nama supplier"));
+}
+
+std::optional<QString> validateOptionalSupplierEmail(const std::optional<QString> &email)
+{
+    if (email.value_or(QString()).trimmed().isEmpty())
+        return std::nullopt;
+    return Validators::email(email);
+}
+
+std::optional<QString> validateOptionalSupplierWebsite(const std::optional<QString> &website)
+{
+    return supplierWebsiteError(website.value_or(QString()));
+}
+
+SupplierRepository::SupplierRepository(SupplierDao &dao, std::shared_ptr<SyncRecorder> recorder,
+                                       std::function<void()> bumpData)
+    : m_dao(dao)
+    , m_recorder(std::move(recorder))
+    , m_bumpData(std::move(bumpData))
+{}
+
+Supplier SupplierRepository::create(const QString &name, const SupplierContact &contact)
+{
+    const QString id = IdGen::v4();
+    m_dao.upsert(rowOf(id, name, contact));
+    if (m_recorder) {
+        Json payload = {{"local_id", id}};
+        payload.update(contactPayload(name, contact));
+        payload["is_deleted"] = false;
+        m_recorder->enqueue(kSuppliers, id, QStringLiteral("create"), std::nullopt, payload);
+    }
+    WriteSupport::bumpQuietly(m_bumpData);
+    Supplier supplier;
+    supplier.id = id;
+    supplier.name = name;
+    supplier.phone = contact.phone;
+    supplier.email = contact.email;
+    supplier.address = contact.address;
+    supplier.website = contact.website;
+    supplier.isDeleted = false;
+    return supplier;
+}
+
+void SupplierRepository::update(const QString &id, const QString &name,
+                                const SupplierContact &contact)
+{
+    const QString localId = WriteSupport::localId(m_recorder.get(), kSuppliers, id);
+    m_dao.upsert(rowOf(localId, name, contact));
+    if (m_recorder) {
+        m_recorder->enqueue(kSuppliers, localId, QStringLiteral("update"), std::nullopt,
+                            contactPayload(name, contact));
+    }
+    WriteSupport::bumpQuietly(m_bumpData);
+}
+
+void SupplierRepository::remove(const QString &id)
+{
+    const QString localId = WriteSupport::localId(m_recorder.get(), kSuppliers, id);
+    (void)m_dao.softDelete(localId);
+    if (m_recorder)
+        m_recorder->enqueue(kSuppliers, localId, QStringLiteral("delete"));
+    WriteSupport::bumpQuietly(m_bumpData);
+}
+
+QString SupplierRepository::ensureLocalId(const Supplier &supplier)
+{
+    if (!m_recorder)
+        return supplier.id;
+    if (const std::optional<QString> mapped = m_recorder->localIdFor(kSuppliers, supplier.id))
+        return *mapped;
+    if (m_dao.getById(supplier.id))
+        return supplier.id;
+    // Known only from the cloud: the copy is paired, not queued, since the cloud holds it.
+    const QString localId = IdGen::v4();
+    m_dao.upsert(rowOf(localId, supplier.name,
+                       {supplier.phone, supplier.email, supplier.address, supplier.website}));
+    m_recorder->putMapping(kSuppliers, localId, supplier.id);
+    return localId;
+}
+
+QList<Supplier> SupplierRepository::getAll() const
+{
+    return m_dao.getAll();
+}
+
+QList<Supplier> SupplierRepository::search(const QString &text) const
+{
+    return m_dao.search(text);
+}
