@@ -52,7 +52,7 @@ function sale(s, { price = 25000, qty = 2, offline = false, redeem = 0 } = {}) {
         },
         {
             collection: 'Stocks', op: 'create', local_pk: '7', branch: s.branch,
-            payload: { item: s.item, qty: -qty, orders: orderId, local_id: `checkout:${orderId}:stock:7` },
+            payload: { item: s.item, type: 'Out', qty: -qty, orders: orderId, local_id: `checkout:${orderId}:stock:7` },
         },
     ];
     return {

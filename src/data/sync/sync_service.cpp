@@ -1,6 +1,7 @@
 #include "data/sync/sync_service.h"
 
 #include "core/utils/app_constants.h"
+#include "core/utils/app_exception.h"
 #include "data/local/daos/order_dao.h"
 #include "data/local/loyalty_pending_exception.h"
 #include "data/remote/directus_client.h"
@@ -38,7 +39,16 @@ SyncService::SyncService(SyncStore &store, DirectusClient &client, DatabaseConte
     , m_collectionPusher(client, store, m_writer, m_pusher, m_account.tenantId)
     , m_mirrors(m_sources, mainDb, store, m_account.tenantId,
                 {!m_account.actorId.isEmpty(),
-                 [this] { m_background.start([this] { recoverLoyalty(); }); }})
+                 [this] {
+                     m_background.start([this] {
+                         try {
+                             recoverLoyalty();
+                         } catch (const std::exception &) {
+                             // Started by a mirror in passing; the recovery card shows what
+                             // is still open.
+                         }
+                     });
+                 }})
 {
     m_background.setMaxThreadCount(1);
 }

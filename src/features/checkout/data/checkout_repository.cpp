@@ -204,7 +204,8 @@ Json CheckoutRepository::loyaltyRequest(const WrittenSale &sale, const CartState
         operation["collection"] = record.collection;
         operation["op"] = record.op;
         operation["local_pk"] = record.localPk;
-        operation["branch"] = branch.isEmpty() ? Json(record.branch) : Json(branch);
+        operation["branch"] =
+            !branch.isEmpty() ? Json(branch) : (record.branch ? Json(*record.branch) : Json());
         operation["payload"] = std::move(payload);
         operations.push_back(std::move(operation));
     }
