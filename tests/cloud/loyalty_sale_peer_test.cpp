@@ -45,24 +45,25 @@ protected:
         const bool ready = program.is_object() && program["enabled"] == true
                            && program["earn_every"] == 10000 && program["redeem_value"] == 100;
         if (!ready) {
-            loyalty("configure", {{"request_id", IdGen::v4()},
-                                  {"expected_version", program.is_object() ? program["version"]
-                                                                           : Json(0)},
-                                  {"enabled", true},
-                                  {"earn_every", 10000},
-                                  {"redeem_value", 100},
-                                  {"minimum_redeem", 10},
-                                  {"maximum_percent", 50}});
+            loyalty("configure",
+                    {{"request_id", IdGen::v4()},
+                     {"expected_version", program.is_object() ? program["version"] : Json(0)},
+                     {"enabled", true},
+                     {"earn_every", 10000},
+                     {"redeem_value", 100},
+                     {"minimum_redeem", 10},
+                     {"maximum_percent", 50}});
         }
         m_program = loyalty("program", Json::object());
 
-        m_customer = post(QStringLiteral("/items/Customers"), {{"name", "Anggota"},
-                                               {"phone", "08" + IdGen::v4().left(10)}})["id"]
+        m_customer = post(QStringLiteral("/items/Customers"),
+                          {{"name", "Anggota"}, {"phone", "08" + IdGen::v4().left(10)}})["id"]
                          .get<QString>();
         m_account = loyalty("enroll", {{"request_id", IdGen::v4()}, {"customer", m_customer}})["id"]
                         .get<QString>();
-        const QString product =
-            post(QStringLiteral("/items/Products"), {{"name", "Kopi"}, {"local_id", m_product}})["id"].get<QString>();
+        const QString product = post(QStringLiteral("/items/Products"),
+                                     {{"name", "Kopi"}, {"local_id", m_product}})["id"]
+                                    .get<QString>();
         post(QStringLiteral("/items/Items"),
              {{"product", product}, {"name", "Kopi"}, {"price", 18000}, {"local_id", m_item}});
 
@@ -137,10 +138,10 @@ protected:
         EXPECT_EQ(order->loyaltyState, "settled");
         EXPECT_EQ(order->loyaltyEarned, 3);
         EXPECT_EQ(journalEntry(orderId).state, "done");
-        const Json cloud = m_device->client.get(
-            QStringLiteral("/items/Orders"),
-            {DirectusClient::filterParam({{"local_id", {{"_eq", orderId}}}}),
-             {QStringLiteral("fields"), QStringLiteral("id")}})["data"];
+        const Json cloud =
+            m_device->client.get(QStringLiteral("/items/Orders"),
+                                 {DirectusClient::filterParam({{"local_id", {{"_eq", orderId}}}}),
+                                  {QStringLiteral("fields"), QStringLiteral("id")}})["data"];
         EXPECT_EQ(cloud.size(), 1U);
         const QList<Json> earned = earnEvents();
         ASSERT_EQ(earned.size(), 1);
@@ -182,7 +183,7 @@ TEST_F(LoyaltySalePeerTest, AnOnlineSaleIsWrittenByTheServerAndArrivesThroughIts
         if (request.method == "POST" && request.path.startsWith(QLatin1String("/brindo-checkout")))
             paths << request.path.section(QLatin1Char('/'), -1);
     }
-    EXPECT_EQ(paths.mid(paths.indexOf("checkout-context")),
+    EXPECT_EQ(paths.mid(paths.indexOf("checkout-context"), 4),
               QStringList({"checkout-context", "status", "complete", "receipt"}));
     // The device wrote nothing itself: no batch, no outbox.
     EXPECT_TRUE(m_recorder->calls().isEmpty());

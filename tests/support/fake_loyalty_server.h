@@ -63,9 +63,9 @@ public:
 
     static HttpResponse errorReply(int status, const QString &code)
     {
-        return jsonResponse(
-            status, Json{{"errors", Json::array({{{"message", "refused"},
-                                                  {"extensions", {{"code", code}}}}})}});
+        return jsonResponse(status,
+                            Json{{"errors", Json::array({{{"message", "refused"},
+                                                          {"extensions", {{"code", code}}}}})}});
     }
 
 private:
@@ -75,8 +75,9 @@ private:
             return jsonResponse(404, Json::object());
         const QString action = request.path.mid(int(qstrlen(Prefix)));
         const Json body = requestJson(request);
-        const QString id = body.contains("request_id") ? body.at("request_id").get<QString>()
-                                                       : body.value("branch", Json()).dump().c_str();
+        const QString id = body.contains("request_id")
+                               ? body.at("request_id").get<QString>()
+                               : body.value("branch", Json()).dump().c_str();
         std::unique_lock lock(m_mutex);
         m_log << action + QLatin1Char(' ') + id;
         if (action == QLatin1String("status")) {

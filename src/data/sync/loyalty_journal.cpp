@@ -61,7 +61,8 @@ std::optional<QString> errorCodeOf(const HttpException &error)
     if (!reply.is_object())
         return std::nullopt;
     const auto errors = reply.find("errors");
-    if (errors == reply.end() || !errors->is_array() || errors->empty() || !(*errors)[0].is_object())
+    if (errors == reply.end() || !errors->is_array() || errors->empty()
+        || !(*errors)[0].is_object())
         return std::nullopt;
     const auto extensions = (*errors)[0].find("extensions");
     if (extensions == (*errors)[0].end() || !extensions->is_object())
@@ -145,9 +146,9 @@ std::optional<LoyaltyJournalEntry> LoyaltyJournal::entry(const QString &id) cons
 
 Json LoyaltyJournal::post(const QString &action, const Json &body)
 {
-    const Json reply = m_client.post(
-        DirectusClient::path({QStringLiteral("brindo-checkout"), QStringLiteral("loyalty"), action}),
-        body);
+    const Json reply = m_client.post(DirectusClient::path({QStringLiteral("brindo-checkout"),
+                                                           QStringLiteral("loyalty"), action}),
+                                     body);
     if (!reply.is_object() || !reply.contains("data") || !reply.at("data").is_object()) {
         throw AppException(
             QStringLiteral("Jawaban Loyalty \"%1\" tidak berbentuk yang diharapkan.").arg(action));
@@ -206,12 +207,11 @@ void LoyaltyJournal::send(const LoyaltyJournalEntry &entry)
             }
         } catch (const HttpException &error) {
             const std::optional<QString> code = errorCodeOf(error);
-            const bool rejected =
-                code && isRejectionCode(*code) && serverKnowsNothingOf(entry.id);
-            updateState(entry.id,
-                        stateName(rejected ? LoyaltyCheckoutState::Failed
-                                           : LoyaltyCheckoutState::Pending),
-                        entry.response, code.value_or(QStringLiteral("CONNECTION_UNCERTAIN")));
+            const bool rejected = code && isRejectionCode(*code) && serverKnowsNothingOf(entry.id);
+            updateState(
+                entry.id,
+                stateName(rejected ? LoyaltyCheckoutState::Failed : LoyaltyCheckoutState::Pending),
+                entry.response, code.value_or(QStringLiteral("CONNECTION_UNCERTAIN")));
             // An online sale the server refused changed nothing: the cashier sees why.
             if (rejected && !entry.localCommitted)
                 throw;

@@ -20,7 +20,7 @@ struct LoyaltyJournalEntry
     QString actor;
     QString branch;
     QString orderId;
-    QString action; // "complete", "void" or "void-pending"
+    QString action;  // "complete", "void" or "void-pending"
     QString request; // the body as JSON text
     bool localCommitted = false;
     bool acknowledged = false;
@@ -45,8 +45,8 @@ public:
 
     // Inserts the request unless the same one is staged already. A known id with another body,
     // actor or tenant throws AppException, writing nothing.
-    void stage(const QString &action, const QString &branch, const QString &id,
-               bool localCommitted, const QString &orderId, const Json &request);
+    void stage(const QString &action, const QString &branch, const QString &id, bool localCommitted,
+               const QString &orderId, const Json &request);
 
     // The tenant's rows, oldest first.
     [[nodiscard]] QList<LoyaltyJournalEntry> entries() const;
@@ -71,8 +71,8 @@ public:
 private:
     // The reply's "data" object of one action; a reply of another shape throws AppException.
     Json post(const QString &action, const Json &body);
-    void updateState(const QString &id, const QString &state, const std::optional<QString> &response,
-                     const std::optional<QString> &error);
+    void updateState(const QString &id, const QString &state,
+                     const std::optional<QString> &response, const std::optional<QString> &error);
     void applyResult(const LoyaltyJournalEntry &entry, const Json &result);
     // Whether the server answers that it holds no trace of the request; false when unsure.
     bool serverKnowsNothingOf(const QString &id);

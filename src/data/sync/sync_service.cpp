@@ -38,8 +38,7 @@ SyncService::SyncService(SyncStore &store, DirectusClient &client, DatabaseConte
           [this] { recoverLoyaltyBody(); })
     , m_collectionPusher(client, store, m_writer, m_pusher, m_account.tenantId)
     , m_mirrors(m_sources, mainDb, store, m_account.tenantId,
-                {!m_account.actorId.isEmpty(),
-                 [this] {
+                {!m_account.actorId.isEmpty(), [this] {
                      m_background.start([this] {
                          try {
                              recoverLoyalty();
@@ -146,9 +145,9 @@ namespace {
 // The "data" object of a loyalty answer; any other shape throws.
 Json loyaltyData(DirectusClient &client, const QString &action, const Json &body)
 {
-    const Json reply = client.post(
-        DirectusClient::path({QStringLiteral("brindo-checkout"), QStringLiteral("loyalty"), action}),
-        body);
+    const Json reply = client.post(DirectusClient::path({QStringLiteral("brindo-checkout"),
+                                                         QStringLiteral("loyalty"), action}),
+                                   body);
     if (!reply.is_object() || !reply.contains("data") || !reply.at("data").is_object()) {
         throw AppException(
             QStringLiteral("Jawaban Loyalty \"%1\" tidak berbentuk yang diharapkan.").arg(action));
@@ -196,8 +195,8 @@ void SyncService::recoverLoyaltyBody()
         if (entry.state == QLatin1String("done")) {
             // A reversal made here after the request was settled is fetched once more.
             const std::optional<OrderRow> order = orders.getOrder(entry.orderId);
-            replay = order && order->loyaltyState == reversed
-                     && recordedLoyaltyState(entry) != reversed;
+            replay =
+                order && order->loyaltyState == reversed && recordedLoyaltyState(entry) != reversed;
         }
         if (!replay)
             continue;
@@ -227,8 +226,8 @@ void SyncService::applyLoyaltyRows(const Json &data)
         CloudRows rows;
         for (const Json &element : *found) {
             if (!element.is_object()) {
-                throw AppException(QStringLiteral("Baris %1 dari server bukan objek.")
-                                       .arg(source->collection()));
+                throw AppException(
+                    QStringLiteral("Baris %1 dari server bukan objek.").arg(source->collection()));
             }
             Json row = element;
             // The server names a sale by its cloud id, the local statements by the local one.

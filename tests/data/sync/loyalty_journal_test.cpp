@@ -23,9 +23,10 @@ const QString Cashier = QStringLiteral("kasir-1");
 const QString OtherCashier = QStringLiteral("kasir-2");
 const QString Branch = QStringLiteral("b1");
 
-Json body(qint64 total)
+// A request body; the server keys what it applied by its "request_id".
+Json body(qint64 total, const QString &id = QStringLiteral("r1"))
 {
-    return Json{{"request_id", "r1"}, {"branch", "b1"}, {"total", total}};
+    return Json{{"request_id", id}, {"branch", "b1"}, {"total", total}};
 }
 
 class LoyaltyJournalTest : public ::testing::Test, protected SyncTestbed
@@ -64,7 +65,8 @@ TEST_F(LoyaltyJournalTest, ARequestIdServesOneRequestOnly)
     // The same request again changes nothing.
     journal().stage("complete", Branch, "r1", false, "r1", body(100));
     ASSERT_EQ(journal().entries().size(), 1);
-    EXPECT_EQ(row("r1").request, QStringLiteral(R"({"request_id":"r1","branch":"b1","total":100})"));
+    EXPECT_EQ(row("r1").request,
+              QStringLiteral(R"({"request_id":"r1","branch":"b1","total":100})"));
     EXPECT_EQ(row("r1").state, "pending");
 
     const struct
@@ -184,15 +186,17 @@ TEST_F(LoyaltyJournalTest, MappingsPairStocksOnlyForAnOfflineSaleAndFinishTheirO
 {
     server.resultOf = [](const QString &, const Json &request) {
         const std::string id = request.at("request_id").get<std::string>();
-        return Json{{"mappings", Json::array({{{"collection", "Orders"}, {"local_pk", id},
-                                               {"cloud_id", "cloud-" + id}},
-                                              {{"collection", "Stocks"}, {"local_pk", 7},
-                                               {"cloud_id", "stock-" + id}},
-                                              "not an object"})}};
+        return Json{
+            {"mappings",
+             Json::array({{{"collection", "Orders"}, {"local_pk", id}, {"cloud_id", "cloud-" + id}},
+                          {{"collection", "Stocks"}, {"local_pk", 7}, {"cloud_id", "stock-" + id}},
+                          "not an object"})}};
     };
     store.enqueue("outbox-1", "Orders", "update", "offline-sale", "{}", std::nullopt, 1);
-    journal().stage("complete", Branch, "online-sale", false, "online-sale", body(1));
-    journal().stage("complete", Branch, "offline-sale", true, "offline-sale", body(2));
+    journal().stage("complete", Branch, "online-sale", false, "online-sale",
+                    body(1, "online-sale"));
+    journal().stage("complete", Branch, "offline-sale", true, "offline-sale",
+                    body(2, "offline-sale"));
     journal().drain();
 
     EXPECT_EQ(store.cloudIdFor("Orders", "online-sale"), "cloud-online-sale");
@@ -220,7 +224,7 @@ TEST_F(LoyaltyJournalTest, DrainSendsOpenRequestsInOrderAndStopsAtAnotherCashier
         {"after", "pending", false, Cashier},
     };
     for (const auto &r : rows) {
-        journal(r.actor).stage("complete", Branch, r.id, r.localCommitted, r.id, body(1));
+        journal(r.actor).stage("complete", Branch, r.id, r.localCommitted, r.id, body(1, r.id));
         setState(r.id, r.state);
     }
     try {
@@ -254,9 +258,9 @@ TEST_F(LoyaltyJournalTest, MirroredSettlesOnlyAnAnsweredRequest)
 
 TEST_F(LoyaltyJournalTest, AMirrorWaitsOnlyForOfflineSalesWithoutAnAnswer)
 {
-    journal().stage("complete", Branch, "online", false, "online", body(1));
+    journal().stage("complete", Branch, "online", false, "online", body(1, "online"));
     EXPECT_NO_THROW(journal().assertMirrorSafe());
-    journal().stage("complete", Branch, "offline", true, "offline", body(1));
+    journal().stage("complete", Branch, "offline", true, "offline", body(1, "offline"));
     EXPECT_THROW(journal().assertMirrorSafe(), LoyaltyPendingException);
     journal().drain();
     EXPECT_NO_THROW(journal().assertMirrorSafe());
@@ -276,13 +280,24 @@ Json receiptRows(const QString &requestId, const char *loyaltyState = "settled")
                                  {"status", "Completed"},
                                  {"loyalty_account", "acc-1"},
                                  {"loyalty_state", loyaltyState}}})},
-        {"AccountStatements",
-         Json::array({{{"id", "st-order-" + requestId}, {"number", "N1-" + requestId}, {"entity", "Orders"},
-                       {"entity_id", cloudOrder}, {"amount", 5000}, {"type", "Debit"}},
-                      {{"id", "st-unmapped-" + requestId}, {"number", "N2-" + requestId}, {"entity", "Orders"},
-                       {"entity_id", "cloud-unknown"}, {"amount", 1}, {"type", "Debit"}},
-                      {{"id", "st-purchase-" + requestId}, {"number", "N3-" + requestId}, {"entity", "Purchase"},
-                       {"entity_id", cloudOrder}, {"amount", 2}, {"type", "Credit"}}})},
+        {"AccountStatements", Json::array({{{"id", "st-order-" + requestId},
+                                            {"number", "N1-" + requestId},
+                                            {"entity", "Orders"},
+                                            {"entity_id", cloudOrder},
+                                            {"amount", 5000},
+                                            {"type", "Debit"}},
+                                           {{"id", "st-unmapped-" + requestId},
+                                            {"number", "N2-" + requestId},
+                                            {"entity", "Orders"},
+                                            {"entity_id", "cloud-unknown"},
+                                            {"amount", 1},
+                                            {"type", "Debit"}},
+                                           {{"id", "st-purchase-" + requestId},
+                                            {"number", "N3-" + requestId},
+                                            {"entity", "Purchase"},
+                                            {"entity_id", cloudOrder},
+                                            {"amount", 2},
+                                            {"type", "Credit"}}})},
         {"NotACollection", Json::array({{{"id", "x"}}})},
         {"Customers", "not a list"},
     };
@@ -291,9 +306,9 @@ Json receiptRows(const QString &requestId, const char *loyaltyState = "settled")
 TEST_F(LoyaltyJournalTest, RecoveryReplaysEachSettledRequestOfThisCashierOnce)
 {
     server.receiptOf = [](const QString &id) { return receiptRows(id); };
-    journal().stage("complete", Branch, "mine", false, "mine", body(1));
+    journal().stage("complete", Branch, "mine", false, "mine", body(1, "mine"));
     // Another cashier's settled sale, reversed here since: only that cashier fetches it again.
-    journal(OtherCashier).stage("complete", Branch, "theirs", false, "theirs", body(2));
+    journal(OtherCashier).stage("complete", Branch, "theirs", false, "theirs", body(2, "theirs"));
     setState("theirs", "done");
     mainDb.connection().execute(QStringLiteral(
         "UPDATE loyalty_checkouts SET response = '{\"loyalty\":{\"state\":\"settled\"}}' "
@@ -345,14 +360,15 @@ TEST_F(LoyaltyJournalTest, AReceiptWithoutTheOrderLeavesTheRequestToReplay)
 TEST_F(LoyaltyJournalTest, AVoidPendingResultSettlesTheSaleItTookOver)
 {
     server.receiptOf = [](const QString &) { return receiptRows("sale", "reversed"); };
-    journal().stage("complete", Branch, "sale", true, "sale", body(1));
+    journal().stage("complete", Branch, "sale", true, "sale", body(1, "sale"));
     setState("sale", "superseded");
     server.resultOf = [](const QString &, const Json &) {
         return Json{{"settled_request", "sale"},
                     {"checkout_result", {{"loyalty", {{"state", "rejected"}}}}},
                     {"loyalty", {{"state", "reversed"}}}};
     };
-    journal().stage("void-pending", Branch, "void-1", true, "sale", {{"pending", body(1)}});
+    journal().stage("void-pending", Branch, "void-1", true, "sale",
+                    {{"request_id", "void-1"}, {"pending", body(1, "sale")}});
     EXPECT_THROW(assertLoyaltySettled(mainDb), LoyaltyPendingException);
 
     service()->recoverLoyalty();

@@ -199,7 +199,8 @@ Json CheckoutRepository::loyaltyRequest(const WrittenSale &sale, const CartState
     for (const SyncWriteOperation &record : saleRecords(sale, true)) {
         Json payload = record.payload;
         if (record.collection == QLatin1String("Stocks"))
-            payload["local_id"] = QStringLiteral("checkout:%1:stock:%2").arg(orderId, record.localPk);
+            payload["local_id"] =
+                QStringLiteral("checkout:%1:stock:%2").arg(orderId, record.localPk);
         Json operation = Json::object();
         operation["collection"] = record.collection;
         operation["op"] = record.op;

@@ -109,8 +109,7 @@ private:
 
     // Refuses raw materials, mirrors the production data when needed; the stock-tracked ids.
     // A failed mirror throws ProductionRuleException with mirrorFailure.
-    [[nodiscard]] QSet<QString> checkProductionRules(const QList<QString> &itemIds,
-                                                     bool mayMirror,
+    [[nodiscard]] QSet<QString> checkProductionRules(const QList<QString> &itemIds, bool mayMirror,
                                                      const QString &mirrorFailure) const;
     void refusePendingLoyalty(LoyaltyJournal *journal) const;
     QString completeLoyaltySale(const CartState &cart, qint64 amountPaid,

@@ -177,8 +177,8 @@ TEST_F(LoyaltySaleTest, AnOfflineSaleIsStoredWithItsPointsPendingAndItsRequestJo
         if (collection == "Stocks") {
             sawStock = true;
             EXPECT_EQ(operation["payload"]["local_id"],
-                      "checkout:" + id.toStdString() + ":stock:"
-                          + operation["local_pk"].get<std::string>());
+                      "checkout:" + id.toStdString()
+                          + ":stock:" + operation["local_pk"].get<std::string>());
         }
         // The statement names the sale by its local id.
         if (collection == "AccountStatements")
