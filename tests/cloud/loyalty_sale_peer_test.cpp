@@ -45,14 +45,19 @@ protected:
         const bool ready = program.is_object() && program["enabled"] == true
                            && program["earn_every"] == 10000 && program["redeem_value"] == 100;
         if (!ready) {
-            loyalty("configure",
-                    {{"request_id", IdGen::v4()},
-                     {"expected_version", program.is_object() ? program["version"] : Json(0)},
-                     {"enabled", true},
-                     {"earn_every", 10000},
-                     {"redeem_value", 100},
-                     {"minimum_redeem", 10},
-                     {"maximum_percent", 50}});
+            // The other test of this suite may set the same rules at the same time: its 409
+            // leaves the programme as wanted.
+            const int refused = statusOf([&] {
+                loyalty("configure",
+                        {{"request_id", IdGen::v4()},
+                         {"expected_version", program.is_object() ? program["version"] : Json(0)},
+                         {"enabled", true},
+                         {"earn_every", 10000},
+                         {"redeem_value", 100},
+                         {"minimum_redeem", 10},
+                         {"maximum_percent", 50}});
+            });
+            ASSERT_TRUE(refused == 0 || refused == 409) << refused;
         }
         m_program = loyalty("program", Json::object());
 
