@@ -5,42 +5,10 @@ import assert from 'node:assert/strict';
 import { randomBytes, randomUUID } from 'node:crypto';
 import { before, describe, test } from 'node:test';
 
+import { freshTenant, loyalty } from './loyalty-peer.mjs';
 import { accounts, admin, call, session, skip, uniqueText, userOf } from './peer.mjs';
 
 const rules = { enabled: true, earn_every: 20000, redeem_value: 200, minimum_redeem: 100 };
-
-// A new tenant of its own, so that every run starts without a programme or members.
-async function freshTenant(roles = ['owner', 'kasir']) {
-    const root = await admin();
-    const made = await root.post('/items/Subscriptions', {
-        business_name: uniqueText('Toko Loyalty'),
-        package: 'Pro',
-    });
-    assert.equal(made.status, 200, made.text);
-    const tenant = made.body.data.id;
-    const users = {};
-    for (const role of roles) {
-        const user = {
-            email: `${uniqueText(role)}@loyalty.brindo.example.com`,
-            password: randomBytes(12).toString('base64url'),
-        };
-        const created = await root.post('/users', {
-            ...user,
-            role: accounts.roles[role],
-            subscription: tenant,
-            status: 'active',
-        });
-        assert.equal(created.status, 200, created.text);
-        users[role] = await session(user);
-    }
-    return { tenant, ...users };
-}
-
-// Posts one loyalty action; answers {status, body, code}.
-async function loyalty(who, action, body = {}) {
-    const answer = await call(who.token, 'POST', `/brindo-checkout/loyalty/${action}`, body);
-    return { ...answer, code: answer.body?.errors?.[0]?.extensions?.code ?? null };
-}
 
 async function configure(who, expectedVersion, extra = {}) {
     return loyalty(who, 'configure', {

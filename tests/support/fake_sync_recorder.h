@@ -36,8 +36,9 @@ public:
     };
 
     // branch: what branch() answers, the operational branch the recorder was built with.
-    explicit FakeSyncRecorder(std::optional<QString> branch = std::nullopt)
-        : SyncRecorder(FakeSyncRecorderStore::store, std::move(branch), {}, nullptr, false, false)
+    // online: what isOnline() answers.
+    explicit FakeSyncRecorder(std::optional<QString> branch = std::nullopt, bool online = false)
+        : SyncRecorder(FakeSyncRecorderStore::store, std::move(branch), {}, nullptr, false, online)
     {}
 
     void enqueue(const QString &collection, const QString &localPk, const QString &op,

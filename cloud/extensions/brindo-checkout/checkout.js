@@ -56,7 +56,7 @@ const refuse = (reason) => {
     throw new InvalidPayloadError({ reason });
 };
 
-function readRequest(body) {
+export function readRequest(body) {
     if (!isObject(body)) refuse('The body must be a JSON object');
     if (body.version !== 1) refuse('"version" must be 1');
     const checkoutId = body.checkout_id;
@@ -97,7 +97,7 @@ async function tenantOf(knex, user) {
 }
 
 // The writes of one request: what it has written so far and how it finds the tenant's rows.
-class Batch {
+export class Batch {
     constructor({ services, schema, accountability, trx, tenant, checkoutId }) {
         Object.assign(this, { services, schema, accountability, trx, tenant, checkoutId });
         this.known = new Map(); // collection + local id -> cloud id, of rows written or found
@@ -251,6 +251,31 @@ class Batch {
     }
 }
 
+// Applies the operations in order; one mapping per row written.
+export async function applyOperations(batch, operations) {
+    const mappings = [];
+    for (const operation of operations) {
+        let cloudId;
+        try {
+            cloudId = await batch.apply(operation);
+        } catch (error) {
+            const field = error?.extensions?.field;
+            const clash = isDirectusError(error, ErrorCode.RecordNotUnique);
+            if (clash && field === 'dining_table_claim_key')
+                throw new TableClaimedError({ collection: 'Orders', field });
+            throw error;
+        }
+        if (cloudId) {
+            mappings.push({
+                collection: operation.collection,
+                local_pk: operation.localPk,
+                cloud_id: cloudId,
+            });
+        }
+    }
+    return mappings;
+}
+
 export async function completeCheckout(req, { services, database, getSchema }) {
     const accountability = req.accountability;
     if (!accountability?.user) throw new ForbiddenError();
@@ -267,26 +292,7 @@ export async function completeCheckout(req, { services, database, getSchema }) {
         if (kept?.hash === hash) return kept.answer;
 
         const batch = new Batch({ services, schema, accountability, trx, tenant, checkoutId });
-        const mappings = [];
-        for (const operation of operations) {
-            let cloudId;
-            try {
-                cloudId = await batch.apply(operation);
-            } catch (error) {
-                const field = error?.extensions?.field;
-                const clash = isDirectusError(error, ErrorCode.RecordNotUnique);
-                if (clash && field === 'dining_table_claim_key')
-                    throw new TableClaimedError({ collection: 'Orders', field });
-                throw error;
-            }
-            if (cloudId) {
-                mappings.push({
-                    collection: operation.collection,
-                    local_pk: operation.localPk,
-                    cloud_id: cloudId,
-                });
-            }
-        }
+        const mappings = await applyOperations(batch, operations);
         const answer = { order_number: await batch.orderNumberOfCheckout(), mappings };
         await keepAnswer(trx, tenant, checkoutId, hash, answer);
         return answer;

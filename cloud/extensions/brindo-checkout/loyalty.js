@@ -12,6 +12,7 @@ import { randomUUID } from 'node:crypto';
 import { createError, ForbiddenError } from '@directus/errors';
 
 import { callerOf } from '../../lib/tenancy.mjs';
+import { settlementActions } from './settlement.js';
 
 const InvalidLoyaltyInput = createError(
     'INVALID_LOYALTY_INPUT',
@@ -275,13 +276,17 @@ const actions = {
     },
 };
 
+Object.assign(actions, settlementActions);
+
 export const loyaltyActions = Object.keys(actions);
 
-export async function runLoyaltyAction(action, req, { database }) {
+export async function runLoyaltyAction(action, req, { database, services, getSchema }) {
     const caller = await callerOf(req.accountability, database);
     const tenant = await database('Subscriptions').where({ id: caller.tenant }).first('package');
     if (tenant?.package !== 'Pro') throw new Unavailable();
     const body = req.body ?? {};
     if (!isObject(body)) invalid('The body must be a JSON object');
-    return actions[action]({ ...caller, database }, body);
+    // The settlement actions write a sale under the caller's own permissions.
+    const writer = { services, schema: req.schema ?? (await getSchema()), accountability: req.accountability };
+    return actions[action]({ ...caller, database, services, writer }, body);
 }

@@ -51,6 +51,8 @@ public:
 
     // The operational branch new records are booked to; none when there is none.
     [[nodiscard]] const std::optional<QString> &branch() const { return m_branch; }
+    // Whether the device was online when the recorder was built.
+    [[nodiscard]] bool isOnline() const { return m_online; }
 
     // Sends or queues one write; a write without a branch takes the recorder's. Throws
     // DirectWriteConflict, and an outbox insert's error; never a network or server failure.

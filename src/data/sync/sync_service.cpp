@@ -1,7 +1,11 @@
 #include "data/sync/sync_service.h"
 
 #include "core/utils/app_constants.h"
+#include "core/utils/app_exception.h"
+#include "data/local/daos/order_dao.h"
 #include "data/local/loyalty_pending_exception.h"
+#include "data/remote/directus_client.h"
+#include "data/sync/loyalty_journal.h"
 #include "data/sync/held_order_mirror.h"
 #include "data/sync/remote/remote_collection_source.h"
 #include "data/sync/sync_store.h"
@@ -34,8 +38,16 @@ SyncService::SyncService(SyncStore &store, DirectusClient &client, DatabaseConte
           [this] { recoverLoyaltyBody(); })
     , m_collectionPusher(client, store, m_writer, m_pusher, m_account.tenantId)
     , m_mirrors(m_sources, mainDb, store, m_account.tenantId,
-                {!m_account.actorId.isEmpty(),
-                 [this] { m_background.start([this] { recoverLoyalty(); }); }})
+                {!m_account.actorId.isEmpty(), [this] {
+                     m_background.start([this] {
+                         try {
+                             recoverLoyalty();
+                         } catch (const std::exception &) {
+                             // Started by a mirror in passing; the recovery card shows what
+                             // is still open.
+                         }
+                     });
+                 }})
 {
     m_background.setMaxThreadCount(1);
 }
@@ -120,8 +132,118 @@ void SyncService::recoverLoyalty()
     runJob([this] { recoverLoyaltyBody(); });
 }
 
+std::shared_ptr<LoyaltyJournal> SyncService::loyaltyJournal()
+{
+    if (m_account.actorId.isEmpty())
+        return nullptr;
+    return std::make_shared<LoyaltyJournal>(m_mainDb, m_client, m_store, m_account.tenantId,
+                                            m_account.actorId);
+}
+
+namespace {
+
+// The "data" object of a loyalty answer; any other shape throws.
+Json loyaltyData(DirectusClient &client, const QString &action, const Json &body)
+{
+    const Json reply = client.post(DirectusClient::path({QStringLiteral("brindo-checkout"),
+                                                         QStringLiteral("loyalty"), action}),
+                                   body);
+    if (!reply.is_object() || !reply.contains("data") || !reply.at("data").is_object()) {
+        throw AppException(
+            QStringLiteral("Jawaban Loyalty \"%1\" tidak berbentuk yang diharapkan.").arg(action));
+    }
+    return reply.at("data");
+}
+
+// The order's loyalty state the entry was last mirrored with, else the server's.
+QString recordedLoyaltyState(const LoyaltyJournalEntry &entry)
+{
+    Json response = Json::object();
+    if (entry.response) {
+        const QByteArray text = entry.response->toUtf8();
+        Json parsed = Json::parse(text.cbegin(), text.cend(), nullptr, false);
+        if (parsed.is_object())
+            response = std::move(parsed);
+    }
+    const auto mirrored = response.find("mirrored_order_state");
+    if (mirrored != response.end() && mirrored->is_string())
+        return mirrored->get<QString>();
+    const auto loyalty = response.find("loyalty");
+    if (loyalty != response.end() && loyalty->is_object()) {
+        const auto state = loyalty->find("state");
+        if (state != loyalty->end() && state->is_string())
+            return state->get<QString>();
+    }
+    return {};
+}
+
+} // namespace
+
 void SyncService::recoverLoyaltyBody()
 {
-    // Nothing to recover until loyalty checkouts are sent; the job keeps its place on the
-    // queue so that it never overlaps another write job.
+    const std::shared_ptr<LoyaltyJournal> journal = loyaltyJournal();
+    if (!journal)
+        return;
+    journal->drain();
+
+    const QString reversed = QStringLiteral("reversed");
+    OrderDao orders(m_mainDb);
+    for (const LoyaltyJournalEntry &entry : journal->entries()) {
+        if (entry.actor != m_account.actorId)
+            continue;
+        bool replay = entry.state == QLatin1String("committed");
+        if (entry.state == QLatin1String("done")) {
+            // A reversal made here after the request was settled is fetched once more.
+            const std::optional<OrderRow> order = orders.getOrder(entry.orderId);
+            replay =
+                order && order->loyaltyState == reversed && recordedLoyaltyState(entry) != reversed;
+        }
+        if (!replay)
+            continue;
+        const Json data =
+            loyaltyData(m_client, QStringLiteral("receipt"), {{"request_id", entry.id}});
+        applyLoyaltyRows(data);
+        const std::optional<OrderRow> order = orders.getOrder(entry.orderId);
+        if (!order || !order->loyaltyAccount || order->loyaltyAccount->isEmpty())
+            throw AppException(QStringLiteral("Mirror transaksi Loyalty belum lengkap."));
+        journal->mirrored(entry.id, order->loyaltyState);
+    }
+}
+
+void SyncService::prepareLoyaltyCheckout(const QString &branch)
+{
+    applyLoyaltyRows(
+        loyaltyData(m_client, QStringLiteral("checkout-context"), {{"branch", branch}}));
+}
+
+void SyncService::applyLoyaltyRows(const Json &data)
+{
+    const QString statements = QStringLiteral("AccountStatements");
+    for (const std::shared_ptr<RemoteCollectionSource> &source : m_sources) {
+        const auto found = data.find(source->collection().toStdString());
+        if (found == data.end() || !found->is_array())
+            continue;
+        CloudRows rows;
+        for (const Json &element : *found) {
+            if (!element.is_object()) {
+                throw AppException(
+                    QStringLiteral("Baris %1 dari server bukan objek.").arg(source->collection()));
+            }
+            Json row = element;
+            // The server names a sale by its cloud id, the local statements by the local one.
+            if (source->collection() == statements && row.value("entity", Json()) == "Orders") {
+                const auto entityId = row.find("entity_id");
+                if (entityId != row.end() && !entityId->is_null()) {
+                    const QString cloudId = entityId->is_string()
+                                                ? entityId->get<QString>()
+                                                : QString::fromStdString(entityId->dump());
+                    if (const std::optional<QString> local =
+                            m_store.localIdFor(QString(Collection::Orders), cloudId))
+                        row["entity_id"] = *local;
+                }
+            }
+            rows << std::move(row);
+        }
+        source->applyRows(m_mainDb, m_store, std::move(rows));
+    }
 }

@@ -18,11 +18,13 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
 class DatabaseContext;
 class DirectusClient;
+class LoyaltyJournal;
 class SyncStore;
 
 // The sync engine of one signed-in tenant user. The jobs that write to the cloud (direct
@@ -107,11 +109,21 @@ public:
     void fullMirrorResync();
     [[nodiscard]] MirrorEngine &mirrors() { return m_mirrors; }
 
-    // The loyalty recovery as a job of the write queue; nothing to recover yet.
+    // The loyalty checkout journal of this user; none without an actor.
+    [[nodiscard]] std::shared_ptr<LoyaltyJournal> loyaltyJournal();
+    // As a job of the write queue: sends what the journal still owes the server, then writes
+    // the server's receipt of every settled request not yet reflected locally. Throws the first
+    // failure; later requests wait for the next run.
     void recoverLoyalty();
+    // Stores the branch's current products and items as the server prices a loyalty sale.
+    // Not queued.
+    void prepareLoyaltyCheckout(const QString &branch);
 
 private:
     void recoverLoyaltyBody();
+    // Writes the rows of a loyalty answer ({collection: [cloud rows]}) through the mirror
+    // sources, parents first; keys that name no source or hold no list are ignored.
+    void applyLoyaltyRows(const Json &data);
 
     SyncStore &m_store;
     DirectusClient &m_client;

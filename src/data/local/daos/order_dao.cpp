@@ -298,6 +298,11 @@ void OrderDao::writeRefund(DatabaseConnection &connection, qint64 at, const QStr
     statements.insert(connection, refund);
 }
 
+void OrderDao::updateOrder(const QString &orderId, const OrdersCompanion &fields)
+{
+    OrdersTable().update(m_db.connection(), fields, QStringLiteral("id = ?"), {orderId});
+}
+
 void OrderDao::applyAuthoritativeOrderNumber(const QString &number, const QString &orderId)
 {
     DatabaseConnection &connection = m_db.connection();

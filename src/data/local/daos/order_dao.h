@@ -88,6 +88,8 @@ public:
                             const std::optional<OrderRow> &previous);
 
     [[nodiscard]] std::optional<OrderRow> getOrder(const QString &orderId) const;
+    // Writes the present columns of fields over the order's row.
+    void updateOrder(const QString &orderId, const OrdersCompanion &fields);
     // Every line of the order, deleted-flagged ones included.
     [[nodiscard]] QList<OrderItem> itemsOfOrder(const QString &orderId) const;
     [[nodiscard]] QList<CartLine> orderItemsForCart(const QString &orderId) const;

@@ -94,6 +94,7 @@ const Provider<std::shared_ptr<CheckoutRepository>> checkoutRepositoryProvider(
                     });
                 },
             .customerById = [customers](const QString &id) { return customers->getById(id); },
+            .loyaltySync = service,
         };
         // The repository refers to what it was built over: they live as long as it does.
         return std::shared_ptr<CheckoutRepository>(

@@ -11,7 +11,11 @@
 #include "data/local/daos/stock_dao.h"
 #include "features/checkout/domain/order_rules.h"
 #include "data/local/tables/production_rules.h"
+#include "data/local/loyalty_pending_exception.h"
+#include "data/local/tables/loyalty_rules.h"
+#include "data/sync/loyalty_journal.h"
 #include "data/sync/sync_recorder.h"
+#include "data/sync/sync_service.h"
 #include "features/checkout/data/sale_sync_records.h"
 #include "features/checkout/domain/cart_state.h"
 #include "features/checkout/domain/dining_table_claim_conflict.h"
@@ -27,6 +31,13 @@
 namespace {
 
 const QString OnSale = QStringLiteral("on_sale");
+
+// Thrown inside the rehearsal of an online loyalty sale once its request is built, so that the
+// transaction rolls back; it never leaves completeSale.
+struct LoyaltyPreparationComplete final : std::exception
+{
+    const char *what() const noexcept override { return "loyalty preparation complete"; }
+};
 
 bool hasDiningTable(const CartState &cart)
 {
@@ -78,10 +89,11 @@ QString CheckoutRepository::completeSale(const CartState &cart, qint64 amountPai
                                          const std::optional<QString> &paymentMethod,
                                          const std::optional<QString> &receiptAccount)
 {
-    // Points are settled with the cloud; until that road exists a loyalty cart is not sold as
-    // a plain one, which would drop its points.
+    const std::shared_ptr<LoyaltyJournal> journal =
+        m_deps.loyaltySync ? m_deps.loyaltySync->loyaltyJournal() : nullptr;
+    refusePendingLoyalty(journal.get());
     if (cart.loyalty)
-        throw AppException(QStringLiteral("Loyalty memerlukan sesi Pro dan cabang aktif."));
+        return completeLoyaltySale(cart, amountPaid, paymentMethod, receiptAccount, journal);
     // The payment screens check these first; the commit never stores an empty or short sale.
     if (cart.isEmpty())
         throw AppException(QStringLiteral("Keranjang kosong"));
@@ -92,7 +104,10 @@ QString CheckoutRepository::completeSale(const CartState &cart, qint64 amountPai
     itemIds.reserve(cart.lines.size());
     for (const CartLine &line : cart.lines)
         itemIds << line.itemId;
-    const QSet<QString> tracked = checkProductionRules(itemIds);
+    const QSet<QString> tracked = checkProductionRules(
+        itemIds, true,
+        QStringLiteral("Data resep produksi belum selesai disinkronkan. Periksa koneksi lalu "
+                       "coba pembayaran kembali."));
 
     std::optional<WrittenSale> sale;
     m_deps.orders.transaction(
@@ -104,7 +119,115 @@ QString CheckoutRepository::completeSale(const CartState &cart, qint64 amountPai
     return sale->ref.id;
 }
 
-QSet<QString> CheckoutRepository::checkProductionRules(const QList<QString> &itemIds) const
+void CheckoutRepository::refusePendingLoyalty(LoyaltyJournal *journal) const
+{
+    if (!journal)
+        return;
+    const QString failed = LoyaltyCheckoutStateX::storageName(LoyaltyCheckoutState::Failed);
+    // An online request whose outcome nobody has seen may have sold these goods already.
+    for (const LoyaltyJournalEntry &entry : journal->entries()) {
+        if (!entry.localCommitted && !entry.acknowledged && entry.state != failed)
+            throw LoyaltyPendingException(entry.id);
+    }
+}
+
+QString CheckoutRepository::completeLoyaltySale(const CartState &cart, qint64 amountPaid,
+                                                const std::optional<QString> &paymentMethod,
+                                                const std::optional<QString> &receiptAccount,
+                                                const std::shared_ptr<LoyaltyJournal> &journal)
+{
+    const std::optional<QString> branch = recorderBranch();
+    if (!journal || !m_deps.recorder || !branch || branch->isEmpty())
+        throw AppException(QStringLiteral("Loyalty memerlukan sesi Pro dan cabang aktif."));
+    const bool online = m_deps.recorder->isOnline();
+    if (!online && cart.loyalty->redeemPoints >= 1)
+        throw AppException(QStringLiteral("Penukaran poin wajib online."));
+    if (cart.isEmpty())
+        throw AppException(QStringLiteral("Keranjang kosong"));
+    if (amountPaid < cart.total())
+        throw AppException(QStringLiteral("Nominal pembayaran kurang"));
+
+    QList<QString> itemIds;
+    itemIds.reserve(cart.lines.size());
+    for (const CartLine &line : cart.lines)
+        itemIds << line.itemId;
+    const QSet<QString> tracked =
+        checkProductionRules(itemIds, online, QStringLiteral("Data produksi belum siap."));
+    if (online)
+        m_deps.loyaltySync->prepareLoyaltyCheckout(*branch);
+
+    const LoyaltySelection &selection = *cart.loyalty;
+    QString orderId;
+    Json request;
+    try {
+        m_deps.orders.transaction([&] {
+            const WrittenSale sale =
+                writeSale(cart, amountPaid, paymentMethod, receiptAccount, tracked);
+            orderId = sale.ref.id;
+            request = loyaltyRequest(sale, cart, *branch, online);
+            // Online the server writes the sale; this one was only a rehearsal.
+            if (online)
+                throw LoyaltyPreparationComplete();
+            journal->stage(QStringLiteral("complete"), *branch, orderId, true, orderId, request);
+            OrdersCompanion loyalty;
+            loyalty.loyaltyState = QStringLiteral("pending");
+            loyalty.loyaltyAccount = selection.accountId;
+            loyalty.loyaltyProgram = selection.programId;
+            loyalty.loyaltyProgramVersion = selection.programVersion;
+            loyalty.loyaltyEarned = selection.estimate(cart.subtotal(), cart.discountAmount());
+            loyalty.loyaltyRedeemed = qint64(0);
+            loyalty.loyaltyDiscountAmount = qint64(0);
+            m_deps.orders.updateOrder(orderId, loyalty);
+        });
+    } catch (const LoyaltyPreparationComplete &) {
+        // The rehearsal rolled back as meant.
+    }
+    if (online) {
+        journal->stage(QStringLiteral("complete"), *branch, orderId, false, orderId, request);
+        m_deps.loyaltySync->recoverLoyalty();
+        journal->acknowledge(orderId);
+    }
+    notifyLocalChanged();
+    return orderId;
+}
+
+Json CheckoutRepository::loyaltyRequest(const WrittenSale &sale, const CartState &cart,
+                                        const QString &branch, bool online) const
+{
+    const QString &orderId = sale.ref.id;
+    Json operations = Json::array();
+    for (const SyncWriteOperation &record : saleRecords(sale, true)) {
+        Json payload = record.payload;
+        if (record.collection == QLatin1String("Stocks"))
+            payload["local_id"] =
+                QStringLiteral("checkout:%1:stock:%2").arg(orderId, record.localPk);
+        Json operation = Json::object();
+        operation["collection"] = record.collection;
+        operation["op"] = record.op;
+        operation["local_pk"] = record.localPk;
+        operation["branch"] =
+            !branch.isEmpty() ? Json(branch) : (record.branch ? Json(*record.branch) : Json());
+        operation["payload"] = std::move(payload);
+        operations.push_back(std::move(operation));
+    }
+    Json checkout = Json::object();
+    checkout["version"] = 1;
+    checkout["checkout_id"] = orderId;
+    checkout["operations"] = std::move(operations);
+    Json request = Json::object();
+    request["request_id"] = orderId;
+    request["branch"] = branch;
+    request["account"] = cart.loyalty->accountId;
+    request["program_version"] = cart.loyalty->programVersion;
+    request["redeem_points"] = cart.loyalty->redeemPoints;
+    request["offline"] = !online;
+    request["checkout"] = std::move(checkout);
+    return request;
+}
+
+QSet<QString> CheckoutRepository::checkProductionRules(const QList<QString> &itemIds,
+                                                       bool mayMirror,
+                                                       const QString &mirrorFailure) const
 {
     refuseRawMaterials(itemIds);
     QSet<QString> tracked = m_deps.production.stockTrackedItemIds(itemIds);
@@ -112,13 +235,10 @@ QSet<QString> CheckoutRepository::checkProductionRules(const QList<QString> &ite
     for (const QString &id : itemIds)
         untracked = untracked || !tracked.contains(id);
     // An untracked item may be made on sale from a recipe the device has not pulled yet.
-    if (!m_deps.isPro || !untracked || !m_deps.productionMirror)
+    if (!mayMirror || !m_deps.isPro || !untracked || !m_deps.productionMirror)
         return tracked;
-    if (!m_deps.productionMirror()) {
-        throw ProductionRuleException(
-            QStringLiteral("Data resep produksi belum selesai disinkronkan. Periksa koneksi lalu "
-                           "coba pembayaran kembali."));
-    }
+    if (!m_deps.productionMirror())
+        throw ProductionRuleException(mirrorFailure);
     refuseRawMaterials(itemIds);
     return m_deps.production.stockTrackedItemIds(itemIds);
 }
@@ -350,7 +470,8 @@ OrdersCompanion CheckoutRepository::orderRow(const OrderRef &ref, const CartStat
     return order;
 }
 
-QList<SyncWriteOperation> CheckoutRepository::saleRecords(const WrittenSale &sale) const
+QList<SyncWriteOperation> CheckoutRepository::saleRecords(const WrittenSale &sale,
+                                                          bool localStatementEntity) const
 {
     const bool withCosts = m_deps.canSeeCost;
     QList<SyncWriteOperation> batch =
@@ -363,8 +484,10 @@ QList<SyncWriteOperation> CheckoutRepository::saleRecords(const WrittenSale &sal
     }
     if (sale.rows.statement) {
         const QString entityId =
-            m_deps.recorder->cloudIdFor(QString(Collection::Orders), sale.ref.id)
-                .value_or(sale.ref.id);
+            localStatementEntity
+                ? sale.ref.id
+                : m_deps.recorder->cloudIdFor(QString(Collection::Orders), sale.ref.id)
+                      .value_or(sale.ref.id);
         batch << SaleSyncRecords::statement(*sale.rows.statement, entityId);
     }
     batch << SaleSyncRecords::stocks(

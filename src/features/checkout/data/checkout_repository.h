@@ -14,9 +14,11 @@
 #include <memory>
 #include <optional>
 
+class LoyaltyJournal;
 class ProductionDao;
 class StockDao;
 class SyncRecorder;
+class SyncService;
 struct CartState;
 
 // The sale commit: a paid cart becomes a completed order with its lines, the on-sale production
@@ -50,6 +52,9 @@ public:
         std::function<void()> onChanged{}; // bumps the data revision
         SyncPendingNotice onSyncPending{};
         CustomerLookup customerById{};
+        // Settles loyalty sales with the cloud (its journal and recovery); none without a
+        // signed-in tenant user.
+        std::shared_ptr<SyncService> loyaltySync{};
     };
 
     explicit CheckoutRepository(Dependencies dependencies);
@@ -60,6 +65,10 @@ public:
     // ProductionRuleException, InsufficientProductionMaterialsException or the write's error,
     // with nothing stored. Once the sale is stored it is never reported as
     // failed: a later sync failure goes to onSyncPending.
+    // Throws LoyaltyPendingException, storing nothing, while an earlier loyalty request of the
+    // tenant has an uncertain outcome. A cart with a loyalty selection is settled through the
+    // loyalty journal: online the server writes the sale and the recovery brings it here;
+    // offline it is stored with its points pending and the request waits in the journal.
     QString completeSale(const CartState &cart, qint64 amountPaid,
                          const std::optional<QString> &paymentMethod,
                          const std::optional<QString> &receiptAccount = std::nullopt);
@@ -99,7 +108,17 @@ private:
     };
 
     // Refuses raw materials, mirrors the production data when needed; the stock-tracked ids.
-    [[nodiscard]] QSet<QString> checkProductionRules(const QList<QString> &itemIds) const;
+    // A failed mirror throws ProductionRuleException with mirrorFailure.
+    [[nodiscard]] QSet<QString> checkProductionRules(const QList<QString> &itemIds, bool mayMirror,
+                                                     const QString &mirrorFailure) const;
+    void refusePendingLoyalty(LoyaltyJournal *journal) const;
+    QString completeLoyaltySale(const CartState &cart, qint64 amountPaid,
+                                const std::optional<QString> &paymentMethod,
+                                const std::optional<QString> &receiptAccount,
+                                const std::shared_ptr<LoyaltyJournal> &journal);
+    // The "complete" request of a sale written (and about to be rolled back or kept) here.
+    [[nodiscard]] Json loyaltyRequest(const WrittenSale &sale, const CartState &cart,
+                                      const QString &branch, bool online) const;
     void refuseRawMaterials(const QList<QString> &itemIds) const;
     // Builds and writes the sale; runs inside the caller's transaction.
     [[nodiscard]] WrittenSale writeSale(const CartState &cart, qint64 amountPaid,
@@ -117,7 +136,10 @@ private:
              const QHash<QString, qint64> &productionCost = {}) const;
     // Builds and writes the held order; runs inside the caller's transaction.
     [[nodiscard]] WrittenSale writeHeld(const CartState &cart);
-    [[nodiscard]] QList<SyncWriteOperation> saleRecords(const WrittenSale &sale) const;
+    // The statement names the order by its cloud id when known, else (and always with
+    // localStatementEntity) by the local id.
+    [[nodiscard]] QList<SyncWriteOperation> saleRecords(const WrittenSale &sale,
+                                                        bool localStatementEntity = false) const;
     // Hands the records over and applies the cloud's number; failures become a notice.
     void syncSale(const WrittenSale &sale);
     // Sends the held order's records one by one; a cloud conflict undoes the local write.

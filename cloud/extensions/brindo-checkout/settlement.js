@@ -1,0 +1,425 @@
+// The loyalty settlement actions: "status", "complete", "receipt" and "checkout-context".
+//
+// "complete" writes a sale that carries a loyalty account (the same operations as
+// /brindo-checkout/complete) and settles its points, in one transaction and once per request
+// id: a settled id answers its kept result and writes nothing. An online request that breaks a
+// rule is refused with 409 and leaves nothing, so "status" then answers "unknown"; an offline
+// request describes a sale that already happened, so a broken rule only sets the order's
+// loyalty_state to "rejected" and earns nothing. Every query is confined to the caller's tenant.
+
+import { randomUUID } from 'node:crypto';
+
+import { createError, ForbiddenError } from '@directus/errors';
+
+import { applyOperations, Batch, readRequest } from './checkout.js';
+import { ensureLedger } from './ledger.js';
+
+const refusal = (code, message) => createError(code, message, 409);
+const Refusals = {
+    LOYALTY_PROGRAM_DISABLED: refusal('LOYALTY_PROGRAM_DISABLED', 'The loyalty programme is off.'),
+    LOYALTY_RULES_CHANGED: refusal('LOYALTY_RULES_CHANGED', 'The loyalty programme changed.'),
+    LOYALTY_ACCOUNT_INACTIVE: refusal('LOYALTY_ACCOUNT_INACTIVE', 'The loyalty account is not active.'),
+    LOYALTY_CUSTOMER_MISMATCH: refusal('LOYALTY_CUSTOMER_MISMATCH', 'The order is not for this member.'),
+    LOYALTY_INVALID_ITEMS: refusal('LOYALTY_INVALID_ITEMS', 'An item of the sale does not exist.'),
+    LOYALTY_PRICE_CHANGED: refusal('LOYALTY_PRICE_CHANGED', 'A price of the sale has changed.'),
+    LOYALTY_TOTAL_MISMATCH: refusal('LOYALTY_TOTAL_MISMATCH', 'The totals of the sale do not add up.'),
+    REDEMPTION_NOT_ALLOWED: refusal('REDEMPTION_NOT_ALLOWED', 'These points may not be redeemed.'),
+    LOYALTY_PAYMENT_MISMATCH: refusal('LOYALTY_PAYMENT_MISMATCH', 'The payment is below the total.'),
+};
+const InvalidLoyaltyInput = createError(
+    'INVALID_LOYALTY_INPUT',
+    (ext) => ext?.reason ?? 'The loyalty input is not valid.',
+    400,
+);
+
+const REQUESTS = 'LoyaltyRequests';
+const SETTLING = ['complete', 'void', 'void-pending'];
+const RECEIPT_COLLECTIONS = [
+    'Customers', 'Orders', 'Productions', 'ProductionMaterials', 'Stocks', 'OrderItems',
+    'AccountStatements',
+];
+
+const isObject = (v) => typeof v === 'object' && v !== null && !Array.isArray(v);
+const invalid = (reason) => {
+    throw new InvalidLoyaltyInput({ reason });
+};
+const num = (v) => (v === null || v === undefined || v === '' ? 0 : Number(v));
+const isOn = (v) => v === true || v === 1 || v === '1';
+
+// Rounds half away from zero, as the till does.
+const roundHalf = (x) => Math.sign(x) * Math.round(Math.abs(x));
+const percentOf = (base, percent) => roundHalf((percent * base) / 100);
+
+function textOf(body, key) {
+    const value = body[key];
+    if (typeof value !== 'string' || value.trim() === '' || value.length > 255)
+        invalid(`"${key}" must be a text of 1 to 255 characters`);
+    return value;
+}
+
+function wholeOf(body, key, min) {
+    const value = body[key];
+    if (!Number.isSafeInteger(value) || value < min) invalid(`"${key}" must be a whole number`);
+    return value;
+}
+
+function readComplete(body) {
+    const requestId = textOf(body, 'request_id');
+    const branch = textOf(body, 'branch');
+    const account = textOf(body, 'account');
+    const programVersion = wholeOf(body, 'program_version', 0);
+    const redeemPoints = wholeOf(body, 'redeem_points', 0);
+    if (typeof body.offline !== 'boolean') invalid('"offline" must be true or false');
+    let checkout;
+    try {
+        checkout = readRequest(body.checkout);
+    } catch (error) {
+        invalid(`"checkout": ${error?.extensions?.reason ?? error.message}`);
+    }
+    if (checkout.checkoutId !== requestId) invalid('"checkout_id" must be the request id');
+    const order = checkout.operations.find((o) => o.collection === 'Orders' && o.localPk === requestId);
+    if (!order || order.op !== 'create') invalid('The checkout carries no order of the request');
+    return { requestId, branch, account, programVersion, redeemPoints, offline: body.offline, checkout, order };
+}
+
+// The kept answer of a settling request of the tenant, or undefined.
+async function settled(db, tenant, requestId) {
+    const row = await db(REQUESTS).where({ request_key: `${tenant}:${requestId}` }).first('action', 'answer');
+    if (!row || !SETTLING.includes(row.action)) return undefined;
+    return { action: row.action, answer: JSON.parse(row.answer) };
+}
+
+function estimate(program, subtotal, discount, redemption) {
+    const earnEvery = num(program.earn_every);
+    if (earnEvery < 1) return 0;
+    return Math.floor(Math.max(0, subtotal - discount - redemption) / earnEvery);
+}
+
+function maximumRedeem(program, balance, subtotal, discount) {
+    const value = num(program.redeem_value);
+    if (value < 1) return 0;
+    const base = Math.max(0, subtotal - discount);
+    const candidate = Math.min(Math.floor((base * num(program.maximum_percent)) / 100 / value), balance);
+    return candidate <= 0 || candidate < num(program.minimum_redeem) ? 0 : candidate;
+}
+
+// The first rule the sale breaks, as its code, or null. Reads only.
+async function firstBrokenRule(trx, batch, tenant, request, program, account) {
+    if (!program || !isOn(program.enabled)) return 'LOYALTY_PROGRAM_DISABLED';
+    if (num(program.version) !== request.programVersion) return 'LOYALTY_RULES_CHANGED';
+    if (account.status !== 'active') return 'LOYALTY_ACCOUNT_INACTIVE';
+    const order = request.order.payload;
+    const customer = order.customer ? await batch.resolve('Customers', String(order.customer), true) : null;
+    if (customer !== account.customer) return 'LOYALTY_CUSTOMER_MISMATCH';
+
+    const lines = request.checkout.operations.filter((o) => o.collection === 'OrderItems' && o.op === 'create');
+    let subtotal = 0;
+    for (const { payload } of lines) {
+        const itemId = payload.item ? await batch.resolve('Items', String(payload.item), true) : null;
+        const item = itemId && (await trx('Items').where({ subscription: tenant, id: itemId }).first('price', 'is_deleted'));
+        if (!item || isOn(item.is_deleted)) return 'LOYALTY_INVALID_ITEMS';
+        const branchPrice = await trx('BranchItemPrice')
+            .where({ subscription: tenant, branch: request.branch, item: itemId })
+            .first('price', 'is_deleted');
+        const branchOk = branchPrice && !isOn(branchPrice.is_deleted);
+        const price = num(payload.price);
+        if (price !== num(item.price) && (!branchOk || price !== num(branchPrice.price)))
+            return 'LOYALTY_PRICE_CHANGED';
+        subtotal += price * num(payload.qty);
+    }
+
+    const discount = num(order.discount_amount);
+    const redemption = request.redeemPoints * num(program.redeem_value);
+    const base = Math.max(0, subtotal - discount - redemption + num(order.additional_cost_amount));
+    const service = percentOf(base, num(order.service_charge_percentage));
+    const tax = percentOf(base + service, num(order.tax_percentage));
+    const total = base + service + tax;
+    if (num(order.subtotal) !== subtotal || num(order.total) !== total) return 'LOYALTY_TOTAL_MISMATCH';
+    if (request.redeemPoints > 0) {
+        const most = maximumRedeem(program, num(account.balance), subtotal, discount);
+        const ok = request.redeemPoints >= num(program.minimum_redeem) && request.redeemPoints <= most;
+        if (!ok) return 'REDEMPTION_NOT_ALLOWED';
+    }
+    if (num(order.payment_amount) < total) return 'LOYALTY_PAYMENT_MISMATCH';
+    return null;
+}
+
+async function postEvent(trx, tenant, account, kind, points, balanceAfter, requestId, orderId, reason = null) {
+    const last = await trx('LoyaltyEvents').where({ subscription: tenant }).max({ s: 'sequence' }).first();
+    await trx('LoyaltyEvents').insert({
+        id: randomUUID(),
+        subscription: tenant,
+        account: account.id,
+        sequence: num(last?.s) + 1,
+        kind,
+        points,
+        balance_after: balanceAfter,
+        reason,
+        request_id: requestId,
+        orders: orderId,
+        created_at: new Date().toISOString(),
+    });
+}
+
+async function keep(trx, tenant, requestId, action, answer) {
+    await trx(REQUESTS).insert({
+        id: randomUUID(),
+        subscription: tenant,
+        request_key: `${tenant}:${requestId}`,
+        request_id: requestId,
+        action,
+        answer: JSON.stringify(answer),
+        created_at: new Date().toISOString(),
+    });
+}
+
+async function accountFor(trx, tenant, id) {
+    const account = await trx('LoyaltyAccounts').where({ subscription: tenant, id }).first();
+    // Another tenant's account and an unknown one answer alike.
+    if (!account) throw new Refusals.LOYALTY_ACCOUNT_INACTIVE();
+    return account;
+}
+
+// Writes the sale of a "complete" request and settles its points, inside trx.
+async function settleSale(ctx, trx, request) {
+    const { tenant } = ctx;
+    const account = await accountFor(trx, tenant, request.account);
+    const program = await trx('LoyaltyPrograms').where({ subscription: tenant }).first();
+    const batch = new Batch({ ...ctx.writer, trx, tenant, checkoutId: request.requestId });
+    const broken = await firstBrokenRule(trx, batch, tenant, request, program, account);
+    if (broken && !request.offline) throw new Refusals[broken]();
+
+    const mappings = await applyOperations(batch, request.checkout.operations);
+    const orderId = batch.orderId;
+    const order = request.order.payload;
+    let balance = num(account.balance);
+    let earned = 0;
+    let redeemed = 0;
+    let discount = 0;
+    if (!broken) {
+        redeemed = request.redeemPoints;
+        discount = redeemed * num(program.redeem_value);
+        earned = estimate(program, num(order.subtotal), num(order.discount_amount), discount);
+        if (redeemed > 0) {
+            balance -= redeemed;
+            await postEvent(trx, tenant, account, 'redeem', -redeemed, balance, request.requestId, orderId);
+        }
+        if (earned > 0) {
+            balance += earned;
+            await postEvent(trx, tenant, account, 'earn', earned, balance, request.requestId, orderId);
+        }
+        await trx('LoyaltyAccounts').where({ id: account.id }).update({ balance, updated_at: new Date().toISOString() });
+    }
+    const state = broken ? 'rejected' : 'settled';
+    await trx('Orders').where({ subscription: tenant, id: orderId }).update({
+        loyalty_account: account.id,
+        loyalty_program: program?.id ?? null,
+        loyalty_program_version: request.programVersion,
+        loyalty_earned: earned,
+        loyalty_redeemed: redeemed,
+        loyalty_discount_amount: discount,
+        loyalty_state: state,
+        loyalty_reason: broken,
+    });
+    const answer = { order: orderId, mappings, loyalty: { state, earned, redeemed, balance } };
+    await keep(trx, tenant, request.requestId, 'complete', answer);
+    return answer;
+}
+
+async function complete(ctx, body) {
+    const request = readComplete(body);
+    await ensureLedger(ctx.database);
+    return ctx.database.transaction(async (trx) => {
+        const kept = await settled(trx, ctx.tenant, request.requestId);
+        if (kept) return kept.answer;
+        return settleSale(ctx, trx, request);
+    });
+}
+
+function readVoid(body, withPending) {
+    const request = {
+        requestId: textOf(body, 'request_id'),
+        branch: textOf(body, 'branch'),
+        order: textOf(body, 'order'),
+    };
+    for (const key of ['refund_payment', 'restore_stock']) {
+        if (typeof body[key] !== 'boolean') invalid(`"${key}" must be true or false`);
+    }
+    request.refund = body.refund_payment;
+    request.restock = body.restore_stock;
+    if (withPending) {
+        if (!isObject(body.pending)) invalid('"pending" must be the sale\'s request');
+        request.pending = readComplete({ ...body.pending, offline: true });
+    }
+    return request;
+}
+
+const pad = (n, width) => String(n).padStart(width, '0');
+
+// Voids a settled loyalty sale as the till's own void does, and gives its points back.
+async function voidSale(ctx, trx, request, orderId) {
+    const { tenant } = ctx;
+    const order = await trx('Orders').where({ subscription: tenant, id: orderId }).first();
+    if (!order || !order.loyalty_account) invalid('Unknown loyalty order');
+    if (order.status !== 'Completed' && order.status !== 'Saved') invalid('The order is not open');
+    const now = new Date();
+    const nowIso = now.toISOString();
+    const note = `Pembatalan ${order.number}`;
+    if (order.status === 'Completed') {
+        if (request.restock) {
+            const out = await trx('Stocks')
+                .where({ subscription: tenant, orders: orderId, type: 'Out' })
+                .whereRaw('coalesce(is_deleted, 0) = 0')
+                .select('item', 'qty', 'branch');
+            const back = new Map();
+            for (const row of out) back.set(row.item, (back.get(row.item) ?? 0) - num(row.qty));
+            for (const [item, qty] of back) {
+                if (qty === 0) continue;
+                const balance = await trx('Stocks')
+                    .where({ subscription: tenant, item, branch: order.branch })
+                    .whereRaw('coalesce(is_deleted, 0) = 0')
+                    .sum({ s: 'qty' })
+                    .first();
+                await trx('Stocks').insert({
+                    id: randomUUID(), subscription: tenant, branch: order.branch, item, type: 'In', qty,
+                    stock: num(balance?.s) + qty, orders: orderId, note, created_at: nowIso,
+                    local_id: `${request.requestId}:stock:${item}`, is_deleted: false,
+                });
+            }
+        }
+        await trx('Productions').where({ subscription: tenant, orders: orderId, status: 'Completed' }).update({ status: 'Void' });
+        if (request.refund) {
+            const paid = await trx('AccountStatements')
+                .where({ subscription: tenant, entity: 'Orders', entity_id: orderId })
+                .whereRaw('coalesce(is_deleted, 0) = 0')
+                .orderBy('created_at')
+                .first();
+            if (paid && num(paid.amount) !== 0) {
+                const day = `${pad(now.getUTCFullYear() % 100, 2)}${pad(now.getUTCMonth() + 1, 2)}${pad(now.getUTCDate(), 2)}`;
+                const today = await trx('AccountStatements')
+                    .where({ subscription: tenant })
+                    .andWhere('number', 'like', `VOID/${day}/%`)
+                    .count({ n: '*' })
+                    .first();
+                await trx('AccountStatements').insert({
+                    id: randomUUID(), subscription: tenant, branch: order.branch,
+                    number: `VOID/${day}/${pad(num(today?.n) + 1, 3)}`, type: 'Credit', account: paid.account,
+                    amount: -num(paid.amount), created_at: nowIso, entity: 'Orders', entity_id: orderId,
+                    description: note, local_id: `${request.requestId}:refund`, is_deleted: false,
+                });
+            }
+        }
+    }
+    const account = await trx('LoyaltyAccounts').where({ subscription: tenant, id: order.loyalty_account }).first();
+    let balance = num(account?.balance);
+    if (account && order.loyalty_state === 'settled') {
+        const earned = num(order.loyalty_earned);
+        const redeemed = num(order.loyalty_redeemed);
+        if (earned > 0) {
+            balance -= earned;
+            await postEvent(trx, tenant, account, 'reverse_earn', -earned, balance, request.requestId, orderId);
+        }
+        if (redeemed > 0) {
+            balance += redeemed;
+            await postEvent(trx, tenant, account, 'reverse_redeem', redeemed, balance, request.requestId, orderId);
+        }
+        await trx('LoyaltyAccounts').where({ id: account.id }).update({ balance, updated_at: nowIso });
+    }
+    await trx('Orders').where({ id: orderId }).update({ status: 'Void', loyalty_state: 'reversed' });
+    return {
+        order: orderId,
+        loyalty: { state: 'reversed', earned: num(order.loyalty_earned), redeemed: num(order.loyalty_redeemed), balance },
+    };
+}
+
+async function voidAction(ctx, body) {
+    const request = readVoid(body, false);
+    return ctx.database.transaction(async (trx) => {
+        const kept = await settled(trx, ctx.tenant, request.requestId);
+        if (kept) return kept.answer;
+        const found = await trx('Orders')
+            .where({ subscription: ctx.tenant })
+            .andWhere((q) => q.where('id', request.order).orWhere('local_id', request.order))
+            .first('id');
+        if (!found) invalid('Unknown loyalty order');
+        const answer = await voidSale(ctx, trx, request, found.id);
+        await keep(trx, ctx.tenant, request.requestId, 'void', answer);
+        return answer;
+    });
+}
+
+// Voids an offline sale the server may not have seen: the sale is settled first (as offline,
+// so it is never refused for its rules), then voided.
+async function voidPending(ctx, body) {
+    const request = readVoid(body, true);
+    await ensureLedger(ctx.database);
+    return ctx.database.transaction(async (trx) => {
+        const kept = await settled(trx, ctx.tenant, request.requestId);
+        if (kept) return kept.answer;
+        const sale = request.pending;
+        const checkout =
+            (await settled(trx, ctx.tenant, sale.requestId))?.answer ?? (await settleSale(ctx, trx, sale));
+        const answer = {
+            ...(await voidSale(ctx, trx, request, checkout.order)),
+            settled_request: sale.requestId,
+            checkout_result: checkout,
+        };
+        await keep(trx, ctx.tenant, request.requestId, 'void-pending', answer);
+        return answer;
+    });
+}
+
+async function status(ctx, body) {
+    const kept = await settled(ctx.database, ctx.tenant, textOf(body, 'request_id'));
+    return kept ? { state: 'confirmed', result: kept.answer } : { state: 'unknown' };
+}
+
+// Rows as the cloud's item reads give them, the tenant's only.
+async function readRows(ctx, collection, filter = null) {
+    const service = new ctx.services.ItemsService(collection, { schema: ctx.writer.schema, knex: ctx.database });
+    const own = { subscription: { _eq: ctx.tenant } };
+    return service.readByQuery({ filter: filter ? { _and: [own, filter] } : own, limit: -1 });
+}
+
+async function receipt(ctx, body) {
+    const kept = await settled(ctx.database, ctx.tenant, textOf(body, 'request_id'));
+    if (!kept || typeof kept.answer.order !== 'string') throw new ForbiddenError();
+    const orderId = kept.answer.order;
+    const orders = await readRows(ctx, 'Orders', { id: { _eq: orderId } });
+    const productions = await readRows(ctx, 'Productions', { orders: { _eq: orderId } });
+    const productionIds = productions.map((p) => p.id);
+    const customerIds = orders.map((o) => o.customer).filter((c) => c);
+    const rows = {
+        Orders: orders,
+        OrderItems: await readRows(ctx, 'OrderItems', { orders: { _eq: orderId } }),
+        Stocks: await readRows(ctx, 'Stocks', { orders: { _eq: orderId } }),
+        Productions: productions,
+        ProductionMaterials: productionIds.length
+            ? await readRows(ctx, 'ProductionMaterials', { production: { _in: productionIds } })
+            : [],
+        AccountStatements: await readRows(ctx, 'AccountStatements', {
+            _and: [{ entity: { _eq: 'Orders' } }, { entity_id: { _eq: orderId } }],
+        }),
+        Customers: customerIds.length ? await readRows(ctx, 'Customers', { id: { _in: customerIds } }) : [],
+    };
+    return Object.fromEntries(RECEIPT_COLLECTIONS.map((c) => [c, rows[c]]));
+}
+
+async function checkoutContext(ctx, body) {
+    const branch = textOf(body, 'branch');
+    const own = await ctx.database('Branches').where({ subscription: ctx.tenant, id: branch }).first('id');
+    if (!own) throw new ForbiddenError();
+    return {
+        Products: await readRows(ctx, 'Products'),
+        Items: await readRows(ctx, 'Items'),
+    };
+}
+
+export const settlementActions = {
+    status,
+    complete,
+    void: voidAction,
+    'void-pending': voidPending,
+    receipt,
+    'checkout-context': checkoutContext,
+};

@@ -1,0 +1,224 @@
+// Loyalty sales committed by the checkout repository against the real local server: the sale is
+// written by the server and reaches the local database only through its receipt, and a reply
+// lost on the way settles the sale once. Skipped unless ./scripts/test started the server.
+
+#include "core/utils/clock.h"
+#include "core/utils/id_gen.h"
+#include "data/local/attachment_storage.h"
+#include "data/local/daos/order_dao.h"
+#include "data/local/daos/production_dao.h"
+#include "data/local/daos/stock_dao.h"
+#include "data/local/loyalty_pending_exception.h"
+#include "data/sync/branch_price_store.h"
+#include "data/sync/loyalty_journal.h"
+#include "data/sync/sync_service.h"
+#include "data/sync/sync_store.h"
+#include "features/checkout/data/checkout_repository.h"
+#include "features/checkout/domain/cart_state.h"
+#include "support/cloud_peer.h"
+#include "support/fake_sync_recorder.h"
+#include "support/test_database.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+
+namespace {
+
+// A member of the "other" tenant buying two coffees at 18 000; the programme gives a point per
+// 10 000, so the sale earns 3.
+class LoyaltySalePeerTest : public CloudPeerTest
+{
+protected:
+    void SetUp() override
+    {
+        CloudPeerTest::SetUp();
+        if (IsSkipped())
+            return;
+        m_device = signedIn("other", "owner");
+        m_branch = tenant("other")["branch"].get<QString>();
+        m_tenant = tenant("other")["subscription"].get<QString>();
+        m_recorder = std::make_shared<FakeSyncRecorder>(m_branch, true);
+
+        const Json program = loyalty("program", Json::object());
+        const bool ready = program.is_object() && program["enabled"] == true
+                           && program["earn_every"] == 10000 && program["redeem_value"] == 100;
+        if (!ready) {
+            // The other test of this suite may set the same rules at the same time: its 409
+            // leaves the programme as wanted.
+            const int refused = statusOf([&] {
+                loyalty("configure",
+                        {{"request_id", IdGen::v4()},
+                         {"expected_version", program.is_object() ? program["version"] : Json(0)},
+                         {"enabled", true},
+                         {"earn_every", 10000},
+                         {"redeem_value", 100},
+                         {"minimum_redeem", 10},
+                         {"maximum_percent", 50}});
+            });
+            ASSERT_TRUE(refused == 0 || refused == 409) << refused;
+        }
+        m_program = loyalty("program", Json::object());
+
+        m_customer = post(QStringLiteral("/items/Customers"),
+                          {{"name", "Anggota"}, {"phone", "08" + IdGen::v4().left(10)}})["id"]
+                         .get<QString>();
+        m_account = loyalty("enroll", {{"request_id", IdGen::v4()}, {"customer", m_customer}})["id"]
+                        .get<QString>();
+        const QString product = post(QStringLiteral("/items/Products"),
+                                     {{"name", "Kopi"}, {"local_id", m_product}})["id"]
+                                    .get<QString>();
+        post(QStringLiteral("/items/Items"),
+             {{"product", product}, {"name", "Kopi"}, {"price", 18000}, {"local_id", m_item}});
+
+        exec("INSERT INTO products (id, name) VALUES (?, 'Kopi')", {m_product});
+        exec("INSERT INTO items (id, product, cost, price, stock_enabled) VALUES"
+             " (?, ?, 5000, 18000, 1)",
+             {m_item, m_product});
+        exec("INSERT INTO stocks (item, type, qty, stock, created_at) VALUES (?, 'In', 50, 50, 1)",
+             {m_item});
+        exec("INSERT INTO customers (id, name) VALUES (?, 'Anggota')", {m_customer});
+    }
+
+    void exec(const char *sql, const SqlArgs &args = {})
+    {
+        m_mainDb.connection().execute(QString::fromUtf8(sql), args);
+    }
+    Json post(const QString &path, const Json &body)
+    {
+        return m_device->client.post(path, body)["data"];
+    }
+    Json loyalty(const char *action, const Json &body)
+    {
+        return post(QStringLiteral("/brindo-checkout/loyalty/") + QLatin1String(action), body);
+    }
+    [[nodiscard]] QList<Json> earnEvents()
+    {
+        QList<Json> earned;
+        for (const Json &event : loyalty("ledger", {{"account", m_account}})) {
+            if (event["kind"] == "earn")
+                earned << event;
+        }
+        return earned;
+    }
+
+    QString sell()
+    {
+        CartState cart;
+        cart.customer = CartCustomer{.id = m_customer, .name = QStringLiteral("Anggota")};
+        cart.lines = {CartLine{.itemId = m_item,
+                               .productId = m_product,
+                               .name = QStringLiteral("Kopi"),
+                               .price = 18000,
+                               .cost = 5000,
+                               .qty = 2,
+                               .stockEnabled = true}};
+        cart.loyalty = LoyaltySelection{.accountId = m_account,
+                                        .programId = m_program["id"].get<QString>(),
+                                        .programVersion = m_program["version"].get<qint64>(),
+                                        .earnEvery = 10000,
+                                        .redeemValue = 100,
+                                        .minimumRedeem = 10,
+                                        .maximumPercent = 50};
+        CheckoutRepository repository({.orders = m_orders,
+                                       .stock = m_stock,
+                                       .production = m_production,
+                                       .recorder = m_recorder,
+                                       .isPro = true,
+                                       .loyaltySync = m_service});
+        return repository.completeSale(cart, 40000, std::nullopt);
+    }
+
+    [[nodiscard]] LoyaltyJournalEntry journalEntry(const QString &id)
+    {
+        return m_service->loyaltyJournal()->entry(id).value_or(LoyaltyJournalEntry{});
+    }
+
+    void expectSettledHere(const QString &orderId)
+    {
+        const std::optional<OrderRow> order = m_orders.getOrder(orderId);
+        ASSERT_TRUE(order);
+        EXPECT_EQ(order->loyaltyAccount, m_account);
+        EXPECT_EQ(order->loyaltyState, "settled");
+        EXPECT_EQ(order->loyaltyEarned, 3);
+        EXPECT_EQ(journalEntry(orderId).state, "done");
+        const Json cloud =
+            m_device->client.get(QStringLiteral("/items/Orders"),
+                                 {DirectusClient::filterParam({{"local_id", {{"_eq", orderId}}}}),
+                                  {QStringLiteral("fields"), QStringLiteral("id")}})["data"];
+        EXPECT_EQ(cloud.size(), 1U);
+        const QList<Json> earned = earnEvents();
+        ASSERT_EQ(earned.size(), 1);
+        EXPECT_EQ(earned[0]["points"], 3);
+        EXPECT_EQ(loyalty("account", {{"account", m_account}})["balance"], 3);
+    }
+
+    std::unique_ptr<PeerDevice> m_device;
+    QString m_branch, m_tenant, m_customer, m_account;
+    QString m_product = IdGen::v4(), m_item = IdGen::v4();
+    Json m_program;
+    TestDatabase m_mainDb;
+    OrderDao m_orders{m_mainDb};
+    StockDao m_stock{m_mainDb};
+    ProductionDao m_production{m_mainDb};
+    SyncDatabase m_syncDb{std::make_unique<DatabaseConnection>(QStringLiteral(":memory:"))};
+    SyncStore m_store{m_syncDb};
+    BranchPriceStore m_prices{m_syncDb};
+    std::shared_ptr<FakeSyncRecorder> m_recorder;
+    std::shared_ptr<SyncService> m_service;
+
+    void startService()
+    {
+        m_service = std::make_shared<SyncService>(
+            m_store, m_device->client, m_mainDb,
+            syncSourceList(m_device->client, m_prices, AttachmentStorage(QString()), {}),
+            SyncService::Account{m_tenant, user("other", "owner")["id"].get<QString>()});
+    }
+};
+
+TEST_F(LoyaltySalePeerTest, AnOnlineSaleIsWrittenByTheServerAndArrivesThroughItsReceipt)
+{
+    startService();
+    const QString orderId = sell();
+    expectSettledHere(orderId);
+    EXPECT_TRUE(journalEntry(orderId).acknowledged);
+    QStringList paths;
+    for (const HttpRequest &request : m_device->transport.requests()) {
+        if (request.method == "POST" && request.path.startsWith(QLatin1String("/brindo-checkout")))
+            paths << request.path.section(QLatin1Char('/'), -1);
+    }
+    EXPECT_EQ(paths.mid(paths.indexOf("checkout-context"), 4),
+              QStringList({"checkout-context", "status", "complete", "receipt"}));
+    // The device wrote nothing itself: no batch, no outbox.
+    EXPECT_TRUE(m_recorder->calls().isEmpty());
+    EXPECT_EQ(m_store.pendingCount(), 0);
+}
+
+TEST_F(LoyaltySalePeerTest, AReplyLostAfterTheServerAppliedTheSaleSettlesItOnce)
+{
+    std::atomic<bool> lose = true;
+    m_device->transport.setHandler([this, &lose](const HttpRequest &request) {
+        HttpResponse response = m_device->curl.perform(request);
+        if (request.path.endsWith(QLatin1String("/loyalty/complete")) && lose.exchange(false))
+            throw HttpException(HttpFailureKind::ReceiveTimeout, QStringLiteral("time-out"));
+        return response;
+    });
+    startService();
+    QString orderId;
+    try {
+        sell();
+        ADD_FAILURE() << "a sale whose reply was lost passed";
+    } catch (const LoyaltyPendingException &error) {
+        orderId = error.requestId();
+    }
+    ASSERT_FALSE(orderId.isEmpty());
+    EXPECT_EQ(journalEntry(orderId).state, "pending");
+    EXPECT_EQ(journalEntry(orderId).error, "CONNECTION_UNCERTAIN");
+    EXPECT_FALSE(m_orders.getOrder(orderId));
+
+    m_service->recoverLoyalty();
+    expectSettledHere(orderId);
+}
+
+} // namespace
