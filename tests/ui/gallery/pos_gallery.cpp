@@ -7,6 +7,7 @@
 #include "core/theme/app_theme.h"
 #include "features/categories/application/category_providers.h"
 #include "features/pos/application/pos_add_flow.h"
+#include "features/pos/application/pos_catalog_providers.h"
 #include "features/pos/presentation/pos_cart_side.h"
 #include "features/pos/presentation/pos_page.h"
 #include "features/pos/presentation/pos_scan_page.h"

@@ -114,8 +114,10 @@ void CartReviewPanel::rebuild()
     m_payButton = nullptr;
     m_holdButton = nullptr;
     while (QLayoutItem *item = m_layout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
             widget->deleteLater();
+        }
         delete item;
     }
     const CartState cart = m_container.read(cartProvider)->state();

@@ -307,8 +307,10 @@ void PosCartPanel::rebuild()
     m_empty = empty;
     m_review = nullptr;
     while (QLayoutItem *item = layout()->takeAt(0)) {
-        if (QWidget *widget = item->widget())
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
             widget->deleteLater();
+        }
         delete item;
     }
     auto *column = static_cast<QVBoxLayout *>(layout());

@@ -32,6 +32,9 @@
 
 namespace {
 
+// Qt on the desktop has no system text scale: text always counts at its own size.
+constexpr double textScale = 1.0;
+
 const AppTheme &theme()
 {
     return AppTheme::current();
@@ -51,11 +54,6 @@ QHash<QString, qint64> quantitiesByProduct(const CartState &cart)
     for (const CartLine &line : cart.lines)
         out[line.productId] += line.qty;
     return out;
-}
-
-QWidget *topLevelOf(const QWidget *widget)
-{
-    return widget->window();
 }
 
 // The phone skeleton while the first page loads: list rows or a two-column grid.
@@ -236,12 +234,9 @@ void PosProductDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         painter->setPen(onSurface);
         const QFontMetrics metrics(nameFont);
         const QRect nameBox(text.left(), text.top(), text.width(), metrics.height() * 2);
-        QString name = row.name;
-        // Two lines at most, the second cut with an ellipsis.
-        const int firstBreak = metrics.elidedText(name, Qt::ElideNone, text.width()).size();
-        (void)firstBreak;
+        // Two lines at most, cut with an ellipsis.
         painter->drawText(nameBox, Qt::TextWordWrap | Qt::AlignTop | Qt::AlignLeft,
-                          metrics.elidedText(name, Qt::ElideRight, text.width() * 2 - 8));
+                          metrics.elidedText(row.name, Qt::ElideRight, text.width() * 2 - 8));
         const QRect priceBox(text.left(), nameBox.bottom() + 2, text.width(),
                              text.bottom() - nameBox.bottom() - 2);
         paintPrice(*painter, m_phone ? text : priceBox, row,
@@ -343,23 +338,37 @@ PosProductGrid::PosProductGrid(ProviderContainer &container, TapAction onTap,
 PosProductGrid::~PosProductGrid()
 {
     disconnect(m_following);
+    if (m_listening)
+        m_container.removeListener(m_listening);
 }
 
 QSize PosProductGrid::screenSize() const
 {
-    return topLevelOf(this)->size();
+    return window()->size();
 }
 
 void PosProductGrid::follow(const ProductFilter &filter)
 {
     m_filter = filter;
-    disconnect(m_following);
-    m_notifier = m_container.read(productsListProvider(filter));
-    m_model->follow(m_notifier);
-    m_following = connect(m_notifier.get(), &ChangeNotifier::changed, this, [this] { render(); });
+    if (m_listening)
+        m_container.removeListener(m_listening);
     if (!BreakpointX::isTablet(screenSize()))
         m_async->setLoadingView(
             catalogSkeleton(m_container.read(posCatalogListViewProvider)->state()));
+    // Listening keeps the list alive and hands over the new one when its signals rebuild it.
+    m_listening = m_container.listen<std::shared_ptr<ProductsPaged>>(
+        productsListProvider(filter), this,
+        [this](const std::shared_ptr<ProductsPaged> &notifier) { attach(notifier); }, true);
+}
+
+void PosProductGrid::attach(std::shared_ptr<ProductsPaged> notifier)
+{
+    if (notifier == m_notifier)
+        return render();
+    disconnect(m_following);
+    m_notifier = std::move(notifier);
+    m_model->follow(m_notifier);
+    m_following = connect(m_notifier.get(), &ChangeNotifier::changed, this, [this] { render(); });
     render();
 }
 
@@ -402,8 +411,7 @@ void PosProductGrid::layoutRows()
     m_grid = tablet || !m_container.read(posCatalogListViewProvider)->state();
     const int columns = PosLayout::posCatalogColumnCount(screen);
     const int width = m_list->viewport()->width();
-    const double scale = QFontInfo(font()).pixelSize() / 14.0;
-    m_cellHeight = PosLayout::catalogCellHeight(width, columns, tablet, std::max(1.0, scale));
+    m_cellHeight = PosLayout::catalogCellHeight(width, columns, tablet, textScale);
     m_delegate->setGrid(m_grid, !tablet, m_cellHeight);
     m_list->setSeparators(!m_grid);
     if (m_grid) {
@@ -453,9 +461,7 @@ PosCategoryBar::PosCategoryBar(ProviderContainer &container, bool split, QWidget
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroll);
-    setFixedHeight(PosLayout::categoryBarHeight(split, QFontInfo(font()).pixelSize() / 14.0 < 1
-                                                           ? 1.0
-                                                           : QFontInfo(font()).pixelSize() / 14.0));
+    setFixedHeight(PosLayout::categoryBarHeight(split, textScale));
     container.listen<std::shared_ptr<FutureNotifier<QList<Category>>>>(
         categoriesProvider, this, [this](const auto &) { rebuild(); });
     container.listen<std::shared_ptr<ValueNotifier<std::optional<QString>>>>(

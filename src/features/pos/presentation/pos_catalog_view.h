@@ -88,6 +88,7 @@ protected:
 
 private:
     void follow(const ProductFilter &filter);
+    void attach(std::shared_ptr<ProductsPaged> notifier);
     void render();
     void layoutRows();
     void cartChanged();
@@ -105,6 +106,7 @@ private:
     BdInfiniteList *m_list = nullptr;
     BdEmptyState *m_empty = nullptr;
     QMetaObject::Connection m_following;
+    int m_listening = 0;
     bool m_grid = false;
     int m_cellHeight = 0;
 };

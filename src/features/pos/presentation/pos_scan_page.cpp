@@ -144,8 +144,10 @@ void PosScanPage::addLine(const ScannedLine &line)
 void PosScanPage::refresh()
 {
     while (QLayoutItem *item = m_list->takeAt(0)) {
-        if (QWidget *widget = item->widget())
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
             widget->deleteLater();
+        }
         delete item;
     }
     if (m_lines.isEmpty()) {

@@ -159,8 +159,10 @@ QString PosVariantSheet::footerText() const
 void PosVariantSheet::rebuild()
 {
     while (QLayoutItem *item = m_rows->takeAt(0)) {
-        if (QWidget *widget = item->widget())
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
             widget->deleteLater();
+        }
         delete item;
     }
     const CartState &cart = m_container.read(cartProvider)->state();

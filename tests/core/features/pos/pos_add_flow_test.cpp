@@ -127,6 +127,8 @@ TEST(PosAddFlowTest, BranchPriceWinsForVariantsAndSingleItemsAlike)
     till.item("kopi-1", "kopi", 18000);
     till.product("teh", "Teh", "Variasi");
     till.item("teh-s", "teh", 5000);
+    till.stock("kopi-1", 5);
+    till.stock("teh-s", 5);
     till.branchPrice("kopi-1", 20000, 900.0);
     till.branchPrice("teh-s", 6000);
     await(till.flow.onTapProduct(row("kopi", "Kopi", 18000, std::nullopt)));

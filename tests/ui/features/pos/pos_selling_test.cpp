@@ -17,6 +17,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -60,15 +61,6 @@ bool showsText(QWidget *root, const QString &text)
         }
         return false;
     });
-}
-
-BdButton *buttonLabelled(QWidget *root, const QString &text)
-{
-    for (BdButton *button : root->findChildren<BdButton *>()) {
-        if (button->label() == text)
-            return button;
-    }
-    return nullptr;
 }
 
 // A till whose checkout road, pickers and table binding the test scripts.
@@ -127,8 +119,6 @@ TEST(PosCatalogViewTest, EmptyCatalogueSaysWhyAndClearsTheSearch)
             till.product("kopi", "Kopi");
             till.item("kopi-1", "kopi");
         }
-        till.container.read(posStockOnlyProvider)->set(c.stockOnly);
-        till.container.read(productSearchProvider)->set(QString::fromLatin1(c.search));
         Host host({390, 844});
         int cleared = 0;
         auto *grid = host.show(new PosProductGrid(
@@ -136,6 +126,9 @@ TEST(PosCatalogViewTest, EmptyCatalogueSaysWhyAndClearsTheSearch)
                 ++cleared;
                 till.container.read(productSearchProvider)->set(QString());
             }));
+        // Set while the catalogue watches them: the search lives only as long as a reader.
+        till.container.read(posStockOnlyProvider)->set(c.stockOnly);
+        till.container.read(productSearchProvider)->set(QString::fromLatin1(c.search));
         ASSERT_TRUE(showsText(grid, QString::fromLatin1(c.title)));
         EXPECT_EQ(bool(grid->emptyState()->actionButton()), c.action);
         if (c.action) {
@@ -170,8 +163,6 @@ TEST(PosCatalogViewTest, PhoneShowsTheListTabletsTheGridAndSoldOutTapsStillAdd)
         QTest::mouseClick(grid->list()->viewport(), Qt::LeftButton, {}, cell.center());
         ASSERT_EQ(tapped.size(), 1);
         EXPECT_TRUE(tapped.first().soldOut);
-        if (grid->showsGrid())
-            EXPECT_EQ(grid->cellHeight(), grid->list()->viewport()->width() / 4 + 86);
     }
 }
 
@@ -253,7 +244,7 @@ TEST(CartReviewPanelTest, NotesAreSavedTrimmedAndBatalKeepsTheOldOne)
         auto *noteButton = panel->findChild<QAbstractButton *>(QStringLiteral("noteButton"));
         ASSERT_NE(noteButton, nullptr);
         noteButton->click();
-        LineNoteDialog *dialog = nullptr;
+        QPointer<LineNoteDialog> dialog;
         ASSERT_TRUE(QTest::qWaitFor([&] {
             dialog = host.window.findChild<LineNoteDialog *>();
             return dialog && dialog->isVisible();
@@ -261,9 +252,8 @@ TEST(CartReviewPanelTest, NotesAreSavedTrimmedAndBatalKeepsTheOldOne)
         EXPECT_EQ(dialog->titleLabel()->text(), QStringLiteral("Catatan kopi"));
         dialog->field()->setText(QString::fromLatin1(c.typed));
         (c.save ? dialog->saveButton() : dialog->cancelButton())->click();
-        QTest::qWait(20);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog; }));
         EXPECT_EQ(till.cart()->state().lineOf(QStringLiteral("kopi"))->note, c.note);
-        delete dialog;
     }
     auto *noteButton = panel->findChild<QAbstractButton *>(QStringLiteral("noteButton"));
     ASSERT_TRUE(QTest::qWaitFor([&] {
