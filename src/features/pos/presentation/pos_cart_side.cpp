@@ -137,6 +137,27 @@ private:
     std::function<void()> m_onTap;
 };
 
+// A plain area that takes taps.
+class TapArea final : public QWidget
+{
+public:
+    explicit TapArea(std::function<void()> onTap)
+        : m_onTap(std::move(onTap))
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            m_onTap();
+    }
+
+private:
+    std::function<void()> m_onTap;
+};
+
 void setElided(QLabel *target, const QString &text)
 {
     target->setToolTip(text);
@@ -348,9 +369,8 @@ PosBottomBar::PosBottomBar(ProviderContainer &container, QWidget *parent)
     setObjectName(QStringLiteral("posBottomBar"));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 9, 16, 8);
-    auto *open = new ContextItem(QString(), [this] { openSheet(); });
+    auto *open = new TapArea([this] { openSheet(); });
     open->setObjectName(QStringLiteral("openCartSheet"));
-    delete open->layout();
     auto *left = new QHBoxLayout(open);
     left->setContentsMargins(0, 0, 0, 0);
     m_count = label(QString(), AppTextRole::LabelMedium);
@@ -449,7 +469,7 @@ PosCartSheet::PosCartSheet(ProviderContainer &container, int screenHeight,
 void PosCartSheet::fit()
 {
     const CartState &cart = m_container.read(cartProvider)->state();
-    setFixedHeight(PosLayout::cartSheetHeight(int(cart.lines.size()),
-                                              bool(cart.resumedOrderNumber),
-                                              bool(cart.diningTableName), m_screenHeight));
+    m_boxHeight = PosLayout::cartSheetHeight(int(cart.lines.size()), bool(cart.resumedOrderNumber),
+                                             bool(cart.diningTableName), m_screenHeight);
+    setFixedHeight(m_boxHeight);
 }

@@ -112,13 +112,17 @@ public:
                  QWidget *parent = nullptr);
 
     [[nodiscard]] CartReviewPanel *review() const { return m_review; }
-    [[nodiscard]] int boxHeight() const { return height(); }
+    // The sheet asks its body for its height: the box's, not the lines' natural one.
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+    [[nodiscard]] int heightForWidth(int) const override { return m_boxHeight; }
+    [[nodiscard]] QSize sizeHint() const override { return {QWidget::sizeHint().width(), m_boxHeight}; }
 
 private:
     void fit();
 
     ProviderContainer &m_container;
     int m_screenHeight;
+    int m_boxHeight = 240;
     CartReviewPanel *m_review = nullptr;
 };
 

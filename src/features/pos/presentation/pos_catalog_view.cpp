@@ -27,7 +27,10 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -306,6 +309,8 @@ PosProductGrid::PosProductGrid(ProviderContainer &container, TapAction onTap,
     m_list->setObjectName(QStringLiteral("posCatalogList"));
     m_list->setRows(m_model, m_delegate);
     m_list->setMouseTracking(true);
+    // Columns and cell height follow the width the cells are laid out in.
+    m_list->viewport()->installEventFilter(this);
     connect(m_list, &BdInfiniteList::rowClicked, this, [this](int row) {
         if (row >= 0 && row < m_model->rowCount() && m_onTap)
             m_onTap(m_model->row(row));
@@ -410,7 +415,13 @@ void PosProductGrid::layoutRows()
     const bool tablet = BreakpointX::isTablet(screen);
     m_grid = tablet || !m_container.read(posCatalogListViewProvider)->state();
     const int columns = PosLayout::posCatalogColumnCount(screen);
-    const int width = m_list->viewport()->width();
+    m_laidOutWidth = m_list->viewport()->width();
+    // The width the list lays its cells out in (it keeps room for a scroll bar).
+    const int width = m_grid ? m_list->maximumViewportSize().width()
+                                   - m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent,
+                                                                  nullptr,
+                                                                  m_list->verticalScrollBar())
+                             : m_laidOutWidth;
     m_cellHeight = PosLayout::catalogCellHeight(width, columns, tablet, textScale);
     m_delegate->setGrid(m_grid, !tablet, m_cellHeight);
     m_list->setSeparators(!m_grid);
@@ -427,6 +438,14 @@ void PosProductGrid::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     layoutRows();
+}
+
+bool PosProductGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_list->viewport() && event->type() == QEvent::Resize
+        && m_laidOutWidth != m_list->viewport()->width())
+        QTimer::singleShot(0, this, [this] { layoutRows(); });
+    return QWidget::eventFilter(watched, event);
 }
 
 void PosProductGrid::cartChanged()

@@ -85,6 +85,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void follow(const ProductFilter &filter);
@@ -107,6 +108,7 @@ private:
     BdEmptyState *m_empty = nullptr;
     QMetaObject::Connection m_following;
     int m_listening = 0;
+    int m_laidOutWidth = -1;
     bool m_grid = false;
     int m_cellHeight = 0;
 };

@@ -149,17 +149,31 @@ TEST(PosCatalogViewTest, PhoneShowsTheListTabletsTheGridAndSoldOutTapsStillAdd)
         SCOPED_TRACE(size.width());
         Till till;
         till.container.read(posStockOnlyProvider)->set(false);
-        till.product("kopi", "Kopi");
+        // "Air" sorts first and is sold out; four more fill a desktop row.
+        till.product("kopi", "Air");
         till.item("kopi-1", "kopi");
         till.stock("kopi-1", 0);
+        for (const char *name : {"Bakso", "Cilok", "Dawet", "Es"}) {
+            till.product(name, name);
+            till.item(QString::fromLatin1(name) + "-1", name);
+        }
         Host host(size);
         QList<ProductListItem> tapped;
         auto *grid = host.show(new PosProductGrid(
             till.container, [&](const ProductListItem &row) { tapped << row; }, [] {}));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return grid->list()->rows()->rowCount() == 1; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return grid->list()->rows()->rowCount() == 5; }));
         EXPECT_EQ(grid->showsGrid(), size.width() > 600);
         QTest::qWait(50);
         const QRect cell = grid->list()->visualRect(grid->list()->viewIndexOfRow(0));
+        const QRect fourth = grid->list()->visualRect(grid->list()->viewIndexOfRow(3));
+        const QRect fifth = grid->list()->visualRect(grid->list()->viewIndexOfRow(4));
+        if (grid->showsGrid()) {
+            // Four columns at 1280 wide: the fourth cell on the first line, the fifth below.
+            EXPECT_EQ(fourth.top(), cell.top());
+            EXPECT_GT(fifth.top(), cell.top());
+        } else {
+            EXPECT_GT(fourth.top(), cell.top());
+        }
         QTest::mouseClick(grid->list()->viewport(), Qt::LeftButton, {}, cell.center());
         ASSERT_EQ(tapped.size(), 1);
         EXPECT_TRUE(tapped.first().soldOut);
