@@ -123,6 +123,8 @@ void PosPage::build()
     m_builtSplit = split;
     if (m_shell) {
         layout()->removeWidget(m_shell);
+        m_shell->hide();
+        m_shell->setParent(nullptr);
         m_shell->deleteLater();
     }
     m_grid = nullptr;
