@@ -3,6 +3,9 @@
 #include "core/pro/app_mode_providers.h"
 #include "core/pro/branch_providers.h"
 #include "core/providers/app_providers.h"
+#include "core/providers/database_providers.h"
+#include "data/local/app_database.h"
+#include "support/test_database.h"
 #include "core/providers/connectivity_providers.h"
 #include "core/providers/session_providers.h"
 #include "core/providers/sync_status_providers.h"
@@ -52,6 +55,10 @@ public:
             subscriptionFetcherProvider,
             [](const QString &) { return std::optional<SubscriptionInfo>(); });
         container.overrideWithValue(featureFlagsProvider, flags);
+        // Pages that read the catalogue (the cashier page) work on a private in-memory store.
+        container.overrideWith<std::shared_ptr<AppDatabase>>(appDatabaseProvider, [](ProviderRef &) {
+            return std::make_shared<AppDatabase>(TestDatabase::openConnection());
+        });
         container.overrideWith<AppMode>(appModeProvider, [this](ProviderRef &) { return mode; });
         container.overrideWithValue<std::shared_ptr<ConnectivityWatcher>>(
             connectivityWatcherProvider, connectivity);

@@ -5,6 +5,7 @@
 #include "features/auth/presentation/login_page.h"
 #include "features/checkout/presentation/order_completed_page.h"
 #include "features/onboarding/presentation/intro_language_page.h"
+#include "features/pos/presentation/pos_page.h"
 #include "features/onboarding/presentation/onboarding_carousel_page.h"
 #include "features/settings/presentation/sync_status_page.h"
 
@@ -30,6 +31,9 @@ void registerAppPages(RoutePageRegistry &registry)
             return new OrderCompletedPage(c.container, OrderCompletedPage::orderIdOf(c.location),
                                           c.location, c.pushed, p);
         });
+    registry.add(QString::fromLatin1(PosPage::route), [](const RoutePageContext &c, QWidget *p) {
+        return new PosPage(c.container, c.location, c.pushed, p);
+    });
     // The pages of the other routes register here as they are built; until then a shell route
     // shows its title in the page scaffold.
 }

@@ -66,6 +66,22 @@ enum class BdIcon : char16_t {
     Check = 0xe5ca,
     FormatListBulleted = 0xe241,
     Share = 0xe80d,
+    Add = 0xe145,
+    AddCircle = 0xe148,
+    AddShoppingCart = 0xe854,
+    Bookmark = 0xe866,
+    Close = 0xe5cd,
+    Edit = 0xe3c9,
+    FlashOn = 0xe3e7,
+    KeyboardArrowUp = 0xe316,
+    LocalMall = 0xe54c,
+    Note = 0xe06f,
+    PersonAdd = 0xe7fe,
+    Remove = 0xe15b,
+    RemoveShoppingCart = 0xe928,
+    Search = 0xe8b6,
+    SearchOff = 0xea76,
+    ShoppingCart = 0xe8cc,
 };
 
 namespace BdIcons {

@@ -123,7 +123,9 @@ public:
         }
         if (const auto &grid = m_list->m_grid) {
             const int columns = grid->columns(width);
-            return {width / columns, grid->cellHeight + grid->spacing};
+            // A wrapping view breaks a line whose cells reach its last pixel, so cells that
+            // would fill the width exactly are one pixel narrower in all.
+            return {std::max(1, (width - 1) / columns), grid->cellHeight + grid->spacing};
         }
         if (!m_list->m_rowDelegate)
             return {width, 0};

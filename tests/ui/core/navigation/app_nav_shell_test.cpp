@@ -59,7 +59,14 @@ protected:
         router().go(location);
     }
     AppRouter &router() { return *container.read(routerProvider); }
-    AppShell *page() const { return qobject_cast<AppShell *>(view->currentPage()); }
+    // The page's scaffold: the page itself, or the one a built page holds.
+    AppShell *page() const
+    {
+        QWidget *current = view->currentPage();
+        if (auto *shell = qobject_cast<AppShell *>(current))
+            return shell;
+        return current ? current->findChild<AppShell *>() : nullptr;
+    }
     AppNavShell *shell() const { return view->findChild<AppNavShell *>(); }
     QString subtitle() const
     {

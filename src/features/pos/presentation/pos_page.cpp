@@ -1,0 +1,239 @@
+#include "features/pos/presentation/pos_page.h"
+
+#include "core/navigation/app_shell.h"
+#include "core/providers/mirror_providers.h"
+#include "core/responsive/breakpoint_x.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/bd_icon_button.h"
+#include "core/widgets/bd_icons.h"
+#include "core/widgets/bd_snackbar.h"
+#include "core/widgets/bd_text_field.h"
+#include "features/checkout/application/cart_notifier.h"
+#include "features/pos/application/pos_add_flow.h"
+#include "features/pos/domain/pos_layout.h"
+#include "features/pos/presentation/pos_cart_side.h"
+#include "features/pos/presentation/pos_catalog_view.h"
+#include "features/pos/presentation/pos_variant_sheet.h"
+#include "features/products/application/product_providers.h"
+#include "features/settings/application/settings_providers.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+QFrame *rule(Qt::Orientation orientation)
+{
+    auto *out = new QFrame;
+    out->setFrameShape(orientation == Qt::Horizontal ? QFrame::HLine : QFrame::VLine);
+    if (orientation == Qt::Horizontal)
+        out->setFixedHeight(1);
+    else
+        out->setFixedWidth(1);
+    out->setStyleSheet(QStringLiteral("background: %1; border: none;")
+                           .arg(toColor(AppTheme::current().colors.outline).name()));
+    return out;
+}
+
+QWidget *surface(QWidget *content)
+{
+    content->setAttribute(Qt::WA_StyledBackground);
+    content->setStyleSheet(QStringLiteral("#%1 { background: %2; }")
+                               .arg(content->objectName(),
+                                    toColor(AppTheme::current().colors.surface).name()));
+    return content;
+}
+
+} // namespace
+
+PosPage::PosPage(ProviderContainer &container, const QString &location, bool pushed,
+                 QWidget *parent)
+    : QWidget(parent)
+    , m_container(container)
+    , m_location(location)
+    , m_pushed(pushed)
+{
+    setObjectName(QStringLiteral("posPage"));
+    QPointer<PosPage> self(this);
+    m_flow = new PosAddFlow(
+        container,
+        {.refused =
+             [self](const QString &message) {
+                 if (self)
+                     BdSnackbar::error(self, message);
+             },
+         .openVariants =
+             [self](const PosVariantChoice &choice) {
+                 if (self)
+                     openPosVariantSheet(self, self->m_container, *self->m_flow, choice);
+             }},
+        this);
+    // Kept loaded while the page is open: the add flow reads them, and watching the stock mirror
+    // starts its check.
+    auto keep = [](const auto &) {};
+    m_listeners << container.listen<std::shared_ptr<FutureNotifier<RestaurantSettings>>>(
+        cachedRestaurantSettingsProvider, this, keep);
+    m_listeners << container.listen<std::shared_ptr<FutureNotifier<QHash<QString, BranchItemPrice>>>>(
+        cachedBranchPricesProvider, this, keep);
+    m_listeners << container.listen<std::shared_ptr<FutureNotifier<bool>>>(stockMirrorReadyProvider,
+                                                                           this, keep);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    build();
+    // Every opening starts with no search and every category.
+    QTimer::singleShot(0, this, [self] {
+        if (!self)
+            return;
+        self->m_container.read(productSearchProvider)->set(QString());
+        self->m_container.read(productCategoryFilterProvider)->set(std::nullopt);
+    });
+}
+
+PosPage::~PosPage()
+{
+    for (const int id : std::as_const(m_listeners))
+        m_container.removeListener(id);
+}
+
+bool PosPage::usesSplitLayout() const
+{
+    return PosLayout::usesSplitPosLayoutForSize(window()->size());
+}
+
+void PosPage::clearSearch()
+{
+    if (m_search)
+        m_search->setText(QString());
+    m_container.read(productSearchProvider)->set(QString());
+}
+
+void PosPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_builtSplit != usesSplitLayout())
+        build();
+}
+
+void PosPage::build()
+{
+    const bool split = usesSplitLayout();
+    m_builtSplit = split;
+    if (m_shell) {
+        layout()->removeWidget(m_shell);
+        m_shell->hide();
+        m_shell->setParent(nullptr);
+        m_shell->deleteLater();
+    }
+    m_grid = nullptr;
+    m_search = nullptr;
+    m_bottomBar = nullptr;
+    auto *body = new QWidget;
+    if (split) {
+        auto *row = new QHBoxLayout(body);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        row->addWidget(catalogueColumn(true), 1);
+        row->addWidget(rule(Qt::Vertical));
+        row->addWidget(cartColumn());
+    } else {
+        auto *column = new QVBoxLayout(body);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        column->addWidget(catalogueColumn(false), 1);
+        m_bottomBar = new PosBottomBar(m_container);
+        column->addWidget(m_bottomBar);
+        QPointer<PosBottomBar> bar(m_bottomBar);
+        auto showBar = [bar](const std::shared_ptr<CartNotifier> &cart) {
+            if (bar)
+                bar->setVisible(!cart->state().isEmpty());
+        };
+        m_container.listen<std::shared_ptr<CartNotifier>>(cartProvider, m_bottomBar, showBar, true);
+    }
+    AppShellOptions options;
+    options.title = QStringLiteral("Kasir");
+    options.body = body;
+    m_shell = new AppShell(m_container, m_location, m_pushed, std::move(options), this);
+    layout()->addWidget(m_shell);
+}
+
+QWidget *PosPage::catalogueColumn(bool split)
+{
+    auto *column = new QWidget;
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (!split) {
+        layout->addWidget(new PosOrderContextBar(m_container));
+        layout->addWidget(rule(Qt::Horizontal));
+    }
+    auto *top = new QWidget;
+    top->setObjectName(QStringLiteral("posSearchArea"));
+    surface(top);
+    auto *topLayout = new QVBoxLayout(top);
+    topLayout->setContentsMargins(0, 8, 0, split ? 0 : 4);
+    topLayout->setSpacing(4);
+    auto *searchRow = new QHBoxLayout;
+    searchRow->setContentsMargins(12, 0, 12, 0);
+    m_search = new BdTextField;
+    m_search->setObjectName(QStringLiteral("posSearch"));
+    m_search->setHint(QStringLiteral("Cari produk atau SKU"));
+    m_search->setPrefixIcon(BdIcons::icon(BdIcon::Search));
+    m_search->setText(m_container.read(productSearchProvider)->state());
+    auto *clear = new BdIconButton(BdIcons::icon(BdIcon::Close));
+    clear->setObjectName(QStringLiteral("posSearchClear"));
+    clear->setToolTip(QStringLiteral("Hapus pencarian"));
+    clear->setVisible(!m_search->text().isEmpty());
+    connect(clear, &QAbstractButton::clicked, this, [this] { clearSearch(); });
+    m_search->setSuffix(clear);
+    QPointer<BdIconButton> clearButton(clear);
+    m_search->setOnChanged([this, clearButton](const QString &text) {
+        if (clearButton)
+            clearButton->setVisible(!text.isEmpty());
+        m_container.read(productSearchProvider)->set(text);
+    });
+    m_container.listen<std::shared_ptr<ValueNotifier<QString>>>(
+        productSearchProvider, m_search, [clearButton](const auto &search) {
+            if (clearButton)
+                clearButton->setVisible(!search->state().isEmpty());
+        });
+    searchRow->addWidget(m_search, 1);
+    if (split)
+        searchRow->addWidget(new PosStockOnlyAction(m_container));
+    topLayout->addLayout(searchRow);
+    topLayout->addWidget(new PosCategoryBar(m_container, split));
+    layout->addWidget(top);
+    layout->addWidget(rule(Qt::Horizontal));
+    QPointer<PosPage> self(this);
+    m_grid = new PosProductGrid(
+        m_container,
+        [self](const ProductListItem &row) {
+            if (self)
+                (void)self->m_flow->onTapProduct(row);
+        },
+        [self] {
+            if (self)
+                self->clearSearch();
+        });
+    layout->addWidget(m_grid, 1);
+    return column;
+}
+
+QWidget *PosPage::cartColumn()
+{
+    auto *column = new QWidget;
+    column->setObjectName(QStringLiteral("posCartColumn"));
+    surface(column);
+    column->setFixedWidth(BreakpointX::isExpanded(window()->size()) ? 380 : 320);
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(new PosCartHeader(m_container));
+    layout->addWidget(rule(Qt::Horizontal));
+    layout->addWidget(new PosOrderContextBar(m_container));
+    layout->addWidget(rule(Qt::Horizontal));
+    layout->addWidget(new PosCartPanel(m_container), 1);
+    return column;
+}

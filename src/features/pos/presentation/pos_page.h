@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QWidget>
+
+#include <optional>
+
+class AppShell;
+class BdTextField;
+class PosAddFlow;
+class PosBottomBar;
+class PosProductGrid;
+class ProviderContainer;
+
+// The cashier page at "/pOSPage" with its catalogue faces: the catalogue beside the cart column
+// when the screen allows the split layout, else the catalogue over the phone's bottom bar.
+class PosPage final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(PosPage)
+
+public:
+    static constexpr const char *route = "/pOSPage";
+
+    PosPage(ProviderContainer &container, const QString &location, bool pushed,
+            QWidget *parent = nullptr);
+    ~PosPage() override;
+
+    [[nodiscard]] bool usesSplitLayout() const;
+    [[nodiscard]] PosProductGrid *grid() const { return m_grid; }
+    [[nodiscard]] PosAddFlow *addFlow() const { return m_flow; }
+    [[nodiscard]] BdTextField *searchField() const { return m_search; }
+    [[nodiscard]] PosBottomBar *bottomBar() const { return m_bottomBar; }
+    void clearSearch();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void build();
+    QWidget *catalogueColumn(bool split);
+    QWidget *cartColumn();
+
+    ProviderContainer &m_container;
+    QString m_location;
+    bool m_pushed;
+    PosAddFlow *m_flow = nullptr;
+    AppShell *m_shell = nullptr;
+    PosProductGrid *m_grid = nullptr;
+    BdTextField *m_search = nullptr;
+    PosBottomBar *m_bottomBar = nullptr;
+    std::optional<bool> m_builtSplit;
+    QList<int> m_listeners;
+};

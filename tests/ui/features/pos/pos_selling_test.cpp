@@ -1,0 +1,399 @@
+#include "core/widgets/bd_bottom_sheet.h"
+#include "core/widgets/bd_button.h"
+#include "core/widgets/bd_empty_state.h"
+#include "core/widgets/bd_infinite_list.h"
+#include "core/widgets/bd_scanner_view.h"
+#include "core/widgets/bd_snackbar.h"
+#include "core/widgets/bd_text_field.h"
+#include "features/pos/application/pos_catalog_providers.h"
+#include "features/pos/presentation/cart_review_panel.h"
+#include "features/pos/presentation/pos_cart_actions.h"
+#include "features/pos/presentation/pos_cart_side.h"
+#include "features/pos/presentation/pos_catalog_view.h"
+#include "features/pos/presentation/pos_scan_page.h"
+#include "features/products/application/product_providers.h"
+#include "features/settings/application/feature_flags.h"
+#include "support/pos_catalogue.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPointer>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+CartItem item(const char *id, qint64 price = 10000, bool tracked = true)
+{
+    return CartItem{.itemId = QString::fromLatin1(id),
+                    .productId = QStringLiteral("p-") + QString::fromLatin1(id),
+                    .name = QString::fromLatin1(id),
+                    .price = price,
+                    .stockEnabled = tracked};
+}
+
+// A window of the given size holding one view.
+struct Host
+{
+    explicit Host(QSize size) { window.resize(size); }
+
+    template<typename W>
+    W *show(W *view)
+    {
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(view);
+        window.show();
+        return view;
+    }
+
+    QWidget window;
+};
+
+bool showsText(QWidget *root, const QString &text)
+{
+    return QTest::qWaitFor([&] {
+        for (const QLabel *label : root->findChildren<QLabel *>()) {
+            if (label->text() == text && label->isVisibleTo(root))
+                return true;
+        }
+        return false;
+    });
+}
+
+// A till whose checkout road, pickers and table binding the test scripts.
+struct Till : PosCatalogue
+{
+    Till()
+    {
+        container.overrideWith<PosCartActions>(posCartActionsProvider, [this](ProviderRef &) {
+            PosCartActions actions;
+            actions.validate = [this](QWidget *) { return QtFuture::makeReadyFuture(validates); };
+            actions.hold = [](QWidget *) { return QtFuture::makeReadyFuture(true); };
+            actions.openPayment = [this](QWidget *) { ++payments; };
+            actions.pickCustomer = [](QWidget *) {};
+            actions.pickTable = [this](QWidget *, std::optional<QString>) {
+                return QtFuture::makeReadyFuture(table);
+            };
+            actions.ensureLocalId = [](const PosTableChoice &t) {
+                return QtFuture::makeReadyFuture(QStringLiteral("local-") + t.id);
+            };
+            return actions;
+        });
+    }
+
+    void tables(bool on)
+    {
+        container.overrideWithValue(featureEnabledProvider(QStringLiteral("feature_tables_enabled")),
+                                    on);
+    }
+
+    bool validates = true;
+    int payments = 0;
+    std::optional<PosTableChoice> table;
+};
+
+} // namespace
+
+TEST(PosCatalogViewTest, EmptyCatalogueSaysWhyAndClearsTheSearch)
+{
+    const struct
+    {
+        const char *name;
+        const char *search;
+        bool stockOnly;
+        bool stocked; // one product without stock exists
+        const char *title;
+        bool action;
+    } cases[] = {
+        {"search matches nothing", "zzz", true, true, "Produk tidak ditemukan", true},
+        {"nothing in stock", "", true, true, "Tidak ada produk berstok", false},
+        {"no products", "", false, false, "Tidak ada produk", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Till till;
+        if (c.stocked) {
+            till.product("kopi", "Kopi");
+            till.item("kopi-1", "kopi");
+        }
+        Host host({390, 844});
+        int cleared = 0;
+        auto *grid = host.show(new PosProductGrid(
+            till.container, [](const ProductListItem &) {}, [&] {
+                ++cleared;
+                till.container.read(productSearchProvider)->set(QString());
+            }));
+        // Set while the catalogue watches them: the search lives only as long as a reader.
+        till.container.read(posStockOnlyProvider)->set(c.stockOnly);
+        till.container.read(productSearchProvider)->set(QString::fromLatin1(c.search));
+        ASSERT_TRUE(showsText(grid, QString::fromLatin1(c.title)));
+        EXPECT_EQ(bool(grid->emptyState()->actionButton()), c.action);
+        if (c.action) {
+            EXPECT_EQ(grid->emptyState()->messageLabel()->text(),
+                      QStringLiteral("Tidak ada produk yang cocok dengan “zzz”."));
+            EXPECT_EQ(grid->emptyState()->actionButton()->label(), QStringLiteral("Hapus Pencarian"));
+            grid->emptyState()->actionButton()->click();
+            EXPECT_EQ(cleared, 1);
+            // With the search gone, the unstocked product is still filtered out.
+            EXPECT_TRUE(showsText(grid, QStringLiteral("Tidak ada produk berstok")));
+        }
+    }
+}
+
+TEST(PosCatalogViewTest, PhoneShowsTheListTabletsTheGridAndSoldOutTapsStillAdd)
+{
+    for (const QSize size : {QSize(390, 844), QSize(1280, 800)}) {
+        SCOPED_TRACE(size.width());
+        Till till;
+        till.container.read(posStockOnlyProvider)->set(false);
+        // "Air" sorts first and is sold out; four more fill a desktop row.
+        till.product("kopi", "Air");
+        till.item("kopi-1", "kopi");
+        till.stock("kopi-1", 0);
+        for (const char *name : {"Bakso", "Cilok", "Dawet", "Es"}) {
+            till.product(name, name);
+            till.item(QString::fromLatin1(name) + "-1", name);
+        }
+        Host host(size);
+        QList<ProductListItem> tapped;
+        auto *grid = host.show(new PosProductGrid(
+            till.container, [&](const ProductListItem &row) { tapped << row; }, [] {}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return grid->list()->rows()->rowCount() == 5; }));
+        EXPECT_EQ(grid->showsGrid(), size.width() > 600);
+        QTest::qWait(50);
+        const QRect cell = grid->list()->visualRect(grid->list()->viewIndexOfRow(0));
+        const QRect fourth = grid->list()->visualRect(grid->list()->viewIndexOfRow(3));
+        const QRect fifth = grid->list()->visualRect(grid->list()->viewIndexOfRow(4));
+        if (grid->showsGrid()) {
+            // Four columns at 1280 wide: the fourth cell on the first line, the fifth below.
+            EXPECT_EQ(fourth.top(), cell.top());
+            EXPECT_GT(fifth.top(), cell.top());
+        } else {
+            EXPECT_GT(fourth.top(), cell.top());
+        }
+        QTest::mouseClick(grid->list()->viewport(), Qt::LeftButton, {}, cell.center());
+        ASSERT_EQ(tapped.size(), 1);
+        EXPECT_TRUE(tapped.first().soldOut);
+    }
+}
+
+TEST(PosCatalogViewTest, StockOnlySwitchIsDisabledUntilTheFirstStockSync)
+{
+    Till till;
+    till.container.overrideWithValue(appModeProvider, AppMode::Pro);
+    Host host({1280, 800});
+    auto *action = host.show(new PosStockOnlyAction(till.container));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !action->isAvailable(); }));
+    EXPECT_FALSE(action->isEnabled());
+    EXPECT_FALSE(action->isOn());
+    EXPECT_EQ(action->toolTip(),
+              QStringLiteral("Info stok belum tersedia — menunggu sinkronisasi pertama"));
+    action->toggle();
+    EXPECT_TRUE(till.container.read(posStockOnlyProvider)->state());
+}
+
+TEST(PosOrderContextBarTest, DineInGoesThroughTheTablePickerWhenTablesAreOn)
+{
+    Till till;
+    till.tables(true);
+    till.cart()->addItem(item("kopi"), 1);
+    Host host({390, 844});
+    auto *bar = host.show(new PosOrderContextBar(till.container));
+    EXPECT_EQ(bar->customerText(), QStringLiteral("Umum"));
+    EXPECT_EQ(bar->orderTypeText(), QStringLiteral("Takeaway"));
+
+    // Leaving the picker changes nothing.
+    bar->chooseOrderType(int(OrderType::DineIn));
+    QTest::qWait(20);
+    EXPECT_EQ(till.cart()->state().orderType, OrderType::Takeaway);
+
+    till.table = PosTableChoice{QStringLiteral("t3"), QStringLiteral("Meja 3")};
+    bar->chooseOrderType(int(OrderType::DineIn));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->orderTypeText() == QStringLiteral("Meja 3"); }));
+    EXPECT_EQ(till.cart()->state().diningTableId, QStringLiteral("local-t3"));
+    EXPECT_EQ(till.cart()->state().orderType, OrderType::DineIn);
+    ASSERT_NE(BdSnackbar::shownOn(bar), nullptr);
+    EXPECT_EQ(BdSnackbar::shownOn(bar)->message(), QStringLiteral("Meja 3 dipilih"));
+
+    bar->chooseOrderType(int(OrderType::Takeaway));
+    EXPECT_EQ(bar->orderTypeText(), QStringLiteral("Takeaway"));
+    EXPECT_FALSE(till.cart()->state().diningTableId);
+}
+
+TEST(PosOrderContextBarTest, DineInIsSetAtOnceWithTablesOffAndTheCustomerShows)
+{
+    Till till;
+    till.tables(false);
+    Host host({390, 844});
+    auto *bar = host.show(new PosOrderContextBar(till.container));
+    bar->chooseOrderType(int(OrderType::DineIn));
+    EXPECT_EQ(bar->orderTypeText(), QStringLiteral("Dine In"));
+    till.cart()->setCustomer(CartCustomer{.id = QStringLiteral("c1"), .name = QStringLiteral("Sari")});
+    EXPECT_EQ(bar->customerText(), QStringLiteral("Sari"));
+    till.cart()->setCustomer(std::optional<CartCustomer>());
+    EXPECT_EQ(bar->customerText(), QStringLiteral("Umum"));
+}
+
+TEST(CartReviewPanelTest, NotesAreSavedTrimmedAndBatalKeepsTheOldOne)
+{
+    Till till;
+    till.cart()->addItem(item("kopi"), 1);
+    till.cart()->setLineNote(QStringLiteral("kopi"), QStringLiteral("tanpa gula"));
+    const struct
+    {
+        const char *name;
+        const char *typed;
+        bool save;
+        std::optional<QString> note;
+    } cases[] = {{"cancel after editing", "pedas", false, QStringLiteral("tanpa gula")},
+                 {"blank note", "   ", true, std::nullopt},
+                 {"new note", "  es sedikit ", true, QStringLiteral("es sedikit")}};
+    Host host({390, 844});
+    auto *panel = host.show(new CartReviewPanel(till.container, [] {}));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto *noteButton = panel->findChild<QAbstractButton *>(QStringLiteral("noteButton"));
+        ASSERT_NE(noteButton, nullptr);
+        noteButton->click();
+        QPointer<LineNoteDialog> dialog;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            dialog = host.window.findChild<LineNoteDialog *>();
+            return dialog && dialog->isVisible();
+        }));
+        EXPECT_EQ(dialog->titleLabel()->text(), QStringLiteral("Catatan kopi"));
+        dialog->field()->setText(QString::fromLatin1(c.typed));
+        (c.save ? dialog->saveButton() : dialog->cancelButton())->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog; }));
+        EXPECT_EQ(till.cart()->state().lineOf(QStringLiteral("kopi"))->note, c.note);
+    }
+    auto *noteButton = panel->findChild<QAbstractButton *>(QStringLiteral("noteButton"));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        noteButton = panel->findChild<QAbstractButton *>(QStringLiteral("noteButton"));
+        return noteButton && noteButton->property("filled").toBool();
+    }));
+}
+
+TEST(CartReviewPanelTest, PlusIgnoresStockAndMinusOnTheLastLineEmptiesTheCart)
+{
+    Till till;
+    till.stock("kopi", 1);
+    till.cart()->addItem(item("kopi"), 1);
+    Host host({390, 844});
+    auto *panel = host.show(new CartReviewPanel(till.container, [] {}));
+    panel->findChild<QAbstractButton *>(QStringLiteral("plusButton"))->click();
+    EXPECT_EQ(till.qtyOf(QStringLiteral("kopi")), 2);
+    QTest::qWait(10);
+    for (int i = 0; i < 2; ++i) {
+        QAbstractButton *minus = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            for (QAbstractButton *b : panel->findChildren<QAbstractButton *>(QStringLiteral("minusButton"))) {
+                if (b->isVisibleTo(panel))
+                    minus = b;
+            }
+            return minus != nullptr;
+        }));
+        minus->click();
+        QTest::qWait(10);
+    }
+    EXPECT_TRUE(till.cart()->state().isEmpty());
+    EXPECT_TRUE(showsText(panel, QStringLiteral("Keranjang kosong")));
+}
+
+TEST(CartReviewPanelTest, ResumedOrderBannerComesBeforeTheTableBanner)
+{
+    Till till;
+    CartState resumed;
+    resumed.lines = {CartLine::of(item("kopi", 10000, false), 1)};
+    resumed.resumedOrderId = QStringLiteral("o1");
+    resumed.resumedOrderNumber = QStringLiteral("ORD-7");
+    resumed.diningTableId = QStringLiteral("t3");
+    resumed.diningTableName = QStringLiteral("Meja 3");
+    resumed.orderType = OrderType::DineIn;
+    (void)till.cart()->loadValidated(resumed);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !till.cart()->state().isEmpty(); }));
+    Host host({1280, 800});
+    auto *panel = host.show(new CartReviewPanel(till.container, [] {}, [] {}));
+    ASSERT_TRUE(showsText(panel, QStringLiteral("Melanjutkan pesanan ORD-7")));
+    QStringList order;
+    for (const QLabel *label : panel->findChildren<QLabel *>()) {
+        if (label->text() == QStringLiteral("Melanjutkan pesanan ORD-7")
+            || label->text() == QStringLiteral("Meja 3"))
+            order << label->text();
+    }
+    EXPECT_EQ(order, (QStringList{"Melanjutkan pesanan ORD-7", "Meja 3"}));
+    EXPECT_EQ(panel->holdButton()->label(), QStringLiteral("Simpan"));
+    EXPECT_EQ(panel->payButton()->label(), QStringLiteral("Bayar"));
+    panel->findChild<QAbstractButton *>(QStringLiteral("releaseTableButton"))->click();
+    EXPECT_FALSE(till.cart()->state().diningTableName);
+    EXPECT_EQ(till.cart()->state().orderType, OrderType::Takeaway);
+}
+
+TEST(PosCartSideTest, PaymentOpensOnlyWhenTheStockCheckPasses)
+{
+    for (const bool validates : {false, true}) {
+        SCOPED_TRACE(validates);
+        Till till;
+        till.validates = validates;
+        till.cart()->addItem(item("kopi"), 1);
+        Host host({390, 844});
+        auto *bar = host.show(new PosBottomBar(till.container));
+        bar->payButton()->click();
+        QTest::qWait(20);
+        EXPECT_EQ(till.payments, validates ? 1 : 0);
+    }
+}
+
+TEST(PosCartSideTest, CartSheetFitsItsLinesAndClosesWhenTheCartEmpties)
+{
+    Till till;
+    for (int i = 0; i < 10; ++i)
+        till.cart()->addItem(item(QStringLiteral("i%1").arg(i).toLatin1().constData()), 1);
+    Host host({390, 800});
+    auto *bar = host.show(new PosBottomBar(till.container));
+    bar->openSheet();
+    auto *sheet = host.window.findChild<PosCartSheet *>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->height(), 576);
+    for (int i = 1; i < 10; ++i)
+        till.cart()->remove(QStringLiteral("i%1").arg(i));
+    EXPECT_EQ(sheet->height(), 240);
+    QPointer<BdBottomSheet> shown(BdBottomSheet::shownOn(bar));
+    ASSERT_TRUE(shown);
+    till.cart()->remove(QStringLiteral("i0"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown; }));
+}
+
+TEST(PosScanPageTest, NothingScannedDisablesTheButtonAndBackLeavesTheCart)
+{
+    Till till;
+    till.product("kopi", "Kopi");
+    till.item("kopi-1", "kopi", 18000, "sellable", QStringLiteral("899001"));
+    till.cart()->addItem(item("teh"), 1);
+    const CartState before = till.cart()->state();
+    Host host({390, 844});
+    std::optional<std::optional<QList<ScannedLine>>> result;
+    auto *page = host.show(new PosScanPage(till.container, [&](auto lines) { result = lines; }));
+    EXPECT_EQ(page->scanner()->noticeLabel()->text(),
+              BdScannerView::notice(BdScannerView::platformName()));
+    EXPECT_TRUE(showsText(page, QStringLiteral("Belum ada item dipindai")));
+    EXPECT_FALSE(page->addButton()->isEnabled());
+    EXPECT_EQ(page->addButton()->label(), QStringLiteral("Tambahkan ke Keranjang"));
+
+    // A fake code source: the same code twice, and one that matches nothing.
+    for (const char *code : {"899001", "000", "899001"})
+        page->codeRead(QString::fromLatin1(code));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return !page->lines().isEmpty() && page->lines().first().qty == 2;
+    }));
+    EXPECT_EQ(page->lines().size(), 1);
+    EXPECT_EQ(page->addButton()->label(), QStringLiteral("Tambahkan ke Keranjang (2 item)"));
+    EXPECT_TRUE(page->addButton()->isEnabled());
+
+    page->back();
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(*result);
+    EXPECT_EQ(till.cart()->state(), before);
+}

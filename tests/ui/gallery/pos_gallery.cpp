@@ -1,0 +1,130 @@
+// Renders the cashier page's catalogue faces, the cart sheet, the variant sheet and the scan page
+// at phone, desktop and split sizes to PNG files for review by eye.
+// Usage: brindo_pos_gallery [output folder]   (run under xvfb-run)
+
+#include "app/router/app_router.h"
+#include "app/router/app_router_view.h"
+#include "core/theme/app_theme.h"
+#include "features/categories/application/category_providers.h"
+#include "features/pos/application/pos_add_flow.h"
+#include "features/pos/application/pos_catalog_providers.h"
+#include "features/pos/presentation/pos_cart_side.h"
+#include "features/pos/presentation/pos_page.h"
+#include "features/pos/presentation/pos_scan_page.h"
+#include "features/pos/presentation/pos_variant_sheet.h"
+#include "support/pos_catalogue.h"
+#include "support/signed_in_fixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+
+namespace {
+
+enum class Extra { None, CartSheet, VariantSheet, Scan, EmptyCart };
+
+struct Shot
+{
+    const char *name;
+    QSize size;
+    Extra extra = Extra::None;
+};
+
+void seed(PosCatalogue &shop)
+{
+    shop.sql("INSERT INTO categories (id, name) VALUES ('c1', 'Minuman'), ('c2', 'Makanan'), "
+             "('c3', 'Snack')");
+    const struct
+    {
+        const char *id;
+        const char *name;
+        const char *type;
+        qint64 price;
+        qint64 stock;
+        const char *category;
+    } products[] = {{"kopi", "Kopi Susu Gula Aren", "Single", 18000, 3, "c1"},
+                    {"teh", "Es Teh Manis", "Variasi", 8000, 10, "c1"},
+                    {"nasi", "Nasi Goreng Spesial", "Single", 25000, 0, "c2"},
+                    {"mie", "Mie Ayam Bakso", "Single", 22000, 12, "c2"},
+                    {"roti", "Roti Bakar Coklat Keju", "Single", 15000, 5, "c3"},
+                    {"kentang", "Kentang Goreng", "Single", 12000, 8, "c3"},
+                    {"jus", "Jus Alpukat", "Single", 16000, 2, "c1"},
+                    {"air", "Air Mineral", "Single", 5000, 40, "c1"}};
+    for (const auto &p : products) {
+        shop.sql("INSERT INTO products (id, name, type, category) VALUES (?, ?, ?, ?)",
+                 {p.id, p.name, p.type, p.category});
+        shop.item(QString::fromLatin1(p.id) + "-1", p.id, p.price);
+        shop.stock(QString::fromLatin1(p.id) + "-1", p.stock);
+    }
+    shop.item("teh-2", "teh", 10000);
+    shop.stock("teh-2", 1);
+}
+
+bool render(const Shot &shot, const QString &folder)
+{
+    SignedInContainer session;
+    session.setUp();
+    PosCatalogue shop;
+    shop.overrideIn(session.container);
+    seed(shop);
+    session.container.read(cartProvider)->addItem(
+        CartItem{.itemId = "kopi-1", .productId = "kopi", .name = "Kopi Susu Gula Aren",
+                 .price = 18000, .stockEnabled = true},
+        2);
+    if (shot.extra != Extra::EmptyCart) {
+        session.container.read(cartProvider)->addItem(
+            CartItem{.itemId = "mie-1", .productId = "mie", .name = "Mie Ayam Bakso",
+                     .price = 22000, .stockEnabled = true},
+            1);
+        session.container.read(cartProvider)->setLineNote("mie-1", "Tanpa sawi, pedas");
+    } else {
+        session.container.read(cartProvider)->clear();
+    }
+    session.container.read(posStockOnlyProvider)->set(false);
+    AppRouterView view(session.container);
+    view.resize(shot.size);
+    view.show();
+    session.container.read(routerProvider)->go(QStringLiteral("/pOSPage"));
+    QTest::qWait(700);
+    auto *page = view.findChild<PosPage *>();
+    if (!page)
+        return false;
+    if (shot.extra == Extra::CartSheet && page->bottomBar())
+        page->bottomBar()->openSheet();
+    if (shot.extra == Extra::VariantSheet) {
+        ProductListItem teh;
+        teh.id = "teh";
+        teh.name = "Es Teh Manis";
+        teh.type = "Variasi";
+        teh.variantCount = 2;
+        (void)page->addFlow()->onTapProduct(teh);
+    }
+    if (shot.extra == Extra::Scan)
+        openPosScan(page, session.container);
+    QTest::qWait(500);
+    return view.grab().save(QStringLiteral("%1/pos_%2.png").arg(folder, shot.name));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath();
+    QDir().mkpath(folder);
+    AppTheme::light().apply();
+    const Shot shots[] = {
+        {"phone", QSize(390, 844)},
+        {"phone_cart_sheet", QSize(390, 844), Extra::CartSheet},
+        {"phone_variants", QSize(390, 844), Extra::VariantSheet},
+        {"phone_scan", QSize(390, 844), Extra::Scan},
+        {"desktop", QSize(1280, 800)},
+        {"desktop_empty_cart", QSize(1280, 800), Extra::EmptyCart},
+        {"desktop_variants", QSize(1280, 800), Extra::VariantSheet},
+        {"split", QSize(1000, 700)},
+    };
+    bool ok = true;
+    for (const Shot &shot : shots)
+        ok &= render(shot, folder);
+    return ok ? 0 : 1;
+}
