@@ -22,6 +22,7 @@ enum class BdIcon : char16_t {
     Badge = 0xea67,
     BarChart = 0xe26b,
     BookmarkBorder = 0xe867,
+    Bookmark = 0xe866,
     Brightness = 0xe3ab,
     Category = 0xe574,
     CheckCircle = 0xe86c,
@@ -66,6 +67,15 @@ enum class BdIcon : char16_t {
     Check = 0xe5ca,
     FormatListBulleted = 0xe241,
     Share = 0xe80d,
+    Add = 0xe145,
+    Close = 0xe5cd,
+    CreditCard = 0xe870,
+    Payment = 0xe8a1,
+    PersonAdd = 0xe7fe,
+    PersonOutline = 0xe7ff,
+    Search = 0xe8b6,
+    ShoppingCart = 0xe8cc,
+    VerifiedUser = 0xe8e8,
 };
 
 namespace BdIcons {
