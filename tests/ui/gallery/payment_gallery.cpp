@@ -49,8 +49,8 @@ bool render(const Shot &shot, const QString &folder)
         cart->setDiscount(AdjustType::Percentage, 10);
         cart->setAdditional(AdjustType::Amount, 2000);
         cart->setRestaurantCharges(5, 10);
-        cart->setCustomer(std::optional(CartCustomer{QStringLiteral("c-1"), QStringLiteral("Budi"),
-                                                     QStringLiteral("0812")}));
+        cart->setCustomer(std::optional(
+            CartCustomer{QStringLiteral("c-1"), QStringLiteral("Budi"), QStringLiteral("0812")}));
     }
     AppRouterView view(session.container);
     view.resize(shot.size);

@@ -22,7 +22,7 @@ namespace PaymentMethods {
 // "cash" when offered, else the first method as delivered; none for an empty list.
 [[nodiscard]] std::optional<QString> defaultMethod(const QList<SettingPaymentMethod> &methods);
 // The method with that key; none when it is not offered.
-[[nodiscard]] std::optional<SettingPaymentMethod>
-find(const QList<SettingPaymentMethod> &methods, const QString &name);
+[[nodiscard]] std::optional<SettingPaymentMethod> find(const QList<SettingPaymentMethod> &methods,
+                                                       const QString &name);
 
 } // namespace PaymentMethods

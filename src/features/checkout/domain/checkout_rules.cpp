@@ -39,8 +39,7 @@ QString shortageText(const QList<MaterialShortage> &shortages)
     return QStringLiteral("Bahan baku tidak cukup: ") + entries.join(QStringLiteral(", "));
 }
 
-std::optional<QString> adjustError(AdjustType type, qint64 value, bool isDiscount,
-                                   qint64 subtotal)
+std::optional<QString> adjustError(AdjustType type, qint64 value, bool isDiscount, qint64 subtotal)
 {
     if (type == AdjustType::Percentage && value > 100)
         return QStringLiteral("Masukkan persentase 0–100");

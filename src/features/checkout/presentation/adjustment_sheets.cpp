@@ -40,7 +40,7 @@ QLabel *errorLabel(QWidget *parent)
 
 // "Batal" and "Terapkan", of equal width.
 QHBoxLayout *sheetActions(QWidget *sheet, const std::function<void()> &cancel,
-                     const std::function<void()> &apply)
+                          const std::function<void()> &apply)
 {
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
@@ -110,7 +110,8 @@ AdjustSheet::AdjustSheet(const QString &title, bool isDiscount, qint64 subtotal,
     layout->addWidget(m_value);
     m_error = errorLabel(this);
     layout->addWidget(m_error);
-    layout->addLayout(sheetActions(this, [this] { Q_EMIT cancelled(); }, [this] { apply(); }));
+    layout->addLayout(sheetActions(
+        this, [this] { Q_EMIT cancelled(); }, [this] { apply(); }));
 }
 
 void AdjustSheet::setType(AdjustType type)
@@ -159,7 +160,8 @@ PercentageSheet::PercentageSheet(const QString &title, int current, QWidget *par
     layout->addWidget(m_value);
     m_error = errorLabel(this);
     layout->addWidget(m_error);
-    layout->addLayout(sheetActions(this, [this] { Q_EMIT cancelled(); }, [this] { apply(); }));
+    layout->addLayout(sheetActions(
+        this, [this] { Q_EMIT cancelled(); }, [this] { apply(); }));
 }
 
 void PercentageSheet::apply()

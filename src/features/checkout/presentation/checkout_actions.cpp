@@ -156,38 +156,37 @@ QFuture<void> maybeAutoPrintKitchen(QWidget *screen, ProviderContainer &containe
             return future;
         }
         const auto settings = container.read(restaurantSettingsProvider);
-        whenFinished(
-            settledValue(settings), &container,
-            [=](const QFuture<RestaurantSettings> &read) {
-                try {
-                    if (!resultOf(read).kitchenAutoPrint || !owner) {
-                        promise->finish();
-                        return;
-                    }
-                    // The ticket shows the order as just written.
-                    owner->invalidate(orderDetailProvider(orderId));
-                    const auto detail = owner->read(orderDetailProvider(orderId));
-                    whenFinished(settledValue(detail), owner.data(),
-                                 [=](const QFuture<OrderDetail> &loaded) {
-                                     try {
-                                         (void)resultOf(loaded);
-                                         if (!shown || !owner) {
-                                             promise->finish();
-                                             return;
-                                         }
-                                         whenFinished(printOrder(shown, *owner, orderId),
-                                                      owner.data(),
-                                                      [promise](const QFuture<void> &) {
-                                                          promise->finish();
-                                                      });
-                                     } catch (...) {
-                                         fail();
-                                     }
-                                 });
-                } catch (...) {
-                    fail();
-                }
-            });
+        whenFinished(settledValue(settings), &container,
+                     [=](const QFuture<RestaurantSettings> &read) {
+                         try {
+                             if (!resultOf(read).kitchenAutoPrint || !owner) {
+                                 promise->finish();
+                                 return;
+                             }
+                             // The ticket shows the order as just written.
+                             owner->invalidate(orderDetailProvider(orderId));
+                             const auto detail = owner->read(orderDetailProvider(orderId));
+                             whenFinished(settledValue(detail), owner.data(),
+                                          [=](const QFuture<OrderDetail> &loaded) {
+                                              try {
+                                                  (void)resultOf(loaded);
+                                                  if (!shown || !owner) {
+                                                      promise->finish();
+                                                      return;
+                                                  }
+                                                  whenFinished(printOrder(shown, *owner, orderId),
+                                                               owner.data(),
+                                                               [promise](const QFuture<void> &) {
+                                                                   promise->finish();
+                                                               });
+                                              } catch (...) {
+                                                  fail();
+                                              }
+                                          });
+                         } catch (...) {
+                             fail();
+                         }
+                     });
     } catch (...) {
         fail();
     }
@@ -215,9 +214,8 @@ HoldCartAction::HoldCartAction(ProviderContainer &container, QWidget *parent)
     container.listen<std::shared_ptr<CartNotifier>>(
         cartProvider, this, [this](const std::shared_ptr<CartNotifier> &) { refresh(); });
     container.listen<std::shared_ptr<ValueNotifier<bool>>>(
-        checkoutBusyProvider, this, [this](const std::shared_ptr<ValueNotifier<bool>> &) {
-            refresh();
-        });
+        checkoutBusyProvider, this,
+        [this](const std::shared_ptr<ValueNotifier<bool>> &) { refresh(); });
     refresh();
 }
 

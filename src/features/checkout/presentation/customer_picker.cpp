@@ -112,17 +112,23 @@ CustomerPickerContent::CustomerPickerContent(ProviderContainer &container, bool 
     m_search->setOnChanged([search](const QString &text) { search->set(text); });
     layout->addWidget(m_search);
 
-    auto *walkIn = new BdButton(QStringLiteral("Pelanggan umum (tanpa nama)"),
-                                BdButtonVariant::Text, this);
+    auto *walkIn =
+        new BdButton(QStringLiteral("Pelanggan umum (tanpa nama)"), BdButtonVariant::Text, this);
     walkIn->setObjectName(QStringLiteral("walkInButton"));
     walkIn->setIcon(BdIcons::icon(BdIcon::PersonOutline));
     walkIn->setExpand(false);
     walkIn->setOnPressed([this] { Q_EMIT closed(CustomerPickerClear{}); });
     layout->addWidget(walkIn, 0, Qt::AlignLeft);
 
-    m_table = new BdTable({BdColumn{QStringLiteral("Nama"), 3}, BdColumn{QStringLiteral("Telepon"), 2}});
-    auto *empty = new BdEmptyState(BdIcons::icon(BdIcon::People),
-                                   QStringLiteral("Tidak ada pelanggan"));
+    BdColumn nameColumn;
+    nameColumn.label = QStringLiteral("Nama");
+    nameColumn.flex = 3;
+    BdColumn phoneColumn;
+    phoneColumn.label = QStringLiteral("Telepon");
+    phoneColumn.flex = 2;
+    m_table = new BdTable({nameColumn, phoneColumn});
+    auto *empty =
+        new BdEmptyState(BdIcons::icon(BdIcon::People), QStringLiteral("Tidak ada pelanggan"));
     empty->setMessage(QStringLiteral("Coba kata kunci lain."));
     m_table->setEmpty(empty);
     m_table->setOnRowTap([this](int row) {
@@ -182,7 +188,8 @@ AddCustomerForm::AddCustomerForm(ProviderContainer &container, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(12);
-    layout->addWidget(plainLabel(QStringLiteral("Tambah Pelanggan"), AppTextRole::TitleMedium, this));
+    layout->addWidget(
+        plainLabel(QStringLiteral("Tambah Pelanggan"), AppTextRole::TitleMedium, this));
     auto *fields = new QHBoxLayout;
     fields->setSpacing(12);
     m_name = new BdTextField(this);
@@ -227,20 +234,19 @@ void AddCustomerForm::save()
         BdSnackbar::error(this, QStringLiteral("Gagal menyimpan pelanggan"));
         return;
     }
-    whenFinished(runAsync([repository, name, storedPhone] {
-                     return repository->create(name, storedPhone);
-                 }),
-                 this, [this](const QFuture<Customer> &done) {
-                     try {
-                         const Customer customer = resultOf(done);
-                         m_container.invalidate(customersListProvider);
-                         Q_EMIT saved(customer);
-                     } catch (...) {
-                         m_saving = false;
-                         m_save->setLoading(false);
-                         BdSnackbar::error(this, QStringLiteral("Gagal menyimpan pelanggan"));
-                     }
-                 });
+    whenFinished(
+        runAsync([repository, name, storedPhone] { return repository->create(name, storedPhone); }),
+        this, [this](const QFuture<Customer> &done) {
+            try {
+                const Customer customer = resultOf(done);
+                m_container.invalidate(customersListProvider);
+                Q_EMIT saved(customer);
+            } catch (...) {
+                m_saving = false;
+                m_save->setLoading(false);
+                BdSnackbar::error(this, QStringLiteral("Gagal menyimpan pelanggan"));
+            }
+        });
 }
 
 void showCustomerPicker(QWidget *context, ProviderContainer &container)
@@ -272,14 +278,13 @@ void showAddCustomerSheet(QWidget *context, ProviderContainer &container,
     auto *form = new AddCustomerForm(container);
     auto result = std::make_shared<std::optional<Customer>>();
     auto once = std::make_shared<std::function<void(std::optional<Customer>)>>(std::move(done));
-    const std::function<void()> close =
-        present(context, form, addDialogWidth, [result, once] {
-            if (*once) {
-                auto run = std::move(*once);
-                *once = nullptr;
-                run(*result);
-            }
-        });
+    const std::function<void()> close = present(context, form, addDialogWidth, [result, once] {
+        if (*once) {
+            auto run = std::move(*once);
+            *once = nullptr;
+            run(*result);
+        }
+    });
     QObject::connect(form, &AddCustomerForm::saved, form, [result, close](const Customer &c) {
         *result = c;
         close();

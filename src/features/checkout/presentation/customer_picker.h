@@ -16,7 +16,8 @@ class ProviderContainer;
 
 // What the picker closed with: nothing, the walk-in customer, or a customer.
 struct CustomerPickerClear
-{};
+{
+};
 using CustomerPickerResult = std::variant<std::monostate, CustomerPickerClear, Customer>;
 
 // The picker's content: search, the walk-in choice, the customer list and the add button. While

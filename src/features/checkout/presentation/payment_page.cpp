@@ -198,8 +198,7 @@ QString failureText(const std::exception_ptr &error, ProviderContainer &containe
     } catch (const ProductionRuleException &e) {
         return e.userText();
     } catch (const LoyaltyPendingException &) {
-        const std::optional<QString> language =
-            container.read(localeControllerProvider)->state();
+        const std::optional<QString> language = container.read(localeControllerProvider)->state();
         if (language == QLatin1String("en"))
             return QStringLiteral("Payment is unresolved. Use Loyalty recovery.");
         return QStringLiteral("Hasil pembayaran belum pasti. Gunakan Pemulihan Loyalty.");
@@ -228,8 +227,8 @@ PaymentPage::PaymentPage(ProviderContainer &container, const QString &location, 
     setObjectName(QStringLiteral("paymentPage"));
     auto *host = new QWidget;
     m_stack = new QStackedLayout(host);
-    auto *empty = new BdEmptyState(BdIcons::icon(BdIcon::ShoppingCart),
-                                   QStringLiteral("Keranjang kosong"));
+    auto *empty =
+        new BdEmptyState(BdIcons::icon(BdIcon::ShoppingCart), QStringLiteral("Keranjang kosong"));
     empty->setMessage(QStringLiteral("Tidak ada yang perlu dibayar."));
     m_empty = empty;
     m_body = new QWidget;
@@ -250,9 +249,9 @@ PaymentPage::PaymentPage(ProviderContainer &container, const QString &location, 
                                 "akun—pelanggan tidak ditagih lagi."),
                  AppTextRole::BodyMedium, m_paidNotice);
         notice->setWordWrap(true);
-        m_paidNotice->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 4px;")
-                                        .arg(toColor(paidGreen).name(),
-                                             withOpacity(paidGreen, 0.1).name(QColor::HexArgb)));
+        m_paidNotice->setStyleSheet(
+            QStringLiteral("color: %1; background: %2; border-radius: 4px;")
+                .arg(toColor(paidGreen).name(), withOpacity(paidGreen, 0.1).name(QColor::HexArgb)));
         row->addWidget(icon, 0, Qt::AlignTop);
         row->addWidget(notice, 1);
     }
@@ -299,26 +298,27 @@ PaymentPage::PaymentPage(ProviderContainer &container, const QString &location, 
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_shell);
 
-    container.listen<std::shared_ptr<CartNotifier>>(
-        cartProvider, this, [this](const std::shared_ptr<CartNotifier> &) {
-            watchPaymentInfo();
-            refreshSummary();
-            refreshMethods();
-            refreshAction();
-            scheduleDefaults();
-        });
+    container.listen<std::shared_ptr<CartNotifier>>(cartProvider, this,
+                                                    [this](const std::shared_ptr<CartNotifier> &) {
+                                                        watchPaymentInfo();
+                                                        refreshSummary();
+                                                        refreshMethods();
+                                                        refreshAction();
+                                                        scheduleDefaults();
+                                                    });
     container.listen<std::shared_ptr<MethodsNotifier>>(
         activePaymentMethodsProvider, this, [this](const std::shared_ptr<MethodsNotifier> &) {
             refreshMethods();
             scheduleDefaults();
         });
     container.listen<std::shared_ptr<AccountsNotifier>>(
-        accountsProvider, this, [this](const std::shared_ptr<AccountsNotifier> &) {
-            refreshMethods();
-        });
+        accountsProvider, this,
+        [this](const std::shared_ptr<AccountsNotifier> &) { refreshMethods(); });
     container.listen<std::shared_ptr<FutureNotifier<RestaurantSettings>>>(
         restaurantSettingsProvider, this,
-        [this](const std::shared_ptr<FutureNotifier<RestaurantSettings>> &) { scheduleDefaults(); });
+        [this](const std::shared_ptr<FutureNotifier<RestaurantSettings>> &) {
+            scheduleDefaults();
+        });
     container.listen<std::shared_ptr<ValueNotifier<bool>>>(
         checkoutBusyProvider, this,
         [this](const std::shared_ptr<ValueNotifier<bool>> &) { refreshAction(); });
@@ -452,9 +452,9 @@ void PaymentPage::refreshSummary()
     if (!m_summaryLayout)
         return;
     clearLayout(m_summaryLayout);
-    m_summaryLayout->addWidget(valueRow(
-        QStringLiteral("Pelanggan"),
-        cart.customer ? cart.customer->name : QStringLiteral("Pelanggan umum")));
+    m_summaryLayout->addWidget(
+        valueRow(QStringLiteral("Pelanggan"),
+                 cart.customer ? cart.customer->name : QStringLiteral("Pelanggan umum")));
 
     auto *types = new BdSegmented;
     types->setObjectName(QStringLiteral("orderTypeControl"));
@@ -462,9 +462,8 @@ void PaymentPage::refreshSummary()
                         {int(OrderType::Takeaway), QStringLiteral("Takeaway")},
                         {int(OrderType::Delivery), QStringLiteral("Delivery")}});
     types->setValue(int(cart.orderType));
-    types->setOnChanged([notifier](const QVariant &value) {
-        notifier->setOrderType(OrderType(value.toInt()));
-    });
+    types->setOnChanged(
+        [notifier](const QVariant &value) { notifier->setOrderType(OrderType(value.toInt())); });
     m_summaryLayout->addWidget(types);
     if (cart.diningTableId) {
         m_summaryLayout->addWidget(divider());
@@ -472,8 +471,8 @@ void PaymentPage::refreshSummary()
             valueRow(QStringLiteral("Meja"), cart.diningTableName.value_or(QString())));
     }
     m_summaryLayout->addWidget(divider());
-    m_summaryLayout->addWidget(bold(text(QStringLiteral("Item Penjualan"),
-                                         AppTextRole::TitleSmall)));
+    m_summaryLayout->addWidget(
+        bold(text(QStringLiteral("Item Penjualan"), AppTextRole::TitleSmall)));
     for (const CartLine &line : cart.lines) {
         auto *entry = new QWidget;
         auto *row = new QHBoxLayout(entry);
@@ -482,8 +481,8 @@ void PaymentPage::refreshSummary()
         left->setSpacing(2);
         left->addWidget(text(line.name, AppTextRole::BodyMedium));
         if (line.variant && !line.variant->isEmpty())
-            left->addWidget(text(*line.variant, AppTextRole::BodySmall, nullptr,
-                                 AppTextTone::Muted));
+            left->addWidget(
+                text(*line.variant, AppTextRole::BodySmall, nullptr, AppTextTone::Muted));
         if (line.note && !line.note->isEmpty()) {
             QLabel *note = text(QStringLiteral("Catatan: ") + *line.note, AppTextRole::BodySmall,
                                 nullptr, AppTextTone::Muted);
@@ -492,19 +491,20 @@ void PaymentPage::refreshSummary()
             note->setFont(font);
             left->addWidget(note);
         }
-        left->addWidget(text(QString::number(line.qty) + QStringLiteral(" × ")
-                                 + Money::format(line.price),
-                             AppTextRole::BodySmall, nullptr, AppTextTone::Muted));
+        left->addWidget(
+            text(QString::number(line.qty) + QStringLiteral(" × ") + Money::format(line.price),
+                 AppTextRole::BodySmall, nullptr, AppTextTone::Muted));
         row->addLayout(left, 1);
         row->addWidget(text(Money::format(line.qty * line.price), AppTextRole::BodyMedium), 0,
                        Qt::AlignTop);
         m_summaryLayout->addWidget(entry);
     }
     m_summaryLayout->addWidget(divider());
-    m_summaryLayout->addWidget(valueRow(QStringLiteral("Subtotal"), Money::format(cart.subtotal())));
+    m_summaryLayout->addWidget(
+        valueRow(QStringLiteral("Subtotal"), Money::format(cart.subtotal())));
     m_summaryLayout->addWidget(divider());
-    m_summaryLayout->addWidget(bold(text(QStringLiteral("Diskon & Biaya Tambahan"),
-                                         AppTextRole::TitleSmall)));
+    m_summaryLayout->addWidget(
+        bold(text(QStringLiteral("Diskon & Biaya Tambahan"), AppTextRole::TitleSmall)));
     m_summaryLayout->addWidget(adjustmentRows(cart));
     if (m_totalValue)
         m_totalValue->setText(Money::format(cart.total()));
@@ -531,10 +531,10 @@ QWidget *PaymentPage::adjustmentRows(const CartState &cart)
         auto *texts = new QVBoxLayout;
         texts->setSpacing(0);
         texts->addWidget(text(label, AppTextRole::BodyMedium, row));
-        QLabel *value = text(amount < 1 ? QStringLiteral("Belum ada")
-                                        : (negative ? QStringLiteral("-") : QString())
-                                              + Money::format(amount),
-                             AppTextRole::BodySmall, row, AppTextTone::Muted);
+        QLabel *value =
+            text(amount < 1 ? QStringLiteral("Belum ada")
+                            : (negative ? QStringLiteral("-") : QString()) + Money::format(amount),
+                 AppTextRole::BodySmall, row, AppTextTone::Muted);
         value->setObjectName(QStringLiteral("adjustAmount"));
         texts->addWidget(value);
         line->addLayout(texts, 1);
@@ -552,69 +552,65 @@ QWidget *PaymentPage::adjustmentRows(const CartState &cart)
         layout->addWidget(row);
     };
 
+    // Discount and extra cost share the adjust sheet; each stores through its own setter.
+    using Setter = void (CartNotifier::*)(std::optional<AdjustType>, qint64);
     const qint64 subtotal = cart.subtotal();
-    addRow(QStringLiteral("discount"), BdIcon::Sell, QStringLiteral("Diskon"),
-           cart.discountAmount(), true,
-           [self, notifier, subtotal] {
-               if (!self)
-                   return;
-               showAdjustSheet(self, QStringLiteral("Diskon"), true, subtotal,
-                               [notifier](std::optional<AdjustSheet::Result> result) {
-                                   if (result)
-                                       notifier->setDiscount(result->type, result->value);
-                               });
-           },
-           cart.discountType ? std::function<void()>([notifier] {
-               notifier->setDiscount(std::nullopt, 0);
-           })
-                             : std::function<void()>());
-    addRow(QStringLiteral("additional"), BdIcon::CreditCard, QStringLiteral("Biaya tambahan"),
-           cart.additionalAmount(), false,
-           [self, notifier, subtotal] {
-               if (!self)
-                   return;
-               showAdjustSheet(self, QStringLiteral("Biaya tambahan"), false, subtotal,
-                               [notifier](std::optional<AdjustSheet::Result> result) {
-                                   if (result)
-                                       notifier->setAdditional(result->type, result->value);
-                               });
-           },
-           cart.additionalType ? std::function<void()>([notifier] {
-               notifier->setAdditional(std::nullopt, 0);
-           })
-                               : std::function<void()>());
+    auto adjusted = [&](const QString &key, BdIcon icon, const QString &label, qint64 amount,
+                        bool isDiscount, bool isSet, Setter setter) {
+        addRow(
+            key, icon, label, amount, isDiscount,
+            [self, notifier, subtotal, label, isDiscount, setter] {
+                if (!self)
+                    return;
+                showAdjustSheet(self, label, isDiscount, subtotal,
+                                [notifier, setter](std::optional<AdjustSheet::Result> result) {
+                                    if (result)
+                                        (notifier.get()->*setter)(result->type, result->value);
+                                });
+            },
+            isSet ? std::function<void()>(
+                [notifier, setter] { (notifier.get()->*setter)(std::nullopt, 0); })
+                  : std::function<void()>());
+    };
+    adjusted(QStringLiteral("discount"), BdIcon::Sell, QStringLiteral("Diskon"),
+             cart.discountAmount(), true, cart.discountType.has_value(),
+             &CartNotifier::setDiscount);
+    adjusted(QStringLiteral("additional"), BdIcon::CreditCard, QStringLiteral("Biaya tambahan"),
+             cart.additionalAmount(), false, cart.additionalType.has_value(),
+             &CartNotifier::setAdditional);
     const int service = cart.serviceChargePercentage;
     const int tax = cart.taxPercentage;
-    addRow(QStringLiteral("service"), BdIcon::CreditCard,
-           QStringLiteral("Service charge (%1%)").arg(service), cart.serviceChargeAmount(), false,
-           [self, notifier, service, tax] {
-               if (!self)
-                   return;
-               showPercentageSheet(self, QStringLiteral("Service charge"), service,
-                                   [notifier, tax](std::optional<int> value) {
-                                       if (value)
-                                           notifier->setRestaurantCharges(*value, tax);
-                                   });
-           },
-           service >= 1 ? std::function<void()>([notifier] {
-               notifier->setRestaurantCharges(0, notifier->state().taxPercentage);
-           })
-                        : std::function<void()>());
-    addRow(QStringLiteral("tax"), BdIcon::CreditCard,
-           QStringLiteral("Pajak / PB1 (%1%)").arg(tax), cart.taxAmount(), false,
-           [self, notifier, service, tax] {
-               if (!self)
-                   return;
-               showPercentageSheet(self, QStringLiteral("Pajak / PB1"), tax,
-                                   [notifier, service](std::optional<int> value) {
-                                       if (value)
-                                           notifier->setRestaurantCharges(service, *value);
-                                   });
-           },
-           tax >= 1 ? std::function<void()>([notifier] {
-               notifier->setRestaurantCharges(notifier->state().serviceChargePercentage, 0);
-           })
-                    : std::function<void()>());
+    addRow(
+        QStringLiteral("service"), BdIcon::CreditCard,
+        QStringLiteral("Service charge (%1%)").arg(service), cart.serviceChargeAmount(), false,
+        [self, notifier, service, tax] {
+            if (!self)
+                return;
+            showPercentageSheet(self, QStringLiteral("Service charge"), service,
+                                [notifier, tax](std::optional<int> value) {
+                                    if (value)
+                                        notifier->setRestaurantCharges(*value, tax);
+                                });
+        },
+        service >= 1 ? std::function<void()>(
+            [notifier] { notifier->setRestaurantCharges(0, notifier->state().taxPercentage); })
+                     : std::function<void()>());
+    addRow(
+        QStringLiteral("tax"), BdIcon::CreditCard, QStringLiteral("Pajak / PB1 (%1%)").arg(tax),
+        cart.taxAmount(), false,
+        [self, notifier, service, tax] {
+            if (!self)
+                return;
+            showPercentageSheet(self, QStringLiteral("Pajak / PB1"), tax,
+                                [notifier, service](std::optional<int> value) {
+                                    if (value)
+                                        notifier->setRestaurantCharges(service, *value);
+                                });
+        },
+        tax >= 1 ? std::function<void()>([notifier] {
+            notifier->setRestaurantCharges(notifier->state().serviceChargePercentage, 0);
+        })
+                 : std::function<void()>());
     return host;
 }
 
@@ -745,7 +741,8 @@ void PaymentPage::watchPaymentInfo()
     if (!id)
         return;
     m_infoListener = m_container.listen<std::shared_ptr<PaymentInfoNotifier>>(
-        selfOrderPaymentInfoProvider(*id), this, [this](const std::shared_ptr<PaymentInfoNotifier> &) {
+        selfOrderPaymentInfoProvider(*id), this,
+        [this](const std::shared_ptr<PaymentInfoNotifier> &) {
             refreshMethods();
             refreshAction();
             scheduleDefaults();
@@ -882,63 +879,67 @@ void PaymentPage::checkSelfOrder(std::shared_ptr<Press> press)
         finishChecks(press);
         return;
     }
-    const auto info =
-        m_container.read(selfOrderPaymentInfoProvider(*press->cart.resumedOrderId));
-    whenFinished(settledValue(info), this, [this, press](
-                                               const QFuture<std::optional<SelfOrderPaymentInfo>> &done) {
-        std::optional<SelfOrderPaymentInfo> status;
-        try {
-            status = resultOf(done);
-        } catch (...) {
-            // Without the status the order may have been paid online: never charge it twice.
-            BdSnackbar::error(this, QStringLiteral("Status pembayaran Self Order belum dapat "
-                                                   "diperiksa. Periksa koneksi lalu coba lagi."));
-            endPress();
-            return;
-        }
-        const QString state = status ? status->selfOrderPaymentStatus : QString();
-        if (state == QLatin1String("Pending")) {
-            BdSnackbar::info(this, QStringLiteral("Pembayaran Midtrans masih Pending. Perbarui "
-                                                  "status sebelum menagih pelanggan di kasir."));
-            endPress();
-            return;
-        }
-        if (state != QLatin1String("Paid")) {
-            finishChecks(press);
-            return;
-        }
-        const auto invalid = [this] {
-            BdSnackbar::error(this, QStringLiteral("Metode/akun penerimaan Self Order tidak valid. "
-                                                   "Periksa Pengaturan Restoran."));
-            endPress();
-        };
-        whenFinished(
-            settledValue(m_container.read(restaurantSettingsProvider)), this,
-            [this, press, invalid](const QFuture<RestaurantSettings> &read) {
-                std::optional<QString> key;
-                try {
-                    key = resultOf(read).selfOrderReceiptPaymentMethod;
-                } catch (...) {
-                    return invalid();
-                }
-                if (!key || key->isEmpty())
-                    return invalid();
-                whenFinished(
-                    settledValue(m_container.read(activePaymentMethodsProvider)), this,
-                    [this, press, invalid, key](const QFuture<QList<SettingPaymentMethod>> &list) {
-                        std::optional<SettingPaymentMethod> method;
-                        try {
-                            method = PaymentMethods::find(resultOf(list), *key);
-                        } catch (...) {
-                        }
-                        if (!method || !method->receiptAccount || method->receiptAccount->isEmpty())
-                            return invalid();
-                        press->method = *key;
-                        press->amount = press->cart.total();
-                        finishChecks(press);
-                    });
-            });
-    });
+    const auto info = m_container.read(selfOrderPaymentInfoProvider(*press->cart.resumedOrderId));
+    whenFinished(
+        settledValue(info), this,
+        [this, press](const QFuture<std::optional<SelfOrderPaymentInfo>> &done) {
+            std::optional<SelfOrderPaymentInfo> status;
+            try {
+                status = resultOf(done);
+            } catch (...) {
+                // Without the status the order may have been paid online: never charge it twice.
+                BdSnackbar::error(this,
+                                  QStringLiteral("Status pembayaran Self Order belum dapat "
+                                                 "diperiksa. Periksa koneksi lalu coba lagi."));
+                endPress();
+                return;
+            }
+            const QString state = status ? status->selfOrderPaymentStatus : QString();
+            if (state == QLatin1String("Pending")) {
+                BdSnackbar::info(this,
+                                 QStringLiteral("Pembayaran Midtrans masih Pending. Perbarui "
+                                                "status sebelum menagih pelanggan di kasir."));
+                endPress();
+                return;
+            }
+            if (state != QLatin1String("Paid")) {
+                finishChecks(press);
+                return;
+            }
+            const auto invalid = [this] {
+                BdSnackbar::error(this,
+                                  QStringLiteral("Metode/akun penerimaan Self Order tidak valid. "
+                                                 "Periksa Pengaturan Restoran."));
+                endPress();
+            };
+            whenFinished(settledValue(m_container.read(restaurantSettingsProvider)), this,
+                         [this, press, invalid](const QFuture<RestaurantSettings> &read) {
+                             std::optional<QString> key;
+                             try {
+                                 key = resultOf(read).selfOrderReceiptPaymentMethod;
+                             } catch (...) {
+                                 return invalid();
+                             }
+                             if (!key || key->isEmpty())
+                                 return invalid();
+                             whenFinished(
+                                 settledValue(m_container.read(activePaymentMethodsProvider)), this,
+                                 [this, press, invalid,
+                                  key](const QFuture<QList<SettingPaymentMethod>> &list) {
+                                     std::optional<SettingPaymentMethod> method;
+                                     try {
+                                         method = PaymentMethods::find(resultOf(list), *key);
+                                     } catch (...) {
+                                     }
+                                     if (!method || !method->receiptAccount
+                                         || method->receiptAccount->isEmpty())
+                                         return invalid();
+                                     press->method = *key;
+                                     press->amount = press->cart.total();
+                                     finishChecks(press);
+                                 });
+                         });
+        });
 }
 
 void PaymentPage::finishChecks(std::shared_ptr<Press> press)
@@ -1002,40 +1003,40 @@ void PaymentPage::commit(std::shared_ptr<Press> press)
             } catch (...) {
                 return fail(std::current_exception());
             }
-            whenFinished(
-                runAsync([repository, press, account] {
-                    return repository->completeSale(press->cart, press->amount, press->method,
-                                                    account);
-                }),
-                cart.get(), [=](const QFuture<QString> &done) {
-                    QString orderId;
-                    try {
-                        orderId = resultOf(done);
-                    } catch (...) {
-                        return fail(std::current_exception());
-                    }
-                    const QString pending =
-                        owner ? checkoutSyncNoticeSince(*owner, serial, orderId) : QString();
-                    QFuture<void> printed;
-                    if (self && owner) {
-                        printed = maybeAutoPrintKitchen(self, *owner, orderId);
-                    } else {
-                        QPromise<void> none;
-                        none.start();
-                        none.finish();
-                        printed = none.future();
-                    }
-                    whenFinished(printed, cart.get(), [=](const QFuture<void> &) {
-                        cart->clear();
-                        busy->set(false);
-                        if (!self || !owner)
-                            return;
-                        QPointer<QWidget> window = self->window();
-                        owner->read(routerProvider)
-                            ->pushAboveFirst(OrderCompletedPage::locationFor(orderId));
-                        if (!pending.isEmpty() && window)
-                            BdSnackbar::info(window, pending);
-                    });
-                });
+            whenFinished(runAsync([repository, press, account] {
+                             return repository->completeSale(press->cart, press->amount,
+                                                             press->method, account);
+                         }),
+                         cart.get(), [=](const QFuture<QString> &done) {
+                             QString orderId;
+                             try {
+                                 orderId = resultOf(done);
+                             } catch (...) {
+                                 return fail(std::current_exception());
+                             }
+                             const QString pending =
+                                 owner ? checkoutSyncNoticeSince(*owner, serial, orderId)
+                                       : QString();
+                             QFuture<void> printed;
+                             if (self && owner) {
+                                 printed = maybeAutoPrintKitchen(self, *owner, orderId);
+                             } else {
+                                 QPromise<void> none;
+                                 none.start();
+                                 none.finish();
+                                 printed = none.future();
+                             }
+                             whenFinished(printed, cart.get(), [=](const QFuture<void> &) {
+                                 cart->clear();
+                                 busy->set(false);
+                                 if (!self || !owner)
+                                     return;
+                                 QPointer<QWidget> window = self->window();
+                                 owner->read(routerProvider)
+                                     ->pushAboveFirst(OrderCompletedPage::locationFor(orderId));
+                                 if (!pending.isEmpty() && window)
+                                     BdSnackbar::info(window, pending);
+                             });
+                         });
         });
 }

@@ -29,10 +29,11 @@ QList<Customer> cloudCustomers(CloudReadApi &api, const QString &text)
 {
     Json filter{{"is_deleted", {{"_neq", true}}}};
     if (!text.isEmpty()) {
-        filter = Json{{"_and", Json::array({filter, Json{{"_or", Json::array({
-                                                              Json{{"name", {{"_icontains", text}}}},
-                                                              Json{{"phone", {{"_icontains", text}}}},
-                                                          })}}})}};
+        filter = Json{
+            {"_and", Json::array({filter, Json{{"_or", Json::array({
+                                                           Json{{"name", {{"_icontains", text}}}},
+                                                           Json{{"phone", {{"_icontains", text}}}},
+                                                       })}}})}};
     }
     QList<Customer> customers;
     for (const Json &row : api.list(QStringLiteral("Customers"), QStringLiteral("id,name,phone"),
@@ -76,8 +77,8 @@ const NotifierProvider<FutureNotifier<QList<Customer>>> customersListProvider(
     },
     true);
 
-const Provider<std::shared_ptr<CustomerRepository>> customerRepositoryProvider(
-    QStringLiteral("customerRepositoryProvider"), [](ProviderRef &ref) {
+const Provider<std::shared_ptr<CustomerRepository>>
+    customerRepositoryProvider(QStringLiteral("customerRepositoryProvider"), [](ProviderRef &ref) {
         const std::shared_ptr<CustomerDao> dao = ref.watch(customerDaoProvider);
         const std::shared_ptr<SyncRecorder> recorder = ref.watch(syncRecorderProvider);
         const QPointer<ProviderContainer> container = &ref.container();

@@ -14,9 +14,9 @@ namespace {
 QList<Account> cloudAccounts(CloudReadApi &api)
 {
     QList<Account> accounts;
-    for (const Json &row : api.list(QStringLiteral("Accounts"), QStringLiteral("id,name"),
-                                    Json{{"is_deleted", {{"_neq", true}}}},
-                                    QStringLiteral("name"), -1)) {
+    for (const Json &row :
+         api.list(QStringLiteral("Accounts"), QStringLiteral("id,name"),
+                  Json{{"is_deleted", {{"_neq", true}}}}, QStringLiteral("name"), -1)) {
         Account account{};
         account.id = row.value("id", Json()).is_string() ? row["id"].get<QString>() : QString();
         if (row.contains("name") && row["name"].is_string())
@@ -38,8 +38,8 @@ const NotifierProvider<FutureNotifier<QList<Account>>> accountsProvider(
         const bool online = ref.watch(isOnlineProvider);
         const std::shared_ptr<AccountDao> dao = ref.watch(accountDaoProvider);
         return readOnWorker<QList<Account>>(ref, [cloud, online, dao] {
-            return cloudFirst(cloud.get(), cloudAccounts, [&dao] { return dao->getAll(); },
-                              online);
+            return cloudFirst(
+                cloud.get(), cloudAccounts, [&dao] { return dao->getAll(); }, online);
         });
     },
     true);

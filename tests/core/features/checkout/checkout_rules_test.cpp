@@ -30,8 +30,8 @@ TEST(CheckoutRulesTest, RefusalTextsNameTheTableAndEveryShortMaterial)
     for (const std::optional<QString> &none : {std::optional<QString>(), std::optional(QString())})
         EXPECT_EQ(CheckoutRules::tableTakenText(none),
                   QStringLiteral("Meja sudah digunakan pesanan lain. Pilih meja berbeda."));
-    EXPECT_EQ(CheckoutRules::shortageText({{QStringLiteral("Tepung"), 5, 6},
-                                           {QStringLiteral("Gula"), 0, 2}}),
+    EXPECT_EQ(CheckoutRules::shortageText(
+                  {{QStringLiteral("Tepung"), 5, 6}, {QStringLiteral("Gula"), 0, 2}}),
               QStringLiteral("Bahan baku tidak cukup: Tepung (stok 5, perlu 6), Gula (stok 0, "
                              "perlu 2)"));
 }
@@ -66,10 +66,15 @@ TEST(CheckoutRulesTest, AdjustSheetChecksPercentagesAndTheDiscountCeiling)
 TEST(CheckoutRulesTest, PercentagesAreWholeNumbersFromZeroToHundred)
 {
     const QList<std::pair<QString, std::optional<int>>> cases{
-        {QStringLiteral(" 7 "), 7},   {QStringLiteral("0"), 0},      {QStringLiteral("100"), 100},
-        {QStringLiteral("+5"), 5},    {QStringLiteral("-1"), std::nullopt},
-        {QStringLiteral("101"), std::nullopt},                       {QStringLiteral("abc"), std::nullopt},
-        {QString(), std::nullopt},    {QStringLiteral("7.5"), std::nullopt},
+        {QStringLiteral(" 7 "), 7},
+        {QStringLiteral("0"), 0},
+        {QStringLiteral("100"), 100},
+        {QStringLiteral("+5"), 5},
+        {QStringLiteral("-1"), std::nullopt},
+        {QStringLiteral("101"), std::nullopt},
+        {QStringLiteral("abc"), std::nullopt},
+        {QString(), std::nullopt},
+        {QStringLiteral("7.5"), std::nullopt},
     };
     for (const auto &[text, expected] : cases)
         EXPECT_EQ(CheckoutRules::parsePercentage(text), expected) << text.toStdString();

@@ -89,8 +89,11 @@ TEST_F(ActivePaymentMethodsTest, LocallyOnlyActiveMethodsNotDeletedByLabel)
 TEST_F(ActivePaymentMethodsTest, OnlineTheCloudListIsGivenAndAnUnreachableServerFallsBack)
 {
     cloud = std::make_shared<FakeCloudReadApi>();
-    cloud->onList(activeRead, {Json{{"name", "ovo"}, {"label", "OVO"}, {"type", "cashless"},
-                                    {"status", "Active"}, {"receipt_account", "cloud-acc"},
+    cloud->onList(activeRead, {Json{{"name", "ovo"},
+                                    {"label", "OVO"},
+                                    {"type", "cashless"},
+                                    {"status", "Active"},
+                                    {"receipt_account", "cloud-acc"},
                                     {"is_deleted", false}}});
     const QList<SettingPaymentMethod> fromCloud = read();
     ASSERT_EQ(names(fromCloud), QStringList{QStringLiteral("ovo")});

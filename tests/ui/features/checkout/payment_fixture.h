@@ -63,8 +63,8 @@ protected:
         db = usePaymentDatabase(container);
         container.overrideWithValue<std::shared_ptr<PdfPrinter>>(pdfPrinterProvider, output);
         container.overrideWithValue<std::shared_ptr<PdfSharer>>(pdfSharerProvider, output);
-        container.overrideWith<std::optional<QString>>(
-            printerMacProvider, [this](ProviderRef &) { return printer; });
+        container.overrideWith<std::optional<QString>>(printerMacProvider,
+                                                       [this](ProviderRef &) { return printer; });
         container.overrideWith<std::shared_ptr<FutureNotifier<RestaurantSettings>>>(
             restaurantSettingsProvider,
             [this](ProviderRef &) { return answeredNotifier(restaurant); });

@@ -232,8 +232,8 @@ TEST_F(PaymentPageTest, HoldAndPayShareOneBusyFlagSoACartIsNeverBothHeldAndSold)
     page->paidField()->setText(QStringLiteral("50.000"));
     page->selectMethod(QStringLiteral("cash"));
     page->payButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return container.read(checkoutBusyProvider)->state(); },
-                                5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return container.read(checkoutBusyProvider)->state(); }, 5000));
     QFuture<bool> refused = holdCart(page, container);
     ASSERT_TRUE(refused.isFinished());
     EXPECT_FALSE(refused.result());
@@ -284,8 +284,9 @@ TEST_F(PaymentPageTest, SheetsCheckTheirValuesAndTheRowsStoreAndClearThem)
     EXPECT_EQ(cart()->state().serviceChargePercentage, 5);
 
     // Clearing the service charge keeps the tax; clearing the discount drops its kind.
-    QAbstractButton *clearService = page->findChild<QWidget *>(QStringLiteral("adjust_service"))
-                                        ->findChild<QAbstractButton *>(QStringLiteral("adjustClear"));
+    QAbstractButton *clearService =
+        page->findChild<QWidget *>(QStringLiteral("adjust_service"))
+            ->findChild<QAbstractButton *>(QStringLiteral("adjustClear"));
     clearService->click();
     EXPECT_EQ(cart()->state().serviceChargePercentage, 0);
     EXPECT_EQ(cart()->state().taxPercentage, 7);
@@ -360,8 +361,7 @@ protected:
     {
         PaymentFixture::SetUp();
         recorder->failWith(std::make_exception_ptr(std::runtime_error("server mati")));
-        container.overrideWithValue<std::shared_ptr<SyncRecorder>>(syncRecorderProvider,
-                                                                   recorder);
+        container.overrideWithValue<std::shared_ptr<SyncRecorder>>(syncRecorderProvider, recorder);
         container.overrideWithValue<std::shared_ptr<SyncService>>(loyaltyRecoverySyncProvider,
                                                                   nullptr);
         setMode(AppMode::Pro);
@@ -393,8 +393,8 @@ TEST_F(CheckoutProTest, ASyncFailureAfterTheWriteStillCountsAsSoldOrHeld)
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->selectedMethod().has_value(); }, 5000));
     page->findChild<BdButton *>(QStringLiteral("exactAmountButton"))->click();
     page->payButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return view.findChild<OrderCompletedPage *>() != nullptr; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return view.findChild<OrderCompletedPage *>() != nullptr; }, 5000));
     EXPECT_TRUE(cart()->state().isEmpty());
     const BdSnackbar *sold = BdSnackbar::shownOn(&view);
     ASSERT_NE(sold, nullptr);
@@ -433,7 +433,8 @@ TEST_F(PaymentPageTest, ThePickerClearsTheCustomerOrTakesANewOneAtOnce)
         return form != nullptr;
     }));
     form->save();
-    EXPECT_EQ(BdSnackbar::shownOn(&screen)->message(), QStringLiteral("Nama pelanggan wajib diisi"));
+    EXPECT_EQ(BdSnackbar::shownOn(&screen)->message(),
+              QStringLiteral("Nama pelanggan wajib diisi"));
     form->nameField()->setText(QStringLiteral("  Rina "));
     form->phoneField()->setText(QStringLiteral("   "));
     form->save();
