@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QPromise>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -137,60 +138,77 @@ QFuture<bool> holdCart(QWidget *screen, ProviderContainer &container)
     return promise->future();
 }
 
+namespace {
+
+// Reloads the order's detail and prints its kitchen ticket; `done` runs once either way.
+void printKitchenTicket(const QPointer<QWidget> &shown, ProviderContainer &container,
+                        const QString &orderId, const std::function<void(bool)> &done)
+{
+    // Listening keeps the detail alive until the ticket has been handed over.
+    auto *keeper = new QObject(&container);
+    container.listen<std::shared_ptr<FutureNotifier<OrderDetail>>>(
+        orderDetailProvider(orderId), keeper,
+        [](const std::shared_ptr<FutureNotifier<OrderDetail>> &) {});
+    const auto finish = [keeper, done](bool ok) {
+        keeper->deleteLater();
+        done(ok);
+    };
+    // The ticket shows the order as just written.
+    container.invalidate(orderDetailProvider(orderId));
+    const QPointer<ProviderContainer> owner(&container);
+    whenFinished(settledValue(container.read(orderDetailProvider(orderId))), keeper,
+                 [=](const QFuture<OrderDetail> &loaded) {
+                     try {
+                         (void)resultOf(loaded);
+                     } catch (...) {
+                         return finish(false);
+                     }
+                     if (!shown || !owner)
+                         return finish(true);
+                     whenFinished(printOrder(shown, *owner, orderId), keeper,
+                                  [finish](const QFuture<void> &) { finish(true); });
+                 });
+}
+
+} // namespace
+
 QFuture<void> maybeAutoPrintKitchen(QWidget *screen, ProviderContainer &container,
                                     const QString &orderId)
 {
     auto promise = startedPromise<void>();
-    QFuture<void> future = promise->future();
     const QPointer<QWidget> shown(screen);
-    const QPointer<ProviderContainer> owner(&container);
-    auto fail = [shown, promise] {
-        if (shown)
+    const auto done = [shown, promise](bool ok) {
+        if (!ok && shown)
             BdSnackbar::error(shown, kitchenTicketFailed);
         promise->finish();
     };
     try {
         const std::optional<QString> printer = container.read(printerMacProvider);
         if (!printer || printer->trimmed().isEmpty()) {
-            promise->finish();
-            return future;
+            done(true);
+            return promise->future();
         }
-        const auto settings = container.read(restaurantSettingsProvider);
-        whenFinished(settledValue(settings), &container,
-                     [=](const QFuture<RestaurantSettings> &read) {
+        const QPointer<ProviderContainer> owner(&container);
+        whenFinished(settledValue(container.read(restaurantSettingsProvider)), &container,
+                     [owner, shown, orderId, done](const QFuture<RestaurantSettings> &read) {
+                         bool autoPrint = false;
                          try {
-                             if (!resultOf(read).kitchenAutoPrint || !owner) {
-                                 promise->finish();
-                                 return;
-                             }
-                             // The ticket shows the order as just written.
-                             owner->invalidate(orderDetailProvider(orderId));
-                             const auto detail = owner->read(orderDetailProvider(orderId));
-                             whenFinished(settledValue(detail), owner.data(),
-                                          [=](const QFuture<OrderDetail> &loaded) {
-                                              try {
-                                                  (void)resultOf(loaded);
-                                                  if (!shown || !owner) {
-                                                      promise->finish();
-                                                      return;
-                                                  }
-                                                  whenFinished(printOrder(shown, *owner, orderId),
-                                                               owner.data(),
-                                                               [promise](const QFuture<void> &) {
-                                                                   promise->finish();
-                                                               });
-                                              } catch (...) {
-                                                  fail();
-                                              }
-                                          });
+                             autoPrint = resultOf(read).kitchenAutoPrint;
                          } catch (...) {
-                             fail();
+                             return done(false);
+                         }
+                         if (!autoPrint || !owner)
+                             return done(true);
+                         try {
+                             printKitchenTicket(shown, *owner, orderId, done);
+                         } catch (...) {
+                             done(false);
                          }
                      });
     } catch (...) {
-        fail();
+        done(false);
     }
-    return future;
+    return promise->future();
 }
 
 QString checkoutSyncNoticeSince(ProviderContainer &container, quint64 serial,

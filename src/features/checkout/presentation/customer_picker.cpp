@@ -107,9 +107,12 @@ CustomerPickerContent::CustomerPickerContent(ProviderContainer &container, bool 
     m_search->setObjectName(QStringLiteral("customerSearch"));
     m_search->setPrefixIcon(BdIcons::icon(BdIcon::Search));
     m_search->setHint(QStringLiteral("Cari nama atau telepon"));
-    const auto search = container.read(customerSearchProvider);
-    search->set(QString());
-    m_search->setOnChanged([search](const QString &text) { search->set(text); });
+    // Listening keeps the search text alive while the picker is open; it starts empty.
+    container.listen<std::shared_ptr<ValueNotifier<QString>>>(
+        customerSearchProvider, this, [](const std::shared_ptr<ValueNotifier<QString>> &) {});
+    container.read(customerSearchProvider)->set(QString());
+    m_search->setOnChanged(
+        [this](const QString &text) { m_container.read(customerSearchProvider)->set(text); });
     layout->addWidget(m_search);
 
     auto *walkIn =

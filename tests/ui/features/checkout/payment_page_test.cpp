@@ -231,12 +231,17 @@ TEST_F(PaymentPageTest, HoldAndPayShareOneBusyFlagSoACartIsNeverBothHeldAndSold)
     fillExampleCart();
     page->paidField()->setText(QStringLiteral("50.000"));
     page->selectMethod(QStringLiteral("cash"));
+    // The hold is asked the moment the sale takes the till.
+    std::optional<QFuture<bool>> refused;
+    const auto busy = container.read(checkoutBusyProvider);
+    QObject::connect(busy.get(), &ChangeNotifier::changed, page, [&] {
+        if (busy->state() && !refused)
+            refused = holdCart(page, container);
+    });
     page->payButton()->click();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return container.read(checkoutBusyProvider)->state(); }, 5000));
-    QFuture<bool> refused = holdCart(page, container);
-    ASSERT_TRUE(refused.isFinished());
-    EXPECT_FALSE(refused.result());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refused.has_value(); }, 5000));
+    ASSERT_TRUE(refused->isFinished());
+    EXPECT_FALSE(refused->result());
     ASSERT_TRUE(waitForCompleted(view));
     EXPECT_EQ(rows(QStringLiteral("SELECT status FROM orders ORDER BY status")),
               (QStringList{QStringLiteral("Completed"), QStringLiteral("Saved")}));
