@@ -104,7 +104,7 @@ TEST_F(ActivePaymentMethodsTest, OnlineTheCloudListIsGivenAndAnUnreachableServer
                  std::make_exception_ptr(
                      HttpException(HttpFailureKind::ConnectionError, QStringLiteral("offline"))));
     cloud = down;
-    container.invalidate(activePaymentMethodsProvider);
+    container.invalidate(cloudReadApiProvider);
     EXPECT_EQ(names(read()), (QStringList{QStringLiteral("qris"), QStringLiteral("cash")}));
 }
 

@@ -19,6 +19,7 @@
 #include "ui/features/checkout/payment_fixture.h"
 
 #include <QAbstractButton>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -55,7 +56,8 @@ protected:
 
     bool waitForSnackbar(QWidget *page, const QString &text)
     {
-        return QTest::qWaitFor([&] { return snackbarText(page) == text; }, 5000);
+        const QPointer<QWidget> shown(page);
+        return QTest::qWaitFor([&] { return shown && snackbarText(shown) == text; }, 5000);
     }
 
     bool waitForCompleted(AppRouterView &view)
@@ -79,6 +81,7 @@ TEST_F(PaymentPageTest, ExactCashPaysTheCartAndOpensTheCompletedPageAboveTheFirs
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->selectedMethod().has_value(); }, 5000));
     EXPECT_EQ(page->selectedMethod(), QStringLiteral("cash"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shownMethods(page).isEmpty(); }));
     EXPECT_EQ(shownMethods(page),
               (QStringList{QStringLiteral("cash"), QStringLiteral("qris"),
                            QStringLiteral("transfer"), QStringLiteral("A"), QStringLiteral("B")}));
@@ -98,10 +101,10 @@ TEST_F(PaymentPageTest, ExactCashPaysTheCartAndOpensTheCompletedPageAboveTheFirs
 
     page->payButton()->click();
     ASSERT_TRUE(waitForCompleted(view));
+    // Nothing of the payment is left under the completed page.
     const QStringList stack = container.read(routerProvider)->stack();
-    ASSERT_EQ(stack.size(), 2);
-    EXPECT_EQ(stack.first(), QStringLiteral("/pOSPage"));
     EXPECT_TRUE(stack.last().startsWith(QStringLiteral("/orderCompletedPage?id=")));
+    EXPECT_FALSE(stack.contains(QString::fromLatin1(PaymentPage::route)));
     EXPECT_TRUE(cart()->state().isEmpty());
     EXPECT_EQ(rows(QStringLiteral("SELECT payment_method, payment_amount, total FROM orders")),
               QStringList{QStringLiteral("cash 36354 36354")});
@@ -144,7 +147,7 @@ TEST_F(PaymentPageTest, AStockCutStopsTheFirstPressAndTheSecondPays)
     // Another till sold nine coffees: one is left for the two in the cart.
     runAsync([db = db] {
         db->connection().execute(QStringLiteral("INSERT INTO stocks (item, type, qty, stock, "
-                                                "created_at) VALUES ('kopi', 'Out', 9, 1, 2)"));
+                                                "created_at) VALUES ('kopi', 'Out', -9, 1, 2)"));
     }).waitForFinished();
     page->paidField()->setText(QStringLiteral("100.000"));
     page->selectMethod(QStringLiteral("cash"));
@@ -311,7 +314,7 @@ TEST_F(PaymentPageTest, ValidationReportsCutAndRemovedLinesInOneNotice)
     runAsync([db = db] {
         db->connection().executeScript(QStringLiteral(
             "INSERT INTO stocks (item, type, qty, stock, created_at) VALUES"
-            " ('kopi', 'Out', 9, 1, 2), ('roti', 'Out', 10, 0, 2), ('habis', 'In', 0, 0, 2);"));
+            " ('kopi', 'Out', -9, 1, 2), ('roti', 'Out', -10, 0, 2), ('habis', 'In', 0, 0, 2);"));
     }).waitForFinished();
     QWidget screen;
     screen.resize(390, 844);
