@@ -13,6 +13,7 @@
 #include "ui/features/checkout/payment_fixture.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QTest>
 
@@ -84,6 +85,11 @@ bool render(const Shot &shot, const QString &folder)
         break;
     }
     QTest::qWait(500);
+    // A dialog is a window of its own: it is saved beside the page.
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QDialog *>(window) && window->isVisible())
+            window->grab().save(QStringLiteral("%1/payment_%2_dialog.png").arg(folder, shot.name));
+    }
     return view.grab().save(QStringLiteral("%1/payment_%2.png").arg(folder, shot.name));
 }
 

@@ -42,6 +42,7 @@
 #include <QPainterPath>
 #include <QProgressBar>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -367,6 +368,7 @@ void PaymentPage::rebuild()
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->viewport()->setAutoFillBackground(false);
         scroll->setWidget(content);
         return scroll;
     };
@@ -432,6 +434,8 @@ QWidget *PaymentPage::summaryCard()
         holderLayout->setContentsMargins(0, 0, 0, 0);
         holderLayout->addWidget(m_summaryContent);
         holderLayout->addStretch(1);
+        scroll->viewport()->setAutoFillBackground(false);
+        holder->setAutoFillBackground(false);
         scroll->setWidget(holder);
         layout->addWidget(scroll, 1);
     } else {
@@ -686,13 +690,15 @@ void PaymentPage::refreshMethods()
         card->setOnTap([this, name] { selectMethod(name); });
         rowLayout->addWidget(card);
     }
-    rowLayout->addStretch(1);
+    // The cards keep their natural width; the row scrolls sideways.
+    row->adjustSize();
     auto *scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
+    scroll->setWidgetResizable(false);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(row);
-    scroll->setFixedHeight(row->sizeHint().height() + 12);
+    scroll->setFixedHeight(row->height() + scroll->horizontalScrollBar()->sizeHint().height() + 4);
     m_methodsLayout->addWidget(scroll);
 }
 
