@@ -79,6 +79,13 @@ void AppRouter::pop()
     publish(RouteChange::Pop);
 }
 
+void AppRouter::pushAboveFirst(const QString &location)
+{
+    while (canPop())
+        pop();
+    push(location);
+}
+
 void AppRouter::goNamed(const QString &name)
 {
     const AppRoute *route = AppRoutes::find(name);

@@ -47,6 +47,8 @@ public:
     [[nodiscard]] bool canPop() const { return m_stack.size() > 1; }
     // Removes the top page; nothing when there is none under it.
     void pop();
+    // Closes every page above the first one, then opens the location over it.
+    void pushAboveFirst(const QString &location);
     // Goes to the route of that name; throws std::invalid_argument for an unknown name.
     void goNamed(const QString &name);
     // Runs the redirect again for the current location.

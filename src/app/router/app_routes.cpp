@@ -49,6 +49,7 @@ const QList<AppRoute> &AppRoutes::all()
         shell("/operationsPage", everyone),
         shell("/savedOrdersPage", everyone),
         shell("/orderCompletedPage", everyone),
+        shell("/paymentPage", everyone, "", false),
         shell("/managePage", everyone),
         shell("/productPage", everyone),
         shell("/categoriesPage", everyone),

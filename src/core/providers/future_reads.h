@@ -3,6 +3,9 @@
 #include "core/providers/future_notifier.h"
 #include "core/providers/provider_container.h"
 
+#include <QFuture>
+#include <QPromise>
+
 #include <memory>
 #include <optional>
 #include <utility>
@@ -24,4 +27,34 @@ std::shared_ptr<FutureNotifier<T>> readOnWorker(ProviderRef &ref, Read read)
         previous && *previous ? (*previous)->state().reloading() : AsyncValue<T>::loading());
     notifier->load(std::move(read));
     return notifier;
+}
+
+// The notifier's answer once its read has finished: at once when it is not loading, else when it
+// next settles. Fails with the read's error.
+template<typename T>
+QFuture<T> settledValue(std::shared_ptr<FutureNotifier<T>> notifier)
+{
+    auto promise = std::make_shared<QPromise<T>>();
+    QFuture<T> future = promise->future();
+    promise->start();
+    auto settle = [promise](const AsyncValue<T> &state) {
+        if (state.isLoading())
+            return false;
+        if (state.hasError())
+            promise->setException(state.error());
+        else
+            promise->addResult(state.value());
+        promise->finish();
+        return true;
+    };
+    if (settle(notifier->state()))
+        return future;
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    FutureNotifier<T> *raw = notifier.get();
+    *connection = QObject::connect(raw, &ChangeNotifier::changed, raw,
+                                   [raw, settle, connection] {
+                                       if (settle(raw->state()))
+                                           QObject::disconnect(*connection);
+                                   });
+    return future;
 }

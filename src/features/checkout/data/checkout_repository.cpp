@@ -367,7 +367,10 @@ CheckoutRepository::WrittenSale CheckoutRepository::writeSale(
 
     sale.items = itemRows(orderId, cart, productionCost);
 
+    // A method read from the cloud list names the cloud's account.
     std::optional<QString> account = accountOrNone(receiptAccount);
+    if (account)
+        account = localIdOf(QString(Collection::Accounts), *account);
     if (!account && paymentMethod)
         account = accountOrNone(m_deps.orders.receiptAccount(*paymentMethod));
     const qint64 total = cart.total();
@@ -447,7 +450,11 @@ OrdersCompanion CheckoutRepository::orderRow(const OrderRef &ref, const CartStat
         {.id = ref.id, .number = ref.number, .subtotal = cart.subtotal(), .total = cart.total()});
     // Every column is written, NULL included, so that completing a held order clears its old
     // values.
-    order.customer = cart.customer ? std::optional(cart.customer->id) : std::nullopt;
+    // A customer picked from the cloud list carries the cloud's id.
+    if (cart.customer)
+        order.customer = localIdOf(QString(Collection::Customers), cart.customer->id);
+    else
+        order.customer = std::nullopt;
     order.discountType = typeName(cart.discountType);
     order.discountPercentage = percentOf(cart.discountType, cart.discountValue);
     order.discountAmount = cart.discountAmount();
@@ -653,6 +660,13 @@ CartState CheckoutRepository::cartFromOrder(const QString &orderId) const
     cart.resumedOrderNumber = order->number;
     cart.restaurantDefaultsApplied = true;
     return cart;
+}
+
+QString CheckoutRepository::localIdOf(const QString &collection, const QString &id) const
+{
+    if (!m_deps.recorder)
+        return id;
+    return m_deps.recorder->localIdFor(collection, id).value_or(id);
 }
 
 void CheckoutRepository::notifyLocalChanged() const

@@ -147,6 +147,8 @@ private:
     void reportSyncPending(const QString &orderId, const QString &what,
                            const std::exception &error) const;
     void notifyLocalChanged() const;
+    // The local id behind an id that may come from a cloud list; the id itself when unmapped.
+    [[nodiscard]] QString localIdOf(const QString &collection, const QString &id) const;
     [[nodiscard]] std::optional<QString> recorderBranch() const;
 
     Dependencies m_deps;

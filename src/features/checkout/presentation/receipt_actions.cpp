@@ -9,6 +9,7 @@
 #include "services/pdf/pdf_output_providers.h"
 
 #include <QPointer>
+#include <QPromise>
 #include <QWidget>
 
 #include <exception>
@@ -43,14 +44,14 @@ std::optional<OrderDetail> loadedDetail(QWidget *context, ProviderContainer &con
 }
 
 template<typename Build>
-void deliver(QWidget *context, ProviderContainer &container, Build build, Output output,
+QFuture<void> deliver(QWidget *context, ProviderContainer &container, Build build, Output output,
              const QString &name, const QString &failurePrefix)
 {
     QPointer<QWidget> screen(context);
     std::shared_ptr<PdfPrinter> printer = container.read(pdfPrinterProvider);
     std::shared_ptr<PdfSharer> sharer = container.read(pdfSharerProvider);
-    whenFinished(
-        runAsync(std::move(build)), context,
+    return thenOn(
+        context, runAsync(std::move(build)),
         [screen, printer, sharer, output, name, failurePrefix](const QFuture<QByteArray> &done) {
             if (!screen)
                 return;
@@ -98,12 +99,16 @@ void shareReceipt(QWidget *context, ProviderContainer &container, const QString 
         QStringLiteral("Gagal membagikan struk: "));
 }
 
-void printOrder(QWidget *context, ProviderContainer &container, const QString &orderId)
+QFuture<void> printOrder(QWidget *context, ProviderContainer &container, const QString &orderId)
 {
     const std::optional<OrderDetail> detail = loadedDetail(context, container, orderId);
-    if (!detail)
-        return;
-    deliver(
+    if (!detail) {
+        QPromise<void> none;
+        none.start();
+        none.finish();
+        return none.future();
+    }
+    return deliver(
         context, container, [detail = *detail] { return ReceiptDocuments::orderTicket(detail); },
         Output::Print, detail->order->number, QStringLiteral("Gagal mencetak order: "));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFuture>
 #include <QString>
 
 class ProviderContainer;
@@ -10,4 +11,5 @@ class QWidget;
 // failures show as an error message on `context` while it is still shown.
 void printNota(QWidget *context, ProviderContainer &container, const QString &orderId);
 void shareReceipt(QWidget *context, ProviderContainer &container, const QString &orderId);
-void printOrder(QWidget *context, ProviderContainer &container, const QString &orderId);
+// Finishes once the print dialog has closed.
+QFuture<void> printOrder(QWidget *context, ProviderContainer &container, const QString &orderId);

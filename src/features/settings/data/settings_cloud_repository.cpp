@@ -72,6 +72,22 @@ QList<SettingPaymentMethod> SettingsCloudRepository::paymentMethods() const
     return methods;
 }
 
+QList<SettingPaymentMethod> SettingsCloudRepository::activePaymentMethods() const
+{
+    const Json filter{{"_and",
+                       Json::array({Json{{"is_deleted", {{"_neq", true}}}},
+                                    Json{{"status", {{"_eq", "Active"}}}}})}};
+    const QList<Json> rows = m_api.list(QStringLiteral("SettingPaymentMethods"),
+                                        QStringLiteral("name,label,type,status,receipt_account,"
+                                                       "is_deleted"),
+                                        filter, QStringLiteral("label"), -1);
+    QList<SettingPaymentMethod> methods;
+    methods.reserve(rows.size());
+    for (const Json &row : rows)
+        methods.append(paymentMethodOf(row));
+    return methods;
+}
+
 SettingPaymentMethod SettingsCloudRepository::paymentMethodOf(const Json &record)
 {
     SettingPaymentMethod method;

@@ -25,6 +25,8 @@ public:
     [[nodiscard]] QHash<QString, std::optional<QString>> getMany(const QStringList &keys) const;
     // The methods not deleted, by label.
     [[nodiscard]] QList<SettingPaymentMethod> paymentMethods() const;
+    // The methods not deleted whose status is "Active", by label (the server's order).
+    [[nodiscard]] QList<SettingPaymentMethod> activePaymentMethods() const;
 
     // A cloud payment-method record as a local row; an expanded receiving account gives its id.
     [[nodiscard]] static SettingPaymentMethod paymentMethodOf(const Json &record);

@@ -967,3 +967,35 @@ TEST_F(CheckoutRepositoryTest, ARebuiltCartTakesItsTypeTableAndCustomerAsStored)
 }
 
 } // namespace
+
+TEST_F(CheckoutRepositoryTest, CloudIdsOfTheAccountAndCustomerAreStoredAsLocalIds)
+{
+    // The payment method and the customer were picked from cloud lists.
+    (void)repository(Mode::Pro);
+    recorder->putMapping(QStringLiteral("Accounts"), QStringLiteral("acc-cash"),
+                         QStringLiteral("cloud-acc-9"));
+    recorder->putMapping(QStringLiteral("Customers"), QStringLiteral("c-budi"),
+                         QStringLiteral("cloud-cust-7"));
+    CartState cart = cafeCart();
+    cart.customer = CartCustomer{QStringLiteral("cloud-cust-7"), QStringLiteral("Budi"), {}};
+
+    const QString sold = repository(Mode::Pro)->completeSale(
+        cart, 100000, QStringLiteral("qris"), QStringLiteral("cloud-acc-9"));
+    EXPECT_EQ(rows("SELECT customer FROM orders WHERE id = ?", {sold}),
+              QStringList{QStringLiteral("c-budi")});
+    EXPECT_EQ(rows("SELECT account FROM account_statements WHERE entity_id = ?", {sold}),
+              QStringList{QStringLiteral("acc-cash")});
+
+    const QString held = repository(Mode::Pro)->holdOrder(cart);
+    EXPECT_EQ(rows("SELECT customer FROM orders WHERE id = ?", {held}),
+              QStringList{QStringLiteral("c-budi")});
+
+    // An id with no mapping is taken as the local one it already is.
+    cart.customer = CartCustomer{QStringLiteral("c-budi"), QStringLiteral("Budi"), {}};
+    const QString local = repository(Mode::Pro)->completeSale(cart, 100000,
+                                                              QStringLiteral("cash"));
+    EXPECT_EQ(rows("SELECT customer FROM orders WHERE id = ?", {local}),
+              QStringList{QStringLiteral("c-budi")});
+    EXPECT_EQ(rows("SELECT account FROM account_statements WHERE entity_id = ?", {local}),
+              QStringList{QStringLiteral("acc-cash")});
+}

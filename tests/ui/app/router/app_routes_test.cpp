@@ -29,7 +29,8 @@ TEST(AppRoutesTest, RouteNames)
     // A location's arguments after "?" do not change its route.
     EXPECT_EQ(AppRoutes::find(QStringLiteral("/orderCompletedPage?id=o-1"))->path,
               QStringLiteral("/orderCompletedPage"));
-    EXPECT_EQ(AppRoutes::all().size(), 50);
+    // The menu's routes and the payment page, which is only pushed.
+    EXPECT_EQ(AppRoutes::all().size(), 51);
 }
 
 TEST(AppRoutesTest, RoleAllowsByPathOrName)

@@ -1,0 +1,264 @@
+#include "features/checkout/presentation/checkout_actions.h"
+
+#include "core/providers/future_reads.h"
+#include "core/providers/revision_providers.h"
+#include "core/utils/run_async.h"
+#include "core/widgets/bd_icons.h"
+#include "core/widgets/bd_snackbar.h"
+#include "core/widgets/bd_top_bar_action.h"
+#include "features/checkout/application/cart_notifier.h"
+#include "features/checkout/application/checkout_busy_provider.h"
+#include "features/checkout/application/checkout_repository_provider.h"
+#include "features/checkout/application/order_detail_provider.h"
+#include "features/checkout/data/checkout_repository.h"
+#include "features/checkout/domain/checkout_rules.h"
+#include "features/checkout/domain/dining_table_claim_conflict.h"
+#include "features/checkout/presentation/receipt_actions.h"
+#include "features/settings/application/settings_providers.h"
+#include "services/printer/printer_providers.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QPromise>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QString kitchenTicketFailed =
+    QStringLiteral("Order tersimpan, tetapi tiket dapur gagal dicetak");
+
+template<typename T>
+std::shared_ptr<QPromise<T>> startedPromise()
+{
+    auto promise = std::make_shared<QPromise<T>>();
+    promise->start();
+    return promise;
+}
+
+void answer(const std::shared_ptr<QPromise<bool>> &promise, bool value)
+{
+    promise->addResult(value);
+    promise->finish();
+}
+
+} // namespace
+
+QFuture<bool> validateCartForCheckout(QWidget *screen, ProviderContainer &container,
+                                      bool notifyWhenAdjusted)
+{
+    const std::shared_ptr<CartNotifier> cart = container.read(cartProvider);
+    const QPointer<QWidget> shown(screen);
+    auto promise = startedPromise<bool>();
+    whenFinished(cart->validateForCheckout(), cart.get(),
+                 [cart, shown, promise, notifyWhenAdjusted](const QFuture<CartLoadResult> &done) {
+                     CartLoadResult result;
+                     try {
+                         result = resultOf(done);
+                     } catch (...) {
+                         promise->setException(std::current_exception());
+                         promise->finish();
+                         return;
+                     }
+                     if (!shown)
+                         return answer(promise, false);
+                     if (notifyWhenAdjusted) {
+                         if (const auto notice = CheckoutRules::stockAdjustedNotice(result))
+                             BdSnackbar::info(shown, *notice);
+                     }
+                     if (!cart->state().isEmpty())
+                         return answer(promise, true);
+                     BdSnackbar::error(shown, QStringLiteral("Stok item di keranjang sudah habis"));
+                     answer(promise, false);
+                 });
+    return promise->future();
+}
+
+QFuture<bool> holdCart(QWidget *screen, ProviderContainer &container)
+{
+    auto promise = startedPromise<bool>();
+    const std::shared_ptr<CartNotifier> cart = container.read(cartProvider);
+    const std::shared_ptr<ValueNotifier<bool>> busy = container.read(checkoutBusyProvider);
+    const CartState state = cart->state();
+    if (state.isEmpty() || busy->state()) {
+        answer(promise, false);
+        return promise->future();
+    }
+    std::shared_ptr<CheckoutRepository> repository;
+    try {
+        repository = container.read(checkoutRepositoryProvider);
+    } catch (const std::exception &) {
+        if (screen)
+            BdSnackbar::error(screen, QStringLiteral("Gagal menyimpan pesanan"));
+        answer(promise, false);
+        return promise->future();
+    }
+    busy->set(true);
+    const quint64 serial = container.read(checkoutSyncNoticeProvider)->state().serial;
+    const QPointer<QWidget> shown(screen);
+    const QPointer<ProviderContainer> owner(&container);
+    whenFinished(
+        runAsync([repository, state] { return repository->holdOrder(state); }), cart.get(),
+        [=](const QFuture<QString> &done) {
+            QString orderId;
+            try {
+                orderId = resultOf(done);
+            } catch (const DiningTableClaimConflict &conflict) {
+                busy->set(false);
+                if (shown)
+                    BdSnackbar::error(shown, CheckoutRules::tableTakenText(conflict.tableName()));
+                return answer(promise, false);
+            } catch (...) {
+                busy->set(false);
+                if (shown)
+                    BdSnackbar::error(shown, QStringLiteral("Gagal menyimpan pesanan"));
+                return answer(promise, false);
+            }
+            // Held: the cart goes and the lists follow, whether or not the screen is still there.
+            cart->clear();
+            busy->set(false);
+            if (!owner)
+                return answer(promise, true);
+            owner->read(dataRevisionProvider)->bump();
+            if (!shown)
+                return answer(promise, true);
+            const QString pending = checkoutSyncNoticeSince(*owner, serial, orderId);
+            whenFinished(maybeAutoPrintKitchen(shown, *owner, orderId), cart.get(),
+                         [shown, promise, pending](const QFuture<void> &) {
+                             if (shown) {
+                                 if (pending.isEmpty())
+                                     BdSnackbar::success(shown, QStringLiteral("Pesanan disimpan"));
+                                 else
+                                     BdSnackbar::info(shown, pending);
+                             }
+                             answer(promise, true);
+                         });
+        });
+    return promise->future();
+}
+
+namespace {
+
+// Reloads the order's detail and prints its kitchen ticket; `done` runs once either way.
+void printKitchenTicket(const QPointer<QWidget> &shown, ProviderContainer &container,
+                        const QString &orderId, const std::function<void(bool)> &done)
+{
+    // Listening keeps the detail alive until the ticket has been handed over.
+    auto *keeper = new QObject(&container);
+    container.listen<std::shared_ptr<FutureNotifier<OrderDetail>>>(
+        orderDetailProvider(orderId), keeper,
+        [](const std::shared_ptr<FutureNotifier<OrderDetail>> &) {});
+    const auto finish = [keeper, done](bool ok) {
+        keeper->deleteLater();
+        done(ok);
+    };
+    // The ticket shows the order as just written.
+    container.invalidate(orderDetailProvider(orderId));
+    const QPointer<ProviderContainer> owner(&container);
+    whenFinished(settledValue(container.read(orderDetailProvider(orderId))), keeper,
+                 [=](const QFuture<OrderDetail> &loaded) {
+                     try {
+                         (void)resultOf(loaded);
+                     } catch (...) {
+                         return finish(false);
+                     }
+                     if (!shown || !owner)
+                         return finish(true);
+                     whenFinished(printOrder(shown, *owner, orderId), keeper,
+                                  [finish](const QFuture<void> &) { finish(true); });
+                 });
+}
+
+} // namespace
+
+QFuture<void> maybeAutoPrintKitchen(QWidget *screen, ProviderContainer &container,
+                                    const QString &orderId)
+{
+    auto promise = startedPromise<void>();
+    const QPointer<QWidget> shown(screen);
+    const auto done = [shown, promise](bool ok) {
+        if (!ok && shown)
+            BdSnackbar::error(shown, kitchenTicketFailed);
+        promise->finish();
+    };
+    try {
+        const std::optional<QString> printer = container.read(printerMacProvider);
+        if (!printer || printer->trimmed().isEmpty()) {
+            done(true);
+            return promise->future();
+        }
+        const QPointer<ProviderContainer> owner(&container);
+        whenFinished(settledValue(container.read(restaurantSettingsProvider)), &container,
+                     [owner, shown, orderId, done](const QFuture<RestaurantSettings> &read) {
+                         bool autoPrint = false;
+                         try {
+                             autoPrint = resultOf(read).kitchenAutoPrint;
+                         } catch (...) {
+                             return done(false);
+                         }
+                         if (!autoPrint || !owner)
+                             return done(true);
+                         try {
+                             printKitchenTicket(shown, *owner, orderId, done);
+                         } catch (...) {
+                             done(false);
+                         }
+                     });
+    } catch (...) {
+        done(false);
+    }
+    return promise->future();
+}
+
+QString checkoutSyncNoticeSince(ProviderContainer &container, quint64 serial,
+                                const QString &orderId)
+{
+    const CheckoutSyncNotice &notice = container.read(checkoutSyncNoticeProvider)->state();
+    if (notice.serial > serial && notice.orderId == orderId)
+        return notice.text;
+    return {};
+}
+
+HoldCartAction::HoldCartAction(ProviderContainer &container, QWidget *parent)
+    : QWidget(parent)
+    , m_container(container)
+{
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_action = new BdTopBarAction(BdIcons::icon(BdIcon::Bookmark), QStringLiteral("Simpan"), this);
+    m_action->setObjectName(QStringLiteral("holdCartAction"));
+    layout->addWidget(m_action);
+    container.listen<std::shared_ptr<CartNotifier>>(
+        cartProvider, this, [this](const std::shared_ptr<CartNotifier> &) { refresh(); });
+    container.listen<std::shared_ptr<ValueNotifier<bool>>>(
+        checkoutBusyProvider, this,
+        [this](const std::shared_ptr<ValueNotifier<bool>> &) { refresh(); });
+    refresh();
+}
+
+void HoldCartAction::refresh()
+{
+    const bool empty = m_container.read(cartProvider)->state().isEmpty();
+    const bool tillBusy = m_container.read(checkoutBusyProvider)->state();
+    m_action->setBusy(m_busy);
+    if (empty || (tillBusy && !m_busy))
+        m_action->setOnPressed({});
+    else
+        m_action->setOnPressed([this] { hold(); });
+}
+
+void HoldCartAction::hold()
+{
+    if (m_busy || m_container.read(cartProvider)->state().isEmpty())
+        return;
+    m_busy = true;
+    refresh();
+    const QPointer<HoldCartAction> self(this);
+    whenFinished(holdCart(this, m_container), this, [self](const QFuture<bool> &) {
+        if (!self)
+            return;
+        self->m_busy = false;
+        self->refresh();
+    });
+}

@@ -1,0 +1,119 @@
+// Renders the payment page, its adjustment sheets and the customer picker at phone, desktop and
+// split sizes to PNG files for review by eye.
+// Usage: brindo_payment_gallery [output folder]   (run under xvfb-run)
+
+#include "app/router/app_router.h"
+#include "app/router/app_router_view.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/bd_button.h"
+#include "features/checkout/application/cart_notifier.h"
+#include "features/checkout/presentation/customer_picker.h"
+#include "features/checkout/presentation/payment_page.h"
+#include "support/signed_in_fixture.h"
+#include "ui/features/checkout/payment_fixture.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QTest>
+
+namespace {
+
+enum class Extra { None, Typed, DiscountSheet, TaxSheet, Picker, Empty };
+
+struct Shot
+{
+    const char *name;
+    QSize size;
+    Extra extra = Extra::None;
+};
+
+CartItem item(const char *id, const char *name, qint64 price)
+{
+    return CartItem{.itemId = QString::fromLatin1(id),
+                    .productId = QStringLiteral("p-") + QString::fromLatin1(id),
+                    .name = QString::fromLatin1(name),
+                    .price = price,
+                    .stockEnabled = true};
+}
+
+bool render(const Shot &shot, const QString &folder)
+{
+    SignedInContainer session;
+    session.setUp();
+    (void)usePaymentDatabase(session.container);
+    const auto cart = session.container.read(cartProvider);
+    if (shot.extra != Extra::Empty) {
+        cart->addItem(item("kopi", "Kopi", 12500), 2);
+        cart->addItem(item("roti", "Roti", 7750), 1);
+        cart->setLineNote(QStringLiteral("kopi"), QStringLiteral("kurang gula"));
+        cart->setDiscount(AdjustType::Percentage, 10);
+        cart->setAdditional(AdjustType::Amount, 2000);
+        cart->setRestaurantCharges(5, 10);
+        cart->setCustomer(std::optional(
+            CartCustomer{QStringLiteral("c-1"), QStringLiteral("Budi"), QStringLiteral("0812")}));
+    }
+    AppRouterView view(session.container);
+    view.resize(shot.size);
+    view.show();
+    AppRouter &router = *session.container.read(routerProvider);
+    router.go(QStringLiteral("/pOSPage"));
+    router.push(QString::fromLatin1(PaymentPage::route));
+    QTest::qWait(600);
+    auto *page = view.findChild<PaymentPage *>();
+    if (!page)
+        return false;
+    auto clickIn = [page](const char *row) {
+        QWidget *host = page->findChild<QWidget *>(QString::fromLatin1(row));
+        if (auto *edit = host ? host->findChild<BdButton *>(QStringLiteral("adjustEdit")) : nullptr)
+            edit->click();
+    };
+    switch (shot.extra) {
+    case Extra::Typed:
+        page->findChild<BdButton *>(QStringLiteral("exactAmountButton"))->click();
+        break;
+    case Extra::DiscountSheet:
+        clickIn("adjust_discount");
+        break;
+    case Extra::TaxSheet:
+        clickIn("adjust_tax");
+        break;
+    case Extra::Picker:
+        showCustomerPicker(page, session.container);
+        break;
+    default:
+        break;
+    }
+    QTest::qWait(500);
+    // A dialog is a window of its own: it is saved beside the page.
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QDialog *>(window) && window->isVisible())
+            window->grab().save(QStringLiteral("%1/payment_%2_dialog.png").arg(folder, shot.name));
+    }
+    return view.grab().save(QStringLiteral("%1/payment_%2.png").arg(folder, shot.name));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath();
+    QDir().mkpath(folder);
+    AppTheme::light().apply();
+    const Shot shots[] = {
+        {"phone", QSize(390, 844)},
+        {"phone_typed", QSize(390, 844), Extra::Typed},
+        {"phone_discount_sheet", QSize(390, 844), Extra::DiscountSheet},
+        {"phone_picker", QSize(390, 844), Extra::Picker},
+        {"phone_empty", QSize(390, 844), Extra::Empty},
+        {"desktop", QSize(1280, 800), Extra::Typed},
+        {"desktop_tax_sheet", QSize(1280, 800), Extra::TaxSheet},
+        {"desktop_picker", QSize(1280, 800), Extra::Picker},
+        {"split", QSize(1000, 700), Extra::Typed},
+    };
+    bool ok = true;
+    for (const Shot &shot : shots)
+        ok &= render(shot, folder);
+    return ok ? 0 : 1;
+}
