@@ -1,10 +1,12 @@
 #include "data/backup/backup_service.h"
 
+#include "core/utils/json.h"
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"
 #include "data/local/local_wipe_tables.h"
 #include "data/local/loyalty_pending_exception.h"
 #include "data/local/seed_service.h"
+#include "data/local/sql_value.h"
 
 #include <QDateTime>
 
@@ -14,7 +16,7 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -104,28 +106,75 @@ qint64 writeTableEntry(DatabaseConnection &connection, const QString &table,
     throw BackupFormatException(detail);
 }
 
+// One value of a restored row, as it is bound: the column it fills and the SQL value.
+struct BackupCell
+{
+    int column = -1;
+    SqlValue::Type type = SqlValue::Type::Null;
+    qint64 integer = 0;
+    double real = 0;
+    std::string text; // UTF-8
+};
+
 // Walks one table entry event by event: the whole entry must be an array of objects nested no
-// deeper than the limit. With a row handler it hands over each row object as it closes;
-// without one it only checks and counts, so the check builds no document.
+// deeper than the limit. With a row handler it hands over each row as it closes, holding only
+// the keys that name one of the table's columns, in the order of their first appearance (a key
+// given twice keeps its last value); without one it only checks and counts, building nothing.
 class TableEntrySax final : public nlohmann::json_sax<Json>
 {
 public:
-    using RowHandler = std::function<void(Json &row)>;
+    using RowHandler = std::function<void(const std::vector<BackupCell> &row)>;
 
-    TableEntrySax(QString entry, int maxDepth, RowHandler onRow = {})
+    TableEntrySax(QString entry, int maxDepth, const std::vector<std::string> &columns = {},
+                  RowHandler onRow = {})
         : m_entry(std::move(entry))
         , m_maxDepth(maxDepth)
         , m_onRow(std::move(onRow))
-    {}
+        , m_slots(columns.size(), -1)
+    {
+        for (size_t i = 0; i < columns.size(); ++i)
+            m_columns.emplace(columns[i], int(i));
+    }
 
     [[nodiscard]] qint64 rows() const { return m_rows; }
 
-    bool null() override { return value(nullptr); }
-    bool boolean(bool v) override { return value(v); }
-    bool number_integer(number_integer_t v) override { return value(v); }
-    bool number_unsigned(number_unsigned_t v) override { return value(v); }
-    bool number_float(number_float_t v, const string_t &) override { return value(v); }
-    bool string(string_t &v) override { return value(std::move(v)); }
+    bool null() override
+    {
+        return scalar([](BackupCell &) {}, [] { return Json(nullptr); });
+    }
+    bool boolean(bool v) override
+    {
+        return scalar([v](BackupCell &cell) { setInteger(cell, v ? 1 : 0); },
+                      [v] { return Json(v); });
+    }
+    bool number_integer(number_integer_t v) override
+    {
+        return scalar([v](BackupCell &cell) { setInteger(cell, v); }, [v] { return Json(v); });
+    }
+    bool number_unsigned(number_unsigned_t v) override
+    {
+        return scalar(
+            [v](BackupCell &cell) {
+                if (v > number_unsigned_t(std::numeric_limits<qint64>::max()))
+                    setReal(cell, double(v));
+                else
+                    setInteger(cell, qint64(v));
+            },
+            [v] { return Json(v); });
+    }
+    bool number_float(number_float_t v, const string_t &) override
+    {
+        return scalar([v](BackupCell &cell) { setReal(cell, v); }, [v] { return Json(v); });
+    }
+    bool string(string_t &v) override
+    {
+        return scalar(
+            [&v](BackupCell &cell) {
+                cell.type = SqlValue::Type::Text;
+                cell.text = std::move(v);
+            },
+            [&v] { return Json(std::move(v)); });
+    }
     bool binary(binary_t &) override { refuse(shapeError()); }
 
     bool start_object(std::size_t) override
@@ -134,17 +183,22 @@ public:
         if (m_depth == 1)
             refuse(shapeError());
         if (m_depth == 2) {
-            m_row = Json::object();
+            startRow();
             return true;
         }
-        return openNested(Json::object());
+        openNested(Json::object());
+        return true;
     }
     bool key(string_t &name) override
     {
-        if (m_depth == 2)
-            m_key = std::move(name);
-        else if (build())
+        if (m_depth == 2) {
+            if (build()) {
+                const auto found = m_columns.find(name);
+                m_column = found == m_columns.end() ? -1 : found->second;
+            }
+        } else if (m_building) {
             m_nestedKeys.back() = std::move(name);
+        }
         return true;
     }
     bool end_object() override
@@ -152,7 +206,7 @@ public:
         if (m_depth == 2) {
             ++m_rows;
             if (build())
-                m_onRow(m_row);
+                m_onRow(m_cells);
         } else {
             closeNested();
         }
@@ -166,7 +220,8 @@ public:
             return true;
         if (m_depth == 2)
             refuse(shapeError());
-        return openNested(Json::array());
+        openNested(Json::array());
+        return true;
     }
     bool end_array() override
     {
@@ -186,6 +241,16 @@ private:
     {
         return QStringLiteral("bukan daftar objek: ") + m_entry;
     }
+    static void setInteger(BackupCell &cell, qint64 v)
+    {
+        cell.type = SqlValue::Type::Integer;
+        cell.integer = v;
+    }
+    static void setReal(BackupCell &cell, double v)
+    {
+        cell.type = SqlValue::Type::Real;
+        cell.real = v;
+    }
 
     void enter()
     {
@@ -193,26 +258,52 @@ private:
             refuse(QStringLiteral("susunan terlalu dalam: ") + m_entry);
     }
 
-    bool value(Json v)
+    void startRow()
+    {
+        for (const BackupCell &cell : m_cells)
+            m_slots[size_t(cell.column)] = -1;
+        m_cells.clear();
+        m_column = -1;
+    }
+
+    // The cell of the current key's column, reset; the first key of a column places it.
+    BackupCell &cell()
+    {
+        int &slot = m_slots[size_t(m_column)];
+        if (slot < 0) {
+            slot = int(m_cells.size());
+            m_cells.emplace_back();
+        }
+        BackupCell &target = m_cells[size_t(slot)];
+        target = BackupCell();
+        target.column = m_column;
+        return target;
+    }
+
+    template<typename Set, typename Make>
+    bool scalar(Set set, Make make)
     {
         if (m_depth < 2)
             refuse(shapeError());
-        if (!build())
-            return true;
-        if (m_depth == 2)
-            m_row[m_key] = std::move(v);
-        else
-            addNested(std::move(v));
+        if (m_depth == 2) {
+            if (build() && m_column >= 0)
+                set(cell());
+        } else if (m_building) {
+            addNested(make());
+        }
         return true;
     }
 
-    bool openNested(Json empty)
+    // A nested array or object of a known column is kept as its JSON text.
+    void openNested(Json empty)
     {
-        if (!build())
-            return true;
-        Json *slot = nullptr;
+        if (m_depth == 3)
+            m_building = build() && m_column >= 0;
+        if (!m_building)
+            return;
+        Json *slot = &m_nestedRoot;
         if (m_depth == 3) {
-            slot = &(m_row[m_key] = std::move(empty));
+            m_nestedRoot = std::move(empty);
         } else {
             addNested(std::move(empty));
             Json &parent = *m_nested.back();
@@ -220,14 +311,19 @@ private:
         }
         m_nested.push_back(slot);
         m_nestedKeys.emplace_back();
-        return true;
     }
     void closeNested()
     {
-        if (!build())
+        if (!m_building)
             return;
         m_nested.pop_back();
         m_nestedKeys.pop_back();
+        if (!m_nested.empty())
+            return;
+        m_building = false;
+        BackupCell &target = cell();
+        target.type = SqlValue::Type::Text;
+        target.text = m_nestedRoot.dump(-1, ' ', false, Json::error_handler_t::replace);
     }
     void addNested(Json v)
     {
@@ -241,21 +337,90 @@ private:
     QString m_entry;
     int m_maxDepth;
     RowHandler m_onRow;
+    std::unordered_map<std::string, int> m_columns;
+    std::vector<int> m_slots; // per column: its index in m_cells, or -1
+    std::vector<BackupCell> m_cells;
     int m_depth = 0;
+    int m_column = -1; // the column of the current row key, -1 when it names none
     qint64 m_rows = 0;
-    Json m_row;
-    std::string m_key;
+    bool m_building = false;
+    Json m_nestedRoot;
     std::vector<Json *> m_nested;
     std::vector<std::string> m_nestedKeys;
 };
 
 qint64 walkTableEntry(const QByteArray &bytes, const QString &entry, int maxDepth,
+                      const std::vector<std::string> &columns = {},
                       TableEntrySax::RowHandler onRow = {})
 {
-    TableEntrySax sax(entry, maxDepth, std::move(onRow));
+    TableEntrySax sax(entry, maxDepth, columns, std::move(onRow));
     if (!Json::sax_parse(bytes.cbegin(), bytes.cend(), &sax))
         refuse(QStringLiteral("JSON tidak sah: ") + entry);
     return sax.rows();
+}
+
+void bindCell(Statement &insert, int index, const BackupCell &cell)
+{
+    switch (cell.type) {
+    case SqlValue::Type::Null:
+        insert.bind(index, SqlValue());
+        break;
+    case SqlValue::Type::Integer:
+        insert.bind(index, SqlValue(cell.integer));
+        break;
+    case SqlValue::Type::Real:
+        insert.bind(index, SqlValue(cell.real));
+        break;
+    case SqlValue::Type::Text:
+        insert.bind(index,
+                    SqlValue(QString::fromUtf8(cell.text.data(), qsizetype(cell.text.size()))));
+        break;
+    }
+}
+
+// Fills one emptied table from its checked entry. Only column names PRAGMA table_info gives
+// reach the SQL; every value is bound. One prepared insert per list of columns: the rows of one
+// table nearly always share it.
+void insertRows(DatabaseConnection &connection, const QString &table, const QByteArray &content,
+                int maxDepth)
+{
+    std::vector<std::string> columns;
+    for (const ResultRow &column :
+         connection.select(QStringLiteral("PRAGMA table_info(") + quoted(table) + ')'))
+        columns.push_back(column.value(QStringLiteral("name")).toText().toStdString());
+
+    std::map<std::vector<int>, Statement> inserts;
+    std::vector<int> signature;
+    std::vector<int> lastSignature;
+    Statement *last = nullptr;
+    walkTableEntry(content, entryName(table), maxDepth, columns,
+                   [&](const std::vector<BackupCell> &row) {
+                       if (row.empty())
+                           return;
+                       signature.clear();
+                       for (const BackupCell &cell : row)
+                           signature.push_back(cell.column);
+                       if (!last || signature != lastSignature) {
+                           auto found = inserts.find(signature);
+                           if (found == inserts.end()) {
+                               QStringList keys;
+                               for (const int column : signature)
+                                   keys.append(
+                                       quoted(QString::fromStdString(columns[size_t(column)])));
+                               const QString sql =
+                                   QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                       .arg(quoted(table), keys.join(QLatin1Char(',')),
+                                            sqlPlaceholders(signature.size()));
+                               found = inserts.emplace(signature, connection.prepare(sql)).first;
+                           }
+                           last = &found->second;
+                           lastSignature = signature;
+                       }
+                       last->reset();
+                       for (size_t i = 0; i < row.size(); ++i)
+                           bindCell(*last, int(i) + 1, row[i]);
+                       last->exec();
+                   });
 }
 
 struct Manifest
@@ -469,17 +634,19 @@ BackupRestoreResult BackupService::restore(const QByteArray &bytes, const QStrin
                 refuse(QStringLiteral("tabel hilang dari arsip: ") + table);
         }
     }
-    QStringList present;
+    // The checked entries stay inflated for the writes, so each is inflated only once.
+    std::vector<std::pair<QString, QByteArray>> present;
     for (const QString &table : tables()) {
         const QString entry = entryName(table);
         if (!archive.contains(entry))
             continue;
-        const qint64 rows = walkTableEntry(archive.read(entry), entry, m_limits.maxDepth);
+        QByteArray content = archive.read(entry);
+        const qint64 rows = walkTableEntry(content, entry, m_limits.maxDepth);
         if (manifest && manifest->tables.count(table) && manifest->tables.at(table) != rows)
             refuse(QStringLiteral("jumlah baris tidak cocok: ") + table);
-        present.append(table);
+        present.emplace_back(table, std::move(content));
     }
-    if (present.isEmpty())
+    if (present.empty())
         refuse(QStringLiteral("tidak ada tabel backup di dalam arsip."));
 
     DatabaseConnection &connection = m_db.connection();
@@ -489,47 +656,10 @@ BackupRestoreResult BackupService::restore(const QByteArray &bytes, const QStrin
         connection.execute(QStringLiteral("PRAGMA defer_foreign_keys = ON"));
         for (const QString &table : clearedTables())
             connection.execute(QStringLiteral("DELETE FROM ") + quoted(table));
-        for (const QString &table : present) {
-            const QString entry = entryName(table);
-            const QByteArray content = archive.read(entry, false);
+        for (auto &[table, content] : present) {
             connection.execute(QStringLiteral("DELETE FROM ") + quoted(table));
-            std::unordered_set<std::string> columns;
-            for (const ResultRow &column :
-                 connection.select(QStringLiteral("PRAGMA table_info(") + quoted(table) + ')'))
-                columns.insert(column.value(QStringLiteral("name")).toText().toStdString());
-
-            // One prepared insert per list of keys: rows of one table nearly always share it.
-            std::map<std::string, Statement> inserts;
-            std::vector<const Json *> values;
-            walkTableEntry(content, entry, m_limits.maxDepth, [&](Json &row) {
-                std::string signature;
-                values.clear();
-                for (auto it = row.begin(); it != row.end(); ++it) {
-                    if (!columns.count(it.key()))
-                        continue;
-                    signature += it.key();
-                    signature += ',';
-                    values.push_back(&it.value());
-                }
-                if (values.empty())
-                    return;
-                auto found = inserts.find(signature);
-                if (found == inserts.end()) {
-                    QStringList keys;
-                    for (const QString &key :
-                         QString::fromStdString(signature).split(',', Qt::SkipEmptyParts))
-                        keys.append(quoted(key));
-                    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                            .arg(quoted(table), keys.join(QLatin1Char(',')),
-                                                 sqlPlaceholders(values.size()));
-                    found = inserts.emplace(signature, connection.prepare(sql)).first;
-                }
-                Statement &insert = found->second;
-                insert.reset();
-                for (size_t i = 0; i < values.size(); ++i)
-                    insert.bind(int(i) + 1, backupValueToSql(*values[i]));
-                insert.exec();
-            });
+            insertRows(connection, table, content, m_limits.maxDepth);
+            content = QByteArray(); // done with: memory goes back table by table
             if (m_probe.afterTableRestored)
                 m_probe.afterTableRestored(table);
         }
@@ -542,27 +672,6 @@ BackupRestoreResult BackupService::restore(const QByteArray &bytes, const QStrin
         return BackupRestoreResult::RestoredDefaultsPending;
     }
     return BackupRestoreResult::Restored;
-}
-
-SqlValue backupValueToSql(const Json &value)
-{
-    if (value.is_boolean())
-        return value.get<bool>();
-    if (value.is_number_unsigned()) {
-        const auto number = value.get<std::uint64_t>();
-        if (number > std::uint64_t(std::numeric_limits<qint64>::max()))
-            return double(number);
-        return qint64(number);
-    }
-    if (value.is_number_integer())
-        return value.get<qint64>();
-    if (value.is_number_float())
-        return value.get<double>();
-    if (value.is_string())
-        return QString::fromStdString(value.get<std::string>());
-    if (value.is_null())
-        return SqlValue();
-    return QString::fromStdString(value.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
 QString backupCreatedAt(qint64 microsSinceEpoch)

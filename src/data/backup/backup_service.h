@@ -1,8 +1,6 @@
 #pragma once
 
-#include "core/utils/json.h"
 #include "data/backup/backup_archive.h"
-#include "data/local/sql_value.h"
 
 #include <QByteArray>
 #include <QString>
@@ -53,10 +51,6 @@ private:
     BackupLimits m_limits;
     BackupProbe m_probe;
 };
-
-// One decoded JSON value as a bound SQL parameter: integers, reals and texts as themselves,
-// booleans as 1 or 0, null as NULL, an array or object as its JSON text.
-[[nodiscard]] SqlValue backupValueToSql(const Json &value);
 
 // The manifest's "createdAt": local time as ISO 8601 without a zone, milliseconds always and
 // microseconds only when they are not zero.

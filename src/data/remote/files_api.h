@@ -15,10 +15,6 @@ class DirectusClient;
 class DirectusFilesApi final
 {
 public:
-    // The HTTP client reads no answer body larger than this, so a larger archive could be
-    // uploaded but never downloaded again.
-    static constexpr qint64 maxDownloadBytes = qint64(32) << 20;
-
     explicit DirectusFilesApi(DirectusClient &client);
 
     // The new file's id.

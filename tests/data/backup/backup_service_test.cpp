@@ -248,27 +248,25 @@ TEST(BackupServiceTest, ArchiveWithoutManifestReplacesOnlyItsTablesAndEmptiesThe
             << table.toStdString();
 }
 
-TEST(BackupServiceTest, ValuesBindByTheirJsonType)
+TEST(BackupServiceTest, ValuesAreStoredByTheirJsonType)
 {
-    const struct
-    {
-        const char *name;
-        Json in;
-        SqlValue out;
-    } cases[] = {
-        {"integer", Json(-7), SqlValue(-7)},
-        {"large unsigned", Json(std::uint64_t(1) << 63), SqlValue(double(std::uint64_t(1) << 63))},
-        {"whole real", Json::parse("5.0"), SqlValue(5.0)},
-        {"true", Json(true), SqlValue(1)},
-        {"false", Json(false), SqlValue(0)},
-        {"text", Json("Śantoso"), SqlValue(QStringLiteral("Śantoso"))},
-        {"null", Json(nullptr), SqlValue()},
-        {"object", Json::parse(R"({"a":[1,2.5]})"), SqlValue(R"({"a":[1,2.5]})")},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(backupValueToSql(c.in), c.out);
-    }
+    TestDatabase db;
+    // The third row lists its keys in another order, so it goes through a second insert.
+    const QByteArray archive = zipOf({{"measurement_units.json",
+                                       R"([{"id":"u1","name":{"a":[1,2.5]},"symbol":"Śantoso",)"
+                                       R"("sort":-7,"is_default":true},)"
+                                       R"({"id":"u2","name":"A","name":"B","symbol":null,)"
+                                       R"("sort":9223372036854775808,"is_default":false},)"
+                                       R"({"id":"u3","sort":5.5,"name":"x",)"
+                                       R"("symbol":["p",{"q":null}]}])"}});
+    ASSERT_EQ(BackupService(db).restore(archive, "t-1"), BackupRestoreResult::Restored);
+
+    EXPECT_EQ(rowTexts(db.connection(),
+                       "SELECT id, name, quote(symbol), typeof(sort), quote(sort), is_default"
+                       " FROM measurement_units WHERE id LIKE 'u_' ORDER BY id"),
+              QStringList({R"(u1 {"a":[1,2.5]} 'Śantoso' integer -7 1)",
+                           "u2 B NULL real 9.2233720368547758078e+18 0",
+                           R"(u3 x '["p",{"q":null}]' real 5.5 0)"}));
 }
 
 TEST(BackupServiceTest, UnsettledLoyaltyCheckoutStopsTheRestoreBeforeTheArchiveIsRead)

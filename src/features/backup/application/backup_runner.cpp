@@ -10,6 +10,7 @@
 #include "core/utils/file_export.h"
 #include "core/utils/run_async.h"
 #include "data/backup/backup_archive.h"
+#include "data/remote/curl_transport.h"
 #include "data/remote/files_api.h"
 #include "data/remote/json_text.h"
 #include "data/remote/session_cache.h"
@@ -77,9 +78,10 @@ BackupOutcome BackupRunner::runWith(BackupService &service,
     const QString name = DirectusFilesApi::backupPrefix(tenantId) + DateX::receiptDate()
                          + QLatin1Char('-') + QString::number(Clock::nowMs())
                          + QStringLiteral(".zip");
-    // An archive too large to come back down is kept on the device rather than in the cloud,
-    // where it would also push restorable backups out of the retention.
-    if (online && files && bytes.size() <= DirectusFilesApi::maxDownloadBytes) {
+    // The HTTP client reads no larger answer body: an archive too large to come back down is
+    // kept on the device rather than in the cloud, where it would also push restorable backups
+    // out of the retention.
+    if (online && files && bytes.size() <= CurlTransport::defaultMaxBodyBytes) {
         bool uploaded = false;
         try {
             (void)files->uploadBytes(bytes, name);

@@ -1,28 +1,87 @@
 #include "features/checkout/application/receipt_documents.h"
 
-#include "data/local/daos/setting_dao.h"
+#include "core/providers/provider_container.h"
+#include "core/utils/run_async.h"
 #include "features/checkout/application/receipt_service.h"
+#include "features/settings/application/settings_providers.h"
+#include "features/settings/data/settings_repository.h"
+#include "features/settings/domain/restaurant_settings.h"
 
-QString ReceiptDocuments::businessNameOrDefault(const SettingDao &settings)
+#include <QPointer>
+#include <QPromise>
+
+#include <exception>
+#include <memory>
+
+namespace {
+
+using Settings = std::shared_ptr<SettingsRepository>;
+
+// Settles the promise with the failure of a finished future and tells whether there was one.
+template<typename T, typename U>
+bool failed(const QFuture<U> &done, QPromise<T> &promise, U *value = nullptr)
 {
-    const QString name =
-        settings.getValue(QStringLiteral("business_name")).value_or(QString()).trimmed();
-    return name.isEmpty() ? QStringLiteral("Brindo") : name;
+    try {
+        U result = resultOf(done);
+        if (value)
+            *value = std::move(result);
+        return false;
+    } catch (...) {
+        promise.setException(std::current_exception());
+        promise.finish();
+        return true;
+    }
 }
 
-QByteArray ReceiptDocuments::receipt(const SettingDao &settings, const OrderDetail &detail,
-                                     bool forPrint)
+} // namespace
+
+QFuture<ReceiptBusiness> ReceiptDocuments::business(ProviderContainer &container, bool forPrint)
 {
-    std::optional<QString> logo;
-    if (!forPrint
-        || settings.getValue(QStringLiteral("receipt_print_logo")) != QStringLiteral("0")) {
-        logo = settings.getValue(QStringLiteral("business_logo"));
-        if (logo && logo->isEmpty())
-            logo.reset();
-    }
-    return ReceiptService::build({businessNameOrDefault(settings), detail.receiptFooter,
-                                  detail.receiptHeader, detail.lines, logo,
-                                  detail.order.value_or(OrderRow())});
+    auto promise = std::make_shared<QPromise<ReceiptBusiness>>();
+    QFuture<ReceiptBusiness> result = promise->future();
+    promise->start();
+    const QPointer<ProviderContainer> context = &container;
+    const Settings settings = container.read(settingsRepositoryProvider);
+
+    const auto finish = [promise](ReceiptBusiness business) {
+        promise->addResult(std::move(business));
+        promise->finish();
+    };
+    whenFinished(businessNameOrDefault(container), &container, [=](const QFuture<QString> &name) {
+        ReceiptBusiness business;
+        if (failed(name, *promise, &business.name))
+            return;
+        const auto withLogo = [=] {
+            if (!context)
+                return finish(business);
+            whenFinished(businessLogo(*context), context.data(),
+                         [=](const QFuture<std::optional<QString>> &logo) {
+                             ReceiptBusiness complete = business;
+                             if (!failed(logo, *promise, &complete.logo))
+                                 finish(complete);
+                         });
+        };
+        if (!forPrint)
+            return withLogo();
+        auto printLogo = runAsync(
+            [settings] { return settings->get(QStringLiteral("receipt_print_logo")); });
+        whenFinished(printLogo, context.data(),
+                     [=](const QFuture<std::optional<QString>> &done) {
+                         std::optional<QString> value;
+                         if (failed(done, *promise, &value))
+                             return;
+                         if (value == QLatin1String("0"))
+                             return finish(business);
+                         withLogo();
+                     });
+    });
+    return result;
+}
+
+QByteArray ReceiptDocuments::receipt(const ReceiptBusiness &business, const OrderDetail &detail)
+{
+    return ReceiptService::build({business.name, detail.receiptFooter, detail.receiptHeader,
+                                  detail.lines, business.logo, detail.order.value_or(OrderRow())});
 }
 
 QByteArray ReceiptDocuments::orderTicket(const OrderDetail &detail)
@@ -31,11 +90,14 @@ QByteArray ReceiptDocuments::orderTicket(const OrderDetail &detail)
                                             detail.order.value_or(OrderRow()));
 }
 
-ReceiptSeparator ReceiptDocuments::readSeparator(const SettingDao &settings)
+QFuture<ReceiptSeparator> ReceiptDocuments::readSeparator(ProviderContainer &container)
 {
-    return ReceiptSeparatorX::fromSettings(
-        settings.getValue(QStringLiteral("receipt_separator_style")),
-        settings.getValue(QStringLiteral("receipt_separator")));
+    const Settings settings = container.read(settingsRepositoryProvider);
+    return runAsync([settings] {
+        return ReceiptSeparatorX::fromKey(
+            receiptSeparatorStyleOf(settings->get(QStringLiteral("receipt_separator_style")),
+                                    settings->get(QStringLiteral("receipt_separator"))));
+    });
 }
 
 QString ReceiptDocuments::shareFileName(const OrderRow &order)

@@ -14,11 +14,3 @@ ReceiptSeparator ReceiptSeparatorX::fromKey(const std::optional<QString> &key)
         return ReceiptSeparator::None;
     return ReceiptSeparator::Full;
 }
-
-ReceiptSeparator ReceiptSeparatorX::fromSettings(const std::optional<QString> &style,
-                                                 const std::optional<QString> &older)
-{
-    if (style)
-        return fromKey(style);
-    return older == QStringLiteral("0") ? ReceiptSeparator::Blank : ReceiptSeparator::Full;
-}

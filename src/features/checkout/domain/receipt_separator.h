@@ -11,8 +11,5 @@ namespace ReceiptSeparatorX {
 
 // "full", "dashed", "dotted", "blank", "none" exactly; anything else, and none, is Full.
 [[nodiscard]] ReceiptSeparator fromKey(const std::optional<QString> &key);
-// The stored style, else the older "receipt_separator" switch: "0" is Blank, anything else Full.
-[[nodiscard]] ReceiptSeparator fromSettings(const std::optional<QString> &style,
-                                            const std::optional<QString> &older);
 
 } // namespace ReceiptSeparatorX

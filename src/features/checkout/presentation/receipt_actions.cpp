@@ -1,6 +1,5 @@
 #include "features/checkout/presentation/receipt_actions.h"
 
-#include "core/providers/database_providers.h"
 #include "core/utils/app_exception.h"
 #include "core/utils/run_async.h"
 #include "core/widgets/bd_snackbar.h"
@@ -70,6 +69,31 @@ QFuture<void> deliver(QWidget *context, ProviderContainer &container, Build buil
         });
 }
 
+// The customer receipt once the business texts are read; nothing when the screen went meanwhile.
+void deliverReceipt(QWidget *context, ProviderContainer &container, const OrderDetail &detail,
+                    Output output, const QString &name, const QString &failurePrefix)
+{
+    QPointer<QWidget> screen(context);
+    QPointer<ProviderContainer> provided(&container);
+    whenFinished(ReceiptDocuments::business(container, output == Output::Print), context,
+                 [=](const QFuture<ReceiptBusiness> &done) {
+                     if (!screen || !provided)
+                         return;
+                     ReceiptBusiness business;
+                     try {
+                         business = resultOf(done);
+                     } catch (...) {
+                         BdSnackbar::error(screen,
+                                           failurePrefix + failureText(std::current_exception()));
+                         return;
+                     }
+                     deliver(
+                         screen, *provided,
+                         [business, detail] { return ReceiptDocuments::receipt(business, detail); },
+                         output, name, failurePrefix);
+                 });
+}
+
 } // namespace
 
 void printNota(QWidget *context, ProviderContainer &container, const QString &orderId)
@@ -77,11 +101,8 @@ void printNota(QWidget *context, ProviderContainer &container, const QString &or
     const std::optional<OrderDetail> detail = loadedDetail(context, container, orderId);
     if (!detail)
         return;
-    auto settings = container.read(settingDaoProvider);
-    deliver(
-        context, container,
-        [settings, detail = *detail] { return ReceiptDocuments::receipt(*settings, detail, true); },
-        Output::Print, detail->order->number, QStringLiteral("Gagal mencetak nota: "));
+    deliverReceipt(context, container, *detail, Output::Print, detail->order->number,
+                   QStringLiteral("Gagal mencetak nota: "));
 }
 
 void shareReceipt(QWidget *context, ProviderContainer &container, const QString &orderId)
@@ -89,14 +110,9 @@ void shareReceipt(QWidget *context, ProviderContainer &container, const QString 
     const std::optional<OrderDetail> detail = loadedDetail(context, container, orderId);
     if (!detail)
         return;
-    auto settings = container.read(settingDaoProvider);
-    deliver(
-        context, container,
-        [settings, detail = *detail] {
-            return ReceiptDocuments::receipt(*settings, detail, false);
-        },
-        Output::Share, ReceiptDocuments::shareFileName(*detail->order),
-        QStringLiteral("Gagal membagikan struk: "));
+    deliverReceipt(context, container, *detail, Output::Share,
+                   ReceiptDocuments::shareFileName(*detail->order),
+                   QStringLiteral("Gagal membagikan struk: "));
 }
 
 QFuture<void> printOrder(QWidget *context, ProviderContainer &container, const QString &orderId)
