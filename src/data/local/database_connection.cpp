@@ -25,7 +25,7 @@ constexpr int StatementCacheSize = 128;
 //   backup copied in without its log opens the same way.
 // - The page cache and memory-mapped reads keep SQLite's defaults: a larger cache or a mapping
 //   makes every write transaction slower (pages are faulted in and copied), which the till
-//   feels on each sale. The one whole-ledger read maps the file for itself (StockDao).
+//   feels on each sale, and the whole-ledger reads measured no faster with them.
 void configureFile(sqlite3 *handle)
 {
     static constexpr const char *Pragmas[] = {

@@ -154,25 +154,7 @@ StockValueSummary StockDao::stockValue() const
             "FROM b CROSS JOIN items i ON i.id = b.item "
             "WHERE i.is_deleted = 0 AND i.stock_enabled = 1")
             .arg(m_db.stockBranchFilter());
-    DatabaseConnection &connection = m_db.connection();
-    // The pass reads the whole ledger index: mapped, its pages are read in place instead of
-    // copied one by one. The mapping is for this pass only (writes are slower with it), and the
-    // statement held below keeps the connection, so nothing else runs while it is on.
-    Statement mapped = connection.prepare(QStringLiteral("PRAGMA mmap_size = 1073741824"));
-    (void)mapped.exec();
-    struct Unmap
-    {
-        DatabaseConnection &connection;
-        ~Unmap()
-        {
-            try {
-                (void)connection.prepare(QStringLiteral("PRAGMA mmap_size = 0")).exec();
-            } catch (const DatabaseException &) {
-                // The next connection opens unmapped; only this one's speed is at stake.
-            }
-        }
-    } unmap{connection};
-    const std::optional<ResultRow> row = connection.selectOne(sql, {LowStockLevel});
+    const std::optional<ResultRow> row = m_db.connection().selectOne(sql, {LowStockLevel});
     if (!row)
         return {};
     return StockValueSummary{intOf(*row, "value"), intOf(*row, "items"), intOf(*row, "low")};
