@@ -23,15 +23,14 @@ constexpr int StatementCacheSize = 128;
 //   (a rollback journal syncs the journal and the file), readers never block the writer, and a
 //   committed sale still survives power loss. The mode is stored in the file, so a template or
 //   backup copied in without its log opens the same way.
-// - A page cache of 32 MiB and memory-mapped reads of up to 1 GiB: balances and stock value read
-//   the whole stock ledger index, which then stays in memory instead of being copied page by page.
+// - The page cache and memory-mapped reads keep SQLite's defaults: a larger cache or a mapping
+//   makes every write transaction slower (pages are faulted in and copied), which the till
+//   feels on each sale, and the whole-ledger reads measured no faster with them.
 void configureFile(sqlite3 *handle)
 {
     static constexpr const char *Pragmas[] = {
         "PRAGMA journal_mode = WAL",
         "PRAGMA synchronous = FULL",
-        "PRAGMA cache_size = -32768",
-        "PRAGMA mmap_size = 1073741824",
     };
     for (const char *pragma : Pragmas) {
         const int rc = sqlite3_exec(handle, pragma, nullptr, nullptr, nullptr);
@@ -299,12 +298,16 @@ void DatabaseConnection::recycle(const QString &sql, sqlite3_stmt *stmt)
     }
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
-    if (m_statements.contains(sql)) {
+    // One hash lookup: the slot is found or made in the same step.
+    CachedStatement &slot = m_statements[sql];
+    if (slot.stmt) {
         // The same text was prepared twice (one statement nested in another's use).
         sqlite3_finalize(stmt);
         return;
     }
-    if (m_statements.size() >= StatementCacheSize) {
+    slot = CachedStatement{stmt, ++m_uses};
+    if (m_statements.size() > StatementCacheSize) {
+        // The newest entry is never the least recently used one.
         const auto oldest =
             std::min_element(m_statements.begin(), m_statements.end(),
                              [](const CachedStatement &a, const CachedStatement &b) {
@@ -313,7 +316,6 @@ void DatabaseConnection::recycle(const QString &sql, sqlite3_stmt *stmt)
         sqlite3_finalize(oldest->stmt);
         m_statements.erase(oldest);
     }
-    m_statements.insert(sql, CachedStatement{stmt, ++m_uses});
 }
 
 void DatabaseConnection::finalizeCached()

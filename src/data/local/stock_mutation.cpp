@@ -66,16 +66,27 @@ QList<qint64> applyAtomicStockMutations(DatabaseContext &db,
     Statement insert = connection.prepare(QStringLiteral(
         "INSERT INTO stocks (item, type, qty, stock, note, created_at, stock_card, orders, "
         "production, branch) VALUES (?, ?, ?, ?, ?, ?, NULL, ?, ?, ?)"));
+    // Resolved once: every row of one call is written for the same branch.
+    const SqlValue branch = db.activeStockBranch();
+    const SqlValue in = StockMovementType::In;
+    const SqlValue out = StockMovementType::Out;
     QList<qint64> ids;
+    ids.reserve(mutations.size());
     for (const AtomicStockMutation &mutation : mutations) {
         if (mutation.qty == 0)
             continue;
         qint64 &balance = running[mutation.item];
         balance += mutation.qty;
         insert.reset();
-        insert.bindAll({mutation.item, StockMovementType::ofQty(mutation.qty), mutation.qty,
-                        balance, mutation.note, mutation.createdAt, mutation.orders,
-                        mutation.production, db.activeStockBranch()});
+        insert.bind(1, mutation.item)
+            .bind(2, mutation.qty > 0 ? in : out)
+            .bind(3, mutation.qty)
+            .bind(4, balance)
+            .bind(5, mutation.note)
+            .bind(6, mutation.createdAt)
+            .bind(7, mutation.orders)
+            .bind(8, mutation.production)
+            .bind(9, branch);
         insert.exec();
         ids << connection.lastInsertRowId();
     }

@@ -4,8 +4,11 @@
 #include "data/local/result_row.h"
 #include "data/local/schema_registry.h"
 
+#include <QHash>
 #include <QHashFunctions>
 #include <QStringList>
+
+#include <mutex>
 
 namespace {
 
@@ -36,6 +39,77 @@ QString insertVerb(InsertMode mode)
         break;
     }
     return QStringLiteral("INSERT");
+}
+
+QString buildInsertSql(const TableInfo &table, const ColumnValues &values, InsertMode mode)
+{
+    QString sql = insertVerb(mode) + QStringLiteral(" INTO ") + quoted(table.name);
+    if (values.isEmpty())
+        return sql + QStringLiteral(" DEFAULT VALUES");
+    QStringList names;
+    for (const ColumnValue &value : values)
+        names << quoted(table.columns[value.index].name);
+    return sql
+           + QStringLiteral(" (%1) VALUES (%2)")
+                 .arg(names.join(QStringLiteral(", ")), sqlPlaceholders(values.size()));
+}
+
+// The columns an insert writes, as a set of column indexes.
+struct InsertShape
+{
+    const TableInfo *table;
+    InsertMode mode;
+    quint64 columns;
+
+    bool operator==(const InsertShape &) const = default;
+};
+
+size_t qHash(const InsertShape &shape, size_t seed = 0) noexcept
+{
+    return qHashMulti(seed, shape.table, int(shape.mode), shape.columns);
+}
+
+// A table is written with few column sets (a sale writes the same ones every time), so their
+// texts are kept and the connection's statement cache finds the prepared statement by them.
+QString insertSql(const TableInfo &table, const ColumnValues &values, InsertMode mode)
+{
+    quint64 columns = 0;
+    int previous = -1;
+    for (const ColumnValue &value : values) {
+        // Only a set in column order fits the key; anything else is built as given.
+        if (value.index <= previous || value.index >= 64)
+            return buildInsertSql(table, values, mode);
+        columns |= quint64(1) << value.index;
+        previous = value.index;
+    }
+    static std::mutex mutex;
+    static QHash<InsertShape, QString> texts;
+    const InsertShape shape{&table, mode, columns};
+    std::lock_guard lock(mutex);
+    auto found = texts.constFind(shape);
+    if (found == texts.cend())
+        found = texts.insert(shape, buildInsertSql(table, values, mode));
+    return *found;
+}
+
+// True when validate() would find nothing; it runs before every write and allocates nothing.
+bool isValid(const TableInfo &table, const ColumnValues &values, bool isInserting)
+{
+    quint64 given = 0;
+    for (const ColumnValue &value : values) {
+        if (value.index >= 64)
+            return false;
+        if (value.value.isNull() && !table.columns[value.index].nullable)
+            return false;
+        given |= quint64(1) << value.index;
+    }
+    if (!isInserting)
+        return true;
+    for (size_t i = 0; i < table.columns.size(); ++i) {
+        if (i >= 64 || (!(given & (quint64(1) << i)) && table.columns[i].isRequired()))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -126,6 +200,8 @@ size_t qHash(const TableBase &table, size_t seed) noexcept
 
 IntegrityProblems TableBase::validate(const ColumnValues &values, bool isInserting) const
 {
+    if (isValid(*m_info, values, isInserting))
+        return {};
     IntegrityProblems problems;
     const auto &columns = m_info->columns;
     QList<const ColumnValue *> given(qsizetype(columns.size()), nullptr);
@@ -150,21 +226,9 @@ void TableBase::refuse(const QString &textForm, const IntegrityProblems &problem
 qint64 TableBase::insertColumns(DatabaseConnection &db, const ColumnValues &values,
                                 InsertMode mode) const
 {
-    QString sql = insertVerb(mode) + QStringLiteral(" INTO ") + quoted(m_info->name);
-    SqlArgs args;
-    if (values.isEmpty()) {
-        sql += QStringLiteral(" DEFAULT VALUES");
-    } else {
-        QStringList names;
-        for (const ColumnValue &value : values) {
-            names << quoted(m_info->columns[value.index].name);
-            args << value.value;
-        }
-        sql += QStringLiteral(" (%1) VALUES (%2)")
-                   .arg(names.join(QStringLiteral(", ")), sqlPlaceholders(args.size()));
-    }
-    Statement statement = db.prepare(sql);
-    statement.bindAll(args);
+    Statement statement = db.prepare(insertSql(*m_info, values, mode));
+    for (int i = 0; i < int(values.size()); ++i)
+        statement.bind(i + 1, values.at(i).value);
     statement.exec();
     return db.lastInsertRowId();
 }

@@ -224,15 +224,16 @@ TEST_F(StockMutationTest, BalanceQueryReadsAnIndexNotTheTable)
             plan << row.value(QStringLiteral("detail")).toText();
         const QString text = plan.join(QLatin1Char('\n'));
         // Ranges of the index that holds every column the sum needs: no row of the table is
-        // read, however long the item's history; with a branch, only its rows and those
-        // without one.
+        // read, however long the item's history, and deleted rows lie outside the ranges; with
+        // a branch, only its rows and those without one.
         for (const QString &step : plan) {
             if (!step.startsWith(QStringLiteral("SEARCH")))
                 continue;
             EXPECT_TRUE(
                 step.contains(scoped ? QStringLiteral(
                                   "COVERING INDEX idx_stocks_item_branch_active (item=? AND branch")
-                                     : QStringLiteral("COVERING INDEX idx_stocks_item")))
+                                     : QStringLiteral("COVERING INDEX idx_stocks_item_active "
+                                                      "(item=? AND is_deleted=?)")))
                 << text.toStdString();
         }
         EXPECT_EQ(plan.filter(QStringLiteral("SEARCH")).size(), scoped ? 2 : 1)

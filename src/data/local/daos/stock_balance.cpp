@@ -5,8 +5,10 @@
 
 namespace {
 
+// is_deleted holds 0 or 1 only (its CHECK): "= 0" makes it part of the index range of
+// idx_stocks_item_active, so deleted rows are skipped instead of read and tested.
 const QString ItemSum = QStringLiteral("SELECT COALESCE(SUM(qty),0) AS bal FROM stocks"
-                                       " WHERE item = ? AND is_deleted != 1");
+                                       " WHERE item = ? AND is_deleted = 0");
 
 } // namespace
 
