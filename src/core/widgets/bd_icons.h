@@ -70,7 +70,6 @@ enum class BdIcon : char16_t {
     Add = 0xe145,
     AddCircle = 0xe148,
     AddShoppingCart = 0xe854,
-    Bookmark = 0xe866,
     Close = 0xe5cd,
     CreditCard = 0xe870,
     Edit = 0xe3c9,
