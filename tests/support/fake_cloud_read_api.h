@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -58,6 +59,14 @@ public:
         m_aggregates.append({std::move(aggregate), std::move(rows), std::move(error)});
     }
 
+    // Answers every read that no canned answer matches: a small in-memory server for tests that
+    // read by filter. It may throw to fail the read.
+    void onAnyList(std::function<QList<Json>(const Read &)> responder)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_anyList = std::move(responder);
+    }
+
     [[nodiscard]] QList<Read> lists() const
     {
         const std::lock_guard lock(m_mutex);
@@ -80,6 +89,8 @@ public:
             if (canned.call == read)
                 return answer(canned);
         }
+        if (m_anyList)
+            return m_anyList(read);
         ADD_FAILURE() << "unexpected read of " << collection.toStdString() << " fields "
                       << fields.toStdString() << " filter " << filter.dump() << " sort "
                       << sort.toStdString() << " limit " << limit << " offset " << offset;
@@ -129,5 +140,6 @@ private:
     QList<Canned<Read>> m_lists;
     QList<Canned<Aggregate>> m_aggregates;
     QList<Read> m_listCalls;
+    std::function<QList<Json>(const Read &)> m_anyList;
     QList<Aggregate> m_aggregateCalls;
 };

@@ -5,6 +5,7 @@
 #include "data/local/daos/statement_dao.h"
 #include "data/local/daos/stock_dao.h"
 #include "features/reports/domain/report_period.h"
+#include "features/reports/domain/report_ranking.h"
 #include "features/reports/domain/sales_trend.h"
 
 #include <QDate>
@@ -16,7 +17,10 @@
 
 namespace {
 
-constexpr int kTopLimit = 8;
+using Reports::largestFirst;
+using Reports::topOf;
+using Reports::Totals;
+constexpr int kTopLimit = Reports::TopLimit;
 
 Reports::SalesSummary summaryOf(const ::SalesSummary &row)
 {
@@ -25,44 +29,6 @@ Reports::SalesSummary summaryOf(const ::SalesSummary &row)
             .count = row.cnt,
             .cogs = row.cogs,
             .qty = row.qty};
-}
-
-// Lines summed under a key, kept in the order their keys first came.
-template<typename Line>
-struct Totals
-{
-    QList<Line> lines;
-    QHash<QString, qsizetype> index;
-
-    Line &at(const QString &key, const Line &empty)
-    {
-        const auto found = index.constFind(key);
-        if (found != index.cend())
-            return lines[*found];
-        index.insert(key, lines.size());
-        lines << empty;
-        return lines.last();
-    }
-};
-
-// Largest figure first; ties keep their order.
-template<typename Line>
-QList<Line> largestFirst(QList<Line> lines, qint64 Line::*figure)
-{
-    std::stable_sort(lines.begin(), lines.end(),
-                     [figure](const Line &a, const Line &b) { return a.*figure > b.*figure; });
-    return lines;
-}
-
-// The top lines of a ranking: only figures above 0, largest first, at most eight.
-template<typename Line>
-QList<Line> topOf(QList<Line> lines, qint64 Line::*figure)
-{
-    lines.removeIf([figure](const Line &line) { return line.*figure <= 0; });
-    lines = largestFirst(std::move(lines), figure);
-    if (lines.size() > kTopLimit)
-        lines.resize(kTopLimit);
-    return lines;
 }
 
 QList<Reports::CustomerLine> customerLines(const QList<CustomerSalesRow> &rows)

@@ -1,0 +1,116 @@
+#include "features/reports/application/report_providers.h"
+
+#include "core/models/staff_role.h"
+#include "core/pro/app_mode_providers.h"
+#include "core/pro/branch_providers.h"
+#include "core/providers/cloud_read_providers.h"
+#include "core/providers/connectivity_providers.h"
+#include "core/providers/future_reads.h"
+#include "core/utils/app_exception.h"
+#include "data/cloud_read/cloud_first.h"
+#include "data/cloud_read/cloud_read_api.h"
+#include "features/reports/application/report_period_provider.h"
+#include "features/reports/application/report_repository_provider.h"
+#include "features/reports/data/report_repository.h"
+#include "features/reports/data/reports_cloud_repository.h"
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+namespace {
+
+// One report provider: the same operation of the local and of the cloud builder.
+template<typename T, typename Local, typename Cloud>
+NotifierProvider<FutureNotifier<T>> reportProvider(const char *name, Local local, Cloud cloud)
+{
+    return NotifierProvider<FutureNotifier<T>>(
+        QString::fromLatin1(name),
+        [local, cloud](ProviderRef &ref) -> std::shared_ptr<FutureNotifier<T>> {
+            using State = AsyncValue<T>;
+            const ReportPeriod period = ref.watch(reportPeriodProvider)->state();
+            if (ref.watch(effectiveRoleProvider) == StaffRole::Owner) {
+                const std::shared_ptr<CloudReadApi> api = ref.watch(cloudReadApiProvider);
+                const bool online = ref.watch(isOnlineProvider);
+                const std::shared_ptr<ReportRepository> repository =
+                    ref.watch(reportRepositoryProvider);
+                return readOnWorker<T>(ref, [api, online, repository, period, local, cloud] {
+                    return cloudFirst(
+                        api.get(),
+                        [&](CloudReadApi &reader) {
+                            return cloud(ReportsCloudRepository(reader, std::nullopt, true),
+                                         period);
+                        },
+                        [&] { return local(*repository, period); }, online);
+                });
+            }
+            std::optional<StaffReportSource> source;
+            try {
+                source = staffReports(ref);
+            } catch (...) {
+                return std::make_shared<FutureNotifier<T>>(
+                    State::failure(std::current_exception()));
+            }
+            if (!source)
+                return std::make_shared<FutureNotifier<T>>(State::loading());
+            return readOnWorker<T>(ref, [source = *source, period, cloud] {
+                return cloud(
+                    ReportsCloudRepository(*source.api, source.branchId, source.includeCosts),
+                    period);
+            });
+        },
+        /*autoDispose=*/true);
+}
+
+} // namespace
+
+std::optional<StaffReportSource> staffReports(ProviderRef &ref)
+{
+    const std::optional<QString> branch = ref.watch(operationalBranchProvider);
+    const std::shared_ptr<CloudReadApi> api = ref.watch(cloudReadApiProvider);
+    const AsyncValue<QList<Branch>> assigned = ref.watch(accessibleBranchesProvider)->state();
+    if (!branch || branch->isEmpty() || !api)
+        throw AppException(QStringLiteral("Pilih outlet yang ditugaskan."));
+    if (assigned.hasError())
+        std::rethrow_exception(assigned.error());
+    if (assigned.isLoading() || !assigned.hasValue())
+        return std::nullopt;
+    const bool allowed = std::any_of(assigned.value().cbegin(), assigned.value().cend(),
+                                     [&branch](const Branch &b) { return b.id == *branch; });
+    if (!allowed)
+        throw AppException(QStringLiteral("Outlet tidak diizinkan."));
+    const bool includeCosts = ref.watch(effectiveRoleProvider) == StaffRole::Admin;
+    return StaffReportSource{api, *branch, includeCosts};
+}
+
+const NotifierProvider<FutureNotifier<Reports::SalesReport>> reportSalesProvider =
+    reportProvider<Reports::SalesReport>(
+        "reportSalesProvider",
+        [](const ReportRepository &r, const ReportPeriod &p) { return r.salesReport(p); },
+        [](const ReportsCloudRepository &r, const ReportPeriod &p) { return r.salesReport(p); });
+
+const NotifierProvider<FutureNotifier<Reports::FinanceReport>> reportFinanceProvider =
+    reportProvider<Reports::FinanceReport>(
+        "reportFinanceProvider",
+        [](const ReportRepository &r, const ReportPeriod &p) { return r.financeReport(p); },
+        [](const ReportsCloudRepository &r, const ReportPeriod &p) { return r.financeReport(p); });
+
+const NotifierProvider<FutureNotifier<Reports::StockReport>> reportStockProvider =
+    reportProvider<Reports::StockReport>(
+        "reportStockProvider",
+        [](const ReportRepository &r, const ReportPeriod &p) { return r.stockReport(p); },
+        [](const ReportsCloudRepository &r, const ReportPeriod &p) { return r.stockReport(p); });
+
+const NotifierProvider<FutureNotifier<Reports::PurchaseReport>> reportPurchaseProvider =
+    reportProvider<Reports::PurchaseReport>(
+        "reportPurchaseProvider",
+        [](const ReportRepository &r, const ReportPeriod &p) { return r.purchaseReport(p); },
+        [](const ReportsCloudRepository &r, const ReportPeriod &p) { return r.purchaseReport(p); });
+
+const NotifierProvider<FutureNotifier<QList<Reports::CustomerLine>>> reportAllCustomersProvider =
+    reportProvider<QList<Reports::CustomerLine>>(
+        "reportAllCustomersProvider",
+        [](const ReportRepository &r, const ReportPeriod &p) { return r.topCustomersAll(p); },
+        [](const ReportsCloudRepository &r, const ReportPeriod &p) {
+            return r.topCustomersAll(p);
+        });

@@ -1,0 +1,180 @@
+#include "features/reports/application/report_providers.h"
+
+#include "core/pro/app_mode_providers.h"
+#include "core/pro/branch_providers.h"
+#include "core/providers/cloud_read_providers.h"
+#include "core/providers/connectivity_providers.h"
+#include "core/providers/future_reads.h"
+#include "core/utils/app_exception.h"
+#include "core/utils/clock.h"
+#include "data/local/daos/order_seed.h"
+#include "data/local/daos/purchase_dao.h"
+#include "data/local/daos/sales_report_dao.h"
+#include "data/local/daos/statement_dao.h"
+#include "data/local/daos/stock_dao.h"
+#include "data/sync/sync_mappers.h"
+#include "features/reports/application/report_period_provider.h"
+#include "features/reports/application/report_repository_provider.h"
+#include "features/reports/data/report_repository.h"
+#include "support/fake_cloud_read_api.h"
+#include "support/test_database.h"
+
+#include <QDateTime>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <optional>
+#include <variant>
+
+namespace {
+
+qint64 at(int y, int m, int d, int h = 0)
+{
+    return QDateTime(QDate(y, m, d), QTime(h, 0)).toSecsSinceEpoch();
+}
+
+enum class Cloud { None, Answers, Fails500, FailsOther };
+
+struct Case
+{
+    const char *name;
+    StaffRole role;
+    Cloud cloud;
+    bool online = true;
+    std::optional<QString> branch = QStringLiteral("b-1");
+    QList<Branch> assigned = {{QStringLiteral("b-1"), QStringLiteral("Pusat")}};
+};
+
+// A sales report's netto and cogs, or the error text.
+using Outcome = std::variant<std::pair<qint64, qint64>, QString>;
+
+struct ReportProviders
+{
+    void start(const Case &setup)
+    {
+        seedOrder(db.connection(), {.id = "local", .createdAt = at(2025, 3, 7, 9), .total = 1000});
+        api = std::make_shared<FakeCloudReadApi>();
+        api->onAnyList([this, cloud = setup.cloud](const FakeCloudReadApi::Read &read) {
+            if (cloud == Cloud::Fails500)
+                throw HttpException(500, QStringLiteral("Server error"));
+            if (cloud == Cloud::FailsOther)
+                throw AppException(QStringLiteral("Baris rusak"));
+            reads.fetch_add(1);
+            if (read.collection == "Orders")
+                return QList<Json>{Json{{"total", 2000}, {"created_at", SyncMappers::unixToIso(at(2025, 3, 7, 9))}}};
+            if (read.collection == "OrderItems")
+                return QList<Json>{read.fields.contains("total_cost")
+                                       ? Json{{"qty", 1}, {"total_cost", 500}}
+                                       : Json{{"qty", 1}}};
+            return QList<Json>{};
+        });
+        container.overrideWithValue(isOnlineProvider, setup.online);
+        container.overrideWithValue(effectiveRoleProvider, setup.role);
+        container.overrideWithValue(operationalBranchProvider, setup.branch);
+        container.overrideWithValue<std::shared_ptr<CloudReadApi>>(
+            cloudReadApiProvider, setup.cloud == Cloud::None ? nullptr : api);
+        container.overrideWithValue(accessibleBranchesProvider, answeredNotifier(setup.assigned));
+        container.overrideWithValue(
+            reportRepositoryProvider,
+            std::make_shared<ReportRepository>(
+                std::make_shared<SalesReportDao>(db), std::make_shared<StatementDao>(db),
+                std::make_shared<StockDao>(db), std::make_shared<PurchaseDao>(db)));
+        container.listen<std::shared_ptr<FutureNotifier<Reports::SalesReport>>>(
+            reportSalesProvider, nullptr, [this](const auto &) { ++builds; });
+    }
+
+    Outcome outcome()
+    {
+        Outcome result;
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            const AsyncValue<Reports::SalesReport> state =
+                container.read(reportSalesProvider)->state();
+            if (state.isLoading())
+                return false;
+            if (state.hasError()) {
+                try {
+                    std::rethrow_exception(state.error());
+                } catch (const AppException &error) {
+                    result = error.userText();
+                }
+                return true;
+            }
+            if (!state.hasValue())
+                return false;
+            result = std::pair{state.value().summary.netto, state.value().summary.cogs};
+            return true;
+        }));
+        return result;
+    }
+
+    ScopedFixedClock clock{at(2025, 3, 7, 12)};
+    TestDatabase db;
+    std::shared_ptr<FakeCloudReadApi> api;
+    std::atomic<int> reads = 0;
+    int builds = 0;
+    ProviderContainer container;
+};
+
+} // namespace
+
+TEST(ReportProvidersTest, RoleDecidesWhereFiguresComeFrom)
+{
+    const QString pick = QStringLiteral("Pilih outlet yang ditugaskan.");
+    const QString refused = QStringLiteral("Outlet tidak diizinkan.");
+    const QString offline = QStringLiteral("Server error");
+    const std::pair<qint64, qint64> local{1000, 0};
+    const std::pair<qint64, qint64> cloud{2000, 500};
+    const std::pair<qint64, qint64> cloudWithoutCosts{2000, 0};
+    const struct
+    {
+        Case setup;
+        Outcome expected;
+    } cases[] = {
+        {{"owner offline", StaffRole::Owner, Cloud::Answers, false}, local},
+        {{"owner without a read API", StaffRole::Owner, Cloud::None}, local},
+        {{"owner, server error", StaffRole::Owner, Cloud::Fails500}, local},
+        {{"owner, other failure", StaffRole::Owner, Cloud::FailsOther}, QStringLiteral("Baris rusak")},
+        {{"owner online", StaffRole::Owner, Cloud::Answers}, cloud},
+        {{"admin", StaffRole::Admin, Cloud::Answers}, cloud},
+        {{"kasir", StaffRole::Kasir, Cloud::Answers}, cloudWithoutCosts},
+        {{"kasir without a branch", StaffRole::Kasir, Cloud::Answers, true, std::nullopt}, pick},
+        {{"kasir without a read API", StaffRole::Kasir, Cloud::None}, pick},
+        {{"kasir in a branch not assigned", StaffRole::Kasir, Cloud::Answers, true,
+          QStringLiteral("b-2")},
+         refused},
+        {{"kasir offline", StaffRole::Kasir, Cloud::Fails500, false}, offline},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.setup.name);
+        ReportProviders fixture;
+        fixture.start(c.setup);
+        const Outcome got = fixture.outcome();
+        if (std::holds_alternative<QString>(c.expected)) {
+            ASSERT_TRUE(std::holds_alternative<QString>(got));
+            EXPECT_EQ(std::get<QString>(got), std::get<QString>(c.expected));
+        } else {
+            using Figures = std::pair<qint64, qint64>;
+            ASSERT_TRUE(std::holds_alternative<Figures>(got));
+            EXPECT_EQ(std::get<0>(got), std::get<0>(c.expected));
+            if (c.setup.role != StaffRole::Owner || c.setup.cloud == Cloud::Answers) {
+                EXPECT_EQ(fixture.api->lists().isEmpty(), !c.setup.online);
+            }
+        }
+    }
+}
+
+TEST(ReportProvidersTest, APeriodChangeRebuildsOnce)
+{
+    ReportProviders f;
+    f.start({"admin", StaffRole::Admin, Cloud::Answers});
+    (void)f.outcome();
+    const int before = f.builds;
+    const int readsBefore = f.reads.load();
+    f.container.read(reportPeriodProvider)->set(ReportPeriod::of(ReportPreset::Yesterday));
+    EXPECT_EQ(f.builds, before + 1);
+    (void)f.outcome();
+    QTest::qWait(50);
+    EXPECT_EQ(f.reads.load() - readsBefore, 6); // one sales report: six reads
+}
