@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QHashFunctions>
 
+#include <tuple>
+
 QStringList txStatuses(TxStatusFilter status)
 {
     switch (status) {
@@ -83,6 +85,13 @@ std::optional<QString> TxFilter::orderTypeText() const
     if (!orderType)
         return std::nullopt;
     return OrderTypeX::storageName(*orderType);
+}
+
+bool TxFilter::operator<(const TxFilter &other) const
+{
+    return std::tie(from, to, periodLabel, status, sort, paymentMethod, orderType, search)
+           < std::tie(other.from, other.to, other.periodLabel, other.status, other.sort,
+                      other.paymentMethod, other.orderType, other.search);
 }
 
 size_t qHash(const TxFilter &filter, size_t seed) noexcept

@@ -55,6 +55,8 @@ struct TxFilter
     [[nodiscard]] std::optional<QString> orderTypeText() const;
 
     bool operator==(const TxFilter &) const = default;
+    // Orders the keys of the list family.
+    bool operator<(const TxFilter &other) const;
 };
 
 [[nodiscard]] size_t qHash(const TxFilter &filter, size_t seed = 0) noexcept;
