@@ -5,6 +5,8 @@
 #include "core/utils/clock.h"
 #include "core/utils/id_gen.h"
 #include "data/local/daos/order_dao.h"
+#include "data/local/daos/order_query_dao.h"
+#include "data/local/daos/statement_dao.h"
 #include "data/local/daos/production_dao.h"
 #include "data/local/daos/stock_dao.h"
 #include "data/sync/sync_recorder.h"
@@ -14,6 +16,7 @@
 #include "data/sync/sync_store.h"
 #include "features/checkout/data/checkout_repository.h"
 #include "features/checkout/domain/cart_state.h"
+#include "features/transactions/data/transaction_repository.h"
 #include "support/cloud_peer.h"
 #include "support/test_database.h"
 
@@ -153,6 +156,53 @@ protected:
         return orderId;
     }
 
+    // Voids the sale in cloud-direct mode as the given role; the records go straight out.
+    VoidResult voidSale(const char *role, const QString &orderId)
+    {
+        std::unique_ptr<PeerDevice> device = signedIn("demo", role);
+        SyncService service(
+            m_store, device->client, m_mainDb,
+            syncSourceList(device->client, m_prices, AttachmentStorage(QString()), {}),
+            {tenant("demo")["subscription"].get<QString>(),
+             user("demo", role)["id"].get<QString>()});
+        auto recorder = std::make_shared<SyncRecorder>(m_store, m_branch, SyncRecorder::Signals{},
+                                                       &service, true, true);
+        TransactionRepository repository({.online = true,
+                                          .queries = m_queries,
+                                          .orders = m_orders,
+                                          .stock = m_stock,
+                                          .statements = m_statements,
+                                          .production = m_production,
+                                          .recorder = recorder,
+                                          .canWriteCosts = QByteArray(role) != "kasir"});
+        return repository.voidTransaction(orderId);
+    }
+
+    // The void as the cloud holds it: the order, its refund and its returned stock.
+    void expectVoidInTheCloud(const QString &orderId)
+    {
+        const QString number = m_orders.getOrder(orderId)->number;
+        const Json order = byLocalId("Orders", orderId, "id,status");
+        ASSERT_EQ(order.size(), 1U);
+        EXPECT_EQ(order[0]["status"], "Void");
+        const Json refund = m_owner->client.get(
+            QStringLiteral("/items/AccountStatements"),
+            {DirectusClient::filterParam({{"description", {{"_eq", "Pembatalan " + number}}}}),
+             {QStringLiteral("fields"), QStringLiteral("number,amount,type,entity_id")}})["data"];
+        ASSERT_EQ(refund.size(), 1U);
+        EXPECT_TRUE(refund[0]["number"].get<QString>().startsWith("VOID/250115/"));
+        EXPECT_EQ(refund[0]["amount"], -(2 * 18000 + 3 * 15000));
+        EXPECT_EQ(refund[0]["entity_id"], order[0]["id"]);
+        const Json returned = m_owner->client.get(
+            QStringLiteral("/items/Stocks"),
+            {DirectusClient::filterParam({{"note", {{"_eq", "Pembatalan " + number}}}}),
+             {QStringLiteral("fields"), QStringLiteral("type,qty")}})["data"];
+        ASSERT_EQ(returned.size(), 3U); // the coffee and the two materials of the croissants
+        for (const Json &row : returned)
+            EXPECT_EQ(row["type"], "In");
+        EXPECT_EQ(m_store.pendingCount(), 0);
+    }
+
     // The sale as the cloud holds it, read back by the owner.
     void expectInTheCloud(const QString &orderId)
     {
@@ -208,6 +258,8 @@ protected:
     OrderDao m_orders{m_mainDb};
     StockDao m_stock{m_mainDb};
     ProductionDao m_production{m_mainDb};
+    OrderQueryDao m_queries{m_mainDb};
+    StatementDao m_statements{m_mainDb};
     SyncDatabase m_syncDb{std::make_unique<DatabaseConnection>(QStringLiteral(":memory:"))};
     SyncStore m_store{m_syncDb};
     BranchPriceStore m_prices{m_syncDb};
@@ -232,6 +284,30 @@ TEST_F(CheckoutSalePeerTest, ACashiersSaleReachesTheCloudWithoutCosts)
     // The server takes no cost from a cashier: the item kept its cost there, not here.
     EXPECT_EQ(byLocalId("Items", m_ids.croissant, "cost")[0]["cost"], nullptr);
     EXPECT_EQ(m_production.itemById(m_ids.croissant)->cost, 3500.0);
+}
+
+TEST_F(CheckoutSalePeerTest, AVoidedSaleReadsVoidInTheCloudWithItsRefundAndStock)
+{
+    const QString orderId = sell("owner");
+    ASSERT_EQ(m_store.pendingCount(), 0);
+
+    EXPECT_EQ(voidSale("owner", orderId), (VoidResult{true, true}));
+    expectVoidInTheCloud(orderId);
+    // The croissant cost the sale raised goes back, here and there.
+    EXPECT_EQ(m_production.itemById(m_ids.croissant)->cost, 3000.0);
+    EXPECT_EQ(byLocalId("Items", m_ids.croissant, "cost")[0]["cost"], 3000);
+}
+
+TEST_F(CheckoutSalePeerTest, ACashiersVoidSendsNoCostTheServerWouldRefuse)
+{
+    const QString orderId = sell("kasir");
+
+    EXPECT_EQ(voidSale("kasir", orderId), (VoidResult{true, true}));
+    EXPECT_EQ(byLocalId("Orders", orderId, "status")[0]["status"], "Void");
+    // No cost update waits for a server that refuses it from a cashier.
+    EXPECT_EQ(m_store.pendingCountForCollection(QStringLiteral("Items")), 0);
+    EXPECT_EQ(m_store.deadCount(), 0);
+    EXPECT_EQ(m_production.itemById(m_ids.croissant)->cost, 3000.0);
 }
 
 } // namespace

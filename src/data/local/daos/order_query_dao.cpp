@@ -105,8 +105,9 @@ QList<OrderListRow> OrderQueryDao::orderList(const OrderListFilter &filter, cons
                                              const std::optional<QString> &branch) const
 {
     WhereClause where = orderFilter(filter, branch);
+    // The id breaks ties of equal times or totals, so OFFSET pages neither repeat nor skip.
     const QString sql = kListSelect + where.sql + QStringLiteral("ORDER BY ") + sortClause(sort)
-                        + QStringLiteral(" LIMIT ? OFFSET ?");
+                        + QStringLiteral(", orders.id LIMIT ? OFFSET ?");
     where.args << limit << offset;
     return listRows(m_db.connection().select(sql, where.args));
 }

@@ -135,6 +135,20 @@ TEST_F(OrderQueryDaoTest, PagesWithLimitAndOffset)
         (QStringList{"c"}));
 }
 
+TEST_F(OrderQueryDaoTest, PagesOfEqualTimesAndTotalsNeitherRepeatNorSkip)
+{
+    DatabaseConnection &c = db.connection();
+    for (const char *id : {"t3", "t1", "t2"})
+        seedOrder(c, {.id = id, .createdAt = 1700, .total = 250});
+    const OrderListFilter filter{.from = 1700, .to = 1700, .statuses = {"Completed"}};
+    for (const QString &sort : {QString(OrderSort::NewestFirst), QString(OrderSort::TotalAsc)}) {
+        QStringList seen;
+        for (int offset = 0; offset < 3; ++offset)
+            seen << fieldOf(dao.orderList(filter, sort, 1, offset), &OrderListRow::id);
+        EXPECT_EQ(seen, (QStringList{"t1", "t2", "t3"})) << sort.toStdString();
+    }
+}
+
 TEST_F(OrderQueryDaoTest, RowsCarryPaymentLabelAndCustomerName)
 {
     DatabaseConnection &c = db.connection();

@@ -1,0 +1,212 @@
+#include "features/transactions/application/transaction_providers.h"
+
+#include "core/models/staff_role.h"
+#include "core/pro/app_mode_providers.h"
+#include "core/pro/branch_providers.h"
+#include "core/providers/cloud_read_providers.h"
+#include "core/providers/connectivity_providers.h"
+#include "core/providers/database_providers.h"
+#include "core/providers/future_reads.h"
+#include "core/providers/revision_providers.h"
+#include "core/providers/sync_service_providers.h"
+#include "core/utils/app_exception.h"
+#include "core/utils/run_async.h"
+#include "data/cloud_read/cloud_first.h"
+#include "data/cloud_read/cloud_read_api.h"
+#include "data/local/daos/order_dao.h"
+#include "data/local/daos/order_query_dao.h"
+#include "data/local/daos/production_dao.h"
+#include "data/local/daos/setting_dao.h"
+#include "data/local/daos/statement_dao.h"
+#include "data/local/daos/stock_dao.h"
+#include "features/transactions/data/transaction_cloud_repository.h"
+#include "features/transactions/data/transaction_repository.h"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+const QString kOrders = QStringLiteral("Orders");
+using Items = QList<TransactionListItem>;
+
+void watchOrders(ProviderRef &ref)
+{
+    (void)ref.watch(syncRevisionProvider);
+    (void)ref.watch(collectionRevisionProvider(kOrders));
+}
+
+} // namespace
+
+TransactionsPaged::TransactionsPaged(TxFilter filter, SourceReader sources, QObject *parent)
+    : PagedFamilyAsyncNotifier<TransactionListItem, TxFilter>(std::move(filter), parent)
+    , m_sources(std::move(sources))
+{}
+
+QFuture<Items> TransactionsPaged::fetchPage(int, int offset)
+{
+    // Both sources read a full page from the offset; each page picks its source on its own.
+    return runAsync([sources = m_sources(), filter = arg(), offset] {
+        if (!sources.repository) // the application is closing
+            return Items();
+        return cloudFirst(
+            sources.reader.get(),
+            [&](CloudReadApi &reader) {
+                return TransactionCloudRepository(reader).list(filter, offset);
+            },
+            [&] { return sources.repository->list(filter, PageSize, offset); }, sources.online);
+    });
+}
+
+const Provider<std::shared_ptr<TransactionRepository>> transactionRepositoryProvider(
+    QStringLiteral("transactionRepositoryProvider"),
+    [](ProviderRef &ref) -> std::shared_ptr<TransactionRepository> {
+        const std::shared_ptr<OrderQueryDao> queries = ref.watch(orderQueryDaoProvider);
+        const std::shared_ptr<OrderDao> orders = ref.watch(orderDaoProvider);
+        const std::shared_ptr<StockDao> stock = ref.watch(stockDaoProvider);
+        const std::shared_ptr<StatementDao> statements = ref.watch(statementDaoProvider);
+        const std::shared_ptr<ProductionDao> production = ref.watch(productionDaoProvider);
+        TransactionRepository::Dependencies dependencies{
+            .loyaltySync = ref.watch(loyaltyRecoverySyncProvider),
+            .online = ref.watch(isOnlineProvider),
+            .queries = *queries,
+            .orders = *orders,
+            .stock = *stock,
+            .statements = *statements,
+            .production = *production,
+            .recorder = ref.watch(syncRecorderProvider),
+            .canWriteCosts = ref.watch(effectiveRoleProvider) != StaffRole::Kasir,
+        };
+        return std::shared_ptr<TransactionRepository>(
+            new TransactionRepository(std::move(dependencies)),
+            [queries, orders, stock, statements, production](TransactionRepository *repository) {
+                delete repository;
+            });
+    });
+
+const NotifierProvider<ValueNotifier<TxFilter>> txFilterProvider(
+    QStringLiteral("txFilterProvider"),
+    [](ProviderRef &) { return std::make_shared<ValueNotifier<TxFilter>>(TxFilter::initial()); },
+    true);
+
+const ProviderFamily<std::shared_ptr<TransactionsPaged>, TxFilter> transactionsProvider(
+    QStringLiteral("transactionsProvider"),
+    [](ProviderRef &ref, const TxFilter &filter) {
+        watchOrders(ref);
+        (void)ref.watch(isOnlineProvider);
+        // Each page reads the current sources without watching them.
+        QPointer<ProviderContainer> container(&ref.container());
+        return buildPagedNotifier<TransactionsPaged>(ref, [&] {
+            return std::make_shared<TransactionsPaged>(filter, [container] {
+                TransactionsPaged::Sources sources;
+                if (container) {
+                    sources.repository = container->read(transactionRepositoryProvider);
+                    sources.reader = container->read(cloudReadApiProvider);
+                    sources.online = container->read(isOnlineProvider);
+                }
+                return sources;
+            });
+        });
+    },
+    true);
+
+const NotifierProvider<FutureNotifier<TxSummary>> transactionsSummaryProvider(
+    QStringLiteral("transactionsSummaryProvider"),
+    [](ProviderRef &ref) {
+        watchOrders(ref);
+        const TxFilter filter = ref.watch(txFilterProvider)->state();
+        const std::shared_ptr<CloudReadApi> reader = ref.watch(cloudReadApiProvider);
+        const bool online = ref.watch(isOnlineProvider);
+        const std::shared_ptr<TransactionRepository> repository =
+            ref.watch(transactionRepositoryProvider);
+        return readOnWorker<TxSummary>(ref, [filter, reader, online, repository] {
+            return cloudFirst(
+                reader.get(),
+                [&](CloudReadApi &cloud) { return TransactionCloudRepository(cloud).summary(filter); },
+                [&] { return repository->summary(filter); }, online);
+        });
+    },
+    true);
+
+const NotifierProvider<FutureNotifier<Items>> savedOrdersProvider(
+    QStringLiteral("savedOrdersProvider"),
+    [](ProviderRef &ref) {
+        watchOrders(ref);
+        const std::optional<QString> branch = ref.watch(operationalBranchProvider);
+        const std::shared_ptr<CloudReadApi> reader = ref.watch(cloudReadApiProvider);
+        const bool online = ref.watch(isOnlineProvider);
+        const std::shared_ptr<TransactionRepository> repository =
+            ref.watch(transactionRepositoryProvider);
+        return readOnWorker<Items>(ref, [branch, reader, online, repository] {
+            return cloudFirst(
+                reader.get(),
+                [&](CloudReadApi &cloud) {
+                    return TransactionCloudRepository(cloud).savedOrders(branch);
+                },
+                [&] { return repository->savedOrders(branch); }, online);
+        });
+    },
+    true);
+
+const ProviderFamily<std::shared_ptr<FutureNotifier<Items>>, QString> customerTransactionsProvider(
+    QStringLiteral("customerTransactionsProvider"),
+    [](ProviderRef &ref, const QString &customerId) -> std::shared_ptr<FutureNotifier<Items>> {
+        watchOrders(ref);
+        const std::shared_ptr<CloudReadApi> reader = ref.watch(cloudReadApiProvider);
+        const bool online = ref.watch(isOnlineProvider);
+        const std::shared_ptr<TransactionRepository> repository =
+            ref.watch(transactionRepositoryProvider);
+        if (ref.watch(effectiveRoleProvider) != StaffRole::Kasir) {
+            return readOnWorker<Items>(ref, [customerId, reader, online, repository] {
+                return cloudFirst(
+                    reader.get(),
+                    [&](CloudReadApi &cloud) {
+                        return TransactionCloudRepository(cloud).byCustomer(customerId);
+                    },
+                    [&] { return repository->byCustomer(customerId); }, online);
+            });
+        }
+        // A cashier sees only the orders of an assigned branch, and only as the cloud has them.
+        const std::optional<QString> branch = ref.watch(operationalBranchProvider);
+        const auto refused = [](const char *text) {
+            return std::make_shared<FutureNotifier<Items>>(AsyncValue<Items>::failure(
+                std::make_exception_ptr(AppException(QString::fromUtf8(text)))));
+        };
+        if (!branch || branch->isEmpty() || !reader)
+            return refused("Pilih outlet yang ditugaskan.");
+        const AsyncValue<QList<Branch>> branches =
+            ref.watch(accessibleBranchesProvider)->state();
+        if (branches.hasError())
+            return std::make_shared<FutureNotifier<Items>>(
+                AsyncValue<Items>::failure(branches.error()));
+        if (!branches.hasValue())
+            return std::make_shared<FutureNotifier<Items>>(); // waits for the branches
+        const bool assigned = std::any_of(branches.value().cbegin(), branches.value().cend(),
+                                          [&](const Branch &b) { return b.id == *branch; });
+        if (!assigned)
+            return refused("Outlet tidak diizinkan.");
+        return readOnWorker<Items>(ref, [customerId, branch, reader] {
+            return TransactionCloudRepository(*reader).byCustomer(customerId, branch);
+        });
+    },
+    true);
+
+const NotifierProvider<FutureNotifier<QList<SettingPaymentMethod>>> txPaymentMethodsProvider(
+    QStringLiteral("txPaymentMethodsProvider"),
+    [](ProviderRef &ref) {
+        (void)ref.watch(dataRevisionProvider);
+        (void)ref.watch(syncRevisionProvider);
+        (void)ref.watch(collectionRevisionProvider(QStringLiteral("SettingPaymentMethods")));
+        const std::shared_ptr<CloudReadApi> reader = ref.watch(cloudReadApiProvider);
+        const bool online = ref.watch(isOnlineProvider);
+        const std::shared_ptr<SettingDao> settings = ref.watch(settingDaoProvider);
+        return readOnWorker<QList<SettingPaymentMethod>>(ref, [reader, online, settings] {
+            return cloudFirst(
+                reader.get(),
+                [](CloudReadApi &cloud) { return TransactionCloudRepository(cloud).paymentMethods(); },
+                [&] { return settings->allPaymentMethods(); }, online);
+        });
+    },
+    true);

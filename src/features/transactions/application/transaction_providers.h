@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/pagination/paged_notifier_mixin.h"
+#include "core/providers/future_notifier.h"
+#include "core/providers/provider_container.h"
+#include "core/utils/change_notifier.h"
+#include "data/local/tables/settings_tables.h"
+#include "features/transactions/data/transaction_filter.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class CloudReadApi;
+class TransactionRepository;
+
+// The order history of one filter, 50 rows a page; each page reads the cloud when it can and
+// the local tables otherwise.
+class TransactionsPaged final : public PagedFamilyAsyncNotifier<TransactionListItem, TxFilter>
+{
+public:
+    static constexpr int PageSize = 50;
+
+    // What a page reads through, taken on the GUI thread when the page is asked for.
+    struct Sources
+    {
+        std::shared_ptr<TransactionRepository> repository;
+        std::shared_ptr<CloudReadApi> reader; // none: local only
+        bool online = false;
+    };
+    using SourceReader = std::function<Sources()>;
+
+    TransactionsPaged(TxFilter filter, SourceReader sources, QObject *parent = nullptr);
+
+protected:
+    [[nodiscard]] QFuture<QList<TransactionListItem>> fetchPage(int limit, int offset) override;
+
+private:
+    SourceReader m_sources;
+};
+
+extern const Provider<std::shared_ptr<TransactionRepository>> transactionRepositoryProvider;
+extern const NotifierProvider<ValueNotifier<TxFilter>> txFilterProvider;
+// Not moved by the data revision: after a void the caller invalidates the lists itself.
+extern const ProviderFamily<std::shared_ptr<TransactionsPaged>, TxFilter> transactionsProvider;
+extern const NotifierProvider<FutureNotifier<TxSummary>> transactionsSummaryProvider;
+// The held orders of the operational branch, at most 200, newest first.
+extern const NotifierProvider<FutureNotifier<QList<TransactionListItem>>> savedOrdersProvider;
+// A customer's completed orders; a cashier reads only an assigned branch, from the cloud.
+extern const ProviderFamily<std::shared_ptr<FutureNotifier<QList<TransactionListItem>>>, QString>
+    customerTransactionsProvider;
+extern const NotifierProvider<FutureNotifier<QList<SettingPaymentMethod>>> txPaymentMethodsProvider;

@@ -1,0 +1,195 @@
+#include "features/transactions/data/transaction_repository.h"
+
+#include "core/utils/app_constants.h"
+#include "core/utils/app_exception.h"
+#include "core/utils/date_x.h"
+#include "core/utils/id_gen.h"
+#include "data/local/daos/order_dao.h"
+#include "data/local/daos/order_query_dao.h"
+#include "data/local/daos/production_dao.h"
+#include "data/local/daos/statement_dao.h"
+#include "data/local/daos/stock_dao.h"
+#include "data/sync/sync_recorder.h"
+#include "data/sync/sync_write_operation.h"
+#include "features/checkout/data/sale_sync_records.h"
+#include "features/products/data/write_support.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QtDebug>
+
+#include <exception>
+#include <utility>
+
+namespace {
+
+const QString kCompleted = QStringLiteral("Completed");
+const QString kSaved = QStringLiteral("Saved");
+const QString kUpdate = QStringLiteral("update");
+constexpr int kSavedLimit = 200;
+constexpr qint64 kYear = 31536000;
+
+TransactionListItem itemOf(const OrderListRow &row)
+{
+    return {row.id,
+            row.number.isEmpty() ? QStringLiteral("-") : row.number,
+            row.total,
+            row.createdAt,
+            row.customerName,
+            row.paymentMethod,
+            row.paymentLabel,
+            row.status,
+            row.orderType};
+}
+
+QList<TransactionListItem> itemsOf(const QList<OrderListRow> &rows)
+{
+    QList<TransactionListItem> items;
+    items.reserve(rows.size());
+    for (const OrderListRow &row : rows)
+        items.append(itemOf(row));
+    return items;
+}
+
+OrderListFilter queryOf(const TxFilter &filter)
+{
+    return {filter.from,   filter.to,
+            txStatuses(filter.status), filter.search,
+            filter.orderTypeText(),    filter.paymentMethod};
+}
+
+SyncWriteOperation update(QLatin1StringView collection, const QString &id, Json payload)
+{
+    return {QString(collection), kUpdate, id, std::move(payload), std::nullopt};
+}
+
+AccountStatementsCompanion companionOf(const AccountStatement &row)
+{
+    AccountStatementsCompanion companion =
+        AccountStatementsCompanion::insert({.id = row.id, .number = row.number});
+    companion.type = row.type;
+    companion.account = row.account;
+    companion.amount = row.amount;
+    companion.createdAt = row.createdAt;
+    companion.entity = row.entity;
+    companion.description = row.description;
+    return companion;
+}
+
+} // namespace
+
+TransactionRepository::TransactionRepository(Dependencies dependencies)
+    : m_deps(std::move(dependencies))
+{}
+
+QList<TransactionListItem> TransactionRepository::list(const TxFilter &filter, int limit,
+                                                       int offset) const
+{
+    return itemsOf(
+        m_deps.queries.orderList(queryOf(filter), txLocalSort(filter.sort), limit, offset));
+}
+
+TxSummary TransactionRepository::summary(const TxFilter &filter) const
+{
+    const OrderListSummary sum = m_deps.queries.orderSummary(queryOf(filter));
+    return {sum.cnt, sum.total};
+}
+
+QList<TransactionListItem>
+TransactionRepository::savedOrders(const std::optional<QString> &branch) const
+{
+    const OrderListFilter held{0, DateX::nowUnix() + kYear, {kSaved}, {}, {}, {}};
+    return itemsOf(m_deps.queries.orderList(held, OrderSort::NewestFirst, kSavedLimit, 0,
+                                            branch && !branch->isEmpty() ? branch
+                                                                         : std::nullopt));
+}
+
+QList<TransactionListItem> TransactionRepository::byCustomer(const QString &customerId) const
+{
+    return itemsOf(m_deps.queries.ordersByCustomer(customerId));
+}
+
+QString TransactionRepository::nextVoidNumber(qint64 at) const
+{
+    // The day's count of statements alone can hand out a number already stored (a mirrored
+    // refund dated another day); the highest stored suffix of today's prefix keeps it fresh.
+    const QDateTime local = DateX::fromUnix(at);
+    const QString prefix =
+        QStringLiteral("VOID/") + DateX::receiptDate(local) + QLatin1Char('/');
+    return prefix
+           + DateX::pad3(m_deps.statements.lastSequence(DateX::startOfDay(local),
+                                                        DateX::endOfDay(local), prefix)
+                         + 1);
+}
+
+QList<SyncWriteOperation> TransactionRepository::enqueueStockMoves(const QString &note) const
+{
+    return SaleSyncRecords::stocks(m_deps.stock.movementsByNote(note));
+}
+
+bool TransactionRepository::queueAll(const QList<SyncWriteOperation> &records) const
+{
+    if (!m_deps.recorder || records.isEmpty())
+        return true;
+    try {
+        m_deps.recorder->enqueueAll(records);
+        return true;
+    } catch (const std::exception &error) {
+        // The void has committed and a second one answers false: report, never undo.
+        qWarning("Order void stored but not queued for sync (%s): %s",
+                 qUtf8Printable(records.first().localPk), error.what());
+        return false;
+    }
+}
+
+VoidResult TransactionRepository::voidTransaction(const QString &orderId, bool refundPayment,
+                                                  bool restoreStock)
+{
+    const qint64 now = DateX::nowUnix();
+    const QString refundNumber = nextVoidNumber(now);
+    const QString localId =
+        WriteSupport::localId(m_deps.recorder.get(), QString(Collection::Orders), orderId);
+    const std::optional<OrderRow> order = m_deps.orders.getOrder(localId);
+    if (!order)
+        return {};
+    if (order->loyaltyAccount && !order->loyaltyAccount->isEmpty()) {
+        // A loyalty order is reversed by the cloud through the loyalty journal only.
+        throw AppException(QStringLiteral("Sesi Loyalty tidak tersedia."));
+    }
+
+    const QString refundId = IdGen::v4();
+    if (!m_deps.orders.voidOrder(now, localId, refundPayment, restoreStock, refundId,
+                                 refundNumber)) {
+        return {};
+    }
+    const bool wasSale = order->status == kCompleted;
+    const QString number = order->number;
+
+    QList<SyncWriteOperation> records;
+    records << update(Collection::Orders, localId, Json{{"status", "Void"}});
+    if (wasSale) {
+        for (const Production &run : m_deps.orders.productionsOfOrder(localId)) {
+            records << update(Collection::Productions, run.id, Json{{"status", "Void"}});
+            if (!run.costAutoUpdated || !m_deps.canWriteCosts)
+                continue;
+            if (const std::optional<Item> item = m_deps.production.itemById(run.item)) {
+                records << update(Collection::Items, run.item,
+                                  Json{{"cost", item->cost ? Json(*item->cost) : Json()}});
+            }
+        }
+        if (restoreStock)
+            records << enqueueStockMoves(QStringLiteral("Pembatalan ") + number);
+        if (refundPayment) {
+            if (const std::optional<AccountStatement> refund =
+                    m_deps.orders.statementById(refundId)) {
+                const QString entityId =
+                    m_deps.recorder ? m_deps.recorder->cloudIdFor(QString(Collection::Orders),
+                                                                  localId)
+                                          .value_or(orderId)
+                                    : orderId;
+                records << SaleSyncRecords::statement(companionOf(*refund), entityId);
+            }
+        }
+    }
+    return {true, queueAll(records)};
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "features/transactions/data/transaction_filter.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class OrderDao;
+class OrderQueryDao;
+class ProductionDao;
+class StatementDao;
+class StockDao;
+class SyncRecorder;
+class SyncService;
+struct SyncWriteOperation;
+
+// How a void ended. voided is false when the order is missing or no longer "Completed" or
+// "Saved" (nothing written). allQueued is false when the committed void could not be handed to
+// the sync queue; the local void stands.
+struct VoidResult
+{
+    bool voided = false;
+    bool allQueued = true;
+
+    bool operator==(const VoidResult &) const = default;
+};
+
+// The local order history (lists, summary, held orders, a customer's orders) and the order
+// void. Blocking; for worker threads.
+class TransactionRepository final
+{
+public:
+    struct Dependencies
+    {
+        std::shared_ptr<SyncService> loyaltySync{}; // the loyalty recovery; none without a user
+        std::optional<bool> online{};
+        OrderQueryDao &queries;
+        OrderDao &orders;
+        StockDao &stock;
+        StatementDao &statements;
+        ProductionDao &production;
+        std::shared_ptr<SyncRecorder> recorder{}; // none in lite
+        // A cashier may not write item costs: the cost a void puts back stays on this device.
+        bool canWriteCosts = true;
+    };
+
+    explicit TransactionRepository(Dependencies dependencies);
+
+    // One page of the filtered orders of every branch.
+    [[nodiscard]] QList<TransactionListItem> list(const TxFilter &filter, int limit,
+                                                  int offset = 0) const;
+    [[nodiscard]] TxSummary summary(const TxFilter &filter) const;
+    // At most 200 held orders, newest first; the branch applies only when it is non-empty.
+    [[nodiscard]] QList<TransactionListItem> savedOrders(const std::optional<QString> &branch) const;
+    // The customer's completed orders, newest first.
+    [[nodiscard]] QList<TransactionListItem> byCustomer(const QString &customerId) const;
+
+    // Cancels the order (a local or a cloud id): a held order changes status only; a sale also
+    // returns its stock and refunds its payment when asked. Its sync records are handed over in
+    // one call after the local transaction. Throws AppException for a loyalty order that cannot
+    // be settled here; database errors pass through.
+    VoidResult voidTransaction(const QString &orderId, bool refundPayment = true,
+                               bool restoreStock = true);
+
+private:
+    // Every stock row with this note, deleted ones too, as "Stocks" creates.
+    [[nodiscard]] QList<SyncWriteOperation> enqueueStockMoves(const QString &note) const;
+    [[nodiscard]] QString nextVoidNumber(qint64 at) const;
+    [[nodiscard]] bool queueAll(const QList<SyncWriteOperation> &records) const;
+
+    Dependencies m_deps;
+};
