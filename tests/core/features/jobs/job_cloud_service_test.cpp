@@ -5,6 +5,8 @@
 #include "core/features/jobs/job_cloud_fixture.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -145,4 +147,29 @@ TEST(JobCloudServiceHelpers, FileTypesAndTimeText)
     EXPECT_EQ(JobCloudService::iso(0), "1970-01-01T00:00:00.000Z");
     EXPECT_EQ(JobCloudService::iso(1709254861), "2024-03-01T01:01:01.000Z");
     EXPECT_TRUE(JobCloudService::chunks({}).isEmpty());
+}
+
+TEST_F(JobCloudServiceTest, AnUnchangedFileIsNotReadAgainForItsChecksum)
+{
+    const QString path = storage->absolutePathOf(addAttachment("p", "p.jpg", 4));
+    service->migrateLocal();
+    const Json first = flowCalls("attachment-save").last()["input"]["checksum"];
+
+    // Same size and time: the cached checksum is sent, so the file was not read.
+    const QDateTime modified = QFileInfo(path).lastModified();
+    QFile file(path);
+    file.open(QIODevice::ReadWrite);
+    file.write("yyyy");
+    file.flush();
+    file.setFileTime(modified, QFileDevice::FileModificationTime);
+    file.close();
+    service->migrateLocal();
+    EXPECT_EQ(flowCalls("attachment-save").last()["input"]["checksum"], first);
+
+    // A change of time is read again.
+    file.open(QIODevice::ReadWrite);
+    file.setFileTime(modified.addSecs(5), QFileDevice::FileModificationTime);
+    file.close();
+    service->migrateLocal();
+    EXPECT_NE(flowCalls("attachment-save").last()["input"]["checksum"], first);
 }
