@@ -16,8 +16,8 @@ JobCloudFixture &fixture()
     static JobCloudFixture *shared = [] {
         auto *made = new JobCloudFixture;
         for (int i = 0; i < kPhotos; ++i)
-            made->addAttachment(QString("a%1").arg(i, 4, 10, QChar('0')),
-                                QString("p%1.jpg").arg(i), kPhotoBytes);
+            made->addAttachment(QString("a%1").arg(i, 4, 10, QChar('0')), QString("p%1.jpg").arg(i),
+                                kPhotoBytes);
         return made;
     }();
     return *shared;

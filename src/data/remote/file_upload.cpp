@@ -32,12 +32,12 @@ QString uploadFile(DirectusClient &client, const QByteArray &bytes, const QStrin
     // The server reads the fields before the file, so the title goes first.
     if (!title.isEmpty())
         request.body = "--" + boundary + "\r\n"
-                       + "Content-Disposition: form-data; name=\"title\"\r\n\r\n"
-                       + title.toUtf8() + "\r\n";
+                       + "Content-Disposition: form-data; name=\"title\"\r\n\r\n" + title.toUtf8()
+                       + "\r\n";
     request.body += "--" + boundary + "\r\n"
-                   + "Content-Disposition: form-data; name=\"file\"; filename=\""
-                   + safeFileName(fileName) + "\"\r\n" + "Content-Type: " + contentType + "\r\n\r\n"
-                   + bytes + "\r\n--" + boundary + "--\r\n";
+                    + "Content-Disposition: form-data; name=\"file\"; filename=\""
+                    + safeFileName(fileName) + "\"\r\n" + "Content-Type: " + contentType
+                    + "\r\n\r\n" + bytes + "\r\n--" + boundary + "--\r\n";
     const HttpResponse response = client.send(request);
     const Json answer = Json::parse(response.body.cbegin(), response.body.cend(), nullptr, false);
     const std::optional<QString> id =

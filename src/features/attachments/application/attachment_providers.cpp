@@ -56,7 +56,8 @@ const ProviderFamily<std::shared_ptr<FutureNotifier<QString>>, QString> localOrd
     QStringLiteral("localOrderIdProvider"),
     [](ProviderRef &ref, const QString &orderId) {
         const std::shared_ptr<SyncRecorder> recorder = idMapOf(ref);
-        return readOnWorker<QString>(ref, [recorder, orderId] { return mapOrderId(recorder, orderId); });
+        return readOnWorker<QString>(ref,
+                                     [recorder, orderId] { return mapOrderId(recorder, orderId); });
     },
     true);
 

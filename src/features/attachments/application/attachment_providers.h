@@ -27,8 +27,7 @@ extern const NotifierProvider<FutureNotifier<AttachmentSettings>> attachmentSett
 extern const NotifierProvider<FutureNotifier<qint64>> attachmentUsageProvider;
 // The local id of an order id that may be a cloud id: mapped through the recorder's id map while
 // the data lives in the cloud, else the id itself.
-extern const ProviderFamily<std::shared_ptr<FutureNotifier<QString>>, QString>
-    localOrderIdProvider;
+extern const ProviderFamily<std::shared_ptr<FutureNotifier<QString>>, QString> localOrderIdProvider;
 extern const ProviderFamily<std::shared_ptr<FutureNotifier<QList<OrderAttachment>>>, QString>
     orderAttachmentsProvider;
 extern const ProviderFamily<std::shared_ptr<FutureNotifier<QList<OrderAttachmentView>>>, QString>

@@ -34,8 +34,8 @@ AttachmentSettings AttachmentRepository::settings() const
 {
     return {
         .maxCount = wholeNumber(m_settings->get(maxCountKey), AttachmentSettings::defaultMaxCount),
-        .maxDimension = wholeNumber(m_settings->get(maxDimensionKey),
-                                    AttachmentSettings::defaultMaxDimension),
+        .maxDimension =
+            wholeNumber(m_settings->get(maxDimensionKey), AttachmentSettings::defaultMaxDimension),
     };
 }
 

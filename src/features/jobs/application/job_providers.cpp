@@ -15,16 +15,17 @@
 
 #include <QMetaObject>
 
-const Provider<std::shared_ptr<JobCloudService>> jobCloudServiceProvider(
-    QStringLiteral("jobCloudServiceProvider"),
-    [](ProviderRef &ref) -> std::shared_ptr<JobCloudService> {
-        if (ref.watch(appModeProvider) != AppMode::Pro)
-            return nullptr;
-        return std::make_shared<JobCloudService>(
-            ref.watch(directusClientProvider), ref.watch(jobDaoProvider),
-            ref.watch(orderAttachmentDaoProvider), ref.watch(attachmentStorageProvider),
-            ref.watch(cloudSettingsProvider).jobsFlowId);
-    });
+const Provider<std::shared_ptr<JobCloudService>>
+    jobCloudServiceProvider(QStringLiteral("jobCloudServiceProvider"),
+                            [](ProviderRef &ref) -> std::shared_ptr<JobCloudService> {
+                                if (ref.watch(appModeProvider) != AppMode::Pro)
+                                    return nullptr;
+                                return std::make_shared<JobCloudService>(
+                                    ref.watch(directusClientProvider), ref.watch(jobDaoProvider),
+                                    ref.watch(orderAttachmentDaoProvider),
+                                    ref.watch(attachmentStorageProvider),
+                                    ref.watch(cloudSettingsProvider).jobsFlowId);
+                            });
 
 const Provider<std::shared_ptr<JobRepository>>
     jobRepositoryProvider(QStringLiteral("jobRepositoryProvider"), [](ProviderRef &ref) {
@@ -57,7 +58,8 @@ const NotifierProvider<ValueNotifier<std::optional<QString>>> jobCloudMigrationE
 const NotifierProvider<FutureNotifier<QList<JobStatus>>> jobStatusesProvider(
     QStringLiteral("jobStatusesProvider"),
     [](ProviderRef &ref) {
-        const bool enabled = ref.watch(featureEnabledProvider(QStringLiteral("feature_job_status_enabled")));
+        const bool enabled =
+            ref.watch(featureEnabledProvider(QStringLiteral("feature_job_status_enabled")));
         const auto repository = ref.watch(jobRepositoryProvider);
         const std::shared_ptr<JobCloudService> cloud = ref.watch(jobCloudServiceProvider);
         const std::weak_ptr<ValueNotifier<std::optional<QString>>> errorState =
@@ -91,8 +93,8 @@ const ProviderFamily<std::shared_ptr<FutureNotifier<QList<JobStatusLog>>>, QStri
     QStringLiteral("jobLogsProvider"),
     [](ProviderRef &ref, const QString &orderId) {
         const auto repository = ref.watch(jobRepositoryProvider);
-        return readOnWorker<QList<JobStatusLog>>(ref,
-                                                 [repository, orderId] { return repository->logs(orderId); });
+        return readOnWorker<QList<JobStatusLog>>(
+            ref, [repository, orderId] { return repository->logs(orderId); });
     },
     true);
 

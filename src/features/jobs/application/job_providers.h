@@ -27,8 +27,7 @@ extern const ProviderFamily<std::shared_ptr<FutureNotifier<QList<JobRow>>>, bool
 // the job data in pro; the upload's failure goes to jobCloudMigrationErrorProvider.
 extern const NotifierProvider<FutureNotifier<QList<JobStatus>>> jobStatusesProvider;
 // The text of the last failed upload of jobStatusesProvider; none after a successful one.
-extern const NotifierProvider<ValueNotifier<std::optional<QString>>>
-    jobCloudMigrationErrorProvider;
+extern const NotifierProvider<ValueNotifier<std::optional<QString>>> jobCloudMigrationErrorProvider;
 extern const ProviderFamily<std::shared_ptr<FutureNotifier<QList<JobStatusLog>>>, QString>
     jobLogsProvider;
 extern const ProviderFamily<std::shared_ptr<FutureNotifier<CustomerContact>>, QString>

@@ -46,10 +46,9 @@ Json JobCloudService::call(const QString &action, const Json &input)
     payload["request_id"] = IdGen::v4().toStdString();
     for (const auto &[key, value] : input.items())
         payload[key] = value;
-    const Json answer =
-        m_client->post(DirectusClient::path({QStringLiteral("flows"), QStringLiteral("trigger"),
-                                             m_flowId}),
-                       Json{{"action", action.toStdString()}, {"input", payload}});
+    const Json answer = m_client->post(
+        DirectusClient::path({QStringLiteral("flows"), QStringLiteral("trigger"), m_flowId}),
+        Json{{"action", action.toStdString()}, {"input", payload}});
     if (answer.is_object() && answer.value("ok", Json()) == Json(true)) {
         const Json data = answer.value("data", Json());
         return data.is_object() ? data : Json::object();
@@ -130,8 +129,7 @@ QString JobCloudService::checksumOf(const QString &absolutePath, const QByteArra
     const QFileInfo info(absolutePath);
     const QDateTime modified = info.lastModified();
     const auto cached = m_checksums.constFind(absolutePath);
-    if (cached != m_checksums.cend() && cached->size == info.size()
-        && cached->modified == modified)
+    if (cached != m_checksums.cend() && cached->size == info.size() && cached->modified == modified)
         return cached->sha256;
     QByteArray read;
     if (!bytes) {
@@ -141,8 +139,8 @@ QString JobCloudService::checksumOf(const QString &absolutePath, const QByteArra
         read = file.readAll();
         bytes = &read;
     }
-    const QString sha = QString::fromLatin1(
-        QCryptographicHash::hash(*bytes, QCryptographicHash::Sha256).toHex());
+    const QString sha =
+        QString::fromLatin1(QCryptographicHash::hash(*bytes, QCryptographicHash::Sha256).toHex());
     m_checksums.insert(absolutePath, {info.size(), modified, sha});
     return sha;
 }
@@ -239,9 +237,11 @@ void JobCloudService::migrateLocal()
         return;
     QStringList parts;
     if (!conflicts.isEmpty())
-        parts << QString::number(conflicts.size()) + QStringLiteral(" konflik cloud perlu ditinjau");
+        parts << QString::number(conflicts.size())
+                     + QStringLiteral(" konflik cloud perlu ditinjau");
     if (!failures.isEmpty())
         parts << QString::number(failures.size()) + QStringLiteral(" lampiran gagal (")
                      + failures.mid(0, 3).join(QStringLiteral("; ")) + u')';
-    throw AppException(parts.join(QStringLiteral(". ")) + QStringLiteral(". Data lokal tetap tersimpan."));
+    throw AppException(parts.join(QStringLiteral(". "))
+                       + QStringLiteral(". Data lokal tetap tersimpan."));
 }

@@ -92,7 +92,7 @@ TEST_F(AttachmentRepositoryTest, AFailedCopyOrRowInsertStoresNothing)
     EXPECT_TRUE(storedFiles().isEmpty());
 
     db.connection().executeScript("CREATE TRIGGER refuse BEFORE INSERT ON order_attachments "
-                            "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+                                  "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
     EXPECT_EQ(repository.addPhoto("o1", picked("a.jpg")), AddAttachmentResult::failed);
     EXPECT_TRUE(storedFiles().isEmpty());
     EXPECT_TRUE(repository.forOrder("o1").isEmpty());

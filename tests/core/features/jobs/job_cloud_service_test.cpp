@@ -24,7 +24,8 @@ QString failureOf(const std::function<void()> &run)
 }
 
 class JobCloudServiceTest : public ::testing::Test, protected JobCloudFixture
-{};
+{
+};
 
 } // namespace
 
@@ -114,9 +115,7 @@ TEST_F(JobCloudServiceTest, ARefusedCallStopsTheRunWithTheFlowsText)
 {
     jobs->upsertStatus(JobStatusesCompanion::insert({.id = "s", .name = "Tahap"}));
     seedOrder(db.connection(), {.id = "o1", .jobStatus = "s"});
-    transport.setHandler([](const HttpRequest &) {
-        return jsonResponse(200, {{"ok", false}});
-    });
+    transport.setHandler([](const HttpRequest &) { return jsonResponse(200, {{"ok", false}}); });
     EXPECT_EQ(failureOf([this] { service->migrateLocal(); }), "Migrasi pekerjaan belum berhasil.");
     EXPECT_EQ(flowCalls().size(), 1);
 

@@ -71,10 +71,10 @@ TEST_F(JobRepositoryTest, SeedingWritesTheDefaultStagesOnlyWhenNoneIsLive)
     for (const JobStatus &stage : stages)
         ids << stage.id;
     EXPECT_EQ(ids, (QStringList{"diterima", "diproses", "siap-diambil", "selesai", "dibatalkan"}));
-    EXPECT_EQ(stages[2], (JobStatus{"siap-diambil", "Siap Diambil", 2, "FFF59E0B", false, true,
-                                    false}));
-    EXPECT_EQ(stages[4], (JobStatus{"dibatalkan", "Dibatalkan", 4, "FFDC2626", true, false,
-                                    false}));
+    EXPECT_EQ(stages[2],
+              (JobStatus{"siap-diambil", "Siap Diambil", 2, "FFF59E0B", false, true, false}));
+    EXPECT_EQ(stages[4],
+              (JobStatus{"dibatalkan", "Dibatalkan", 4, "FFDC2626", true, false, false}));
 
     // Every stage deleted: the defaults come back, the user's own deleted one stays deleted.
     jobsRepo.upsertStatus({"mine", "Dicuci", 9, std::nullopt, false, false, false});
