@@ -1,7 +1,9 @@
 #include "data/local/attachment_storage.h"
 
 #include "core/utils/app_exception.h"
+#include "core/utils/id_gen.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 
@@ -22,6 +24,14 @@ QString safeNamePart(const QString &fileId)
             kept.append(c);
     }
     return kept;
+}
+
+QDir attachmentFolder(const QString &root)
+{
+    const QDir folder(QDir(root).filePath(kFolder));
+    if (!folder.mkpath(QStringLiteral(".")))
+        throw AppException(QStringLiteral("Folder lampiran tidak dapat dibuat: ") + folder.path());
+    return folder;
 }
 
 } // namespace
@@ -55,9 +65,7 @@ QString AttachmentStorage::saveCloud(const QString &fileId, const QByteArray &by
     if (!isSafeFileId(fileId))
         throw AppException(QStringLiteral("Id file lampiran cloud tidak valid: ") + fileId);
     const QString name = QStringLiteral("cloud-") + safeNamePart(fileId) + extensionFor(mimeType);
-    const QDir folder(QDir(m_root).filePath(kFolder));
-    if (!folder.mkpath(QStringLiteral(".")))
-        throw AppException(QStringLiteral("Folder lampiran tidak dapat dibuat: ") + folder.path());
+    const QDir folder = attachmentFolder(m_root);
     const QString target = folder.filePath(name);
     const QString part = target + QStringLiteral(".part");
 
@@ -72,4 +80,71 @@ QString AttachmentStorage::saveCloud(const QString &fileId, const QByteArray &by
     if (!QFile::rename(part, target))
         throw AppException(QStringLiteral("Gagal menyimpan lampiran: ") + target);
     return kFolder + QLatin1Char('/') + name;
+}
+
+QString AttachmentStorage::save(const QString &pickedPath) const
+{
+    const QDir folder = attachmentFolder(m_root);
+    const QString base = QFileInfo(pickedPath).fileName();
+    const qsizetype dot = base.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot > 0 ? base.mid(dot) : QStringLiteral(".jpg");
+    const QString name = IdGen::v4() + extension;
+    const QString target = folder.filePath(name);
+    if (!QFile::copy(pickedPath, target))
+        throw AppException(QStringLiteral("Foto tidak dapat disalin: ") + base);
+    QFile copy(target);
+    if (!copy.open(QIODevice::ReadWrite)
+        || !copy.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime)) {
+        copy.close();
+        QFile::remove(target);
+        throw AppException(QStringLiteral("Foto tidak dapat disalin: ") + base);
+    }
+    return kFolder + QLatin1Char('/') + name;
+}
+
+QString AttachmentStorage::absolutePathOf(const QString &relativePath) const
+{
+    return QDir(m_root).filePath(relativePath);
+}
+
+QFileInfo AttachmentStorage::fileOf(const QString &relativePath) const
+{
+    return QFileInfo(absolutePathOf(relativePath));
+}
+
+void AttachmentStorage::remove(const QString &relativePath) const
+{
+    const QString path = absolutePathOf(relativePath);
+    if (QFile::exists(path))
+        QFile::remove(path);
+}
+
+qint64 AttachmentStorage::totalBytes() const
+{
+    const QDir folder(QDir(m_root).filePath(kFolder));
+    qint64 total = 0;
+    for (const QFileInfo &entry : folder.entryInfoList(QDir::Files | QDir::Hidden))
+        total += entry.size();
+    return total;
+}
+
+int AttachmentStorage::sweepOrphans(const QSet<QString> &knownPaths) const
+{
+    const QDateTime cutoff = QDateTime::currentDateTimeUtc().addSecs(-60);
+    QSet<QString> known;
+    for (const QString &path : knownPaths)
+        known.insert(QString(path).replace(QLatin1Char('\\'), QLatin1Char('/')).section(u'/', -1));
+    const QDir folder(QDir(m_root).filePath(kFolder));
+    int deleted = 0;
+    for (const QFileInfo &entry : folder.entryInfoList(QDir::Files | QDir::Hidden)) {
+        if (known.contains(entry.fileName()))
+            continue;
+        const QDateTime modified = entry.lastModified().toUTC();
+        // A time that cannot be read leaves the file.
+        if (!modified.isValid() || modified > cutoff)
+            continue;
+        if (QFile::remove(entry.absoluteFilePath()))
+            ++deleted;
+    }
+    return deleted;
 }

@@ -22,17 +22,22 @@ QByteArray safeFileName(const QString &fileName)
 } // namespace
 
 QString uploadFile(DirectusClient &client, const QByteArray &bytes, const QString &fileName,
-                   const QByteArray &contentType)
+                   const QByteArray &contentType, const QString &title)
 {
     const QByteArray boundary = "brindo-" + IdGen::v4().toLatin1();
     HttpRequest request;
     request.method = "POST";
     request.path = QStringLiteral("/files");
     request.setHeader("Content-Type", "multipart/form-data; boundary=" + boundary);
-    request.body = "--" + boundary + "\r\n"
-                   + "Content-Disposition: form-data; name=\"file\"; filename=\""
-                   + safeFileName(fileName) + "\"\r\n" + "Content-Type: " + contentType + "\r\n\r\n"
-                   + bytes + "\r\n--" + boundary + "--\r\n";
+    // The server reads the fields before the file, so the title goes first.
+    if (!title.isEmpty())
+        request.body = "--" + boundary + "\r\n"
+                       + "Content-Disposition: form-data; name=\"title\"\r\n\r\n" + title.toUtf8()
+                       + "\r\n";
+    request.body += "--" + boundary + "\r\n"
+                    + "Content-Disposition: form-data; name=\"file\"; filename=\""
+                    + safeFileName(fileName) + "\"\r\n" + "Content-Type: " + contentType
+                    + "\r\n\r\n" + bytes + "\r\n--" + boundary + "--\r\n";
     const HttpResponse response = client.send(request);
     const Json answer = Json::parse(response.body.cbegin(), response.body.cend(), nullptr, false);
     const std::optional<QString> id =

@@ -2,8 +2,10 @@
 
 #include "core/utils/app_exception.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -49,3 +51,74 @@ TEST(AttachmentStorageTest, ACloudFileIsStoredUnderANameMadeOfItsIdAndType)
 }
 
 } // namespace
+
+namespace {
+
+QString writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+    return path;
+}
+
+void age(const QString &path, int seconds)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadWrite);
+    file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-seconds),
+                     QFileDevice::FileModificationTime);
+}
+
+} // namespace
+
+TEST(AttachmentStorageTest, APickedFileIsCopiedUnderANewNameKeepingItsExtension)
+{
+    QTemporaryDir documents;
+    QTemporaryDir picked;
+    AttachmentStorage storage(documents.path());
+    const QString png = writeFile(QDir(picked.path()).filePath("photo.PNG"), "png");
+    age(png, 3600);
+    const QString bare = writeFile(QDir(picked.path()).filePath("photo"), "bare");
+
+    const QString stored = storage.save(png);
+    EXPECT_TRUE(QRegularExpression("^attachments/[0-9a-f-]{36}\\.PNG$").match(stored).hasMatch())
+        << stored.toStdString();
+    EXPECT_EQ(contentOf(storage.absolutePathOf(stored)), "png");
+    // The copy is new to a sweep, whatever the picked file's age.
+    EXPECT_EQ(storage.sweepOrphans({}), 0);
+    EXPECT_TRUE(storage.fileOf(stored).exists());
+
+    EXPECT_TRUE(storage.save(bare).endsWith(".jpg"));
+    EXPECT_NE(storage.save(png), stored);
+    EXPECT_THROW((void)storage.save(QDir(picked.path()).filePath("gone.jpg")), AppException);
+}
+
+TEST(AttachmentStorageTest, TheSweepDeletesOnlyUnknownFilesOlderThanAMinute)
+{
+    QTemporaryDir documents;
+    AttachmentStorage storage(documents.path());
+    // Nothing to list yet: no failure, nothing counted.
+    EXPECT_EQ(storage.sweepOrphans({}), 0);
+    EXPECT_EQ(storage.totalBytes(), 0);
+
+    const QString known = storage.saveCloud("known", "12345", "image/png");
+    const QString recent = storage.saveCloud("recent", "123", "image/png");
+    const QString old = storage.saveCloud("old", "1", "image/png");
+    const QString part = storage.absolutePathOf(old) + ".part";
+    writeFile(part, "interrupted");
+    for (const QString &path : {known, recent, old})
+        age(storage.absolutePathOf(path), path == recent ? 30 : 120);
+    age(part, 120);
+    EXPECT_EQ(storage.totalBytes(), 5 + 3 + 1 + 11);
+
+    EXPECT_EQ(storage.sweepOrphans({known, "attachments/elsewhere.jpg"}), 2);
+    EXPECT_TRUE(storage.fileOf(known).exists());
+    EXPECT_TRUE(storage.fileOf(recent).exists());
+    EXPECT_FALSE(storage.fileOf(old).exists());
+    EXPECT_FALSE(QFile::exists(part));
+
+    storage.remove(recent);
+    storage.remove(recent);
+    EXPECT_EQ(storage.totalBytes(), 5);
+}

@@ -132,3 +132,28 @@ int JobDao::updateSort(const QString &statusId, qint64 sort)
     return JobStatusesTable().update(m_db.connection(), JobStatusesCompanion{.sort = sort},
                                      QStringLiteral("id = ?"), {statusId});
 }
+
+QList<JobStatus> JobDao::everyStatus() const
+{
+    return JobStatusesTable().select(m_db.connection(), QStringLiteral("1 ORDER BY sort, id"));
+}
+
+QList<JobOrderState> JobDao::everyJobOrder() const
+{
+    QList<JobOrderState> out;
+    for (const ResultRow &row : m_db.connection().select(
+             QStringLiteral("SELECT id, job_status, promised_at FROM orders "
+                            "WHERE job_status IS NOT NULL ORDER BY created_at, id"))) {
+        out << JobOrderState{
+            .orderId = textOf(row, "id"),
+            .jobStatus = textOf(row, "job_status"),
+            .promisedAt = optionalInt(row, "promised_at"),
+        };
+    }
+    return out;
+}
+
+QList<JobStatusLog> JobDao::everyLog() const
+{
+    return JobStatusLogsTable().select(m_db.connection(), QStringLiteral("1 ORDER BY at, id"));
+}

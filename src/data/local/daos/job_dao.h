@@ -22,6 +22,16 @@ struct JobRow
     bool operator==(const JobRow &other) const = default;
 };
 
+// An order that carries a job status, whatever its order status or deletion.
+struct JobOrderState
+{
+    QString orderId{};
+    QString jobStatus{};
+    std::optional<qint64> promisedAt{};
+
+    bool operator==(const JobOrderState &other) const = default;
+};
+
 struct CustomerContact
 {
     std::optional<QString> name{};
@@ -59,6 +69,12 @@ public:
     // Non-deleted orders of any status that carry the job status.
     [[nodiscard]] qint64 ordersUsingStatus(const QString &statusId) const;
     int updateSort(const QString &statusId, qint64 sort);
+
+    // The full job data for the cloud upload: every status and every log row (deleted ones
+    // too), and every order with a job status, in a stable order.
+    [[nodiscard]] QList<JobStatus> everyStatus() const;
+    [[nodiscard]] QList<JobOrderState> everyJobOrder() const;
+    [[nodiscard]] QList<JobStatusLog> everyLog() const;
 
 private:
     DatabaseContext &m_db;

@@ -54,3 +54,17 @@ QSet<QString> OrderAttachmentDao::allKnownPaths() const
         paths.insert(row.at(0).toText());
     return paths;
 }
+
+QList<OrderAttachment> OrderAttachmentDao::allLive() const
+{
+    return OrderAttachmentsTable().select(
+        m_db.connection(), QStringLiteral("is_deleted = 0 ORDER BY created_at ASC, id ASC"));
+}
+
+int OrderAttachmentDao::setCloudFileId(const QString &id, const QString &cloudFileId)
+{
+    OrderAttachmentsCompanion change;
+    change.cloudFileId = cloudFileId;
+    return OrderAttachmentsTable().update(m_db.connection(), change, QStringLiteral("id = ?"),
+                                          {id});
+}

@@ -26,6 +26,9 @@ public:
     [[nodiscard]] std::optional<OrderAttachment> getById(const QString &id) const;
     int softDelete(const QString &id);
     [[nodiscard]] QSet<QString> allKnownPaths() const;
+    // Every live row of every order, oldest first: what the cloud upload sends.
+    [[nodiscard]] QList<OrderAttachment> allLive() const;
+    int setCloudFileId(const QString &id, const QString &cloudFileId);
 
 private:
     DatabaseContext &m_db;

@@ -1,0 +1,100 @@
+#include "features/attachments/application/attachment_providers.h"
+
+#include "core/providers/cloud_read_providers.h"
+#include "core/providers/database_providers.h"
+#include "core/providers/future_reads.h"
+#include "core/providers/mirror_providers.h"
+#include "core/providers/sync_service_providers.h"
+#include "data/sync/sync_recorder.h"
+#include "features/settings/application/settings_providers.h"
+
+namespace {
+
+// What localOrderIdProvider maps with: the recorder when the data lives in the cloud.
+std::shared_ptr<SyncRecorder> idMapOf(ProviderRef &ref)
+{
+    if (!ref.watch(cloudReadApiProvider))
+        return nullptr;
+    return ref.read(syncRecorderProvider);
+}
+
+QString mapOrderId(const std::shared_ptr<SyncRecorder> &recorder, const QString &orderId)
+{
+    if (!recorder)
+        return orderId;
+    return recorder->localIdFor(QStringLiteral("Orders"), orderId).value_or(orderId);
+}
+
+} // namespace
+
+const Provider<std::shared_ptr<AttachmentRepository>> attachmentRepositoryProvider(
+    QStringLiteral("attachmentRepositoryProvider"), [](ProviderRef &ref) {
+        ref.watch(syncRecorderProvider);
+        return std::make_shared<AttachmentRepository>(ref.watch(orderAttachmentDaoProvider),
+                                                      ref.watch(attachmentStorageProvider),
+                                                      ref.watch(settingsRepositoryProvider));
+    });
+
+const NotifierProvider<FutureNotifier<AttachmentSettings>> attachmentSettingsProvider(
+    QStringLiteral("attachmentSettingsProvider"),
+    [](ProviderRef &ref) {
+        const auto repository = ref.watch(attachmentRepositoryProvider);
+        return readOnWorker<AttachmentSettings>(ref,
+                                                [repository] { return repository->settings(); });
+    },
+    true);
+
+const NotifierProvider<FutureNotifier<qint64>> attachmentUsageProvider(
+    QStringLiteral("attachmentUsageProvider"),
+    [](ProviderRef &ref) {
+        const auto repository = ref.watch(attachmentRepositoryProvider);
+        return readOnWorker<qint64>(ref, [repository] { return repository->totalBytes(); });
+    },
+    true);
+
+const ProviderFamily<std::shared_ptr<FutureNotifier<QString>>, QString> localOrderIdProvider(
+    QStringLiteral("localOrderIdProvider"),
+    [](ProviderRef &ref, const QString &orderId) {
+        const std::shared_ptr<SyncRecorder> recorder = idMapOf(ref);
+        return readOnWorker<QString>(ref,
+                                     [recorder, orderId] { return mapOrderId(recorder, orderId); });
+    },
+    true);
+
+const ProviderFamily<std::shared_ptr<FutureNotifier<QList<OrderAttachment>>>, QString>
+    orderAttachmentsProvider(
+        QStringLiteral("orderAttachmentsProvider"),
+        [](ProviderRef &ref, const QString &orderId) {
+            const std::shared_ptr<SyncRecorder> recorder = idMapOf(ref);
+            const auto repository = ref.watch(attachmentRepositoryProvider);
+            return readOnWorker<QList<OrderAttachment>>(ref, [recorder, repository, orderId] {
+                return repository->forOrder(mapOrderId(recorder, orderId));
+            });
+        },
+        true);
+
+const ProviderFamily<std::shared_ptr<FutureNotifier<QList<OrderAttachmentView>>>, QString>
+    orderAttachmentViewsProvider(
+        QStringLiteral("orderAttachmentViewsProvider"),
+        [](ProviderRef &ref, const QString &orderId) {
+            const std::shared_ptr<SyncRecorder> recorder = idMapOf(ref);
+            const auto repository = ref.watch(attachmentRepositoryProvider);
+            return readOnWorker<QList<OrderAttachmentView>>(ref, [recorder, repository, orderId] {
+                QList<OrderAttachmentView> views;
+                for (const OrderAttachment &row :
+                     repository->forOrder(mapOrderId(recorder, orderId)))
+                    views << OrderAttachmentView{repository->absolutePathOf(row.path), row};
+                return views;
+            });
+        },
+        true);
+
+const ProviderFamily<std::shared_ptr<FutureNotifier<QStringList>>, QString>
+    jobLogAttachmentsProvider(
+        QStringLiteral("jobLogAttachmentsProvider"),
+        [](ProviderRef &ref, const QString &logId) {
+            const auto repository = ref.watch(attachmentRepositoryProvider);
+            return readOnWorker<QStringList>(
+                ref, [repository, logId] { return repository->pathsForJobStatusLog(logId); });
+        },
+        true);

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/providers/future_notifier.h"
+#include "core/providers/provider_container.h"
+#include "data/local/tables/order_tables.h"
+#include "features/attachments/data/attachment_repository.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+// An order photo with the absolute path of its file.
+struct OrderAttachmentView
+{
+    QString path;
+    OrderAttachment row;
+
+    bool operator==(const OrderAttachmentView &) const = default;
+};
+
+// None of these watches a change signal: whoever adds or removes a photo invalidates
+// orderAttachmentsProvider (of the order) and attachmentUsageProvider.
+extern const Provider<std::shared_ptr<AttachmentRepository>> attachmentRepositoryProvider;
+extern const NotifierProvider<FutureNotifier<AttachmentSettings>> attachmentSettingsProvider;
+extern const NotifierProvider<FutureNotifier<qint64>> attachmentUsageProvider;
+// The local id of an order id that may be a cloud id: mapped through the recorder's id map while
+// the data lives in the cloud, else the id itself.
+extern const ProviderFamily<std::shared_ptr<FutureNotifier<QString>>, QString> localOrderIdProvider;
+extern const ProviderFamily<std::shared_ptr<FutureNotifier<QList<OrderAttachment>>>, QString>
+    orderAttachmentsProvider;
+extern const ProviderFamily<std::shared_ptr<FutureNotifier<QList<OrderAttachmentView>>>, QString>
+    orderAttachmentViewsProvider;
+// Absolute paths of one job log entry's photos, oldest first.
+extern const ProviderFamily<std::shared_ptr<FutureNotifier<QStringList>>, QString>
+    jobLogAttachmentsProvider;

@@ -1,0 +1,108 @@
+#include "features/jobs/application/job_providers.h"
+
+#include "core/pro/app_mode_providers.h"
+#include "core/providers/app_providers.h"
+#include "core/providers/database_providers.h"
+#include "core/providers/future_reads.h"
+#include "core/providers/mirror_providers.h"
+#include "core/providers/session_providers.h"
+#include "core/providers/sync_service_providers.h"
+#include "core/utils/app_exception.h"
+#include "features/attachments/application/attachment_providers.h"
+#include "features/jobs/data/job_cloud_service.h"
+#include "features/jobs/data/job_repository.h"
+#include "features/settings/application/feature_flags.h"
+
+#include <QMetaObject>
+
+const Provider<std::shared_ptr<JobCloudService>>
+    jobCloudServiceProvider(QStringLiteral("jobCloudServiceProvider"),
+                            [](ProviderRef &ref) -> std::shared_ptr<JobCloudService> {
+                                if (ref.watch(appModeProvider) != AppMode::Pro)
+                                    return nullptr;
+                                return std::make_shared<JobCloudService>(
+                                    ref.watch(directusClientProvider), ref.watch(jobDaoProvider),
+                                    ref.watch(orderAttachmentDaoProvider),
+                                    ref.watch(attachmentStorageProvider),
+                                    ref.watch(cloudSettingsProvider).jobsFlowId);
+                            });
+
+const Provider<std::shared_ptr<JobRepository>>
+    jobRepositoryProvider(QStringLiteral("jobRepositoryProvider"), [](ProviderRef &ref) {
+        const std::optional<DirectusUser> user = ref.watch(signedInUserProvider);
+        JobActor actor;
+        if (user) {
+            actor.id = user->id;
+            actor.name = user->displayName();
+        }
+        return std::make_shared<JobRepository>(
+            ref.watch(jobDaoProvider), ref.watch(attachmentRepositoryProvider), std::move(actor),
+            ref.watch(syncRecorderProvider), ref.watch(jobCloudServiceProvider));
+    });
+
+const ProviderFamily<std::shared_ptr<FutureNotifier<QList<JobRow>>>, bool> jobsProvider(
+    QStringLiteral("jobsProvider"),
+    [](ProviderRef &ref, const bool &includeFinished) {
+        const auto repository = ref.watch(jobRepositoryProvider);
+        const std::optional<QString> branch = ref.watch(operationalBranchProvider);
+        return readOnWorker<QList<JobRow>>(ref, [repository, branch, includeFinished] {
+            return repository->jobs(branch, includeFinished);
+        });
+    },
+    true);
+
+const NotifierProvider<ValueNotifier<std::optional<QString>>> jobCloudMigrationErrorProvider(
+    QStringLiteral("jobCloudMigrationErrorProvider"),
+    [](ProviderRef &) { return std::make_shared<ValueNotifier<std::optional<QString>>>(); });
+
+const NotifierProvider<FutureNotifier<QList<JobStatus>>> jobStatusesProvider(
+    QStringLiteral("jobStatusesProvider"),
+    [](ProviderRef &ref) {
+        const bool enabled =
+            ref.watch(featureEnabledProvider(QStringLiteral("feature_job_status_enabled")));
+        const auto repository = ref.watch(jobRepositoryProvider);
+        const std::shared_ptr<JobCloudService> cloud = ref.watch(jobCloudServiceProvider);
+        const std::weak_ptr<ValueNotifier<std::optional<QString>>> errorState =
+            ref.read(jobCloudMigrationErrorProvider);
+        return readOnWorker<QList<JobStatus>>(ref, [enabled, repository, cloud, errorState] {
+            if (enabled) {
+                repository->seedDefaultStatuses();
+                std::optional<QString> failure;
+                if (cloud) {
+                    try {
+                        cloud->migrateLocal();
+                    } catch (const AppException &error) {
+                        failure = error.userText();
+                    } catch (const std::exception &error) {
+                        failure = QString::fromUtf8(error.what());
+                    }
+                }
+                if (const auto state = errorState.lock()) {
+                    QMetaObject::invokeMethod(state.get(), [errorState, failure] {
+                        if (const auto alive = errorState.lock())
+                            alive->set(failure);
+                    });
+                }
+            }
+            return repository->statuses();
+        });
+    },
+    true);
+
+const ProviderFamily<std::shared_ptr<FutureNotifier<QList<JobStatusLog>>>, QString> jobLogsProvider(
+    QStringLiteral("jobLogsProvider"),
+    [](ProviderRef &ref, const QString &orderId) {
+        const auto repository = ref.watch(jobRepositoryProvider);
+        return readOnWorker<QList<JobStatusLog>>(
+            ref, [repository, orderId] { return repository->logs(orderId); });
+    },
+    true);
+
+const ProviderFamily<std::shared_ptr<FutureNotifier<CustomerContact>>, QString> jobCustomerProvider(
+    QStringLiteral("jobCustomerProvider"),
+    [](ProviderRef &ref, const QString &orderId) {
+        const auto repository = ref.watch(jobRepositoryProvider);
+        return readOnWorker<CustomerContact>(
+            ref, [repository, orderId] { return repository->customerOf(orderId); });
+    },
+    true);

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/providers/future_notifier.h"
+#include "core/providers/provider_container.h"
+#include "core/utils/change_notifier.h"
+#include "data/local/daos/job_dao.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class JobCloudService;
+class JobRepository;
+
+// Present in pro only; rebuilt when the mode, the cloud client, the database or the photo store
+// changes.
+extern const Provider<std::shared_ptr<JobCloudService>> jobCloudServiceProvider;
+// Rebuilt when the signed-in user, the recorder or the cloud service changes.
+extern const Provider<std::shared_ptr<JobRepository>> jobRepositoryProvider;
+
+// None of these watches a change signal: the job screens invalidate them after each write.
+// The operational branch's jobs; finished ones only with the flag.
+extern const ProviderFamily<std::shared_ptr<FutureNotifier<QList<JobRow>>>, bool> jobsProvider;
+// The stages. With the job module on, each build first seeds the default stages and uploads
+// the job data in pro; the upload's failure goes to jobCloudMigrationErrorProvider.
+extern const NotifierProvider<FutureNotifier<QList<JobStatus>>> jobStatusesProvider;
+// The text of the last failed upload of jobStatusesProvider; none after a successful one.
+extern const NotifierProvider<ValueNotifier<std::optional<QString>>> jobCloudMigrationErrorProvider;
+extern const ProviderFamily<std::shared_ptr<FutureNotifier<QList<JobStatusLog>>>, QString>
+    jobLogsProvider;
+extern const ProviderFamily<std::shared_ptr<FutureNotifier<CustomerContact>>, QString>
+    jobCustomerProvider;
