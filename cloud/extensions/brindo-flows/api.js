@@ -8,6 +8,11 @@
 //   {"ok": true, "data": {total, statuses, logs, attachments}}: every job status, and 50 job logs
 //   and 50 order photos from the offset on; total is the larger of the two counts. A request it
 //   does not know answers {"ok": false, "error": {"message": ..}}
+//   "job-change", "job-cloud-migrate" and "attachment-save" write the device's job data, keyed
+//   by the device's ids ("local_id"), so a repeated request creates nothing new. The writes run
+//   under the caller's own rights; a row that cannot be applied (its order or stage is not in
+//   the cloud, or the caller may not write it) comes back under "conflicts". "job-change" sets
+//   the order's stage; its log comes with the upload that follows it, with the device's time.
 // The tenant always comes from the signed-in user, never from the request. A refusal throws;
 // the guard extension turns it into the answer's status.
 
@@ -139,6 +144,226 @@ async function jobsRead(caller, body, { accountability, database, getSchema, ser
     return { ok: true, data: { total, statuses, logs, attachments } };
 }
 
+// The writes of the jobs flow. References between the rows are stored as cloud ids; the device
+// names them by its own ids, found here through "local_id" within the caller's tenant.
+class JobWriter {
+    constructor(caller, { accountability, getSchema, services }, trx) {
+        this.caller = caller;
+        this.accountability = accountability;
+        this.getSchema = getSchema;
+        this.services = services;
+        this.trx = trx;
+    }
+
+    async items(collection) {
+        this.schema ??= await this.getSchema();
+        return new this.services.ItemsService(collection, {
+            schema: this.schema,
+            accountability: this.accountability,
+            knex: this.trx,
+        });
+    }
+
+    async cloudId(collection, localId) {
+        if (localId === undefined || localId === null || localId === '') return null;
+        const row = await this.trx(collection)
+            .where({ subscription: this.caller.tenant, local_id: String(localId) })
+            .first('id');
+        return row ? String(row.id) : null;
+    }
+
+    async upsert(collection, localId, data) {
+        const items = await this.items(collection);
+        const known = await this.cloudId(collection, localId);
+        if (known) {
+            await items.updateOne(known, data);
+            return known;
+        }
+        return String(await items.createOne({ ...data, local_id: String(localId) }));
+    }
+
+    // Runs `work` with a writer on a savepoint: a refused row leaves the others standing.
+    savepoint(work) {
+        return this.trx.transaction((trx) => work(Object.assign(Object.create(this), { trx })));
+    }
+
+    async need(collection, localId, what) {
+        const id = await this.cloudId(collection, localId);
+        if (!id) throw new JobConflict(`${what} "${localId}" belum ada di cloud.`);
+        return id;
+    }
+}
+
+class JobConflict extends Error {}
+
+const localIdOf = (row, key) => {
+    const value = row?.[key];
+    if (typeof value !== 'string' && typeof value !== 'number') return null;
+    const text = String(value).trim();
+    return text && text.length <= 255 ? text : null;
+};
+const flag = (value) => value === true || value === 1 || value === '1' || value === 'true';
+const timeOf = (value) => {
+    if (typeof value !== 'string' || Number.isNaN(Date.parse(value))) return null;
+    return new Date(value).toISOString();
+};
+const textOrNull = (value) => (value === undefined || value === null ? null : String(value));
+
+const migrateRow = {
+    async statuses(writer, row) {
+        const localId = localIdOf(row, 'local_id');
+        if (!localId) throw new JobConflict('Tahap tanpa id.');
+        const status = {
+            name: textOrNull(row.name) ?? '',
+            sort: Number.isInteger(row.sort) ? row.sort : 0,
+            color: textOrNull(row.color),
+            is_final: flag(row.is_final),
+            notify: flag(row.notify),
+            is_deleted: flag(row.is_deleted),
+        };
+        // Every upload sends every stage again; one that is stored as it is needs no write
+        // right, so a cashier's upload passes over the stages the owner keeps.
+        const stored = await writer.trx('JobStatuses')
+            .where({ subscription: writer.caller.tenant, local_id: localId })
+            .first(Object.keys(status));
+        const same = (key) => (typeof status[key] === 'boolean'
+            ? flag(stored[key]) === status[key]
+            : (stored[key] ?? null) === status[key]);
+        if (!stored || !Object.keys(status).every(same))
+            await writer.upsert('JobStatuses', localId, status);
+        return localId;
+    },
+    async jobs(writer, row) {
+        const localId = localIdOf(row, 'order_local_id');
+        if (!localId) throw new JobConflict('Pekerjaan tanpa pesanan.');
+        const order = await writer.need('Orders', localId, 'Pesanan');
+        const status = await writer.need('JobStatuses', localIdOf(row, 'status_local_id'), 'Tahap');
+        await (await writer.items('Orders')).updateOne(order, {
+            job_status: status,
+            promised_at: timeOf(row.promised_at),
+        });
+        return localId;
+    },
+    async logs(writer, row) {
+        const localId = localIdOf(row, 'local_id');
+        if (!localId) throw new JobConflict('Riwayat tanpa id.');
+        const from = localIdOf(row, 'status_from');
+        await writer.upsert('JobStatusLogs', localId, {
+            orders: await writer.need('Orders', localIdOf(row, 'order_local_id'), 'Pesanan'),
+            status_from: from ? await writer.need('JobStatuses', from, 'Tahap') : null,
+            status_to: await writer.need('JobStatuses', localIdOf(row, 'status_to'), 'Tahap'),
+            at: timeOf(row.at) ?? new Date().toISOString(),
+            by_user: textOrNull(row.by_user),
+            by_user_name: textOrNull(row.by_user_name) ?? 'Pengguna',
+            note: textOrNull(row.note),
+            is_deleted: false,
+        });
+        return localId;
+    },
+};
+
+// A refusal of the caller's rights makes the row a conflict too; anything else fails the call.
+const conflictOf = (kind, row, error) => {
+    const rights = error?.status === 403 || error?.code === 'FORBIDDEN';
+    if (!(error instanceof JobConflict) && !rights) throw error;
+    const id = localIdOf(row, kind === 'jobs' ? 'order_local_id' : 'local_id');
+    return { kind, local_id: id, message: error.message };
+};
+
+async function jobsMigrate(writer, input) {
+    const kinds = Object.keys(migrateRow).filter((k) => Array.isArray(input[k]));
+    if (kinds.length !== 1 || input[kinds[0]].length > 200)
+        return { ok: false, error: { message: 'Permintaan migrasi pekerjaan tidak dikenal.' } };
+    const kind = kinds[0];
+    const conflicts = [];
+    let applied = 0;
+    for (const row of input[kind]) {
+        try {
+            await writer.savepoint((inner) => migrateRow[kind](inner, row));
+            applied += 1;
+        } catch (error) {
+            conflicts.push(conflictOf(kind, row, error));
+        }
+    }
+    return { ok: true, data: { applied, conflicts } };
+}
+
+async function jobChange(writer, input) {
+    const orderLocalId = localIdOf(input, 'orderLocalId');
+    if (!orderLocalId) return { ok: false, error: { message: 'Pesanan pekerjaan tidak disebut.' } };
+    try {
+        await writer.savepoint((inner) => changeJobIn(inner, orderLocalId, input));
+        return { ok: true, data: { conflicts: [] } };
+    } catch (error) {
+        const conflict = conflictOf('job', { local_id: orderLocalId }, error);
+        return { ok: true, data: { conflicts: [conflict] } };
+    }
+}
+
+async function changeJobIn(writer, orderLocalId, input) {
+    const order = await writer.need('Orders', orderLocalId, 'Pesanan');
+    const stored = await writer.trx('Orders').where({ id: order }).first('job_status');
+    const expected = localIdOf(input, 'expectedStatusLocalId');
+    const expectedId = expected ? await writer.cloudId('JobStatuses', expected) : null;
+    const current = stored?.job_status ? String(stored.job_status) : null;
+    if (current !== expectedId)
+        throw new JobConflict(`Tahap pesanan "${orderLocalId}" di cloud sudah berubah.`);
+    const statusLocalId = localIdOf(input, 'statusLocalId');
+    const status = statusLocalId
+        ? await writer.need('JobStatuses', statusLocalId, 'Tahap')
+        : null;
+    const change = { job_status: status };
+    if (input.updatePromisedAt === true) change.promised_at = timeOf(input.promisedAt);
+    await (await writer.items('Orders')).updateOne(order, change);
+}
+
+async function attachmentSave(writer, input) {
+    const localId = localIdOf(input, 'local_id');
+    const fileId = localIdOf(input, 'file');
+    if (!localId || !fileId)
+        return { ok: false, error: { message: 'Lampiran tanpa id atau berkas.' } };
+    const order = await writer.cloudId('Orders', localIdOf(input, 'order_local_id'));
+    if (!order) return { ok: false, error: { message: 'Pesanan lampiran belum ada di cloud.' } };
+    // The file must be one the caller may read: a file of its own tenant.
+    const [file] = await (await writer.items('directus_files')).readByQuery({
+        filter: { id: { _eq: fileId }, subscription: { _eq: writer.caller.tenant } },
+        fields: ['id'],
+        limit: 1,
+    });
+    if (!file) return { ok: false, error: { message: 'Berkas lampiran tidak ditemukan di cloud.' } };
+    const logLocalId = localIdOf(input, 'job_status_log');
+    const log = logLocalId ? await writer.cloudId('JobStatusLogs', logLocalId) : null;
+    if (logLocalId && !log)
+        return { ok: false, error: { message: 'Riwayat lampiran belum ada di cloud.' } };
+    const kind = input.kind === 'file' ? 'file' : 'photo';
+    const id = await writer.upsert('OrderAttachments', localId, {
+        orders: order,
+        job_status_log: log,
+        kind,
+        file: fileId,
+        mime_type: textOrNull(input.mime_type),
+        caption: textOrNull(input.caption),
+        created_at: timeOf(input.created_at),
+        is_deleted: false,
+    });
+    return { ok: true, data: { id } };
+}
+
+const jobWrites = {
+    'job-change': jobChange,
+    'job-cloud-migrate': jobsMigrate,
+    'attachment-save': attachmentSave,
+};
+
+async function jobs(caller, body, context) {
+    const write = jobWrites[body.action];
+    if (!write) return jobsRead(caller, body, context);
+    const input = body.input && typeof body.input === 'object' && !Array.isArray(body.input)
+        ? body.input
+        : {};
+    return context.database.transaction((trx) => write(new JobWriter(caller, context, trx), input));
+}
+
 export default {
     id: 'brindo-account',
     handler: async ({ action }, context) => {
@@ -155,7 +380,7 @@ export default {
             case 'device-unregister':
                 return deviceUnregister(caller, request, context);
             case 'jobs':
-                return jobsRead(caller, request, context);
+                return jobs(caller, request, context);
             default:
                 throw invalid(`Unknown flow action "${action}".`);
         }

@@ -21,7 +21,11 @@ const voidOfCompleted = (row) => (value) => row.status === 'Completed' && value 
 // note and description may follow a sale's final number. Collections not listed have no limit
 // beyond the permissions.
 const cashierChanges = {
-    Orders: (row) => (row.status === 'Saved' ? 'any' : { status: voidOfCompleted(row) }),
+    // A job's stage and promised date follow the job tracking, on finished orders too.
+    Orders: (row) =>
+        row.status === 'Saved'
+            ? 'any'
+            : { status: voidOfCompleted(row), job_status: () => true, promised_at: () => true },
     Productions: (row) => ({ status: voidOfCompleted(row), note: saleNote }),
     Stocks: () => ({ note: saleNote }),
     AccountStatements: () => ({ description: saleNote }),
