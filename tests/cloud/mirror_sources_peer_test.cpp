@@ -4,12 +4,16 @@
 
 #include "core/utils/id_gen.h"
 #include "data/local/attachment_storage.h"
+#include "data/local/daos/job_dao.h"
+#include "data/local/daos/order_attachment_dao.h"
+#include "data/local/daos/order_seed.h"
 #include "data/remote/cloud_settings.h"
 #include "data/sync/branch_price_store.h"
 #include "data/sync/remote/catalogue_sources.h"
 #include "data/sync/remote/job_flow_sources.h"
 #include "data/sync/remote/operational_sources.h"
 #include "data/sync/sync_store.h"
+#include "features/jobs/data/job_cloud_service.h"
 #include "support/cloud_peer.h"
 #include "support/test_database.h"
 
@@ -154,6 +158,103 @@ TEST_F(MirrorSourcesPeerTest, JobDataComesThroughTheJobsFlowWithItsPhotos)
     QFile bytes(QDir(documents.path()).filePath(stored));
     ASSERT_TRUE(bytes.open(QIODevice::ReadOnly));
     EXPECT_EQ(bytes.readAll(), "jpeg bytes");
+}
+
+TEST_F(MirrorSourcesPeerTest, JobUploadsOnceAndTheJobsFlowGivesItBack)
+{
+    // The device: a stage change with one photo on an order the cloud already holds.
+    const QString orderLocal = IdGen::v4();
+    const QString order =
+        created("Orders", {{"status", "Completed"},
+                           {"branch", tenant("mirror")["branch"].get<QString>()},
+                           {"local_id", orderLocal}});
+    TestDatabase deviceDb;
+    QTemporaryDir documents;
+    auto jobs = std::make_shared<JobDao>(deviceDb);
+    auto attachments = std::make_shared<OrderAttachmentDao>(deviceDb);
+    auto storage = std::make_shared<AttachmentStorage>(documents.path());
+    const QString received = IdGen::v4();
+    const QString working = IdGen::v4();
+    jobs->upsertStatus(JobStatusesCompanion::insert({.id = received, .name = "Diterima"}));
+    jobs->upsertStatus(JobStatusesCompanion::insert({.id = working, .name = "Diproses"}));
+    const QByteArray orderKey = orderLocal.toUtf8();
+    seedOrder(deviceDb.connection(), {.id = orderKey.constData()});
+    const QString markLog = IdGen::v4();
+    const QString changeLog = IdGen::v4();
+    for (const auto &[log, from, to] : {std::tuple{markLog, QString(), received},
+                                        std::tuple{changeLog, received, working}}) {
+        jobs->applyStatusChange(
+            JobStatusLogsCompanion{.id = log,
+                                   .orders = orderLocal,
+                                   .statusFrom = Value<QString>(from.isEmpty()
+                                                                    ? std::nullopt
+                                                                    : std::optional(from)),
+                                   .statusTo = to,
+                                   .at = 1741064767,
+                                   .byUser = Value<QString>(std::nullopt),
+                                   .byUserName = "Budi",
+                                   .note = Value<QString>(std::nullopt)},
+            orderLocal, Value<qint64>(), to);
+    }
+    QDir(documents.path()).mkpath("attachments");
+    const QByteArray photoBytes("\x89PNG\r\n\x1a\n\x00\xff photo", 16);
+    QFile photoFile(storage->absolutePathOf("attachments/foto.png"));
+    ASSERT_TRUE(photoFile.open(QIODevice::WriteOnly));
+    photoFile.write(photoBytes);
+    photoFile.close();
+    const QString photoLocal = IdGen::v4();
+    OrderAttachmentsCompanion photo = OrderAttachmentsCompanion::insert(
+        {.id = photoLocal, .orders = orderLocal, .path = "attachments/foto.png"});
+    photo.jobStatusLog = Value<QString>(changeLog);
+    attachments->insertRow(photo);
+
+    const std::shared_ptr<DirectusClient> client(&m_device->client, [](DirectusClient *) {});
+    JobCloudService service(client, jobs, attachments, storage, m_flow);
+    const QString flowPath = "/flows/trigger/" + m_flow;
+    const auto held = [&] {
+        const Json data = m_device->client.post(
+            flowPath, {{"action", "read"}, {"input", {{"kind", "jobs-cloud"}, {"offset", 0}}}})["data"];
+        return std::pair(data["total"].get<qint64>(), data["statuses"].size());
+    };
+    service.migrateLocal();
+    const auto first = held();
+    service.migrateLocal();
+    // The second run uploads no file again and, keyed by the local ids, adds no row.
+    EXPECT_EQ(m_device->transport.requestsTo("/files").size(), 1);
+    EXPECT_EQ(held(), first);
+
+    m_store.putMapping("Orders", orderLocal, order);
+    QTemporaryDir mirrored;
+    JobStatusesRemoteDataSource statuses{m_device->client, m_flow};
+    JobStatusLogsRemoteDataSource logs{m_device->client, m_flow};
+    OrderAttachmentsRemoteDataSource photos{m_device->client, m_flow,
+                                            AttachmentStorage(mirrored.path())};
+    for (RemoteCollectionSource *source :
+         QList<RemoteCollectionSource *>{&statuses, &logs, &photos})
+        source->pull(m_mainDb, m_store, m_tenant, std::nullopt);
+
+    EXPECT_EQ(rows("SELECT id, name FROM job_statuses WHERE name IN ('Diterima', 'Diproses') "
+                   "ORDER BY name")
+                  .filter(received)
+                  .size(),
+              1);
+    EXPECT_EQ(rowTexts(m_mainDb.connection(),
+                       "SELECT orders, status_from, status_to, by_user_name FROM job_status_logs "
+                       "WHERE id = ?",
+                       {changeLog}),
+              QStringList({orderLocal + " " + received + " " + working + " Budi"}));
+    EXPECT_EQ(rowTexts(m_mainDb.connection(), "SELECT COUNT(*) FROM job_status_logs WHERE id = ?",
+                       {markLog}),
+              QStringList({"1"}));
+    const QStringList photoRow = rowTexts(
+        m_mainDb.connection(), "SELECT orders, job_status_log, path FROM order_attachments "
+                               "WHERE id = ?",
+        {photoLocal});
+    ASSERT_EQ(photoRow.size(), 1);
+    EXPECT_TRUE(photoRow[0].startsWith(orderLocal + " " + changeLog + " attachments/cloud-"));
+    QFile back(QDir(mirrored.path()).filePath(photoRow[0].section(' ', 2)));
+    ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+    EXPECT_EQ(back.readAll(), photoBytes);
 }
 
 } // namespace
