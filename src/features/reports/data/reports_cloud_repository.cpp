@@ -3,6 +3,7 @@
 #include "core/utils/date_x.h"
 #include "data/cloud_read/cloud_read_api.h"
 #include "data/sync/sync_mappers.h"
+#include "features/reports/data/cloud_rows.h"
 #include "features/reports/domain/report_period.h"
 #include "features/reports/domain/report_ranking.h"
 #include "features/reports/domain/sales_trend.h"
@@ -16,6 +17,11 @@
 
 namespace {
 
+using CloudRows::at;
+using CloudRows::createdAt;
+using CloudRows::number;
+using CloudRows::relationKey;
+using CloudRows::textOf;
 using Reports::largestFirst;
 using Reports::topOf;
 using Reports::Totals;
@@ -42,54 +48,6 @@ Json allOf(std::initializer_list<Json> clauses)
     for (const Json &clause : clauses)
         list.push_back(clause);
     return Json{{"_and", std::move(list)}};
-}
-
-// The value at a dotted path of nested objects; null where a step is missing.
-const Json &at(const Json &row, std::initializer_list<const char *> path)
-{
-    static const Json null;
-    const Json *value = &row;
-    for (const char *key : path) {
-        if (!value->is_object())
-            return null;
-        const auto found = value->find(key);
-        if (found == value->end())
-            return null;
-        value = &*found;
-    }
-    return *value;
-}
-
-QString textOf(const Json &value)
-{
-    if (value.is_string())
-        return value.get<QString>();
-    if (value.is_number())
-        return QString::fromStdString(value.dump());
-    if (value.is_boolean())
-        return value.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
-    return {};
-}
-
-// A relation read through a dotted field arrives as an object, or as a bare id.
-QString relationKey(const Json &row, const char *relation)
-{
-    const Json &value = at(row, {relation});
-    return value.is_object() ? textOf(at(value, {"id"})) : textOf(value);
-}
-
-qint64 number(const Json &row, const char *field)
-{
-    return SyncMappers::moneyToInt(at(row, {field}));
-}
-
-QDateTime createdAt(const Json &row)
-{
-    const Json &value = at(row, {"created_at"});
-    const qint64 seconds =
-        SyncMappers::isoToUnix(value.is_string() ? std::optional(value.get<QString>())
-                                                 : std::nullopt);
-    return DateX::fromUnix(seconds);
 }
 
 QList<Reports::CustomerLine> customerLines(const QList<Json> &orders, qsizetype limit)

@@ -1,0 +1,47 @@
+#include "features/home/application/dashboard_providers.h"
+
+#include "core/providers/cloud_read_providers.h"
+#include "core/providers/connectivity_providers.h"
+#include "core/providers/database_providers.h"
+#include "core/providers/future_reads.h"
+#include "core/providers/revision_providers.h"
+#include "data/cloud_read/cloud_first.h"
+#include "data/cloud_read/cloud_read_api.h"
+#include "features/home/data/dashboard_repository.h"
+#include "features/reports/application/report_repository_provider.h"
+
+const Provider<std::shared_ptr<DashboardRepository>>
+    dashboardRepositoryProvider(QStringLiteral("dashboardRepositoryProvider"), [](ProviderRef &ref) {
+        return std::make_shared<DashboardRepository>(
+            ref.watch(salesReportDaoProvider), ref.watch(statementDaoProvider),
+            ref.watch(stockDaoProvider), ref.watch(reportRepositoryProvider));
+    });
+
+const NotifierProvider<DashboardRangeNotifier> dashboardRangeProvider(
+    QStringLiteral("dashboardRangeProvider"),
+    [](ProviderRef &) { return std::make_shared<DashboardRangeNotifier>(ReportRange::Week); },
+    /*autoDispose=*/true);
+
+const ProviderFamily<std::shared_ptr<FutureNotifier<Home::DashboardData>>, std::optional<QString>>
+    dashboardDataProvider(
+        QStringLiteral("dashboardDataProvider"),
+        [](ProviderRef &ref, const std::optional<QString> &branchId) {
+            (void)ref.watch(syncRevisionProvider);
+            for (const char *collection : {"Orders", "AccountStatements", "Stocks"})
+                (void)ref.watch(collectionRevisionProvider(QString::fromLatin1(collection)));
+            const ReportRange range = ref.watch(dashboardRangeProvider)->state();
+            const std::shared_ptr<CloudReadApi> api = ref.watch(cloudReadApiProvider);
+            const bool online = ref.watch(isOnlineProvider);
+            const std::shared_ptr<DashboardRepository> repository =
+                ref.watch(dashboardRepositoryProvider);
+            return readOnWorker<Home::DashboardData>(ref, [api, online, repository, range,
+                                                           branchId] {
+                return cloudFirst(
+                    api.get(),
+                    [&](CloudReadApi &reader) {
+                        return DashboardCloudRepository(reader, branchId).load(range);
+                    },
+                    [&] { return repository->load(range); }, online);
+            });
+        },
+        /*autoDispose=*/true);

@@ -1,0 +1,95 @@
+// The cloud dashboard against the real local server: a range of many orders reads its lines
+// through the order relation, in one request whose size does not grow with the orders.
+
+#include "core/utils/clock.h"
+#include "core/utils/id_gen.h"
+#include "data/cloud_read/cloud_read_api.h"
+#include "data/remote/directus_client.h"
+#include "data/sync/sync_mappers.h"
+#include "features/home/data/dashboard_repository.h"
+#include "support/cloud_peer.h"
+
+#include <QDateTime>
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class DashboardCloudPeerTest : public CloudPeerTest
+{
+protected:
+    void SetUp() override
+    {
+        CloudPeerTest::SetUp();
+        if (IsSkipped())
+            return;
+        m_owner = signedIn("demoPro", "owner");
+        m_tenant = tenant("demoPro")["subscription"].get<QString>();
+        m_branch = tenant("demoPro")["branches"][1].get<QString>();
+        m_marker = IdGen::v4();
+        // A week long past that no other test writes into.
+        m_day = QDate(1975, 1, 1).addDays(QRandomGenerator::global()->bounded(5000));
+    }
+
+    QList<Json> createMany(const char *collection, const Json &rows)
+    {
+        const Json answer = m_owner->client.post(
+            DirectusClient::path({QStringLiteral("items"), QString::fromLatin1(collection)}), rows);
+        QList<Json> created;
+        for (const Json &row : answer["data"])
+            created << row;
+        return created;
+    }
+
+    std::unique_ptr<PeerDevice> m_owner;
+    QString m_tenant;
+    QString m_branch;
+    QString m_marker;
+    QDate m_day;
+};
+
+} // namespace
+
+TEST_F(DashboardCloudPeerTest, SixHundredOrdersLoadWithoutFallingBack)
+{
+    const int count = 600;
+    Json orders = Json::array();
+    for (int i = 0; i < count; ++i) {
+        const QString id = m_marker + QString::number(i);
+        // Spread over the week; the last hundred today.
+        const QDate day = i >= 500 ? m_day : m_day.addDays(-(i % 6) - 1);
+        orders.push_back({{"local_id", id},
+                          {"branch", m_branch},
+                          {"number", id},
+                          {"status", "Completed"},
+                          {"total", 100},
+                          {"created_at",
+                           SyncMappers::unixToIso(QDateTime(day, QTime(12, 0)).toSecsSinceEpoch())}});
+    }
+    const QList<Json> created = createMany("Orders", orders);
+    ASSERT_EQ(created.size(), count);
+    Json lines = Json::array();
+    for (const Json &order : created)
+        lines.push_back({{"local_id", order["local_id"].get<QString>() + "-l"},
+                         {"branch", m_branch},
+                         {"orders", order["id"]},
+                         {"qty", 2},
+                         {"subtotal", 100}});
+    ASSERT_EQ(createMany("OrderItems", lines).size(), count);
+
+    CloudReadApi owner(m_owner->client, {m_tenant, std::nullopt, false});
+    ScopedFixedClock clock(QDateTime(m_day, QTime(18, 0)).toSecsSinceEpoch());
+    // A failed read would throw here instead of falling back.
+    const Home::DashboardData data =
+        DashboardCloudRepository(owner, m_branch).load(ReportRange::Week);
+
+    EXPECT_EQ(data.rangeSummary.count, count);
+    EXPECT_EQ(data.rangeSummary.netto, 100 * count);
+    EXPECT_EQ(data.rangeSummary.qty, 2 * count);
+    EXPECT_EQ(data.todaySummary.count, 100);
+    EXPECT_EQ(data.todaySummary.qty, 200);
+    ASSERT_EQ(data.trend.size(), 7);
+    EXPECT_EQ(data.trend.last().netto, 100 * 100);
+    EXPECT_EQ(data.trend.first().netto, 100 * 83); // i % 6 == 5 among the first 500
+}

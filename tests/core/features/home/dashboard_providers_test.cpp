@@ -1,0 +1,155 @@
+#include "features/home/application/dashboard_providers.h"
+
+#include "core/providers/cloud_read_providers.h"
+#include "core/providers/connectivity_providers.h"
+#include "core/providers/database_providers.h"
+#include "core/providers/revision_providers.h"
+#include "core/utils/app_exception.h"
+#include "core/utils/clock.h"
+#include "data/local/daos/order_seed.h"
+#include "data/local/daos/purchase_dao.h"
+#include "data/local/daos/sales_report_dao.h"
+#include "data/local/daos/statement_dao.h"
+#include "data/local/daos/stock_dao.h"
+#include "data/sync/sync_mappers.h"
+#include "features/home/data/dashboard_repository.h"
+#include "features/reports/data/report_repository.h"
+#include "support/fake_cloud_read_api.h"
+#include "support/test_database.h"
+
+#include <QDateTime>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <variant>
+
+namespace {
+
+qint64 at(int y, int m, int d, int h = 0)
+{
+    return QDateTime(QDate(y, m, d), QTime(h, 0)).toSecsSinceEpoch();
+}
+
+enum class Cloud { None, Answers, Fails500, FailsOther };
+
+// Today's netto, or the error text.
+using Outcome = std::variant<qint64, QString>;
+
+struct DashboardProviders
+{
+    explicit DashboardProviders(Cloud cloud, bool online = true)
+    {
+        seedOrder(db.connection(), {.id = "local", .createdAt = at(2025, 3, 7, 9), .total = 1000});
+        api->onAnyList([cloud](const FakeCloudReadApi::Read &read) {
+            if (cloud == Cloud::Fails500)
+                throw HttpException(500, QStringLiteral("Server error"));
+            if (cloud == Cloud::FailsOther)
+                throw AppException(QStringLiteral("Baris rusak"));
+            if (read.collection == QStringLiteral("Orders"))
+                return QList<Json>{Json{{"id", "c1"},
+                                        {"total", 2000},
+                                        {"created_at", SyncMappers::unixToIso(at(2025, 3, 7, 9))}}};
+            return QList<Json>{};
+        });
+        const Json live = Json{{"is_deleted", {{"_neq", true}}}};
+        api->onAggregate({QStringLiteral("AccountStatements"),
+                          Json{{"_and", Json::array({live, Json{{"account", {{"_nnull", true}}}}})}},
+                          {QStringLiteral("amount")}},
+                         {});
+        for (const char *collection : {"Products", "Customers", "Items"})
+            api->onAggregate({QString::fromLatin1(collection), live}, {});
+        container.overrideWithValue(isOnlineProvider, online);
+        container.overrideWithValue<std::shared_ptr<CloudReadApi>>(
+            cloudReadApiProvider, cloud == Cloud::None ? nullptr : api);
+        const auto sales = std::make_shared<SalesReportDao>(db);
+        const auto statements = std::make_shared<StatementDao>(db);
+        const auto stock = std::make_shared<StockDao>(db);
+        container.overrideWithValue(
+            dashboardRepositoryProvider,
+            std::make_shared<DashboardRepository>(
+                sales, statements, stock,
+                std::make_shared<ReportRepository>(sales, statements, stock,
+                                                   std::make_shared<PurchaseDao>(db))));
+        container.listen<std::shared_ptr<FutureNotifier<Home::DashboardData>>>(
+            dashboardDataProvider(std::nullopt), nullptr, [](const auto &) {});
+    }
+
+    Outcome outcome()
+    {
+        Outcome result;
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            const AsyncValue<Home::DashboardData> state =
+                container.read(dashboardDataProvider(std::nullopt))->state();
+            if (state.isLoading() || (!state.hasError() && !state.hasValue()))
+                return false;
+            if (state.hasError()) {
+                try {
+                    std::rethrow_exception(state.error());
+                } catch (const AppException &error) {
+                    result = error.userText();
+                }
+            } else {
+                result = state.value().todaySummary.netto;
+            }
+            return true;
+        }));
+        return result;
+    }
+
+    ScopedFixedClock clock{at(2025, 3, 7, 12)};
+    TestDatabase db;
+    std::shared_ptr<FakeCloudReadApi> api = std::make_shared<FakeCloudReadApi>();
+    ProviderContainer container;
+};
+
+} // namespace
+
+TEST(DashboardProvidersTest, CloudWhenOnlineAndLocalOnlyOnHttpFailures)
+{
+    const struct
+    {
+        const char *name;
+        Cloud cloud;
+        bool online;
+        Outcome expected;
+    } cases[] = {
+        {"offline", Cloud::Answers, false, qint64(1000)},
+        {"without a read API", Cloud::None, true, qint64(1000)},
+        {"server error", Cloud::Fails500, true, qint64(1000)},
+        {"other failure", Cloud::FailsOther, true, QStringLiteral("Baris rusak")},
+        {"online", Cloud::Answers, true, qint64(2000)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        DashboardProviders f(c.cloud, c.online);
+        EXPECT_EQ(f.outcome(), c.expected);
+    }
+}
+
+TEST(DashboardProvidersTest, RebuildsOnSyncAndCollectionSignalsButNotOnLocalWrites)
+{
+    DashboardProviders f(Cloud::None);
+    (void)f.outcome();
+    EXPECT_EQ(f.container.read(dashboardRangeProvider)->state(), ReportRange::Week);
+
+    // A rebuild hands out a new notifier.
+    const auto rebuilds = [&f](const std::function<void()> &change) {
+        const auto before = f.container.read(dashboardDataProvider(std::nullopt));
+        change();
+        (void)f.outcome();
+        return f.container.read(dashboardDataProvider(std::nullopt)) != before;
+    };
+    EXPECT_FALSE(rebuilds([&] { (void)f.container.read(dataRevisionProvider)->bump(); }));
+    EXPECT_TRUE(rebuilds([&] { (void)f.container.read(syncRevisionProvider)->bump(); }));
+    for (const char *collection : {"Orders", "AccountStatements", "Stocks"}) {
+        SCOPED_TRACE(collection);
+        EXPECT_TRUE(rebuilds([&] {
+            (void)f.container.read(collectionRevisionProvider(QString::fromLatin1(collection)))
+                ->bump();
+        }));
+    }
+    EXPECT_TRUE(rebuilds([&] { f.container.read(dashboardRangeProvider)->set(ReportRange::Month); }));
+    EXPECT_EQ(f.container.read(dashboardDataProvider(std::nullopt))->state().value().trend.size(),
+              30);
+}
