@@ -6,6 +6,8 @@
 #include "core/utils/id_gen.h"
 #include "data/local/attachment_storage.h"
 #include "data/local/daos/order_dao.h"
+#include "data/local/daos/order_query_dao.h"
+#include "data/local/daos/statement_dao.h"
 #include "data/local/daos/production_dao.h"
 #include "data/local/daos/stock_dao.h"
 #include "data/local/loyalty_pending_exception.h"
@@ -15,6 +17,7 @@
 #include "data/sync/sync_store.h"
 #include "features/checkout/data/checkout_repository.h"
 #include "features/checkout/domain/cart_state.h"
+#include "features/transactions/data/transaction_repository.h"
 #include "support/cloud_peer.h"
 #include "support/fake_sync_recorder.h"
 #include "support/test_database.h"
@@ -219,6 +222,32 @@ TEST_F(LoyaltySalePeerTest, AReplyLostAfterTheServerAppliedTheSaleSettlesItOnce)
 
     m_service->recoverLoyalty();
     expectSettledHere(orderId);
+}
+
+TEST_F(LoyaltySalePeerTest, ASaleVoidedOnlineIsReversedByTheServerAndReadsVoidHere)
+{
+    startService();
+    const QString orderId = sell();
+    expectSettledHere(orderId);
+
+    OrderQueryDao queries{m_mainDb};
+    StatementDao statements{m_mainDb};
+    TransactionRepository repository({.loyaltySync = m_service,
+                                      .online = true,
+                                      .queries = queries,
+                                      .orders = m_orders,
+                                      .stock = m_stock,
+                                      .statements = statements,
+                                      .production = m_production,
+                                      .recorder = m_recorder});
+    EXPECT_TRUE(repository.voidTransaction(orderId).voided);
+
+    const std::optional<OrderRow> order = m_orders.getOrder(orderId);
+    ASSERT_TRUE(order);
+    EXPECT_EQ(order->status, "Void");
+    EXPECT_EQ(loyalty("account", {{"account", m_account}})["balance"], 0);
+    // The server did the reversal; this device queued nothing of its own.
+    EXPECT_TRUE(m_recorder->calls().isEmpty());
 }
 
 } // namespace

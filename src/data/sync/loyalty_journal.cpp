@@ -306,6 +306,13 @@ void LoyaltyJournal::mirrored(const QString &id, const std::optional<QString> &o
                 stateName(LoyaltyCheckoutState::Committed), stateName(LoyaltyCheckoutState::Done)});
 }
 
+void LoyaltyJournal::supersede(const QString &id)
+{
+    m_db.connection().execute(
+        QStringLiteral("UPDATE loyalty_checkouts SET state = ? WHERE id = ? AND subscription = ?"),
+        {stateName(LoyaltyCheckoutState::Superseded), id, m_tenant});
+}
+
 void LoyaltyJournal::acknowledge(const QString &id)
 {
     m_db.connection().execute(

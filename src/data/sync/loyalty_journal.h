@@ -62,6 +62,8 @@ public:
     void mirrored(const QString &id, const std::optional<QString> &orderLoyaltyState);
     // The user has seen the outcome of the request.
     void acknowledge(const QString &id);
+    // A later request carries this one with it (a void of a sale the server has not seen).
+    void supersede(const QString &id);
     // Throws LoyaltyPendingException for the first offline sale the server has not confirmed.
     void assertMirrorSafe();
 

@@ -9,6 +9,10 @@
 #include "data/local/daos/production_dao.h"
 #include "data/local/daos/statement_dao.h"
 #include "data/local/daos/stock_dao.h"
+#include "data/local/loyalty_pending_exception.h"
+#include "data/local/tables/loyalty_rules.h"
+#include "data/sync/loyalty_journal.h"
+#include "data/sync/sync_service.h"
 #include "data/sync/sync_recorder.h"
 #include "data/sync/sync_write_operation.h"
 #include "features/checkout/data/sale_sync_records.h"
@@ -122,6 +126,86 @@ QString TransactionRepository::nextVoidNumber(qint64 at) const
                          + 1);
 }
 
+VoidResult TransactionRepository::voidLoyaltyOrder(const OrderRow &order, const QString &orderId,
+                                                   bool refundPayment, bool restoreStock)
+{
+    const std::shared_ptr<SyncService> sync = m_deps.loyaltySync;
+    const bool online =
+        m_deps.online.value_or(m_deps.recorder ? m_deps.recorder->isOnline() : false);
+    std::optional<QString> branch = order.branch;
+    if (!branch || branch->isEmpty())
+        branch = m_deps.recorder ? m_deps.recorder->branch() : std::nullopt;
+    const std::shared_ptr<LoyaltyJournal> journal = sync ? sync->loyaltyJournal() : nullptr;
+    if (!journal || !branch || branch->isEmpty())
+        throw AppException(QStringLiteral("Sesi Loyalty tidak tersedia."));
+
+    const QString done = LoyaltyCheckoutStateX::storageName(LoyaltyCheckoutState::Done);
+    const QString failed = LoyaltyCheckoutStateX::storageName(LoyaltyCheckoutState::Failed);
+    QList<LoyaltyJournalEntry> open;
+    for (const LoyaltyJournalEntry &entry : journal->entries()) {
+        if (entry.orderId == order.id && entry.state != done && entry.state != failed)
+            open << entry;
+    }
+
+    const QString complete = QStringLiteral("complete");
+    // An earlier void still unsettled: settle that one rather than staging another.
+    for (const LoyaltyJournalEntry &entry : open) {
+        if (entry.action == complete)
+            continue;
+        if (!online)
+            throw LoyaltyPendingException(entry.id);
+        sync->recoverLoyalty();
+        journal->acknowledge(entry.id);
+        return {true, true};
+    }
+    std::optional<LoyaltyJournalEntry> pending;
+    for (const LoyaltyJournalEntry &entry : open) {
+        if (entry.localCommitted && !entry.response) {
+            pending = entry;
+            break;
+        }
+    }
+    if (!pending && !open.isEmpty())
+        throw LoyaltyPendingException(open.first().id);
+    if (!pending && !online)
+        throw AppException(QStringLiteral("Pembatalan Loyalty memerlukan koneksi internet."));
+
+    const QString requestId = IdGen::v4();
+    Json request = Json::object();
+    request["request_id"] = requestId;
+    request["branch"] = *branch;
+    // The server knows the order by its cloud id; a sale it has not seen yet by the local one.
+    QString target = order.id;
+    if (!pending) {
+        target = m_deps.recorder
+                     ? m_deps.recorder->cloudIdFor(QString(Collection::Orders), order.id)
+                           .value_or(orderId)
+                     : orderId;
+    }
+    request["order"] = target;
+    request["refund_payment"] = refundPayment;
+    request["restore_stock"] = restoreStock;
+    if (pending) {
+        const QByteArray text = pending->request.toUtf8();
+        request["pending"] = Json::parse(text.cbegin(), text.cend(), nullptr, false);
+    }
+    m_deps.orders.transaction([&] {
+        journal->stage(pending ? QStringLiteral("void-pending") : QStringLiteral("void"), *branch,
+                       requestId, pending.has_value(), order.id, request);
+        if (pending) {
+            journal->supersede(pending->id);
+            OrdersCompanion state;
+            state.loyaltyState = QStringLiteral("void_pending");
+            m_deps.orders.updateOrder(order.id, state);
+        }
+    });
+    if (!online)
+        throw LoyaltyPendingException(requestId);
+    sync->recoverLoyalty();
+    journal->acknowledge(requestId);
+    return {true, true};
+}
+
 QList<SyncWriteOperation> TransactionRepository::enqueueStockMoves(const QString &note) const
 {
     return SaleSyncRecords::stocks(m_deps.stock.movementsByNote(note));
@@ -154,7 +238,7 @@ VoidResult TransactionRepository::voidTransaction(const QString &orderId, bool r
         return {};
     if (order->loyaltyAccount && !order->loyaltyAccount->isEmpty()) {
         // A loyalty order is reversed by the cloud through the loyalty journal only.
-        throw AppException(QStringLiteral("Sesi Loyalty tidak tersedia."));
+        return voidLoyaltyOrder(*order, orderId, refundPayment, restoreStock);
     }
 
     const QString refundId = IdGen::v4();

@@ -9,6 +9,7 @@
 #include <optional>
 
 class OrderDao;
+struct OrderRow;
 class OrderQueryDao;
 class ProductionDao;
 class StatementDao;
@@ -60,12 +61,17 @@ public:
 
     // Cancels the order (a local or a cloud id): a held order changes status only; a sale also
     // returns its stock and refunds its payment when asked. Its sync records are handed over in
-    // one call after the local transaction. Throws AppException for a loyalty order that cannot
-    // be settled here; database errors pass through.
+    // one call after the local transaction. A loyalty order is voided by the server through the
+    // loyalty journal: throws AppException when that cannot start here and LoyaltyPendingException
+    // while a request of the order is unsettled; database errors pass through.
     VoidResult voidTransaction(const QString &orderId, bool refundPayment = true,
                                bool restoreStock = true);
 
 private:
+    // Stages the void of a loyalty order in the journal and settles it with the server when
+    // online; throws what the journal's state asks for.
+    VoidResult voidLoyaltyOrder(const OrderRow &order, const QString &orderId,
+                                bool refundPayment, bool restoreStock);
     // Every stock row with this note, deleted ones too, as "Stocks" creates.
     [[nodiscard]] QList<SyncWriteOperation> enqueueStockMoves(const QString &note) const;
     [[nodiscard]] QString nextVoidNumber(qint64 at) const;

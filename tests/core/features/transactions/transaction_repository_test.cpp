@@ -6,6 +6,11 @@
 #include "data/local/daos/order_query_dao.h"
 #include "data/local/daos/production_dao.h"
 #include "data/local/daos/stock_dao.h"
+#include "data/local/loyalty_pending_exception.h"
+#include "data/sync/loyalty_journal.h"
+#include "data/sync/sync_service.h"
+#include "support/fake_loyalty_server.h"
+#include "support/sync_testbed.h"
 
 #include <gtest/gtest.h>
 
@@ -326,6 +331,184 @@ TEST(TransactionRepositoryTest, ALoyaltyOrderIsNotReversedLocallyWithoutItsJourn
     }
     EXPECT_EQ(f.rows("orders") + f.rows("stocks") + f.rows("account_statements"), before);
     EXPECT_TRUE(f.recorder->calls().isEmpty());
+}
+
+namespace {
+
+// A member's sale "o1" of branch b1 whose void goes through the journal and the scripted server.
+struct LoyaltyVoids : Transactions, SyncTestbed
+{
+    LoyaltyVoids()
+    {
+        sale("o1", Number, 45000, "Completed", "member-1");
+        sql("UPDATE orders SET branch = 'b1'");
+        transport.setHandler(server.handler());
+    }
+
+    TransactionRepository repository(bool online)
+    {
+        return TransactionRepository({.loyaltySync = sync,
+                                      .online = online,
+                                      .queries = queries,
+                                      .orders = orders,
+                                      .stock = stockDao,
+                                      .statements = statementDao,
+                                      .production = production,
+                                      .recorder = recorder});
+    }
+    LoyaltyJournal journal() { return LoyaltyJournal(db, client, store, "t1", "kasir-1"); }
+    // A checkout committed on this device while offline, not yet confirmed by the server.
+    void offlineCheckout()
+    {
+        journal().stage("complete", "b1", "o1", true, "o1",
+                        Json{{"request_id", "o1"}, {"offline", true}});
+    }
+    QString journalRow(const QString &id, const char *column)
+    {
+        return db.connection()
+            .scalar(QStringLiteral("SELECT %1 FROM loyalty_checkouts WHERE id = ?")
+                        .arg(QString::fromLatin1(column)),
+                    {id})
+            .toText();
+    }
+    QString loyaltyState()
+    {
+        return db.connection()
+            .scalar(QStringLiteral("SELECT loyalty_state FROM orders WHERE id = 'o1'"))
+            .toText();
+    }
+    QStringList localRows()
+    {
+        return rows("orders") + rows("stocks") + rows("account_statements");
+    }
+
+    std::shared_ptr<SyncService> sync = std::make_shared<SyncService>(
+        store, client, db, sources(), SyncService::Account{"t1", "kasir-1"});
+    FakeLoyaltyServer server;
+};
+
+} // namespace
+
+TEST(TransactionRepositoryTest, ALoyaltyVoidOfflineWithNothingOpenNeedsTheConnection)
+{
+    LoyaltyVoids f;
+    const QStringList before = f.localRows();
+    try {
+        (void)f.repository(false).voidTransaction("o1");
+        FAIL() << "expected a refusal";
+    } catch (const AppException &error) {
+        EXPECT_EQ(error.userText(),
+                  QStringLiteral("Pembatalan Loyalty memerlukan koneksi internet."));
+    }
+    EXPECT_EQ(f.localRows(), before);
+    EXPECT_TRUE(f.journal().entries().isEmpty());
+    EXPECT_TRUE(f.server.log().isEmpty());
+}
+
+TEST(TransactionRepositoryTest, ALoyaltyVoidOnlineIsCarriedOutByTheServerWithTheCloudId)
+{
+    LoyaltyVoids f;
+    f.recorder->putMapping("Orders", "o1", "cloud-o1");
+    f.server.receiptOf = [](const QString &) {
+        return Json{{"Orders", Json::array({{{"id", "cloud-o1"},
+                                             {"local_id", "o1"},
+                                             {"number", "SO-250310001"},
+                                             {"subtotal", 45000},
+                                             {"total", 45000},
+                                             {"status", "Void"},
+                                             {"branch", "b1"},
+                                             {"loyalty_account", "member-1"},
+                                             {"loyalty_state", "reversed"}}})}};
+    };
+    const QStringList before = f.rows("stocks") + f.rows("account_statements");
+    EXPECT_TRUE(f.repository(true).voidTransaction("o1", false, true).voided);
+    EXPECT_EQ(f.status(), "Void");
+
+    const QList<LoyaltyJournalEntry> rows = f.journal().entries();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].action, "void");
+    EXPECT_FALSE(rows[0].localCommitted);
+    EXPECT_TRUE(rows[0].acknowledged);
+    EXPECT_EQ(f.server.log(), (QStringList{"status " + rows[0].id, "void " + rows[0].id,
+                                           "receipt " + rows[0].id}));
+    const QByteArray text = rows[0].request.toUtf8();
+    EXPECT_EQ(Json::parse(text.cbegin(), text.cend()),
+              (Json{{"request_id", rows[0].id},
+                    {"branch", "b1"},
+                    {"order", "cloud-o1"},
+                    {"refund_payment", false},
+                    {"restore_stock", true}}));
+    // Nothing of the local reversal runs: the server's rows come back through the mirror.
+    EXPECT_EQ(f.rows("stocks") + f.rows("account_statements"), before);
+    EXPECT_TRUE(f.recorder->calls().isEmpty());
+}
+
+TEST(TransactionRepositoryTest, AnOfflineVoidOfAnUnconfirmedSaleWaitsAndIsSentOnceOnline)
+{
+    LoyaltyVoids f;
+    f.offlineCheckout();
+    QString requestId;
+    try {
+        (void)f.repository(false).voidTransaction("o1");
+        FAIL() << "expected the wait";
+    } catch (const LoyaltyPendingException &error) {
+        requestId = error.requestId();
+    }
+    EXPECT_EQ(f.journalRow("o1", "state"), "superseded");
+    EXPECT_EQ(f.loyaltyState(), "void_pending");
+    const std::optional<LoyaltyJournalEntry> staged = f.journal().entry(requestId);
+    ASSERT_TRUE(staged);
+    EXPECT_EQ(staged->action, "void-pending");
+    EXPECT_TRUE(staged->localCommitted);
+    const QByteArray text = staged->request.toUtf8();
+    const Json request = Json::parse(text.cbegin(), text.cend());
+    EXPECT_EQ(request, (Json{{"request_id", requestId},
+                             {"branch", "b1"},
+                             {"order", "o1"},
+                             {"refund_payment", true},
+                             {"restore_stock", true},
+                             {"pending", {{"request_id", "o1"}, {"offline", true}}}}));
+    EXPECT_TRUE(f.server.log().isEmpty());
+
+    // Asking again offline names the same open void; online it is settled once.
+    try {
+        (void)f.repository(false).voidTransaction("o1");
+        FAIL() << "expected the wait";
+    } catch (const LoyaltyPendingException &error) {
+        EXPECT_EQ(error.requestId(), requestId);
+    }
+    EXPECT_TRUE(f.repository(true).voidTransaction("o1").voided);
+    EXPECT_EQ(f.server.applied(requestId), 1);
+    EXPECT_EQ(f.server.applied("o1"), 0);
+    EXPECT_EQ(f.journalRow(requestId, "acknowledged"), "1");
+}
+
+TEST(TransactionRepositoryTest, ALoyaltyVoidRefusesWhileTheCheckoutIsOpenOrNoSessionIsAtHand)
+{
+    {
+        // A checkout sent online whose outcome is not known yet.
+        LoyaltyVoids f;
+        f.journal().stage("complete", "b1", "o1", false, "o1", Json::object());
+        try {
+            (void)f.repository(true).voidTransaction("o1");
+            FAIL() << "expected the wait";
+        } catch (const LoyaltyPendingException &error) {
+            EXPECT_EQ(error.requestId(), "o1");
+        }
+        EXPECT_EQ(f.journal().entries().size(), 1);
+    }
+    {
+        LoyaltyVoids f;
+        f.sql("UPDATE orders SET branch = NULL");
+        f.recorder = std::make_shared<FakeSyncRecorder>(std::nullopt, true);
+        try {
+            (void)f.repository(true).voidTransaction("o1");
+            FAIL() << "expected a refusal";
+        } catch (const AppException &error) {
+            EXPECT_EQ(error.userText(), QStringLiteral("Sesi Loyalty tidak tersedia."));
+        }
+        EXPECT_TRUE(f.journal().entries().isEmpty());
+    }
 }
 
 TEST(TransactionRepositoryTest, ListsMapTheFilterAndFillTheirDefaults)
