@@ -42,9 +42,9 @@ void generateLedger(DatabaseConnection &db)
     std::mt19937 random(20250310);
     const auto pick = [&](int n) { return int(random() % unsigned(n)); };
     db.transaction([&] {
-        Statement account = db.prepare(QStringLiteral(
-            "INSERT INTO accounts (id, type, subtype, name, description, is_deleted)"
-            " VALUES (?, 'Asset', ?, ?, ?, 0)"));
+        Statement account = db.prepare(
+            QStringLiteral("INSERT INTO accounts (id, type, subtype, name, description, is_deleted)"
+                           " VALUES (?, 'Asset', ?, ?, ?, 0)"));
         for (int a = 0; a < kAccounts; ++a) {
             const QString name = QStringLiteral("Akun %1").arg(a);
             account.reset();

@@ -51,10 +51,9 @@ QFuture<T> settledValue(std::shared_ptr<FutureNotifier<T>> notifier)
         return future;
     auto connection = std::make_shared<QMetaObject::Connection>();
     FutureNotifier<T> *raw = notifier.get();
-    *connection = QObject::connect(raw, &ChangeNotifier::changed, raw,
-                                   [raw, settle, connection] {
-                                       if (settle(raw->state()))
-                                           QObject::disconnect(*connection);
-                                   });
+    *connection = QObject::connect(raw, &ChangeNotifier::changed, raw, [raw, settle, connection] {
+        if (settle(raw->state()))
+            QObject::disconnect(*connection);
+    });
     return future;
 }

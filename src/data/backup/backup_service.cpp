@@ -393,34 +393,32 @@ void insertRows(DatabaseConnection &connection, const QString &table, const QByt
     std::vector<int> signature;
     std::vector<int> lastSignature;
     Statement *last = nullptr;
-    walkTableEntry(content, entryName(table), maxDepth, columns,
-                   [&](const std::vector<BackupCell> &row) {
-                       if (row.empty())
-                           return;
-                       signature.clear();
-                       for (const BackupCell &cell : row)
-                           signature.push_back(cell.column);
-                       if (!last || signature != lastSignature) {
-                           auto found = inserts.find(signature);
-                           if (found == inserts.end()) {
-                               QStringList keys;
-                               for (const int column : signature)
-                                   keys.append(
-                                       quoted(QString::fromStdString(columns[size_t(column)])));
-                               const QString sql =
-                                   QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                       .arg(quoted(table), keys.join(QLatin1Char(',')),
-                                            sqlPlaceholders(signature.size()));
-                               found = inserts.emplace(signature, connection.prepare(sql)).first;
-                           }
-                           last = &found->second;
-                           lastSignature = signature;
-                       }
-                       last->reset();
-                       for (size_t i = 0; i < row.size(); ++i)
-                           bindCell(*last, int(i) + 1, row[i]);
-                       last->exec();
-                   });
+    walkTableEntry(
+        content, entryName(table), maxDepth, columns, [&](const std::vector<BackupCell> &row) {
+            if (row.empty())
+                return;
+            signature.clear();
+            for (const BackupCell &cell : row)
+                signature.push_back(cell.column);
+            if (!last || signature != lastSignature) {
+                auto found = inserts.find(signature);
+                if (found == inserts.end()) {
+                    QStringList keys;
+                    for (const int column : signature)
+                        keys.append(quoted(QString::fromStdString(columns[size_t(column)])));
+                    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                            .arg(quoted(table), keys.join(QLatin1Char(',')),
+                                                 sqlPlaceholders(signature.size()));
+                    found = inserts.emplace(signature, connection.prepare(sql)).first;
+                }
+                last = &found->second;
+                lastSignature = signature;
+            }
+            last->reset();
+            for (size_t i = 0; i < row.size(); ++i)
+                bindCell(*last, int(i) + 1, row[i]);
+            last->exec();
+        });
 }
 
 struct Manifest

@@ -42,10 +42,10 @@ qint64 StatementDao::seqToday(qint64 start, qint64 end) const
 
 qint64 StatementDao::lastSequence(qint64 start, qint64 end, const QString &prefix) const
 {
-    return std::max(seqToday(start, end),
-                    DocumentNumbers::highestSuffix(
-                        m_db.connection(), DocumentNumbers::NumberedTable::AccountStatements,
-                        prefix));
+    return std::max(
+        seqToday(start, end),
+        DocumentNumbers::highestSuffix(m_db.connection(),
+                                       DocumentNumbers::NumberedTable::AccountStatements, prefix));
 }
 
 qint64 StatementDao::accountBalance(const QString &accountId) const

@@ -58,8 +58,8 @@ public:
     // Manual money out within [from, to], as a positive number.
     [[nodiscard]] qint64 manualExpense(qint64 from, qint64 to) const;
     // At most PageSize rows, newest first, rows of the same second in the order they were stored
-    // (so that offset pages neither repeat nor skip the two sides of a transfer). category "income" keeps amounts >= 0, "expense" < 0,
-    // anything else all; a blank search applies none.
+    // (so that offset pages neither repeat nor skip the two sides of a transfer). category "income"
+    // keeps amounts >= 0, "expense" < 0, anything else all; a blank search applies none.
     [[nodiscard]] QList<HistoryRow> pagedStatements(const std::optional<QString> &accountId,
                                                     const QString &category,
                                                     std::optional<qint64> from, int offset,

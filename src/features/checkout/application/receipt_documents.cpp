@@ -63,17 +63,16 @@ QFuture<ReceiptBusiness> ReceiptDocuments::business(ProviderContainer &container
         };
         if (!forPrint)
             return withLogo();
-        auto printLogo = runAsync(
-            [settings] { return settings->get(QStringLiteral("receipt_print_logo")); });
-        whenFinished(printLogo, context.data(),
-                     [=](const QFuture<std::optional<QString>> &done) {
-                         std::optional<QString> value;
-                         if (failed(done, *promise, &value))
-                             return;
-                         if (value == QLatin1String("0"))
-                             return finish(business);
-                         withLogo();
-                     });
+        auto printLogo =
+            runAsync([settings] { return settings->get(QStringLiteral("receipt_print_logo")); });
+        whenFinished(printLogo, context.data(), [=](const QFuture<std::optional<QString>> &done) {
+            std::optional<QString> value;
+            if (failed(done, *promise, &value))
+                return;
+            if (value == QLatin1String("0"))
+                return finish(business);
+            withLogo();
+        });
     });
     return result;
 }

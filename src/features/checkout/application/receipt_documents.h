@@ -14,7 +14,7 @@ class ProviderContainer;
 // What a customer receipt carries of the business.
 struct ReceiptBusiness
 {
-    QString name; // never empty: "Brindo" when the tenant has none
+    QString name;                // never empty: "Brindo" when the tenant has none
     std::optional<QString> logo; // Base64 image text
 };
 

@@ -87,8 +87,8 @@ QByteArray ReceiptService::build(const ReceiptDocument &document)
     doc.labelValue(QStringLiteral("Subtotal"), Money::plain(order.subtotal), PdfFont::Helvetica, 8);
     amountRow(doc, QStringLiteral("Loyalty"), order.loyaltyDiscountAmount.value_or(0), true);
     const LoyaltyReceiptOrder loyalty{order.status,        order.loyaltyState,
-                                       order.loyaltyReason, order.loyaltyAccount,
-                                       order.loyaltyEarned, order.loyaltyRedeemed};
+                                      order.loyaltyReason, order.loyaltyAccount,
+                                      order.loyaltyEarned, order.loyaltyRedeemed};
     for (const LoyaltyReceiptLine &row : loyaltyReceiptLines(loyalty))
         doc.labelValue(row.first, row.second, PdfFont::Helvetica, 8);
     amountRow(doc, QStringLiteral("Diskon"), order.discountAmount.value_or(0), true);
