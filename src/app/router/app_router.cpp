@@ -55,7 +55,8 @@ namespace {
 bool isShellLocation(const QString &location)
 {
     const AppRoute *route = AppRoutes::find(location);
-    return route && route->inShell && route->path == location;
+    // A path, not a route name; the page's arguments after "?" do not count.
+    return route && route->inShell && route->path == location.section(QLatin1Char('?'), 0, 0);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
-// Renders the cashier page's catalogue faces, the cart sheet, the variant sheet and the scan page
-// at phone, desktop and split sizes to PNG files for review by eye.
-// Usage: brindo_pos_gallery [output folder]   (run under xvfb-run)
+// Renders the cashier page's retail face with its results and payment panel, its catalogue faces,
+// the cart sheet, the variant sheet and the scan page at phone, desktop and split sizes to PNG
+// files for review by eye. Usage: brindo_pos_gallery [output folder]   (run under xvfb-run)
 
 #include "app/router/app_router.h"
 #include "app/router/app_router_view.h"
@@ -12,6 +12,10 @@
 #include "features/pos/presentation/pos_page.h"
 #include "features/pos/presentation/pos_scan_page.h"
 #include "features/pos/presentation/pos_variant_sheet.h"
+#include "features/pos/presentation/retail_pos_view.h"
+#include "features/checkout/application/payment_methods.h"
+#include "core/widgets/bd_text_field.h"
+#include <QLineEdit>
 #include "support/pos_catalogue.h"
 #include "support/signed_in_fixture.h"
 
@@ -21,7 +25,7 @@
 
 namespace {
 
-enum class Extra { None, CartSheet, VariantSheet, Scan, EmptyCart };
+enum class Extra { None, CartSheet, VariantSheet, Scan, EmptyCart, Retail, RetailSearch };
 
 struct Shot
 {
@@ -67,20 +71,40 @@ bool render(const Shot &shot, const QString &folder)
     PosCatalogue shop;
     shop.overrideIn(session.container);
     seed(shop);
-    session.container.read(cartProvider)->addItem(
-        CartItem{.itemId = "kopi-1", .productId = "kopi", .name = "Kopi Susu Gula Aren",
-                 .price = 18000, .stockEnabled = true},
-        2);
+    session.container.read(cartProvider)
+        ->addItem(CartItem{.itemId = "kopi-1",
+                           .productId = "kopi",
+                           .name = "Kopi Susu Gula Aren",
+                           .price = 18000,
+                           .stockEnabled = true},
+                  2);
     if (shot.extra != Extra::EmptyCart) {
-        session.container.read(cartProvider)->addItem(
-            CartItem{.itemId = "mie-1", .productId = "mie", .name = "Mie Ayam Bakso",
-                     .price = 22000, .stockEnabled = true},
-            1);
+        session.container.read(cartProvider)
+            ->addItem(CartItem{.itemId = "mie-1",
+                               .productId = "mie",
+                               .name = "Mie Ayam Bakso",
+                               .price = 22000,
+                               .stockEnabled = true},
+                      1);
         session.container.read(cartProvider)->setLineNote("mie-1", "Tanpa sawi, pedas");
     } else {
         session.container.read(cartProvider)->clear();
     }
+    session.container.overrideWith<std::shared_ptr<FutureNotifier<QList<SettingPaymentMethod>>>>(
+        activePaymentMethodsProvider, [](ProviderRef &) {
+            QList<SettingPaymentMethod> methods;
+            for (const auto &[name, label] : {std::pair{"cash", "Tunai"}, std::pair{"qris", "QRIS"},
+                                              std::pair{"debit", "Kartu Debit"}}) {
+                SettingPaymentMethod method;
+                method.name = QString::fromLatin1(name);
+                method.label = QString::fromLatin1(label);
+                methods << method;
+            }
+            return answeredNotifier(methods);
+        });
     session.container.read(posStockOnlyProvider)->set(false);
+    const bool retail = shot.extra == Extra::Retail || shot.extra == Extra::RetailSearch;
+    session.container.read(posRetailModeProvider)->set(retail);
     AppRouterView view(session.container);
     view.resize(shot.size);
     view.show();
@@ -101,6 +125,8 @@ bool render(const Shot &shot, const QString &folder)
     }
     if (shot.extra == Extra::Scan)
         openPosScan(page, session.container);
+    if (shot.extra == Extra::RetailSearch && page->retailView())
+        QTest::keyClicks(page->retailView()->searchField()->editor(), QStringLiteral("go"));
     QTest::qWait(500);
     return view.grab().save(QStringLiteral("%1/pos_%2.png").arg(folder, shot.name));
 }
@@ -122,6 +148,10 @@ int main(int argc, char **argv)
         {"desktop_empty_cart", QSize(1280, 800), Extra::EmptyCart},
         {"desktop_variants", QSize(1280, 800), Extra::VariantSheet},
         {"split", QSize(1000, 700)},
+        {"retail_phone", QSize(390, 844), Extra::Retail},
+        {"retail_desktop", QSize(1280, 800), Extra::Retail},
+        {"retail_desktop_search", QSize(1280, 800), Extra::RetailSearch},
+        {"retail_split", QSize(1000, 700), Extra::RetailSearch},
     };
     bool ok = true;
     for (const Shot &shot : shots)

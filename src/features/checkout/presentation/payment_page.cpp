@@ -117,7 +117,9 @@ void clearLayout(QLayout *layout)
     }
 }
 
-BdIcon methodIcon(const QString &name)
+} // namespace
+
+BdIcon paymentMethodIcon(const QString &name)
 {
     if (name == QLatin1String("cash"))
         return BdIcon::Payments;
@@ -131,6 +133,8 @@ BdIcon methodIcon(const QString &name)
         return BdIcon::AccountBalance;
     return BdIcon::AccountBalanceWallet;
 }
+
+namespace {
 
 // One payment method: icon, label and its receiving account; inverted while chosen.
 class MethodCard final : public BdTappable
@@ -149,7 +153,7 @@ public:
         layout->setContentsMargins(12, 10, 12, 10);
         layout->setSpacing(4);
         auto *icon = new BdIconLabel(this);
-        icon->setIcon(BdIcons::icon(methodIcon(method.name)));
+        icon->setIcon(BdIcons::icon(paymentMethodIcon(method.name)));
         icon->setIconSize(22);
         QLabel *label = text(method.label, AppTextRole::LabelLarge, this);
         if (selected)

@@ -6,6 +6,7 @@
 
 #include <optional>
 
+enum class BdIcon : char16_t;
 class AppShell;
 class BdButton;
 class BdTextField;
@@ -97,3 +98,6 @@ private:
     bool m_pressRunning = false;
     bool m_defaultScheduled = false;
 };
+
+// The icon of a payment method by its key, on both payment screens.
+[[nodiscard]] BdIcon paymentMethodIcon(const QString &name);

@@ -44,7 +44,8 @@ PosAddFlow::PosAddFlow(ProviderContainer &container, Hooks hooks, QObject *paren
 
 QFuture<void> PosAddFlow::onTapProduct(const ProductListItem &row)
 {
-    const std::shared_ptr<ProductRepository> repository = m_container.read(productRepositoryProvider);
+    const std::shared_ptr<ProductRepository> repository =
+        m_container.read(productRepositoryProvider);
     const QString productId = row.id;
     auto read = runAsync([repository, productId] { return repository->itemsOf(productId, true); });
     auto promise = std::make_shared<QPromise<void>>();
@@ -139,11 +140,15 @@ QFuture<CartAddResult> PosAddFlow::addItemRow(const Item &item, const QString &n
 {
     auto promise = std::make_shared<QPromise<CartAddResult>>();
     promise->start();
-    auto settings = settled(m_container.read(cachedRestaurantSettingsProvider), this);
+    auto settings = m_hooks.restaurantDefaults
+                        ? settled(m_container.read(cachedRestaurantSettingsProvider), this)
+                        : QtFuture::makeReadyFuture(AsyncValue<RestaurantSettings>::loading());
     whenFinished(settings, this, [=, this](const QFuture<AsyncValue<RestaurantSettings>> &read) {
         const std::shared_ptr<CartNotifier> cart = m_container.read(cartProvider);
         const AsyncValue<RestaurantSettings> value = read.result();
-        if (value.hasValue() && !value.hasError()) {
+        if (!m_hooks.restaurantDefaults) {
+            // Left as they are.
+        } else if (value.hasValue() && !value.hasError()) {
             const RestaurantSettings &s = value.value();
             cart->applyRestaurantDefaults(s.serviceEnabled ? s.servicePercentage : 0,
                                           s.taxEnabled ? s.taxPercentage : 0);
@@ -153,42 +158,43 @@ QFuture<CartAddResult> PosAddFlow::addItemRow(const Item &item, const QString &n
         // The branch's own price wins over the catalogue row's too, so that an item sells at one
         // price whichever face adds it.
         auto prices = settled(m_container.read(cachedBranchPricesProvider), this);
-        whenFinished(prices, this, [=, this](const QFuture<AsyncValue<QHash<QString, BranchItemPrice>>> &got) {
-            qint64 price = priceOverride.value_or(item.price.value_or(0));
-            double cost = costOverride.value_or(item.cost.value_or(0));
-            const auto branch = got.result();
-            if (branch.hasValue() && !branch.hasError()) {
-                const auto entry = branch.value().constFind(item.id);
-                if (entry != branch.value().cend()) {
-                    if (entry->price)
-                        price = *entry->price;
-                    if (entry->cost)
-                        cost = *entry->cost;
-                }
-            }
-            const CartItem cartItem{.itemId = item.id,
-                                    .productId = item.product,
-                                    .name = name,
-                                    .variant = variant,
-                                    .price = price,
-                                    .cost = cost,
-                                    .stockEnabled = item.stockEnabled};
-            const std::shared_ptr<CartNotifier> till = m_container.read(cartProvider);
-            if (!snapshot && item.stockEnabled) {
-                whenFinished(till->tryAddItem(cartItem), this,
-                             [promise](const QFuture<CartAddResult> &done) {
-                                 try {
-                                     promise->addResult(done.result());
-                                 } catch (...) {
-                                     promise->setException(std::current_exception());
-                                 }
-                                 promise->finish();
-                             });
-                return;
-            }
-            promise->addResult(till->addItemFromStockSnapshot(cartItem, snapshot));
-            promise->finish();
-        });
+        whenFinished(prices, this,
+                     [=, this](const QFuture<AsyncValue<QHash<QString, BranchItemPrice>>> &got) {
+                         qint64 price = priceOverride.value_or(item.price.value_or(0));
+                         double cost = costOverride.value_or(item.cost.value_or(0));
+                         const auto branch = got.result();
+                         if (branch.hasValue() && !branch.hasError()) {
+                             const auto entry = branch.value().constFind(item.id);
+                             if (entry != branch.value().cend()) {
+                                 if (entry->price)
+                                     price = *entry->price;
+                                 if (entry->cost)
+                                     cost = *entry->cost;
+                             }
+                         }
+                         const CartItem cartItem{.itemId = item.id,
+                                                 .productId = item.product,
+                                                 .name = name,
+                                                 .variant = variant,
+                                                 .price = price,
+                                                 .cost = cost,
+                                                 .stockEnabled = item.stockEnabled};
+                         const std::shared_ptr<CartNotifier> till = m_container.read(cartProvider);
+                         if (!snapshot && item.stockEnabled) {
+                             whenFinished(till->tryAddItem(cartItem), this,
+                                          [promise](const QFuture<CartAddResult> &done) {
+                                              try {
+                                                  promise->addResult(done.result());
+                                              } catch (...) {
+                                                  promise->setException(std::current_exception());
+                                              }
+                                              promise->finish();
+                                          });
+                             return;
+                         }
+                         promise->addResult(till->addItemFromStockSnapshot(cartItem, snapshot));
+                         promise->finish();
+                     });
     });
     return promise->future();
 }

@@ -36,6 +36,9 @@ public:
     {
         std::function<void(const QString &message)> refused;
         std::function<void(const PosVariantChoice &choice)> openVariants;
+        // The catalogue starts a cart with the restaurant's service charge and tax; the retail
+        // face leaves the cart's charges as they are.
+        bool restaurantDefaults = true;
     };
 
     PosAddFlow(ProviderContainer &container, Hooks hooks, QObject *parent = nullptr);

@@ -3,9 +3,9 @@
 #include "core/providers/future_notifier.h"
 #include "features/products/application/product_providers.h"
 
-const NotifierProvider<ValueNotifier<bool>> posStockOnlyProvider(
-    QStringLiteral("posStockOnlyProvider"),
-    [](ProviderRef &) { return std::make_shared<ValueNotifier<bool>>(true); });
+const NotifierProvider<ValueNotifier<bool>>
+    posStockOnlyProvider(QStringLiteral("posStockOnlyProvider"),
+                         [](ProviderRef &) { return std::make_shared<ValueNotifier<bool>>(true); });
 
 const Provider<bool> posStockOnlyEffectiveProvider(
     QStringLiteral("posStockOnlyEffectiveProvider"), [](ProviderRef &ref) {
@@ -16,9 +16,10 @@ const Provider<bool> posStockOnlyEffectiveProvider(
         return wish;
     });
 
-const NotifierProvider<ValueNotifier<bool>> posCatalogListViewProvider(
-    QStringLiteral("posCatalogListViewProvider"),
-    [](ProviderRef &) { return std::make_shared<ValueNotifier<bool>>(true); });
+const NotifierProvider<ValueNotifier<bool>>
+    posCatalogListViewProvider(QStringLiteral("posCatalogListViewProvider"), [](ProviderRef &) {
+        return std::make_shared<ValueNotifier<bool>>(true);
+    });
 
 const Provider<ProductFilter> posCatalogFilterProvider(
     QStringLiteral("posCatalogFilterProvider"),
@@ -26,3 +27,8 @@ const Provider<ProductFilter> posCatalogFilterProvider(
         return ref.watch(productFilterProvider).copyWith(ref.watch(posStockOnlyEffectiveProvider));
     },
     true);
+
+const NotifierProvider<ValueNotifier<bool>>
+    posRetailModeProvider(QStringLiteral("posRetailModeProvider"), [](ProviderRef &) {
+        return std::make_shared<ValueNotifier<bool>>(true);
+    });

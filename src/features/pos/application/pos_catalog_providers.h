@@ -11,5 +11,8 @@ extern const NotifierProvider<ValueNotifier<bool>> posStockOnlyProvider;
 extern const Provider<bool> posStockOnlyEffectiveProvider;
 // List rows (true) or grid cells on a phone; tablets always show the grid.
 extern const NotifierProvider<ValueNotifier<bool>> posCatalogListViewProvider;
+// The retail face (true) or the catalogue on the cashier page; true at every start and not
+// saved.
+extern const NotifierProvider<ValueNotifier<bool>> posRetailModeProvider;
 // The product filter of the catalogue: sellable items only, in stock when the filter holds.
 extern const Provider<ProductFilter> posCatalogFilterProvider;

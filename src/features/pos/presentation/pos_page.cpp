@@ -14,6 +14,10 @@
 #include "features/pos/presentation/pos_cart_side.h"
 #include "features/pos/presentation/pos_catalog_view.h"
 #include "features/pos/presentation/pos_variant_sheet.h"
+#include "features/pos/presentation/retail_pos_view.h"
+#include "features/pos/application/pos_catalog_providers.h"
+#include "features/checkout/presentation/checkout_actions.h"
+#include "core/widgets/bd_top_bar_action.h"
 #include "features/products/application/product_providers.h"
 #include "features/settings/application/settings_providers.h"
 
@@ -41,9 +45,9 @@ QFrame *rule(Qt::Orientation orientation)
 QWidget *surface(QWidget *content)
 {
     content->setAttribute(Qt::WA_StyledBackground);
-    content->setStyleSheet(QStringLiteral("#%1 { background: %2; }")
-                               .arg(content->objectName(),
-                                    toColor(AppTheme::current().colors.surface).name()));
+    content->setStyleSheet(
+        QStringLiteral("#%1 { background: %2; }")
+            .arg(content->objectName(), toColor(AppTheme::current().colors.surface).name()));
     return content;
 }
 
@@ -58,28 +62,34 @@ PosPage::PosPage(ProviderContainer &container, const QString &location, bool pus
 {
     setObjectName(QStringLiteral("posPage"));
     QPointer<PosPage> self(this);
-    m_flow = new PosAddFlow(
-        container,
-        {.refused =
-             [self](const QString &message) {
-                 if (self)
-                     BdSnackbar::error(self, message);
-             },
-         .openVariants =
-             [self](const PosVariantChoice &choice) {
-                 if (self)
-                     openPosVariantSheet(self, self->m_container, *self->m_flow, choice);
-             }},
-        this);
+    m_flow = new PosAddFlow(container,
+                            {.refused =
+                                 [self](const QString &message) {
+                                     if (self)
+                                         BdSnackbar::error(self, message);
+                                 },
+                             .openVariants =
+                                 [self](const PosVariantChoice &choice) {
+                                     if (self)
+                                         openPosVariantSheet(self, self->m_container, *self->m_flow,
+                                                             choice);
+                                 }},
+                            this);
     // Kept loaded while the page is open: the add flow reads them, and watching the stock mirror
     // starts its check.
     auto keep = [](const auto &) {};
     m_listeners << container.listen<std::shared_ptr<FutureNotifier<RestaurantSettings>>>(
         cachedRestaurantSettingsProvider, this, keep);
-    m_listeners << container.listen<std::shared_ptr<FutureNotifier<QHash<QString, BranchItemPrice>>>>(
-        cachedBranchPricesProvider, this, keep);
+    m_listeners
+        << container.listen<std::shared_ptr<FutureNotifier<QHash<QString, BranchItemPrice>>>>(
+               cachedBranchPricesProvider, this, keep);
     m_listeners << container.listen<std::shared_ptr<FutureNotifier<bool>>>(stockMirrorReadyProvider,
                                                                            this, keep);
+    m_listeners << container.listen<std::shared_ptr<ValueNotifier<bool>>>(
+        posRetailModeProvider, this, [self](const auto &) {
+            if (self)
+                self->build();
+        });
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     build();
@@ -113,14 +123,36 @@ void PosPage::clearSearch()
 void PosPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (m_builtSplit != usesSplitLayout())
+    if (!m_builtRetail.value_or(false) && m_builtSplit != usesSplitLayout())
         build();
 }
+
+namespace {
+
+// Switches between the retail face and the catalogue.
+BdTopBarAction *retailToggle(ProviderContainer &container, bool retail)
+{
+    auto *action =
+        new BdTopBarAction(BdIcons::icon(retail ? BdIcon::Dashboard : BdIcon::PointOfSale),
+                           retail ? QStringLiteral("Mode Grid") : QStringLiteral("Mode Retail"));
+    action->setObjectName(QStringLiteral("posRetailToggle"));
+    action->setToolTip(retail ? QStringLiteral("Beralih ke tampilan grid")
+                              : QStringLiteral("Beralih ke Mode Retail (kasir desktop)"));
+    action->setOnPressed([&container] {
+        const auto mode = container.read(posRetailModeProvider);
+        mode->set(!mode->state());
+    });
+    return action;
+}
+
+} // namespace
 
 void PosPage::build()
 {
     const bool split = usesSplitLayout();
+    const bool retail = m_container.read(posRetailModeProvider)->state();
     m_builtSplit = split;
+    m_builtRetail = retail;
     if (m_shell) {
         layout()->removeWidget(m_shell);
         m_shell->hide();
@@ -130,6 +162,17 @@ void PosPage::build()
     m_grid = nullptr;
     m_search = nullptr;
     m_bottomBar = nullptr;
+    m_retail = nullptr;
+    if (retail) {
+        AppShellOptions options;
+        options.title = QStringLiteral("Kasir (POS) — Retail");
+        m_retail = new RetailPosView(m_container);
+        options.body = m_retail;
+        options.actions = {new HoldCartAction(m_container), retailToggle(m_container, true)};
+        m_shell = new AppShell(m_container, m_location, m_pushed, std::move(options), this);
+        layout()->addWidget(m_shell);
+        return;
+    }
     auto *body = new QWidget;
     if (split) {
         auto *row = new QHBoxLayout(body);
@@ -155,6 +198,8 @@ void PosPage::build()
     AppShellOptions options;
     options.title = QStringLiteral("Kasir");
     options.body = body;
+    if (split)
+        options.actions = {retailToggle(m_container, false)};
     m_shell = new AppShell(m_container, m_location, m_pushed, std::move(options), this);
     layout()->addWidget(m_shell);
 }

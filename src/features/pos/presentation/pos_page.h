@@ -10,6 +10,7 @@ class PosAddFlow;
 class PosBottomBar;
 class PosProductGrid;
 class ProviderContainer;
+class RetailPosView;
 
 // The cashier page at "/pOSPage" with its catalogue faces: the catalogue beside the cart column
 // when the screen allows the split layout, else the catalogue over the phone's bottom bar.
@@ -30,6 +31,8 @@ public:
     [[nodiscard]] PosAddFlow *addFlow() const { return m_flow; }
     [[nodiscard]] BdTextField *searchField() const { return m_search; }
     [[nodiscard]] PosBottomBar *bottomBar() const { return m_bottomBar; }
+    // The retail face's view, or null while the catalogue shows.
+    [[nodiscard]] RetailPosView *retailView() const { return m_retail; }
     void clearSearch();
 
 protected:
@@ -48,6 +51,8 @@ private:
     PosProductGrid *m_grid = nullptr;
     BdTextField *m_search = nullptr;
     PosBottomBar *m_bottomBar = nullptr;
+    RetailPosView *m_retail = nullptr;
     std::optional<bool> m_builtSplit;
+    std::optional<bool> m_builtRetail;
     QList<int> m_listeners;
 };

@@ -1,0 +1,476 @@
+#include "features/pos/presentation/retail_pos_view.h"
+
+#include "core/providers/mirror_providers.h"
+#include "core/widgets/bd_button.h"
+#include "core/widgets/bd_dialog.h"
+#include "core/widgets/bd_segmented.h"
+#include "core/widgets/bd_snackbar.h"
+#include "core/widgets/bd_text_field.h"
+#include "features/checkout/application/checkout_busy_provider.h"
+#include "features/checkout/presentation/order_completed_page.h"
+#include "features/pos/application/pos_catalog_providers.h"
+#include "features/pos/presentation/pos_page.h"
+#include "features/pos/presentation/retail_payment_panel.h"
+#include "support/provider_answer.h"
+#include "ui/features/checkout/payment_fixture.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The café till with barcodes: "Kopi" 8991 (10 in stock), "Roti" 8992; "Teh" with two items,
+// one named like its product ("Teh", 8993) and one "Jumbo" (8994); "Es" of type "Variasi" with
+// a single unnamed item.
+class RetailPosViewTest : public PaymentFixture
+{
+protected:
+    void SetUp() override
+    {
+        PaymentFixture::SetUp();
+        runAsync([db = db] {
+            db->connection().executeScript(QStringLiteral(
+                "UPDATE items SET sku = '8991' WHERE id = 'kopi';"
+                "UPDATE items SET sku = '8992' WHERE id = 'roti';"
+                "INSERT INTO products (id, name) VALUES ('p-teh', 'Teh');"
+                "INSERT INTO products (id, name, type) VALUES ('p-es', 'Es', 'Variasi');"
+                "INSERT INTO items (id, product, name, price, sku, stock_enabled) VALUES"
+                " ('teh', 'p-teh', 'Teh', 5000, '8993', 0),"
+                " ('teh-j', 'p-teh', 'Jumbo', 8000, '8994', 0), ('es', 'p-es', '', 3000, NULL, "
+                "0);"));
+        }).waitForFinished();
+        container.overrideWith<std::shared_ptr<FutureNotifier<QHash<QString, BranchItemPrice>>>>(
+            cachedBranchPricesProvider,
+            [this](ProviderRef &) { return answeredNotifier(branchPrices); });
+    }
+
+    RetailPosView *open(AppRouterView &view, QSize size = QSize(1280, 800))
+    {
+        view.resize(size);
+        view.show();
+        view.activateWindow();
+        (void)QTest::qWaitForWindowActive(&view);
+        container.read(routerProvider)->go(QStringLiteral("/pOSPage"));
+        const bool shown = QTest::qWaitFor([&] {
+            auto *page = view.findChild<PosPage *>();
+            return page && page->retailView();
+        });
+        return shown ? view.findChild<PosPage *>()->retailView() : nullptr;
+    }
+
+    static QLineEdit *editor(RetailPosView *view)
+    {
+        return qobject_cast<QLineEdit *>(view->searchField()->editor());
+    }
+
+    static void type(RetailPosView *view, const QString &text, bool enter)
+    {
+        QTest::keyClicks(editor(view), text);
+        if (enter)
+            QTest::keyClick(editor(view), Qt::Key_Return);
+    }
+
+    static QString snackbar(QWidget *widget)
+    {
+        const BdSnackbar *bar = BdSnackbar::shownOn(widget);
+        return bar ? bar->message() : QString();
+    }
+
+    static bool waitForSnackbar(QWidget *widget, const QString &text)
+    {
+        return QTest::qWaitFor([&] { return snackbar(widget) == text; }, 5000);
+    }
+
+    bool waitForQty(const QString &itemId, qint64 qty)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                const CartLine *line = cart()->state().lineOf(itemId);
+                return (line ? line->qty : 0) == qty;
+            },
+            5000);
+    }
+
+    static BdDialog *shownDialog(const QString &name)
+    {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *dialog = qobject_cast<BdDialog *>(w);
+                dialog && dialog->isVisible() && dialog->objectName() == name)
+                return dialog;
+        }
+        return nullptr;
+    }
+
+    QHash<QString, BranchItemPrice> branchPrices;
+};
+
+TEST_F(RetailPosViewTest, AScannedCodeAddsItsItemAndLeavesTheFieldReadyForTheNext)
+{
+    AppRouterView view(container);
+    RetailPosView *retail = open(view);
+    ASSERT_NE(retail, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor(retail)->hasFocus(); }));
+
+    // Results for "Ro" are listed when the scanner's code arrives.
+    type(retail, QStringLiteral("Rot"), false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return retail->results().size() == 1; }, 5000));
+    EXPECT_TRUE(retail->resultPanel()->isVisible());
+    editor(retail)->clear();
+    type(retail, QStringLiteral("8991"), true);
+    ASSERT_TRUE(waitForQty(QStringLiteral("kopi"), 1));
+    EXPECT_EQ(cart()->state().lines.size(), 1);
+    EXPECT_EQ(cart()->state().lines.first().price, 12500);
+    EXPECT_TRUE(retail->searchField()->text().isEmpty());
+    EXPECT_FALSE(retail->resultPanel()->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editor(retail)->hasFocus(); }));
+    // The search still pending for "8991" finds the field empty and is dropped.
+    QTest::qWait(RetailPosView::searchDelayMs + 200);
+    EXPECT_FALSE(retail->resultPanel()->isVisible());
+
+    // A second scan of the same code is one more unit on the line.
+    type(retail, QStringLiteral("8991"), true);
+    EXPECT_TRUE(waitForQty(QStringLiteral("kopi"), 2));
+}
+
+TEST_F(RetailPosViewTest, EnterTakesTheFirstResultOrSaysNothingMatches)
+{
+    AppRouterView view(container);
+    RetailPosView *retail = open(view);
+    ASSERT_NE(retail, nullptr);
+
+    // Blank text does nothing.
+    type(retail, QStringLiteral("   "), true);
+    QTest::qWait(100);
+    EXPECT_TRUE(cart()->state().isEmpty());
+    EXPECT_TRUE(snackbar(retail).isEmpty());
+    editor(retail)->clear();
+
+    // A code that matches nothing, before any result arrived.
+    type(retail, QStringLiteral("XYZ"), true);
+    EXPECT_TRUE(waitForSnackbar(retail, QStringLiteral("Tidak ada produk cocok \"XYZ\"")));
+    EXPECT_TRUE(cart()->state().isEmpty());
+
+    // A name, a wait for the results, then Enter.
+    type(retail, QStringLiteral("rot"), false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !retail->results().isEmpty(); }, 5000));
+    EXPECT_EQ(retail->results().first().name, QStringLiteral("Roti"));
+    type(retail, QString(), true);
+    ASSERT_TRUE(waitForQty(QStringLiteral("roti"), 1));
+    EXPECT_TRUE(retail->searchField()->text().isEmpty());
+}
+
+TEST_F(RetailPosViewTest, VariantLabelsFollowTheWayTheItemWasFound)
+{
+    AppRouterView view(container);
+    RetailPosView *retail = open(view);
+    ASSERT_NE(retail, nullptr);
+
+    // By code: a name equal to the product's gives no label, another name does.
+    type(retail, QStringLiteral("8993"), true);
+    ASSERT_TRUE(waitForQty(QStringLiteral("teh"), 1));
+    type(retail, QStringLiteral("8994"), true);
+    ASSERT_TRUE(waitForQty(QStringLiteral("teh-j"), 1));
+    EXPECT_EQ(cart()->state().lineOf(QStringLiteral("teh"))->displayName(), QStringLiteral("Teh"));
+    EXPECT_EQ(cart()->state().lineOf(QStringLiteral("teh-j"))->displayName(),
+              QStringLiteral("Teh · Jumbo"));
+
+    const struct
+    {
+        const char *name;
+        const char *product;
+        const char *pick; // none: the dialog is left
+        const char *label;
+    } cases[] = {
+        // Another type with two items asks which one.
+        {"two items", "p-teh", "teh-j", "Teh · Jumbo"},
+        // "Variasi" with one unnamed item still asks, and the empty name gives no label.
+        {"one variant", "p-es", "es", "Es"},
+        {"left without a choice", "p-es", nullptr, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        cart()->clear();
+        ProductListItem product;
+        product.id = QString::fromLatin1(c.product);
+        product.name =
+            c.product == QLatin1String("p-es") ? QStringLiteral("Es") : QStringLiteral("Teh");
+        if (product.id == QLatin1String("p-es"))
+            product.type = QStringLiteral("Variasi");
+        retail->selectProduct(product);
+        BdDialog *dialog = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return (dialog = shownDialog(QStringLiteral("retailVariantDialog"))); }, 5000));
+        if (!c.pick) {
+            dialog->reject();
+            QTest::qWait(50);
+            EXPECT_TRUE(cart()->state().isEmpty());
+            continue;
+        }
+        auto *row = dialog->findChild<QWidget *>(QStringLiteral("retailVariant_")
+                                                 + QString::fromLatin1(c.pick));
+        ASSERT_NE(row, nullptr);
+        QTest::mouseClick(row, Qt::LeftButton);
+        ASSERT_TRUE(waitForQty(QString::fromLatin1(c.pick), 1));
+        EXPECT_EQ(cart()->state().lines.first().displayName(), QString::fromUtf8(c.label));
+    }
+}
+
+TEST_F(RetailPosViewTest, QuantityFieldsCommitOnLeavingAndRespectTheBalance)
+{
+    AppRouterView view(container);
+    RetailPosView *retail = open(view);
+    ASSERT_NE(retail, nullptr);
+    cart()->addItem(item("kopi", "Kopi", 12500), 2);
+    RetailQtyField *field = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (field = retail->table()->qtyField(QStringLiteral("kopi"))); }));
+
+    const struct
+    {
+        const char *typed;
+        qint64 qty;
+        const char *message;
+    } cases[] = {
+        {"0", 2, nullptr},
+        {"-1", 2, nullptr},
+        {"abc", 2, nullptr},
+        {"", 2, nullptr},
+        {"4", 4, nullptr}, // Kopi has 10 in stock
+        {"12", 10, "Stok tidak mencukupi (maks 10)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        field->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }));
+        field->setText(QString::fromLatin1(c.typed));
+        // Enter only takes the focus away, which commits.
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_FALSE(field->hasFocus());
+        ASSERT_TRUE(waitForQty(QStringLiteral("kopi"), c.qty));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return field->text() == QString::number(c.qty); }));
+        if (c.message)
+            EXPECT_TRUE(waitForSnackbar(retail, QString::fromLatin1(c.message)));
+    }
+
+    // Plus at the balance is refused; minus at 1 removes the line.
+    retail->table()->stepButton(QStringLiteral("kopi"), 1)->click();
+    EXPECT_TRUE(waitForSnackbar(retail, QStringLiteral("Stok tidak mencukupi")));
+    EXPECT_EQ(cart()->state().lineOf(QStringLiteral("kopi"))->qty, 10);
+    cart()->setQty(QStringLiteral("kopi"), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->text() == QStringLiteral("1"); }));
+    retail->table()->stepButton(QStringLiteral("kopi"), -1)->click();
+    EXPECT_TRUE(cart()->state().isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return retail->table()->emptyLabel()->isVisible(); }));
+}
+
+TEST_F(RetailPosViewTest, AnOutOfStockScanNamesTheItemAndABranchPriceIsCharged)
+{
+    branchPrices.insert(QStringLiteral("roti"), BranchItemPrice{.id = QStringLiteral("bp-1"),
+                                                                .branch = QStringLiteral("b1"),
+                                                                .item = QStringLiteral("roti"),
+                                                                .price = 9000});
+    AppRouterView view(container);
+    RetailPosView *retail = open(view);
+    ASSERT_NE(retail, nullptr);
+
+    // The result row shows the catalogue price; the line takes the branch's.
+    type(retail, QStringLiteral("Roti"), false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !retail->results().isEmpty(); }, 5000));
+    EXPECT_EQ(retail->results().first().price, 7750);
+    auto *row = retail->resultPanel()->findChild<QWidget *>(QStringLiteral("retailResult_p-roti"));
+    ASSERT_NE(row, nullptr);
+    QTest::mouseClick(row, Qt::LeftButton);
+    ASSERT_TRUE(waitForQty(QStringLiteral("roti"), 1));
+    EXPECT_EQ(cart()->state().lineOf(QStringLiteral("roti"))->price, 9000);
+    EXPECT_TRUE(retail->searchField()->text().isEmpty());
+
+    cart()->addItem(item("kopi", "Kopi", 12500), 10);
+    type(retail, QStringLiteral("8991"), true);
+    EXPECT_TRUE(waitForSnackbar(retail, QStringLiteral("Stok Kopi habis (sisa 10)")));
+    EXPECT_EQ(cart()->state().lineOf(QStringLiteral("kopi"))->qty, 10);
+}
+
+TEST_F(RetailPosViewTest, ThePanelPaysTheCartAndComesBackReady)
+{
+    AppRouterView view(container);
+    RetailPosView *retail = open(view);
+    ASSERT_NE(retail, nullptr);
+    RetailPaymentPanel *panel = retail->panel();
+    const QPointer<RetailPaymentPanel> guard(panel);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->selectedMethod().has_value(); }, 5000));
+    EXPECT_EQ(panel->selectedMethod(), QStringLiteral("cash"));
+    // An empty cart cannot be processed.
+    EXPECT_FALSE(panel->processButton()->isEnabled());
+
+    type(retail, QStringLiteral("8991"), true);
+    ASSERT_TRUE(waitForQty(QStringLiteral("kopi"), 1));
+    EXPECT_EQ(panel->processButton()->label(), QStringLiteral("Proses Rp12.500"));
+    EXPECT_FALSE(panel->processButton()->isEnabled());
+    EXPECT_FALSE(panel->changeLabel()->isVisible());
+
+    QTest::keyClicks(panel->paidField()->editor(), QStringLiteral("10000"));
+    EXPECT_EQ(panel->changeLabel()->text(), QStringLiteral("Kurang"));
+    EXPECT_EQ(panel->changeValue()->text(), QStringLiteral("Rp2.500"));
+    EXPECT_FALSE(panel->processButton()->isEnabled());
+
+    panel->payExact();
+    EXPECT_EQ(panel->paidField()->text(), QStringLiteral("12.500"));
+    EXPECT_EQ(panel->changeLabel()->text(), QStringLiteral("Kembalian"));
+    EXPECT_EQ(panel->changeValue()->text(), QStringLiteral("Rp0"));
+    ASSERT_TRUE(panel->processButton()->isEnabled());
+    panel->processButton()->click();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return view.findChild<OrderCompletedPage *>() != nullptr; }, 5000));
+    EXPECT_TRUE(cart()->state().isEmpty());
+    EXPECT_EQ(rows(QStringLiteral("SELECT payment_method, payment_amount, total FROM orders")),
+              QStringList{QStringLiteral("cash 12500 12500")});
+    // The repository found the method's receiving account itself.
+    EXPECT_EQ(rows(QStringLiteral("SELECT account, amount FROM account_statements")),
+              QStringList{QStringLiteral("acc-kas 12500")});
+
+    // Back on the selling screen: the method and the amount stay, the button is ready.
+    container.read(routerProvider)->pop();
+    EXPECT_EQ(container.read(routerProvider)->stack(), QStringList{QStringLiteral("/pOSPage")});
+    ASSERT_FALSE(guard.isNull());
+    EXPECT_FALSE(panel->isBusy());
+    EXPECT_FALSE(container.read(checkoutBusyProvider)->state());
+    EXPECT_EQ(panel->selectedMethod(), QStringLiteral("cash"));
+    EXPECT_EQ(panel->paidField()->text(), QStringLiteral("12.500"));
+    type(retail, QStringLiteral("8992"), true);
+    ASSERT_TRUE(waitForQty(QStringLiteral("roti"), 1));
+    EXPECT_TRUE(panel->processButton()->isEnabled());
+}
+
+TEST_F(RetailPosViewTest, AdjustmentsAreCheckedAndAZeroTotalPaysWithNothingTyped)
+{
+    AppRouterView view(container);
+    RetailPosView *retail = open(view);
+    ASSERT_NE(retail, nullptr);
+    RetailPaymentPanel *panel = retail->panel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->selectedMethod().has_value(); }, 5000));
+    cart()->addItem(item("kopi", "Kopi", 12500), 2);
+
+    const struct
+    {
+        const char *name;
+        bool discount;
+        bool percent;
+        const char *typed;
+        const char *error; // none: applied
+        std::optional<AdjustType> type;
+        qint64 value;
+    } cases[] = {
+        // "12,5" would read as 125 and give the goods away.
+        {"percent above 100", true, true, "12,5", "Masukkan persentase 0–100", {}, 0},
+        {"discount above subtotal", true, false, "30.000", "Diskon maksimal Rp25.000", {}, 0},
+        {"grouped rupiah", false, false, "10.000", nullptr, AdjustType::Amount, 10000},
+        {"empty value", true, false, "", nullptr, AdjustType::Amount, 0},
+        {"full discount", true, true, "100", nullptr, AdjustType::Percentage, 100},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        BdDialog *dialog = panel->editAdjust(c.discount);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->isVisible(); }));
+        auto *editor = dialog->findChild<RetailAdjustEditor *>();
+        ASSERT_NE(editor, nullptr);
+        if (c.percent)
+            editor->kind()->setValue(int(AdjustType::Percentage));
+        QTest::keyClicks(editor->valueField()->editor(), QString::fromLatin1(c.typed));
+        QPointer<BdDialog> open(dialog);
+        QTest::keyClick(editor->valueField()->editor(), Qt::Key_Return);
+        if (c.error) {
+            EXPECT_EQ(editor->errorText(), QString::fromUtf8(c.error));
+            EXPECT_TRUE(dialog->isVisible());
+            dialog->reject();
+            continue;
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !open || !open->isVisible(); }));
+        const CartState &state = cart()->state();
+        EXPECT_EQ(c.discount ? state.discountType : state.additionalType, c.type);
+        EXPECT_EQ(c.discount ? state.discountValue : state.additionalValue, c.value);
+    }
+    // 25.000 − 100 % + 10.000.
+    EXPECT_EQ(cart()->state().total(), 10000);
+    cart()->setAdditional(std::nullopt, 0);
+    ASSERT_EQ(cart()->state().total(), 0);
+    EXPECT_TRUE(panel->paidField()->text().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->processButton()->isEnabled(); }));
+    panel->process();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return view.findChild<OrderCompletedPage *>() != nullptr; }, 5000));
+    EXPECT_EQ(rows(QStringLiteral("SELECT payment_amount, total FROM orders")),
+              QStringList{QStringLiteral("0 0")});
+}
+
+TEST_F(RetailPosViewTest, AFailedCommitKeepsTheCartAndTheTillIsLockedWhileOneRuns)
+{
+    AppRouterView view(container);
+    RetailPosView *retail = open(view);
+    ASSERT_NE(retail, nullptr);
+    RetailPaymentPanel *panel = retail->panel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->selectedMethod().has_value(); }, 5000));
+
+    // Croissant needs 6 of the 5 Tepung in stock: the commit fails.
+    cart()->addItem(item("croissant", "Croissant", 15000, false), 1);
+    panel->payExact();
+    panel->process();
+    EXPECT_TRUE(waitForSnackbar(retail, QStringLiteral("Gagal memproses pesanan")));
+    EXPECT_FALSE(panel->isBusy());
+    EXPECT_EQ(cart()->state().lines.size(), 1);
+    EXPECT_TRUE(rows(QStringLiteral("SELECT id FROM orders")).isEmpty());
+
+    // Too little paid.
+    panel->paidField()->setText(QStringLiteral("1.000"));
+    panel->process();
+    EXPECT_TRUE(waitForSnackbar(retail, QStringLiteral("Nominal pembayaran kurang")));
+
+    // While another sale or hold of the till runs, scanning and editing the cart wait.
+    container.read(checkoutBusyProvider)->set(true);
+    EXPECT_FALSE(retail->searchField()->isEnabled());
+    EXPECT_FALSE(retail->table()->isEnabled());
+    container.read(checkoutBusyProvider)->set(false);
+    EXPECT_TRUE(retail->searchField()->isEnabled());
+    EXPECT_TRUE(retail->table()->isEnabled());
+}
+
+TEST_F(RetailPosViewTest, WithoutCashTheFirstDeliveredMethodIsTheDefault)
+{
+    runAsync([db = db] {
+        db->connection().execute(QStringLiteral(
+            "UPDATE setting_payment_methods SET status = 'Inactive' WHERE name = 'cash'"));
+    }).waitForFinished();
+    AppRouterView view(container);
+    RetailPosView *retail = open(view);
+    ASSERT_NE(retail, nullptr);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return retail->panel()->selectedMethod().has_value(); }, 5000));
+    EXPECT_EQ(retail->panel()->selectedMethod(), QStringLiteral("transfer"));
+}
+
+TEST_F(RetailPosViewTest, TheCashierPageOpensRetailAndSwitchesToTheCatalogue)
+{
+    AppRouterView view(container);
+    ASSERT_NE(open(view), nullptr);
+    auto *toggle = view.findChild<QWidget *>(QStringLiteral("posRetailToggle"));
+    ASSERT_NE(toggle, nullptr);
+    container.read(posRetailModeProvider)->set(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        auto *page = view.findChild<PosPage *>();
+        return page && !page->retailView() && page->grid();
+    }));
+    // The choice holds on the next visit while the application runs.
+    container.read(routerProvider)->go(QStringLiteral("/homePage"));
+    container.read(routerProvider)->go(QStringLiteral("/pOSPage"));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        auto *page = view.findChild<PosPage *>();
+        return page && page->grid();
+    }));
+    EXPECT_EQ(view.findChild<PosPage *>()->retailView(), nullptr);
+}
+
+} // namespace
