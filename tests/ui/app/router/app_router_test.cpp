@@ -190,6 +190,9 @@ TEST_F(AppRouterTest, PushedPagesPopBackAndGoReplacesThem)
     router().pop();
     EXPECT_EQ(router().location(), QStringLiteral("/pOSPage"));
     EXPECT_TRUE(router().canPop());
+    // A page's arguments keep it a page of the shell, pushed over the selling screen.
+    router().pushAboveFirst(QStringLiteral("/orderCompletedPage?id=o-1"));
+    EXPECT_EQ(router().stack(), (QStringList{"/homePage", "/orderCompletedPage?id=o-1"}));
     router().go(QStringLiteral("/reportPage"));
     EXPECT_EQ(router().stack(), QStringList{"/reportPage"});
     router().pop();
