@@ -18,6 +18,7 @@
 #include "support/signed_in_fixture.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QTabBar>
 #include <QTest>
@@ -35,7 +36,7 @@ struct Shot
 void seed(PosCatalogue &shop)
 {
     shop.sql("INSERT INTO categories (id, name) VALUES ('c1', 'Minuman'), ('c2', 'Makanan')");
-    shop.sql("INSERT INTO units (id, name, symbol) VALUES ('u-pcs', 'Pcs', 'pcs'), "
+    shop.sql("INSERT INTO measurement_units (id, name, symbol) VALUES ('u-pcs', 'Pcs', 'pcs'), "
              "('u-dus', 'Dus', 'dus')");
     const struct
     {
@@ -118,6 +119,12 @@ bool render(const Shot &shot, QSize size, const QString &folder)
     }
     QTest::qWait(700);
     const QString kind = tablet ? "desktop" : "phone";
+    // A dialog is a window of its own: it is saved beside the page under it.
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QDialog *>(top) && top->isVisible())
+            (void)top->grab().save(
+                QStringLiteral("%1/stock_%2_%3_dialog.png").arg(folder, kind, shot.name));
+    }
     return view.grab().save(QStringLiteral("%1/stock_%2_%3.png").arg(folder, kind, shot.name));
 }
 

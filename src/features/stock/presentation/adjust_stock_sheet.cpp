@@ -68,7 +68,7 @@ protected:
         const double border = on ? 1.5 : 1.0;
         const QRectF box = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
         p.setPen(QPen(toColor(on ? m_accent : theme.colors.outline), border));
-        p.setBrush(on ? toColor(m_tint) : Qt::NoBrush);
+        p.setBrush(on ? QBrush(toColor(m_tint)) : QBrush(Qt::NoBrush));
         p.drawRoundedRect(box, AppTheme::radius, AppTheme::radius);
         const QColor ink = toColor(on ? m_accent : theme.colors.onSurfaceVariant);
         QFont font = theme.text.style(AppTextRole::LabelLarge).font();

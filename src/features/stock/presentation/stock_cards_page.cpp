@@ -199,13 +199,8 @@ void ItemPickerSheet::render()
             delete item;
         }
         for (int i = 0; i < items.size(); ++i) {
-            if (i > 0) {
-                auto *line = new QFrame(m_list);
-                line->setFixedHeight(1);
-                line->setStyleSheet(QStringLiteral("background: %1;")
-                                        .arg(toColor(AppTheme::current().colors.outline).name()));
-                rows->addWidget(line);
-            }
+            if (i > 0)
+                rows->addWidget(stockDivider(m_list));
             auto *row = new QPushButton(m_list);
             row->setFlat(true);
             row->setCursor(Qt::PointingHandCursor);
@@ -260,10 +255,11 @@ StockCardsPage::StockCardsPage(ProviderContainer &container, QWidget *parent)
     m_async->setOnRetry([this] { m_container.invalidate(stockCardsProvider); });
     setBody(m_async);
 
-    auto *divider = new QFrame;
-    divider->setFrameShape(QFrame::VLine);
-    divider->setFixedWidth(1);
-    addBarAction(divider);
+    m_divider = new QFrame;
+    m_divider->setFixedSize(1, 24);
+    m_divider->setStyleSheet(QStringLiteral("background: %1;")
+                                 .arg(toColor(AppTheme::current().colors.outline).name()));
+    addBarAction(m_divider);
     m_add = textButton(QStringLiteral("+ Tambah"), this);
     m_add->setObjectName(QStringLiteral("stockCardsAdd"));
     connect(m_add, &QPushButton::clicked, this, [this] { create(); });
@@ -288,6 +284,7 @@ void StockCardsPage::render()
 {
     m_tablet = isTabletWindow(this);
     m_add->setVisible(!m_tablet);
+    m_divider->setVisible(!m_tablet);
     m_fab->setVisible(m_tablet);
     if (m_tablet)
         m_empty->setAction(QString(), {});
@@ -370,13 +367,6 @@ StockCardDetailPage::StockCardDetailPage(ProviderContainer &container, QString c
     m_list->setObjectName(QStringLiteral("cardMovementList"));
     m_list->setRows(m_rows, m_delegate);
     m_list->setSeparators(true);
-    auto *footer = new QWidget;
-    auto *footerRow = new QHBoxLayout(footer);
-    auto *more = textButton(QStringLiteral("+  Tambah penyesuaian"), footer);
-    connect(more, &QPushButton::clicked, this, [this] { add(); });
-    footerRow->addWidget(more, 0, Qt::AlignCenter);
-    m_footer = footer;
-    m_list->setFooter(footer);
     m_empty = new BdEmptyState(BdIcons::icon(StockIcons::tune),
                                QStringLiteral("Belum ada penyesuaian"));
     m_empty->setMessage(QStringLiteral("Tambahkan penyesuaian stok untuk kartu ini."));
@@ -412,7 +402,20 @@ void StockCardDetailPage::render()
 {
     m_tablet = isTabletWindow(this);
     m_fab->setVisible(m_tablet);
-    m_footer->setVisible(!m_tablet);
+    // Phones add from a footer under the last row; tablets from the floating button.
+    if (!m_tablet && !m_footer) {
+        auto *footer = new QWidget;
+        auto *footerRow = new QHBoxLayout(footer);
+        auto *more = textButton(QStringLiteral("+  Tambah penyesuaian"), footer);
+        more->setObjectName(QStringLiteral("cardAddFooter"));
+        connect(more, &QPushButton::clicked, this, [this] { add(); });
+        footerRow->addWidget(more, 0, Qt::AlignCenter);
+        m_footer = footer;
+        m_list->setFooter(footer);
+    } else if (m_tablet && m_footer) {
+        m_footer = nullptr;
+        m_list->setFooter(nullptr);
+    }
     if (m_tablet)
         m_empty->setAction(QString(), {});
     else

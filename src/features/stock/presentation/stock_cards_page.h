@@ -111,6 +111,7 @@ private:
     BdInfiniteList *m_list = nullptr;
     QStandardItemModel *m_listRows = nullptr;
     BdEmptyState *m_empty = nullptr;
+    QWidget *m_divider = nullptr;
     QPushButton *m_add = nullptr;
     QWidget *m_fab = nullptr;
 };

@@ -11,6 +11,7 @@
 #include "features/stock/application/stock_providers.h"
 #include "features/stock/presentation/follow_notifier.h"
 #include "features/stock/presentation/stock_icons.h"
+#include "features/stock/presentation/stock_page_stack.h"
 
 #include <QEasingCurve>
 #include <QFrame>
@@ -36,15 +37,6 @@ QLabel *sectionTitle(const QString &text, QWidget *parent)
     AppTheme::setTextRole(label, AppTextRole::TitleSmall);
     label->setContentsMargins(AppSpacing::lg, AppSpacing::md, AppSpacing::lg, AppSpacing::xs);
     return label;
-}
-
-QFrame *divider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1;")
-                            .arg(toColor(AppTheme::current().colors.outline).name()));
-    return line;
 }
 
 // A whole number within range, or none: blank, or too large for 64 bits.
@@ -97,7 +89,7 @@ StockFilterDrawer::StockFilterDrawer(ProviderContainer &container, std::function
     connect(m_close, &QAbstractButton::clicked, this, [this] { this->close(); });
     header->addWidget(m_close);
     column->addLayout(header);
-    column->addWidget(divider(this));
+    column->addWidget(stockDivider(this));
 
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -119,7 +111,7 @@ StockFilterDrawer::StockFilterDrawer(ProviderContainer &container, std::function
         setFilter(filter().copyWith(changes));
     });
     rows->addWidget(m_categories);
-    rows->addWidget(divider(list));
+    rows->addWidget(stockDivider(list));
     rows->addWidget(sectionTitle(QStringLiteral("Jumlah stok"), list));
     m_levels = new BdRadioGroup(list);
     m_levels->setObjectName(QStringLiteral("stockFilterLevels"));

@@ -47,15 +47,6 @@ bool isTabletWindow(const QWidget *widget)
     return BreakpointX::isTablet(widget->window()->size());
 }
 
-QFrame *divider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1;")
-                            .arg(toColor(AppTheme::current().colors.outline).name()));
-    return line;
-}
-
 // The row and its rectangle under a viewport position of a list, or -1.
 int rowAt(BdInfiniteList *list, const QPoint &pos, QRect *rect)
 {
@@ -373,7 +364,7 @@ MovementDetailSheet::MovementDetailSheet(const StockMovementRow &row, QWidget *p
                             .arg(colour, withOpacity(m_color, 0.14).name(QColor::HexArgb)));
     header->addWidget(chip, 0, Qt::AlignTop);
     column->addLayout(header);
-    column->addWidget(divider(this));
+    column->addWidget(stockDivider(this));
     auto detail = [&](const QString &label, const QString &value, std::optional<QRgb> color) {
         auto *line = new QHBoxLayout;
         auto *key = new QLabel(label, this);
@@ -424,7 +415,7 @@ StockPage::StockPage(ProviderContainer &container, QWidget *parent)
     m_tabs->setUsesScrollButtons(false);
     m_tabs->setDrawBase(false);
     column->addWidget(m_tabs);
-    column->addWidget(divider(this));
+    column->addWidget(stockDivider(this));
     m_views = new QStackedWidget(this);
     m_balance = new StockBalanceTab(container);
     m_movements = new StockMovementsTab(container);

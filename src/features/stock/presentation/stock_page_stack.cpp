@@ -82,11 +82,7 @@ StockSubPage::StockSubPage(const QString &title, const QString &subtitle, QWidge
     titles->addWidget(m_subtitle);
     row->addLayout(titles, 1);
     column->addWidget(m_bar);
-    auto *line = new QFrame(this);
-    line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1;")
-                            .arg(toColor(AppTheme::current().colors.outline).name()));
-    column->addWidget(line);
+    column->addWidget(stockDivider(this));
 }
 
 QString StockSubPage::title() const
@@ -126,8 +122,17 @@ void StockSubPage::placeFloating()
 {
     if (!m_floating)
         return;
-    const QSize size = m_floating->sizeHint();
+    const QSize size = m_floating->sizeHint().expandedTo(m_floating->minimumSize());
     m_floating->setGeometry(width() - size.width() - AppSpacing::lg,
                             height() - size.height() - AppSpacing::lg, size.width(), size.height());
     m_floating->raise();
+}
+
+QFrame *stockDivider(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: %1;")
+                            .arg(toColor(AppTheme::current().colors.outline).name()));
+    return line;
 }

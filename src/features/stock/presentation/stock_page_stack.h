@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class BdElidedLabel;
+class QFrame;
 class QLabel;
 
 // The stock route's own page stack: the stock page at the bottom and the pages it opens over
@@ -56,3 +57,6 @@ private:
     BdElidedLabel *m_subtitle = nullptr;
     QWidget *m_floating = nullptr;
 };
+
+// A 1-px horizontal line in the outline colour.
+[[nodiscard]] QFrame *stockDivider(QWidget *parent);

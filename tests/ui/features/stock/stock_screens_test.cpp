@@ -1,5 +1,10 @@
+#include "app/router/app_router.h"
+#include "app/router/app_router_view.h"
+#include "core/navigation/app_shell.h"
 #include "core/pagination/paged_list_model.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/bd_async_view.h"
+#include "core/widgets/bd_elided_label.h"
 #include "core/widgets/bd_button.h"
 #include "core/widgets/bd_empty_state.h"
 #include "core/widgets/bd_infinite_list.h"
@@ -24,12 +29,14 @@
 #include "core/utils/run_async.h"
 #include "core/widgets/bd_top_bar_action.h"
 #include "support/pos_catalogue.h"
+#include "support/signed_in_fixture.h"
 
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -151,7 +158,7 @@ TEST(StockRowsTest, BadgesAndSignedQuantitiesTakeTheirColours)
 TEST(AdjustStockSheetTest, FieldsFollowEachOtherAndSaveWritesTheMovement)
 {
     Shop shop;
-    shop.sql("INSERT INTO units (id, name, symbol) VALUES ('u-pcs', 'Pcs', 'pcs'), "
+    shop.sql("INSERT INTO measurement_units (id, name, symbol) VALUES ('u-pcs', 'Pcs', 'pcs'), "
              "('u-dus', 'Dus', '')");
     shop.sql("UPDATE products SET unit = 'u-pcs' WHERE id = 'p-kopi'");
     shop.conversion("c-dus", "p-kopi", "u-dus", 12);
@@ -162,7 +169,6 @@ TEST(AdjustStockSheetTest, FieldsFollowEachOtherAndSaveWritesTheMovement)
     EXPECT_EQ(sheet->form().chosenUnit()->unitId, "u-pcs");
 
     sheet->unitSelect()->setValue("u-dus");
-    sheet->form(); // the select reports through its handler only on a user pick
     type(sheet->finalField(), "+7");
     // Its own write to the quantity never runs the final field's handler again.
     EXPECT_EQ(sheet->finalField()->text(), "+7");
@@ -528,4 +534,60 @@ TEST(StockExportActionTest, ShowsTheOutcomeAsASnackbarAndIsIdleAgain)
         EXPECT_EQ(BdSnackbar::shownOn(action)->kind(), c.kind);
         EXPECT_EQ(BdSnackbar::shownOn(action)->message(), c.text);
     }
+}
+
+TEST(StockPageTest, RouteOpensThePageWhosePhoneDrawerClosesByItsIconAndWhichStartsAfresh)
+{
+    SignedInContainer session;
+    session.setUp();
+    Shop shop;
+    shop.overrideIn(session.container);
+    session.container.overrideWithValue(unitDaoProvider, std::make_shared<UnitDao>(shop.db));
+    AppRouterView view(session.container);
+    view.resize(kPhone);
+    view.show();
+    AppRouter &router = *session.container.read(routerProvider);
+    router.go(QString::fromLatin1(StockPage::route));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.findChild<StockPage *>() != nullptr; }));
+    StockPage *page = view.findChild<StockPage *>();
+    AppShell *shell = AppShell::of(page);
+    ASSERT_TRUE(shell);
+
+    openStockFilter(page->balanceTab()->searchField(), session.container);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell->drawerValue() == 1.0; }));
+    auto *drawer = view.findChild<StockFilterDrawer *>();
+    ASSERT_TRUE(drawer);
+    drawer->closeButton()->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shell->drawerValue() == 0.0; }));
+
+    type(page->balanceTab()->searchField(), "kopi");
+    session.container.read(stockFilterProvider)->set(StockFilter{.level = StockLevel::Out});
+    router.go(QStringLiteral("/syncStatusPage"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.findChild<StockPage *>() == nullptr; }));
+    router.go(QString::fromLatin1(StockPage::route));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.findChild<StockPage *>() != nullptr; }));
+    page = view.findChild<StockPage *>();
+    EXPECT_EQ(page->balanceTab()->searchField()->text(), "");
+    EXPECT_EQ(session.container.read(stockBalanceSearchProvider)->state(), "");
+    EXPECT_EQ(session.container.read(stockFilterProvider)->state(), StockFilter{});
+}
+
+TEST(ItemPickerSheetTest, AFailedReadOffersARetryThatReadsAgain)
+{
+    Shop shop;
+    shop.tracked("i1", "Besar", 4);
+    shop.sql("ALTER TABLE stocks RENAME TO stocks_away");
+    Host host(kPhone);
+    auto *picker = host.show(new ItemPickerSheet(shop.container));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker->async()->mode() == BdAsyncView::Mode::Error; }));
+    ASSERT_TRUE(picker->async()->retryButton());
+    shop.sql("ALTER TABLE stocks_away RENAME TO stocks");
+    picker->async()->retryButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker->items().size() == 1; }));
+    EXPECT_EQ(picker->async()->mode(), BdAsyncView::Mode::Data);
+    QStringList picked;
+    QObject::connect(picker, &ItemPickerSheet::picked, picker,
+                     [&](const ItemBalance &item) { picked << item.displayName(); });
+    picker->pick(0);
+    EXPECT_EQ(picked, QStringList{"Kopi · Besar"});
 }

@@ -12,14 +12,6 @@
 
 namespace {
 
-QFont fontOf(AppTextRole role, int weight = -1)
-{
-    QFont font = AppTheme::current().text.style(role).font();
-    if (weight > 0)
-        font.setWeight(QFont::Weight(weight));
-    return font;
-}
-
 void drawLine(QPainter &p, const QRect &rect, const QString &text, const QFont &font, QRgb color,
               Qt::Alignment align)
 {
@@ -47,10 +39,10 @@ QList<BdColumn> MovementRowDelegate::columns()
 
 int MovementRowDelegate::cellsHeight(const QModelIndex &index) const
 {
-    const int name = QFontMetrics(fontOf(AppTextRole::BodyMedium, 500)).height();
+    const int name = QFontMetrics(stockFont(AppTextRole::BodyMedium, 500)).height();
     if (index.row() >= 0 && index.row() < m_rows.rowCount()
         && !StockText::noteOf(m_rows.row(index.row())).isEmpty())
-        return name + QFontMetrics(fontOf(AppTextRole::BodySmall)).height();
+        return name + QFontMetrics(stockFont(AppTextRole::BodySmall)).height();
     return name;
 }
 
@@ -62,13 +54,13 @@ void MovementRowDelegate::paintCell(QPainter *painter, const QRect &cell, const 
     switch (column) {
     case 0: {
         const QString note = StockText::noteOf(row);
-        const QFont name = fontOf(AppTextRole::BodyMedium, 500);
+        const QFont name = stockFont(AppTextRole::BodyMedium, 500);
         const QString shown = row.name.isEmpty() ? QStringLiteral("-") : row.name;
         if (note.isEmpty()) {
             drawLine(*painter, cell, shown, name, theme.colors.onSurface, Qt::AlignLeft);
             break;
         }
-        const QFont small = fontOf(AppTextRole::BodySmall);
+        const QFont small = stockFont(AppTextRole::BodySmall);
         const int nameHeight = QFontMetrics(name).height();
         const int total = nameHeight + QFontMetrics(small).height();
         const int top = cell.top() + (cell.height() - total) / 2;
@@ -79,15 +71,15 @@ void MovementRowDelegate::paintCell(QPainter *painter, const QRect &cell, const 
         break;
     }
     case 1:
-        drawLine(*painter, cell, StockText::dateOr(row.createdAt), fontOf(AppTextRole::BodySmall),
+        drawLine(*painter, cell, StockText::dateOr(row.createdAt), stockFont(AppTextRole::BodySmall),
                  theme.colors.onSurfaceVariant, Qt::AlignLeft);
         break;
     case 2:
-        drawLine(*painter, cell, StockText::signedQty(row.qty), fontOf(AppTextRole::BodyMedium, 700),
+        drawLine(*painter, cell, StockText::signedQty(row.qty), stockFont(AppTextRole::BodyMedium, 700),
                  StockColors::ofQuantity(row.qty), Qt::AlignRight);
         break;
     case 3:
-        drawLine(*painter, cell, QString::number(row.stock), fontOf(AppTextRole::BodyMedium, 600),
+        drawLine(*painter, cell, QString::number(row.stock), stockFont(AppTextRole::BodyMedium, 600),
                  theme.colors.onSurface, Qt::AlignRight);
         break;
     default:

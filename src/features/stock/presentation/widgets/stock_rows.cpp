@@ -23,14 +23,6 @@ const AppTheme &theme()
     return AppTheme::current();
 }
 
-QFont fontOf(AppTextRole role, int weight = -1)
-{
-    QFont font = theme().text.style(role).font();
-    if (weight > 0)
-        font.setWeight(QFont::Weight(weight));
-    return font;
-}
-
 // Text wrapped to at most maxLines lines in rect, the last one cut with an ellipsis; returns
 // the height used.
 int paintLines(QPainter &p, const QRect &rect, const QString &text, const QFont &font,
@@ -124,6 +116,14 @@ QRect tileHistoryRect(const QRect &row)
 
 } // namespace
 
+QFont stockFont(AppTextRole role, int weight)
+{
+    QFont font = theme().text.style(role).font();
+    if (weight > 0)
+        font.setWeight(QFont::Weight(weight));
+    return font;
+}
+
 namespace StockText {
 
 QString signedQty(qint64 qty)
@@ -160,7 +160,7 @@ StockBadgeColors stockBadgeColors(qint64 balance)
 void paintStockBadge(QPainter &painter, const QRect &cell, qint64 balance)
 {
     const StockBadgeColors colors = stockBadgeColors(balance);
-    const QFont font = fontOf(AppTextRole::BodyMedium, 700);
+    const QFont font = stockFont(AppTextRole::BodyMedium, 700);
     const QString text = QString::number(balance);
     const int width = std::max(stockBadgeMinWidth, QFontMetrics(font).horizontalAdvance(text) + 16);
     const QRect box(cell.center().x() - width / 2 + 1, cell.center().y() - 13, width, 26);
@@ -208,7 +208,7 @@ int BalanceRowDelegate::cellsHeight(const QModelIndex &index) const
         return BdTableRowDelegate::cellsHeight(index);
     // Wide enough for one line in most tables; a long name takes two.
     const ItemBalance &row = m_rows.row(index.row());
-    const QFont font = fontOf(AppTextRole::BodyMedium, 500);
+    const QFont font = stockFont(AppTextRole::BodyMedium, 500);
     const int lines = row.productName.size() > 48 || row.itemName.size() > 36 ? 2 : 1;
     return std::max(iconBox, lines * QFontMetrics(font).height());
 }
@@ -219,13 +219,13 @@ void BalanceRowDelegate::paintCell(QPainter *painter, const QRect &cell, const Q
     const ItemBalance &row = m_rows.row(index.row());
     switch (column) {
     case 0:
-        paintLines(*painter, cell, row.productName, fontOf(AppTextRole::BodyMedium, 500),
+        paintLines(*painter, cell, row.productName, stockFont(AppTextRole::BodyMedium, 500),
                    toColor(theme().colors.onSurface), 2);
         break;
     case 1: {
         const QString item = row.itemName.trimmed();
         paintLines(*painter, cell, item.isEmpty() ? QStringLiteral("—") : row.itemName,
-                   fontOf(AppTextRole::BodyMedium),
+                   stockFont(AppTextRole::BodyMedium),
                    toColor(item.isEmpty() ? theme().colors.onSurfaceVariant
                                           : theme().colors.onSurface),
                    2);
@@ -261,10 +261,10 @@ QSize BalanceTileDelegate::sizeHint(const QStyleOptionViewItem &option,
     const int textWidth =
         option.rect.width() - tilePadding.left() - tilePadding.right() - stockBadgeMinWidth
         - iconBox - 16;
-    const QFont title = fontOf(AppTextRole::ListTitle);
+    const QFont title = stockFont(AppTextRole::ListTitle);
     int height = linesNeeded(row.productName, title, textWidth, 2) * QFontMetrics(title).height();
     if (!row.itemName.trimmed().isEmpty())
-        height += QFontMetrics(fontOf(AppTextRole::ListSubtitle)).height();
+        height += QFontMetrics(stockFont(AppTextRole::ListSubtitle)).height();
     return {option.rect.width(),
             std::max(56, height + tilePadding.top() + tilePadding.bottom())};
 }
@@ -279,8 +279,8 @@ void BalanceTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     const QRect inner = option.rect.marginsRemoved(tilePadding);
     const QRect badge = tileBadgeRect(option.rect);
     const QRect text(inner.left(), inner.top(), badge.left() - 12 - inner.left(), inner.height());
-    const QFont title = fontOf(AppTextRole::ListTitle);
-    const QFont subtitle = fontOf(AppTextRole::ListSubtitle);
+    const QFont title = stockFont(AppTextRole::ListTitle);
+    const QFont subtitle = stockFont(AppTextRole::ListSubtitle);
     const bool hasItem = !row.itemName.trimmed().isEmpty();
     const int titleHeight =
         linesNeeded(row.productName, title, text.width(), 2) * QFontMetrics(title).height();
@@ -323,8 +323,8 @@ QString MovementTileDelegate::balanceOf(const StockMovementRow &row) const
 
 QSize MovementTileDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
 {
-    const int height = QFontMetrics(fontOf(AppTextRole::ListTitle)).height()
-                       + QFontMetrics(fontOf(AppTextRole::ListSubtitle)).height();
+    const int height = QFontMetrics(stockFont(AppTextRole::ListTitle)).height()
+                       + QFontMetrics(stockFont(AppTextRole::ListSubtitle)).height();
     return {option.rect.width(), std::max(56, height + tilePadding.top() + tilePadding.bottom())};
 }
 
@@ -336,9 +336,9 @@ void MovementTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     if (option.state.testFlag(QStyle::State_MouseOver))
         painter->fillRect(option.rect, withOpacity(theme().colors.onSurface, 0.04));
     const QRect inner = option.rect.marginsRemoved(tilePadding);
-    const QFont title = fontOf(AppTextRole::ListTitle);
-    const QFont subtitle = fontOf(AppTextRole::ListSubtitle);
-    const QFont qtyFont = m_style == Style::Page ? fontOf(AppTextRole::BodyMedium, 700) : subtitle;
+    const QFont title = stockFont(AppTextRole::ListTitle);
+    const QFont subtitle = stockFont(AppTextRole::ListSubtitle);
+    const QFont qtyFont = m_style == Style::Page ? stockFont(AppTextRole::BodyMedium, 700) : subtitle;
     const QString balance = balanceOf(row);
     const int endWidth = std::max(QFontMetrics(qtyFont).horizontalAdvance(
                                       StockText::signedQty(row.qty)),

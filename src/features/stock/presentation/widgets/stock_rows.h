@@ -1,14 +1,19 @@
 #pragma once
 
+#include "core/theme/app_typography.h"
 #include "core/widgets/bd_table_row_delegate.h"
 #include "features/stock/domain/stock_models.h"
 
+#include <QFont>
 #include <QRgb>
 #include <QStyledItemDelegate>
 
 template<typename T>
 class PagedListModel;
 class QPainter;
+
+// A text role's font, at another weight when one is given.
+[[nodiscard]] QFont stockFont(AppTextRole role, int weight = -1);
 
 // How the stock lists show numbers and balances.
 namespace StockText {
