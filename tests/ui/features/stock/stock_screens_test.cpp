@@ -4,6 +4,7 @@
 #include "core/pagination/paged_list_model.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/bd_async_view.h"
+#include "core/widgets/bd_bottom_sheet.h"
 #include "core/widgets/bd_elided_label.h"
 #include "core/widgets/bd_button.h"
 #include "core/widgets/bd_empty_state.h"
@@ -590,4 +591,22 @@ TEST(ItemPickerSheetTest, AFailedReadOffersARetryThatReadsAgain)
                      [&](const ItemBalance &item) { picked << item.displayName(); });
     picker->pick(0);
     EXPECT_EQ(picked, QStringList{"Kopi · Besar"});
+}
+
+TEST(AdjustStockSheetTest, ADismissedSheetReportsNothingSavedOnce)
+{
+    Shop shop;
+    shop.tracked("i1", "", 4);
+    Host host(kPhone);
+    host.window.show();
+    QList<bool> results;
+    showAdjustStockSheet(&host.window, shop.container, {"i1", "Kopi", 4, {}}, false,
+                         [&](bool saved) { results << saved; });
+    BdBottomSheet *sheet = BdBottomSheet::shownOn(&host.window);
+    ASSERT_TRUE(sheet);
+    sheet->dismiss();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !results.isEmpty(); }));
+    QTest::qWait(0);
+    EXPECT_EQ(results, QList<bool>{false});
+    EXPECT_EQ(shop.balanceOf("i1"), 4);
 }
