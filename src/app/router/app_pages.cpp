@@ -9,6 +9,7 @@
 #include "features/pos/presentation/pos_page.h"
 #include "features/onboarding/presentation/onboarding_carousel_page.h"
 #include "features/settings/presentation/sync_status_page.h"
+#include "features/stock/presentation/stock_page.h"
 
 void registerAppPages(RoutePageRegistry &registry)
 {
@@ -24,6 +25,7 @@ void registerAppPages(RoutePageRegistry &registry)
         return new LoginPage(c.container, p);
     });
     registry.add(QStringLiteral("/syncStatusPage"), syncStatusShellPage);
+    registry.add(QString::fromLatin1(StockPage::route), stockShellPage);
     registry.setShell([](ProviderContainer &container, QWidget *pageArea, QWidget *parent) {
         return new AppNavShell(container, pageArea, parent);
     });

@@ -1,0 +1,150 @@
+#include "features/reports/presentation/widgets/report_kpi.h"
+
+#include "core/theme/app_theme.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+class ReportKpi::IconBox final : public QWidget
+{
+public:
+    IconBox(BdIcon icon, QRgb accent, int side, QWidget *parent)
+        : QWidget(parent)
+        , m_icon(icon)
+        , m_accent(accent)
+    {
+        setFixedSize(side, side);
+    }
+    void setAccent(QRgb accent)
+    {
+        m_accent = accent;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(withOpacity(m_accent, 0.12));
+        p.drawRoundedRect(rect(), AppTheme::radius, AppTheme::radius);
+        const double glyph = width() * 0.55;
+        BdIcons::paint(p, QRectF((width() - glyph) / 2, (height() - glyph) / 2, glyph, glyph),
+                       m_icon, toColor(m_accent));
+    }
+
+private:
+    BdIcon m_icon;
+    QRgb m_accent;
+};
+
+ReportKpi::ReportKpi(const QString &label, const QString &value, BdIcon icon, QRgb accent,
+                     bool compact, QWidget *parent)
+    : QWidget(parent)
+    , m_accent(accent)
+{
+    setObjectName(QStringLiteral("reportKpi"));
+    m_icon = new IconBox(icon, accent, compact ? 32 : 36, this);
+    m_label = new QLabel(label, this);
+    AppTheme::setTextRole(m_label, AppTextRole::BodySmall);
+    AppTheme::setTextTone(m_label, AppTextTone::Muted);
+    m_value = new QLabel(value, this);
+    AppTheme::setTextRole(m_value, compact ? AppTextRole::TitleMedium : AppTextRole::TitleLarge);
+    QFont bold = m_value->font();
+    bold.setWeight(QFont::Bold);
+    m_value->setFont(bold);
+    m_value->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    texts->addWidget(m_label);
+    texts->addWidget(m_value);
+    if (compact) {
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(AppSpacing::md, AppSpacing::sm, AppSpacing::md, AppSpacing::sm);
+        row->setSpacing(AppSpacing::md);
+        row->addWidget(m_icon, 0, Qt::AlignVCenter);
+        row->addLayout(texts, 1);
+    } else {
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(AppSpacing::lg, AppSpacing::md, AppSpacing::lg, AppSpacing::md);
+        column->setSpacing(AppSpacing::sm);
+        column->addWidget(m_icon);
+        column->addLayout(texts);
+    }
+}
+
+void ReportKpi::setValue(const QString &value)
+{
+    m_value->setText(value);
+}
+
+void ReportKpi::setAccent(QRgb accent)
+{
+    m_accent = accent;
+    m_icon->setAccent(accent);
+}
+
+QString ReportKpi::label() const
+{
+    return m_label->text();
+}
+
+QString ReportKpi::value() const
+{
+    return m_value->text();
+}
+
+void ReportKpi::paintEvent(QPaintEvent *)
+{
+    const AppTheme &theme = AppTheme::current();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(toColor(theme.colors.outline), AppTheme::outlineWidth));
+    p.setBrush(toColor(theme.colors.surface));
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), AppTheme::radius,
+                      AppTheme::radius);
+}
+
+ReportKpiGrid::ReportKpiGrid(QList<ReportKpi *> tiles, int columns, QWidget *parent)
+    : QWidget(parent)
+    , m_tiles(std::move(tiles))
+    , m_columns(columns)
+{
+    m_grid = new QGridLayout(this);
+    m_grid->setContentsMargins(0, 0, 0, 0);
+    m_grid->setSpacing(AppSpacing::md);
+    for (ReportKpi *tile : m_tiles)
+        tile->setParent(this);
+    place();
+}
+
+int ReportKpiGrid::columnsFor(int width, int columns)
+{
+    return width >= wideWidth ? std::max(1, columns) : 2;
+}
+
+void ReportKpiGrid::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (columnsFor(width(), m_columns) != m_shown)
+        place();
+}
+
+void ReportKpiGrid::place()
+{
+    m_shown = columnsFor(width(), m_columns);
+    for (ReportKpi *tile : m_tiles)
+        m_grid->removeWidget(tile);
+    for (int i = 0; i < m_grid->columnCount(); ++i)
+        m_grid->setColumnStretch(i, 0);
+    for (int i = 0; i < m_tiles.size(); ++i)
+        m_grid->addWidget(m_tiles[i], i / m_shown, i % m_shown);
+    for (int i = 0; i < m_shown; ++i)
+        m_grid->setColumnStretch(i, 1);
+}

@@ -1,0 +1,59 @@
+#include "features/stock/application/stock_actions.h"
+
+#include "core/providers/provider_container.h"
+#include "core/utils/run_async.h"
+#include "features/stock/application/stock_providers.h"
+#include "features/units/application/unit_providers.h"
+
+#include <utility>
+
+namespace StockActions {
+
+QFuture<void> adjust(ProviderContainer &container, StockAdjustment adjustment)
+{
+    return runAsync([repository = container.read(stockRepositoryProvider),
+                     adjustment = std::move(adjustment)] { repository->adjust(adjustment); });
+}
+
+QFuture<QList<UnitOption>> unitOptions(ProviderContainer &container, QString itemId)
+{
+    return runAsync([units = container.read(unitRepositoryProvider), itemId = std::move(itemId)] {
+        return units->optionsForItem(itemId);
+    });
+}
+
+QFuture<QString> createCard(ProviderContainer &container, QString title)
+{
+    return runAsync([repository = container.read(stockRepositoryProvider),
+                     title = std::move(title)] {
+        return repository->cloudCardIdForRead(repository->createCard(title));
+    });
+}
+
+namespace {
+
+void refreshStockLists(ProviderContainer &container, const QString &search)
+{
+    container.invalidate(itemBalancesProvider(search));
+    container.invalidate(stockSummaryProvider(lowThreshold));
+    container.invalidate(itemBalancesAllProvider);
+    container.invalidate(allMovementsProvider);
+}
+
+} // namespace
+
+void refreshAfterAdjustment(ProviderContainer &container, const QString &search,
+                            const QString &itemId)
+{
+    refreshStockLists(container, search);
+    container.invalidate(itemMovementsProvider(itemId));
+}
+
+void refreshAfterCardAdjustment(ProviderContainer &container, const QString &search,
+                                const QString &cardId)
+{
+    container.invalidate(cardMovementsProvider(cardId));
+    refreshStockLists(container, search);
+}
+
+} // namespace StockActions
