@@ -3,12 +3,15 @@
 #include "app/splash_page.h"
 #include "core/navigation/app_nav_shell.h"
 #include "features/auth/presentation/login_page.h"
+#include "features/categories/presentation/categories_page.h"
 #include "features/checkout/presentation/order_completed_page.h"
 #include "features/checkout/presentation/payment_page.h"
 #include "features/onboarding/presentation/intro_language_page.h"
 #include "features/pos/presentation/pos_page.h"
 #include "features/onboarding/presentation/onboarding_carousel_page.h"
 #include "features/settings/presentation/sync_status_page.h"
+#include "features/suppliers/presentation/suppliers_page.h"
+#include "features/units/presentation/units_page.h"
 
 void registerAppPages(RoutePageRegistry &registry)
 {
@@ -24,6 +27,9 @@ void registerAppPages(RoutePageRegistry &registry)
         return new LoginPage(c.container, p);
     });
     registry.add(QStringLiteral("/syncStatusPage"), syncStatusShellPage);
+    registry.add(QStringLiteral("/settingsUnitsPage"), unitsShellPage);
+    registry.add(QStringLiteral("/categoriesPage"), categoriesRoutePage);
+    registry.add(QStringLiteral("/suppliersPage"), suppliersShellPage);
     registry.setShell([](ProviderContainer &container, QWidget *pageArea, QWidget *parent) {
         return new AppNavShell(container, pageArea, parent);
     });
