@@ -4,6 +4,7 @@
 #include "core/utils/date_x.h"
 #include "core/utils/money.h"
 #include "services/pdf/pdf_output.h"
+#include "services/pdf/pdf_text_font.h"
 
 #include <QBuffer>
 #include <QFont>
@@ -22,15 +23,9 @@ namespace {
 constexpr int kResolution = 72;
 constexpr double kCellPadding = 4;
 
-// A face without contextual alternates: the reader must get back every character it was given
-// (a colon between digits or a hyphen between capitals is not swapped for a look-alike glyph).
 QFont font(double size, bool bold = false)
 {
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setStyleHint(QFont::SansSerif);
-    f.setPointSizeF(size);
-    f.setBold(bold);
-    return f;
+    return pdfTextFont(size, bold);
 }
 
 using Cells = std::array<QString, 4>;
