@@ -3,6 +3,7 @@
 #include "app/splash_page.h"
 #include "core/navigation/app_nav_shell.h"
 #include "features/auth/presentation/login_page.h"
+#include "features/categories/presentation/categories_page.h"
 #include "features/checkout/presentation/order_completed_page.h"
 #include "features/checkout/presentation/payment_page.h"
 #include "features/onboarding/presentation/intro_language_page.h"
@@ -10,6 +11,8 @@
 #include "features/onboarding/presentation/onboarding_carousel_page.h"
 #include "features/settings/presentation/sync_status_page.h"
 #include "features/stock/presentation/stock_page.h"
+#include "features/suppliers/presentation/suppliers_page.h"
+#include "features/units/presentation/units_page.h"
 
 void registerAppPages(RoutePageRegistry &registry)
 {
@@ -26,6 +29,9 @@ void registerAppPages(RoutePageRegistry &registry)
     });
     registry.add(QStringLiteral("/syncStatusPage"), syncStatusShellPage);
     registry.add(QString::fromLatin1(StockPage::route), stockShellPage);
+    registry.add(QStringLiteral("/settingsUnitsPage"), unitsShellPage);
+    registry.add(QStringLiteral("/categoriesPage"), categoriesRoutePage);
+    registry.add(QStringLiteral("/suppliersPage"), suppliersShellPage);
     registry.setShell([](ProviderContainer &container, QWidget *pageArea, QWidget *parent) {
         return new AppNavShell(container, pageArea, parent);
     });

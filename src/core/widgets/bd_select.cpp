@@ -82,7 +82,9 @@ void BdSelect::openPopup()
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const int chosen = chosenIndex();
     for (int i = 0; i < m_items.size(); ++i) {
-        QAction *action = menu->addAction(m_items.at(i).text);
+        // A menu reads "&" as a shortcut mark; an item's text shows as it is.
+        QAction *action = menu->addAction(
+            QString(m_items.at(i).text).replace(QLatin1Char('&'), QStringLiteral("&&")));
         if (i == chosen) {
             QFont font = AppTheme::current().text.bodyMedium.font();
             font.setWeight(QFont::DemiBold);

@@ -2,6 +2,7 @@
 
 #include "core/utils/app_exception.h"
 #include "core/utils/date_x.h"
+#include "services/pdf/pdf_text_font.h"
 
 #include <QBuffer>
 #include <QColor>
@@ -37,10 +38,7 @@ const QColor kStripeFill(245, 245, 245);
 
 QFont font(double size, bool bold = false)
 {
-    QFont f;
-    f.setPointSizeF(size);
-    f.setBold(bold);
-    return f;
+    return pdfTextFont(size, bold);
 }
 
 struct Column
@@ -89,16 +87,13 @@ public:
             fixed += column.fixed;
         const double flexible = std::max(0.0, m_width - fixed);
         for (size_t i = 0; i < kColumns.size(); ++i)
-            m_columnWidths[i] = kColumns[i].share > 0 ? flexible * kColumns[i].share
-                                                      : kColumns[i].fixed;
+            m_columnWidths[i] =
+                kColumns[i].share > 0 ? flexible * kColumns[i].share : kColumns[i].fixed;
         m_created = QStringLiteral("Dibuat ") + DateX::dateTime(DateX::nowUnix());
     }
 
     // The pages the document needs.
-    int countPages()
-    {
-        return run(nullptr, 0);
-    }
+    int countPages() { return run(nullptr, 0); }
 
     void paint(QPainter &painter, int pageCount) { (void)run(&painter, pageCount); }
 
@@ -171,8 +166,7 @@ private:
         if (painter) {
             painter->setPen(Qt::black);
             painter->setFont(nameFont);
-            painter->drawText(QRectF(0, y, nameWidth, name.height()),
-                              Qt::AlignLeft | Qt::AlignTop,
+            painter->drawText(QRectF(0, y, nameWidth, name.height()), Qt::AlignLeft | Qt::AlignTop,
                               name.elidedText(m_businessName, Qt::ElideRight, nameWidth));
             painter->setFont(createdFont);
             painter->setPen(kMuted);
@@ -195,8 +189,8 @@ private:
         if (painter) {
             painter->setPen(Qt::black);
             painter->setFont(figuresFont);
-            painter->drawText(QRectF(0, y, m_width, figures.height()),
-                              Qt::AlignLeft | Qt::AlignTop, figuresLine);
+            painter->drawText(QRectF(0, y, m_width, figures.height()), Qt::AlignLeft | Qt::AlignTop,
+                              figuresLine);
         }
         y += figures.height() + 12;
         return y;
@@ -227,8 +221,7 @@ private:
             const double inner = m_columnWidths[i] - 2 * kCellPadding;
             if (metrics.horizontalAdvance(cells[i]) <= inner)
                 continue;
-            const QRectF wrapped =
-                metrics.boundingRect(QRectF(0, 0, inner, 1e6), kWrap, cells[i]);
+            const QRectF wrapped = metrics.boundingRect(QRectF(0, 0, inner, 1e6), kWrap, cells[i]);
             text = std::max(text, wrapped.height());
         }
         return std::max(kMinRowHeight, text + 2 * kCellPadding);

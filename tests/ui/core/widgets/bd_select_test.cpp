@@ -81,3 +81,16 @@ TEST_F(BdSelectTest, ValuesCompareByEquality)
     select->setValue(QStringLiteral("tidak ada"));
     EXPECT_TRUE(select->showsHint());
 }
+
+TEST_F(BdSelectTest, AnAmpersandInATextShowsAsItIs)
+{
+    select->setItems({{QStringLiteral("Roti & Kue"), 1}});
+    select->setOnChanged([](const QVariant &) {});
+    select->setValue(1);
+    EXPECT_EQ(select->shownText(), QStringLiteral("Roti & Kue"));
+    select->openPopup();
+    ASSERT_NE(select->popup(), nullptr);
+    // The menu's "&&" is one literal ampersand, not a shortcut mark before "K".
+    EXPECT_EQ(select->popup()->actions().at(0)->text(), QStringLiteral("Roti && Kue"));
+    select->popup()->close();
+}

@@ -203,8 +203,8 @@ TEST(MainNavigationTourTest, TheBarTriesOnlyWhenEveryConditionHolds)
         {"page under another", without(&NavigationTourConditions::routeCurrent), fresh,
          NavigationTourStart::None},
         {"replay", all, replay, NavigationTourStart::Replay},
-        {"replay off the bar's pages", without(&NavigationTourConditions::primaryLocation),
-         replay, NavigationTourStart::Replay},
+        {"replay off the bar's pages", without(&NavigationTourConditions::primaryLocation), replay,
+         NavigationTourStart::Replay},
         {"replay while running", all, {false, true, 1, 0}, NavigationTourStart::None},
         {"replay signed out", without(&NavigationTourConditions::signedIn), replay,
          NavigationTourStart::None},
@@ -269,9 +269,7 @@ TEST(MainNavigationTourTest, StepsAreTheIntroductionAndOneStepPerVisibleDestinat
                       : QStringLiteral("Start a sale and add products to the cart."));
     }
 
-    EXPECT_TRUE(buildMainNavigationTourSteps(QStringLiteral("id"), {}, {}, &barKey)
-                    .first()
-                    .isLast);
+    EXPECT_TRUE(buildMainNavigationTourSteps(QStringLiteral("id"), {}, {}, &barKey).first().isLast);
     EXPECT_THROW((void)buildMainNavigationTourSteps(QStringLiteral("id"), {}, items, &barKey),
                  std::invalid_argument);
 }
@@ -283,9 +281,9 @@ TEST(MainNavigationTourTest, FirstUseWalksTheBarAndLogsEachStepAsItShows)
     phone.show();
     ASSERT_NE(phone.kit(), nullptr);
     EXPECT_TRUE(phone.state()->state().running);
-    EXPECT_EQ(phone.eventsNamed("navigation_tour_started"),
-              (QList<QVariantMap>{{{QStringLiteral("version"), 1},
-                                   {QStringLiteral("replay"), false}}}));
+    EXPECT_EQ(
+        phone.eventsNamed("navigation_tour_started"),
+        (QList<QVariantMap>{{{QStringLiteral("version"), 1}, {QStringLiteral("replay"), false}}}));
     EXPECT_EQ(phone.eventsNamed("navigation_tour_step_viewed"),
               QList<QVariantMap>{stepViewed(1, "Kenali menu utama")});
     ASSERT_EQ(phone.visibleEntries(), 1);
@@ -326,14 +324,14 @@ TEST(MainNavigationTourTest, CompletionSaysWhereToFindTheTourAgainOnce)
     phone.next();
     phone.next();
     ASSERT_EQ(phone.kit()->currentIndex(), 2);
-    EXPECT_EQ(phone.kit()->overlayEntry()->card()->nextButton()->text(),
-              QStringLiteral("Selesai"));
+    EXPECT_EQ(phone.kit()->overlayEntry()->card()->nextButton()->text(), QStringLiteral("Selesai"));
     phone.kit()->next();
     phone.settle();
     const BdSnackbar *notice = BdSnackbar::shownOn(phone.bar);
     ASSERT_NE(notice, nullptr);
-    EXPECT_EQ(notice->message(),
-              QStringLiteral("Panduan menu selesai. Anda dapat membukanya kembali dari Pengaturan."));
+    EXPECT_EQ(
+        notice->message(),
+        QStringLiteral("Panduan menu selesai. Anda dapat membukanya kembali dari Pengaturan."));
     EXPECT_EQ(phone.window.findChildren<BdSnackbar *>().size(), 1);
     EXPECT_EQ(phone.eventsNamed("navigation_tour_completed").size(), 1);
     EXPECT_TRUE(phone.state()->state().seen);
@@ -439,9 +437,9 @@ TEST(MainNavigationTourTest, TwoReplayRequestsReplayTheSeenTourOnce)
     phone.state()->requestReplay();
     phone.settle();
     ASSERT_NE(phone.kit(), nullptr);
-    EXPECT_EQ(phone.eventsNamed("navigation_tour_started"),
-              (QList<QVariantMap>{{{QStringLiteral("version"), 1},
-                                   {QStringLiteral("replay"), true}}}));
+    EXPECT_EQ(
+        phone.eventsNamed("navigation_tour_started"),
+        (QList<QVariantMap>{{{QStringLiteral("version"), 1}, {QStringLiteral("replay"), true}}}));
     phone.kit()->skip();
     phone.tour->refresh();
     phone.settle();

@@ -194,8 +194,9 @@ TEST(OnboardingCarouselPageTest, AFailedDemoStartSaysWhyAndLeavesTheCarouselUnse
     ASSERT_TRUE(QTest::qWaitFor([&] { return !device.page->demoButton()->isLoading(); }));
 
     // The server refused the account: not the user's connection.
-    EXPECT_TRUE(device.snackbarText(device.page.get())
-                    .startsWith(QStringLiteral("Gagal memulai Demo Lite. Coba lagi nanti. (kode: ")))
+    EXPECT_TRUE(
+        device.snackbarText(device.page.get())
+            .startsWith(QStringLiteral("Gagal memulai Demo Lite. Coba lagi nanti. (kode: ")))
         << device.snackbarText(device.page.get()).toStdString();
     EXPECT_FALSE(device.seen());
     EXPECT_EQ(device.location(), QStringLiteral("/"));

@@ -86,8 +86,8 @@ struct Till : PosCatalogue
 
     void tables(bool on)
     {
-        container.overrideWithValue(featureEnabledProvider(QStringLiteral("feature_tables_enabled")),
-                                    on);
+        container.overrideWithValue(
+            featureEnabledProvider(QStringLiteral("feature_tables_enabled")), on);
     }
 
     bool validates = true;
@@ -122,7 +122,8 @@ TEST(PosCatalogViewTest, EmptyCatalogueSaysWhyAndClearsTheSearch)
         Host host({390, 844});
         int cleared = 0;
         auto *grid = host.show(new PosProductGrid(
-            till.container, [](const ProductListItem &) {}, [&] {
+            till.container, [](const ProductListItem &) {},
+            [&] {
                 ++cleared;
                 till.container.read(productSearchProvider)->set(QString());
             }));
@@ -134,7 +135,8 @@ TEST(PosCatalogViewTest, EmptyCatalogueSaysWhyAndClearsTheSearch)
         if (c.action) {
             EXPECT_EQ(grid->emptyState()->messageLabel()->text(),
                       QStringLiteral("Tidak ada produk yang cocok dengan “zzz”."));
-            EXPECT_EQ(grid->emptyState()->actionButton()->label(), QStringLiteral("Hapus Pencarian"));
+            EXPECT_EQ(grid->emptyState()->actionButton()->label(),
+                      QStringLiteral("Hapus Pencarian"));
             grid->emptyState()->actionButton()->click();
             EXPECT_EQ(cleared, 1);
             // With the search gone, the unstocked product is still filtered out.
@@ -231,7 +233,8 @@ TEST(PosOrderContextBarTest, DineInIsSetAtOnceWithTablesOffAndTheCustomerShows)
     auto *bar = host.show(new PosOrderContextBar(till.container));
     bar->chooseOrderType(int(OrderType::DineIn));
     EXPECT_EQ(bar->orderTypeText(), QStringLiteral("Dine In"));
-    till.cart()->setCustomer(CartCustomer{.id = QStringLiteral("c1"), .name = QStringLiteral("Sari")});
+    till.cart()->setCustomer(
+        CartCustomer{.id = QStringLiteral("c1"), .name = QStringLiteral("Sari")});
     EXPECT_EQ(bar->customerText(), QStringLiteral("Sari"));
     till.cart()->setCustomer(std::optional<CartCustomer>());
     EXPECT_EQ(bar->customerText(), QStringLiteral("Umum"));
@@ -289,7 +292,8 @@ TEST(CartReviewPanelTest, PlusIgnoresStockAndMinusOnTheLastLineEmptiesTheCart)
     for (int i = 0; i < 2; ++i) {
         QAbstractButton *minus = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] {
-            for (QAbstractButton *b : panel->findChildren<QAbstractButton *>(QStringLiteral("minusButton"))) {
+            for (QAbstractButton *b :
+                 panel->findChildren<QAbstractButton *>(QStringLiteral("minusButton"))) {
                 if (b->isVisibleTo(panel))
                     minus = b;
             }
@@ -315,7 +319,8 @@ TEST(CartReviewPanelTest, ResumedOrderBannerComesBeforeTheTableBanner)
     (void)till.cart()->loadValidated(resumed);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !till.cart()->state().isEmpty(); }));
     Host host({1280, 800});
-    auto *panel = host.show(new CartReviewPanel(till.container, [] {}, [] {}));
+    auto *panel = host.show(new CartReviewPanel(
+        till.container, [] {}, [] {}));
     ASSERT_TRUE(showsText(panel, QStringLiteral("Melanjutkan pesanan ORD-7")));
     QStringList order;
     for (const QLabel *label : panel->findChildren<QLabel *>()) {
@@ -385,9 +390,8 @@ TEST(PosScanPageTest, NothingScannedDisablesTheButtonAndBackLeavesTheCart)
     // A fake code source: the same code twice, and one that matches nothing.
     for (const char *code : {"899001", "000", "899001"})
         page->codeRead(QString::fromLatin1(code));
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return !page->lines().isEmpty() && page->lines().first().qty == 2;
-    }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !page->lines().isEmpty() && page->lines().first().qty == 2; }));
     EXPECT_EQ(page->lines().size(), 1);
     EXPECT_EQ(page->addButton()->label(), QStringLiteral("Tambahkan ke Keranjang (2 item)"));
     EXPECT_TRUE(page->addButton()->isEnabled());

@@ -93,15 +93,15 @@ TEST(StockExportTest, CsvQuotesWhatNeedsItAndASecondSaveThatDayReplacesTheFirst)
     EXPECT_EQ(stock.run(StockExportAction::SaveCsv),
               (StockExportOutcome{StockExportOutcome::Kind::Success,
                                   "Unduhan selesai: stok-260310.csv"}));
-    EXPECT_EQ(stock.saved("stok-260310.csv"), QByteArray("\xEF\xBB\xBFProduk,Varian,Stok,Status\n"));
+    EXPECT_EQ(stock.saved("stok-260310.csv"),
+              QByteArray("\xEF\xBB\xBFProduk,Varian,Stok,Status\n"));
 
     stock.rows = kRows;
     (void)stock.run(StockExportAction::SaveCsv);
-    EXPECT_EQ(stock.saved("stok-260310.csv"),
-              QByteArray("\xEF\xBB\xBF"
-                         "Produk,Varian,Stok,Status\n"
-                         "\"Kopi, Susu\",-,-3,Habis\n"
-                         "\"Teh \"\"Manis\"\"\",Besar,7,Aman\n"));
+    EXPECT_EQ(stock.saved("stok-260310.csv"), QByteArray("\xEF\xBB\xBF"
+                                                         "Produk,Varian,Stok,Status\n"
+                                                         "\"Kopi, Susu\",-,-3,Habis\n"
+                                                         "\"Teh \"\"Manis\"\"\",Besar,7,Aman\n"));
 }
 
 TEST(StockExportTest, PdfIsSavedUnderTheDaysNameOrSharedWithoutAMessage)

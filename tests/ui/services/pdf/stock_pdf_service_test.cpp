@@ -1,5 +1,6 @@
 #include "services/pdf/stock_pdf_service.h"
 
+#include "core/theme/app_theme.h"
 #include "core/utils/clock.h"
 #include "support/pdf_probe.h"
 
@@ -57,4 +58,16 @@ TEST(StockPdfServiceTest, ALongTableRepeatsItsHeaderOnEveryPageAndNumbersThePage
     EXPECT_TRUE(lines.contains("50 Produk 50 - 50 Aman"));
     const qsizetype secondHeader = lines.lastIndexOf("No Produk Varian Stok Status");
     EXPECT_LT(lines.indexOf("Hal. 1/2"), secondHeader);
+}
+
+TEST(StockPdfServiceTest, TheApplicationsFaceLosesNoCharacterOfTheReport)
+{
+    // The interface face swaps colons between digits for glyphs a reader cannot map back.
+    AppTheme::light().apply();
+    ScopedFixedClock clock(kNow);
+    const QStringList lines =
+        PdfProbe::textLines(StockPdfService::build("Toko", {{"i1", "", "Kopi", -3}}));
+    const QString text = lines.join('\n');
+    EXPECT_TRUE(text.contains("Dibuat 10/03/2026 12:00:05")) << text.toStdString();
+    EXPECT_TRUE(lines.contains("1 Kopi - -3 Habis")) << text.toStdString();
 }
