@@ -113,10 +113,10 @@ QByteArray TransactionsPdfService::build(const QString &businessName, const TxFi
     }
     Doc::Table table;
     table.columns = {
-        {QStringLiteral("No"), 0.24, 0, Qt::AlignLeft, Qt::AlignLeft},
+        {QStringLiteral("No"), 0.34, 0, Qt::AlignLeft, Qt::AlignLeft},
         {QStringLiteral("Tanggal"), 0, 108, Qt::AlignLeft, Qt::AlignLeft},
-        {QStringLiteral("Pelanggan"), 0.4, 0, Qt::AlignLeft, Qt::AlignLeft},
-        {QStringLiteral("Metode"), 0.36, 0, Qt::AlignLeft, Qt::AlignLeft},
+        {QStringLiteral("Pelanggan"), 0.38, 0, Qt::AlignLeft, Qt::AlignLeft},
+        {QStringLiteral("Metode"), 0.28, 0, Qt::AlignLeft, Qt::AlignLeft},
         {QStringLiteral("Status"), 0, 62, Qt::AlignHCenter, Qt::AlignHCenter},
         {QStringLiteral("Total"), 0, 80, Qt::AlignRight, Qt::AlignRight},
     };

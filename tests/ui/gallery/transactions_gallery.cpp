@@ -10,11 +10,13 @@
 #include "data/local/app_database.h"
 #include "data/local/database_connection.h"
 #include "features/transactions/presentation/transactions_page.h"
+#include "services/pdf/transactions_pdf_service.h"
 #include "support/signed_in_fixture.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QTimer>
 
 namespace {
@@ -91,5 +93,22 @@ int main(int argc, char **argv)
     ok = shoot({390, 844}, out + "/transactions-phone.png", Shot::Plain) && ok;
     ok = shoot({390, 844}, out + "/transactions-phone-drawer.png", Shot::Drawer) && ok;
     ok = shoot({390, 844}, out + "/transactions-phone-skeleton.png", Shot::Loading) && ok;
+    // The exported list of 120 orders, for pdftoppm.
+    QList<TransactionListItem> orders;
+    for (int i = 0; i < 120; ++i)
+        orders << TransactionListItem{QStringLiteral("o%1").arg(i),
+                                      QStringLiteral("SO-250310%1").arg(i + 1, 3, 10, QLatin1Char('0')),
+                                      15000 + 250 * i, DateX::nowUnix() - 600 * i,
+                                      i % 4 ? std::optional<QString>(QStringLiteral("Ani Wijaya"))
+                                            : std::nullopt,
+                                      QStringLiteral("cash"), QStringLiteral("Tunai"),
+                                      i % 7 ? QStringLiteral("Completed") : QStringLiteral("Void")};
+    QFile pdf(out + "/transactions.pdf");
+    ok = pdf.open(QIODevice::WriteOnly)
+         && pdf.write(TransactionsPdfService::build(QStringLiteral("Kopi Senja"),
+                                                    TxFilter::initial(), orders,
+                                                    {120, 3585000}))
+                > 0
+         && ok;
     return ok ? 0 : 1;
 }
