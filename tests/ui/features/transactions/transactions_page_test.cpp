@@ -14,7 +14,10 @@
 #include "core/widgets/bd_empty_state.h"
 #include "core/widgets/bd_infinite_list.h"
 #include "core/widgets/bd_radio_group.h"
+#include "core/widgets/bd_icon_button.h"
 #include "core/widgets/bd_select.h"
+#include "core/widgets/bd_snackbar.h"
+#include "core/widgets/bd_top_bar_action.h"
 #include "core/widgets/bd_text_field.h"
 #include "data/local/daos/order_dao.h"
 #include "data/local/daos/order_query_dao.h"
@@ -28,6 +31,8 @@
 #include "features/transactions/presentation/widgets/tx_status_badge.h"
 
 #include <QLabel>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -184,4 +189,29 @@ TEST(TransactionsPageTest, PhoneHeaderAndDrawerFollowTheFilter)
     EXPECT_TRUE(payment->isRowSelected(0));
     EXPECT_EQ(drawer.section(TxFilterField::Period)->value().toString(),
               TransactionsFilterDrawer::customKey);
+}
+
+TEST(TransactionsPageTest, AnExportHoldsTheActionBusyInBothLayoutsUntilItsMessage)
+{
+    ScopedFixedClock clock(FinanceFixture::Now);
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    QStandardPaths::setTestModeEnabled(false);
+    Page p(QSize(1280, 800));
+    p.order(1);
+    p.container.listen<std::shared_ptr<ValueNotifier<TxFilter>>>(txFilterProvider, nullptr,
+                                                                 [](const auto &) {});
+    auto *action = new TxExportAction(p.container);
+    p.layout->addWidget(action);
+    p.window.show();
+    action->exportPdf(true);
+    EXPECT_TRUE(action->isBusy());
+    EXPECT_TRUE(action->tabletAction()->isBusy());
+    EXPECT_FALSE(action->phoneButton()->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !action->isBusy(); }, 20000));
+    EXPECT_TRUE(action->phoneButton()->isEnabled());
+    BdSnackbar *shown = BdSnackbar::shownOn(action);
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->findChild<QLabel *>()->text().contains(
+        "Unduhan selesai: transaksi-01-03-2025.pdf"));
 }
