@@ -19,6 +19,10 @@
 #include "data/local/schema_registry.h"
 #include "features/reports/data/report_repository.h"
 #include "features/reports/domain/report_period.h"
+#include "data/local/daos/order_dao.h"
+#include "data/local/daos/production_dao.h"
+#include "data/local/daos/setting_dao.h"
+#include "features/transactions/data/transaction_repository.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -290,6 +294,28 @@ void registerBenchmarks(Fixture &fixture)
         filter.paymentMethod = QStringLiteral("qris");
         for (auto _ : state)
             benchmark::DoNotOptimize(dao.orderSummary(filter));
+    })->Unit(ms);
+    // What the order history waits for when it opens on its default filter: the first page,
+    // the summary and the payment methods (budget: 150 ms together).
+    benchmark::RegisterBenchmark("TransactionsPage/FirstLoad", [&db](benchmark::State &state) {
+        OrderQueryDao queries(db);
+        OrderDao orders(db);
+        StockDao stock(db);
+        StatementDao statements(db);
+        ProductionDao production(db);
+        const SettingDao settings(db);
+        const TransactionRepository repository({.queries = queries,
+                                                .orders = orders,
+                                                .stock = stock,
+                                                .statements = statements,
+                                                .production = production});
+        const ScopedFixedClock clock(kNow - 1);
+        const TxFilter filter = TxFilter::initial();
+        for (auto _ : state) {
+            benchmark::DoNotOptimize(repository.list(filter, 50));
+            benchmark::DoNotOptimize(repository.summary(filter));
+            benchmark::DoNotOptimize(settings.allPaymentMethods());
+        }
     })->Unit(ms);
     benchmark::RegisterBenchmark("SalesSummary/Month", [&db](benchmark::State &state) {
         const SalesReportDao dao(db);

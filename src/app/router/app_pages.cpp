@@ -12,6 +12,7 @@
 #include "features/settings/presentation/sync_status_page.h"
 #include "features/stock/presentation/stock_page.h"
 #include "features/suppliers/presentation/suppliers_page.h"
+#include "features/transactions/presentation/transactions_page.h"
 #include "features/units/presentation/units_page.h"
 
 void registerAppPages(RoutePageRegistry &registry)
@@ -46,6 +47,10 @@ void registerAppPages(RoutePageRegistry &registry)
     registry.add(QString::fromLatin1(PaymentPage::route),
                  [](const RoutePageContext &c, QWidget *p) {
                      return new PaymentPage(c.container, c.location, c.pushed, p);
+                 });
+    registry.add(QString::fromLatin1(TransactionsPage::route),
+                 [](const RoutePageContext &c, QWidget *p) {
+                     return TransactionsPage::inShell(c.container, c.location, c.pushed, p);
                  });
     // The pages of the other routes register here as they are built; until then a shell route
     // shows its title in the page scaffold.

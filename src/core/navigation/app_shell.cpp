@@ -190,8 +190,10 @@ AppShell::AppShell(ProviderContainer &container, const QString &location, bool p
     if (!m_options.body)
         m_options.body = new QWidget;
     m_options.body->setParent(m_bodyHost);
-    if (m_options.titleView)
+    if (m_options.titleView) {
         m_options.titleView->setParent(this);
+        m_options.titleView->hide(); // shown only where the phone bar places it
+    }
     for (QWidget *action : std::as_const(m_options.actions))
         action->setParent(m_topBar);
     if (m_options.bottomBar)

@@ -86,6 +86,13 @@ enum class BdIcon : char16_t {
     SearchOff = 0xea76,
     ShoppingCart = 0xe8cc,
     VerifiedUser = 0xe8e8,
+    Tune = 0xe429,
+    Flag = 0xe153,
+    CalendarToday = 0xe935,
+    Sort = 0xe164,
+    PictureAsPdf = 0xe415,
+    Download = 0xf090,
+    Receipt = 0xe8b0,
 };
 
 namespace BdIcons {

@@ -60,6 +60,15 @@ QFuture<Items> TransactionsPaged::fetchPage(int, int offset)
     });
 }
 
+TransactionsPaged::Sources txReadSources(ProviderContainer &container)
+{
+    TransactionsPaged::Sources sources;
+    sources.repository = container.read(transactionRepositoryProvider);
+    sources.reader = container.read(cloudReadApiProvider);
+    sources.online = container.read(isOnlineProvider);
+    return sources;
+}
+
 const Provider<std::shared_ptr<TransactionRepository>> transactionRepositoryProvider(
     QStringLiteral("transactionRepositoryProvider"),
     [](ProviderRef &ref) -> std::shared_ptr<TransactionRepository> {
@@ -100,13 +109,7 @@ const ProviderFamily<std::shared_ptr<TransactionsPaged>, TxFilter> transactionsP
         QPointer<ProviderContainer> container(&ref.container());
         return buildPagedNotifier<TransactionsPaged>(ref, [&] {
             return std::make_shared<TransactionsPaged>(filter, [container] {
-                TransactionsPaged::Sources sources;
-                if (container) {
-                    sources.repository = container->read(transactionRepositoryProvider);
-                    sources.reader = container->read(cloudReadApiProvider);
-                    sources.online = container->read(isOnlineProvider);
-                }
-                return sources;
+                return container ? txReadSources(*container) : TransactionsPaged::Sources();
             });
         });
     },

@@ -41,6 +41,9 @@ private:
     SourceReader m_sources;
 };
 
+// The current sources of a history read, taken without watching them.
+[[nodiscard]] TransactionsPaged::Sources txReadSources(ProviderContainer &container);
+
 extern const Provider<std::shared_ptr<TransactionRepository>> transactionRepositoryProvider;
 extern const NotifierProvider<ValueNotifier<TxFilter>> txFilterProvider;
 // Not moved by the data revision: after a void the caller invalidates the lists itself.

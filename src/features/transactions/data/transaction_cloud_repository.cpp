@@ -106,6 +106,13 @@ QList<TransactionListItem> TransactionCloudRepository::list(const TxFilter &filt
     return mapped(rows, paymentLabels());
 }
 
+QList<TransactionListItem> TransactionCloudRepository::listAll(const TxFilter &filter) const
+{
+    const QList<Json> rows =
+        m_reader.list(kOrders, kFields, filterOf(filter), txCloudSort(filter.sort), -1);
+    return mapped(rows, paymentLabels());
+}
+
 TxSummary TransactionCloudRepository::summary(const TxFilter &filter) const
 {
     TxSummary summary;

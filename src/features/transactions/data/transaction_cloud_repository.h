@@ -21,6 +21,8 @@ public:
 
     // At most 50 orders from offset.
     [[nodiscard]] QList<TransactionListItem> list(const TxFilter &filter, int offset) const;
+    // Every order of the filter in its order, in one read (for the exported list).
+    [[nodiscard]] QList<TransactionListItem> listAll(const TxFilter &filter) const;
     [[nodiscard]] TxSummary summary(const TxFilter &filter) const;
     // At most 200 held orders, newest first; the branch applies only when it is not empty.
     [[nodiscard]] QList<TransactionListItem> savedOrders(const std::optional<QString> &branch) const;

@@ -23,6 +23,32 @@ QStringList txStatuses(TxStatusFilter status)
     return {QStringLiteral("Completed"), QStringLiteral("Saved"), QStringLiteral("Void")};
 }
 
+QString txStatusFilterLabel(TxStatusFilter status)
+{
+    switch (status) {
+    case TxStatusFilter::Completed:
+        return QStringLiteral("Selesai");
+    case TxStatusFilter::Saved:
+        return QStringLiteral("Pending");
+    case TxStatusFilter::Voided:
+        return QStringLiteral("Dibatalkan");
+    case TxStatusFilter::All:
+        break;
+    }
+    return QStringLiteral("Semua");
+}
+
+QString txStatusLabel(const QString &status)
+{
+    if (status == QLatin1String("Completed"))
+        return QStringLiteral("Selesai");
+    if (status == QLatin1String("Saved"))
+        return QStringLiteral("Pending");
+    if (status == QLatin1String("Void"))
+        return QStringLiteral("Dibatalkan");
+    return status;
+}
+
 QString txLocalSort(TxSort sort)
 {
     switch (sort) {

@@ -15,6 +15,10 @@ enum class TxSort { Newest, Oldest, Highest, Lowest };
 
 // The stored status texts a status filter selects.
 [[nodiscard]] QStringList txStatuses(TxStatusFilter status);
+// How a status filter is offered: "Selesai", "Pending", "Dibatalkan", "Semua".
+[[nodiscard]] QString txStatusFilterLabel(TxStatusFilter status);
+// How a stored status is shown: "Selesai", "Pending", "Dibatalkan", other text as it is.
+[[nodiscard]] QString txStatusLabel(const QString &status);
 // The local ORDER BY text of a sort.
 [[nodiscard]] QString txLocalSort(TxSort sort);
 // The cloud sort parameter of a sort: the field, with "-" in front when descending.

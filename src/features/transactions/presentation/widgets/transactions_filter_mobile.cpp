@@ -1,0 +1,205 @@
+#include "features/transactions/presentation/widgets/transactions_filter_mobile.h"
+
+#include "core/navigation/app_shell.h"
+#include "core/providers/future_notifier.h"
+#include "core/theme/app_theme.h"
+#include "core/utils/money.h"
+#include "core/widgets/bd_icon_button.h"
+#include "core/widgets/bd_icons.h"
+#include "core/widgets/bd_radio_group.h"
+#include "core/widgets/bd_text_field.h"
+#include "features/transactions/application/transaction_providers.h"
+#include "features/transactions/application/tx_filter_actions.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+TxSummaryInline::TxSummaryInline(ProviderContainer &container, QWidget *parent)
+    : QWidget(parent)
+    , m_container(container)
+{
+    setObjectName(QStringLiteral("txSummaryInline"));
+    m_count = new QLabel(this);
+    AppTheme::setTextRole(m_count, AppTextRole::LabelLarge);
+    m_total = new QLabel(this);
+    AppTheme::setTextRole(m_total, AppTextRole::LabelLarge);
+    QFont bold = m_total->font();
+    bold.setBold(true);
+    m_total->setFont(bold);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_count);
+    layout->addWidget(m_total);
+    container.listen<std::shared_ptr<FutureNotifier<TxSummary>>>(
+        transactionsSummaryProvider, this, [this](const auto &) { render(); }, true);
+}
+
+QString TxSummaryInline::text() const
+{
+    return m_count->text() + m_total->text();
+}
+
+void TxSummaryInline::render()
+{
+    const auto &state = m_container.read(transactionsSummaryProvider)->state();
+    if (state.hasValue() && !state.isLoading()) {
+        m_count->setText(QString::number(state.value().count)
+                         + QStringLiteral(" transaksi  •  "));
+        m_total->setText(Money::format(state.value().total));
+    } else {
+        m_count->setText(QStringLiteral("…"));
+        m_total->setText(QString());
+    }
+}
+
+TransactionsMobileHeader::TransactionsMobileHeader(ProviderContainer &container, QWidget *parent)
+    : QWidget(parent)
+    , m_container(container)
+{
+    setObjectName(QStringLiteral("transactionsMobileHeader"));
+    const TxFilter filter = container.read(txFilterProvider)->state();
+    m_search = new BdTextField;
+    m_search->setObjectName(QStringLiteral("txMobileSearch"));
+    m_search->setHint(QStringLiteral("Cari nomor / pelanggan"));
+    m_search->setPrefixIcon(BdIcons::icon(BdIcon::Search));
+    m_search->setText(filter.search);
+    m_search->setOnChanged([this](const QString &text) {
+        txSetFilter(m_container, m_container.read(txFilterProvider)->state().copyWith(
+                                     {.search = text}));
+    });
+    m_filterButton = new BdIconButton(BdIcons::icon(BdIcon::Tune));
+    m_filterButton->setObjectName(QStringLiteral("txFilterDrawerButton"));
+    m_filterButton->setToolTip(QStringLiteral("Filter & urutkan"));
+    connect(m_filterButton, &QAbstractButton::clicked, this, [this] {
+        if (AppShell *shell = AppShell::of(this))
+            shell->openEndDrawer();
+    });
+    auto *top = new QHBoxLayout;
+    top->setSpacing(8);
+    top->addWidget(m_search, 1);
+    top->addWidget(m_filterButton);
+
+    m_period = new QLabel;
+    m_period->setObjectName(QStringLiteral("txMobilePeriod"));
+    AppTheme::setTextRole(m_period, AppTextRole::BodySmall);
+    AppTheme::setTextTone(m_period, AppTextTone::Muted);
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(m_period, 1);
+    bottom->addWidget(new TxSummaryInline(container));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 12, 16, 8);
+    layout->setSpacing(8);
+    layout->addLayout(top);
+    layout->addLayout(bottom);
+    container.listen<std::shared_ptr<ValueNotifier<TxFilter>>>(
+        txFilterProvider, this,
+        [this](const auto &notifier) { m_period->setText(notifier->state().periodLabel); }, true);
+}
+
+QString TransactionsMobileHeader::periodText() const
+{
+    return m_period->text();
+}
+
+TransactionsFilterDrawer::TransactionsFilterDrawer(ProviderContainer &container,
+                                                   std::function<void()> pickRange,
+                                                   QWidget *parent)
+    : QWidget(parent)
+    , m_container(container)
+    , m_pickRange(std::move(pickRange))
+{
+    setObjectName(QStringLiteral("transactionsFilterDrawer"));
+    auto *title = new QLabel(QStringLiteral("Filter & Urutkan"));
+    AppTheme::setTextRole(title, AppTextRole::TitleMedium);
+    auto *close = new BdIconButton(BdIcons::icon(BdIcon::Close));
+    close->setObjectName(QStringLiteral("txDrawerClose"));
+    close->setToolTip(QStringLiteral("Tutup"));
+    connect(close, &QAbstractButton::clicked, this, [this] {
+        if (AppShell *shell = AppShell::of(this))
+            shell->closeEndDrawer();
+    });
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(16, 12, 8, 4);
+    header->addWidget(title, 1);
+    header->addWidget(close);
+
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 0, 16, 16);
+    const struct
+    {
+        TxFilterField field;
+        const char *title;
+    } sections[] = {
+        {TxFilterField::Period, "Periode"},
+        {TxFilterField::Status, "Status"},
+        {TxFilterField::OrderType, "Tipe order"},
+        {TxFilterField::Payment, "Metode pembayaran"},
+        {TxFilterField::Sort, "Urutkan"},
+    };
+    m_sections.resize(5);
+    m_shown.resize(5);
+    bool first = true;
+    for (const auto &s : sections) {
+        if (!first)
+            column->addWidget(txDivider());
+        first = false;
+        auto *label = new QLabel(QString::fromUtf8(s.title));
+        AppTheme::setTextRole(label, AppTextRole::TitleSmall);
+        column->addWidget(label);
+        auto *group = new BdRadioGroup;
+        group->setObjectName(QStringLiteral("txDrawerSection%1").arg(int(s.field)));
+        const TxFilterField field = s.field;
+        group->setOnChanged([this, field](const QVariant &value) {
+            txApplyOption(m_container, field, value, customKey, m_pickRange);
+            render();
+        });
+        m_sections[int(s.field)] = group;
+        column->addWidget(group);
+    }
+    column->addStretch(1);
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(content);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(header);
+    layout->addWidget(scroll, 1);
+
+    container.listen<std::shared_ptr<ValueNotifier<TxFilter>>>(
+        txFilterProvider, this, [this](const auto &) { render(); });
+    container.listen<std::shared_ptr<FutureNotifier<QList<SettingPaymentMethod>>>>(
+        txPaymentMethodsProvider, this, [this](const auto &) { render(); });
+    render();
+}
+
+BdRadioGroup *TransactionsFilterDrawer::section(TxFilterField field) const
+{
+    return m_sections.value(int(field));
+}
+
+void TransactionsFilterDrawer::render()
+{
+    const TxFilter filter = m_container.read(txFilterProvider)->state();
+    for (int i = 0; i < m_sections.size(); ++i) {
+        const auto field = TxFilterField(i);
+        const QList<TxFilterOption> next = txFilterOptions(m_container, field, filter, customKey,
+                                                           QStringLiteral("Semua metode"));
+        // Rows are rebuilt only when the options change: a tap's own row must outlive it.
+        if (next != m_shown.value(i)) {
+            QList<BdRadioOption> options;
+            for (const TxFilterOption &option : next)
+                options.append({option.value, option.label, QString()});
+            m_sections[i]->setOptions(options);
+            m_shown[i] = next;
+        }
+        m_sections[i]->setValue(txFilterValue(filter, field, customKey));
+    }
+}

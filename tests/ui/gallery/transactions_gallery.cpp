@@ -1,0 +1,114 @@
+// Renders the order history inside the signed-in shell with sample orders: the desktop sidebar
+// and table, the phone list, its filter drawer and its loading skeleton, to PNG files for
+// review by eye. Usage: brindo_transactions_gallery [output folder]   (run under xvfb-run)
+#include "app/router/app_router.h"
+#include "app/router/app_router_view.h"
+#include "core/navigation/app_shell.h"
+#include "core/theme/app_theme.h"
+#include "core/utils/date_x.h"
+#include "core/utils/run_async.h"
+#include "data/local/app_database.h"
+#include "data/local/database_connection.h"
+#include "features/transactions/presentation/transactions_page.h"
+#include "services/pdf/transactions_pdf_service.h"
+#include "support/signed_in_fixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
+
+namespace {
+
+void settle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void fill(DatabaseConnection &db)
+{
+    db.execute(QStringLiteral("INSERT INTO setting_payment_methods (name, label, type, status)"
+                              " VALUES ('cash', 'Tunai', 'cash', 'active'),"
+                              " ('qris', 'QRIS', 'qris', 'active')"));
+    db.execute(QStringLiteral("INSERT INTO customers (id, name) VALUES ('c1', 'Ani Wijaya')"));
+    const char *statuses[] = {"Completed", "Completed", "Void", "Saved", "Completed"};
+    for (int i = 0; i < 30; ++i) {
+        db.execute(QStringLiteral("INSERT INTO orders (id, number, status, subtotal, total,"
+                                  " payment_method, customer, created_at)"
+                                  " VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                   {QStringLiteral("o%1").arg(i),
+                    QStringLiteral("SO-250310%1").arg(i + 1, 3, 10, QLatin1Char('0')),
+                    QString::fromLatin1(statuses[i % 5]), 15000 + 2500 * i, 15000 + 2500 * i,
+                    i % 3 ? QStringLiteral("cash") : QStringLiteral("qris"),
+                    i % 4 ? SqlValue(QStringLiteral("c1")) : SqlValue(),
+                    DateX::nowUnix() - 3600 * i});
+    }
+}
+
+enum class Shot { Plain, Drawer, Loading };
+
+bool shoot(const QSize &size, const QString &path, Shot shot)
+{
+    SignedInContainer session;
+    session.setUp();
+    ProviderContainer &container = session.container;
+    if (shot != Shot::Loading)
+        runAsync([db = container.read(appDatabaseProvider)] { fill(db->connection()); })
+            .waitForFinished();
+    AppRouterView view(container);
+    view.resize(size);
+    view.move(0, 0);
+    view.show();
+    AppRouter &router = *container.read(routerProvider);
+    router.go(QStringLiteral("/transactionsPage"));
+    // Before the first page lands the phone shows its skeleton.
+    settle(shot == Shot::Loading ? 2 : 800);
+    auto *page = view.findChild<TransactionsPage *>();
+    if (!page) {
+        qWarning("the history route shows no history page");
+        return false;
+    }
+    if (shot == Shot::Drawer) {
+        AppShell::of(page)->openEndDrawer();
+        settle(400);
+    }
+    const bool ok = view.grab().save(path);
+    qInfo("%s %s", ok ? "wrote" : "FAILED", qPrintable(path));
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("TZ", "Asia/Jakarta");
+    QApplication app(argc, argv);
+    AppTheme::light().apply();
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("gallery");
+    QDir().mkpath(out);
+    bool ok = shoot({1280, 800}, out + "/transactions-desktop.png", Shot::Plain);
+    ok = shoot({390, 844}, out + "/transactions-phone.png", Shot::Plain) && ok;
+    ok = shoot({390, 844}, out + "/transactions-phone-drawer.png", Shot::Drawer) && ok;
+    ok = shoot({390, 844}, out + "/transactions-phone-skeleton.png", Shot::Loading) && ok;
+    // The exported list of 120 orders, for pdftoppm.
+    QList<TransactionListItem> orders;
+    for (int i = 0; i < 120; ++i)
+        orders << TransactionListItem{QStringLiteral("o%1").arg(i),
+                                      QStringLiteral("SO-250310%1").arg(i + 1, 3, 10, QLatin1Char('0')),
+                                      15000 + 250 * i, DateX::nowUnix() - 600 * i,
+                                      i % 4 ? std::optional<QString>(QStringLiteral("Ani Wijaya"))
+                                            : std::nullopt,
+                                      QStringLiteral("cash"), QStringLiteral("Tunai"),
+                                      i % 7 ? QStringLiteral("Completed") : QStringLiteral("Void")};
+    QFile pdf(out + "/transactions.pdf");
+    ok = pdf.open(QIODevice::WriteOnly)
+         && pdf.write(TransactionsPdfService::build(QStringLiteral("Kopi Senja"),
+                                                    TxFilter::initial(), orders,
+                                                    {120, 3585000}))
+                > 0
+         && ok;
+    return ok ? 0 : 1;
+}
