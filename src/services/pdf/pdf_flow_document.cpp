@@ -2,6 +2,7 @@
 
 #include "core/utils/app_exception.h"
 #include "services/pdf/pdf_text_font.h"
+
 #include <QBuffer>
 #include <QFont>
 #include <QFontMetricsF>
