@@ -86,6 +86,9 @@ enum class BdIcon : char16_t {
     SearchOff = 0xea76,
     ShoppingCart = 0xe8cc,
     VerifiedUser = 0xe8e8,
+    Delete = 0xe872,
+    Phone = 0xe0cd,
+    Schedule = 0xe8b5,
 };
 
 namespace BdIcons {

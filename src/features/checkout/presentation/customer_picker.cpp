@@ -3,10 +3,9 @@
 #include "core/responsive/breakpoint_x.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/run_async.h"
+#include "core/widgets/bd_adaptive_sheet.h"
 #include "core/widgets/bd_async_view.h"
-#include "core/widgets/bd_bottom_sheet.h"
 #include "core/widgets/bd_button.h"
-#include "core/widgets/bd_dialog.h"
 #include "core/widgets/bd_empty_state.h"
 #include "core/widgets/bd_icon_button.h"
 #include "core/widgets/bd_icons.h"
@@ -36,43 +35,6 @@ QLabel *plainLabel(const QString &text, AppTextRole role, QWidget *parent)
     label->setTextFormat(Qt::PlainText);
     AppTheme::setTextRole(label, role);
     return label;
-}
-
-// A kit dialog holding one content widget, closed when `closeOn` fires.
-class ContentDialog final : public BdDialog
-{
-public:
-    ContentDialog(QWidget *context, QWidget *content, int width)
-        : BdDialog(context, QString())
-    {
-        titleLabel()->hide();
-        setPreferredWidth(width);
-        body()->addWidget(content);
-    }
-};
-
-// Shows content in a dialog on tablets and in a bottom sheet on phones; `dismissed` runs once
-// whichever way it goes. Returns the closer.
-std::function<void()> present(QWidget *context, QWidget *content, int dialogWidth,
-                              const std::function<void()> &dismissed)
-{
-    if (BreakpointX::isTablet(context->window()->size())) {
-        auto *dialog = new ContentDialog(context, content, dialogWidth);
-        QObject::connect(dialog, &QDialog::finished, dialog, [dismissed](int) { dismissed(); });
-        dialog->open();
-        QPointer<ContentDialog> held(dialog);
-        return [held] {
-            if (held)
-                held->accept();
-        };
-    }
-    QPointer<BdBottomSheet> sheet = BdBottomSheet::open(context, content, 1.0);
-    QObject::connect(sheet.data(), &BdBottomSheet::dismissed, sheet.data(),
-                     [dismissed] { dismissed(); });
-    return [sheet] {
-        if (sheet)
-            sheet->dismiss();
-    };
 }
 
 } // namespace
@@ -259,7 +221,7 @@ void showCustomerPicker(QWidget *context, ProviderContainer &container)
     auto chosen = std::make_shared<CustomerPickerResult>();
     const QPointer<ProviderContainer> owner(&container);
     const std::function<void()> close =
-        present(context, content, pickerDialogWidth, [chosen, owner] {
+        bdShowAdaptive(context, content, pickerDialogWidth, [chosen, owner] {
             if (!owner)
                 return;
             const auto cart = owner->read(cartProvider);
@@ -281,7 +243,7 @@ void showAddCustomerSheet(QWidget *context, ProviderContainer &container,
     auto *form = new AddCustomerForm(container);
     auto result = std::make_shared<std::optional<Customer>>();
     auto once = std::make_shared<std::function<void(std::optional<Customer>)>>(std::move(done));
-    const std::function<void()> close = present(context, form, addDialogWidth, [result, once] {
+    const std::function<void()> close = bdShowAdaptive(context, form, addDialogWidth, [result, once] {
         if (*once) {
             auto run = std::move(*once);
             *once = nullptr;
