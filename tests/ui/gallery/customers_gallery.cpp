@@ -7,6 +7,7 @@
 #include "app/router/app_router_view.h"
 #include "core/navigation/pushed_page.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/run_async.h"
 #include "features/customers/application/customer_providers.h"
 #include "features/customers/data/customer_repository.h"
 #include "features/customers/presentation/customer_detail_page.h"
@@ -66,8 +67,11 @@ bool shoot(Shot shot, const QSize &size, const QString &path)
             {"Citra Lestari", "0857 1122 3344"}, {"Dewi Kartika", ""},
             {"Eko Prasetyo", "+62 811 223 344"}, {"Fajar Nugroho", "0813 9988 7766"}};
         for (const auto &[name, phone] : people) {
-            const Customer made = repository->create(
-                name, phone.isEmpty() ? std::nullopt : std::optional(phone));
+            const std::optional<QString> stored =
+                phone.isEmpty() ? std::nullopt : std::optional(phone);
+            const Customer made =
+                runAsync([repository, name, stored] { return repository->create(name, stored); })
+                    .result();
             if (first.id.isEmpty())
                 first = made;
         }

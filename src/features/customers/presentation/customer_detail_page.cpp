@@ -320,6 +320,13 @@ QWidget *CustomerDetailPage::buildPhone()
     m_tabs->setObjectName(QStringLiteral("customerTabs"));
     m_tabs->setExpanding(true);
     m_tabs->setDrawBase(false);
+    const AppTheme &theme = AppTheme::current();
+    m_tabs->setStyleSheet(
+        QStringLiteral("QTabBar::tab { background: transparent; border: none; padding: 12px 8px; "
+                       "color: %1; font-weight: 600; border-bottom: 2px solid transparent; }"
+                       "QTabBar::tab:selected { color: %2; border-bottom: 2px solid %2; }")
+            .arg(toColor(theme.colors.onSurfaceVariant).name(),
+                 toColor(theme.colors.primary).name()));
     m_tabs->addTab(QStringLiteral("Data Pelanggan"));
     m_tabs->addTab(QStringLiteral("Transaksi"));
     column->addWidget(m_tabs);

@@ -292,6 +292,7 @@ CustomersPage::CustomersPage(ProviderContainer &container, QWidget *parent)
     m_tableList->setRows(m_model, m_tableDelegate);
     m_tableList->setSeparators(true);
     auto *table = new BdTableShell(tableColumns(), m_tableList);
+    table->setMargin(QMargins(16, 0, 16, 16));
     m_table = table;
     m_phoneList = new BdInfiniteList;
     m_phoneList->setObjectName(QStringLiteral("customersList"));

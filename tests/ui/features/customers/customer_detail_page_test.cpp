@@ -70,7 +70,7 @@ protected:
 
     std::optional<QString> storedPhone(const QString &id)
     {
-        return repository()->getById(id)->phone;
+        return storedById(id)->phone;
     }
 
     AsyncValue<Orders> orders = AsyncValue<Orders>::data({});
@@ -165,7 +165,7 @@ TEST_F(CustomerDetailPageTest, SavingChecksOnlyTheNameAndRenamesThePage)
     page->nameField()->setText(QStringLiteral("   "));
     page->save();
     EXPECT_EQ(snackbar(page), QStringLiteral("Nama wajib diisi"));
-    EXPECT_EQ(repository()->getById(budi.id)->name, QStringLiteral("Budi"));
+    EXPECT_EQ(storedById(budi.id)->name, QStringLiteral("Budi"));
     const int queued = recorder->writes().size();
 
     // A phone the add form would refuse is taken here.
@@ -211,7 +211,7 @@ TEST_F(CustomerDetailPageTest, ARemovalClosesThePageWithTrue)
     dialog->confirmButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return closedWith.has_value(); }));
     EXPECT_TRUE(*closedWith);
-    EXPECT_TRUE(repository()->getAll().isEmpty());
+    EXPECT_TRUE(stored().isEmpty());
     EXPECT_EQ(snackbar(window.get()), QStringLiteral("Pelanggan dihapus"));
 }
 
@@ -268,7 +268,7 @@ TEST_F(CustomerDetailPageTest, ASaveEndingAfterThePageClosedStillRefreshesTheLis
     page->save();
     window.reset();
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return repository()->getById(budi.id)->name == QStringLiteral("Budi S"); }));
+        [&] { return storedById(budi.id)->name == QStringLiteral("Budi S"); }));
     EXPECT_TRUE(QTest::qWaitFor([&] { return rebuilt > 0; }));
 }
 

@@ -162,10 +162,11 @@ TEST_F(CustomersPageTest, EmptyStatesSayWhetherTheSearchFoundNothing)
         QString message;
     };
     const QList<Case> cases{
-        {"searching", true, QStringLiteral("zzz"), QStringLiteral("Tidak ada pelanggan cocok"),
-         QStringLiteral("Coba kata kunci lain.")},
+        // In this order: the second case adds to the store.
         {"no customers", false, QString(), QStringLiteral("Belum ada pelanggan"),
          QStringLiteral("Tambahkan pelanggan untuk pencatatan transaksi.")},
+        {"searching", true, QStringLiteral("zzz"), QStringLiteral("Tidak ada pelanggan cocok"),
+         QStringLiteral("Coba kata kunci lain.")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -247,12 +248,12 @@ TEST_F(CustomersPageTest, TheAddFormChecksOnSaveAndStoresAnEmptyPhoneAsNone)
         EXPECT_EQ(form->phoneField()->errorText(), c.phoneError);
         EXPECT_FALSE(form->isSaving());
     }
-    EXPECT_TRUE(repository()->getAll().isEmpty());
+    EXPECT_TRUE(stored().isEmpty());
 
     fill(form, QStringLiteral("  Budi  "), QStringLiteral("  "));
     form->save();
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->rowCount() == 1; }));
-    const QList<Customer> stored = repository()->getAll();
+    const QList<Customer> stored = this->stored();
     ASSERT_EQ(stored.size(), 1);
     EXPECT_EQ(stored.first().name, QStringLiteral("Budi"));
     EXPECT_EQ(stored.first().phone, std::nullopt);

@@ -2,6 +2,7 @@
 
 #include "core/navigation/feature_views.h"
 #include "core/providers/database_providers.h"
+#include "core/utils/run_async.h"
 #include "core/widgets/bd_confirm.h"
 #include "core/widgets/bd_snackbar.h"
 #include "features/customers/application/customer_providers.h"
@@ -44,20 +45,34 @@ protected:
         container.overrideWithValue(featureViewsProvider, views);
     }
 
-    void TearDown() override
-    {
-        for (QWidget *top : QApplication::topLevelWidgets())
-            delete top;
-    }
-
     std::shared_ptr<CustomerRepository> repository()
     {
         return container.read(customerRepositoryProvider);
     }
 
+    // The store is read and written off the GUI thread only.
+    template<typename Fn>
+    static auto onWorker(Fn fn)
+    {
+        return resultOf(runAsync(std::move(fn)));
+    }
+
     Customer add(const QString &name, const std::optional<QString> &phone = std::nullopt)
     {
-        return repository()->create(name, phone);
+        const auto store = repository();
+        return onWorker([store, name, phone] { return store->create(name, phone); });
+    }
+
+    QList<Customer> stored()
+    {
+        const auto store = repository();
+        return onWorker([store] { return store->getAll(); });
+    }
+
+    std::optional<Customer> storedById(const QString &id)
+    {
+        const auto store = repository();
+        return onWorker([store, id] { return store->getById(id); });
     }
 
     // From now on the pages write through a repository that writes as `role` and queues
