@@ -6,6 +6,7 @@
 #include "features/categories/presentation/categories_page.h"
 #include "features/checkout/presentation/order_completed_page.h"
 #include "features/checkout/presentation/payment_page.h"
+#include "features/customers/presentation/customers_page.h"
 #include "features/onboarding/presentation/intro_language_page.h"
 #include "features/pos/presentation/pos_page.h"
 #include "features/onboarding/presentation/onboarding_carousel_page.h"
@@ -33,6 +34,7 @@ void registerAppPages(RoutePageRegistry &registry)
     registry.add(QStringLiteral("/settingsUnitsPage"), unitsShellPage);
     registry.add(QStringLiteral("/categoriesPage"), categoriesRoutePage);
     registry.add(QStringLiteral("/suppliersPage"), suppliersShellPage);
+    registry.add(QStringLiteral("/customersPage"), customersShellPage);
     registry.setShell([](ProviderContainer &container, QWidget *pageArea, QWidget *parent) {
         return new AppNavShell(container, pageArea, parent);
     });

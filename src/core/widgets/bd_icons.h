@@ -93,6 +93,9 @@ enum class BdIcon : char16_t {
     PictureAsPdf = 0xe415,
     Download = 0xf090,
     Receipt = 0xe8b0,
+    Delete = 0xe872,
+    Phone = 0xe0cd,
+    Schedule = 0xe8b5,
 };
 
 namespace BdIcons {

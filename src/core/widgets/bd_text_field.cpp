@@ -337,13 +337,21 @@ void BdTextField::rebuildEditor()
     applySettings();
 }
 
+void BdTextField::setReadOnly(bool readOnly)
+{
+    m_readOnly = readOnly;
+    applySettings();
+}
+
 void BdTextField::applySettings()
 {
     if (m_line) {
         m_line->setEchoMode(m_obscure ? QLineEdit::Password : QLineEdit::Normal);
         m_line->setInputMethodHints(effectiveInputHints());
+        m_line->setReadOnly(m_readOnly);
     } else {
         m_multi->setInputMethodHints(effectiveInputHints());
+        m_multi->setReadOnly(m_readOnly);
         const QFontMetrics metrics(AppTheme::current().text.bodyLarge.font());
         m_multi->setFixedHeight(metrics.lineSpacing() * effectiveMaxLines() + 2);
     }

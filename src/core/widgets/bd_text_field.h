@@ -75,6 +75,9 @@ public:
     void setTextCapitalization(BdTextCapitalization capitalization);
     void setAutofocus(bool autofocus);
     void setMoney(bool money);
+    // Shown and selectable, but not editable.
+    void setReadOnly(bool readOnly);
+    [[nodiscard]] bool isReadOnly() const { return m_readOnly; }
     [[nodiscard]] bool isMoney() const { return m_money; }
 
     // Runs the validator and shows its message (or clears it); true when there is none.
@@ -131,6 +134,7 @@ private:
     bool m_obscure = false;
     bool m_password = false;
     bool m_money = false;
+    bool m_readOnly = false;
     bool m_autofocus = false;
     bool m_interacted = false;
     bool m_applying = false;

@@ -97,3 +97,9 @@ const ProviderFamily<std::shared_ptr<FutureNotifier<CustomerSummary>>, QString>
             });
         },
         true);
+
+void refreshCustomerLists(ProviderContainer &container)
+{
+    container.invalidate(allCustomersProvider(container.read(customersQueryProvider)->state()));
+    container.invalidate(customersListProvider);
+}

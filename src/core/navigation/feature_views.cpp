@@ -1,0 +1,32 @@
+#include "core/navigation/feature_views.h"
+
+#include "core/navigation/pushed_page.h"
+
+#include <QVBoxLayout>
+
+QWidget *standInPage(const QString &title)
+{
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("standInPage"));
+    page->setAutoFillBackground(true);
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new PushedPageBar(title));
+    column->addStretch(1);
+    return page;
+}
+
+const Provider<std::shared_ptr<FeatureViews>>
+    featureViewsProvider(QStringLiteral("featureViewsProvider"), [](ProviderRef &) {
+        auto views = std::make_shared<FeatureViews>();
+        views->loyaltyMemberCard = [](ProviderContainer &, const QString &, bool) -> QWidget * {
+            return nullptr;
+        };
+        views->loyaltyMembersPage = [](ProviderContainer &) {
+            return standInPage(QStringLiteral("Member Loyalty"));
+        };
+        views->transactionDetailPage = [](ProviderContainer &, const QString &) {
+            return standInPage(QStringLiteral("Detail Transaksi"));
+        };
+        return views;
+    });

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+
+// What a screen shows for a failed write: the user's text of a refusal (an AppException that is
+// not an HTTP failure) as it stands, anything else as the screen's own fallback.
+[[nodiscard]] QString refusalTextOr(const std::exception_ptr &error, const QString &fallback);
