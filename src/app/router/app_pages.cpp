@@ -5,6 +5,7 @@
 #include "features/auth/presentation/login_page.h"
 #include "features/checkout/presentation/order_completed_page.h"
 #include "features/checkout/presentation/payment_page.h"
+#include "features/checkout/presentation/saved_orders_page.h"
 #include "features/onboarding/presentation/intro_language_page.h"
 #include "features/pos/presentation/pos_page.h"
 #include "features/onboarding/presentation/onboarding_carousel_page.h"
@@ -38,6 +39,10 @@ void registerAppPages(RoutePageRegistry &registry)
     registry.add(QString::fromLatin1(PaymentPage::route),
                  [](const RoutePageContext &c, QWidget *p) {
                      return new PaymentPage(c.container, c.location, c.pushed, p);
+                 });
+    registry.add(QString::fromLatin1(SavedOrdersPage::route),
+                 [](const RoutePageContext &c, QWidget *p) {
+                     return new SavedOrdersPage(c.container, c.location, c.pushed, p);
                  });
     // The pages of the other routes register here as they are built; until then a shell route
     // shows its title in the page scaffold.

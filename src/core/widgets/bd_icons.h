@@ -86,6 +86,8 @@ enum class BdIcon : char16_t {
     SearchOff = 0xea76,
     ShoppingCart = 0xe8cc,
     VerifiedUser = 0xe8e8,
+    Bookmarks = 0xe98b,
+    Delete = 0xe872,
 };
 
 namespace BdIcons {

@@ -1,14 +1,20 @@
 #include "features/pos/presentation/pos_page.h"
 
+#include "core/models/staff_role.h"
 #include "core/navigation/app_shell.h"
+#include "core/pro/app_mode_providers.h"
 #include "core/providers/mirror_providers.h"
 #include "core/responsive/breakpoint_x.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/bd_icon_button.h"
+#include "core/widgets/bd_empty_state.h"
 #include "core/widgets/bd_icons.h"
 #include "core/widgets/bd_snackbar.h"
 #include "core/widgets/bd_text_field.h"
+#include "core/widgets/bd_top_bar_action.h"
 #include "features/checkout/application/cart_notifier.h"
+#include "features/checkout/presentation/saved_orders_sheet.h"
+#include "features/common/presentation/active_branch_selector.h"
 #include "features/pos/application/pos_add_flow.h"
 #include "features/pos/domain/pos_layout.h"
 #include "features/pos/presentation/pos_cart_side.h"
@@ -36,6 +42,31 @@ QFrame *rule(Qt::Orientation orientation)
     out->setStyleSheet(QStringLiteral("background: %1; border: none;")
                            .arg(toColor(AppTheme::current().colors.outline).name()));
     return out;
+}
+
+// In pro every order, stock movement and price belongs to one concrete branch.
+QWidget *branchRequired(ProviderContainer &container)
+{
+    auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("posBranchRequired"));
+    auto *centre = new QVBoxLayout(body);
+    auto *block = new QWidget;
+    block->setMaximumWidth(460);
+    auto *column = new QVBoxLayout(block);
+    auto *empty = new BdEmptyState(BdIcons::icon(BdIcon::Storefront),
+                                   QStringLiteral("Pilih cabang sebelum mulai transaksi"));
+    empty->setMessage(
+        QStringLiteral("Setiap order, stok, dan harga harus tercatat pada satu cabang yang jelas."));
+    column->addWidget(empty);
+    ActiveBranchSelector::Options options;
+    options.requireConcrete = true;
+    options.compact = false;
+    options.maxWidth = 240;
+    column->addWidget(new ActiveBranchSelector(container, options), 0, Qt::AlignHCenter);
+    centre->addStretch(1);
+    centre->addWidget(block, 0, Qt::AlignHCenter);
+    centre->addStretch(1);
+    return body;
 }
 
 QWidget *surface(QWidget *content)
@@ -83,6 +114,14 @@ PosPage::PosPage(ProviderContainer &container, const QString &location, bool pus
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     build();
+    // A pro till without a concrete branch shows the branch choice instead of the catalogue.
+    auto refaced = [self](const auto &) {
+        if (self && self->m_builtBranchRequired != self->needsBranch())
+            self->build();
+    };
+    m_listeners << container.listen<AppMode>(appModeProvider, this, refaced);
+    m_listeners << container.listen<std::optional<QString>>(operationalBranchProvider, this,
+                                                             refaced);
     // Every opening starts with no search and every category.
     QTimer::singleShot(0, this, [self] {
         if (!self)
@@ -96,6 +135,12 @@ PosPage::~PosPage()
 {
     for (const int id : std::as_const(m_listeners))
         m_container.removeListener(id);
+}
+
+bool PosPage::needsBranch() const
+{
+    return m_container.read(appModeProvider) == AppMode::Pro
+           && !m_container.read(operationalBranchProvider).has_value();
 }
 
 bool PosPage::usesSplitLayout() const
@@ -113,7 +158,7 @@ void PosPage::clearSearch()
 void PosPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (m_builtSplit != usesSplitLayout())
+    if (!m_builtBranchRequired && m_builtSplit != usesSplitLayout())
         build();
 }
 
@@ -121,6 +166,7 @@ void PosPage::build()
 {
     const bool split = usesSplitLayout();
     m_builtSplit = split;
+    m_builtBranchRequired = needsBranch();
     if (m_shell) {
         layout()->removeWidget(m_shell);
         m_shell->hide();
@@ -130,6 +176,17 @@ void PosPage::build()
     m_grid = nullptr;
     m_search = nullptr;
     m_bottomBar = nullptr;
+    AppShellOptions options;
+    options.title = QStringLiteral("Kasir");
+    options.backRoute = m_container.read(currentStaffRoleProvider) == StaffRole::Kasir
+                            ? QStringLiteral("/operationsPage")
+                            : QStringLiteral("/homePage");
+    if (m_builtBranchRequired) {
+        options.body = branchRequired(m_container);
+        m_shell = new AppShell(m_container, m_location, m_pushed, std::move(options), this);
+        layout()->addWidget(m_shell);
+        return;
+    }
     auto *body = new QWidget;
     if (split) {
         auto *row = new QHBoxLayout(body);
@@ -152,9 +209,9 @@ void PosPage::build()
         };
         m_container.listen<std::shared_ptr<CartNotifier>>(cartProvider, m_bottomBar, showBar, true);
     }
-    AppShellOptions options;
-    options.title = QStringLiteral("Kasir");
     options.body = body;
+    options.actions = {split ? static_cast<QWidget *>(createSavedOrdersAction(m_container))
+                             : createMobileSavedOrdersAction(m_container)};
     m_shell = new AppShell(m_container, m_location, m_pushed, std::move(options), this);
     layout()->addWidget(m_shell);
 }

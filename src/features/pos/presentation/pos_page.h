@@ -26,6 +26,9 @@ public:
     ~PosPage() override;
 
     [[nodiscard]] bool usesSplitLayout() const;
+    // Pro without a concrete operational branch: the branch must be chosen first.
+    [[nodiscard]] bool needsBranch() const;
+    [[nodiscard]] bool showsBranchRequired() const { return m_builtBranchRequired; }
     [[nodiscard]] PosProductGrid *grid() const { return m_grid; }
     [[nodiscard]] PosAddFlow *addFlow() const { return m_flow; }
     [[nodiscard]] BdTextField *searchField() const { return m_search; }
@@ -49,5 +52,6 @@ private:
     BdTextField *m_search = nullptr;
     PosBottomBar *m_bottomBar = nullptr;
     std::optional<bool> m_builtSplit;
+    bool m_builtBranchRequired = false;
     QList<int> m_listeners;
 };
