@@ -13,7 +13,6 @@
 #include "core/widgets/bd_empty_state.h"
 #include "core/widgets/bd_icon_button.h"
 #include "core/widgets/bd_icons.h"
-#include "core/widgets/bd_sheet_handle.h"
 #include "core/widgets/bd_skeleton.h"
 #include "core/widgets/bd_snackbar.h"
 #include "core/widgets/bd_top_bar_action.h"
@@ -197,7 +196,9 @@ private:
     QWidget *row(const TransactionListItem &order)
     {
         auto *row = new SavedOrderRow;
-        QPointer<SavedOrderRow> guard(row);
+        // The rows are rebuilt whenever the list reloads (a recall reloads it): outcomes are
+        // told through the sheet, which stays while the order is still listed.
+        QPointer<QWidget> guard(this);
         ProviderContainer *container = &m_container;
         row->setObjectName(QStringLiteral("savedOrderRow"));
         auto *line = new QHBoxLayout(row);
@@ -443,13 +444,18 @@ QWidget *savedOrderDetailRow(const QString &label, const QString &value, bool em
     QLabel *name = text(label, role, row, emphasised ? AppTextTone::Default : AppTextTone::Muted);
     name->setObjectName(QStringLiteral("detailLabel"));
     line->addWidget(name, 0, Qt::AlignTop);
-    auto *shown = new BdElidedLabel(role, 2);
+    QLabel *shown = text(value, role, row);
     shown->setObjectName(QStringLiteral("detailValue"));
-    shown->setText(value);
-    if (emphasised)
-        shown->setWeight(700);
+    shown->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    shown->setWordWrap(true);
+    // Two lines at most; a longer value is cut.
+    shown->setMaximumHeight(2 * shown->fontMetrics().lineSpacing() + 2);
+    if (emphasised) {
+        QFont bold = shown->font();
+        bold.setBold(true);
+        shown->setFont(bold);
+    }
     line->addWidget(shown, 1);
-    shown->setLayoutDirection(Qt::RightToLeft);
     return row;
 }
 
@@ -748,6 +754,8 @@ private:
             m_preview->deleteLater();
             m_preview = nullptr;
         }
+        // Room for the order's lines while previewing: a scrolling box has no height of its own.
+        m_pages->setMinimumHeight(order ? m_pages->maximumHeight() * 3 / 4 : 0);
         if (order) {
             m_preview = new SavedOrderPreview(
                 m_container, *order, [this] { remove(); }, [this] { recall(); });
@@ -834,5 +842,5 @@ void showSavedOrdersSheet(QWidget *context, ProviderContainer &container)
         body = new TabletSavedOrdersSheet(container, screen.height() / 2);
     else
         body = new PhoneSavedOrdersSheet(container, int(screen.height() * 0.68));
-    BdBottomSheet::open(context, BdSheetHandle::wrap(body), 0.9);
+    BdBottomSheet::open(context, body, 0.9);
 }
