@@ -6,6 +6,7 @@
 #include "features/categories/presentation/categories_page.h"
 #include "features/checkout/presentation/order_completed_page.h"
 #include "features/checkout/presentation/payment_page.h"
+#include "features/checkout/presentation/saved_orders_page.h"
 #include "features/customers/presentation/customers_page.h"
 #include "features/onboarding/presentation/intro_language_page.h"
 #include "features/pos/presentation/pos_page.h"
@@ -53,6 +54,8 @@ void registerAppPages(RoutePageRegistry &registry)
     registry.add(QString::fromLatin1(TransactionsPage::route),
                  [](const RoutePageContext &c, QWidget *p) {
                      return TransactionsPage::inShell(c.container, c.location, c.pushed, p);
+    registry.add(QString::fromLatin1(SavedOrdersPage::route),
+                     return new SavedOrdersPage(c.container, c.location, c.pushed, p);
                  });
     // The pages of the other routes register here as they are built; until then a shell route
     // shows its title in the page scaffold.

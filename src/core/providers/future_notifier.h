@@ -29,7 +29,13 @@ public:
     template<typename Read>
     void load(Read read)
     {
-        whenFinished(runAsync(std::move(read)), this, [this](const QFuture<T> &done) {
+        follow(runAsync(std::move(read)));
+    }
+
+    // The same for an answer that another chain of work delivers.
+    void follow(const QFuture<T> &answer)
+    {
+        whenFinished(answer, this, [this](const QFuture<T> &done) {
             try {
                 setState(State::data(resultOf(done)));
             } catch (...) {

@@ -90,6 +90,8 @@ BdBottomSheet::BdBottomSheet(QWidget *host, QWidget *body, double maxHeightShare
     m_scroll->setWidget(body);
     column->addWidget(m_scroll, 1);
     host->installEventFilter(this);
+    // A body whose content changes (a list that loads, a view that swaps) is fitted again.
+    body->installEventFilter(this);
     place();
 }
 
@@ -131,8 +133,10 @@ bool BdBottomSheet::event(QEvent *event)
 
 bool BdBottomSheet::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
+    if ((watched == parentWidget() && event->type() == QEvent::Resize)
+        || (watched == m_body && event->type() == QEvent::LayoutRequest)) {
         place();
+    }
     return QWidget::eventFilter(watched, event);
 }
 

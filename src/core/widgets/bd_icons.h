@@ -96,6 +96,7 @@ enum class BdIcon : char16_t {
     Delete = 0xe872,
     Phone = 0xe0cd,
     Schedule = 0xe8b5,
+    Bookmarks = 0xe98b,
 };
 
 namespace BdIcons {

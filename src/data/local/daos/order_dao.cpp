@@ -213,7 +213,8 @@ qint64 OrderDao::countToday(qint64 start, qint64 end) const
 }
 
 bool OrderDao::voidOrder(qint64 at, const QString &orderId, bool refundPayment, bool restoreStock,
-                         const QString &refundStatementId, const QString &refundStatementNumber)
+                         const QString &refundStatementId, const QString &refundStatementNumber,
+                         bool heldOnly)
 {
     DatabaseConnection &connection = m_db.connection();
     return connection.transaction([&] {
@@ -221,7 +222,7 @@ bool OrderDao::voidOrder(qint64 at, const QString &orderId, bool refundPayment, 
         if (!order)
             return false;
         const QString status = order->status.value_or(QString());
-        if (status != DocStatus::Completed && status != DocStatus::Saved)
+        if (status != DocStatus::Saved && (heldOnly || status != DocStatus::Completed))
             return false;
         // Guarded on the status just read, so two voids never both compensate.
         const int changed =

@@ -110,9 +110,11 @@ public:
     // Cancels a "Completed" or "Saved" order. For a sale it also returns the deducted stock (when
     // asked), voids its productions, puts back the costs they raised, and refunds the payment
     // (when asked) with the given statement id and number. False when the order is missing, in
-    // another status, or changed status meanwhile; then nothing is written.
+    // another status, or changed status meanwhile; then nothing is written. heldOnly refuses a
+    // sale, so that a pending order paid meanwhile is never voided by its delete.
     bool voidOrder(qint64 at, const QString &orderId, bool refundPayment, bool restoreStock,
-                   const QString &refundStatementId, const QString &refundStatementNumber);
+                   const QString &refundStatementId, const QString &refundStatementNumber,
+                   bool heldOnly = false);
     // Gives the order the cloud's number and rewrites the "Penjualan " texts of its rows.
     void applyAuthoritativeOrderNumber(const QString &number, const QString &orderId);
     // The item's stock balance in the active stock branch.

@@ -1,23 +1,28 @@
 #include "features/pos/presentation/pos_page.h"
 
+#include "core/models/staff_role.h"
 #include "core/navigation/app_shell.h"
+#include "core/pro/app_mode_providers.h"
 #include "core/providers/mirror_providers.h"
 #include "core/responsive/breakpoint_x.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/bd_empty_state.h"
 #include "core/widgets/bd_icon_button.h"
 #include "core/widgets/bd_icons.h"
 #include "core/widgets/bd_snackbar.h"
 #include "core/widgets/bd_text_field.h"
+#include "core/widgets/bd_top_bar_action.h"
 #include "features/checkout/application/cart_notifier.h"
+#include "features/checkout/presentation/checkout_actions.h"
+#include "features/checkout/presentation/saved_orders_sheet.h"
+#include "features/common/presentation/active_branch_selector.h"
 #include "features/pos/application/pos_add_flow.h"
+#include "features/pos/application/pos_catalog_providers.h"
 #include "features/pos/domain/pos_layout.h"
 #include "features/pos/presentation/pos_cart_side.h"
 #include "features/pos/presentation/pos_catalog_view.h"
 #include "features/pos/presentation/pos_variant_sheet.h"
 #include "features/pos/presentation/retail_pos_view.h"
-#include "features/pos/application/pos_catalog_providers.h"
-#include "features/checkout/presentation/checkout_actions.h"
-#include "core/widgets/bd_top_bar_action.h"
 #include "features/products/application/product_providers.h"
 #include "features/settings/application/settings_providers.h"
 
@@ -40,6 +45,31 @@ QFrame *rule(Qt::Orientation orientation)
     out->setStyleSheet(QStringLiteral("background: %1; border: none;")
                            .arg(toColor(AppTheme::current().colors.outline).name()));
     return out;
+}
+
+// In pro every order, stock movement and price belongs to one concrete branch.
+QWidget *branchRequired(ProviderContainer &container)
+{
+    auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("posBranchRequired"));
+    auto *centre = new QVBoxLayout(body);
+    auto *block = new QWidget;
+    block->setMaximumWidth(460);
+    auto *column = new QVBoxLayout(block);
+    auto *empty = new BdEmptyState(BdIcons::icon(BdIcon::Storefront),
+                                   QStringLiteral("Pilih cabang sebelum mulai transaksi"));
+    empty->setMessage(QStringLiteral(
+        "Setiap order, stok, dan harga harus tercatat pada satu cabang yang jelas."));
+    column->addWidget(empty);
+    ActiveBranchSelector::Options options;
+    options.requireConcrete = true;
+    options.compact = false;
+    options.maxWidth = 240;
+    column->addWidget(new ActiveBranchSelector(container, options), 0, Qt::AlignHCenter);
+    centre->addStretch(1);
+    centre->addWidget(block, 0, Qt::AlignHCenter);
+    centre->addStretch(1);
+    return body;
 }
 
 QWidget *surface(QWidget *content)
@@ -93,6 +123,14 @@ PosPage::PosPage(ProviderContainer &container, const QString &location, bool pus
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     build();
+    // A pro till without a concrete branch shows the branch choice instead of the catalogue.
+    auto refaced = [self](const auto &) {
+        if (self && self->m_builtBranchRequired != self->needsBranch())
+            self->build();
+    };
+    m_listeners << container.listen<AppMode>(appModeProvider, this, refaced);
+    m_listeners << container.listen<std::optional<QString>>(operationalBranchProvider, this,
+                                                            refaced);
     // Every opening starts with no search and every category.
     QTimer::singleShot(0, this, [self] {
         if (!self)
@@ -106,6 +144,12 @@ PosPage::~PosPage()
 {
     for (const int id : std::as_const(m_listeners))
         m_container.removeListener(id);
+}
+
+bool PosPage::needsBranch() const
+{
+    return m_container.read(appModeProvider) == AppMode::Pro
+           && !m_container.read(operationalBranchProvider).has_value();
 }
 
 bool PosPage::usesSplitLayout() const
@@ -123,7 +167,8 @@ void PosPage::clearSearch()
 void PosPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (!m_builtRetail.value_or(false) && m_builtSplit != usesSplitLayout())
+    if (!m_builtBranchRequired && !m_builtRetail.value_or(false)
+        && m_builtSplit != usesSplitLayout())
         build();
 }
 
@@ -152,7 +197,8 @@ void PosPage::build()
     const bool split = usesSplitLayout();
     const bool retail = m_container.read(posRetailModeProvider)->state();
     m_builtSplit = split;
-    m_builtRetail = retail;
+    m_builtBranchRequired = needsBranch();
+    m_builtRetail = retail && !m_builtBranchRequired;
     if (m_shell) {
         layout()->removeWidget(m_shell);
         m_shell->hide();
@@ -163,12 +209,23 @@ void PosPage::build()
     m_search = nullptr;
     m_bottomBar = nullptr;
     m_retail = nullptr;
-    if (retail) {
-        AppShellOptions options;
-        options.title = QStringLiteral("Kasir (POS) — Retail");
-        m_retail = new RetailPosView(m_container);
-        options.body = m_retail;
-        options.actions = {new HoldCartAction(m_container), retailToggle(m_container, true)};
+    AppShellOptions options;
+    options.title = QStringLiteral("Kasir");
+    options.backRoute = m_container.read(currentStaffRoleProvider) == StaffRole::Kasir
+                            ? QStringLiteral("/operationsPage")
+                            : QStringLiteral("/homePage");
+    if (m_builtBranchRequired || *m_builtRetail) {
+        if (m_builtBranchRequired) {
+            options.body = branchRequired(m_container);
+        } else {
+            // The scaffold's own back rule applies to the retail face.
+            options.title = QStringLiteral("Kasir (POS) — Retail");
+            options.backRoute.reset();
+            m_retail = new RetailPosView(m_container);
+            options.body = m_retail;
+            options.actions = {createSavedOrdersAction(m_container),
+                               new HoldCartAction(m_container), retailToggle(m_container, true)};
+        }
         m_shell = new AppShell(m_container, m_location, m_pushed, std::move(options), this);
         layout()->addWidget(m_shell);
         return;
@@ -195,11 +252,11 @@ void PosPage::build()
         };
         m_container.listen<std::shared_ptr<CartNotifier>>(cartProvider, m_bottomBar, showBar, true);
     }
-    AppShellOptions options;
-    options.title = QStringLiteral("Kasir");
     options.body = body;
     if (split)
-        options.actions = {retailToggle(m_container, false)};
+        options.actions = {createSavedOrdersAction(m_container), retailToggle(m_container, false)};
+    else
+        options.actions = {createMobileSavedOrdersAction(m_container)};
     m_shell = new AppShell(m_container, m_location, m_pushed, std::move(options), this);
     layout()->addWidget(m_shell);
 }

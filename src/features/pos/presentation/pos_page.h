@@ -27,6 +27,9 @@ public:
     ~PosPage() override;
 
     [[nodiscard]] bool usesSplitLayout() const;
+    // Pro without a concrete operational branch: the branch must be chosen first.
+    [[nodiscard]] bool needsBranch() const;
+    [[nodiscard]] bool showsBranchRequired() const { return m_builtBranchRequired; }
     [[nodiscard]] PosProductGrid *grid() const { return m_grid; }
     [[nodiscard]] PosAddFlow *addFlow() const { return m_flow; }
     [[nodiscard]] BdTextField *searchField() const { return m_search; }
@@ -53,6 +56,7 @@ private:
     PosBottomBar *m_bottomBar = nullptr;
     RetailPosView *m_retail = nullptr;
     std::optional<bool> m_builtSplit;
+    bool m_builtBranchRequired = false;
     std::optional<bool> m_builtRetail;
     QList<int> m_listeners;
 };

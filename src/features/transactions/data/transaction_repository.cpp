@@ -229,12 +229,23 @@ bool TransactionRepository::queueAll(const QList<SyncWriteOperation> &records) c
 VoidResult TransactionRepository::voidTransaction(const QString &orderId, bool refundPayment,
                                                   bool restoreStock)
 {
+    return voidOrder(orderId, refundPayment, restoreStock, false);
+}
+
+VoidResult TransactionRepository::voidSavedOrder(const QString &orderId)
+{
+    return voidOrder(orderId, false, false, true);
+}
+
+VoidResult TransactionRepository::voidOrder(const QString &orderId, bool refundPayment,
+                                            bool restoreStock, bool heldOnly)
+{
     const qint64 now = DateX::nowUnix();
     const QString refundNumber = nextVoidNumber(now);
     const QString localId =
         WriteSupport::localId(m_deps.recorder.get(), QString(Collection::Orders), orderId);
     const std::optional<OrderRow> order = m_deps.orders.getOrder(localId);
-    if (!order)
+    if (!order || (heldOnly && order->status != kSaved))
         return {};
     if (order->loyaltyAccount && !order->loyaltyAccount->isEmpty()) {
         // A loyalty order is reversed by the cloud through the loyalty journal only.
@@ -243,7 +254,7 @@ VoidResult TransactionRepository::voidTransaction(const QString &orderId, bool r
 
     const QString refundId = IdGen::v4();
     if (!m_deps.orders.voidOrder(now, localId, refundPayment, restoreStock, refundId,
-                                 refundNumber)) {
+                                 refundNumber, heldOnly)) {
         return {};
     }
     const bool wasSale = order->status == kCompleted;

@@ -66,8 +66,13 @@ public:
     // while a request of the order is unsettled; database errors pass through.
     VoidResult voidTransaction(const QString &orderId, bool refundPayment = true,
                                bool restoreStock = true);
+    // Cancels a held order only while it is still held: an order paid, voided or gone by now
+    // is left alone (voided false). Status only; no stock or money moves.
+    VoidResult voidSavedOrder(const QString &orderId);
 
 private:
+    VoidResult voidOrder(const QString &orderId, bool refundPayment, bool restoreStock,
+                         bool heldOnly);
     // Stages the void of a loyalty order in the journal and settles it with the server when
     // online; throws what the journal's state asks for.
     VoidResult voidLoyaltyOrder(const OrderRow &order, const QString &orderId,

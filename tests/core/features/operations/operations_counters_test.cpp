@@ -1,5 +1,7 @@
 #include "features/operations/application/operations_counters_provider.h"
 
+#include "features/operations/application/operations_counter_sources.h"
+#include "features/transactions/application/transaction_providers.h"
 #include "support/signed_in_fixture.h"
 
 #include <gtest/gtest.h>
@@ -49,4 +51,29 @@ TEST_F(OperationsCountersTest, ValueOfASourceIsItsAnswerElseTheLastCount)
     EXPECT_EQ(countersValueOf(AsyncValue<int>::data(2), 9), 2);
     EXPECT_EQ(countersValueOf(AsyncValue<int>::loading(), 9), 9);
     EXPECT_EQ(countersValueOf(AsyncValue<int>::failure(failure()), 0), 0);
+}
+
+TEST(OperationsCounterSourcesTest, HeldOrdersCountTheirListUpToTwoHundred)
+{
+    const struct
+    {
+        const char *name;
+        AsyncValue<QList<TransactionListItem>> list;
+        AsyncValue<int> count;
+    } cases[] = {
+        {"loading", AsyncValue<QList<TransactionListItem>>::loading(), AsyncValue<int>::loading()},
+        {"three", AsyncValue<QList<TransactionListItem>>::data(QList<TransactionListItem>(3)),
+         AsyncValue<int>::data(3)},
+        {"capped", AsyncValue<QList<TransactionListItem>>::data(QList<TransactionListItem>(250)),
+         AsyncValue<int>::data(200)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ProviderContainer container;
+        container.overrideWith<std::shared_ptr<FutureNotifier<QList<TransactionListItem>>>>(
+            savedOrdersProvider, [&c](ProviderRef &) {
+                return std::make_shared<FutureNotifier<QList<TransactionListItem>>>(c.list);
+            });
+        EXPECT_EQ(container.read(heldOrderCountSourceProvider)->state(), c.count);
+    }
 }

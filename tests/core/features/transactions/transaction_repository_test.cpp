@@ -216,6 +216,37 @@ TEST(TransactionRepositoryTest, VoidChoicesAndOrderStatesDecideWhatIsWrittenAndQ
     }
 }
 
+TEST(TransactionRepositoryTest, DeletingAHeldOrderVoidsItOnlyWhileItIsStillHeld)
+{
+    const struct
+    {
+        const char *name;
+        QString status;
+        QString id;
+        bool voided;
+        QString after;
+    } cases[] = {
+        {"held, by its cloud id", "Saved", "cloud-o1", true, "Void"},
+        // Paid at the till meanwhile: the sale keeps its stock, payment and status.
+        {"paid meanwhile", "Completed", "o1", false, "Completed"},
+        {"already void", "Void", "o1", false, "Void"},
+        {"known only to the cloud", "Saved", "cloud-only", false, "Saved"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Transactions f;
+        f.sale("o1", Number, 45000, c.status);
+        f.recorder->putMapping("Orders", "o1", "cloud-o1");
+        const QStringList before = f.rows("stocks") + f.rows("account_statements");
+
+        EXPECT_EQ(f.make().voidSavedOrder(c.id).voided, c.voided);
+
+        EXPECT_EQ(f.status(), c.after);
+        EXPECT_EQ(f.rows("stocks") + f.rows("account_statements"), before);
+        EXPECT_EQ(f.queued(), c.voided ? QStringList{"Orders update o1"} : QStringList{});
+    }
+}
+
 TEST(TransactionRepositoryTest, ASecondVoidAnswersFalseAndQueuesNothing)
 {
     Transactions f;

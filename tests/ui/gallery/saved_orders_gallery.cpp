@@ -1,0 +1,87 @@
+// Renders the pending-orders page and the pending-orders sheet at phone, desktop and split sizes
+// to PNG files for review by eye.
+// Usage: brindo_saved_orders_gallery [output folder]   (run under xvfb-run)
+
+#include "app/router/app_router.h"
+#include "app/router/app_router_view.h"
+#include "core/providers/database_providers.h"
+#include "core/theme/app_theme.h"
+#include "core/utils/run_async.h"
+#include "core/widgets/bd_button.h"
+#include "data/local/app_database.h"
+#include "features/checkout/presentation/saved_orders_page.h"
+#include "features/checkout/presentation/saved_orders_sheet.h"
+#include "support/signed_in_fixture.h"
+#include "support/test_database.h"
+#include "ui/features/checkout/saved_orders_seed.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+
+namespace {
+
+enum class What { Page, SecondOrder, Sheet, SheetPreview, Cashier };
+
+struct Shot
+{
+    const char *name;
+    QSize size;
+    What what;
+};
+
+bool render(const Shot &shot, const QString &folder)
+{
+    SignedInContainer session;
+    session.setUp();
+    auto db = std::make_shared<AppDatabase>(TestDatabase::openConnection());
+    runAsync([db] { db->connection().executeScript(heldOrders()); }).waitForFinished();
+    session.container.overrideWithValue(appDatabaseProvider, db);
+    AppRouterView view(session.container);
+    view.resize(shot.size);
+    view.show();
+    AppRouter &router = *session.container.read(routerProvider);
+    const bool onPage = shot.what == What::Page || shot.what == What::SecondOrder;
+    router.go(onPage ? QString::fromLatin1(SavedOrdersPage::route) : QStringLiteral("/pOSPage"));
+    QTest::qWait(600);
+    if (shot.what == What::SecondOrder) {
+        if (auto *page = view.findChild<SavedOrdersPage *>(); page && page->rows().size() > 1)
+            QTest::mouseClick(page->rows()[1], Qt::LeftButton);
+        QTest::qWait(400);
+    }
+    if (shot.what == What::Sheet || shot.what == What::SheetPreview) {
+        showSavedOrdersSheet(&view, session.container);
+        QTest::qWait(500);
+        if (shot.what == What::SheetPreview) {
+            const QList<SavedOrderRow *> rows = view.findChildren<SavedOrderRow *>();
+            if (rows.size() > 1)
+                QTest::mouseClick(rows[1], Qt::LeftButton);
+            QTest::qWait(500);
+        }
+    }
+    return view.grab().save(QStringLiteral("%1/saved_orders_%2.png").arg(folder, shot.name));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath();
+    QDir().mkpath(folder);
+    AppTheme::light().apply();
+    const Shot shots[] = {
+        {"phone_page", QSize(390, 844), What::Page},
+        {"desktop_page", QSize(1280, 800), What::Page},
+        {"desktop_page_charges", QSize(1280, 800), What::SecondOrder},
+        {"split_page", QSize(1000, 700), What::SecondOrder},
+        {"phone_sheet", QSize(390, 844), What::Sheet},
+        {"phone_sheet_preview", QSize(390, 844), What::SheetPreview},
+        {"desktop_sheet", QSize(1280, 800), What::Sheet},
+        {"desktop_cashier", QSize(1280, 800), What::Cashier},
+    };
+    bool ok = true;
+    for (const Shot &shot : shots)
+        ok &= render(shot, folder);
+    return ok ? 0 : 1;
+}
