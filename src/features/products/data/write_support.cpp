@@ -3,7 +3,12 @@
 #include "core/utils/app_exception.h"
 #include "data/sync/sync_recorder.h"
 
+#include <QtDebug>
+
 #include <exception>
+
+const QString WriteResult::notQueuedText =
+    QStringLiteral("Data tersimpan di perangkat, tetapi belum masuk antrean sinkronisasi.");
 
 namespace WriteSupport {
 
@@ -33,6 +38,19 @@ void bumpQuietly(const std::function<void()> &bump)
         bump();
     } catch (const std::exception &) {
         // The write has landed; a list that misses the signal is refreshed by the next one.
+    }
+}
+
+bool queueAfterCommit(const QString &collection, const QString &localPk,
+                      const std::function<void()> &enqueue)
+{
+    try {
+        enqueue();
+        return true;
+    } catch (const std::exception &error) {
+        qWarning("Write stored but not queued for sync (%s %s): %s", qUtf8Printable(collection),
+                 qUtf8Printable(localPk), error.what());
+        return false;
     }
 }
 
