@@ -172,16 +172,12 @@ QList<DiningTable> DiningTableRepository::forBranch(const QString &branch) const
 
 QString DiningTableRepository::ensureLocalId(const DiningTable &table)
 {
-    if (!m_recorder)
-        return table.id;
-    if (const std::optional<QString> mapped = m_recorder->localIdFor(kDiningTables, table.id))
-        return *mapped;
-    if (m_dao.getById(table.id))
-        return table.id;
-    // Known only from the cloud: the copy is paired, not queued, since the cloud holds it.
-    DiningTable copy = table;
-    copy.id = IdGen::v4();
-    m_dao.upsert(rowOf(copy));
-    m_recorder->putMapping(kDiningTables, copy.id, table.id);
-    return copy.id;
+    return WriteSupport::ensureLocalId(
+        m_recorder.get(), kDiningTables, table.id,
+        [this](const QString &id) { return m_dao.getById(id).has_value(); },
+        [this, &table](const QString &localId) {
+            DiningTable copy = table;
+            copy.id = localId;
+            m_dao.upsert(rowOf(copy));
+        });
 }

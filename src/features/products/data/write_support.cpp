@@ -1,6 +1,7 @@
 #include "features/products/data/write_support.h"
 
 #include "core/utils/app_exception.h"
+#include "core/utils/id_gen.h"
 #include "data/sync/sync_recorder.h"
 
 #include <QtDebug>
@@ -17,6 +18,22 @@ QString localId(const SyncRecorder *recorder, const QString &collection, const Q
     if (!recorder)
         return id;
     return recorder->localIdFor(collection, id).value_or(id);
+}
+
+QString ensureLocalId(SyncRecorder *recorder, const QString &collection, const QString &id,
+                      const std::function<bool(const QString &)> &storedHere,
+                      const std::function<void(const QString &)> &insertCopy)
+{
+    if (!recorder)
+        return id;
+    if (const std::optional<QString> mapped = recorder->localIdFor(collection, id))
+        return *mapped;
+    if (storedHere(id))
+        return id;
+    const QString localId = IdGen::v4();
+    insertCopy(localId);
+    recorder->putMapping(collection, localId, id);
+    return localId;
 }
 
 void refuseCashier(StaffRole role)

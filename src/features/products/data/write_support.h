@@ -29,6 +29,14 @@ namespace WriteSupport {
 // or a mapping.
 [[nodiscard]] QString localId(const SyncRecorder *recorder, const QString &collection,
                               const QString &id);
+// The id under which a row that may come from a cloud list is stored on this device: the id
+// itself without a recorder or when storedHere(id), the id it is mapped to, else the new id of a
+// copy that insertCopy(newId) writes, paired with the cloud id. Queues nothing: the cloud holds
+// the row already.
+[[nodiscard]] QString ensureLocalId(SyncRecorder *recorder, const QString &collection,
+                                    const QString &id,
+                                    const std::function<bool(const QString &)> &storedHere,
+                                    const std::function<void(const QString &)> &insertCopy);
 // The catalogue is read-only to a cashier: throws AppException "Akses hanya lihat.".
 void refuseCashier(StaffRole role);
 // Text or JSON null.

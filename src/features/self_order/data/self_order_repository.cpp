@@ -119,9 +119,9 @@ SelfOrderInboxItem SelfOrderRepository::itemOf(const Json &order, QList<SelfOrde
     item.customerEmail = CloudRow::text(order, "self_order_customer_email");
     item.note = CloudRow::text(order, "note");
     item.rejectionReason = CloudRow::text(order, "self_order_rejection_reason");
-    item.incomingAt = SelfOrderValues::time(CloudRow::field(order, "incoming_at"));
+    item.incomingAt = SelfOrderValues::isoTime(CloudRow::field(order, "incoming_at"));
     if (!item.incomingAt)
-        item.incomingAt = SelfOrderValues::time(CloudRow::field(order, "created_at"));
+        item.incomingAt = SelfOrderValues::isoTime(CloudRow::field(order, "created_at"));
     item.lines = std::move(lines);
     return item;
 }

@@ -43,7 +43,7 @@ QString lineName(const Json &row)
     return parts.isEmpty() ? QStringLiteral("Item") : parts.join(QStringLiteral(" · "));
 }
 
-std::optional<QDateTime> time(const Json &value)
+std::optional<QDateTime> isoTime(const Json &value)
 {
     if (!value.is_string())
         return std::nullopt;

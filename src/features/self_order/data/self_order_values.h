@@ -21,6 +21,6 @@ namespace SelfOrderValues {
 // The product's name, then the item's when it differs; "Item" when neither has one.
 [[nodiscard]] QString lineName(const Json &row);
 // ISO-8601 text; anything else is absent.
-[[nodiscard]] std::optional<QDateTime> time(const Json &value);
+[[nodiscard]] std::optional<QDateTime> isoTime(const Json &value);
 
 } // namespace SelfOrderValues

@@ -12,8 +12,7 @@
 #include "features/operations/application/operations_counter_sources.h"
 #include "support/catalogue_fixture.h"
 #include "support/fake_cloud_read_api.h"
-
-#include <QTest>
+#include "support/provider_answer.h"
 
 #include <gtest/gtest.h>
 
@@ -73,18 +72,9 @@ struct Board : CatalogueFixture
     }
 
     template<typename T>
-    [[nodiscard]] std::optional<T> answer(const Provider<std::shared_ptr<FutureNotifier<T>>> &p)
+    [[nodiscard]] std::optional<T> answer(const NotifierProvider<FutureNotifier<T>> &provider)
     {
-        container.listen<std::shared_ptr<FutureNotifier<T>>>(p, nullptr, [](const auto &) {});
-        std::optional<T> value;
-        (void)QTest::qWaitFor([&] {
-            const AsyncValue<T> state = container.read(p)->state();
-            if (state.isLoading() || !state.hasValue())
-                return false;
-            value = state.value();
-            return true;
-        });
-        return value;
+        return awaitAnswer(container, provider);
     }
 
     std::shared_ptr<FakeCloudReadApi> cloud = std::make_shared<FakeCloudReadApi>();

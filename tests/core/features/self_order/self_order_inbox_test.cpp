@@ -1,14 +1,16 @@
 #include "features/self_order/application/self_order_providers.h"
 
 #include "core/pro/app_mode_providers.h"
+#include "core/providers/cloud_read_providers.h"
+#include "features/self_order/application/self_order_payment_info_provider.h"
 #include "core/providers/revision_providers.h"
 #include "core/utils/clock.h"
 #include "features/self_order/data/self_order_repository.h"
 #include "features/self_order/data/self_order_values.h"
 #include "support/fake_cloud_read_api.h"
+#include "support/provider_answer.h"
 
 #include <QTest>
-#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -72,9 +74,9 @@ TEST(SelfOrderValuesTest, ValuesOfCloudRecords)
     };
     for (const auto &[row, name] : names)
         EXPECT_EQ(lineName(row), name) << row.dump();
-    EXPECT_EQ(time(Json("nanti")), std::nullopt);
-    EXPECT_EQ(time(Json("2026-12-14T09:30:00Z")),
-              std::optional<QDateTime>(QDateTime::fromSecsSinceEpoch(1797240600, QTimeZone::UTC)));
+    EXPECT_EQ(isoTime(Json("nanti")), std::nullopt);
+    EXPECT_EQ(isoTime(Json("2026-12-14T09:30:00Z")),
+              std::optional<QDateTime>(QDateTime::fromSecsSinceEpoch(1797240600, Qt::UTC)));
 }
 
 TEST(SelfOrderInboxTest, OrdersAndLinesBecomeInboxItems)
@@ -121,7 +123,7 @@ TEST(SelfOrderInboxTest, OrdersAndLinesBecomeInboxItems)
     EXPECT_EQ(waiting.customerName, "Pelanggan");
     EXPECT_EQ(waiting.tableName, "Tanpa meja");
     EXPECT_EQ(waiting.incomingAt,
-              std::optional<QDateTime>(QDateTime::fromSecsSinceEpoch(1797238800, QTimeZone::UTC)));
+              std::optional<QDateTime>(QDateTime::fromSecsSinceEpoch(1797238800, Qt::UTC)));
     ASSERT_EQ(waiting.lines.size(), 1);
     EXPECT_EQ(waiting.lines[0].name, "Item");
 
@@ -256,6 +258,29 @@ TEST(SelfOrderInboxProvidersTest, HttpFailuresAndSlowReadsMakeTheInboxUnavailabl
     ASSERT_TRUE(state.hasError());
     EXPECT_THROW(std::rethrow_exception(state.error()), SelfOrderInboxUnavailableException);
     EXPECT_TRUE(hung.settled(selfOrderIncomingCountProvider).hasError());
+}
+
+TEST(SelfOrderPaymentInfoTest, AMissingStatusIsUnpaidAndAnUnknownOrderHasNone)
+{
+    auto api = std::make_shared<FakeCloudReadApi>();
+    const auto byId = [](const char *id) {
+        return Json{
+            {"_or", Json::array({Json{{"id", {{"_eq", id}}}}, Json{{"local_id", {{"_eq", id}}}}})}};
+    };
+    const QString fields = QStringLiteral("id,self_order_payment_mode,self_order_payment_status");
+    api->onList({"Orders", fields, byId("o1"), {}, 1}, {Json{{"id", "o1"}}});
+    api->onList({"Orders", fields, byId("o2"), {}, 1},
+                {Json{{"id", "o2"}, {"self_order_payment_status", "Paid"}}});
+    api->onList({"Orders", fields, byId("nope"), {}, 1}, {});
+    ProviderContainer container;
+    container.overrideWithValue<std::shared_ptr<CloudReadApi>>(cloudReadApiProvider, api);
+    const auto settled = [&](const char *id) {
+        return awaitAnswer(container, selfOrderPaymentInfoProvider(QString::fromLatin1(id)));
+    };
+    using Info = std::optional<SelfOrderPaymentInfo>;
+    EXPECT_EQ(settled("o1"), std::optional<Info>(SelfOrderPaymentInfo{}));
+    EXPECT_TRUE(settled("o2").value()->isPaid());
+    EXPECT_EQ(settled("nope"), std::optional<Info>(std::nullopt));
 }
 
 } // namespace
