@@ -170,7 +170,10 @@ TEST_F(SelfOrderPeerTest, ACustomerOrderIsHeardListedAndReviewed)
     EXPECT_EQ(listed->total, 36000);
     EXPECT_EQ(listed->lines,
               (QList<SelfOrderLine>{{item, "Kopi · Susu", 2, 18000, 36000, std::nullopt}}));
-    EXPECT_TRUE(selfOrders->conflicts(*listed, m_branch).isEmpty());
+    // The item tracks stock and the branch has none of it.
+    EXPECT_EQ(selfOrders->conflicts(*listed, m_branch),
+              QList<SelfOrderConflict>{SelfOrderConflict{
+                  QStringLiteral("Stok Kopi · Susu tersisa 0, pesanan meminta 2.")}});
 
     // Another tenant cannot decide it.
     const std::unique_ptr<PeerDevice> stranger = signedIn("other", "owner");

@@ -280,7 +280,7 @@ TEST(SelfOrderPaymentInfoTest, AMissingStatusIsUnpaidAndAnUnknownOrderHasNone)
     using Info = std::optional<SelfOrderPaymentInfo>;
     EXPECT_EQ(settled("o1"), std::optional<Info>(SelfOrderPaymentInfo{}));
     EXPECT_TRUE(settled("o2").value()->isPaid());
-    EXPECT_EQ(settled("nope"), std::optional<Info>(std::nullopt));
+    EXPECT_EQ(settled("nope"), std::optional<Info>(Info()));
 }
 
 } // namespace
