@@ -35,7 +35,15 @@ export const businessCollections = [
     business('Suppliers', false, [
         str('name'), str('phone'), str('email'), text('address'), str('website'),
     ]),
-    business('DiningTables', true, [str('name'), str('area'), int('capacity'), int('sort')]),
+    business('DiningTables', true, [
+        str('name'), str('area'), int('capacity'), int('sort'),
+        // Branch and folded name of a live table ("deleted:" + local id once removed).
+        str('unique_key', { unique: true }),
+        // The table's QR: only the self-order service writes these, and no role reads the
+        // digest of the active token.
+        bool('self_order_enabled', false), str('self_order_token_hint'),
+        time('self_order_token_rotated_at'), str('self_order_token_digest', { unique: true }),
+    ]),
     business('Products', false, [
         str('name'), ref('category', 'Categories'), str('type'), str('image'),
         ref('unit', 'Units'),
@@ -73,6 +81,12 @@ export const businessCollections = [
         str('loyalty_account'), str('loyalty_program'), int('loyalty_program_version'),
         int('loyalty_earned'), int('loyalty_redeemed'), money('loyalty_discount_amount'),
         str('loyalty_state'), text('loyalty_reason'),
+        // Self-orders: placed from a table's QR ("source" "SelfOrder", status "Incoming" until
+        // the review service approves or rejects them).
+        str('source'), time('incoming_at'), str('self_order_customer_name'),
+        str('self_order_customer_phone'), str('self_order_customer_email'),
+        text('self_order_rejection_reason'), str('self_order_payment_mode'),
+        str('self_order_payment_status'),
         // One held order per dining table across devices: a second claim is RECORD_NOT_UNIQUE.
         // The server takes only the order's own table as the key, so tenants never share one.
         str('dining_table_claim_key', { unique: true }),

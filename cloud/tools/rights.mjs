@@ -18,6 +18,15 @@ const costFields = {
     ProductionMaterials: ['unit_cost', 'total_cost'],
 };
 
+// Kept by the self-order service alone: no role writes them, and none reads the token digest.
+const serviceFields = {
+    DiningTables: [
+        'self_order_enabled', 'self_order_token_hint', 'self_order_token_rotated_at',
+        'self_order_token_digest',
+    ],
+};
+const unreadable = { DiningTables: ['self_order_token_digest'] };
+
 // A field whose absence would slip past a validation rule must be sent.
 const required = (field, rule) => ({
     _and: [{ [field]: { _submitted: true } }, { [field]: rule }],
@@ -69,19 +78,26 @@ function tenantRule(collection, action, { fields = ['*'], validation = null } = 
 
 function businessRules(role) {
     return businessCollections.flatMap(({ collection }) => {
+        const without = (hidden) =>
+            hidden.length ? fieldsOf(collection).filter((f) => !hidden.includes(f)) : ['*'];
+        const serverOnly = serviceFields[collection] ?? [];
+        const secret = unreadable[collection] ?? [];
         if (role !== 'kasir') {
-            return ['read', 'create', 'update'].map((action) => tenantRule(collection, action));
+            return [
+                tenantRule(collection, 'read', { fields: without(secret) }),
+                tenantRule(collection, 'create', { fields: without(serverOnly) }),
+                tenantRule(collection, 'update', { fields: without(serverOnly) }),
+            ];
         }
         const hidden = costFields[collection] ?? [];
-        const fields = hidden.length
-            ? fieldsOf(collection).filter((f) => !hidden.includes(f))
-            : ['*'];
+        const fields = without([...hidden, ...secret]);
+        const writable = without([...hidden, ...serverOnly]);
         const rules = [tenantRule(collection, 'read', { fields })];
         if (collection in cashierCreates) {
             const validation = cashierCreates[collection];
-            rules.push(tenantRule(collection, 'create', { fields, validation }));
+            rules.push(tenantRule(collection, 'create', { fields: writable, validation }));
             // An update of a stored row: the guard limits what may change.
-            rules.push(tenantRule(collection, 'update', { fields }));
+            rules.push(tenantRule(collection, 'update', { fields: writable }));
         }
         return rules;
     });

@@ -29,6 +29,24 @@ std::shared_ptr<FutureNotifier<T>> readOnWorker(ProviderRef &ref, Read read)
     return notifier;
 }
 
+// The notifier of a provider computed from another provider's state: derive of its value, kept
+// through its reloads and failures as that state keeps its value.
+template<typename R, typename T, typename Derive>
+std::shared_ptr<FutureNotifier<R>> derivedNotifier(const AsyncValue<T> &source, Derive derive)
+{
+    std::optional<R> value;
+    if (source.hasValue())
+        value = derive(source.value());
+    AsyncValue<R> state = AsyncValue<R>::loading();
+    if (source.hasError())
+        state = AsyncValue<R>::failure(source.error(), std::move(value));
+    else if (value)
+        state = AsyncValue<R>::data(std::move(*value));
+    if (source.isLoading() && !state.isLoading())
+        state = state.reloading();
+    return std::make_shared<FutureNotifier<R>>(std::move(state));
+}
+
 // The notifier's answer once its read has finished: at once when it is not loading, else when it
 // next settles. Fails with the read's error.
 template<typename T>

@@ -20,6 +20,9 @@ CloudSettings CloudSettings::fromBuild()
 {
     CloudSettings settings;
     settings.baseUrl = settingOf("BRINDO_CLOUD_URL", BuildSettings::CloudUrl);
+    settings.selfOrderUrl = settingOf("BRINDO_SELF_ORDER_URL", BuildSettings::SelfOrderUrl);
+    if (settings.selfOrderUrl.isEmpty())
+        settings.selfOrderUrl = settings.baseUrl;
     settings.ownerRoleId = QString::fromUtf8(BuildSettings::OwnerRoleId);
     settings.adminRoleId = QString::fromUtf8(BuildSettings::AdminRoleId);
     settings.kasirRoleId = QString::fromUtf8(BuildSettings::KasirRoleId);

@@ -76,4 +76,11 @@ std::optional<qint64> integerOfText(const Json &value)
     return ok ? std::optional<qint64>(parsed) : std::nullopt;
 }
 
+std::optional<QString> refId(const Json &value)
+{
+    const std::optional<QString> id =
+        value.is_object() ? jsonTextOf(value, "id") : jsonTextOf(value);
+    return id && !id->isEmpty() ? id : std::nullopt;
+}
+
 } // namespace CloudRow

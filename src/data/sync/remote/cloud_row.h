@@ -29,4 +29,7 @@ namespace CloudRow {
 // The whole number written in the value's text form ("2", not "2.0" or "x"); none otherwise.
 [[nodiscard]] std::optional<qint64> integerOfText(const Json &value);
 
+// A reference as an id: the "id" of an expanded row, else the value's text; an empty text or
+// a missing value gives none.
+[[nodiscard]] std::optional<QString> refId(const Json &value);
 } // namespace CloudRow

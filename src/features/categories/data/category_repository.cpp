@@ -91,20 +91,16 @@ std::optional<Category> CategoryRepository::getById(const QString &id) const
 
 QString CategoryRepository::ensureLocalId(const Category &category)
 {
-    if (!m_recorder)
-        return category.id;
-    if (const std::optional<QString> mapped = m_recorder->localIdFor(kCategories, category.id))
-        return *mapped;
-    if (m_dao.getById(category.id))
-        return category.id;
-    const QString id = IdGen::v4();
-    CategoriesCompanion row;
-    row.id = id;
-    row.name = category.name;
-    row.parent = category.parent;
-    m_dao.upsert(row);
-    m_recorder->putMapping(kCategories, id, category.id);
-    return id;
+    return WriteSupport::ensureLocalId(
+        m_recorder.get(), kCategories, category.id,
+        [this](const QString &id) { return m_dao.getById(id).has_value(); },
+        [this, &category](const QString &id) {
+            CategoriesCompanion row;
+            row.id = id;
+            row.name = category.name;
+            row.parent = category.parent;
+            m_dao.upsert(row);
+        });
 }
 
 QString CategoryRepository::pickerIdFor(const QString &localId) const

@@ -14,9 +14,7 @@
 #include "features/products/data/write_support.h"
 
 #include <QDateTime>
-#include <QtDebug>
 
-#include <exception>
 #include <utility>
 
 namespace {
@@ -45,9 +43,6 @@ SyncWriteOperation statementRecord(const AccountStatementsCompanion &row)
 }
 
 } // namespace
-
-const QString WriteResult::notQueuedText =
-    QStringLiteral("Data tersimpan di perangkat, tetapi belum masuk antrean sinkronisasi.");
 
 FinanceRepository::FinanceRepository(AccountDao &accounts, StatementDao &statements,
                                      SettingDao &settings, std::shared_ptr<SyncRecorder> recorder,
@@ -98,21 +93,14 @@ bool FinanceRepository::queueAll(const QList<SyncWriteOperation> &operations) co
 {
     if (!m_recorder || operations.isEmpty())
         return true;
-    try {
-        if (operations.size() == 1) {
-            const SyncWriteOperation &one = operations.first();
-            m_recorder->enqueue(one.collection, one.localPk, one.op, one.branch, one.payload);
-        } else {
+    const SyncWriteOperation &first = operations.first();
+    return WriteSupport::queueAfterCommit(first.collection, first.localPk, [&] {
+        if (operations.size() == 1)
+            m_recorder->enqueue(first.collection, first.localPk, first.op, first.branch,
+                                first.payload);
+        else
             m_recorder->enqueueAll(operations);
-        }
-        return true;
-    } catch (const std::exception &error) {
-        // The local write has committed; failing now would invite the user to book it twice.
-        qWarning("Finance write stored but not queued for sync (%s %s): %s",
-                 qUtf8Printable(operations.first().collection),
-                 qUtf8Printable(operations.first().localPk), error.what());
-        return false;
-    }
+    });
 }
 
 WriteResult FinanceRepository::addAccount(const QString &name, qint64 openingBalance,
@@ -130,8 +118,8 @@ WriteResult FinanceRepository::addAccount(const QString &name, qint64 openingBal
     std::optional<AccountStatementsCompanion> opening;
     if (openingBalance > 0) {
         const qint64 at = DateX::nowUnix();
-        opening = statement(IdGen::v4(), nextNumbers(at, 1).first(), id, openingBalance, true,
-                            at, kManual, QStringLiteral("Saldo awal ") + trimmed);
+        opening = statement(IdGen::v4(), nextNumbers(at, 1).first(), id, openingBalance, true, at,
+                            kManual, QStringLiteral("Saldo awal ") + trimmed);
     }
     m_accounts.createWithOpening(account, opening);
 

@@ -2,6 +2,7 @@
 
 #include "data/local/tables/finance_tables.h"
 #include "features/finance/domain/statement_filter.h"
+#include "features/products/data/write_support.h"
 
 #include <QList>
 #include <QString>
@@ -23,18 +24,6 @@ struct AccountWithBalance
     qint64 balance = 0;
 
     bool operator==(const AccountWithBalance &) const = default;
-};
-
-// How a finance write ended once stored on the device: allQueued is false when its sync records
-// could not be handed to the sync queue (the money has moved all the same).
-struct WriteResult
-{
-    bool allQueued = true;
-
-    // The notice the finance screens show when allQueued is false.
-    static const QString notQueuedText;
-
-    bool operator==(const WriteResult &) const = default;
 };
 
 // The cash and bank accounts and their statements: account writes, manual entries and
@@ -73,12 +62,10 @@ private:
     [[nodiscard]] QString localAccountId(const QString &id) const;
     [[nodiscard]] std::optional<QString> blockReason(const QString &localId) const;
     [[nodiscard]] QList<QString> nextNumbers(qint64 at, int count) const;
-    [[nodiscard]] AccountStatementsCompanion statement(const QString &id, const QString &number,
-                                                       const QString &accountId, qint64 amount,
-                                                       bool moneyIn, qint64 at,
-                                                       const QString &entity,
-                                                       const std::optional<QString> &description)
-        const;
+    [[nodiscard]] AccountStatementsCompanion
+    statement(const QString &id, const QString &number, const QString &accountId, qint64 amount,
+              bool moneyIn, qint64 at, const QString &entity,
+              const std::optional<QString> &description) const;
     [[nodiscard]] bool queueAll(const QList<SyncWriteOperation> &operations) const;
 
     AccountDao &m_accounts;

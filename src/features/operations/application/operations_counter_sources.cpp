@@ -1,6 +1,9 @@
 #include "features/operations/application/operations_counter_sources.h"
 
+#include "core/providers/future_reads.h"
+#include "features/dining_tables/application/dining_table_providers.h"
 #include "features/jobs/application/job_providers.h"
+#include "features/self_order/application/self_order_providers.h"
 #include "features/transactions/application/transaction_providers.h"
 
 #include <algorithm>
@@ -9,11 +12,6 @@
 #include <optional>
 
 namespace {
-
-std::shared_ptr<CountSource> noneYet(ProviderRef &)
-{
-    return std::make_shared<CountSource>(AsyncValue<int>::data(0));
-}
 
 // The length of a list a module reads, at most cap; a failed read keeps the last count.
 template<typename T>
@@ -33,11 +31,19 @@ std::shared_ptr<CountSource> lengthOf(const FutureNotifier<QList<T>> &list, int 
 
 } // namespace
 
-const NotifierProvider<CountSource>
-    incomingSelfOrderCountSourceProvider(QStringLiteral("incomingSelfOrderCountSourceProvider"),
-                                         noneYet);
-const NotifierProvider<CountSource>
-    occupiedTableCountSourceProvider(QStringLiteral("occupiedTableCountSourceProvider"), noneYet);
+const NotifierProvider<CountSource> incomingSelfOrderCountSourceProvider(
+    QStringLiteral("incomingSelfOrderCountSourceProvider"),
+    [](ProviderRef &ref) { return ref.watch(selfOrderIncomingCountProvider); });
+const NotifierProvider<CountSource> occupiedTableCountSourceProvider(
+    QStringLiteral("occupiedTableCountSourceProvider"), [](ProviderRef &ref) {
+        return derivedNotifier<int>(
+            ref.watch(diningTableBoardProvider)->state(),
+            [](const QList<DiningTableBoardEntry> &board) {
+                return int(std::count_if(
+                    board.cbegin(), board.cend(),
+                    [](const DiningTableBoardEntry &entry) { return entry.occupied(); }));
+            });
+    });
 const NotifierProvider<CountSource> activeJobCountSourceProvider(
     QStringLiteral("activeJobCountSourceProvider"), [](ProviderRef &ref) {
         return lengthOf(*ref.watch(jobsProvider(false)), std::numeric_limits<int>::max());

@@ -10,8 +10,8 @@ using CountSource = FutureNotifier<int>;
 // The four sources of the operations counters, read only while their module is on. Each is a
 // seam that the module's own provider feeds once the module is built: the self-order inbox
 // (entries of the operational branch with status "Incoming"), the dining-table board (entries
-// holding an open order), the unfinished jobs and the held orders (at most 200). The jobs and the
-// held orders count their lists; until its module is built a source answers 0 at once.
+// holding an open order), the unfinished jobs and the held orders (at most 200); each counts its
+// module's list.
 extern const NotifierProvider<CountSource> incomingSelfOrderCountSourceProvider;
 extern const NotifierProvider<CountSource> occupiedTableCountSourceProvider;
 extern const NotifierProvider<CountSource> activeJobCountSourceProvider;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/providers/provider_container.h"
+#include "data/local/tables/dining_job_tables.h"
 
 #include <QFuture>
 #include <QString>
@@ -10,11 +11,13 @@
 
 class QWidget;
 
-// A dining table chosen in the picker: its id as the picker knows it and its name.
+// A dining table chosen in the picker: its id as the picker knows it, its name and, when the
+// picker listed rows, the row itself (a cloud row gets its local copy from it).
 struct PosTableChoice
 {
     QString id;
     QString name;
+    std::optional<DiningTable> table{};
 };
 
 // What the cart side of the catalogue asks of the checkout road, the customer picker and the

@@ -1,9 +1,15 @@
 #include "features/products/data/write_support.h"
 
 #include "core/utils/app_exception.h"
+#include "core/utils/id_gen.h"
 #include "data/sync/sync_recorder.h"
 
+#include <QtDebug>
+
 #include <exception>
+
+const QString WriteResult::notQueuedText =
+    QStringLiteral("Data tersimpan di perangkat, tetapi belum masuk antrean sinkronisasi.");
 
 namespace WriteSupport {
 
@@ -12,6 +18,22 @@ QString localId(const SyncRecorder *recorder, const QString &collection, const Q
     if (!recorder)
         return id;
     return recorder->localIdFor(collection, id).value_or(id);
+}
+
+QString ensureLocalId(SyncRecorder *recorder, const QString &collection, const QString &id,
+                      const std::function<bool(const QString &)> &storedHere,
+                      const std::function<void(const QString &)> &insertCopy)
+{
+    if (!recorder)
+        return id;
+    if (const std::optional<QString> mapped = recorder->localIdFor(collection, id))
+        return *mapped;
+    if (storedHere(id))
+        return id;
+    const QString localId = IdGen::v4();
+    insertCopy(localId);
+    recorder->putMapping(collection, localId, id);
+    return localId;
 }
 
 void refuseCashier(StaffRole role)
@@ -33,6 +55,19 @@ void bumpQuietly(const std::function<void()> &bump)
         bump();
     } catch (const std::exception &) {
         // The write has landed; a list that misses the signal is refreshed by the next one.
+    }
+}
+
+bool queueAfterCommit(const QString &collection, const QString &localPk,
+                      const std::function<void()> &enqueue)
+{
+    try {
+        enqueue();
+        return true;
+    } catch (const std::exception &error) {
+        qWarning("Write stored but not queued for sync (%s %s): %s", qUtf8Printable(collection),
+                 qUtf8Printable(localPk), error.what());
+        return false;
     }
 }
 

@@ -10,6 +10,18 @@
 
 class SyncRecorder;
 
+// How a write ended once stored on the device: allQueued is false when its sync records could
+// not be handed to the sync queue (the local change stands all the same).
+struct WriteResult
+{
+    bool allQueued = true;
+
+    // The notice the screens show when allQueued is false.
+    static const QString notQueuedText;
+
+    bool operator==(const WriteResult &) const = default;
+};
+
 // What the catalogue repositories share around their writes.
 namespace WriteSupport {
 
@@ -17,11 +29,23 @@ namespace WriteSupport {
 // or a mapping.
 [[nodiscard]] QString localId(const SyncRecorder *recorder, const QString &collection,
                               const QString &id);
+// The id under which a row that may come from a cloud list is stored on this device: the id
+// itself without a recorder or when storedHere(id), the id it is mapped to, else the new id of a
+// copy that insertCopy(newId) writes, paired with the cloud id. Queues nothing: the cloud holds
+// the row already.
+[[nodiscard]] QString ensureLocalId(SyncRecorder *recorder, const QString &collection,
+                                    const QString &id,
+                                    const std::function<bool(const QString &)> &storedHere,
+                                    const std::function<void(const QString &)> &insertCopy);
 // The catalogue is read-only to a cashier: throws AppException "Akses hanya lihat.".
 void refuseCashier(StaffRole role);
 // Text or JSON null.
 [[nodiscard]] Json nullable(const std::optional<QString> &text);
 // Moves the change signal after a write that has landed; its failure is not the write's.
 void bumpQuietly(const std::function<void()> &bump);
+// Runs the enqueue of a write that has committed: false, with a warning logged, when it throws,
+// since failing the write now would invite the user to make it twice.
+[[nodiscard]] bool queueAfterCommit(const QString &collection, const QString &localPk,
+                                    const std::function<void()> &enqueue);
 
 } // namespace WriteSupport

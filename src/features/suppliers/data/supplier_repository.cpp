@@ -107,18 +107,14 @@ void SupplierRepository::remove(const QString &id)
 
 QString SupplierRepository::ensureLocalId(const Supplier &supplier)
 {
-    if (!m_recorder)
-        return supplier.id;
-    if (const std::optional<QString> mapped = m_recorder->localIdFor(kSuppliers, supplier.id))
-        return *mapped;
-    if (m_dao.getById(supplier.id))
-        return supplier.id;
-    // Known only from the cloud: the copy is paired, not queued, since the cloud holds it.
-    const QString localId = IdGen::v4();
-    m_dao.upsert(rowOf(localId, supplier.name,
-                       {supplier.phone, supplier.email, supplier.address, supplier.website}));
-    m_recorder->putMapping(kSuppliers, localId, supplier.id);
-    return localId;
+    return WriteSupport::ensureLocalId(
+        m_recorder.get(), kSuppliers, supplier.id,
+        [this](const QString &id) { return m_dao.getById(id).has_value(); },
+        [this, &supplier](const QString &id) {
+            m_dao.upsert(
+                rowOf(id, supplier.name,
+                      {supplier.phone, supplier.email, supplier.address, supplier.website}));
+        });
 }
 
 QList<Supplier> SupplierRepository::getAll() const

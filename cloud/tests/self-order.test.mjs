@@ -1,0 +1,187 @@
+// The self-order service: table QR tokens (owner and admin only, a digest no role can read),
+// customer orders through a table's link priced by the branch, and their review, confined to
+// the tenant. Also the name key of dining tables, which a removed table gives up.
+
+import assert from 'node:assert/strict';
+import { before, describe, test } from 'node:test';
+
+import { call, session, skip, tenant, uniqueText, userOf } from './peer.mjs';
+
+const tokenOf = (url) => new URL(url).searchParams.get('token');
+
+describe('self-order service', { skip }, () => {
+    let owner;
+    let admin;
+    let kasir;
+    let other;
+    let branch;
+    let coffee;
+    let tea;
+    before(async () => {
+        owner = await session(userOf('demo', 'owner'));
+        admin = await session(userOf('demo', 'admin'));
+        kasir = await session(userOf('demo', 'kasir'));
+        other = await session(userOf('other', 'owner'));
+        branch = tenant('demo').branch;
+        const product = await owner.create('Products', { name: 'Kopi', type: 'Single' });
+        coffee = await owner.create('Items', { product, name: 'Kopi', price: 15000 });
+        tea = await owner.create('Items', { product, name: 'Teh', price: 8000 });
+        await owner.create('BranchItemPrice', { branch, item: coffee, price: 16000 });
+        await owner.create('BranchItemPrice', { branch, item: coffee, price: 17000 });
+    });
+
+    const newTable = () => owner.create('DiningTables', { branch, name: uniqueText('Meja') });
+    const token = (as, table, action) =>
+        as.post('/api/internal/table-token', { table_id: table, action });
+    const submit = (raw, lines, extra = {}) =>
+        call(null, 'POST', '/api/public/self-order', {
+            token: raw,
+            customer_name: 'Budi',
+            lines,
+            ...extra,
+        });
+    const review = (as, order, action, reason) =>
+        as.post('/api/internal/order-review', { order_id: order, action, reason });
+
+    async function issuedTable() {
+        const table = await newTable();
+        const issued = await token(owner, table, 'issue');
+        assert.equal(issued.status, 200, issued.text);
+        return { table, raw: tokenOf(issued.body.data.url), answer: issued.body.data };
+    }
+
+    test('owners and admins issue, rotate and disable; only a hint is readable', async () => {
+        const { table, raw, answer } = await issuedTable();
+        assert.equal(answer.ok, true);
+        assert.equal(answer.self_order_enabled, true);
+        assert.equal(answer.self_order_token_hint, raw.slice(-4));
+        assert.ok(raw.length >= 40);
+
+        const read = await owner.get(`/items/DiningTables/${table}`);
+        assert.equal(read.status, 200);
+        assert.equal(read.body.data.self_order_token_hint, raw.slice(-4));
+        assert.ok(!('self_order_token_digest' in read.body.data));
+        const asked = await owner.get(`/items/DiningTables/${table}?fields=self_order_token_digest`);
+        assert.equal(asked.status, 403);
+        const forged = await owner.patch(`/items/DiningTables/${table}`, {
+            self_order_enabled: true,
+            self_order_token_digest: 'x',
+        });
+        assert.equal(forged.status, 403);
+
+        const rotated = await token(admin, table, 'rotate');
+        assert.equal(rotated.status, 200, rotated.text);
+        assert.notEqual(tokenOf(rotated.body.data.url), raw);
+        const disabled = await token(owner, table, 'disable');
+        assert.equal(disabled.body.data.ok, true);
+        assert.equal(disabled.body.data.self_order_enabled, false);
+        assert.equal(disabled.body.data.url, undefined);
+
+        const byCashier = await token(kasir, table, 'issue');
+        assert.equal(byCashier.status, 403);
+        assert.ok(byCashier.body.error.message);
+        const byOtherTenant = await token(other, table, 'issue');
+        assert.equal(byOtherTenant.status, 404);
+        const anonymous = await call(null, 'POST', '/api/internal/table-token', {
+            table_id: table,
+            action: 'issue',
+        });
+        assert.equal(anonymous.status, 401);
+    });
+
+    test('a customer order is priced by the branch and waits for review', async () => {
+        const { table, raw } = await issuedTable();
+        const placed = await submit(raw, [
+            { item: coffee, qty: 2, note: 'panas' },
+            { item: tea, qty: 1 },
+        ], { note: 'cepat' });
+        assert.equal(placed.status, 200, placed.text);
+        assert.equal(placed.body.data.total, 2 * 17000 + 8000);
+
+        const row = (await owner.get(`/items/Orders/${placed.body.data.order_id}`)).body.data;
+        assert.equal(row.dining_table, table);
+        assert.equal(row.source, 'SelfOrder');
+        assert.equal(row.status, 'Incoming');
+        assert.equal(row.self_order_payment_status, 'Unpaid');
+        assert.equal(row.self_order_customer_name, 'Budi');
+        assert.equal(row.note, 'cepat');
+        assert.equal(row.branch, branch);
+        assert.ok(row.incoming_at);
+        const lines = await owner.get(
+            `/items/OrderItems?filter[orders][_eq]=${row.id}&fields=item,qty,price,subtotal,note&sort=price`,
+        );
+        assert.deepEqual(
+            lines.body.data.map((l) => [l.item, l.qty, Number(l.price), Number(l.subtotal), l.note]),
+            [
+                [tea, 1, 8000, 8000, null],
+                [coffee, 2, 17000, 34000, 'panas'],
+            ],
+        );
+    });
+
+    test('bad, rotated or disabled links cannot order', async () => {
+        const { table, raw } = await issuedTable();
+        const rotated = await token(owner, table, 'rotate');
+        const fresh = tokenOf(rotated.body.data.url);
+        assert.equal((await submit(raw, [{ item: coffee, qty: 1 }])).status, 403);
+        assert.equal((await submit(fresh, [{ item: coffee, qty: 1 }])).status, 200);
+        await token(owner, table, 'disable');
+        assert.equal((await submit(fresh, [{ item: coffee, qty: 1 }])).status, 403);
+
+        const { raw: live } = await issuedTable();
+        const foreignItem = await other.create('Items', { name: 'Lain', price: 1 });
+        for (const lines of [[], [{ item: coffee, qty: 0 }], [{ item: coffee, qty: 1.5 }], 'x']) {
+            const answer = await submit(live, lines);
+            assert.equal(answer.status, 400, JSON.stringify(lines));
+        }
+        const foreign = await submit(live, [{ item: foreignItem, qty: 1 }]);
+        assert.equal(foreign.status, 400);
+    });
+
+    test('approve holds the table once; reject voids with the reason; tenants stay apart', async () => {
+        const { table, raw } = await issuedTable();
+        const first = (await submit(raw, [{ item: coffee, qty: 1 }])).body.data.order_id;
+        const second = (await submit(raw, [{ item: tea, qty: 1 }])).body.data.order_id;
+
+        assert.equal((await review(other, first, 'approve')).status, 404);
+        const approved = await review(kasir, first, 'approve');
+        assert.equal(approved.status, 200, approved.text);
+        assert.deepEqual(
+            [approved.body.data.ok, approved.body.data.applied],
+            [true, true],
+        );
+        const again = await review(owner, first, 'approve');
+        assert.deepEqual([again.body.data.ok, again.body.data.applied], [true, false]);
+        const stored = (await owner.get(`/items/Orders/${first}`)).body.data;
+        assert.equal(stored.status, 'Saved');
+        assert.equal(stored.dining_table, table);
+
+        // The table is held by the first order now.
+        const clash = await review(owner, second, 'approve');
+        assert.equal(clash.status, 200);
+        assert.equal(clash.body.data.ok, false);
+        assert.match(clash.body.data.message, /Meja/);
+        assert.equal((await owner.get(`/items/Orders/${second}`)).body.data.status, 'Incoming');
+
+        assert.equal((await review(owner, second, 'reject')).status, 400);
+        const rejected = await review(owner, second, 'reject', 'Stok habis');
+        assert.equal(rejected.body.data.applied, true);
+        const voided = (await owner.get(`/items/Orders/${second}`)).body.data;
+        assert.equal(voided.status, 'Void');
+        assert.equal(voided.self_order_rejection_reason, 'Stok habis');
+        assert.equal((await review(owner, second, 'approve')).body.data.applied, false);
+    });
+
+    test('a removed table gives up its name key', async () => {
+        const key = `${branch}:${uniqueText('meja')}`;
+        const table = await owner.create('DiningTables', { branch, name: 'Meja', unique_key: key });
+        const twin = await owner.post('/items/DiningTables', { branch, name: 'Meja', unique_key: key });
+        assert.equal(twin.status, 400);
+        const removed = await owner.patch(`/items/DiningTables/${table}`, {
+            unique_key: `deleted:${table}`,
+            is_deleted: true,
+        });
+        assert.equal(removed.status, 200, removed.text);
+        await owner.create('DiningTables', { branch, name: 'Meja', unique_key: key });
+    });
+});

@@ -1,0 +1,90 @@
+#include "features/dining_tables/application/dining_table_providers.h"
+
+#include "core/pro/app_mode_providers.h"
+#include "core/providers/cloud_read_providers.h"
+#include "core/providers/connectivity_providers.h"
+#include "core/providers/database_providers.h"
+#include "core/providers/future_reads.h"
+#include "core/providers/revision_providers.h"
+#include "core/providers/sync_service_providers.h"
+#include "core/utils/app_constants.h"
+#include "data/cloud_read/cloud_first.h"
+#include "data/cloud_read/cloud_read_api.h"
+#include "data/local/daos/dining_table_dao.h"
+#include "features/dining_tables/data/dining_table_cloud_repository.h"
+#include "features/dining_tables/data/dining_table_repository.h"
+
+namespace {
+
+// The signals both lists follow; the branch they are for, or none when there is none.
+std::optional<QString> watchTableSignals(ProviderRef &ref)
+{
+    (void)ref.watch(dataRevisionProvider);
+    (void)ref.watch(syncRevisionProvider);
+    (void)ref.watch(collectionRevisionProvider(QString(Collection::DiningTables)));
+    const std::optional<QString> branch = ref.watch(operationalBranchProvider);
+    if (!branch || branch->isEmpty())
+        return std::nullopt;
+    return branch;
+}
+
+} // namespace
+
+const Provider<std::shared_ptr<DiningTableRepository>> diningTableRepositoryProvider(
+    QStringLiteral("diningTableRepositoryProvider"), [](ProviderRef &ref) {
+        const std::shared_ptr<DiningTableDao> dao = ref.watch(diningTableDaoProvider);
+        return std::shared_ptr<DiningTableRepository>(
+            new DiningTableRepository(*dao, ref.watch(syncRecorderProvider),
+                                      dataRevisionBumper(ref)),
+            [dao](DiningTableRepository *repository) { delete repository; });
+    });
+
+const NotifierProvider<FutureNotifier<QList<DiningTable>>> diningTablesProvider(
+    QStringLiteral("diningTablesProvider"),
+    [](ProviderRef &ref) {
+        const std::optional<QString> branch = watchTableSignals(ref);
+        const std::shared_ptr<DiningTableRepository> repository =
+            ref.watch(diningTableRepositoryProvider);
+        const std::shared_ptr<CloudReadApi> reader = ref.watch(cloudReadApiProvider);
+        const bool online = ref.watch(isOnlineProvider);
+        if (!branch)
+            return answeredNotifier(QList<DiningTable>());
+        return readOnWorker<QList<DiningTable>>(ref, [reader, online, repository, branch] {
+            return cloudFirst(
+                reader.get(),
+                [&](CloudReadApi &api) {
+                    return DiningTableCloudRepository(api).forBranch(*branch);
+                },
+                [&] { return repository->forBranch(*branch); }, online);
+        });
+    },
+    true);
+
+const Provider<std::shared_ptr<DiningTableBoardRepository>> diningTableBoardRepositoryProvider(
+    QStringLiteral("diningTableBoardRepositoryProvider"), [](ProviderRef &ref) {
+        const std::shared_ptr<DiningTableDao> dao = ref.watch(diningTableDaoProvider);
+        return std::shared_ptr<DiningTableBoardRepository>(
+            new DiningTableBoardRepository(*dao),
+            [dao](DiningTableBoardRepository *repository) { delete repository; });
+    });
+
+const NotifierProvider<FutureNotifier<QList<DiningTableBoardEntry>>> diningTableBoardProvider(
+    QStringLiteral("diningTableBoardProvider"),
+    [](ProviderRef &ref) {
+        const std::optional<QString> branch = watchTableSignals(ref);
+        (void)ref.watch(collectionRevisionProvider(QString(Collection::Orders)));
+        const std::shared_ptr<DiningTableBoardRepository> repository =
+            ref.watch(diningTableBoardRepositoryProvider);
+        const std::shared_ptr<CloudReadApi> reader = ref.watch(cloudReadApiProvider);
+        const bool online = ref.watch(isOnlineProvider);
+        if (!branch)
+            return answeredNotifier(QList<DiningTableBoardEntry>());
+        return readOnWorker<QList<DiningTableBoardEntry>>(ref, [reader, online, repository,
+                                                                branch] {
+            return cloudFirst(
+                reader.get(),
+                [&](CloudReadApi &api) { return DiningTableBoardRepository::cloud(api, *branch); },
+                [&] { return repository->local(*branch); }, online);
+        });
+    },
+    true);

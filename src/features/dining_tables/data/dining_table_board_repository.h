@@ -1,0 +1,40 @@
+#pragma once
+
+#include "data/local/tables/dining_job_tables.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class CloudReadApi;
+class DiningTableDao;
+
+// One table of the board with the open ("Saved") order on it, if any.
+struct DiningTableBoardEntry
+{
+    DiningTable table{};
+    std::optional<QString> orderId{};
+    std::optional<QString> orderNumber{};
+    std::optional<qint64> orderTotal{};
+    std::optional<qint64> orderCreatedAt{}; // unix seconds
+
+    [[nodiscard]] bool occupied() const { return orderId && !orderId->isEmpty(); }
+    bool operator==(const DiningTableBoardEntry &) const = default;
+};
+
+// The board of a branch: its live tables joined with their open orders, from the device or
+// from the cloud. Blocking; throws what the store or the API throws.
+class DiningTableBoardRepository final
+{
+public:
+    explicit DiningTableBoardRepository(DiningTableDao &dao);
+
+    [[nodiscard]] QList<DiningTableBoardEntry> local(const QString &branch) const;
+    // A table with several open orders shows the oldest.
+    [[nodiscard]] static QList<DiningTableBoardEntry> cloud(CloudReadApi &api,
+                                                            const QString &branch);
+
+private:
+    DiningTableDao &m_dao;
+};

@@ -1,0 +1,84 @@
+#include "features/self_order/application/self_order_providers.h"
+
+#include "core/pro/app_mode_providers.h"
+#include "core/providers/app_providers.h"
+#include "core/providers/cloud_read_providers.h"
+#include "core/providers/future_reads.h"
+#include "core/providers/revision_providers.h"
+#include "core/utils/app_constants.h"
+#include "core/utils/app_exception.h"
+#include "core/utils/clock.h"
+#include "core/utils/run_async.h"
+#include "data/remote/cloud_settings.h"
+#include "data/remote/token_store.h"
+#include "features/self_order/data/self_order_repository.h"
+
+#include <QPointer>
+#include <QThread>
+
+#include <algorithm>
+
+QList<SelfOrderInboxItem> readInboxWithin(std::chrono::milliseconds limit,
+                                          std::function<QList<SelfOrderInboxItem>()> read)
+{
+    QFuture<QList<SelfOrderInboxItem>> answer = runAsync(std::move(read));
+    const qint64 deadline = Clock::nowMs() + limit.count();
+    // The application clock, not a timer: tests move it instead of waiting.
+    while (!answer.isFinished()) {
+        if (Clock::nowMs() >= deadline)
+            throw SelfOrderInboxUnavailableException();
+        QThread::msleep(20);
+    }
+    try {
+        return resultOf(answer);
+    } catch (const HttpException &) {
+        throw SelfOrderInboxUnavailableException();
+    }
+}
+
+const Provider<std::shared_ptr<SelfOrderRepository>> selfOrderRepositoryProvider(
+    QStringLiteral("selfOrderRepositoryProvider"),
+    [](ProviderRef &ref) -> std::shared_ptr<SelfOrderRepository> {
+        const std::shared_ptr<CloudReadApi> reader = ref.watch(cloudReadApiProvider);
+        if (!reader)
+            return nullptr;
+        const std::shared_ptr<TokenStore> tokens = ref.watch(tokenStoreProvider);
+        SelfOrderServiceClient service(ref.watch(cloudSettingsProvider).selfOrderUrl,
+                                       [tokens]() -> std::optional<QString> {
+                                           return tokens ? tokens->accessToken() : std::nullopt;
+                                       },
+                                       {});
+        QPointer<ProviderContainer> container = &ref.container();
+        return std::make_shared<SelfOrderRepository>(reader, std::move(service), [container] {
+            onContainerThread(container, [](ProviderContainer &c) {
+                c.read(collectionRevisionProvider(QString(Collection::Orders)))->bump();
+            });
+        });
+    });
+
+const NotifierProvider<FutureNotifier<QList<SelfOrderInboxItem>>> selfOrderInboxProvider(
+    QStringLiteral("selfOrderInboxProvider"),
+    [](ProviderRef &ref) {
+        (void)ref.watch(collectionRevisionProvider(QString(Collection::Orders)));
+        const std::shared_ptr<SelfOrderRepository> repository =
+            ref.watch(selfOrderRepositoryProvider);
+        const std::optional<QString> branch = ref.watch(operationalBranchProvider);
+        if (!repository || !branch || branch->isEmpty())
+            return answeredNotifier(QList<SelfOrderInboxItem>());
+        return readOnWorker<QList<SelfOrderInboxItem>>(ref, [repository, branch] {
+            return readInboxWithin(selfOrderInboxTimeLimit,
+                                   [repository, branch] { return repository->inbox(*branch); });
+        });
+    },
+    true);
+
+const NotifierProvider<FutureNotifier<int>> selfOrderIncomingCountProvider(
+    QStringLiteral("selfOrderIncomingCountProvider"), [](ProviderRef &ref) {
+        return derivedNotifier<int>(
+            ref.watch(selfOrderInboxProvider)->state(), [](const QList<SelfOrderInboxItem> &items) {
+                return int(
+                    std::count_if(items.cbegin(), items.cend(), [](const SelfOrderInboxItem &item) {
+                        return item.isIncoming();
+                    }));
+            });
+    });

@@ -1,0 +1,220 @@
+// Dining tables and self-orders against the real local server: tables written through the sync
+// queue, a customer's order through a table link, the inbox, the realtime event and the review.
+// Skipped unless ./scripts/test started the server.
+
+#include "core/utils/id_gen.h"
+#include "data/cloud_read/cloud_read_api.h"
+#include "data/local/attachment_storage.h"
+#include "data/local/daos/dining_table_dao.h"
+#include "data/remote/directus_realtime.h"
+#include "data/sync/branch_price_store.h"
+#include "data/sync/sync_recorder.h"
+#include "data/sync/sync_service.h"
+#include "data/sync/sync_store.h"
+#include "features/dining_tables/data/dining_table_board_repository.h"
+#include "features/dining_tables/data/dining_table_repository.h"
+#include "features/self_order/data/self_order_repository.h"
+#include "support/cloud_peer.h"
+#include "support/test_database.h"
+
+#include <QTest>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+
+namespace {
+
+constexpr int WaitMs = 10000;
+
+const SelfOrderServiceTexts kQrTexts{QStringLiteral("invalid"), QStringLiteral("refused"),
+                                     QStringLiteral("unreachable")};
+
+class SelfOrderPeerTest : public CloudPeerTest
+{
+protected:
+    void SetUp() override
+    {
+        CloudPeerTest::SetUp();
+        if (IsSkipped())
+            return;
+        m_owner = signedIn("demo", "owner");
+        m_branch = tenant("demo")["branch"].get<QString>();
+        m_tenant = tenant("demo")["subscription"].get<QString>();
+    }
+
+    [[nodiscard]] SelfOrderServiceClient service(PeerDevice &device) const
+    {
+        return SelfOrderServiceClient(m_url, [&device] { return device.tokens.accessToken(); }, {});
+    }
+
+    [[nodiscard]] std::unique_ptr<SelfOrderRepository> selfOrders(PeerDevice &device,
+                                                                  const QString &tenantId)
+    {
+        return std::make_unique<SelfOrderRepository>(
+            std::make_shared<CloudReadApi>(device.client,
+                                           CloudReadApi::Scope{tenantId, m_branch, false}),
+            service(device), [this] { ++m_orderBumps; });
+    }
+
+    [[nodiscard]] QString created(const char *collection, const Json &row) const
+    {
+        return m_owner->client.post(QStringLiteral("/items/") + collection, row)["data"]["id"]
+            .get<QString>();
+    }
+
+    // The raw token of the link the service answers for the action.
+    [[nodiscard]] QString tableToken(const QString &table, const char *action) const
+    {
+        const Json answer =
+            SelfOrderServiceClient(m_url, [this] { return m_owner->tokens.accessToken(); }, {})
+                .post(QStringLiteral("/api/internal/table-token"),
+                      {{"table_id", table}, {"action", action}}, kQrTexts);
+        return QUrlQuery(QUrl(answer.at("url").get<QString>()))
+            .queryItemValue(QStringLiteral("token"));
+    }
+
+    // A customer's order without sign-in: the status and the answer.
+    [[nodiscard]] std::pair<int, Json> submit(const QString &token, const Json &lines) const
+    {
+        CurlTransport transport(m_url);
+        HttpRequest request;
+        request.method = "POST";
+        request.path = QStringLiteral("/api/public/self-order");
+        request.setHeader("Content-Type", "application/json");
+        request.body = QByteArray::fromStdString(
+            Json{{"token", token}, {"customer_name", "Sari"}, {"lines", lines}}.dump());
+        const HttpResponse response = transport.perform(request);
+        return {response.status, Json::parse(response.body.toStdString(), nullptr, false)};
+    }
+
+    std::unique_ptr<PeerDevice> m_owner;
+    QString m_branch;
+    QString m_tenant;
+    std::atomic<int> m_orderBumps = 0;
+};
+
+TEST_F(SelfOrderPeerTest, ATableRemovedAndMadeAgainReachesTheServerUnderItsNameOnce)
+{
+    TestDatabase mainDb;
+    SyncDatabase syncDb{std::make_unique<DatabaseConnection>(QStringLiteral(":memory:"))};
+    SyncStore store{syncDb};
+    BranchPriceStore prices{syncDb};
+    SyncService sync(store, m_owner->client, mainDb,
+                     syncSourceList(m_owner->client, prices, AttachmentStorage(QString()), {}),
+                     SyncService::Account{m_tenant, user("demo", "owner")["id"].get<QString>()});
+    auto recorder =
+        std::make_shared<SyncRecorder>(store, m_branch, SyncRecorder::Signals{}, &sync, true, true);
+    DiningTableDao dao(mainDb);
+    DiningTableRepository tables(dao, recorder, {});
+
+    const QString name = QStringLiteral("Meja ") + IdGen::v4().left(8);
+    const CreatedDiningTable first = tables.create(m_branch, name, std::nullopt, 4, 0);
+    EXPECT_TRUE(first.result.allQueued);
+    EXPECT_TRUE(tables.remove(first.table).allQueued);
+    const CreatedDiningTable second = tables.create(m_branch, name, std::nullopt, 4, 0);
+    EXPECT_TRUE(second.result.allQueued);
+
+    const Json rows = m_owner->client.get(
+        QStringLiteral("/items/DiningTables"),
+        {DirectusClient::filterParam({{"name", {{"_eq", name}}}}),
+         {QStringLiteral("fields"), QStringLiteral("local_id,unique_key,is_deleted")},
+         {QStringLiteral("sort"), QStringLiteral("date_created")}})["data"];
+    const QString key = m_branch + QLatin1Char(':') + name.toLower();
+    EXPECT_EQ(rows, Json::array({Json{{"local_id", first.table.id},
+                                      {"unique_key", "deleted:" + first.table.id},
+                                      {"is_deleted", true}},
+                                 Json{{"local_id", second.table.id},
+                                      {"unique_key", key},
+                                      {"is_deleted", false}}}));
+}
+
+TEST_F(SelfOrderPeerTest, ACustomerOrderIsHeardListedAndReviewed)
+{
+    const QString product = created("Products", {{"name", "Kopi"}, {"type", "Single"}});
+    const QString item =
+        created("Items", {{"product", product}, {"name", "Susu"}, {"price", 18000}});
+    const QString tableName = QStringLiteral("Meja QR ") + IdGen::v4().left(8);
+    const QString table = created("DiningTables", {{"branch", m_branch}, {"name", tableName}});
+    const QString token = tableToken(table, "issue");
+
+    std::vector<std::optional<QString>> events;
+    const QString access = m_owner->tokens.accessToken().value_or(QString());
+    DirectusRealtime realtime(m_url, m_tenant, {QStringLiteral("Orders")}, [access] {
+        return QtFuture::makeReadyFuture(std::optional<QString>(access));
+    });
+    realtime.connect([&events](const std::optional<QString> &uid) { events.push_back(uid); });
+    QTest::qWait(1500); // signed in and subscribed
+
+    const auto [status, placed] = submit(token, Json::array({Json{{"item", item}, {"qty", 2}}}));
+    ASSERT_EQ(status, 200) << placed.dump();
+    const QString order = placed["data"]["order_id"].get<QString>();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return std::find(events.begin(), events.end(), QStringLiteral("Orders"))
+                   != events.end();
+        },
+        WaitMs));
+
+    const std::unique_ptr<SelfOrderRepository> selfOrders = this->selfOrders(*m_owner, m_tenant);
+    const QList<SelfOrderInboxItem> inbox = selfOrders->inbox(m_branch);
+    const auto listed = std::find_if(inbox.begin(), inbox.end(),
+                                     [&](const SelfOrderInboxItem &i) { return i.id == order; });
+    ASSERT_NE(listed, inbox.end());
+    EXPECT_TRUE(listed->isIncoming());
+    EXPECT_EQ(listed->tableName, tableName);
+    EXPECT_EQ(listed->customerName, "Sari");
+    EXPECT_EQ(listed->total, 36000);
+    EXPECT_EQ(listed->lines,
+              (QList<SelfOrderLine>{{item, "Kopi · Susu", 2, 18000, 36000, std::nullopt}}));
+    // The item tracks stock and the branch has none of it.
+    EXPECT_EQ(selfOrders->conflicts(*listed, m_branch),
+              QList<SelfOrderConflict>{SelfOrderConflict{
+                  QStringLiteral("Stok Kopi · Susu tersisa 0, pesanan meminta 2.")}});
+
+    // Another tenant cannot decide it.
+    const std::unique_ptr<PeerDevice> stranger = signedIn("other", "owner");
+    try {
+        (void)this->selfOrders(*stranger, tenant("other")["subscription"].get<QString>())
+            ->approve(order);
+        ADD_FAILURE() << "another tenant approved the order";
+    } catch (const AppException &error) {
+        EXPECT_EQ(error.userText(), "Pesanan tidak ditemukan.");
+    }
+
+    EXPECT_EQ(selfOrders->approve(order)["applied"], true);
+    EXPECT_EQ(m_orderBumps.load(), 1);
+    const QList<DiningTableBoardEntry> board = DiningTableBoardRepository::cloud(
+        *std::make_shared<CloudReadApi>(m_owner->client,
+                                        CloudReadApi::Scope{m_tenant, m_branch, false}),
+        m_branch);
+    const auto held = std::find_if(board.begin(), board.end(), [&](const DiningTableBoardEntry &e) {
+        return e.table.id == table;
+    });
+    ASSERT_NE(held, board.end());
+    EXPECT_EQ(held->orderId, std::optional<QString>(order));
+    EXPECT_EQ(selfOrders->approve(order)["applied"], false);
+
+    // A second order of the table is rejected with a reason the inbox shows.
+    const QString next = submit(token, Json::array({Json{{"item", item}, {"qty", 1}}}))
+                             .second["data"]["order_id"]
+                             .get<QString>();
+    EXPECT_EQ(selfOrders->reject(next, QStringLiteral("Meja penuh"))["applied"], true);
+    const QList<SelfOrderInboxItem> after = selfOrders->inbox(m_branch);
+    const auto rejected = std::find_if(after.begin(), after.end(),
+                                       [&](const SelfOrderInboxItem &i) { return i.id == next; });
+    ASSERT_NE(rejected, after.end());
+    EXPECT_EQ(rejected->status, "Void");
+    EXPECT_EQ(rejected->rejectionReason, std::optional<QString>("Meja penuh"));
+
+    // A rotated token's old link can no longer order.
+    const QString rotated = tableToken(table, "rotate");
+    EXPECT_EQ(submit(token, Json::array({Json{{"item", item}, {"qty", 1}}})).first, 403);
+    EXPECT_EQ(submit(rotated, Json::array({Json{{"item", item}, {"qty", 1}}})).first, 200);
+    realtime.dispose();
+}
+
+} // namespace
