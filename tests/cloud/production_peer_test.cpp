@@ -41,19 +41,9 @@ protected:
                                  user("demo", "owner")["id"].get<QString>()});
         m_recorder = std::make_shared<SyncRecorder>(m_store, m_branch, SyncRecorder::Signals{},
                                                     m_service.get(), true, true);
-        SyncService *service = m_service.get();
         m_repository = std::make_unique<ProductionRepository>(
             m_production, m_stock, m_recorder, [] {},
-            ProductionRepository::MirrorFunctions{
-                .afterRead = [service](const QString &name) { return service->mirrorAfterRead(name); },
-                .collectionsAfterRead =
-                    [service](const QStringList &names) {
-                        return service->mirrorCollectionsAfterRead(names);
-                    },
-                .collectionsForCheckout =
-                    [service](const QStringList &names) {
-                        return service->mirrorCollectionsForCheckout(names);
-                    }});
+            ProductionRepository::mirrorsOf(m_service.get()));
         m_marker = IdGen::v4().left(8);
     }
 
@@ -88,10 +78,10 @@ protected:
     [[nodiscard]] Json cloudRow(const char *collection, const QString &localId,
                                 const char *fields = "*") const
     {
-        const Json rows = m_device->client.get(
-            QStringLiteral("/items/") + collection,
-            {DirectusClient::filterParam({{"local_id", {{"_eq", localId}}}}),
-             {QStringLiteral("fields"), QString::fromLatin1(fields)}})["data"];
+        const Json rows =
+            m_device->client.get(QStringLiteral("/items/") + collection,
+                                 {DirectusClient::filterParam({{"local_id", {{"_eq", localId}}}}),
+                                  {QStringLiteral("fields"), QString::fromLatin1(fields)}})["data"];
         return rows.empty() ? Json() : rows[0];
     }
 
@@ -140,8 +130,7 @@ TEST_F(ProductionPeerTest, ARecipeABatchAndItsVoidReachTheCloudAndComeBack)
     ASSERT_FALSE(cloudRecipe.is_null());
     EXPECT_EQ(cloudRecipe["mode"], "stock");
     EXPECT_EQ(cloudRecipe["item"], m_store.cloudIdFor("Items", bread)->toStdString());
-    EXPECT_EQ(cloudRows("ProductionRecipeItems", {{"recipe", {{"_eq", cloudRecipe["id"]}}}},
-                        "qty")
+    EXPECT_EQ(cloudRows("ProductionRecipeItems", {{"recipe", {{"_eq", cloudRecipe["id"]}}}}, "qty")
                   .size(),
               2);
 
@@ -163,8 +152,8 @@ TEST_F(ProductionPeerTest, ARecipeABatchAndItsVoidReachTheCloudAndComeBack)
     const Json materials = cloudRows(
         "ProductionMaterials", {{"production", {{"_eq", cloudBatch["id"]}}}}, "qty,total_cost");
     EXPECT_EQ(materials.size(), 2);
-    const Json moves = cloudRows("Stocks", {{"production", {{"_eq", cloudBatch["id"]}}}},
-                                 "qty,note,branch");
+    const Json moves =
+        cloudRows("Stocks", {{"production", {{"_eq", cloudBatch["id"]}}}}, "qty,note,branch");
     ASSERT_EQ(moves.size(), 3);
     for (const Json &move : moves) {
         EXPECT_EQ(move["note"], ("Produksi " + cloudBatch["number"].get<QString>()).toStdString());
@@ -176,8 +165,7 @@ TEST_F(ProductionPeerTest, ARecipeABatchAndItsVoidReachTheCloudAndComeBack)
     EXPECT_EQ(cloudRow("Productions", batch, "status")["status"], "Void");
     EXPECT_EQ(cloudRows("Stocks", {{"production", {{"_eq", cloudBatch["id"]}}}}, "qty").size(), 6);
 
-    // The mirror pulls the six collections and what they refer to, and keeps what it found.
-    EXPECT_TRUE(m_repository->prepareMirror(true));
+    // The checkout's pull of the items and recipes comes back and keeps what this device wrote.
     EXPECT_TRUE(m_repository->prepareCheckoutMirror(true));
     EXPECT_EQ(m_production.getProduction(batch)->status, "Void");
     EXPECT_EQ(m_production.recipeForItem(bread)->id, recipe);

@@ -368,10 +368,11 @@ QString ProductionDao::nextNumber() const
                                            DocPrefix::Production, false);
 }
 
-QList<qint64> ProductionDao::completeProduction(const QList<ProductionMaterialsCompanion> &materials,
-                                       const QString &outputItem, const ProductionsCompanion &batch,
-                                       qint64 unitCost, const QList<AtomicStockMutation> &mutations,
-                                       bool updateCost)
+QList<qint64>
+ProductionDao::completeProduction(const QList<ProductionMaterialsCompanion> &materials,
+                                  const QString &outputItem, const ProductionsCompanion &batch,
+                                  qint64 unitCost, const QList<AtomicStockMutation> &mutations,
+                                  bool updateCost)
 {
     DatabaseConnection &connection = m_db.connection();
     return connection.transaction([&] {
@@ -388,8 +389,7 @@ QList<qint64> ProductionDao::completeProduction(const QList<ProductionMaterialsC
     });
 }
 
-std::optional<QList<qint64>> ProductionDao::voidProduction(qint64 at,
-                                                           const QString &productionId)
+std::optional<QList<qint64>> ProductionDao::voidProduction(qint64 at, const QString &productionId)
 {
     DatabaseConnection &connection = m_db.connection();
     return connection.transaction([&]() -> std::optional<QList<qint64>> {

@@ -158,9 +158,9 @@ public:
     // mutation order. Throws AtomicInsufficientStockException, with nothing stored, when a strict
     // item is short.
     QList<qint64> completeProduction(const QList<ProductionMaterialsCompanion> &materials,
-                            const QString &outputItem, const ProductionsCompanion &batch,
-                            qint64 unitCost, const QList<AtomicStockMutation> &mutations,
-                            bool updateCost);
+                                     const QString &outputItem, const ProductionsCompanion &batch,
+                                     qint64 unitCost, const QList<AtomicStockMutation> &mutations,
+                                     bool updateCost);
     // Voids a "Completed" batch: takes back its net stock per item, in the branch each movement
     // was booked to, and puts back the cost it set while no later run replaced it. Returns the
     // reversal's stock row ids in insertion order; none when the batch is missing or not

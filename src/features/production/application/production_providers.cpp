@@ -9,7 +9,6 @@
 #include "data/local/daos/production_dao.h"
 #include "data/local/daos/stock_dao.h"
 #include "data/sync/sync_recorder.h"
-#include "data/sync/sync_service.h"
 #include "features/production/data/production_repository.h"
 
 #include <QPointer>
@@ -18,23 +17,6 @@
 
 namespace {
 
-ProductionRepository::MirrorFunctions mirrorsOf(const std::shared_ptr<SyncService> &service)
-{
-    if (!service)
-        return {};
-    return {
-        .afterRead = [service](const QString &name) { return service->mirrorAfterRead(name); },
-        .collectionsAfterRead =
-            [service](const QStringList &names) {
-                return service->mirrorCollectionsAfterRead(names);
-            },
-        .collectionsForCheckout =
-            [service](const QStringList &names) {
-                return service->mirrorCollectionsForCheckout(names);
-            },
-    };
-}
-
 // A read of the repository after its mirror, whose answer is not looked at: offline or after a
 // failed pull the screens show what this device holds.
 template<typename T, typename Read>
@@ -42,7 +24,8 @@ std::shared_ptr<FutureNotifier<T>> readAfterMirror(ProviderRef &ref, Read read)
 {
     (void)ref.watch(dataRevisionProvider);
     (void)ref.watch(syncRevisionProvider);
-    const std::shared_ptr<ProductionRepository> repository = ref.watch(productionRepositoryProvider);
+    const std::shared_ptr<ProductionRepository> repository =
+        ref.watch(productionRepositoryProvider);
     const bool online = ref.read(isOnlineProvider);
     return readOnWorker<T>(ref, [repository, online, read] {
         (void)repository->prepareMirror(online);
@@ -73,7 +56,7 @@ const Provider<std::shared_ptr<ProductionRepository>> productionRepositoryProvid
         // The repository refers to what it was built over: they live as long as it does.
         return std::shared_ptr<ProductionRepository>(
             new ProductionRepository(*production, *stock, recorder, std::move(bump),
-                                     mirrorsOf(service)),
+                                     ProductionRepository::mirrorsOf(service.get())),
             [production, stock, service](ProductionRepository *repository) { delete repository; });
     });
 

@@ -10,6 +10,7 @@
 #include "data/local/daos/stock_dao.h"
 #include "data/local/stock_mutation.h"
 #include "data/sync/sync_recorder.h"
+#include "data/sync/sync_service.h"
 #include "features/checkout/data/sale_sync_records.h"
 #include "features/products/data/write_support.h"
 
@@ -34,9 +35,12 @@ QString collection(QLatin1StringView name)
 // The collections a production screen reads, pulled together.
 QStringList productionCollections()
 {
-    return {collection(Collection::Items),       collection(Collection::ProductionRecipes),
-            collection(Collection::ProductionRecipeItems), collection(Collection::Productions),
-            collection(Collection::ProductionMaterials),   collection(Collection::Stocks)};
+    return {collection(Collection::Items),
+            collection(Collection::ProductionRecipes),
+            collection(Collection::ProductionRecipeItems),
+            collection(Collection::Productions),
+            collection(Collection::ProductionMaterials),
+            collection(Collection::Stocks)};
 }
 
 qint64 roundedCost(const std::optional<double> &cost)
@@ -99,11 +103,28 @@ ProductionRepository::ProductionRepository(ProductionDao &production, StockDao &
     , m_mirrors(std::move(mirrors))
 {}
 
+ProductionRepository::MirrorFunctions ProductionRepository::mirrorsOf(SyncService *service)
+{
+    if (!service)
+        return {};
+    return {
+        .afterRead = [service](const QString &name) { return service->mirrorAfterRead(name); },
+        .collectionsAfterRead =
+            [service](const QStringList &names) {
+                return service->mirrorCollectionsAfterRead(names);
+            },
+        .collectionsForCheckout =
+            [service](const QStringList &names) {
+                return service->mirrorCollectionsForCheckout(names);
+            },
+    };
+}
+
 QList<RecipeSummary> ProductionRepository::recipesForProduct(const QString &productId) const
 {
     QList<RecipeSummary> out;
-    for (const ProductionDao::RecipeSummary &row : m_production.recipesForProduct(
-             localIdFor(collection(Collection::Products), productId))) {
+    for (const ProductionDao::RecipeSummary &row :
+         m_production.recipesForProduct(localIdFor(collection(Collection::Products), productId))) {
         out << RecipeSummary{
             .itemId = row.itemId,
             .itemName = row.itemName.value_or(QString()),
@@ -184,7 +205,8 @@ void ProductionRepository::saveRecipe(const QString &itemId, ProductionMode mode
     }
     QList<QString> materials;
     for (const RecipeComponentInput &component : components) {
-        const QString material = localIdFor(collection(Collection::Items), component.materialItemId);
+        const QString material =
+            localIdFor(collection(Collection::Items), component.materialItemId);
         if (component.qty < 1)
             refuse("Qty bahan harus lebih dari nol.");
         if (material == item)
@@ -344,7 +366,8 @@ QString ProductionRepository::createBatch(const ProductionCandidate &candidate, 
         refuse("Resep belum memiliki bahan baku.");
     QList<RecipeLineCost> lines;
     for (const RecipeComponentView &component : components)
-        lines << RecipeLineCost{component.materialItemId, component.qty, double(component.unitCost)};
+        lines << RecipeLineCost{component.materialItemId, component.qty,
+                                double(component.unitCost)};
     // A quantity whose amounts would not fit is as unusable as none.
     if (!costRunFits(lines, qty))
         refuse("Jumlah produk jadi harus lebih dari nol.");
@@ -402,9 +425,9 @@ QString ProductionRepository::createBatch(const ProductionCandidate &candidate, 
 
     QList<qint64> stockIds;
     try {
-        stockIds = m_production.completeProduction(materials, candidate.itemId, batch,
-                                                   costing.unitCost, mutations,
-                                                   candidate.autoUpdateCost);
+        stockIds =
+            m_production.completeProduction(materials, candidate.itemId, batch, costing.unitCost,
+                                            mutations, candidate.autoUpdateCost);
     } catch (const AtomicInsufficientStockException &error) {
         QList<MaterialShortage> shortages;
         for (const StockShortage &shortage : error.shortages()) {
@@ -429,8 +452,7 @@ QString ProductionRepository::createBatch(const ProductionCandidate &candidate, 
         if (candidate.autoUpdateCost) {
             const SyncWriteOperation cost =
                 SaleSyncRecords::itemCost(candidate.itemId, costing.unitCost);
-            m_recorder->enqueue(cost.collection, cost.localPk, cost.op, std::nullopt,
-                                cost.payload);
+            m_recorder->enqueue(cost.collection, cost.localPk, cost.op, std::nullopt, cost.payload);
         }
         enqueueStockRows(stockIds);
     }

@@ -15,6 +15,7 @@
 class ProductionDao;
 class StockDao;
 class SyncRecorder;
+class SyncService;
 struct Stock;
 
 // Recipes, production batches and their voids on the local database, their sync records in pro,
@@ -30,6 +31,9 @@ public:
         std::function<QFuture<void>(const QStringList &collections)> collectionsAfterRead;
         std::function<QFuture<void>(const QStringList &collections)> collectionsForCheckout;
     };
+
+    // The engine's three pulls; none without an engine. The engine must outlive them.
+    [[nodiscard]] static MirrorFunctions mirrorsOf(SyncService *service);
 
     // recorder: none outside pro. bumpSignals moves the data and then the sync revision; its
     // failure is swallowed.

@@ -107,11 +107,11 @@ TEST(CheckoutRepositoryProviderTest, TheSalesProductionMirrorRunsThroughTheSyncE
         // A failed mirror stops at the first collection it pulls, which may be a parent. Without
         // an on-sale recipe on the device the items and recipes are all a sale pulls.
         qsizetype reads = 0;
-        for (const char *collection : {"Items", "ProductionRecipes", "ProductionRecipeItems",
-                                       "Productions", "Stocks"}) {
+        for (const char *collection :
+             {"Items", "ProductionRecipes", "ProductionRecipeItems", "Productions", "Stocks"}) {
             reads += f.mirrorReads(collection);
-            const bool pulled = qstrcmp(collection, "Items") == 0
-                                || qstrcmp(collection, "ProductionRecipes") == 0;
+            const bool pulled =
+                qstrcmp(collection, "Items") == 0 || qstrcmp(collection, "ProductionRecipes") == 0;
             if (c.mirrors && c.refusal.isEmpty()) {
                 EXPECT_EQ(f.mirrorReads(collection) > 0, pulled) << collection;
             }

@@ -139,6 +139,10 @@ TEST(ProductionRepositoryTest, ABatchCostsItsMaterialsMovesStockAndQueuesItsReco
         f.rotiRecipe(c.autoUpdateCost);
         f.balance("a", 100);
         f.balance("b", 100);
+        // Another device's batch under the same number, already mirrored: not this batch's.
+        f.sql("INSERT INTO stocks (item, type, qty, stock, note, created_at, production,"
+              " is_deleted) VALUES ('roti', 'In', 1, 1, ?, 1700000000, 'elsewhere', 1)",
+              {"Produksi PRD-" + today() + "001"});
 
         const QString id = f.repository->createBatch(f.roti(), 3, QStringLiteral("pagi"));
 
@@ -157,12 +161,11 @@ TEST(ProductionRepositoryTest, ABatchCostsItsMaterialsMovesStockAndQueuesItsReco
                            " || '=' || total_cost, ' ') FROM"
                            " (SELECT * FROM production_materials ORDER BY rowid)"),
                   "b:3x333=999 a:6x1000=6000");
-        EXPECT_EQ(f.scalar("SELECT group_concat(item || ' ' || qty || ' ' || note || ' '"
-                           " || (production = ?), ', ') FROM"
-                           " (SELECT * FROM stocks WHERE production IS NOT NULL ORDER BY id)",
-                           {id}),
-                  QStringLiteral("b -3 Produksi %1 1, a -6 Produksi %1 1, roti 3 Produksi %1 1")
-                      .arg(number));
+        EXPECT_EQ(
+            f.scalar("SELECT group_concat(item || ' ' || qty || ' ' || note, ', ') FROM"
+                     " (SELECT * FROM stocks WHERE production = ? ORDER BY id)",
+                     {id}),
+            QStringLiteral("b -3 Produksi %1, a -6 Produksi %1, roti 3 Produksi %1").arg(number));
         EXPECT_EQ(f.scalar("SELECT printf('%.1f', cost) FROM items WHERE id = 'roti'"),
                   c.costAfter);
 
@@ -176,54 +179,52 @@ TEST(ProductionRepositoryTest, ABatchCostsItsMaterialsMovesStockAndQueuesItsReco
             expected << "Items update roti";
         for (const QString &row :
              f.scalar("SELECT group_concat(id, ' ') FROM (SELECT id FROM stocks"
-                      " WHERE production IS NOT NULL ORDER BY id)")
+                      " WHERE production = ? ORDER BY id)",
+                      {id})
                  .split(' '))
             expected << "Stocks create " + row;
         EXPECT_EQ(f.queued(), expected);
 
         const Json batch = writes.at(0).payload;
-        EXPECT_EQ(batch.dump(),
-                  Json({{"local_id", id},
-                        {"number", number},
-                        {"item", "roti"},
-                        {"mode", "stock"},
-                        {"qty", 3},
-                        {"total_cost", 6999},
-                        {"unit_cost", 2333},
-                        {"previous_cost", 2000},
-                        {"cost_auto_updated", c.autoUpdateCost},
-                        {"status", "Completed"},
-                        {"orders", nullptr},
-                        {"note", "pagi"},
-                        {"created_at", SyncMappers::unixToIso(MadeAt)},
-                        {"is_deleted", false}})
-                      .dump());
-        EXPECT_EQ(writes.at(1).payload.dump(),
-                  Json({{"local_id", writes.at(1).localPk},
-                        {"production", id},
-                        {"material_item", "b"},
-                        {"qty", 3},
-                        {"unit_cost", 333},
-                        {"total_cost", 999},
-                        {"is_deleted", false}})
-                      .dump());
+        EXPECT_EQ(batch.dump(), Json({{"local_id", id},
+                                      {"number", number},
+                                      {"item", "roti"},
+                                      {"mode", "stock"},
+                                      {"qty", 3},
+                                      {"total_cost", 6999},
+                                      {"unit_cost", 2333},
+                                      {"previous_cost", 2000},
+                                      {"cost_auto_updated", c.autoUpdateCost},
+                                      {"status", "Completed"},
+                                      {"orders", nullptr},
+                                      {"note", "pagi"},
+                                      {"created_at", SyncMappers::unixToIso(MadeAt)},
+                                      {"is_deleted", false}})
+                                    .dump());
+        EXPECT_EQ(writes.at(1).payload.dump(), Json({{"local_id", writes.at(1).localPk},
+                                                     {"production", id},
+                                                     {"material_item", "b"},
+                                                     {"qty", 3},
+                                                     {"unit_cost", 333},
+                                                     {"total_cost", 999},
+                                                     {"is_deleted", false}})
+                                                   .dump());
         if (c.autoUpdateCost) {
             EXPECT_EQ(writes.at(3).payload.dump(), Json({{"cost", 2333}}).dump());
         }
         const SyncWriteOperation &finished = writes.last();
-        EXPECT_EQ(finished.payload.dump(),
-                  Json({{"local_id", finished.localPk},
-                        {"item", "roti"},
-                        {"stock_card", nullptr},
-                        {"orders", nullptr},
-                        {"production", id},
-                        {"type", "In"},
-                        {"qty", 3},
-                        {"stock", 3},
-                        {"created_at", SyncMappers::unixToIso(MadeAt)},
-                        {"note", "Produksi " + number},
-                        {"is_deleted", false}})
-                      .dump());
+        EXPECT_EQ(finished.payload.dump(), Json({{"local_id", finished.localPk},
+                                                 {"item", "roti"},
+                                                 {"stock_card", nullptr},
+                                                 {"orders", nullptr},
+                                                 {"production", id},
+                                                 {"type", "In"},
+                                                 {"qty", 3},
+                                                 {"stock", 3},
+                                                 {"created_at", SyncMappers::unixToIso(MadeAt)},
+                                                 {"note", "Produksi " + number},
+                                                 {"is_deleted", false}})
+                                               .dump());
         EXPECT_EQ(f.bumps, 1);
     }
 }
@@ -318,10 +319,9 @@ TEST(ProductionRepositoryTest, AVoidTakesTheStockBackAndQueuesItInTheBatchsBranc
     EXPECT_EQ(writes[0].collection + ' ' + writes[0].op + ' ' + writes[0].localPk,
               "Productions update " + id);
     EXPECT_EQ(writes[0].payload.dump(), Json({{"status", "Void"}}).dump());
-    const QStringList reversal =
-        f.scalar("SELECT group_concat(id, ' ') FROM (SELECT id FROM stocks"
-                 " WHERE note LIKE 'Pembatalan %' ORDER BY id)")
-            .split(' ');
+    const QStringList reversal = f.scalar("SELECT group_concat(id, ' ') FROM (SELECT id FROM stocks"
+                                          " WHERE note LIKE 'Pembatalan %' ORDER BY id)")
+                                     .split(' ');
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(writes[1 + i].collection, "Stocks");
@@ -412,20 +412,34 @@ TEST(ProductionRepositoryTest, ARecipeIsRefusedWithTheFirstRuleItBreaks)
         {"no components, no item", "nothing", {}, "Tambahkan minimal satu bahan baku."},
         {"missing item", "nothing", {in("a")}, "Item hasil tidak ditemukan."},
         {"deleted item", "gone", {in("a")}, "Item hasil tidak ditemukan."},
-        {"raw material made", "a", {in("b")},
+        {"raw material made",
+         "a",
+         {in("b")},
          "Bahan baku tidak dapat menjadi produk hasil produksi."},
-        {"quantity 0 before the duplicate", "donat", {in("a"), in("a", 0)},
+        {"quantity 0 before the duplicate",
+         "donat",
+         {in("a"), in("a", 0)},
          "Qty bahan harus lebih dari nol."},
-        {"itself through the id map", "donat", {in("b"), in("cloud-donat")},
+        {"itself through the id map",
+         "donat",
+         {in("b"), in("cloud-donat")},
          "Produk tidak dapat menjadi bahan untuk dirinya sendiri."},
-        {"duplicate through the id map", "donat", {in("b"), in("cloud-b")},
+        {"duplicate through the id map",
+         "donat",
+         {in("b"), in("cloud-b")},
          "Bahan baku yang sama tidak boleh ditambahkan dua kali."},
-        {"a produced material", "donat", {in("kopi")},
+        {"a produced material",
+         "donat",
+         {in("kopi")},
          "Versi pertama hanya mendukung BOM satu tingkat. Pilih bahan baku yang bukan produk "
          "produksi."},
-        {"a sellable material", "donat", {in("donat-2")},
+        {"a sellable material",
+         "donat",
+         {in("donat-2")},
          "Semua komponen BOM harus berjenis Bahan Baku."},
-        {"a deleted material", "donat", {in("dead")},
+        {"a deleted material",
+         "donat",
+         {in("dead")},
          "Semua komponen BOM harus berjenis Bahan Baku."},
     };
     f.sql("INSERT INTO items (id, product, name, item_role) VALUES"
@@ -488,9 +502,8 @@ TEST(ProductionRepositoryTest, OnSaleNeedsAnEmptyStockAndLeavesTheItemUntracked)
         EXPECT_EQ(f.scalar("SELECT is_active || is_deleted FROM production_recipes"), "01");
         const QString recipe = f.scalar("SELECT id FROM production_recipes");
         const QString line = f.scalar("SELECT id FROM production_recipe_items");
-        EXPECT_EQ(f.queued().mid(queued),
-                  QStringList({"ProductionRecipeItems delete " + line,
-                               "ProductionRecipes delete " + recipe}));
+        EXPECT_EQ(f.queued().mid(queued), QStringList({"ProductionRecipeItems delete " + line,
+                                                       "ProductionRecipes delete " + recipe}));
         EXPECT_EQ(f.bumps, 2);
 
         // Nothing left to remove: no write, no record, no signal.
@@ -518,11 +531,10 @@ TEST(ProductionRepositoryTest, ASaveKeepsMatchedRowsAndQueuesTheChangeInOrder)
                        " || is_deleted, ', ') FROM (SELECT * FROM production_recipe_items"
                        " ORDER BY material_item)"),
               "r-a a 3 0, " + newRow + " b 1 0, r-c c 1 1");
-    EXPECT_EQ(f.queued(), QStringList({"ProductionRecipes update r-roti",
-                                       "ProductionRecipeItems delete r-c",
-                                       "ProductionRecipeItems update r-a",
-                                       "ProductionRecipeItems create " + newRow,
-                                       "Items update roti"}));
+    EXPECT_EQ(f.queued(),
+              QStringList({"ProductionRecipes update r-roti", "ProductionRecipeItems delete r-c",
+                           "ProductionRecipeItems update r-a",
+                           "ProductionRecipeItems create " + newRow, "Items update roti"}));
     const QList<SyncWriteOperation> writes = f.recorder->writes();
     EXPECT_EQ(writes[0].payload.dump(), Json({{"mode", "stock"},
                                               {"auto_update_cost", true},
@@ -547,10 +559,9 @@ TEST(ProductionRepositoryTest, ARowSwitchedToAnotherMaterialKeepsEveryComponent)
     f.rotiRecipe(); // r-a: Tepung ×2, r-b: Gula ×1
 
     // r-a now takes Telur, and a new row takes Tepung again: each stored row is used once.
-    f.repository->saveRecipe("roti", ProductionMode::Stock, true,
-                             {{QStringLiteral("r-a"), "c", 4},
-                              {QStringLiteral("r-b"), "b", 1},
-                              {std::nullopt, "a", 2}});
+    f.repository->saveRecipe(
+        "roti", ProductionMode::Stock, true,
+        {{QStringLiteral("r-a"), "c", 4}, {QStringLiteral("r-b"), "b", 1}, {std::nullopt, "a", 2}});
 
     const QString newRow =
         f.scalar("SELECT id FROM production_recipe_items WHERE material_item = 'a'");
@@ -559,11 +570,10 @@ TEST(ProductionRepositoryTest, ARowSwitchedToAnotherMaterialKeepsEveryComponent)
                        " FROM (SELECT * FROM production_recipe_items WHERE is_deleted = 0"
                        " ORDER BY material_item)"),
               newRow + " a 2, r-b b 1, r-a c 4");
-    EXPECT_EQ(f.queued(), QStringList({"ProductionRecipes update r-roti",
-                                       "ProductionRecipeItems update r-a",
-                                       "ProductionRecipeItems update r-b",
-                                       "ProductionRecipeItems create " + newRow,
-                                       "Items update roti"}));
+    EXPECT_EQ(f.queued(),
+              QStringList({"ProductionRecipes update r-roti", "ProductionRecipeItems update r-a",
+                           "ProductionRecipeItems update r-b",
+                           "ProductionRecipeItems create " + newRow, "Items update roti"}));
     EXPECT_EQ(f.recorder->writes()[1].payload["material_item"], "c");
 }
 
@@ -682,16 +692,18 @@ struct FakeMirror
 
 struct Mirrors
 {
-    FakeMirror one;        // collection by collection
-    FakeMirror many;       // the ordinary pull of several
-    FakeMirror checkout;   // the checkout's pull
+    FakeMirror one;      // collection by collection
+    FakeMirror many;     // the ordinary pull of several
+    FakeMirror checkout; // the checkout's pull
 
     ProductionRepository::MirrorFunctions functions(bool withMany = true, bool withCheckout = true)
     {
         ProductionRepository::MirrorFunctions out;
         out.afterRead = [this](const QString &name) { return one.pull({name}); };
         if (withMany)
-            out.collectionsAfterRead = [this](const QStringList &names) { return many.pull(names); };
+            out.collectionsAfterRead = [this](const QStringList &names) {
+                return many.pull(names);
+            };
         if (withCheckout) {
             out.collectionsForCheckout = [this](const QStringList &names) {
                 return checkout.pull(names);
