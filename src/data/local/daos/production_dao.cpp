@@ -3,6 +3,7 @@
 #include "core/utils/app_constants.h"
 #include "data/local/daos/dao_reads.h"
 #include "data/local/daos/document_numbers.h"
+#include "data/local/daos/product_dao.h"
 #include "data/local/daos/stock_balance.h"
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"
@@ -175,7 +176,8 @@ QList<ProductionRecipeItem> ProductionDao::recipeItems(const QString &recipeId) 
 }
 
 void ProductionDao::saveRecipe(const ProductionRecipesCompanion &recipe,
-                               const QList<ProductionRecipeItemsCompanion> &components)
+                               const QList<ProductionRecipeItemsCompanion> &components,
+                               std::optional<bool> itemStockEnabled)
 {
     if (!recipe.id.isPresent() || !recipe.id.value())
         throw InvalidDataException(QStringLiteral("Resep tanpa id tidak dapat disimpan."));
@@ -188,6 +190,10 @@ void ProductionDao::saveRecipe(const ProductionRecipesCompanion &recipe,
                      QStringLiteral("recipe = ?"), {recipeId});
         for (const ProductionRecipeItemsCompanion &component : components)
             lines.upsert(connection, component);
+        if (itemStockEnabled && recipe.item.isPresent() && recipe.item.value()) {
+            ItemsTable().update(connection, ItemsCompanion{.stockEnabled = *itemStockEnabled},
+                                QStringLiteral("id = ?"), {*recipe.item.value()});
+        }
     });
 }
 
@@ -336,6 +342,19 @@ std::optional<Item> ProductionDao::itemById(const QString &itemId) const
     return ItemsTable().selectOne(m_db.connection(), QStringLiteral("id = ?"), {itemId});
 }
 
+bool ProductionDao::itemUsedAsActiveMaterial(const QString &itemId) const
+{
+    return ProductDao(m_db).itemUsedAsActiveMaterial(itemId);
+}
+
+bool ProductionDao::hasActiveOnSaleRecipe() const
+{
+    return m_db.connection()
+        .selectOne(QStringLiteral("SELECT 1 FROM production_recipes WHERE mode = 'on_sale'"
+                                  " AND is_active = 1 AND is_deleted = 0 LIMIT 1"))
+        .has_value();
+}
+
 qint64 ProductionDao::sequenceToday(qint64 start, qint64 end) const
 {
     return DocumentNumbers::countCreatedBetween(
@@ -349,38 +368,40 @@ QString ProductionDao::nextNumber() const
                                            DocPrefix::Production, false);
 }
 
-void ProductionDao::completeProduction(const QList<ProductionMaterialsCompanion> &materials,
-                                       const QString &outputItem, const ProductionsCompanion &batch,
-                                       qint64 unitCost, const QList<AtomicStockMutation> &mutations,
-                                       bool updateCost)
+QList<qint64>
+ProductionDao::completeProduction(const QList<ProductionMaterialsCompanion> &materials,
+                                  const QString &outputItem, const ProductionsCompanion &batch,
+                                  qint64 unitCost, const QList<AtomicStockMutation> &mutations,
+                                  bool updateCost)
 {
     DatabaseConnection &connection = m_db.connection();
-    connection.transaction([&] {
+    return connection.transaction([&] {
         ProductionsTable().insert(connection, batch);
         const ProductionMaterialsTable materialRows;
         for (const ProductionMaterialsCompanion &material : materials)
             materialRows.insert(connection, material);
-        applyAtomicStockMutations(m_db, mutations);
+        const QList<qint64> stockIds = applyAtomicStockMutations(m_db, mutations);
         if (updateCost) {
             ItemsTable().update(connection, ItemsCompanion{.cost = double(unitCost)},
                                 QStringLiteral("id = ?"), {outputItem});
         }
+        return stockIds;
     });
 }
 
-bool ProductionDao::voidProduction(qint64 at, const QString &productionId)
+std::optional<QList<qint64>> ProductionDao::voidProduction(qint64 at, const QString &productionId)
 {
     DatabaseConnection &connection = m_db.connection();
-    return connection.transaction([&] {
+    return connection.transaction([&]() -> std::optional<QList<qint64>> {
         const std::optional<Production> batch = getProduction(productionId);
         if (!batch || batch->status != DocStatus::Completed)
-            return false;
+            return std::nullopt;
         // Guarded on the status, so two voids never both take the stock back.
         const int changed = ProductionsTable().update(
             connection, ProductionsCompanion{.status = QString(DocStatus::Void)},
             QStringLiteral("id = ? AND status = ?"), {productionId, QString(DocStatus::Completed)});
         if (changed == 0)
-            return false;
+            return std::nullopt;
 
         // Net per item and branch: each branch gets back what it gave and gives back what it
         // got, checked against its own balance.
@@ -407,15 +428,16 @@ bool ProductionDao::voidProduction(qint64 at, const QString &productionId)
                                                  .production = productionId,
                                                  .strict = true};
         }
+        QList<qint64> stockIds;
         for (const auto &[branch, mutations] : byBranch) {
             if (branch && !isSafeBranchId(*branch)) {
                 // A branch the filter cannot name is booked as the active one.
-                applyAtomicStockMutations(m_db, mutations);
+                stockIds << applyAtomicStockMutations(m_db, mutations);
                 continue;
             }
             PinnedBranchContext pinned(m_db, branch);
             if (branch) {
-                applyAtomicStockMutations(pinned, mutations);
+                stockIds << applyAtomicStockMutations(pinned, mutations);
                 continue;
             }
             // Checked from the branches that see the rows, then booked without a branch.
@@ -423,10 +445,10 @@ bool ProductionDao::voidProduction(qint64 at, const QString &productionId)
             QList<AtomicStockMutation> checked = mutations;
             for (AtomicStockMutation &mutation : checked)
                 mutation.strict = false;
-            applyAtomicStockMutations(pinned, checked);
+            stockIds << applyAtomicStockMutations(pinned, checked);
         }
         restoreRaisedCost(connection, *batch, AbsentCosts::Match);
-        return true;
+        return stockIds;
     });
 }
 

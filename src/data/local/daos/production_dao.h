@@ -123,10 +123,12 @@ public:
     // The item's active recipe.
     [[nodiscard]] std::optional<ProductionRecipe> recipeForItem(const QString &itemId) const;
     [[nodiscard]] QList<ProductionRecipeItem> recipeItems(const QString &recipeId) const;
-    // Upserts the recipe, deletes all its lines, then upserts the given ones, in one transaction.
-    // Throws InvalidDataException before writing when the recipe has no id.
+    // Upserts the recipe, deletes all its lines, then upserts the given ones and, when given,
+    // sets the stock tracking of the recipe's item, in one transaction. Throws
+    // InvalidDataException before writing when the recipe has no id.
     void saveRecipe(const ProductionRecipesCompanion &recipe,
-                    const QList<ProductionRecipeItemsCompanion> &components);
+                    const QList<ProductionRecipeItemsCompanion> &components,
+                    std::optional<bool> itemStockEnabled = std::nullopt);
     // Makes the recipe inactive and deleted, with all its lines.
     void removeRecipe(const QString &recipeId);
 
@@ -141,6 +143,10 @@ public:
     // The given ids, in their order, that are live raw materials.
     [[nodiscard]] QList<QString> rawMaterialItemIds(const QList<QString> &itemIds) const;
     [[nodiscard]] std::optional<Item> itemById(const QString &itemId) const;
+    // Whether the item is a live material of an active recipe.
+    [[nodiscard]] bool itemUsedAsActiveMaterial(const QString &itemId) const;
+    // Whether some active recipe makes its item on sale.
+    [[nodiscard]] bool hasActiveOnSaleRecipe() const;
 
     // Runs created within [start, end], both seconds included, of any status or mode.
     [[nodiscard]] qint64 sequenceToday(qint64 start, qint64 end) const;
@@ -148,18 +154,20 @@ public:
     [[nodiscard]] QString nextNumber() const;
 
     // Inserts the batch and its materials, applies the stock mutations and, when asked, sets the
-    // output item's cost to unitCost, in one transaction. Throws
-    // AtomicInsufficientStockException, with nothing stored, when a strict item is short.
-    void completeProduction(const QList<ProductionMaterialsCompanion> &materials,
-                            const QString &outputItem, const ProductionsCompanion &batch,
-                            qint64 unitCost, const QList<AtomicStockMutation> &mutations,
-                            bool updateCost);
+    // output item's cost to unitCost, in one transaction; returns the new stock rows' ids in
+    // mutation order. Throws AtomicInsufficientStockException, with nothing stored, when a strict
+    // item is short.
+    QList<qint64> completeProduction(const QList<ProductionMaterialsCompanion> &materials,
+                                     const QString &outputItem, const ProductionsCompanion &batch,
+                                     qint64 unitCost, const QList<AtomicStockMutation> &mutations,
+                                     bool updateCost);
     // Voids a "Completed" batch: takes back its net stock per item, in the branch each movement
-    // was booked to, and puts back the cost it set while no later run replaced it. False when the
-    // batch is missing or not "Completed". Throws AtomicInsufficientStockException when the
+    // was booked to, and puts back the cost it set while no later run replaced it. Returns the
+    // reversal's stock row ids in insertion order; none when the batch is missing or not
+    // "Completed". Throws AtomicInsufficientStockException when the
     // reversal would overdraw an item (typically an output already sold) in its branch, or, for
     // movements without a branch, in any branch they count in; the batch stays "Completed".
-    bool voidProduction(qint64 at, const QString &productionId);
+    std::optional<QList<qint64>> voidProduction(qint64 at, const QString &productionId);
     [[nodiscard]] std::optional<Production> getProduction(const QString &productionId) const;
     // The newest ListLimit live batches, newest first.
     [[nodiscard]] QList<BatchListRow> productionList() const;

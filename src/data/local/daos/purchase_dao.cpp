@@ -5,6 +5,7 @@
 #include "data/local/daos/dao_reads.h"
 #include "data/local/daos/document_numbers.h"
 #include "data/local/daos/stock_balance.h"
+#include "data/local/daos/stock_dao.h"
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"
 #include "data/local/stock_mutation.h"
@@ -283,17 +284,7 @@ std::optional<Item> PurchaseDao::getItem(const QString &itemId) const
 
 QList<Stock> PurchaseDao::stockRowsByIds(const QList<qint64> &ids) const
 {
-    if (ids.isEmpty())
-        return {};
-    QStringList marks;
-    SqlArgs args;
-    for (const qint64 id : ids) {
-        marks << QStringLiteral("?");
-        args << id;
-    }
-    return StocksTable().select(
-        m_db.connection(),
-        QStringLiteral("id IN (%1) ORDER BY id").arg(marks.join(QLatin1Char(','))), args);
+    return StockDao(m_db).movementsByIds(ids);
 }
 
 qint64 PurchaseDao::lastStockBalance(const QString &itemId) const

@@ -230,6 +230,21 @@ QList<MovementRow> StockDao::movementPage(const QString &condition, const SqlArg
     return rows;
 }
 
+QList<Stock> StockDao::movementsByIds(const QList<qint64> &ids) const
+{
+    if (ids.isEmpty())
+        return {};
+    QStringList marks;
+    SqlArgs args;
+    for (const qint64 id : ids) {
+        marks << QStringLiteral("?");
+        args << id;
+    }
+    return StocksTable().select(
+        m_db.connection(),
+        QStringLiteral("id IN (%1) ORDER BY id").arg(marks.join(QLatin1Char(','))), args);
+}
+
 QList<Stock> StockDao::movementsByNote(const QString &note) const
 {
     return StocksTable().select(m_db.connection(), QStringLiteral("note = ? ORDER BY id"), {note});

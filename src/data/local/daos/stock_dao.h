@@ -113,6 +113,8 @@ public:
     [[nodiscard]] QList<MovementRow> movementsByCard(const QString &cardId, int offset) const;
     [[nodiscard]] QList<MovementRow> allMovements(int offset) const;
     // Every row with exactly this note, deleted or not, of every branch, in storage order.
+    // The rows of the given ids, deleted ones included, in id order.
+    [[nodiscard]] QList<Stock> movementsByIds(const QList<qint64> &ids) const;
     [[nodiscard]] QList<Stock> movementsByNote(const QString &note) const;
 
     // Returns the insert's row id.

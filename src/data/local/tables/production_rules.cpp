@@ -37,6 +37,21 @@ RunCosting costRun(const QList<RecipeLineCost> &lines, qint64 qty)
     return costing;
 }
 
+bool costRunFits(const QList<RecipeLineCost> &lines, qint64 qty)
+{
+    qint64 total = 0;
+    for (const RecipeLineCost &line : lines) {
+        const qint64 unitCost = line.materialCost ? roundHalfAwayFromZero(*line.materialCost) : 0;
+        qint64 units = 0;
+        qint64 lineTotal = 0;
+        if (__builtin_mul_overflow(line.qtyPerUnit, qty, &units)
+            || __builtin_mul_overflow(units, unitCost, &lineTotal)
+            || __builtin_add_overflow(total, lineTotal, &total))
+            return false;
+    }
+    return true;
+}
+
 void restoreRaisedCost(DatabaseConnection &connection, const Production &run, AbsentCosts absent)
 {
     if (!run.costAutoUpdated || !run.previousCost)

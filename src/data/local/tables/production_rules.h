@@ -55,6 +55,9 @@ struct RunCosting
 // away from zero throughout.
 [[nodiscard]] RunCosting costRun(const QList<RecipeLineCost> &lines, qint64 qty);
 
+// Whether every quantity and amount of costRun(lines, qty) fits in 64 bits.
+[[nodiscard]] bool costRunFits(const QList<RecipeLineCost> &lines, qint64 qty);
+
 // How a run without a unit cost compares with the item's cost.
 enum class AbsentCosts {
     Differ, // the costs compare only when both are present (a sale's void)

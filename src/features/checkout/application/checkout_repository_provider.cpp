@@ -7,7 +7,6 @@
 #include "core/providers/database_providers.h"
 #include "core/providers/revision_providers.h"
 #include "core/providers/sync_service_providers.h"
-#include "core/utils/app_constants.h"
 #include "data/local/daos/order_dao.h"
 #include "data/local/daos/production_dao.h"
 #include "data/local/daos/stock_dao.h"
@@ -16,40 +15,12 @@
 #include "features/checkout/data/checkout_repository.h"
 #include "features/customers/application/customer_providers.h"
 #include "features/customers/data/customer_repository.h"
+#include "features/production/application/production_providers.h"
+#include "features/production/data/production_repository.h"
 
 #include <QPointer>
-#include <QStringList>
 
-#include <atomic>
 #include <utility>
-
-namespace {
-
-// Pulls the items and recipes a sale may make on sale, ahead of the ordinary mirrors; once per
-// repository, since the repository is rebuilt when the service or the connection changes.
-CheckoutRepository::ProductionMirror checkoutMirror(std::shared_ptr<SyncService> service,
-                                                    bool online)
-{
-    auto mirrored = std::make_shared<std::atomic<bool>>(false);
-    return [service = std::move(service), online, mirrored] {
-        // Offline the sale goes on with the recipes this device has.
-        if (!service || !online || mirrored->load())
-            return true;
-        try {
-            service
-                ->mirrorCollectionsForCheckout({QString(Collection::Items),
-                                                QString(Collection::ProductionRecipes),
-                                                QString(Collection::ProductionRecipeItems)})
-                .waitForFinished();
-        } catch (const std::exception &) {
-            return false;
-        }
-        mirrored->store(true);
-        return true;
-    };
-}
-
-} // namespace
 
 const NotifierProvider<ValueNotifier<CheckoutSyncNotice>>
     checkoutSyncNoticeProvider(QStringLiteral("checkoutSyncNoticeProvider"), [](ProviderRef &) {
@@ -65,6 +36,8 @@ const Provider<std::shared_ptr<CheckoutRepository>> checkoutRepositoryProvider(
         const std::shared_ptr<CustomerRepository> customers = ref.watch(customerRepositoryProvider);
         const std::shared_ptr<SyncRecorder> recorder = ref.watch(syncRecorderProvider);
         const std::shared_ptr<SyncService> service = ref.watch(loyaltyRecoverySyncProvider);
+        const std::shared_ptr<ProductionRepository> productionRepository =
+            ref.watch(productionRepositoryProvider);
         const bool isPro = ref.watch(appModeProvider) == AppMode::Pro;
         const bool canSeeCost = ref.watch(effectiveRoleProvider) != StaffRole::Kasir;
         const bool online = ref.watch(isOnlineProvider);
@@ -77,7 +50,11 @@ const Provider<std::shared_ptr<CheckoutRepository>> checkoutRepositoryProvider(
             .recorder = recorder,
             .isPro = isPro,
             .canSeeCost = canSeeCost,
-            .productionMirror = checkoutMirror(service, online),
+            // Offline the sale goes on with the recipes this device has.
+            .productionMirror =
+                [productionRepository, online] {
+                    return productionRepository->prepareCheckoutMirror(online);
+                },
             // The commit runs on a worker; the revision moves on the container's thread.
             .onChanged =
                 [container] {

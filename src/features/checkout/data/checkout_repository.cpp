@@ -19,6 +19,7 @@
 #include "features/checkout/data/sale_sync_records.h"
 #include "features/checkout/domain/cart_state.h"
 #include "features/checkout/domain/dining_table_claim_conflict.h"
+#include "features/production/data/production_models.h"
 #include "features/production/domain/insufficient_production_materials_exception.h"
 #include "features/production/domain/production_rule_exception.h"
 
@@ -52,14 +53,10 @@ std::optional<QString> accountOrNone(const std::optional<QString> &account)
     return account;
 }
 
-// "product · item", the item's own name only when it adds something.
 QString materialName(const ProductionDao::OnSaleRequirement &requirement)
 {
-    const QString product = requirement.materialProductName.value_or(QString());
-    const QString item = requirement.materialItemName.value_or(QString());
-    if (item.isEmpty() || item == product)
-        return product;
-    return product + QStringLiteral(" · ") + item;
+    return itemDisplayName(requirement.materialProductName.value_or(QString()),
+                           requirement.materialItemName.value_or(QString()));
 }
 
 QList<MaterialShortage> shortagesOf(const AtomicInsufficientStockException &error,

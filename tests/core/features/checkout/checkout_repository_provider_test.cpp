@@ -104,12 +104,16 @@ TEST(CheckoutRepositoryProviderTest, TheSalesProductionMirrorRunsThroughTheSyncE
 
         EXPECT_EQ(f.sell(), c.refusal);
 
-        // A failed mirror stops at the first collection it pulls, which may be a parent.
+        // A failed mirror stops at the first collection it pulls, which may be a parent. Without
+        // an on-sale recipe on the device the items and recipes are all a sale pulls.
         qsizetype reads = 0;
-        for (const char *collection : {"Items", "ProductionRecipes", "ProductionRecipeItems"}) {
+        for (const char *collection :
+             {"Items", "ProductionRecipes", "ProductionRecipeItems", "Productions", "Stocks"}) {
             reads += f.mirrorReads(collection);
+            const bool pulled =
+                qstrcmp(collection, "Items") == 0 || qstrcmp(collection, "ProductionRecipes") == 0;
             if (c.mirrors && c.refusal.isEmpty()) {
-                EXPECT_GT(f.mirrorReads(collection), 0) << collection;
+                EXPECT_EQ(f.mirrorReads(collection) > 0, pulled) << collection;
             }
         }
         if (!c.mirrors) {

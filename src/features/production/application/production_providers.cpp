@@ -1,0 +1,77 @@
+#include "features/production/application/production_providers.h"
+
+#include "core/providers/connectivity_providers.h"
+#include "core/providers/database_providers.h"
+#include "core/providers/future_reads.h"
+#include "core/providers/revision_providers.h"
+#include "core/providers/sync_service_providers.h"
+#include "core/utils/app_constants.h"
+#include "data/local/daos/production_dao.h"
+#include "data/local/daos/stock_dao.h"
+#include "data/sync/sync_recorder.h"
+#include "features/production/data/production_repository.h"
+
+#include <QPointer>
+
+#include <utility>
+
+namespace {
+
+// A read of the repository after its mirror, whose answer is not looked at: offline or after a
+// failed pull the screens show what this device holds.
+template<typename T, typename Read>
+std::shared_ptr<FutureNotifier<T>> readAfterMirror(ProviderRef &ref, Read read)
+{
+    (void)ref.watch(dataRevisionProvider);
+    (void)ref.watch(syncRevisionProvider);
+    const std::shared_ptr<ProductionRepository> repository =
+        ref.watch(productionRepositoryProvider);
+    const bool online = ref.read(isOnlineProvider);
+    return readOnWorker<T>(ref, [repository, online, read] {
+        (void)repository->prepareMirror(online);
+        return read(*repository);
+    });
+}
+
+} // namespace
+
+const Provider<std::shared_ptr<ProductionRepository>> productionRepositoryProvider(
+    QStringLiteral("productionRepositoryProvider"),
+    [](ProviderRef &ref) -> std::shared_ptr<ProductionRepository> {
+        for (const QLatin1StringView name :
+             {Collection::Items, Collection::ProductionRecipes, Collection::ProductionRecipeItems,
+              Collection::Productions, Collection::ProductionMaterials, Collection::Stocks})
+            (void)ref.watch(collectionRevisionProvider(QString(name)));
+        const std::shared_ptr<SyncService> service = ref.watch(syncServiceProvider);
+        const std::shared_ptr<ProductionDao> production = ref.watch(productionDaoProvider);
+        const std::shared_ptr<StockDao> stock = ref.watch(stockDaoProvider);
+        const std::shared_ptr<SyncRecorder> recorder = ref.watch(syncRecorderProvider);
+        const QPointer<ProviderContainer> container = &ref.container();
+        auto bump = [container] {
+            onContainerThread(container, [](ProviderContainer &c) {
+                c.read(dataRevisionProvider)->bump();
+                c.read(syncRevisionProvider)->bump();
+            });
+        };
+        // The repository refers to what it was built over: they live as long as it does.
+        return std::shared_ptr<ProductionRepository>(
+            new ProductionRepository(*production, *stock, recorder, std::move(bump),
+                                     ProductionRepository::mirrorsOf(service.get())),
+            [production, stock, service](ProductionRepository *repository) { delete repository; });
+    });
+
+const NotifierProvider<FutureNotifier<QList<ProductionCandidate>>> productionCandidatesProvider(
+    QStringLiteral("productionCandidatesProvider"),
+    [](ProviderRef &ref) {
+        return readAfterMirror<QList<ProductionCandidate>>(
+            ref, [](ProductionRepository &repository) { return repository.stockCandidates(); });
+    },
+    true);
+
+const NotifierProvider<FutureNotifier<QList<ProductionListItem>>> productionHistoryProvider(
+    QStringLiteral("productionHistoryProvider"),
+    [](ProviderRef &ref) {
+        return readAfterMirror<QList<ProductionListItem>>(
+            ref, [](ProductionRepository &repository) { return repository.list(); });
+    },
+    true);
