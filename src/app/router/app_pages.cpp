@@ -5,6 +5,8 @@
 #include "features/auth/presentation/login_page.h"
 #include "features/checkout/presentation/order_completed_page.h"
 #include "features/checkout/presentation/payment_page.h"
+#include "features/finance/presentation/accounts_manage_page.h"
+#include "features/finance/presentation/finance_page.h"
 #include "features/onboarding/presentation/intro_language_page.h"
 #include "features/pos/presentation/pos_page.h"
 #include "features/onboarding/presentation/onboarding_carousel_page.h"
@@ -24,6 +26,8 @@ void registerAppPages(RoutePageRegistry &registry)
         return new LoginPage(c.container, p);
     });
     registry.add(QStringLiteral("/syncStatusPage"), syncStatusShellPage);
+    registry.add(QStringLiteral("/financePage"), FinancePage::shellPage);
+    registry.add(QStringLiteral("/financeAccountsPage"), AccountsManagePage::shellPage);
     registry.setShell([](ProviderContainer &container, QWidget *pageArea, QWidget *parent) {
         return new AppNavShell(container, pageArea, parent);
     });

@@ -130,6 +130,7 @@ const ProviderFamily<std::shared_ptr<StatementsPaged>, StmtFilter> statementsPag
         (void)ref.watch(syncRevisionProvider);
         (void)ref.watch(collectionRevisionProvider(kStatements));
         (void)ref.watch(isOnlineProvider);
+        (void)ref.watch(statementsReloadProvider);
         // Each page reads the current sources without watching them.
         QPointer<ProviderContainer> container(&ref.container());
         return buildPagedNotifier<StatementsPaged>(ref, [&] {
@@ -145,6 +146,14 @@ const ProviderFamily<std::shared_ptr<StatementsPaged>, StmtFilter> statementsPag
         });
     },
     true);
+
+const NotifierProvider<ValueNotifier<quint64>> statementsReloadProvider(
+    QStringLiteral("statementsReloadProvider"),
+    [](ProviderRef &) { return std::make_shared<ValueNotifier<quint64>>(0); });
+
+const NotifierProvider<ValueNotifier<StmtUiFilter>> stmtUiFilterProvider(
+    QStringLiteral("stmtUiFilterProvider"),
+    [](ProviderRef &) { return std::make_shared<ValueNotifier<StmtUiFilter>>(); });
 
 const NotifierProvider<ValueNotifier<bool>> financeRecordingProvider(
     QStringLiteral("financeRecordingProvider"),
