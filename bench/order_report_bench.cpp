@@ -258,8 +258,8 @@ public:
         : CloudReadApi(Scope{QStringLiteral("tenant-1"), std::nullopt, false})
     {}
 
-    QList<Json> list(const QString &collection, const QString &, const Json &, const QString &,
-                     int, int) override
+    QList<Json> list(const QString &collection, const QString &, const Json &, const QString &, int,
+                     int) override
     {
         return rows.value(collection);
     }
@@ -308,13 +308,14 @@ std::shared_ptr<RecordedCloudReadApi> recordCloudRows()
         const int product = int(random() % kProducts);
         const qint64 qty = 1 + qint64(random() % 3);
         const qint64 price = 5000 + (product % 40) * 1000;
-        lines << Json{{"qty", qty},
-                      {"subtotal", price * qty},
-                      {"total_cost", price * qty * 6 / 10},
-                      {"product",
-                       {{"id", QStringLiteral("p-%1").arg(product)},
-                        {"name", QStringLiteral("Produk %1").arg(product)},
-                        {"category", {{"name", QStringLiteral("Kategori %1").arg(product % kCategories)}}}}}};
+        lines << Json{
+            {"qty", qty},
+            {"subtotal", price * qty},
+            {"total_cost", price * qty * 6 / 10},
+            {"product",
+             {{"id", QStringLiteral("p-%1").arg(product)},
+              {"name", QStringLiteral("Produk %1").arg(product)},
+              {"category", {{"name", QStringLiteral("Kategori %1").arg(product % kCategories)}}}}}};
     }
     api->rows.insert(QStringLiteral("Orders"), orders);
     api->rows.insert(QStringLiteral("OrderItems"), lines);
@@ -422,9 +423,9 @@ void registerBenchmarks(Fixture &fixture)
     }
 
     // The home dashboard at the end of the history, as the home page loads it.
-    auto dashboard = std::make_shared<DashboardRepository>(
-        std::make_shared<SalesReportDao>(db), std::make_shared<StatementDao>(db),
-        std::make_shared<StockDao>(db), reports);
+    auto dashboard = std::make_shared<DashboardRepository>(std::make_shared<SalesReportDao>(db),
+                                                           std::make_shared<StatementDao>(db),
+                                                           std::make_shared<StockDao>(db), reports);
     for (const auto &[name, range] : {std::pair{"Dashboard/Week", ReportRange::Week},
                                       std::pair{"Dashboard/Month", ReportRange::Month}}) {
         benchmark::RegisterBenchmark(name, [dashboard, range](benchmark::State &state) {

@@ -64,8 +64,8 @@ TEST_F(DashboardCloudPeerTest, SixHundredOrdersLoadWithoutFallingBack)
                           {"number", id},
                           {"status", "Completed"},
                           {"total", 100},
-                          {"created_at",
-                           SyncMappers::unixToIso(QDateTime(day, QTime(12, 0)).toSecsSinceEpoch())}});
+                          {"created_at", SyncMappers::unixToIso(
+                                             QDateTime(day, QTime(12, 0)).toSecsSinceEpoch())}});
     }
     const QList<Json> created = createMany("Orders", orders);
     ASSERT_EQ(created.size(), count);
@@ -107,20 +107,20 @@ TEST_F(DashboardCloudPeerTest, CashTotalFromGroupedAmountsEqualsTheStatements)
         const Json filter = {{"_and", Json::array({Json{{"is_deleted", {{"_neq", true}}}},
                                                    Json{{"account", {{"_nnull", true}}}},
                                                    Json{{"branch", {{"_eq", m_branch}}}}})}};
-        for (const Json &row : owner.list(QStringLiteral("AccountStatements"),
-                                          QStringLiteral("amount"), filter))
+        for (const Json &row :
+             owner.list(QStringLiteral("AccountStatements"), QStringLiteral("amount"), filter))
             sum += SyncMappers::moneyToInt(row["amount"]);
         return sum;
     };
     const qint64 before = total();
 
-    const QList<Json> accounts = createMany(
-        "Accounts", Json::array({{{"local_id", m_marker + "-acc"},
-                                  {"branch", m_branch},
-                                  {"type", "Asset"},
-                                  {"subtype", "Cash"},
-                                  {"name", "Kas " + m_marker},
-                                  {"is_deleted", false}}}));
+    const QList<Json> accounts =
+        createMany("Accounts", Json::array({{{"local_id", m_marker + "-acc"},
+                                             {"branch", m_branch},
+                                             {"type", "Asset"},
+                                             {"subtype", "Cash"},
+                                             {"name", "Kas " + m_marker},
+                                             {"is_deleted", false}}}));
     ASSERT_EQ(accounts.size(), 1);
     // Repeated amounts share a group: each counts once per row.
     const QList<qint64> amounts{1000, 1000, 1000, -500, -500, 250};

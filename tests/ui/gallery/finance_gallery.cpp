@@ -57,7 +57,8 @@ bool shoot(Shot shot, const QSize &size, const QString &path)
     view.move(0, 0);
     view.show();
     AppRouter &router = *container.read(routerProvider);
-    router.go(QStringLiteral(shot == Shot::Accounts ? "/financeAccountsPage" : "/financePage"));
+    router.go(shot == Shot::Accounts ? QStringLiteral("/financeAccountsPage")
+                                     : QStringLiteral("/financePage"));
     settle(600);
     auto *page = view.findChild<FinancePage *>();
     if (shot != Shot::Accounts && !page) {
@@ -88,9 +89,9 @@ bool shoot(Shot shot, const QSize &size, const QString &path)
         break;
     }
     settle(700);
-    const bool ok = overlay ? view.screen()->grabWindow(0, 0, 0, size.width(), size.height())
-                                  .save(path)
-                            : view.grab().save(path);
+    const bool ok = overlay
+                        ? view.screen()->grabWindow(0, 0, 0, size.width(), size.height()).save(path)
+                        : view.grab().save(path);
     qInfo("%s %s", ok ? "wrote" : "FAILED", qPrintable(path));
     return ok;
 }

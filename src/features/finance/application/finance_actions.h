@@ -18,8 +18,8 @@ namespace FinanceActions {
 void refresh(ProviderContainer &container, bool accounts);
 
 // Runs the write on the worker with the current repository; the future fails with its error.
-[[nodiscard]] QFuture<WriteResult>
-write(ProviderContainer &container, std::function<WriteResult(FinanceRepository &)> body);
+[[nodiscard]] QFuture<WriteResult> write(ProviderContainer &container,
+                                         std::function<WriteResult(FinanceRepository &)> body);
 
 [[nodiscard]] QFuture<std::optional<QString>> deleteBlockReason(ProviderContainer &container,
                                                                 const QString &accountId);

@@ -24,10 +24,10 @@ struct StmtUiFilter
     std::optional<StmtDayRange> range{};
 
     // The range is passed in a holder so that it can also be cleared.
-    [[nodiscard]] StmtUiFilter copyWith(std::optional<StmtCat> category = std::nullopt,
-                                        std::optional<QString> query = std::nullopt,
-                                        std::optional<std::optional<StmtDayRange>> range =
-                                            std::nullopt) const;
+    [[nodiscard]] StmtUiFilter
+    copyWith(std::optional<StmtCat> category = std::nullopt,
+             std::optional<QString> query = std::nullopt,
+             std::optional<std::optional<StmtDayRange>> range = std::nullopt) const;
     // A search, a range or a category other than all narrows the list.
     [[nodiscard]] bool isFiltered() const;
     // The query for the list: trimmed text, 00:00:00 of the first day to 23:59:59 of the last.

@@ -37,24 +37,8 @@
 
 namespace {
 
-QFrame *divider()
-{
-    auto *line = new QFrame;
-    line->setProperty("bdDivider", true);
-    return line;
-}
-
-QLabel *textLabel(const QString &text, AppTextRole role, AppTextTone tone = AppTextTone::Default)
-{
-    auto *label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    AppTheme::setTextRole(label, role);
-    AppTheme::setTextTone(label, tone);
-    return label;
-}
-
 // One account: wallet, name, type • balance, and the delete button.
-class AccountRow final : public BdTappable
+class AccountRow final : public FinanceTapRow
 {
 public:
     AccountRow(const QString &title, const QString &subtitle, QWidget *deleteButton)
@@ -67,19 +51,10 @@ public:
         row->addWidget(icon);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(textLabel(title, AppTextRole::ListTitle));
-        texts->addWidget(textLabel(subtitle, AppTextRole::ListSubtitle, AppTextTone::Muted));
+        texts->addWidget(financeLabel(title, AppTextRole::ListTitle));
+        texts->addWidget(financeLabel(subtitle, AppTextRole::ListSubtitle, AppTextTone::Muted));
         row->addLayout(texts, 1);
         row->addWidget(deleteButton);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        if (const auto shade = tapShade()) {
-            QPainter painter(this);
-            painter.fillRect(rect(), *shade);
-        }
     }
 };
 
@@ -90,7 +65,7 @@ public:
     BlockedDeleteDialog(QWidget *context, const QString &reason)
         : BdDialog(context, QStringLiteral("Akun tidak dapat dihapus"))
     {
-        auto *text = textLabel(reason, AppTextRole::BodyMedium, AppTextTone::Muted);
+        auto *text = financeLabel(reason, AppTextRole::BodyMedium, AppTextTone::Muted);
         text->setWordWrap(true);
         body()->addWidget(text);
         BdButton *ok = addAction(QStringLiteral("Mengerti"), BdButtonVariant::Primary);
@@ -112,8 +87,7 @@ QString accountTypeLabel(const std::optional<QString> &subtype)
     return *subtype;
 }
 
-AccountsManagePage::AccountsManagePage(ProviderContainer &container, bool inShell,
-                                       QWidget *parent)
+AccountsManagePage::AccountsManagePage(ProviderContainer &container, bool inShell, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_inShell(inShell)
@@ -185,7 +159,7 @@ void AccountsManagePage::render()
             auto *row = new AccountRow(title, subtitle, remove);
             row->setOnTap([this, account] { rename(account); });
             if (!m_rows.isEmpty())
-                m_list->addWidget(divider());
+                m_list->addWidget(financeDivider());
             m_list->addWidget(row);
             m_rows.append(row);
             m_rowTexts.append({title, subtitle});
@@ -270,22 +244,21 @@ void AccountsManagePage::remove(const Account &account)
 void AccountsManagePage::removeConfirmed(const Account &account)
 {
     const QString id = account.id;
-    whenFinished(FinanceActions::write(m_container,
-                                       [id](FinanceRepository &finance) {
-                                           return finance.removeAccount(id);
-                                       }),
-                 this, [this](const QFuture<WriteResult> &done) {
-                     WriteResult result;
-                     try {
-                         result = done.result();
-                     } catch (const std::exception &error) {
-                         // In use since the check (AccountInUseException) or a store failure.
-                         BdSnackbar::error(this, errorCode(error));
-                         return;
-                     }
-                     refresh();
-                     showFinanceWriteDone(this, QStringLiteral("Akun dihapus"), result);
-                 });
+    whenFinished(
+        FinanceActions::write(
+            m_container, [id](FinanceRepository &finance) { return finance.removeAccount(id); }),
+        this, [this](const QFuture<WriteResult> &done) {
+            WriteResult result;
+            try {
+                result = done.result();
+            } catch (const std::exception &error) {
+                // In use since the check (AccountInUseException) or a store failure.
+                BdSnackbar::error(this, errorCode(error));
+                return;
+            }
+            refresh();
+            showFinanceWriteDone(this, QStringLiteral("Akun dihapus"), result);
+        });
 }
 
 QWidget *AccountsManagePage::shellPage(const RoutePageContext &context, QWidget *parent)
@@ -359,7 +332,7 @@ AddAccountSheet::AddAccountSheet(ProviderContainer &container, std::shared_ptr<W
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
-    column->addWidget(textLabel(QStringLiteral("Tambah Akun"), AppTextRole::TitleMedium));
+    column->addWidget(financeLabel(QStringLiteral("Tambah Akun"), AppTextRole::TitleMedium));
     column->addWidget(m_name);
     column->addWidget(m_type);
     column->addWidget(m_balance);
@@ -410,7 +383,7 @@ RenameSheet::RenameSheet(const QString &current, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
-    column->addWidget(textLabel(QStringLiteral("Ubah Nama Akun"), AppTextRole::TitleMedium));
+    column->addWidget(financeLabel(QStringLiteral("Ubah Nama Akun"), AppTextRole::TitleMedium));
     column->addWidget(m_name);
     column->addWidget(m_save);
 }

@@ -81,7 +81,8 @@ RecordForm::RecordForm(ProviderContainer &container, const std::optional<QString
     header->addWidget(m_cancel);
 
     m_kind = new BdSegmented;
-    m_kind->setSegments({{true, QStringLiteral("Pemasukan")}, {false, QStringLiteral("Pengeluaran")}});
+    m_kind->setSegments(
+        {{true, QStringLiteral("Pemasukan")}, {false, QStringLiteral("Pengeluaran")}});
     m_kind->setValue(true);
     m_kind->setOnChanged([this](const QVariant &value) {
         m_income = value.toBool();
@@ -236,11 +237,10 @@ QString TransferSheet::confirmText(const QString &from, const QString &to, qint6
     return text + QStringLiteral("\n\nSaldo akan langsung dipindahkan setelah dikonfirmasi.");
 }
 
-void TransferSheet::setAccounts(const std::optional<QString> &from,
-                                const std::optional<QString> &to)
+void TransferSheet::setAccounts(std::optional<QString> from, std::optional<QString> to)
 {
-    m_from = from;
-    m_to = to;
+    m_from = std::move(from);
+    m_to = std::move(to);
     m_fromField->setAccountId(m_from);
     m_toField->setAccountId(m_to);
 }
@@ -292,39 +292,36 @@ void TransferSheet::submit()
               });
 }
 
-void TransferSheet::run(qint64 amount, const QString &from, const QString &to,
-                        const QString &note)
+void TransferSheet::run(qint64 amount, const QString &from, const QString &to, const QString &note)
 {
     setSaving(true);
     const std::optional<QString> stored = noteOrNone(note);
     QPointer<TransferSheet> sheet(this);
     ProviderContainer *container = &m_container;
-    whenFinished(FinanceActions::write(m_container,
-                                       [amount, from, to, stored](FinanceRepository &finance) {
-                                           return finance.transfer(amount, from, stored, to);
-                                       }),
-                 &m_container, [sheet, container, amount](const QFuture<WriteResult> &done) {
-                     WriteResult result;
-                     try {
-                         result = done.result();
-                     } catch (const std::exception &) {
-                         // Nothing was stored: the user may book it again.
-                         if (sheet) {
-                             sheet->setSaving(false);
-                             BdSnackbar::error(sheet,
-                                               QStringLiteral("Transfer gagal. Silakan coba lagi."));
-                         }
-                         return;
-                     }
-                     // The money has moved: say so even when the sheet is gone.
-                     FinanceActions::refresh(*container, false);
-                     if (!sheet)
-                         return;
-                     sheet->setSaving(false);
-                     showFinanceWriteDone(sheet,
-                                          QStringLiteral("Transfer berhasil: ")
-                                              + Money::format(amount),
-                                          result);
-                     Q_EMIT sheet->finished(true);
-                 });
+    whenFinished(
+        FinanceActions::write(m_container,
+                              [amount, from, to, stored](FinanceRepository &finance) {
+                                  return finance.transfer(amount, from, stored, to);
+                              }),
+        &m_container, [sheet, container, amount](const QFuture<WriteResult> &done) {
+            WriteResult result;
+            try {
+                result = done.result();
+            } catch (const std::exception &) {
+                // Nothing was stored: the user may book it again.
+                if (sheet) {
+                    sheet->setSaving(false);
+                    BdSnackbar::error(sheet, QStringLiteral("Transfer gagal. Silakan coba lagi."));
+                }
+                return;
+            }
+            // The money has moved: say so even when the sheet is gone.
+            FinanceActions::refresh(*container, false);
+            if (!sheet)
+                return;
+            sheet->setSaving(false);
+            showFinanceWriteDone(
+                sheet, QStringLiteral("Transfer berhasil: ") + Money::format(amount), result);
+            Q_EMIT sheet->finished(true);
+        });
 }

@@ -67,8 +67,8 @@ public:
     explicit TransferSheet(ProviderContainer &container, QWidget *parent = nullptr);
 
     // The confirmation's message; the note line only for a note that is not blank.
-    [[nodiscard]] static QString confirmText(const QString &from, const QString &to,
-                                             qint64 amount, const QString &note);
+    [[nodiscard]] static QString confirmText(const QString &from, const QString &to, qint64 amount,
+                                             const QString &note);
 
     [[nodiscard]] AccountField *fromField() const { return m_fromField; }
     [[nodiscard]] AccountField *toField() const { return m_toField; }
@@ -79,7 +79,8 @@ public:
     [[nodiscard]] const std::optional<QString> &fromId() const { return m_from; }
     [[nodiscard]] const std::optional<QString> &toId() const { return m_to; }
 
-    void setAccounts(const std::optional<QString> &from, const std::optional<QString> &to);
+    // By value: the swap passes the members themselves.
+    void setAccounts(std::optional<QString> from, std::optional<QString> to);
     void submit();
 
 Q_SIGNALS:

@@ -36,22 +36,6 @@
 
 namespace {
 
-QFrame *divider()
-{
-    auto *line = new QFrame;
-    line->setProperty("bdDivider", true);
-    return line;
-}
-
-QLabel *textLabel(const QString &text, AppTextRole role, AppTextTone tone = AppTextTone::Default)
-{
-    auto *label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    AppTheme::setTextRole(label, role);
-    AppTheme::setTextTone(label, tone);
-    return label;
-}
-
 void clearLayout(QLayout *layout)
 {
     while (QLayoutItem *item = layout->takeAt(0)) {
@@ -62,22 +46,6 @@ void clearLayout(QLayout *layout)
         delete item;
     }
 }
-
-// A row that reacts to taps with the kit's shade.
-class TapRow final : public BdTappable
-{
-public:
-    using BdTappable::BdTappable;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        if (const auto shade = tapShade()) {
-            QPainter painter(this);
-            painter.fillRect(rect(), *shade);
-        }
-    }
-};
 
 // The page's top-bar actions: icon buttons on phones, labelled actions on tablets.
 class FinanceTopActions final : public QWidget
@@ -103,12 +71,11 @@ public:
             if (shown)
                 shown->openTransfer();
         });
-        auto *recordAction =
-            new BdTopBarAction(BdIcons::icon(FinanceIcons::editNote), QStringLiteral("Catat Transaksi"));
+        auto *recordAction = new BdTopBarAction(BdIcons::icon(FinanceIcons::editNote),
+                                                QStringLiteral("Catat Transaksi"));
         recordAction->setObjectName(QStringLiteral("financeRecordAction"));
         ProviderContainer *access = &container;
-        recordAction->setOnPressed(
-            [access] { access->read(financeRecordingProvider)->set(true); });
+        recordAction->setOnPressed([access] { access->read(financeRecordingProvider)->set(true); });
         auto *transferAction =
             new BdTopBarAction(BdIcons::icon(FinanceIcons::swapHoriz), QStringLiteral("Transfer"));
         transferAction->setObjectName(QStringLiteral("financeTransferAction"));
@@ -159,11 +126,11 @@ AccountListTile::AccountListTile(const AccountWithBalance &entry, std::function<
     row->addWidget(financeIcon(BdIcons::icon(BdIcon::AccountBalanceWallet)));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    m_name = textLabel(accountDisplayName(entry.account.name), AppTextRole::ListTitle);
+    m_name = financeLabel(accountDisplayName(entry.account.name), AppTextRole::ListTitle);
     texts->addWidget(m_name);
     const QString subtype = entry.account.subtype.value_or(QString());
     if (!subtype.isEmpty())
-        texts->addWidget(textLabel(subtype, AppTextRole::ListSubtitle, AppTextTone::Muted));
+        texts->addWidget(financeLabel(subtype, AppTextRole::ListSubtitle, AppTextTone::Muted));
     row->addLayout(texts, 1);
     m_chip = new BalanceChip(entry.balance);
     row->addWidget(m_chip);
@@ -247,7 +214,7 @@ FinancePage::FinancePage(ProviderContainer &container, QWidget *parent)
     container.listen<std::shared_ptr<FutureNotifier<QList<AccountWithBalance>>>>(
         accountsBalanceProvider, this, [this](const auto &) { render(); });
     container.listen<std::shared_ptr<FutureNotifier<qint64>>>(totalCashBankProvider, this,
-                                                             [this](const auto &) { render(); });
+                                                              [this](const auto &) { render(); });
     container.listen<std::shared_ptr<ValueNotifier<std::optional<QString>>>>(
         selectedAccountIdProvider, this, [this](const auto &) { render(); });
     container.listen<std::shared_ptr<ValueNotifier<bool>>>(financeRecordingProvider, this,
@@ -317,33 +284,34 @@ void FinancePage::renderSummary(const QList<AccountWithBalance> &accounts, qint6
     m_tiles.clear();
     auto *totalRow = new QHBoxLayout;
     totalRow->setContentsMargins(16, 12, 16, 12);
-    totalRow->addWidget(textLabel(QStringLiteral("Total Kas & Bank"), AppTextRole::TitleSmall), 1);
-    m_total = textLabel(Money::format(total), AppTextRole::TitleMedium);
+    totalRow->addWidget(financeLabel(QStringLiteral("Total Kas & Bank"), AppTextRole::TitleSmall),
+                        1);
+    m_total = financeLabel(Money::format(total), AppTextRole::TitleMedium);
     m_total->setObjectName(QStringLiteral("financeTotal"));
     m_total->setStyleSheet(QStringLiteral("font-weight: 700;"));
     totalRow->addWidget(m_total);
     m_summary->addLayout(totalRow);
-    m_summary->addWidget(divider());
-    auto *heading = textLabel(QStringLiteral("Akun"), AppTextRole::LabelLarge, AppTextTone::Muted);
+    m_summary->addWidget(financeDivider());
+    auto *heading =
+        financeLabel(QStringLiteral("Akun"), AppTextRole::LabelLarge, AppTextTone::Muted);
     heading->setContentsMargins(16, 12, 16, 4);
     m_summary->addWidget(heading);
     for (const AccountWithBalance &entry : accounts) {
         const QString id = entry.account.id;
         const std::optional<QString> name = entry.account.name;
-        auto *tile = new AccountListTile(entry, [this, id, name] {
-            AccountStatementsPage::push(this, m_container, id, name);
-        });
+        auto *tile = new AccountListTile(
+            entry, [this, id, name] { AccountStatementsPage::push(this, m_container, id, name); });
         m_summary->addWidget(tile);
         m_tiles.append(tile);
     }
-    m_summary->addWidget(divider());
-    auto *manage = new TapRow;
+    m_summary->addWidget(financeDivider());
+    auto *manage = new FinanceTapRow;
     manage->setObjectName(QStringLiteral("financeManageRow"));
     auto *manageRow = new QHBoxLayout(manage);
     manageRow->setContentsMargins(16, 12, 16, 12);
     manageRow->setSpacing(16);
     manageRow->addWidget(financeIcon(BdIcons::icon(FinanceIcons::tune)));
-    manageRow->addWidget(textLabel(QStringLiteral("Kelola Akun"), AppTextRole::ListTitle), 1);
+    manageRow->addWidget(financeLabel(QStringLiteral("Kelola Akun"), AppTextRole::ListTitle), 1);
     manageRow->addWidget(financeIcon(BdIcons::icon(BdIcon::ChevronRight)));
     manage->setOnTap([this] { openManage(); });
     m_summary->addWidget(manage);
@@ -431,6 +399,8 @@ QWidget *FinancePage::shellPage(const RoutePageContext &context, QWidget *parent
     AppShellOptions options;
     options.title = QStringLiteral("Transaksi");
     options.titleView = new BranchPageTitle(context.container, QStringLiteral("Keuangan"), false);
+    // Phones only: the scaffold shows it there; tablets keep it out of sight.
+    options.titleView->hide();
     options.toolbarHeight = 68;
     options.body = page;
     options.actions = {new FinanceTopActions(page, context.container)};

@@ -12,6 +12,7 @@
 #include "features/finance/application/finance_providers.h"
 
 #include <QEvent>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -33,6 +34,30 @@ QRgb stmtAmountColor(qint64 amount)
     return amount >= 0 ? FinanceColors::moneyIn : FinanceColors::moneyOut;
 }
 
+QFrame *financeDivider()
+{
+    auto *line = new QFrame;
+    line->setProperty("bdDivider", true);
+    return line;
+}
+
+QLabel *financeLabel(const QString &text, AppTextRole role, AppTextTone tone)
+{
+    auto *label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    AppTheme::setTextRole(label, role);
+    AppTheme::setTextTone(label, tone);
+    return label;
+}
+
+void FinanceTapRow::paintEvent(QPaintEvent *)
+{
+    if (const auto shade = tapShade()) {
+        QPainter painter(this);
+        painter.fillRect(rect(), *shade);
+    }
+}
+
 BdIconLabel *financeIcon(const QIcon &icon)
 {
     auto *label = new BdIconLabel;
@@ -44,8 +69,7 @@ BalanceChip::BalanceChip(qint64 balance, QWidget *parent)
     : QWidget(parent)
     , m_background(balance >= 0 ? FinanceColors::chipPositiveBackground
                                 : FinanceColors::chipNegativeBackground)
-    , m_foreground(balance >= 0 ? FinanceColors::chipPositiveText
-                                : FinanceColors::chipNegativeText)
+    , m_foreground(balance >= 0 ? FinanceColors::chipPositiveText : FinanceColors::chipNegativeText)
 {
     m_label = new QLabel(Money::format(balance), this);
     AppTheme::setTextRole(m_label, AppTextRole::LabelMedium);

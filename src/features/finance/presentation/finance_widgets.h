@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/theme/app_theme.h"
 #include "core/widgets/bd_icons.h"
+#include "core/widgets/bd_tappable.h"
 
 #include <QRgb>
 #include <QString>
@@ -11,6 +13,7 @@
 
 class BdIconLabel;
 class BdSelect;
+class QFrame;
 class QIcon;
 class ProviderContainer;
 class QLabel;
@@ -41,6 +44,22 @@ inline constexpr QRgb chipNegativeText = 0xFFD1436D;
 // "+Rp1.000" for 0 and above, "-Rp1.000" below, and its colour.
 [[nodiscard]] QString stmtAmountText(qint64 amount);
 [[nodiscard]] QRgb stmtAmountColor(qint64 amount);
+
+// A 1-px divider line, a plain-text label in a text role and tone, and a row that shades when
+// tapped: the pieces the finance pages share.
+[[nodiscard]] QFrame *financeDivider();
+[[nodiscard]] QLabel *financeLabel(const QString &text, AppTextRole role,
+                                   AppTextTone tone = AppTextTone::Default);
+class FinanceTapRow : public BdTappable
+{
+public:
+    explicit FinanceTapRow(QWidget *parent = nullptr)
+        : BdTappable(parent)
+    {}
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
 
 // An icon in the kit's icon size and colour.
 [[nodiscard]] BdIconLabel *financeIcon(const QIcon &icon);

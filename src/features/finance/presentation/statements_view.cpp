@@ -36,22 +36,6 @@ namespace {
 
 constexpr int amountWidth = 120;
 
-QFrame *divider()
-{
-    auto *line = new QFrame;
-    line->setProperty("bdDivider", true);
-    return line;
-}
-
-QLabel *textLabel(const QString &text, AppTextRole role, AppTextTone tone = AppTextTone::Default)
-{
-    auto *label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    AppTheme::setTextRole(label, role);
-    AppTheme::setTextTone(label, tone);
-    return label;
-}
-
 QVariant formatRow(const StatementRow &row, int role)
 {
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
@@ -134,12 +118,13 @@ public:
         const AppTheme &theme = AppTheme::current();
         const StatementRow &row = m_rows.row(index.row());
         painter->save();
-        const QRect box = option.rect.adjusted(16, AppTheme::tilePaddingY, -16,
-                                               -AppTheme::tilePaddingY);
+        const QRect box =
+            option.rect.adjusted(16, AppTheme::tilePaddingY, -16, -AppTheme::tilePaddingY);
         const QFont titleFont = theme.text.bodyLarge.font();
         const QFont smallFont = theme.text.bodySmall.font();
         const QString amount = stmtAmountText(row.amount);
-        const int amountSpace = QFontMetrics(theme.text.bodyMedium.font()).horizontalAdvance(amount);
+        const int amountSpace =
+            QFontMetrics(theme.text.bodyMedium.font()).horizontalAdvance(amount);
         const int textWidth = box.width() - amountSpace - 12;
         int y = box.top();
         const int titleHeight = QFontMetrics(titleFont).height();
@@ -308,8 +293,8 @@ void StatementsView::buildPaneControls(QWidget *host)
     auto *balanceRow = new QWidget;
     auto *balanceLayout = new QHBoxLayout(balanceRow);
     balanceLayout->setContentsMargins(0, 0, 0, 0);
-    balanceLayout->addWidget(textLabel(QStringLiteral("Saldo"), AppTextRole::TitleSmall), 1);
-    m_balance = textLabel(Money::format(qint64(0)), AppTextRole::TitleMedium);
+    balanceLayout->addWidget(financeLabel(QStringLiteral("Saldo"), AppTextRole::TitleSmall), 1);
+    m_balance = financeLabel(Money::format(qint64(0)), AppTextRole::TitleMedium);
     m_balance->setObjectName(QStringLiteral("paneBalance"));
     m_balance->setStyleSheet(QStringLiteral("font-weight: 700;"));
     balanceLayout->addWidget(m_balance);
@@ -368,8 +353,7 @@ void StatementsView::buildPaneControls(QWidget *host)
     m_clearDate->setToolTip(QStringLiteral("Hapus tanggal"));
     m_clearDate->setIconSide(16);
     m_clearDate->hide();
-    connect(m_clearDate, &QAbstractButton::clicked, this,
-            [this] { setPaneRange(std::nullopt); });
+    connect(m_clearDate, &QAbstractButton::clicked, this, [this] { setPaneRange(std::nullopt); });
     auto *date = new QWidget;
     auto *dateRow = new QHBoxLayout(date);
     dateRow->setContentsMargins(0, 0, 0, 0);
@@ -400,8 +384,8 @@ void StatementsView::setPane(const std::optional<QString> &account, qint64 balan
     m_balance->setText(Money::format(balance));
     QList<BdSelectItem> items{{QStringLiteral("Semua akun"), QString()}};
     for (const AccountWithBalance &entry : accounts)
-        items.append({titleCaseDisplayName(entry.account.name, QStringLiteral("Akun")),
-                      entry.account.id});
+        items.append(
+            {titleCaseDisplayName(entry.account.name, QStringLiteral("Akun")), entry.account.id});
     m_accountSelect->setItems(std::move(items));
     m_accountSelect->setValue(account.value_or(QString()));
     renderPaneControls();
@@ -514,17 +498,17 @@ QStringList StatementsView::columnLabels() const
 namespace {
 
 // One radio row of the drawer.
-class StmtRadioTile final : public BdTappable
+class StmtRadioTile final : public FinanceTapRow
 {
 public:
     StmtRadioTile(const QString &label, QWidget *parent = nullptr)
-        : BdTappable(parent)
+        : FinanceTapRow(parent)
     {
         setObjectName(QStringLiteral("stmtRadioTile"));
         setAccessibleName(label);
         m_icon = new QLabel;
         m_icon->setFixedSize(24, 24);
-        m_label = textLabel(label, AppTextRole::BodyMedium);
+        m_label = financeLabel(label, AppTextRole::BodyMedium);
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(16, 8, 16, 8);
         row->setSpacing(12);
@@ -535,7 +519,8 @@ public:
     {
         setProperty("selected", selected);
         const AppTheme &theme = AppTheme::current();
-        const QColor colour = toColor(selected ? theme.colors.primary : theme.colors.onSurfaceVariant);
+        const QColor colour =
+            toColor(selected ? theme.colors.primary : theme.colors.onSurfaceVariant);
         m_icon->setPixmap(
             BdIcons::icon(selected ? FinanceIcons::radioChecked : FinanceIcons::radioUnchecked)
                 .pixmap(22, 22));
@@ -545,34 +530,9 @@ public:
         m_icon->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
     }
 
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        if (const auto shade = tapShade()) {
-            QPainter painter(this);
-            painter.fillRect(rect(), *shade);
-        }
-    }
-
 private:
     QLabel *m_icon = nullptr;
     QLabel *m_label = nullptr;
-};
-
-// The drawer's range row: a tap opens the picker.
-class RangeRow final : public BdTappable
-{
-public:
-    using BdTappable::BdTappable;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        if (const auto shade = tapShade()) {
-            QPainter painter(this);
-            painter.fillRect(rect(), *shade);
-        }
-    }
 };
 
 } // namespace
@@ -588,7 +548,7 @@ StmtFilterDrawer::StmtFilterDrawer(ProviderContainer &container, QWidget *parent
 
     auto *header = new QHBoxLayout;
     header->setContentsMargins(16, 4, 8, 4);
-    header->addWidget(textLabel(QStringLiteral("Filter Mutasi"), AppTextRole::TitleMedium), 1);
+    header->addWidget(financeLabel(QStringLiteral("Filter Mutasi"), AppTextRole::TitleMedium), 1);
     auto *close = new BdIconButton(BdIcons::icon(BdIcon::Close));
     close->setToolTip(QStringLiteral("Tutup"));
     connect(close, &QAbstractButton::clicked, this, [this] {
@@ -597,10 +557,10 @@ StmtFilterDrawer::StmtFilterDrawer(ProviderContainer &container, QWidget *parent
     });
     header->addWidget(close);
     column->addLayout(header);
-    column->addWidget(divider());
+    column->addWidget(financeDivider());
 
-    auto *category = textLabel(QStringLiteral("Kategori"), AppTextRole::LabelLarge,
-                               AppTextTone::Muted);
+    auto *category =
+        financeLabel(QStringLiteral("Kategori"), AppTextRole::LabelLarge, AppTextTone::Muted);
     category->setContentsMargins(16, 12, 16, 4);
     column->addWidget(category);
     const QList<std::pair<QString, StmtCat>> choices{
@@ -616,13 +576,13 @@ StmtFilterDrawer::StmtFilterDrawer(ProviderContainer &container, QWidget *parent
         m_tiles.append(tile);
         column->addWidget(tile);
     }
-    column->addWidget(divider());
-    auto *rangeHeading = textLabel(QStringLiteral("Rentang Tanggal"), AppTextRole::LabelLarge,
-                                   AppTextTone::Muted);
+    column->addWidget(financeDivider());
+    auto *rangeHeading = financeLabel(QStringLiteral("Rentang Tanggal"), AppTextRole::LabelLarge,
+                                      AppTextTone::Muted);
     rangeHeading->setContentsMargins(16, 12, 16, 4);
     column->addWidget(rangeHeading);
 
-    auto *rangeRow = new RangeRow;
+    auto *rangeRow = new FinanceTapRow;
     m_rangeRow = rangeRow;
     m_rangeRow->setObjectName(QStringLiteral("stmtRangeRow"));
     auto *row = new QHBoxLayout(m_rangeRow);
@@ -631,14 +591,14 @@ StmtFilterDrawer::StmtFilterDrawer(ProviderContainer &container, QWidget *parent
     m_rangeIcon = new QLabel;
     m_rangeIcon->setFixedSize(22, 22);
     row->addWidget(m_rangeIcon);
-    m_rangeLabel = textLabel(QString(), AppTextRole::BodyMedium);
+    m_rangeLabel = financeLabel(QString(), AppTextRole::BodyMedium);
     row->addWidget(m_rangeLabel, 1);
     m_clearRange = new BdIconButton(BdIcons::icon(BdIcon::Close));
     m_clearRange->setToolTip(QStringLiteral("Hapus tanggal"));
     connect(m_clearRange, &QAbstractButton::clicked, this, [this] {
         const auto filter = m_container.read(stmtUiFilterProvider);
-        filter->set(filter->state().copyWith(std::nullopt, std::nullopt,
-                                             std::optional<StmtDayRange>()));
+        filter->set(
+            filter->state().copyWith(std::nullopt, std::nullopt, std::optional<StmtDayRange>()));
     });
     row->addWidget(m_clearRange);
     rangeRow->setOnTap([this] {
@@ -722,8 +682,8 @@ private:
     const PagedListModel<StatementRow> &m_rows;
 };
 
-AccountStatementsPage::AccountStatementsPage(ProviderContainer &container,
-                                             const QString &accountId, QWidget *parent)
+AccountStatementsPage::AccountStatementsPage(ProviderContainer &container, const QString &accountId,
+                                             QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_accountId(accountId)
@@ -733,9 +693,9 @@ AccountStatementsPage::AccountStatementsPage(ProviderContainer &container,
     auto *cardBody = new QWidget;
     auto *cardColumn = new QVBoxLayout(cardBody);
     cardColumn->setContentsMargins(0, 0, 0, 0);
-    cardColumn->addWidget(textLabel(QStringLiteral("Saldo"), AppTextRole::LabelLarge,
-                                    AppTextTone::Muted));
-    m_balance = textLabel(Money::format(qint64(0)), AppTextRole::TitleLarge);
+    cardColumn->addWidget(
+        financeLabel(QStringLiteral("Saldo"), AppTextRole::LabelLarge, AppTextTone::Muted));
+    m_balance = financeLabel(Money::format(qint64(0)), AppTextRole::TitleLarge);
     m_balance->setStyleSheet(QStringLiteral("font-weight: 700;"));
     cardColumn->addWidget(m_balance);
     card->setChild(cardBody);

@@ -154,7 +154,8 @@ public:
 
     // Pushes the page outside the shell, titled with the account's display name.
     static AccountStatementsPage *push(QWidget *context, ProviderContainer &container,
-                                       const QString &accountId, const std::optional<QString> &name);
+                                       const QString &accountId,
+                                       const std::optional<QString> &name);
 
 private:
     void renderBalance();

@@ -4,6 +4,8 @@
 #include "app/router/app_router_view.h"
 #include "core/navigation/app_shell.h"
 #include "core/providers/database_providers.h"
+#include "data/local/app_database.h"
+#include "data/local/database_connection.h"
 #include "core/providers/sync_service_providers.h"
 #include "core/utils/date_x.h"
 #include "core/utils/run_async.h"
@@ -53,9 +55,8 @@ protected:
     {
         SignedInFixture::SetUp();
         container.overrideWith<std::shared_ptr<SyncRecorder>>(
-            syncRecorderProvider, [this](ProviderRef &) -> std::shared_ptr<SyncRecorder> {
-                return recorder;
-            });
+            syncRecorderProvider,
+            [this](ProviderRef &) -> std::shared_ptr<SyncRecorder> { return recorder; });
     }
 
     // The store refuses the GUI thread: seeds and checks run on a worker.
@@ -71,7 +72,8 @@ protected:
     // The id of the account of that name.
     QString accountId(const QString &name)
     {
-        for (const AccountWithBalance &entry : onFinance([&](FinanceRepository &f) { return f.accountsWithBalance(); }))
+        for (const AccountWithBalance &entry :
+             onFinance([&](FinanceRepository &f) { return f.accountsWithBalance(); }))
             if (entry.account.name == name)
                 return entry.account.id;
         return {};
@@ -153,23 +155,32 @@ TEST(FinanceTextsTest, LabelsAndAmounts)
     EXPECT_EQ(stmtShortRangeLabel(range), QStringLiteral("3/2–9/2"));
     EXPECT_EQ(stmtRangeLabel(range), QStringLiteral("3/2/2025 – 9/2/2025"));
 
-    const struct { const char *name; qint64 amount; const char *text; QRgb colour; } amounts[] = {
-        {"zero counts as money in", 0, "+Rp0", 0xFF16B070},
-        {"income", 150000, "+Rp150.000", 0xFF16B070},
-        {"expense", -20000, "-Rp20.000", 0xFFD1436D}};
+    const struct
+    {
+        const char *name;
+        qint64 amount;
+        const char *text;
+        QRgb colour;
+    } amounts[] = {{"zero counts as money in", 0, "+Rp0", 0xFF16B070},
+                   {"income", 150000, "+Rp150.000", 0xFF16B070},
+                   {"expense", -20000, "-Rp20.000", 0xFFD1436D}};
     for (const auto &c : amounts) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(stmtAmountText(c.amount), QString::fromUtf8(c.text));
         EXPECT_EQ(stmtAmountColor(c.amount), c.colour);
     }
 
-    const struct { const char *name; std::optional<QString> subtype; const char *label; } types[] = {
-        {"cash", QStringLiteral("Cash"), "Kas"},
-        {"stored in capitals", QStringLiteral("CASH"), "Kas"},
-        {"bank", QStringLiteral("bank"), "Bank"},
-        {"other text", QStringLiteral("E-Wallet"), "E-Wallet"},
-        {"empty", QString(), "-"},
-        {"none", std::nullopt, "-"}};
+    const struct
+    {
+        const char *name;
+        std::optional<QString> subtype;
+        const char *label;
+    } types[] = {{"cash", QStringLiteral("Cash"), "Kas"},
+                 {"stored in capitals", QStringLiteral("CASH"), "Kas"},
+                 {"bank", QStringLiteral("bank"), "Bank"},
+                 {"other text", QStringLiteral("E-Wallet"), "E-Wallet"},
+                 {"empty", QString(), "-"},
+                 {"none", std::nullopt, "-"}};
     for (const auto &c : types) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(accountTypeLabel(c.subtype), QString::fromUtf8(c.label));
@@ -197,8 +208,9 @@ TEST(FinanceTextsTest, OneDayRangeListsTheWholeDay)
 {
     StmtUiFilter ui;
     EXPECT_FALSE(ui.isFiltered());
-    ui = ui.copyWith(std::nullopt, std::nullopt,
-                     std::optional<StmtDayRange>(StmtDayRange{QDate(2025, 2, 3), QDate(2025, 2, 3)}));
+    ui = ui.copyWith(
+        std::nullopt, std::nullopt,
+        std::optional<StmtDayRange>(StmtDayRange{QDate(2025, 2, 3), QDate(2025, 2, 3)}));
     const StmtFilter filter = ui.toFilter(QStringLiteral("a-1"));
     EXPECT_TRUE(ui.isFiltered());
     EXPECT_EQ(DateX::dateTime(*filter.from), QStringLiteral("03/02/2025 00:00:00"));
@@ -227,8 +239,12 @@ TEST_F(FinancePagesTest, NoAccountShowsOnlyTheEmptyState)
 
 TEST_F(FinancePagesTest, PhoneSummaryListsAccountsAndTheTotal)
 {
-    (void)onFinance([&](FinanceRepository &f) { return f.addAccount(QStringLiteral("kas toko"), 150000, QStringLiteral("Cash")); });
-    (void)onFinance([&](FinanceRepository &f) { return f.addAccount(QStringLiteral("bank bca"), 0, QStringLiteral("Bank")); });
+    (void)onFinance([&](FinanceRepository &f) {
+        return f.addAccount(QStringLiteral("kas toko"), 150000, QStringLiteral("Cash"));
+    });
+    (void)onFinance([&](FinanceRepository &f) {
+        return f.addAccount(QStringLiteral("bank bca"), 0, QStringLiteral("Bank"));
+    });
     const QString bank = accountId(QStringLiteral("bank bca"));
     (void)onFinance(
         [bank](FinanceRepository &f) { return f.record(bank, 20000, std::nullopt, false); });
@@ -267,7 +283,9 @@ TEST_F(FinancePagesTest, PhoneSummaryListsAccountsAndTheTotal)
 
 TEST_F(FinancePagesTest, PhoneHistoryKeepsItsSearchAndDrawerChoicesAcrossVisits)
 {
-    (void)onFinance([&](FinanceRepository &f) { return f.addAccount(QStringLiteral("kas"), 5000, QStringLiteral("Cash")); });
+    (void)onFinance([&](FinanceRepository &f) {
+        return f.addAccount(QStringLiteral("kas"), 5000, QStringLiteral("Cash"));
+    });
     {
         AppRouterView view(container);
         FinancePage *page = open(view, phone);
@@ -289,8 +307,7 @@ TEST_F(FinancePagesTest, PhoneHistoryKeepsItsSearchAndDrawerChoicesAcrossVisits)
                           Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return AppShell::of(page)->drawerValue() == 1.0; }));
         QTest::mouseClick(drawer->radioTiles()[1], Qt::LeftButton);
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return history->filter().category == StmtCat::Income; }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return history->filter().category == StmtCat::Income; }));
         EXPECT_EQ(drawer->rangeLabel()->text(), QStringLiteral("Semua tanggal"));
         EXPECT_TRUE(drawer->isVisible());
     }
@@ -306,7 +323,9 @@ TEST_F(FinancePagesTest, PhoneHistoryKeepsItsSearchAndDrawerChoicesAcrossVisits)
 
 TEST_F(FinancePagesTest, HistoryWithoutRowsAndWithoutFilterInvitesTheFirstStatement)
 {
-    (void)onFinance([&](FinanceRepository &f) { return f.addAccount(QStringLiteral("kas"), 0, QStringLiteral("Cash")); });
+    (void)onFinance([&](FinanceRepository &f) {
+        return f.addAccount(QStringLiteral("kas"), 0, QStringLiteral("Cash"));
+    });
     AppRouterView view(container);
     FinancePage *page = open(view, phone);
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->shownLayout() == page->phoneLayout(); }));
@@ -319,9 +338,15 @@ TEST_F(FinancePagesTest, HistoryWithoutRowsAndWithoutFilterInvitesTheFirstStatem
 
 TEST_F(FinancePagesTest, DesktopPaneFollowsTheChosenAccount)
 {
-    (void)onFinance([&](FinanceRepository &f) { return f.addAccount(QStringLiteral("kas"), 100000, QStringLiteral("Cash")); });
-    (void)onFinance([&](FinanceRepository &f) { return f.addAccount(QStringLiteral("bank"), 40000, QStringLiteral("Bank")); });
-    (void)onFinance([&](FinanceRepository &f) { return f.addAccount(QStringLiteral("lama"), 0, QStringLiteral("Bank")); });
+    (void)onFinance([&](FinanceRepository &f) {
+        return f.addAccount(QStringLiteral("kas"), 100000, QStringLiteral("Cash"));
+    });
+    (void)onFinance([&](FinanceRepository &f) {
+        return f.addAccount(QStringLiteral("bank"), 40000, QStringLiteral("Bank"));
+    });
+    (void)onFinance([&](FinanceRepository &f) {
+        return f.addAccount(QStringLiteral("lama"), 0, QStringLiteral("Bank"));
+    });
     AppRouterView view(container);
     FinancePage *page = open(view, desktop);
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->shownLayout() == page->tabletLayout(); }));
@@ -367,7 +392,9 @@ TEST_F(FinancePagesTest, DesktopPaneFollowsTheChosenAccount)
 
 TEST_F(FinancePagesTest, RecordFormRefusesAnEmptyAmountAndRecordsAnIncome)
 {
-    (void)onFinance([&](FinanceRepository &f) { return f.addAccount(QStringLiteral("kas"), 0, QStringLiteral("Cash")); });
+    (void)onFinance([&](FinanceRepository &f) {
+        return f.addAccount(QStringLiteral("kas"), 0, QStringLiteral("Cash"));
+    });
     AppRouterView view(container);
     FinancePage *page = open(view, desktop);
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->shownLayout() == page->tabletLayout(); }));
@@ -397,8 +424,12 @@ TEST_F(FinancePagesTest, RecordFormRefusesAnEmptyAmountAndRecordsAnIncome)
 
 TEST_F(FinancePagesTest, TransferChecksConfirmsAndMoves)
 {
-    (void)onFinance([&](FinanceRepository &f) { return f.addAccount(QStringLiteral("kas toko"), 100000, QStringLiteral("Cash")); });
-    (void)onFinance([&](FinanceRepository &f) { return f.addAccount(QStringLiteral("bank bca"), 0, QStringLiteral("Bank")); });
+    (void)onFinance([&](FinanceRepository &f) {
+        return f.addAccount(QStringLiteral("kas toko"), 100000, QStringLiteral("Cash"));
+    });
+    (void)onFinance([&](FinanceRepository &f) {
+        return f.addAccount(QStringLiteral("bank bca"), 0, QStringLiteral("Bank"));
+    });
     const QString kas = accountId("kas toko");
     const QString bank = accountId("bank bca");
     AppRouterView view(container);
@@ -437,7 +468,10 @@ TEST_F(FinancePagesTest, TransferChecksConfirmsAndMoves)
     ASSERT_NE(ask, nullptr);
     EXPECT_TRUE(shows(ask, TransferSheet::confirmText("Kas Toko", "Bank BCA", 50000, "")));
     ask->reject();
-    EXPECT_TRUE(staysFalse([&] { return onFinance([&](FinanceRepository &f) { return f.accountsWithBalance(); })[0].balance != 0; }));
+    EXPECT_TRUE(staysFalse([&] {
+        return onFinance([&](FinanceRepository &f) { return f.accountsWithBalance(); })[0].balance
+               != 0;
+    }));
     EXPECT_EQ(sheet->amountField()->text(), QStringLiteral("50.000"));
     EXPECT_EQ(sheet->fromId(), kas);
 
@@ -449,12 +483,14 @@ TEST_F(FinancePagesTest, TransferChecksConfirmsAndMoves)
     ask->accept();
     EXPECT_TRUE(snackbar(page, QStringLiteral("Transfer berhasil: Rp50.000")));
     EXPECT_TRUE(closedWith);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->accountTiles().size() == 2
-                                             && page->accountTiles()[0]->chip()->text()
-                                                    == "Rp50.000"; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return page->accountTiles().size() == 2
+               && page->accountTiles()[0]->chip()->text() == "Rp50.000";
+    }));
     StmtFilter out;
     out.category = StmtCat::Expense;
-    const QList<StatementRow> rows = onFinance([&](FinanceRepository &f) { return f.pagedStatements(out, 0); });
+    const QList<StatementRow> rows =
+        onFinance([&](FinanceRepository &f) { return f.pagedStatements(out, 0); });
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].amount, -50000);
     EXPECT_EQ(rows[0].description, QStringLiteral("Transfer keluar"));
@@ -462,17 +498,19 @@ TEST_F(FinancePagesTest, TransferChecksConfirmsAndMoves)
 
 TEST_F(FinancePagesTest, TransferThatWasNotStoredCanBeBookedAgain)
 {
-    (void)onFinance([&](FinanceRepository &f) { return f.addAccount(QStringLiteral("kas"), 0, QStringLiteral("Cash")); });
-    (void)onFinance([&](FinanceRepository &f) { return f.addAccount(QStringLiteral("bank"), 0, QStringLiteral("Bank")); });
-    // Yesterday's row that took today's first number: the transfer's insert clashes.
-    const QString taken =
-        QStringLiteral("TRX/") + DateX::receiptDate() + QStringLiteral("/001");
-    AccountStatementsCompanion clash =
-        AccountStatementsCompanion::insert({.id = QStringLiteral("s-clash"), .number = taken});
-    clash.amount = 0;
-    clash.createdAt = DateX::todayStart() - 3600;
-    const auto statements = container.read(statementDaoProvider);
-    runAsync([statements, clash] { statements->insertStatement(clash); }).waitForFinished();
+    (void)onFinance([&](FinanceRepository &f) {
+        return f.addAccount(QStringLiteral("kas"), 0, QStringLiteral("Cash"));
+    });
+    (void)onFinance([&](FinanceRepository &f) {
+        return f.addAccount(QStringLiteral("bank"), 0, QStringLiteral("Bank"));
+    });
+    // A store that refuses every new statement: the transfer fails before anything is stored.
+    const auto db = container.read(appDatabaseProvider);
+    runAsync([db] {
+        db->connection().executeScript(
+            QStringLiteral("CREATE TRIGGER refuse_statements BEFORE INSERT ON account_statements "
+                           "BEGIN SELECT RAISE(ABORT, 'disk penuh'); END;"));
+    }).waitForFinished();
 
     AppRouterView view(container);
     FinancePage *page = open(view, phone);
@@ -483,15 +521,21 @@ TEST_F(FinancePagesTest, TransferThatWasNotStoredCanBeBookedAgain)
     sheet->amountField()->setText(QStringLiteral("10.000"));
     sheet->submit();
     modal<BdConfirmDialog>()->accept();
-    EXPECT_TRUE(snackbar(sheet, QStringLiteral("Transfer gagal. Silakan coba lagi.")));
+    const QPointer<TransferSheet> shown(sheet);
+    EXPECT_TRUE(snackbar(page, QStringLiteral("Transfer gagal. Silakan coba lagi.")));
+    ASSERT_FALSE(shown.isNull());
     EXPECT_TRUE(sheet->transferButton()->isEnabled());
     EXPECT_EQ(onFinance([&](FinanceRepository &f) { return f.totalCashBank(); }), 0);
 }
 
 TEST_F(FinancePagesTest, TransferStoredButNotQueuedStillSucceedsWithANotice)
 {
-    (void)onFinance([&](FinanceRepository &f) { return f.addAccount(QStringLiteral("kas"), 0, QStringLiteral("Cash")); });
-    (void)onFinance([&](FinanceRepository &f) { return f.addAccount(QStringLiteral("bank"), 0, QStringLiteral("Bank")); });
+    (void)onFinance([&](FinanceRepository &f) {
+        return f.addAccount(QStringLiteral("kas"), 0, QStringLiteral("Cash"));
+    });
+    (void)onFinance([&](FinanceRepository &f) {
+        return f.addAccount(QStringLiteral("bank"), 0, QStringLiteral("Bank"));
+    });
     recorder->failWith(std::make_exception_ptr(std::runtime_error("antrean penuh")));
     AppRouterView view(container);
     FinancePage *page = open(view, phone);
@@ -506,11 +550,15 @@ TEST_F(FinancePagesTest, TransferStoredButNotQueuedStillSucceedsWithANotice)
     modal<BdConfirmDialog>()->accept();
     EXPECT_TRUE(snackbar(page, QStringLiteral("Transfer berhasil: Rp10.000")));
     EXPECT_TRUE(closedWith);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return BdSnackbar::shownOn(page)
-                                             && BdSnackbar::shownOn(page)->message()
-                                                    == WriteResult::notQueuedText; },
-                                BdSnackbar::displayMs + 2000));
-    EXPECT_EQ(onFinance([&](FinanceRepository &f) { return f.pagedStatements(StmtFilter{}, 0); }).size(), 2);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return BdSnackbar::shownOn(page)
+                   && BdSnackbar::shownOn(page)->message() == WriteResult::notQueuedText;
+        },
+        BdSnackbar::displayMs + 2000));
+    EXPECT_EQ(
+        onFinance([&](FinanceRepository &f) { return f.pagedStatements(StmtFilter{}, 0); }).size(),
+        2);
 }
 
 TEST_F(FinancePagesTest, AccountsPageAddsRenamesAndDeletes)
@@ -536,16 +584,20 @@ TEST_F(FinancePagesTest, AccountsPageAddsRenamesAndDeletes)
     EXPECT_EQ(onFinance([&](FinanceRepository &f) { return f.totalCashBank(); }), 1500000);
 
     // A rename to blanks changes nothing and says nothing.
-    const Account kas = onFinance([&](FinanceRepository &f) { return f.accountsWithBalance(); })[0].account;
+    const Account kas =
+        onFinance([&](FinanceRepository &f) { return f.accountsWithBalance(); })[0].account;
     page->rename(kas);
     auto *rename = view.window()->findChild<RenameSheet *>();
     ASSERT_NE(rename, nullptr);
     rename->nameField()->setText(QStringLiteral("   "));
     rename->saveButton()->click();
-    EXPECT_TRUE(staysFalse([&] { return BdSnackbar::shownOn(page)
-                                        && BdSnackbar::shownOn(page)->message()
-                                               == "Nama akun diperbarui"; }));
-    EXPECT_EQ(onFinance([&](FinanceRepository &f) { return f.accountsWithBalance(); })[0].account.name, QStringLiteral("kas toko"));
+    EXPECT_TRUE(staysFalse([&] {
+        return BdSnackbar::shownOn(page)
+               && BdSnackbar::shownOn(page)->message() == "Nama akun diperbarui";
+    }));
+    EXPECT_EQ(
+        onFinance([&](FinanceRepository &f) { return f.accountsWithBalance(); })[0].account.name,
+        QStringLiteral("kas toko"));
 
     // With statements: the reason, no confirmation.
     page->remove(kas);
@@ -558,10 +610,13 @@ TEST_F(FinancePagesTest, AccountsPageAddsRenamesAndDeletes)
     ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }));
 
     // A fresh account goes after the confirmation.
-    (void)onFinance([&](FinanceRepository &f) { return f.addAccount(QStringLiteral("bank baru"), 0, QStringLiteral("Bank")); });
+    (void)onFinance([&](FinanceRepository &f) {
+        return f.addAccount(QStringLiteral("bank baru"), 0, QStringLiteral("Bank"));
+    });
     container.invalidate(accountsBalanceProvider);
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->rowTexts().size() == 2; }));
-    const Account fresh = onFinance([&](FinanceRepository &f) { return f.accountsWithBalance(); })[0].account;
+    const Account fresh =
+        onFinance([&](FinanceRepository &f) { return f.accountsWithBalance(); })[0].account;
     page->remove(fresh);
     auto *ask = modal<BdConfirmDialog>();
     ASSERT_NE(ask, nullptr);
