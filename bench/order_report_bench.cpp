@@ -4,11 +4,14 @@
 // rows, daily manual expenses and transfers complete the finance and stock ledgers.
 // The history spans two years (about 275 orders a day) unless BRINDO_BENCH_HISTORY_DAYS says
 // otherwise; line-level reports cost in proportion to the lines inside their range.
+// The home dashboard is measured over the same history; the cloud aggregation of the sales
+// report and the dashboard over 100,000 recorded order rows and 500,000 line rows.
 
 #include "bench_fixture.h"
 #include "core/utils/app_constants.h"
 #include "core/utils/clock.h"
 #include "core/utils/id_gen.h"
+#include "data/cloud_read/cloud_read_api.h"
 #include "data/local/daos/order_query_dao.h"
 #include "data/local/daos/purchase_dao.h"
 #include "data/local/daos/sales_report_dao.h"
@@ -17,7 +20,10 @@
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"
 #include "data/local/schema_registry.h"
+#include "data/sync/sync_mappers.h"
+#include "features/home/data/dashboard_repository.h"
 #include "features/reports/data/report_repository.h"
+#include "features/reports/data/reports_cloud_repository.h"
 #include "features/reports/domain/report_period.h"
 #include "data/local/daos/order_dao.h"
 #include "data/local/daos/production_dao.h"
@@ -26,6 +32,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -50,6 +57,8 @@ constexpr qint64 kDay = 86400;
 // 2024-06-30 00:00:00 UTC; the history ends there.
 constexpr qint64 kNow = 1719705600;
 constexpr qint64 kDefaultHistoryDays = 730;
+constexpr int kCloudOrders = 100000;
+constexpr int kCloudLines = 500000;
 
 using BenchDatabase = BenchFixture::FileDatabase;
 
@@ -244,6 +253,81 @@ void generate(DatabaseConnection &db, qint64 historyDays)
     });
 }
 
+// Answers every read of a collection with all of its recorded rows, whatever the filter, so that
+// the aggregation runs over the whole record as it would over a server's answer.
+class RecordedCloudReadApi final : public CloudReadApi
+{
+public:
+    RecordedCloudReadApi()
+        : CloudReadApi(Scope{QStringLiteral("tenant-1"), std::nullopt, false})
+    {}
+
+    QList<Json> list(const QString &collection, const QString &, const Json &, const QString &, int,
+                     int) override
+    {
+        return rows.value(collection);
+    }
+    QList<Json> aggregate(const QString &collection, const Json &, const QStringList &) override
+    {
+        return groups.value(collection);
+    }
+    std::shared_ptr<CloudReadApi> readSession() override
+    {
+        return std::shared_ptr<CloudReadApi>(std::shared_ptr<CloudReadApi>(), this);
+    }
+
+    QHash<QString, QList<Json>> rows;
+    QHash<QString, QList<Json>> groups;
+};
+
+// A month of completed orders and their lines as the server lists them.
+std::shared_ptr<RecordedCloudReadApi> recordCloudRows()
+{
+    auto api = std::make_shared<RecordedCloudReadApi>();
+    std::mt19937 random(20240630);
+    const QStringList methods{QStringLiteral("cash"), QStringLiteral("qris"),
+                              QStringLiteral("transfer"), QString()};
+    const QStringList types{QStringLiteral("TakeAway"), QStringLiteral("DineIn"), QString()};
+    QList<Json> orders;
+    orders.reserve(kCloudOrders);
+    for (int o = 0; o < kCloudOrders; ++o) {
+        const qint64 createdAt = kNow - 30 * kDay + qint64(o) * (30 * kDay) / kCloudOrders;
+        const qint64 total = 10000 + qint64(random() % 200) * 500;
+        const int customer = int(random() % kCustomers);
+        orders << Json{{"id", QStringLiteral("o-%1").arg(o)},
+                       {"total", total},
+                       {"subtotal", total},
+                       {"discount_amount", 0},
+                       {"payment_method", pick(random, methods)},
+                       {"order_type", pick(random, types)},
+                       {"dining_table", nullptr},
+                       {"created_at", SyncMappers::unixToIso(createdAt)},
+                       {"customer",
+                        {{"id", QStringLiteral("c-%1").arg(customer)},
+                         {"name", QStringLiteral("Pelanggan %1").arg(customer)}}}};
+    }
+    QList<Json> lines;
+    lines.reserve(kCloudLines);
+    for (int l = 0; l < kCloudLines; ++l) {
+        const int product = int(random() % kProducts);
+        const qint64 qty = 1 + qint64(random() % 3);
+        const qint64 price = 5000 + (product % 40) * 1000;
+        lines << Json{
+            {"qty", qty},
+            {"subtotal", price * qty},
+            {"total_cost", price * qty * 6 / 10},
+            {"product",
+             {{"id", QStringLiteral("p-%1").arg(product)},
+              {"name", QStringLiteral("Produk %1").arg(product)},
+              {"category", {{"name", QStringLiteral("Kategori %1").arg(product % kCategories)}}}}}};
+    }
+    api->rows.insert(QStringLiteral("Orders"), orders);
+    api->rows.insert(QStringLiteral("OrderItems"), lines);
+    api->groups.insert(QStringLiteral("AccountStatements"),
+                       {Json{{"amount", 150000}, {"count", {{"id", 40}}}}});
+    return api;
+}
+
 struct Fixture
 {
     QTemporaryDir dir;
@@ -363,6 +447,45 @@ void registerBenchmarks(Fixture &fixture)
             })->Unit(ms);
         }
     }
+
+    // The home dashboard at the end of the history, as the home page loads it.
+    auto dashboard = std::make_shared<DashboardRepository>(std::make_shared<SalesReportDao>(db),
+                                                           std::make_shared<StatementDao>(db),
+                                                           std::make_shared<StockDao>(db), reports);
+    for (const auto &[name, range] : {std::pair{"Dashboard/Week", ReportRange::Week},
+                                      std::pair{"Dashboard/Month", ReportRange::Month}}) {
+        benchmark::RegisterBenchmark(name, [dashboard, range](benchmark::State &state) {
+            const ScopedFixedClock at(kNow - 1);
+            for (auto _ : state)
+                benchmark::DoNotOptimize(dashboard->load(range));
+        })->Unit(ms);
+    }
+
+    // The cloud figures aggregated here, over rows recorded once for both cases.
+    auto recorded = std::make_shared<std::shared_ptr<RecordedCloudReadApi>>();
+    const auto cloudRows = [recorded] {
+        if (!*recorded)
+            *recorded = recordCloudRows();
+        return *recorded;
+    };
+    const ReportPeriod month = ReportPeriod::of(ReportPreset::ThisMonth);
+    benchmark::RegisterBenchmark("CloudAggregation/SalesReport/100kOrders/500kLines",
+                                 [cloudRows, month](benchmark::State &state) {
+                                     const auto api = cloudRows();
+                                     const ReportsCloudRepository cloud(*api, std::nullopt, true);
+                                     for (auto _ : state)
+                                         benchmark::DoNotOptimize(cloud.salesReport(month));
+                                 })
+        ->Unit(ms);
+    benchmark::RegisterBenchmark("CloudAggregation/Dashboard/Month/100kOrders/500kLines",
+                                 [cloudRows](benchmark::State &state) {
+                                     const auto api = cloudRows();
+                                     const ScopedFixedClock at(kNow - 1);
+                                     const DashboardCloudRepository cloud(*api, std::nullopt);
+                                     for (auto _ : state)
+                                         benchmark::DoNotOptimize(cloud.load(ReportRange::Month));
+                                 })
+        ->Unit(ms);
 }
 
 } // namespace

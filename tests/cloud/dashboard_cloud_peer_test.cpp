@@ -64,8 +64,8 @@ TEST_F(DashboardCloudPeerTest, SixHundredOrdersLoadWithoutFallingBack)
                           {"number", id},
                           {"status", "Completed"},
                           {"total", 100},
-                          {"created_at",
-                           SyncMappers::unixToIso(QDateTime(day, QTime(12, 0)).toSecsSinceEpoch())}});
+                          {"created_at", SyncMappers::unixToIso(
+                                             QDateTime(day, QTime(12, 0)).toSecsSinceEpoch())}});
     }
     const QList<Json> created = createMany("Orders", orders);
     ASSERT_EQ(created.size(), count);
@@ -92,4 +92,68 @@ TEST_F(DashboardCloudPeerTest, SixHundredOrdersLoadWithoutFallingBack)
     ASSERT_EQ(data.trend.size(), 7);
     EXPECT_EQ(data.trend.last().netto, 100 * 100);
     EXPECT_EQ(data.trend.first().netto, 100 * 83); // i % 6 == 5 among the first 500
+}
+
+TEST_F(DashboardCloudPeerTest, CashTotalFromGroupedAmountsEqualsTheStatements)
+{
+    CloudReadApi owner(m_owner->client, {m_tenant, std::nullopt, false});
+    ScopedFixedClock clock(QDateTime(m_day, QTime(18, 0)).toSecsSinceEpoch());
+    const auto total = [&] {
+        return DashboardCloudRepository(owner, m_branch).load(ReportRange::Week).cashBankTotal;
+    };
+    // The same scope summed row by row.
+    const auto listedSum = [&] {
+        qint64 sum = 0;
+        const Json filter = {{"_and", Json::array({Json{{"is_deleted", {{"_neq", true}}}},
+                                                   Json{{"account", {{"_nnull", true}}}},
+                                                   Json{{"branch", {{"_eq", m_branch}}}}})}};
+        for (const Json &row :
+             owner.list(QStringLiteral("AccountStatements"), QStringLiteral("amount"), filter))
+            sum += SyncMappers::moneyToInt(row["amount"]);
+        return sum;
+    };
+    const qint64 before = total();
+
+    const QList<Json> accounts =
+        createMany("Accounts", Json::array({{{"local_id", m_marker + "-acc"},
+                                             {"branch", m_branch},
+                                             {"type", "Asset"},
+                                             {"subtype", "Cash"},
+                                             {"name", "Kas " + m_marker},
+                                             {"is_deleted", false}}}));
+    ASSERT_EQ(accounts.size(), 1);
+    // Repeated amounts share a group: each counts once per row.
+    const QList<qint64> amounts{1000, 1000, 1000, -500, -500, 250};
+    Json statements = Json::array();
+    for (qsizetype i = 0; i < amounts.size(); ++i) {
+        const QString id = m_marker + "-s" + QString::number(i);
+        statements.push_back(
+            {{"local_id", id},
+             {"branch", m_branch},
+             {"number", id},
+             {"type", amounts[i] >= 0 ? "Debit" : "Credit"},
+             {"account", accounts.first()["id"]},
+             {"amount", amounts[i]},
+             {"entity", "Manual"},
+             {"is_deleted", false},
+             {"created_at",
+              SyncMappers::unixToIso(QDateTime(m_day, QTime(9, 0)).toSecsSinceEpoch())}});
+    }
+    // A deleted row and a row without an account count in no total.
+    statements.push_back({{"local_id", m_marker + "-deleted"},
+                          {"branch", m_branch},
+                          {"number", m_marker + "-deleted"},
+                          {"account", accounts.first()["id"]},
+                          {"amount", 7000},
+                          {"is_deleted", true}});
+    statements.push_back({{"local_id", m_marker + "-none"},
+                          {"branch", m_branch},
+                          {"number", m_marker + "-none"},
+                          {"amount", 9000},
+                          {"is_deleted", false}});
+    ASSERT_EQ(createMany("AccountStatements", statements).size(), amounts.size() + 2);
+
+    const qint64 after = total();
+    EXPECT_EQ(after - before, 2250);
+    EXPECT_EQ(after, listedSum());
 }

@@ -8,6 +8,8 @@
 #include "features/checkout/presentation/payment_page.h"
 #include "features/checkout/presentation/saved_orders_page.h"
 #include "features/customers/presentation/customers_page.h"
+#include "features/finance/presentation/accounts_manage_page.h"
+#include "features/finance/presentation/finance_page.h"
 #include "features/onboarding/presentation/intro_language_page.h"
 #include "features/pos/presentation/pos_page.h"
 #include "features/onboarding/presentation/onboarding_carousel_page.h"
@@ -36,6 +38,8 @@ void registerAppPages(RoutePageRegistry &registry)
     registry.add(QStringLiteral("/categoriesPage"), categoriesRoutePage);
     registry.add(QStringLiteral("/suppliersPage"), suppliersShellPage);
     registry.add(QStringLiteral("/customersPage"), customersShellPage);
+    registry.add(QStringLiteral("/financePage"), FinancePage::shellPage);
+    registry.add(QStringLiteral("/financeAccountsPage"), AccountsManagePage::shellPage);
     registry.setShell([](ProviderContainer &container, QWidget *pageArea, QWidget *parent) {
         return new AppNavShell(container, pageArea, parent);
     });

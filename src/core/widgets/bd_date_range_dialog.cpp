@@ -1,80 +1,113 @@
 #include "core/widgets/bd_date_range_dialog.h"
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/bd_button.h"
 
 #include <QCalendarWidget>
 #include <QLabel>
-#include <QTextCharFormat>
 #include <QVBoxLayout>
 
-#include <algorithm>
+namespace {
 
-BdDateRangeDialog::BdDateRangeDialog(QWidget *context, const Options &options)
+QDate clamped(QDate date, const BdDateRangeOptions &options)
+{
+    if (options.firstDate.isValid() && date < options.firstDate)
+        return options.firstDate;
+    if (options.lastDate.isValid() && date > options.lastDate)
+        return options.lastDate;
+    return date;
+}
+
+QLabel *caption(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    AppTheme::setTextRole(label, AppTextRole::LabelMedium);
+    AppTheme::setTextTone(label, AppTextTone::Muted);
+    return label;
+}
+
+QString shortDate(QDate date)
+{
+    return date.toString(QStringLiteral("d/M/yyyy"));
+}
+
+} // namespace
+
+BdDateRangeDialog::BdDateRangeDialog(QWidget *context, const BdDateRangeOptions &options)
     : BdDialog(context, options.helpText)
-    , m_start(options.initialStart)
-    , m_end(options.initialEnd)
 {
-    m_calendar = new QCalendarWidget(this);
-    m_calendar->setObjectName(QStringLiteral("bdDateRangeCalendar"));
-    m_calendar->setDateRange(options.firstDate, options.lastDate);
-    m_calendar->setGridVisible(false);
-    m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    m_calendar->setLocale(QLocale(QLocale::Indonesian, QLocale::Indonesia));
-    if (m_end.isValid())
-        m_calendar->setSelectedDate(m_end);
-    connect(m_calendar, &QCalendarWidget::clicked, this, &BdDateRangeDialog::pick);
-    m_range = new QLabel(this);
-    AppTheme::setTextRole(m_range, AppTextRole::BodyMedium);
-    body()->addWidget(m_calendar);
-    body()->addWidget(m_range);
-    BdButton *cancel = addAction(QStringLiteral("Batal"), BdButtonVariant::Text);
-    BdButton *apply = addAction(options.confirmText, BdButtonVariant::Primary);
+    setPreferredWidth(maxWidth);
+    setMaximumSize(maxWidth, maxHeight);
+    const QDate today = clamped(QDate::currentDate(), options);
+    const BdDateRange initial = options.initial.value_or(BdDateRange{today, today});
+
+    auto makeCalendar = [this, &options](QDate selected) {
+        auto *calendar = new QCalendarWidget(this);
+        calendar->setGridVisible(false);
+        calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+        if (options.firstDate.isValid())
+            calendar->setMinimumDate(options.firstDate);
+        if (options.lastDate.isValid())
+            calendar->setMaximumDate(options.lastDate);
+        calendar->setSelectedDate(clamped(selected, options));
+        return calendar;
+    };
+    m_start = makeCalendar(initial.start);
+    m_end = makeCalendar(initial.end);
+    m_end->setMinimumDate(m_start->selectedDate());
+
+    m_summary = new QLabel(this);
+    AppTheme::setTextRole(m_summary, AppTextRole::TitleSmall);
+
+    body()->addWidget(m_summary);
+    body()->addWidget(caption(QStringLiteral("Dari"), this));
+    body()->addWidget(m_start);
+    body()->addWidget(caption(QStringLiteral("Sampai"), this));
+    body()->addWidget(m_end);
+
+    BdButton *cancel = addAction(options.cancelText, BdButtonVariant::Text);
+    BdButton *confirm = addAction(options.confirmText, BdButtonVariant::Primary);
     cancel->setOnPressed([this] { reject(); });
-    apply->setOnPressed([this] {
-        if (m_start.isValid() && m_end.isValid())
-            accept();
-    });
-    setPreferredWidth(360);
-    refresh();
+    confirm->setOnPressed([this] { accept(); });
+
+    connect(m_start, &QCalendarWidget::selectionChanged, this, &BdDateRangeDialog::startChanged);
+    connect(m_end, &QCalendarWidget::selectionChanged, this, &BdDateRangeDialog::showSummary);
+    showSummary();
 }
 
-BdDateRangeDialog *BdDateRangeDialog::open(QWidget *context, const Options &options,
-                                           Handler onApply)
+BdDateRange BdDateRangeDialog::range() const
 {
+    return {m_start->selectedDate(), m_end->selectedDate()};
+}
+
+void BdDateRangeDialog::startChanged()
+{
+    // The last day follows a first day moved past it.
+    m_end->setMinimumDate(m_start->selectedDate());
+    if (m_end->selectedDate() < m_start->selectedDate())
+        m_end->setSelectedDate(m_start->selectedDate());
+    showSummary();
+}
+
+void BdDateRangeDialog::showSummary()
+{
+    const BdDateRange chosen = range();
+    m_summary->setText(shortDate(chosen.start) + QStringLiteral(" – ") + shortDate(chosen.end));
+}
+
+void bdPickDateRange(QWidget *context, const BdDateRangeOptions &options,
+                     std::function<void(std::optional<BdDateRange>)> done)
+{
+    Q_ASSERT(context);
     auto *dialog = new BdDateRangeDialog(context, options);
-    connect(dialog, &QDialog::accepted, dialog, [dialog, onApply = std::move(onApply)] {
-        if (onApply)
-            onApply(dialog->start(), dialog->end());
-    });
-    dialog->QDialog::open();
-    return dialog;
-}
-
-void BdDateRangeDialog::pick(const QDate &day)
-{
-    if (!m_picking) {
-        m_start = day;
-        m_end = day;
-        m_picking = true;
-    } else {
-        m_end = std::max(m_start, day);
-        m_start = std::min(m_start, day);
-        m_picking = false;
-    }
-    refresh();
-}
-
-void BdDateRangeDialog::refresh()
-{
-    m_calendar->setDateTextFormat(QDate(), QTextCharFormat());
-    if (m_start.isValid() && m_end.isValid()) {
-        QTextCharFormat inRange;
-        inRange.setBackground(withOpacity(AppTheme::current().colors.primary, 0.18));
-        for (QDate day = m_start; day <= m_end; day = day.addDays(1))
-            m_calendar->setDateTextFormat(day, inRange);
-    }
-    const QString format = QStringLiteral("dd/MM/yyyy");
-    m_range->setText(m_start.isValid() ? m_start.toString(format) + QStringLiteral(" – ")
-                                             + m_end.toString(format)
-                                       : QString());
+    QObject::connect(dialog, &QDialog::finished, dialog,
+                     [dialog, done = std::move(done)](int result) {
+                         if (!done)
+                             return;
+                         if (result == QDialog::Accepted)
+                             done(dialog->range());
+                         else
+                             done(std::nullopt);
+                     });
+    dialog->open();
 }

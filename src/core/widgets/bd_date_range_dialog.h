@@ -3,49 +3,61 @@
 #include "core/widgets/bd_dialog.h"
 
 #include <QDate>
+#include <QString>
 
 #include <functional>
+#include <optional>
 
 class QCalendarWidget;
 class QLabel;
 
-// Picks a range of days between two bounds: the first click on the calendar starts the range,
-// the second ends it (put in order), and the confirm button applies it. Cancelling applies
-// nothing.
+// A range of whole days, both ends included.
+struct BdDateRange
+{
+    QDate start;
+    QDate end;
+
+    bool operator==(const BdDateRange &) const = default;
+};
+
+struct BdDateRangeOptions
+{
+    QDate firstDate;
+    QDate lastDate;
+    std::optional<BdDateRange> initial;
+    QString helpText = QStringLiteral("Pilih rentang tanggal");
+    QString confirmText = QStringLiteral("Simpan");
+    QString cancelText = QStringLiteral("Batal");
+};
+
+// Picks a range of days between two bounds: a calendar for the first day and one for the last;
+// the last can never be chosen before the first. At most maxWidth x maxHeight.
 class BdDateRangeDialog final : public BdDialog
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(BdDateRangeDialog)
 
 public:
-    struct Options
-    {
-        QDate firstDate;
-        QDate lastDate;
-        QDate initialStart;
-        QDate initialEnd;
-        QString helpText = QStringLiteral("Pilih rentang tanggal");
-        QString confirmText = QStringLiteral("Terapkan");
-    };
-    using Handler = std::function<void(const QDate &start, const QDate &end)>;
+    static constexpr int maxWidth = 440;
+    static constexpr int maxHeight = 640;
 
-    BdDateRangeDialog(QWidget *context, const Options &options);
+    BdDateRangeDialog(QWidget *context, const BdDateRangeOptions &options);
 
-    // Opens the dialog; onApply runs only when a range is confirmed.
-    static BdDateRangeDialog *open(QWidget *context, const Options &options, Handler onApply);
-
-    [[nodiscard]] QDate start() const { return m_start; }
-    [[nodiscard]] QDate end() const { return m_end; }
-    [[nodiscard]] QCalendarWidget *calendar() const { return m_calendar; }
-    // Picks a day as a click on the calendar does.
-    void pick(const QDate &day);
+    [[nodiscard]] BdDateRange range() const;
+    [[nodiscard]] QCalendarWidget *startCalendar() const { return m_start; }
+    [[nodiscard]] QCalendarWidget *endCalendar() const { return m_end; }
+    [[nodiscard]] QLabel *summaryLabel() const { return m_summary; }
 
 private:
-    void refresh();
+    void startChanged();
+    void showSummary();
 
-    QCalendarWidget *m_calendar = nullptr;
-    QLabel *m_range = nullptr;
-    QDate m_start;
-    QDate m_end;
-    bool m_picking = false; // the start is picked, the end not yet
+    QCalendarWidget *m_start = nullptr;
+    QCalendarWidget *m_end = nullptr;
+    QLabel *m_summary = nullptr;
 };
+
+// Opens the picker over the context's window and returns at once; `done` runs once when it
+// closes, with the chosen range or with none when it was cancelled or dismissed.
+void bdPickDateRange(QWidget *context, const BdDateRangeOptions &options,
+                     std::function<void(std::optional<BdDateRange>)> done);

@@ -55,16 +55,15 @@ const Provider<std::shared_ptr<FinanceRepository>>
         return std::shared_ptr<FinanceRepository>(
             new FinanceRepository(*accounts, *statements, *settings,
                                   ref.watch(syncRecorderProvider), dataRevisionBumper(ref)),
-            [accounts, statements, settings](FinanceRepository *repository) {
-                delete repository;
-            });
+            [accounts, statements, settings](FinanceRepository *repository) { delete repository; });
     });
 
 const Provider<std::shared_ptr<AccountRepository>>
     accountRepositoryProvider(QStringLiteral("accountRepositoryProvider"), [](ProviderRef &ref) {
         const std::shared_ptr<AccountDao> dao = ref.watch(accountDaoProvider);
         return std::shared_ptr<AccountRepository>(
-            new AccountRepository(*dao), [dao](AccountRepository *repository) { delete repository; });
+            new AccountRepository(*dao),
+            [dao](AccountRepository *repository) { delete repository; });
     });
 
 const NotifierProvider<FutureNotifier<QList<Account>>> accountsProvider(
@@ -130,6 +129,7 @@ const ProviderFamily<std::shared_ptr<StatementsPaged>, StmtFilter> statementsPag
         (void)ref.watch(syncRevisionProvider);
         (void)ref.watch(collectionRevisionProvider(kStatements));
         (void)ref.watch(isOnlineProvider);
+        (void)ref.watch(statementsReloadProvider);
         // Each page reads the current sources without watching them.
         QPointer<ProviderContainer> container(&ref.container());
         return buildPagedNotifier<StatementsPaged>(ref, [&] {
@@ -145,6 +145,16 @@ const ProviderFamily<std::shared_ptr<StatementsPaged>, StmtFilter> statementsPag
         });
     },
     true);
+
+const NotifierProvider<ValueNotifier<quint64>>
+    statementsReloadProvider(QStringLiteral("statementsReloadProvider"), [](ProviderRef &) {
+        return std::make_shared<ValueNotifier<quint64>>(0);
+    });
+
+const NotifierProvider<ValueNotifier<StmtUiFilter>>
+    stmtUiFilterProvider(QStringLiteral("stmtUiFilterProvider"), [](ProviderRef &) {
+        return std::make_shared<ValueNotifier<StmtUiFilter>>();
+    });
 
 const NotifierProvider<ValueNotifier<bool>> financeRecordingProvider(
     QStringLiteral("financeRecordingProvider"),

@@ -7,6 +7,7 @@
 #include "data/local/tables/finance_tables.h"
 #include "features/finance/data/finance_repository.h"
 #include "features/finance/domain/statement_filter.h"
+#include "features/finance/domain/statement_ui_filter.h"
 
 #include <QList>
 #include <QString>
@@ -51,6 +52,10 @@ extern const NotifierProvider<FutureNotifier<QList<AccountWithBalance>>> account
 extern const NotifierProvider<FutureNotifier<qint64>> totalCashBankProvider;
 // Local writes do not reach it through the data revision: the finance screens invalidate it.
 extern const ProviderFamily<std::shared_ptr<StatementsPaged>, StmtFilter> statementsPagedProvider;
+// Watched by every statement list: a bump reloads the whole family.
+extern const NotifierProvider<ValueNotifier<quint64>> statementsReloadProvider;
+// The phone history's search, category and days: kept while the application runs.
+extern const NotifierProvider<ValueNotifier<StmtUiFilter>> stmtUiFilterProvider;
 // Finance screen state: a record is being saved; the account the history shows.
 extern const NotifierProvider<ValueNotifier<bool>> financeRecordingProvider;
 extern const NotifierProvider<ValueNotifier<std::optional<QString>>> selectedAccountIdProvider;

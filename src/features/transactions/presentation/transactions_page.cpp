@@ -251,16 +251,17 @@ QWidget *mobileSkeleton()
 void txPickCustomRange(QWidget *context, ProviderContainer &container, const TxFilter &current)
 {
     const QDate today = QDate::currentDate();
-    BdDateRangeDialog::Options options;
+    BdDateRangeOptions options;
     options.firstDate = QDate(2020, 1, 1);
     options.lastDate = today;
-    options.initialStart =
-        DateX::fromUnix(current.from == 0 ? DateX::todayStart() : current.from).date();
-    options.initialEnd = DateX::fromUnix(current.to).date();
+    options.initial = BdDateRange{
+        DateX::fromUnix(current.from == 0 ? DateX::todayStart() : current.from).date(),
+        DateX::fromUnix(current.to).date()};
+    options.confirmText = QStringLiteral("Terapkan");
     QPointer<ProviderContainer> owner(&container);
-    BdDateRangeDialog::open(context, options, [owner, current](const QDate &start, const QDate &end) {
-        if (owner)
-            txSetFilter(*owner, txCustomRangeFilter(current, start, end));
+    bdPickDateRange(context, options, [owner, current](std::optional<BdDateRange> range) {
+        if (owner && range)
+            txSetFilter(*owner, txCustomRangeFilter(current, range->start, range->end));
     });
 }
 

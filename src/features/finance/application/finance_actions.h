@@ -1,0 +1,27 @@
+#pragma once
+
+#include "features/finance/data/finance_repository.h"
+
+#include <QFuture>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class ProviderContainer;
+
+// What the finance screens run: writes and the delete check on the worker, and the reload of
+// the finance reads after a write (manual entries and transfers move no data revision).
+namespace FinanceActions {
+
+// Reloads the balances, the total and every statement list; with accounts, the account list too.
+void refresh(ProviderContainer &container, bool accounts);
+
+// Runs the write on the worker with the current repository; the future fails with its error.
+[[nodiscard]] QFuture<WriteResult> write(ProviderContainer &container,
+                                         std::function<WriteResult(FinanceRepository &)> body);
+
+[[nodiscard]] QFuture<std::optional<QString>> deleteBlockReason(ProviderContainer &container,
+                                                                const QString &accountId);
+
+} // namespace FinanceActions
