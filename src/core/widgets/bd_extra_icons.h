@@ -2,7 +2,7 @@
 
 #include "core/widgets/bd_icons.h"
 
-// Glyphs of the icon font used by the catalogue and purchasing screens only; kept apart from
+// Glyphs of the icon font used by the catalogue, cashier and purchasing screens only; kept apart from
 // the shell's set so that adding one does not touch every page.
 namespace BdExtraIcons {
 
@@ -13,5 +13,6 @@ inline constexpr BdIcon tune = static_cast<BdIcon>(0xe429);
 inline constexpr BdIcon cancel = static_cast<BdIcon>(0xe5c9);
 inline constexpr BdIcon calendar = static_cast<BdIcon>(0xe935);
 inline constexpr BdIcon wallet = static_cast<BdIcon>(0xe850);
+inline constexpr BdIcon moreVert = static_cast<BdIcon>(0xe5d4);
 
 } // namespace BdExtraIcons

@@ -608,19 +608,28 @@ void PosStockOnlyAction::paintEvent(QPaintEvent *)
     const int switchWidth = 40;
     const QRect label(4, 0, width() - switchWidth - 12, height());
     painter.drawText(label, Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Stok tersedia"));
-    const QRectF track(width() - switchWidth - 4, height() / 2.0 - 11, switchWidth, 22);
-    QColor on = toColor(theme().colors.primary);
-    QColor off = toColor(theme().colors.outline);
-    if (!m_available) {
-        on.setAlphaF(0.4);
-        off.setAlphaF(0.4);
+    paintPosSwitch(painter,
+                   QRectF(width() - switchWidth - 4, height() / 2.0 - 11, switchWidth, 22), m_on,
+                   m_available);
+}
+
+void paintPosSwitch(QPainter &painter, const QRectF &track, bool on, bool enabled)
+{
+    QColor onColor = toColor(theme().colors.primary);
+    QColor offColor = toColor(theme().colors.outline);
+    if (!enabled) {
+        onColor.setAlphaF(0.4);
+        offColor.setAlphaF(0.4);
     }
+    painter.save();
     painter.setPen(Qt::NoPen);
-    painter.setBrush(m_on ? on : off);
-    painter.drawRoundedRect(track, 11, 11);
+    painter.setBrush(on ? onColor : offColor);
+    painter.drawRoundedRect(track, track.height() / 2, track.height() / 2);
     painter.setBrush(Qt::white);
-    const double knobX = m_on ? track.right() - 20 : track.left() + 2;
-    painter.drawEllipse(QRectF(knobX, track.top() + 2, 18, 18));
+    const double knob = track.height() - 4;
+    const double knobX = on ? track.right() - knob - 2 : track.left() + 2;
+    painter.drawEllipse(QRectF(knobX, track.top() + 2, knob, knob));
+    painter.restore();
 }
 
 void PosStockOnlyAction::mouseReleaseEvent(QMouseEvent *event)

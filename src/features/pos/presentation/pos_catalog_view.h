@@ -16,6 +16,8 @@ class ImageDecodeCache;
 class ProductsPaged;
 class ProviderContainer;
 class QLabel;
+class QPainter;
+class QRectF;
 class QStackedWidget;
 template<typename T>
 class PagedListModel;
@@ -134,6 +136,9 @@ private:
     bool m_split;
     QWidget *m_row = nullptr;
 };
+
+// The on/off switch of the stock-only filter, drawn in `track`; faded while disabled.
+void paintPosSwitch(QPainter &painter, const QRectF &track, bool on, bool enabled);
 
 // "Stok tersedia" with its switch, beside the search field of the split face. Disabled until
 // stock figures are available.

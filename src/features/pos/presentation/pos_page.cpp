@@ -21,6 +21,7 @@
 #include "features/pos/domain/pos_layout.h"
 #include "features/pos/presentation/pos_cart_side.h"
 #include "features/pos/presentation/pos_catalog_view.h"
+#include "features/pos/presentation/pos_page_actions.h"
 #include "features/pos/presentation/pos_variant_sheet.h"
 #include "features/pos/presentation/retail_pos_view.h"
 #include "features/products/application/product_providers.h"
@@ -224,7 +225,8 @@ void PosPage::build()
             m_retail = new RetailPosView(m_container);
             options.body = m_retail;
             options.actions = {createSavedOrdersAction(m_container),
-                               new HoldCartAction(m_container), retailToggle(m_container, true)};
+                               new HoldCartAction(m_container), new ClearCartAction(m_container),
+                               retailToggle(m_container, true)};
         }
         m_shell = new AppShell(m_container, m_location, m_pushed, std::move(options), this);
         layout()->addWidget(m_shell);
@@ -256,7 +258,8 @@ void PosPage::build()
     if (split)
         options.actions = {createSavedOrdersAction(m_container), retailToggle(m_container, false)};
     else
-        options.actions = {createMobileSavedOrdersAction(m_container)};
+        options.actions = {createMobileSavedOrdersAction(m_container),
+                           new PosOverflowMenu(m_container)};
     m_shell = new AppShell(m_container, m_location, m_pushed, std::move(options), this);
     layout()->addWidget(m_shell);
 }
