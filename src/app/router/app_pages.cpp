@@ -58,7 +58,9 @@ void registerAppPages(RoutePageRegistry &registry)
     registry.add(QString::fromLatin1(TransactionsPage::route),
                  [](const RoutePageContext &c, QWidget *p) {
                      return TransactionsPage::inShell(c.container, c.location, c.pushed, p);
+                 });
     registry.add(QString::fromLatin1(SavedOrdersPage::route),
+                 [](const RoutePageContext &c, QWidget *p) {
                      return new SavedOrdersPage(c.container, c.location, c.pushed, p);
                  });
     // The pages of the other routes register here as they are built; until then a shell route
