@@ -6,8 +6,8 @@
 #include "core/widgets/bd_icon_button.h"
 #include "core/widgets/bd_top_bar_action.h"
 #include "features/checkout/application/cart_notifier.h"
-#include "features/checkout/presentation/checkout_actions.h"
 #include "features/pos/application/pos_catalog_providers.h"
+#include "features/pos/presentation/pos_cart_actions.h"
 #include "features/pos/presentation/pos_cart_side.h"
 #include "features/pos/presentation/pos_catalog_view.h"
 #include "features/products/application/product_providers.h"
@@ -192,7 +192,7 @@ void PosOverflowMenu::select(PosMenu value)
         pickDiningTable(this, m_container);
         break;
     case PosMenu::Hold:
-        (void)holdCart(this, m_container);
+        (void)m_container.read(posCartActionsProvider).hold(this);
         break;
     case PosMenu::StockOnly: {
         const auto wish = m_container.read(posStockOnlyProvider);

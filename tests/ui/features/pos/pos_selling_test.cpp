@@ -1,5 +1,8 @@
 #include "core/widgets/bd_bottom_sheet.h"
 #include "core/widgets/bd_button.h"
+#include "core/widgets/bd_confirm.h"
+#include "core/widgets/bd_icon_button.h"
+#include "core/widgets/bd_top_bar_action.h"
 #include "core/widgets/bd_empty_state.h"
 #include "core/widgets/bd_infinite_list.h"
 #include "core/widgets/bd_scanner_view.h"
@@ -10,16 +13,19 @@
 #include "features/pos/presentation/pos_cart_actions.h"
 #include "features/pos/presentation/pos_cart_side.h"
 #include "features/pos/presentation/pos_catalog_view.h"
+#include "features/pos/presentation/pos_page_actions.h"
 #include "features/pos/presentation/pos_scan_page.h"
 #include "features/products/application/product_providers.h"
 #include "features/settings/application/feature_flags.h"
 #include "support/pos_catalogue.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWidgetAction>
 
 #include <gtest/gtest.h>
 
@@ -71,7 +77,10 @@ struct Till : PosCatalogue
         container.overrideWith<PosCartActions>(posCartActionsProvider, [this](ProviderRef &) {
             PosCartActions actions;
             actions.validate = [this](QWidget *) { return QtFuture::makeReadyFuture(validates); };
-            actions.hold = [](QWidget *) { return QtFuture::makeReadyFuture(true); };
+            actions.hold = [this](QWidget *) {
+                ++holds;
+                return QtFuture::makeReadyFuture(true);
+            };
             actions.openPayment = [this](QWidget *) { ++payments; };
             actions.pickCustomer = [](QWidget *) {};
             actions.pickTable = [this](QWidget *, std::optional<QString>) {
@@ -92,8 +101,19 @@ struct Till : PosCatalogue
 
     bool validates = true;
     int payments = 0;
+    int holds = 0;
     std::optional<PosTableChoice> table;
 };
+
+BdConfirmDialog *shownConfirm()
+{
+    BdConfirmDialog *dialog = nullptr;
+    (void)QTest::qWaitFor([&] {
+        dialog = qobject_cast<BdConfirmDialog *>(QApplication::activeModalWidget());
+        return dialog != nullptr;
+    });
+    return dialog;
+}
 
 } // namespace
 
@@ -400,4 +420,109 @@ TEST(PosScanPageTest, NothingScannedDisablesTheButtonAndBackLeavesTheCart)
     ASSERT_TRUE(result);
     EXPECT_FALSE(*result);
     EXPECT_EQ(till.cart()->state(), before);
+}
+
+TEST(PosPageActionsTest, ClearingTheCartAsksFirstAndOnlyAYesEmptiesIt)
+{
+    Till till;
+    Host host({1280, 800});
+    auto *clear = host.show(new ClearCartAction(till.container));
+    EXPECT_FALSE(clear->action()->isEnabled());
+    EXPECT_EQ(clear->action()->toolTip(), QStringLiteral("Bersihkan keranjang"));
+    till.cart()->addItem(item("kopi"), 2);
+    ASSERT_TRUE(clear->action()->isEnabled());
+
+    // Batal, then closing the dialog without a choice, both keep the cart.
+    for (const bool viaCancel : {true, false}) {
+        SCOPED_TRACE(viaCancel ? "Batal" : "dismissed");
+        QTest::mouseClick(clear->action(), Qt::LeftButton);
+        BdConfirmDialog *dialog = shownConfirm();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->titleLabel()->text(), QStringLiteral("Bersihkan keranjang?"));
+        if (viaCancel)
+            QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+        else
+            dialog->reject();
+        ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }));
+        EXPECT_EQ(till.qtyOf(QStringLiteral("kopi")), 2);
+    }
+
+    QTest::mouseClick(clear->action(), Qt::LeftButton);
+    BdConfirmDialog *dialog = shownConfirm();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->confirmButton()->label(), QStringLiteral("Hapus"));
+    QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return till.cart()->state().isEmpty(); }));
+    EXPECT_FALSE(clear->action()->isEnabled());
+}
+
+TEST(PosPageActionsTest, OverflowMenuFollowsTheModulesTheCartAndTheStockFilter)
+{
+    const auto texts = [](const QList<PosMenuEntry> &entries) {
+        QStringList out;
+        for (const PosMenuEntry &entry : entries)
+            out << entry.text + (entry.enabled ? QString() : QStringLiteral(" (off)"));
+        return out;
+    };
+    Till till;
+    till.tables(false);
+    Host host({390, 844});
+    auto *menu = host.show(new PosOverflowMenu(till.container));
+    EXPECT_EQ(menu->button()->toolTip(), QStringLiteral("Menu lainnya"));
+    EXPECT_EQ(texts(menu->entries()),
+              QStringList({"Simpan (off)", "Stok tersedia", "Bersihkan (off)"}));
+    // Nothing to hold or clear: the entries do nothing.
+    menu->select(PosMenu::Hold);
+    EXPECT_EQ(till.holds, 0);
+
+    Till tables;
+    tables.tables(true);
+    auto *withTables = new PosOverflowMenu(tables.container);
+    tables.cart()->addItem(item("kopi"), 1);
+    EXPECT_EQ(texts(withTables->entries()),
+              QStringList({"Pilih meja", "Simpan", "Stok tersedia", "Bersihkan"}));
+    tables.table = PosTableChoice{QStringLiteral("t3"), QStringLiteral("Meja 3")};
+    withTables->select(PosMenu::Table);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return withTables->entries().first().text == QStringLiteral("Meja: Meja 3");
+    }));
+    withTables->select(PosMenu::Hold);
+    EXPECT_EQ(tables.holds, 1);
+
+    // The stock filter entry mirrors the switch and inverts the wish.
+    const auto stockEntry = [&] { return withTables->entries().at(2); };
+    EXPECT_EQ(stockEntry().switchOn, tables.container.read(posStockOnlyEffectiveProvider));
+    const bool before = tables.container.read(posStockOnlyProvider)->state();
+    withTables->select(PosMenu::StockOnly);
+    EXPECT_NE(tables.container.read(posStockOnlyProvider)->state(), before);
+    EXPECT_EQ(stockEntry().switchOn, tables.container.read(posStockOnlyEffectiveProvider));
+    delete withTables;
+}
+
+TEST(PosPageActionsTest, OverflowMenuOpensItsRowsAndClearRunsThroughTheConfirmation)
+{
+    Till till;
+    till.tables(true);
+    till.cart()->addItem(item("kopi"), 1);
+    Host host({390, 844});
+    auto *menu = host.show(new PosOverflowMenu(till.container));
+    QTest::mouseClick(menu->button(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->shownMenu() && menu->shownMenu()->isVisible(); }));
+    QList<QWidget *> rows;
+    int separators = 0;
+    for (QAction *action : menu->shownMenu()->actions()) {
+        if (action->isSeparator())
+            ++separators;
+        else if (auto *row = qobject_cast<QWidgetAction *>(action))
+            rows << row->defaultWidget();
+    }
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(separators, 1);
+    EXPECT_EQ(rows.at(0)->height(), 48);
+    QTest::mouseClick(rows.at(3), Qt::LeftButton);
+    BdConfirmDialog *dialog = shownConfirm();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->titleLabel()->text(), QStringLiteral("Bersihkan keranjang?"));
+    QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return till.cart()->state().isEmpty(); }));
 }

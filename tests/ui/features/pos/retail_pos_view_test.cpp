@@ -458,6 +458,7 @@ TEST_F(RetailPosViewTest, TheCashierPageOpensRetailAndSwitchesToTheCatalogue)
     ASSERT_NE(open(view), nullptr);
     auto *toggle = view.findChild<QWidget *>(QStringLiteral("posRetailToggle"));
     ASSERT_NE(toggle, nullptr);
+    EXPECT_NE(view.findChild<QWidget *>(QStringLiteral("clearCartAction")), nullptr);
     container.read(posRetailModeProvider)->set(false);
     ASSERT_TRUE(QTest::qWaitFor([&] {
         auto *page = view.findChild<PosPage *>();
