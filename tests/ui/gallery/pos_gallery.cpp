@@ -10,6 +10,7 @@
 #include "features/pos/application/pos_catalog_providers.h"
 #include "features/pos/presentation/pos_cart_side.h"
 #include "features/pos/presentation/pos_page.h"
+#include "features/pos/presentation/pos_page_actions.h"
 #include "features/pos/presentation/pos_scan_page.h"
 #include "features/pos/presentation/pos_variant_sheet.h"
 #include "features/pos/presentation/retail_pos_view.h"
@@ -21,11 +22,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPainter>
 #include <QTest>
 
 namespace {
 
-enum class Extra { None, CartSheet, VariantSheet, Scan, EmptyCart, Retail, RetailSearch };
+enum class Extra { None, CartSheet, VariantSheet, Scan, EmptyCart, Retail, RetailSearch, Menu };
 
 struct Shot
 {
@@ -127,8 +129,18 @@ bool render(const Shot &shot, const QString &folder)
         openPosScan(page, session.container);
     if (shot.extra == Extra::RetailSearch && page->retailView())
         QTest::keyClicks(page->retailView()->searchField()->editor(), QStringLiteral("go"));
+    PosOverflowMenu *overflow = view.findChild<PosOverflowMenu *>();
+    if (shot.extra == Extra::Menu && overflow)
+        overflow->open();
     QTest::qWait(500);
-    return view.grab().save(QStringLiteral("%1/pos_%2.png").arg(folder, shot.name));
+    QPixmap picture = view.grab();
+    // The popup is a window of its own: drawn over the page where it opened.
+    if (shot.extra == Extra::Menu && overflow && overflow->shownMenu()) {
+        QPainter painter(&picture);
+        painter.drawPixmap(view.mapFromGlobal(overflow->shownMenu()->pos()),
+                           overflow->shownMenu()->grab());
+    }
+    return picture.save(QStringLiteral("%1/pos_%2.png").arg(folder, shot.name));
 }
 
 } // namespace
@@ -144,6 +156,7 @@ int main(int argc, char **argv)
         {"phone_cart_sheet", QSize(390, 844), Extra::CartSheet},
         {"phone_variants", QSize(390, 844), Extra::VariantSheet},
         {"phone_scan", QSize(390, 844), Extra::Scan},
+        {"phone_menu", QSize(390, 844), Extra::Menu},
         {"desktop", QSize(1280, 800)},
         {"desktop_empty_cart", QSize(1280, 800), Extra::EmptyCart},
         {"desktop_variants", QSize(1280, 800), Extra::VariantSheet},

@@ -227,5 +227,7 @@ void PosOverflowMenu::open()
         action->setEnabled(entry.enabled);
         menu->addAction(action);
     }
-    menu->popup(m_button->mapToGlobal(QPoint(0, m_button->height())));
+    // Below the button, its right edge on the button's: the button sits at the window's edge.
+    const QPoint corner = m_button->mapToGlobal(QPoint(m_button->width(), m_button->height()));
+    menu->popup(QPoint(corner.x() - menu->sizeHint().width(), corner.y()));
 }
