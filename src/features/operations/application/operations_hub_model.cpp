@@ -7,9 +7,8 @@ QList<JobsPreviewColumn> jobsPreviewColumns(const QList<JobRow> &jobs,
     constexpr int shownJobs = 2;
     QList<JobsPreviewColumn> columns;
     for (const JobRow &job : jobs) {
-        auto column = std::find_if(columns.begin(), columns.end(), [&](const auto &c) {
-            return c.statusId == job.jobStatus;
-        });
+        auto column = std::find_if(columns.begin(), columns.end(),
+                                   [&](const auto &c) { return c.statusId == job.jobStatus; });
         if (column == columns.end()) {
             JobsPreviewColumn fresh{.statusId = job.jobStatus, .title = job.jobStatus};
             for (const JobStatus &status : statuses) {
@@ -46,12 +45,12 @@ QList<OperationModule> operationModules(const OperationsModulesOn &on,
                                .count = counts.incomingSelfOrders,
                                .route = QStringLiteral("/selfOrderInboxPage")};
     if (on.tables)
-        out << OperationModule{.kind = OperationModuleKind::Tables,
-                               .title = QStringLiteral("Meja"),
-                               .subtitle = QStringLiteral("%1 kosong · %2 terisi")
-                                               .arg(freeTables)
-                                               .arg(counts.occupiedTables),
-                               .route = QStringLiteral("/diningTablesPage")};
+        out << OperationModule{
+            .kind = OperationModuleKind::Tables,
+            .title = QStringLiteral("Meja"),
+            .subtitle =
+                QStringLiteral("%1 kosong · %2 terisi").arg(freeTables).arg(counts.occupiedTables),
+            .route = QStringLiteral("/diningTablesPage")};
     if (on.jobs)
         out << OperationModule{.kind = OperationModuleKind::Jobs,
                                .title = QStringLiteral("Pekerjaan"),

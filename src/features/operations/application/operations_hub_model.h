@@ -50,6 +50,5 @@ struct OperationModule
 };
 
 // The hub's entries in their order: each optional module while it is on, then the held orders.
-[[nodiscard]] QList<OperationModule> operationModules(const OperationsModulesOn &on,
-                                                      const OperationsCounters &counts,
-                                                      int freeTables);
+[[nodiscard]] QList<OperationModule>
+operationModules(const OperationsModulesOn &on, const OperationsCounters &counts, int freeTables);

@@ -64,9 +64,9 @@ protected:
         painter.setPen(color);
         const int switchRoom = m_entry.switchOn ? 40 + 12 : 0;
         const QRect textBox(16 + 20 + 12, 0, width() - 48 - 16 - switchRoom, height());
-        painter.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft,
-                         painter.fontMetrics().elidedText(m_entry.text, Qt::ElideRight,
-                                                          textBox.width()));
+        painter.drawText(
+            textBox, Qt::AlignVCenter | Qt::AlignLeft,
+            painter.fontMetrics().elidedText(m_entry.text, Qt::ElideRight, textBox.width()));
         if (m_entry.switchOn)
             paintPosSwitch(painter, QRectF(width() - 16 - 40, height() / 2.0 - 11, 40, 22),
                            *m_entry.switchOn, m_entry.enabled);
@@ -164,14 +164,14 @@ QList<PosMenuEntry> PosOverflowMenu::entries() const
     // Stock figures count as available until their first read says otherwise.
     const auto &available = m_container.read(stockFilterAvailableProvider)->state();
     const bool stockOnly = m_container.read(posStockOnlyEffectiveProvider);
-    out << PosMenuEntry{.value = PosMenu::StockOnly,
-                        .icon = BdIcon::Inventory,
-                        .text = QStringLiteral("Stok tersedia"),
-                        .enabled = !available.hasValue() || available.value(),
-                        .color = stockOnly ? std::optional<QColor>(toColor(
-                                                 AppTheme::current().colors.primary))
-                                           : std::nullopt,
-                        .switchOn = stockOnly};
+    out << PosMenuEntry{
+        .value = PosMenu::StockOnly,
+        .icon = BdIcon::Inventory,
+        .text = QStringLiteral("Stok tersedia"),
+        .enabled = !available.hasValue() || available.value(),
+        .color = stockOnly ? std::optional<QColor>(toColor(AppTheme::current().colors.primary))
+                           : std::nullopt,
+        .switchOn = stockOnly};
     out << PosMenuEntry{.value = PosMenu::Clear,
                         .icon = BdIcon::RemoveShoppingCart,
                         .text = QStringLiteral("Bersihkan"),

@@ -15,7 +15,6 @@ class BdIconButton;
 class BdTopBarAction;
 class ProviderContainer;
 
-
 // Asks before emptying the cart; only a confirmation clears it.
 void confirmClearCart(QWidget *context, ProviderContainer &container);
 

@@ -483,9 +483,8 @@ TEST(PosPageActionsTest, OverflowMenuFollowsTheModulesTheCartAndTheStockFilter)
               QStringList({"Pilih meja", "Simpan", "Stok tersedia", "Bersihkan"}));
     tables.table = PosTableChoice{QStringLiteral("t3"), QStringLiteral("Meja 3")};
     withTables->select(PosMenu::Table);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return withTables->entries().first().text == QStringLiteral("Meja: Meja 3");
-    }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return withTables->entries().first().text == QStringLiteral("Meja: Meja 3"); }));
     withTables->select(PosMenu::Hold);
     EXPECT_EQ(tables.holds, 1);
 
@@ -507,7 +506,8 @@ TEST(PosPageActionsTest, OverflowMenuOpensItsRowsAndClearRunsThroughTheConfirmat
     Host host({390, 844});
     auto *menu = host.show(new PosOverflowMenu(till.container));
     QTest::mouseClick(menu->button(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->shownMenu() && menu->shownMenu()->isVisible(); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return menu->shownMenu() && menu->shownMenu()->isVisible(); }));
     QList<QWidget *> rows;
     int separators = 0;
     for (QAction *action : menu->shownMenu()->actions()) {
