@@ -11,8 +11,7 @@
 class QObject;
 class QWidget;
 
-// Offers a backup before the application closes; true means go on and close. The backup dialog
-// lands with the backup pages; until then the answer is to go on.
+// Offers a backup before the application closes; true means go on and close.
 using ExitBackupDialog = std::function<QFuture<bool>(QWidget *context)>;
 extern const Provider<ExitBackupDialog> exitBackupDialogProvider;
 // Set while a backup of that dialog runs: back presses are swallowed meanwhile.
