@@ -76,6 +76,13 @@ QPixmap backupResultIcon(bool success, int side)
                             side);
 }
 
+void elideTitle(BdListTile *row)
+{
+    // A long file name gives way to the row's button instead of widening the page.
+    row->titleLabel()->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->titleLabel()->setMinimumWidth(1);
+}
+
 void BdBusyDialog::reject()
 {
     if (!m_busy)
@@ -309,6 +316,7 @@ void LocalBackupPicker::render(const QList<LocalBackupFile> &files)
         if (!m_rows.isEmpty())
             m_list->addWidget(bdListDivider());
         auto *row = new BdListTile(BdIcons::icon(BdIcon::AttachFile), file.name);
+        elideTitle(row);
         row->setSubtitle(localBackupSubtitle(file.modified, file.sizeBytes));
         row->setOnTap([this, file] { choose(file); });
         m_list->addWidget(row);

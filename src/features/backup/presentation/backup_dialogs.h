@@ -138,6 +138,10 @@ RestoreProgressDialog *showRestoreProgressDialog(QWidget *context,
 LocalBackupPicker *showLocalBackupPicker(ProviderContainer &container, QWidget *context,
                                          LocalBackupPicker::Done done);
 
+class BdListTile;
+// Lets a row's long title give way instead of widening the list.
+void elideTitle(BdListTile *row);
+
 // The check in the success colour, or the error mark in the error colour, of a finished run.
 [[nodiscard]] QPixmap backupResultIcon(bool success, int side = 22);
 

@@ -175,6 +175,7 @@ BackupPage::BackupPage(ProviderContainer &container, bool inShell, QWidget *pare
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *scrolled = new QWidget;
     auto *scrolledColumn = new QVBoxLayout(scrolled);
     scrolledColumn->setContentsMargins(16, 16, 16, 16);
@@ -272,6 +273,7 @@ void BackupPage::renderList(const QList<Json> &records)
         const QString shown = recordTitle(record);
         const QString id = textField(record, "id").value_or(shown);
         auto *row = new BdListTile(BdIcons::icon(BdIcon::AttachFile), shown);
+        elideTitle(row);
         row->setSubtitle(textField(record, "uploaded_on").value_or(QString()));
         auto *restore = new BdButton(QStringLiteral("Pulihkan"), BdButtonVariant::Text);
         restore->setExpand(false);
