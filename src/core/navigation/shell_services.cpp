@@ -71,8 +71,11 @@ const Provider<std::function<void()>>
 const Provider<std::function<void(QWidget *)>>
     closeApplicationProvider(QStringLiteral("closeApplicationProvider"), [](ProviderRef &) {
         return std::function<void(QWidget *)>([](QWidget *context) {
-            if (context)
-                context->window()->close();
+            if (!context)
+                return;
+            // Already answered: the window's own close guard lets it through.
+            context->window()->setProperty(exitConfirmedKey, true);
+            context->window()->close();
         });
     });
 

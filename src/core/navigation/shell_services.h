@@ -17,6 +17,9 @@ extern const Provider<ExitBackupDialog> exitBackupDialogProvider;
 // Set while a backup of that dialog runs: back presses are swallowed meanwhile.
 extern const NotifierProvider<ValueNotifier<bool>> exitBackupInProgressProvider;
 
+// Set on the main window once leaving is agreed, so that its close asks nothing more.
+inline constexpr char exitConfirmedKey[] = "brindoExitConfirmed";
+
 // The platform's alert sound and its request to close the application.
 extern const Provider<std::function<void()>> alertSoundProvider;
 extern const Provider<std::function<void(QWidget *context)>> closeApplicationProvider;
