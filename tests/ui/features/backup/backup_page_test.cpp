@@ -1,5 +1,6 @@
 #include "features/backup/presentation/backup_page.h"
 
+#include "core/navigation/pushed_page.h"
 #include "core/navigation/shell_services.h"
 #include "core/pro/app_mode_providers.h"
 #include "core/utils/run_async.h"
@@ -327,6 +328,28 @@ TEST_F(ExitBackupTest, DialogGoneWhileRunningClearsTheFlag)
     backup.finish({BackupDestination::Cloud, QStringLiteral("a.zip"), std::nullopt});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !inProgress(); }));
     EXPECT_FALSE(answered);
+}
+
+TEST_F(BackupPageTest, SignInOfALiteTenantOffersThePage)
+{
+    container.overrideWithValue<SubscriptionFetcher>(subscriptionFetcherProvider, [](const QString &) {
+        return std::optional<SubscriptionInfo>(
+            SubscriptionInfo{QStringLiteral("Toko"), QStringLiteral("Lite"), false});
+    });
+    container.invalidate(subscriptionRecordProvider);
+    giveCloudList({Json{{"id", "a"}}, Json{{"id", "b"}}});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return container.read(subscriptionRecordProvider)->state().has_value(); }));
+    LiteBackupLoginCoordinator coordinator(container, &host);
+    auto state = session->state();
+    state.interactiveLogins += 1;
+    session->set(state);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator.shownOffer() != nullptr; }));
+    EXPECT_TRUE(coordinator.shownOffer()->bodyText().startsWith(
+        QStringLiteral("Ditemukan 2 backup online dan ")));
+    coordinator.shownOffer()->openButton()->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return host.findChild<BackupPage *>() != nullptr
+                                             || PushedPage::top(&host) != nullptr; }));
 }
 
 TEST(LiteBackupOffer, TitlesAndBodies)
