@@ -5,7 +5,10 @@
 #include "app/system_pdf_output.h"
 #include "app/splash_page.h"
 #include "core/analytics/analytics_service.h"
+#include "core/navigation/shell_services.h"
+#include "core/pro/app_mode_providers.h"
 #include "core/providers/app_providers.h"
+#include "core/providers/session_providers.h"
 #include "core/providers/database_providers.h"
 #include "core/providers/provider_container.h"
 #include "core/storage/ini_preferences.h"
@@ -94,8 +97,40 @@ BrindoBootstrap::~BrindoBootstrap()
         m_container->dispose();
 }
 
+bool BrindoBootstrap::askBeforeClosing()
+{
+    if (!m_container || m_stage != Stage::Ready || property(exitConfirmedKey).toBool())
+        return false;
+    ProviderContainer &container = *m_container;
+    if (container.read(appModeProvider) != AppMode::Lite
+        || !container.read(authControllerProvider)->state().user)
+        return false;
+    // The data lives only here: leaving goes through the same backup prompt as Back at home.
+    if (m_exitPromptOpen || container.read(exitBackupInProgressProvider)->state())
+        return true;
+    m_exitPromptOpen = true;
+    const ExitBackupDialog dialog = container.read(exitBackupDialogProvider);
+    const std::function<void(QWidget *)> close = container.read(closeApplicationProvider);
+    whenFinished(dialog(m_view ? m_view : this), this, [this, close](const QFuture<bool> &done) {
+        m_exitPromptOpen = false;
+        bool goOn = false;
+        try {
+            goOn = done.result();
+        } catch (const std::exception &error) {
+            qWarning("exit backup dialog failed: %s", error.what());
+        }
+        if (goOn)
+            close(this);
+    });
+    return true;
+}
+
 void BrindoBootstrap::closeEvent(QCloseEvent *event)
 {
+    if (isWindow() && askBeforeClosing()) {
+        event->ignore();
+        return;
+    }
     if (m_container && isWindow()) {
         try {
             MainWindowGeometry::save(this, *m_container->read(sharedPrefsProvider));

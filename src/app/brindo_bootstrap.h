@@ -65,6 +65,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // True when the close waits for the exit backup prompt instead.
+    bool askBeforeClosing();
     void startLoading();
     void retry();
     void showLoading();
@@ -84,4 +86,5 @@ private:
     quint64 m_generation = 0;
     std::unique_ptr<ProviderContainer> m_container;
     BrindoApp *m_app = nullptr;
+    bool m_exitPromptOpen = false;
 };

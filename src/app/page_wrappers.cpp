@@ -1,6 +1,7 @@
 #include "app/page_wrappers.h"
 
 #include "app/app_update_coordinator.h"
+#include "features/backup/presentation/lite_backup_login_coordinator.h"
 
 #include <QWidget>
 
@@ -10,7 +11,9 @@ QList<PageWrapperFactory> appPageWrappers()
         [](ProviderContainer &container, QWidget *app) -> QObject * {
             return new AppUpdateCoordinator(container, app);
         },
-        // Next, in this order, as they are built: LiteBackupLoginCoordinator (given the root
-        // navigator key) and SyncScope.
+        [](ProviderContainer &container, QWidget *app) -> QObject * {
+            return new LiteBackupLoginCoordinator(container, app);
+        },
+        // Next, as it is built: SyncScope.
     };
 }

@@ -2,6 +2,7 @@
 
 #include "app/splash_page.h"
 #include "core/navigation/app_nav_shell.h"
+#include "features/backup/presentation/backup_page.h"
 #include "features/auth/presentation/login_page.h"
 #include "features/categories/presentation/categories_page.h"
 #include "features/checkout/presentation/order_completed_page.h"
@@ -39,6 +40,7 @@ void registerAppPages(RoutePageRegistry &registry)
     registry.add(QStringLiteral("/suppliersPage"), suppliersShellPage);
     registry.add(QStringLiteral("/customersPage"), customersShellPage);
     registry.add(QStringLiteral("/financePage"), FinancePage::shellPage);
+    registry.add(QStringLiteral("/accountBackupPage"), BackupPage::shellPage);
     registry.add(QStringLiteral("/financeAccountsPage"), AccountsManagePage::shellPage);
     registry.setShell([](ProviderContainer &container, QWidget *pageArea, QWidget *parent) {
         return new AppNavShell(container, pageArea, parent);

@@ -3,6 +3,7 @@
 #include "core/navigation/nav_menu.h"
 #include "core/navigation/nav_providers.h"
 #include "core/widgets/bd_icons.h"
+#include "features/backup/presentation/exit_backup_dialog.h"
 #include "features/onboarding/presentation/main_navigation_tour.h"
 
 #include <QApplication>
@@ -48,8 +49,13 @@ private:
 } // namespace
 
 const Provider<ExitBackupDialog>
-    exitBackupDialogProvider(QStringLiteral("exitBackupDialogProvider"), [](ProviderRef &) {
-        return ExitBackupDialog([](QWidget *) { return QtFuture::makeReadyFuture(true); });
+    exitBackupDialogProvider(QStringLiteral("exitBackupDialogProvider"), [](ProviderRef &ref) {
+        const QPointer<ProviderContainer> container(&ref.container());
+        return ExitBackupDialog([container](QWidget *context) {
+            if (!container)
+                return QtFuture::makeReadyFuture(false);
+            return showExitBackupDialog(*container, context);
+        });
     });
 
 const NotifierProvider<ValueNotifier<bool>>
@@ -65,8 +71,11 @@ const Provider<std::function<void()>>
 const Provider<std::function<void(QWidget *)>>
     closeApplicationProvider(QStringLiteral("closeApplicationProvider"), [](ProviderRef &) {
         return std::function<void(QWidget *)>([](QWidget *context) {
-            if (context)
-                context->window()->close();
+            if (!context)
+                return;
+            // Already answered: the window's own close guard lets it through.
+            context->window()->setProperty(exitConfirmedKey, true);
+            context->window()->close();
         });
     });
 

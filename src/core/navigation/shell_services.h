@@ -11,12 +11,14 @@
 class QObject;
 class QWidget;
 
-// Offers a backup before the application closes; true means go on and close. The backup dialog
-// lands with the backup pages; until then the answer is to go on.
+// Offers a backup before the application closes; true means go on and close.
 using ExitBackupDialog = std::function<QFuture<bool>(QWidget *context)>;
 extern const Provider<ExitBackupDialog> exitBackupDialogProvider;
 // Set while a backup of that dialog runs: back presses are swallowed meanwhile.
 extern const NotifierProvider<ValueNotifier<bool>> exitBackupInProgressProvider;
+
+// Set on the main window once leaving is agreed, so that its close asks nothing more.
+inline constexpr char exitConfirmedKey[] = "brindoExitConfirmed";
 
 // The platform's alert sound and its request to close the application.
 extern const Provider<std::function<void()>> alertSoundProvider;

@@ -5,7 +5,10 @@
 #include "app/router/app_router.h"
 #include "app/splash_page.h"
 #include "core/analytics/analytics_service.h"
+#include "core/navigation/shell_services.h"
+#include "core/pro/app_mode_providers.h"
 #include "core/providers/app_providers.h"
+#include "core/providers/session_providers.h"
 #include "core/storage/memory_preferences.h"
 #include "core/storage/memory_secure_storage.h"
 #include "core/utils/app_exception.h"
@@ -14,6 +17,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLockFile>
+#include <QPromise>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -142,6 +146,51 @@ TEST(BrindoBootstrapTest, AFailedLoadShowsTheErrorScreenAndCobaLagiStartsTheAppl
                    == QStringLiteral("/introLanguage");
         },
         5000));
+}
+
+TEST(BrindoBootstrapTest, InLiteTheWindowCloseWaitsForTheExitPrompt)
+{
+    int asked = 0;
+    std::shared_ptr<QPromise<bool>> answer;
+    BrindoBootstrap bootstrap(
+        [] { return std::make_shared<MemoryPreferences>(); }, [] { return false; },
+        std::make_shared<DebugAnalyticsService>(), [&](ProviderContainer &container) {
+            container.overrideWithValue<std::shared_ptr<SecureStorage>>(
+                secureStorageProvider, std::make_shared<MemorySecureStorage>());
+            container.overrideWithValue(featureFlagStoreProvider, FeatureFlagStore());
+            container.overrideWithValue(appModeProvider, AppMode::Lite);
+            container.overrideWithValue(
+                authControllerProvider,
+                std::make_shared<AuthSessionNotifier>(AuthSessionState{
+                    DirectusUser{QStringLiteral("u-1"), QStringLiteral("a@b.id"), {}, {},
+                                 QStringLiteral("t-1"), QStringLiteral("r-owner")},
+                    true}));
+            container.overrideWithValue<ExitBackupDialog>(
+                exitBackupDialogProvider, [&](QWidget *) {
+                    ++asked;
+                    answer = std::make_shared<QPromise<bool>>();
+                    answer->start();
+                    return answer->future();
+                });
+        });
+    bootstrap.show();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return bootstrap.stage() == BrindoBootstrap::Stage::Ready; }, 5000));
+
+    bootstrap.close();
+    bootstrap.close();
+    EXPECT_TRUE(bootstrap.isVisible());
+    ASSERT_EQ(asked, 1);
+    answer->addResult(false);
+    answer->finish();
+    QTest::qWait(50);
+    EXPECT_TRUE(bootstrap.isVisible());
+
+    bootstrap.close();
+    ASSERT_EQ(asked, 2);
+    answer->addResult(true);
+    answer->finish();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !bootstrap.isVisible(); }, 2000));
 }
 
 TEST(BrindoBootstrapTest, ADamagedDatabaseGetsItsOwnScreenAndTheApplicationDoesNotStart)

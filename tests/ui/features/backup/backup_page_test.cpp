@@ -1,0 +1,370 @@
+#include "features/backup/presentation/backup_page.h"
+
+#include "core/navigation/pushed_page.h"
+#include "core/navigation/shell_services.h"
+#include "core/pro/app_mode_providers.h"
+#include "core/utils/run_async.h"
+#include "core/widgets/bd_async_view.h"
+#include "core/widgets/bd_button.h"
+#include "core/widgets/bd_confirm.h"
+#include "core/widgets/bd_empty_state.h"
+#include "features/backup/application/backup_list_providers.h"
+#include "features/backup/presentation/backup_dialogs.h"
+#include "features/backup/presentation/exit_backup_dialog.h"
+#include "features/backup/presentation/lite_backup_login_coordinator.h"
+#include "support/signed_in_fixture.h"
+#include "support/wait.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPromise>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+template<typename T>
+QFuture<T> failing(std::exception_ptr error)
+{
+    return runAsync([error]() -> T { std::rethrow_exception(error); });
+}
+
+// A future the test ends by hand.
+template<typename T>
+struct Pending
+{
+    std::shared_ptr<QPromise<T>> promise = std::make_shared<QPromise<T>>();
+    QFuture<T> start()
+    {
+        promise->start();
+        return promise->future();
+    }
+    void finish(T value)
+    {
+        promise->addResult(value);
+        promise->finish();
+    }
+    void fail(std::exception_ptr error)
+    {
+        promise->setException(error);
+        promise->finish();
+    }
+};
+
+class BackupPageTest : public SignedInFixture
+{
+protected:
+    void SetUp() override
+    {
+        SignedInFixture::SetUp();
+        host.resize(390, 844);
+        host.show();
+    }
+
+    void giveCloudList(QList<Json> records)
+    {
+        container.overrideWith<std::shared_ptr<FutureNotifier<QList<Json>>>>(
+            backupListProvider, [records](ProviderRef &) {
+                return std::make_shared<FutureNotifier<QList<Json>>>(
+                    AsyncValue<QList<Json>>::data(records));
+            });
+    }
+
+    template<typename D>
+    D *shown()
+    {
+        D *found = nullptr;
+        (void)QTest::qWaitFor([&] {
+            for (QWidget *widget : QApplication::topLevelWidgets())
+                if (auto *dialog = qobject_cast<D *>(widget); dialog && dialog->isVisible())
+                    found = dialog;
+            return found != nullptr;
+        });
+        return found;
+    }
+
+    QWidget host;
+};
+
+TEST(BackupPageText, PickerSubtitleAndRowTitles)
+{
+    const QDateTime when(QDate(2025, 3, 5), QTime(9, 7));
+    const struct
+    {
+        qint64 bytes;
+        QString size;
+    } sizes[] = {{1048575, QStringLiteral("1024 KB")},
+                 {1048576, QStringLiteral("1.0 MB")},
+                 {300, QStringLiteral("0 KB")},
+                 {5 * 1048576 + 524288, QStringLiteral("5.5 MB")}};
+    for (const auto &size : sizes)
+        EXPECT_EQ(localBackupSubtitle(when, size.bytes),
+                  QStringLiteral("05/03/2025 09:07 · ") + size.size);
+
+    EXPECT_EQ(BackupPage::recordTitle(Json{{"id", "f1"}, {"title", "A"}, {"filename_download", "b"}}),
+              QStringLiteral("A"));
+    EXPECT_EQ(BackupPage::recordTitle(Json{{"id", "f1"}, {"title", nullptr}, {"filename_download", "b.zip"}}),
+              QStringLiteral("b.zip"));
+    EXPECT_EQ(BackupPage::recordTitle(Json{{"id", "f1"}}), QStringLiteral("f1"));
+}
+
+TEST_F(BackupPageTest, ProTenantSeesOnlyTheCloudCard)
+{
+    container.overrideWithValue(cloudDirectProvider, true);
+    BackupPage page(container, true, &host);
+    EXPECT_FALSE(page.proCard()->isHidden());
+    EXPECT_TRUE(page.mainCard()->isHidden());
+    EXPECT_TRUE(page.actionBar()->isHidden());
+}
+
+TEST_F(BackupPageTest, OfflineShowsTheBlockAndKeepsButtons)
+{
+    connectivity->setOnline(false);
+    QApplication::processEvents();
+    BackupPage page(container, false, &host);
+    EXPECT_FALSE(page.offlineBlock()->isHidden());
+    EXPECT_TRUE(page.cloudList()->isHidden());
+    EXPECT_TRUE(page.backupButton()->isEnabled());
+    EXPECT_TRUE(page.fileRestoreButton()->isEnabled());
+}
+
+TEST_F(BackupPageTest, CloudRowsAndDecliningAConfirmation)
+{
+    giveCloudList({Json{{"id", "f-new"}, {"title", "Terbaru"}, {"uploaded_on", "2025-03-05"}},
+                   Json{{"id", "f-bare"}}});
+    BackupPage page(container, true, &host);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.rowTitles().size() == 2; }));
+    EXPECT_EQ(page.rowTitles(), (QStringList{QStringLiteral("Terbaru"), QStringLiteral("f-bare")}));
+
+    page.restoreFromCloud(QStringLiteral("f-new"), QStringLiteral("Terbaru"));
+    EXPECT_TRUE(page.isBusy());
+    EXPECT_FALSE(page.rowRestoreButtons().first()->isEnabled());
+    auto *confirm = shown<BdConfirmDialog>();
+    ASSERT_TRUE(confirm);
+    EXPECT_EQ(confirm->titleLabel()->text(), QStringLiteral("Pulihkan backup?"));
+    confirm->cancelButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.isBusy(); }));
+    EXPECT_TRUE(page.rowRestoreButtons().first()->isEnabled());
+}
+
+TEST_F(BackupPageTest, BackupDialogOutcomes)
+{
+    const BackupOutcome cloud{BackupDestination::Cloud, QStringLiteral("a.zip"), std::nullopt};
+    const BackupOutcome local{BackupDestination::Local, QStringLiteral("b.zip"),
+                              QStringLiteral("/home/u/Downloads/b.zip")};
+    const struct
+    {
+        std::function<QFuture<BackupOutcome>()> run;
+        QString title;
+        QString message;
+        bool hasOutcome;
+    } cases[] = {
+        {[&] { return QtFuture::makeReadyFuture(cloud); }, QStringLiteral("Backup selesai"),
+         QStringLiteral("Backup terunggah ke server."), true},
+        {[&] { return QtFuture::makeReadyFuture(local); }, QStringLiteral("Backup selesai"),
+         QStringLiteral("Backup diunduh ke perangkat."), true},
+        {[] { return failing<BackupOutcome>(std::make_exception_ptr(BackupSubscriptionUnknown())); },
+         QStringLiteral("Backup gagal"), QStringLiteral("Langganan tidak ditemukan."), false},
+        {[] { return failing<BackupOutcome>(std::make_exception_ptr(std::runtime_error("x"))); },
+         QStringLiteral("Backup gagal"), QStringLiteral("Gagal membuat backup."), false},
+    };
+    for (const auto &c : cases) {
+        std::optional<std::optional<BackupOutcome>> returned;
+        auto *dialog = new BackupProgressDialog(&host, c.run,
+                                                [&](std::optional<BackupOutcome> o) { returned = o; });
+        dialog->open();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->doneButton()->isVisibleTo(dialog); }));
+        EXPECT_EQ(dialog->titleLabel()->text(), c.title);
+        EXPECT_EQ(dialog->messageLabel()->text(), c.message);
+        if (c.hasOutcome && c.message.contains(QStringLiteral("perangkat"))) {
+            EXPECT_EQ(dialog->fileLabel()->text(), QStringLiteral("b.zip"));
+            EXPECT_EQ(dialog->pathLabel()->text(), QStringLiteral("/home/u/Downloads/b.zip"));
+        }
+        dialog->doneButton()->click();
+        ASSERT_TRUE(returned);
+        EXPECT_EQ(returned->has_value(), c.hasOutcome);
+    }
+}
+
+TEST_F(BackupPageTest, RunningDialogsRefuseToCloseAndDropLateResults)
+{
+    Pending<BackupOutcome> backup;
+    bool answered = false;
+    QPointer<BackupProgressDialog> dialog = new BackupProgressDialog(
+        &host, [&] { return backup.start(); }, [&](auto) { answered = true; });
+    dialog->open();
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    dialog->close();
+    QApplication::processEvents();
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    delete dialog;
+    backup.finish({BackupDestination::Cloud, QStringLiteral("a.zip"), std::nullopt});
+    EXPECT_TRUE(staysFalse([&] { return answered; }));
+}
+
+TEST_F(BackupPageTest, RestoreDialogTexts)
+{
+    const struct
+    {
+        std::function<QFuture<BackupRestoreResult>()> action;
+        QString title;
+        QString message;
+    } cases[] = {
+        {[] { return QtFuture::makeReadyFuture(BackupRestoreResult::Restored); },
+         QStringLiteral("Restore selesai"),
+         QStringLiteral("Restore selesai. Buka ulang menu untuk melihat data.")},
+        // The seed after a committed restore failed: the data is replaced all the same.
+        {[] { return QtFuture::makeReadyFuture(BackupRestoreResult::RestoredDefaultsPending); },
+         QStringLiteral("Restore selesai"),
+         QStringLiteral("Restore selesai. Data bawaan akan dilengkapi saat aplikasi dibuka "
+                        "kembali.")},
+        {[] {
+             return failing<BackupRestoreResult>(std::make_exception_ptr(
+                 AppException(QStringLiteral("Backup ini dari langganan lain."))));
+         },
+         QStringLiteral("Restore gagal"),
+         QStringLiteral("Backup ini milik akun lain — tidak bisa dipulihkan.")},
+    };
+    for (const auto &c : cases) {
+        bool closed = false;
+        RestoreProgressDialog *dialog =
+            showRestoreProgressDialog(&host, c.action, [&] { closed = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->doneButton()->isVisibleTo(dialog); }));
+        EXPECT_EQ(dialog->titleLabel()->text(), c.title);
+        EXPECT_EQ(dialog->messageLabel()->text(), c.message);
+        dialog->doneButton()->click();
+        EXPECT_TRUE(closed);
+    }
+}
+
+TEST_F(BackupPageTest, PickerClosedWithoutChoiceLeavesPageIdle)
+{
+    container.overrideWith<std::shared_ptr<FutureNotifier<QList<LocalBackupFile>>>>(
+        localBackupsProvider, [](ProviderRef &) {
+            return std::make_shared<FutureNotifier<QList<LocalBackupFile>>>(
+                AsyncValue<QList<LocalBackupFile>>::data(
+                    {{QStringLiteral("x.zip"), QStringLiteral("/tmp/x.zip"),
+                      QDateTime(QDate(2025, 3, 5), QTime(9, 7)), 300}}));
+        });
+    BackupPage page(container, true, &host);
+    page.restoreFromFile();
+    EXPECT_TRUE(page.isBusy());
+    auto *picker = shown<LocalBackupPicker>();
+    ASSERT_TRUE(picker);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker->rows().size() == 1; }));
+    picker->reject();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.isBusy(); }));
+}
+
+class ExitBackupTest : public BackupPageTest
+{
+protected:
+    bool inProgress() { return container.read(exitBackupInProgressProvider)->state(); }
+};
+
+TEST_F(ExitBackupTest, BackupThenLeave)
+{
+    Pending<BackupOutcome> backup;
+    std::optional<bool> answer;
+    auto *dialog = new ExitBackupPrompt(container, &host, ExitBackupIntent::CloseApp,
+                                        [&] { return backup.start(); },
+                                        [&](bool goOn) { answer = goOn; });
+    dialog->setResultPause(50);
+    dialog->open();
+    EXPECT_FALSE(dialog->warningBox());
+    dialog->backupButton()->click();
+    EXPECT_EQ(dialog->phase(), ExitBackupPrompt::Phase::Running);
+    EXPECT_EQ(dialog->statusLabel()->text(), QStringLiteral("Membuat cadangan…"));
+    EXPECT_TRUE(inProgress());
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    EXPECT_FALSE(dialog->cancelButton()->isEnabled());
+    backup.finish({BackupDestination::Local, QStringLiteral("b.zip"), QStringLiteral("/t/b.zip")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->phase() == ExitBackupPrompt::Phase::Done; }));
+    EXPECT_EQ(dialog->statusLabel()->text(), QStringLiteral("Cadangan tersimpan di perangkat."));
+    EXPECT_FALSE(answer);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }));
+    EXPECT_TRUE(*answer);
+    EXPECT_FALSE(inProgress());
+}
+
+TEST_F(ExitBackupTest, FailureThenLeaveOrStay)
+{
+    for (const bool leave : {true, false}) {
+        std::optional<bool> answer;
+        auto *dialog = new ExitBackupPrompt(
+            container, &host, ExitBackupIntent::Logout,
+            [] { return failing<BackupOutcome>(std::make_exception_ptr(BackupSubscriptionUnknown())); },
+            [&](bool goOn) { answer = goOn; });
+        dialog->open();
+        ASSERT_TRUE(dialog->warningBox());
+        dialog->backupButton()->click();
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return dialog->phase() == ExitBackupPrompt::Phase::Failed; }));
+        EXPECT_EQ(dialog->statusLabel()->text(),
+                  QStringLiteral("Data langganan belum tersedia, cadangan tidak bisa dibuat."));
+        EXPECT_EQ(dialog->backupButton()->text(), QStringLiteral("Coba Backup Lagi"));
+        EXPECT_FALSE(inProgress());
+        (leave ? dialog->leaveButton() : dialog->cancelButton())->click();
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(*answer, leave);
+    }
+}
+
+TEST_F(ExitBackupTest, DialogGoneWhileRunningClearsTheFlag)
+{
+    Pending<BackupOutcome> backup;
+    bool answered = false;
+    QPointer<ExitBackupPrompt> dialog = new ExitBackupPrompt(
+        container, &host, ExitBackupIntent::CloseApp, [&] { return backup.start(); },
+        [&](bool) { answered = true; });
+    dialog->open();
+    dialog->backupButton()->click();
+    ASSERT_TRUE(inProgress());
+    delete dialog;
+    EXPECT_FALSE(inProgress());
+    container.read(exitBackupInProgressProvider)->set(true);
+    backup.finish({BackupDestination::Cloud, QStringLiteral("a.zip"), std::nullopt});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !inProgress(); }));
+    EXPECT_FALSE(answered);
+}
+
+TEST_F(BackupPageTest, SignInOfALiteTenantOffersThePage)
+{
+    container.overrideWithValue<SubscriptionFetcher>(subscriptionFetcherProvider, [](const QString &) {
+        return std::optional<SubscriptionInfo>(
+            SubscriptionInfo{QStringLiteral("Toko"), QStringLiteral("Lite"), false});
+    });
+    container.invalidate(subscriptionRecordProvider);
+    giveCloudList({Json{{"id", "a"}}, Json{{"id", "b"}}});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return container.read(subscriptionRecordProvider)->state().has_value(); }));
+    LiteBackupLoginCoordinator coordinator(container, &host);
+    auto state = session->state();
+    state.interactiveLogins += 1;
+    session->set(state);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator.shownOffer() != nullptr; }));
+    EXPECT_TRUE(coordinator.shownOffer()->bodyText().startsWith(
+        QStringLiteral("Ditemukan 2 backup online dan ")));
+    coordinator.shownOffer()->openButton()->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return host.findChild<BackupPage *>() != nullptr
+                                             || PushedPage::top(&host) != nullptr; }));
+}
+
+TEST(LiteBackupOffer, TitlesAndBodies)
+{
+    EXPECT_EQ(LiteBackupLoginDialog::bodyFor(QStringLiteral(" Toko "), 2, 1, false),
+              QStringLiteral("Ditemukan 2 backup online dan 1 di perangkat untuk Toko. Pulihkan "
+                             "backup agar data operasional kembali tersedia di perangkat ini."));
+    EXPECT_EQ(LiteBackupLoginDialog::bodyFor(QStringLiteral("  "), 0, 1, true),
+              QStringLiteral("Ditemukan 0 backup online dan 1 di perangkat. Pemeriksaan backup "
+                             "online belum berhasil. Pulihkan backup agar data operasional "
+                             "kembali tersedia di perangkat ini."));
+    EXPECT_EQ(LiteBackupLoginDialog::titleFor(2, 1, false), QStringLiteral("Backup Lite tersedia"));
+    EXPECT_EQ(LiteBackupLoginDialog::titleFor(0, 0, false), QStringLiteral("Belum ada backup Lite"));
+    EXPECT_EQ(LiteBackupLoginDialog::titleFor(0, 0, true),
+              QStringLiteral("Backup belum dapat diperiksa"));
+}
+
+} // namespace
