@@ -2,8 +2,8 @@
 
 #include "core/widgets/bd_icons.h"
 
-// Glyphs of the icon font used by the catalogue, cashier and purchasing screens only; kept apart from
-// the shell's set so that adding one does not touch every page.
+// Glyphs of the icon font used by the catalogue, cashier and purchasing screens only; kept apart
+// from the shell's set so that adding one does not touch every page.
 namespace BdExtraIcons {
 
 inline constexpr BdIcon straighten = static_cast<BdIcon>(0xe41c);

@@ -127,8 +127,8 @@ private:
                 const double inner = widths.at(i) - 2 * table.cellPadding;
                 if (metrics.horizontalAdvance(row.at(i)) <= inner)
                     continue;
-                const QRectF wrapped = metrics.boundingRect(QRectF(0, 0, inner, 1e6),
-                                                            Qt::TextWordWrap, row.at(i));
+                const QRectF wrapped =
+                    metrics.boundingRect(QRectF(0, 0, inner, 1e6), Qt::TextWordWrap, row.at(i));
                 text = std::max(text, wrapped.height());
             }
         }
@@ -182,8 +182,8 @@ private:
             return;
         const double height = QFontMetricsF(font(kSmallPrint), &m_writer).height();
         (void)line(m_painter, m_writer,
-                   QRectF(0, m_bottom + kFooterHeight - height, m_width, height),
-                   font(kSmallPrint), muted, Qt::AlignRight,
+                   QRectF(0, m_bottom + kFooterHeight - height, m_width, height), font(kSmallPrint),
+                   muted, Qt::AlignRight,
                    QStringLiteral("Hal. %1/%2").arg(m_page).arg(m_pageCount));
     }
 

@@ -24,7 +24,8 @@ public:
 
     // Draws itself with its top-left corner at the origin (only when painter is given) and
     // returns its height; measured with device. A block is never split over pages.
-    using Block = std::function<double(QPainter *painter, const QPaintDevice &device, double width)>;
+    using Block =
+        std::function<double(QPainter *painter, const QPaintDevice &device, double width)>;
 
     struct Column
     {

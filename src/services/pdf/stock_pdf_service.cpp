@@ -27,9 +27,9 @@ Doc::Block titleBlock(const QString &businessName, const QString &figuresLine)
         const QFont createdFont = Doc::font(8);
         const double createdWidth =
             QFontMetricsF(createdFont, &device).horizontalAdvance(created) + 2;
-        double y = Doc::line(painter, device,
-                             QRectF(0, 0, std::max(0.0, width - createdWidth - 12), 100),
-                             Doc::font(18, true), Qt::black, Qt::AlignLeft, businessName);
+        double y =
+            Doc::line(painter, device, QRectF(0, 0, std::max(0.0, width - createdWidth - 12), 100),
+                      Doc::font(18, true), Qt::black, Qt::AlignLeft, businessName);
         (void)Doc::line(painter, device, QRectF(width - createdWidth, 0, createdWidth, 100),
                         createdFont, Doc::muted, Qt::AlignRight, created);
         y += Doc::line(painter, device, QRectF(0, y, width, 100), Doc::font(11), Qt::black,
@@ -40,8 +40,8 @@ Doc::Block titleBlock(const QString &businessName, const QString &figuresLine)
             painter->drawLine(QPointF(0, y), QPointF(width, y));
         }
         y += 8;
-        y += Doc::line(painter, device, QRectF(0, y, width, 100), Doc::font(11, true),
-                       Qt::black, Qt::AlignLeft, figuresLine);
+        y += Doc::line(painter, device, QRectF(0, y, width, 100), Doc::font(11, true), Qt::black,
+                       Qt::AlignLeft, figuresLine);
         return y + 12;
     };
 }
@@ -57,10 +57,11 @@ QByteArray StockPdfService::build(const QString &businessName, const QList<ItemB
         low += row.balance < kLowBelow ? 1 : 0;
     }
     Doc document(QStringLiteral("Laporan Stok"));
-    document.addBlock(titleBlock(businessName, QStringLiteral("%1 item • Total stok %2 • Menipis %3")
-                                                   .arg(rows.size())
-                                                   .arg(total)
-                                                   .arg(low)));
+    document.addBlock(
+        titleBlock(businessName, QStringLiteral("%1 item • Total stok %2 • Menipis %3")
+                                     .arg(rows.size())
+                                     .arg(total)
+                                     .arg(low)));
     if (rows.isEmpty()) {
         document.addBlock([](QPainter *painter, const QPaintDevice &device, double width) {
             (void)Doc::line(painter, device, QRectF(0, 0, width, 14), Doc::font(9), Doc::muted,

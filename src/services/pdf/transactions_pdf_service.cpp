@@ -21,8 +21,7 @@ using Doc = PdfFlowDocument;
 
 // The business and the status at the left; the period label, the period and the creation time
 // at the right; a rule; the count and total.
-Doc::Block titleBlock(const QString &businessName, const TxFilter &filter,
-                      const QString &figures)
+Doc::Block titleBlock(const QString &businessName, const TxFilter &filter, const QString &figures)
 {
     const QString subtitle =
         QStringLiteral("Daftar Transaksi — ") + txStatusFilterLabel(filter.status);
@@ -33,11 +32,11 @@ Doc::Block titleBlock(const QString &businessName, const TxFilter &filter,
         const QFont labelFont = Doc::font(12, true);
         const QFont periodFont = Doc::font(9);
         const QFont createdFont = Doc::font(8);
-        const double right =
-            std::min(width / 2, std::max({QFontMetricsF(labelFont, &device).horizontalAdvance(label),
-                                          QFontMetricsF(periodFont, &device).horizontalAdvance(period),
-                                          QFontMetricsF(createdFont, &device).horizontalAdvance(created)})
-                                    + 2);
+        const double right = std::min(
+            width / 2, std::max({QFontMetricsF(labelFont, &device).horizontalAdvance(label),
+                                 QFontMetricsF(periodFont, &device).horizontalAdvance(period),
+                                 QFontMetricsF(createdFont, &device).horizontalAdvance(created)})
+                           + 2);
         const double left = std::max(0.0, width - right - 12);
         double y = Doc::line(painter, device, QRectF(0, 0, left, 100), Doc::font(18, true),
                              Qt::black, Qt::AlignLeft, businessName);
@@ -45,8 +44,8 @@ Doc::Block titleBlock(const QString &businessName, const TxFilter &filter,
                        Qt::AlignLeft, subtitle);
         double r = Doc::line(painter, device, QRectF(width - right, 0, right, 100), labelFont,
                              Qt::black, Qt::AlignRight, label);
-        r += Doc::line(painter, device, QRectF(width - right, r, right, 100), periodFont,
-                       Qt::black, Qt::AlignRight, period);
+        r += Doc::line(painter, device, QRectF(width - right, r, right, 100), periodFont, Qt::black,
+                       Qt::AlignRight, period);
         r += Doc::line(painter, device, QRectF(width - right, r, right, 100), createdFont,
                        Doc::muted, Qt::AlignRight, created);
         y = std::max(y, r) + 6;
@@ -55,8 +54,8 @@ Doc::Block titleBlock(const QString &businessName, const TxFilter &filter,
             painter->drawLine(QPointF(0, y), QPointF(width, y));
         }
         y += 7;
-        y += Doc::line(painter, device, QRectF(0, y, width, 100), Doc::font(11, true),
-                       Qt::black, Qt::AlignLeft, figures);
+        y += Doc::line(painter, device, QRectF(0, y, width, 100), Doc::font(11, true), Qt::black,
+                       Qt::AlignLeft, figures);
         return y + 12;
     };
 }
@@ -70,8 +69,10 @@ QStringList cellsOf(const TransactionListItem &order)
         method = *order.paymentMethod;
     return {order.number,
             order.createdAt ? DateX::dateTime(*order.createdAt) : QStringLiteral("-"),
-            order.customerName.value_or(QStringLiteral("Umum")), method,
-            TransactionsPdfService::statusText(order.status), Money::format(order.total)};
+            order.customerName.value_or(QStringLiteral("Umum")),
+            method,
+            TransactionsPdfService::statusText(order.status),
+            Money::format(order.total)};
 }
 
 } // namespace
@@ -90,7 +91,8 @@ QString TransactionsPdfService::statusText(const std::optional<QString> &status)
 
 QString TransactionsPdfService::fileName(const TxFilter &filter)
 {
-    return QStringLiteral("transaksi-") + DateX::date(filter.from).replace(QLatin1Char('/'), QLatin1Char('-'))
+    return QStringLiteral("transaksi-")
+           + DateX::date(filter.from).replace(QLatin1Char('/'), QLatin1Char('-'))
            + QStringLiteral(".pdf");
 }
 

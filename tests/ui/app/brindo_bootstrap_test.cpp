@@ -154,24 +154,27 @@ TEST(BrindoBootstrapTest, InLiteTheWindowCloseWaitsForTheExitPrompt)
     std::shared_ptr<QPromise<bool>> answer;
     BrindoBootstrap bootstrap(
         [] { return std::make_shared<MemoryPreferences>(); }, [] { return false; },
-        std::make_shared<DebugAnalyticsService>(), [&](ProviderContainer &container) {
+        std::make_shared<DebugAnalyticsService>(),
+        [&](ProviderContainer &container) {
             container.overrideWithValue<std::shared_ptr<SecureStorage>>(
                 secureStorageProvider, std::make_shared<MemorySecureStorage>());
             container.overrideWithValue(featureFlagStoreProvider, FeatureFlagStore());
             container.overrideWithValue(appModeProvider, AppMode::Lite);
-            container.overrideWithValue(
-                authControllerProvider,
-                std::make_shared<AuthSessionNotifier>(AuthSessionState{
-                    DirectusUser{QStringLiteral("u-1"), QStringLiteral("a@b.id"), {}, {},
-                                 QStringLiteral("t-1"), QStringLiteral("r-owner")},
-                    true}));
-            container.overrideWithValue<ExitBackupDialog>(
-                exitBackupDialogProvider, [&](QWidget *) {
-                    ++asked;
-                    answer = std::make_shared<QPromise<bool>>();
-                    answer->start();
-                    return answer->future();
-                });
+            container.overrideWithValue(authControllerProvider,
+                                        std::make_shared<AuthSessionNotifier>(AuthSessionState{
+                                            DirectusUser{QStringLiteral("u-1"),
+                                                         QStringLiteral("a@b.id"),
+                                                         {},
+                                                         {},
+                                                         QStringLiteral("t-1"),
+                                                         QStringLiteral("r-owner")},
+                                            true}));
+            container.overrideWithValue<ExitBackupDialog>(exitBackupDialogProvider, [&](QWidget *) {
+                ++asked;
+                answer = std::make_shared<QPromise<bool>>();
+                answer->start();
+                return answer->future();
+            });
         });
     bootstrap.show();
     ASSERT_TRUE(

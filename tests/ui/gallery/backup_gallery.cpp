@@ -29,8 +29,20 @@ void settle(int ms)
     loop.exec();
 }
 
-enum class Shot { List, Offline, Pro, Backup, BackupDone, Restore, Picker, Exit, Logout, Found,
-                  NoneFound, CheckFailed };
+enum class Shot {
+    List,
+    Offline,
+    Pro,
+    Backup,
+    BackupDone,
+    Restore,
+    Picker,
+    Exit,
+    Logout,
+    Found,
+    NoneFound,
+    CheckFailed
+};
 
 bool shoot(Shot shot, const QSize &size, const QString &path)
 {
@@ -41,9 +53,11 @@ bool shoot(Shot shot, const QSize &size, const QString &path)
     container.overrideWith<std::shared_ptr<FutureNotifier<QList<Json>>>>(
         backupListProvider, [](ProviderRef &) {
             return std::make_shared<FutureNotifier<QList<Json>>>(AsyncValue<QList<Json>>::data(
-                {Json{{"id", "f1"}, {"title", "brindo-backup-t-1-20250305-0907.zip"},
+                {Json{{"id", "f1"},
+                      {"title", "brindo-backup-t-1-20250305-0907.zip"},
                       {"uploaded_on", "2025-03-05T09:07:12.000Z"}},
-                 Json{{"id", "f2"}, {"filename_download", "Toko Sari-20250301.zip"},
+                 Json{{"id", "f2"},
+                      {"filename_download", "Toko Sari-20250301.zip"},
                       {"uploaded_on", "2025-03-01T18:30:00.000Z"}},
                  Json{{"id", "7c1e0d2a-legacy"}}}));
         });
@@ -141,12 +155,18 @@ int main(int argc, char **argv)
     {
         Shot shot;
         const char *name;
-    } shots[] = {{Shot::List, "list"},       {Shot::Offline, "offline"},
-                 {Shot::Pro, "pro"},         {Shot::Backup, "backup"},
-                 {Shot::BackupDone, "backup_done"}, {Shot::Restore, "restore"},
-                 {Shot::Picker, "picker"},   {Shot::Exit, "exit"},
-                 {Shot::Logout, "logout"},   {Shot::Found, "offer_found"},
-                 {Shot::NoneFound, "offer_none"}, {Shot::CheckFailed, "offer_failed"}};
+    } shots[] = {{Shot::List, "list"},
+                 {Shot::Offline, "offline"},
+                 {Shot::Pro, "pro"},
+                 {Shot::Backup, "backup"},
+                 {Shot::BackupDone, "backup_done"},
+                 {Shot::Restore, "restore"},
+                 {Shot::Picker, "picker"},
+                 {Shot::Exit, "exit"},
+                 {Shot::Logout, "logout"},
+                 {Shot::Found, "offer_found"},
+                 {Shot::NoneFound, "offer_none"},
+                 {Shot::CheckFailed, "offer_failed"}};
     bool ok = true;
     for (const auto &s : shots) {
         ok &= shoot(s.shot, {390, 844},

@@ -63,15 +63,15 @@ bool shoot(Shot shot, const QSize &size, const QString &path)
     Customer first;
     if (shot != Shot::Empty) {
         const QList<std::pair<QString, QString>> people{
-            {"Budi Santoso", "0812 3456 7890"}, {"Ani Wijaya", "   "},
+            {"Budi Santoso", "0812 3456 7890"},  {"Ani Wijaya", "   "},
             {"Citra Lestari", "0857 1122 3344"}, {"Dewi Kartika", ""},
             {"Eko Prasetyo", "+62 811 223 344"}, {"Fajar Nugroho", "0813 9988 7766"}};
         for (const auto &[name, phone] : people) {
             const std::optional<QString> stored =
                 phone.isEmpty() ? std::nullopt : std::optional(phone);
-            const Customer made =
-                runAsync([repository, name, stored] { return repository->create(name, stored); })
-                    .result();
+            const Customer made = runAsync([repository, name, stored] {
+                                      return repository->create(name, stored);
+                                  }).result();
             if (first.id.isEmpty())
                 first = made;
         }
@@ -125,11 +125,13 @@ int main(int argc, char **argv)
     QDir().mkpath(folder);
     AppTheme::light().apply();
     const QList<std::pair<QSize, QString>> sizes{{{390, 844}, "phone"}, {{1280, 800}, "desktop"}};
-    const QList<std::pair<Shot, QString>> shots{
-        {Shot::List, "list"},       {Shot::Empty, "empty"},
-        {Shot::Form, "form"},       {Shot::Detail, "detail"},
-        {Shot::DetailOrders, "detail_orders"}, {Shot::DetailNoOrders, "detail_no_orders"},
-        {Shot::Cashier, "detail_cashier"}};
+    const QList<std::pair<Shot, QString>> shots{{Shot::List, "list"},
+                                                {Shot::Empty, "empty"},
+                                                {Shot::Form, "form"},
+                                                {Shot::Detail, "detail"},
+                                                {Shot::DetailOrders, "detail_orders"},
+                                                {Shot::DetailNoOrders, "detail_no_orders"},
+                                                {Shot::Cashier, "detail_cashier"}};
     bool ok = true;
     for (const auto &[size, sizeName] : sizes) {
         for (const auto &[shot, name] : shots)

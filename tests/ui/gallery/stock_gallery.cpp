@@ -136,9 +136,13 @@ int main(int argc, char **argv)
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath();
     QDir().mkpath(folder);
     AppTheme::light().apply();
-    const Shot shots[] = {{"balances"}, {"movements", Extra::Movements}, {"adjust", Extra::Adjust},
-                          {"filter", Extra::Filter}, {"cards", Extra::Cards},
-                          {"card", Extra::Card},     {"history", Extra::History},
+    const Shot shots[] = {{"balances"},
+                          {"movements", Extra::Movements},
+                          {"adjust", Extra::Adjust},
+                          {"filter", Extra::Filter},
+                          {"cards", Extra::Cards},
+                          {"card", Extra::Card},
+                          {"history", Extra::History},
                           {"detail", Extra::Detail}};
     int failed = 0;
     for (const QSize size : {QSize(390, 844), QSize(1280, 800)}) {

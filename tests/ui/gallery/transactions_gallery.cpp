@@ -56,8 +56,9 @@ bool shoot(const QSize &size, const QString &path, Shot shot)
     session.setUp();
     ProviderContainer &container = session.container;
     if (shot != Shot::Loading)
-        runAsync([db = container.read(appDatabaseProvider)] { fill(db->connection()); })
-            .waitForFinished();
+        runAsync([db = container.read(appDatabaseProvider)] {
+            fill(db->connection());
+        }).waitForFinished();
     AppRouterView view(container);
     view.resize(size);
     view.move(0, 0);
@@ -96,18 +97,19 @@ int main(int argc, char **argv)
     // The exported list of 120 orders, for pdftoppm.
     QList<TransactionListItem> orders;
     for (int i = 0; i < 120; ++i)
-        orders << TransactionListItem{QStringLiteral("o%1").arg(i),
-                                      QStringLiteral("SO-250310%1").arg(i + 1, 3, 10, QLatin1Char('0')),
-                                      15000 + 250 * i, DateX::nowUnix() - 600 * i,
-                                      i % 4 ? std::optional<QString>(QStringLiteral("Ani Wijaya"))
-                                            : std::nullopt,
-                                      QStringLiteral("cash"), QStringLiteral("Tunai"),
-                                      i % 7 ? QStringLiteral("Completed") : QStringLiteral("Void")};
+        orders << TransactionListItem{
+            QStringLiteral("o%1").arg(i),
+            QStringLiteral("SO-250310%1").arg(i + 1, 3, 10, QLatin1Char('0')),
+            15000 + 250 * i,
+            DateX::nowUnix() - 600 * i,
+            i % 4 ? std::optional<QString>(QStringLiteral("Ani Wijaya")) : std::nullopt,
+            QStringLiteral("cash"),
+            QStringLiteral("Tunai"),
+            i % 7 ? QStringLiteral("Completed") : QStringLiteral("Void")};
     QFile pdf(out + "/transactions.pdf");
     ok = pdf.open(QIODevice::WriteOnly)
          && pdf.write(TransactionsPdfService::build(QStringLiteral("Kopi Senja"),
-                                                    TxFilter::initial(), orders,
-                                                    {120, 3585000}))
+                                                    TxFilter::initial(), orders, {120, 3585000}))
                 > 0
          && ok;
     return ok ? 0 : 1;

@@ -70,10 +70,9 @@ QString two(int value)
 
 QPixmap backupResultIcon(bool success, int side)
 {
-    return success ? tinted(BdIcon::CheckCircle, BdSnackbar::background(BdSnackbarKind::Success),
-                            side)
-                   : tinted(BdIcon::ErrorOutline, BdSnackbar::background(BdSnackbarKind::Error),
-                            side);
+    return success
+               ? tinted(BdIcon::CheckCircle, BdSnackbar::background(BdSnackbarKind::Success), side)
+               : tinted(BdIcon::ErrorOutline, BdSnackbar::background(BdSnackbarKind::Error), side);
 }
 
 void elideTitle(BdListTile *row)
@@ -305,8 +304,8 @@ void LocalBackupPicker::render(const QList<LocalBackupFile> &files)
     }
     m_rows.clear();
     if (files.isEmpty()) {
-        auto *empty = new BdEmptyState(BdIcons::icon(BdIcon::CloudOff),
-                                       QStringLiteral("Belum ada berkas"));
+        auto *empty =
+            new BdEmptyState(BdIcons::icon(BdIcon::CloudOff), QStringLiteral("Belum ada berkas"));
         empty->setMessage(
             QStringLiteral("Backup yang dibuat saat tanpa internet akan muncul di sini."));
         m_list->addWidget(empty);
@@ -363,9 +362,9 @@ QString localBackupSubtitle(const QDateTime &modified, qint64 sizeBytes)
                          + QString::number(date.year()) + QLatin1Char(' ') + two(time.hour())
                          + QLatin1Char(':') + two(time.minute());
     const double megabytes = double(sizeBytes) / 1048576.0;
-    const QString size = megabytes >= 1.0
-                             ? QString::number(megabytes, 'f', 1) + QStringLiteral(" MB")
-                             : QString::number(qRound64(double(sizeBytes) / 1024.0))
-                                   + QStringLiteral(" KB");
+    const QString size =
+        megabytes >= 1.0
+            ? QString::number(megabytes, 'f', 1) + QStringLiteral(" MB")
+            : QString::number(qRound64(double(sizeBytes) / 1024.0)) + QStringLiteral(" KB");
     return when + QStringLiteral(" · ") + size;
 }

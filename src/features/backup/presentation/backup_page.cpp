@@ -61,15 +61,14 @@ restoreAfter(QFuture<QByteArray> bytes,
             fail(std::current_exception());
             return;
         }
-        whenFinished(restoring, app,
-                     [promise, fail](const QFuture<BackupRestoreResult> &done) {
-                         try {
-                             promise->addResult(done.result());
-                             promise->finish();
-                         } catch (...) {
-                             fail(std::current_exception());
-                         }
-                     });
+        whenFinished(restoring, app, [promise, fail](const QFuture<BackupRestoreResult> &done) {
+            try {
+                promise->addResult(done.result());
+                promise->finish();
+            } catch (...) {
+                fail(std::current_exception());
+            }
+        });
     });
     return result;
 }
@@ -153,8 +152,8 @@ BackupPage::BackupPage(ProviderContainer &container, bool inShell, QWidget *pare
     auto *listColumn = new QVBoxLayout(listHost);
     listColumn->setContentsMargins(0, 0, 0, 0);
     listColumn->setSpacing(0);
-    m_emptyList = new BdEmptyState(BdIcons::icon(BdIcon::CloudOff),
-                                   QStringLiteral("Belum ada backup"));
+    m_emptyList =
+        new BdEmptyState(BdIcons::icon(BdIcon::CloudOff), QStringLiteral("Belum ada backup"));
     m_emptyList->setMessage(QStringLiteral("Buat backup pertama Anda di bawah."));
     listColumn->addWidget(m_emptyList);
     auto *rowsHost = new QWidget;

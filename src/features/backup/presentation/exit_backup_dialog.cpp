@@ -84,8 +84,7 @@ ExitBackupPrompt::ExitBackupPrompt(ProviderContainer &container, QWidget *contex
     m_buttons->setSpacing(8);
     m_backup = new BdButton(QStringLiteral("Backup && Keluar"), BdButtonVariant::Primary);
     m_backup->setMinimumHeight(44);
-    m_leave = new BdButton(QStringLiteral("Tetap keluar tanpa backup"),
-                           BdButtonVariant::Secondary);
+    m_leave = new BdButton(QStringLiteral("Tetap keluar tanpa backup"), BdButtonVariant::Secondary);
     m_leave->setMinimumHeight(44);
     m_buttons->addWidget(m_backup, 1);
     m_buttons->addWidget(m_leave, 1);

@@ -18,8 +18,7 @@
 
 LiteBackupLoginDialog::LiteBackupLoginDialog(QWidget *context,
                                              const std::optional<QString> &businessName,
-                                             int cloudCount, int localCount,
-                                             bool cloudCheckFailed)
+                                             int cloudCount, int localCount, bool cloudCheckFailed)
     : BdDialog(context, titleFor(cloudCount, localCount, cloudCheckFailed))
 {
     setObjectName(QStringLiteral("liteBackupLoginDialog"));
@@ -68,8 +67,9 @@ QString LiteBackupLoginDialog::bodyFor(const std::optional<QString> &businessNam
     text += QStringLiteral(". ");
     if (cloudCheckFailed)
         text += QStringLiteral("Pemeriksaan backup online belum berhasil. ");
-    return text + QStringLiteral("Pulihkan backup agar data operasional kembali tersedia di "
-                                 "perangkat ini.");
+    return text
+           + QStringLiteral("Pulihkan backup agar data operasional kembali tersedia di "
+                            "perangkat ini.");
 }
 
 QString LiteBackupLoginDialog::bodyText() const
@@ -99,7 +99,8 @@ LiteBackupLoginCoordinator::LiteBackupLoginCoordinator(ProviderContainer &contai
 
 bool LiteBackupLoginCoordinator::stillSignedIn(const QString &userId) const
 {
-    const std::optional<DirectusUser> &user = m_container.read(authControllerProvider)->state().user;
+    const std::optional<DirectusUser> &user =
+        m_container.read(authControllerProvider)->state().user;
     return user && user->id == userId;
 }
 
@@ -107,8 +108,7 @@ void LiteBackupLoginCoordinator::check(const QString &userId, const QString &ten
 {
     const std::optional<SubscriptionInfo> record =
         m_container.read(subscriptionRecordProvider)->state();
-    if (!record || record->isPro() || !stillSignedIn(userId)
-        || m_container.read(demoModeProvider)
+    if (!record || record->isPro() || !stillSignedIn(userId) || m_container.read(demoModeProvider)
         || m_container.read(appModeProvider) != AppMode::Lite) {
         Q_EMIT checkSkipped();
         return;
@@ -117,32 +117,33 @@ void LiteBackupLoginCoordinator::check(const QString &userId, const QString &ten
     m_container.invalidate(backupListProvider);
     QFuture<QList<Json>> cloud = settledValue(m_container.read(backupListProvider));
     std::shared_ptr<BackupRunner> runner = m_container.read(backupRunnerProvider);
-    whenFinished(cloud, this, [this, userId, tenantId, name, runner](const QFuture<QList<Json>> &c) {
-        int cloudCount = 0;
-        bool cloudFailed = false;
-        try {
-            cloudCount = int(c.result().size());
-        } catch (...) {
-            cloudFailed = true;
-        }
-        if (tenantId.isEmpty()) {
-            offer(userId, name, cloudCount, 0, cloudFailed);
-            return;
-        }
-        const QString prefix = DirectusFilesApi::backupPrefix(tenantId);
-        whenFinished(runner->listLocalBackups(), this,
-                     [this, userId, name, cloudCount, cloudFailed,
-                      prefix](const QFuture<QList<LocalBackupFile>> &l) {
-                         int localCount = 0;
-                         try {
-                             for (const LocalBackupFile &file : l.result())
-                                 localCount += file.name.startsWith(prefix) ? 1 : 0;
-                         } catch (...) {
-                             localCount = 0;
-                         }
-                         offer(userId, name, cloudCount, localCount, cloudFailed);
-                     });
-    });
+    whenFinished(cloud, this,
+                 [this, userId, tenantId, name, runner](const QFuture<QList<Json>> &c) {
+                     int cloudCount = 0;
+                     bool cloudFailed = false;
+                     try {
+                         cloudCount = int(c.result().size());
+                     } catch (...) {
+                         cloudFailed = true;
+                     }
+                     if (tenantId.isEmpty()) {
+                         offer(userId, name, cloudCount, 0, cloudFailed);
+                         return;
+                     }
+                     const QString prefix = DirectusFilesApi::backupPrefix(tenantId);
+                     whenFinished(runner->listLocalBackups(), this,
+                                  [this, userId, name, cloudCount, cloudFailed,
+                                   prefix](const QFuture<QList<LocalBackupFile>> &l) {
+                                      int localCount = 0;
+                                      try {
+                                          for (const LocalBackupFile &file : l.result())
+                                              localCount += file.name.startsWith(prefix) ? 1 : 0;
+                                      } catch (...) {
+                                          localCount = 0;
+                                      }
+                                      offer(userId, name, cloudCount, localCount, cloudFailed);
+                                  });
+                 });
 }
 
 void LiteBackupLoginCoordinator::offer(const QString &userId, const std::optional<QString> &name,

@@ -23,8 +23,8 @@ public:
                           int cloudCount, int localCount, bool cloudCheckFailed);
 
     [[nodiscard]] static QString titleFor(int cloudCount, int localCount, bool cloudCheckFailed);
-    [[nodiscard]] static QString bodyFor(const std::optional<QString> &businessName,
-                                         int cloudCount, int localCount, bool cloudCheckFailed);
+    [[nodiscard]] static QString bodyFor(const std::optional<QString> &businessName, int cloudCount,
+                                         int localCount, bool cloudCheckFailed);
 
     [[nodiscard]] QString bodyText() const;
     [[nodiscard]] BdButton *laterButton() const { return m_later; }

@@ -85,14 +85,15 @@ const ProviderFamily<std::shared_ptr<FutureNotifier<CartState>>, QString> savedO
                                                   fail(promise);
                                                   return;
                                               }
-                                              whenFinished(runAsync(rebuild), context,
-                                                           [promise](const QFuture<CartState> &again) {
-                                                               try {
-                                                                   settle(promise, resultOf(again));
-                                                               } catch (...) {
-                                                                   fail(promise);
-                                                               }
-                                                           });
+                                              whenFinished(
+                                                  runAsync(rebuild), context,
+                                                  [promise](const QFuture<CartState> &again) {
+                                                      try {
+                                                          settle(promise, resultOf(again));
+                                                      } catch (...) {
+                                                          fail(promise);
+                                                      }
+                                                  });
                                           });
                          } catch (...) {
                              fail(promise);
@@ -139,7 +140,8 @@ std::optional<QString> recallAdjustmentMessage(const CartLoadResult &result)
         return std::nullopt;
     QStringList parts;
     if (result.adjusted > 0)
-        parts << QString::number(result.adjusted) + QStringLiteral(" item disesuaikan ke sisa stok");
+        parts << QString::number(result.adjusted)
+                     + QStringLiteral(" item disesuaikan ke sisa stok");
     if (result.removed > 0)
         parts << QString::number(result.removed) + QStringLiteral(" item dihapus (stok habis)");
     return QStringLiteral("Stok berubah sejak ditahan: ") + parts.join(QStringLiteral(", "))
@@ -152,18 +154,17 @@ QFuture<bool> voidSavedOrder(ProviderContainer &container, const QString &orderI
     QFuture<bool> answer = promise->future();
     const std::shared_ptr<TransactionRepository> repository =
         container.read(transactionRepositoryProvider);
-    whenFinished(runAsync([repository, orderId] {
-                     return repository->voidSavedOrder(orderId).voided;
-                 }),
-                 &container, [promise, orderId, &container](const QFuture<bool> &done) {
-                     try {
-                         const bool voided = resultOf(done);
-                         container.invalidate(savedOrdersProvider);
-                         container.invalidate(savedOrderCartProvider(orderId));
-                         settle(promise, voided);
-                     } catch (...) {
-                         fail(promise);
-                     }
-                 });
+    whenFinished(
+        runAsync([repository, orderId] { return repository->voidSavedOrder(orderId).voided; }),
+        &container, [promise, orderId, &container](const QFuture<bool> &done) {
+            try {
+                const bool voided = resultOf(done);
+                container.invalidate(savedOrdersProvider);
+                container.invalidate(savedOrderCartProvider(orderId));
+                settle(promise, voided);
+            } catch (...) {
+                fail(promise);
+            }
+        });
     return answer;
 }

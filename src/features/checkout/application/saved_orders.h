@@ -26,7 +26,7 @@ extern const ProviderFamily<std::shared_ptr<FutureNotifier<CartState>>, QString>
 // lists for a fresh read. Fails with the cart read's or the load's error; the cart changes only
 // once the load has completed.
 [[nodiscard]] QFuture<CartLoadResult> recallSavedOrder(ProviderContainer &container,
-                                                      const QString &orderId);
+                                                       const QString &orderId);
 // What the stock re-check of a recall changed, for the cashier; none when nothing did.
 [[nodiscard]] std::optional<QString> recallAdjustmentMessage(const CartLoadResult &result);
 // Voids a pending order while it is still held (status only, no stock or money moves), then

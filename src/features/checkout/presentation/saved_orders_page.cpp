@@ -72,8 +72,8 @@ QString percentText(int percent)
 
 } // namespace
 
-SavedOrdersPage::SavedOrdersPage(ProviderContainer &container, const QString &location,
-                                 bool pushed, QWidget *parent)
+SavedOrdersPage::SavedOrdersPage(ProviderContainer &container, const QString &location, bool pushed,
+                                 QWidget *parent)
     : QWidget(parent)
     , m_container(container)
 {
@@ -287,10 +287,9 @@ void SavedOrdersPage::remove(const TransactionListItem &order)
     });
 }
 
-SavedOrderDetail::SavedOrderDetail(ProviderContainer &container,
-                                   const TransactionListItem &order,
-                                   std::function<void()> onDelete,
-                                   std::function<void()> onContinue, QWidget *parent)
+SavedOrderDetail::SavedOrderDetail(ProviderContainer &container, const TransactionListItem &order,
+                                   std::function<void()> onDelete, std::function<void()> onContinue,
+                                   QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_order(order)
@@ -377,18 +376,18 @@ QWidget *SavedOrderDetail::receiptCard(const CartState &cart) const
     badge->setTone(AppTextTone::Primary);
     badge->setAttribute(Qt::WA_TransparentForMouseEvents);
     column->addWidget(badge, 0, Qt::AlignHCenter);
-    column->addWidget(text(QStringLiteral("ORDER PENDING"), AppTextRole::LabelMedium,
-                           AppTextTone::Muted),
-                      0, Qt::AlignHCenter);
+    column->addWidget(
+        text(QStringLiteral("ORDER PENDING"), AppTextRole::LabelMedium, AppTextTone::Muted), 0,
+        Qt::AlignHCenter);
     QLabel *number = text(m_order.number, AppTextRole::TitleMedium);
     QFont bold = number->font();
     bold.setBold(true);
     number->setFont(bold);
     column->addWidget(number, 0, Qt::AlignHCenter);
     if (m_order.createdAt) {
-        column->addWidget(text(DateX::dateTime(*m_order.createdAt), AppTextRole::BodySmall,
-                               AppTextTone::Muted),
-                          0, Qt::AlignHCenter);
+        column->addWidget(
+            text(DateX::dateTime(*m_order.createdAt), AppTextRole::BodySmall, AppTextTone::Muted),
+            0, Qt::AlignHCenter);
     }
     const QString customer = m_order.customerName && !m_order.customerName->isEmpty()
                                  ? *m_order.customerName
@@ -406,40 +405,39 @@ QWidget *SavedOrderDetail::receiptCard(const CartState &cart) const
         name->setText(line.displayName());
         column->addWidget(name);
         if (line.note && !line.note->isEmpty()) {
-            column->addWidget(text(QStringLiteral("Catatan: ") + *line.note,
-                                   AppTextRole::BodySmall, AppTextTone::Muted));
+            column->addWidget(text(QStringLiteral("Catatan: ") + *line.note, AppTextRole::BodySmall,
+                                   AppTextTone::Muted));
         }
         auto *amounts = new QHBoxLayout;
-        amounts->addWidget(text(QString::number(line.qty) + QStringLiteral(" × ")
-                                    + Money::format(line.price),
-                                AppTextRole::BodySmall, AppTextTone::Muted),
-                           1);
+        amounts->addWidget(
+            text(QString::number(line.qty) + QStringLiteral(" × ") + Money::format(line.price),
+                 AppTextRole::BodySmall, AppTextTone::Muted),
+            1);
         amounts->addWidget(text(Money::format(line.qty * line.price), AppTextRole::BodyMedium));
         column->addLayout(amounts);
     }
     column->addWidget(rule(Qt::Horizontal));
-    column->addWidget(savedOrderDetailRow(QStringLiteral("Jumlah item"),
-                                          QString::number(cart.itemCount())));
-    column->addWidget(savedOrderDetailRow(QStringLiteral("Subtotal"),
-                                          Money::format(cart.subtotal())));
+    column->addWidget(
+        savedOrderDetailRow(QStringLiteral("Jumlah item"), QString::number(cart.itemCount())));
+    column->addWidget(
+        savedOrderDetailRow(QStringLiteral("Subtotal"), Money::format(cart.subtotal())));
     if (cart.discountAmount() > 0) {
-        column->addWidget(savedOrderDetailRow(QStringLiteral("Diskon"),
-                                              QStringLiteral("-")
-                                                  + Money::format(cart.discountAmount())));
+        column->addWidget(savedOrderDetailRow(
+            QStringLiteral("Diskon"), QStringLiteral("-") + Money::format(cart.discountAmount())));
     }
     if (cart.additionalAmount() > 0) {
         column->addWidget(savedOrderDetailRow(QStringLiteral("Biaya tambahan"),
                                               Money::format(cart.additionalAmount())));
     }
     if (cart.serviceChargeAmount() > 0) {
-        column->addWidget(savedOrderDetailRow(
-            QStringLiteral("Service ") + percentText(cart.serviceChargePercentage),
-            Money::format(cart.serviceChargeAmount())));
+        column->addWidget(savedOrderDetailRow(QStringLiteral("Service ")
+                                                  + percentText(cart.serviceChargePercentage),
+                                              Money::format(cart.serviceChargeAmount())));
     }
     if (cart.taxAmount() > 0) {
-        column->addWidget(savedOrderDetailRow(QStringLiteral("Pajak ")
-                                                  + percentText(cart.taxPercentage),
-                                              Money::format(cart.taxAmount())));
+        column->addWidget(
+            savedOrderDetailRow(QStringLiteral("Pajak ") + percentText(cart.taxPercentage),
+                                Money::format(cart.taxAmount())));
     }
     // The stored total stands: the cart's own sum could differ after price changes.
     column->addWidget(

@@ -104,8 +104,8 @@ int listedCount(const ItemsNotifier &notifier)
 
 BdEmptyState *noPendingOrders()
 {
-    auto *empty =
-        new BdEmptyState(BdIcons::icon(BdIcon::BookmarkBorder), QStringLiteral("Tidak ada pesanan pending"));
+    auto *empty = new BdEmptyState(BdIcons::icon(BdIcon::BookmarkBorder),
+                                   QStringLiteral("Tidak ada pesanan pending"));
     empty->setObjectName(QStringLiteral("savedOrdersEmpty"));
     empty->setMessage(QStringLiteral("Pesanan yang disimpan dari Kasir muncul di sini."));
     return empty;
@@ -206,8 +206,7 @@ private:
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
         texts->addWidget(elided(order.number, AppTextRole::TitleSmall, 1));
-        const QString sub =
-            joined({order.customerName.value_or(QString()), createdText(order)});
+        const QString sub = joined({order.customerName.value_or(QString()), createdText(order)});
         if (!sub.isEmpty())
             texts->addWidget(elided(sub, AppTextRole::BodySmall, 1, AppTextTone::Muted));
         line->addLayout(texts, 1);
@@ -327,30 +326,29 @@ void deleteSavedOrder(QWidget *context, ProviderContainer &container,
                       done(false);
                       return;
                   }
-                  whenFinished(voidSavedOrder(*owner, order.id), owner.data(),
-                               [view, order, done](const QFuture<bool> &finished) {
-                                   bool voided = false;
-                                   try {
-                                       voided = resultOf(finished);
-                                   } catch (const std::exception &) {
-                                       if (view) {
-                                           BdSnackbar::error(
-                                               view, QStringLiteral(
-                                                         "Gagal menghapus pesanan pending"));
-                                       }
-                                       done(false);
-                                       return;
-                                   }
-                                   if (view && voided) {
-                                       BdSnackbar::success(view, QStringLiteral("Pesanan ")
-                                                                     + order.number
-                                                                     + QStringLiteral(" dihapus"));
-                                   } else if (view) {
-                                       BdSnackbar::info(
-                                           view, QStringLiteral("Pesanan sudah tidak tersedia"));
-                                   }
-                                   done(voided);
-                               });
+                  whenFinished(
+                      voidSavedOrder(*owner, order.id), owner.data(),
+                      [view, order, done](const QFuture<bool> &finished) {
+                          bool voided = false;
+                          try {
+                              voided = resultOf(finished);
+                          } catch (const std::exception &) {
+                              if (view) {
+                                  BdSnackbar::error(
+                                      view, QStringLiteral("Gagal menghapus pesanan pending"));
+                              }
+                              done(false);
+                              return;
+                          }
+                          if (view && voided) {
+                              BdSnackbar::success(view, QStringLiteral("Pesanan ") + order.number
+                                                            + QStringLiteral(" dihapus"));
+                          } else if (view) {
+                              BdSnackbar::info(view,
+                                               QStringLiteral("Pesanan sudah tidak tersedia"));
+                          }
+                          done(voided);
+                      });
               });
 }
 
@@ -360,28 +358,28 @@ void recallWithConfirm(QWidget *context, ProviderContainer &container, const QSt
 {
     QPointer<QWidget> view(context);
     QPointer<ProviderContainer> owner(&container);
-    confirmReplaceCart(context, container,
-                       [view, owner, orderId, started = std::move(started),
-                        done = std::move(done)](bool replace) {
-                           if (!replace || !view || !owner)
-                               return;
-                           started();
-                           dropFocus();
-                           whenFinished(recallSavedOrder(*owner, orderId), view.data(),
-                                        [done](const QFuture<CartLoadResult> &finished) {
-                                            try {
-                                                done(resultOf(finished));
-                                            } catch (const std::exception &) {
-                                                done(std::nullopt);
-                                            }
-                                        });
-                       });
+    confirmReplaceCart(
+        context, container,
+        [view, owner, orderId, started = std::move(started), done = std::move(done)](bool replace) {
+            if (!replace || !view || !owner)
+                return;
+            started();
+            dropFocus();
+            whenFinished(recallSavedOrder(*owner, orderId), view.data(),
+                         [done](const QFuture<CartLoadResult> &finished) {
+                             try {
+                                 done(resultOf(finished));
+                             } catch (const std::exception &) {
+                                 done(std::nullopt);
+                             }
+                         });
+        });
 }
 
 BdTopBarAction *createSavedOrdersAction(ProviderContainer &container, QWidget *parent)
 {
-    auto *action = new BdTopBarAction(BdIcons::icon(BdIcon::Bookmarks), QStringLiteral("Pending"),
-                                      parent);
+    auto *action =
+        new BdTopBarAction(BdIcons::icon(BdIcon::Bookmarks), QStringLiteral("Pending"), parent);
     action->setObjectName(QStringLiteral("savedOrdersAction"));
     action->setToolTip(QStringLiteral("Pesanan pending"));
     ProviderContainer *owner = &container;
@@ -597,11 +595,11 @@ private:
             column->addWidget(
                 text(createdText(m_order), AppTextRole::BodySmall, nullptr, AppTextTone::Muted));
         }
-        column->addWidget(savedOrderDetailRow(QStringLiteral("Pelanggan"),
-                                              customerOr(m_order, QStringLiteral("Pelanggan umum"))));
-        column->addWidget(savedOrderDetailRow(QStringLiteral("Tipe order"),
-                                              orderTypeLabel(OrderTypeX::storageName(cart.orderType),
-                                                             cart.diningTableId.has_value())));
+        column->addWidget(savedOrderDetailRow(
+            QStringLiteral("Pelanggan"), customerOr(m_order, QStringLiteral("Pelanggan umum"))));
+        column->addWidget(savedOrderDetailRow(
+            QStringLiteral("Tipe order"), orderTypeLabel(OrderTypeX::storageName(cart.orderType),
+                                                         cart.diningTableId.has_value())));
         if (cart.diningTableName && !cart.diningTableName->isEmpty())
             column->addWidget(savedOrderDetailRow(QStringLiteral("Meja"), *cart.diningTableName));
         column->addWidget(divider());
@@ -612,18 +610,18 @@ private:
         }
         for (const CartLine &line : cart.lines) {
             auto *row = new QHBoxLayout;
-            row->addWidget(elided(QString::number(line.qty) + QStringLiteral("× ")
-                                      + line.displayName(),
-                                  AppTextRole::BodyMedium, 2),
-                           1);
-            row->addWidget(text(Money::format(line.qty * line.price), AppTextRole::BodyMedium),
-                           0, Qt::AlignTop);
+            row->addWidget(
+                elided(QString::number(line.qty) + QStringLiteral("× ") + line.displayName(),
+                       AppTextRole::BodyMedium, 2),
+                1);
+            row->addWidget(text(Money::format(line.qty * line.price), AppTextRole::BodyMedium), 0,
+                           Qt::AlignTop);
             column->addLayout(row);
         }
         column->addWidget(divider());
-        column->addWidget(savedOrderDetailRow(QString::number(cart.itemCount())
-                                                  + QStringLiteral(" item"),
-                                              Money::format(m_order.total), true));
+        column->addWidget(
+            savedOrderDetailRow(QString::number(cart.itemCount()) + QStringLiteral(" item"),
+                                Money::format(m_order.total), true));
         column->addStretch(1);
         auto *scroll = new QScrollArea;
         scroll->setWidgetResizable(true);
@@ -730,10 +728,10 @@ private:
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
         texts->addWidget(elided(order.number, AppTextRole::TitleSmall, 1));
-        texts->addWidget(elided(joined({customerOr(order, QStringLiteral("Pelanggan umum")),
-                                        orderTypeLabel(order.orderType, false),
-                                        createdText(order)}),
-                                AppTextRole::BodySmall, 2, AppTextTone::Muted));
+        texts->addWidget(
+            elided(joined({customerOr(order, QStringLiteral("Pelanggan umum")),
+                           orderTypeLabel(order.orderType, false), createdText(order)}),
+                   AppTextRole::BodySmall, 2, AppTextTone::Muted));
         line->addLayout(texts, 1);
         auto *right = new QVBoxLayout;
         right->addWidget(text(Money::format(order.total), AppTextRole::TitleSmall), 0,

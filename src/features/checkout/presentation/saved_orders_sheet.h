@@ -32,7 +32,7 @@ void recallWithConfirm(QWidget *context, ProviderContainer &container, const QSt
 // The cashier's top-bar entry to the pending orders, with their count as its badge; it cannot be
 // tapped while there is none.
 [[nodiscard]] BdTopBarAction *createSavedOrdersAction(ProviderContainer &container,
-                                                     QWidget *parent = nullptr);
+                                                      QWidget *parent = nullptr);
 // The phone cashier's icon button to the pending orders: their count as a badge ("99+" from
 // 100) and in its tooltip; off while there is none.
 [[nodiscard]] QWidget *createMobileSavedOrdersAction(ProviderContainer &container,

@@ -144,8 +144,8 @@ public:
         painter->save();
         if (option.state.testFlag(QStyle::State_MouseOver))
             painter->fillRect(option.rect, withOpacity(theme.colors.onSurface, 0.04));
-        const QRect box = option.rect.adjusted(tilePaddingX, tilePaddingY, -tilePaddingX,
-                                               -tilePaddingY);
+        const QRect box =
+            option.rect.adjusted(tilePaddingX, tilePaddingY, -tilePaddingX, -tilePaddingY);
         QFont total = theme.text.bodyMedium.font();
         total.setWeight(QFont::Bold);
         total.setStrikeOut(order.isVoid());
@@ -167,8 +167,8 @@ public:
         const QFont time = theme.text.bodySmall.font();
         painter->setFont(time);
         painter->setPen(toColor(theme.colors.onSurfaceVariant));
-        painter->drawText(QRect(text.left(), text.top() + numberMetrics.height() + 2,
-                                text.width(), QFontMetrics(time).height()),
+        painter->drawText(QRect(text.left(), text.top() + numberMetrics.height() + 2, text.width(),
+                                QFontMetrics(time).height()),
                           Qt::AlignLeft | Qt::AlignVCenter, orderTime(order));
         painter->restore();
     }
@@ -178,8 +178,7 @@ public:
     {
         const AppTheme &theme = AppTheme::current();
         const int height = QFontMetrics(theme.text.bodyMedium.font()).height() + 2
-                           + QFontMetrics(theme.text.bodySmall.font()).height()
-                           + 2 * tilePaddingY;
+                           + QFontMetrics(theme.text.bodySmall.font()).height() + 2 * tilePaddingY;
         return {option.rect.width(), std::max(height, 56)};
     }
 
@@ -421,8 +420,8 @@ QWidget *CustomerDetailPage::buildTablet()
                                 i == 0 ? AppTextTone::Primary : AppTextTone::Default);
         value->setStyleSheet(QStringLiteral("font-weight: 700;"));
         column->addWidget(value);
-        column->addWidget(textLabel(statLabels().at(i), AppTextRole::LabelSmall,
-                                    AppTextTone::Muted));
+        column->addWidget(
+            textLabel(statLabels().at(i), AppTextRole::LabelSmall, AppTextTone::Muted));
         m_statBoxes.append(value);
         auto *box = new BdCard;
         box->setPadding(16);
@@ -481,8 +480,7 @@ void CustomerDetailPage::resizeEvent(QResizeEvent *event)
 
 void CustomerDetailPage::render()
 {
-    const OrdersNotifier notifier =
-        m_container.read(customerTransactionsProvider(m_customer.id));
+    const OrdersNotifier notifier = m_container.read(customerTransactionsProvider(m_customer.id));
     const AsyncValue<Orders> &state = notifier->state();
     if (state.hasError()) {
         const QString error = errorCode(state.error());
@@ -505,8 +503,7 @@ void CustomerDetailPage::render()
     const Orders &orders = state.value();
     if (orders != m_shownOrders || m_ordersGeneration == 0) {
         m_shownOrders = orders;
-        m_orders->show(PagedState<TransactionListItem>{orders, false, false},
-                       ++m_ordersGeneration);
+        m_orders->show(PagedState<TransactionListItem>{orders, false, false}, ++m_ordersGeneration);
     }
     m_stats = customerStats(orders);
     const QStringList values{m_stats->count, m_stats->total, m_stats->last};
@@ -613,9 +610,9 @@ void CustomerDetailPage::save()
                          if (!self)
                              return;
                          self->setSaving(false);
-                         BdSnackbar::error(self, refusalTextOr(std::current_exception(),
-                                                               QStringLiteral(
-                                                                   "Gagal menyimpan perubahan")));
+                         BdSnackbar::error(
+                             self, refusalTextOr(std::current_exception(),
+                                                 QStringLiteral("Gagal menyimpan perubahan")));
                          return;
                      }
                      refreshCustomerLists(*container);
@@ -646,28 +643,27 @@ void CustomerDetailPage::deleteCustomer()
                       BdSnackbar::error(self, QStringLiteral("Gagal menghapus pelanggan"));
                       return;
                   }
-                  whenFinished(runAsync([repository, id] {
-                                   repository->remove(id);
-                                   return true;
-                               }),
-                               container, [self, container](const QFuture<bool> &done) {
-                                   try {
-                                       (void)resultOf(done);
-                                   } catch (...) {
-                                       if (self)
-                                           BdSnackbar::error(
-                                               self,
-                                               refusalTextOr(std::current_exception(),
-                                                             QStringLiteral(
-                                                                 "Gagal menghapus pelanggan")));
-                                       return;
-                                   }
-                                   refreshCustomerLists(*container);
-                                   if (!self)
-                                       return;
-                                   BdSnackbar::success(self->window(),
-                                                       QStringLiteral("Pelanggan dihapus"));
-                                   PushedPage::pop(self, true);
-                               });
+                  whenFinished(
+                      runAsync([repository, id] {
+                          repository->remove(id);
+                          return true;
+                      }),
+                      container, [self, container](const QFuture<bool> &done) {
+                          try {
+                              (void)resultOf(done);
+                          } catch (...) {
+                              if (self)
+                                  BdSnackbar::error(
+                                      self,
+                                      refusalTextOr(std::current_exception(),
+                                                    QStringLiteral("Gagal menghapus pelanggan")));
+                              return;
+                          }
+                          refreshCustomerLists(*container);
+                          if (!self)
+                              return;
+                          BdSnackbar::success(self->window(), QStringLiteral("Pelanggan dihapus"));
+                          PushedPage::pop(self, true);
+                      });
               });
 }

@@ -35,8 +35,7 @@ class CustomerDetailPage final : public QWidget
     Q_DISABLE_COPY_MOVE(CustomerDetailPage)
 
 public:
-    CustomerDetailPage(ProviderContainer &container, Customer customer,
-                       QWidget *parent = nullptr);
+    CustomerDetailPage(ProviderContainer &container, Customer customer, QWidget *parent = nullptr);
     ~CustomerDetailPage() override;
 
     void save();

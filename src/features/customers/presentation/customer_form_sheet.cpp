@@ -104,8 +104,7 @@ void CustomerFormSheet::save()
                  });
 }
 
-void showCustomerForm(QWidget *context, ProviderContainer &container,
-                      std::function<void()> closed)
+void showCustomerForm(QWidget *context, ProviderContainer &container, std::function<void()> closed)
 {
     const bool tablet = BreakpointX::isTablet(context->window()->size());
     auto *form = new CustomerFormSheet(container, tablet);

@@ -43,5 +43,4 @@ private:
 
 // Opens the add form (a dialog on tablets, a bottom sheet on phones); `closed` runs once,
 // however it closes.
-void showCustomerForm(QWidget *context, ProviderContainer &container,
-                      std::function<void()> closed);
+void showCustomerForm(QWidget *context, ProviderContainer &container, std::function<void()> closed);

@@ -78,8 +78,7 @@ QFont phoneFont()
 void paintDelete(QPainter *painter, const QRect &box)
 {
     const int side = 20;
-    const QRect glyph(box.center().x() - side / 2 + 1, box.center().y() - side / 2 + 1, side,
-                      side);
+    const QRect glyph(box.center().x() - side / 2 + 1, box.center().y() - side / 2 + 1, side, side);
     BdIcons::paint(*painter, glyph, BdIcon::Delete, toColor(AppTheme::current().colors.error));
 }
 
@@ -158,8 +157,8 @@ protected:
             paintText(painter, cell, CustomersPage::shownPhone(customer.phone), Qt::AlignLeft,
                       true);
         } else if (canDelete) {
-            const QRect box(cell.center().x() - deleteSide / 2,
-                            cell.center().y() - deleteSide / 2, deleteSide, deleteSide);
+            const QRect box(cell.center().x() - deleteSide / 2, cell.center().y() - deleteSide / 2,
+                            deleteSide, deleteSide);
             paintDelete(painter, box);
         }
     }
@@ -204,8 +203,7 @@ public:
         painter->save();
         if (option.state.testFlag(QStyle::State_MouseOver))
             painter->fillRect(option.rect, withOpacity(theme.colors.onSurface, 0.04));
-        QRect text = option.rect.adjusted(tilePaddingX, tilePaddingY, -tilePaddingX,
-                                          -tilePaddingY);
+        QRect text = option.rect.adjusted(tilePaddingX, tilePaddingY, -tilePaddingX, -tilePaddingY);
         if (canDelete)
             text.setRight(deleteRect(option.rect).left() - 8);
         const QFontMetrics nameMetrics(nameFont());
@@ -263,8 +261,8 @@ CustomersPage::CustomersPage(ProviderContainer &container, QWidget *parent)
     summaryRow->setContentsMargins(0, 0, 0, 0);
     summaryRow->setSpacing(12);
     summaryRow->addWidget(figureTile(BdIcon::People, QStringLiteral("Pelanggan"), m_total), 1);
-    summaryRow->addWidget(
-        figureTile(BdIcon::Phone, QStringLiteral("Dengan telepon"), m_withPhone), 1);
+    summaryRow->addWidget(figureTile(BdIcon::Phone, QStringLiteral("Dengan telepon"), m_withPhone),
+                          1);
     m_summary = summaryContent;
     m_summary->setObjectName(QStringLiteral("customersSummary"));
 
@@ -418,12 +416,11 @@ void CustomersPage::follow(const QString &query)
     if (m_summaryListener)
         m_container.removeListener(m_summaryListener);
     using Summary = std::shared_ptr<FutureNotifier<CustomerSummary>>;
-    m_summaryListener = m_container.listen<Summary>(
-        customersSummaryProvider(query), this, [this](const Summary &) { renderSummary(); });
+    m_summaryListener = m_container.listen<Summary>(customersSummaryProvider(query), this,
+                                                    [this](const Summary &) { renderSummary(); });
     m_listListener = m_container.listen<std::shared_ptr<CustomersPaged>>(
-        allCustomersProvider(query), this, [this](const std::shared_ptr<CustomersPaged> &) {
-            render();
-        });
+        allCustomersProvider(query), this,
+        [this](const std::shared_ptr<CustomersPaged> &) { render(); });
     renderSummary();
     render();
 }
@@ -450,14 +447,13 @@ void CustomersPage::render()
             const bool searching = !m_query.isEmpty();
             m_empty->titleLabel()->setText(searching ? QStringLiteral("Tidak ada pelanggan cocok")
                                                      : QStringLiteral("Belum ada pelanggan"));
-            m_empty->setMessage(searching
-                                    ? QStringLiteral("Coba kata kunci lain.")
-                                    : QStringLiteral(
-                                          "Tambahkan pelanggan untuk pencatatan transaksi."));
+            m_empty->setMessage(
+                searching ? QStringLiteral("Coba kata kunci lain.")
+                          : QStringLiteral("Tambahkan pelanggan untuk pencatatan transaksi."));
             m_views->setCurrentWidget(m_empty);
         } else {
             m_views->setCurrentWidget(BreakpointX::isTablet(window()->size()) ? m_table
-                                                                             : m_phoneList);
+                                                                              : m_phoneList);
         }
     });
 }
@@ -536,8 +532,7 @@ void CustomersPage::deleteCustomer(const Customer &customer)
 {
     const QPointer<CustomersPage> self(this);
     const QString id = customer.id;
-    bdConfirm(this,
-              QStringLiteral("\"") + customer.name + QStringLiteral("\" akan dihapus."),
+    bdConfirm(this, QStringLiteral("\"") + customer.name + QStringLiteral("\" akan dihapus."),
               QStringLiteral("Hapus pelanggan?"), [self, id](bool confirmed) {
                   if (!confirmed || !self)
                       return;
@@ -548,23 +543,23 @@ void CustomersPage::deleteCustomer(const Customer &customer)
                       BdSnackbar::error(self, QStringLiteral("Gagal menghapus pelanggan"));
                       return;
                   }
-                  whenFinished(runAsync([repository, id] {
-                                   repository->remove(id);
-                                   return true;
-                               }),
-                               self.data(), [self](const QFuture<bool> &done) {
-                                   try {
-                                       (void)resultOf(done);
-                                   } catch (...) {
-                                       BdSnackbar::error(
-                                           self, refusalTextOr(std::current_exception(),
-                                                             QStringLiteral(
-                                                                 "Gagal menghapus pelanggan")));
-                                       return;
-                                   }
-                                   self->refresh();
-                                   BdSnackbar::success(self, QStringLiteral("Pelanggan dihapus"));
-                               });
+                  whenFinished(
+                      runAsync([repository, id] {
+                          repository->remove(id);
+                          return true;
+                      }),
+                      self.data(), [self](const QFuture<bool> &done) {
+                          try {
+                              (void)resultOf(done);
+                          } catch (...) {
+                              BdSnackbar::error(
+                                  self, refusalTextOr(std::current_exception(),
+                                                      QStringLiteral("Gagal menghapus pelanggan")));
+                              return;
+                          }
+                          self->refresh();
+                          BdSnackbar::success(self, QStringLiteral("Pelanggan dihapus"));
+                      });
               });
 }
 

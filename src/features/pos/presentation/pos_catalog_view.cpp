@@ -163,8 +163,8 @@ void PosProductDelegate::paintPicture(QPainter &painter, const QRect &box,
     painter.restore();
 }
 
-void PosProductDelegate::paintPrice(QPainter &painter, const QRect &box,
-                                    const ProductListItem &row, Qt::Alignment vertical) const
+void PosProductDelegate::paintPrice(QPainter &painter, const QRect &box, const ProductListItem &row,
+                                    Qt::Alignment vertical) const
 {
     const std::optional<qint64> remaining =
         PosLayout::catalogRemaining(row, m_inCart.value(row.id));
@@ -178,7 +178,8 @@ void PosProductDelegate::paintPrice(QPainter &painter, const QRect &box,
     painter.setFont(priceFont);
     painter.setPen(toColor(theme().colors.primary));
     const QString price = Money::format(row.price);
-    painter.drawText(QRect(box.left(), y, box.width(), priceHeight), Qt::AlignLeft | Qt::AlignVCenter,
+    painter.drawText(QRect(box.left(), y, box.width(), priceHeight),
+                     Qt::AlignLeft | Qt::AlignVCenter,
                      QFontMetrics(priceFont).elidedText(price, Qt::ElideRight, box.width()));
     if (!remaining)
         return;
@@ -186,8 +187,8 @@ void PosProductDelegate::paintPrice(QPainter &painter, const QRect &box,
     if (*remaining == 0)
         font.setWeight(QFont::DemiBold);
     painter.setFont(font);
-    painter.setPen(toColor(*remaining == 0 ? theme().colors.error
-                                           : theme().colors.onSurfaceVariant));
+    painter.setPen(
+        toColor(*remaining == 0 ? theme().colors.error : theme().colors.onSurfaceVariant));
     painter.drawText(QRect(box.left(), y + priceHeight, box.width(), stockHeight),
                      Qt::AlignLeft | Qt::AlignVCenter,
                      QStringLiteral("sisa ") + QString::number(*remaining));
@@ -218,8 +219,8 @@ void PosProductDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         paintPicture(*painter, picture, row);
         if (row.soldOut) {
             const QSize badge = outOfStockBadgeSize();
-            paintOutOfStockBadge(*painter, QPoint(picture.left() + 6,
-                                                  picture.bottom() - badge.height() - 5));
+            paintOutOfStockBadge(*painter,
+                                 QPoint(picture.left() + 6, picture.bottom() - badge.height() - 5));
         }
         if (inCart > 0) {
             const QRect bubble(picture.right() - 31, picture.top() + 6, 26, 26);
@@ -262,9 +263,8 @@ void PosProductDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         painter->drawText(QRect(text.left(), text.top(), text.width(), metrics.height()),
                           Qt::AlignLeft | Qt::AlignVCenter, name);
         if (row.soldOut)
-            paintOutOfStockBadge(*painter,
-                                 QPoint(text.left() + metrics.horizontalAdvance(name) + 8,
-                                        text.top() + 2));
+            paintOutOfStockBadge(*painter, QPoint(text.left() + metrics.horizontalAdvance(name) + 8,
+                                                  text.top() + 2));
         paintPrice(*painter,
                    QRect(text.left(), text.top() + metrics.height(), text.width(),
                          text.height() - metrics.height()),
@@ -303,8 +303,7 @@ PosProductGrid::PosProductGrid(ProviderContainer &container, TapAction onTap,
             return {};
         },
         this);
-    m_delegate =
-        new PosProductDelegate(*m_model, container.read(imageDecodeCacheProvider), this);
+    m_delegate = new PosProductDelegate(*m_model, container.read(imageDecodeCacheProvider), this);
     m_list = new BdInfiniteList;
     m_list->setObjectName(QStringLiteral("posCatalogList"));
     m_list->setRows(m_model, m_delegate);
@@ -332,8 +331,8 @@ PosProductGrid::PosProductGrid(ProviderContainer &container, TapAction onTap,
     container.listen<ProductFilter>(
         posCatalogFilterProvider, this, [this](const ProductFilter &filter) { follow(filter); },
         true);
-    container.listen<std::shared_ptr<ValueNotifier<bool>>>(
-        posCatalogListViewProvider, this, [this](const auto &) { layoutRows(); });
+    container.listen<std::shared_ptr<ValueNotifier<bool>>>(posCatalogListViewProvider, this,
+                                                           [this](const auto &) { layoutRows(); });
     container.listen<std::shared_ptr<CartNotifier>>(cartProvider, this,
                                                     [this](const auto &) { cartChanged(); });
     m_delegate->setQuantities(quantitiesByProduct(container.read(cartProvider)->state()));
@@ -390,7 +389,8 @@ void PosProductGrid::render()
         const QString search = m_filter.search.trimmed();
         if (!search.isEmpty()) {
             m_empty->titleLabel()->setText(QStringLiteral("Produk tidak ditemukan"));
-            m_empty->setMessage(QStringLiteral("Tidak ada produk yang cocok dengan “%1”.").arg(search));
+            m_empty->setMessage(
+                QStringLiteral("Tidak ada produk yang cocok dengan “%1”.").arg(search));
             m_empty->setAction(QStringLiteral("Hapus Pencarian"), [this] {
                 if (m_clearSearch)
                     m_clearSearch();
@@ -417,17 +417,18 @@ void PosProductGrid::layoutRows()
     const int columns = PosLayout::posCatalogColumnCount(screen);
     m_laidOutWidth = m_list->viewport()->width();
     // The width the list lays its cells out in (it keeps room for a scroll bar).
-    const int width = m_grid ? m_list->maximumViewportSize().width()
-                                   - m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent,
-                                                                  nullptr,
-                                                                  m_list->verticalScrollBar())
-                             : m_laidOutWidth;
+    const int width = m_grid
+                          ? m_list->maximumViewportSize().width()
+                                - m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr,
+                                                               m_list->verticalScrollBar())
+                          : m_laidOutWidth;
     m_cellHeight = PosLayout::catalogCellHeight(width, columns, tablet, textScale);
     m_delegate->setGrid(m_grid, !tablet, m_cellHeight);
     m_list->setSeparators(!m_grid);
     if (m_grid) {
         const int cell = std::max(1, (width + columns - 1) / columns);
-        m_list->setGrid(BdGridLayout{.maxCellWidth = cell, .cellHeight = m_cellHeight, .spacing = 0});
+        m_list->setGrid(
+            BdGridLayout{.maxCellWidth = cell, .cellHeight = m_cellHeight, .spacing = 0});
     } else {
         m_list->setGrid(std::nullopt);
     }
@@ -530,10 +531,11 @@ void PosCategoryBar::rebuild()
         button->setFocusPolicy(Qt::TabFocus);
         if (m_split) {
             button->setStyleSheet(
-                QStringLiteral("QPushButton { border: none; border-bottom: 3px solid transparent;"
-                               " padding: 0 14px; color: %1; background: transparent; height: 44px; }"
-                               "QPushButton:checked { border-bottom-color: %2; color: %2;"
-                               " font-weight: 700; }")
+                QStringLiteral(
+                    "QPushButton { border: none; border-bottom: 3px solid transparent;"
+                    " padding: 0 14px; color: %1; background: transparent; height: 44px; }"
+                    "QPushButton:checked { border-bottom-color: %2; color: %2;"
+                    " font-weight: 700; }")
                     .arg(muted, primary));
         } else {
             button->setStyleSheet(
@@ -562,9 +564,10 @@ PosStockOnlyAction::PosStockOnlyAction(ProviderContainer &container, QWidget *pa
     setObjectName(QStringLiteral("posStockOnlyAction"));
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(QStringLiteral("Stok tersedia"));
-    container.listen<bool>(posStockOnlyEffectiveProvider, this, [this](const bool &) { refresh(); });
-    container.listen<std::shared_ptr<FutureNotifier<bool>>>(
-        stockFilterAvailableProvider, this, [this](const auto &) { refresh(); });
+    container.listen<bool>(posStockOnlyEffectiveProvider, this,
+                           [this](const bool &) { refresh(); });
+    container.listen<std::shared_ptr<FutureNotifier<bool>>>(stockFilterAvailableProvider, this,
+                                                            [this](const auto &) { refresh(); });
     refresh();
 }
 
@@ -601,16 +604,15 @@ void PosStockOnlyAction::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor text = toColor(m_available ? theme().colors.onSurface
-                                            : theme().colors.onSurfaceVariant);
+    const QColor text =
+        toColor(m_available ? theme().colors.onSurface : theme().colors.onSurfaceVariant);
     painter.setFont(fontOf(AppTextRole::LabelLarge));
     painter.setPen(m_available ? text : QColor(text.red(), text.green(), text.blue(), 110));
     const int switchWidth = 40;
     const QRect label(4, 0, width() - switchWidth - 12, height());
     painter.drawText(label, Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Stok tersedia"));
-    paintPosSwitch(painter,
-                   QRectF(width() - switchWidth - 4, height() / 2.0 - 11, switchWidth, 22), m_on,
-                   m_available);
+    paintPosSwitch(painter, QRectF(width() - switchWidth - 4, height() / 2.0 - 11, switchWidth, 22),
+                   m_on, m_available);
 }
 
 void paintPosSwitch(QPainter &painter, const QRectF &track, bool on, bool enabled)

@@ -74,8 +74,8 @@ class PosProductGrid final : public QWidget
 public:
     using TapAction = std::function<void(const ProductListItem &)>;
 
-    PosProductGrid(ProviderContainer &container, TapAction onTap,
-                   std::function<void()> clearSearch, QWidget *parent = nullptr);
+    PosProductGrid(ProviderContainer &container, TapAction onTap, std::function<void()> clearSearch,
+                   QWidget *parent = nullptr);
     ~PosProductGrid() override;
 
     [[nodiscard]] BdInfiniteList *list() const { return m_list; }

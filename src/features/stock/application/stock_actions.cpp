@@ -24,10 +24,10 @@ QFuture<QList<UnitOption>> unitOptions(ProviderContainer &container, QString ite
 
 QFuture<QString> createCard(ProviderContainer &container, QString title)
 {
-    return runAsync([repository = container.read(stockRepositoryProvider),
-                     title = std::move(title)] {
-        return repository->cloudCardIdForRead(repository->createCard(title));
-    });
+    return runAsync(
+        [repository = container.read(stockRepositoryProvider), title = std::move(title)] {
+            return repository->cloudCardIdForRead(repository->createCard(title));
+        });
 }
 
 namespace {

@@ -17,8 +17,7 @@ namespace StockActions {
 
 // Throws InsufficientStockException when the stored balance no longer covers a removal.
 [[nodiscard]] QFuture<void> adjust(ProviderContainer &container, StockAdjustment adjustment);
-[[nodiscard]] QFuture<QList<UnitOption>> unitOptions(ProviderContainer &container,
-                                                      QString itemId);
+[[nodiscard]] QFuture<QList<UnitOption>> unitOptions(ProviderContainer &container, QString itemId);
 // Creates a card with the title as typed; the id to open it by: its cloud id when one is
 // already mapped, else the local id.
 [[nodiscard]] QFuture<QString> createCard(ProviderContainer &container, QString title);

@@ -66,7 +66,8 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const bool on = isChecked();
         const double border = on ? 1.5 : 1.0;
-        const QRectF box = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
+        const QRectF box =
+            QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
         p.setPen(QPen(toColor(on ? m_accent : theme.colors.outline), border));
         p.setBrush(on ? QBrush(toColor(m_tint)) : QBrush(Qt::NoBrush));
         p.drawRoundedRect(box, AppTheme::radius, AppTheme::radius);
@@ -294,9 +295,9 @@ void AdjustStockSheet::render()
         QList<BdSelectItem> items;
         for (const UnitOption &unit : units) {
             const QString symbol = unit.symbol.value_or(QString()).trimmed();
-            items.append({symbol.isEmpty() ? unit.name
-                                           : QStringLiteral("%1 (%2)").arg(unit.name, symbol),
-                          unit.unitId});
+            items.append(
+                {symbol.isEmpty() ? unit.name : QStringLiteral("%1 (%2)").arg(unit.name, symbol),
+                 unit.unitId});
         }
         if (items.size() != m_unit->items().size())
             m_unit->setItems(items);

@@ -22,11 +22,11 @@ int followNotifier(ProviderContainer &container, const Provider<std::shared_ptr<
             QObject::disconnect(*connection);
             if (notifier) {
                 std::weak_ptr<N> weak = notifier;
-                *connection = QObject::connect(notifier.get(), &ChangeNotifier::changed, context,
-                                               [fn, weak] {
-                                                   if (const auto held = weak.lock())
-                                                       fn(held);
-                                               });
+                *connection =
+                    QObject::connect(notifier.get(), &ChangeNotifier::changed, context, [fn, weak] {
+                        if (const auto held = weak.lock())
+                            fn(held);
+                    });
             }
             fn(notifier);
         },

@@ -50,10 +50,10 @@ QPushButton *extendedFab(const QString &label, QWidget *parent)
     fab->setCursor(Qt::PointingHandCursor);
     fab->setMinimumHeight(48);
     fab->setIconSize(QSize(20, 20));
-    fab->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; "
-                                      "border-radius: 12px; padding: 0 18px; font-weight: 600; }")
-                           .arg(toColor(theme.colors.primary).name(),
-                                toColor(theme.colors.onPrimary).name()));
+    fab->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border: none; "
+                       "border-radius: 12px; padding: 0 18px; font-weight: 600; }")
+            .arg(toColor(theme.colors.primary).name(), toColor(theme.colors.onPrimary).name()));
     return fab;
 }
 
@@ -106,9 +106,9 @@ public:
         const int top = inner.top() + (inner.height() - h1 - h2) / 2;
         p->setFont(title);
         p->setPen(toColor(theme.colors.onSurface));
-        p->drawText(QRect(inner.left(), top, inner.width(), h1), Qt::AlignLeft | Qt::AlignVCenter,
-                    QFontMetrics(title).elidedText(index.data().toString(), Qt::ElideRight,
-                                                   inner.width()));
+        p->drawText(
+            QRect(inner.left(), top, inner.width(), h1), Qt::AlignLeft | Qt::AlignVCenter,
+            QFontMetrics(title).elidedText(index.data().toString(), Qt::ElideRight, inner.width()));
         p->setFont(subtitle);
         p->setPen(toColor(theme.colors.onSurfaceVariant));
         p->drawText(QRect(inner.left(), top + h1, inner.width(), h2),
@@ -209,7 +209,8 @@ void ItemPickerSheet::render()
             auto *line = new QHBoxLayout(row);
             line->setContentsMargins(AppSpacing::lg, 0, AppSpacing::lg, 0);
             line->addWidget(cell(items[i].displayName(), AppTextRole::BodyMedium, false), 1);
-            line->addWidget(cell(QString::number(items[i].balance), AppTextRole::BodyMedium, false));
+            line->addWidget(
+                cell(QString::number(items[i].balance), AppTextRole::BodyMedium, false));
             connect(row, &QPushButton::clicked, this, [this, i] { pick(i); });
             rows->addWidget(row);
         }
@@ -257,8 +258,8 @@ StockCardsPage::StockCardsPage(ProviderContainer &container, QWidget *parent)
 
     m_divider = new QFrame;
     m_divider->setFixedSize(1, 24);
-    m_divider->setStyleSheet(QStringLiteral("background: %1;")
-                                 .arg(toColor(AppTheme::current().colors.outline).name()));
+    m_divider->setStyleSheet(
+        QStringLiteral("background: %1;").arg(toColor(AppTheme::current().colors.outline).name()));
     addBarAction(m_divider);
     m_add = textButton(QStringLiteral("+ Tambah"), this);
     m_add->setObjectName(QStringLiteral("stockCardsAdd"));
@@ -367,8 +368,8 @@ StockCardDetailPage::StockCardDetailPage(ProviderContainer &container, QString c
     m_list->setObjectName(QStringLiteral("cardMovementList"));
     m_list->setRows(m_rows, m_delegate);
     m_list->setSeparators(true);
-    m_empty = new BdEmptyState(BdIcons::icon(StockIcons::tune),
-                               QStringLiteral("Belum ada penyesuaian"));
+    m_empty =
+        new BdEmptyState(BdIcons::icon(StockIcons::tune), QStringLiteral("Belum ada penyesuaian"));
     m_empty->setMessage(QStringLiteral("Tambahkan penyesuaian stok untuk kartu ini."));
     m_stack = new QStackedWidget;
     m_stack->addWidget(m_list);
@@ -423,8 +424,7 @@ void StockCardDetailPage::render()
     if (!m_notifier)
         return;
     m_async->setValue(m_notifier->state(), [this](const PagedState<StockMovementRow> &page) {
-        m_stack->setCurrentWidget(page.items.isEmpty() ? static_cast<QWidget *>(m_empty)
-                                                       : m_list);
+        m_stack->setCurrentWidget(page.items.isEmpty() ? static_cast<QWidget *>(m_empty) : m_list);
     });
 }
 

@@ -21,10 +21,10 @@ QPushButton *menuRow(BdIcon icon, const QString &label, QWidget *parent)
     row->setCursor(Qt::PointingHandCursor);
     row->setIconSize(QSize(AppTheme::iconSize, AppTheme::iconSize));
     row->setMinimumHeight(AppTheme::controlHeight + 8);
-    row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 0 16px; border: "
-                                      "none; } QPushButton:hover { background: %1; }")
-                           .arg(withOpacity(AppTheme::current().colors.onSurface, 0.05)
-                                    .name(QColor::HexArgb)));
+    row->setStyleSheet(
+        QStringLiteral("QPushButton { text-align: left; padding: 0 16px; border: "
+                       "none; } QPushButton:hover { background: %1; }")
+            .arg(withOpacity(AppTheme::current().colors.onSurface, 0.05).name(QColor::HexArgb)));
     return row;
 }
 
@@ -46,8 +46,8 @@ void StockExportActionButton::build()
     setObjectName(QStringLiteral("stockExportAction"));
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_button = new BdTopBarAction(BdIcons::icon(StockIcons::download), QStringLiteral("Ekspor"),
-                                  this);
+    m_button =
+        new BdTopBarAction(BdIcons::icon(StockIcons::download), QStringLiteral("Ekspor"), this);
     m_button->setToolTip(QStringLiteral("Ekspor stok (PDF / Excel)"));
     m_button->setOnPressed([this] { openMenu(); });
     layout->addWidget(m_button);

@@ -162,9 +162,9 @@ StockFilterDrawer::StockFilterDrawer(ProviderContainer &container, std::function
     connect(m_timer, &QTimer::timeout, this, [this] { applyCustom(); });
 
     followNotifier<ValueNotifier<StockFilter>>(container, stockFilterProvider, this,
-                                             [this](const auto &) { render(); });
-    followNotifier<FutureNotifier<QList<Category>>>(
-        container, categoriesProvider, this, [this](const auto &) { renderCategories(); });
+                                               [this](const auto &) { render(); });
+    followNotifier<FutureNotifier<QList<Category>>>(container, categoriesProvider, this,
+                                                    [this](const auto &) { renderCategories(); });
 }
 
 StockFilter StockFilterDrawer::filter() const
@@ -253,9 +253,8 @@ StockFilterButton::StockFilterButton(ProviderContainer &container, QWidget *pare
         update();
     };
     followNotifier<ValueNotifier<StockFilter>>(container, stockFilterProvider, this,
-                                             [refresh](const auto &) { refresh(); });
-    connect(this, &QAbstractButton::clicked, this,
-            [this] { openStockFilter(this, m_container); });
+                                               [refresh](const auto &) { refresh(); });
+    connect(this, &QAbstractButton::clicked, this, [this] { openStockFilter(this, m_container); });
 }
 
 void StockFilterButton::paintEvent(QPaintEvent *)
@@ -288,7 +287,8 @@ StockFilterPanel::StockFilterPanel(ProviderContainer &container, QWidget *window
     m_panel->setPalette(surface);
     auto *column = new QVBoxLayout(m_panel);
     column->setContentsMargins(0, 0, 0, 0);
-    m_drawer = new StockFilterDrawer(container, [this] { dismiss(); }, m_panel);
+    m_drawer = new StockFilterDrawer(
+        container, [this] { dismiss(); }, m_panel);
     column->addWidget(m_drawer);
     window->installEventFilter(this);
     place(0);

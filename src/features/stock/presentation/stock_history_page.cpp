@@ -46,7 +46,6 @@ void StockHistoryPage::render()
     if (!m_notifier)
         return;
     m_async->setValue(m_notifier->state(), [this](const PagedState<StockMovementRow> &page) {
-        m_stack->setCurrentWidget(page.items.isEmpty() ? static_cast<QWidget *>(m_empty)
-                                                       : m_table);
+        m_stack->setCurrentWidget(page.items.isEmpty() ? static_cast<QWidget *>(m_empty) : m_table);
     });
 }

@@ -115,8 +115,7 @@ StockBalanceTab::StockBalanceTab(ProviderContainer &container, QWidget *parent)
     m_stack->addWidget(m_phoneList);
     m_stack->addWidget(m_empty);
     m_async = new BdAsyncView(m_stack);
-    m_async->setOnRetry(
-        [this] { m_container.invalidate(itemBalancesProvider(m_searchText)); });
+    m_async->setOnRetry([this] { m_container.invalidate(itemBalancesProvider(m_searchText)); });
 
     m_column->addWidget(m_search);
     m_column->addWidget(m_async, 1);
@@ -131,9 +130,9 @@ StockBalanceTab::StockBalanceTab(ProviderContainer &container, QWidget *parent)
         });
     followNotifier<ValueNotifier<StockFilter>>(container, stockFilterProvider, this,
                                                [this](const auto &) { render(); });
-    followNotifier<FutureNotifier<StockSummary>>(
-        container, stockSummaryProvider(StockActions::lowThreshold), this,
-        [this](const auto &) { renderSummary(); });
+    followNotifier<FutureNotifier<StockSummary>>(container,
+                                                 stockSummaryProvider(StockActions::lowThreshold),
+                                                 this, [this](const auto &) { renderSummary(); });
 }
 
 void StockBalanceTab::followSearch(const QString &search)
@@ -217,8 +216,8 @@ void StockBalanceTab::render()
             m_stack->setCurrentWidget(m_tablet ? static_cast<QWidget *>(m_table) : m_phoneList);
             return;
         }
-        const bool narrowed = !m_searchText.isEmpty()
-                              || m_container.read(stockFilterProvider)->state().isActive();
+        const bool narrowed =
+            !m_searchText.isEmpty() || m_container.read(stockFilterProvider)->state().isActive();
         if (narrowed) {
             m_empty->titleLabel()->setText(QStringLiteral("Tidak ada item cocok"));
             m_empty->setMessage(QStringLiteral("Coba ubah pencarian atau filter."));
@@ -283,8 +282,7 @@ StockMovementsTab::StockMovementsTab(ProviderContainer &container, QWidget *pare
     setObjectName(QStringLiteral("stockMovementsTab"));
     m_rows = new PagedListModel<StockMovementRow>(movementData, this);
     m_table = new MovementsInfiniteTable(m_rows, true);
-    m_tileDelegate =
-        new MovementTileDelegate(*m_rows, MovementTileDelegate::Style::Page, this);
+    m_tileDelegate = new MovementTileDelegate(*m_rows, MovementTileDelegate::Style::Page, this);
     m_phoneList = new BdInfiniteList;
     m_phoneList->setObjectName(QStringLiteral("stockMovementList"));
     m_phoneList->setRows(m_rows, m_tileDelegate);
@@ -353,8 +351,8 @@ MovementDetailSheet::MovementDetailSheet(const StockMovementRow &row, QWidget *p
     auto *chip = new QLabel(this);
     chip->setObjectName(QStringLiteral("movementChip"));
     const QString colour = toColor(m_color).name();
-    const BdIcon arrow = row.type == QStringLiteral("In") ? StockIcons::southWest
-                                                          : StockIcons::northEast;
+    const BdIcon arrow =
+        row.type == QStringLiteral("In") ? StockIcons::southWest : StockIcons::northEast;
     chip->setTextFormat(Qt::RichText);
     chip->setText(QStringLiteral("<span style=\"font-family:'%1'; font-size:14px;\">%2</span> "
                                  "<b>%3</b>")
@@ -375,9 +373,10 @@ MovementDetailSheet::MovementDetailSheet(const StockMovementRow &row, QWidget *p
         shown->setObjectName(QStringLiteral("detail_") + label);
         shown->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         shown->setWordWrap(true);
-        shown->setStyleSheet(QStringLiteral("font-weight: 600;%1")
-                                 .arg(color ? QStringLiteral(" color: %1;").arg(toColor(*color).name())
-                                            : QString()));
+        shown->setStyleSheet(
+            QStringLiteral("font-weight: 600;%1")
+                .arg(color ? QStringLiteral(" color: %1;").arg(toColor(*color).name())
+                           : QString()));
         line->addWidget(key);
         line->addWidget(shown, 1);
         column->addLayout(line);
@@ -432,8 +431,8 @@ QWidget *stockShellPage(const RoutePageContext &context, QWidget *parent)
     options.title = QString::fromUtf8(StockPage::title);
     auto *page = new StockPage(container);
     options.body = page;
-    auto *cards = new BdTopBarAction(BdIcons::icon(StockIcons::description),
-                                     QStringLiteral("Kartu Stok"));
+    auto *cards =
+        new BdTopBarAction(BdIcons::icon(StockIcons::description), QStringLiteral("Kartu Stok"));
     cards->setObjectName(QStringLiteral("stockCardsAction"));
     cards->setOnPressed([&container, cards] {
         if (StockPageStack *stack = StockPageStack::of(cards))

@@ -132,7 +132,7 @@ QFrame *stockDivider(QWidget *parent)
 {
     auto *line = new QFrame(parent);
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1;")
-                            .arg(toColor(AppTheme::current().colors.outline).name()));
+    line->setStyleSheet(
+        QStringLiteral("background: %1;").arg(toColor(AppTheme::current().colors.outline).name()));
     return line;
 }

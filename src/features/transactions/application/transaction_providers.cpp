@@ -127,7 +127,9 @@ const NotifierProvider<FutureNotifier<TxSummary>> transactionsSummaryProvider(
         return readOnWorker<TxSummary>(ref, [filter, reader, online, repository] {
             return cloudFirst(
                 reader.get(),
-                [&](CloudReadApi &cloud) { return TransactionCloudRepository(cloud).summary(filter); },
+                [&](CloudReadApi &cloud) {
+                    return TransactionCloudRepository(cloud).summary(filter);
+                },
                 [&] { return repository->summary(filter); }, online);
         });
     },
@@ -179,8 +181,7 @@ const ProviderFamily<std::shared_ptr<FutureNotifier<Items>>, QString> customerTr
         };
         if (!branch || branch->isEmpty() || !reader)
             return refused("Pilih outlet yang ditugaskan.");
-        const AsyncValue<QList<Branch>> branches =
-            ref.watch(accessibleBranchesProvider)->state();
+        const AsyncValue<QList<Branch>> branches = ref.watch(accessibleBranchesProvider)->state();
         if (branches.hasError())
             return std::make_shared<FutureNotifier<Items>>(
                 AsyncValue<Items>::failure(branches.error()));
@@ -208,7 +209,9 @@ const NotifierProvider<FutureNotifier<QList<SettingPaymentMethod>>> txPaymentMet
         return readOnWorker<QList<SettingPaymentMethod>>(ref, [reader, online, settings] {
             return cloudFirst(
                 reader.get(),
-                [](CloudReadApi &cloud) { return TransactionCloudRepository(cloud).paymentMethods(); },
+                [](CloudReadApi &cloud) {
+                    return TransactionCloudRepository(cloud).paymentMethods();
+                },
                 [&] { return settings->allPaymentMethods(); }, online);
         });
     },

@@ -88,32 +88,33 @@ QFuture<TxExportOutcome> run(QObject *context, const Sources &sources, const TxF
         return result;
     }
     const QString fileName = TransactionsPdfService::fileName(filter);
-    whenFinished(name, context, [=, store = sources.save, sharer = sources.sharer](
-                                    const QFuture<QString> &business) {
-        const auto build = [=]() -> Built {
-            const QList<TransactionListItem> orders = rows(reads, filter);
-            const QByteArray pdf = TransactionsPdfService::build(resultOf(business), filter,
-                                                                 orders, summaryOf(orders));
-            return {pdf, save ? store(pdf, fileName) : QString()};
-        };
-        whenFinished(runAsync(build), context, [=](const QFuture<Built> &done) {
-            try {
-                const Built built = resultOf(done);
-                if (save) {
-                    ending->settle({TxExportOutcome::Kind::Success,
-                                    QStringLiteral("Unduhan selesai: ") + fileName});
-                    return;
+    whenFinished(
+        name, context,
+        [=, store = sources.save, sharer = sources.sharer](const QFuture<QString> &business) {
+            const auto build = [=]() -> Built {
+                const QList<TransactionListItem> orders = rows(reads, filter);
+                const QByteArray pdf = TransactionsPdfService::build(resultOf(business), filter,
+                                                                     orders, summaryOf(orders));
+                return {pdf, save ? store(pdf, fileName) : QString()};
+            };
+            whenFinished(runAsync(build), context, [=](const QFuture<Built> &done) {
+                try {
+                    const Built built = resultOf(done);
+                    if (save) {
+                        ending->settle({TxExportOutcome::Kind::Success,
+                                        QStringLiteral("Unduhan selesai: ") + fileName});
+                        return;
+                    }
+                    if (!sharer)
+                        throw std::logic_error("no share dialog");
+                    // A cancelled dialog is no failure; sharing shows nothing.
+                    (void)sharer->share(built.pdf, fileName);
+                    ending->settle({});
+                } catch (const std::exception &) {
+                    ending->settle({TxExportOutcome::Kind::Error, kFailed});
                 }
-                if (!sharer)
-                    throw std::logic_error("no share dialog");
-                // A cancelled dialog is no failure; sharing shows nothing.
-                (void)sharer->share(built.pdf, fileName);
-                ending->settle({});
-            } catch (const std::exception &) {
-                ending->settle({TxExportOutcome::Kind::Error, kFailed});
-            }
+            });
         });
-    });
     return result;
 }
 

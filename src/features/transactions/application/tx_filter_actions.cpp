@@ -44,8 +44,9 @@ TxFilter txCustomRangeFilter(const TxFilter &current, const QDate &first, const 
     const qint64 from = DateX::startOfDay(QDateTime(first, QTime(0, 0)));
     const qint64 to = DateX::endOfDay(QDateTime(last, QTime(0, 0)));
     return current.copyWith(
-        {.from = from, .to = to, .periodLabel = DateX::date(from) + QStringLiteral(" – ")
-                                                    + DateX::date(to)});
+        {.from = from,
+         .to = to,
+         .periodLabel = DateX::date(from) + QStringLiteral(" – ") + DateX::date(to)});
 }
 
 void txSetFilter(ProviderContainer &container, const TxFilter &filter)
@@ -82,6 +83,6 @@ bool TxScrollMemory::contains(const TxFilter &filter) const
     return m_entries.contains(filter);
 }
 
-const Provider<std::shared_ptr<TxScrollMemory>> txScrollMemoryProvider(
-    QStringLiteral("txScrollMemoryProvider"),
-    [](ProviderRef &) { return std::make_shared<TxScrollMemory>(); });
+const Provider<std::shared_ptr<TxScrollMemory>>
+    txScrollMemoryProvider(QStringLiteral("txScrollMemoryProvider"),
+                           [](ProviderRef &) { return std::make_shared<TxScrollMemory>(); });

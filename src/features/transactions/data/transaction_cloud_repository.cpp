@@ -8,8 +8,8 @@
 namespace {
 
 const QString kOrders = QStringLiteral("Orders");
-const QString kFields = QStringLiteral(
-    "id,number,total,status,order_type,created_at,payment_method,customer.name");
+const QString kFields =
+    QStringLiteral("id,number,total,status,order_type,created_at,payment_method,customer.name");
 const QString kNewestFirst = QStringLiteral("-created_at");
 constexpr int kPageSize = 50;
 constexpr int kSavedLimit = 200;
@@ -45,10 +45,9 @@ Json TransactionCloudRepository::filterOf(const TxFilter &filter)
     if (const std::optional<QString> type = filter.orderTypeText())
         conditions.push_back(equals("order_type", *type));
     if (!filter.search.isEmpty()) {
-        conditions.push_back(
-            {{"_or",
-              {{{"number", {{"_icontains", filter.search}}}},
-               {{"customer", {{"name", {{"_icontains", filter.search}}}}}}}}});
+        conditions.push_back({{"_or",
+                               {{{"number", {{"_icontains", filter.search}}}},
+                                {{"customer", {{"name", {{"_icontains", filter.search}}}}}}}}});
     }
     return {{"_and", conditions}};
 }
@@ -131,9 +130,8 @@ TransactionCloudRepository::savedOrders(const std::optional<QString> &branch) co
     if (branch && !branch->isEmpty())
         conditions.push_back(equals("branch", *branch));
     // Held orders show the method itself, without a second read for the labels.
-    return mapped(m_reader.list(kOrders, kFields, Json{{"_and", conditions}}, kNewestFirst,
-                                kSavedLimit),
-                  {});
+    return mapped(
+        m_reader.list(kOrders, kFields, Json{{"_and", conditions}}, kNewestFirst, kSavedLimit), {});
 }
 
 QList<TransactionListItem>

@@ -25,7 +25,8 @@ public:
     [[nodiscard]] QList<TransactionListItem> listAll(const TxFilter &filter) const;
     [[nodiscard]] TxSummary summary(const TxFilter &filter) const;
     // At most 200 held orders, newest first; the branch applies only when it is not empty.
-    [[nodiscard]] QList<TransactionListItem> savedOrders(const std::optional<QString> &branch) const;
+    [[nodiscard]] QList<TransactionListItem>
+    savedOrders(const std::optional<QString> &branch) const;
     // The customer's completed orders, newest first, of one branch when given.
     [[nodiscard]] QList<TransactionListItem>
     byCustomer(const QString &customerId, const std::optional<QString> &branch = {}) const;

@@ -35,14 +35,10 @@ constexpr qint64 kYear = 31536000;
 
 TransactionListItem itemOf(const OrderListRow &row)
 {
-    return {row.id,
-            row.number.isEmpty() ? QStringLiteral("-") : row.number,
-            row.total,
-            row.createdAt,
-            row.customerName,
-            row.paymentMethod,
-            row.paymentLabel,
-            row.status,
+    return {row.id,           row.number.isEmpty() ? QStringLiteral("-") : row.number,
+            row.total,        row.createdAt,
+            row.customerName, row.paymentMethod,
+            row.paymentLabel, row.status,
             row.orderType};
 }
 
@@ -57,9 +53,12 @@ QList<TransactionListItem> itemsOf(const QList<OrderListRow> &rows)
 
 OrderListFilter queryOf(const TxFilter &filter)
 {
-    return {filter.from,   filter.to,
-            txStatuses(filter.status), filter.search,
-            filter.orderTypeText(),    filter.paymentMethod};
+    return {filter.from,
+            filter.to,
+            txStatuses(filter.status),
+            filter.search,
+            filter.orderTypeText(),
+            filter.paymentMethod};
 }
 
 SyncWriteOperation update(QLatin1StringView collection, const QString &id, Json payload)
@@ -104,8 +103,7 @@ TransactionRepository::savedOrders(const std::optional<QString> &branch) const
 {
     const OrderListFilter held{0, DateX::nowUnix() + kYear, {kSaved}, {}, {}, {}};
     return itemsOf(m_deps.queries.orderList(held, OrderSort::NewestFirst, kSavedLimit, 0,
-                                            branch && !branch->isEmpty() ? branch
-                                                                         : std::nullopt));
+                                            branch && !branch->isEmpty() ? branch : std::nullopt));
 }
 
 QList<TransactionListItem> TransactionRepository::byCustomer(const QString &customerId) const
@@ -118,8 +116,7 @@ QString TransactionRepository::nextVoidNumber(qint64 at) const
     // The day's count of statements alone can hand out a number already stored (a mirrored
     // refund dated another day); the highest stored suffix of today's prefix keeps it fresh.
     const QDateTime local = DateX::fromUnix(at);
-    const QString prefix =
-        QStringLiteral("VOID/") + DateX::receiptDate(local) + QLatin1Char('/');
+    const QString prefix = QStringLiteral("VOID/") + DateX::receiptDate(local) + QLatin1Char('/');
     return prefix
            + DateX::pad3(m_deps.statements.lastSequence(DateX::startOfDay(local),
                                                         DateX::endOfDay(local), prefix)
@@ -253,8 +250,8 @@ VoidResult TransactionRepository::voidOrder(const QString &orderId, bool refundP
     }
 
     const QString refundId = IdGen::v4();
-    if (!m_deps.orders.voidOrder(now, localId, refundPayment, restoreStock, refundId,
-                                 refundNumber, heldOnly)) {
+    if (!m_deps.orders.voidOrder(now, localId, refundPayment, restoreStock, refundId, refundNumber,
+                                 heldOnly)) {
         return {};
     }
     const bool wasSale = order->status == kCompleted;
@@ -278,10 +275,10 @@ VoidResult TransactionRepository::voidOrder(const QString &orderId, bool refundP
             if (const std::optional<AccountStatement> refund =
                     m_deps.orders.statementById(refundId)) {
                 const QString entityId =
-                    m_deps.recorder ? m_deps.recorder->cloudIdFor(QString(Collection::Orders),
-                                                                  localId)
-                                          .value_or(orderId)
-                                    : orderId;
+                    m_deps.recorder
+                        ? m_deps.recorder->cloudIdFor(QString(Collection::Orders), localId)
+                              .value_or(orderId)
+                        : orderId;
                 records << SaleSyncRecords::statement(companionOf(*refund), entityId);
             }
         }

@@ -55,7 +55,8 @@ public:
                                                   int offset = 0) const;
     [[nodiscard]] TxSummary summary(const TxFilter &filter) const;
     // At most 200 held orders, newest first; the branch applies only when it is non-empty.
-    [[nodiscard]] QList<TransactionListItem> savedOrders(const std::optional<QString> &branch) const;
+    [[nodiscard]] QList<TransactionListItem>
+    savedOrders(const std::optional<QString> &branch) const;
     // The customer's completed orders, newest first.
     [[nodiscard]] QList<TransactionListItem> byCustomer(const QString &customerId) const;
 
@@ -75,8 +76,8 @@ private:
                          bool heldOnly);
     // Stages the void of a loyalty order in the journal and settles it with the server when
     // online; throws what the journal's state asks for.
-    VoidResult voidLoyaltyOrder(const OrderRow &order, const QString &orderId,
-                                bool refundPayment, bool restoreStock);
+    VoidResult voidLoyaltyOrder(const OrderRow &order, const QString &orderId, bool refundPayment,
+                                bool restoreStock);
     // Every stock row with this note, deleted ones too, as "Stocks" creates.
     [[nodiscard]] QList<SyncWriteOperation> enqueueStockMoves(const QString &note) const;
     [[nodiscard]] QString nextVoidNumber(qint64 at) const;

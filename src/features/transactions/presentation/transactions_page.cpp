@@ -123,8 +123,7 @@ protected:
         const AppColorScheme &colors = theme().colors;
         const int top = QFontMetrics(fontOf(AppTextRole::BodyMedium)).height();
         const QRect upper(cell.left(), cell.top(), cell.width(), top);
-        const QRect lower(cell.left(), cell.top() + top + 2, cell.width(),
-                          cell.height() - top - 2);
+        const QRect lower(cell.left(), cell.top() + top + 2, cell.width(), cell.height() - top - 2);
         switch (column) {
         case 0: {
             const std::optional<QString> label = labelOf(row);
@@ -183,11 +182,9 @@ public:
         const TxBadgeStyle style = TxStatusBadge::styleOf(row.status);
         const QSize badge = TxStatusBadge::sizeFor(style.text);
         const QFont totalFont = fontOf(AppTextRole::BodyMedium, 600);
-        const int totalWidth =
-            std::max(badge.width(), QFontMetrics(totalFont).horizontalAdvance(
-                                        Money::format(row.total)) + 4);
-        const QRect right(inner.right() - totalWidth + 1, inner.top(), totalWidth,
-                          inner.height());
+        const int totalWidth = std::max(
+            badge.width(), QFontMetrics(totalFont).horizontalAdvance(Money::format(row.total)) + 4);
+        const QRect right(inner.right() - totalWidth + 1, inner.top(), totalWidth, inner.height());
         const QRect left(inner.left(), inner.top(), inner.width() - totalWidth - 12,
                          inner.height());
         const int title = QFontMetrics(fontOf(AppTextRole::ListTitle)).height();
@@ -202,12 +199,12 @@ public:
                      fontOf(AppTextRole::BodySmall), colors.onSurfaceVariant, Qt::AlignLeft,
                      *label);
         const int totalHeight = QFontMetrics(totalFont).height();
-        drawLine(painter, QRect(right.left(), right.top(), right.width(), totalHeight),
-                 totalFont, row.isVoid() ? colors.onSurfaceVariant : colors.onSurface,
-                 Qt::AlignRight, Money::format(row.total), row.isVoid());
+        drawLine(painter, QRect(right.left(), right.top(), right.width(), totalHeight), totalFont,
+                 row.isVoid() ? colors.onSurfaceVariant : colors.onSurface, Qt::AlignRight,
+                 Money::format(row.total), row.isVoid());
         TxStatusBadge::paint(*painter,
-                             QRectF(right.right() - badge.width() + 1, right.top() + totalHeight + 4,
-                                    badge.width(), badge.height()),
+                             QRectF(right.right() - badge.width() + 1,
+                                    right.top() + totalHeight + 4, badge.width(), badge.height()),
                              style);
         painter->restore();
     }
@@ -254,9 +251,9 @@ void txPickCustomRange(QWidget *context, ProviderContainer &container, const TxF
     BdDateRangeOptions options;
     options.firstDate = QDate(2020, 1, 1);
     options.lastDate = today;
-    options.initial = BdDateRange{
-        DateX::fromUnix(current.from == 0 ? DateX::todayStart() : current.from).date(),
-        DateX::fromUnix(current.to).date()};
+    options.initial =
+        BdDateRange{DateX::fromUnix(current.from == 0 ? DateX::todayStart() : current.from).date(),
+                    DateX::fromUnix(current.to).date()};
     options.confirmText = QStringLiteral("Terapkan");
     QPointer<ProviderContainer> owner(&container);
     bdPickDateRange(context, options, [owner, current](std::optional<BdDateRange> range) {
@@ -271,7 +268,8 @@ TxExportAction::TxExportAction(ProviderContainer &container, QWidget *parent)
 {
     setObjectName(QStringLiteral("txExportAction"));
     const QString tooltip = QStringLiteral("Ekspor daftar transaksi ke PDF");
-    m_tablet = new BdTopBarAction(BdIcons::icon(BdIcon::PictureAsPdf), QStringLiteral("Ekspor PDF"));
+    m_tablet =
+        new BdTopBarAction(BdIcons::icon(BdIcon::PictureAsPdf), QStringLiteral("Ekspor PDF"));
     m_tablet->setToolTip(tooltip);
     m_tablet->setOnPressed([this] { openSheet(); });
     m_phone = new BdIconButton(BdIcons::icon(BdIcon::PictureAsPdf));
@@ -365,8 +363,8 @@ void TxExportAction::exportPdf(bool save)
         return;
     setBusy(true);
     const TxFilter filter = m_container.read(txFilterProvider)->state();
-    const QFuture<TxExportOutcome> done = TransactionsExport::run(
-        this, TransactionsExport::sourcesOf(m_container), filter, save);
+    const QFuture<TxExportOutcome> done =
+        TransactionsExport::run(this, TransactionsExport::sourcesOf(m_container), filter, save);
     whenFinished(done, this, [this](const QFuture<TxExportOutcome> &finished) {
         setBusy(false);
         const TxExportOutcome outcome =
@@ -394,8 +392,7 @@ TransactionsPage::TransactionsPage(ProviderContainer &container, QWidget *parent
     layout->setContentsMargins(0, 0, 0, 0);
     m_filter = container.read(txFilterProvider)->state();
     container.listen<std::shared_ptr<ValueNotifier<TxFilter>>>(
-        txFilterProvider, this,
-        [this](const std::shared_ptr<ValueNotifier<TxFilter>> &filter) {
+        txFilterProvider, this, [this](const std::shared_ptr<ValueNotifier<TxFilter>> &filter) {
             follow(filter->state());
         });
 }
@@ -485,8 +482,8 @@ void TransactionsPage::rebuild()
         if (row >= 0 && row < m_model->rowCount())
             openOrder(m_model->row(row).id);
     });
-    m_empty = new BdEmptyState(BdIcons::icon(BdIcon::Receipt),
-                               QStringLiteral("Tidak ada transaksi"));
+    m_empty =
+        new BdEmptyState(BdIcons::icon(BdIcon::Receipt), QStringLiteral("Tidak ada transaksi"));
     m_empty->setObjectName(QStringLiteral("transactionsEmpty"));
     m_empty->setMessage(QStringLiteral("Coba ubah periode, status, atau kata kunci."));
     m_stack = new QStackedWidget;

@@ -85,19 +85,16 @@ struct SavedOrders : PosCatalogue
     StockDao stockDao{db};
     ProductionDao production{db};
     StatementDao statements{db};
-    std::shared_ptr<CheckoutRepository> checkout = std::make_shared<CheckoutRepository>(
-        CheckoutRepository::Dependencies{.orders = orders,
-                                         .stock = stockDao,
-                                         .production = production,
-                                         .recorder = recorder});
-    std::shared_ptr<TransactionRepository> transactions =
-        std::make_shared<TransactionRepository>(TransactionRepository::Dependencies{
-            .queries = queries,
-            .orders = orders,
-            .stock = stockDao,
-            .statements = statements,
-            .production = production,
-            .recorder = recorder});
+    std::shared_ptr<CheckoutRepository> checkout =
+        std::make_shared<CheckoutRepository>(CheckoutRepository::Dependencies{
+            .orders = orders, .stock = stockDao, .production = production, .recorder = recorder});
+    std::shared_ptr<TransactionRepository> transactions = std::make_shared<TransactionRepository>(
+        TransactionRepository::Dependencies{.queries = queries,
+                                            .orders = orders,
+                                            .stock = stockDao,
+                                            .statements = statements,
+                                            .production = production,
+                                            .recorder = recorder});
     QObject listener;
     SavedOrderMirror mirror;
     int mirrorCalls = 0;
@@ -115,7 +112,8 @@ TEST(SavedOrdersTest, AdjustmentMessageNamesCutLinesBeforeRemovedOnes)
         std::optional<QString> message;
     } cases[] = {
         {"nothing changed", {0, 0}, std::nullopt},
-        {"cut and removed", {2, 1},
+        {"cut and removed",
+         {2, 1},
          "Stok berubah sejak ditahan: 2 item disesuaikan ke sisa stok, 1 item dihapus (stok "
          "habis)."},
         {"all removed", {0, 3}, "Stok berubah sejak ditahan: 3 item dihapus (stok habis)."},

@@ -36,7 +36,8 @@ TEST(CustomerStatsTest, FiguresOverTheOrderList)
         {"three orders, newest first",
          {order(25000, newest), order(10000, older), order(7500, older)},
          {"3", Money::format(qint64(42500)), DateX::date(newest)}},
-        {"the newest without a time", {order(5000, std::nullopt), order(1000, older)},
+        {"the newest without a time",
+         {order(5000, std::nullopt), order(1000, older)},
          {"2", Money::format(qint64(6000)), "—"}},
     };
     for (const Case &c : cases) {

@@ -186,18 +186,58 @@ TEST(TransactionRepositoryTest, VoidChoicesAndOrderStatesDecideWhatIsWrittenAndQ
     } cases[] = {
         {"held order, both flags",
          [](Transactions &f) { f.sale("o1", Number, 45000, "Saved"); },
-         "o1", true, true, true, {"Orders update o1"}, 0, false},
-        {"no restock", [](Transactions &f) { f.sale(); }, "o1", true, false, true,
-         {"Orders update o1", "AccountStatements create *"}, 0, true},
-        {"no refund", [](Transactions &f) { f.sale(); }, "o1", false, true, true,
-         {"Orders update o1", "Stocks create *", "Stocks create *"}, 2, false},
-        {"total 0 has no sale statement", [](Transactions &f) { f.sale("o1", Number, 0); }, "o1",
-         true, true, true, {"Orders update o1", "Stocks create *", "Stocks create *"}, 2, false},
+         "o1",
+         true,
+         true,
+         true,
+         {"Orders update o1"},
+         0,
+         false},
+        {"no restock",
+         [](Transactions &f) { f.sale(); },
+         "o1",
+         true,
+         false,
+         true,
+         {"Orders update o1", "AccountStatements create *"},
+         0,
+         true},
+        {"no refund",
+         [](Transactions &f) { f.sale(); },
+         "o1",
+         false,
+         true,
+         true,
+         {"Orders update o1", "Stocks create *", "Stocks create *"},
+         2,
+         false},
+        {"total 0 has no sale statement",
+         [](Transactions &f) { f.sale("o1", Number, 0); },
+         "o1",
+         true,
+         true,
+         true,
+         {"Orders update o1", "Stocks create *", "Stocks create *"},
+         2,
+         false},
         {"already void",
          [](Transactions &f) { f.sale("o1", Number, 45000, "Void"); },
-         "o1", true, true, false, {}, 0, false},
-        {"known only to the cloud", [](Transactions &f) { f.sale(); }, "cloud-only", true, true,
-         false, {}, 0, false},
+         "o1",
+         true,
+         true,
+         false,
+         {},
+         0,
+         false},
+        {"known only to the cloud",
+         [](Transactions &f) { f.sale(); },
+         "cloud-only",
+         true,
+         true,
+         false,
+         {},
+         0,
+         false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -290,8 +330,8 @@ TEST(TransactionRepositoryTest, VoidNumbersSkipEveryNumberAlreadyStoredToday)
         f.sale();
         f.statement("mirrored", "VOID/250310/009", "kas", -500, FinanceFixture::DayStart - 60);
         ASSERT_TRUE(f.make().voidTransaction("o1").voided);
-        EXPECT_TRUE(f.statements().contains("VOID/250310/010|Credit|kas|-45000|Orders|"
-                                            + VoidNote));
+        EXPECT_TRUE(
+            f.statements().contains("VOID/250310/010|Credit|kas|-45000|Orders|" + VoidNote));
     }
 }
 
@@ -320,8 +360,7 @@ TEST(TransactionRepositoryTest, VoidedProductionsPutBackTheCostsTheyRaised)
         QStringList queued;
     } cases[] = {
         {"restored", false, true, 500.0, {"Productions update run1", "Items update a"}},
-        {"produced again later", true, true, 2000.0,
-         {"Productions update run1", "Items update a"}},
+        {"produced again later", true, true, 2000.0, {"Productions update run1", "Items update a"}},
         {"cashier", false, false, 500.0, {"Productions update run1"}},
     };
     for (const auto &c : cases) {
@@ -408,10 +447,7 @@ struct LoyaltyVoids : Transactions, SyncTestbed
             .scalar(QStringLiteral("SELECT loyalty_state FROM orders WHERE id = 'o1'"))
             .toText();
     }
-    QStringList localRows()
-    {
-        return rows("orders") + rows("stocks") + rows("account_statements");
-    }
+    QStringList localRows() { return rows("orders") + rows("stocks") + rows("account_statements"); }
 
     std::shared_ptr<SyncService> sync = std::make_shared<SyncService>(
         store, client, db, sources(), SyncService::Account{"t1", "kasir-1"});
@@ -460,15 +496,14 @@ TEST(TransactionRepositoryTest, ALoyaltyVoidOnlineIsCarriedOutByTheServerWithThe
     EXPECT_EQ(rows[0].action, "void");
     EXPECT_FALSE(rows[0].localCommitted);
     EXPECT_TRUE(rows[0].acknowledged);
-    EXPECT_EQ(f.server.log(), (QStringList{"status " + rows[0].id, "void " + rows[0].id,
-                                           "receipt " + rows[0].id}));
+    EXPECT_EQ(f.server.log(),
+              (QStringList{"status " + rows[0].id, "void " + rows[0].id, "receipt " + rows[0].id}));
     const QByteArray text = rows[0].request.toUtf8();
-    EXPECT_EQ(Json::parse(text.cbegin(), text.cend()),
-              (Json{{"request_id", rows[0].id},
-                    {"branch", "b1"},
-                    {"order", "cloud-o1"},
-                    {"refund_payment", false},
-                    {"restore_stock", true}}));
+    EXPECT_EQ(Json::parse(text.cbegin(), text.cend()), (Json{{"request_id", rows[0].id},
+                                                             {"branch", "b1"},
+                                                             {"order", "cloud-o1"},
+                                                             {"refund_payment", false},
+                                                             {"restore_stock", true}}));
     // Nothing of the local reversal runs: the server's rows come back through the mirror.
     EXPECT_EQ(f.rows("stocks") + f.rows("account_statements"), before);
     EXPECT_TRUE(f.recorder->calls().isEmpty());
@@ -556,8 +591,8 @@ TEST(TransactionRepositoryTest, ListsMapTheFilterAndFillTheirDefaults)
 
     const QList<TransactionListItem> all = repository.list(filter, 50);
     ASSERT_EQ(all.size(), 3);
-    EXPECT_EQ(all[0].number, QStringLiteral("-"));             // no number
-    EXPECT_EQ(all[0].paymentLabel, QStringLiteral("qris"));    // no method row: its name
+    EXPECT_EQ(all[0].number, QStringLiteral("-"));          // no number
+    EXPECT_EQ(all[0].paymentLabel, QStringLiteral("qris")); // no method row: its name
     EXPECT_EQ(repository.list(filter, 50, 1).size(), 2);
     EXPECT_EQ(repository.summary(filter), (TxSummary{3, 84000}));
 

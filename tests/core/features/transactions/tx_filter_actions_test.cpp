@@ -17,9 +17,9 @@ constexpr qint64 kDay = 86400;
 TEST(TxFilterActionsTest, PresetsSetThePeriodAndKeepTheOtherFields)
 {
     ScopedFixedClock clock(kNow);
-    const TxFilter current = TxFilter::initial().copyWith(
-        {.status = TxStatusFilter::All, .paymentMethod = QStringLiteral("cash"),
-         .search = QStringLiteral("SO ")});
+    const TxFilter current = TxFilter::initial().copyWith({.status = TxStatusFilter::All,
+                                                           .paymentMethod = QStringLiteral("cash"),
+                                                           .search = QStringLiteral("SO ")});
     const struct
     {
         const char *label;

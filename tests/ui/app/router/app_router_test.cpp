@@ -63,8 +63,7 @@ protected:
     std::shared_ptr<MemoryPreferences> prefs = std::make_shared<MemoryPreferences>();
     std::shared_ptr<AuthSessionNotifier> session =
         std::make_shared<AuthSessionNotifier>(AuthSessionState{{}, true});
-    std::shared_ptr<FeatureFlagsNotifier> flags =
-        std::make_shared<FeatureFlagsNotifier>();
+    std::shared_ptr<FeatureFlagsNotifier> flags = std::make_shared<FeatureFlagsNotifier>();
     ProviderContainer container;
 };
 

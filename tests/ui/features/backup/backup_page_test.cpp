@@ -102,9 +102,11 @@ TEST(BackupPageText, PickerSubtitleAndRowTitles)
         EXPECT_EQ(localBackupSubtitle(when, size.bytes),
                   QStringLiteral("05/03/2025 09:07 · ") + size.size);
 
-    EXPECT_EQ(BackupPage::recordTitle(Json{{"id", "f1"}, {"title", "A"}, {"filename_download", "b"}}),
-              QStringLiteral("A"));
-    EXPECT_EQ(BackupPage::recordTitle(Json{{"id", "f1"}, {"title", nullptr}, {"filename_download", "b.zip"}}),
+    EXPECT_EQ(
+        BackupPage::recordTitle(Json{{"id", "f1"}, {"title", "A"}, {"filename_download", "b"}}),
+        QStringLiteral("A"));
+    EXPECT_EQ(BackupPage::recordTitle(
+                  Json{{"id", "f1"}, {"title", nullptr}, {"filename_download", "b.zip"}}),
               QStringLiteral("b.zip"));
     EXPECT_EQ(BackupPage::recordTitle(Json{{"id", "f1"}}), QStringLiteral("f1"));
 }
@@ -164,15 +166,17 @@ TEST_F(BackupPageTest, BackupDialogOutcomes)
          QStringLiteral("Backup terunggah ke server."), true},
         {[&] { return QtFuture::makeReadyFuture(local); }, QStringLiteral("Backup selesai"),
          QStringLiteral("Backup diunduh ke perangkat."), true},
-        {[] { return failing<BackupOutcome>(std::make_exception_ptr(BackupSubscriptionUnknown())); },
+        {[] {
+             return failing<BackupOutcome>(std::make_exception_ptr(BackupSubscriptionUnknown()));
+         },
          QStringLiteral("Backup gagal"), QStringLiteral("Langganan tidak ditemukan."), false},
         {[] { return failing<BackupOutcome>(std::make_exception_ptr(std::runtime_error("x"))); },
          QStringLiteral("Backup gagal"), QStringLiteral("Gagal membuat backup."), false},
     };
     for (const auto &c : cases) {
         std::optional<std::optional<BackupOutcome>> returned;
-        auto *dialog = new BackupProgressDialog(&host, c.run,
-                                                [&](std::optional<BackupOutcome> o) { returned = o; });
+        auto *dialog = new BackupProgressDialog(
+            &host, c.run, [&](std::optional<BackupOutcome> o) { returned = o; });
         dialog->open();
         ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->doneButton()->isVisibleTo(dialog); }));
         EXPECT_EQ(dialog->titleLabel()->text(), c.title);
@@ -268,9 +272,9 @@ TEST_F(ExitBackupTest, BackupThenLeave)
 {
     Pending<BackupOutcome> backup;
     std::optional<bool> answer;
-    auto *dialog = new ExitBackupPrompt(container, &host, ExitBackupIntent::CloseApp,
-                                        [&] { return backup.start(); },
-                                        [&](bool goOn) { answer = goOn; });
+    auto *dialog = new ExitBackupPrompt(
+        container, &host, ExitBackupIntent::CloseApp, [&] { return backup.start(); },
+        [&](bool goOn) { answer = goOn; });
     dialog->setResultPause(50);
     dialog->open();
     EXPECT_FALSE(dialog->warningBox());
@@ -295,7 +299,9 @@ TEST_F(ExitBackupTest, FailureThenLeaveOrStay)
         std::optional<bool> answer;
         auto *dialog = new ExitBackupPrompt(
             container, &host, ExitBackupIntent::Logout,
-            [] { return failing<BackupOutcome>(std::make_exception_ptr(BackupSubscriptionUnknown())); },
+            [] {
+                return failing<BackupOutcome>(std::make_exception_ptr(BackupSubscriptionUnknown()));
+            },
             [&](bool goOn) { answer = goOn; });
         dialog->open();
         ASSERT_TRUE(dialog->warningBox());
@@ -332,10 +338,11 @@ TEST_F(ExitBackupTest, DialogGoneWhileRunningClearsTheFlag)
 
 TEST_F(BackupPageTest, SignInOfALiteTenantOffersThePage)
 {
-    container.overrideWithValue<SubscriptionFetcher>(subscriptionFetcherProvider, [](const QString &) {
-        return std::optional<SubscriptionInfo>(
-            SubscriptionInfo{QStringLiteral("Toko"), QStringLiteral("Lite"), false});
-    });
+    container.overrideWithValue<SubscriptionFetcher>(
+        subscriptionFetcherProvider, [](const QString &) {
+            return std::optional<SubscriptionInfo>(
+                SubscriptionInfo{QStringLiteral("Toko"), QStringLiteral("Lite"), false});
+        });
     container.invalidate(subscriptionRecordProvider);
     giveCloudList({Json{{"id", "a"}}, Json{{"id", "b"}}});
     ASSERT_TRUE(QTest::qWaitFor(
@@ -348,8 +355,9 @@ TEST_F(BackupPageTest, SignInOfALiteTenantOffersThePage)
     EXPECT_TRUE(coordinator.shownOffer()->bodyText().startsWith(
         QStringLiteral("Ditemukan 2 backup online dan ")));
     coordinator.shownOffer()->openButton()->click();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return host.findChild<BackupPage *>() != nullptr
-                                             || PushedPage::top(&host) != nullptr; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return host.findChild<BackupPage *>() != nullptr || PushedPage::top(&host) != nullptr;
+    }));
 }
 
 TEST(LiteBackupOffer, TitlesAndBodies)
@@ -362,7 +370,8 @@ TEST(LiteBackupOffer, TitlesAndBodies)
                              "online belum berhasil. Pulihkan backup agar data operasional "
                              "kembali tersedia di perangkat ini."));
     EXPECT_EQ(LiteBackupLoginDialog::titleFor(2, 1, false), QStringLiteral("Backup Lite tersedia"));
-    EXPECT_EQ(LiteBackupLoginDialog::titleFor(0, 0, false), QStringLiteral("Belum ada backup Lite"));
+    EXPECT_EQ(LiteBackupLoginDialog::titleFor(0, 0, false),
+              QStringLiteral("Belum ada backup Lite"));
     EXPECT_EQ(LiteBackupLoginDialog::titleFor(0, 0, true),
               QStringLiteral("Backup belum dapat diperiksa"));
 }

@@ -43,8 +43,7 @@ protected:
 
     void exec(const QString &script)
     {
-        runAsync([db = db, script] { db->connection().executeScript(script); })
-            .waitForFinished();
+        runAsync([db = db, script] { db->connection().executeScript(script); }).waitForFinished();
     }
 
     QString status(const QString &id)
@@ -121,8 +120,7 @@ protected:
                       1);
     }
 
-    std::shared_ptr<AppDatabase> db =
-        std::make_shared<AppDatabase>(TestDatabase::openConnection());
+    std::shared_ptr<AppDatabase> db = std::make_shared<AppDatabase>(TestDatabase::openConnection());
 };
 
 TEST_F(SavedOrdersUiTest, PageShowsTheNewestOrderAndOnlyTheChargesAboveZero)
@@ -145,8 +143,8 @@ TEST_F(SavedOrdersUiTest, PageShowsTheNewestOrderAndOnlyTheChargesAboveZero)
     ASSERT_TRUE(shows(page->detail(), QStringLiteral("Budi")));
     EXPECT_TRUE(page->rows()[1]->isSelected());
     EXPECT_FALSE(page->rows()[0]->isSelected());
-    for (const char *shown : {"Diskon", "-Rp3.500", "Service 5%", "Pajak 10%", "Catatan: pedas",
-                              "Rp36.383"})
+    for (const char *shown :
+         {"Diskon", "-Rp3.500", "Service 5%", "Pajak 10%", "Catatan: pedas", "Rp36.383"})
         EXPECT_TRUE(shows(page->detail(), QString::fromUtf8(shown))) << shown;
     EXPECT_FALSE(showsNow(page->detail(), QStringLiteral("Biaya tambahan")));
 
@@ -178,9 +176,8 @@ TEST_F(SavedOrdersUiTest, ContinuingAsksOnceBeforeReplacingACartAndCancelKeepsIt
     ask = question(&view);
     ASSERT_NE(ask, nullptr);
     ask->confirmButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return container.read(routerProvider)->location() == QStringLiteral("/pOSPage");
-    }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return container.read(routerProvider)->location() == QStringLiteral("/pOSPage"); }));
     const CartState cart = container.read(cartProvider)->state();
     ASSERT_EQ(cart.lines.size(), 1);
     EXPECT_EQ(cart.lines[0].itemId, QStringLiteral("i1"));
@@ -250,7 +247,8 @@ TEST_F(SavedOrdersUiTest, PhonePreviewDeleteReturnsToTheListAndTabletRecallClose
             return rows.size() == 2;
         }));
         QTest::mouseClick(rows[0], Qt::LeftButton);
-        EXPECT_TRUE(snackbarSays(&window, QStringLiteral("Pesanan SO-250115001 dimuat ke keranjang")));
+        EXPECT_TRUE(
+            snackbarSays(&window, QStringLiteral("Pesanan SO-250115001 dimuat ke keranjang")));
         EXPECT_TRUE(QTest::qWaitFor([&] { return BdBottomSheet::shownOn(&window) == nullptr; }));
         EXPECT_EQ(container.read(cartProvider)->state().resumedOrderNumber,
                   QStringLiteral("SO-250115001"));
@@ -303,8 +301,7 @@ TEST_F(SavedOrdersUiTest, ThePhoneCashiersPendingButtonCountsIntoItsTooltip)
         SCOPED_TRACE(c.name);
         ProviderContainer local;
         local.overrideWith<std::shared_ptr<FutureNotifier<QList<TransactionListItem>>>>(
-            savedOrdersProvider,
-            [&c](ProviderRef &) { return answeredNotifier(listed(c.count)); });
+            savedOrdersProvider, [&c](ProviderRef &) { return answeredNotifier(listed(c.count)); });
         QWidget window;
         auto *layout = new QVBoxLayout(&window);
         QWidget *action = createMobileSavedOrdersAction(local);

@@ -68,10 +68,7 @@ protected:
         return page;
     }
 
-    std::optional<QString> storedPhone(const QString &id)
-    {
-        return storedById(id)->phone;
-    }
+    std::optional<QString> storedPhone(const QString &id) { return storedById(id)->phone; }
 
     AsyncValue<Orders> orders = AsyncValue<Orders>::data({});
     std::unique_ptr<QWidget> window;
@@ -267,8 +264,8 @@ TEST_F(CustomerDetailPageTest, ASaveEndingAfterThePageClosedStillRefreshesTheLis
     page->nameField()->setText(QStringLiteral("Budi S"));
     page->save();
     window.reset();
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return storedById(budi.id)->name == QStringLiteral("Budi S"); }));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return storedById(budi.id)->name == QStringLiteral("Budi S"); }));
     EXPECT_TRUE(QTest::qWaitFor([&] { return rebuilt > 0; }));
 }
 

@@ -48,7 +48,8 @@ protected:
     // Until the list shows what the store holds.
     static void settle(CustomersPage *page)
     {
-        (void)QTest::qWaitFor([page] { return page->asyncView()->mode() != BdAsyncView::Mode::Loading; });
+        (void)QTest::qWaitFor(
+            [page] { return page->asyncView()->mode() != BdAsyncView::Mode::Loading; });
         QTest::qWait(50);
     }
 
@@ -237,7 +238,10 @@ TEST_F(CustomersPageTest, TheAddFormChecksOnSaveAndStoresAnEmptyPhoneAsNone)
     };
     const QList<Case> refused{
         {"blank name", QStringLiteral("   "), QString(), QStringLiteral("Nama wajib diisi"), {}},
-        {"bad phone", QStringLiteral("Budi"), QStringLiteral("12ab"), {},
+        {"bad phone",
+         QStringLiteral("Budi"),
+         QStringLiteral("12ab"),
+         {},
          QStringLiteral("Masukkan nomor telepon yang valid")},
     };
     for (const Case &c : refused) {

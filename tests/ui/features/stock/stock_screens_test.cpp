@@ -429,12 +429,18 @@ TEST(StockCardsPageTest, TitlesAndDatesOfCards)
         QString title;
         QString subtitle;
     } cases[] = {
-        {"titled", {"c1", "SC-260310001", QString("Opname"), 1773118800, false}, "Opname",
+        {"titled",
+         {"c1", "SC-260310001", QString("Opname"), 1773118800, false},
+         "Opname",
          "SC-260310001 • 10/03/2026"},
-        {"no title", {"c2", "SC-260310002", std::nullopt, 1773118800, false}, "SC-260310002",
+        {"no title",
+         {"c2", "SC-260310002", std::nullopt, 1773118800, false},
+         "SC-260310002",
          "10/03/2026"},
         {"empty title, no time", {"c3", "SC-3", QString(""), std::nullopt, false}, "SC-3", "-"},
-        {"spaces kept", {"c4", "SC-4", QString("  Gudang "), std::nullopt, false}, "  Gudang ",
+        {"spaces kept",
+         {"c4", "SC-4", QString("  Gudang "), std::nullopt, false},
+         "  Gudang ",
          "SC-4 • -"},
     };
     for (const auto &c : cases) {
@@ -580,7 +586,8 @@ TEST(ItemPickerSheetTest, AFailedReadOffersARetryThatReadsAgain)
     shop.sql("ALTER TABLE stocks RENAME TO stocks_away");
     Host host(kPhone);
     auto *picker = host.show(new ItemPickerSheet(shop.container));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return picker->async()->mode() == BdAsyncView::Mode::Error; }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return picker->async()->mode() == BdAsyncView::Mode::Error; }));
     ASSERT_TRUE(picker->async()->retryButton());
     shop.sql("ALTER TABLE stocks_away RENAME TO stocks");
     picker->async()->retryButton()->click();

@@ -96,13 +96,12 @@ struct Export : FinanceFixture
     StockDao stock{db};
     StatementDao statementRows{db};
     ProductionDao production{db};
-    std::shared_ptr<TransactionRepository> repository =
-        std::make_shared<TransactionRepository>(TransactionRepository::Dependencies{
-            .queries = queries,
-            .orders = orders,
-            .stock = stock,
-            .statements = statementRows,
-            .production = production});
+    std::shared_ptr<TransactionRepository> repository = std::make_shared<TransactionRepository>(
+        TransactionRepository::Dependencies{.queries = queries,
+                                            .orders = orders,
+                                            .stock = stock,
+                                            .statements = statementRows,
+                                            .production = production});
     std::shared_ptr<FakeCloudReadApi> cloud;
     bool online = false;
     bool nameFails = false;
@@ -137,9 +136,9 @@ TEST(TransactionsExportTest, CloudReadsPrintTheCloudRowsAndCountThemInTheHeader)
                      {"total", "2500.00"},
                      {"status", "Completed"},
                      {"created_at", "2025-03-10T02:00:00.000Z"}};
-    e.cloud->onList({"Orders", kFields, TransactionCloudRepository::filterOf(e.filter),
-                     "-created_at", -1, 0},
-                    rows);
+    e.cloud->onList(
+        {"Orders", kFields, TransactionCloudRepository::filterOf(e.filter), "-created_at", -1, 0},
+        rows);
     e.cloud->onList({"SettingPaymentMethods", "name,label", Json(), {}, -1, 0}, {});
 
     ASSERT_EQ(e.run(true).kind, TxExportOutcome::Kind::Success);

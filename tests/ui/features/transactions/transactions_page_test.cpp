@@ -107,7 +107,8 @@ TEST(TransactionsPageTest, BadgesNameAndColourEachStatus)
         {"held", "Saved", {"Pending", 0xFFCC8E30, 0xFFFBF1DF}},
         {"void", "Void", {"Dibatalkan", 0xFFD1436D, 0xFFFBE7EC}},
         {"no status", std::nullopt, {"Selesai", 0xFF16B070, 0xFFE7F7EF}},
-        {"other", "Incoming",
+        {"other",
+         "Incoming",
          {"Incoming", colors.onSurfaceVariant, colors.surfaceContainerHighest}},
     };
     for (const auto &c : cases) {
@@ -152,8 +153,8 @@ TEST(TransactionsPageTest, DesktopSidebarDrivesTheFilterAndTheTableListsIt)
     txApplyOption(p.container, TxFilterField::OrderType, int(OrderType::Delivery),
                   TransactionsFilterSidebar::customKey, {});
     EXPECT_EQ(p.filter().orderType, OrderType::Delivery);
-    txApplyOption(p.container, TxFilterField::OrderType, -1,
-                  TransactionsFilterSidebar::customKey, {});
+    txApplyOption(p.container, TxFilterField::OrderType, -1, TransactionsFilterSidebar::customKey,
+                  {});
     EXPECT_EQ(p.filter().orderType, std::nullopt);
 
     // Search applies on every keystroke, untrimmed; no match shows the empty state.

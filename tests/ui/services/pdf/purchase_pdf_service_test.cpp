@@ -46,9 +46,8 @@ TEST(PurchasePdfServiceTest, OnePageNoteCarriesTheHeadingTableAndTotal)
     const QStringList text = PdfProbe::textLines(pdf);
     for (const QString &expected :
          {QStringLiteral("Toko Maju"), QStringLiteral("Nota Pembelian"),
-          QStringLiteral("No : PB-0001"),
-          QStringLiteral("Supplier: Toko Abadi"), QStringLiteral("Telepon : 0812"),
-          QStringLiteral("Tanggal : 10/03/2026 12:00:05"),
+          QStringLiteral("No : PB-0001"), QStringLiteral("Supplier: Toko Abadi"),
+          QStringLiteral("Telepon : 0812"), QStringLiteral("Tanggal : 10/03/2026 12:00:05"),
           QStringLiteral("Item Qty Harga Subtotal"),
           QStringLiteral("Kopi 1 2 %1 %2")
               .arg(Money::plain(qint64(120000)), Money::plain(qint64(240000))),

@@ -71,16 +71,17 @@ void MovementRowDelegate::paintCell(QPainter *painter, const QRect &cell, const 
         break;
     }
     case 1:
-        drawLine(*painter, cell, StockText::dateOr(row.createdAt), stockFont(AppTextRole::BodySmall),
-                 theme.colors.onSurfaceVariant, Qt::AlignLeft);
+        drawLine(*painter, cell, StockText::dateOr(row.createdAt),
+                 stockFont(AppTextRole::BodySmall), theme.colors.onSurfaceVariant, Qt::AlignLeft);
         break;
     case 2:
-        drawLine(*painter, cell, StockText::signedQty(row.qty), stockFont(AppTextRole::BodyMedium, 700),
-                 StockColors::ofQuantity(row.qty), Qt::AlignRight);
+        drawLine(*painter, cell, StockText::signedQty(row.qty),
+                 stockFont(AppTextRole::BodyMedium, 700), StockColors::ofQuantity(row.qty),
+                 Qt::AlignRight);
         break;
     case 3:
-        drawLine(*painter, cell, QString::number(row.stock), stockFont(AppTextRole::BodyMedium, 600),
-                 theme.colors.onSurface, Qt::AlignRight);
+        drawLine(*painter, cell, QString::number(row.stock),
+                 stockFont(AppTextRole::BodyMedium, 600), theme.colors.onSurface, Qt::AlignRight);
         break;
     default:
         break;

@@ -38,8 +38,8 @@ int paintLines(QPainter &p, const QRect &rect, const QString &text, const QFont 
             break;
         line.setLineWidth(rect.width());
         if (lines.size() == maxLines - 1)
-            lines.append(metrics.elidedText(text.mid(line.textStart()), Qt::ElideRight,
-                                            rect.width()));
+            lines.append(
+                metrics.elidedText(text.mid(line.textStart()), Qt::ElideRight, rect.width()));
         else
             lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
     }
@@ -87,8 +87,8 @@ QRect iconRect(const QRect &cell, int index, int count)
 
 void paintIcon(QPainter &p, const QRect &box, BdIcon icon)
 {
-    const QRectF glyph(box.center().x() - iconSide / 2.0 + 0.5, box.center().y() - iconSide / 2.0 + 0.5,
-                       iconSide, iconSide);
+    const QRectF glyph(box.center().x() - iconSide / 2.0 + 0.5,
+                       box.center().y() - iconSide / 2.0 + 0.5, iconSide, iconSide);
     BdIcons::paint(p, glyph, icon, toColor(theme().colors.onSurfaceVariant));
 }
 
@@ -224,11 +224,11 @@ void BalanceRowDelegate::paintCell(QPainter *painter, const QRect &cell, const Q
         break;
     case 1: {
         const QString item = row.itemName.trimmed();
-        paintLines(*painter, cell, item.isEmpty() ? QStringLiteral("—") : row.itemName,
-                   stockFont(AppTextRole::BodyMedium),
-                   toColor(item.isEmpty() ? theme().colors.onSurfaceVariant
-                                          : theme().colors.onSurface),
-                   2);
+        paintLines(
+            *painter, cell, item.isEmpty() ? QStringLiteral("—") : row.itemName,
+            stockFont(AppTextRole::BodyMedium),
+            toColor(item.isEmpty() ? theme().colors.onSurfaceVariant : theme().colors.onSurface),
+            2);
         break;
     }
     case 2:
@@ -258,15 +258,13 @@ QSize BalanceTileDelegate::sizeHint(const QStyleOptionViewItem &option,
                                     const QModelIndex &index) const
 {
     const ItemBalance &row = m_rows.row(index.row());
-    const int textWidth =
-        option.rect.width() - tilePadding.left() - tilePadding.right() - stockBadgeMinWidth
-        - iconBox - 16;
+    const int textWidth = option.rect.width() - tilePadding.left() - tilePadding.right()
+                          - stockBadgeMinWidth - iconBox - 16;
     const QFont title = stockFont(AppTextRole::ListTitle);
     int height = linesNeeded(row.productName, title, textWidth, 2) * QFontMetrics(title).height();
     if (!row.itemName.trimmed().isEmpty())
         height += QFontMetrics(stockFont(AppTextRole::ListSubtitle)).height();
-    return {option.rect.width(),
-            std::max(56, height + tilePadding.top() + tilePadding.bottom())};
+    return {option.rect.width(), std::max(56, height + tilePadding.top() + tilePadding.bottom())};
 }
 
 void BalanceTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
@@ -286,14 +284,13 @@ void BalanceTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
         linesNeeded(row.productName, title, text.width(), 2) * QFontMetrics(title).height();
     const int total = titleHeight + (hasItem ? QFontMetrics(subtitle).height() : 0);
     const int top = text.top() + (text.height() - total) / 2;
-    paintLines(*painter, QRect(text.left(), top, text.width(), titleHeight), row.productName,
-               title, toColor(theme().colors.onSurface), 2, Qt::AlignTop);
+    paintLines(*painter, QRect(text.left(), top, text.width(), titleHeight), row.productName, title,
+               toColor(theme().colors.onSurface), 2, Qt::AlignTop);
     if (hasItem)
-        paintLines(*painter,
-                   QRect(text.left(), top + titleHeight, text.width(),
-                         QFontMetrics(subtitle).height()),
-                   row.itemName, subtitle, toColor(theme().colors.onSurfaceVariant), 1,
-                   Qt::AlignTop);
+        paintLines(
+            *painter,
+            QRect(text.left(), top + titleHeight, text.width(), QFontMetrics(subtitle).height()),
+            row.itemName, subtitle, toColor(theme().colors.onSurfaceVariant), 1, Qt::AlignTop);
     paintStockBadge(*painter, badge, row.balance);
     paintIcon(*painter, tileHistoryRect(option.rect), StockIcons::history);
     painter->restore();
@@ -338,17 +335,19 @@ void MovementTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     const QRect inner = option.rect.marginsRemoved(tilePadding);
     const QFont title = stockFont(AppTextRole::ListTitle);
     const QFont subtitle = stockFont(AppTextRole::ListSubtitle);
-    const QFont qtyFont = m_style == Style::Page ? stockFont(AppTextRole::BodyMedium, 700) : subtitle;
+    const QFont qtyFont =
+        m_style == Style::Page ? stockFont(AppTextRole::BodyMedium, 700) : subtitle;
     const QString balance = balanceOf(row);
-    const int endWidth = std::max(QFontMetrics(qtyFont).horizontalAdvance(
-                                      StockText::signedQty(row.qty)),
-                                  QFontMetrics(subtitle).horizontalAdvance(balance));
+    const int endWidth =
+        std::max(QFontMetrics(qtyFont).horizontalAdvance(StockText::signedQty(row.qty)),
+                 QFontMetrics(subtitle).horizontalAdvance(balance));
     const QRect end(inner.right() - endWidth + 1, inner.top(), endWidth, inner.height());
     const QRect text(inner.left(), inner.top(), end.left() - 12 - inner.left(), inner.height());
     const int titleHeight = QFontMetrics(title).height();
     const int subtitleHeight = QFontMetrics(subtitle).height();
     const int top = text.top() + (text.height() - titleHeight - subtitleHeight) / 2;
-    const QString name = m_style == Style::Page && row.name.isEmpty() ? QStringLiteral("-") : row.name;
+    const QString name =
+        m_style == Style::Page && row.name.isEmpty() ? QStringLiteral("-") : row.name;
     paintLines(*painter, QRect(text.left(), top, text.width(), titleHeight), name, title,
                toColor(theme().colors.onSurface), 1, Qt::AlignTop);
     paintLines(*painter, QRect(text.left(), top + titleHeight, text.width(), subtitleHeight),

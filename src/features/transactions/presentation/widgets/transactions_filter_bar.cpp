@@ -37,8 +37,9 @@ QWidget *txDivider(bool vertical)
 {
     auto *line = new QWidget;
     line->setAttribute(Qt::WA_StyledBackground);
-    line->setStyleSheet(QStringLiteral("background: %1;")
-                            .arg(toColor(AppTheme::current().colors.outline).name(QColor::HexArgb)));
+    line->setStyleSheet(
+        QStringLiteral("background: %1;")
+            .arg(toColor(AppTheme::current().colors.outline).name(QColor::HexArgb)));
     if (vertical)
         line->setFixedWidth(1);
     else
@@ -63,7 +64,6 @@ QWidget *txIconRow(BdIcon icon, const QString &text, bool small)
     layout->addWidget(label, 1);
     return row;
 }
-
 
 QList<TxFilterOption> txFilterOptions(ProviderContainer &container, TxFilterField field,
                                       const TxFilter &filter, const QString &customKey,
@@ -142,9 +142,8 @@ void txApplyOption(ProviderContainer &container, TxFilterField field, const QVar
     case TxFilterField::Payment: {
         const QString method = value.toString();
         txSetFilter(container,
-                    current.copyWith({.paymentMethod = method.isEmpty()
-                                                           ? std::optional<QString>()
-                                                           : std::optional(method)}));
+                    current.copyWith({.paymentMethod = method.isEmpty() ? std::optional<QString>()
+                                                                        : std::optional(method)}));
         return;
     }
     case TxFilterField::Sort:
@@ -219,8 +218,8 @@ TransactionsFilterSidebar::TransactionsFilterSidebar(ProviderContainer &containe
     m_search->setPrefixIcon(BdIcons::icon(BdIcon::Search));
     // Every keystroke applies, untrimmed.
     m_search->setOnChanged([this](const QString &text) {
-        txSetFilter(m_container, m_container.read(txFilterProvider)->state().copyWith(
-                                     {.search = text}));
+        txSetFilter(m_container,
+                    m_container.read(txFilterProvider)->state().copyWith({.search = text}));
     });
     column->addWidget(m_search);
 
@@ -265,8 +264,8 @@ TransactionsFilterSidebar::TransactionsFilterSidebar(ProviderContainer &containe
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroll);
 
-    container.listen<std::shared_ptr<ValueNotifier<TxFilter>>>(
-        txFilterProvider, this, [this](const auto &) { render(); });
+    container.listen<std::shared_ptr<ValueNotifier<TxFilter>>>(txFilterProvider, this,
+                                                               [this](const auto &) { render(); });
     container.listen<std::shared_ptr<FutureNotifier<QList<SettingPaymentMethod>>>>(
         txPaymentMethodsProvider, this, [this](const auto &) { render(); });
     render();

@@ -47,8 +47,7 @@ void TxSummaryInline::render()
 {
     const auto &state = m_container.read(transactionsSummaryProvider)->state();
     if (state.hasValue() && !state.isLoading()) {
-        m_count->setText(QString::number(state.value().count)
-                         + QStringLiteral(" transaksi  •  "));
+        m_count->setText(QString::number(state.value().count) + QStringLiteral(" transaksi  •  "));
         m_total->setText(Money::format(state.value().total));
     } else {
         m_count->setText(QStringLiteral("…"));
@@ -68,8 +67,8 @@ TransactionsMobileHeader::TransactionsMobileHeader(ProviderContainer &container,
     m_search->setPrefixIcon(BdIcons::icon(BdIcon::Search));
     m_search->setText(filter.search);
     m_search->setOnChanged([this](const QString &text) {
-        txSetFilter(m_container, m_container.read(txFilterProvider)->state().copyWith(
-                                     {.search = text}));
+        txSetFilter(m_container,
+                    m_container.read(txFilterProvider)->state().copyWith({.search = text}));
     });
     m_filterButton = new BdIconButton(BdIcons::icon(BdIcon::Tune));
     m_filterButton->setObjectName(QStringLiteral("txFilterDrawerButton"));
@@ -107,8 +106,7 @@ QString TransactionsMobileHeader::periodText() const
 }
 
 TransactionsFilterDrawer::TransactionsFilterDrawer(ProviderContainer &container,
-                                                   std::function<void()> pickRange,
-                                                   QWidget *parent)
+                                                   std::function<void()> pickRange, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_pickRange(std::move(pickRange))
@@ -136,10 +134,8 @@ TransactionsFilterDrawer::TransactionsFilterDrawer(ProviderContainer &container,
         TxFilterField field;
         const char *title;
     } sections[] = {
-        {TxFilterField::Period, "Periode"},
-        {TxFilterField::Status, "Status"},
-        {TxFilterField::OrderType, "Tipe order"},
-        {TxFilterField::Payment, "Metode pembayaran"},
+        {TxFilterField::Period, "Periode"},       {TxFilterField::Status, "Status"},
+        {TxFilterField::OrderType, "Tipe order"}, {TxFilterField::Payment, "Metode pembayaran"},
         {TxFilterField::Sort, "Urutkan"},
     };
     m_sections.resize(5);
@@ -173,8 +169,8 @@ TransactionsFilterDrawer::TransactionsFilterDrawer(ProviderContainer &container,
     layout->addLayout(header);
     layout->addWidget(scroll, 1);
 
-    container.listen<std::shared_ptr<ValueNotifier<TxFilter>>>(
-        txFilterProvider, this, [this](const auto &) { render(); });
+    container.listen<std::shared_ptr<ValueNotifier<TxFilter>>>(txFilterProvider, this,
+                                                               [this](const auto &) { render(); });
     container.listen<std::shared_ptr<FutureNotifier<QList<SettingPaymentMethod>>>>(
         txPaymentMethodsProvider, this, [this](const auto &) { render(); });
     render();
@@ -190,8 +186,8 @@ void TransactionsFilterDrawer::render()
     const TxFilter filter = m_container.read(txFilterProvider)->state();
     for (int i = 0; i < m_sections.size(); ++i) {
         const auto field = TxFilterField(i);
-        const QList<TxFilterOption> next = txFilterOptions(m_container, field, filter, customKey,
-                                                           QStringLiteral("Semua metode"));
+        const QList<TxFilterOption> next =
+            txFilterOptions(m_container, field, filter, customKey, QStringLiteral("Semua metode"));
         // Rows are rebuilt only when the options change: a tap's own row must outlive it.
         if (next != m_shown.value(i)) {
             QList<BdRadioOption> options;
