@@ -26,11 +26,14 @@ constexpr int StatementCacheSize = 128;
 // - The page cache and memory-mapped reads keep SQLite's defaults: a larger cache or a mapping
 //   makes every write transaction slower (pages are faulted in and copied), which the till
 //   feels on each sale, and the whole-ledger reads measured no faster with them.
+// - recursive_triggers: a row that INSERT OR REPLACE removes goes through the delete triggers
+//   only with it, and the stock totals those triggers keep must lose the replaced row.
 void configureFile(sqlite3 *handle)
 {
     static constexpr const char *Pragmas[] = {
         "PRAGMA journal_mode = WAL",
         "PRAGMA synchronous = FULL",
+        "PRAGMA recursive_triggers = ON",
     };
     for (const char *pragma : Pragmas) {
         const int rc = sqlite3_exec(handle, pragma, nullptr, nullptr, nullptr);

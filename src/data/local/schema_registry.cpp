@@ -182,5 +182,58 @@ QString Schema::createScript()
         statements << createTableSql(table);
     for (const IndexInfo &index : kIndexes)
         statements << createIndexSql(index);
+    statements << stockBalancesScript();
     return statements.join(QLatin1Char('\n'));
+}
+
+namespace {
+
+// Adds one live ledger row's qty (sign +) or takes it away (sign -) for the row named by `row`
+// (NEW or OLD), when `live` holds. Branch and item compare with IS: a row without a branch has
+// its own total.
+QString balanceStep(const char *row, const char *sign, const QString &live)
+{
+    const QString match =
+        QStringLiteral("item IS %1.item AND branch IS %1.branch").arg(QLatin1StringView(row));
+    QString sql;
+    if (qstrcmp(sign, "+") == 0) {
+        sql += QStringLiteral("INSERT INTO stock_balances (item, branch) SELECT %1.item, %1.branch "
+                              "WHERE %2 AND NOT EXISTS (SELECT 1 FROM stock_balances WHERE %3); ")
+                   .arg(QLatin1StringView(row), live, match);
+    }
+    sql +=
+        QStringLiteral("UPDATE stock_balances SET qty = qty %1 %2.qty, live_rows = live_rows %1 1 "
+                       "WHERE %3 AND %4; ")
+            .arg(QLatin1StringView(sign), QLatin1StringView(row), live, match);
+    return sql;
+}
+
+} // namespace
+
+QString Schema::stockBalancesScript()
+{
+    const QString newLive = QStringLiteral("NEW.is_deleted = 0");
+    const QString oldLive = QStringLiteral("OLD.is_deleted = 0");
+    return QStringLiteral(
+               "CREATE TABLE IF NOT EXISTS stock_balances (item TEXT NOT NULL, branch TEXT, "
+               "qty INTEGER NOT NULL DEFAULT 0, live_rows INTEGER NOT NULL DEFAULT 0);\n"
+               "CREATE INDEX IF NOT EXISTS idx_stock_balances_item ON stock_balances "
+               "(item, branch, live_rows, qty);\n")
+           + QStringLiteral("CREATE TRIGGER IF NOT EXISTS stocks_balance_insert AFTER INSERT ON "
+                            "stocks BEGIN %1END;\n")
+                 .arg(balanceStep("NEW", "+", newLive))
+           + QStringLiteral("CREATE TRIGGER IF NOT EXISTS stocks_balance_delete AFTER DELETE ON "
+                            "stocks BEGIN %1END;\n")
+                 .arg(balanceStep("OLD", "-", oldLive))
+           + QStringLiteral("CREATE TRIGGER IF NOT EXISTS stocks_balance_update AFTER UPDATE OF "
+                            "item, branch, qty, is_deleted ON stocks BEGIN %1%2END;")
+                 .arg(balanceStep("OLD", "-", oldLive), balanceStep("NEW", "+", newLive));
+}
+
+QString Schema::stockBalancesRefillSql()
+{
+    return QStringLiteral("DELETE FROM stock_balances; "
+                          "INSERT INTO stock_balances (item, branch, qty, live_rows) "
+                          "SELECT item, branch, SUM(qty), COUNT(*) FROM stocks "
+                          "WHERE is_deleted = 0 GROUP BY item, branch;");
 }

@@ -74,7 +74,15 @@ inline constexpr int version = 15;
 [[nodiscard]] QString createIndexSql(const IndexInfo &index);
 // ALTER TABLE ... ADD COLUMN with the column's full definition (type, null, default, check).
 [[nodiscard]] QString addColumnSql(const TableInfo &table, const ColumnInfo &column);
-// Every table, then every index, one statement a line; safe to run on a database that has them.
+// Every table, then every index, then the stock balance totals; one statement a line, safe to run
+// on a database that has them.
 [[nodiscard]] QString createScript();
+
+// stock_balances: the live ledger rows of stocks summed per (item, branch), kept by triggers on
+// stocks so that a balance is read without walking an item's whole history. The table, its
+// index and triggers; safe to run on a database that has them.
+[[nodiscard]] QString stockBalancesScript();
+// Rebuilds stock_balances from the ledger (for a file written before it existed).
+[[nodiscard]] QString stockBalancesRefillSql();
 
 } // namespace Schema

@@ -54,6 +54,18 @@ void createHelpTables(DatabaseConnection &db)
     db.execute(Schema::createTableSql(Schema::table(TableId::HelpArticles)));
 }
 
+// The totals are built from the ledger once, when the file first gets them; the triggers keep
+// them from then on.
+void ensureStockBalances(DatabaseConnection &db)
+{
+    if (SchemaUpkeep::tableExists(db, QStringLiteral("stock_balances")))
+        return;
+    db.transaction([&db] {
+        db.executeScript(Schema::stockBalancesScript());
+        db.executeScript(Schema::stockBalancesRefillSql());
+    });
+}
+
 } // namespace
 
 bool SchemaUpkeep::tableExists(DatabaseConnection &db, const QString &table)
@@ -149,6 +161,7 @@ void SchemaUpkeep::ensureSchema(DatabaseConnection &db)
         }
         createIndexes(db, {index.name});
     }
+    ensureStockBalances(db);
 }
 
 void SchemaUpkeep::migrate(DatabaseConnection &db)

@@ -126,6 +126,8 @@ TEST(AppDatabaseTest, FirstStatementCreatesTheFileAtTheCurrentSchema)
     for (const TableInfo &table : Schema::tables())
         tables << QString::fromLatin1(table.name);
     EXPECT_EQ(tables.size(), 32);
+    // Beside the registry's tables, the stock totals the ledger's triggers keep.
+    tables << QStringLiteral("stock_balances");
     EXPECT_EQ(namesOf(c, QStringLiteral("table")), tables);
     QSet<QString> indexes;
     for (const char *name : kIndexNames)

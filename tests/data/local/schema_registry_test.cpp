@@ -158,6 +158,8 @@ const char *const kExpectedIndexes[] = {
     "CREATE INDEX idx_account_statements_account ON account_statements "
     "(account, is_deleted, amount)",
     "CREATE INDEX idx_purchase_status_created ON purchase (status, is_deleted, created_at)",
+    // The stock totals kept beside the ledger.
+    "CREATE INDEX idx_stock_balances_item ON stock_balances (item, branch, live_rows, qty)",
 };
 
 struct ExpectedColumn

@@ -153,6 +153,13 @@ TEST(SchemaUpkeepTest, FirstReleaseFileOpensAtTheCurrentSchema)
         EXPECT_EQ(items.first().itemRole, QStringLiteral("sellable"));
         EXPECT_EQ(items.first().price, 15000);
         EXPECT_EQ(db.stocks().select(opened).first().stock, 9);
+        // The stock totals are built from the ledger the file already holds, then kept.
+        const QString balance =
+            QStringLiteral("SELECT qty || '/' || live_rows FROM stock_balances WHERE item = 'i1'");
+        EXPECT_EQ(opened.scalar(balance).toText(), QStringLiteral("-1/1"));
+        opened.execute(QStringLiteral("INSERT INTO stocks (item, type, qty, stock, created_at) "
+                                      "VALUES ('i1', 'In', 5, 0, 1704067300)"));
+        EXPECT_EQ(opened.scalar(balance).toText(), QStringLiteral("4/2"));
     }
 }
 

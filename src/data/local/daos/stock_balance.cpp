@@ -47,8 +47,11 @@ qint64 ofItemFrom(DatabaseContext &db, const QString &itemId, const std::optiona
 
 QString subquery(const QString &itemColumn, const QString &branchFilter)
 {
-    return QStringLiteral("(SELECT SUM(%1.qty) FROM stocks %1 WHERE %1.item = %2"
-                          " AND %1.is_deleted != 1%3)")
+    // From the per-branch totals the triggers keep (stock_balances has the ledger's item and
+    // branch columns, so the branch filter applies unchanged): a few rows per item instead of
+    // its whole history. NULL, as a sum over no rows, when no live row counts.
+    return QStringLiteral("(SELECT CASE WHEN SUM(%1.live_rows) > 0 THEN SUM(%1.qty) END"
+                          " FROM stock_balances %1 WHERE %1.item = %2%3)")
         .arg(LedgerAlias, itemColumn, branchFilter);
 }
 

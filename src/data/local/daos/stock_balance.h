@@ -8,8 +8,8 @@
 class DatabaseContext;
 
 // An item's stock balance: the sum of qty over its ledger rows that are not deleted, as seen from
-// a branch (the branch's own rows and those without a branch), computed from the ledger on every
-// call. The one place the data-access objects and the stock mutations take it from.
+// a branch (the branch's own rows and those without a branch). The one place the data-access
+// objects and the stock mutations take it from.
 namespace StockBalance {
 
 // The alias of the ledger in subquery(); pass stockBranchFilter(LedgerAlias) with it.
@@ -24,7 +24,7 @@ inline constexpr QLatin1StringView LedgerAlias{"s"};
 [[nodiscard]] qint64 ofItemFrom(DatabaseContext &db, const QString &itemId,
                                 const std::optional<QString> &branch);
 // A sub-select of the balance of the item whose id is the SQL expression `itemColumn`, over the
-// ledger aliased LedgerAlias; NULL when no row counts. `branchFilter` is the context's
+// per-branch totals of stock_balances aliased LedgerAlias; NULL when no row counts. `branchFilter` is the context's
 // stockBranchFilter(LedgerAlias), read once per statement.
 [[nodiscard]] QString subquery(const QString &itemColumn, const QString &branchFilter);
 // The same within the active stock branch, for a statement that takes one balance.

@@ -76,6 +76,15 @@ QList<Home::LowStockItem> lowestFirst(QList<Home::LowStockItem> items)
     return items;
 }
 
+// Most sold first, cut to the dashboard's list.
+QList<Home::ProductSales> mostSold(QList<Home::ProductSales> products)
+{
+    products = Reports::largestFirst(std::move(products), &Home::ProductSales::qty);
+    if (products.size() > Home::TopProductsLimit)
+        products.resize(Home::TopProductsLimit);
+    return products;
+}
+
 Home::LowStockItem lowStockItem(const QString &productName, const QString &itemName,
                                 qint64 balance)
 {
@@ -104,18 +113,30 @@ Home::DashboardData DashboardRepository::load(ReportRange range) const
     const Window window(range);
     Home::DashboardData data;
     data.todaySummary = m_reports->summary(window.todayFrom, window.todayTo);
-    data.rangeSummary = m_reports->summary(window.rangeFrom, window.todayTo);
     data.cashBankTotal = m_statements->totalCashBank();
     data.counts = m_orders->entityCounts();
 
+    // The range is read once over its orders (summary and trend) and once over its lines
+    // (summary and top products): walking a month's lines is the costly part of the load.
     QHash<QString, qint64> byDay;
-    for (const SalesDayRow &row : m_orders->salesTrend(window.rangeFrom, window.todayTo))
-        byDay.insert(row.day, row.netto);
+    for (const SalesSlotRow &row : m_orders->salesBySlot(window.rangeFrom, window.todayTo)) {
+        data.rangeSummary.netto += row.netto;
+        data.rangeSummary.discount += row.discount;
+        data.rangeSummary.count += row.cnt;
+        byDay[row.day] += row.netto;
+    }
     data.trend = window.trend(byDay);
 
-    for (const ProductSalesRow &row :
-         m_orders->topProducts(window.rangeFrom, window.todayTo, Home::TopProductsLimit))
-        data.topProducts << Home::ProductSales{row.name, row.qty, row.revenue};
+    QList<Home::ProductSales> sold;
+    for (const ProductCategorySalesRow &row :
+         m_orders->productSales(window.rangeFrom, window.todayTo)) {
+        data.rangeSummary.cogs += row.cogs;
+        data.rangeSummary.qty += row.qty;
+        if (row.qty > 0)
+            sold << Home::ProductSales{row.name, row.qty, row.revenue};
+    }
+    data.topProducts = mostSold(std::move(sold));
+
     for (const PaymentSalesRow &row : m_orders->paymentBreakdown(window.rangeFrom, window.todayTo))
         data.payments << Home::PaymentSlice{row.method, row.total, row.cnt};
 
@@ -289,10 +310,7 @@ Home::DashboardData DashboardCloudRepository::loadInSession(ReportRange range) c
             product.name = QStringLiteral("(tanpa nama)");
         top << product;
     }
-    top = Reports::largestFirst(std::move(top), &Home::ProductSales::qty);
-    if (top.size() > Home::TopProductsLimit)
-        top.resize(Home::TopProductsLimit);
-    data.topProducts = std::move(top);
+    data.topProducts = mostSold(std::move(top));
 
     data.lowStock = lowStock();
     return data;

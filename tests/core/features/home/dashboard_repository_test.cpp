@@ -194,6 +194,39 @@ TEST_F(DashboardRepositoryTest, WeekOfSalesFromTheLocalDatabase)
     EXPECT_EQ(month.trend[21].netto, 40000); // 27 February
 }
 
+// The range's figures come from one read over its lines: a returned or zero product still counts
+// in the summary, stays out of the top list, and the list is cut at five.
+TEST_F(DashboardRepositoryTest, RangeLinesGiveTheSummaryAndTheTopList)
+{
+    DatabaseConnection &c = db.connection();
+    seedOrder(
+        c, {.id = "today", .createdAt = at(2025, 3, 7, 9), .total = 90000, .discountAmount = 1000});
+    const char *products[] = {"p1", "p2", "p3", "p4", "p5", "p6"};
+    for (int i = 0; i < 6; ++i) {
+        product(products[i], products[i]);
+        line("today", products[i], i + 1, (i + 1) * 1000, (i + 1) * 100);
+    }
+    product("p-retur", "Retur");
+    line("today", "p-retur", -2, -2000, -200);
+    product("p-nol", "Nol");
+    line("today", "p-nol", 0, 0, 0);
+    line("today", "p-hilang", 1, 500, 50); // its product row is gone
+    ScopedFixedClock clock(at(2025, 3, 7, 12));
+
+    const Home::DashboardData data = repository.load(ReportRange::Week);
+
+    EXPECT_EQ(data.rangeSummary,
+              (Reports::SalesSummary{
+                  .netto = 90000, .discount = 1000, .count = 1, .cogs = 1950, .qty = 20}));
+    // Today is the range's only order: the summary read alone gives the same figures.
+    EXPECT_EQ(data.todaySummary, data.rangeSummary);
+    EXPECT_EQ(
+        data.topProducts,
+        (QList<ProductSales>{
+            {"p6", 6, 6000}, {"p5", 5, 5000}, {"p4", 4, 4000}, {"p3", 3, 3000}, {"p2", 2, 2000}}));
+    EXPECT_EQ(data.trend[6].netto, 90000);
+}
+
 TEST_F(DashboardRepositoryTest, DaysAreCalendarDaysAcrossDaylightSaving)
 {
     const TzGuard zone("Europe/Berlin");

@@ -46,3 +46,78 @@ TEST(StockBalanceTest, AGivenBranchSeesItsOwnAndBranchlessRows)
     EXPECT_EQ(StockBalance::ofItem(db, QStringLiteral("kopi")), 8);
     EXPECT_EQ(StockBalance::ofItem(db, QStringLiteral("tea")), 0);
 }
+
+namespace {
+
+// The balance the totals give, against the sum over the ledger itself, as seen from `branch`.
+struct Balances
+{
+    std::optional<qint64> fromTotals;
+    std::optional<qint64> fromLedger;
+};
+
+Balances balancesOf(TestDatabase &db, const char *item, std::optional<QString> branch)
+{
+    db.setBranch(branch);
+    const auto optionalOf = [](const SqlValue &value) {
+        return value.isNull() ? std::nullopt : std::optional<qint64>(value.toInt());
+    };
+    const SqlValue totals = db.connection().scalar(
+        QStringLiteral("SELECT %1 AS bal").arg(StockBalance::subquery(db, QStringLiteral("?"))),
+        {QString::fromLatin1(item)});
+    const SqlValue ledger = db.connection().scalar(
+        QStringLiteral("SELECT SUM(s.qty) AS bal FROM stocks s WHERE s.item = ? AND "
+                       "s.is_deleted != 1")
+            + db.stockBranchFilter(StockBalance::LedgerAlias),
+        {QString::fromLatin1(item)});
+    return {optionalOf(totals), optionalOf(ledger)};
+}
+
+} // namespace
+
+// Every kind of ledger write keeps the totals equal to the ledger's own sum, for every branch
+// view; an item whose rows are all deleted reads as never moved again.
+TEST(StockBalanceTest, TotalsFollowEveryLedgerWrite)
+{
+    TestDatabase db;
+    DatabaseConnection &c = db.connection();
+    const auto exec = [&c](const char *sql) { c.executeScript(QString::fromLatin1(sql)); };
+    const struct
+    {
+        const char *name;
+        const char *sql;
+    } writes[] = {
+        {"inserts", "INSERT INTO stocks (item, type, qty, stock, created_at, branch, is_deleted) "
+                    "VALUES ('kopi', 'In', 10, 0, 1, NULL, 0), ('kopi', 'In', 4, 0, 1, 'B1', 0), "
+                    "('kopi', 'Out', -3, 0, 1, 'B2', 0), ('teh', 'In', 2, 0, 1, 'B1', 1), "
+                    "('kopi', 'In', 100, 0, 1, '', 0);"},
+        {"a soft delete", "UPDATE stocks SET is_deleted = 1 WHERE qty = 4;"},
+        {"a restore", "UPDATE stocks SET is_deleted = 0 WHERE item = 'teh';"},
+        {"a qty change", "UPDATE stocks SET qty = -5 WHERE qty = -3;"},
+        {"a branch move", "UPDATE stocks SET branch = 'B1' WHERE qty = 10;"},
+        {"an item change", "UPDATE stocks SET item = 'teh' WHERE qty = 100;"},
+        {"a row replaced", "INSERT OR REPLACE INTO stocks (id, item, type, qty, stock, "
+                           "created_at, branch) SELECT id, 'kopi', 'Out', -1, 0, 1, NULL "
+                           "FROM stocks WHERE qty = -5;"},
+        {"a hard delete", "DELETE FROM stocks WHERE item = 'teh' AND qty = 2;"},
+        {"deleting the rest of teh", "UPDATE stocks SET is_deleted = 1 WHERE item = 'teh';"},
+    };
+    for (const auto &write : writes) {
+        SCOPED_TRACE(write.name);
+        exec(write.sql);
+        for (const char *item : {"kopi", "teh", "gula"}) {
+            for (const std::optional<QString> &branch :
+                 {std::optional<QString>(), std::optional<QString>(QStringLiteral("B1")),
+                  std::optional<QString>(QStringLiteral("B2"))}) {
+                SCOPED_TRACE(QStringLiteral("%1 from %2")
+                                 .arg(QString::fromLatin1(item), branch.value_or("all"))
+                                 .toStdString());
+                const Balances b = balancesOf(db, item, branch);
+                EXPECT_EQ(b.fromTotals, b.fromLedger);
+            }
+        }
+    }
+    // Spot checks that the comparison above is not between two empty answers.
+    EXPECT_EQ(balancesOf(db, "kopi", std::nullopt).fromTotals, 9);
+    EXPECT_EQ(balancesOf(db, "teh", std::nullopt).fromTotals, std::nullopt);
+}
