@@ -24,8 +24,8 @@ inline constexpr QLatin1StringView LedgerAlias{"s"};
 [[nodiscard]] qint64 ofItemFrom(DatabaseContext &db, const QString &itemId,
                                 const std::optional<QString> &branch);
 // A sub-select of the balance of the item whose id is the SQL expression `itemColumn`, over the
-// per-branch totals of stock_balances aliased LedgerAlias; NULL when no row counts. `branchFilter` is the context's
-// stockBranchFilter(LedgerAlias), read once per statement.
+// per-branch totals of stock_balances aliased LedgerAlias; NULL when no row counts. `branchFilter`
+// is the context's stockBranchFilter(LedgerAlias), read once per statement.
 [[nodiscard]] QString subquery(const QString &itemColumn, const QString &branchFilter);
 // The same within the active stock branch, for a statement that takes one balance.
 [[nodiscard]] QString subquery(const DatabaseContext &db, const QString &itemColumn);

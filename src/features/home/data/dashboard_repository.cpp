@@ -85,8 +85,7 @@ QList<Home::ProductSales> mostSold(QList<Home::ProductSales> products)
     return products;
 }
 
-Home::LowStockItem lowStockItem(const QString &productName, const QString &itemName,
-                                qint64 balance)
+Home::LowStockItem lowStockItem(const QString &productName, const QString &itemName, qint64 balance)
 {
     return {productName.isEmpty() ? QStringLiteral("-") : productName, itemName, balance};
 }
@@ -175,10 +174,9 @@ Json DashboardCloudRepository::withBranch(const Json &filter, const Json &branch
 QList<Json> DashboardCloudRepository::completedOrders(qint64 from, qint64 to) const
 {
     const Json branch = Json{{"branch", {{"_eq", m_branchId.value_or(QString())}}}};
-    return m_api.list(kOrders,
-                      QStringLiteral("id,total,subtotal,discount_amount,payment_method,created_at"),
-                      withBranch(ReportsCloudRepository::completedInRange(from, to), branch),
-                      QString(), -1, 0);
+    return m_api.list(
+        kOrders, QStringLiteral("id,total,subtotal,discount_amount,payment_method,created_at"),
+        withBranch(ReportsCloudRepository::completedInRange(from, to), branch), QString(), -1, 0);
 }
 
 QList<Json> DashboardCloudRepository::linesOf(const QList<Json> &orders, qint64 from,
@@ -188,11 +186,10 @@ QList<Json> DashboardCloudRepository::linesOf(const QList<Json> &orders, qint64 
         return {};
     // Through the order relation rather than a list of order ids: the same rows, and a request
     // whose size does not grow with the number of orders.
-    const Json branch =
-        Json{{"orders", {{"branch", {{"_eq", m_branchId.value_or(QString())}}}}}};
-    return m_api.list(kOrderItems, QStringLiteral("product.id,product.name,qty,subtotal,total_cost"),
-                      withBranch(ReportsCloudRepository::orderItemsInRange(from, to), branch),
-                      QString(), -1, 0);
+    const Json branch = Json{{"orders", {{"branch", {{"_eq", m_branchId.value_or(QString())}}}}}};
+    return m_api.list(
+        kOrderItems, QStringLiteral("product.id,product.name,qty,subtotal,total_cost"),
+        withBranch(ReportsCloudRepository::orderItemsInRange(from, to), branch), QString(), -1, 0);
 }
 
 qint64 DashboardCloudRepository::cashBankTotal() const
@@ -200,9 +197,9 @@ qint64 DashboardCloudRepository::cashBankTotal() const
     const Json filter = Json{{"_and", Json::array({kLive, Json{{"account", {{"_nnull", true}}}}})}};
     const Json branch = Json{{"branch", {{"_eq", m_branchId.value_or(QString())}}}};
     qint64 total = 0;
-    for (const Json &group : m_api.aggregate(QStringLiteral("AccountStatements"),
-                                             withBranch(filter, branch),
-                                             {QStringLiteral("amount")}))
+    for (const Json &group :
+         m_api.aggregate(QStringLiteral("AccountStatements"), withBranch(filter, branch),
+                         {QStringLiteral("amount")}))
         total += number(group, "amount") * SyncMappers::moneyToInt(at(group, {"count", "id"}));
     return total;
 }
@@ -232,7 +229,8 @@ QList<Home::LowStockItem> DashboardCloudRepository::lowStock() const
         const QString item = relationKey(group, "item");
         if (item.isEmpty())
             continue;
-        balances[item] += number(group, "qty") * SyncMappers::moneyToInt(at(group, {"count", "id"}));
+        balances[item] +=
+            number(group, "qty") * SyncMappers::moneyToInt(at(group, {"count", "id"}));
     }
     QList<Home::LowStockItem> low;
     for (const Json &item : items) {

@@ -75,7 +75,8 @@ protected:
     void item(const char *id, const char *product, bool tracked = true)
     {
         db.connection().execute(
-            QStringLiteral("INSERT INTO items (id, product, name, stock_enabled) VALUES (?, ?, ?, ?)"),
+            QStringLiteral(
+                "INSERT INTO items (id, product, name, stock_enabled) VALUES (?, ?, ?, ?)"),
             {QString::fromUtf8(id), QString::fromUtf8(product), QString::fromUtf8(id), tracked});
     }
 
@@ -116,10 +117,8 @@ protected:
         seedOrder(c, {.id = "o2", .createdAt = at(2025, 3, 3, 23, 30), .total = 30000});
         line("o2", "p-kopi", 1, 20000, 8000);
         line("o2", "p-air", 4, 0);
-        seedOrder(c, {.id = "o3",
-                      .createdAt = at(2025, 3, 3, 10),
-                      .total = 25000,
-                      .paymentMethod = ""});
+        seedOrder(
+            c, {.id = "o3", .createdAt = at(2025, 3, 3, 10), .total = 25000, .paymentMethod = ""});
         line("o3", "p-roti", 1, 25000, 6000);
         line("o3", "p-kopi", 5, 100000, 40000, /*deleted=*/true);
 
@@ -185,8 +184,9 @@ TEST_F(DashboardRepositoryTest, WeekOfSalesFromTheLocalDatabase)
     EXPECT_EQ(data.payments, (QList<PaymentSlice>{{"Lainnya", 55000, 2}, {"cash", 50000, 1}}));
     EXPECT_EQ(data.topProducts,
               (QList<ProductSales>{{"Air", 4, 0}, {"Kopi", 3, 60000}, {"Roti", 2, 40000}}));
-    EXPECT_EQ(data.lowStock, (QList<LowStockItem>{
-                                 {"Barang", "minus", -3}, {"Barang", "nol", 0}, {"Barang", "lima", 5}}));
+    EXPECT_EQ(data.lowStock,
+              (QList<LowStockItem>{
+                  {"Barang", "minus", -3}, {"Barang", "nol", 0}, {"Barang", "lima", 5}}));
 
     const Home::DashboardData month = repository.load(ReportRange::Month);
     expectCalendarDays(month.trend, {2025, 2, 6}, 30);
@@ -238,12 +238,21 @@ TEST_F(DashboardRepositoryTest, DaysAreCalendarDaysAcrossDaylightSaving)
         QDate first;
         int days;
     } cases[] = {
-        {"week over the 25-hour day", QDateTime({2025, 10, 27}, {0, 30}), ReportRange::Week,
-         {2025, 10, 21}, 7},
-        {"week over the 23-hour day", QDateTime({2025, 4, 2}, {0, 10}), ReportRange::Week,
-         {2025, 3, 27}, 7},
-        {"month over the 25-hour day", QDateTime({2025, 11, 1}, {23, 50}), ReportRange::Month,
-         {2025, 10, 3}, 30},
+        {"week over the 25-hour day",
+         QDateTime({2025, 10, 27}, {0, 30}),
+         ReportRange::Week,
+         {2025, 10, 21},
+         7},
+        {"week over the 23-hour day",
+         QDateTime({2025, 4, 2}, {0, 10}),
+         ReportRange::Week,
+         {2025, 3, 27},
+         7},
+        {"month over the 25-hour day",
+         QDateTime({2025, 11, 1}, {23, 50}),
+         ReportRange::Month,
+         {2025, 10, 3},
+         30},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -264,10 +273,9 @@ protected:
     {
         api.onAnyList([this](const FakeCloudReadApi::Read &read) {
             QList<Json> rows;
-            const QList<Json> &source = read.collection == QStringLiteral("Orders") ? orders
-                                        : read.collection == QStringLiteral("OrderItems")
-                                            ? lines
-                                            : items;
+            const QList<Json> &source = read.collection == QStringLiteral("Orders")       ? orders
+                                        : read.collection == QStringLiteral("OrderItems") ? lines
+                                                                                          : items;
             const auto window = windowOf(read.filter);
             for (const Json &row : source) {
                 if (window && row.contains("when")) {
@@ -346,11 +354,12 @@ protected:
 
     void stockAnswers(const Json &statementFilter, const Json &stockFilter)
     {
-        api.onAggregate({QStringLiteral("AccountStatements"), statementFilter,
-                         {QStringLiteral("amount")}},
-                        {Json{{"amount", "1000"}, {"count", {{"id", 3}}}},
-                         Json{{"amount", "-500"}, {"count", {{"id", "2"}}}}});
-        api.onAggregate({QStringLiteral("Stocks"), stockFilter,
+        api.onAggregate(
+            {QStringLiteral("AccountStatements"), statementFilter, {QStringLiteral("amount")}},
+            {Json{{"amount", "1000"}, {"count", {{"id", 3}}}},
+             Json{{"amount", "-500"}, {"count", {{"id", "2"}}}}});
+        api.onAggregate({QStringLiteral("Stocks"),
+                         stockFilter,
                          {QStringLiteral("item"), QStringLiteral("qty")}},
                         {Json{{"item", "lima"}, {"qty", "5"}, {"count", {{"id", 1}}}},
                          Json{{"item", "nol"}, {"qty", "2"}, {"count", {{"id", 2}}}},
@@ -390,7 +399,8 @@ TEST_F(DashboardCloudRepositoryTest, CloudRowsGiveTheLocalFigures)
     stockAnswers(kStatements, kLive);
     ScopedFixedClock clock(at(2025, 3, 7, 12));
 
-    const Home::DashboardData data = DashboardCloudRepository(api, std::nullopt).load(ReportRange::Week);
+    const Home::DashboardData data =
+        DashboardCloudRepository(api, std::nullopt).load(ReportRange::Week);
 
     EXPECT_EQ(data.todaySummary, Reports::SalesSummary{});
     EXPECT_EQ(data.rangeSummary,
@@ -404,8 +414,9 @@ TEST_F(DashboardCloudRepositoryTest, CloudRowsGiveTheLocalFigures)
     EXPECT_EQ(data.payments, (QList<PaymentSlice>{{"Lainnya", 55000, 2}, {"cash", 50000, 1}}));
     EXPECT_EQ(data.topProducts,
               (QList<ProductSales>{{"Air", 4, 0}, {"Kopi", 3, 60000}, {"Roti", 2, 40000}}));
-    EXPECT_EQ(data.lowStock, (QList<LowStockItem>{
-                                 {"Barang", "minus", -3}, {"Barang", "nol", 0}, {"Barang", "lima", 5}}));
+    EXPECT_EQ(data.lowStock,
+              (QList<LowStockItem>{
+                  {"Barang", "minus", -3}, {"Barang", "nol", 0}, {"Barang", "lima", 5}}));
 
     // Today has no completed order, so only the range's lines are read; each window's orders
     // are read once.
@@ -460,7 +471,8 @@ TEST_F(DashboardCloudRepositoryTest, UnreadableTimesAndMissingValuesCountWithout
     items.clear();
     ScopedFixedClock clock(at(2025, 3, 7, 12));
 
-    const Home::DashboardData data = DashboardCloudRepository(api, std::nullopt).load(ReportRange::Week);
+    const Home::DashboardData data =
+        DashboardCloudRepository(api, std::nullopt).load(ReportRange::Week);
 
     EXPECT_EQ(data.rangeSummary.count, 3);
     EXPECT_EQ(data.rangeSummary.netto, 12501);
