@@ -583,13 +583,13 @@ TEST(ItemPickerSheetTest, AFailedReadOffersARetryThatReadsAgain)
 {
     Shop shop;
     shop.tracked("i1", "Besar", 4);
-    shop.sql("ALTER TABLE stocks RENAME TO stocks_away");
+    shop.sql("ALTER TABLE stock_balances RENAME TO stock_balances_away");
     Host host(kPhone);
     auto *picker = host.show(new ItemPickerSheet(shop.container));
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return picker->async()->mode() == BdAsyncView::Mode::Error; }));
     ASSERT_TRUE(picker->async()->retryButton());
-    shop.sql("ALTER TABLE stocks_away RENAME TO stocks");
+    shop.sql("ALTER TABLE stock_balances_away RENAME TO stock_balances");
     picker->async()->retryButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return picker->items().size() == 1; }));
     EXPECT_EQ(picker->async()->mode(), BdAsyncView::Mode::Data);
