@@ -44,7 +44,7 @@ std::optional<OrderDetail> loadedDetail(QWidget *context, ProviderContainer &con
 
 template<typename Build>
 QFuture<void> deliver(QWidget *context, ProviderContainer &container, Build build, Output output,
-             const QString &name, const QString &failurePrefix)
+                      const QString &name, const QString &failurePrefix)
 {
     QPointer<QWidget> screen(context);
     std::shared_ptr<PdfPrinter> printer = container.read(pdfPrinterProvider);

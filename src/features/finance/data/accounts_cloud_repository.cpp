@@ -10,9 +10,9 @@ AccountsCloudRepository::AccountsCloudRepository(CloudReadApi &reader)
 QList<Account> AccountsCloudRepository::getAll() const
 {
     QList<Account> accounts;
-    for (const Json &row :
-         m_reader.list(QStringLiteral("Accounts"), QStringLiteral("id,type,subtype,name,description"),
-                       Json{{"is_deleted", {{"_neq", true}}}}, QStringLiteral("name"))) {
+    for (const Json &row : m_reader.list(
+             QStringLiteral("Accounts"), QStringLiteral("id,type,subtype,name,description"),
+             Json{{"is_deleted", {{"_neq", true}}}}, QStringLiteral("name"))) {
         Account account;
         account.id = jsonTextOf(row, "id").value_or(QString());
         account.type = jsonTextOf(row, "type");

@@ -90,9 +90,8 @@ QList<StatementRow> FinanceCloudRepository::pagedStatements(const StmtFilter &fi
     else if (filter.category == StmtCat::Expense)
         conditions.push_back({{"amount", {{"_lt", 0}}}});
 
-    const QString fields = filter.account
-                               ? QStringLiteral("number,type,amount,created_at,description")
-                               : kWithAccount;
+    const QString fields =
+        filter.account ? QStringLiteral("number,type,amount,created_at,description") : kWithAccount;
     QList<StatementRow> rows;
     for (const Json &row : m_reader.list(kStatements, fields, Json{{"_and", conditions}},
                                          kNewestFirst, kPageSize, offset)) {

@@ -14,10 +14,10 @@ enum class StmtCat { All, Income, Expense };
 struct StmtFilter
 {
     std::optional<QString> account{}; // none: every account
-    QString query{};                   // trimmed before use; blank searches nothing
-    std::optional<qint64> from{};      // first second listed
-    std::optional<qint64> to{};        // last second listed
-    StmtCat category = StmtCat::All;   // income: amount >= 0, expense: amount < 0
+    QString query{};                  // trimmed before use; blank searches nothing
+    std::optional<qint64> from{};     // first second listed
+    std::optional<qint64> to{};       // last second listed
+    StmtCat category = StmtCat::All;  // income: amount >= 0, expense: amount < 0
 
     bool operator==(const StmtFilter &) const = default;
     // Orders the keys of the list family.

@@ -10,8 +10,8 @@
 #include "features/home/data/dashboard_repository.h"
 #include "features/reports/application/report_repository_provider.h"
 
-const Provider<std::shared_ptr<DashboardRepository>>
-    dashboardRepositoryProvider(QStringLiteral("dashboardRepositoryProvider"), [](ProviderRef &ref) {
+const Provider<std::shared_ptr<DashboardRepository>> dashboardRepositoryProvider(
+    QStringLiteral("dashboardRepositoryProvider"), [](ProviderRef &ref) {
         return std::make_shared<DashboardRepository>(
             ref.watch(salesReportDaoProvider), ref.watch(statementDaoProvider),
             ref.watch(stockDaoProvider), ref.watch(reportRepositoryProvider));
@@ -34,14 +34,14 @@ const ProviderFamily<std::shared_ptr<FutureNotifier<Home::DashboardData>>, std::
             const bool online = ref.watch(isOnlineProvider);
             const std::shared_ptr<DashboardRepository> repository =
                 ref.watch(dashboardRepositoryProvider);
-            return readOnWorker<Home::DashboardData>(ref, [api, online, repository, range,
-                                                           branchId] {
-                return cloudFirst(
-                    api.get(),
-                    [&](CloudReadApi &reader) {
-                        return DashboardCloudRepository(reader, branchId).load(range);
-                    },
-                    [&] { return repository->load(range); }, online);
-            });
+            return readOnWorker<Home::DashboardData>(
+                ref, [api, online, repository, range, branchId] {
+                    return cloudFirst(
+                        api.get(),
+                        [&](CloudReadApi &reader) {
+                            return DashboardCloudRepository(reader, branchId).load(range);
+                        },
+                        [&] { return repository->load(range); }, online);
+                });
         },
         /*autoDispose=*/true);

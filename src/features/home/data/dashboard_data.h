@@ -56,10 +56,10 @@ struct DashboardData
     Reports::SalesSummary rangeSummary{};
     qint64 cashBankTotal = 0;
     EntityCounts counts{};
-    QList<DailyPoint> trend{};          // one per day of the range, today last
-    QList<ProductSales> topProducts{};  // at most five, most sold first
-    QList<PaymentSlice> payments{};     // largest total first
-    QList<LowStockItem> lowStock{};     // lowest balance first, not cut
+    QList<DailyPoint> trend{};         // one per day of the range, today last
+    QList<ProductSales> topProducts{}; // at most five, most sold first
+    QList<PaymentSlice> payments{};    // largest total first
+    QList<LowStockItem> lowStock{};    // lowest balance first, not cut
 
     bool operator==(const DashboardData &) const = default;
 };
