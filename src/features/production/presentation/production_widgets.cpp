@@ -1,0 +1,58 @@
+#include "features/production/presentation/production_widgets.h"
+
+#include "core/navigation/pushed_page.h"
+#include "core/widgets/bd_button.h"
+#include "core/widgets/bd_snackbar.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+namespace ProductionWidgets {
+
+QLabel *label(const QString &text, AppTextRole role, AppTextTone tone)
+{
+    auto *out = new QLabel(text);
+    out->setTextFormat(Qt::PlainText);
+    out->setWordWrap(true);
+    AppTheme::setTextRole(out, role);
+    if (tone != AppTextTone::Default)
+        AppTheme::setTextTone(out, tone);
+    return out;
+}
+
+QWidget *thinProgress()
+{
+    auto *bar = new QProgressBar;
+    bar->setRange(0, 0);
+    bar->setFixedHeight(4);
+    bar->setTextVisible(false);
+    return bar;
+}
+
+QWidget *retryBlock(const QString &message, std::function<void()> retry)
+{
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 8, 0, 8);
+    column->setSpacing(8);
+    column->addWidget(label(message, AppTextRole::BodyMedium, AppTextTone::Error));
+    auto *button = new BdButton(QStringLiteral("Coba lagi"), BdButtonVariant::Secondary);
+    button->setObjectName(QStringLiteral("productionRetry"));
+    button->setExpand(false);
+    button->setOnPressed(std::move(retry));
+    column->addWidget(button, 0, Qt::AlignLeft);
+    return box;
+}
+
+void closeOnSuccess(QWidget *page, bool ok, const QString &message)
+{
+    if (!ok) {
+        BdSnackbar::error(page, message);
+        return;
+    }
+    BdSnackbar::success(page->window(), message);
+    PushedPage::pop(page, true);
+}
+
+} // namespace ProductionWidgets
