@@ -423,7 +423,9 @@ void AppShell::buildTopBar()
 void AppShell::placeOverlays()
 {
     if (m_options.floatingAction) {
-        const QSize size = m_options.floatingAction->sizeHint();
+        // A fixed height (the kit's buttons) wins over a hint taken before the style is applied.
+        const QSize size = m_options.floatingAction->sizeHint().expandedTo(
+            m_options.floatingAction->minimumSize());
         const int bottom = m_bottomHost->isVisible() ? m_bottomHost->height() : 0;
         m_options.floatingAction->setGeometry(width() - size.width() - 16,
                                               height() - bottom - size.height() - 16, size.width(),

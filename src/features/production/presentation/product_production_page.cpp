@@ -10,11 +10,9 @@
 #include "features/production/presentation/production_widgets.h"
 #include "features/production/presentation/recipe_editor_page.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -45,10 +43,7 @@ ProductProductionPage::ProductProductionPage(ProviderContainer &container,
     m_list->setSpacing(8);
     column->addLayout(m_list);
     column->addStretch(1);
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(listHost);
+    QWidget *scroll = ProductionWidgets::scrollBody(listHost);
     m_stack->addWidget(scroll);
 
     m_async = new BdAsyncView(m_stack);

@@ -11,11 +11,9 @@
 #include "features/production/application/production_providers.h"
 #include "features/production/presentation/production_widgets.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -78,10 +76,7 @@ ProductionFormPage::ProductionFormPage(ProviderContainer &container, QWidget *pa
     column->addWidget(m_confirm);
     column->addStretch(1);
 
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(body);
+    QWidget *scroll = ProductionWidgets::scrollBody(body);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

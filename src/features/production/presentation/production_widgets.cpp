@@ -4,8 +4,11 @@
 #include "core/widgets/bd_button.h"
 #include "core/widgets/bd_snackbar.h"
 
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace ProductionWidgets {
@@ -43,6 +46,21 @@ QWidget *retryBlock(const QString &message, std::function<void()> retry)
     button->setOnPressed(std::move(retry));
     column->addWidget(button, 0, Qt::AlignLeft);
     return box;
+}
+
+QWidget *scrollBody(QWidget *body)
+{
+    constexpr int readableWidth = 760;
+    body->setMaximumWidth(readableWidth);
+    auto *centre = new QWidget;
+    auto *row = new QHBoxLayout(centre);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(body);
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(centre);
+    return scroll;
 }
 
 void closeOnSuccess(QWidget *page, bool ok, const QString &message)

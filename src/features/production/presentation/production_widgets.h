@@ -20,6 +20,8 @@ namespace ProductionWidgets {
 // A message with a "Coba lagi" button that runs retry.
 [[nodiscard]] QWidget *retryBlock(const QString &message, std::function<void()> retry);
 
+// A scroll area over the body, which keeps to a readable width in the middle of wide windows.
+[[nodiscard]] QWidget *scrollBody(QWidget *body);
 // A pushed page's outcome: an error stays on the page; success is told over the window and the
 // page closes with true.
 void closeOnSuccess(QWidget *page, bool ok, const QString &message);

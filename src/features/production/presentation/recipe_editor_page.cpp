@@ -17,11 +17,9 @@
 #include "features/production/application/recipe_editor_notifier.h"
 #include "features/production/presentation/production_widgets.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -117,10 +115,7 @@ RecipeEditorPage::RecipeEditorPage(ProviderContainer &container, const QString &
     m_save->setOnPressed([this] { save(); });
     column->addWidget(m_save);
     column->addStretch(1);
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(body);
+    QWidget *scroll = ProductionWidgets::scrollBody(body);
     m_content = scroll;
 
     m_stack = new QStackedWidget;
