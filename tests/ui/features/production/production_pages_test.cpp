@@ -1,5 +1,8 @@
 #include "features/production/presentation/production_page.h"
 
+#include "app/router/app_router.h"
+#include "app/router/app_router_view.h"
+#include "core/navigation/app_shell.h"
 #include "core/navigation/pushed_page.h"
 #include "core/utils/date_x.h"
 #include "core/utils/money.h"
@@ -15,6 +18,7 @@
 #include "features/production/presentation/production_form_page.h"
 #include "features/production/presentation/recipe_editor_page.h"
 #include "support/production_bakery.h"
+#include "support/signed_in_fixture.h"
 #include "ui/features/catalogue_page_fixture.h"
 
 #include <QAbstractButton>
@@ -250,6 +254,35 @@ TEST_P(ProductionPagesTest, TheProductPageListsRecipesAndReadsAgainAfterTheEdito
         }
         return false;
     }));
+}
+
+TEST(ProductionRouteTest, TheRouteShowsThePageInTheShellWithItsActions)
+{
+    SignedInContainer session;
+    session.setUp();
+    session.enableAll();
+    AppRouterView view(session.container);
+    view.resize(1280, 800);
+    view.show();
+    session.container.read(routerProvider)->go(QString::fromLatin1(ProductionPage::route));
+    ProductionPage *page = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (page = view.findChild<ProductionPage *>()); }));
+    AppShell *shell = AppShell::of(page);
+    ASSERT_NE(shell, nullptr);
+    EXPECT_EQ(shell->options().title, "Produksi");
+    EXPECT_EQ(shell->options().description, "Ubah bahan baku menjadi stok produk jadi.");
+    QStringList tips;
+    for (QWidget *action : shell->options().actions)
+        tips << action->toolTip();
+    EXPECT_EQ(tips, (QStringList{"Muat ulang", "Buat produksi"}));
+    auto *floating = qobject_cast<BdButton *>(shell->options().floatingAction);
+    ASSERT_NE(floating, nullptr);
+    EXPECT_EQ(floating->label(), "Buat Produksi");
+    // The whole button lies inside the shell.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return floating->isVisible(); }));
+    EXPECT_TRUE(shell->rect().contains(floating->geometry()));
+    floating->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.findChild<ProductionFormPage *>() != nullptr; }));
 }
 
 } // namespace
