@@ -50,9 +50,3 @@ void ProductRecipesNotifier::setState(State next)
     m_state = std::move(next);
     Q_EMIT changed();
 }
-
-QString productionModeLabel(ProductionMode mode)
-{
-    return mode == ProductionMode::OnSale ? QStringLiteral("Produksi Saat Terjual")
-                                          : QStringLiteral("Produksi Stok");
-}

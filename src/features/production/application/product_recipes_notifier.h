@@ -32,6 +32,3 @@ private:
     State m_state = State::loading();
     quint64 m_load = 0;
 };
-
-// "Produksi Stok" or "Produksi Saat Terjual".
-[[nodiscard]] QString productionModeLabel(ProductionMode mode);

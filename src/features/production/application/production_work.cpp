@@ -97,6 +97,12 @@ ProductionWork ProductionWork::of(ProviderContainer &container)
     return work;
 }
 
+QString productionModeLabel(ProductionMode mode)
+{
+    return mode == ProductionMode::OnSale ? QStringLiteral("Produksi Saat Terjual")
+                                          : QStringLiteral("Produksi Stok");
+}
+
 QString productionFailureText(const std::exception_ptr &error)
 {
     if (!error)

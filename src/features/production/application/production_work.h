@@ -47,6 +47,9 @@ struct ProductionWork
     [[nodiscard]] static ProductionWork of(ProviderContainer &container);
 };
 
+// "Produksi Stok" or "Produksi Saat Terjual".
+[[nodiscard]] QString productionModeLabel(ProductionMode mode);
+
 // The text a production screen shows for a failure: the user's text of our own exceptions
 // (a rule's message as it stands), otherwise the error's own text.
 [[nodiscard]] QString productionFailureText(const std::exception_ptr &error);

@@ -17,7 +17,6 @@
 #include "core/widgets/bd_icons.h"
 #include "core/widgets/bd_snackbar.h"
 #include "core/widgets/bd_top_bar_action.h"
-#include "features/production/application/product_recipes_notifier.h"
 #include "features/production/application/production_providers.h"
 #include "features/production/application/production_work.h"
 #include "features/production/presentation/production_form_page.h"
