@@ -32,15 +32,13 @@ inline void seedProductionBakery(const BakerySql &sql)
             " ('kopi-dingin', 'p-kopi', 'Dingin', 12500, 18000, 'sellable', 0),"
             " ('kopi-panas', 'p-kopi', 'Panas', 5000, 15000, 'sellable', 1)"),
         {});
-    sql(QStringLiteral(
-            "INSERT INTO production_recipes (id, item, mode, auto_update_cost) VALUES"
-            " ('r-roti', 'roti', 'stock', 1), ('r-kopi', 'kopi-dingin', 'on_sale', 0)"),
+    sql(QStringLiteral("INSERT INTO production_recipes (id, item, mode, auto_update_cost) VALUES"
+                       " ('r-roti', 'roti', 'stock', 1), ('r-kopi', 'kopi-dingin', 'on_sale', 0)"),
         {});
-    sql(QStringLiteral(
-            "INSERT INTO production_recipe_items (id, recipe, material_item, qty) VALUES"
-            " ('r-roti-1', 'r-roti', 'tepung', 250), ('r-roti-2', 'r-roti', 'telur', 3),"
-            " ('r-kopi-1', 'r-kopi', 'gula', 100), ('r-kopi-2', 'r-kopi', 'telur', 5),"
-            " ('r-kopi-3', 'r-kopi', 'tepung', 100)"),
+    sql(QStringLiteral("INSERT INTO production_recipe_items (id, recipe, material_item, qty) VALUES"
+                       " ('r-roti-1', 'r-roti', 'tepung', 250), ('r-roti-2', 'r-roti', 'telur', 3),"
+                       " ('r-kopi-1', 'r-kopi', 'gula', 100), ('r-kopi-2', 'r-kopi', 'telur', 5),"
+                       " ('r-kopi-3', 'r-kopi', 'tepung', 100)"),
         {});
     sql(QStringLiteral(
             "INSERT INTO stocks (item, type, qty, stock, created_at) VALUES"
@@ -62,8 +60,7 @@ inline void seedProductionHistory(const BakerySql &sql)
             " ('b-sale', 'PRD-260310001', 'kopi-dingin', 'on_sale', 3, 37500, 'Completed',"
             "  1773126000)"),
         {});
-    sql(QStringLiteral(
-            "INSERT INTO stocks (item, type, qty, stock, created_at, production) VALUES"
-            " ('roti', 'In', 10, 10, 1773140400, 'b-done')"),
+    sql(QStringLiteral("INSERT INTO stocks (item, type, qty, stock, created_at, production) VALUES"
+                       " ('roti', 'In', 10, 10, 1773140400, 'b-done')"),
         {});
 }

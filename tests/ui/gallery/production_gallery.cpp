@@ -37,8 +37,9 @@ bool render(Shot shot, const char *name, QSize size, const QString &folder)
     session.container.overrideWithValue(appDatabaseProvider, db);
     session.enableAll();
     const BakerySql sql = [db](const QString &statement, const SqlArgs &args) {
-        runAsync([db, statement, args] { db->connection().execute(statement, args); })
-            .waitForFinished();
+        runAsync([db, statement, args] {
+            db->connection().execute(statement, args);
+        }).waitForFinished();
     };
     seedProductionBakery(sql);
     seedProductionHistory(sql);
@@ -60,17 +61,18 @@ bool render(Shot shot, const char *name, QSize size, const QString &folder)
         if (!form || !form->candidateSelect())
             return false;
         form->noteField()->setText(QStringLiteral("Batch pagi"));
-        form->notifier()->choose(QStringLiteral("roti"),
-                                 {ProductionCandidate{.recipeId = QStringLiteral("r-roti"),
-                                                      .itemId = QStringLiteral("roti"),
-                                                      .productName = QStringLiteral("Roti Tawar")}});
+        form->notifier()->choose(
+            QStringLiteral("roti"),
+            {ProductionCandidate{.recipeId = QStringLiteral("r-roti"),
+                                 .itemId = QStringLiteral("roti"),
+                                 .productName = QStringLiteral("Roti Tawar")}});
         form->quantityField()->setText(QStringLiteral("2"));
         form->notifier()->setQuantityText(QStringLiteral("2"));
         break;
     }
     case Shot::Product:
-        PushedPage::push(page, new ProductProductionPage(session.container,
-                                                         QStringLiteral("p-kopi")));
+        PushedPage::push(page,
+                         new ProductProductionPage(session.container, QStringLiteral("p-kopi")));
         break;
     case Shot::Editor:
         PushedPage::push(page, new RecipeEditorPage(session.container, QStringLiteral("roti"),

@@ -27,8 +27,8 @@ void ProductRecipesNotifier::load()
                          setState(State::data(resultOf(done)));
                      } catch (...) {
                          const std::exception_ptr error = std::current_exception();
-                         qWarning().noquote() << "Production recipe load failed: "
-                                                     + productionFailureText(error);
+                         qWarning().noquote()
+                             << "Production recipe load failed: " + productionFailureText(error);
                          setState(State::failure(error));
                      }
                  });

@@ -15,8 +15,8 @@ struct ProductionFormState
     QString note{};
     std::optional<ProductionCandidate> candidate{};
     QList<RecipeComponentView> components{}; // of the chosen candidate's recipe
-    bool isLoading = false;                   // its components are being read
-    bool componentsFailed = false;            // the last read of them failed
+    bool isLoading = false;                  // its components are being read
+    bool componentsFailed = false;           // the last read of them failed
     bool isSaving = false;
 
     bool operator==(const ProductionFormState &) const = default;

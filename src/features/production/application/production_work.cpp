@@ -80,8 +80,7 @@ ProductionWork ProductionWork::of(ProviderContainer &container)
         });
     };
     work.removeRecipe = [access](const QString &itemId) {
-        return start(access,
-                     [itemId](const Session &s) { s.repository->removeRecipe(itemId); });
+        return start(access, [itemId](const Session &s) { s.repository->removeRecipe(itemId); });
     };
     work.createBatch = [access](const ProductionCandidate &candidate, qint64 qty,
                                 const std::optional<QString> &note) {

@@ -30,8 +30,7 @@ struct ProductionWork
     std::function<QFuture<QList<RecipeSummary>>(const QString &productId)> recipesForProduct;
     // The mirror, then the item's recipe and its material candidates.
     std::function<QFuture<RecipeEditorLoad>(const QString &itemId)> editorLoad;
-    std::function<QFuture<QList<RecipeComponentView>>(const QString &recipeId)>
-        componentsOfRecipe;
+    std::function<QFuture<QList<RecipeComponentView>>(const QString &recipeId)> componentsOfRecipe;
     std::function<QFuture<void>(const QString &itemId, ProductionMode mode, bool autoUpdateCost,
                                 const QList<RecipeComponentInput> &components,
                                 const std::optional<QString> &recipeId)>

@@ -65,8 +65,8 @@ qint64 RecipeEditorNotifier::estimate() const
 
 QString RecipeEditorNotifier::optionLabel(const MaterialCandidate &candidate)
 {
-    return itemDisplayName(candidate.productName, candidate.itemName)
-           + QStringLiteral(" · stok ") + QString::number(candidate.balance);
+    return itemDisplayName(candidate.productName, candidate.itemName) + QStringLiteral(" · stok ")
+           + QString::number(candidate.balance);
 }
 
 RecipeRowState RecipeEditorNotifier::emptyRow()

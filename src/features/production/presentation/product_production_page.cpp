@@ -16,8 +16,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-ProductProductionPage::ProductProductionPage(ProviderContainer &container,
-                                             const QString &productId, QWidget *parent)
+ProductProductionPage::ProductProductionPage(ProviderContainer &container, const QString &productId,
+                                             QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_recipes(new ProductRecipesNotifier(ProductionWork::of(container), productId, this))
@@ -27,8 +27,8 @@ ProductProductionPage::ProductProductionPage(ProviderContainer &container,
     auto *bar = new PushedPageBar(QStringLiteral("Produksi & Bahan Baku"));
 
     m_stack = new QStackedWidget;
-    m_empty = new BdEmptyState(BdIcons::icon(BdIcon::Inventory),
-                               QStringLiteral("Item tidak ditemukan"));
+    m_empty =
+        new BdEmptyState(BdIcons::icon(BdIcon::Inventory), QStringLiteral("Item tidak ditemukan"));
     m_empty->setMessage(QStringLiteral("Simpan item produk sebelum mengatur bahan baku."));
     m_stack->addWidget(m_empty);
     auto *listHost = new QWidget;
@@ -47,8 +47,9 @@ ProductProductionPage::ProductProductionPage(ProviderContainer &container,
     m_stack->addWidget(scroll);
 
     m_async = new BdAsyncView(m_stack);
-    m_async->setErrorText(
-        [](const std::exception_ptr &) { return QStringLiteral("Data resep belum dapat dimuat."); });
+    m_async->setErrorText([](const std::exception_ptr &) {
+        return QStringLiteral("Data resep belum dapat dimuat.");
+    });
     m_async->setOnRetry([this] { m_recipes->load(); });
 
     auto *layout = new QVBoxLayout(this);
@@ -83,8 +84,8 @@ void ProductProductionPage::render()
             line->setContentsMargins(0, 0, 0, 0);
             line->setSpacing(12);
             auto *icon = new BdIconLabel;
-            icon->setIcon(BdIcons::icon(summary.mode ? BdIcon::PrecisionManufacturing
-                                                     : BdIcon::Inventory));
+            icon->setIcon(
+                BdIcons::icon(summary.mode ? BdIcon::PrecisionManufacturing : BdIcon::Inventory));
             icon->setTone(summary.mode ? AppTextTone::Primary : AppTextTone::Muted);
             line->addWidget(icon);
             auto *texts = new QVBoxLayout;

@@ -84,10 +84,9 @@ ProductionFormPage::ProductionFormPage(ProviderContainer &container, QWidget *pa
     layout->addWidget(scroll, 1);
 
     connect(m_form, &ProductionFormNotifier::changed, this, &ProductionFormPage::render);
-    container.listen<CandidatesNotifier>(productionCandidatesProvider, this,
-                                         [this](const CandidatesNotifier &) {
-                                             renderCandidates();
-                                         });
+    container.listen<CandidatesNotifier>(
+        productionCandidatesProvider, this,
+        [this](const CandidatesNotifier &) { renderCandidates(); });
     renderCandidates();
     render();
 }
@@ -138,9 +137,9 @@ void ProductionFormPage::render()
     if (state.isLoading) {
         m_needsBox->addWidget(ProductionWidgets::thinProgress());
     } else if (state.componentsFailed) {
-        m_needsBox->addWidget(ProductionWidgets::retryBlock(
-            QStringLiteral("Kebutuhan bahan gagal dimuat."),
-            [this] { m_form->reloadComponents(); }));
+        m_needsBox->addWidget(
+            ProductionWidgets::retryBlock(QStringLiteral("Kebutuhan bahan gagal dimuat."),
+                                          [this] { m_form->reloadComponents(); }));
     } else if (!state.candidate) {
         m_componentsMessage =
             ProductionWidgets::label(QStringLiteral("Pilih produk untuk melihat kebutuhan bahan."),

@@ -95,10 +95,10 @@ ProductionHistoryCard::ProductionHistoryCard(const ProductionListItem &item,
     auto *row = new QHBoxLayout(body);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    row->addWidget(new ModeBadge(item.mode == ProductionMode::Stock ? BdIcon::Inventory
-                                                                    : BdIcon::PointOfSale,
-                                 m_badgeColor),
-                   0, Qt::AlignTop);
+    row->addWidget(
+        new ModeBadge(item.mode == ProductionMode::Stock ? BdIcon::Inventory : BdIcon::PointOfSale,
+                      m_badgeColor),
+        0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     m_title = ProductionWidgets::label(item.displayName(), AppTextRole::TitleSmall);
@@ -106,10 +106,10 @@ ProductionHistoryCard::ProductionHistoryCard(const ProductionListItem &item,
     m_meta = ProductionWidgets::label(item.number + QStringLiteral(" · ")
                                           + DateX::dateTime(item.createdAt),
                                       AppTextRole::BodySmall, AppTextTone::Muted);
-    m_summary = ProductionWidgets::label(
-        productionModeLabel(item.mode) + QStringLiteral(" · Qty ") + QString::number(item.qty)
-            + QStringLiteral(" · HPP ") + Money::format(item.totalCost),
-        AppTextRole::BodySmall);
+    m_summary = ProductionWidgets::label(productionModeLabel(item.mode) + QStringLiteral(" · Qty ")
+                                             + QString::number(item.qty) + QStringLiteral(" · HPP ")
+                                             + Money::format(item.totalCost),
+                                         AppTextRole::BodySmall);
     texts->addWidget(m_title);
     texts->addWidget(m_meta);
     texts->addWidget(m_summary);
@@ -175,8 +175,9 @@ ProductionPage::ProductionPage(ProviderContainer &container, QWidget *parent)
     m_stack->addWidget(scroll);
 
     m_async = new BdAsyncView(m_stack);
-    m_async->setErrorText(
-        [](const std::exception_ptr &) { return QStringLiteral("Riwayat produksi gagal dimuat."); });
+    m_async->setErrorText([](const std::exception_ptr &) {
+        return QStringLiteral("Riwayat produksi gagal dimuat.");
+    });
     m_async->setOnRetry([this] { reloadHistory(); });
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

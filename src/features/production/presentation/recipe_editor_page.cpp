@@ -224,7 +224,8 @@ void RecipeEditorPage::rebuildRows()
         view.qty->setObjectName(QStringLiteral("recipeQty"));
         view.qty->setKeyboardType(Qt::ImhDigitsOnly);
         view.qty->setText(row.qtyText);
-        view.qty->setOnChanged([this, key](const QString &text) { m_editor->setQtyText(key, text); });
+        view.qty->setOnChanged(
+            [this, key](const QString &text) { m_editor->setQtyText(key, text); });
         column->addWidget(view.qty);
         auto *card = new BdCard;
         card->setPadding(12);

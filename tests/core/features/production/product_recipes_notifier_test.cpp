@@ -22,7 +22,8 @@ TEST(ProductRecipesNotifierTest, SummaryLineNamesModeCountAndCost)
                         .estimatedCost = 0};
     EXPECT_EQ(ProductRecipesNotifier::summaryLine(none), QStringLiteral("Belum diatur"));
     EXPECT_EQ(ProductRecipesNotifier::summaryLine(onSale),
-              QStringLiteral("Produksi Saat Terjual · 3 bahan · HPP ") + Money::format(qint64(12500)));
+              QStringLiteral("Produksi Saat Terjual · 3 bahan · HPP ")
+                  + Money::format(qint64(12500)));
     EXPECT_EQ(ProductRecipesNotifier::summaryLine(stock),
               QStringLiteral("Produksi Stok · 1 bahan · HPP ") + Money::format(qint64(0)));
 }
@@ -52,8 +53,7 @@ TEST(ProductionFailureTextTest, AVoidRefusalNamesTheFirstShortageOnly)
 {
     const QList<StockShortage> shortages{{QStringLiteral("roti"), 4, 10},
                                          {QStringLiteral("kue"), 0, 2}};
-    EXPECT_EQ(voidFailureText(
-                  std::make_exception_ptr(AtomicInsufficientStockException(shortages))),
+    EXPECT_EQ(voidFailureText(std::make_exception_ptr(AtomicInsufficientStockException(shortages))),
               QStringLiteral("Stok produk jadi tidak cukup untuk dibatalkan (4/10)."));
     EXPECT_EQ(voidFailureText(std::make_exception_ptr(AppException(QStringLiteral("Gagal.")))),
               QStringLiteral("Gagal."));

@@ -9,7 +9,8 @@
 
 namespace {
 
-ProductionCandidate candidate(const QString &itemId, const QString &product = QStringLiteral("Roti"))
+ProductionCandidate candidate(const QString &itemId,
+                              const QString &product = QStringLiteral("Roti"))
 {
     return ProductionCandidate{.recipeId = QStringLiteral("r-") + itemId,
                                .itemId = itemId,
@@ -165,8 +166,8 @@ TEST_F(ProductionFormTest, ConfirmWritesTheBatchAndTellsTheOutcome)
     const QList<MaterialShortage> shortages{{QStringLiteral("Tepung"), 5, 6},
                                             {QStringLiteral("Gula"), 0, 3}};
     EXPECT_EQ(confirmMessage([&] {
-                  fake.batchWrites.last().fail(std::make_exception_ptr(
-                      InsufficientProductionMaterialsException(shortages)));
+                  fake.batchWrites.last().fail(
+                      std::make_exception_ptr(InsufficientProductionMaterialsException(shortages)));
               }),
               QStringLiteral("Stok bahan tidak cukup. Tepung: tersedia 5, perlu 6\n"
                              "Gula: tersedia 0, perlu 3"));

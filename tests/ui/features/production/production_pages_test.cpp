@@ -44,8 +44,8 @@ struct ProductionPagesTest : CataloguePageFixture, ::testing::TestWithParam<QSiz
     ProductionPage *openHistory()
     {
         auto *page = show(new ProductionPage(container), GetParam());
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return page->asyncView()->mode() == BdAsyncView::Mode::Data; }));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return page->asyncView()->mode() == BdAsyncView::Mode::Data; }));
         return page;
     }
 
@@ -85,7 +85,8 @@ TEST_P(ProductionPagesTest, TheHistoryTellsStockOnSaleAndVoidRunsApart)
     ASSERT_EQ(cards.size(), 3);
     EXPECT_EQ(cards[0]->titleText(), "Roti Tawar");
     EXPECT_EQ(cards[0]->metaText(), "PRD-260310003 · " + DateX::dateTime(1773140400));
-    EXPECT_EQ(cards[0]->summaryText(), "Produksi Stok · Qty 10 · HPP " + Money::format(qint64(85000)));
+    EXPECT_EQ(cards[0]->summaryText(),
+              "Produksi Stok · Qty 10 · HPP " + Money::format(qint64(85000)));
     EXPECT_EQ(cards[2]->titleText(), "Kopi Susu · Dingin");
     EXPECT_EQ(cards[2]->summaryText(),
               "Produksi Saat Terjual · Qty 3 · HPP " + Money::format(qint64(37500)));
@@ -137,9 +138,8 @@ TEST_P(ProductionPagesTest, AVoidOfSoldLoavesIsRefusedWithTheirCountThenGoesThro
 
     page->cards()[0]->voidButton()->click();
     confirmDialog()->confirmButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return snackbar(page) == "Stok produk jadi tidak cukup untuk dibatalkan (4/10).";
-    }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return snackbar(page) == "Stok produk jadi tidak cukup untuk dibatalkan (4/10)."; }));
     EXPECT_FALSE(page->cards()[0]->showsVoidChip());
 
     sql("INSERT INTO stocks (item, type, qty, stock, created_at) VALUES"
