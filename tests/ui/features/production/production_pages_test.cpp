@@ -256,6 +256,46 @@ TEST_P(ProductionPagesTest, TheProductPageListsRecipesAndReadsAgainAfterTheEdito
     }));
 }
 
+TEST_P(ProductionPagesTest, FailedReadsSayWhatFailedAndOfferARetry)
+{
+    ProductionPage *history = openHistory();
+    history->openForm();
+    auto *form = pushed<ProductionFormPage>();
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->candidateSelect() != nullptr; }));
+    sql("ALTER TABLE production_recipe_items RENAME TO gone");
+    pick(form->candidateSelect(), "Roti Tawar");
+    const auto shows = [](QWidget *page, const QString &text) {
+        return QTest::qWaitFor([&] {
+            for (const QLabel *label : page->findChildren<QLabel *>()) {
+                if (label->text() == text && label->isVisible())
+                    return true;
+            }
+            return false;
+        });
+    };
+    EXPECT_TRUE(shows(form, "Kebutuhan bahan gagal dimuat."));
+    EXPECT_FALSE(form->confirmButton()->isEnabled());
+    sql("ALTER TABLE gone RENAME TO production_recipe_items");
+    auto *retry = form->findChild<BdButton *>("productionRetry");
+    ASSERT_NE(retry, nullptr);
+    retry->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->needLabels().size() == 2; }));
+    EXPECT_TRUE(form->confirmButton()->isEnabled());
+    PushedPage::pop(form);
+
+    sql("ALTER TABLE production_recipes RENAME TO gone");
+    auto *editor = new RecipeEditorPage(container, "roti", "Roti Tawar");
+    PushedPage::push(history, editor);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->shownView() == editor->failureView(); }));
+    EXPECT_TRUE(shows(editor, "Data resep belum dapat dimuat."));
+    EXPECT_EQ(editor->title(), "Atur Bahan Baku");
+    sql("ALTER TABLE gone RENAME TO production_recipes");
+    editor->findChild<BdButton *>("productionRetry")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->shownView() == editor->editorView(); }));
+    EXPECT_EQ(editor->rows().size(), 2);
+}
+
 TEST(ProductionRouteTest, TheRouteShowsThePageInTheShellWithItsActions)
 {
     SignedInContainer session;
