@@ -221,6 +221,26 @@ export const serverCollections = [
     },
 ];
 
+// The help center's content: the same for every tenant, read by every signed-in role, written
+// only by the server's administrators. Clients read the items whose "status" is "published".
+export const helpCollections = [
+    {
+        collection: 'help_categories',
+        fields: [
+            str('slug', { unique: true }), str('title'), str('icon'), text('description'),
+            int('sort'), str('status'),
+        ],
+    },
+    {
+        collection: 'help_articles',
+        fields: [
+            str('slug', { unique: true }), str('title'), text('summary'), text('body'),
+            { field: 'keywords', type: 'json' }, int('sort'), str('status'),
+            ref('category', 'help_categories'),
+        ],
+    },
+];
+
 // Fields added to system collections: the tenant of a user and of an uploaded file.
 export const systemFields = [
     { collection: 'directus_users', ...ref('subscription', 'Subscriptions') },

@@ -4,6 +4,7 @@
 
 import {
     businessCollections,
+    helpCollections,
     serverCollections,
     systemFields,
     tenancyCollections,
@@ -24,6 +25,7 @@ const primaryKey = {
 function fieldOf(f) {
     const special = [...(f.special ?? [])];
     if (f.type === 'boolean') special.push('cast-boolean');
+    if (f.type === 'json') special.push('cast-json');
     const schema = { is_nullable: true, is_unique: Boolean(f.unique) };
     if (f.type === 'string') schema.max_length = 255;
     if (f.byDefault !== undefined && f.byDefault !== null) schema.default_value = f.byDefault;
@@ -31,7 +33,9 @@ function fieldOf(f) {
     return { field: f.field, type: f.type, meta: special.length ? { special } : {}, schema };
 }
 
-const collections = [...tenancyCollections, ...businessCollections, ...serverCollections];
+const collections = [
+    ...tenancyCollections, ...businessCollections, ...serverCollections, ...helpCollections,
+];
 for (const c of collections) {
     await api.post('/collections', {
         collection: c.collection,

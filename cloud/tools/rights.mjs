@@ -4,7 +4,7 @@
 // other rows (references, branches, what a cashier may change later) are in
 // extensions/brindo-guard.
 
-import { businessCollections, tenancyCollections } from './collections.mjs';
+import { businessCollections, helpCollections, tenancyCollections } from './collections.mjs';
 
 const ownTenant = { subscription: { _eq: '$CURRENT_USER.subscription' } };
 const stampTenant = { subscription: '$CURRENT_USER.subscription' };
@@ -173,8 +173,19 @@ function fileRules(role, storage) {
     return rules;
 }
 
+// The help center's content is shared by every tenant and only read.
+function helpRules() {
+    return helpCollections.map(({ collection }) => ({
+        collection,
+        action: 'read',
+        fields: ['*'],
+        permissions: {},
+    }));
+}
+
 export function permissionsFor(role, { storage }) {
     return [
+        ...helpRules(),
         ...businessRules(role),
         ...tenancyRules(role),
         ...accountRules(),

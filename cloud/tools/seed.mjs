@@ -121,5 +121,25 @@ for (const [key, tenant] of Object.entries(peer.tenants)) {
     if (tenant.demo) credentials.demo[tenant.demo] = users.owner;
 }
 
+// Test servers carry a little published help content, and one category and one article left in
+// draft that no client may show.
+if (withTestTenant) {
+    const categories = {};
+    for (const c of [
+        { slug: 'awal', title: 'Awal Cloud', icon: 'rocket_launch', sort: 1, status: 'published' },
+        { slug: 'kas', title: 'Kas Cloud', icon: 'unknown_icon', description: 'Arus kas', sort: 2, status: 'published' },
+        { slug: 'rahasia', title: 'Draf Kategori', sort: 3, status: 'draft' },
+    ]) {
+        categories[c.slug] = (await api.post('/items/help_categories', c)).id;
+    }
+    for (const a of [
+        { slug: 'sambut', title: 'Selamat datang di cloud', summary: 'Ringkas', body: '## Halo', keywords: ['cloud', 'awal'], sort: 1, status: 'published', category: categories.awal },
+        { slug: 'kas-harian', title: 'Kas harian', keywords: [], sort: 2, status: 'published', category: categories.kas },
+        { slug: 'draf', title: 'Artikel draf', sort: 3, status: 'draft', category: categories.awal },
+    ]) {
+        await api.post('/items/help_articles', a);
+    }
+}
+
 writeFileSync(credentialsFile, JSON.stringify(credentials, null, 2) + '\n', { mode: 0o600 });
 console.log(`seeded ${Object.keys(credentials.tenants).join(', ')}`);

@@ -11,6 +11,7 @@
 #include "features/customers/presentation/customers_page.h"
 #include "features/finance/presentation/accounts_manage_page.h"
 #include "features/finance/presentation/finance_page.h"
+#include "features/help/presentation/help_center_page.h"
 #include "features/onboarding/presentation/intro_language_page.h"
 #include "features/pos/presentation/pos_page.h"
 #include "features/production/presentation/production_page.h"
@@ -44,6 +45,7 @@ void registerAppPages(RoutePageRegistry &registry)
     registry.add(QStringLiteral("/accountBackupPage"), BackupPage::shellPage);
     registry.add(QStringLiteral("/financeAccountsPage"), AccountsManagePage::shellPage);
     registry.add(QString::fromLatin1(ProductionPage::route), ProductionPage::shellPage);
+    registry.add(QStringLiteral("/accountHelpPage"), HelpCenterPage::shellPage);
     registry.setShell([](ProviderContainer &container, QWidget *pageArea, QWidget *parent) {
         return new AppNavShell(container, pageArea, parent);
     });

@@ -176,14 +176,14 @@ QWidget *AppNavShell::currentPage() const
 
 void AppNavShell::handleBack()
 {
-    if (!showsRail()) {
-        QWidget *page = currentPage();
-        AppShell *shell = qobject_cast<AppShell *>(page);
-        if (!shell && page)
-            shell = page->findChild<AppShell *>();
-        if (shell && shell->handlePhoneBack())
-            return;
-    }
+    QWidget *page = currentPage();
+    AppShell *shell = qobject_cast<AppShell *>(page);
+    if (!shell && page)
+        shell = page->findChild<AppShell *>();
+    if (shell && shell->handlePageBack())
+        return;
+    if (!showsRail() && shell && shell->handlePhoneBack())
+        return;
     if (m_exitGuard->handle())
         return;
     AppRouter &router = *m_container.read(routerProvider);

@@ -284,8 +284,15 @@ bool AppShell::handlePhoneBack()
     return true;
 }
 
+bool AppShell::handlePageBack()
+{
+    return m_options.onBack && m_options.onBack();
+}
+
 void AppShell::leadingPressed()
 {
+    if (handlePageBack())
+        return;
     AppRouter &router = *m_container.read(routerProvider);
     if (m_frame.leading == ShellLeading::Pop)
         router.pop();

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class ProviderContainer;
@@ -32,6 +33,9 @@ struct AppShellOptions
     std::optional<int> toolbarHeight; // phones only
     bool backBlocked = false;
     bool hideBackArrow = false; // a page that is left by its own action only
+    // Asked first on every back press and back arrow; true when the page used the press itself
+    // (stepping back inside its own content).
+    std::function<bool()> onBack;
 };
 
 // The frame every signed-in page builds itself into. From the page's options, the router and the
@@ -70,6 +74,8 @@ public:
 
     // The phone back rules; true when the press was handled here.
     bool handlePhoneBack();
+    // The page's own back step, when it has one to take.
+    bool handlePageBack();
 
     [[nodiscard]] QWidget *topBar() const { return m_topBar; }
     [[nodiscard]] QWidget *leadingButton() const { return m_leading; }
