@@ -99,13 +99,17 @@ void HelpMarkdownView::applyStyle()
             style = theme.text.titleMedium;
         else if (heading >= 3)
             style = theme.text.titleSmall;
-        if (format.hasProperty(QTextFormat::BlockQuoteLevel)
-            && format.intProperty(QTextFormat::BlockQuoteLevel) > 0) {
+        if (format.intProperty(QTextFormat::BlockQuoteLevel) > 0) {
             // The quote's box is painted behind the text; room for its border and padding.
             format.setLeftMargin(quoteBorder + quotePadding);
             format.setRightMargin(quotePadding);
             format.setTopMargin(quotePadding);
-            format.setBottomMargin(quotePadding);
+            format.setBottomMargin(quotePadding + 8);
+        } else if (heading > 0) {
+            format.setTopMargin(12);
+            format.setBottomMargin(4);
+        } else if (!block.textList()) {
+            format.setBottomMargin(8);
         }
         cursor.setPosition(block.position());
         cursor.setBlockFormat(format);
@@ -150,7 +154,10 @@ QList<QRectF> HelpMarkdownView::quoteRects() const
             open = false;
             continue;
         }
+        // The layout's rectangle holds the text only: the box takes in the padding above and
+        // below it.
         QRectF rect = layout->blockBoundingRect(block).translated(offset);
+        rect.adjust(0, -quotePadding, 0, quotePadding);
         rect.setLeft(0);
         rect.setRight(viewport()->width());
         // Consecutive quoted paragraphs form one box.
