@@ -28,5 +28,8 @@ const Provider<std::shared_ptr<FeatureViews>>
         views->transactionDetailPage = [](ProviderContainer &, const QString &) {
             return standInPage(QStringLiteral("Detail Transaksi"));
         };
+        views->productProductionPage = [](ProviderContainer &, const QString &) {
+            return standInPage(QStringLiteral("Produksi & Bahan Baku"));
+        };
         return views;
     });
