@@ -8,7 +8,6 @@
 #include "core/widgets/bd_extra_icons.h"
 #include "core/widgets/bd_icon_button.h"
 #include "core/widgets/bd_icons.h"
-#include "core/widgets/bd_sheet_handle.h"
 #include "core/widgets/bd_snackbar.h"
 #include "features/products/application/barcode_labels.h"
 #include "features/products/application/product_form_actions.h"
@@ -205,8 +204,8 @@ void openBarcodePrintSheet(QWidget *context, ProviderContainer &container,
                 return;
             }
             auto *sheet = new BarcodePrintSheet(container, source.productName, items);
-            BdBottomSheet *opened =
-                BdBottomSheet::open(guard, BdSheetHandle::wrap(sheet), 1.0);
+            // The sheet draws its own drag handle.
+            BdBottomSheet *opened = BdBottomSheet::open(guard, sheet, 1.0);
             QObject::connect(sheet, &BarcodePrintSheet::printed, opened,
                              &BdBottomSheet::dismiss);
         });

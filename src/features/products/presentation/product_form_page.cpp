@@ -184,6 +184,9 @@ void ProductImageField::paintEvent(QPaintEvent *)
 void ProductImageField::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    // Box layouts ignore height-for-width; the square keeps itself square.
+    if (height() != width())
+        setFixedHeight(width());
     place();
 }
 

@@ -270,7 +270,7 @@ private:
         if (style == ProductRowStyle::Tile) {
             const QFont price = fontOf(AppTextRole::BodyMedium, 600);
             const QString priceText = ProductRowText::priceLine(row);
-            const int priceWidth = QFontMetrics(price).horizontalAdvance(priceText);
+            const int priceWidth = QFontMetrics(price).horizontalAdvance(priceText) + 4;
             const bool raw = row.role == ItemRole::RawMaterial;
             const int priceTop = raw ? cell.center().y() + 1 : cell.center().y() - titleHeight / 2;
             paintElided(painter, QRect(right - priceWidth, priceTop, priceWidth, titleHeight),
@@ -334,7 +334,14 @@ ProductsPage::ProductsPage(ProviderContainer &container, QWidget *parent)
     });
 
     m_categories = new PosCategoryBar(container, false);
+    // The bar shows itself whenever categories arrive; tablets keep the whole band out of sight.
+    m_categoryBand = new QWidget;
+    auto *band = new QVBoxLayout(m_categoryBand);
+    band->setContentsMargins(0, 0, 0, 0);
+    band->setSpacing(0);
+    band->addWidget(m_categories);
     m_categoryDivider = divider();
+    band->addWidget(m_categoryDivider);
 
     m_list = new BdInfiniteList;
     m_list->setObjectName(QStringLiteral("productsList"));
@@ -359,8 +366,7 @@ ProductsPage::ProductsPage(ProviderContainer &container, QWidget *parent)
     top->setContentsMargins(16, 12, 16, 8);
     top->addWidget(m_search);
     layout->addLayout(top);
-    layout->addWidget(m_categories);
-    layout->addWidget(m_categoryDivider);
+    layout->addWidget(m_categoryBand);
     layout->addWidget(m_async, 1);
 
     using Categories = std::shared_ptr<FutureNotifier<QList<Category>>>;
@@ -533,8 +539,7 @@ void ProductsPage::placeLayout()
         m_list->setPadding(QMargins());
         m_list->setSeparators(true);
     }
-    m_categories->setVisible(!tablet && !m_categories->labels().isEmpty());
-    m_categoryDivider->setVisible(!tablet);
+    m_categoryBand->setVisible(!tablet);
     if (m_manageCategories)
         m_manageCategories->setVisible(!tablet);
     if (m_addPhone)

@@ -104,6 +104,7 @@ private:
     BdTextField *m_search = nullptr;
     BdIconButton *m_clear = nullptr;
     PosCategoryBar *m_categories = nullptr;
+    QWidget *m_categoryBand = nullptr;
     QWidget *m_categoryDivider = nullptr;
     BdAsyncView *m_async = nullptr;
     QStackedWidget *m_views = nullptr;

@@ -10,6 +10,7 @@
 #include "core/widgets/bd_select.h"
 #include "core/widgets/bd_switch_tile.h"
 #include "core/widgets/bd_text_field.h"
+#include "features/units/application/unit_providers.h"
 #include "support/wait.h"
 #include "ui/features/products/product_form_test_support.h"
 
@@ -244,27 +245,50 @@ TEST(ProductFormPageTest, VariantsNeedNamesAndSingleSavesTheFirstRow)
     EXPECT_EQ(f.column("SELECT name || ':' || price FROM items"), QStringList{"Teh:1000"});
 }
 
-TEST(ProductFormPageTest, ConversionsAreEditedInTheSheetAndCheckedOnSave)
+namespace {
+
+UnitConversionsSheet *conversionsSheet(FormFixture &f)
 {
-    FormFixture f;
-    f.open(std::nullopt, kDesktop);
     f.view()->openUnitConversions();
     UnitConversionsSheet *sheet = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    (void)QTest::qWaitFor([&] {
         BdBottomSheet *s = BdBottomSheet::shownOn(f.view());
         sheet = s ? s->findChild<UnitConversionsSheet *>() : nullptr;
         return sheet != nullptr;
-    }));
+    });
+    (void)QTest::qWaitFor([&] {
+        const auto &units = f.container.read(unitsProvider)->state();
+        return units.hasValue() && !units.isLoading();
+    });
+    QCoreApplication::processEvents();
+    return sheet;
+}
+
+} // namespace
+
+TEST(ProductFormPageTest, ConversionsAreEditedInTheSheetAndCheckedOnSave)
+{
+    FormFixture f;
+    f.product("p1", "Kopi");
+    f.item("i1", "p1", "Kopi", 1000);
+    f.conversionRow();
+    f.open(QString("p1"), kDesktop);
+    UnitConversionsSheet *sheet = conversionsSheet(f);
+    ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->addButton()->text(), "Tambah Konversi");
-    EXPECT_TRUE(sheet->addButton()->isEnabled());
-    // Every unit but the base one; a blank symbol adds nothing to the name.
-    sheet->addRow();
-    sheet->addRow();
-    sheet->addRow();
-    QList<BdSelectItem> options = sheet->unitSelects().first()->items();
+    ASSERT_TRUE(sheet->addButton()->isEnabled());
+    // A stored factor shows as typed; every unit but the base one is offered, a blank symbol
+    // adding nothing to the name.
+    ASSERT_EQ(sheet->factorFields().size(), 1);
+    EXPECT_EQ(sheet->factorFields().first()->text(), "12");
+    const QList<BdSelectItem> options = sheet->unitSelects().first()->items();
     ASSERT_EQ(options.size(), 2);
     EXPECT_EQ(options.at(0).text, "Box");
     EXPECT_EQ(options.at(1).text, "Pack");
+    QTest::mouseClick(sheet->addButton(), Qt::LeftButton);
+    QTest::mouseClick(sheet->addButton(), Qt::LeftButton);
+    ASSERT_EQ(sheet->factorFields().size(), 3);
+    EXPECT_EQ(sheet->factorFields().at(1)->text(), "");
     CataloguePageFixture::type(sheet->factorFields().at(2), "6");
     sheet->removeRow(1);
     EXPECT_EQ(sheet->cardTitles(), (QStringList{"Konversi 1", "Konversi 2"}));
@@ -273,15 +297,12 @@ TEST(ProductFormPageTest, ConversionsAreEditedInTheSheetAndCheckedOnSave)
     ASSERT_TRUE(QTest::qWaitFor([&] { return BdBottomSheet::shownOn(f.view()) == nullptr; }));
     EXPECT_EQ(f.view()->conversionsButton()->text(), "2 konversi");
 
-    CataloguePageFixture::type(f.view()->nameField(), "Kopi");
-    CataloguePageFixture::type(f.view()->editors().first()->priceField(), "1000");
     f.clickSave();
     EXPECT_EQ(f.message(), "Setiap konversi wajib memiliki satuan dan faktor minimal 2");
-    f.view()->conversionRows()[0]->unitId = "unit-box";
-    f.view()->conversionRows()[0]->factor = "12";
     f.view()->conversionRows()[1]->unitId = "unit-box";
     f.clickSave();
     EXPECT_EQ(f.message(), "Satuan konversi tidak boleh duplikat");
+    EXPECT_FALSE(f.closed);
     // Choosing Box as the base unit takes away the rows that use it.
     f.view()->chooseBaseUnit("unit-box");
     EXPECT_TRUE(f.view()->conversionRows().isEmpty());
@@ -292,20 +313,11 @@ TEST(ProductFormPageTest, ConversionsSheetOnPhonesWithOneUnit)
 {
     FormFixture f;
     f.sql("DELETE FROM measurement_units WHERE id <> 'unit-pcs'");
-    f.product("p1", "Kopi");
-    f.conversionRow();
-    f.open(QString("p1"));
-    f.view()->openUnitConversions();
-    UnitConversionsSheet *sheet = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        BdBottomSheet *s = BdBottomSheet::shownOn(f.view());
-        sheet = s ? s->findChild<UnitConversionsSheet *>() : nullptr;
-        return sheet != nullptr;
-    }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->factorFields().isEmpty(); }));
+    f.open();
+    UnitConversionsSheet *sheet = conversionsSheet(f);
+    ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->addButton()->text(), "Tambah konversi");
     EXPECT_FALSE(sheet->addButton()->isEnabled());
-    EXPECT_EQ(sheet->factorFields().first()->text(), "12");
     EXPECT_TRUE(sheet->introLabel()->text().startsWith("Satuan utama: Pcs. "));
 }
 
