@@ -80,8 +80,7 @@ namespace PushedPage {
 
 void push(QWidget *from, QWidget *page, Closed closed, Guard mayClose)
 {
-    auto *frame =
-        new PushedPageFrame(from->window(), page, std::move(closed), std::move(mayClose));
+    auto *frame = new PushedPageFrame(from->window(), page, std::move(closed), std::move(mayClose));
     frame->show();
     frame->raise();
 }

@@ -85,12 +85,12 @@ bool shoot(Shot shot, const QSize &size, const QString &path)
     }
     bool overlay = false;
     if (shot != Shot::List) {
-        const bool stored = shot == Shot::StoredForm || shot == Shot::Conversions
-                            || shot == Shot::Barcode;
+        const bool stored =
+            shot == Shot::StoredForm || shot == Shot::Conversions || shot == Shot::Barcode;
         ProductFormPage *form = ProductFormPage::open(
-            page, container, stored ? std::optional<QString>("p1")
-                                    : (shot == Shot::RawRow ? std::optional<QString>("p3")
-                                                            : std::nullopt));
+            page, container,
+            stored ? std::optional<QString>("p1")
+                   : (shot == Shot::RawRow ? std::optional<QString>("p3") : std::nullopt));
         settle(600);
         if (shot == Shot::StoredForm) {
             auto *scroll = form->view()->findChild<QScrollArea *>();

@@ -25,8 +25,7 @@ inline constexpr int maxCopies = 99;
 [[nodiscard]] int copiesOf(const QHash<QString, int> &copies, const Item &item);
 [[nodiscard]] int total(const QList<Item> &items, const QHash<QString, int> &copies);
 // One request per item, in the order given.
-[[nodiscard]] QList<BarcodeLabelRequest> requests(const QString &productName,
-                                                  const QList<Item> &items,
-                                                  const QHash<QString, int> &copies);
+[[nodiscard]] QList<BarcodeLabelRequest>
+requests(const QString &productName, const QList<Item> &items, const QHash<QString, int> &copies);
 
 } // namespace BarcodeLabels

@@ -43,9 +43,8 @@ QFuture<StoredProductForm> load(ProviderContainer &container, const QString &pro
 }
 
 QFuture<QString> save(ProviderContainer &container, const std::optional<QString> &target,
-                      const std::optional<QString> &categoryId,
-                      const std::optional<QString> &image, const QString &unitId,
-                      const ProductSaveInput &input)
+                      const std::optional<QString> &categoryId, const std::optional<QString> &image,
+                      const QString &unitId, const ProductSaveInput &input)
 {
     return runAsync([products = container.read(productRepositoryProvider), target, categoryId,
                      image, unitId, input] {
@@ -84,18 +83,17 @@ QFuture<LabelSource> labelSource(ProviderContainer &container, const QString &pr
     });
 }
 
-QFuture<PrintOutcome> printLabels(ProviderContainer &container,
-                                  QList<BarcodeLabelRequest> requests)
+QFuture<PrintOutcome> printLabels(ProviderContainer &container, QList<BarcodeLabelRequest> requests)
 {
-    return runAsync([service = container.read(thermalPrinterServiceProvider),
-                     requests = std::move(requests)] {
-        if (!service->ensurePermission())
-            return PrintOutcome::PermissionDenied;
-        if (!service->connect())
-            return PrintOutcome::ConnectFailed;
-        return service->printBarcodeLabels(requests) ? PrintOutcome::Printed
-                                                     : PrintOutcome::NotPrinted;
-    });
+    return runAsync(
+        [service = container.read(thermalPrinterServiceProvider), requests = std::move(requests)] {
+            if (!service->ensurePermission())
+                return PrintOutcome::PermissionDenied;
+            if (!service->connect())
+                return PrintOutcome::ConnectFailed;
+            return service->printBarcodeLabels(requests) ? PrintOutcome::Printed
+                                                         : PrintOutcome::NotPrinted;
+        });
 }
 
 QFuture<QString> encodeImage(const QString &path)

@@ -30,8 +30,7 @@ namespace ProductFormActions {
 [[nodiscard]] QFuture<void> remove(ProviderContainer &container, const QString &productId);
 
 // Every live item of the product, sellable and raw, cheapest first.
-[[nodiscard]] QFuture<QList<Item>> itemsOf(ProviderContainer &container,
-                                           const QString &productId);
+[[nodiscard]] QFuture<QList<Item>> itemsOf(ProviderContainer &container, const QString &productId);
 
 // The stored product's name ("" when it is gone) and its items, as the label sheet lists them.
 struct LabelSource

@@ -96,7 +96,8 @@ ProductSavePlan plan(const ProductDraft &draft, const QString &loadedName)
         bool isNumber = false;
         const qint64 factor = row.factor.trimmed().toLongLong(&isNumber);
         if (!row.unitId || row.unitId->isEmpty() || !isNumber || factor < 2) {
-            out.error = QStringLiteral("Setiap konversi wajib memiliki satuan dan faktor minimal 2");
+            out.error =
+                QStringLiteral("Setiap konversi wajib memiliki satuan dan faktor minimal 2");
             return out;
         }
         if (*row.unitId == draft.unitId || used.contains(*row.unitId)) {
@@ -173,9 +174,8 @@ ProductDraft draftOf(const StoredProductForm &stored)
     const bool storedVariants =
         stored.product
         && stored.product->type.value_or(QString()) == QLatin1String(productTypeVariants);
-    draft.type = QString::fromLatin1(draft.items.size() >= 2 || storedVariants
-                                         ? productTypeVariants
-                                         : productTypeSingle);
+    draft.type = QString::fromLatin1(draft.items.size() >= 2 || storedVariants ? productTypeVariants
+                                                                               : productTypeSingle);
     return draft;
 }
 

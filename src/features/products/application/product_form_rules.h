@@ -9,7 +9,6 @@
 
 #include <optional>
 
-
 inline constexpr const char *productTypeSingle = "Single";
 inline constexpr const char *productTypeVariants = "Variasi";
 inline constexpr const char *fallbackUnitId = "unit-pcs";

@@ -109,9 +109,10 @@ const Provider<ProductFilter> productFilterProvider(
     },
     true);
 
-const Provider<std::shared_ptr<std::set<ProductFilter>>> productListFiltersProvider(
-    QStringLiteral("productListFiltersProvider"),
-    [](ProviderRef &) { return std::make_shared<std::set<ProductFilter>>(); });
+const Provider<std::shared_ptr<std::set<ProductFilter>>>
+    productListFiltersProvider(QStringLiteral("productListFiltersProvider"), [](ProviderRef &) {
+        return std::make_shared<std::set<ProductFilter>>();
+    });
 
 const ProviderFamily<std::shared_ptr<ProductsPaged>, ProductFilter> productsListProvider(
     QStringLiteral("productsListProvider"),

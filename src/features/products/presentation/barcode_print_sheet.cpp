@@ -80,9 +80,9 @@ BarcodePrintSheet::BarcodePrintSheet(ProviderContainer &container, QString produ
         title->setToolTip(full);
         title->setText(full);
         AppTheme::setTextRole(title, AppTextRole::BodyMedium);
-        auto *sku = new QLabel(QStringLiteral("SKU ")
-                               + (item.sku && !item.sku->isEmpty() ? *item.sku
-                                                                   : QStringLiteral("-")));
+        auto *sku =
+            new QLabel(QStringLiteral("SKU ")
+                       + (item.sku && !item.sku->isEmpty() ? *item.sku : QStringLiteral("-")));
         sku->setTextFormat(Qt::PlainText);
         AppTheme::setTextRole(sku, AppTextRole::BodySmall);
         AppTheme::setTextTone(sku, AppTextTone::Muted);
@@ -180,8 +180,7 @@ void BarcodePrintSheet::print()
     });
 }
 
-void openBarcodePrintSheet(QWidget *context, ProviderContainer &container,
-                           const QString &productId)
+void openBarcodePrintSheet(QWidget *context, ProviderContainer &container, const QString &productId)
 {
     const QPointer<QWidget> guard(context);
     whenFinished(
@@ -206,7 +205,6 @@ void openBarcodePrintSheet(QWidget *context, ProviderContainer &container,
             auto *sheet = new BarcodePrintSheet(container, source.productName, items);
             // The sheet draws its own drag handle.
             BdBottomSheet *opened = BdBottomSheet::open(guard, sheet, 1.0);
-            QObject::connect(sheet, &BarcodePrintSheet::printed, opened,
-                             &BdBottomSheet::dismiss);
+            QObject::connect(sheet, &BarcodePrintSheet::printed, opened, &BdBottomSheet::dismiss);
         });
 }

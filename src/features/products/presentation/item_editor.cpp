@@ -315,9 +315,9 @@ UnitConversionsSheet::UnitConversionsSheet(ProviderContainer &container, QString
     m_cards->setSpacing(12);
     layout->addLayout(m_cards);
 
-    auto *add = new BdButton(tablet ? QStringLiteral("Tambah Konversi")
-                                    : QStringLiteral("Tambah konversi"),
-                             tablet ? BdButtonVariant::Secondary : BdButtonVariant::Primary);
+    auto *add =
+        new BdButton(tablet ? QStringLiteral("Tambah Konversi") : QStringLiteral("Tambah konversi"),
+                     tablet ? BdButtonVariant::Secondary : BdButtonVariant::Primary);
     add->setObjectName(QStringLiteral("conversionsAdd"));
     add->setIcon(BdIcons::icon(BdIcon::Add));
     add->setExpand(!tablet);
@@ -390,9 +390,8 @@ void UnitConversionsSheet::render()
         auto *remove = new BdIconButton(BdIcons::icon(BdIcon::Delete));
         remove->setToolTip(QStringLiteral("Hapus konversi"));
         remove->setTone(AppTextTone::Error);
-        connect(remove, &QAbstractButton::clicked, this, [this, row] {
-            removeRow(int(m_rows.indexOf(row)));
-        });
+        connect(remove, &QAbstractButton::clicked, this,
+                [this, row] { removeRow(int(m_rows.indexOf(row))); });
         header->addWidget(remove);
         column->addLayout(header);
 

@@ -219,8 +219,7 @@ ProductFormView::ProductFormView(ProviderContainer &container, std::optional<QSt
 
     m_imageField = new ProductImageField(container);
     connect(m_imageField, &ProductImageField::pickRequested, this, &ProductFormView::pickImage);
-    connect(m_imageField, &ProductImageField::removeRequested, this,
-            &ProductFormView::removeImage);
+    connect(m_imageField, &ProductImageField::removeRequested, this, &ProductFormView::removeImage);
     m_imageColumn = new QWidget;
     auto *imageColumn = new QVBoxLayout(m_imageColumn);
     imageColumn->setContentsMargins(0, 0, 0, 0);
@@ -269,9 +268,8 @@ ProductFormView::ProductFormView(ProviderContainer &container, std::optional<QSt
     column->addWidget(sectionLabel(QStringLiteral("Jenis")));
     m_type = new BdSegmented;
     m_type->setObjectName(QStringLiteral("productType"));
-    m_type->setSegments(
-        {{QString::fromLatin1(productTypeSingle), QStringLiteral("Tunggal")},
-         {QString::fromLatin1(productTypeVariants), QStringLiteral("Variasi")}});
+    m_type->setSegments({{QString::fromLatin1(productTypeSingle), QStringLiteral("Tunggal")},
+                         {QString::fromLatin1(productTypeVariants), QStringLiteral("Variasi")}});
     m_type->setOnChanged([this](const QVariant &value) { setType(value.toString()); });
     column->addWidget(m_type);
     m_typeNote = mutedNote(QStringLiteral("Jenis produk tidak dapat diubah setelah dibuat."));
@@ -297,8 +295,8 @@ ProductFormView::ProductFormView(ProviderContainer &container, std::optional<QSt
     auto *production = new QVBoxLayout(m_productionBlock);
     production->setContentsMargins(0, 0, 0, 0);
     production->setSpacing(6);
-    m_production = new BdButton(QStringLiteral("Produksi & Bahan Baku"),
-                                BdButtonVariant::Secondary);
+    m_production =
+        new BdButton(QStringLiteral("Produksi & Bahan Baku"), BdButtonVariant::Secondary);
     m_production->setObjectName(QStringLiteral("productionButton"));
     m_production->setIcon(BdIcons::icon(BdIcon::PrecisionManufacturing));
     m_production->setOnPressed([this] { manageProduction(); });
@@ -361,9 +359,9 @@ ProductFormView::ProductFormView(ProviderContainer &container, std::optional<QSt
             m_scroll->ensureWidgetVisible(now, 16, 48);
     });
 
-    m_productionListener = container.listen<bool>(
-        featureEnabledProvider(QString(FeatureKeys::Production)), this,
-        [this](const bool &) { renderState(); });
+    m_productionListener =
+        container.listen<bool>(featureEnabledProvider(QString(FeatureKeys::Production)), this,
+                               [this](const bool &) { renderState(); });
 
     if (m_productId) {
         load();
@@ -579,8 +577,8 @@ void ProductFormView::placeLayout()
     columns->setStretch(0, tablet ? 1 : 0);
     columns->setStretch(1, tablet ? 2 : 0);
     m_columns->setMaximumWidth(tablet ? tabletMaxWidth : phoneMaxWidth);
-    const int width = std::min(m_scroll->viewport()->width(), tablet ? tabletMaxWidth
-                                                                     : phoneMaxWidth);
+    const int width =
+        std::min(m_scroll->viewport()->width(), tablet ? tabletMaxWidth : phoneMaxWidth);
     if (tablet) {
         m_imageColumn->setMaximumWidth(QWIDGETSIZE_MAX);
         m_imageField->setMaximumWidth(QWIDGETSIZE_MAX);
@@ -649,9 +647,9 @@ void ProductFormView::save(bool closeAfterSave, std::function<void(std::optional
                          return finish(std::nullopt);
                      } catch (...) {
                          self->renderState();
-                         BdSnackbar::error(
-                             self, refusalTextOr(std::current_exception(),
-                                                 QStringLiteral("Gagal menyimpan produk")));
+                         BdSnackbar::error(self,
+                                           refusalTextOr(std::current_exception(),
+                                                         QStringLiteral("Gagal menyimpan produk")));
                          return finish(std::nullopt);
                      }
                      self->m_savedId = id;
@@ -751,18 +749,17 @@ void ProductFormView::usePickedImage(const QString &path)
     m_readingImage = true;
     renderState();
     const QPointer<ProductFormView> self(this);
-    whenFinished(ProductFormActions::encodeImage(path), this,
-                 [self](const QFuture<QString> &done) {
-                     if (!self)
-                         return;
-                     self->m_readingImage = false;
-                     try {
-                         self->m_image = resultOf(done);
-                     } catch (...) {
-                         BdSnackbar::error(self, QStringLiteral("Gagal memproses gambar"));
-                     }
-                     self->edited();
-                 });
+    whenFinished(ProductFormActions::encodeImage(path), this, [self](const QFuture<QString> &done) {
+        if (!self)
+            return;
+        self->m_readingImage = false;
+        try {
+            self->m_image = resultOf(done);
+        } catch (...) {
+            BdSnackbar::error(self, QStringLiteral("Gagal memproses gambar"));
+        }
+        self->edited();
+    });
 }
 
 void ProductFormView::removeImage()
@@ -902,21 +899,20 @@ void ProductFormPage::deleteProduct()
               QStringLiteral("Hapus produk?"), [self, id](bool confirmed) {
                   if (!confirmed || !self)
                       return;
-                  whenFinished(ProductFormActions::remove(self->m_container, id), self.data(),
-                               [self](const QFuture<void> &done) {
-                                   try {
-                                       QFuture<void> copy = done;
-                                       copy.waitForFinished();
-                                   } catch (...) {
-                                       BdSnackbar::error(
-                                           self, refusalTextOr(
-                                                     std::current_exception(),
-                                                     QStringLiteral("Gagal menghapus produk")));
-                                       return;
-                                   }
-                                   BdSnackbar::success(self->window(),
-                                                       QStringLiteral("Produk dihapus"));
-                                   self->close();
-                               });
+                  whenFinished(
+                      ProductFormActions::remove(self->m_container, id), self.data(),
+                      [self](const QFuture<void> &done) {
+                          try {
+                              QFuture<void> copy = done;
+                              copy.waitForFinished();
+                          } catch (...) {
+                              BdSnackbar::error(
+                                  self, refusalTextOr(std::current_exception(),
+                                                      QStringLiteral("Gagal menghapus produk")));
+                              return;
+                          }
+                          BdSnackbar::success(self->window(), QStringLiteral("Produk dihapus"));
+                          self->close();
+                      });
               });
 }

@@ -77,8 +77,7 @@ public:
     ~ProductFormView() override;
 
     // Checks and saves; done gets the product id, or none when nothing was saved.
-    void save(bool closeAfterSave = true,
-              std::function<void(std::optional<QString>)> done = {});
+    void save(bool closeAfterSave = true, std::function<void(std::optional<QString>)> done = {});
     [[nodiscard]] bool hasUnsavedChanges() const;
     [[nodiscard]] ProductDraft draft() const;
     [[nodiscard]] std::optional<QString> savedId() const { return m_savedId; }

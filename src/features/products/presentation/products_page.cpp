@@ -237,8 +237,7 @@ private:
         painter.drawText(nameBox, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, shown);
         const QFont small = fontOf(AppTextRole::BodySmall);
         const int smallHeight = QFontMetrics(small).height();
-        paintElided(painter,
-                    QRect(text.left(), nameBox.bottom() + 2, text.width(), smallHeight),
+        paintElided(painter, QRect(text.left(), nameBox.bottom() + 2, text.width(), smallHeight),
                     ProductRowText::categoryLine(row), small, toColor(colors.onSurfaceVariant));
         const QFont price = fontOf(AppTextRole::TitleSmall, 600);
         const int priceHeight = QFontMetrics(price).height();
@@ -278,9 +277,8 @@ private:
                         Qt::AlignRight | Qt::AlignVCenter);
             if (raw) {
                 const QString tag = QStringLiteral("Bahan Baku");
-                const int tagWidth = QFontMetrics(fontOf(AppTextRole::LabelSmall, 600))
-                                         .horizontalAdvance(tag)
-                                     + 12;
+                const int tagWidth =
+                    QFontMetrics(fontOf(AppTextRole::LabelSmall, 600)).horizontalAdvance(tag) + 12;
                 paintTag(painter, QPoint(right - tagWidth, cell.center().y() - 2), tag, false);
             }
             right -= priceWidth + 12;
@@ -370,8 +368,8 @@ ProductsPage::ProductsPage(ProviderContainer &container, QWidget *parent)
     layout->addWidget(m_async, 1);
 
     using Categories = std::shared_ptr<FutureNotifier<QList<Category>>>;
-    m_listeners << container.listen<Categories>(categoriesProvider, this,
-                                                [this](const Categories &) { categoriesChanged(); });
+    m_listeners << container.listen<Categories>(
+        categoriesProvider, this, [this](const Categories &) { categoriesChanged(); });
     m_listeners << container.listen<ProductFilter>(
         productFilterProvider, this, [this](const ProductFilter &filter) { follow(filter); });
     follow(container.read(productFilterProvider));
@@ -619,26 +617,27 @@ void ProductsPage::deleteProduct(const ProductListItem &row)
 {
     const QPointer<ProductsPage> self(this);
     const QString id = row.id;
-    bdConfirm(this, QStringLiteral("\"") + row.name + QStringLiteral("\" beserta variannya akan dihapus."),
-              QStringLiteral("Hapus produk?"), [self, id](bool confirmed) {
-                  if (!confirmed || !self)
-                      return;
-                  whenFinished(ProductFormActions::remove(self->m_container, id), self.data(),
-                               [self](const QFuture<void> &done) {
-                                   try {
-                                       QFuture<void> copy = done;
-                                       copy.waitForFinished();
-                                   } catch (...) {
-                                       BdSnackbar::error(
-                                           self, refusalTextOr(
-                                                     std::current_exception(),
-                                                     QStringLiteral("Gagal menghapus produk")));
-                                       return;
-                                   }
-                                   self->refresh();
-                                   BdSnackbar::success(self, QStringLiteral("Produk dihapus"));
-                               });
-              });
+    bdConfirm(
+        this,
+        QStringLiteral("\"") + row.name + QStringLiteral("\" beserta variannya akan dihapus."),
+        QStringLiteral("Hapus produk?"), [self, id](bool confirmed) {
+            if (!confirmed || !self)
+                return;
+            whenFinished(ProductFormActions::remove(self->m_container, id), self.data(),
+                         [self](const QFuture<void> &done) {
+                             try {
+                                 QFuture<void> copy = done;
+                                 copy.waitForFinished();
+                             } catch (...) {
+                                 BdSnackbar::error(
+                                     self, refusalTextOr(std::current_exception(),
+                                                         QStringLiteral("Gagal menghapus produk")));
+                                 return;
+                             }
+                             self->refresh();
+                             BdSnackbar::success(self, QStringLiteral("Produk dihapus"));
+                         });
+        });
 }
 
 QWidget *productsShellPage(const RoutePageContext &context, QWidget *parent)

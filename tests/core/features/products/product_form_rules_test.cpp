@@ -110,9 +110,8 @@ TEST(ProductFormRulesTest, ASingleItemTakesTheProductNameUnlessItHasItsOwn)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const ProductSavePlan plan =
-            ProductFormRules::plan(single("  Kopi Susu ", sellable(c.rowName, "1.000")),
-                                   c.loadedName);
+        const ProductSavePlan plan = ProductFormRules::plan(
+            single("  Kopi Susu ", sellable(c.rowName, "1.000")), c.loadedName);
         ASSERT_FALSE(plan.error);
         ASSERT_EQ(plan.input.items.size(), 1);
         EXPECT_EQ(plan.input.items.first().name, c.saved);
@@ -195,8 +194,8 @@ TEST(ProductFormRulesTest, LoadingMapsTheStoredProduct)
     product.type = QString("Single");
     product.category = QString("c1");
     stored.product = product;
-    stored.items = {storedItem("i1", "Kecil", 15000, 1234.6), storedItem("i2", "", 0, 0,
-                                                                          "raw_material")};
+    stored.items = {storedItem("i1", "Kecil", 15000, 1234.6),
+                    storedItem("i2", "", 0, 0, "raw_material")};
     stored.conversions = {UnitConversionInput{"c1", "unit-box", 12}};
 
     ProductDraft draft = ProductFormRules::draftOf(stored);
@@ -209,8 +208,8 @@ TEST(ProductFormRulesTest, LoadingMapsTheStoredProduct)
     EXPECT_EQ(draft.items[0].cost, "1.235");
     EXPECT_EQ(draft.items[1].price, "");
     EXPECT_EQ(draft.items[1].role, ItemRole::RawMaterial);
-    EXPECT_EQ(draft.conversions, (QList<ConversionDraft>{{QString("c1"), QString("unit-box"),
-                                                           "12"}}));
+    EXPECT_EQ(draft.conversions,
+              (QList<ConversionDraft>{{QString("c1"), QString("unit-box"), "12"}}));
     // An untouched cost field saves the rounded cost.
     EXPECT_EQ(ProductFormRules::plan(draft, "Kopi").input.items[0].cost, 1235.0);
 

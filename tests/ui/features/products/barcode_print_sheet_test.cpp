@@ -78,9 +78,8 @@ TEST(BarcodePrintSheetTest, WithoutSkusThereIsOnlyANotice)
     f.item("i2", "p1", "Besar", 2000, 0, "sellable", "   ");
     QWidget *host = f.window(kPhone);
     openBarcodePrintSheet(host, f.container, "p1");
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        return f.message() == "Belum ada SKU pada produk ini. Isi SKU lalu simpan dulu.";
-    }));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return f.message() == "Belum ada SKU pada produk ini. Isi SKU lalu simpan dulu."; }));
     EXPECT_EQ(BdBottomSheet::shownOn(host), nullptr);
 }
 

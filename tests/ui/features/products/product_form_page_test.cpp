@@ -41,10 +41,7 @@ struct FormFixture : ProductPageFixture
 
     ProductFormView *view() const { return page->view(); }
 
-    void clickSave()
-    {
-        QTest::mouseClick(view()->saveButton(), Qt::LeftButton);
-    }
+    void clickSave() { QTest::mouseClick(view()->saveButton(), Qt::LeftButton); }
 
     ProductFormPage *page = nullptr;
     bool closed = false;

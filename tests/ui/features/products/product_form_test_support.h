@@ -25,10 +25,7 @@ struct ProductPageFixture : CataloguePageFixture
             "('unit-pack', 'Pack', ' ', 2)");
     }
 
-    QWidget *window(QSize size)
-    {
-        return show(new QWidget, size);
-    }
+    QWidget *window(QSize size) { return show(new QWidget, size); }
 
     void product(const QString &id, const QString &name, const QString &type = "Single",
                  const QString &category = QString())

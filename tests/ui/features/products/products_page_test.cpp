@@ -81,8 +81,7 @@ TEST(ProductsPageTest, RowTextsFollowRoleAndStock)
         QString price;
         QString plain;
     } cases[] = {
-        {"stock-tracked sellable", listed(ItemRole::Sellable, true), "", "Rp15.000",
-         "Rp15.000"},
+        {"stock-tracked sellable", listed(ItemRole::Sellable, true), "", "Rp15.000", "Rp15.000"},
         {"sellable without stock", listed(ItemRole::Sellable, false), "Tanpa stok", "Rp15.000",
          "Rp15.000"},
         {"raw material", listed(ItemRole::RawMaterial, true), "Bahan Baku", "Nilai Rp9.000",
@@ -132,9 +131,8 @@ TEST(ProductsPageTest, SelectedCategoryDeletedElsewhereGoesBackToAll)
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.page->categoryBar()->selectedLabel() == "Teh"; }));
     f.sql("UPDATE categories SET is_deleted = 1 WHERE id = 'c2'");
     f.container.invalidate(categoriesProvider);
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        return !f.container.read(productCategoryFilterProvider)->state().has_value();
-    }));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !f.container.read(productCategoryFilterProvider)->state().has_value(); }));
 }
 
 TEST(ProductsPageTest, EmptyCatalogueOffersTheFirstProduct)
@@ -240,7 +238,6 @@ TEST(ProductsPageTest, ATappedCardOpensItsFormAndTheListRefreshesAfter)
     EXPECT_EQ(form->bar()->title(), "Edit Produk");
     CataloguePageFixture::type(form->view()->nameField(), "Kopi Tubruk");
     QTest::mouseClick(form->view()->saveButton(), Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        return f.page->rowCount() == 1 && f.page->rowAt(0).name == "Kopi Tubruk";
-    }));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return f.page->rowCount() == 1 && f.page->rowAt(0).name == "Kopi Tubruk"; }));
 }
