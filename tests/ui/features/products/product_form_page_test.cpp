@@ -10,6 +10,7 @@
 #include "core/widgets/bd_select.h"
 #include "core/widgets/bd_switch_tile.h"
 #include "core/widgets/bd_text_field.h"
+#include "features/products/presentation/barcode_print_sheet.h"
 #include "features/units/application/unit_providers.h"
 #include "support/wait.h"
 #include "ui/features/products/product_form_test_support.h"
@@ -414,4 +415,29 @@ TEST(ProductFormPageTest, DeleteAsksThenRemovesAndCloses)
     EXPECT_TRUE(QTest::qWaitFor([&] { return f.closed; }));
     EXPECT_EQ(f.message(), "Produk dihapus");
     EXPECT_EQ(f.column("SELECT is_deleted FROM products"), QStringList{"1"});
+}
+
+TEST(ProductFormPageTest, BarcodeSheetListsOnlyWhatIsStored)
+{
+    FormFixture f;
+    f.product("p1", "Kopi");
+    f.item("i1", "p1", "Kopi", 1000);
+    f.open(QString("p1"));
+    CataloguePageFixture::type(f.view()->editors().first()->skuField(), "899123");
+    f.page->printBarcode();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return f.message() == "Belum ada SKU pada produk ini. Isi SKU lalu simpan dulu."; }));
+    EXPECT_EQ(BdBottomSheet::shownOn(f.host.get()), nullptr);
+
+    bool saved = false;
+    f.view()->save(false, [&](std::optional<QString> id) { saved = id.has_value(); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved; }));
+    f.page->printBarcode();
+    BarcodePrintSheet *sheet = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        BdBottomSheet *s = BdBottomSheet::shownOn(f.host.get());
+        sheet = s ? s->findChild<BarcodePrintSheet *>() : nullptr;
+        return sheet != nullptr;
+    }));
+    EXPECT_EQ(sheet->titles(), QStringList{"Kopi"});
 }
