@@ -5,6 +5,7 @@
 #include "app/system_pdf_output.h"
 #include "app/splash_page.h"
 #include "core/analytics/analytics_service.h"
+#include "core/navigation/pushed_page.h"
 #include "core/navigation/shell_services.h"
 #include "core/pro/app_mode_providers.h"
 #include "core/providers/app_providers.h"
@@ -127,6 +128,11 @@ bool BrindoBootstrap::askBeforeClosing()
 
 void BrindoBootstrap::closeEvent(QCloseEvent *event)
 {
+    // A page holding unsaved edits asks first and stays open.
+    if (isWindow() && !PushedPage::mayCloseWindow(this)) {
+        event->ignore();
+        return;
+    }
     if (isWindow() && askBeforeClosing()) {
         event->ignore();
         return;

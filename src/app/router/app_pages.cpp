@@ -15,6 +15,7 @@
 #include "features/onboarding/presentation/intro_language_page.h"
 #include "features/pos/presentation/pos_page.h"
 #include "features/production/presentation/production_page.h"
+#include "features/products/presentation/products_page.h"
 #include "features/onboarding/presentation/onboarding_carousel_page.h"
 #include "features/settings/presentation/sync_status_page.h"
 #include "features/stock/presentation/stock_page.h"
@@ -41,6 +42,7 @@ void registerAppPages(RoutePageRegistry &registry)
     registry.add(QStringLiteral("/categoriesPage"), categoriesRoutePage);
     registry.add(QStringLiteral("/suppliersPage"), suppliersShellPage);
     registry.add(QStringLiteral("/customersPage"), customersShellPage);
+    registry.add(QString::fromLatin1(ProductsPage::route), productsShellPage);
     registry.add(QStringLiteral("/financePage"), FinancePage::shellPage);
     registry.add(QStringLiteral("/accountBackupPage"), BackupPage::shellPage);
     registry.add(QStringLiteral("/financeAccountsPage"), AccountsManagePage::shellPage);

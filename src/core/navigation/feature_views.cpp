@@ -1,6 +1,7 @@
 #include "core/navigation/feature_views.h"
 
 #include "core/navigation/pushed_page.h"
+#include "features/production/presentation/product_production_page.h"
 
 #include <QVBoxLayout>
 
@@ -27,6 +28,9 @@ const Provider<std::shared_ptr<FeatureViews>>
         };
         views->transactionDetailPage = [](ProviderContainer &, const QString &) {
             return standInPage(QStringLiteral("Detail Transaksi"));
+        };
+        views->productProductionPage = [](ProviderContainer &container, const QString &productId) {
+            return new ProductProductionPage(container, productId);
         };
         return views;
     });

@@ -18,9 +18,11 @@ constexpr const char *marker = "bdPushedPageFrame";
 class PushedPageFrame final : public QWidget
 {
 public:
-    PushedPageFrame(QWidget *window, QWidget *page, PushedPage::Closed closed)
+    PushedPageFrame(QWidget *window, QWidget *page, PushedPage::Closed closed,
+                    PushedPage::Guard guard)
         : QWidget(window)
         , m_closed(std::move(closed))
+        , m_guard(std::move(guard))
     {
         setObjectName(QStringLiteral("pushedPage"));
         setProperty(marker, true);
@@ -47,6 +49,7 @@ public:
     }
 
     [[nodiscard]] bool isClosing() const { return m_closing; }
+    [[nodiscard]] bool mayClose() const { return m_closing || !m_guard || m_guard(); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -58,6 +61,7 @@ protected:
 
 private:
     PushedPage::Closed m_closed;
+    PushedPage::Guard m_guard;
     bool m_closing = false;
 };
 
@@ -74,17 +78,29 @@ PushedPageFrame *frameOf(QWidget *widget)
 
 namespace PushedPage {
 
-void push(QWidget *from, QWidget *page, Closed closed)
+void push(QWidget *from, QWidget *page, Closed closed, Guard mayClose)
 {
-    auto *frame = new PushedPageFrame(from->window(), page, std::move(closed));
+    auto *frame = new PushedPageFrame(from->window(), page, std::move(closed), std::move(mayClose));
     frame->show();
     frame->raise();
 }
 
 void pop(QWidget *widget, bool result)
 {
-    if (PushedPageFrame *frame = frameOf(widget))
+    PushedPageFrame *frame = frameOf(widget);
+    if (frame && frame->mayClose())
         frame->close(result);
+}
+
+bool mayCloseWindow(QWidget *window)
+{
+    const QList<QWidget *> children =
+        window->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    for (auto it = children.crbegin(); it != children.crend(); ++it) {
+        if ((*it)->property(marker).toBool() && !static_cast<PushedPageFrame *>(*it)->mayClose())
+            return false;
+    }
+    return true;
 }
 
 QWidget *top(const QWidget *widget)

@@ -15,10 +15,16 @@ namespace PushedPage {
 // Runs once when the page closes: true only when the page closed itself with true.
 using Closed = std::function<void(bool result)>;
 
+// Asked before the page closes by pop; false keeps it open (the page asks the user itself).
+using Guard = std::function<bool()>;
+
 // Takes the page over and shows it on top of `from`'s window.
-void push(QWidget *from, QWidget *page, Closed closed = {});
-// Closes the pushed page that holds `widget`; nothing when it holds none or is closing already.
+void push(QWidget *from, QWidget *page, Closed closed = {}, Guard mayClose = {});
+// Closes the pushed page that holds `widget` unless its guard says no; nothing when it holds
+// none or is closing already.
 void pop(QWidget *widget, bool result = false);
+// Whether the window may close: every pushed page on it lets go, top first.
+[[nodiscard]] bool mayCloseWindow(QWidget *window);
 // The pushed page showing on top of the window that holds `widget`, or null.
 [[nodiscard]] QWidget *top(const QWidget *widget);
 

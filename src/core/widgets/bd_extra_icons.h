@@ -14,5 +14,9 @@ inline constexpr BdIcon cancel = static_cast<BdIcon>(0xe5c9);
 inline constexpr BdIcon calendar = static_cast<BdIcon>(0xe935);
 inline constexpr BdIcon wallet = static_cast<BdIcon>(0xe850);
 inline constexpr BdIcon moreVert = static_cast<BdIcon>(0xe5d4);
+inline constexpr BdIcon addPhoto = static_cast<BdIcon>(0xe439);
+inline constexpr BdIcon swapHoriz = static_cast<BdIcon>(0xe8d4);
+inline constexpr BdIcon removeCircleOutline = static_cast<BdIcon>(0xe15d);
+inline constexpr BdIcon addCircleOutline = static_cast<BdIcon>(0xe147);
 
 } // namespace BdExtraIcons

@@ -18,6 +18,7 @@
 #include "features/products/data/products_cloud_repository.h"
 
 #include <mutex>
+#include <set>
 #include <utility>
 
 // The cloud rows and stock index of one build, shared by its pages.
@@ -108,9 +109,15 @@ const Provider<ProductFilter> productFilterProvider(
     },
     true);
 
+const Provider<std::shared_ptr<std::set<ProductFilter>>>
+    productListFiltersProvider(QStringLiteral("productListFiltersProvider"), [](ProviderRef &) {
+        return std::make_shared<std::set<ProductFilter>>();
+    });
+
 const ProviderFamily<std::shared_ptr<ProductsPaged>, ProductFilter> productsListProvider(
     QStringLiteral("productsListProvider"),
     [](ProviderRef &ref, const ProductFilter &filter) {
+        ref.read(productListFiltersProvider)->insert(filter);
         (void)ref.watch(syncRevisionProvider);
         for (const char *collection : {"Products", "Items", "Stocks", "Categories"})
             (void)ref.watch(collectionRevisionProvider(QString::fromLatin1(collection)));
@@ -170,3 +177,12 @@ const NotifierProvider<FutureNotifier<CategoryCounts>> productCategoryCountsProv
         });
     },
     true);
+
+void refreshProductLists(ProviderContainer &container)
+{
+    for (const ProductFilter &filter : *container.read(productListFiltersProvider)) {
+        if (container.exists(productsListProvider(filter)))
+            container.invalidate(productsListProvider(filter));
+    }
+    container.invalidate(productCategoryCountsProvider);
+}

@@ -1,0 +1,243 @@
+#include "features/products/presentation/products_page.h"
+
+#include "core/widgets/bd_async_view.h"
+#include "core/widgets/bd_button.h"
+#include "core/widgets/bd_empty_state.h"
+#include "core/widgets/bd_infinite_list.h"
+#include "core/widgets/bd_text_field.h"
+#include "features/categories/application/category_providers.h"
+#include "features/pos/presentation/pos_catalog_view.h"
+#include "features/products/application/product_providers.h"
+#include "features/products/presentation/product_form_page.h"
+#include "support/wait.h"
+#include "ui/features/products/product_form_test_support.h"
+
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct PageFixture : ProductPageFixture
+{
+    using ProductPageFixture::ProductPageFixture;
+
+    ProductsPage *open(QSize size)
+    {
+        page = new ProductsPage(container);
+        actions = page->makeActions();
+        auto *frame = new QWidget;
+        auto *column = new QVBoxLayout(frame);
+        column->setContentsMargins(0, 0, 0, 0);
+        for (QWidget *action : std::as_const(actions))
+            column->addWidget(action);
+        column->addWidget(page, 1);
+        show(frame, size);
+        EXPECT_TRUE(loaded());
+        return page;
+    }
+
+    bool loaded()
+    {
+        return QTest::qWaitFor([&] {
+            return page->asyncView()->mode() == BdAsyncView::Mode::Data
+                   && container.read(productFilterProvider).search.isEmpty();
+        });
+    }
+
+    bool rows(int count)
+    {
+        return QTest::qWaitFor([&] { return page->rowCount() == count; });
+    }
+
+    ProductFormPage *pushedForm()
+    {
+        return qobject_cast<ProductFormPage *>(PushedPage::top(host.get()));
+    }
+
+    ProductsPage *page = nullptr;
+    QList<QWidget *> actions;
+};
+
+ProductListItem listed(ItemRole role, bool stock, qint64 price = 15000, double cost = 9000)
+{
+    ProductListItem row;
+    row.role = role;
+    row.stockEnabled = stock;
+    row.price = price;
+    row.cost = cost;
+    return row;
+}
+
+} // namespace
+
+TEST(ProductsPageTest, RowTextsFollowRoleAndStock)
+{
+    const struct
+    {
+        const char *name;
+        ProductListItem row;
+        QString tag;
+        QString price;
+        QString plain;
+    } cases[] = {
+        {"stock-tracked sellable", listed(ItemRole::Sellable, true), "", "Rp15.000", "Rp15.000"},
+        {"sellable without stock", listed(ItemRole::Sellable, false), "Tanpa stok", "Rp15.000",
+         "Rp15.000"},
+        {"raw material", listed(ItemRole::RawMaterial, true), "Bahan Baku", "Nilai Rp9.000",
+         "Bahan baku"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ProductRowText::cardTag(c.row), c.tag);
+        EXPECT_EQ(ProductRowText::priceLine(c.row), c.price);
+        EXPECT_EQ(ProductRowText::plainLine(c.row), c.plain);
+    }
+    EXPECT_EQ(ProductRowText::categoryLine(listed(ItemRole::Sellable, true)), "Tanpa kategori");
+}
+
+TEST(ProductsPageTest, OpensUnfilteredWithAllSelected)
+{
+    PageFixture f;
+    f.sql("INSERT INTO categories (id, name) VALUES ('c1', 'Kopi')");
+    f.product("p1", "Kopi Susu", "Single", "c1");
+    f.item("i1", "p1", "Kopi Susu", 15000);
+    f.product("p2", "Roti");
+    f.item("i2", "p2", "Roti", 8000);
+    f.container.read(productSearchProvider)->set("zzz");
+    f.container.read(productCategoryFilterProvider)->set(QString("c1"));
+    f.open(kPhone);
+    EXPECT_TRUE(f.rows(2));
+    EXPECT_EQ(f.page->searchField()->text(), "");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.page->categoryBar()->selectedLabel() == "Semua"; }));
+    EXPECT_EQ(f.page->rowStyle(), ProductRowStyle::Tile);
+
+    // A search that finds nothing says so, with no action.
+    CataloguePageFixture::type(f.page->searchField(), "teh");
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return f.page->emptyState()->isVisibleTo(f.page)
+               && f.page->emptyState()->titleLabel()->text() == "Tidak ada produk cocok";
+    }));
+    EXPECT_EQ(f.page->emptyState()->messageLabel()->text(), "Coba kata kunci atau kategori lain.");
+    EXPECT_EQ(f.page->emptyState()->actionButton(), nullptr);
+}
+
+TEST(ProductsPageTest, SelectedCategoryDeletedElsewhereGoesBackToAll)
+{
+    PageFixture f;
+    f.sql("INSERT INTO categories (id, name) VALUES ('c1', 'Kopi'), ('c2', 'Teh')");
+    f.open(kPhone);
+    f.container.read(productCategoryFilterProvider)->set(QString("c2"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.page->categoryBar()->selectedLabel() == "Teh"; }));
+    f.sql("UPDATE categories SET is_deleted = 1 WHERE id = 'c2'");
+    f.container.invalidate(categoriesProvider);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !f.container.read(productCategoryFilterProvider)->state().has_value(); }));
+}
+
+TEST(ProductsPageTest, EmptyCatalogueOffersTheFirstProduct)
+{
+    PageFixture f;
+    f.open(kDesktop);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.page->emptyState()->isVisibleTo(f.page); }));
+    EXPECT_EQ(f.page->emptyState()->titleLabel()->text(), "Belum ada produk");
+    EXPECT_EQ(f.page->emptyState()->messageLabel()->text(), "Tambahkan produk pertama Anda.");
+    ASSERT_NE(f.page->emptyState()->actionButton(), nullptr);
+    EXPECT_EQ(f.page->emptyState()->actionButton()->text(), "Tambah Produk");
+    QTest::mouseClick(f.page->emptyState()->actionButton(), Qt::LeftButton);
+    ASSERT_NE(f.pushedForm(), nullptr);
+    EXPECT_EQ(f.pushedForm()->bar()->title(), "Tambah Produk");
+}
+
+TEST(ProductsPageTest, CashierSeesPlainRowsThatOpenNothing)
+{
+    PageFixture f(StaffRole::Kasir);
+    f.product("p1", "Gula");
+    f.item("i1", "p1", "Gula", 0, 12000, "raw_material");
+    f.open(kPhone);
+    ASSERT_TRUE(f.rows(1));
+    EXPECT_EQ(f.page->rowStyle(), ProductRowStyle::Plain);
+    EXPECT_EQ(f.page->addAction(), nullptr);
+    EXPECT_EQ(f.page->tabletAddAction(), nullptr);
+    ASSERT_NE(f.page->categoriesAction(), nullptr);
+    EXPECT_TRUE(f.page->categoriesAction()->isVisibleTo(f.host.get()));
+    EXPECT_EQ(f.page->categoriesAction()->toolTip(), "Kelola kategori");
+    const QRect row = f.page->list()->visualRect(f.page->list()->viewIndexOfRow(0));
+    QTest::mouseClick(f.page->list()->viewport(), Qt::LeftButton, {}, row.center());
+    EXPECT_TRUE(staysFalse([&] { return f.pushedForm() != nullptr; }));
+    EXPECT_TRUE(f.page->deleteButtonRect(0).isEmpty());
+}
+
+TEST(ProductsPageTest, DeleteFromACardAsksThenRemoves)
+{
+    PageFixture f;
+    f.product("p1", "Kopi Susu");
+    f.item("i1", "p1", "Kopi Susu", 15000);
+    f.product("p2", "Gula");
+    f.item("i2", "p2", "Gula", 0, 1000, "raw_material");
+    f.sql("INSERT INTO production_recipes (id, item, mode) VALUES ('r1', 'i1', 'stock')");
+    f.sql("INSERT INTO production_recipe_items (id, recipe, material_item, qty) "
+          "VALUES ('r1-1', 'r1', 'i2', 1)");
+    f.open(kDesktop);
+    ASSERT_TRUE(f.rows(2));
+    EXPECT_EQ(f.page->rowStyle(), ProductRowStyle::Card);
+    const auto rowOf = [&](const QString &name) {
+        for (int row = 0; row < f.page->rowCount(); ++row) {
+            if (f.page->rowAt(row).name == name)
+                return row;
+        }
+        return -1;
+    };
+    const auto clickDelete = [&](int row) {
+        QTest::mouseClick(f.page->list()->viewport(), Qt::LeftButton, {},
+                          f.page->deleteButtonRect(row).center());
+        return CataloguePageFixture::confirmDialog();
+    };
+
+    // Cancelling changes nothing and says nothing.
+    BdConfirmDialog *dialog = clickDelete(rowOf("Kopi Susu"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle().isEmpty() ? dialog->findChildren<QLabel *>().first()->text()
+                                              : dialog->windowTitle(),
+              "Hapus produk?");
+    QStringList texts;
+    for (const QLabel *label : dialog->findChildren<QLabel *>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains("\"Kopi Susu\" beserta variannya akan dihapus."));
+    QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+    EXPECT_TRUE(staysFalse([&] { return !f.message().isEmpty(); }));
+    EXPECT_EQ(f.pushedForm(), nullptr);
+
+    // A material of another product's recipe is refused with the refusal's own text.
+    dialog = clickDelete(rowOf("Gula"));
+    ASSERT_NE(dialog, nullptr);
+    QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.message().startsWith("Produk tidak dapat"); }));
+
+    dialog = clickDelete(rowOf("Kopi Susu"));
+    ASSERT_NE(dialog, nullptr);
+    QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.message() == "Produk dihapus"; }));
+    EXPECT_TRUE(f.rows(1));
+}
+
+TEST(ProductsPageTest, ATappedCardOpensItsFormAndTheListRefreshesAfter)
+{
+    PageFixture f;
+    f.product("p1", "Kopi");
+    f.item("i1", "p1", "Kopi", 15000);
+    f.open(kDesktop);
+    ASSERT_TRUE(f.rows(1));
+    EXPECT_TRUE(f.page->tabletAddAction()->isVisibleTo(f.host.get()));
+    EXPECT_FALSE(f.page->addAction()->isVisibleTo(f.host.get()));
+    const QRect card = f.page->list()->visualRect(f.page->list()->viewIndexOfRow(0));
+    QTest::mouseClick(f.page->list()->viewport(), Qt::LeftButton, {}, card.center());
+    ProductFormPage *form = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (form = f.pushedForm()) != nullptr; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->view()->isLoading(); }));
+    EXPECT_EQ(form->bar()->title(), "Edit Produk");
+    CataloguePageFixture::type(form->view()->nameField(), "Kopi Tubruk");
+    QTest::mouseClick(form->view()->saveButton(), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return f.page->rowCount() == 1 && f.page->rowAt(0).name == "Kopi Tubruk"; }));
+}
