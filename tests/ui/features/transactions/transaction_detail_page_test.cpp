@@ -143,53 +143,53 @@ struct Detail : FinanceFixture
 
 } // namespace
 
+namespace {
+
+// One order shown at one size: its banner, badge (phones), resume button and cancel entry.
+void expectKind(const char *id, QSize size, const QString &banner, const QString &badge,
+                bool resume, const QString &voidTip, const QString &voidMenu)
+{
+    SCOPED_TRACE(std::string(id) + " " + std::to_string(size.width()));
+    Detail d;
+    d.order("h1", "Saved");
+    d.order("c1", "Completed");
+    d.order("v1", "Void");
+    TransactionDetailPage *page = d.open(id, size);
+    const QString shown = Detail::bannerText(page);
+    EXPECT_EQ(shown, banner);
+    EXPECT_EQ(page->resumeButton()->isVisible(), resume);
+    if (size == desktop) {
+        EXPECT_FALSE(page->bottomBar()->isVisible());
+        EXPECT_FALSE(page->moreButton()->isVisible());
+        EXPECT_EQ(page->voidButton()->isVisible(), !voidTip.isEmpty());
+        if (!voidTip.isEmpty())
+            EXPECT_EQ(page->voidButton()->toolTip(), voidTip);
+        EXPECT_EQ(page->findChild<TxStatusBadge *>(), nullptr);
+        return;
+    }
+    EXPECT_FALSE(page->tabletActions()->isVisible());
+    // Printing and sharing stay, void or not.
+    EXPECT_TRUE(page->bottomBar()->isVisible());
+    EXPECT_EQ(page->voidMenuAction()->isVisible(), !voidMenu.isEmpty());
+    if (!voidMenu.isEmpty())
+        EXPECT_EQ(page->voidMenuAction()->text(), voidMenu);
+    auto *status = page->findChild<TxStatusBadge *>();
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->style().text, badge);
+}
+
+} // namespace
+
 TEST(TransactionDetailPageTest, EachKindOfOrderShowsItsBannerBadgeAndActions)
 {
-    const struct
-    {
-        const char *name;
-        const char *id;
-        QString banner;
-        QString badge;
-        bool resume;
-        QString voidTip;
-        QString voidMenu;
-    } cases[] = {
-        {"completed", "c1", "", "Selesai", false, "Batalkan", "Batalkan transaksi"},
-        {"held", "h1", "Transaksi pending — belum diselesaikan.", "Pending", true, "Hapus",
-         "Hapus pesanan"},
-        {"void", "v1", "Transaksi ini telah dibatalkan.", "Dibatalkan", false, "", ""},
-    };
-    for (const auto &c : cases) {
-        for (const QSize size : {phone, desktop}) {
-            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(size.width()));
-            Detail d;
-            d.order("h1", "Saved");
-            d.order("c1", "Completed");
-            d.order("v1", "Void");
-            TransactionDetailPage *page = d.open(c.id, size);
-            EXPECT_EQ(Detail::bannerText(page).toStdString(), c.banner.toStdString());
-            EXPECT_EQ(page->resumeButton()->isVisible(), c.resume);
-            const bool tablet = size == desktop;
-            if (tablet) {
-                EXPECT_FALSE(page->bottomBar()->isVisible());
-                EXPECT_FALSE(page->moreButton()->isVisible());
-                EXPECT_EQ(page->voidButton()->isVisible(), !c.voidTip.isEmpty());
-                if (!c.voidTip.isEmpty())
-                    EXPECT_EQ(page->voidButton()->toolTip(), c.voidTip);
-                EXPECT_EQ(page->findChild<TxStatusBadge *>(), nullptr);
-            } else {
-                EXPECT_FALSE(page->tabletActions()->isVisible());
-                // Printing and sharing stay, void or not.
-                EXPECT_TRUE(page->bottomBar()->isVisible());
-                EXPECT_EQ(page->voidMenuAction()->isVisible(), !c.voidMenu.isEmpty());
-                if (!c.voidMenu.isEmpty())
-                    EXPECT_EQ(page->voidMenuAction()->text(), c.voidMenu);
-                auto *badge = page->findChild<TxStatusBadge *>();
-                ASSERT_NE(badge, nullptr);
-                EXPECT_EQ(badge->style().text, c.badge);
-            }
-        }
+    for (const QSize size : {phone, desktop}) {
+        expectKind("h1", size, QStringLiteral("Transaksi pending — belum diselesaikan."),
+                   QStringLiteral("Pending"), true, QStringLiteral("Hapus"),
+                   QStringLiteral("Hapus pesanan"));
+        expectKind("c1", size, QString(), QStringLiteral("Selesai"), false,
+                   QStringLiteral("Batalkan"), QStringLiteral("Batalkan transaksi"));
+        expectKind("v1", size, QStringLiteral("Transaksi ini telah dibatalkan."),
+                   QStringLiteral("Dibatalkan"), false, QString(), QString());
     }
 }
 
