@@ -42,6 +42,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -135,6 +136,14 @@ struct Detail : FinanceFixture
         const auto *label = page->findChild<QLabel *>(QStringLiteral("txStatusBannerText"));
         for (const QWidget *w = label; w; w = w->parentWidget())
             return label && label->isVisible() ? label->text() : QString();
+    }
+
+    ~Detail()
+    {
+        // Reads still running on a worker must not outlive the database they read.
+        window.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     ProviderContainer container;
