@@ -1,6 +1,7 @@
 #include "core/navigation/feature_views.h"
 
 #include "core/navigation/pushed_page.h"
+#include "features/transactions/presentation/transaction_detail_page.h"
 
 #include <QVBoxLayout>
 
@@ -25,8 +26,11 @@ const Provider<std::shared_ptr<FeatureViews>>
         views->loyaltyMembersPage = [](ProviderContainer &) {
             return standInPage(QStringLiteral("Member Loyalty"));
         };
-        views->transactionDetailPage = [](ProviderContainer &, const QString &) {
-            return standInPage(QStringLiteral("Detail Transaksi"));
+        views->transactionDetailPage = [](ProviderContainer &container, const QString &orderId) {
+            return new TransactionDetailPage(container, orderId);
+        };
+        views->jobDetailPage = [](ProviderContainer &, const QString &) {
+            return standInPage(QStringLiteral("Detail Pekerjaan"));
         };
         return views;
     });

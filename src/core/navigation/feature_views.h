@@ -20,6 +20,8 @@ struct FeatureViews
     std::function<QWidget *(ProviderContainer &)> loyaltyMembersPage;
     // The detail page of one order, to be pushed.
     std::function<QWidget *(ProviderContainer &, const QString &orderId)> transactionDetailPage;
+    // The job page of one order, to be pushed.
+    std::function<QWidget *(ProviderContainer &, const QString &orderId)> jobDetailPage;
 };
 
 // A pushed page standing for one not built yet: a top bar with its title and an empty body.
