@@ -14,6 +14,7 @@
 #include "features/onboarding/presentation/intro_language_page.h"
 #include "features/pos/presentation/pos_page.h"
 #include "features/onboarding/presentation/onboarding_carousel_page.h"
+#include "features/settings/presentation/order_attachment_page.h"
 #include "features/settings/presentation/sync_status_page.h"
 #include "features/stock/presentation/stock_page.h"
 #include "features/suppliers/presentation/suppliers_page.h"
@@ -42,6 +43,7 @@ void registerAppPages(RoutePageRegistry &registry)
     registry.add(QStringLiteral("/financePage"), FinancePage::shellPage);
     registry.add(QStringLiteral("/accountBackupPage"), BackupPage::shellPage);
     registry.add(QStringLiteral("/financeAccountsPage"), AccountsManagePage::shellPage);
+    registry.add(QString::fromLatin1(OrderAttachmentPage::route), OrderAttachmentPage::shellPage);
     registry.setShell([](ProviderContainer &container, QWidget *pageArea, QWidget *parent) {
         return new AppNavShell(container, pageArea, parent);
     });

@@ -18,12 +18,17 @@
 #include "core/widgets/bd_date_picker_dialog.h"
 #include "core/widgets/bd_icon_button.h"
 #include "core/widgets/bd_snackbar.h"
+#include "data/local/attachment_storage.h"
 #include "data/local/daos/customer_dao.h"
+#include "data/local/daos/order_attachment_dao.h"
 #include "data/local/daos/order_dao.h"
 #include "data/local/daos/order_query_dao.h"
 #include "data/local/daos/production_dao.h"
 #include "data/local/daos/setting_dao.h"
 #include "data/local/daos/stock_dao.h"
+#include "features/attachments/application/attachment_providers.h"
+#include "features/attachments/data/attachment_repository.h"
+#include "features/attachments/presentation/widgets/attachment_strip.h"
 #include "features/checkout/application/order_detail_provider.h"
 #include "features/jobs/application/job_providers.h"
 #include "features/jobs/data/job_repository.h"
@@ -31,6 +36,7 @@
 #include "features/jobs/presentation/widgets/job_status_chip.h"
 #include "features/products/data/write_support.h"
 #include "features/settings/application/feature_flags.h"
+#include "features/settings/data/settings_repository.h"
 #include "features/transactions/application/transaction_providers.h"
 #include "features/transactions/presentation/widgets/transaction_detail_view.h"
 #include "features/transactions/presentation/widgets/tx_status_badge.h"
@@ -41,6 +47,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
 
@@ -54,10 +61,19 @@ const QSize desktop{1280, 800};
 // Orders of this device shown by a detail page pushed over a window of a phone or desktop size.
 struct Detail : FinanceFixture
 {
-    explicit Detail(bool jobs = false)
+    explicit Detail(bool jobs = false, bool photos = false)
     {
         container.overrideWithValue(
             featureEnabledProvider(QStringLiteral("feature_job_status_enabled")), jobs);
+        container.overrideWithValue(
+            featureEnabledProvider(QStringLiteral("feature_order_attachment_enabled")), photos);
+        container.overrideWithValue(
+            attachmentRepositoryProvider,
+            std::make_shared<AttachmentRepository>(
+                std::make_shared<OrderAttachmentDao>(db),
+                std::make_shared<AttachmentStorage>(documents.path()),
+                std::make_shared<SettingsRepository>(std::make_shared<SettingDao>(db), nullptr,
+                                                     nullptr)));
         container.overrideWithValue(jobRepositoryProvider,
                                     std::make_shared<JobRepository>(std::make_shared<JobDao>(db),
                                                                     nullptr, JobActor{}, nullptr,
@@ -134,8 +150,7 @@ struct Detail : FinanceFixture
     static QString bannerText(QWidget *page)
     {
         const auto *label = page->findChild<QLabel *>(QStringLiteral("txStatusBannerText"));
-        for (const QWidget *w = label; w; w = w->parentWidget())
-            return label && label->isVisible() ? label->text() : QString();
+        return label && label->isVisible() ? label->text() : QString();
     }
 
     ~Detail()
@@ -146,6 +161,7 @@ struct Detail : FinanceFixture
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
+    QTemporaryDir documents;
     ProviderContainer container;
     std::unique_ptr<QWidget> window;
 };
@@ -171,8 +187,9 @@ void expectKind(const char *id, QSize size, const QString &banner, const QString
         EXPECT_FALSE(page->bottomBar()->isVisible());
         EXPECT_FALSE(page->moreButton()->isVisible());
         EXPECT_EQ(page->voidButton()->isVisible(), !voidTip.isEmpty());
-        if (!voidTip.isEmpty())
+        if (!voidTip.isEmpty()) {
             EXPECT_EQ(page->voidButton()->toolTip(), voidTip);
+        }
         EXPECT_EQ(page->findChild<TxStatusBadge *>(), nullptr);
         return;
     }
@@ -180,8 +197,9 @@ void expectKind(const char *id, QSize size, const QString &banner, const QString
     // Printing and sharing stay, void or not.
     EXPECT_TRUE(page->bottomBar()->isVisible());
     EXPECT_EQ(page->voidMenuAction()->isVisible(), !voidMenu.isEmpty());
-    if (!voidMenu.isEmpty())
+    if (!voidMenu.isEmpty()) {
         EXPECT_EQ(page->voidMenuAction()->text(), voidMenu);
+    }
     auto *status = page->findChild<TxStatusBadge *>();
     ASSERT_NE(status, nullptr);
     EXPECT_EQ(status->style().text, badge);
@@ -382,6 +400,21 @@ TEST(TransactionDetailPageTest, TheJobCardFollowsItsModuleAndTheOrdersStatus)
         TransactionDetailPage *page = d.open(c.id, desktop);
         auto *card = page->findChild<JobMarkerCard *>();
         EXPECT_EQ(card && card->isVisible(), c.card);
+    }
+}
+
+TEST(TransactionDetailPageTest, ThePhotoStripFollowsItsModule)
+{
+    for (const bool module : {false, true}) {
+        SCOPED_TRACE(module ? "on" : "off");
+        Detail d(false, module);
+        d.order("c1", "Completed");
+        TransactionDetailPage *page = d.open("c1", phone);
+        auto *strip = page->findChild<AttachmentStrip *>();
+        EXPECT_EQ(strip != nullptr, module);
+        if (strip) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return strip->title() == "Lampiran"; }));
+        }
     }
 }
 

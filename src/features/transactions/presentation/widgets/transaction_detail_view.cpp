@@ -4,6 +4,7 @@
 #include "core/widgets/bd_async_view.h"
 #include "core/widgets/bd_card.h"
 #include "core/widgets/bd_icons.h"
+#include "features/attachments/presentation/widgets/attachment_strip.h"
 #include "features/checkout/application/order_detail_provider.h"
 #include "features/checkout/presentation/receipt_view.h"
 #include "features/jobs/presentation/widgets/job_marker_card.h"
@@ -23,6 +24,7 @@ constexpr int maxBodyWidth = 480;
 constexpr BdIcon cancelGlyph = BdIcon(0xe5c9);
 constexpr BdIcon pauseGlyph = BdIcon(0xe1a2);
 const QString jobModule = QStringLiteral("feature_job_status_enabled");
+const QString attachmentModule = QStringLiteral("feature_order_attachment_enabled");
 
 // An 18 px glyph in one colour.
 class BannerIcon final : public QWidget
@@ -61,9 +63,9 @@ TxStatusBanner::TxStatusBanner(Kind kind, QWidget *parent)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(8);
-    row->addWidget(new BannerIcon(kind == Kind::Void ? cancelGlyph : pauseGlyph,
-                                  colourOf(kind), this),
-                   0, Qt::AlignVCenter);
+    row->addWidget(
+        new BannerIcon(kind == Kind::Void ? cancelGlyph : pauseGlyph, colourOf(kind), this), 0,
+        Qt::AlignVCenter);
     auto *label = new QLabel(textOf(kind), this);
     label->setObjectName(QStringLiteral("txStatusBannerText"));
     label->setWordWrap(true);
@@ -88,8 +90,8 @@ QRgb TxStatusBanner::fillOf(Kind kind)
     return kind == Kind::Void ? 0xFFFBE7EC : 0xFFFBF1DF;
 }
 
-TransactionDetailView::TransactionDetailView(ProviderContainer &container,
-                                             const QString &orderId, QWidget *parent)
+TransactionDetailView::TransactionDetailView(ProviderContainer &container, const QString &orderId,
+                                             QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_orderId(orderId)
@@ -110,13 +112,15 @@ TransactionDetailView::TransactionDetailView(ProviderContainer &container,
         },
         true);
     // A module switched on or off shows or hides its section at once.
-    container.listen<bool>(featureEnabledProvider(jobModule), this, [this](bool) {
-        if (!m_shown)
-            return;
-        const OrderDetail shown = *m_shown;
-        m_shown.reset();
-        render(shown);
-    });
+    for (const QString &module : {jobModule, attachmentModule}) {
+        container.listen<bool>(featureEnabledProvider(module), this, [this](bool) {
+            if (!m_shown)
+                return;
+            const OrderDetail shown = *m_shown;
+            m_shown.reset();
+            render(shown);
+        });
+    }
 }
 
 void TransactionDetailView::render(const OrderDetail &detail)
@@ -176,6 +180,14 @@ void TransactionDetailView::render(const OrderDetail &detail)
     if (m_container.read(featureEnabledProvider(jobModule))) {
         column->addSpacing(16);
         column->addWidget(new JobMarkerCard(m_container, m_orderId, body));
+    }
+    if (m_container.read(featureEnabledProvider(attachmentModule))) {
+        column->addSpacing(16);
+        auto *photos = new BdCard(body);
+        photos->setObjectName(QStringLiteral("attachmentCard"));
+        photos->setPadding(16);
+        photos->setChild(new AttachmentStrip(m_container, m_orderId));
+        column->addWidget(photos);
     }
     column->addStretch(1);
     scroll->setWidget(inner);
