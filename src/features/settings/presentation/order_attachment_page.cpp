@@ -140,7 +140,9 @@ OrderAttachmentPage::OrderAttachmentPage(ProviderContainer &container, QWidget *
     auto *outer = new QHBoxLayout(inner);
     outer->setContentsMargins(16, 16, 16, 16);
     body->setMaximumWidth(maxBodyWidth);
-    outer->addWidget(body, 1, Qt::AlignHCenter);
+    outer->addStretch(0);
+    outer->addWidget(body, 1);
+    outer->addStretch(0);
     scroll->setWidget(inner);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -67,13 +67,12 @@ struct Detail : FinanceFixture
             featureEnabledProvider(QStringLiteral("feature_job_status_enabled")), jobs);
         container.overrideWithValue(
             featureEnabledProvider(QStringLiteral("feature_order_attachment_enabled")), photos);
-        container.overrideWithValue(
-            attachmentRepositoryProvider,
-            std::make_shared<AttachmentRepository>(
-                std::make_shared<OrderAttachmentDao>(db),
-                std::make_shared<AttachmentStorage>(documents.path()),
-                std::make_shared<SettingsRepository>(std::make_shared<SettingDao>(db), nullptr,
-                                                     nullptr)));
+        container.overrideWithValue(attachmentRepositoryProvider,
+                                    std::make_shared<AttachmentRepository>(
+                                        std::make_shared<OrderAttachmentDao>(db),
+                                        std::make_shared<AttachmentStorage>(documents.path()),
+                                        std::make_shared<SettingsRepository>(
+                                            std::make_shared<SettingDao>(db), nullptr, nullptr)));
         container.overrideWithValue(jobRepositoryProvider,
                                     std::make_shared<JobRepository>(std::make_shared<JobDao>(db),
                                                                     nullptr, JobActor{}, nullptr,
@@ -121,9 +120,8 @@ struct Detail : FinanceFixture
         window->show();
         auto *page = new TransactionDetailPage(container, QString::fromUtf8(id));
         PushedPage::push(window.get(), page);
-        EXPECT_TRUE(QTest::qWaitFor([&] {
-            return page->view()->asyncView()->mode() != BdAsyncView::Mode::Loading;
-        }));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return page->view()->asyncView()->mode() != BdAsyncView::Mode::Loading; }));
         QTest::qWait(10);
         return page;
     }
@@ -306,8 +304,7 @@ TEST(TransactionDetailPageTest, AVoidThatFindsNothingToDoStillRefreshesTheLists)
     d.order("c1", "Completed");
     int detailReads = 0;
     d.container.listen<std::shared_ptr<FutureNotifier<OrderDetail>>>(
-        orderDetailProvider(QStringLiteral("c1")), nullptr,
-        [&](const auto &) { ++detailReads; });
+        orderDetailProvider(QStringLiteral("c1")), nullptr, [&](const auto &) { ++detailReads; });
     TransactionDetailPage *page = d.open("c1", desktop);
     // Voided elsewhere while the page was open.
     d.sql("UPDATE orders SET status = 'Void' WHERE id = 'c1'");
@@ -334,8 +331,8 @@ TEST(TransactionDetailPageTest, AVoidNotQueuedOrFailingSaysSo)
         auto *ask = Detail::modal<BdCancelDialog>();
         ASSERT_NE(ask, nullptr);
         ask->confirmButton()->click();
-        EXPECT_TRUE(Detail::snackbar(
-            page, QStringLiteral("Transaksi dibatalkan. ") + WriteResult::notQueuedText));
+        EXPECT_TRUE(Detail::snackbar(page, QStringLiteral("Transaksi dibatalkan. ")
+                                               + WriteResult::notQueuedText));
         EXPECT_EQ(d.status("c1"), QStringLiteral("Void"));
     }
     {
@@ -444,8 +441,9 @@ TEST(TransactionDetailPageTest, MarkingAsJobTakesThePickedDayOrNone)
         EXPECT_TRUE(Detail::snackbar(page, QStringLiteral("Ditambahkan ke Daftar Pekerjaan")));
         EXPECT_EQ(jobStage(d, "c1"), QStringLiteral("s1"));
         const std::optional<qint64> expected =
-            pick ? std::optional<qint64>(QDateTime(today.addDays(3), QTime(0, 0)).toSecsSinceEpoch())
-                 : std::nullopt;
+            pick
+                ? std::optional<qint64>(QDateTime(today.addDays(3), QTime(0, 0)).toSecsSinceEpoch())
+                : std::nullopt;
         EXPECT_EQ(promisedAt(d, "c1"), expected);
         // The card reloads as a job: the open button, the stage chip, the day when there is one.
         EXPECT_TRUE(QTest::qWaitFor([&] {

@@ -238,6 +238,9 @@ AttachmentStrip::AttachmentStrip(ProviderContainer &container, const QString &or
     m_row->addWidget(m_addTile, 0, Qt::AlignTop);
     m_row->addStretch(1);
     scroll->setWidget(row);
+    // The strip lies on its card's surface.
+    scroll->viewport()->setAutoFillBackground(false);
+    row->setAutoFillBackground(false);
     column->addWidget(scroll);
     display({});
 
