@@ -78,20 +78,17 @@ struct Strips
         auto *strip = new AttachmentStrip(container, orderId, window.get());
         strip->resize(480, 160);
         window->show();
-        loaded(strip);
-        return strip;
-    }
-
-    // Waits until the strip shows its list and every thumbnail has read its file.
-    static void loaded(AttachmentStrip *strip)
-    {
-        QTest::qWait(20);
+        // The strip shows its read list, and every thumbnail has read its file.
         EXPECT_TRUE(QTest::qWaitFor([&] {
+            if (container.read(orderAttachmentViewsProvider(orderId))->state().isLoading())
+                return false;
             for (const AttachmentThumbnail *thumbnail : strip->thumbnails())
                 if (!thumbnail->isLoaded())
                     return false;
-            return !strip->title().isEmpty();
+            return true;
         }));
+        QTest::qWait(10);
+        return strip;
     }
 
     static bool titled(AttachmentStrip *strip, const QString &title)
