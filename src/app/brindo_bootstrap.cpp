@@ -1,6 +1,7 @@
 #include "app/brindo_bootstrap.h"
 
 #include "app/brindo_app.h"
+#include "app/file_dialog_image_picker.h"
 #include "app/main_window_geometry.h"
 #include "app/system_pdf_output.h"
 #include "app/splash_page.h"
@@ -284,6 +285,8 @@ void BrindoBootstrap::showReady(std::shared_ptr<Preferences> prefs)
                                                               std::make_shared<SystemPdfPrinter>());
     container->overrideWithValue<std::shared_ptr<PdfSharer>>(pdfSharerProvider,
                                                              std::make_shared<SystemPdfSharer>());
+    container->overrideWithValue<std::shared_ptr<ImagePicker>>(
+        imagePickerProvider, std::make_shared<FileDialogImagePicker>());
     if (m_setup)
         m_setup(*container);
     m_app = new BrindoApp(*container);

@@ -17,6 +17,7 @@
 #include "features/production/presentation/production_page.h"
 #include "features/products/presentation/products_page.h"
 #include "features/onboarding/presentation/onboarding_carousel_page.h"
+#include "features/settings/presentation/order_attachment_page.h"
 #include "features/settings/presentation/sync_status_page.h"
 #include "features/stock/presentation/stock_page.h"
 #include "features/suppliers/presentation/suppliers_page.h"
@@ -46,6 +47,7 @@ void registerAppPages(RoutePageRegistry &registry)
     registry.add(QStringLiteral("/financePage"), FinancePage::shellPage);
     registry.add(QStringLiteral("/accountBackupPage"), BackupPage::shellPage);
     registry.add(QStringLiteral("/financeAccountsPage"), AccountsManagePage::shellPage);
+    registry.add(QString::fromLatin1(OrderAttachmentPage::route), OrderAttachmentPage::shellPage);
     registry.add(QString::fromLatin1(ProductionPage::route), ProductionPage::shellPage);
     registry.add(QStringLiteral("/accountHelpPage"), HelpCenterPage::shellPage);
     registry.setShell([](ProviderContainer &container, QWidget *pageArea, QWidget *parent) {

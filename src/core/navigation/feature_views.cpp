@@ -2,6 +2,7 @@
 
 #include "core/navigation/pushed_page.h"
 #include "features/production/presentation/product_production_page.h"
+#include "features/transactions/presentation/transaction_detail_page.h"
 
 #include <QVBoxLayout>
 
@@ -26,8 +27,11 @@ const Provider<std::shared_ptr<FeatureViews>>
         views->loyaltyMembersPage = [](ProviderContainer &) {
             return standInPage(QStringLiteral("Member Loyalty"));
         };
-        views->transactionDetailPage = [](ProviderContainer &, const QString &) {
-            return standInPage(QStringLiteral("Detail Transaksi"));
+        views->transactionDetailPage = [](ProviderContainer &container, const QString &orderId) {
+            return new TransactionDetailPage(container, orderId);
+        };
+        views->jobDetailPage = [](ProviderContainer &, const QString &) {
+            return standInPage(QStringLiteral("Detail Pekerjaan"));
         };
         views->productProductionPage = [](ProviderContainer &container, const QString &productId) {
             return new ProductProductionPage(container, productId);

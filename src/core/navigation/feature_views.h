@@ -20,6 +20,8 @@ struct FeatureViews
     std::function<QWidget *(ProviderContainer &)> loyaltyMembersPage;
     // The detail page of one order, to be pushed.
     std::function<QWidget *(ProviderContainer &, const QString &orderId)> transactionDetailPage;
+    // The job page of one order, to be pushed.
+    std::function<QWidget *(ProviderContainer &, const QString &orderId)> jobDetailPage;
     // The recipes and materials of one product, to be pushed.
     std::function<QWidget *(ProviderContainer &, const QString &productId)> productProductionPage;
 };

@@ -149,13 +149,20 @@ void ProviderContainer::changed(const ProviderBase &provider)
 
 void ProviderContainer::notifyListeners(const ProviderBase &provider, const std::any &value)
 {
-    std::vector<std::function<void(const std::any &)>> toCall;
+    std::vector<int> toCall;
     for (const auto &[id, listener] : m_listeners) {
         if (listener.first == &provider)
-            toCall.push_back(listener.second);
+            toCall.push_back(id);
     }
-    for (const auto &fn : toCall)
+    // A listener may close a view whose listener comes later (a page rebuilding its body): each
+    // is called only while it is still registered, never after its context is gone.
+    for (const int id : toCall) {
+        const auto it = m_listeners.find(id);
+        if (it == m_listeners.end())
+            continue;
+        const std::function<void(const std::any &)> fn = it->second.second;
         fn(value);
+    }
 }
 
 void ProviderContainer::markDirty(const ProviderBase &provider,

@@ -59,6 +59,23 @@ TEST(ProviderContainerTest, BuildsOnceAndRebuildsWatchersOnChange)
                            QStringLiteral("build doubled")}));
 }
 
+TEST(ProviderContainerTest, AListenerWhoseContextAnEarlierListenerDeletedIsNotCalled)
+{
+    ProviderContainer container;
+    auto *later = new QObject;
+    int laterCalls = 0;
+    container.listen<std::shared_ptr<ValueNotifier<int>>>(counterProvider, nullptr,
+                                                          [&later](const auto &) {
+                                                              delete later;
+                                                              later = nullptr;
+                                                          });
+    container.listen<std::shared_ptr<ValueNotifier<int>>>(
+        counterProvider, later, [&laterCalls](const auto &) { ++laterCalls; });
+    container.read(counterProvider)->set(1);
+    EXPECT_EQ(later, nullptr);
+    EXPECT_EQ(laterCalls, 0);
+}
+
 TEST(ProviderContainerTest, OverrideAndFailureWithoutIt)
 {
     ProviderContainer plain;

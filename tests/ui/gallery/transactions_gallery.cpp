@@ -1,6 +1,6 @@
 // Renders the order history inside the signed-in shell with sample orders: the desktop sidebar
-// and table, the phone list, its filter drawer and its loading skeleton, to PNG files for
-// review by eye. Usage: brindo_transactions_gallery [output folder]   (run under xvfb-run)
+// and table, the phone list, its filter drawer and its loading skeleton, and an order's detail
+// page, to PNG files for review by eye. Usage: brindo_transactions_gallery [output folder]   (run under xvfb-run)
 #include "app/router/app_router.h"
 #include "app/router/app_router_view.h"
 #include "core/navigation/app_shell.h"
@@ -48,7 +48,7 @@ void fill(DatabaseConnection &db)
     }
 }
 
-enum class Shot { Plain, Drawer, Loading };
+enum class Shot { Plain, Drawer, Loading, HeldDetail, SaleDetail };
 
 bool shoot(const QSize &size, const QString &path, Shot shot)
 {
@@ -72,6 +72,10 @@ bool shoot(const QSize &size, const QString &path, Shot shot)
         qWarning("the history route shows no history page");
         return false;
     }
+    if (shot == Shot::HeldDetail || shot == Shot::SaleDetail) {
+        page->openOrder(shot == Shot::HeldDetail ? QStringLiteral("o3") : QStringLiteral("o0"));
+        settle(600);
+    }
     if (shot == Shot::Drawer) {
         AppShell::of(page)->openEndDrawer();
         settle(400);
@@ -94,6 +98,9 @@ int main(int argc, char **argv)
     ok = shoot({390, 844}, out + "/transactions-phone.png", Shot::Plain) && ok;
     ok = shoot({390, 844}, out + "/transactions-phone-drawer.png", Shot::Drawer) && ok;
     ok = shoot({390, 844}, out + "/transactions-phone-skeleton.png", Shot::Loading) && ok;
+    ok = shoot({390, 844}, out + "/transaction-detail-phone-held.png", Shot::HeldDetail) && ok;
+    ok = shoot({1280, 800}, out + "/transaction-detail-desktop-sale.png", Shot::SaleDetail) && ok;
+    ok = shoot({390, 844}, out + "/transaction-detail-phone-sale.png", Shot::SaleDetail) && ok;
     // The exported list of 120 orders, for pdftoppm.
     QList<TransactionListItem> orders;
     for (int i = 0; i < 120; ++i)

@@ -77,17 +77,23 @@ const ProviderFamily<std::shared_ptr<FutureNotifier<QList<OrderAttachmentView>>>
     orderAttachmentViewsProvider(
         QStringLiteral("orderAttachmentViewsProvider"),
         [](ProviderRef &ref, const QString &orderId) {
-            const std::shared_ptr<SyncRecorder> recorder = idMapOf(ref);
+            // Follows the rows, so invalidating them after a change reloads the views too.
             const auto repository = ref.watch(attachmentRepositoryProvider);
-            return readOnWorker<QList<OrderAttachmentView>>(ref, [recorder, repository, orderId] {
-                QList<OrderAttachmentView> views;
-                for (const OrderAttachment &row :
-                     repository->forOrder(mapOrderId(recorder, orderId)))
-                    views << OrderAttachmentView{repository->absolutePathOf(row.path), row};
-                return views;
-            });
+            const auto rows = ref.watch(orderAttachmentsProvider(orderId));
+            return derivedNotifier<QList<OrderAttachmentView>>(
+                rows->state(), [repository](const QList<OrderAttachment> &list) {
+                    QList<OrderAttachmentView> views;
+                    for (const OrderAttachment &row : list)
+                        views << OrderAttachmentView{repository->absolutePathOf(row.path), row};
+                    return views;
+                });
         },
         true);
+
+const Provider<std::shared_ptr<AttachmentSweepFlag>>
+    attachmentSweepFlagProvider(QStringLiteral("attachmentSweepFlagProvider"), [](ProviderRef &) {
+        return std::make_shared<AttachmentSweepFlag>();
+    });
 
 const ProviderFamily<std::shared_ptr<FutureNotifier<QStringList>>, QString>
     jobLogAttachmentsProvider(

@@ -32,6 +32,13 @@ extern const ProviderFamily<std::shared_ptr<FutureNotifier<QList<OrderAttachment
     orderAttachmentsProvider;
 extern const ProviderFamily<std::shared_ptr<FutureNotifier<QList<OrderAttachmentView>>>, QString>
     orderAttachmentViewsProvider;
+// Whether this run has swept the attachment folder of stray files; set only after a sweep
+// succeeded, so that the first strip shown sweeps and later ones do not.
+struct AttachmentSweepFlag
+{
+    bool swept = false;
+};
+extern const Provider<std::shared_ptr<AttachmentSweepFlag>> attachmentSweepFlagProvider;
 // Absolute paths of one job log entry's photos, oldest first.
 extern const ProviderFamily<std::shared_ptr<FutureNotifier<QStringList>>, QString>
     jobLogAttachmentsProvider;

@@ -15,6 +15,7 @@
 
 class CloudReadApi;
 class TransactionRepository;
+struct VoidResult;
 
 // The order history of one filter, 50 rows a page; each page reads the cloud when it can and
 // the local tables otherwise.
@@ -55,3 +56,10 @@ extern const NotifierProvider<FutureNotifier<QList<TransactionListItem>>> savedO
 extern const ProviderFamily<std::shared_ptr<FutureNotifier<QList<TransactionListItem>>>, QString>
     customerTransactionsProvider;
 extern const NotifierProvider<FutureNotifier<QList<SettingPaymentMethod>>> txPaymentMethodsProvider;
+
+// Voids the order (a local or a cloud id) off the GUI thread. Once it ends the order list, the
+// summary, the held orders and the order's detail are read afresh, also when nothing was voided; a loyalty void still waiting for the server refreshes the detail only.
+// Fails with the void's error.
+[[nodiscard]] QFuture<VoidResult> voidTransactionAndRefresh(ProviderContainer &container,
+                                                           const QString &orderId,
+                                                           bool refundPayment, bool restoreStock);

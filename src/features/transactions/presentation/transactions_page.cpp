@@ -3,6 +3,7 @@
 #include "core/navigation/app_shell.h"
 #include "core/navigation/tablet_workspace.h"
 #include "core/pagination/paged_list_model.h"
+#include "core/navigation/pushed_page.h"
 #include "core/responsive/breakpoint_x.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/date_x.h"
@@ -428,14 +429,7 @@ void TransactionsPage::openOrder(const QString &orderId)
 {
     if (m_openOrder)
         return m_openOrder(orderId);
-    // Shown over the whole scaffold, as a pushed page is.
-    QWidget *host = AppShell::of(this);
-    if (!host)
-        host = window();
-    auto *detail = new TransactionDetailPage(orderId, host);
-    detail->setGeometry(host->rect());
-    detail->show();
-    detail->raise();
+    PushedPage::push(this, new TransactionDetailPage(m_container, orderId));
 }
 
 void TransactionsPage::showEvent(QShowEvent *event)

@@ -1,0 +1,150 @@
+#include "features/settings/presentation/order_attachment_page.h"
+
+#include "core/theme/app_theme.h"
+#include "core/widgets/bd_radio_group.h"
+#include "core/widgets/bd_switch_tile.h"
+#include "data/local/attachment_storage.h"
+#include "data/local/daos/order_attachment_dao.h"
+#include "data/local/daos/setting_dao.h"
+#include "features/attachments/application/attachment_providers.h"
+#include "features/attachments/data/attachment_repository.h"
+#include "features/settings/application/feature_flags.h"
+#include "features/settings/data/settings_repository.h"
+#include "support/test_database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct SettingsPage
+{
+    SettingsPage()
+    {
+        AppTheme::light().apply();
+        container.overrideWithValue(attachmentRepositoryProvider, repository);
+        container.overrideWith<std::shared_ptr<FeatureFlagsNotifier>>(
+            featureFlagsProvider, [this](ProviderRef &) {
+                auto dao = std::make_shared<SettingDao>(db);
+                FeatureFlagStore store;
+                store.read = [dao](const QString &key) { return dao->getValue(key); };
+                store.repository = [this] { return settings; };
+                auto flags = std::make_shared<FeatureFlagsNotifier>(std::move(store));
+                flags->reload();
+                return flags;
+            });
+    }
+
+    ~SettingsPage()
+    {
+        page.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    OrderAttachmentPage *open()
+    {
+        page = std::make_unique<OrderAttachmentPage>(container);
+        page->resize(1280, 800);
+        page->show();
+        return page.get();
+    }
+
+    void settle()
+    {
+        QThreadPool::globalInstance()->waitForDone();
+        QTest::qWait(30);
+    }
+
+    TestDatabase db;
+    QTemporaryDir documents;
+    std::shared_ptr<SettingsRepository> settings =
+        std::make_shared<SettingsRepository>(std::make_shared<SettingDao>(db), nullptr, nullptr);
+    std::shared_ptr<AttachmentRepository> repository = std::make_shared<AttachmentRepository>(
+        std::make_shared<OrderAttachmentDao>(db),
+        std::make_shared<AttachmentStorage>(documents.path()), settings);
+    ProviderContainer container;
+    std::unique_ptr<OrderAttachmentPage> page;
+};
+
+} // namespace
+
+TEST(OrderAttachmentPageTest, UsedSizesReadInBytesKilobytesOrMegabytes)
+{
+    const struct
+    {
+        qint64 bytes;
+        const char *text;
+    } cases[] = {
+        {0, "0 B"},          {1023, "1023 B"},
+        {1024, "1 KB"},      {1535, "1 KB"},
+        {1536, "2 KB"},      {1048575, "1024 KB"},
+        {1048576, "1.0 MB"}, {1101005, "1.1 MB"},
+        {1101004, "1.0 MB"}, {5 * 1048576LL + 524288, "5.5 MB"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(OrderAttachmentPage::usedSizeText(c.bytes), QString::fromUtf8(c.text)) << c.bytes;
+}
+
+TEST(OrderAttachmentPageTest, ShowsTheDefaultsTheSwitchOnceLoadedAndTheRoomUsed)
+{
+    SettingsPage s;
+    s.settings->set(QStringLiteral("feature_order_attachment_enabled"), QStringLiteral("1"));
+    const QString folder = QDir(s.documents.path()).filePath(QStringLiteral("attachments"));
+    QDir().mkpath(folder);
+    QFile file(QDir(folder).filePath(QStringLiteral("a.jpg")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(1536, 'x'));
+    file.close();
+
+    OrderAttachmentPage *page = s.open();
+    // Off until the module map has loaded.
+    EXPECT_FALSE(page->moduleSwitch()->value());
+    EXPECT_EQ(page->usedLabel()->text(), QStringLiteral("0 B"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page->moduleSwitch()->value(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page->usedLabel()->text() == "2 KB"; }));
+    EXPECT_EQ(page->countGroup()->value().toInt(), 5);
+    EXPECT_TRUE(page->sizeGroup()->isRowSelected(1));
+    EXPECT_FALSE(page->sizeGroup()->isRowSelected(0));
+
+    // Switching it off is stored.
+    QTest::mouseClick(page->moduleSwitch(), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !page->moduleSwitch()->value(); }));
+    EXPECT_EQ(s.settings->get(QStringLiteral("feature_order_attachment_enabled")),
+              QStringLiteral("0"));
+}
+
+TEST(OrderAttachmentPageTest, ALowerLimitKeepsPhotosAndRefusesTheNextOne)
+{
+    SettingsPage s;
+    QTemporaryDir picked;
+    const QString photo = QDir(picked.path()).filePath(QStringLiteral("p.jpg"));
+    QFile file(photo);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("jpeg");
+    file.close();
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(s.repository->addPhoto(QStringLiteral("o1"), photo), AddAttachmentResult::added);
+    // A size stored outside the offered ones leaves its group without a choice.
+    s.settings->set(QStringLiteral("attachment_max_dimension"), QStringLiteral("900"));
+
+    OrderAttachmentPage *page = s.open();
+    s.settle();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(page->sizeGroup()->isRowSelected(i)) << i;
+    QTest::mouseClick(page->countGroup()->row(0), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page->countGroup()->value().toInt() == 3; }));
+    QTest::mouseClick(page->sizeGroup()->row(2), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page->sizeGroup()->value().toInt() == 2048; }));
+    EXPECT_EQ(s.repository->settings(), (AttachmentSettings{3, 2048}));
+
+    EXPECT_EQ(s.repository->forOrder(QStringLiteral("o1")).size(), 5);
+    EXPECT_EQ(s.repository->addPhoto(QStringLiteral("o1"), photo),
+              AddAttachmentResult::limitReached);
+}
