@@ -13,6 +13,7 @@
 #include "features/finance/presentation/finance_page.h"
 #include "features/onboarding/presentation/intro_language_page.h"
 #include "features/pos/presentation/pos_page.h"
+#include "features/purchase/presentation/purchase_page.h"
 #include "features/onboarding/presentation/onboarding_carousel_page.h"
 #include "features/settings/presentation/sync_status_page.h"
 #include "features/stock/presentation/stock_page.h"
@@ -39,6 +40,7 @@ void registerAppPages(RoutePageRegistry &registry)
     registry.add(QStringLiteral("/categoriesPage"), categoriesRoutePage);
     registry.add(QStringLiteral("/suppliersPage"), suppliersShellPage);
     registry.add(QStringLiteral("/customersPage"), customersShellPage);
+    registry.add(QString::fromLatin1(PurchasePage::route), purchaseShellPage);
     registry.add(QStringLiteral("/financePage"), FinancePage::shellPage);
     registry.add(QStringLiteral("/accountBackupPage"), BackupPage::shellPage);
     registry.add(QStringLiteral("/financeAccountsPage"), AccountsManagePage::shellPage);
