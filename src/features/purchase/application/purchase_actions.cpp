@@ -1,8 +1,9 @@
 #include "features/purchase/application/purchase_actions.h"
 
+#include "core/utils/app_constants.h"
 #include "core/utils/app_exception.h"
-#include "data/sync/sync_recorder.h"
 #include "features/finance/application/finance_providers.h"
+#include "features/products/data/write_support.h"
 #include "features/purchase/application/purchase_providers.h"
 #include "features/purchase/data/purchase_repository.h"
 #include "services/pdf/purchase_pdf_service.h"
@@ -12,12 +13,7 @@ namespace PurchaseActions {
 QByteArray buildNote(const PurchaseRepository &repository, const SyncRecorder *recorder,
                      const QString &businessName, const QString &id)
 {
-    QString localId = id;
-    if (recorder) {
-        if (const std::optional<QString> mapped =
-                recorder->localIdFor(QStringLiteral("Purchase"), id))
-            localId = *mapped;
-    }
+    const QString localId = WriteSupport::localId(recorder, QString(Collection::Purchase), id);
     const std::optional<PurchaseRow> purchase = repository.getPurchase(localId);
     if (!purchase)
         throw AppException(noteFailedText);

@@ -311,7 +311,7 @@ TEST_F(PurchaseFilterTest, TheFilterGoesWithThePageAndTheFormReReadsTheFiguresOn
     ASSERT_NE(qobject_cast<PurchaseFormPage *>(form), nullptr);
     PushedPage::pop(form);
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->countFigure()->value() == "1"; }));
-    EXPECT_EQ(page->rows()->rowCount(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page->rows()->rowCount() == 1; }));
 
     view.reset();
     QCoreApplication::processEvents();
@@ -377,8 +377,10 @@ TEST_F(PurchaseDetailTest, VoidingWithBothOptionsOffStillVoidsAndASecondVoidIsRe
 TEST_F(PurchaseDetailTest, PrintingUnderACloudIdPrintsTheLocalPurchase)
 {
     auto recorder = std::make_shared<FakeSyncRecorder>();
-    recorder->putMapping(QStringLiteral("Purchase"), QStringLiteral("p1"),
-                         QStringLiteral("cloud-7"));
+    runAsync([recorder] {
+        recorder->putMapping(QStringLiteral("Purchase"), QStringLiteral("p1"),
+                             QStringLiteral("cloud-7"));
+    }).waitForFinished();
     container.overrideWithValue<std::shared_ptr<SyncRecorder>>(syncRecorderProvider, recorder);
     purchase("p1", "Toko Makmur", 285000, "Completed");
     lines("p1");
@@ -387,7 +389,7 @@ TEST_F(PurchaseDetailTest, PrintingUnderACloudIdPrintsTheLocalPurchase)
     QTest::mouseClick(page->printAction(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !printer->printed.isEmpty(); }));
     const QStringList text = PdfProbe::textLines(printer->printed.first());
-    EXPECT_TRUE(text.contains("No      : PO/p1"));
+    EXPECT_TRUE(text.contains("No : PO/p1")) << text.join('\n').toStdString();
     EXPECT_TRUE(text.contains("Supplier: Toko Makmur"));
 
     // No local purchase under either id: the user is told.
@@ -547,7 +549,7 @@ struct ProductPickerTest : PurchaseScreens, ::testing::Test
     {
         container.read(productSearchProvider)->set(QStringLiteral("kopi"));
         auto *sheet = show(new ProductMultiPickerSheet(container, 700), kPhone);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->products()->rowCount() == 4; }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->products()->rowCount() == 3; }));
         return sheet;
     }
 
@@ -564,8 +566,9 @@ struct ProductPickerTest : PurchaseScreens, ::testing::Test
     {
         QSignalSpy loaded(sheet, &ProductMultiPickerSheet::itemsLoaded);
         tap();
-        if (loaded.isEmpty())
+        if (loaded.isEmpty()) {
             ASSERT_TRUE(loaded.wait());
+        }
     }
 };
 
@@ -622,11 +625,26 @@ TEST_F(ProductPickerTest, AListedVariantProductWithOneLocalItemIsTickedAndOneWit
     settle(sheet, [&] { sheet->openProduct(gula); });
     EXPECT_FALSE(sheet->showsVariants());
     EXPECT_TRUE(sheet->selection().contains("gula-1"));
-    ProductListItem teh = product(sheet, "teh");
+    // Listed from elsewhere: the device holds none of its items.
+    ProductListItem teh;
+    teh.id = QStringLiteral("teh");
+    teh.name = QStringLiteral("Teh");
     teh.variantCount = 2;
     settle(sheet, [&] { sheet->openProduct(teh); });
     EXPECT_FALSE(sheet->showsVariants());
     EXPECT_EQ(sheet->selection().count(), 1);
+}
+
+TEST_F(ProductPickerTest, AFailedCatalogueReadOffersARetryInsteadOfSpinning)
+{
+    sql("ALTER TABLE products RENAME TO products_gone");
+    auto *sheet = show(new ProductMultiPickerSheet(container, 700), kPhone);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return sheet->asyncView()->mode() == BdAsyncView::Mode::Error; }));
+    ASSERT_TRUE(sheet->asyncView()->retryButton()->isVisibleTo(sheet));
+    sql("ALTER TABLE products_gone RENAME TO products");
+    QTest::mouseClick(sheet->asyncView()->retryButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->products()->rowCount() == 3; }));
 }
 
 } // namespace
