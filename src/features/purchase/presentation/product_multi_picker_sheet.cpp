@@ -200,6 +200,11 @@ private:
     const ProductMultiPickerSheet &m_sheet;
 };
 
+QSize ProductMultiPickerSheet::sizeHint() const
+{
+    return {QWidget::sizeHint().width(), minimumHeight()};
+}
+
 ProductMultiPickerSheet::ProductMultiPickerSheet(ProviderContainer &container, int height,
                                                  QWidget *parent)
     : QWidget(parent)

@@ -58,6 +58,9 @@ public:
     [[nodiscard]] PickCheck checkOf(const ProductListItem &product) const;
     [[nodiscard]] int pickedOf(const QString &productId) const;
 
+    // The sheet takes the height it was given, not that of its content.
+    [[nodiscard]] QSize sizeHint() const override;
+
 Q_SIGNALS:
     void confirmed(const QList<PickedItem> &picks);
     void closeRequested();

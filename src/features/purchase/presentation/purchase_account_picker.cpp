@@ -34,6 +34,11 @@ QList<Account> purchaseAccountsMatching(const QList<Account> &accounts, const QS
     return matching;
 }
 
+QSize AccountPickerSheet::sizeHint() const
+{
+    return {QWidget::sizeHint().width(), minimumHeight()};
+}
+
 AccountPickerSheet::AccountPickerSheet(ProviderContainer &container, int height, QWidget *parent)
     : QWidget(parent)
     , m_container(container)

@@ -35,6 +35,9 @@ public:
     [[nodiscard]] QLabel *emptyLabel() const { return m_empty; }
     [[nodiscard]] QWidget *rowOf(const QString &id) const;
 
+    // The sheet takes the height it was given, not that of its content.
+    [[nodiscard]] QSize sizeHint() const override;
+
 Q_SIGNALS:
     void chosen(const QString &accountId);
     void closeRequested();
