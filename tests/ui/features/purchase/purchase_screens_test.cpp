@@ -8,6 +8,7 @@
 #include "core/utils/date_x.h"
 #include "core/utils/money.h"
 #include "core/widgets/bd_async_view.h"
+#include "core/widgets/bd_bottom_sheet.h"
 #include "core/widgets/bd_button.h"
 #include "core/widgets/bd_cancel_dialog.h"
 #include "core/widgets/bd_date_range_dialog.h"
@@ -645,6 +646,28 @@ TEST_F(ProductPickerTest, AFailedCatalogueReadOffersARetryInsteadOfSpinning)
     sql("ALTER TABLE products_gone RENAME TO products");
     QTest::mouseClick(sheet->asyncView()->retryButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->products()->rowCount() == 3; }));
+}
+
+TEST_F(ProductPickerTest, BackOnTheVariantPageReturnsToTheListAndThenClosesWithNothing)
+{
+    auto *page = show(new QWidget, kPhone);
+    std::optional<std::optional<QList<PickedItem>>> answer;
+    showProductMultiPicker(page, container,
+                           [&](std::optional<QList<PickedItem>> picks) { answer = picks; });
+    auto *sheet = host->findChild<ProductMultiPickerSheet *>();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->products()->rowCount() == 3; }));
+    settle(sheet, [&] { sheet->openProduct(product(sheet, "kaos")); });
+    ASSERT_TRUE(sheet->showsVariants());
+
+    BdBottomSheet *frame = BdBottomSheet::shownOn(page);
+    ASSERT_NE(frame, nullptr);
+    QTest::keyClick(frame, Qt::Key_Escape);
+    EXPECT_FALSE(sheet->showsVariants());
+    EXPECT_FALSE(answer.has_value());
+    QTest::keyClick(frame, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }));
+    EXPECT_FALSE(answer->has_value());
 }
 
 } // namespace
