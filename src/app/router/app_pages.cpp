@@ -16,6 +16,7 @@
 #include "features/pos/presentation/pos_page.h"
 #include "features/production/presentation/production_page.h"
 #include "features/products/presentation/products_page.h"
+#include "features/purchase/presentation/purchase_page.h"
 #include "features/onboarding/presentation/onboarding_carousel_page.h"
 #include "features/settings/presentation/order_attachment_page.h"
 #include "features/settings/presentation/sync_status_page.h"
@@ -44,6 +45,7 @@ void registerAppPages(RoutePageRegistry &registry)
     registry.add(QStringLiteral("/suppliersPage"), suppliersShellPage);
     registry.add(QStringLiteral("/customersPage"), customersShellPage);
     registry.add(QString::fromLatin1(ProductsPage::route), productsShellPage);
+    registry.add(QString::fromLatin1(PurchasePage::route), purchaseShellPage);
     registry.add(QStringLiteral("/financePage"), FinancePage::shellPage);
     registry.add(QStringLiteral("/accountBackupPage"), BackupPage::shellPage);
     registry.add(QStringLiteral("/financeAccountsPage"), AccountsManagePage::shellPage);

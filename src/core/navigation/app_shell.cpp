@@ -231,7 +231,7 @@ void AppShell::setBackBlocked(bool blocked)
 
 void AppShell::openEndDrawer()
 {
-    if (!m_drawer || m_frame.tablet)
+    if (!m_drawer || (m_frame.tablet && !m_options.endDrawerOnTablets))
         return;
     m_drawerAnimation->stop();
     m_drawerAnimation->setDirection(QAbstractAnimation::Forward);
@@ -345,7 +345,7 @@ void AppShell::rebuild()
     }
     m_bottomHost->setVisible(m_options.bottomBar || m_phoneBar);
 
-    if (m_drawer && tablet && drawerValue() > 0) {
+    if (m_drawer && tablet && !m_options.endDrawerOnTablets && drawerValue() > 0) {
         m_drawerAnimation->stop();
         static_cast<SideDrawer *>(m_drawer)->setValue(0);
     }

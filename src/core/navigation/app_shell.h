@@ -27,8 +27,9 @@ struct AppShellOptions
     QWidget *body = nullptr;
     QList<QWidget *> actions;
     QWidget *floatingAction = nullptr;
-    QWidget *bottomBar = nullptr;     // in place of the phone bar
-    QWidget *endDrawer = nullptr;     // phones only
+    QWidget *bottomBar = nullptr; // in place of the phone bar
+    QWidget *endDrawer = nullptr; // phones only, unless endDrawerOnTablets
+    bool endDrawerOnTablets = false;
     std::optional<QString> backRoute; // phones only
     std::optional<int> toolbarHeight; // phones only
     bool backBlocked = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/purchase/domain/product_pick_selection.h"
 #include "features/purchase/domain/purchase_models.h"
 #include "features/units/data/unit_repository.h"
 
@@ -8,17 +9,8 @@
 
 #include <optional>
 
-// One item picked for a purchase: its product, the item, the text of its line and its cost in
-// whole rupiah.
-struct PurchasePick
-{
-    QString productId{};
-    QString itemId{};
-    QString label{};
-    qint64 cost = 0;
-
-    bool operator==(const PurchasePick &) const = default;
-};
+// One item picked for a purchase: its product, the item, the text of its line and its cost.
+using PurchasePick = PickedItem;
 
 // One line of the purchase form as the user edits it.
 struct PurchaseFormLine

@@ -33,10 +33,16 @@ const NotifierProvider<ValueNotifier<PurchaseFilter>> purchaseFilterProvider(
     QStringLiteral("purchaseFilterProvider"),
     [](ProviderRef &) { return std::make_shared<ValueNotifier<PurchaseFilter>>(); }, true);
 
+const NotifierProvider<ValueNotifier<quint64>>
+    purchasesReloadProvider(QStringLiteral("purchasesReloadProvider"), [](ProviderRef &) {
+        return std::make_shared<ValueNotifier<quint64>>(0);
+    });
+
 const ProviderFamily<std::shared_ptr<PurchasesPaged>, PurchaseFilter> purchasesProvider(
     QStringLiteral("purchasesProvider"),
     [](ProviderRef &ref, const PurchaseFilter &filter) {
         watchPurchaseSignals(ref);
+        (void)ref.watch(purchasesReloadProvider);
         const bool online = ref.watch(isOnlineProvider);
         const std::shared_ptr<CloudReadApi> reader = ref.read(cloudReadApiProvider);
         const std::shared_ptr<PurchaseRepository> repository = ref.read(purchaseRepositoryProvider);
@@ -57,6 +63,7 @@ const ProviderFamily<std::shared_ptr<FutureNotifier<PurchaseListSummary>>, Purch
         QStringLiteral("purchasesSummaryProvider"),
         [](ProviderRef &ref, const PurchaseFilter &filter) {
             watchPurchaseSignals(ref);
+            (void)ref.watch(purchasesReloadProvider);
             const std::shared_ptr<CloudReadApi> reader = ref.watch(cloudReadApiProvider);
             const bool online = ref.watch(isOnlineProvider);
             const std::shared_ptr<PurchaseRepository> repository =

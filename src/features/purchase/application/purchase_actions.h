@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class ProviderContainer;
+class PurchaseRepository;
+class SyncRecorder;
+
+namespace PurchaseActions {
+
+inline const QString noteFailedText = QStringLiteral("Gagal membuat dokumen");
+
+// The purchase note of a purchase opened under a local or a cloud id: a cloud id goes through
+// the id map before the local reads. Blocking; throws AppException(noteFailedText) when the
+// device holds no such purchase, and the store's errors.
+[[nodiscard]] QByteArray buildNote(const PurchaseRepository &repository,
+                                   const SyncRecorder *recorder, const QString &businessName,
+                                   const QString &id);
+// Every purchase list and summary is read again, whatever its filter.
+void refreshLists(ProviderContainer &container);
+// After a void: the purchase's detail, every list and summary of purchases and the finance
+// views that show its payment are read again.
+void refreshAfterVoid(ProviderContainer &container, const QString &id);
+
+} // namespace PurchaseActions
