@@ -113,10 +113,11 @@ QWidget *outlinedPanel(QWidget *child, bool tinted)
     auto *panel = new QFrame;
     panel->setObjectName(QStringLiteral("accountPanel"));
     const AppColorScheme &colors = AppTheme::current().colors;
-    panel->setStyleSheet(QStringLiteral("QFrame#accountPanel { background: %1; border: 1px solid %2;"
-                                        " border-radius: 8px; }")
-                             .arg(css(tinted ? colors.primaryContainer : colors.surface))
-                             .arg(css(colors.outline)));
+    panel->setStyleSheet(
+        QStringLiteral("QFrame#accountPanel { background: %1; border: 1px solid %2;"
+                       " border-radius: 8px; }")
+            .arg(css(tinted ? colors.primaryContainer : colors.surface))
+            .arg(css(colors.outline)));
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(16, 16, 16, 16);
     column->addWidget(child);
@@ -126,14 +127,22 @@ QWidget *outlinedPanel(QWidget *child, bool tinted)
 QIcon iconOf(AccountTarget target, bool cloudDirect)
 {
     switch (target) {
-    case AccountTarget::BusinessProfile: return BdIcons::icon(BdIcon::Storefront);
-    case AccountTarget::Profile: return BdIcons::icon(BdIcon::Person);
-    case AccountTarget::Password: return BdIcons::icon(BdIcon::Lock);
-    case AccountTarget::Branches: return BdIcons::icon(BdIcon::AccountTree);
-    case AccountTarget::Staff: return BdIcons::icon(BdIcon::Badge);
-    case AccountTarget::Backup: return BdIcons::icon(cloudDirect ? cloudDoneIcon : BdIcon::Backup);
-    case AccountTarget::Migration: return BdIcons::icon(BdIcon::CloudUpload);
-    case AccountTarget::Help: return BdIcons::icon(BdIcon::Help);
+    case AccountTarget::BusinessProfile:
+        return BdIcons::icon(BdIcon::Storefront);
+    case AccountTarget::Profile:
+        return BdIcons::icon(BdIcon::Person);
+    case AccountTarget::Password:
+        return BdIcons::icon(BdIcon::Lock);
+    case AccountTarget::Branches:
+        return BdIcons::icon(BdIcon::AccountTree);
+    case AccountTarget::Staff:
+        return BdIcons::icon(BdIcon::Badge);
+    case AccountTarget::Backup:
+        return BdIcons::icon(cloudDirect ? cloudDoneIcon : BdIcon::Backup);
+    case AccountTarget::Migration:
+        return BdIcons::icon(BdIcon::CloudUpload);
+    case AccountTarget::Help:
+        return BdIcons::icon(BdIcon::Help);
     }
     return {};
 }
@@ -204,9 +213,12 @@ namespace AccountView {
 QString roleLabel(StaffRole role)
 {
     switch (role) {
-    case StaffRole::Owner: return QStringLiteral("Owner");
-    case StaffRole::Admin: return QStringLiteral("Admin");
-    case StaffRole::Kasir: return QStringLiteral("Kasir");
+    case StaffRole::Owner:
+        return QStringLiteral("Owner");
+    case StaffRole::Admin:
+        return QStringLiteral("Admin");
+    case StaffRole::Kasir:
+        return QStringLiteral("Kasir");
     }
     return {};
 }
@@ -241,7 +253,8 @@ QString migrationLabel(AppMode mode, bool migrated)
 {
     if (mode != AppMode::Pro)
         return QStringLiteral("Tidak diperlukan");
-    return migrated ? QStringLiteral("Migrasi cloud selesai") : QStringLiteral("Belum dimigrasikan");
+    return migrated ? QStringLiteral("Migrasi cloud selesai")
+                    : QStringLiteral("Belum dimigrasikan");
 }
 
 QList<AccountMenuGroup> menu(StaffRole role, AppMode mode, bool cloudDirect)
@@ -260,12 +273,12 @@ QList<AccountMenuGroup> menu(StaffRole role, AppMode mode, bool cloudDirect)
                                      QStringLiteral("Keamanan akses akun")};
     groups << profile;
     if (pro && role != StaffRole::Kasir) {
-        groups << AccountMenuGroup{
-            QStringLiteral("Cabang & staf"),
-            {{AccountTarget::Branches, QStringLiteral("Cabang"),
-              owner ? QStringLiteral("Pilih dan kelola cabang")
-                    : QStringLiteral("Pilih cabang yang ditugaskan")},
-             {AccountTarget::Staff, QStringLiteral("Staf"), QStringLiteral("Anggota tim dan peran")}}};
+        groups << AccountMenuGroup{QStringLiteral("Cabang & staf"),
+                                   {{AccountTarget::Branches, QStringLiteral("Cabang"),
+                                     owner ? QStringLiteral("Pilih dan kelola cabang")
+                                           : QStringLiteral("Pilih cabang yang ditugaskan")},
+                                    {AccountTarget::Staff, QStringLiteral("Staf"),
+                                     QStringLiteral("Anggota tim dan peran")}}};
     }
     AccountMenuGroup data{QStringLiteral("Data & dukungan"), {}};
     if (owner)
@@ -393,10 +406,9 @@ QWidget *detailPanel(BdIcon icon, const QString &title, const QString &subtitle,
             value->setObjectName(QStringLiteral("accountDetailValue"));
             value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             value->setProperty("highlighted", row.highlighted);
-            value->setStyleSheet(
-                row.highlighted
-                    ? QStringLiteral("font-weight: 700; color: #16a34a;")
-                    : QStringLiteral("font-weight: 700;"));
+            value->setStyleSheet(row.highlighted
+                                     ? QStringLiteral("font-weight: 700; color: #16a34a;")
+                                     : QStringLiteral("font-weight: 700;"));
             cells->addWidget(value, 2);
         }
         column->addLayout(cells);
@@ -436,7 +448,7 @@ AccountPage::AccountPage(ProviderContainer &container, QWidget *parent)
     m_container.listen<bool>(cloudDirectProvider, this, redraw);
     m_container.listen<StaffRole>(currentStaffRoleProvider, this, redraw);
     m_container.listen<std::shared_ptr<SubscriptionRecordNotifier>>(subscriptionRecordProvider,
-                                                                     this, redraw);
+                                                                    this, redraw);
     m_container.listen<std::shared_ptr<SettingValueNotifier>>(businessNameProvider, this, redraw);
     render();
 }
@@ -497,8 +509,7 @@ void AccountPage::render()
 
 QWidget *AccountPage::buildPhone()
 {
-    const std::optional<DirectusUser> user =
-        m_container.read(authControllerProvider)->state().user;
+    const std::optional<DirectusUser> user = m_container.read(authControllerProvider)->state().user;
     const AppMode mode = m_container.read(appModeProvider);
     const StaffRole role = m_container.read(currentStaffRoleProvider);
     const bool cloudDirect = m_container.read(cloudDirectProvider);
@@ -532,16 +543,16 @@ QWidget *AccountPage::buildPhone()
     nameLabel->setObjectName(QStringLiteral("accountName"));
     nameLabel->setWordWrap(true);
     nameLabel->setStyleSheet(QStringLiteral("font-weight: 700;"));
-    QLabel *emailLabel = label(AccountView::emailOf(user), AppTextRole::BodyMedium,
-                               AppTextTone::Muted);
+    QLabel *emailLabel =
+        label(AccountView::emailOf(user), AppTextRole::BodyMedium, AppTextTone::Muted);
     emailLabel->setObjectName(QStringLiteral("accountEmail"));
     emailLabel->setWordWrap(true);
     for (QLabel *wrapped : {nameLabel, emailLabel})
         wrapped->setMaximumHeight(wrapped->fontMetrics().lineSpacing() * 2 + 2);
     texts->addWidget(nameLabel);
     texts->addWidget(emailLabel);
-    QLabel *tag = pill(AccountView::roleLabel(role) + QStringLiteral(" · ")
-                       + AccountView::modeLabel(mode));
+    QLabel *tag =
+        pill(AccountView::roleLabel(role) + QStringLiteral(" · ") + AccountView::modeLabel(mode));
     tag->setObjectName(QStringLiteral("accountRoleMode"));
     texts->addSpacing(4);
     texts->addWidget(tag, 0, Qt::AlignLeft);
@@ -556,7 +567,8 @@ QWidget *AccountPage::buildPhone()
     column->addWidget(profile);
     auto *divider = new QFrame;
     divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(QStringLiteral("color: %1;").arg(css(AppTheme::current().colors.outline)));
+    divider->setStyleSheet(
+        QStringLiteral("color: %1;").arg(css(AppTheme::current().colors.outline)));
     column->addWidget(divider);
 
     QList<BdMenuSection> sections;
@@ -578,9 +590,9 @@ QWidget *AccountPage::buildPhone()
     m_menu->setSections(sections);
     column->addWidget(m_menu);
 
-    m_signOut = new BdButton(busy ? QStringLiteral("Sedang keluar...")
-                                  : QStringLiteral("Keluar dari akun"),
-                             BdButtonVariant::Danger);
+    m_signOut =
+        new BdButton(busy ? QStringLiteral("Sedang keluar...") : QStringLiteral("Keluar dari akun"),
+                     BdButtonVariant::Danger);
     m_signOut->setObjectName(QStringLiteral("accountSignOut"));
     m_signOut->setIcon(BdIcons::icon(logoutIcon));
     m_signOut->setLoading(busy);
@@ -597,8 +609,7 @@ QWidget *AccountPage::buildPhone()
 
 QWidget *AccountPage::buildTablet()
 {
-    const std::optional<DirectusUser> user =
-        m_container.read(authControllerProvider)->state().user;
+    const std::optional<DirectusUser> user = m_container.read(authControllerProvider)->state().user;
     const AppMode mode = m_container.read(appModeProvider);
     const StaffRole role = m_container.read(currentStaffRoleProvider);
     const bool cloudDirect = m_container.read(cloudDirectProvider);
@@ -608,9 +619,9 @@ QWidget *AccountPage::buildTablet()
     const AsyncValue<std::optional<QString>> &stored =
         m_container.read(businessNameProvider)->state();
     const bool nameLoading = stored.isLoading() && !stored.hasValue();
-    const std::optional<QString> business = AccountView::businessName(
-        stored.hasValue() ? stored.value() : std::nullopt,
-        tenant ? tenant->businessName : std::nullopt);
+    const std::optional<QString> business =
+        AccountView::businessName(stored.hasValue() ? stored.value() : std::nullopt,
+                                  tenant ? tenant->businessName : std::nullopt);
     const QString businessText = business.value_or(QStringLiteral("Belum dilengkapi"));
     const QString name = AccountView::nameOf(user);
     const QString email = AccountView::emailOf(user);
@@ -628,9 +639,9 @@ QWidget *AccountPage::buildTablet()
     QLabel *title = label(QStringLiteral("Overview akun"), AppTextRole::HeadlineSmall);
     title->setStyleSheet(QStringLiteral("font-weight: 700;"));
     column->addWidget(title);
-    QLabel *lead = label(
-        QStringLiteral("Informasi identitas, akses, dan layanan Brindo yang sedang aktif."),
-        AppTextRole::BodyMedium, AppTextTone::Muted);
+    QLabel *lead =
+        label(QStringLiteral("Informasi identitas, akses, dan layanan Brindo yang sedang aktif."),
+              AppTextRole::BodyMedium, AppTextTone::Muted);
     lead->setWordWrap(true);
     column->addWidget(lead);
 
@@ -663,8 +674,8 @@ QWidget *AccountPage::buildTablet()
     businessRow->addWidget(iconBox(BdIcon::Storefront, 32));
     auto *businessTexts = new QVBoxLayout;
     businessTexts->setSpacing(2);
-    businessTexts->addWidget(label(QStringLiteral("Bisnis"), AppTextRole::LabelMedium,
-                                   AppTextTone::Muted));
+    businessTexts->addWidget(
+        label(QStringLiteral("Bisnis"), AppTextRole::LabelMedium, AppTextTone::Muted));
     if (nameLoading) {
         businessTexts->addWidget(new BdSkeleton(150, 20));
     } else {
@@ -708,11 +719,11 @@ QWidget *AccountPage::buildTablet()
     auto *metrics = new BdWrapGrid(AccountView::metricColumns, 8);
     metrics->addWidget(metricCard(shieldIcon, QStringLiteral("Peran akses"), roleText,
                                   QStringLiteral("Hak akses pengguna")));
-    metrics->addWidget(metricCard(
-        cloudDirect ? cloudDoneIcon : storageIcon, QStringLiteral("Penyimpanan data"),
-        cloudDirect ? QStringLiteral("Cloud aktif") : QStringLiteral("Lokal"),
-        cloudDirect ? QStringLiteral("Sinkronisasi otomatis")
-                    : QStringLiteral("Backup dari perangkat")));
+    metrics->addWidget(
+        metricCard(cloudDirect ? cloudDoneIcon : storageIcon, QStringLiteral("Penyimpanan data"),
+                   cloudDirect ? QStringLiteral("Cloud aktif") : QStringLiteral("Lokal"),
+                   cloudDirect ? QStringLiteral("Sinkronisasi otomatis")
+                               : QStringLiteral("Backup dari perangkat")));
     metrics->addWidget(metricCard(BdIcon::VerifiedUser, QStringLiteral("Keamanan akun"),
                                   QStringLiteral("Terlindungi"),
                                   QStringLiteral("Kata sandi akun aktif")));
@@ -735,14 +746,15 @@ QWidget *AccountPage::buildTablet()
           cloudDirect ? QStringLiteral("Otomatis ke cloud") : QStringLiteral("Data lokal"), false,
           cloudDirect},
          {QStringLiteral("Migrasi data"), AccountView::migrationLabel(mode, migrated),
-          !tenant.has_value(), mode == AppMode::Pro && migrated}});
-    auto *panels = new WidthSwitch(AccountView::panelsRowWidth,
-                                   [info, service](QGridLayout *grid, bool wide) {
-                                       grid->addWidget(info, 0, 0);
-                                       grid->addWidget(service, wide ? 0 : 1, wide ? 1 : 0);
-                                       grid->setColumnStretch(0, 1);
-                                       grid->setColumnStretch(1, wide ? 1 : 0);
-                                   });
+          // Only pro waits for the record: lite needs no migration whatever it says.
+          mode == AppMode::Pro && !tenant.has_value(), mode == AppMode::Pro && migrated}});
+    auto *panels =
+        new WidthSwitch(AccountView::panelsRowWidth, [info, service](QGridLayout *grid, bool wide) {
+            grid->addWidget(info, 0, 0);
+            grid->addWidget(service, wide ? 0 : 1, wide ? 1 : 0);
+            grid->setColumnStretch(0, 1);
+            grid->setColumnStretch(1, wide ? 1 : 0);
+        });
     panels->setObjectName(QStringLiteral("accountPanels"));
     column->addWidget(panels);
     column->addStretch(1);

@@ -17,8 +17,16 @@ class QVBoxLayout;
 struct RoutePageContext;
 
 // Where an entry of the account menu leads.
-enum class AccountTarget { BusinessProfile, Profile, Password, Branches, Staff, Backup, Migration,
-                           Help };
+enum class AccountTarget {
+    BusinessProfile,
+    Profile,
+    Password,
+    Branches,
+    Staff,
+    Backup,
+    Migration,
+    Help
+};
 
 struct AccountMenuItem
 {

@@ -81,8 +81,8 @@ BusinessProfilePage::BusinessProfilePage(ProviderContainer &container, bool inSh
     m_remove->setObjectName(QStringLiteral("businessLogoRemove"));
     m_remove->setExpand(false);
     m_remove->setIcon(BdIcons::icon(BdIcon::Delete));
-    m_remove->setStyleSheet(QStringLiteral("color: %1;").arg(
-        QColor::fromRgba(AppTheme::current().colors.error).name()));
+    m_remove->setStyleSheet(QStringLiteral("color: %1;")
+                                .arg(QColor::fromRgba(AppTheme::current().colors.error).name()));
     m_remove->setOnPressed([this] {
         m_logo.reset();
         render();
@@ -126,29 +126,28 @@ void BusinessProfilePage::load()
     m_loading = true;
     m_loadFailed = false;
     render();
-    const std::shared_ptr<SettingsRepository> settings = m_container.read(settingsRepositoryProvider);
+    const std::shared_ptr<SettingsRepository> settings =
+        m_container.read(settingsRepositoryProvider);
     const QPointer<BusinessProfilePage> shown(this);
     whenFinished(ensureBusinessName(m_container), this,
                  [shown, settings](QFuture<std::optional<QString>> name) {
                      const std::optional<QString> stored = resultOf(name);
-                     whenFinished(runAsync([settings] { return settings->get(logoKey); }),
-                                  shown.data(),
-                                  [shown, stored](QFuture<std::optional<QString>> logo) {
-                                      if (!shown)
-                                          return;
-                                      try {
-                                          const std::optional<QString> value = resultOf(logo);
-                                          shown->m_name->setText(stored.value_or(QString()));
-                                          shown->m_logo = value && !value->isEmpty()
-                                                              ? value
-                                                              : std::nullopt;
-                                          shown->m_container.invalidate(businessNameProvider);
-                                      } catch (const std::exception &) {
-                                          shown->m_loadFailed = true;
-                                      }
-                                      shown->m_loading = false;
-                                      shown->render();
-                                  });
+                     whenFinished(
+                         runAsync([settings] { return settings->get(logoKey); }), shown.data(),
+                         [shown, stored](QFuture<std::optional<QString>> logo) {
+                             if (!shown)
+                                 return;
+                             try {
+                                 const std::optional<QString> value = resultOf(logo);
+                                 shown->m_name->setText(stored.value_or(QString()));
+                                 shown->m_logo = value && !value->isEmpty() ? value : std::nullopt;
+                                 shown->m_container.invalidate(businessNameProvider);
+                             } catch (const std::exception &) {
+                                 shown->m_loadFailed = true;
+                             }
+                             shown->m_loading = false;
+                             shown->render();
+                         });
                  });
 }
 
@@ -160,9 +159,8 @@ void BusinessProfilePage::render()
     m_preview->setImage(m_logo.value_or(QString()));
     m_pick->setLabel(m_logo ? QStringLiteral("Ubah Logo") : QStringLiteral("Pilih Logo"));
     m_pick->setLoading(m_processing);
-    m_pick->setOnPressed(m_processing ? BdButton::Handler() : BdButton::Handler([this] {
-        pickLogo();
-    }));
+    m_pick->setOnPressed(m_processing ? BdButton::Handler()
+                                      : BdButton::Handler([this] { pickLogo(); }));
     m_remove->setVisible(m_logo.has_value());
     m_save->setLoading(m_saving);
     m_save->setOnPressed(m_processing || m_saving ? BdButton::Handler()
@@ -200,24 +198,25 @@ void BusinessProfilePage::save()
         return;
     m_saving = true;
     render();
-    const std::shared_ptr<SettingsRepository> settings = m_container.read(settingsRepositoryProvider);
+    const std::shared_ptr<SettingsRepository> settings =
+        m_container.read(settingsRepositoryProvider);
     const QString name = m_name->text().trimmed();
     const QString logo = m_logo.value_or(QString());
     // The name first: written before a failing logo, it stays written.
-    whenFinished(writeSettingsInOrder(settings, {{QStringLiteral("business_name"), name},
-                                                 {logoKey, logo}}),
-                 this, [this](QFuture<void> done) {
-                     try {
-                         done.waitForFinished();
-                         m_container.invalidate(businessNameProvider);
-                         m_container.invalidate(businessLogoProvider);
-                         BdSnackbar::success(this, QStringLiteral("Profil bisnis disimpan"));
-                     } catch (const std::exception &) {
-                         // The name may have been written; whoever shows it reads it again.
-                         m_container.invalidate(businessNameProvider);
-                         BdSnackbar::error(this, QStringLiteral("Gagal menyimpan profil bisnis"));
-                     }
-                     m_saving = false;
-                     render();
-                 });
+    whenFinished(
+        writeSettingsInOrder(settings, {{QStringLiteral("business_name"), name}, {logoKey, logo}}),
+        this, [this](QFuture<void> done) {
+            try {
+                done.waitForFinished();
+                m_container.invalidate(businessNameProvider);
+                m_container.invalidate(businessLogoProvider);
+                BdSnackbar::success(this, QStringLiteral("Profil bisnis disimpan"));
+            } catch (const std::exception &) {
+                // The name may have been written; whoever shows it reads it again.
+                m_container.invalidate(businessNameProvider);
+                BdSnackbar::error(this, QStringLiteral("Gagal menyimpan profil bisnis"));
+            }
+            m_saving = false;
+            render();
+        });
 }

@@ -12,10 +12,10 @@
 const Provider<ImageFilePicker>
     imageFilePickerProvider(QStringLiteral("imageFilePickerProvider"), [](ProviderRef &) {
         return ImageFilePicker([](QWidget *context, std::function<void(QString)> picked) {
-            auto *dialog = new QFileDialog(
-                context, QStringLiteral("Pilih Logo"),
-                QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
-                QStringLiteral("Gambar (*.png *.jpg *.jpeg *.webp *.bmp *.gif)"));
+            auto *dialog =
+                new QFileDialog(context, QStringLiteral("Pilih Logo"),
+                                QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
+                                QStringLiteral("Gambar (*.png *.jpg *.jpeg *.webp *.bmp *.gif)"));
             dialog->setFileMode(QFileDialog::ExistingFile);
             dialog->setAttribute(Qt::WA_DeleteOnClose);
             QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
@@ -35,9 +35,8 @@ QByteArray readPickedImage(const QString &path, int maxWidth, int quality)
     const QImage image = reader.read();
     if (image.isNull())
         throw AppException(QStringLiteral("Gagal memproses gambar"));
-    const QImage scaled = image.width() > maxWidth
-                              ? image.scaledToWidth(maxWidth, Qt::SmoothTransformation)
-                              : image;
+    const QImage scaled =
+        image.width() > maxWidth ? image.scaledToWidth(maxWidth, Qt::SmoothTransformation) : image;
     if (!QImageWriter::supportedImageFormats().contains(format))
         format = scaled.hasAlphaChannel() ? QByteArrayLiteral("png") : QByteArrayLiteral("jpg");
     QByteArray bytes;

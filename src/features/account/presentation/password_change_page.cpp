@@ -45,8 +45,7 @@ BdButton *visibilityButton(BdTextField *field)
 
 } // namespace
 
-PasswordChangePage::PasswordChangePage(ProviderContainer &container, bool inShell,
-                                       QWidget *parent)
+PasswordChangePage::PasswordChangePage(ProviderContainer &container, bool inShell, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_inShell(inShell)
@@ -72,9 +71,8 @@ PasswordChangePage::PasswordChangePage(ProviderContainer &container, bool inShel
     m_confirm->setLabel(QStringLiteral("Ulangi kata sandi"));
     m_confirm->setPassword(true);
     m_confirm->setObscureText(true);
-    m_confirm->setValidator([this](const QString &text) {
-        return confirmationError(m_password->text(), text);
-    });
+    m_confirm->setValidator(
+        [this](const QString &text) { return confirmationError(m_password->text(), text); });
     m_confirmToggle = visibilityButton(m_confirm);
     fields->addWidget(m_confirm);
     m_save = new BdButton(QStringLiteral("Simpan"), BdButtonVariant::Primary);

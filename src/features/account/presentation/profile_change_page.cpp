@@ -23,15 +23,13 @@ ProfileChangePage::ProfileChangePage(ProviderContainer &container, bool inShell,
 {
     setObjectName(QStringLiteral("profileChangePage"));
     QVBoxLayout *fields = accountFormFrame(this, QStringLiteral("Ubah Profil"), inShell);
-    const std::optional<DirectusUser> user =
-        m_container.read(authControllerProvider)->state().user;
+    const std::optional<DirectusUser> user = m_container.read(authControllerProvider)->state().user;
     m_name = new BdTextField;
     m_name->setObjectName(QStringLiteral("profileNameField"));
     m_name->setLabel(QStringLiteral("Nama"));
     m_name->setText(user ? user->firstName.value_or(QString()) : QString());
-    m_name->setValidator([](const QString &text) {
-        return Validators::required(text, QStringLiteral("Nama"));
-    });
+    m_name->setValidator(
+        [](const QString &text) { return Validators::required(text, QStringLiteral("Nama")); });
     fields->addWidget(m_name);
     m_email = new BdTextField;
     m_email->setObjectName(QStringLiteral("profileEmailField"));

@@ -207,25 +207,26 @@ void checkUnsentBeforeSignOut(QWidget *context, ProviderContainer &container, Pr
 {
     const QPointer<QWidget> shown(context);
     const UnsentWorkGuard guard(container);
-    whenFinished(guard.beforeSignOut(), context,
-                 [shown, &container, proceed](QFuture<UnsentWork> done) {
-        if (!shown)
-            return;
-        std::optional<UnsentWork> work;
-        try {
-            work = resultOf(done);
-        } catch (const std::exception &) {
-            // The outbox cannot be read: its content is unknown, not absent.
-        }
-        if (!work) {
-            confirmSignOutLoss(shown, container,
-                               QStringLiteral("Perubahan yang belum terkirim ke cloud"), proceed);
-        } else if (work->isEmpty()) {
-            proceed();
-        } else {
-            (new UnsentChangesDialog(shown, container, *work, proceed))->open();
-        }
-    });
+    whenFinished(
+        guard.beforeSignOut(), context, [shown, &container, proceed](QFuture<UnsentWork> done) {
+            if (!shown)
+                return;
+            std::optional<UnsentWork> work;
+            try {
+                work = resultOf(done);
+            } catch (const std::exception &) {
+                // The outbox cannot be read: its content is unknown, not absent.
+            }
+            if (!work) {
+                confirmSignOutLoss(shown, container,
+                                   QStringLiteral("Perubahan yang belum terkirim ke cloud"),
+                                   proceed);
+            } else if (work->isEmpty()) {
+                proceed();
+            } else {
+                (new UnsentChangesDialog(shown, container, *work, proceed))->open();
+            }
+        });
 }
 
 const Provider<SignOutSteps>

@@ -4,12 +4,10 @@
 
 const QStringList &ReceiptFormat::keys()
 {
-    static const QStringList all{QStringLiteral("receipt_header"),
-                                 QStringLiteral("receipt_footer"),
-                                 QStringLiteral("receipt_print_logo"),
-                                 QStringLiteral("receipt_separator_style"),
-                                 QStringLiteral("receipt_separator"),
-                                 QStringLiteral("cash_drawer_on_cash")};
+    static const QStringList all{
+        QStringLiteral("receipt_header"),     QStringLiteral("receipt_footer"),
+        QStringLiteral("receipt_print_logo"), QStringLiteral("receipt_separator_style"),
+        QStringLiteral("receipt_separator"),  QStringLiteral("cash_drawer_on_cash")};
     return all;
 }
 
@@ -19,8 +17,9 @@ ReceiptFormat ReceiptFormat::fromValues(const QHash<QString, std::optional<QStri
     format.header = values.value(QStringLiteral("receipt_header")).value_or(QString());
     format.footer = values.value(QStringLiteral("receipt_footer")).value_or(QString());
     format.printLogo = values.value(QStringLiteral("receipt_print_logo")) != QLatin1String("0");
-    format.separator = receiptSeparatorStyleOf(values.value(QStringLiteral("receipt_separator_style")),
-                                               values.value(QStringLiteral("receipt_separator")));
+    format.separator =
+        receiptSeparatorStyleOf(values.value(QStringLiteral("receipt_separator_style")),
+                                values.value(QStringLiteral("receipt_separator")));
     format.cashDrawer = values.value(QStringLiteral("cash_drawer_on_cash")) == QLatin1String("1");
     return format;
 }

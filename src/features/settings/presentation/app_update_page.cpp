@@ -23,10 +23,14 @@ BdIcon iconOfPhase(AppUpdatePhase phase)
 {
     switch (phase) {
     case AppUpdatePhase::UpToDate:
-    case AppUpdatePhase::Completed: return verifiedIcon;
-    case AppUpdatePhase::Available: return newBadgeIcon;
-    case AppUpdatePhase::Failed: return BdIcon::CloudOff;
-    default: return BdIcon::SystemUpdate;
+    case AppUpdatePhase::Completed:
+        return verifiedIcon;
+    case AppUpdatePhase::Available:
+        return newBadgeIcon;
+    case AppUpdatePhase::Failed:
+        return BdIcon::CloudOff;
+    default:
+        return BdIcon::SystemUpdate;
     }
 }
 
@@ -76,11 +80,13 @@ AppUpdatePage::AppUpdatePage(ProviderContainer &container, QWidget *parent)
         QStringLiteral("Pastikan aplikasi selalu diperbarui untuk mendapat perbaikan stabilitas "
                        "dan fitur terbaru."),
         inner)}));
-    m_container.listen<std::shared_ptr<AppUpdateController>>(
-        appUpdateControllerProvider, this, [this](const auto &) { render(); });
+    m_container.listen<std::shared_ptr<AppUpdateController>>(appUpdateControllerProvider, this,
+                                                             [this](const auto &) { render(); });
     render();
-    whenFinished(runAsync([] { return AppInfo::versionName() + QStringLiteral(" (")
-                                      + AppInfo::buildNumber() + QStringLiteral(")"); }),
+    whenFinished(runAsync([] {
+                     return AppInfo::versionName() + QStringLiteral(" (") + AppInfo::buildNumber()
+                            + QStringLiteral(")");
+                 }),
                  this, [this](QFuture<QString> version) {
                      m_version->setText(QStringLiteral("Versi terpasang: ") + resultOf(version));
                  });
@@ -100,10 +106,14 @@ QString AppUpdatePage::phaseText(AppUpdatePhase phase)
     switch (phase) {
     case AppUpdatePhase::Idle:
         return QStringLiteral("Brindo akan memeriksa pembaruan tanpa menghambat mode offline.");
-    case AppUpdatePhase::Checking: return QStringLiteral("Sedang memeriksa pembaruan…");
-    case AppUpdatePhase::UpToDate: return QStringLiteral("Brindo sudah menggunakan versi terbaru.");
-    case AppUpdatePhase::Available: return QStringLiteral("Versi baru tersedia.");
-    case AppUpdatePhase::Applying: return QStringLiteral("Pembaruan sedang diproses…");
+    case AppUpdatePhase::Checking:
+        return QStringLiteral("Sedang memeriksa pembaruan…");
+    case AppUpdatePhase::UpToDate:
+        return QStringLiteral("Brindo sudah menggunakan versi terbaru.");
+    case AppUpdatePhase::Available:
+        return QStringLiteral("Versi baru tersedia.");
+    case AppUpdatePhase::Applying:
+        return QStringLiteral("Pembaruan sedang diproses…");
     case AppUpdatePhase::Completed:
         return QStringLiteral("Store telah dibuka atau pembaruan siap diselesaikan.");
     case AppUpdatePhase::Dismissed:

@@ -48,8 +48,8 @@ LanguagePage::LanguagePage(ProviderContainer &container, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(new SettingsDetailBody({card}));
-    m_container.listen<std::shared_ptr<LocaleController>>(
-        localeControllerProvider, this, [this](const auto &) { render(); });
+    m_container.listen<std::shared_ptr<LocaleController>>(localeControllerProvider, this,
+                                                          [this](const auto &) { render(); });
     render();
 }
 

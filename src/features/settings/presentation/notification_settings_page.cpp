@@ -20,8 +20,8 @@ NotificationSettingsPage::NotificationSettingsPage(ProviderContainer &container,
     setObjectName(QStringLiteral("notificationSettingsPage"));
     m_switch = new BdSwitchTile(QStringLiteral("Aktifkan notifikasi"));
     m_switch->setObjectName(QStringLiteral("pushSwitch"));
-    m_device = new BdButton(QStringLiteral("Buka Pengaturan Perangkat"),
-                            BdButtonVariant::Secondary);
+    m_device =
+        new BdButton(QStringLiteral("Buka Pengaturan Perangkat"), BdButtonVariant::Secondary);
     m_device->setObjectName(QStringLiteral("deviceSettingsButton"));
     m_device->setIcon(BdIcons::icon(BdIcon::Settings));
     // A Linux desktop has no settings page per application to open.

@@ -94,9 +94,9 @@ PaymentMethodFormPage::PaymentMethodFormPage(ProviderContainer &container,
     fieldColumn->addWidget(m_account);
     fieldColumn->addWidget(m_noAccount);
 
-    m_save = new BdButton(editing ? QStringLiteral("Simpan Perubahan")
-                                  : QStringLiteral("Tambah Metode"),
-                          BdButtonVariant::Primary);
+    m_save =
+        new BdButton(editing ? QStringLiteral("Simpan Perubahan") : QStringLiteral("Tambah Metode"),
+                     BdButtonVariant::Primary);
     m_save->setObjectName(QStringLiteral("methodSave"));
     m_save->setIcon(BdIcons::icon(editing ? saveIcon : BdIcon::Add));
     QList<QWidget *> children{
@@ -147,54 +147,53 @@ void PaymentMethodFormPage::pickAccount()
 {
     const std::shared_ptr<AccountRepository> repository =
         m_container.read(accountRepositoryProvider);
-    whenFinished(runAsync([repository] { return repository->getAll(); }), this,
-                 [this](QFuture<QList<Account>> read) {
-                     QList<Account> accounts;
-                     try {
-                         accounts = resultOf(read);
-                     } catch (const std::exception &) {
-                         // No accounts to offer: only "Tanpa akun" remains.
-                     }
-                     auto *body = new QWidget;
-                     body->setObjectName(QStringLiteral("accountPickerSheet"));
-                     body->setMaximumWidth(640);
-                     auto *list = new QVBoxLayout(body);
-                     list->addWidget(new BdSheetHandle);
-                     auto *heading = new QLabel(QStringLiteral("Pilih akun penerima"));
-                     AppTheme::setTextRole(heading, AppTextRole::TitleMedium);
-                     list->addWidget(heading);
-                     const auto row = [&](const QIcon &icon, const QString &title, bool chosen,
-                                          std::optional<QString> id) {
-                         auto *tile = new BdListTile(icon, title);
-                         tile->setObjectName(QStringLiteral("accountPickerRow"));
-                         if (chosen) {
-                             auto *check = new QLabel(BdIcons::text(BdIcon::Check));
-                             check->setStyleSheet(
-                                 QStringLiteral("font-family: '%1'; font-size: 20px;")
-                                     .arg(QString::fromLatin1(BdIcons::fontFamily)));
-                             tile->setTrailing(check);
-                         }
-                         tile->setOnTap([this, id] {
-                             chooseAccount(id);
-                             if (BdBottomSheet *open = BdBottomSheet::shownOn(this))
-                                 open->dismiss();
-                         });
-                         list->addWidget(tile);
-                     };
-                     row(BdIcons::icon(blockIcon), QStringLiteral("Tanpa akun"), !m_chosen,
-                         std::nullopt);
-                     if (accounts.isEmpty()) {
-                         auto *none = new QLabel(QStringLiteral(
-                             "Belum ada akun. Tambahkan akun lewat menu Keuangan."));
-                         none->setWordWrap(true);
-                         list->addWidget(none);
-                     }
-                     for (const Account &account : accounts)
-                         row(BdIcons::icon(BdIcon::AccountBalance),
-                             titleCaseDisplayName(account.name, account.id),
-                             m_chosen == account.id, account.id);
-                     (void)BdBottomSheet::open(this, body, 0.8);
-                 });
+    whenFinished(
+        runAsync([repository] { return repository->getAll(); }), this,
+        [this](QFuture<QList<Account>> read) {
+            QList<Account> accounts;
+            try {
+                accounts = resultOf(read);
+            } catch (const std::exception &) {
+                // No accounts to offer: only "Tanpa akun" remains.
+            }
+            auto *body = new QWidget;
+            body->setObjectName(QStringLiteral("accountPickerSheet"));
+            body->setMaximumWidth(640);
+            auto *list = new QVBoxLayout(body);
+            list->addWidget(new BdSheetHandle);
+            auto *heading = new QLabel(QStringLiteral("Pilih akun penerima"));
+            AppTheme::setTextRole(heading, AppTextRole::TitleMedium);
+            list->addWidget(heading);
+            const auto row = [&](const QIcon &icon, const QString &title, bool chosen,
+                                 std::optional<QString> id) {
+                auto *tile = new BdListTile(icon, title);
+                tile->setObjectName(QStringLiteral("accountPickerRow"));
+                if (chosen) {
+                    auto *check = new QLabel(BdIcons::text(BdIcon::Check));
+                    check->setStyleSheet(QStringLiteral("font-family: '%1'; font-size: 20px;")
+                                             .arg(QString::fromLatin1(BdIcons::fontFamily)));
+                    tile->setTrailing(check);
+                }
+                tile->setOnTap([this, id] {
+                    chooseAccount(id);
+                    if (BdBottomSheet *open = BdBottomSheet::shownOn(this))
+                        open->dismiss();
+                });
+                list->addWidget(tile);
+            };
+            row(BdIcons::icon(blockIcon), QStringLiteral("Tanpa akun"), !m_chosen, std::nullopt);
+            if (accounts.isEmpty()) {
+                auto *none = new QLabel(
+                    QStringLiteral("Belum ada akun. Tambahkan akun lewat menu Keuangan."));
+                none->setWordWrap(true);
+                list->addWidget(none);
+            }
+            for (const Account &account : accounts)
+                row(BdIcons::icon(BdIcon::AccountBalance),
+                    titleCaseDisplayName(account.name, account.id), m_chosen == account.id,
+                    account.id);
+            (void)BdBottomSheet::open(this, body, 0.8);
+        });
 }
 
 void PaymentMethodFormPage::save()
@@ -207,7 +206,8 @@ void PaymentMethodFormPage::save()
         return;
     }
     setBusy(true);
-    const std::shared_ptr<SettingsRepository> settings = m_container.read(settingsRepositoryProvider);
+    const std::shared_ptr<SettingsRepository> settings =
+        m_container.read(settingsRepositoryProvider);
     const QString type = m_type->value().toString();
     const std::optional<QString> chosen = m_chosen;
     const std::optional<SettingPaymentMethod> method = m_method;

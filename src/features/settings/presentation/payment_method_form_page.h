@@ -22,8 +22,8 @@ class PaymentMethodFormPage final : public QWidget
     Q_DISABLE_COPY_MOVE(PaymentMethodFormPage)
 
 public:
-    PaymentMethodFormPage(ProviderContainer &container,
-                          std::optional<SettingPaymentMethod> method, QWidget *parent = nullptr);
+    PaymentMethodFormPage(ProviderContainer &container, std::optional<SettingPaymentMethod> method,
+                          QWidget *parent = nullptr);
 
     [[nodiscard]] BdTextField *nameField() const { return m_name; }
     [[nodiscard]] BdSegmented *typeControl() const { return m_type; }

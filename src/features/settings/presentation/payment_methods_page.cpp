@@ -78,9 +78,9 @@ QString subtitle(const SettingPaymentMethod &method, const QHash<QString, QStrin
 {
     const QString account = method.receiptAccount.value_or(QString());
     return typeLabel(method.type) + QStringLiteral(" • ")
-           + (account.isEmpty() ? QStringLiteral("Akun terima belum diatur")
-                                : QStringLiteral("Akun: ")
-                                      + accountNames.value(account, QStringLiteral("-")));
+           + (account.isEmpty()
+                  ? QStringLiteral("Akun terima belum diatur")
+                  : QStringLiteral("Akun: ") + accountNames.value(account, QStringLiteral("-")));
 }
 
 } // namespace PaymentMethodText
@@ -192,11 +192,10 @@ QWidget *PaymentMethodsPage::rowFor(const SettingPaymentMethod &method,
         auto *badge = new QLabel(QStringLiteral("Kustom"));
         badge->setObjectName(QStringLiteral("customBadge"));
         AppTheme::setTextRole(badge, AppTextRole::LabelSmall);
-        badge->setStyleSheet(QStringLiteral("QLabel { border-radius: 8px; padding: 1px 8px; "
-                                            "background: %1; }")
-                                 .arg(QColor::fromRgba(
-                                          AppTheme::current().colors.primaryContainer)
-                                          .name()));
+        badge->setStyleSheet(
+            QStringLiteral("QLabel { border-radius: 8px; padding: 1px 8px; "
+                           "background: %1; }")
+                .arg(QColor::fromRgba(AppTheme::current().colors.primaryContainer).name()));
         titleRow->addWidget(badge);
     }
     titleRow->addStretch(1);
@@ -207,17 +206,19 @@ QWidget *PaymentMethodsPage::rowFor(const SettingPaymentMethod &method,
     line->addLayout(texts, 1);
     const bool active = method.status == QLatin1String("Active");
     const QString name = method.name;
-    const std::shared_ptr<SettingsRepository> settings = m_container.read(settingsRepositoryProvider);
+    const std::shared_ptr<SettingsRepository> settings =
+        m_container.read(settingsRepositoryProvider);
     line->addWidget(new TapSwitch(active, [this, settings, name, active] {
-        whenFinished(runAsync([settings, name, active] { settings->setPaymentActive(name, !active); }),
-                     this, [this](QFuture<void> done) {
-                         try {
-                             done.waitForFinished();
-                         } catch (const std::exception &) {
-                             // The switch keeps showing the stored status.
-                         }
-                         refresh();
-                     });
+        whenFinished(
+            runAsync([settings, name, active] { settings->setPaymentActive(name, !active); }), this,
+            [this](QFuture<void> done) {
+                try {
+                    done.waitForFinished();
+                } catch (const std::exception &) {
+                    // The switch keeps showing the stored status.
+                }
+                refresh();
+            });
     }));
     return row;
 }

@@ -58,9 +58,8 @@ PrinterPage::PrinterPage(ProviderContainer &container, QWidget *parent)
          {PrinterDriverX::key(PrinterDriver::BleIssc), QStringLiteral("BLE — ISSC 20-byte"),
           QStringLiteral("BLE untuk modul ISSC (RPP02N direct-power dll): tanpa minta MTU, paket "
                          "20-byte. Coba ini bila nota berhenti di tengah.")}});
-    m_drivers->setOnChanged([this](const QVariant &value) {
-        changeDriver(PrinterDriverX::fromKey(value.toString()));
-    });
+    m_drivers->setOnChanged(
+        [this](const QVariant &value) { changeDriver(PrinterDriverX::fromKey(value.toString())); });
     auto *driverBody = new QWidget;
     auto *driverColumn = new QVBoxLayout(driverBody);
     driverColumn->setContentsMargins(0, 0, 0, 0);
@@ -100,8 +99,8 @@ PrinterPage::PrinterPage(ProviderContainer &container, QWidget *parent)
     m_listStack->addWidget(m_deviceGroup);
     deviceColumn->addWidget(listHost);
 
-    auto *deviceCard = new SettingsSectionCard(BdIcons::icon(BdIcon::Print), QString(), QString(),
-                                               deviceBody);
+    auto *deviceCard =
+        new SettingsSectionCard(BdIcons::icon(BdIcon::Print), QString(), QString(), deviceBody);
     m_cardTitle = deviceCard->findChild<QLabel *>(QStringLiteral("settingsSectionTitle"));
     m_cardDescription =
         deviceCard->findChild<QLabel *>(QStringLiteral("settingsSectionDescription"));
@@ -117,8 +116,10 @@ PrinterPage::PrinterPage(ProviderContainer &container, QWidget *parent)
                                                 "thermal Anda."),
                                  driverBody),
          deviceCard, m_test}));
-    m_container.listen<std::shared_ptr<PrinterChoiceNotifier>>(
-        printerChoiceProvider, this, [this](const auto &) { render(); });
+    m_container.listen<std::optional<QString>>(printerMacProvider, this,
+                                               [this](const auto &) { render(); });
+    m_container.listen<PrinterDriver>(printerDriverProvider, this,
+                                      [this](const auto &) { render(); });
     render();
 }
 
@@ -203,31 +204,32 @@ void PrinterPage::loadDevices()
         bool permitted = false;
         QList<PrinterDeviceInfo> devices;
     };
-    whenFinished(runAsync([service] {
-                     Scan scan;
-                     scan.permitted = service->ensurePermission();
-                     if (scan.permitted)
-                         scan.devices = service->scanDevices();
-                     return scan;
-                 }),
-                 this, [this](QFuture<Scan> done) {
-                     try {
-                         const Scan scan = resultOf(done);
-                         if (!scan.permitted) {
-                             m_devices.clear();
-                             BdSnackbar::error(this, QStringLiteral(
-                                 "Izin Bluetooth ditolak. Aktifkan izin \"Perangkat di sekitar\" "
-                                 "dan Lokasi di pengaturan aplikasi."));
-                         } else {
-                             m_devices = scan.devices;
-                         }
-                     } catch (const std::exception &) {
-                         BdSnackbar::error(this,
-                                           QStringLiteral("Gagal memuat/memindai perangkat printer"));
-                     }
-                     m_scanning = false;
-                     render();
-                 });
+    whenFinished(
+        runAsync([service] {
+            Scan scan;
+            scan.permitted = service->ensurePermission();
+            if (scan.permitted)
+                scan.devices = service->scanDevices();
+            return scan;
+        }),
+        this, [this](QFuture<Scan> done) {
+            try {
+                const Scan scan = resultOf(done);
+                if (!scan.permitted) {
+                    m_devices.clear();
+                    BdSnackbar::error(
+                        this, QStringLiteral(
+                                  "Izin Bluetooth ditolak. Aktifkan izin \"Perangkat di sekitar\" "
+                                  "dan Lokasi di pengaturan aplikasi."));
+                } else {
+                    m_devices = scan.devices;
+                }
+            } catch (const std::exception &) {
+                BdSnackbar::error(this, QStringLiteral("Gagal memuat/memindai perangkat printer"));
+            }
+            m_scanning = false;
+            render();
+        });
 }
 
 void PrinterPage::selectDevice(const QString &address)
@@ -269,37 +271,38 @@ void PrinterPage::test()
     const std::shared_ptr<ThermalPrinterService> service =
         m_container.read(thermalPrinterServiceProvider);
     enum class Outcome { Refused, NotConnected, Sent, NotSent };
-    whenFinished(runAsync([service] {
-                     if (!service->ensurePermission())
-                         return Outcome::Refused;
-                     if (!service->connect())
-                         return Outcome::NotConnected;
-                     return service->testPrint() ? Outcome::Sent : Outcome::NotSent;
-                 }),
-                 this, [this](QFuture<Outcome> done) {
-                     try {
-                         switch (resultOf(done)) {
-                         case Outcome::Refused:
-                             BdSnackbar::error(this, QStringLiteral("Izin Bluetooth ditolak"));
-                             break;
-                         case Outcome::NotConnected:
-                             BdSnackbar::error(this, QStringLiteral(
-                                 "Gagal TERHUBUNG. Pastikan printer menyala penuh & perangkat "
-                                 "yang dipilih benar."));
-                             break;
-                         case Outcome::Sent:
-                             BdSnackbar::success(this, QStringLiteral("Tes cetak terkirim"));
-                             break;
-                         case Outcome::NotSent:
-                             BdSnackbar::error(this,
-                                               QStringLiteral("Terhubung, tapi GAGAL KIRIM DATA"));
-                             break;
-                         }
-                     } catch (const std::exception &error) {
-                         BdSnackbar::error(this, QStringLiteral("Error: ")
-                                                     + QString::fromUtf8(error.what()));
-                     }
-                     m_testing = false;
-                     render();
-                 });
+    whenFinished(
+        runAsync([service] {
+            if (!service->ensurePermission())
+                return Outcome::Refused;
+            if (!service->connect())
+                return Outcome::NotConnected;
+            return service->testPrint() ? Outcome::Sent : Outcome::NotSent;
+        }),
+        this, [this](QFuture<Outcome> done) {
+            try {
+                switch (resultOf(done)) {
+                case Outcome::Refused:
+                    BdSnackbar::error(this, QStringLiteral("Izin Bluetooth ditolak"));
+                    break;
+                case Outcome::NotConnected:
+                    BdSnackbar::error(
+                        this, QStringLiteral(
+                                  "Gagal TERHUBUNG. Pastikan printer menyala penuh & perangkat "
+                                  "yang dipilih benar."));
+                    break;
+                case Outcome::Sent:
+                    BdSnackbar::success(this, QStringLiteral("Tes cetak terkirim"));
+                    break;
+                case Outcome::NotSent:
+                    BdSnackbar::error(this, QStringLiteral("Terhubung, tapi GAGAL KIRIM DATA"));
+                    break;
+                }
+            } catch (const std::exception &error) {
+                BdSnackbar::error(this,
+                                  QStringLiteral("Error: ") + QString::fromUtf8(error.what()));
+            }
+            m_testing = false;
+            render();
+        });
 }

@@ -152,7 +152,8 @@ void ReceiptFormatPage::load()
 {
     m_loading = true;
     m_stack->setCurrentWidget(m_spinner);
-    const std::shared_ptr<SettingsRepository> settings = m_container.read(settingsRepositoryProvider);
+    const std::shared_ptr<SettingsRepository> settings =
+        m_container.read(settingsRepositoryProvider);
     whenFinished(runAsync([settings] {
                      QHash<QString, std::optional<QString>> values;
                      for (const QString &key : ReceiptFormat::keys())
@@ -162,7 +163,7 @@ void ReceiptFormatPage::load()
                  this, [this](QFuture<ReceiptFormat> read) {
                      m_loading = false;
                      try {
-                         show(resultOf(read));
+                         fill(resultOf(read));
                          m_stack->setCurrentWidget(m_form);
                      } catch (const std::exception &) {
                          m_stack->setCurrentWidget(m_failed);
@@ -170,7 +171,7 @@ void ReceiptFormatPage::load()
                  });
 }
 
-void ReceiptFormatPage::show(const ReceiptFormat &format)
+void ReceiptFormatPage::fill(const ReceiptFormat &format)
 {
     m_header->setText(format.header);
     m_footer->setText(format.footer);
@@ -202,19 +203,20 @@ void ReceiptFormatPage::save()
     if (m_busy)
         return;
     setBusy(true);
-    const std::shared_ptr<SettingsRepository> settings = m_container.read(settingsRepositoryProvider);
+    const std::shared_ptr<SettingsRepository> settings =
+        m_container.read(settingsRepositoryProvider);
     const QList<QPair<QString, QString>> writes = edited().writes();
     // Key by key, without rollback: a failure keeps what was written before it.
     whenFinished(writeSettingsInOrder(settings, writes), this, [this](QFuture<void> done) {
-                     setBusy(false);
-                     try {
-                         done.waitForFinished();
-                     } catch (const std::exception &) {
-                         BdSnackbar::error(this, QStringLiteral("Gagal menyimpan format struk"));
-                         return;
-                     }
-                     m_container.invalidate(receiptHeaderProvider);
-                     m_container.invalidate(receiptFooterProvider);
-                     BdSnackbar::success(this, QStringLiteral("Format struk disimpan"));
-                 });
+        setBusy(false);
+        try {
+            done.waitForFinished();
+        } catch (const std::exception &) {
+            BdSnackbar::error(this, QStringLiteral("Gagal menyimpan format struk"));
+            return;
+        }
+        m_container.invalidate(receiptHeaderProvider);
+        m_container.invalidate(receiptFooterProvider);
+        BdSnackbar::success(this, QStringLiteral("Format struk disimpan"));
+    });
 }

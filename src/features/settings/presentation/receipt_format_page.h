@@ -40,7 +40,7 @@ public:
 
 private:
     void load();
-    void show(const ReceiptFormat &format);
+    void fill(const ReceiptFormat &format);
     void setBusy(bool busy);
 
     ProviderContainer &m_container;

@@ -53,8 +53,7 @@ BdTextField *percentField(const QString &label, const QString &hint)
     field->setLabel(label);
     field->setHint(hint);
     field->setKeyboardType(Qt::ImhDigitsOnly);
-    field->setInputFormatters(
-        {BdInputFormatters::digitsOnly(), BdInputFormatters::lengthLimit(3)});
+    field->setInputFormatters({BdInputFormatters::digitsOnly(), BdInputFormatters::lengthLimit(3)});
     auto *suffix = new QLabel(QStringLiteral("%"));
     AppTheme::setTextTone(suffix, AppTextTone::Muted);
     field->setSuffix(suffix);
@@ -179,8 +178,7 @@ void RestaurantSettingsPage::renderLoad()
         m_stack->setCurrentWidget(m_form);
         render();
     } else {
-        m_stack->setCurrentWidget(loaded.hasError() && !loaded.isLoading() ? m_failed
-                                                                           : m_spinner);
+        m_stack->setCurrentWidget(loaded.hasError() && !loaded.isLoading() ? m_failed : m_spinner);
     }
 }
 
@@ -194,8 +192,8 @@ void RestaurantSettingsPage::render()
     m_mode->setValue(m_state.selfOrderPaymentMode);
     const AsyncValue<QList<SettingPaymentMethod>> &active =
         m_container.read(activePaymentMethodsProvider)->state();
-    const QList<SettingPaymentMethod> methods = active.hasValue() ? active.value()
-                                                                  : QList<SettingPaymentMethod>();
+    const QList<SettingPaymentMethod> methods =
+        active.hasValue() ? active.value() : QList<SettingPaymentMethod>();
     QList<BdSelectItem> items;
     bool chosenIsActive = false;
     for (const SettingPaymentMethod &method : methods) {
@@ -234,17 +232,18 @@ void RestaurantSettingsPage::save()
     RestaurantSettings next = m_state;
     next.taxPercentage = *tax;
     next.servicePercentage = *service;
-    const std::shared_ptr<SettingsRepository> settings = m_container.read(settingsRepositoryProvider);
+    const std::shared_ptr<SettingsRepository> settings =
+        m_container.read(settingsRepositoryProvider);
     const QList<QPair<QString, QString>> writes = next.writes();
     whenFinished(writeSettingsInOrder(settings, writes), this, [this](QFuture<void> done) {
-                     setBusy(false);
-                     try {
-                         done.waitForFinished();
-                     } catch (const std::exception &) {
-                         BdSnackbar::error(this, QStringLiteral("Gagal menyimpan pengaturan"));
-                         return;
-                     }
-                     m_container.invalidate(restaurantSettingsProvider);
-                     BdSnackbar::success(this, QStringLiteral("Pengaturan restoran disimpan"));
-                 });
+        setBusy(false);
+        try {
+            done.waitForFinished();
+        } catch (const std::exception &) {
+            BdSnackbar::error(this, QStringLiteral("Gagal menyimpan pengaturan"));
+            return;
+        }
+        m_container.invalidate(restaurantSettingsProvider);
+        BdSnackbar::success(this, QStringLiteral("Pengaturan restoran disimpan"));
+    });
 }

@@ -83,8 +83,8 @@ QWidget *SettingsPage::shellPage(const RoutePageContext &context, QWidget *paren
     const bool cashier = container.read(effectiveRoleProvider) == StaffRole::Kasir;
     const QString language = languageOf(container);
     AppShellOptions options;
-    options.title = cashier ? QStringLiteral("Pengaturan")
-                            : appText(language, QStringLiteral("Ringkasan"));
+    options.title =
+        cashier ? QStringLiteral("Pengaturan") : appText(language, QStringLiteral("Ringkasan"));
     auto *phoneTitle = new QLabel(appText(language, QStringLiteral("Pengaturan")));
     AppTheme::setTextRole(phoneTitle, AppTextRole::TitleLarge);
     options.titleView = phoneTitle;
@@ -95,9 +95,12 @@ QWidget *SettingsPage::shellPage(const RoutePageContext &context, QWidget *paren
 QString SettingsPage::themeLabel(const QString &language, ThemeMode mode)
 {
     switch (mode) {
-    case ThemeMode::Light: return appText(language, QStringLiteral("Terang"));
-    case ThemeMode::Dark: return appText(language, QStringLiteral("Gelap"));
-    case ThemeMode::System: break;
+    case ThemeMode::Light:
+        return appText(language, QStringLiteral("Terang"));
+    case ThemeMode::Dark:
+        return appText(language, QStringLiteral("Gelap"));
+    case ThemeMode::System:
+        break;
     }
     return appText(language, QStringLiteral("Ikuti sistem"));
 }
@@ -146,8 +149,8 @@ void SettingsPage::render()
         entry.onTap = [this, route, title] { open({route, title}); };
         return entry;
     };
-    const auto module = [&](BdIcon icon, const char *title, const char *hint,
-                            QLatin1StringView key, const QString &route) {
+    const auto module = [&](BdIcon icon, const char *title, const char *hint, QLatin1StringView key,
+                            const QString &route) {
         const bool on = flags.value(QString(key), false);
         BdMenuEntry entry;
         entry.icon = BdIcons::icon(icon);
@@ -169,20 +172,21 @@ void SettingsPage::render()
         general.entries << page(BdIcons::icon(BdIcon::Loyalty), QStringLiteral("Loyalty"),
                                 tr("Program poin pelanggan"),
                                 QStringLiteral("/settingsLoyaltyPage"));
-    general.entries
-        << page(BdIcons::icon(BdIcon::ReceiptLong), tr("Format Struk"), tr("Header & footer struk"),
-                QStringLiteral("/settingsReceiptPage"))
-        << page(BdIcons::icon(BdIcon::Payments), tr("Metode Pembayaran"),
-                tr("Aktif/nonaktif & akun penerima"), QStringLiteral("/settingsPaymentMethodsPage"))
-        << page(BdIcons::icon(rulerIcon), QStringLiteral("Satuan"),
-                QStringLiteral("Master satuan produk & konversi stok"),
-                QStringLiteral("/settingsUnitsPage"))
-        << page(BdIcons::icon(BdIcon::Language), tr("Bahasa"), tr("Bahasa aplikasi"),
-                QStringLiteral("/settingsLanguagePage"))
-        << page(BdIcons::icon(BdIcon::Notifications), tr("Notifikasi"),
-                tr("Pesanan, akun & pengumuman"), QStringLiteral("/settingsNotificationsPage"))
-        << page(BdIcons::icon(BdIcon::SystemUpdate), tr("Pembaruan Aplikasi"),
-                tr("Versi terbaru Brindo"), QStringLiteral("/settingsUpdatesPage"));
+    general.entries << page(BdIcons::icon(BdIcon::ReceiptLong), tr("Format Struk"),
+                            tr("Header & footer struk"), QStringLiteral("/settingsReceiptPage"))
+                    << page(BdIcons::icon(BdIcon::Payments), tr("Metode Pembayaran"),
+                            tr("Aktif/nonaktif & akun penerima"),
+                            QStringLiteral("/settingsPaymentMethodsPage"))
+                    << page(BdIcons::icon(rulerIcon), QStringLiteral("Satuan"),
+                            QStringLiteral("Master satuan produk & konversi stok"),
+                            QStringLiteral("/settingsUnitsPage"))
+                    << page(BdIcons::icon(BdIcon::Language), tr("Bahasa"), tr("Bahasa aplikasi"),
+                            QStringLiteral("/settingsLanguagePage"))
+                    << page(BdIcons::icon(BdIcon::Notifications), tr("Notifikasi"),
+                            tr("Pesanan, akun & pengumuman"),
+                            QStringLiteral("/settingsNotificationsPage"))
+                    << page(BdIcons::icon(BdIcon::SystemUpdate), tr("Pembaruan Aplikasi"),
+                            tr("Versi terbaru Brindo"), QStringLiteral("/settingsUpdatesPage"));
     BdMenuEntry themeEntry;
     themeEntry.icon = BdIcons::icon(BdIcon::Brightness);
     themeEntry.label = tr("Tampilan");
@@ -194,30 +198,31 @@ void SettingsPage::render()
         tour.icon = BdIcons::icon(compassIcon);
         tour.label = tr("Lihat Panduan Menu");
         tour.subtitle = tr("Kenali kembali fungsi menu utama");
-        tour.onTap = [this] { m_container.read(mainNavigationTourControllerProvider)->requestReplay(); };
+        tour.onTap = [this] {
+            m_container.read(mainNavigationTourControllerProvider)->requestReplay();
+        };
         general.entries << tour;
     }
     BdMenuSection restaurant{tr("Fitur Restoran"), {}};
-    restaurant.entries
-        << page(BdIcons::icon(BdIcon::RestaurantMenu), tr("Operasional Restoran"),
-                tr("Tipe order, PB1, service charge & printer dapur"),
-                QStringLiteral("/settingsRestaurantPage"))
-        << module(BdIcon::TableRestaurant, "Daftar Meja", "Pesanan per meja", FeatureKeys::Tables,
-                  QStringLiteral("/settingsTablesPage"))
-        << module(BdIcon::QrCode, "Self Order", "Pelanggan pesan sendiri lewat QR",
-                  FeatureKeys::SelfOrder, QString());
+    restaurant.entries << page(BdIcons::icon(BdIcon::RestaurantMenu), tr("Operasional Restoran"),
+                               tr("Tipe order, PB1, service charge & printer dapur"),
+                               QStringLiteral("/settingsRestaurantPage"))
+                       << module(BdIcon::TableRestaurant, "Daftar Meja", "Pesanan per meja",
+                                 FeatureKeys::Tables, QStringLiteral("/settingsTablesPage"))
+                       << module(BdIcon::QrCode, "Self Order", "Pelanggan pesan sendiri lewat QR",
+                                 FeatureKeys::SelfOrder, QString());
     BdMenuSection services{tr("Fitur Jasa"),
                            {module(BdIcon::AssignmentTurnedIn, "Daftar Pekerjaan",
                                    "Tahapan servis, laundry & sejenisnya", FeatureKeys::JobStatus,
                                    QStringLiteral("/settingsJobsPage"))}};
-    BdMenuSection production{QStringLiteral("Fitur Produksi"),
-                             {module(BdIcon::PrecisionManufacturing, "Produksi & Bahan Baku",
-                                     "Resep BOM dan konversi stok", FeatureKeys::Production,
-                                     QString())}};
-    BdMenuSection advanced{tr("Fitur Lanjutan"),
-                           {module(BdIcon::AttachFile, "Lampiran Order",
-                                   "Foto & berkas pada pesanan", FeatureKeys::OrderAttachment,
-                                   QStringLiteral("/settingsAttachmentsPage"))}};
+    BdMenuSection production{
+        QStringLiteral("Fitur Produksi"),
+        {module(BdIcon::PrecisionManufacturing, "Produksi & Bahan Baku",
+                "Resep BOM dan konversi stok", FeatureKeys::Production, QString())}};
+    BdMenuSection advanced{
+        tr("Fitur Lanjutan"),
+        {module(BdIcon::AttachFile, "Lampiran Order", "Foto & berkas pada pesanan",
+                FeatureKeys::OrderAttachment, QStringLiteral("/settingsAttachmentsPage"))}};
 
     m_menu = new BdMenuView;
     m_menu->setSections({general, restaurant, services, production, advanced});
@@ -245,12 +250,10 @@ void SettingsPage::pickTheme()
     const QString language = languageOf(m_container);
     const ThemeMode current = m_container.read(themeModeProvider)->state();
     auto *group = new BdRadioGroup;
-    group->setOptions({{QVariant::fromValue(int(ThemeMode::System)),
-                        themeLabel(language, ThemeMode::System), {}},
-                       {QVariant::fromValue(int(ThemeMode::Light)),
-                        themeLabel(language, ThemeMode::Light), {}},
-                       {QVariant::fromValue(int(ThemeMode::Dark)),
-                        themeLabel(language, ThemeMode::Dark), {}}});
+    group->setOptions(
+        {{QVariant::fromValue(int(ThemeMode::System)), themeLabel(language, ThemeMode::System), {}},
+         {QVariant::fromValue(int(ThemeMode::Light)), themeLabel(language, ThemeMode::Light), {}},
+         {QVariant::fromValue(int(ThemeMode::Dark)), themeLabel(language, ThemeMode::Dark), {}}});
     group->setValue(int(current));
     auto *dialog = new ThemePickerDialog(this, group);
     ProviderContainer &container = m_container;

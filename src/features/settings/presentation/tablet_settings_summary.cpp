@@ -98,8 +98,8 @@ TabletSettingsSummary::TabletSettingsSummary(ProviderContainer &container, QWidg
                                                                   redraw);
     m_container.listen<std::shared_ptr<FutureNotifier<QList<SettingPaymentMethod>>>>(
         paymentMethodsAllProvider, this, redraw);
-    m_container.listen<std::shared_ptr<FutureNotifier<QList<MeasurementUnit>>>>(unitsProvider,
-                                                                                this, redraw);
+    m_container.listen<std::shared_ptr<FutureNotifier<QList<MeasurementUnit>>>>(unitsProvider, this,
+                                                                                redraw);
     m_container.listen<std::shared_ptr<FeatureFlagsNotifier>>(featureFlagsProvider, this, redraw);
     render();
 }
@@ -210,20 +210,18 @@ void TabletSettingsSummary::render()
         counted(active, language == QLatin1String("en") ? QStringLiteral(" active methods")
                                                         : QStringLiteral(" metode aktif")),
         QStringLiteral("/settingsPaymentMethodsPage")));
-    status->addWidget(summaryCard(BdIcon::Language, QStringLiteral("Bahasa"),
-                                  tr(QStringLiteral("Bahasa")),
-                                  language == QLatin1String("en")
-                                      ? QStringLiteral("English")
-                                      : QStringLiteral("Bahasa Indonesia"),
-                                  QStringLiteral("/settingsLanguagePage")));
+    status->addWidget(
+        summaryCard(BdIcon::Language, QStringLiteral("Bahasa"), tr(QStringLiteral("Bahasa")),
+                    language == QLatin1String("en") ? QStringLiteral("English")
+                                                    : QStringLiteral("Bahasa Indonesia"),
+                    QStringLiteral("/settingsLanguagePage")));
     status->addWidget(summaryCard(rulerIcon, QStringLiteral("Satuan"), tr(QStringLiteral("Satuan")),
                                   counted(unitCount, QStringLiteral(" satuan")),
                                   QStringLiteral("/settingsUnitsPage")));
-    status->addWidget(summaryCard(
-        push ? BdIcon::NotificationsActive : notificationsOffIcon, QStringLiteral("Notifikasi"),
-        tr(QStringLiteral("Notifikasi")),
-        tr(push ? QStringLiteral("Aktif") : QStringLiteral("Nonaktif")),
-        QStringLiteral("/settingsNotificationsPage")));
+    status->addWidget(summaryCard(push ? BdIcon::NotificationsActive : notificationsOffIcon,
+                                  QStringLiteral("Notifikasi"), tr(QStringLiteral("Notifikasi")),
+                                  tr(push ? QStringLiteral("Aktif") : QStringLiteral("Nonaktif")),
+                                  QStringLiteral("/settingsNotificationsPage")));
     column->addWidget(status);
 
     column->addSpacing(8);
@@ -281,15 +279,16 @@ void TabletSettingsSummary::render()
     };
     const auto isOn = [&flags](QLatin1StringView key) { return flags.value(QString(key), false); };
     const bool production = isOn(FeatureKeys::Production);
-    auto *modules = new BdWrapGrid(SettingsSummaryLayout::moduleColumns, SettingsSummaryLayout::gap);
+    auto *modules =
+        new BdWrapGrid(SettingsSummaryLayout::moduleColumns, SettingsSummaryLayout::gap);
     modules->setObjectName(QStringLiteral("summaryModuleGrid"));
-    modules->addWidget(featureCard(
-        BdIcon::PrecisionManufacturing, QStringLiteral("Produksi & Bahan Baku"), production,
-        [&container, production] {
-            // A refused switch leaves the card as the map then holds it.
-            (void)container.read(featureFlagsProvider)
-                ->setEnabled(QString(FeatureKeys::Production), !production);
-        }));
+    modules->addWidget(
+        featureCard(BdIcon::PrecisionManufacturing, QStringLiteral("Produksi & Bahan Baku"),
+                    production, [&container, production] {
+                        // A refused switch leaves the card as the map then holds it.
+                        (void)container.read(featureFlagsProvider)
+                            ->setEnabled(QString(FeatureKeys::Production), !production);
+                    }));
     modules->addWidget(featureCard(BdIcon::RestaurantMenu, QStringLiteral("Operasional Restoran"),
                                    true, go(QStringLiteral("/settingsRestaurantPage"))));
     modules->addWidget(featureCard(BdIcon::TableRestaurant, QStringLiteral("Daftar Meja"),

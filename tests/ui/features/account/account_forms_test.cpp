@@ -19,6 +19,7 @@
 #include "support/fake_http_transport.h"
 #include "support/fake_secure_storage.h"
 #include "support/signed_in_fixture.h"
+#include "support/worker_settings.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -83,10 +84,7 @@ protected:
         host.resize(390, 844);
         host.show();
     }
-    std::optional<QString> stored(const QString &key)
-    {
-        return container.read(settingsRepositoryProvider)->get(key);
-    }
+    std::optional<QString> stored(const QString &key) { return WorkerSettings(container).get(key); }
 
     QWidget host;
 };
@@ -194,8 +192,7 @@ TEST_F(AccountFormsTest, PushedPasswordPageClosesAfterSaving)
 
 TEST_F(BusinessProfileTest, RemovedLogoIsStoredEmptyAfterTheName)
 {
-    container.read(settingsRepositoryProvider)->set(QStringLiteral("business_logo"),
-                                                    QStringLiteral("aGVsbG8="));
+    WorkerSettings(container).set(QStringLiteral("business_logo"), QStringLiteral("aGVsbG8="));
     BusinessProfilePage page(container, true, &host);
     page.show();
     ASSERT_TRUE(waitIdle([&] { return page.isLoading(); }));
@@ -215,7 +212,7 @@ TEST_F(BusinessProfileTest, RemovedLogoIsStoredEmptyAfterTheName)
 
 TEST_F(BusinessProfileTest, EmptyStoredLogoOfferingPickAndAWideImageIsScaled)
 {
-    container.read(settingsRepositoryProvider)->set(QStringLiteral("business_logo"), QString());
+    WorkerSettings(container).set(QStringLiteral("business_logo"), QString());
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("wide.png"));
     QImage wide(2000, 400, QImage::Format_RGB32);

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPromise>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -85,7 +86,8 @@ protected:
         BdConfirmDialog *found = nullptr;
         (void)QTest::qWaitFor([&] {
             for (QWidget *widget : QApplication::topLevelWidgets())
-                if (auto *dialog = qobject_cast<BdConfirmDialog *>(widget); dialog && dialog->isVisible())
+                if (auto *dialog = qobject_cast<BdConfirmDialog *>(widget);
+                    dialog && dialog->isVisible())
                     found = dialog;
             if (!found)
                 for (auto *dialog : window.findChildren<BdConfirmDialog *>())
@@ -96,9 +98,8 @@ protected:
         return found;
     }
 
-    std::shared_ptr<SettingValueNotifier> businessName =
-        std::make_shared<SettingValueNotifier>(AsyncValue<std::optional<QString>>::data(
-            QStringLiteral("  ")));
+    std::shared_ptr<SettingValueNotifier> businessName = std::make_shared<SettingValueNotifier>(
+        AsyncValue<std::optional<QString>>::data(QStringLiteral("  ")));
     std::shared_ptr<QPromise<void>> logoutPromise;
     int logouts = 0;
     int unsentChecks = 0;
@@ -192,10 +193,8 @@ TEST_F(AccountPageTest, TabletOverviewOfALiteTenantWithoutBusinessName)
     AccountPage *page = show({1280, 800});
     EXPECT_TRUE(page->showsTablet());
     EXPECT_EQ(textOf(page, "accountBusinessName"), QStringLiteral("Belum dilengkapi"));
-    EXPECT_EQ(detailValues(page),
-              (QStringList{QStringLiteral("Sari Dewi"), QStringLiteral("sari@toko.id"),
-                           QStringLiteral("Belum dilengkapi"), QStringLiteral("Owner"),
-                           QStringLiteral("Data lokal"), QStringLiteral("Tidak diperlukan")}));
+    EXPECT_EQ(detailValues(page).join(QLatin1Char('|')).toStdString(),
+              "Sari Dewi|sari@toko.id|Belum dilengkapi|Owner|Data lokal|Tidak diperlukan");
     for (const QLabel *label : page->findChildren<QLabel *>(QStringLiteral("accountDetailValue")))
         EXPECT_FALSE(label->property("highlighted").toBool()) << label->text().toStdString();
     // Narrowed below the tablet line the same page becomes the phone menu.

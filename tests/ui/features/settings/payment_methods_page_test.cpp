@@ -16,6 +16,7 @@
 #include "features/settings/data/settings_repository.h"
 #include "features/settings/presentation/widgets/tap_switch.h"
 #include "support/signed_in_fixture.h"
+#include "support/worker_settings.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -41,7 +42,7 @@ protected:
                                "VALUES ('cash', 'Tunai', 'cash', 'Active');"));
         }).waitForFinished();
     }
-    SettingsRepository &settings() { return *container.read(settingsRepositoryProvider); }
+    WorkerSettings settings() { return WorkerSettings(container); }
     std::optional<SettingPaymentMethod> stored(const QString &name)
     {
         for (const SettingPaymentMethod &method : settings().paymentMethods())
@@ -54,8 +55,8 @@ protected:
         auto *page = new PaymentMethodsPage(container, &host);
         page->resize(host.size());
         page->show();
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return page->asyncView()->mode() == BdAsyncView::Mode::Data; }));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return page->asyncView()->mode() == BdAsyncView::Mode::Data; }));
         return page;
     }
     PaymentMethodFormPage *openForm(std::optional<SettingPaymentMethod> method)
@@ -81,12 +82,14 @@ TEST(PaymentMethodTextTest, SubtitleOfTypeAndAccount)
 {
     SettingPaymentMethod method;
     method.type = QStringLiteral("cash");
-    EXPECT_EQ(PaymentMethodText::subtitle(method, {}), QStringLiteral("Tunai • Akun terima belum diatur"));
+    EXPECT_EQ(PaymentMethodText::subtitle(method, {}),
+              QStringLiteral("Tunai • Akun terima belum diatur"));
     method.type = QStringLiteral("cashless");
     method.receiptAccount = QStringLiteral("acc-gone");
     EXPECT_EQ(PaymentMethodText::subtitle(method, {}), QStringLiteral("Non-tunai • Akun: -"));
-    EXPECT_EQ(PaymentMethodText::subtitle(method, {{QStringLiteral("acc-gone"), QStringLiteral("Kas")}}),
-              QStringLiteral("Non-tunai • Akun: Kas"));
+    EXPECT_EQ(
+        PaymentMethodText::subtitle(method, {{QStringLiteral("acc-gone"), QStringLiteral("Kas")}}),
+        QStringLiteral("Non-tunai • Akun: Kas"));
     for (const char *name : {"cash", "qris", "transfer", "debit", "credit"})
         EXPECT_TRUE(PaymentMethodText::isBuiltIn(QString::fromLatin1(name))) << name;
     EXPECT_FALSE(PaymentMethodText::isBuiltIn(QStringLiteral("gopay")));
@@ -118,6 +121,9 @@ TEST_F(PaymentMethodsPageTest, NewMethodFormStartsCashlessWithoutAccount)
 
 TEST_F(PaymentMethodsPageTest, ListSplitsBuiltInAndCustomAndSwitchesInPlace)
 {
+    // The checkout's list, kept alive as the checkout keeps it.
+    container.listen<std::shared_ptr<FutureNotifier<QList<SettingPaymentMethod>>>>(
+        activePaymentMethodsProvider, &host, [](const auto &) {});
     PaymentMethodsPage *page = openList();
     EXPECT_EQ(textIn(page->customCard(), "customEmpty"),
               QStringLiteral("Belum ada metode kustom. Tambah lewat tombol \"+ Tambah\" di kanan "
@@ -125,9 +131,8 @@ TEST_F(PaymentMethodsPageTest, ListSplitsBuiltInAndCustomAndSwitchesInPlace)
     ASSERT_TRUE(page->rowOf(cash));
     EXPECT_FALSE(page->rowOf(cash)->findChild<QLabel *>(QStringLiteral("customBadge")));
 
-    const QString gopay = settings().addPaymentMethod(QStringLiteral("GoPay"),
-                                                      QStringLiteral("acc-gone"),
-                                                      QStringLiteral("cashless"));
+    const QString gopay = settings().addPaymentMethod(
+        QStringLiteral("GoPay"), QStringLiteral("acc-gone"), QStringLiteral("cashless"));
     page->refresh();
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->rowOf(gopay) != nullptr; }));
     EXPECT_TRUE(page->rowOf(gopay)->findChild<QLabel *>(QStringLiteral("customBadge")));
@@ -138,23 +143,28 @@ TEST_F(PaymentMethodsPageTest, ListSplitsBuiltInAndCustomAndSwitchesInPlace)
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return page->rowOf(gopay) && !page->rowOf(gopay)->findChild<TapSwitch *>()->isOn();
     }));
-    auto active = container.read(activePaymentMethodsProvider);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        active = container.read(activePaymentMethodsProvider);
-        return active->state().hasValue() && !active->state().isLoading();
-    }));
-    for (const SettingPaymentMethod &method : active->state().value())
-        EXPECT_NE(method.name, gopay);
+    const auto offered = [&] {
+        QStringList names;
+        const auto &state = container.read(activePaymentMethodsProvider)->state();
+        if (state.hasValue() && !state.isLoading())
+            for (const SettingPaymentMethod &method : state.value())
+                names << method.name;
+        return names;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return offered().contains(cash); }));
+    EXPECT_FALSE(offered().contains(gopay));
 }
 
 TEST_F(PaymentMethodsPageTest, EditKeepsOrClearsTheAccountAndOnlyCustomCanBeDeleted)
 {
     EXPECT_EQ(openForm(stored(cash))->deleteButton(), nullptr);
     PushedPage::pop(PushedPage::top(&host));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closedWith.has_value(); }));
+    EXPECT_FALSE(*closedWith); // left without saving
+    closedWith.reset();
 
-    const QString gopay = settings().addPaymentMethod(QStringLiteral("GoPay"),
-                                                      QStringLiteral("acc-1"),
-                                                      QStringLiteral("cashless"));
+    const QString gopay = settings().addPaymentMethod(
+        QStringLiteral("GoPay"), QStringLiteral("acc-1"), QStringLiteral("cashless"));
     PaymentMethodFormPage *form = openForm(stored(gopay));
     ASSERT_TRUE(form->deleteButton());
     form->nameField()->setText(QStringLiteral("GoPay Toko"));

@@ -7,6 +7,7 @@
 #include "support/signed_in_fixture.h"
 
 #include <QLabel>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -94,7 +95,8 @@ TEST_F(PrinterPageTest, DesktopRefusesBluetoothAndTestNeedsASavedPrinter)
     EXPECT_FALSE(page->isTesting());
     EXPECT_EQ(notice(page.get()), QStringLiteral("Pilih printer dulu"));
 
-    savePrinter(container, PrinterDriver::BleStandard, QStringLiteral("AA:01"), QStringLiteral("X"));
+    savePrinter(container, PrinterDriver::BleStandard, QStringLiteral("AA:01"),
+                QStringLiteral("X"));
     page->testButton()->click();
     EXPECT_TRUE(page->isTesting());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !page->isTesting(); }));
@@ -131,7 +133,8 @@ TEST_F(PrinterPageTest, DriverChangeRescansAndAScanRunsOnce)
     const int started = transport->scans;
     page->loadDevices();
     // A test runs beside the scan.
-    savePrinter(container, PrinterDriver::BleIssc, QStringLiteral("AA:01"), QStringLiteral("RPP02N"));
+    savePrinter(container, PrinterDriver::BleIssc, QStringLiteral("AA:01"),
+                QStringLiteral("RPP02N"));
     transport->connects = false;
     page->test();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !page->isTesting(); }));

@@ -10,6 +10,7 @@
 #include "features/settings/application/settings_providers.h"
 #include "features/settings/data/settings_repository.h"
 #include "support/signed_in_fixture.h"
+#include "support/worker_settings.h"
 
 #include <QLabel>
 
@@ -29,7 +30,7 @@ protected:
         host.resize(390, 844);
         host.show();
     }
-    SettingsRepository &settings() { return *container.read(settingsRepositoryProvider); }
+    WorkerSettings settings() { return WorkerSettings(container); }
     std::unique_ptr<ReceiptFormatPage> open()
     {
         auto page = std::make_unique<ReceiptFormatPage>(container, &host);
@@ -110,7 +111,7 @@ TEST_F(ReceiptFormatPageTest, LegacySeparatorOpensBlankAndSavesOnlyTheNewKeysInO
 
     page->headerField()->setText(QStringLiteral("   "));
     page->footerField()->setText(QStringLiteral(" Terima kasih "));
-    page->drawerSwitch()->tap();
+    QTest::mouseClick(page->drawerSwitch(), Qt::LeftButton);
     // Nothing is stored before the button.
     EXPECT_EQ(settings().get(QStringLiteral("cash_drawer_on_cash")), std::nullopt);
     page->saveButton()->click();

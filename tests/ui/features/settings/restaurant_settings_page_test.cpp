@@ -10,6 +10,7 @@
 #include "features/settings/application/settings_providers.h"
 #include "features/settings/data/settings_repository.h"
 #include "support/signed_in_fixture.h"
+#include "support/worker_settings.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -29,7 +30,7 @@ protected:
         host.resize(390, 844);
         host.show();
     }
-    SettingsRepository &settings() { return *container.read(settingsRepositoryProvider); }
+    WorkerSettings settings() { return WorkerSettings(container); }
     std::unique_ptr<RestaurantSettingsPage> open()
     {
         auto page = std::make_unique<RestaurantSettingsPage>(container, &host);
@@ -68,8 +69,9 @@ TEST(RestaurantPercentageTest, WholeNumbersFromZeroToHundred)
     {
         const char *text;
         std::optional<int> value;
-    } cases[] = {{"100", 100}, {"101", std::nullopt}, {"007", 7},     {"", std::nullopt},
-                 {" 5 ", 5},   {"0", 0},             {"-1", std::nullopt}, {"1.5", std::nullopt}};
+    } cases[] = {
+        {"100", 100}, {"101", std::nullopt}, {"007", 7},           {"", std::nullopt}, {" 5 ", 5},
+        {"0", 0},     {"-1", std::nullopt},  {"1.5", std::nullopt}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(parsePercentage(QString::fromLatin1(c.text)), c.value);
@@ -85,7 +87,7 @@ TEST_F(RestaurantSettingsPageTest, PercentagesAreCheckedWhateverTheSwitches)
     EXPECT_EQ(settings().get(QStringLiteral("restaurant_tax_enabled")), std::nullopt);
 
     // Typing keeps digits only, three at most.
-    page->taxSwitch()->tap();
+    QTest::mouseClick(page->taxSwitch(), Qt::LeftButton);
     auto *edit = page->taxField()->findChild<QLineEdit *>();
     ASSERT_TRUE(edit);
     QTest::keyClicks(edit, QStringLiteral("1a007"));
@@ -108,10 +110,10 @@ TEST_F(RestaurantSettingsPageTest, SandboxNeedsAMethodAndCashierKeepsIt)
     const QString qris = settings().addPaymentMethod(QStringLiteral("QRIS Toko"), std::nullopt,
                                                      QStringLiteral("non_cash"));
     const auto page = open();
-    EXPECT_TRUE(page->methodSelect()->isHidden());
+    EXPECT_FALSE(page->methodSelect()->isVisibleTo(page.get()));
     pick(page->modeSelect(), 1);
     EXPECT_EQ(page->state().selfOrderPaymentMode, QStringLiteral("Sandbox"));
-    EXPECT_FALSE(page->methodSelect()->isHidden());
+    EXPECT_TRUE(page->methodSelect()->isVisibleTo(page.get()));
     EXPECT_EQ(saveAndRead(*page), QStringLiteral("Pilih akun penerimaan pembayaran Self Order"));
     EXPECT_EQ(settings().get(QStringLiteral("self_order_payment_mode")), std::nullopt);
 
@@ -119,7 +121,7 @@ TEST_F(RestaurantSettingsPageTest, SandboxNeedsAMethodAndCashierKeepsIt)
     pick(page->methodSelect(), 0);
     // Back to the cashier: the list hides, the choice stays and is stored.
     pick(page->modeSelect(), 0);
-    EXPECT_TRUE(page->methodSelect()->isHidden());
+    EXPECT_FALSE(page->methodSelect()->isVisibleTo(page.get()));
     EXPECT_EQ(saveAndRead(*page), QStringLiteral("Pengaturan restoran disimpan"));
     EXPECT_EQ(settings().get(QStringLiteral("self_order_payment_mode")), QStringLiteral("Cashier"));
     EXPECT_EQ(settings().get(QStringLiteral("self_order_receipt_payment_method")), qris);
@@ -154,7 +156,7 @@ TEST_F(RestaurantSettingsPageTest, AFailedWriteStopsAtItsKey)
                            "'disk penuh'); END;"));
     }).waitForFinished();
     const auto page = open();
-    page->taxSwitch()->tap();
+    QTest::mouseClick(page->taxSwitch(), Qt::LeftButton);
     EXPECT_EQ(saveAndRead(*page), QStringLiteral("Gagal menyimpan pengaturan"));
     EXPECT_FALSE(page->isBusy());
     EXPECT_EQ(settings().get(QStringLiteral("restaurant_tax_enabled")), QStringLiteral("1"));

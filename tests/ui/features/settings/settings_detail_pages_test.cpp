@@ -24,6 +24,8 @@
 #include "support/wait.h"
 
 #include <QLabel>
+#include <QThread>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -175,10 +177,12 @@ TEST_F(SettingsDetailPagesTest, UpdatePageShowsEachPhaseAndChecksOnce)
     auto service = std::make_shared<GatedUpdateService>();
     container.overrideWithValue<std::shared_ptr<AppUpdateService>>(appUpdateServiceProvider,
                                                                    service);
-    auto *page = show(new AppUpdatePage(container));
-    EXPECT_EQ(page->versionLabel()->text(), QStringLiteral("Memuat versi aplikasi…"));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return page->versionLabel()->text().startsWith(QStringLiteral("Versi terpasang: ")); }));
+    auto *shown = new AppUpdatePage(container);
+    EXPECT_EQ(shown->versionLabel()->text(), QStringLiteral("Memuat versi aplikasi…"));
+    auto *page = show(shown);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return page->versionLabel()->text().startsWith(QStringLiteral("Versi terpasang: "));
+    }));
     EXPECT_TRUE(page->versionLabel()->text().endsWith(QLatin1Char(')')));
     EXPECT_EQ(page->phaseLabel()->text(),
               QStringLiteral("Brindo akan memeriksa pembaruan tanpa menghambat mode offline."));
@@ -189,7 +193,8 @@ TEST_F(SettingsDetailPagesTest, UpdatePageShowsEachPhaseAndChecksOnce)
     EXPECT_EQ(page->phaseLabel()->text(), QStringLiteral("Sedang memeriksa pembaruan…"));
     service->open = true;
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        return page->phaseLabel()->text() == QStringLiteral("Brindo sudah menggunakan versi terbaru.");
+        return page->phaseLabel()->text()
+               == QStringLiteral("Brindo sudah menggunakan versi terbaru.");
     }));
     EXPECT_EQ(service->checks, 1);
 
@@ -213,8 +218,7 @@ TEST_F(SettingsDetailPagesTest, UpdatePageShowsEachPhaseAndChecksOnce)
 TEST_F(SettingsDetailPagesTest, SummaryShowsStatusValuesAndFlipsProduction)
 {
     window.resize(1280, 800);
-    container.overrideWithValue<std::optional<QString>>(printerNameProvider,
-                                                        QStringLiteral("   "));
+    container.overrideWithValue<std::optional<QString>>(printerNameProvider, QStringLiteral("   "));
     auto methods = std::make_shared<FutureNotifier<QList<SettingPaymentMethod>>>(
         AsyncValue<QList<SettingPaymentMethod>>::loading());
     container.overrideWithValue(paymentMethodsAllProvider, methods);
@@ -242,7 +246,7 @@ TEST_F(SettingsDetailPagesTest, SummaryShowsStatusValuesAndFlipsProduction)
         method.status = i < 2 ? QStringLiteral("Active") : QStringLiteral("Inactive");
         five << method;
     }
-    methods->set(AsyncValue<QList<SettingPaymentMethod>>::data(five));
+    methods->load([five] { return five; });
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return summary->valueOf(QStringLiteral("Pembayaran")) == QStringLiteral("2 metode aktif");
     }));
@@ -251,7 +255,8 @@ TEST_F(SettingsDetailPagesTest, SummaryShowsStatusValuesAndFlipsProduction)
     EXPECT_EQ(summary->valueOf(QStringLiteral("Bahasa")), QStringLiteral("English"));
     container.read(localeControllerProvider)->setLocale(QStringLiteral("id"));
 
-    EXPECT_EQ(summary->valueOf(QStringLiteral("Produksi & Bahan Baku")), QStringLiteral("Nonaktif"));
+    EXPECT_EQ(summary->valueOf(QStringLiteral("Produksi & Bahan Baku")),
+              QStringLiteral("Nonaktif"));
     summary->card(QStringLiteral("Produksi & Bahan Baku"))->setFocus();
     QTest::mouseClick(summary->card(QStringLiteral("Produksi & Bahan Baku")), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] {

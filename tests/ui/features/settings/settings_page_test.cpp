@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -65,10 +66,7 @@ protected:
         }
         return all;
     }
-    bool isOn(const QString &key) const
-    {
-        return container_flags()->state().value(key, false);
-    }
+    bool isOn(const QString &key) const { return container_flags()->state().value(key, false); }
     std::shared_ptr<FeatureFlagsNotifier> container_flags() const
     {
         return const_cast<ProviderContainer &>(container).read(featureFlagsProvider);
@@ -133,8 +131,8 @@ TEST_F(SettingsPageTest, ModuleEntriesSwitchOrOpenTheirPage)
     ASSERT_TRUE(QTest::qWaitFor([&] { return isOn(QString(FeatureKeys::Tables)); }));
     entry(page, QStringLiteral("Self Order"))->onTap();
     ASSERT_TRUE(QTest::qWaitFor([&] { return isOn(QString(FeatureKeys::SelfOrder)); }));
-    EXPECT_TRUE(entry(page, QStringLiteral("Self Order"))->subtitle.startsWith(
-        QStringLiteral("Aktif · ")));
+    EXPECT_TRUE(
+        entry(page, QStringLiteral("Self Order"))->subtitle.startsWith(QStringLiteral("Aktif · ")));
     entry(page, QStringLiteral("Produksi & Bahan Baku"))->onTap();
     ASSERT_TRUE(QTest::qWaitFor([&] { return isOn(QString(FeatureKeys::Production)); }));
 
@@ -152,8 +150,8 @@ TEST_F(SettingsPageTest, EnglishTranslatesAllButTheFixedTexts)
     const QStringList english = labels(page);
     ASSERT_EQ(english.size(), indonesian.size());
     EXPECT_NE(english, indonesian);
-    for (const QString &fixed : {QStringLiteral("Loyalty"), QStringLiteral("Satuan"),
-                                 QStringLiteral("[Fitur Produksi]")})
+    for (const QString &fixed :
+         {QStringLiteral("Loyalty"), QStringLiteral("Satuan"), QStringLiteral("[Fitur Produksi]")})
         EXPECT_TRUE(english.contains(fixed)) << fixed.toStdString();
     EXPECT_EQ(entry(page, QStringLiteral("Satuan"))->subtitle,
               QStringLiteral("Master satuan produk & konversi stok"));

@@ -20,8 +20,7 @@ QString css(QRgb color)
 
 } // namespace
 
-SettingsDetailBody::SettingsDetailBody(QList<QWidget *> children, int bottomSpace,
-                                       QWidget *parent)
+SettingsDetailBody::SettingsDetailBody(QList<QWidget *> children, int bottomSpace, QWidget *parent)
     : QScrollArea(parent)
     , m_bottomSpace(bottomSpace)
 {
