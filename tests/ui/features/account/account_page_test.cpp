@@ -7,6 +7,7 @@
 #include "core/widgets/bd_snackbar.h"
 #include "data/local/loyalty_pending_exception.h"
 #include "features/auth/presentation/sign_out_flow.h"
+#include "features/backup/presentation/exit_backup_dialog.h"
 #include "features/settings/application/settings_providers.h"
 #include "support/signed_in_fixture.h"
 #include "support/wait.h"
@@ -259,4 +260,27 @@ TEST_F(AccountPageTest, FailedSignOutSequenceShowsTheNoticeOnce)
     EXPECT_EQ(BdSnackbar::shownOn(page)->message(),
               QStringLiteral("Gagal keluar. Silakan coba lagi."));
     EXPECT_FALSE(page->isBusy());
+}
+
+TEST_F(AccountPageTest, LiteSignOutOffersTheBackupFirst)
+{
+    AccountPage *page = show({390, 844});
+    page->logout();
+    ExitBackupPrompt *prompt = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (auto *found = qobject_cast<ExitBackupPrompt *>(top); found && found->isVisible())
+                prompt = found;
+            for (auto *found : top->findChildren<ExitBackupPrompt *>())
+                if (found->isVisible())
+                    prompt = found;
+        }
+        return prompt != nullptr;
+    }));
+    EXPECT_EQ(logouts, 0);
+    prompt->leaveButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logouts == 1; }));
+    EXPECT_TRUE(page->overlay());
+    logoutPromise->finish();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page->overlay() == nullptr; }));
 }
