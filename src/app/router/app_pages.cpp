@@ -2,6 +2,10 @@
 
 #include "app/splash_page.h"
 #include "core/navigation/app_nav_shell.h"
+#include "features/account/presentation/account_page.h"
+#include "features/account/presentation/business_profile_page.h"
+#include "features/account/presentation/password_change_page.h"
+#include "features/account/presentation/profile_change_page.h"
 #include "features/backup/presentation/backup_page.h"
 #include "features/auth/presentation/login_page.h"
 #include "features/categories/presentation/categories_page.h"
@@ -18,7 +22,16 @@
 #include "features/products/presentation/products_page.h"
 #include "features/purchase/presentation/purchase_page.h"
 #include "features/onboarding/presentation/onboarding_carousel_page.h"
+#include "features/settings/presentation/app_update_page.h"
+#include "features/settings/presentation/language_page.h"
+#include "features/settings/presentation/notification_settings_page.h"
 #include "features/settings/presentation/order_attachment_page.h"
+#include "features/settings/presentation/payment_methods_page.h"
+#include "features/settings/presentation/printer_page.h"
+#include "features/settings/presentation/receipt_format_page.h"
+#include "features/settings/presentation/restaurant_settings_page.h"
+#include "features/settings/presentation/settings_page.h"
+#include "features/settings/presentation/theme_settings_page.h"
 #include "features/settings/presentation/sync_status_page.h"
 #include "features/stock/presentation/stock_page.h"
 #include "features/suppliers/presentation/suppliers_page.h"
@@ -48,6 +61,19 @@ void registerAppPages(RoutePageRegistry &registry)
     registry.add(QString::fromLatin1(PurchasePage::route), purchaseShellPage);
     registry.add(QStringLiteral("/financePage"), FinancePage::shellPage);
     registry.add(QStringLiteral("/accountBackupPage"), BackupPage::shellPage);
+    registry.add(QStringLiteral("/accountPage"), AccountPage::shellPage);
+    registry.add(QStringLiteral("/accountBusinessProfilePage"), BusinessProfilePage::shellPage);
+    registry.add(QStringLiteral("/accountProfilePage"), ProfileChangePage::shellPage);
+    registry.add(QStringLiteral("/accountPasswordPage"), PasswordChangePage::shellPage);
+    registry.add(QStringLiteral("/settingsPage"), SettingsPage::shellPage);
+    registry.add(QStringLiteral("/settingsLanguagePage"), LanguagePage::shellPage);
+    registry.add(QStringLiteral("/settingsThemePage"), ThemeSettingsPage::shellPage);
+    registry.add(QStringLiteral("/settingsNotificationsPage"), NotificationSettingsPage::shellPage);
+    registry.add(QStringLiteral("/settingsUpdatesPage"), AppUpdatePage::shellPage);
+    registry.add(QStringLiteral("/settingsReceiptPage"), ReceiptFormatPage::shellPage);
+    registry.add(QStringLiteral("/settingsRestaurantPage"), RestaurantSettingsPage::shellPage);
+    registry.add(QStringLiteral("/settingsPaymentMethodsPage"), PaymentMethodsPage::shellPage);
+    registry.add(QStringLiteral("/settingsPrinterPage"), PrinterPage::shellPage);
     registry.add(QStringLiteral("/financeAccountsPage"), AccountsManagePage::shellPage);
     registry.add(QString::fromLatin1(OrderAttachmentPage::route), OrderAttachmentPage::shellPage);
     registry.add(QString::fromLatin1(ProductionPage::route), ProductionPage::shellPage);

@@ -60,7 +60,10 @@ void confirmLoss(QWidget *context, const QString &language, const QString &title
               });
 }
 
-void confirmSignOutLoss(QWidget *context, ProviderContainer &container, const QString &lost)
+using Proceed = std::function<void()>;
+
+void confirmSignOutLoss(QWidget *context, ProviderContainer &container, const QString &lost,
+                        Proceed proceed)
 {
     const QString language = languageOf(container);
     const QPointer<QWidget> shown(context);
@@ -68,9 +71,9 @@ void confirmSignOutLoss(QWidget *context, ProviderContainer &container, const QS
                 lost
                     + QStringLiteral(" akan hilang dari perangkat ini dan tidak dapat "
                                      "dikembalikan."),
-                QStringLiteral("Hapus dan Keluar"), [shown, &container] {
+                QStringLiteral("Hapus dan Keluar"), [shown, proceed] {
                     if (shown)
-                        signOutNow(shown, container);
+                        proceed();
                 });
 }
 
@@ -78,9 +81,11 @@ void confirmSignOutLoss(QWidget *context, ProviderContainer &container, const QS
 class UnsentChangesDialog final : public BdDialog
 {
 public:
-    UnsentChangesDialog(QWidget *context, ProviderContainer &container, UnsentWork work)
+    UnsentChangesDialog(QWidget *context, ProviderContainer &container, UnsentWork work,
+                        Proceed proceed)
         : BdDialog(context,
                    appText(languageOf(container), QStringLiteral("Perubahan belum terkirim")))
+        , m_proceed(std::move(proceed))
         , m_context(context)
         , m_container(container)
         , m_guard(std::make_shared<UnsentWorkGuard>(container))
@@ -157,7 +162,7 @@ private:
             if (problem.isEmpty() && m_work.isEmpty()) {
                 accept();
                 if (m_context)
-                    signOutNow(m_context, m_container);
+                    m_proceed();
                 return;
             }
             if (problem.isEmpty())
@@ -172,9 +177,10 @@ private:
         const QString lost = unsentWorkText(m_work);
         accept();
         if (m_context)
-            confirmSignOutLoss(m_context, m_container, lost);
+            confirmSignOutLoss(m_context, m_container, lost, m_proceed);
     }
 
+    Proceed m_proceed;
     QPointer<QWidget> m_context;
     ProviderContainer &m_container;
     std::shared_ptr<UnsentWorkGuard> m_guard;
@@ -191,26 +197,52 @@ private:
 void signOutSafely(QWidget *context, ProviderContainer &container)
 {
     const QPointer<QWidget> shown(context);
-    const UnsentWorkGuard guard(container);
-    whenFinished(guard.beforeSignOut(), context, [shown, &container](QFuture<UnsentWork> done) {
-        if (!shown)
-            return;
-        std::optional<UnsentWork> work;
-        try {
-            work = resultOf(done);
-        } catch (const std::exception &) {
-            // The outbox cannot be read: its content is unknown, not absent.
-        }
-        if (!work) {
-            confirmSignOutLoss(shown, container,
-                               QStringLiteral("Perubahan yang belum terkirim ke cloud"));
-        } else if (work->isEmpty()) {
+    checkUnsentBeforeSignOut(context, container, [shown, &container] {
+        if (shown)
             signOutNow(shown, container);
-        } else {
-            (new UnsentChangesDialog(shown, container, *work))->open();
-        }
     });
 }
+
+void checkUnsentBeforeSignOut(QWidget *context, ProviderContainer &container, Proceed proceed)
+{
+    const QPointer<QWidget> shown(context);
+    const UnsentWorkGuard guard(container);
+    whenFinished(
+        guard.beforeSignOut(), context, [shown, &container, proceed](QFuture<UnsentWork> done) {
+            if (!shown)
+                return;
+            std::optional<UnsentWork> work;
+            try {
+                work = resultOf(done);
+            } catch (const std::exception &) {
+                // The outbox cannot be read: its content is unknown, not absent.
+            }
+            if (!work) {
+                confirmSignOutLoss(shown, container,
+                                   QStringLiteral("Perubahan yang belum terkirim ke cloud"),
+                                   proceed);
+            } else if (work->isEmpty()) {
+                proceed();
+            } else {
+                (new UnsentChangesDialog(shown, container, *work, proceed))->open();
+            }
+        });
+}
+
+const Provider<SignOutSteps>
+    signOutStepsProvider(QStringLiteral("signOutStepsProvider"), [](ProviderRef &ref) {
+        ProviderContainer &container = ref.container();
+        SignOutSteps steps;
+        steps.checkUnsent = [&container](QWidget *context, std::function<void()> proceed) {
+            checkUnsentBeforeSignOut(context, container, std::move(proceed));
+        };
+        steps.logout = [&container]() -> QFuture<void> {
+            if (const std::shared_ptr<AuthController> controller = authController(container))
+                return controller->logout();
+            return QtFuture::makeReadyFuture();
+        };
+        return steps;
+    });
 
 void startDemoSafely(QWidget *context, ProviderContainer &container, DemoPackage package)
 {

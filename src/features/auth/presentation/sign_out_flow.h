@@ -1,6 +1,11 @@
 #pragma once
 
+#include "core/providers/provider_container.h"
+
+#include <QFuture>
 #include <QString>
+
+#include <functional>
 
 class ProviderContainer;
 class QWidget;
@@ -14,6 +19,19 @@ enum class DemoPackage;
 // them; a sign-out that would still lose some asks for a confirmation naming how many. For the
 // account page's sign-out button.
 void signOutSafely(QWidget *context, ProviderContainer &container);
+// The same checks, then `proceed` in place of the sign-out itself (the caller signs out).
+void checkUnsentBeforeSignOut(QWidget *context, ProviderContainer &container,
+                              std::function<void()> proceed);
+
+// The two halves of a sign-out the account page runs around its busy state.
+struct SignOutSteps
+{
+    // Runs proceed once nothing unsent would be lost, or the user accepted the loss.
+    std::function<void(QWidget *context, std::function<void()> proceed)> checkUnsent;
+    // AuthController.logout; fails with the loyalty refusal before anything changed.
+    std::function<QFuture<void>()> logout;
+};
+extern const Provider<SignOutSteps> signOutStepsProvider;
 
 // Starts the demo package. When that would replace unsent changes or, outside a demo, the
 // shop's own records, it asks for a confirmation naming how many first.

@@ -59,6 +59,32 @@ RestaurantSettings::fromValues(const QHash<QString, std::optional<QString>> &val
     return settings;
 }
 
+QList<QPair<QString, QString>> RestaurantSettings::writes() const
+{
+    const QStringList &k = keys();
+    const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
+    return {{k[0], flag(taxEnabled)},
+            {k[1], QString::number(taxPercentage)},
+            {k[2], flag(serviceEnabled)},
+            {k[3], QString::number(servicePercentage)},
+            {k[4], flag(kitchenAutoPrint)},
+            {k[5], selfOrderPaymentMode},
+            {k[6], selfOrderReceiptPaymentMethod.value_or(QString())}};
+}
+
+std::optional<int> parsePercentage(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    for (const QChar c : trimmed)
+        if (!c.isDigit())
+            return std::nullopt;
+    bool ok = false;
+    const qlonglong value = trimmed.toLongLong(&ok);
+    if (!ok || value < 0 || value > 100)
+        return std::nullopt;
+    return int(value);
+}
+
 QString receiptSeparatorStyleOf(const std::optional<QString> &style,
                                 const std::optional<QString> &legacySeparator)
 {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -24,7 +26,12 @@ struct RestaurantSettings
     // Absent keys (or null values) take their defaults; flags are on only as exactly "1".
     [[nodiscard]] static RestaurantSettings
     fromValues(const QHash<QString, std::optional<QString>> &values);
+    // Key and value of each write, in the order of keys(); no method is stored as "".
+    [[nodiscard]] QList<QPair<QString, QString>> writes() const;
 };
+
+// A typed percentage: a whole number from 0 to 100 once trimmed, else none (empty included).
+[[nodiscard]] std::optional<int> parsePercentage(const QString &text);
 
 // The receipt's divider: the stored style, else the older "receipt_separator" flag ("0" gives
 // "blank"); any unknown style is "full".

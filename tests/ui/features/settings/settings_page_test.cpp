@@ -1,0 +1,181 @@
+#include "features/settings/presentation/settings_page.h"
+
+#include "core/navigation/pushed_page.h"
+#include "core/widgets/bd_dialog.h"
+#include "core/widgets/bd_menu_view.h"
+#include "core/widgets/bd_radio_group.h"
+#include "features/onboarding/application/main_navigation_tour_controller.h"
+#include "features/settings/application/feature_flags.h"
+#include "features/settings/application/locale_controller.h"
+#include "features/settings/application/settings_providers.h"
+#include "features/settings/application/theme_mode_controller.h"
+#include "support/signed_in_fixture.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class SettingsPageTest : public SignedInFixture
+{
+protected:
+    void SetUp() override
+    {
+        SignedInFixture::SetUp();
+        // The switches go through the real map and settings store on the test database.
+        container.overrideWith<std::shared_ptr<FeatureFlagsNotifier>>(
+            featureFlagsProvider, [this](ProviderRef &) {
+                FeatureFlagStore store;
+                store.repository = [this] { return container.read(settingsRepositoryProvider); };
+                return std::make_shared<FeatureFlagsNotifier>(store);
+            });
+    }
+
+    SettingsPage *show(QSize size)
+    {
+        window.resize(size);
+        auto *column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto *page = new SettingsPage(container);
+        column->addWidget(page);
+        window.show();
+        (void)QTest::qWaitForWindowExposed(&window);
+        return page;
+    }
+
+    static std::optional<BdMenuEntry> entry(SettingsPage *page, const QString &label)
+    {
+        if (!page->menu())
+            return std::nullopt;
+        for (const BdMenuSection &section : page->menu()->shownSections())
+            for (const BdMenuEntry &e : section.entries)
+                if (e.label == label)
+                    return e;
+        return std::nullopt;
+    }
+    static QStringList labels(SettingsPage *page)
+    {
+        QStringList all;
+        for (const BdMenuSection &section : page->menu()->shownSections()) {
+            all << QStringLiteral("[") + section.title + QStringLiteral("]");
+            for (const BdMenuEntry &e : section.entries)
+                all << e.label;
+        }
+        return all;
+    }
+    bool isOn(const QString &key) const { return container_flags()->state().value(key, false); }
+    std::shared_ptr<FeatureFlagsNotifier> container_flags() const
+    {
+        return const_cast<ProviderContainer &>(container).read(featureFlagsProvider);
+    }
+    void setFlag(const QString &key, bool on)
+    {
+        (void)container.read(featureFlagsProvider)->setEnabled(key, on);
+    }
+
+    QWidget window;
+};
+
+} // namespace
+
+TEST_F(SettingsPageTest, CashierGetsOnlyTheCashierMenuOnEveryLayout)
+{
+    signIn(kShellRoles.kasir);
+    for (const QSize size : {QSize(390, 844), QSize(1280, 800)}) {
+        SCOPED_TRACE(size.width());
+        SettingsPage *page = show(size);
+        EXPECT_TRUE(page->showsCashierMenu());
+        EXPECT_FALSE(entry(page, QStringLiteral("Format Struk")));
+        delete page;
+        delete window.layout();
+    }
+}
+
+TEST_F(SettingsPageTest, LoyaltyEntryFollowsTheManagerRole)
+{
+    const struct
+    {
+        const char *name;
+        std::optional<QString> role;
+        bool loyalty;
+    } cases[] = {{"owner", kShellRoles.owner, true},
+                 {"admin", kShellRoles.admin, true},
+                 {"no user", std::nullopt, false}};
+    SettingsPage *page = show({390, 844});
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.role)
+            signIn(*c.role);
+        else
+            session->set({std::nullopt, true});
+        EXPECT_FALSE(page->showsCashierMenu());
+        EXPECT_EQ(entry(page, QStringLiteral("Loyalty")).has_value(), c.loyalty);
+    }
+}
+
+TEST_F(SettingsPageTest, ModuleEntriesSwitchOrOpenTheirPage)
+{
+    SettingsPage *page = show({390, 844});
+    entry(page, QStringLiteral("Self Order"))->onTap();
+    // Self-ordering needs the tables: with them off the tap changes nothing.
+    EXPECT_FALSE(QTest::qWaitFor([&] { return isOn(QString(FeatureKeys::SelfOrder)); }, 200));
+    entry(page, QStringLiteral("Daftar Meja"))->onTap();
+    ASSERT_TRUE(PushedPage::top(page));
+    PushedPage::pop(PushedPage::top(page));
+    EXPECT_FALSE(isOn(QString(FeatureKeys::Tables)));
+
+    setFlag(QString(FeatureKeys::Tables), true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return isOn(QString(FeatureKeys::Tables)); }));
+    entry(page, QStringLiteral("Self Order"))->onTap();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return isOn(QString(FeatureKeys::SelfOrder)); }));
+    EXPECT_TRUE(
+        entry(page, QStringLiteral("Self Order"))->subtitle.startsWith(QStringLiteral("Aktif · ")));
+    entry(page, QStringLiteral("Produksi & Bahan Baku"))->onTap();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return isOn(QString(FeatureKeys::Production)); }));
+
+    // Tables off takes self-ordering with them.
+    setFlag(QString(FeatureKeys::Tables), false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !isOn(QString(FeatureKeys::SelfOrder)); }));
+    EXPECT_FALSE(isOn(QString(FeatureKeys::Tables)));
+}
+
+TEST_F(SettingsPageTest, EnglishTranslatesAllButTheFixedTexts)
+{
+    SettingsPage *page = show({390, 844});
+    const QStringList indonesian = labels(page);
+    container.read(localeControllerProvider)->setLocale(QStringLiteral("en"));
+    const QStringList english = labels(page);
+    ASSERT_EQ(english.size(), indonesian.size());
+    EXPECT_NE(english, indonesian);
+    for (const QString &fixed :
+         {QStringLiteral("Loyalty"), QStringLiteral("Satuan"), QStringLiteral("[Fitur Produksi]")})
+        EXPECT_TRUE(english.contains(fixed)) << fixed.toStdString();
+    EXPECT_EQ(entry(page, QStringLiteral("Satuan"))->subtitle,
+              QStringLiteral("Master satuan produk & konversi stok"));
+}
+
+TEST_F(SettingsPageTest, TourEntryOnPhonesOnlyAndThemePickerSetsTheMode)
+{
+    SettingsPage *tablet = show({1280, 800});
+    EXPECT_FALSE(entry(tablet, QStringLiteral("Lihat Panduan Menu")));
+    window.resize(390, 844);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return entry(tablet, QStringLiteral("Lihat Panduan Menu")).has_value(); }));
+
+    tablet->pickTheme();
+    BdRadioGroup *group = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *found = top->findChild<BdRadioGroup *>(); found && found->isVisible())
+                group = found;
+        return group != nullptr;
+    }));
+    EXPECT_EQ(group->value().toInt(), int(ThemeMode::System));
+    QWidget *dark = group->row(2);
+    QTest::mouseClick(dark, Qt::LeftButton);
+    EXPECT_EQ(container.read(themeModeProvider)->state(), ThemeMode::Dark);
+    EXPECT_EQ(entry(tablet, QStringLiteral("Tampilan"))->subtitle, QStringLiteral("Gelap"));
+}

@@ -1,0 +1,133 @@
+// Renders the account area, the settings hub and the settings pages through the router at phone
+// and desktop size to PNG files for review by eye.
+// Usage: brindo_settings_gallery [output folder]   (run under xvfb-run)
+
+#include "app/router/app_router.h"
+#include "app/router/app_router_view.h"
+#include "core/providers/app_providers.h"
+#include "core/theme/app_theme.h"
+#include "features/account/presentation/account_page.h"
+#include "features/auth/presentation/sign_out_flow.h"
+#include "features/settings/application/settings_providers.h"
+#include "features/settings/presentation/settings_page.h"
+#include "support/fake_http_transport.h"
+#include "support/signed_in_fixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QPromise>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+namespace {
+
+void settle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+struct Shot
+{
+    const char *name;
+    const char *route;
+    AppMode mode = AppMode::Lite;
+    bool signingOut = false;
+    bool pushProfile = false;
+    bool dark = false;
+};
+
+bool shoot(const Shot &shot, const QSize &size, const QString &path)
+{
+    SignedInContainer session;
+    session.setUp();
+    session.enableAll();
+    ProviderContainer &container = session.container;
+    container.overrideWithValue<std::shared_ptr<HttpTransport>>(
+        httpTransportProvider, std::make_shared<FakeHttpTransport>([](const HttpRequest &) {
+            return jsonResponse(200, Json{{"data", Json::object()}});
+        }));
+    session.connectivity->setOnline(false);
+    auto pending = std::make_shared<QPromise<void>>();
+    pending->start();
+    container.overrideWith<SignOutSteps>(signOutStepsProvider, [pending](ProviderRef &) {
+        SignOutSteps steps;
+        steps.checkUnsent = [](QWidget *, std::function<void()> proceed) { proceed(); };
+        steps.logout = [pending] { return pending->future(); };
+        return steps;
+    });
+    session.setMode(shot.mode);
+    (shot.dark ? AppTheme::dark() : AppTheme::light()).apply();
+
+    AppRouterView view(container);
+    view.resize(size);
+    view.move(0, 0);
+    view.show();
+    container.read(routerProvider)->go(QString::fromLatin1(shot.route));
+    settle(700);
+    bool overlay = false;
+    if (shot.signingOut) {
+        auto *page = view.findChild<AccountPage *>();
+        if (!page)
+            return false;
+        QMetaObject::invokeMethod(page, [page] { page->logout(); });
+        settle(300);
+        // Confirm the question of the pro sign-out.
+        for (QWidget *top : QApplication::topLevelWidgets())
+            for (QPushButton *button : top->findChildren<QPushButton *>())
+                if (button->isVisible() && button->text() == QStringLiteral("Keluar"))
+                    button->click();
+        overlay = true;
+    }
+    if (shot.pushProfile) {
+        if (auto *page = view.findChild<AccountPage *>())
+            page->open(AccountTarget::Profile);
+    }
+    settle(700);
+    const bool ok = overlay
+                        ? view.screen()->grabWindow(0, 0, 0, size.width(), size.height()).save(path)
+                        : view.grab().save(path);
+    qInfo("%s %s", ok ? "wrote" : "FAILED", qPrintable(path));
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("gallery");
+    QDir().mkpath(folder);
+    const Shot shots[] = {
+        {"hub", "/settingsPage"},
+        {"account", "/accountPage"},
+        {"account_pro", "/accountPage", AppMode::Pro},
+        {"signing_out", "/accountPage", AppMode::Pro, true},
+        {"profile_pushed", "/accountPage", AppMode::Lite, false, true},
+        {"business", "/accountBusinessProfilePage"},
+        {"profile", "/accountProfilePage"},
+        {"password", "/accountPasswordPage"},
+        {"language", "/settingsLanguagePage"},
+        {"theme", "/settingsThemePage"},
+        {"theme_dark", "/settingsThemePage", AppMode::Lite, false, false, true},
+        {"notifications", "/settingsNotificationsPage"},
+        {"updates", "/settingsUpdatesPage"},
+        {"receipt", "/settingsReceiptPage"},
+        {"restaurant", "/settingsRestaurantPage"},
+        {"payment_methods", "/settingsPaymentMethodsPage"},
+        {"printer", "/settingsPrinterPage"},
+    };
+    bool ok = true;
+    for (const Shot &s : shots) {
+        ok &= shoot(s, {390, 844},
+                    folder + QStringLiteral("/settings_phone_%1.png").arg(QLatin1String(s.name)));
+        ok &= shoot(s, {1280, 800},
+                    folder + QStringLiteral("/settings_desktop_%1.png").arg(QLatin1String(s.name)));
+    }
+    ok &= shoot(shots[1], {1000, 700}, folder + QStringLiteral("/settings_mid_account.png"));
+    ok &= shoot(shots[0], {1000, 700}, folder + QStringLiteral("/settings_mid_hub.png"));
+    return ok ? 0 : 1;
+}
