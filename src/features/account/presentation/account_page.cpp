@@ -27,6 +27,7 @@
 #include "features/auth/presentation/sign_out_flow.h"
 #include "features/backup/presentation/backup_page.h"
 #include "features/backup/presentation/exit_backup_dialog.h"
+#include "features/help/presentation/help_center_page.h"
 #include "features/settings/application/settings_providers.h"
 
 #include <QAccessible>
@@ -787,7 +788,7 @@ void AccountPage::open(AccountTarget target)
         PushedPage::push(this, standInPage(QStringLiteral("Migrasi ke Cloud")));
         return;
     case AccountTarget::Help:
-        PushedPage::push(this, standInPage(QStringLiteral("Bantuan Brindo")));
+        HelpCenterPage::push(m_container, this);
         return;
     }
 }

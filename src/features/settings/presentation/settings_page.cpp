@@ -1,5 +1,6 @@
 #include "features/settings/presentation/settings_page.h"
 
+#include "app/router/app_router.h"
 #include "app/router/route_page_registry.h"
 #include "core/l10n/app_text.h"
 #include "core/models/staff_role.h"
@@ -291,7 +292,8 @@ void pushSettingsPage(ProviderContainer &container, QWidget *from, const QString
     else if (route == QLatin1String("/settingsPaymentMethodsPage"))
         body = new PaymentMethodsPage(container);
     if (!body) {
-        PushedPage::push(from, standInPage(title));
+        // A page of its own feature: opened through its route, over this one.
+        container.read(routerProvider)->push(route);
         return;
     }
     auto *page = new QWidget;

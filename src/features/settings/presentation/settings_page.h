@@ -51,7 +51,7 @@ private:
     bool m_tablet = false;
 };
 
-// Pushes a settings page over `from` (the location stays where it is); a page not built yet is
-// a titled stand-in.
+// Pushes a settings page over `from` (the location stays where it is); a page of another feature
+// opens through its route.
 void pushSettingsPage(ProviderContainer &container, QWidget *from, const QString &route,
                       const QString &title);
