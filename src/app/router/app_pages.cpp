@@ -12,6 +12,8 @@
 #include "features/finance/presentation/accounts_manage_page.h"
 #include "features/finance/presentation/finance_page.h"
 #include "features/onboarding/presentation/intro_language_page.h"
+#include "features/manage/presentation/manage_page.h"
+#include "features/operations/presentation/operations_page.h"
 #include "features/pos/presentation/pos_page.h"
 #include "features/onboarding/presentation/onboarding_carousel_page.h"
 #include "features/settings/presentation/sync_status_page.h"
@@ -65,6 +67,8 @@ void registerAppPages(RoutePageRegistry &registry)
                  [](const RoutePageContext &c, QWidget *p) {
                      return new SavedOrdersPage(c.container, c.location, c.pushed, p);
                  });
+    registry.add(QString::fromLatin1(OperationsPage::route), OperationsPage::shellPage);
+    registry.add(QString::fromLatin1(ManagePage::route), ManagePage::shellPage);
     // The pages of the other routes register here as they are built; until then a shell route
     // shows its title in the page scaffold.
 }
