@@ -94,7 +94,7 @@ QWidget *previewHeader(const QString &title, const QString &subtitle, const QStr
     texts->addWidget(HubWidgets::text(subtitle, AppTextRole::BodySmall, AppTextTone::Muted));
     row->addLayout(texts, 1);
     auto *button = new BdButton(action, BdButtonVariant::Text);
-    QObject::connect(button, &QAbstractButton::clicked, header, std::move(onAction));
+    button->setOnPressed(std::move(onAction));
     row->addWidget(button, 0, Qt::AlignVCenter);
     return header;
 }
@@ -334,7 +334,7 @@ QWidget *OperationsPage::incomingPreview()
                                               AppTextTone::Muted));
             line->addLayout(texts, 1);
             auto *review = new BdButton(QStringLiteral("Review"), BdButtonVariant::Text);
-            connect(review, &QAbstractButton::clicked, row, [this, inbox] { go(inbox); });
+            review->setOnPressed([this, inbox] { go(inbox); });
             line->addWidget(review);
             column->addWidget(row);
         }

@@ -5,6 +5,7 @@
 #include "app/router/app_router_view.h"
 #include "core/providers/future_reads.h"
 #include "core/widgets/bd_bottom_sheet.h"
+#include "core/widgets/bd_button.h"
 #include "features/categories/application/category_providers.h"
 #include "features/common/presentation/hub_widgets.h"
 #include "features/customers/application/customer_providers.h"
@@ -227,6 +228,14 @@ TEST_F(HubsTest, OperationsJobsPreviewShowsThreeStatusColumns)
         [&] { return page->findChildren<QWidget *>(QStringLiteral("jobsPreviewColumn")).size() == 3; }));
     EXPECT_EQ(page->previewColumns(), 2);
     EXPECT_TRUE(page->entries().isEmpty());
+    BdButton *board = nullptr;
+    for (BdButton *button : page->findChildren<BdButton *>()) {
+        if (button->text() == QLatin1String("Buka papan"))
+            board = button;
+    }
+    ASSERT_NE(board, nullptr);
+    QTest::mouseClick(board, Qt::LeftButton);
+    EXPECT_EQ(location(), QStringLiteral("/jobsPage"));
 }
 
 TEST_F(HubsTest, OperationsFirstReadShowsPlaceholdersAndAFailedOneCountsEmpty)
