@@ -11,6 +11,7 @@
 #include "data/local/daos/order_attachment_dao.h"
 #include "data/local/daos/order_seed.h"
 #include "data/local/daos/setting_dao.h"
+#include "features/attachments/application/attachment_providers.h"
 #include "features/attachments/data/attachment_repository.h"
 #include "features/categories/application/category_providers.h"
 #include "features/checkout/application/order_detail_provider.h"
@@ -96,6 +97,17 @@ bool render(const Shot &shot, const QString &folder)
     (void)repository->changeStatus(QStringLiteral("250310001"), QStringLiteral("diproses"),
                                    QStringLiteral("diterima"), QString(), {});
     container.overrideWithValue(jobRepositoryProvider, repository);
+    container.overrideWithValue(attachmentRepositoryProvider, photos);
+    OrderRow order;
+    order.id = QStringLiteral("250310001");
+    order.number = QStringLiteral("SO-250310001");
+    order.jobStatus = QStringLiteral("diterima");
+    order.createdAt = now - 7200;
+    order.promisedAt = now - 3 * 86400;
+    OrderDetail detail;
+    detail.order = order;
+    detail.customerName = QStringLiteral("Budi Santoso");
+    answer(container, orderDetailProvider(order.id), detail);
 
     QList<DiningTableBoardEntry> board;
     for (int i = 0; i < 8; ++i) {

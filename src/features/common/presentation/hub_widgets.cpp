@@ -1,6 +1,7 @@
 #include "features/common/presentation/hub_widgets.h"
 
 #include "core/widgets/bd_badge.h"
+#include "core/widgets/bd_card.h"
 #include "core/widgets/bd_elided_label.h"
 #include "core/widgets/bd_icon_label.h"
 #include "core/widgets/bd_skeleton.h"
@@ -11,26 +12,6 @@
 #include <QPainterPath>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-
-namespace {
-
-// The card surface of the kit, with the tap shade when it has one.
-void paintCard(QWidget *widget, const std::optional<QColor> &shade)
-{
-    const AppColorScheme &colors = AppTheme::current().colors;
-    QPainter painter(widget);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(widget->rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath shape;
-    shape.addRoundedRect(box, AppTheme::radius, AppTheme::radius);
-    painter.fillPath(shape, toColor(colors.surface));
-    if (shade)
-        painter.fillPath(shape, *shade);
-    painter.setPen(QPen(toColor(colors.outline), AppTheme::outlineWidth));
-    painter.drawPath(shape);
-}
-
-} // namespace
 
 namespace HubWidgets {
 
@@ -114,7 +95,7 @@ HubEntry::HubEntry(Shape shape, BdIcon icon, const QString &title, const QString
     row->addWidget(m_icon, 0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    m_title = HubWidgets::elided(title, AppTextRole::TitleSmall, shape == Shape::Card ? 2 : 1);
+    m_title = HubWidgets::elided(title, AppTextRole::TitleSmall, 1);
     m_subtitle =
         HubWidgets::elided(subtitle, AppTextRole::BodySmall, subtitleLines, AppTextTone::Muted);
     texts->addWidget(m_title);
@@ -145,7 +126,7 @@ void HubEntry::setChevron(bool shown)
 void HubEntry::paintEvent(QPaintEvent *)
 {
     if (m_shape == Shape::Card) {
-        paintCard(this, tapShade());
+        BdCard::paintSurface(this, tapShade());
         return;
     }
     if (const auto shade = tapShade()) {
@@ -218,5 +199,5 @@ bool HubFigure::isPlaceholder() const
 
 void HubFigure::paintEvent(QPaintEvent *)
 {
-    paintCard(this, std::nullopt);
+    BdCard::paintSurface(this, std::nullopt);
 }

@@ -12,7 +12,6 @@
 #include "core/widgets/bd_icon_label.h"
 #include "core/widgets/bd_icons.h"
 #include "core/widgets/bd_loading.h"
-#include "core/widgets/bd_sheet_handle.h"
 #include "core/widgets/bd_snackbar.h"
 #include "core/widgets/bd_text_field.h"
 #include "features/attachments/application/attachment_providers.h"
@@ -38,20 +37,16 @@
 
 namespace {
 
+QLabel *wrapped(const QString &text, AppTextRole role,
+                AppTextTone tone = AppTextTone::Default)
+{
+    return jobLabel(text, role, tone, true);
+}
+
 using DetailNotifier = std::shared_ptr<FutureNotifier<OrderDetail>>;
 using StagesNotifier = std::shared_ptr<FutureNotifier<QList<JobStatus>>>;
 using LogsNotifier = std::shared_ptr<FutureNotifier<QList<JobStatusLog>>>;
 using PathsNotifier = std::shared_ptr<FutureNotifier<QStringList>>;
-
-QLabel *plain(const QString &text, AppTextRole role, AppTextTone tone = AppTextTone::Default)
-{
-    auto *label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    AppTheme::setTextRole(label, role);
-    AppTheme::setTextTone(label, tone);
-    return label;
-}
 
 BdIconLabel *icon(BdIcon glyph, AppTextTone tone = AppTextTone::Muted)
 {
@@ -60,15 +55,6 @@ BdIconLabel *icon(BdIcon glyph, AppTextTone tone = AppTextTone::Muted)
     label->setIconSize(18);
     label->setTone(tone);
     return label;
-}
-
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
 }
 
 // A photo of a log entry, cropped to fill 64 × 64 with rounded corners; a file that cannot be
@@ -123,7 +109,7 @@ JobChangeStatusSheet::JobChangeStatusSheet(ProviderContainer &container,
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(AppSpacing::lg, AppSpacing::sm, AppSpacing::lg, AppSpacing::lg);
     column->setSpacing(AppSpacing::md);
-    QLabel *title = plain(QStringLiteral("Ubah Status"), AppTextRole::TitleMedium);
+    QLabel *title = wrapped(QStringLiteral("Ubah Status"), AppTextRole::TitleMedium);
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
@@ -151,7 +137,7 @@ JobChangeStatusSheet::JobChangeStatusSheet(ProviderContainer &container,
     m_photo->setIcon(BdIcons::icon(JobIcons::camera));
     m_photo->setOnPressed([this] { takePhoto(); });
     photoRow->addWidget(m_photo);
-    m_photoCount = plain(QString(), AppTextRole::BodySmall, AppTextTone::Muted);
+    m_photoCount = wrapped(QString(), AppTextRole::BodySmall, AppTextTone::Muted);
     m_photoCount->hide();
     photoRow->addWidget(m_photoCount);
     photoRow->addStretch(1);
@@ -252,7 +238,7 @@ void JobDetailPage::render()
     m_loaded = m_order.has_value() && stages.hasValue() && logs.hasValue();
     m_change = nullptr;
     m_notify = nullptr;
-    clearLayout(m_content);
+    clearJobLayout(m_content);
     if (!m_order) {
         m_bar->setTitle(QStringLiteral("Pekerjaan"));
         m_faces->setCurrentIndex(0);
@@ -278,7 +264,7 @@ void JobDetailPage::render()
         m_notify->setOnPressed([this] { notifyWhatsApp(); });
         m_content->addWidget(m_notify);
     }
-    QLabel *history = plain(QStringLiteral("RIWAYAT PENGERJAAN"), AppTextRole::LabelSmall,
+    QLabel *history = wrapped(QStringLiteral("RIWAYAT PENGERJAAN"), AppTextRole::LabelSmall,
                             AppTextTone::Muted);
     QFont spaced = history->font();
     spaced.setBold(true);
@@ -288,7 +274,7 @@ void JobDetailPage::render()
     m_content->addWidget(history);
     const QList<JobStatusLog> rows = logs.hasValue() ? logs.value() : QList<JobStatusLog>{};
     if (rows.isEmpty()) {
-        m_content->addWidget(plain(QStringLiteral("Belum ada perubahan status."),
+        m_content->addWidget(wrapped(QStringLiteral("Belum ada perubahan status."),
                                    AppTextRole::BodyMedium, AppTextTone::Muted));
     }
     for (const JobStatusLog &log : rows)
@@ -309,13 +295,13 @@ QWidget *JobDetailPage::header(const OrderRow &order, const std::optional<QStrin
     if (stage)
         top->addWidget(new JobStageLabel(*stage, false));
     top->addStretch(1);
-    top->addWidget(plain(order.createdAt ? DateX::dateTime(*order.createdAt) : QStringLiteral("-"),
+    top->addWidget(wrapped(order.createdAt ? DateX::dateTime(*order.createdAt) : QStringLiteral("-"),
                          AppTextRole::BodySmall, AppTextTone::Muted));
     column->addLayout(top);
     if (customer && !customer->trimmed().isEmpty()) {
         auto *row = new QHBoxLayout;
         row->addWidget(icon(BdIcon::Person));
-        row->addWidget(plain(*customer, AppTextRole::BodyMedium), 1);
+        row->addWidget(wrapped(*customer, AppTextRole::BodyMedium), 1);
         column->addLayout(row);
     }
     m_overdue = JobScreenRules::isOverdue(order.promisedAt, DateX::nowUnix());
@@ -326,7 +312,7 @@ QWidget *JobDetailPage::header(const OrderRow &order, const std::optional<QStrin
         QString text = QStringLiteral("Estimasi selesai ") + DateX::date(*order.promisedAt);
         if (m_overdue)
             text += QStringLiteral(" — lewat tenggat");
-        QLabel *due = plain(text, AppTextRole::BodyMedium,
+        QLabel *due = wrapped(text, AppTextRole::BodyMedium,
                             m_overdue ? AppTextTone::Error : AppTextTone::Default);
         due->setObjectName(QStringLiteral("jobPromised"));
         if (m_overdue) {
@@ -354,20 +340,20 @@ QWidget *JobDetailPage::logTile(const JobStatusLog &log)
     row->setSpacing(AppSpacing::xs);
     if (log.statusFrom) {
         if (const auto from = JobScreenRules::stageOf(m_stages, *log.statusFrom)) {
-            row->addWidget(plain(from->name, AppTextRole::BodySmall, AppTextTone::Muted));
+            row->addWidget(wrapped(from->name, AppTextRole::BodySmall, AppTextTone::Muted));
             row->addWidget(icon(JobIcons::arrowRight));
         }
     }
     if (const auto to = JobScreenRules::stageOf(m_stages, log.statusTo))
         row->addWidget(new JobStageLabel(*to, true));
     else
-        row->addWidget(plain(log.statusTo, AppTextRole::BodySmall));
+        row->addWidget(wrapped(log.statusTo, AppTextRole::BodySmall));
     row->addStretch(1);
     column->addLayout(row);
-    column->addWidget(plain(DateX::dateTime(log.at) + QStringLiteral(" · ") + log.byUserName,
+    column->addWidget(wrapped(DateX::dateTime(log.at) + QStringLiteral(" · ") + log.byUserName,
                             AppTextRole::BodySmall, AppTextTone::Muted));
     if (log.note && !log.note->trimmed().isEmpty()) {
-        QLabel *note = plain(*log.note, AppTextRole::BodyMedium);
+        QLabel *note = wrapped(*log.note, AppTextRole::BodyMedium);
         note->setObjectName(QStringLiteral("jobLogNote"));
         column->addWidget(note);
     }
@@ -382,7 +368,7 @@ QWidget *JobDetailPage::logTile(const JobStatusLog &log)
         [strip, photos](const PathsNotifier &paths) {
             if (!paths->state().hasValue() || paths->state().value().isEmpty())
                 return;
-            clearLayout(photos);
+            clearJobLayout(photos);
             for (const QString &path : paths->state().value())
                 photos->addWidget(new LogThumbnail(path));
             photos->addStretch(1);
@@ -399,7 +385,7 @@ void JobDetailPage::changeStatus()
         return;
     auto *body = new JobChangeStatusSheet(m_container, m_stages,
                                           m_order->jobStatus.value_or(QString()));
-    BdBottomSheet *sheet = BdBottomSheet::open(this, BdSheetHandle::wrap(body), 1.0);
+    BdBottomSheet *sheet = BdBottomSheet::open(this, body, 1.0);
     QPointer<BdBottomSheet> guard(sheet);
     connect(body, &JobChangeStatusSheet::submitted, this,
             [this, guard](const JobChangeResult &result) {

@@ -13,7 +13,6 @@
 #include "core/widgets/bd_icon_button.h"
 #include "core/widgets/bd_icon_label.h"
 #include "core/widgets/bd_icons.h"
-#include "core/widgets/bd_sheet_handle.h"
 #include "core/widgets/bd_snackbar.h"
 #include "core/widgets/bd_switch_tile.h"
 #include "core/widgets/bd_text_field.h"
@@ -27,6 +26,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
+#include <QResizeEvent>
+#include <QTimer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -35,34 +36,21 @@
 
 namespace {
 
-using StagesNotifier = std::shared_ptr<FutureNotifier<QList<JobStatus>>>;
-
-QLabel *plain(const QString &text, AppTextRole role, AppTextTone tone = AppTextTone::Default)
+QLabel *wrapped(const QString &text, AppTextRole role,
+                AppTextTone tone = AppTextTone::Default)
 {
-    auto *label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    AppTheme::setTextRole(label, role);
-    AppTheme::setTextTone(label, tone);
-    return label;
+    return jobLabel(text, role, tone, true);
 }
+
+using StagesNotifier = std::shared_ptr<FutureNotifier<QList<JobStatus>>>;
 
 QLabel *bold(const QString &text, AppTextRole role)
 {
-    QLabel *label = plain(text, role);
+    QLabel *label = wrapped(text, role);
     QFont font = label->font();
     font.setBold(true);
     label->setFont(font);
     return label;
-}
-
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
 }
 
 // A round colour of the palette; the chosen one has a thick ring and a check mark.
@@ -115,7 +103,7 @@ JobStatusForm::JobStatusForm(const std::optional<JobStatus> &existing, qint64 so
     column->setSpacing(AppSpacing::md);
     column->addWidget(bold(existing ? QStringLiteral("Ubah Tahapan") : QStringLiteral("Tahapan Baru"),
                            AppTextRole::TitleMedium));
-    column->addWidget(plain(QStringLiteral("Buat nama dan penanda yang mudah dipahami oleh tim kasir."),
+    column->addWidget(wrapped(QStringLiteral("Buat nama dan penanda yang mudah dipahami oleh tim kasir."),
                             AppTextRole::BodySmall, AppTextTone::Muted));
     m_name = new BdTextField;
     m_name->setLabel(QStringLiteral("Nama tahapan"));
@@ -123,7 +111,7 @@ JobStatusForm::JobStatusForm(const std::optional<JobStatus> &existing, qint64 so
     if (existing)
         m_name->setText(existing->name);
     column->addWidget(m_name);
-    column->addWidget(plain(QStringLiteral("Warna penanda"), AppTextRole::LabelLarge));
+    column->addWidget(wrapped(QStringLiteral("Warna penanda"), AppTextRole::LabelLarge));
     auto *swatchBox = new QWidget;
     auto *swatches = new JobWrapLayout(AppSpacing::sm, swatchBox);
     for (const JobScreenRules::PaletteColour &colour : JobScreenRules::stagePalette()) {
@@ -201,7 +189,7 @@ JobStatusPage::JobStatusPage(ProviderContainer &container, QWidget *parent)
     titleRow->addWidget(taskIcon);
     titleRow->addWidget(bold(QStringLiteral("Operasional Pekerjaan"), AppTextRole::TitleSmall), 1);
     sectionColumn->addLayout(titleRow);
-    sectionColumn->addWidget(plain(QStringLiteral("Pantau progres pesanan jasa melalui tahapan yang "
+    sectionColumn->addWidget(wrapped(QStringLiteral("Pantau progres pesanan jasa melalui tahapan yang "
                                                   "sesuai dengan alur kerja usaha Anda."),
                                    AppTextRole::BodySmall, AppTextTone::Muted));
     m_switch = new BdSwitchTile(QStringLiteral("Aktifkan Daftar Pekerjaan"));
@@ -214,7 +202,7 @@ JobStatusPage::JobStatusPage(ProviderContainer &container, QWidget *parent)
 
     column->addSpacing(AppSpacing::sm);
     column->addWidget(bold(QStringLiteral("Tahapan pengerjaan"), AppTextRole::TitleSmall));
-    column->addWidget(plain(QStringLiteral("Urutan menentukan susunan kolom di papan. Tahapan "
+    column->addWidget(wrapped(QStringLiteral("Urutan menentukan susunan kolom di papan. Tahapan "
                                            "bertanda \"akhir\" tidak ditampilkan di papan aktif."),
                             AppTextRole::BodySmall, AppTextTone::Muted));
     auto *list = new QWidget;
@@ -251,16 +239,16 @@ QWidget *JobStatusPage::shellPage(const RoutePageContext &context, QWidget *pare
     AppShellOptions options;
     options.title = QStringLiteral("Daftar Pekerjaan");
     options.body = page;
-    // The scaffold always shows its floating action: the holder stays, the button inside
-    // follows the module switch.
-    auto *holder = new QWidget;
-    auto *holderLayout = new QVBoxLayout(holder);
-    holderLayout->setContentsMargins(0, 0, 0, 0);
-    holder->setFixedSize(page->m_add->sizeHint());
-    holderLayout->addWidget(page->m_add);
-    options.floatingAction = holder;
+    options.floatingAction = page->m_add;
     return new AppShell(context.container, context.location, context.pushed, std::move(options),
                         parent);
+}
+
+void JobStatusPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The scaffold shows its floating action again whenever it places it.
+    QTimer::singleShot(0, this, [this] { m_add->setVisible(m_on); });
 }
 
 JobStatusForm *JobStatusPage::form() const
@@ -278,7 +266,7 @@ void JobStatusPage::render()
     m_add->setVisible(m_on);
     // Room under the list for the floating button while it shows.
     m_foot->setFixedHeight(m_on ? 112 : 32);
-    clearLayout(m_list);
+    clearJobLayout(m_list);
     m_tiles.clear();
     m_seed = nullptr;
     if (m_stages.isEmpty()) {
@@ -287,7 +275,7 @@ void JobStatusPage::render()
         auto *body = new QWidget;
         auto *column = new QVBoxLayout(body);
         column->setContentsMargins(0, 0, 0, 0);
-        column->addWidget(plain(m_on ? QStringLiteral("Belum ada tahapan.")
+        column->addWidget(wrapped(m_on ? QStringLiteral("Belum ada tahapan.")
                                      : QStringLiteral("Aktifkan fitur ini untuk mengisi tahapan "
                                                       "bawaan."),
                                 AppTextRole::BodyMedium, AppTextTone::Muted));
@@ -316,7 +304,7 @@ void JobStatusPage::render()
         texts->addWidget(new JobStageLabel(stage, true), 0, Qt::AlignLeft);
         const QString note = JobScreenRules::stageNote(stage);
         if (!note.isEmpty())
-            texts->addWidget(plain(note, AppTextRole::BodySmall, AppTextTone::Muted));
+            texts->addWidget(wrapped(note, AppTextRole::BodySmall, AppTextTone::Muted));
         row->addLayout(texts, 1);
         const auto button = [&](BdIcon glyph, const QString &tip) {
             auto *b = new BdIconButton(BdIcons::icon(glyph));
@@ -367,7 +355,7 @@ void JobStatusPage::afterWrite(QFuture<void> write)
 void JobStatusPage::edit(const std::optional<JobStatus> &existing, qint64 sortHint)
 {
     auto *body = new JobStatusForm(existing, sortHint);
-    BdBottomSheet *sheet = BdBottomSheet::open(this, BdSheetHandle::wrap(body), 1.0);
+    BdBottomSheet *sheet = BdBottomSheet::open(this, body, 1.0);
     QPointer<BdBottomSheet> guard(sheet);
     connect(body, &JobStatusForm::submitted, this, [this, guard](const JobStatus &stage) {
         if (guard)

@@ -4,6 +4,7 @@
 
 #include <QFuture>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -83,6 +84,9 @@ public:
     void edit(const std::optional<JobStatus> &existing, qint64 sortHint = 0);
     void move(int from, int to);
     void remove(const JobStatus &stage);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void render();

@@ -4,6 +4,7 @@
 #include "core/utils/date_x.h"
 #include "core/utils/id_gen.h"
 #include "core/utils/money.h"
+#include "core/widgets/bd_card.h"
 #include "core/widgets/bd_icon_label.h"
 #include "features/jobs/application/job_screen_rules.h"
 
@@ -27,15 +28,6 @@ namespace {
 
 constexpr QRgb defaultStageColour = 0xFF6B7280;
 
-QLabel *plain(const QString &text, AppTextRole role, AppTextTone tone = AppTextTone::Default)
-{
-    auto *label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    AppTheme::setTextRole(label, role);
-    AppTheme::setTextTone(label, tone);
-    return label;
-}
-
 // The picked image inside the request's bounds, saved as JPEG at its quality in the temporary
 // folder; none when the file is not an image or cannot be written.
 std::optional<QString> preparedPhoto(const QString &source, const JobPhotoRequest &request)
@@ -58,6 +50,25 @@ std::optional<QString> preparedPhoto(const QString &source, const JobPhotoReques
 }
 
 } // namespace
+
+QLabel *jobLabel(const QString &text, AppTextRole role, AppTextTone tone, bool wrap)
+{
+    auto *label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(wrap);
+    AppTheme::setTextRole(label, role);
+    AppTheme::setTextTone(label, tone);
+    return label;
+}
+
+void clearJobLayout(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *widget = item->widget())
+            widget->deleteLater();
+        delete item;
+    }
+}
 
 QRgb jobStageColour(const std::optional<QString> &stored)
 {
@@ -210,17 +221,17 @@ JobCard::JobCard(const JobRow &job, const std::optional<JobStatus> &stage, qint6
     column->setContentsMargins(AppSpacing::md, AppSpacing::md, AppSpacing::md, AppSpacing::md);
     column->setSpacing(AppSpacing::xs);
     auto *top = new QHBoxLayout;
-    QLabel *number = plain(job.number, AppTextRole::TitleSmall);
+    QLabel *number = jobLabel(job.number, AppTextRole::TitleSmall);
     QFont semibold = number->font();
     semibold.setWeight(QFont::DemiBold);
     number->setFont(semibold);
     number->setMinimumWidth(0);
     number->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     top->addWidget(number, 1);
-    top->addWidget(plain(Money::format(job.total), AppTextRole::BodyMedium));
+    top->addWidget(jobLabel(Money::format(job.total), AppTextRole::BodyMedium));
     column->addLayout(top);
     if (job.customerName && !job.customerName->trimmed().isEmpty())
-        column->addWidget(plain(*job.customerName, AppTextRole::BodySmall, AppTextTone::Muted));
+        column->addWidget(jobLabel(*job.customerName, AppTextRole::BodySmall, AppTextTone::Muted));
     if (stage || job.promisedAt) {
         auto *line = new QHBoxLayout;
         line->setSpacing(AppSpacing::sm);
@@ -232,7 +243,7 @@ JobCard::JobCard(const JobRow &job, const std::optional<JobStatus> &stage, qint6
             icon->setIconSize(16);
             icon->setTone(m_overdue ? AppTextTone::Error : AppTextTone::Muted);
             line->addWidget(icon);
-            m_date = plain(DateX::date(*job.promisedAt), AppTextRole::BodySmall,
+            m_date = jobLabel(DateX::date(*job.promisedAt), AppTextRole::BodySmall,
                            m_overdue ? AppTextTone::Error : AppTextTone::Muted);
             m_date->setObjectName(QStringLiteral("jobDueDate"));
             if (m_overdue) {
@@ -250,17 +261,7 @@ JobCard::JobCard(const JobRow &job, const std::optional<JobStatus> &stage, qint6
 
 void JobCard::paintEvent(QPaintEvent *)
 {
-    const AppColorScheme &colors = AppTheme::current().colors;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath shape;
-    shape.addRoundedRect(box, AppTheme::radius, AppTheme::radius);
-    painter.fillPath(shape, toColor(colors.surface));
-    if (const auto shade = tapShade())
-        painter.fillPath(shape, *shade);
-    painter.setPen(QPen(toColor(colors.outline), AppTheme::outlineWidth));
-    painter.drawPath(shape);
+    BdCard::paintSurface(this, tapShade());
 }
 
 const Provider<JobPhotoPicker> jobPhotoPickerProvider(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/providers/provider_container.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/bd_icons.h"
 #include "core/widgets/bd_tappable.h"
 #include "data/local/daos/job_dao.h"
@@ -32,6 +33,12 @@ inline constexpr BdIcon arrowRight = static_cast<BdIcon>(0xe5c8);
 inline constexpr BdIcon camera = static_cast<BdIcon>(0xe412);
 inline constexpr BdIcon brokenImage = static_cast<BdIcon>(0xe3ad);
 } // namespace JobIcons
+
+// A plain-text label in a text style of the theme; wrapped on request.
+[[nodiscard]] QLabel *jobLabel(const QString &text, AppTextRole role,
+                               AppTextTone tone = AppTextTone::Default, bool wrap = false);
+// Takes every item out of the layout; their widgets go once control returns to the event loop.
+void clearJobLayout(QLayout *layout);
 
 // A stage's colour from its stored "AARRGGBB" text; grey when it has none or an unreadable one.
 [[nodiscard]] QRgb jobStageColour(const std::optional<QString> &stored);

@@ -35,24 +35,6 @@ namespace {
 using JobsNotifier = std::shared_ptr<FutureNotifier<QList<JobRow>>>;
 using StagesNotifier = std::shared_ptr<FutureNotifier<QList<JobStatus>>>;
 
-QLabel *plain(const QString &text, AppTextRole role, AppTextTone tone = AppTextTone::Default)
-{
-    auto *label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    AppTheme::setTextRole(label, role);
-    AppTheme::setTextTone(label, tone);
-    return label;
-}
-
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
-}
-
 // The bordered box of a column without jobs.
 class EmptyColumnBox final : public QWidget
 {
@@ -61,7 +43,7 @@ public:
     {
         setFixedHeight(72);
         auto *column = new QVBoxLayout(this);
-        column->addWidget(plain(QStringLiteral("Kosong"), AppTextRole::BodySmall,
+        column->addWidget(jobLabel(QStringLiteral("Kosong"), AppTextRole::BodySmall,
                                 AppTextTone::Muted),
                           0, Qt::AlignCenter);
     }
@@ -203,7 +185,7 @@ void JobsPage::render()
     m_async->setValue(both, [&](bool) {
         m_stages = stages.value();
         m_jobs = jobs.value();
-        clearLayout(m_contentLayout);
+        clearJobLayout(m_contentLayout);
         m_cards.clear();
         m_columnTitles.clear();
         m_chips.clear();
@@ -243,7 +225,7 @@ QWidget *JobsPage::board()
         auto *header = new QHBoxLayout;
         header->addWidget(new JobStageLabel(group.stage, false));
         header->addStretch(1);
-        header->addWidget(plain(QString::number(group.jobs.size()), AppTextRole::LabelLarge,
+        header->addWidget(jobLabel(QString::number(group.jobs.size()), AppTextRole::LabelLarge,
                                 AppTextTone::Muted));
         stack->addLayout(header);
         m_columnTitles << group.stage.name + QStringLiteral("  ")
@@ -280,7 +262,7 @@ QWidget *JobsPage::phoneList()
     strip->setFrameShape(QFrame::NoFrame);
     strip->setFixedHeight(56);
     strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     strip->setWidgetResizable(true);
     auto *chipsRow = new QWidget;
     auto *chips = new QHBoxLayout(chipsRow);

@@ -381,8 +381,9 @@ QWidget *ManagePage::figureStrip()
     auto *strip = new QScrollArea;
     strip->setObjectName(QStringLiteral("manageFigureStrip"));
     strip->setFrameShape(QFrame::NoFrame);
-    strip->setFixedHeight(96 + 12);
+    strip->setFixedHeight(96);
     strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     strip->setWidgetResizable(false);
     auto *row = new QWidget;
     auto *line = new QHBoxLayout(row);

@@ -60,7 +60,8 @@ TEST(JobScreenRulesTest, WhatsAppNumberKeepsDigitsAndAddsTheCountryCode)
         {std::nullopt, std::nullopt},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(whatsAppNumber(c.phone), c.number) << c.phone.value_or(QStringLiteral("<none>"));
+        EXPECT_EQ(whatsAppNumber(c.phone), c.number)
+            << c.phone.value_or(QStringLiteral("<none>")).toStdString();
 }
 
 TEST(JobScreenRulesTest, NoticeGreetsByNameAndEncodesTheTextAsAUriComponent)

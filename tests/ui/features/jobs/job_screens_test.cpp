@@ -418,11 +418,11 @@ TEST_F(JobScreensTest, SwitchingTheModuleOnSeedsTheDefaultStages)
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return showsText(page, QStringLiteral("Aktifkan fitur ini untuk mengisi tahapan bawaan."));
     }));
-    EXPECT_FALSE(page->addButton()->isVisibleTo(page->addButton()->parentWidget()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !page->addButton()->isVisible(); }));
     QTest::mouseClick(page->moduleSwitch(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->tiles().size() == 5; }));
     EXPECT_EQ(settings->get(QString(FeatureKeys::JobStatus)), QStringLiteral("1"));
-    EXPECT_TRUE(page->addButton()->isVisibleTo(page->addButton()->parentWidget()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page->addButton()->isVisible(); }));
 }
 
 } // namespace
