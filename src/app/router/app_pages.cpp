@@ -17,6 +17,10 @@
 #include "features/finance/presentation/finance_page.h"
 #include "features/help/presentation/help_center_page.h"
 #include "features/onboarding/presentation/intro_language_page.h"
+#include "features/jobs/presentation/job_status_page.h"
+#include "features/jobs/presentation/jobs_page.h"
+#include "features/manage/presentation/manage_page.h"
+#include "features/operations/presentation/operations_page.h"
 #include "features/pos/presentation/pos_page.h"
 #include "features/production/presentation/production_page.h"
 #include "features/products/presentation/products_page.h"
@@ -101,6 +105,10 @@ void registerAppPages(RoutePageRegistry &registry)
                  [](const RoutePageContext &c, QWidget *p) {
                      return new SavedOrdersPage(c.container, c.location, c.pushed, p);
                  });
+    registry.add(QString::fromLatin1(OperationsPage::route), OperationsPage::shellPage);
+    registry.add(QString::fromLatin1(ManagePage::route), ManagePage::shellPage);
+    registry.add(QString::fromLatin1(JobsPage::route), JobsPage::shellPage);
+    registry.add(QString::fromLatin1(JobStatusPage::route), JobStatusPage::shellPage);
     // The pages of the other routes register here as they are built; until then a shell route
     // shows its title in the page scaffold.
 }

@@ -1,6 +1,7 @@
 #include "core/navigation/feature_views.h"
 
 #include "core/navigation/pushed_page.h"
+#include "features/jobs/presentation/job_detail_page.h"
 #include "features/production/presentation/product_production_page.h"
 #include "features/transactions/presentation/transaction_detail_page.h"
 
@@ -30,8 +31,8 @@ const Provider<std::shared_ptr<FeatureViews>>
         views->transactionDetailPage = [](ProviderContainer &container, const QString &orderId) {
             return new TransactionDetailPage(container, orderId);
         };
-        views->jobDetailPage = [](ProviderContainer &, const QString &) {
-            return standInPage(QStringLiteral("Detail Pekerjaan"));
+        views->jobDetailPage = [](ProviderContainer &container, const QString &orderId) {
+            return new JobDetailPage(container, orderId);
         };
         views->productProductionPage = [](ProviderContainer &container, const QString &productId) {
             return new ProductProductionPage(container, productId);

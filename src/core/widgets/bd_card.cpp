@@ -30,14 +30,19 @@ void BdCard::setPadding(const QMargins &padding)
 
 void BdCard::paintEvent(QPaintEvent *)
 {
+    paintSurface(this, tapShade());
+}
+
+void BdCard::paintSurface(QWidget *widget, const std::optional<QColor> &shade)
+{
     const AppColorScheme &colors = AppTheme::current().colors;
-    QPainter painter(this);
+    QPainter painter(widget);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QRectF box = QRectF(widget->rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath shape;
     shape.addRoundedRect(box, AppTheme::radius, AppTheme::radius);
     painter.fillPath(shape, toColor(colors.surface));
-    if (const std::optional<QColor> shade = tapShade())
+    if (shade)
         painter.fillPath(shape, *shade);
     painter.setPen(QPen(toColor(colors.outline), AppTheme::outlineWidth));
     painter.drawPath(shape);

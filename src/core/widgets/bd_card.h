@@ -2,7 +2,10 @@
 
 #include "core/widgets/bd_tappable.h"
 
+#include <QColor>
 #include <QMargins>
+
+#include <optional>
 
 class QVBoxLayout;
 
@@ -23,6 +26,10 @@ public:
     [[nodiscard]] QWidget *child() const { return m_child; }
     void setPadding(const QMargins &padding);
     void setPadding(int all) { setPadding(QMargins(all, all, all, all)); }
+
+    // The card's surface, outline and tap shade over the whole of `widget`, for surfaces that
+    // lay out their own content.
+    static void paintSurface(QWidget *widget, const std::optional<QColor> &shade);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
