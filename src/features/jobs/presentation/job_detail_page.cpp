@@ -21,6 +21,7 @@
 #include "features/jobs/application/job_screen_providers.h"
 #include "features/jobs/application/job_screen_rules.h"
 #include "features/jobs/presentation/job_widgets.h"
+#include "features/jobs/presentation/widgets/job_status_chip.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -293,7 +294,7 @@ QWidget *JobDetailPage::header(const OrderRow &order, const std::optional<QStrin
     column->setSpacing(AppSpacing::sm);
     auto *top = new QHBoxLayout;
     if (stage)
-        top->addWidget(new JobStageLabel(*stage, false));
+        top->addWidget(new JobStatusChip(*stage, false));
     top->addStretch(1);
     top->addWidget(wrapped(order.createdAt ? DateX::dateTime(*order.createdAt) : QStringLiteral("-"),
                          AppTextRole::BodySmall, AppTextTone::Muted));
@@ -345,7 +346,7 @@ QWidget *JobDetailPage::logTile(const JobStatusLog &log)
         }
     }
     if (const auto to = JobScreenRules::stageOf(m_stages, log.statusTo))
-        row->addWidget(new JobStageLabel(*to, true));
+        row->addWidget(new JobStatusChip(*to, true));
     else
         row->addWidget(wrapped(log.statusTo, AppTextRole::BodySmall));
     row->addStretch(1);

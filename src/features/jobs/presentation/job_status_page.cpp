@@ -20,6 +20,7 @@
 #include "features/jobs/application/job_providers.h"
 #include "features/jobs/application/job_screen_rules.h"
 #include "features/jobs/presentation/job_widgets.h"
+#include "features/jobs/presentation/widgets/job_status_chip.h"
 #include "features/settings/application/feature_flags.h"
 
 #include <QHBoxLayout>
@@ -301,7 +302,7 @@ void JobStatusPage::render()
         row->setContentsMargins(0, 0, 0, 0);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(new JobStageLabel(stage, true), 0, Qt::AlignLeft);
+        texts->addWidget(new JobStatusChip(stage, true), 0, Qt::AlignLeft);
         const QString note = JobScreenRules::stageNote(stage);
         if (!note.isEmpty())
             texts->addWidget(wrapped(note, AppTextRole::BodySmall, AppTextTone::Muted));

@@ -7,6 +7,7 @@
 #include "core/widgets/bd_card.h"
 #include "core/widgets/bd_icon_label.h"
 #include "features/jobs/application/job_screen_rules.h"
+#include "features/jobs/presentation/widgets/job_status_chip.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -77,38 +78,6 @@ QRgb jobStageColour(const std::optional<QString> &stored)
     bool ok = false;
     const uint value = stored->trimmed().toUInt(&ok, 16);
     return ok ? QRgb(value) : defaultStageColour;
-}
-
-JobStageLabel::JobStageLabel(const JobStatus &stage, bool compact, QWidget *parent)
-    : QWidget(parent)
-    , m_text(stage.name)
-    , m_colour(jobStageColour(stage.color))
-    , m_compact(compact)
-{
-    setObjectName(QStringLiteral("jobStageLabel"));
-    QFont bold = font();
-    bold.setPixelSize(compact ? 11 : 12);
-    bold.setWeight(QFont::DemiBold);
-    setFont(bold);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
-QSize JobStageLabel::sizeHint() const
-{
-    const QFontMetrics metrics(font());
-    return {metrics.horizontalAdvance(m_text) + (m_compact ? 16 : 20), m_compact ? 22 : 26};
-}
-
-void JobStageLabel::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(withOpacity(m_colour, 0.14));
-    const QRectF box(rect());
-    painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
-    painter.setPen(toColor(m_colour));
-    painter.drawText(box, Qt::AlignCenter, m_text);
 }
 
 JobWrapLayout::JobWrapLayout(int spacing, QWidget *parent)
@@ -236,7 +205,7 @@ JobCard::JobCard(const JobRow &job, const std::optional<JobStatus> &stage, qint6
         auto *line = new QHBoxLayout;
         line->setSpacing(AppSpacing::sm);
         if (stage)
-            line->addWidget(new JobStageLabel(*stage, true));
+            line->addWidget(new JobStatusChip(*stage, true));
         if (job.promisedAt) {
             auto *icon = new BdIconLabel;
             icon->setIcon(BdIcons::icon(m_overdue ? JobIcons::warning : JobIcons::schedule));

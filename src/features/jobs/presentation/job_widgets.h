@@ -43,27 +43,6 @@ void clearJobLayout(QLayout *layout);
 // A stage's colour from its stored "AARRGGBB" text; grey when it has none or an unreadable one.
 [[nodiscard]] QRgb jobStageColour(const std::optional<QString> &stored);
 
-// A stage's name on a pill tinted with its colour; compact for lists.
-class JobStageLabel final : public QWidget
-{
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(JobStageLabel)
-
-public:
-    JobStageLabel(const JobStatus &stage, bool compact, QWidget *parent = nullptr);
-    [[nodiscard]] QString text() const { return m_text; }
-    [[nodiscard]] QSize sizeHint() const override;
-    [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QString m_text;
-    QRgb m_colour;
-    bool m_compact;
-};
-
 // Lays its widgets out in rows that wrap at the available width.
 class JobWrapLayout final : public QLayout
 {

@@ -18,6 +18,7 @@
 #include "features/jobs/application/job_screen_rules.h"
 #include "features/jobs/presentation/job_detail_page.h"
 #include "features/jobs/presentation/job_widgets.h"
+#include "features/jobs/presentation/widgets/job_status_chip.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -223,7 +224,7 @@ QWidget *JobsPage::board()
         stack->setContentsMargins(0, 0, 0, 0);
         stack->setSpacing(8);
         auto *header = new QHBoxLayout;
-        header->addWidget(new JobStageLabel(group.stage, false));
+        header->addWidget(new JobStatusChip(group.stage, false));
         header->addStretch(1);
         header->addWidget(jobLabel(QString::number(group.jobs.size()), AppTextRole::LabelLarge,
                                 AppTextTone::Muted));
