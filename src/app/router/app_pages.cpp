@@ -11,8 +11,10 @@
 #include "features/customers/presentation/customers_page.h"
 #include "features/finance/presentation/accounts_manage_page.h"
 #include "features/finance/presentation/finance_page.h"
+#include "features/home/presentation/home_page.h"
 #include "features/onboarding/presentation/intro_language_page.h"
 #include "features/pos/presentation/pos_page.h"
+#include "features/reports/presentation/report_page.h"
 #include "features/onboarding/presentation/onboarding_carousel_page.h"
 #include "features/settings/presentation/sync_status_page.h"
 #include "features/stock/presentation/stock_page.h"
@@ -42,6 +44,8 @@ void registerAppPages(RoutePageRegistry &registry)
     registry.add(QStringLiteral("/financePage"), FinancePage::shellPage);
     registry.add(QStringLiteral("/accountBackupPage"), BackupPage::shellPage);
     registry.add(QStringLiteral("/financeAccountsPage"), AccountsManagePage::shellPage);
+    registry.add(QStringLiteral("/reportPage"), ReportPage::shellPage);
+    registry.add(QStringLiteral("/homePage"), HomePage::shellPage);
     registry.setShell([](ProviderContainer &container, QWidget *pageArea, QWidget *parent) {
         return new AppNavShell(container, pageArea, parent);
     });
