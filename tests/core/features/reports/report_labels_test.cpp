@@ -38,8 +38,9 @@ TEST(ReportGrowthTest, MeasuresAgainstThePreviousMagnitude)
         SCOPED_TRACE(c.name);
         const auto got = ReportGrowth::percent(c.current, c.previous);
         ASSERT_EQ(got.has_value(), c.expected.has_value());
-        if (got)
+        if (got) {
             EXPECT_NEAR(*got, *c.expected, 1e-9);
+        }
     }
 }
 

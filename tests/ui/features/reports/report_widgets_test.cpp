@@ -2,6 +2,7 @@
 #include "features/reports/presentation/widgets/report_kpi.h"
 #include "features/reports/presentation/widgets/report_widgets.h"
 
+#include <QApplication>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -34,7 +35,7 @@ TEST(ReportWidgetsTest, KpiWithoutGrowthHasNoChipAndNoSpaceForIt)
 {
     ReportKpi plain(QStringLiteral("Transaksi"), QStringLiteral("3"), BdIcon::Receipt, 0xFF2F80ED);
     ReportKpi grown(QStringLiteral("Transaksi"), QStringLiteral("3"), BdIcon::Receipt, 0xFF2F80ED,
-                    200.0);
+                    std::optional<double>(200.0));
     plain.show();
     grown.show();
     EXPECT_EQ(plain.growthChip(), nullptr);
@@ -42,6 +43,7 @@ TEST(ReportWidgetsTest, KpiWithoutGrowthHasNoChipAndNoSpaceForIt)
     EXPECT_EQ(grown.growthChip()->text(), QStringLiteral("200%"));
     EXPECT_LT(plain.sizeHint().height(), grown.sizeHint().height());
     grown.setGrowth(std::nullopt);
+    QApplication::processEvents();
     EXPECT_EQ(grown.growthChip(), nullptr);
     EXPECT_EQ(grown.sizeHint().height(), plain.sizeHint().height());
 }

@@ -25,6 +25,9 @@ public:
               bool compact = false, QWidget *parent = nullptr);
     ReportKpi(const QString &label, const QString &value, BdIcon icon, QRgb accent,
               std::optional<double> growth, bool compact = false, QWidget *parent = nullptr);
+    // A bare number would pass for `compact`; a growth is handed over as an optional.
+    ReportKpi(const QString &, const QString &, BdIcon, QRgb, double, bool = false,
+              QWidget * = nullptr) = delete;
 
     void setValue(const QString &value);
     void setAccent(QRgb accent);

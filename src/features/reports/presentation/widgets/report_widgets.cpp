@@ -1,6 +1,7 @@
 #include "features/reports/presentation/widgets/report_widgets.h"
 
 #include "core/theme/app_theme.h"
+#include "core/utils/money.h"
 #include "core/widgets/bd_card.h"
 #include "core/widgets/bd_skeleton.h"
 #include "features/reports/presentation/widgets/report_kpi.h"
@@ -356,7 +357,7 @@ ReportLegendRow::ReportLegendRow(QRgb color, const QString &label, const QString
 
 QString ReportLegendRow::shareText(double share)
 {
-    return QString::number(share * 100, 'f', 0) + QLatin1Char('%');
+    return QString::number(roundHalfAwayFromZero(share * 100)) + QLatin1Char('%');
 }
 
 QString ReportLegendRow::label() const
