@@ -173,7 +173,8 @@ private:
         m_y = top();
         if (m_painter && !m_document.m_runningHeader.isEmpty())
             (void)line(m_painter, m_writer, QRectF(0, 0, m_width, m_y - kHeaderGap),
-                       m_document.fontOf(kSmallPrint), muted, Qt::AlignRight, m_document.m_runningHeader);
+                       m_document.fontOf(kSmallPrint), muted, Qt::AlignRight,
+                       m_document.m_runningHeader);
     }
 
     void footer() const
@@ -182,8 +183,8 @@ private:
             return;
         const double height = QFontMetricsF(m_document.fontOf(kSmallPrint), &m_writer).height();
         (void)line(m_painter, m_writer,
-                   QRectF(0, m_bottom + kFooterHeight - height, m_width, height), m_document.fontOf(kSmallPrint),
-                   muted, Qt::AlignRight,
+                   QRectF(0, m_bottom + kFooterHeight - height, m_width, height),
+                   m_document.fontOf(kSmallPrint), muted, Qt::AlignRight,
                    QStringLiteral("Hal. %1/%2").arg(m_page).arg(m_pageCount));
     }
 

@@ -37,7 +37,8 @@ QStringList reportFamilies()
         for (const char *face : {"NotoSans-Regular", "NotoSans-Bold", "NotoSansMath-Regular"}) {
             const int id = QFontDatabase::addApplicationFont(
                 QStringLiteral(":/assets/fonts/%1.ttf").arg(QLatin1String(face)));
-            const QStringList found = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
+            const QStringList found =
+                id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
             if (found.isEmpty()) {
                 failed = true;
                 return;
@@ -67,8 +68,8 @@ QFont faceOf(const QStringList &families, double size, bool bold = false)
 Doc::Block textBlock(const QStringList &families, const QString &text, double size, bool bold,
                      const QColor &color, double after = 0)
 {
-    return [families, text, size, bold, color, after](QPainter *painter,
-                                                      const QPaintDevice &device, double width) {
+    return [families, text, size, bold, color, after](QPainter *painter, const QPaintDevice &device,
+                                                      double width) {
         const double height = Doc::line(painter, device, QRectF(0, 0, width, 1000),
                                         faceOf(families, size, bold), color, Qt::AlignLeft, text);
         return height + after;
@@ -124,10 +125,9 @@ Doc::Block titleBlock(const QStringList &families, const QString &business, bool
         double y = 0;
         y += Doc::line(painter, device, QRectF(0, y, left, 40), faceOf(families, 18, true),
                        Qt::black, Qt::AlignLeft, business);
-        y += Doc::line(painter, device, QRectF(0, y, left, 40), faceOf(families, 11), Qt::black,
-                       Qt::AlignLeft,
-                       full ? QStringLiteral("Laporan Lengkap")
-                            : QStringLiteral("Laporan Penjualan & Stok"));
+        y += Doc::line(
+            painter, device, QRectF(0, y, left, 40), faceOf(families, 11), Qt::black, Qt::AlignLeft,
+            full ? QStringLiteral("Laporan Lengkap") : QStringLiteral("Laporan Penjualan & Stok"));
         double r = 0;
         const QRectF column(width - right, 0, right, 40);
         r += Doc::line(painter, device, column.translated(0, r), faceOf(families, 8), Doc::muted,
@@ -168,8 +168,8 @@ QByteArray ReportPdfService::build(const QString &businessName, const ReportPeri
     Doc doc(QStringLiteral("Laporan ") + periodText);
     doc.setFontFamilies(families);
     doc.setRunningHeader(businessName + QStringLiteral(" - Laporan ") + periodText);
-    doc.addBlock(titleBlock(families, businessName, full, periodText,
-                            DateX::dateTime(Clock::nowUnix())));
+    doc.addBlock(
+        titleBlock(families, businessName, full, periodText, DateX::dateTime(Clock::nowUnix())));
     doc.addSpace(kGap);
 
     const SalesSummary &now = sales.summary;
@@ -271,18 +271,17 @@ QByteArray ReportPdfService::build(const QString &businessName, const ReportPeri
 
     if (const auto hour = ReportLabels::busiestHour(sales.hours)) {
         heading(doc, families, QStringLiteral("Waktu Teramai"));
-        doc.addBlock(textBlock(families,
-                               QStringLiteral("Jam teramai: ") + ReportLabels::twoDigitHour(hour->hour)
-                                   + QStringLiteral(".00 (") + Money::format(hour->netto)
-                                   + QLatin1Char(')'),
-                               9, false, Qt::black));
+        doc.addBlock(
+            textBlock(families,
+                      QStringLiteral("Jam teramai: ") + ReportLabels::twoDigitHour(hour->hour)
+                          + QStringLiteral(".00 (") + Money::format(hour->netto) + QLatin1Char(')'),
+                      9, false, Qt::black));
         if (const auto day = ReportLabels::busiestWeekday(sales.weekdays))
-            doc.addBlock(textBlock(families,
-                                   QStringLiteral("Hari teramai: ")
-                                       + ReportLabels::reportWeekdayShort(day->weekday)
-                                       + QStringLiteral(" (") + Money::format(day->netto)
-                                       + QLatin1Char(')'),
-                                   9, false, Qt::black));
+            doc.addBlock(textBlock(
+                families,
+                QStringLiteral("Hari teramai: ") + ReportLabels::reportWeekdayShort(day->weekday)
+                    + QStringLiteral(" (") + Money::format(day->netto) + QLatin1Char(')'),
+                9, false, Qt::black));
     }
     doc.addSpace(kGap);
 
@@ -307,8 +306,7 @@ QByteArray ReportPdfService::build(const QString &businessName, const ReportPeri
                                  Money::format(stock.stockValue)};
     stockRows << QStringList{QStringLiteral("Jenis Item"), count(stock.itemCount)};
     stockRows << QStringList{QStringLiteral("Stok Menipis (≤5)"), count(stock.lowStock)};
-    stockRows << QStringList{QStringLiteral("Stok Mati (periode)"),
-                             count(stock.deadStock.size())};
+    stockRows << QStringList{QStringLiteral("Stok Mati (periode)"), count(stock.deadStock.size())};
     table(doc, {text(QStringLiteral("Metrik"), 0.6), number(QStringLiteral("Nilai"), 0.4)},
           stockRows);
     if (!stock.deadStock.isEmpty()) {

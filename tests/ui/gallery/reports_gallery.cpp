@@ -45,7 +45,8 @@ Home::DashboardData sampleDashboard()
     const qint64 days[] = {210000, 340000, 180000, 420000, 260000, 355000, 385000};
     for (int i = 0; i < 7; ++i)
         d.trend << Home::DailyPoint{QDateTime(today.addDays(i - 6), QTime()), days[i]};
-    d.topProducts = {{"Kopi Susu", 42, 840000}, {"Teh Manis", 30, 240000}, {"Roti Bakar", 18, 360000}};
+    d.topProducts = {
+        {"Kopi Susu", 42, 840000}, {"Teh Manis", 30, 240000}, {"Roti Bakar", 18, 360000}};
     d.payments = {{"cash", 1200000, 40}, {"qris", 950000, 24}};
     for (int i = 0; i < 7; ++i)
         d.lowStock << Home::LowStockItem{QStringLiteral("Produk %1").arg(i + 1),
@@ -59,7 +60,7 @@ bool shoot(const QString &route, int tab, bool loading, const QSize &size, const
     session.setUp();
     session.enableAll();
     ProviderContainer &container = session.container;
-    auto slot = [&container](const auto &provider, auto value) {
+    auto slot = [&container, loading](const auto &provider, auto value) {
         using T = std::decay_t<decltype(value)>;
         auto notifier = loading ? std::make_shared<FutureNotifier<T>>()
                                 : std::make_shared<FutureNotifier<T>>(AsyncValue<T>::data(value));
@@ -70,7 +71,8 @@ bool shoot(const QString &route, int tab, bool loading, const QSize &size, const
     slot(reportStockProvider, sampleStock());
     slot(reportFinanceProvider, Reports::FinanceReport{2150000, 2400000, 350000, 950000, 9750000});
     slot(reportPurchaseProvider,
-         Reports::PurchaseReport{1850000, 5, {{"CV Sumber Rejeki", 3, 1200000}, {"Toko Gula", 2, 650000}}});
+         Reports::PurchaseReport{
+             1850000, 5, {{"CV Sumber Rejeki", 3, 1200000}, {"Toko Gula", 2, 650000}}});
     slot(dashboardDataProvider(container.read(operationalBranchProvider)), sampleDashboard());
 
     AppRouterView view(container);
@@ -88,6 +90,8 @@ bool shoot(const QString &route, int tab, bool loading, const QSize &size, const
         page->tabBar()->setCurrentIndex(tab);
     }
     settle(900);
+    // What the shell put away while the page was built goes now, as the running loop would do.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const bool ok = view.grab().save(path);
     qInfo("%s %s", ok ? "wrote" : "FAILED", qPrintable(path));
     return ok;
@@ -124,7 +128,8 @@ int main(int argc, char **argv)
             "Kedai Kopi Senja",
             ReportPeriod::of(ReportPreset::Custom, QDateTime(QDate(2025, 3, 1), QTime()),
                              QDateTime(QDate(2025, 3, 7), QTime())),
-            sampleSales(), sampleStock(), Reports::FinanceReport{2150000, 2400000, 350000, 950000, 9750000},
+            sampleSales(), sampleStock(),
+            Reports::FinanceReport{2150000, 2400000, 350000, 950000, 9750000},
             Reports::PurchaseReport{1850000, 5, {{"CV Sumber Rejeki", 3, 1200000}}}, true));
     return ok ? 0 : 1;
 }

@@ -126,9 +126,9 @@ BdSegmented *rangeSelector(ProviderContainer &container)
 {
     auto *segmented = new BdSegmented;
     segmented->setObjectName(QStringLiteral("homeRangeSelector"));
-    segmented->setSegments({{QVariant::fromValue(int(ReportRange::Week)), QStringLiteral("7 hari")},
-                            {QVariant::fromValue(int(ReportRange::Month)),
-                             QStringLiteral("30 hari")}});
+    segmented->setSegments(
+        {{QVariant::fromValue(int(ReportRange::Week)), QStringLiteral("7 hari")},
+         {QVariant::fromValue(int(ReportRange::Month)), QStringLiteral("30 hari")}});
     segmented->setValue(int(container.read(dashboardRangeProvider)->state()));
     segmented->setOnChanged([&container](const QVariant &value) {
         container.read(dashboardRangeProvider)->set(ReportRange(value.toInt()));
@@ -190,9 +190,8 @@ QWidget *statisticsRow(ProviderContainer &container)
     auto *row = new QWidget;
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(label(shellText(container, QStringLiteral("Statistik")),
-                            AppTextRole::TitleMedium),
-                      1);
+    layout->addWidget(
+        label(shellText(container, QStringLiteral("Statistik")), AppTextRole::TitleMedium), 1);
     layout->addWidget(rangeSelector(container));
     return row;
 }
@@ -299,8 +298,8 @@ HomeDashboard::HomeDashboard(ProviderContainer &container, std::optional<QString
     sk->addWidget(skeletonCard(86));
     sk->addWidget(pair(skeletonCard(86), pair(skeletonCard(86), skeletonCard(86), true), true));
     sk->addSpacing(AppSpacing::md);
-    sk->addWidget(label(shellText(container, QStringLiteral("Akses Cepat")),
-                        AppTextRole::TitleMedium));
+    sk->addWidget(
+        label(shellText(container, QStringLiteral("Akses Cepat")), AppTextRole::TitleMedium));
     sk->addWidget(quickAccess(container));
     sk->addStretch(1);
     skeletonScroll->setWidget(skeleton);
@@ -338,7 +337,8 @@ QString HomeDashboard::shareText(qint64 total, qint64 sum)
 
 QString HomeDashboard::stockBadgeText(qint64 balance)
 {
-    return balance < 1 ? QStringLiteral("Habis") : QString::number(balance) + QStringLiteral(" sisa");
+    return balance < 1 ? QStringLiteral("Habis")
+                       : QString::number(balance) + QStringLiteral(" sisa");
 }
 
 QStringList HomeDashboard::trendLabels(const QList<Home::DailyPoint> &trend)
@@ -393,7 +393,7 @@ void HomeDashboard::render()
         // 8 px after the heading and the statistics row, 24 px before quick access, else 12.
         for (int i = 0; i < built.size(); ++i) {
             if (i > 0) {
-                const int gap = (i == 1 || i == 3) ? AppSpacing::sm
+                const int gap = (i == 1 || i == 3)        ? AppSpacing::sm
                                 : (i == built.size() - 2) ? AppSpacing::xxl
                                                           : AppSpacing::md;
                 m_listLayout->addSpacing(gap);
@@ -432,8 +432,9 @@ QList<QWidget *> HomeDashboard::build(const Home::DashboardData &data)
                                   + QStringLiteral(" transaksi");
     QWidget *trendBody = nullptr;
     if (data.rangeSummary.count == 0) {
-        trendBody = emptyHint(ReportIcons::showChart,
-                              shellText(c, QStringLiteral("Belum ada penjualan pada rentang ini.")));
+        trendBody =
+            emptyHint(ReportIcons::showChart,
+                      shellText(c, QStringLiteral("Belum ada penjualan pada rentang ini.")));
     } else {
         auto *chart = new BdLineChart;
         chart->setObjectName(QStringLiteral("homeTrendChart"));
@@ -458,8 +459,9 @@ QList<QWidget *> HomeDashboard::build(const Home::DashboardData &data)
     }
     QWidget *paymentBody = nullptr;
     if (data.payments.isEmpty() || sum <= 0) {
-        paymentBody = emptyHint(ReportIcons::pieChart,
-                                shellText(c, QStringLiteral("Belum ada penjualan pada rentang ini.")));
+        paymentBody =
+            emptyHint(ReportIcons::pieChart,
+                      shellText(c, QStringLiteral("Belum ada penjualan pada rentang ini.")));
     } else {
         paymentBody = new QWidget;
         auto *row = new QHBoxLayout(paymentBody);
@@ -475,7 +477,8 @@ QList<QWidget *> HomeDashboard::build(const Home::DashboardData &data)
         auto *count = label(QString::number(orders), AppTextRole::TitleLarge);
         count->setStyleSheet(QStringLiteral("font-weight: 700;"));
         count->setAlignment(Qt::AlignCenter);
-        auto *caption = label(QStringLiteral("transaksi"), AppTextRole::BodySmall, AppTextTone::Muted);
+        auto *caption =
+            label(QStringLiteral("transaksi"), AppTextRole::BodySmall, AppTextTone::Muted);
         caption->setAlignment(Qt::AlignCenter);
         cc->addWidget(count);
         cc->addWidget(caption);
@@ -488,7 +491,7 @@ QList<QWidget *> HomeDashboard::build(const Home::DashboardData &data)
             slices << BdDonutSlice{double(slice.total), toColor(paletteColor(i))};
             auto *line = new ReportLegendRow(paletteColor(i), titleCaseDisplayName(slice.method),
                                              Money::format(slice.total),
-                                             double(slice.total) / double(sum));
+                                             double(slice.total) / double(sum), true);
             line->setObjectName(QStringLiteral("homePaymentLegend"));
             legend->addWidget(line);
         }
@@ -496,8 +499,8 @@ QList<QWidget *> HomeDashboard::build(const Home::DashboardData &data)
         row->addWidget(donut, 0, Qt::AlignVCenter);
         row->addLayout(legend, 1);
     }
-    QWidget *payments = sectionCard(shellText(c, QStringLiteral("Metode Pembayaran")),
-                                    std::nullopt, nullptr, paymentBody);
+    QWidget *payments = sectionCard(shellText(c, QStringLiteral("Metode Pembayaran")), std::nullopt,
+                                    nullptr, paymentBody);
 
     // Top products.
     QWidget *products = nullptr;
@@ -540,9 +543,9 @@ QList<QWidget *> HomeDashboard::build(const Home::DashboardData &data)
             grid->setColumnStretch(1, 1);
             column->addWidget(bar);
         }
-        products = sectionCard(shellText(c, QStringLiteral("Produk Terlaris")),
-                               shellText(c, QStringLiteral("Berdasarkan jumlah terjual")), nullptr,
-                               list);
+        products =
+            sectionCard(shellText(c, QStringLiteral("Produk Terlaris")),
+                        shellText(c, QStringLiteral("Berdasarkan jumlah terjual")), nullptr, list);
     }
     items << pair(payments, products, tablet);
 
@@ -553,9 +556,9 @@ QList<QWidget *> HomeDashboard::build(const Home::DashboardData &data)
         auto *layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(new ReportGlyph(ReportIcons::checkCircle, 20, kGreen));
-        layout->addWidget(
-            label(shellText(c, QStringLiteral("Semua stok dalam batas aman.")), AppTextRole::BodyMedium),
-            1);
+        layout->addWidget(label(shellText(c, QStringLiteral("Semua stok dalam batas aman.")),
+                                AppTextRole::BodyMedium),
+                          1);
         low = sectionCard(shellText(c, QStringLiteral("Stok Menipis")), std::nullopt, nullptr, row);
     } else {
         auto *list = new QWidget;
@@ -578,13 +581,15 @@ QList<QWidget *> HomeDashboard::build(const Home::DashboardData &data)
             column->addWidget(tile);
         }
         if (data.lowStock.size() > lowStockShown) {
-            auto *more = label(QStringLiteral("+%1 item lainnya").arg(data.lowStock.size() - lowStockShown),
-                               AppTextRole::BodySmall, AppTextTone::Muted);
+            auto *more =
+                label(QStringLiteral("+%1 item lainnya").arg(data.lowStock.size() - lowStockShown),
+                      AppTextRole::BodySmall, AppTextTone::Muted);
             more->setObjectName(QStringLiteral("homeLowStockMore"));
             column->addWidget(more);
         }
-        low = sectionCard(shellText(c, QStringLiteral("Stok Menipis")), QStringLiteral("≤ 5 tersisa"),
-                          badge(QString::number(data.lowStock.size()), kRed), list);
+        low =
+            sectionCard(shellText(c, QStringLiteral("Stok Menipis")), QStringLiteral("≤ 5 tersisa"),
+                        badge(QString::number(data.lowStock.size()), kRed), list);
     }
     items << low;
 
@@ -775,7 +780,7 @@ private:
             options.actions = {refresh};
         }
         options.body = m_page;
-        m_shell = new AppShell(m_container, m_location, m_pushed, std::move(options));
+        m_shell = new AppShell(m_container, m_location, m_pushed, std::move(options), this);
         m_layout->addWidget(m_shell);
     }
 

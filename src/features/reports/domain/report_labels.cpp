@@ -45,8 +45,7 @@ std::optional<Reports::HourBucket> busiestHour(const QList<Reports::HourBucket> 
     return best;
 }
 
-std::optional<Reports::WeekdayBucket>
-busiestWeekday(const QList<Reports::WeekdayBucket> &weekdays)
+std::optional<Reports::WeekdayBucket> busiestWeekday(const QList<Reports::WeekdayBucket> &weekdays)
 {
     std::optional<Reports::WeekdayBucket> best;
     for (const Reports::WeekdayBucket &bucket : weekdays) {

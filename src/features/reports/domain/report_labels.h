@@ -31,8 +31,7 @@ busiestWeekday(const QList<Reports::WeekdayBucket> &weekdays);
 // Every hour from the first bucket's to the last bucket's, 0 where there is none.
 [[nodiscard]] QList<Reports::HourBucket> hourRange(const QList<Reports::HourBucket> &hours);
 // Seven buckets, Sunday first, 0 where there is none.
-[[nodiscard]] QList<Reports::WeekdayBucket>
-fullWeek(const QList<Reports::WeekdayBucket> &weekdays);
+[[nodiscard]] QList<Reports::WeekdayBucket> fullWeek(const QList<Reports::WeekdayBucket> &weekdays);
 
 // "09" for 9.
 [[nodiscard]] QString twoDigitHour(int hour);

@@ -97,8 +97,8 @@ AllTopCustomersPage::AllTopCustomersPage(ProviderContainer &container, QWidget *
 {
     setAutoFillBackground(true);
     m_states = new QStackedWidget;
-    m_empty = new BdEmptyState(BdIcons::icon(ReportIcons::people),
-                               QStringLiteral("Belum ada transaksi"));
+    m_empty =
+        new BdEmptyState(BdIcons::icon(ReportIcons::people), QStringLiteral("Belum ada transaksi"));
     m_empty->setMessage(QStringLiteral("Tidak ada pelanggan dengan transaksi pada periode ini."));
     auto *list = new QWidget;
     auto *listColumn = new QVBoxLayout(list);
@@ -108,8 +108,8 @@ AllTopCustomersPage::AllTopCustomersPage(ProviderContainer &container, QWidget *
     m_header->setContentsMargins(AppSpacing::lg, AppSpacing::md, AppSpacing::lg, AppSpacing::md);
     auto *line = new QFrame;
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1;")
-                            .arg(toColor(AppTheme::current().colors.outline).name()));
+    line->setStyleSheet(
+        QStringLiteral("background: %1;").arg(toColor(AppTheme::current().colors.outline).name()));
     m_scroll = new QScrollArea;
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
@@ -131,7 +131,7 @@ AllTopCustomersPage::AllTopCustomersPage(ProviderContainer &container, QWidget *
     container.listen<std::shared_ptr<FutureNotifier<QList<Reports::CustomerLine>>>>(
         reportAllCustomersProvider, this, [this](const auto &) { render(); });
     container.listen<std::shared_ptr<ReportPeriodNotifier>>(reportPeriodProvider, this,
-                                                             [this](const auto &) { render(); });
+                                                            [this](const auto &) { render(); });
     render();
 }
 

@@ -167,11 +167,11 @@ ReportPeriodBar::ReportPeriodBar(ProviderContainer &container, QWidget *parent)
     fieldRow->addLayout(texts, 1);
     fieldRow->addWidget(new ReportGlyph(ReportIcons::expandMore, 20));
     const AppColorScheme &colors = AppTheme::current().colors;
-    m_field->setStyleSheet(QStringLiteral("QToolButton#report-period-field { background: %1;"
-                                          " border: 1px solid %2; border-radius: 4px; }")
-                               .arg(toColor(colors.inputFill ? colors.inputFill : colors.surface)
-                                        .name(),
-                                    toColor(colors.outline).name()));
+    m_field->setStyleSheet(
+        QStringLiteral("QToolButton#report-period-field { background: %1;"
+                       " border: 1px solid %2; border-radius: 4px; }")
+            .arg(toColor(colors.inputFill ? colors.inputFill : colors.surface).name(),
+                 toColor(colors.outline).name()));
     connect(m_field, &QToolButton::clicked, this, &ReportPeriodBar::openMenu);
 
     auto *captionRow = new QHBoxLayout;
@@ -188,7 +188,7 @@ ReportPeriodBar::ReportPeriodBar(ProviderContainer &container, QWidget *parent)
     column->addLayout(captionRow);
 
     container.listen<std::shared_ptr<ReportPeriodNotifier>>(reportPeriodProvider, this,
-                                                             [this](const auto &) { render(); });
+                                                            [this](const auto &) { render(); });
     render();
     layoutForWindow();
 }
@@ -309,8 +309,8 @@ ReportExportAction::ReportExportAction(ProviderContainer &container, QWidget *pa
     , m_container(container)
 {
     setObjectName(QStringLiteral("reportExportAction"));
-    m_tablet = new BdTopBarAction(BdIcons::icon(ReportIcons::pictureAsPdf),
-                                  QStringLiteral("Ekspor PDF"));
+    m_tablet =
+        new BdTopBarAction(BdIcons::icon(ReportIcons::pictureAsPdf), QStringLiteral("Ekspor PDF"));
     m_tablet->setToolTip(exportTooltip);
     m_tablet->setOnPressed([this] { openSheet(); });
     m_phone = new BdIconButton(BdIcons::icon(ReportIcons::pictureAsPdf));
@@ -329,8 +329,8 @@ ReportExportAction::ReportExportAction(ProviderContainer &container, QWidget *pa
 
 QString ReportExportAction::fileNameOf(const ReportPeriod &period)
 {
-    return QStringLiteral("laporan-") + DateX::date(period.from).replace(QLatin1Char('/'),
-                                                                          QLatin1Char('-'))
+    return QStringLiteral("laporan-")
+           + DateX::date(period.from).replace(QLatin1Char('/'), QLatin1Char('-'))
            + QStringLiteral(".pdf");
 }
 
@@ -426,16 +426,14 @@ void ReportExportAction::exportPdf(bool share)
     };
     if (!kasir) {
         steps << [this, &c, got] {
-            return thenOn(this, awaitReport(c, reportFinanceProvider, this),
-                          [got](const QFuture<Reports::FinanceReport> &f) {
-                              got->finance = resultOf(f);
-                          });
+            return thenOn(
+                this, awaitReport(c, reportFinanceProvider, this),
+                [got](const QFuture<Reports::FinanceReport> &f) { got->finance = resultOf(f); });
         };
         steps << [this, &c, got] {
-            return thenOn(this, awaitReport(c, reportPurchaseProvider, this),
-                          [got](const QFuture<Reports::PurchaseReport> &f) {
-                              got->purchase = resultOf(f);
-                          });
+            return thenOn(
+                this, awaitReport(c, reportPurchaseProvider, this),
+                [got](const QFuture<Reports::PurchaseReport> &f) { got->purchase = resultOf(f); });
         };
     }
     steps << [this, &c, got] {
@@ -523,8 +521,8 @@ ReportPage::ReportPage(ProviderContainer &container, ReportExportAction *exportA
     column->addWidget(tabHolder);
     auto *divider = new QFrame;
     divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: %1;")
-                               .arg(toColor(AppTheme::current().colors.outline).name()));
+    divider->setStyleSheet(
+        QStringLiteral("background: %1;").arg(toColor(AppTheme::current().colors.outline).name()));
     column->addWidget(divider);
     m_tabArea = new QVBoxLayout;
     m_tabArea->setContentsMargins(0, 0, 0, 0);

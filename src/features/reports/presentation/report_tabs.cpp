@@ -25,14 +25,15 @@ QWidget *emptySection(const QString &title)
 {
     return new ReportSection(
         title, std::nullopt,
-        new ReportEmptyHint(ReportIcons::inbox, QStringLiteral("Belum ada data pada periode ini.")));
+        new ReportEmptyHint(ReportIcons::inbox,
+                            QStringLiteral("Belum ada data pada periode ini.")));
 }
 
 template<typename Line>
-QWidget *barSection(const QString &title, const std::optional<QString> &subtitle,
-                    const QList<Line> &lines, QRgb color, std::function<qint64(const Line &)> measure,
-                    std::function<QString(const Line &)> value,
-                    std::function<QString(const Line &)> caption)
+QWidget *
+barSection(const QString &title, const std::optional<QString> &subtitle, const QList<Line> &lines,
+           QRgb color, std::function<qint64(const Line &)> measure,
+           std::function<QString(const Line &)> value, std::function<QString(const Line &)> caption)
 {
     if (lines.isEmpty())
         return emptySection(title);
@@ -85,7 +86,9 @@ QList<QWidget *> ProductsTab::sections(const Reports::SalesReport &report)
             QStringLiteral("Produk Penyumbang Omzet"), std::nullopt, report.topProductsByRevenue,
             0xFF1DC0B6, [](const ProductLine &l) { return l.revenue; },
             [](const ProductLine &l) { return Money::format(l.revenue); },
-            [](const ProductLine &l) { return QString::number(l.qty) + QStringLiteral(" terjual"); }),
+            [](const ProductLine &l) {
+                return QString::number(l.qty) + QStringLiteral(" terjual");
+            }),
         barSection<ProductLine>(
             QStringLiteral("Produk Terlaris"), QStringLiteral("Berdasarkan jumlah unit terjual"),
             report.topProducts, 0xFF2F80ED, [](const ProductLine &l) { return l.qty; },
@@ -164,15 +167,14 @@ QList<QWidget *> FinanceTab::items(const Reports::FinanceReport &report)
     auto *column = new QVBoxLayout(pnl);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(new FinanceLine(QStringLiteral("Laba Kotor"),
-                                      Money::format(report.grossProfit),
-                                      QStringLiteral("Penjualan ") + minus + QStringLiteral(" HPP"),
-                                      std::nullopt, false));
+    column->addWidget(new FinanceLine(
+        QStringLiteral("Laba Kotor"), Money::format(report.grossProfit),
+        QStringLiteral("Penjualan ") + minus + QStringLiteral(" HPP"), std::nullopt, false));
     column->addSpacing(AppSpacing::sm);
-    column->addWidget(new FinanceLine(QStringLiteral("Biaya Operasional"),
-                                      minus + QStringLiteral(" ")
-                                          + Money::format(report.manualExpense),
-                                      QStringLiteral("Pengeluaran manual"), red, false));
+    column->addWidget(
+        new FinanceLine(QStringLiteral("Biaya Operasional"),
+                        minus + QStringLiteral(" ") + Money::format(report.manualExpense),
+                        QStringLiteral("Pengeluaran manual"), red, false));
     column->addSpacing(AppSpacing::sm);
     column->addWidget(divider());
     column->addSpacing(AppSpacing::sm);
@@ -192,8 +194,8 @@ QList<QWidget *> FinanceTab::items(const Reports::FinanceReport &report)
 StockTab::StockTab(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
 {
-    m_frame = new ReportTabFrame(
-        new ReportLoadingSkeleton(3, 3, false, {ReportSkeletonSection::Table}));
+    m_frame =
+        new ReportTabFrame(new ReportLoadingSkeleton(3, 3, false, {ReportSkeletonSection::Table}));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_frame);
@@ -221,7 +223,8 @@ QList<QWidget *> StockTab::items(const Reports::StockReport &report, bool showVa
     auto *heading = new QLabel(QStringLiteral("Stok Mati"));
     AppTheme::setTextRole(heading, AppTextRole::TitleMedium);
     column->addWidget(heading);
-    column->addWidget(mutedSmall(QStringLiteral("Item bersisa namun tanpa penjualan pada periode ini.")));
+    column->addWidget(
+        mutedSmall(QStringLiteral("Item bersisa namun tanpa penjualan pada periode ini.")));
     column->addSpacing(AppSpacing::sm);
     auto *table = new BdTable({BdColumn{QStringLiteral("Produk"), 3, std::nullopt, Qt::AlignLeft},
                                BdColumn{QStringLiteral("Varian"), 2, std::nullopt, Qt::AlignLeft},
@@ -232,8 +235,8 @@ QList<QWidget *> StockTab::items(const Reports::StockReport &report, bool showVa
     auto *none = new QWidget;
     auto *noneLayout = new QVBoxLayout(none);
     noneLayout->setContentsMargins(24, 24, 24, 24);
-    noneLayout->addWidget(new ReportEmptyHint(ReportIcons::checkCircle,
-                                              QStringLiteral("Tidak ada stok mati pada periode ini.")));
+    noneLayout->addWidget(new ReportEmptyHint(
+        ReportIcons::checkCircle, QStringLiteral("Tidak ada stok mati pada periode ini.")));
     table->setEmpty(none);
     const QList<Reports::DeadStockLine> lines = report.deadStock;
     table->setRows(int(lines.size()), [lines](int row) -> QList<QWidget *> {

@@ -77,8 +77,7 @@ class StockTab final : public QWidget
 public:
     explicit StockTab(ProviderContainer &container, QWidget *parent = nullptr);
 
-    [[nodiscard]] static QList<QWidget *> items(const Reports::StockReport &report,
-                                                bool showValue);
+    [[nodiscard]] static QList<QWidget *> items(const Reports::StockReport &report, bool showValue);
     [[nodiscard]] ReportTabFrame *frame() const { return m_frame; }
 
 private:

@@ -241,8 +241,9 @@ ReportKpiGrid *SalesTab::kpis(const Reports::SalesReport &report, bool showCosts
 QList<QWidget *> SalesTab::sections(ProviderContainer &container,
                                     const Reports::SalesReport &report)
 {
-    return {trendSection(report),      paymentSection(report), orderTypeSection(report),
-            topCustomersSection(container, report), hourSection(report), weekdaySection(report)};
+    return {trendSection(report),     paymentSection(report),
+            orderTypeSection(report), topCustomersSection(container, report),
+            hourSection(report),      weekdaySection(report)};
 }
 
 QList<BdBar> SalesTab::trendBars(const Reports::SalesReport &report)

@@ -59,7 +59,8 @@ protected:
 
 TEST(HomePageRulesTest, BusinessNameAndFigures)
 {
-    EXPECT_EQ(HomePage::resolveHomeBusinessName(std::nullopt, std::nullopt), QStringLiteral("Brindo"));
+    EXPECT_EQ(HomePage::resolveHomeBusinessName(std::nullopt, std::nullopt),
+              QStringLiteral("Brindo"));
     EXPECT_EQ(HomePage::resolveHomeBusinessName(QStringLiteral("  "), QStringLiteral(" ")),
               QStringLiteral("Brindo"));
     EXPECT_EQ(HomePage::resolveHomeBusinessName(QStringLiteral(" "), QStringLiteral(" Toko ")),
@@ -151,8 +152,8 @@ TEST_F(HomePageTest, DashboardListsLowStockPaymentsAndShortcuts)
         tiles << tile->accessibleName();
     tiles.removeDuplicates();
     EXPECT_EQ(tiles, (QStringList{"Kasir", "Meja", "Masuk", "Riwayat", "Pekerjaan", "Pelanggan",
-                                  "Produk", "Stok", "Produksi", "Pembelian", "Supplier",
-                                  "Keuangan", "Laporan", "Pengaturan"}));
+                                  "Produk", "Stok", "Produksi", "Pembelian", "Supplier", "Keuangan",
+                                  "Laporan", "Pengaturan"}));
     EXPECT_TRUE(container.exists(startupProvider));
 }
 

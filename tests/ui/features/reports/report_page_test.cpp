@@ -121,9 +121,9 @@ TEST(ReportPageTest, StaffWaitForTheirBranch)
     admin.answer(accessibleBranchesProvider, admin.branches, AsyncValue<QList<Branch>>::data({}));
     EXPECT_EQ(admin.page->gate(), ReportPage::Gate::NoBranch);
 
-    admin.answer(accessibleBranchesProvider, admin.branches,
-                 AsyncValue<QList<Branch>>::failure(
-                     std::make_exception_ptr(std::runtime_error("offline"))));
+    admin.answer(
+        accessibleBranchesProvider, admin.branches,
+        AsyncValue<QList<Branch>>::failure(std::make_exception_ptr(std::runtime_error("offline"))));
     EXPECT_EQ(admin.page->gate(), ReportPage::Gate::NoBranch);
 
     admin.branch = QStringLiteral("b1");
@@ -146,8 +146,7 @@ TEST(ReportPageTest, CaptionShowsTheDatesOfThePeriod)
     host.open(kDesktop);
     ReportPeriodBar *bar = host.page->periodBar();
     EXPECT_TRUE(bar->showsChips());
-    EXPECT_EQ(bar->caption(),
-              QStringLiteral("18/03/2025  •  dibandingkan periode sebelumnya"));
+    EXPECT_EQ(bar->caption(), QStringLiteral("18/03/2025  •  dibandingkan periode sebelumnya"));
     bar->choose(ReportPreset::ThisMonth);
     EXPECT_EQ(bar->caption(),
               QStringLiteral("01/03/2025 – 18/03/2025  •  dibandingkan periode sebelumnya"));

@@ -92,9 +92,8 @@ TEST(SalesTabTest, KeyFiguresCompareWithThePreviousPeriod)
     SalesTab tab(r.container);
     auto *grid = qobject_cast<ReportKpiGrid *>(firstItem(tab));
     ASSERT_NE(grid, nullptr);
-    EXPECT_EQ(kpiLabels(grid),
-              (QStringList{"Penjualan", "Transaksi", "Laba Kotor", "Rata-rata/transaksi",
-                           "Margin Laba", "Item Terjual"}));
+    EXPECT_EQ(kpiLabels(grid), (QStringList{"Penjualan", "Transaksi", "Laba Kotor",
+                                            "Rata-rata/transaksi", "Margin Laba", "Item Terjual"}));
     ReportKpi *sales = kpi(grid, "Penjualan");
     EXPECT_EQ(sales->value(), QStringLiteral("Rp105.000"));
     ASSERT_NE(sales->growthChip(), nullptr);
@@ -117,8 +116,8 @@ TEST(SalesTabTest, KasirSeesNoCostFigures)
 TEST(SalesTabTest, GrowthRulesOfTheKeyFigures)
 {
     SalesReport report;
-    report.summary = {1250000, 0, 10, 875000, 20};  // margin 30 %
-    report.previous = {1000000, 0, 0, 750000, 20};  // margin 25 %, no orders before
+    report.summary = {1250000, 0, 10, 875000, 20}; // margin 30 %
+    report.previous = {1000000, 0, 0, 750000, 20}; // margin 25 %, no orders before
     std::unique_ptr<ReportKpiGrid> grid(SalesTab::kpis(report, true));
     EXPECT_EQ(kpi(grid.get(), "Penjualan")->growthChip()->text(), QStringLiteral("25.0%"));
     EXPECT_EQ(kpi(grid.get(), "Margin Laba")->value(), QStringLiteral("30.0%"));
@@ -169,8 +168,8 @@ TEST(SalesTabTest, SectionsOfTheSampleWeek)
     EXPECT_EQ(barLabels(SalesTab::weekdayBars(report)),
               (QStringList{"Min", "Sen", "Sel", "Rab", "Kam", "Jum", "Sab"}));
 
-    const QList<ReportLegendRow *> legend = section(&tab, "Metode Pembayaran")
-                                                ->findChildren<ReportLegendRow *>();
+    const QList<ReportLegendRow *> legend =
+        section(&tab, "Metode Pembayaran")->findChildren<ReportLegendRow *>();
     ASSERT_EQ(legend.size(), 2);
     EXPECT_EQ(legend[0]->label(), QStringLiteral("Cash"));
     EXPECT_EQ(legend[0]->share(), QStringLiteral("52%"));
@@ -363,8 +362,7 @@ TEST(AllTopCustomersPageTest, RanksEveryCustomerOfThePeriod)
     EXPECT_TRUE(shows(page.rows().last(), QStringLiteral("30")));
     EXPECT_EQ(page.emptyState(), nullptr);
 
-    r.answer(reportAllCustomersProvider, r.customers,
-             AsyncValue<QList<CustomerLine>>::data({}));
+    r.answer(reportAllCustomersProvider, r.customers, AsyncValue<QList<CustomerLine>>::data({}));
     ASSERT_NE(page.emptyState(), nullptr);
     EXPECT_EQ(page.emptyState()->titleLabel()->text(), QStringLiteral("Belum ada transaksi"));
 

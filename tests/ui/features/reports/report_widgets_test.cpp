@@ -18,9 +18,8 @@ TEST(ReportWidgetsTest, GrowthChipReadsTheMagnitudeAndTheArrowCarriesTheSign)
         const char *text;
     };
     const Case cases[] = {
-        {0.04, Trend::Flat, "0.0%"},    {-0.04, Trend::Flat, "0.0%"},
-        {0.05, Trend::Up, "0.1%"},      {-12.34, Trend::Down, "12.3%"},
-        {99.96, Trend::Up, "100.0%"},   {100, Trend::Up, "100%"},
+        {0.04, Trend::Flat, "0.0%"},    {-0.04, Trend::Flat, "0.0%"}, {0.05, Trend::Up, "0.1%"},
+        {-12.34, Trend::Down, "12.3%"}, {99.96, Trend::Up, "100.0%"}, {100, Trend::Up, "100%"},
         {-250, Trend::Down, "250%"},    {25, Trend::Up, "25.0%"},
     };
     for (const Case &c : cases) {
@@ -102,9 +101,9 @@ TEST(ReportWidgetsTest, SkeletonStartsWithTheKpisOnlyWhenAsked)
     ASSERT_NE(qobject_cast<ReportKpiGrid *>(withKpis.items()[0]), nullptr);
     EXPECT_EQ(qobject_cast<ReportKpiGrid *>(withKpis.items()[0])->tiles().size(), 6);
 
-    ReportLoadingSkeleton sections(0, 4, false,
-                                   {ReportSkeletonSection::List, ReportSkeletonSection::Table,
-                                    ReportSkeletonSection::Text});
+    ReportLoadingSkeleton sections(
+        0, 4, false,
+        {ReportSkeletonSection::List, ReportSkeletonSection::Table, ReportSkeletonSection::Text});
     ASSERT_EQ(sections.items().size(), 3);
     for (QWidget *item : sections.items())
         EXPECT_EQ(qobject_cast<ReportKpiGrid *>(item), nullptr);

@@ -39,10 +39,11 @@ public:
 TEST(ReportPdfServiceTest, FullReportWithTheSampleWeek)
 {
     const ScopedFixedClock clock(now());
-    const QByteArray pdf = ReportPdfService::build(
-        "Toko Maju", days(QDate(2025, 3, 1), QDate(2025, 3, 7)), sampleSales(),
-        StockReport{500000, 4, 1, {{"Kopi", "Botol", 3}}}, FinanceReport{105000, 20000, 5000, 45000, 900000},
-        PurchaseReport{60000, 2, {{"Toko A", 2, 60000}}}, true);
+    const QByteArray pdf =
+        ReportPdfService::build("Toko Maju", days(QDate(2025, 3, 1), QDate(2025, 3, 7)),
+                                sampleSales(), StockReport{500000, 4, 1, {{"Kopi", "Botol", 3}}},
+                                FinanceReport{105000, 20000, 5000, 45000, 900000},
+                                PurchaseReport{60000, 2, {{"Toko A", 2, 60000}}}, true);
     const QStringList lines = PdfProbe::textLines(pdf);
     const QString text = lines.join('\n');
     EXPECT_TRUE(text.contains("Laporan Lengkap")) << text.toStdString();
@@ -78,11 +79,11 @@ TEST(ReportPdfServiceTest, KasirGetsTheShortReport)
     EXPECT_TRUE(text.contains("Laporan Penjualan & Stok"));
     EXPECT_TRUE(text.contains("10/03/2025"));
     EXPECT_FALSE(text.contains("10/03/2025 - "));
-    for (const char *hidden : {"Laba Kotor", "Margin Laba", "HPP", "Keuangan", "Pembelian",
-                               "Nilai Stok (HPP)"})
+    for (const char *hidden :
+         {"Laba Kotor", "Margin Laba", "HPP", "Keuangan", "Pembelian", "Nilai Stok (HPP)"})
         EXPECT_FALSE(text.contains(QString::fromUtf8(hidden))) << hidden;
-    for (const char *row : {"Penjualan Rp", "Transaksi 3", "Item Terjual 7", "Rata-rata/Transaksi",
-                            "Diskon Rp"})
+    for (const char *row :
+         {"Penjualan Rp", "Transaksi 3", "Item Terjual 7", "Rata-rata/Transaksi", "Diskon Rp"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(row))) << row;
     // One page: no running header, and the footer counts one page.
     EXPECT_FALSE(text.contains("Toko Maju - Laporan"));
@@ -92,9 +93,9 @@ TEST(ReportPdfServiceTest, KasirGetsTheShortReport)
 TEST(ReportPdfServiceTest, EmptyPeriodPrintsNoDataAndNoChange)
 {
     const ScopedFixedClock clock(now());
-    const QByteArray pdf = ReportPdfService::build("Toko Maju", days(QDate(2025, 3, 10), QDate(2025, 3, 10)),
-                                                   SalesReport{}, StockReport{}, FinanceReport{},
-                                                   PurchaseReport{}, true);
+    const QByteArray pdf = ReportPdfService::build(
+        "Toko Maju", days(QDate(2025, 3, 10), QDate(2025, 3, 10)), SalesReport{}, StockReport{},
+        FinanceReport{}, PurchaseReport{}, true);
     const QStringList lines = PdfProbe::textLines(pdf);
     EXPECT_EQ(lines.count("Tidak ada data."), 4);
     EXPECT_FALSE(lines.join('\n').contains("Waktu Teramai"));
@@ -118,9 +119,9 @@ TEST(ReportPdfServiceTest, LaterPagesCarryTheRunningHeader)
     StockReport stock;
     for (int i = 0; i < 120; ++i)
         stock.deadStock << DeadStockLine{QStringLiteral("Produk %1").arg(i), QString(), 1};
-    const QByteArray pdf = ReportPdfService::build("Toko Maju", days(QDate(2025, 3, 1), QDate(2025, 3, 7)),
-                                                   sampleSales(), stock, std::nullopt,
-                                                   std::nullopt, true);
+    const QByteArray pdf =
+        ReportPdfService::build("Toko Maju", days(QDate(2025, 3, 1), QDate(2025, 3, 7)),
+                                sampleSales(), stock, std::nullopt, std::nullopt, true);
     const int pages = PdfProbe::pageInfo(pdf).pages;
     ASSERT_GE(pages, 2);
     const QStringList lines = PdfProbe::textLines(pdf);

@@ -332,7 +332,7 @@ ReportBarList::ReportBarList(const QList<ReportBarItem> &items, QRgb color, QWid
 }
 
 ReportLegendRow::ReportLegendRow(QRgb color, const QString &label, const QString &value,
-                                 double share, QWidget *parent)
+                                 double share, bool stacked, QWidget *parent)
     : QWidget(parent)
 {
     auto *row = new QHBoxLayout(this);
@@ -347,12 +347,21 @@ ReportLegendRow::ReportLegendRow(QRgb color, const QString &label, const QString
     m_value = new QLabel(value, this);
     m_value->setStyleSheet(QStringLiteral("font-weight: 600;"));
     m_share = mutedLabel(shareText(share), this);
-    m_share->setFixedWidth(40);
     m_share->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(swatch);
     row->addWidget(m_label, 1);
-    row->addWidget(m_value);
-    row->addWidget(m_share);
+    if (stacked) {
+        auto *figures = new QVBoxLayout;
+        figures->setSpacing(0);
+        m_value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        figures->addWidget(m_value);
+        figures->addWidget(m_share);
+        row->addLayout(figures);
+    } else {
+        m_share->setFixedWidth(40);
+        row->addWidget(m_value);
+        row->addWidget(m_share);
+    }
 }
 
 QString ReportLegendRow::shareText(double share)

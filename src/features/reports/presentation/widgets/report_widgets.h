@@ -202,8 +202,9 @@ class ReportLegendRow final : public QWidget
     Q_DISABLE_COPY_MOVE(ReportLegendRow)
 
 public:
+    // stacked puts the share under the value, for narrow legends.
     ReportLegendRow(QRgb color, const QString &label, const QString &value, double share,
-                    QWidget *parent = nullptr);
+                    bool stacked = false, QWidget *parent = nullptr);
 
     [[nodiscard]] static QString shareText(double share);
     [[nodiscard]] QString label() const;
