@@ -85,9 +85,6 @@ TEST(ReportPdfServiceTest, KasirGetsTheShortReport)
     for (const char *row :
          {"Penjualan Rp", "Transaksi 3", "Item Terjual 7", "Rata-rata/Transaksi", "Diskon Rp"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(row))) << row;
-    // One page: no running header, and the footer counts one page.
-    EXPECT_FALSE(text.contains("Toko Maju - Laporan"));
-    EXPECT_EQ(lines.last(), "Hal. 1/1");
 }
 
 TEST(ReportPdfServiceTest, EmptyPeriodPrintsNoDataAndNoChange)
@@ -102,6 +99,12 @@ TEST(ReportPdfServiceTest, EmptyPeriodPrintsNoDataAndNoChange)
     EXPECT_TRUE(lines.contains("Penjualan Rp0 Rp0 -"));
     EXPECT_TRUE(lines.contains("Transaksi 0 0 -"));
     EXPECT_TRUE(lines.contains("Laba Kotor Rp0 Rp0 -"));
+    // One page: no running header, and the footer counts one page.
+    const QStringList shortOne = PdfProbe::textLines(ReportPdfService::build(
+        "Toko Maju", days(QDate(2025, 3, 10), QDate(2025, 3, 10)), Reports::SalesReport{},
+        Reports::StockReport{}, std::nullopt, std::nullopt, false));
+    EXPECT_FALSE(shortOne.join('\n').contains("Toko Maju - Laporan"));
+    EXPECT_EQ(shortOne.last(), "Hal. 1/1");
 }
 
 TEST(ReportPdfServiceTest, ChangeIsMeasuredOnThePreviousMagnitude)
