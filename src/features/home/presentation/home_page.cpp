@@ -720,9 +720,13 @@ void HomePage::render()
         m_current = new AssignedBranchEmptyState;
         break;
     case Body::Dashboard:
-        // Building the dashboard starts the default-data seed, for the owner and a ready admin.
-        m_container.listen<std::shared_ptr<StartupNotifier>>(startupProvider, this,
-                                                             [](const auto &) {});
+        // Building the dashboard starts the default-data seed, for the owner and a ready admin;
+        // one watch for the page's life, whatever branch the dashboard shows next.
+        if (!property("watchesStartup").toBool()) {
+            setProperty("watchesStartup", true);
+            m_container.listen<std::shared_ptr<StartupNotifier>>(startupProvider, this,
+                                                                 [](const auto &) {});
+        }
         m_current = new HomeDashboard(m_container, branch, this);
         break;
     }
