@@ -5,6 +5,7 @@
 #include "core/providers/app_providers.h"
 #include "core/providers/database_providers.h"
 #include "data/local/app_database.h"
+#include "data/local/seed_service.h"
 #include "support/test_database.h"
 #include "core/providers/connectivity_providers.h"
 #include "core/providers/session_providers.h"
@@ -56,9 +57,18 @@ public:
             [](const QString &) { return std::optional<SubscriptionInfo>(); });
         container.overrideWithValue(featureFlagsProvider, flags);
         // Pages that read the catalogue (the cashier page) work on a private in-memory store.
-        container.overrideWith<std::shared_ptr<AppDatabase>>(appDatabaseProvider, [](ProviderRef &) {
-            return std::make_shared<AppDatabase>(TestDatabase::openConnection());
-        });
+        container.overrideWith<std::shared_ptr<AppDatabase>>(
+            appDatabaseProvider, [](ProviderRef &) {
+                return std::make_shared<AppDatabase>(TestDatabase::openConnection());
+            });
+        // Opening the home dashboard starts the default-data seed; it fills a scratch store here,
+        // so every page opens on the shop the test sets up. The seed keeps its store alive.
+        container.overrideWith<std::shared_ptr<SeedService>>(
+            seedServiceProvider, [](ProviderRef &) {
+                auto scratch = std::make_shared<TestDatabase>();
+                return std::shared_ptr<SeedService>(new SeedService(*scratch),
+                                                    [scratch](SeedService *seed) { delete seed; });
+            });
         container.overrideWith<AppMode>(appModeProvider, [this](ProviderRef &) { return mode; });
         container.overrideWithValue<std::shared_ptr<ConnectivityWatcher>>(
             connectivityWatcherProvider, connectivity);
@@ -128,8 +138,7 @@ public:
     std::shared_ptr<MemoryPreferences> prefs = std::make_shared<MemoryPreferences>();
     std::shared_ptr<AuthSessionNotifier> session =
         std::make_shared<AuthSessionNotifier>(AuthSessionState{{}, true});
-    std::shared_ptr<FeatureFlagsNotifier> flags =
-        std::make_shared<FeatureFlagsNotifier>();
+    std::shared_ptr<FeatureFlagsNotifier> flags = std::make_shared<FeatureFlagsNotifier>();
     std::shared_ptr<FakeConnectivityWatcher> connectivity =
         std::make_shared<FakeConnectivityWatcher>();
     std::shared_ptr<FutureNotifier<int>> pending = count(0);

@@ -16,6 +16,7 @@
 #include "features/finance/presentation/accounts_manage_page.h"
 #include "features/finance/presentation/finance_page.h"
 #include "features/help/presentation/help_center_page.h"
+#include "features/home/presentation/home_page.h"
 #include "features/onboarding/presentation/intro_language_page.h"
 #include "features/jobs/presentation/job_status_page.h"
 #include "features/jobs/presentation/jobs_page.h"
@@ -25,6 +26,7 @@
 #include "features/production/presentation/production_page.h"
 #include "features/products/presentation/products_page.h"
 #include "features/purchase/presentation/purchase_page.h"
+#include "features/reports/presentation/report_page.h"
 #include "features/onboarding/presentation/onboarding_carousel_page.h"
 #include "features/settings/presentation/app_update_page.h"
 #include "features/settings/presentation/language_page.h"
@@ -82,6 +84,8 @@ void registerAppPages(RoutePageRegistry &registry)
     registry.add(QString::fromLatin1(OrderAttachmentPage::route), OrderAttachmentPage::shellPage);
     registry.add(QString::fromLatin1(ProductionPage::route), ProductionPage::shellPage);
     registry.add(QStringLiteral("/accountHelpPage"), HelpCenterPage::shellPage);
+    registry.add(QStringLiteral("/reportPage"), ReportPage::shellPage);
+    registry.add(QStringLiteral("/homePage"), HomePage::shellPage);
     registry.setShell([](ProviderContainer &container, QWidget *pageArea, QWidget *parent) {
         return new AppNavShell(container, pageArea, parent);
     });

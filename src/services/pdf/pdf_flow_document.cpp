@@ -81,8 +81,8 @@ private:
         for (const Column &column : table.columns)
             widths << (column.share > 0 ? flexible * column.share : column.fixed);
 
-        const QFont cellFont = font(table.fontSize);
-        const QFont headerFont = font(table.headerFontSize, true);
+        const QFont cellFont = m_document.fontOf(table.fontSize);
+        const QFont headerFont = m_document.fontOf(table.headerFontSize, true);
         const QFontMetricsF cellMetrics(cellFont, &m_writer);
         const QFontMetricsF headerMetrics(headerFont, &m_writer);
         QStringList labels;
@@ -161,7 +161,7 @@ private:
     {
         if (m_page == 1 || m_document.m_runningHeader.isEmpty())
             return 0;
-        return QFontMetricsF(font(kSmallPrint), &m_writer).height() + kHeaderGap;
+        return QFontMetricsF(m_document.fontOf(kSmallPrint), &m_writer).height() + kHeaderGap;
     }
 
     void newPage()
@@ -173,17 +173,18 @@ private:
         m_y = top();
         if (m_painter && !m_document.m_runningHeader.isEmpty())
             (void)line(m_painter, m_writer, QRectF(0, 0, m_width, m_y - kHeaderGap),
-                       font(kSmallPrint), muted, Qt::AlignRight, m_document.m_runningHeader);
+                       m_document.fontOf(kSmallPrint), muted, Qt::AlignRight,
+                       m_document.m_runningHeader);
     }
 
     void footer() const
     {
         if (!m_painter)
             return;
-        const double height = QFontMetricsF(font(kSmallPrint), &m_writer).height();
+        const double height = QFontMetricsF(m_document.fontOf(kSmallPrint), &m_writer).height();
         (void)line(m_painter, m_writer,
-                   QRectF(0, m_bottom + kFooterHeight - height, m_width, height), font(kSmallPrint),
-                   muted, Qt::AlignRight,
+                   QRectF(0, m_bottom + kFooterHeight - height, m_width, height),
+                   m_document.fontOf(kSmallPrint), muted, Qt::AlignRight,
                    QStringLiteral("Hal. %1/%2").arg(m_page).arg(m_pageCount));
     }
 
@@ -245,6 +246,23 @@ QByteArray PdfFlowDocument::toPdf(const QString &failureText) const
     if (bytes.isEmpty())
         throw AppException(failureText);
     return bytes;
+}
+
+void PdfFlowDocument::setFontFamilies(const QStringList &families)
+{
+    m_families = families;
+}
+
+QFont PdfFlowDocument::fontOf(double size, bool bold) const
+{
+    if (m_families.isEmpty())
+        return font(size, bold);
+    QFont f;
+    f.setFamilies(m_families);
+    f.setPointSizeF(size);
+    f.setBold(bold);
+    f.setStyleStrategy(QFont::PreferNoShaping);
+    return f;
 }
 
 QFont PdfFlowDocument::font(double size, bool bold)

@@ -65,6 +65,10 @@ public:
     // The finished document; throws AppException(failureText) when it cannot be written.
     [[nodiscard]] QByteArray toPdf(const QString &failureText) const;
 
+    // The faces of the document's own text (header, footer, tables), the first preferred and
+    // the others for characters it lacks; the writer's default family when none are set.
+    void setFontFamilies(const QStringList &families);
+    [[nodiscard]] QFont fontOf(double size, bool bold = false) const;
     // A font of the writer's default family.
     [[nodiscard]] static QFont font(double size, bool bold = false);
     // One line of text in rect (elided to its width) when painter is given; returns the line
@@ -84,5 +88,6 @@ private:
 
     QString m_title;
     QString m_runningHeader;
+    QStringList m_families;
     QList<Item> m_items;
 };

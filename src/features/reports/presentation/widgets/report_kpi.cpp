@@ -1,6 +1,7 @@
 #include "features/reports/presentation/widgets/report_kpi.h"
 
 #include "core/theme/app_theme.h"
+#include "features/reports/presentation/widgets/report_widgets.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -46,6 +47,11 @@ private:
 
 ReportKpi::ReportKpi(const QString &label, const QString &value, BdIcon icon, QRgb accent,
                      bool compact, QWidget *parent)
+    : ReportKpi(label, value, icon, accent, std::nullopt, compact, parent)
+{}
+
+ReportKpi::ReportKpi(const QString &label, const QString &value, BdIcon icon, QRgb accent,
+                     std::optional<double> growth, bool compact, QWidget *parent)
     : QWidget(parent)
     , m_accent(accent)
 {
@@ -64,6 +70,9 @@ ReportKpi::ReportKpi(const QString &label, const QString &value, BdIcon icon, QR
     texts->setSpacing(0);
     texts->addWidget(m_label);
     texts->addWidget(m_value);
+    m_chip = new ReportGrowthChip(0, this);
+    m_chip->hide();
+    texts->addWidget(m_chip);
     if (compact) {
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(AppSpacing::md, AppSpacing::sm, AppSpacing::md, AppSpacing::sm);
@@ -77,6 +86,21 @@ ReportKpi::ReportKpi(const QString &label, const QString &value, BdIcon icon, QR
         column->addWidget(m_icon);
         column->addLayout(texts);
     }
+    setGrowth(growth);
+}
+
+void ReportKpi::setGrowth(std::optional<double> growth)
+{
+    m_growth = growth;
+    if (growth)
+        m_chip->setGrowth(*growth);
+    // Hidden widgets take no room in the layout.
+    m_chip->setVisible(growth.has_value());
+}
+
+ReportGrowthChip *ReportKpi::growthChip() const
+{
+    return m_growth ? m_chip : nullptr;
 }
 
 void ReportKpi::setValue(const QString &value)
@@ -111,22 +135,37 @@ void ReportKpi::paintEvent(QPaintEvent *)
                       AppTheme::radius);
 }
 
-ReportKpiGrid::ReportKpiGrid(QList<ReportKpi *> tiles, int columns, QWidget *parent)
+ReportKpiGrid::ReportKpiGrid(const QList<ReportKpi *> &tiles, int columns, QWidget *parent)
+    : ReportKpiGrid(QList<QWidget *>(tiles.begin(), tiles.end()), columns, parent)
+{}
+
+ReportKpiGrid::ReportKpiGrid(QList<QWidget *> tiles, int columns, QWidget *parent)
     : QWidget(parent)
     , m_tiles(std::move(tiles))
     , m_columns(columns)
 {
     m_grid = new QGridLayout(this);
     m_grid->setContentsMargins(0, 0, 0, 0);
-    m_grid->setSpacing(AppSpacing::md);
-    for (ReportKpi *tile : m_tiles)
+    m_grid->setSpacing(gap);
+    for (QWidget *tile : m_tiles) {
         tile->setParent(this);
+        // Equal shares whatever the texts ask for.
+        QSizePolicy policy = tile->sizePolicy();
+        policy.setHorizontalPolicy(QSizePolicy::Ignored);
+        tile->setSizePolicy(policy);
+    }
     place();
 }
 
 int ReportKpiGrid::columnsFor(int width, int columns)
 {
     return width >= wideWidth ? std::max(1, columns) : 2;
+}
+
+int ReportKpiGrid::tileWidth(int width, int columns)
+{
+    const int shown = columnsFor(width, columns);
+    return (width - (shown - 1) * gap) / shown;
 }
 
 void ReportKpiGrid::resizeEvent(QResizeEvent *event)
@@ -139,7 +178,7 @@ void ReportKpiGrid::resizeEvent(QResizeEvent *event)
 void ReportKpiGrid::place()
 {
     m_shown = columnsFor(width(), m_columns);
-    for (ReportKpi *tile : m_tiles)
+    for (QWidget *tile : m_tiles)
         m_grid->removeWidget(tile);
     for (int i = 0; i < m_grid->columnCount(); ++i)
         m_grid->setColumnStretch(i, 0);

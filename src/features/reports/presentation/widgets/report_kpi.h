@@ -10,9 +10,11 @@
 
 class QGridLayout;
 class QLabel;
+class ReportGrowthChip;
 
-// A figure tile: the icon in a square tinted with the accent, the label and the value in bold;
-// compact puts icon, label and value side by side instead of one above the other.
+// A figure tile: the icon in a square tinted with the accent, the label, the value in bold and,
+// with a growth, the chip comparing it with the previous period; compact puts the icon beside
+// the texts instead of above them.
 class ReportKpi final : public QWidget
 {
     Q_OBJECT
@@ -21,9 +23,19 @@ class ReportKpi final : public QWidget
 public:
     ReportKpi(const QString &label, const QString &value, BdIcon icon, QRgb accent,
               bool compact = false, QWidget *parent = nullptr);
+    ReportKpi(const QString &label, const QString &value, BdIcon icon, QRgb accent,
+              std::optional<double> growth, bool compact = false, QWidget *parent = nullptr);
+    // A bare number would pass for `compact`; a growth is handed over as an optional.
+    ReportKpi(const QString &, const QString &, BdIcon, QRgb, double, bool = false,
+              QWidget * = nullptr) = delete;
 
     void setValue(const QString &value);
     void setAccent(QRgb accent);
+    // Without a growth the chip is gone and takes no space.
+    void setGrowth(std::optional<double> growth);
+    [[nodiscard]] std::optional<double> growth() const { return m_growth; }
+    // Null without a growth.
+    [[nodiscard]] ReportGrowthChip *growthChip() const;
     [[nodiscard]] QString label() const;
     [[nodiscard]] QString value() const;
     [[nodiscard]] QRgb accent() const { return m_accent; }
@@ -36,10 +48,13 @@ private:
     IconBox *m_icon = nullptr;
     QLabel *m_label = nullptr;
     QLabel *m_value = nullptr;
+    ReportGrowthChip *m_chip = nullptr;
     QRgb m_accent;
+    std::optional<double> m_growth;
 };
 
-// Tiles in a grid: `columns` columns when at least 720 px wide, else 2.
+// Tiles in a grid: `columns` columns when at least 720 px wide, else 2; every tile gets an equal
+// share of the width, 12 px apart, and the last row is not stretched.
 class ReportKpiGrid final : public QWidget
 {
     Q_OBJECT
@@ -48,10 +63,15 @@ class ReportKpiGrid final : public QWidget
 public:
     static constexpr int wideWidth = 720;
 
-    ReportKpiGrid(QList<ReportKpi *> tiles, int columns, QWidget *parent = nullptr);
+    static constexpr int gap = 12;
+
+    ReportKpiGrid(const QList<ReportKpi *> &tiles, int columns, QWidget *parent = nullptr);
+    ReportKpiGrid(QList<QWidget *> tiles, int columns, QWidget *parent = nullptr);
 
     [[nodiscard]] static int columnsFor(int width, int columns);
-    [[nodiscard]] const QList<ReportKpi *> &tiles() const { return m_tiles; }
+    // The width of one tile in a grid `width` wide.
+    [[nodiscard]] static int tileWidth(int width, int columns);
+    [[nodiscard]] const QList<QWidget *> &tiles() const { return m_tiles; }
     [[nodiscard]] int shownColumns() const { return m_shown; }
 
 protected:
@@ -60,7 +80,7 @@ protected:
 private:
     void place();
 
-    QList<ReportKpi *> m_tiles;
+    QList<QWidget *> m_tiles;
     QGridLayout *m_grid = nullptr;
     int m_columns;
     int m_shown = 0;

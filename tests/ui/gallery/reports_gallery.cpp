@@ -1,0 +1,135 @@
+// Renders the report page (every tab of an admin, the sales tab also dark), the home dashboard and
+// its skeleton at phone and desktop size to PNG files for review by eye, and writes a sample
+// report PDF beside them (render it with pdftoppm).
+// Usage: brindo_reports_gallery [output folder]   (run under xvfb-run)
+
+#include "app/router/app_router.h"
+#include "app/router/app_router_view.h"
+#include "core/theme/app_theme.h"
+#include "features/home/application/dashboard_providers.h"
+#include "features/reports/application/report_providers.h"
+#include "features/reports/presentation/report_page.h"
+#include "services/pdf/report_pdf_service.h"
+#include "support/signed_in_fixture.h"
+#include "ui/features/reports/report_fixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QTabBar>
+#include <QTimer>
+
+namespace {
+
+void settle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+Reports::StockReport sampleStock()
+{
+    return {2450000, 18, 3, {{"Kopi Susu", "Botol 250ml", 14}, {"Roti Bakar", "", 6}}};
+}
+
+Home::DashboardData sampleDashboard()
+{
+    Home::DashboardData d;
+    d.todaySummary = {385000, 0, 12, 210000, 30};
+    d.rangeSummary = {2150000, 0, 64, 1200000, 150};
+    d.cashBankTotal = 9750000;
+    d.counts = {24, 31, 57};
+    const QDate today = QDate::currentDate();
+    const qint64 days[] = {210000, 340000, 180000, 420000, 260000, 355000, 385000};
+    for (int i = 0; i < 7; ++i)
+        d.trend << Home::DailyPoint{QDateTime(today.addDays(i - 6), QTime()), days[i]};
+    d.topProducts = {
+        {"Kopi Susu", 42, 840000}, {"Teh Manis", 30, 240000}, {"Roti Bakar", 18, 360000}};
+    d.payments = {{"cash", 1200000, 40}, {"qris", 950000, 24}};
+    for (int i = 0; i < 7; ++i)
+        d.lowStock << Home::LowStockItem{QStringLiteral("Produk %1").arg(i + 1),
+                                         i % 2 ? QStringLiteral("Besar") : QString(), i - 1};
+    return d;
+}
+
+bool shoot(const QString &route, int tab, bool loading, const QSize &size, const QString &path)
+{
+    SignedInContainer session;
+    session.setUp();
+    session.enableAll();
+    ProviderContainer &container = session.container;
+    auto slot = [&container, loading](const auto &provider, auto value) {
+        using T = std::decay_t<decltype(value)>;
+        auto notifier = loading ? std::make_shared<FutureNotifier<T>>()
+                                : std::make_shared<FutureNotifier<T>>(AsyncValue<T>::data(value));
+        container.overrideWith<std::shared_ptr<FutureNotifier<T>>>(
+            provider, [notifier](ProviderRef &) { return notifier; });
+    };
+    slot(reportSalesProvider, sampleSales());
+    slot(reportStockProvider, sampleStock());
+    slot(reportFinanceProvider, Reports::FinanceReport{2150000, 2400000, 350000, 950000, 9750000});
+    slot(reportPurchaseProvider,
+         Reports::PurchaseReport{
+             1850000, 5, {{"CV Sumber Rejeki", 3, 1200000}, {"Toko Gula", 2, 650000}}});
+    slot(dashboardDataProvider(container.read(operationalBranchProvider)), sampleDashboard());
+
+    AppRouterView view(container);
+    view.resize(size);
+    view.move(0, 0);
+    view.show();
+    container.read(routerProvider)->go(route);
+    settle(500);
+    if (tab > 0) {
+        auto *page = view.findChild<ReportPage *>();
+        if (!page) {
+            qWarning("the report route shows no report page");
+            return false;
+        }
+        page->tabBar()->setCurrentIndex(tab);
+    }
+    settle(900);
+    // What the shell put away while the page was built goes now, as the running loop would do.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const bool ok = view.grab().save(path);
+    qInfo("%s %s", ok ? "wrote" : "FAILED", qPrintable(path));
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("gallery");
+    QDir().mkpath(folder);
+    const QSize phone{390, 844};
+    const QSize desktop{1280, 800};
+    const QStringList tabs{"sales", "products", "finance", "stock", "purchase"};
+    bool ok = true;
+    for (const auto &[size, name] : {std::pair{phone, "phone"}, std::pair{desktop, "desktop"}}) {
+        AppTheme::light().apply();
+        for (int i = 0; i < tabs.size(); ++i)
+            ok &= shoot("/reportPage", i, false, size,
+                        folder + QStringLiteral("/report_%1_%2.png").arg(name, tabs[i]));
+        ok &= shoot("/reportPage", 0, true, size,
+                    folder + QStringLiteral("/report_%1_loading.png").arg(name));
+        ok &= shoot("/homePage", 0, false, size, folder + QStringLiteral("/home_%1.png").arg(name));
+        ok &= shoot("/homePage", 0, true, size,
+                    folder + QStringLiteral("/home_%1_skeleton.png").arg(name));
+        AppTheme::dark().apply();
+        ok &= shoot("/reportPage", 0, false, size,
+                    folder + QStringLiteral("/report_%1_sales_dark.png").arg(name));
+    }
+    QFile pdf(folder + QStringLiteral("/report.pdf"));
+    if (pdf.open(QIODevice::WriteOnly))
+        pdf.write(ReportPdfService::build(
+            "Kedai Kopi Senja",
+            ReportPeriod::of(ReportPreset::Custom, QDateTime(QDate(2025, 3, 1), QTime()),
+                             QDateTime(QDate(2025, 3, 7), QTime())),
+            sampleSales(), sampleStock(),
+            Reports::FinanceReport{2150000, 2400000, 350000, 950000, 9750000},
+            Reports::PurchaseReport{1850000, 5, {{"CV Sumber Rejeki", 3, 1200000}}}, true));
+    return ok ? 0 : 1;
+}
