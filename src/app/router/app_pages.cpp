@@ -9,10 +9,14 @@
 #include "features/checkout/presentation/payment_page.h"
 #include "features/checkout/presentation/saved_orders_page.h"
 #include "features/customers/presentation/customers_page.h"
+#include "features/dining_tables/presentation/dining_table_settings_page.h"
+#include "features/dining_tables/presentation/dining_tables_page.h"
 #include "features/finance/presentation/accounts_manage_page.h"
 #include "features/finance/presentation/finance_page.h"
 #include "features/onboarding/presentation/intro_language_page.h"
 #include "features/pos/presentation/pos_page.h"
+#include "features/self_order/presentation/self_order_inbox_page.h"
+#include "features/self_order/presentation/self_order_settings_page.h"
 #include "features/onboarding/presentation/onboarding_carousel_page.h"
 #include "features/settings/presentation/sync_status_page.h"
 #include "features/stock/presentation/stock_page.h"
@@ -65,6 +69,12 @@ void registerAppPages(RoutePageRegistry &registry)
                  [](const RoutePageContext &c, QWidget *p) {
                      return new SavedOrdersPage(c.container, c.location, c.pushed, p);
                  });
+    registry.add(QString::fromLatin1(DiningTablesPage::route), DiningTablesPage::shellPage);
+    registry.add(QString::fromLatin1(DiningTableSettingsPage::route),
+                 DiningTableSettingsPage::shellPage);
+    registry.add(QString::fromLatin1(SelfOrderInboxPage::route), SelfOrderInboxPage::shellPage);
+    registry.add(QString::fromLatin1(SelfOrderSettingsPage::route),
+                 SelfOrderSettingsPage::shellPage);
     // The pages of the other routes register here as they are built; until then a shell route
     // shows its title in the page scaffold.
 }
