@@ -16,6 +16,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 
 using namespace DiningUi;
@@ -35,16 +37,16 @@ QList<DiningTable> tables()
 {
     return {table("t1", "Meja 01", QStringLiteral("Indoor"), 4, 1),
             table("t2", "Meja 02", QStringLiteral("Indoor"), 2, 2),
-            table("t3", "Meja 03", QStringLiteral("Teras"), {}, 3),
-            table("t4", "Bar 1", {}, 1, 4), table("t5", "Meja VIP Panjang Sekali", {}, 8, 5)};
+            table("t3", "Meja 03", QStringLiteral("Teras"), {}, 3), table("t4", "Bar 1", {}, 1, 4),
+            table("t5", "Meja VIP Panjang Sekali", {}, 8, 5)};
 }
 
 QList<DiningTableBoardEntry> board()
 {
     const QList<DiningTable> all = tables();
     const qint64 now = QDateTime::currentSecsSinceEpoch();
-    return {entry(all[0]), held(all[1], "o1", "SO-20261215-0007", 87500, now - 3900),
-            entry(all[2]), held(all[3], "o2", "SO-20261215-0009", 23000, now - 40), entry(all[4])};
+    return {entry(all[0]), occupiedBy(all[1], "o1", "SO-20261215-0007", 87500, now - 3900), entry(all[2]),
+            occupiedBy(all[3], "o2", "SO-20261215-0009", 23000, now - 40), entry(all[4])};
 }
 
 bool render(const Shot &shot, const QString &folder)
@@ -52,8 +54,9 @@ bool render(const Shot &shot, const QString &folder)
     SignedInContainer session;
     session.setUp();
     session.enableAll();
-    session.branches = std::make_shared<FutureNotifier<QList<Branch>>>(
-        AsyncValue<QList<Branch>>::data({{QStringLiteral("b1"), QStringLiteral("Cabang Kemang"), {}}}));
+    session.branches =
+        std::make_shared<FutureNotifier<QList<Branch>>>(AsyncValue<QList<Branch>>::data(
+            {{QStringLiteral("b1"), QStringLiteral("Cabang Kemang"), {}}}));
     SelfOrderBench bench;
     bench.status("t1", Json{{"id", "t1"}, {"self_order_enabled", false}});
     bench.install(session.container);
@@ -65,9 +68,9 @@ bool render(const Shot &shot, const QString &folder)
         diningTablesProvider, [](ProviderRef &) { return answeredNotifier(tables()); });
     session.container.overrideWith<std::shared_ptr<FutureNotifier<QList<SelfOrderInboxItem>>>>(
         selfOrderInboxProvider, [](ProviderRef &) {
-            return answeredNotifier(QList<SelfOrderInboxItem>{
-                order("101", "Incoming", 90), order("100", "Saved", 3 * 3600),
-                order("99", "Void", 2 * 86400)});
+            return answeredNotifier(QList<SelfOrderInboxItem>{order("101", "Incoming", 90),
+                                                              order("100", "Saved", 3 * 3600),
+                                                              order("99", "Void", 2 * 86400)});
         });
     AppRouterView view(session.container);
     view.resize(shot.size);
@@ -101,7 +104,8 @@ bool render(const Shot &shot, const QString &folder)
     }
     if (shot.what == What::Qr) {
         bench.server.answerOnce(reply(
-            200, R"({"ok":true,"url":"https://order.brindo.test/t/6f1c2a9be04d41c8","self_order_enabled":true,"self_order_token_hint":"41c8"})"));
+            200,
+            R"({"ok":true,"url":"https://order.brindo.test/t/6f1c2a9be04d41c8","self_order_enabled":true,"self_order_token_hint":"41c8"})"));
         (void)showSelfOrderQrSheet(&view, session.container, tables()[0]);
         QTest::qWait(400);
         if (auto *sheet = view.findChild<SelfOrderQrSheet *>())
@@ -123,7 +127,13 @@ bool render(const Shot &shot, const QString &folder)
         }
     }
     QTest::qWait(700);
-    return view.grab().save(QStringLiteral("%1/dining_%2.png").arg(folder, shot.name));
+    const QString file = QStringLiteral("%1/dining_%2.png").arg(folder, shot.name);
+    // Dialogs are windows of their own: the screen shows them over the page.
+    if (shot.what == What::Conflict)
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(0, view.x(), view.y(), view.width(), view.height())
+            .save(file);
+    return view.grab().save(file);
 }
 
 } // namespace
@@ -137,15 +147,24 @@ int main(int argc, char **argv)
     const QSize phone(390, 844);
     const QSize desktop(1280, 800);
     const Shot shots[] = {
-        {"phone_board", phone, What::Board},         {"desktop_board", desktop, What::Board},
-        {"phone_picker", phone, What::Picker},       {"desktop_picker", desktop, What::Picker},
-        {"phone_settings", phone, What::Settings},   {"desktop_settings", desktop, What::Settings},
-        {"phone_form", phone, What::Form},           {"desktop_form", desktop, What::Form},
-        {"phone_qr", phone, What::Qr},               {"desktop_qr", desktop, What::Qr},
-        {"phone_inbox", phone, What::Inbox},         {"desktop_inbox", desktop, What::Inbox},
-        {"phone_detail", phone, What::Detail},       {"desktop_detail", desktop, What::Detail},
-        {"phone_conflict", phone, What::Conflict},   {"desktop_conflict", desktop, What::Conflict},
-        {"phone_self_order", phone, What::SelfOrder}, {"desktop_self_order", desktop, What::SelfOrder},
+        {"phone_board", phone, What::Board},
+        {"desktop_board", desktop, What::Board},
+        {"phone_picker", phone, What::Picker},
+        {"desktop_picker", desktop, What::Picker},
+        {"phone_settings", phone, What::Settings},
+        {"desktop_settings", desktop, What::Settings},
+        {"phone_form", phone, What::Form},
+        {"desktop_form", desktop, What::Form},
+        {"phone_qr", phone, What::Qr},
+        {"desktop_qr", desktop, What::Qr},
+        {"phone_inbox", phone, What::Inbox},
+        {"desktop_inbox", desktop, What::Inbox},
+        {"phone_detail", phone, What::Detail},
+        {"desktop_detail", desktop, What::Detail},
+        {"phone_conflict", phone, What::Conflict},
+        {"desktop_conflict", desktop, What::Conflict},
+        {"phone_self_order", phone, What::SelfOrder},
+        {"desktop_self_order", desktop, What::SelfOrder},
     };
     bool ok = true;
     for (const Shot &shot : shots)

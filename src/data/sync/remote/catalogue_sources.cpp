@@ -262,8 +262,7 @@ void DiningTablesRemoteDataSource::upsertRow(DatabaseConnection &db, const QStri
     DiningTablesTable().upsert(db, c);
 }
 
-void DiningTablesRemoteDataSource::applyRows(DatabaseContext &db, SyncStore &store,
-                                             CloudRows rows)
+void DiningTablesRemoteDataSource::applyRows(DatabaseContext &db, SyncStore &store, CloudRows rows)
 {
     m_renamed.clear();
     RemoteCollectionSource::applyRows(db, store, std::move(rows));

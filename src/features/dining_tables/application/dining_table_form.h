@@ -27,9 +27,9 @@ struct DiningTableFormCheck
 // The checks the form makes before the repository repeats them: a name, a capacity of at least 1
 // or none, a sort of at least 0 (0 when empty), and a name no other shown table of the branch
 // carries in any letter case. shown is none while the list has not been read.
-[[nodiscard]] DiningTableFormCheck checkDiningTableForm(const DiningTableFormInput &input,
-                                                        const std::optional<QString> &editedId,
-                                                        const std::optional<QList<DiningTable>> &shown);
+[[nodiscard]] DiningTableFormCheck
+checkDiningTableForm(const DiningTableFormInput &input, const std::optional<QString> &editedId,
+                     const std::optional<QList<DiningTable>> &shown);
 // The text naming a table whose name another table of the branch already has.
 [[nodiscard]] QString diningTableNameTakenText(const QString &name);
 

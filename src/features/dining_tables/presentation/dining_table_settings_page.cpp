@@ -94,8 +94,8 @@ DiningTableFormSheet::DiningTableFormSheet(ProviderContainer &container, QString
                                + QLatin1Char('.'),
                            AppTextRole::BodySmall, AppTextTone::Muted));
     m_name = field(QStringLiteral("Nama meja"), QStringLiteral("Contoh: Meja 01"), false);
-    m_area = field(QStringLiteral("Area (opsional)"), QStringLiteral("Contoh: Indoor atau Lantai 2"),
-                   false);
+    m_area = field(QStringLiteral("Area (opsional)"),
+                   QStringLiteral("Contoh: Indoor atau Lantai 2"), false);
     m_capacity = field(QStringLiteral("Kapasitas (opsional)"), QStringLiteral("Contoh: 4"), true);
     m_sort = field(QStringLiteral("Urutan"), QStringLiteral("Contoh: 1"), true);
     m_name->setAutofocus(true);
@@ -140,8 +140,8 @@ void DiningTableFormSheet::save()
         shown = listed.value();
     const std::optional<QString> editedId =
         m_table ? std::optional<QString>(m_table->id) : std::nullopt;
-    const DiningTableFormCheck check = checkDiningTableForm(
-        {m_name->text(), m_capacity->text(), m_sort->text()}, editedId, shown);
+    const DiningTableFormCheck check =
+        checkDiningTableForm({m_name->text(), m_capacity->text(), m_sort->text()}, editedId, shown);
     if (check.error) {
         BdSnackbar::error(this, *check.error);
         return;
@@ -158,8 +158,7 @@ void DiningTableFormSheet::save()
             if (editedId)
                 return repository->update(*editedId, branch, check.name, area, check.capacity,
                                           check.sort);
-            return repository->create(branch, check.name, area, check.capacity, check.sort)
-                .result;
+            return repository->create(branch, check.name, area, check.capacity, check.sort).result;
         }),
         this, [this, name = check.name](const QFuture<WriteResult> &done) {
             WriteResult result;
@@ -213,7 +212,8 @@ DiningTableSettingsPage::DiningTableSettingsPage(ProviderContainer &container, Q
     auto *noBranch =
         new BdEmptyState(BdIcons::icon(BdIcon::Store), QStringLiteral("Belum ada cabang aktif"));
     noBranch->setObjectName(QStringLiteral("noBranchState"));
-    noBranch->setMessage(QStringLiteral("Pilih cabang aktif terlebih dahulu dari pengaturan akun."));
+    noBranch->setMessage(
+        QStringLiteral("Pilih cabang aktif terlebih dahulu dari pengaturan akun."));
     m_faces->addWidget(noBranch);
 
     m_listFaces = new QStackedWidget;
@@ -275,7 +275,12 @@ QWidget *DiningTableSettingsPage::shellPage(const RoutePageContext &context, QWi
     AppShellOptions options;
     options.title = QStringLiteral("Konfigurasi Meja");
     options.body = page;
-    options.floatingAction = page->addButton();
+    // The scaffold shows its floating action; the button inside comes and goes with the branch.
+    auto *floating = new QWidget;
+    auto *holder = new QVBoxLayout(floating);
+    holder->setContentsMargins(0, 0, 0, 0);
+    holder->addWidget(page->addButton());
+    options.floatingAction = floating;
     return new AppShell(context.container, context.location, context.pushed, std::move(options),
                         parent);
 }
@@ -299,9 +304,10 @@ QString DiningTableSettingsPage::branchName() const
 void DiningTableSettingsPage::renderHeading()
 {
     const std::optional<QString> branch = m_container.read(operationalBranchProvider);
-    m_heading->setLine(branch && !branch->isEmpty()
-                           ? QStringLiteral("Cabang aktif: ") + branchName()
-                           : QStringLiteral("Pilih cabang aktif untuk melihat dan mengelola meja."));
+    m_heading->setLine(
+        branch && !branch->isEmpty()
+            ? QStringLiteral("Cabang aktif: ") + branchName()
+            : QStringLiteral("Pilih cabang aktif untuk melihat dan mengelola meja."));
 }
 
 void DiningTableSettingsPage::renderTables(const QList<DiningTable> &tables)
@@ -378,31 +384,30 @@ void DiningTableSettingsPage::remove(const DiningTable &table)
 {
     QPointer<DiningTableSettingsPage> page(this);
     BdConfirmOptions options;
-    bdConfirm(this,
-              QStringLiteral("Meja \"") + table.name
-                  + QStringLiteral("\" akan dihapus dari cabang ini."),
-              QStringLiteral("Hapus meja?"), options, [page, table](bool confirmed) {
-                  if (!confirmed || !page)
-                      return;
-                  const std::shared_ptr<DiningTableRepository> repository =
-                      page->m_container.read(diningTableRepositoryProvider);
-                  whenFinished(
-                      runAsync([repository, table] { return repository->remove(table); }),
-                      page.data(), [page](const QFuture<WriteResult> &done) {
-                          WriteResult result;
-                          try {
-                              result = done.result();
-                          } catch (const DiningTableInUse &) {
-                              BdSnackbar::error(page,
-                                                QStringLiteral("Meja masih memiliki pesanan aktif. "
-                                                               "Selesaikan atau batalkan dulu."));
-                              return;
-                          } catch (...) {
-                              BdSnackbar::error(page, QStringLiteral("Gagal menghapus meja"));
-                              return;
-                          }
-                          page->m_container.invalidate(diningTablesProvider);
-                          showFinanceWriteDone(page, QStringLiteral("Meja dihapus"), result);
-                      });
-              });
+    bdConfirm(
+        this,
+        QStringLiteral("Meja \"") + table.name + QStringLiteral("\" akan dihapus dari cabang ini."),
+        QStringLiteral("Hapus meja?"), options, [page, table](bool confirmed) {
+            if (!confirmed || !page)
+                return;
+            const std::shared_ptr<DiningTableRepository> repository =
+                page->m_container.read(diningTableRepositoryProvider);
+            whenFinished(runAsync([repository, table] { return repository->remove(table); }),
+                         page.data(), [page](const QFuture<WriteResult> &done) {
+                             WriteResult result;
+                             try {
+                                 result = done.result();
+                             } catch (const DiningTableInUse &) {
+                                 BdSnackbar::error(
+                                     page, QStringLiteral("Meja masih memiliki pesanan aktif. "
+                                                          "Selesaikan atau batalkan dulu."));
+                                 return;
+                             } catch (...) {
+                                 BdSnackbar::error(page, QStringLiteral("Gagal menghapus meja"));
+                                 return;
+                             }
+                             page->m_container.invalidate(diningTablesProvider);
+                             showFinanceWriteDone(page, QStringLiteral("Meja dihapus"), result);
+                         });
+        });
 }

@@ -114,10 +114,11 @@ QWidget *areaTab(const QString &label, bool chosen, std::function<void()> onTap)
     tab->setCheckable(true);
     tab->setChecked(chosen);
     const QString primary = toColor(AppTheme::current().colors.primary).name();
-    tab->setStyleSheet(chosen ? QStringLiteral("QPushButton { border: none; border-bottom: 2px solid "
-                                               "%1; color: %1; font-weight: 700; padding: 0 14px; }")
-                                    .arg(primary)
-                              : QStringLiteral("QPushButton { border: none; padding: 0 14px; }"));
+    tab->setStyleSheet(chosen
+                           ? QStringLiteral("QPushButton { border: none; border-bottom: 2px solid "
+                                            "%1; color: %1; font-weight: 700; padding: 0 14px; }")
+                                 .arg(primary)
+                           : QStringLiteral("QPushButton { border: none; padding: 0 14px; }"));
     QObject::connect(tab, &QPushButton::clicked, tab, [onTap = std::move(onTap)] { onTap(); });
     return tab;
 }
@@ -193,8 +194,8 @@ DiningTableCard::DiningTableCard(const DiningTableBoardEntry &entry, bool tablet
     const QString area = entry.table.area.value_or(QString()).trimmed();
     if (tablet && !area.isEmpty())
         state += QStringLiteral(" · ") + area;
-    column->addWidget(text(state, AppTextRole::BodySmall,
-                           occupied ? AppTextTone::Error : AppTextTone::Muted));
+    column->addWidget(
+        text(state, AppTextRole::BodySmall, occupied ? AppTextTone::Error : AppTextTone::Muted));
     if (occupied) {
         column->addWidget(
             text(entry.orderNumber.value_or(QStringLiteral("-")), AppTextRole::BodySmall));
@@ -207,9 +208,9 @@ DiningTableCard::DiningTableCard(const DiningTableBoardEntry &entry, bool tablet
             column->addWidget(text(diningOrderAge(Clock::nowUnix() - *entry.orderCreatedAt),
                                    AppTextRole::BodySmall, AppTextTone::Muted));
     } else {
-        column->addWidget(text(entry.table.capacity
-                                   ? QString::number(*entry.table.capacity) + QStringLiteral(" kursi")
-                                   : QStringLiteral("Ketuk untuk mulai"),
+        column->addWidget(text(entry.table.capacity ? QString::number(*entry.table.capacity)
+                                                          + QStringLiteral(" kursi")
+                                                    : QStringLiteral("Ketuk untuk mulai"),
                                AppTextRole::BodySmall, AppTextTone::Muted));
     }
     column->addStretch();
@@ -333,7 +334,8 @@ void DiningTableGrid::render()
         if (chosen && diningTableAreaLabel(entry.table.area) != *chosen)
             continue;
         auto *card = new DiningTableCard(
-            entry, tablet, [this, entry] { m_onOpen(entry); }, [this, entry] { m_onCancel(entry); });
+            entry, tablet, [this, entry] { m_onOpen(entry); },
+            [this, entry] { m_onCancel(entry); });
         m_grid->addWidget(card, index / columns, index % columns);
         m_cards << card;
         ++index;
@@ -369,7 +371,8 @@ DiningTablesPage::DiningTablesPage(ProviderContainer &container, QWidget *parent
     container.listen<BoardNotifier>(
         diningTableBoardProvider, this,
         [this](const BoardNotifier &notifier) {
-            m_async->setValue(notifier->state(), [this](const Entries &entries) { render(entries); });
+            m_async->setValue(notifier->state(),
+                              [this](const Entries &entries) { render(entries); });
         },
         true);
 }
@@ -381,16 +384,7 @@ QWidget *DiningTablesPage::shellPage(const RoutePageContext &context, QWidget *p
     refresh->setObjectName(QStringLiteral("diningTablesRefresh"));
     refresh->setToolTip(QStringLiteral("Segarkan"));
     QObject::connect(refresh, &QAbstractButton::clicked, page, [page] { page->refresh(); });
-    AppShellOptions options;
-    options.title = QStringLiteral("Daftar Meja");
-    options.titleView = new BranchPageTitle(context.container, QStringLiteral("Daftar Meja"), false);
-    // Phones only: the scaffold shows it there.
-    options.titleView->hide();
-    options.toolbarHeight = 68;
-    options.body = page;
-    options.actions = {refresh};
-    return new AppShell(context.container, context.location, context.pushed, std::move(options),
-                        parent);
+    return branchTitledShellPage(context, QStringLiteral("Daftar Meja"), page, {refresh}, parent);
 }
 
 void DiningTablesPage::refresh()
@@ -441,8 +435,8 @@ void DiningTablesPage::openOccupied(const DiningTableBoardEntry &entry)
                              return;
                          }
                          if (container->read(cartProvider)->state().isEmpty()) {
-                             BdSnackbar::error(page, QStringLiteral(
-                                                         "Pesanan meja belum tersedia di perangkat"));
+                             BdSnackbar::error(
+                                 page, QStringLiteral("Pesanan meja belum tersedia di perangkat"));
                              return;
                          }
                          if (const std::optional<QString> message = recallAdjustmentMessage(result))
@@ -515,9 +509,9 @@ void DiningTablesPage::cancel(const DiningTableBoardEntry &entry)
         });
 }
 
-QFuture<std::optional<DiningTable>> showDiningTablePicker(QWidget *context,
-                                                         ProviderContainer &container,
-                                                         const std::optional<QString> &currentTableId)
+QFuture<std::optional<DiningTable>>
+showDiningTablePicker(QWidget *context, ProviderContainer &container,
+                      const std::optional<QString> &currentTableId)
 {
     auto promise = std::make_shared<QPromise<std::optional<DiningTable>>>();
     QFuture<std::optional<DiningTable>> future = promise->future();
@@ -566,9 +560,10 @@ QFuture<std::optional<DiningTable>> showDiningTablePicker(QWidget *context,
                     auto *row =
                         new BdListTile(BdIcons::icon(BdIcon::TableRestaurant), entry.table.name);
                     row->setObjectName(QStringLiteral("pickerRow"));
-                    row->setSubtitle(locked ? QStringLiteral("Sedang dipakai ")
-                                                  + entry.orderNumber.value_or(QString())
-                                            : entry.table.area.value_or(QStringLiteral("Tanpa Area")));
+                    row->setSubtitle(locked
+                                         ? QStringLiteral("Sedang dipakai ")
+                                               + entry.orderNumber.value_or(QString())
+                                         : entry.table.area.value_or(QStringLiteral("Tanpa Area")));
                     if (current || locked) {
                         auto *mark = new BdIconLabel;
                         mark->setObjectName(current ? QStringLiteral("currentMark")

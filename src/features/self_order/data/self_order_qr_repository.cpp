@@ -67,7 +67,8 @@ SelfOrderTableQrStatus SelfOrderQrRepository::status(const QString &tableId) con
     try {
         rows = m_api->list(
             QString(Collection::DiningTables),
-            QStringLiteral("id,self_order_enabled,self_order_token_hint,self_order_token_rotated_at"),
+            QStringLiteral(
+                "id,self_order_enabled,self_order_token_hint,self_order_token_rotated_at"),
             Json{{"id", {{"_eq", tableId}}}}, {}, 1);
     } catch (const SelfOrderQrException &) {
         throw;

@@ -209,14 +209,14 @@ void SelfOrderCard::render()
     row->setContentsMargins(0, 0, 0, 0);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    auto *title = bold(text(m_item.tableName + QStringLiteral(" · ") + m_item.number,
-                            AppTextRole::TitleSmall));
+    auto *title = bold(
+        text(m_item.tableName + QStringLiteral(" · ") + m_item.number, AppTextRole::TitleSmall));
     title->setObjectName(QStringLiteral("orderTitle"));
     titles->addWidget(title);
-    auto *subtitle = text(m_item.customerName + QStringLiteral(" · ")
-                              + QString::number(m_item.lines.size()) + QStringLiteral(" baris · ")
-                              + Money::format(m_item.total),
-                          AppTextRole::BodySmall, AppTextTone::Muted);
+    auto *subtitle =
+        text(m_item.customerName + QStringLiteral(" · ") + QString::number(m_item.lines.size())
+                 + QStringLiteral(" baris · ") + Money::format(m_item.total),
+             AppTextRole::BodySmall, AppTextTone::Muted);
     subtitle->setObjectName(QStringLiteral("orderSubtitle"));
     titles->addWidget(subtitle);
     row->addLayout(titles, 1);
@@ -227,8 +227,9 @@ void SelfOrderCard::render()
     status->setStyleSheet(QStringLiteral("color: %1;").arg(statusColor(m_item.status).name()));
     status->setAlignment(Qt::AlignRight);
     side->addWidget(status);
-    auto *age = text(selfOrderAge(m_item.incomingAt, QDateTime::fromMSecsSinceEpoch(Clock::nowMs())), AppTextRole::BodySmall,
-                     AppTextTone::Muted);
+    auto *age =
+        text(selfOrderAge(m_item.incomingAt, QDateTime::fromMSecsSinceEpoch(Clock::nowMs())),
+             AppTextRole::BodySmall, AppTextTone::Muted);
     age->setObjectName(QStringLiteral("orderAge"));
     age->setAlignment(Qt::AlignRight);
     side->addWidget(age);
@@ -237,8 +238,8 @@ void SelfOrderCard::render()
 
     const QString reason = m_item.rejectionReason.value_or(QString());
     if (!reason.isEmpty()) {
-        auto *line = text(QStringLiteral("Alasan: ") + reason, AppTextRole::BodySmall,
-                          AppTextTone::Error);
+        auto *line =
+            text(QStringLiteral("Alasan: ") + reason, AppTextRole::BodySmall, AppTextTone::Error);
         line->setObjectName(QStringLiteral("rejectionReason"));
         m_column->addWidget(line);
     }
@@ -411,30 +412,28 @@ void SelfOrderCard::sendRejection(const QString &reason)
     QPointer<SelfOrderCard> self(this);
     ProviderContainer *container = &m_container;
     const QString orderId = m_item.id;
-    whenFinished(runAsync([repository, orderId, reason] {
-                     return repository->reject(orderId, reason);
-                 }),
-                 this, [self, container](const QFuture<Json> &done) {
-                     Json reply;
-                     try {
-                         reply = done.result();
-                     } catch (const std::exception &error) {
-                         BdSnackbar::error(self,
-                                           QStringLiteral("Gagal menolak: ") + failureText(error));
-                         self->setBusy(false);
-                         return;
-                     }
-                     container->invalidate(selfOrderInboxProvider);
-                     container->invalidate(diningTableBoardProvider);
-                     if (!self)
-                         return;
-                     if (reply.value("applied", false) == true)
-                         BdSnackbar::success(self, QStringLiteral("Pesanan ditolak"));
-                     else
-                         BdSnackbar::info(
-                             self, QStringLiteral("Pesanan sudah diproses oleh perangkat lain"));
-                     self->setBusy(false);
-                 });
+    whenFinished(
+        runAsync([repository, orderId, reason] { return repository->reject(orderId, reason); }),
+        this, [self, container](const QFuture<Json> &done) {
+            Json reply;
+            try {
+                reply = done.result();
+            } catch (const std::exception &error) {
+                BdSnackbar::error(self, QStringLiteral("Gagal menolak: ") + failureText(error));
+                self->setBusy(false);
+                return;
+            }
+            container->invalidate(selfOrderInboxProvider);
+            container->invalidate(diningTableBoardProvider);
+            if (!self)
+                return;
+            if (reply.value("applied", false) == true)
+                BdSnackbar::success(self, QStringLiteral("Pesanan ditolak"));
+            else
+                BdSnackbar::info(self,
+                                 QStringLiteral("Pesanan sudah diproses oleh perangkat lain"));
+            self->setBusy(false);
+        });
 }
 
 void SelfOrderCard::showDetail()
@@ -444,8 +443,8 @@ void SelfOrderCard::showDetail()
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(16, 0, 16, 16);
     column->setSpacing(6);
-    column->addWidget(
-        bold(text(m_item.tableName + QStringLiteral(" · ") + m_item.number, AppTextRole::TitleMedium)));
+    column->addWidget(bold(
+        text(m_item.tableName + QStringLiteral(" · ") + m_item.number, AppTextRole::TitleMedium)));
     column->addWidget(text(m_item.customerName, AppTextRole::BodyMedium));
     for (const std::optional<QString> &contact : {m_item.customerPhone, m_item.customerEmail}) {
         if (contact && !contact->isEmpty())
@@ -529,17 +528,7 @@ QWidget *SelfOrderInboxPage::shellPage(const RoutePageContext &context, QWidget 
     ProviderContainer *container = &context.container;
     QObject::connect(refresh, &QAbstractButton::clicked, page,
                      [container] { SelfOrderInboxPage::refresh(*container); });
-    AppShellOptions options;
-    options.title = QStringLiteral("Pesanan Masuk");
-    options.titleView =
-        new BranchPageTitle(context.container, QStringLiteral("Pesanan Masuk"), false);
-    // Phones only: the scaffold shows it there.
-    options.titleView->hide();
-    options.toolbarHeight = 68;
-    options.body = page;
-    options.actions = {refresh};
-    return new AppShell(context.container, context.location, context.pushed, std::move(options),
-                        parent);
+    return branchTitledShellPage(context, QStringLiteral("Pesanan Masuk"), page, {refresh}, parent);
 }
 
 void SelfOrderInboxPage::refresh(ProviderContainer &container)

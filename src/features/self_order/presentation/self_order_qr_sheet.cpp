@@ -168,9 +168,9 @@ QWidget *SelfOrderQrSheet::statusCard(const SelfOrderTableQrStatus &status) cons
     row->addWidget(mark, 0, Qt::AlignTop);
     auto *lines = new QVBoxLayout;
     lines->setSpacing(4);
-    auto *head = text(status.enabled ? QStringLiteral("QR aktif")
-                                     : QStringLiteral("Belum ada QR aktif"),
-                      AppTextRole::TitleSmall);
+    auto *head =
+        text(status.enabled ? QStringLiteral("QR aktif") : QStringLiteral("Belum ada QR aktif"),
+             AppTextRole::TitleSmall);
     QFont bold = head->font();
     bold.setBold(true);
     head->setFont(bold);
@@ -184,11 +184,11 @@ QWidget *SelfOrderQrSheet::statusCard(const SelfOrderTableQrStatus &status) cons
                                              "meja ini."),
                               AppTextRole::BodyMedium));
     if (status.rotatedAt)
-        lines->addWidget(text(QStringLiteral("Terakhir dibuat: ")
-                                  + QLocale(QStringLiteral("id_ID"))
-                                        .toString(*status.rotatedAt,
-                                                  QStringLiteral("dd MMM yyyy, HH:mm")),
-                              AppTextRole::BodySmall, AppTextTone::Muted));
+        lines->addWidget(
+            text(QStringLiteral("Terakhir dibuat: ")
+                     + QLocale(QStringLiteral("id_ID"))
+                           .toString(*status.rotatedAt, QStringLiteral("dd MMM yyyy, HH:mm")),
+                 AppTextRole::BodySmall, AppTextTone::Muted));
     if (status.enabled)
         lines->addWidget(text(QStringLiteral("Untuk keamanan, QR yang sudah aktif tidak "
                                              "ditampilkan ulang. Gunakan rotasi untuk menerbitkan "
@@ -287,9 +287,9 @@ void SelfOrderQrSheet::issue(bool rotate)
                          }
                          m_issuedColumn->addWidget(issuedCard(issued));
                          m_container.invalidate(selfOrderTableQrStatusProvider(m_table.id));
-                         BdSnackbar::success(this, rotate
-                                                       ? QStringLiteral("QR lama telah dinonaktifkan")
-                                                       : QStringLiteral("QR meja berhasil diterbitkan"));
+                         BdSnackbar::success(
+                             this, rotate ? QStringLiteral("QR lama telah dinonaktifkan")
+                                          : QStringLiteral("QR meja berhasil diterbitkan"));
                      } catch (const AppException &error) {
                          BdSnackbar::error(this, error.userText());
                      }

@@ -52,9 +52,8 @@ SelfOrderSettingsPage::SelfOrderSettingsPage(ProviderContainer &container, QWidg
     m_tables = new BdButton(QStringLiteral("Buka Daftar Meja"), BdButtonVariant::Secondary);
     m_tables->setObjectName(QStringLiteral("openTables"));
     m_tables->setIcon(BdIcons::icon(kArrowForward));
-    m_tables->setOnPressed([this] {
-        m_container.read(routerProvider)->push(QStringLiteral("/settingsTablesPage"));
-    });
+    m_tables->setOnPressed(
+        [this] { m_container.read(routerProvider)->push(QStringLiteral("/settingsTablesPage")); });
     column->addWidget(m_tables);
     tables->addContent(content);
     body->addSection(tables);
@@ -92,7 +91,8 @@ void SelfOrderSettingsPage::render()
         m_switch->setSubtitle(QStringLiteral("Aktifkan fitur Meja terlebih dahulu."));
         m_switch->setOnChanged({});
     }
-    m_tablesState->setText(tables ? QStringLiteral("Fitur Meja sudah aktif. Kelola meja dan QR dari "
-                                                   "submenu Daftar Meja.")
-                                  : QStringLiteral("Fitur Meja belum aktif."));
+    m_tablesState->setText(tables
+                               ? QStringLiteral("Fitur Meja sudah aktif. Kelola meja dan QR dari "
+                                                "submenu Daftar Meja.")
+                               : QStringLiteral("Fitur Meja belum aktif."));
 }

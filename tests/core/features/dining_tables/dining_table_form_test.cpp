@@ -32,7 +32,9 @@ TEST(DiningTableFormTest, ChecksStopAtTheFirstMessage)
         {"letters in capacity", {"Meja 9", "empat", "0"}, {}, capacityText},
         {"negative sort", {"Meja 9", "", "-1"}, {}, sortText},
         {"letters in sort", {"Meja 9", "", "x"}, {}, sortText},
-        {"name of another table in other case", {"meja  02", "", ""}, QStringLiteral("t1"),
+        {"name of another table in other case",
+         {"meja  02", "", ""},
+         QStringLiteral("t1"),
          QStringLiteral("Nama meja \"meja 02\" sudah digunakan")},
         {"own name kept", {"Meja 01", "4", "1"}, QStringLiteral("t1"), std::nullopt},
         {"new name", {"Meja 03", " 6 ", " "}, {}, std::nullopt},
@@ -62,9 +64,8 @@ TEST(DiningTableFormTest, BoardLabelsAndAges)
     {
         qint64 seconds;
         const char *text;
-    } ages[] = {{0, "Baru saja"},   {59, "Baru saja"},   {60, "1 menit"},
-                {3599, "59 menit"}, {3600, "1 jam"},     {3900, "1 jam 5 menit"},
-                {7200, "2 jam"},    {-30, "Baru saja"}};
+    } ages[] = {{0, "Baru saja"}, {59, "Baru saja"},       {60, "1 menit"}, {3599, "59 menit"},
+                {3600, "1 jam"},  {3900, "1 jam 5 menit"}, {7200, "2 jam"}, {-30, "Baru saja"}};
     for (const auto &age : ages) {
         SCOPED_TRACE(age.seconds);
         EXPECT_EQ(diningOrderAge(age.seconds), QString::fromUtf8(age.text));

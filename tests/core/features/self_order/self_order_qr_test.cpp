@@ -51,8 +51,8 @@ TEST(SelfOrderQrTest, StatusReadsTheSwitchHintAndTime)
         const char *name;
         Json value;
         bool enabled;
-    } switches[] = {{"true", true, true},      {"one", 1, true},          {"text one", "1", true},
-                    {"text true", "true", false}, {"zero", 0, false},     {"absent", nullptr, false}};
+    } switches[] = {{"true", true, true},         {"one", 1, true},   {"text one", "1", true},
+                    {"text true", "true", false}, {"zero", 0, false}, {"absent", nullptr, false}};
     for (const auto &s : switches) {
         SCOPED_TRACE(s.name);
         EXPECT_EQ(SelfOrderTableQrStatus::fromJson(Json{{"self_order_enabled", s.value}}).enabled,
@@ -64,14 +64,13 @@ TEST(SelfOrderQrTest, StatusReadsTheSwitchHintAndTime)
              {"self_order_token_rotated_at", "2026-12-15T03:04:05.000Z"}});
     EXPECT_EQ(status.tokenHint, QStringLiteral("a1b2"));
     ASSERT_TRUE(status.rotatedAt);
-    EXPECT_EQ(status.rotatedAt->toUTC(),
-              QDateTime(QDate(2026, 12, 15), QTime(3, 4, 5), Qt::UTC));
+    EXPECT_EQ(status.rotatedAt->toUTC(), QDateTime(QDate(2026, 12, 15), QTime(3, 4, 5), Qt::UTC));
     EXPECT_FALSE(SelfOrderTableQrStatus::fromJson(Json{{"self_order_token_rotated_at", "kemarin"}})
                      .rotatedAt);
 
     Qr qr;
-    const FakeCloudReadApi::Read read{QString(Collection::DiningTables), kStatusFields,
-                                      Json{{"id", {{"_eq", "t1"}}}}, {}, 1};
+    const FakeCloudReadApi::Read read{
+        QString(Collection::DiningTables), kStatusFields, Json{{"id", {{"_eq", "t1"}}}}, {}, 1};
     qr.api->onList(read, {});
     EXPECT_EQ(qr.failureOf([&] { (void)qr.repository.status("t1"); }),
               QStringLiteral("Meja tidak ditemukan di cloud."));
@@ -115,7 +114,8 @@ TEST(SelfOrderQrTest, FailuresCarryTheirTexts)
          QStringLiteral("Penerbitan QR ditolak server.")},
         {"refusal with message", reply(200, R"({"data":{"ok":false,"message":"Meja dihapus."}})"),
          false, QStringLiteral("Meja dihapus.")},
-        {"not an object", reply(200, "[1]"), false, QStringLiteral("Respons server QR tidak valid.")},
+        {"not an object", reply(200, "[1]"), false,
+         QStringLiteral("Respons server QR tidak valid.")},
         {"error status with message", reply(403, R"({"error":{"message":"Akses ditolak."}})"),
          false, QStringLiteral("Akses ditolak.")},
         {"error status without message", reply(500, ""), true, unreachable},

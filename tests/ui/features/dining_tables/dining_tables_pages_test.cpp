@@ -9,11 +9,13 @@
 #include "core/widgets/bd_icon_button.h"
 #include "core/widgets/bd_list_tile.h"
 #include "core/widgets/bd_snackbar.h"
+#include "core/widgets/bd_switch_tile.h"
 #include "core/widgets/bd_text_field.h"
 #include "features/checkout/application/cart_notifier.h"
 #include "features/dining_tables/data/dining_table_repository.h"
 #include "features/self_order/presentation/self_order_qr_sheet.h"
 #include "features/settings/presentation/settings_section_stand_ins.h"
+#include "core/utils/run_async.h"
 #include "support/signed_in_fixture.h"
 #include "ui/features/dining_tables/dining_ui_support.h"
 
@@ -51,49 +53,6 @@ protected:
         publish(diningTableBoardProvider, board, AsyncValue<Entries>::data(entries));
     }
 
-    template<typename Page>
-    Page *open(AppRouterView &view, const QString &route, QSize size = QSize(1280, 800))
-    {
-        view.resize(size);
-        view.show();
-        container.read(routerProvider)->go(route);
-        Page *page = nullptr;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return (page = view.findChild<Page *>()) != nullptr; }));
-        return page;
-    }
-
-    static bool shows(QWidget *root, const QString &text)
-    {
-        return QTest::qWaitFor([&] {
-            for (const QLabel *label : root->findChildren<QLabel *>()) {
-                if (label->text() == text && label->isVisibleTo(root))
-                    return true;
-            }
-            return false;
-        });
-    }
-
-    static bool snackbarSays(QWidget *window, const QString &text)
-    {
-        return QTest::qWaitFor([&] {
-            const BdSnackbar *bar = BdSnackbar::shownOn(window);
-            return bar && bar->message() == text;
-        });
-    }
-
-    static BdConfirmDialog *question(QWidget *window)
-    {
-        BdConfirmDialog *found = nullptr;
-        (void)QTest::qWaitFor([&] {
-            for (BdConfirmDialog *dialog : window->findChildren<BdConfirmDialog *>()) {
-                if (dialog->isVisible())
-                    found = dialog;
-            }
-            return found != nullptr;
-        });
-        return found;
-    }
-
     std::optional<QString> branch = QStringLiteral("b1");
     std::shared_ptr<FutureNotifier<Entries>> board =
         std::make_shared<FutureNotifier<Entries>>(AsyncValue<Entries>::data({}));
@@ -109,7 +68,7 @@ TEST_F(DiningTablesUiTest, TheBoardGroupsTablesByAreaAndFallsBackToAll)
     const DiningTable terrace = table("t4", "Meja 4", QStringLiteral("Teras"), 2);
     showBoard({entry(indoor), entry(blank), entry(bare), entry(terrace)});
     AppRouterView view(container);
-    auto *page = open<DiningTablesPage>(view, QStringLiteral("/diningTablesPage"));
+    auto *page = openPage<DiningTablesPage>(container, view, QStringLiteral("/diningTablesPage"));
     ASSERT_TRUE(page);
     DiningTableGrid *grid = page->grid();
     ASSERT_TRUE(QTest::qWaitFor([&] { return grid->cards().size() == 4; }));
@@ -140,16 +99,16 @@ TEST_F(DiningTablesUiTest, OpeningATableBindsTheCartOrAsksFirst)
 {
     const DiningTable free = table("t1", "Meja 1");
     const DiningTable taken = table("t2", "Meja 2");
-    showBoard({entry(free), held(taken, "o9", "SO-9", 50000, 0)});
+    showBoard({entry(free), occupiedBy(taken, "o9", "SO-9", 50000, 0)});
     AppRouterView view(container);
-    auto *page = open<DiningTablesPage>(view, QStringLiteral("/diningTablesPage"));
+    auto *page = openPage<DiningTablesPage>(container, view, QStringLiteral("/diningTablesPage"));
     ASSERT_TRUE(page);
     const auto cart = container.read(cartProvider);
     cart->addItem(CartItem{.itemId = "kopi", .productId = "p", .name = "Kopi", .price = 15000}, 2);
 
     // An occupied table while the cart holds other lines: declining changes nothing.
-    page->open(held(taken, "o9", "SO-9", 50000, 0));
-    BdConfirmDialog *ask = question(&view);
+    page->open(occupiedBy(taken, "o9", "SO-9", 50000, 0));
+    BdConfirmDialog *ask = shownDialog<BdConfirmDialog>(&view);
     ASSERT_TRUE(ask);
     ask->cancelButton()->click();
     QTest::qWait(50);
@@ -169,17 +128,18 @@ TEST_F(DiningTablesUiTest, OpeningATableBindsTheCartOrAsksFirst)
 TEST_F(DiningTablesUiTest, CancellingAnOrderAsksWithTheTableAndReportsAFailedVoid)
 {
     const DiningTable taken = table("t3", "Meja 3");
-    showBoard({held(taken, "missing-order", "SO-3", 50000, 0)});
+    showBoard({occupiedBy(taken, "missing-order", "SO-3", 50000, 0)});
     AppRouterView view(container);
-    auto *page = open<DiningTablesPage>(view, QStringLiteral("/diningTablesPage"));
+    auto *page = openPage<DiningTablesPage>(container, view, QStringLiteral("/diningTablesPage"));
     ASSERT_TRUE(page);
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->grid()->cards().size() == 1; }));
     EXPECT_TRUE(page->grid()->cards()[0]->menuButton());
     page->cancel(page->grid()->cards()[0]->entry());
-    BdConfirmDialog *ask = question(&view);
+    BdConfirmDialog *ask = shownDialog<BdConfirmDialog>(&view);
     ASSERT_TRUE(ask);
     EXPECT_EQ(ask->titleLabel()->text(), QStringLiteral("Batalkan pesanan Meja 3?"));
-    EXPECT_TRUE(shows(ask, QStringLiteral("Pesanan SO-3 akan menjadi Void dan meja kembali kosong.")));
+    EXPECT_TRUE(
+        shows(ask, QStringLiteral("Pesanan SO-3 akan menjadi Void dan meja kembali kosong.")));
     EXPECT_EQ(ask->confirmButton()->label(), QStringLiteral("Batalkan Pesanan"));
     ask->confirmButton()->click();
     // The order is not on this device: the void fails and says so.
@@ -191,7 +151,8 @@ TEST_F(DiningTablesUiTest, ThePickerLocksOtherTablesInUseAndKeepsTheCartsOwn)
     const DiningTable own = table("t1", "Meja 1");
     const DiningTable other = table("t2", "Meja 2", QStringLiteral("Teras"));
     const DiningTable free = table("t3", "Meja 3");
-    showBoard({held(own, "o1", "SO-1", 1, 0), held(other, "o2", "SO-2", 1, 0), entry(free)});
+    showBoard(
+        {occupiedBy(own, "o1", "SO-1", 1, 0), occupiedBy(other, "o2", "SO-2", 1, 0), entry(free)});
     QWidget window;
     window.resize(390, 844);
     window.show();
@@ -226,13 +187,14 @@ TEST_F(DiningTablesUiTest, SettingsWithoutABranchOfferNoList)
 {
     branch.reset();
     AppRouterView view(container);
-    auto *page = open<DiningTableSettingsPage>(view, QStringLiteral("/settingsTablesPage"));
+    auto *page =
+        openPage<DiningTableSettingsPage>(container, view, QStringLiteral("/settingsTablesPage"));
     ASSERT_TRUE(page);
     EXPECT_TRUE(page->moduleSwitch()->isVisible());
     EXPECT_EQ(page->heading()->lineLabel()->text(),
               QStringLiteral("Pilih cabang aktif untuk melihat dan mengelola meja."));
     EXPECT_TRUE(shows(page, QStringLiteral("Belum ada cabang aktif")));
-    EXPECT_FALSE(page->addButton()->isVisibleTo(&view));
+    EXPECT_FALSE(page->addButton()->isVisibleTo(page->addButton()->window()));
 }
 
 TEST_F(DiningTablesUiTest, SettingsNameTheBranchAndGateQrOnSelfOrder)
@@ -241,17 +203,18 @@ TEST_F(DiningTablesUiTest, SettingsNameTheBranchAndGateQrOnSelfOrder)
     publish(accessibleBranchesProvider, branches, AsyncValue<QList<Branch>>::loading());
     publish(diningTablesProvider, tables,
             AsyncValue<Tables>::data({table("t1", "Meja 01", QStringLiteral("Indoor"), 4, 1)}));
-    auto *page = open<DiningTableSettingsPage>(view, QStringLiteral("/settingsTablesPage"));
+    auto *page =
+        openPage<DiningTableSettingsPage>(container, view, QStringLiteral("/settingsTablesPage"));
     ASSERT_TRUE(page);
     EXPECT_EQ(page->heading()->lineLabel()->text(),
               QStringLiteral("Cabang aktif: Memuat nama cabang…"));
-    publish(accessibleBranchesProvider, branches,
-            AsyncValue<QList<Branch>>::data({{QStringLiteral("b1"), QStringLiteral("Kemang"), {}}}));
+    publish(
+        accessibleBranchesProvider, branches,
+        AsyncValue<QList<Branch>>::data({{QStringLiteral("b1"), QStringLiteral("Kemang"), {}}}));
     EXPECT_TRUE(QTest::qWaitFor([&] {
         return page->heading()->lineLabel()->text() == QStringLiteral("Cabang aktif: Kemang");
     }));
-    publish(accessibleBranchesProvider, branches,
-            AsyncValue<QList<Branch>>::failure(failure()));
+    publish(accessibleBranchesProvider, branches, AsyncValue<QList<Branch>>::failure(failure()));
     EXPECT_TRUE(QTest::qWaitFor([&] {
         return page->heading()->lineLabel()->text() == QStringLiteral("Cabang aktif: Cabang aktif");
     }));
@@ -277,7 +240,8 @@ TEST_F(DiningTablesUiTest, TheFormChecksFirstAndTheRepositoryHasTheLastWord)
     publish(diningTablesProvider, tables,
             AsyncValue<Tables>::data({table("t1", "Meja 01"), table("t2", "Meja 02")}));
     AppRouterView view(container);
-    auto *page = open<DiningTableSettingsPage>(view, QStringLiteral("/settingsTablesPage"));
+    auto *page =
+        openPage<DiningTableSettingsPage>(container, view, QStringLiteral("/settingsTablesPage"));
     ASSERT_TRUE(page);
     auto form = [&] {
         DiningTableFormSheet *sheet = nullptr;
@@ -328,7 +292,8 @@ TEST_F(DiningTablesUiTest, TheFormChecksFirstAndTheRepositoryHasTheLastWord)
     create->sortField()->setText(QString());
     create->save();
     EXPECT_TRUE(snackbarSays(&view, QStringLiteral("Meja disimpan")));
-    const Tables stored = container.read(diningTableRepositoryProvider)->forBranch("b1");
+    const auto repository = container.read(diningTableRepositoryProvider);
+    const Tables stored = runAsync([repository] { return repository->forBranch("b1"); }).result();
     ASSERT_EQ(stored.size(), 1);
     EXPECT_EQ(stored[0].name, QStringLiteral("Meja 05"));
     EXPECT_EQ(stored[0].capacity, std::nullopt);
@@ -404,9 +369,10 @@ TEST_F(DiningTablesUiTest, QrSheetReopenedOffersOnlyARotation)
     EXPECT_TRUE(sheet->disableButton()->isVisible());
     EXPECT_TRUE(shows(sheet, QStringLiteral("Identitas token: ••••—")));
     const QDateTime at = QDateTime::fromString("2026-12-15T03:04:00Z", Qt::ISODate).toLocalTime();
-    EXPECT_TRUE(shows(sheet, QStringLiteral("Terakhir dibuat: ")
-                                 + QLocale(QStringLiteral("id_ID"))
-                                       .toString(at, QStringLiteral("dd MMM yyyy, HH:mm"))));
+    EXPECT_TRUE(shows(
+        sheet,
+        QStringLiteral("Terakhir dibuat: ")
+            + QLocale(QStringLiteral("id_ID")).toString(at, QStringLiteral("dd MMM yyyy, HH:mm"))));
 
     bench.server.answerOnce(reply(200, R"({"ok":true,"url":"https://order.brindo.test/t/new"})"));
     sheet->issue(true);

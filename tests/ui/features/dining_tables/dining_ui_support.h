@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/router/app_router.h"
 #include "core/pro/app_mode_providers.h"
 #include "core/providers/future_reads.h"
 #include "core/utils/app_constants.h"
@@ -10,10 +11,65 @@
 #include "support/fake_cloud_read_api.h"
 #include "support/loopback_listener.h"
 
+#include "core/widgets/bd_snackbar.h"
+
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
 #include <memory>
 
 // Boards, inboxes and self-order services for the table and self-order screens.
 namespace DiningUi {
+
+// Whether a label under root shows the text (within its text), once it does.
+inline bool shows(QWidget *root, const QString &text)
+{
+    return QTest::qWaitFor([&] {
+        for (const QLabel *label : root->findChildren<QLabel *>()) {
+            if (label->text().contains(text) && label->isVisibleTo(root))
+                return true;
+        }
+        return false;
+    });
+}
+
+inline bool snackbarSays(QWidget *window, const QString &text)
+{
+    return QTest::qWaitFor([&] {
+        const BdSnackbar *bar = BdSnackbar::shownOn(window);
+        return bar && bar->message() == text;
+    });
+}
+
+// The dialog of that kind showing over the window, once one does.
+template<typename Dialog>
+Dialog *shownDialog(QWidget *window)
+{
+    Dialog *found = nullptr;
+    (void)QTest::qWaitFor([&] {
+        for (Dialog *dialog : window->findChildren<Dialog *>()) {
+            if (dialog->isVisible())
+                found = dialog;
+        }
+        return found != nullptr;
+    });
+    return found;
+}
+
+// The page of the route, once the router shows it in the view.
+template<typename Page>
+Page *openPage(ProviderContainer &container, QWidget &view, const QString &route,
+               QSize size = QSize(1280, 800))
+{
+    view.resize(size);
+    view.show();
+    container.read(routerProvider)->go(route);
+    Page *page = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (page = view.findChild<Page *>()) != nullptr; }));
+    return page;
+}
 
 inline DiningTable table(const QString &id, const QString &name, std::optional<QString> area = {},
                          std::optional<qint64> capacity = {}, qint64 sort = 0)
@@ -28,9 +84,12 @@ inline DiningTable table(const QString &id, const QString &name, std::optional<Q
     return row;
 }
 
-inline DiningTableBoardEntry entry(const DiningTable &table) { return {table}; }
+inline DiningTableBoardEntry entry(const DiningTable &table)
+{
+    return {table};
+}
 
-inline DiningTableBoardEntry held(const DiningTable &table, const QString &orderId,
+inline DiningTableBoardEntry occupiedBy(const DiningTable &table, const QString &orderId,
                                   const QString &number, qint64 total, qint64 createdAt)
 {
     return {table, orderId, number, total, createdAt};
@@ -67,13 +126,18 @@ inline SelfOrderInboxItem order(const QString &id, const QString &status, qint64
 // and one scripted answer of the service at a time.
 struct SelfOrderBench
 {
-    SelfOrderBench()
+    // "gula" is gone from the catalogue: one conflict for an order of both.
+    SelfOrderBench() { catalogue({"gula", "kopi"}); }
+
+    // Answers the conflict check's reads for the item ids; only "kopi" is still sold.
+    void catalogue(const QStringList &itemIds)
     {
         const Json live = Json{{"is_deleted", {{"_neq", true}}}};
-        const Json ids = Json::array({"gula", "kopi"});
+        Json ids = Json::array();
+        for (const QString &id : itemIds)
+            ids.push_back(id);
         const Json inBranch = Json{{"_and", Json::array({Json{{"branch", {{"_eq", "b1"}}}},
                                                          Json{{"item", {{"_in", ids}}}}, live})}};
-        // "gula" is gone from the catalogue: one conflict.
         api->onList({"Items", "id,name,price,stock_enabled",
                      Json{{"_and", Json::array({Json{{"id", {{"_in", ids}}}}, live})}}},
                     {Json::parse(R"({"id":"kopi","price":18000,"stock_enabled":false})")});
@@ -88,7 +152,9 @@ struct SelfOrderBench
         api->onList({QString(Collection::DiningTables),
                      QStringLiteral("id,self_order_enabled,self_order_token_hint,"
                                     "self_order_token_rotated_at"),
-                     Json{{"id", {{"_eq", tableId}}}}, {}, 1},
+                     Json{{"id", {{"_eq", tableId}}}},
+                     {},
+                     1},
                     row.is_null() ? QList<Json>() : QList<Json>{row});
     }
 
@@ -105,7 +171,8 @@ struct SelfOrderBench
                                    {}};
     std::shared_ptr<SelfOrderRepository> orders =
         std::make_shared<SelfOrderRepository>(api, service, [] {});
-    std::shared_ptr<SelfOrderQrRepository> qr = std::make_shared<SelfOrderQrRepository>(api, service);
+    std::shared_ptr<SelfOrderQrRepository> qr =
+        std::make_shared<SelfOrderQrRepository>(api, service);
 };
 
 } // namespace DiningUi
