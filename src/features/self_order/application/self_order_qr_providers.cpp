@@ -1,10 +1,8 @@
 #include "features/self_order/application/self_order_qr_providers.h"
 
-#include "core/providers/app_providers.h"
 #include "core/providers/cloud_read_providers.h"
 #include "core/providers/future_reads.h"
-#include "data/remote/cloud_settings.h"
-#include "data/remote/token_store.h"
+#include "features/self_order/application/self_order_providers.h"
 
 #include <qrencode.h>
 
@@ -14,13 +12,7 @@ const Provider<std::shared_ptr<SelfOrderQrRepository>> selfOrderQrRepositoryProv
         const std::shared_ptr<CloudReadApi> reader = ref.watch(cloudReadApiProvider);
         if (!reader)
             return nullptr;
-        const std::shared_ptr<TokenStore> tokens = ref.watch(tokenStoreProvider);
-        SelfOrderServiceClient service(ref.watch(cloudSettingsProvider).selfOrderUrl,
-                                       [tokens]() -> std::optional<QString> {
-                                           return tokens ? tokens->accessToken() : std::nullopt;
-                                       },
-                                       {});
-        return std::make_shared<SelfOrderQrRepository>(reader, std::move(service));
+        return std::make_shared<SelfOrderQrRepository>(reader, selfOrderServiceFor(ref));
     });
 
 const ProviderFamily<std::shared_ptr<FutureNotifier<SelfOrderTableQrStatus>>, QString>
