@@ -11,6 +11,7 @@
 #include "core/widgets/bd_async_view.h"
 #include "core/widgets/bd_bottom_sheet.h"
 #include "core/widgets/bd_confirm.h"
+#include "core/widgets/bd_elided_label.h"
 #include "core/widgets/bd_empty_state.h"
 #include "core/widgets/bd_extra_icons.h"
 #include "core/widgets/bd_icon_button.h"
@@ -179,15 +180,10 @@ DiningTableCard::DiningTableCard(const DiningTableBoardEntry &entry, bool tablet
     }
     column->addLayout(top);
 
-    auto *name = text(entry.table.name, AppTextRole::TitleSmall);
+    auto *name = new BdElidedLabel(AppTextRole::TitleSmall, 1);
     name->setObjectName(QStringLiteral("tableName"));
-    QFont bold = name->font();
-    bold.setBold(true);
-    name->setFont(bold);
-    name->setTextInteractionFlags(Qt::NoTextInteraction);
-    name->setMinimumWidth(0);
-    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    name->setText(name->fontMetrics().elidedText(entry.table.name, Qt::ElideRight, 200));
+    name->setWeight(700);
+    name->setText(entry.table.name);
     column->addWidget(name);
 
     QString state = occupied ? QStringLiteral("Terisi") : QStringLiteral("Kosong");
@@ -214,8 +210,10 @@ DiningTableCard::DiningTableCard(const DiningTableBoardEntry &entry, bool tablet
                                AppTextRole::BodySmall, AppTextTone::Muted));
     }
     column->addStretch();
-    for (QLabel *label : findChildren<QLabel *>())
-        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    for (QWidget *child : findChildren<QWidget *>()) {
+        if (child != m_menu)
+            child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
 }
 
 void DiningTableCard::mousePressEvent(QMouseEvent *event)
