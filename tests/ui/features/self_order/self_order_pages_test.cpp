@@ -3,6 +3,7 @@
 
 #include "app/router/app_router.h"
 #include "app/router/app_router_view.h"
+#include "core/providers/revision_providers.h"
 #include "core/widgets/bd_async_view.h"
 #include "core/widgets/bd_button.h"
 #include "core/widgets/bd_confirm.h"
@@ -13,6 +14,7 @@
 #include "support/signed_in_fixture.h"
 #include "ui/features/dining_tables/dining_ui_support.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QTest>
 
@@ -102,6 +104,15 @@ TEST_F(SelfOrderUiTest, CardsShowTheirStateAndOnlyWaitingOrdersCanBeReviewed)
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->cards().size() == 1; }));
     EXPECT_EQ(page->cards()[0], waiting);
     EXPECT_FALSE(waiting->approveButton());
+
+    // "Perbarui" moves the "Orders" signal, which the inbox and every other list of orders follow.
+    const auto orders = container.read(collectionRevisionProvider(QStringLiteral("Orders")));
+    const int before = orders->state();
+    auto *refresh = view.findChild<QAbstractButton *>(QStringLiteral("selfOrderInboxRefresh"));
+    ASSERT_TRUE(refresh);
+    EXPECT_EQ(refresh->toolTip(), QStringLiteral("Perbarui"));
+    refresh->click();
+    EXPECT_EQ(orders->state(), before + 1);
 
     showInbox(AsyncValue<Items>::data({}));
     EXPECT_TRUE(shows(page, QStringLiteral("Belum ada pesanan Self Order")));
