@@ -15,6 +15,7 @@
 #include "features/dining_tables/data/dining_table_repository.h"
 #include "features/self_order/presentation/self_order_qr_sheet.h"
 #include "features/settings/presentation/settings_section_stand_ins.h"
+#include "core/navigation/app_shell.h"
 #include "core/utils/run_async.h"
 #include "support/signed_in_fixture.h"
 #include "ui/features/dining_tables/dining_ui_support.h"
@@ -195,6 +196,20 @@ TEST_F(DiningTablesUiTest, SettingsWithoutABranchOfferNoList)
               QStringLiteral("Pilih cabang aktif untuk melihat dan mengelola meja."));
     EXPECT_TRUE(shows(page, QStringLiteral("Belum ada cabang aktif")));
     EXPECT_FALSE(page->addButton()->isVisibleTo(page->addButton()->window()));
+}
+
+TEST_F(DiningTablesUiTest, TheAddButtonStandsAboveThePhoneBar)
+{
+    AppRouterView view(container);
+    auto *page = openPage<DiningTableSettingsPage>(
+        container, view, QStringLiteral("/settingsTablesPage"), QSize(390, 844));
+    ASSERT_TRUE(page);
+    QWidget *bar = AppShell::of(page)->phoneBar();
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->addButton()->isVisible(); }));
+    const int buttonBottom =
+        page->addButton()->mapTo(&view, QPoint(0, page->addButton()->height())).y();
+    EXPECT_LE(buttonBottom, bar->mapTo(&view, QPoint(0, 0)).y());
 }
 
 TEST_F(DiningTablesUiTest, SettingsNameTheBranchAndGateQrOnSelfOrder)
