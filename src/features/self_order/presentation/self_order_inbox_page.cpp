@@ -46,6 +46,8 @@ using Items = QList<SelfOrderInboxItem>;
 using InboxNotifier = std::shared_ptr<FutureNotifier<Items>>;
 
 constexpr BdIcon kReadMailIcon = static_cast<BdIcon>(0xf18c);
+// Told when another device decided the order first.
+constexpr const char *kDecidedElsewhere = "Pesanan sudah diproses oleh perangkat lain";
 
 QLabel *text(const QString &value, AppTextRole role, AppTextTone tone = AppTextTone::Default)
 {
@@ -337,29 +339,41 @@ void SelfOrderCard::approve()
         });
 }
 
-void SelfOrderCard::sendApproval()
+void SelfOrderCard::sendReview(const QString &failure, const QString &missing,
+                               std::function<Json(SelfOrderRepository &)> send,
+                               std::function<void(const Json &)> decided)
 {
     const std::shared_ptr<SelfOrderRepository> repository =
         m_container.read(selfOrderRepositoryProvider);
     if (!repository) {
-        BdSnackbar::error(this, QStringLiteral("Gagal menyetujui: Cabang belum dipilih."));
+        BdSnackbar::error(this, failure + missing);
         setBusy(false);
         return;
     }
     QPointer<SelfOrderCard> self(this);
+    whenFinished(runAsync([repository, send] { return send(*repository); }), this,
+                 [self, failure, decided](const QFuture<Json> &done) {
+                     Json reply;
+                     try {
+                         reply = done.result();
+                     } catch (const std::exception &error) {
+                         BdSnackbar::error(self, failure + failureText(error));
+                         self->setBusy(false);
+                         return;
+                     }
+                     decided(reply);
+                 });
+}
+
+void SelfOrderCard::sendApproval()
+{
+    QPointer<SelfOrderCard> self(this);
     ProviderContainer *container = &m_container;
     const QString orderId = m_item.id;
-    whenFinished(
-        runAsync([repository, orderId] { return repository->approve(orderId); }), this,
-        [self, container, orderId](const QFuture<Json> &done) {
-            Json reply;
-            try {
-                reply = done.result();
-            } catch (const std::exception &error) {
-                BdSnackbar::error(self, QStringLiteral("Gagal menyetujui: ") + failureText(error));
-                self->setBusy(false);
-                return;
-            }
+    sendReview(
+        QStringLiteral("Gagal menyetujui: "), QStringLiteral("Cabang belum dipilih."),
+        [orderId](SelfOrderRepository &repository) { return repository.approve(orderId); },
+        [self, container, orderId](const Json &reply) {
             container->invalidate(selfOrderInboxProvider);
             container->invalidate(savedOrdersProvider);
             container->invalidate(diningTableBoardProvider);
@@ -372,8 +386,7 @@ void SelfOrderCard::sendApproval()
                 if (applied)
                     BdSnackbar::success(self, QStringLiteral("Pesanan disetujui dan meja dikunci"));
                 else
-                    BdSnackbar::info(self,
-                                     QStringLiteral("Pesanan sudah diproses oleh perangkat lain"));
+                    BdSnackbar::info(self, QString::fromUtf8(kDecidedElsewhere));
                 self->setBusy(false);
             };
             if (!applied) {
@@ -402,27 +415,15 @@ void SelfOrderCard::reject()
 void SelfOrderCard::sendRejection(const QString &reason)
 {
     setBusy(true);
-    const std::shared_ptr<SelfOrderRepository> repository =
-        m_container.read(selfOrderRepositoryProvider);
-    if (!repository) {
-        BdSnackbar::error(this, QStringLiteral("Gagal menolak: Cloud tidak tersedia."));
-        setBusy(false);
-        return;
-    }
     QPointer<SelfOrderCard> self(this);
     ProviderContainer *container = &m_container;
     const QString orderId = m_item.id;
-    whenFinished(
-        runAsync([repository, orderId, reason] { return repository->reject(orderId, reason); }),
-        this, [self, container](const QFuture<Json> &done) {
-            Json reply;
-            try {
-                reply = done.result();
-            } catch (const std::exception &error) {
-                BdSnackbar::error(self, QStringLiteral("Gagal menolak: ") + failureText(error));
-                self->setBusy(false);
-                return;
-            }
+    sendReview(
+        QStringLiteral("Gagal menolak: "), QStringLiteral("Cloud tidak tersedia."),
+        [orderId, reason](SelfOrderRepository &repository) {
+            return repository.reject(orderId, reason);
+        },
+        [self, container](const Json &reply) {
             container->invalidate(selfOrderInboxProvider);
             container->invalidate(diningTableBoardProvider);
             if (!self)
@@ -430,8 +431,7 @@ void SelfOrderCard::sendRejection(const QString &reason)
             if (reply.value("applied", false) == true)
                 BdSnackbar::success(self, QStringLiteral("Pesanan ditolak"));
             else
-                BdSnackbar::info(self,
-                                 QStringLiteral("Pesanan sudah diproses oleh perangkat lain"));
+                BdSnackbar::info(self, QString::fromUtf8(kDecidedElsewhere));
             self->setBusy(false);
         });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/utils/json.h"
 #include "features/self_order/data/self_order_models.h"
 
 #include <QHash>
@@ -7,7 +8,10 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class BdAsyncView;
+class SelfOrderRepository;
 class BdButton;
 class ProviderContainer;
 class QLabel;
@@ -43,6 +47,11 @@ protected:
 private:
     void render();
     void setBusy(bool busy);
+    // One review on a worker: without a repository, failure + missing; a failed call, failure
+    // and its text; an answer goes to decided while the card is shown.
+    void sendReview(const QString &failure, const QString &missing,
+                    std::function<Json(SelfOrderRepository &)> send,
+                    std::function<void(const Json &)> decided);
     void sendApproval();
     void sendRejection(const QString &reason);
 
