@@ -13,6 +13,7 @@
 #include "data/sync/sync_store.h"
 #include "features/dining_tables/data/dining_table_board_repository.h"
 #include "features/dining_tables/data/dining_table_repository.h"
+#include "features/self_order/data/self_order_qr_repository.h"
 #include "features/self_order/data/self_order_repository.h"
 #include "support/cloud_peer.h"
 #include "support/test_database.h"
@@ -215,6 +216,47 @@ TEST_F(SelfOrderPeerTest, ACustomerOrderIsHeardListedAndReviewed)
     EXPECT_EQ(submit(token, Json::array({Json{{"item", item}, {"qty", 1}}})).first, 403);
     EXPECT_EQ(submit(rotated, Json::array({Json{{"item", item}, {"qty", 1}}})).first, 200);
     realtime.dispose();
+}
+
+TEST_F(SelfOrderPeerTest, ATableQrIsIssuedRotatedAndDisabled)
+{
+    const QString product = created("Products", {{"name", "Teh"}, {"type", "Single"}});
+    const QString item =
+        created("Items", {{"product", product}, {"name", "Tawar"}, {"price", 5000}});
+    const QString table =
+        created("DiningTables",
+                {{"branch", m_branch}, {"name", QStringLiteral("Meja ") + IdGen::v4().left(8)}});
+    SelfOrderQrRepository qr(std::make_shared<CloudReadApi>(
+                                 m_owner->client, CloudReadApi::Scope{m_tenant, m_branch, false}),
+                             service(*m_owner));
+    EXPECT_FALSE(qr.status(table).enabled);
+
+    const IssuedSelfOrderQr first = qr.issue(table);
+    const QString firstToken = QUrlQuery(QUrl(first.url)).queryItemValue(QStringLiteral("token"));
+    ASSERT_FALSE(firstToken.isEmpty());
+    const SelfOrderTableQrStatus issued = qr.status(table);
+    EXPECT_TRUE(issued.enabled);
+    ASSERT_TRUE(issued.tokenHint);
+    EXPECT_TRUE(firstToken.endsWith(*issued.tokenHint));
+    ASSERT_TRUE(issued.rotatedAt);
+    EXPECT_LT(qAbs(issued.rotatedAt->secsTo(QDateTime::currentDateTime())), 300);
+
+    const IssuedSelfOrderQr second = qr.rotate(table);
+    EXPECT_NE(second.url, first.url);
+    const Json lines = Json::array({Json{{"item", item}, {"qty", 1}}});
+    EXPECT_EQ(submit(firstToken, lines).first, 403);
+    const QString secondToken = QUrlQuery(QUrl(second.url)).queryItemValue(QStringLiteral("token"));
+    EXPECT_EQ(submit(secondToken, lines).first, 200);
+
+    qr.disable(table);
+    EXPECT_FALSE(qr.status(table).enabled);
+    EXPECT_EQ(submit(secondToken, lines).first, 403);
+    try {
+        (void)qr.status(IdGen::v4());
+        ADD_FAILURE() << "a table only on the device has a cloud status";
+    } catch (const SelfOrderQrException &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Meja tidak ditemukan di cloud."));
+    }
 }
 
 } // namespace

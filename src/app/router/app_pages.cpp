@@ -13,6 +13,8 @@
 #include "features/checkout/presentation/payment_page.h"
 #include "features/checkout/presentation/saved_orders_page.h"
 #include "features/customers/presentation/customers_page.h"
+#include "features/dining_tables/presentation/dining_table_settings_page.h"
+#include "features/dining_tables/presentation/dining_tables_page.h"
 #include "features/finance/presentation/accounts_manage_page.h"
 #include "features/finance/presentation/finance_page.h"
 #include "features/help/presentation/help_center_page.h"
@@ -27,6 +29,8 @@
 #include "features/products/presentation/products_page.h"
 #include "features/purchase/presentation/purchase_page.h"
 #include "features/reports/presentation/report_page.h"
+#include "features/self_order/presentation/self_order_inbox_page.h"
+#include "features/self_order/presentation/self_order_settings_page.h"
 #include "features/onboarding/presentation/onboarding_carousel_page.h"
 #include "features/settings/presentation/app_update_page.h"
 #include "features/settings/presentation/language_page.h"
@@ -113,6 +117,12 @@ void registerAppPages(RoutePageRegistry &registry)
     registry.add(QString::fromLatin1(ManagePage::route), ManagePage::shellPage);
     registry.add(QString::fromLatin1(JobsPage::route), JobsPage::shellPage);
     registry.add(QString::fromLatin1(JobStatusPage::route), JobStatusPage::shellPage);
+    registry.add(QString::fromLatin1(DiningTablesPage::route), DiningTablesPage::shellPage);
+    registry.add(QString::fromLatin1(DiningTableSettingsPage::route),
+                 DiningTableSettingsPage::shellPage);
+    registry.add(QString::fromLatin1(SelfOrderInboxPage::route), SelfOrderInboxPage::shellPage);
+    registry.add(QString::fromLatin1(SelfOrderSettingsPage::route),
+                 SelfOrderSettingsPage::shellPage);
     // The pages of the other routes register here as they are built; until then a shell route
     // shows its title in the page scaffold.
 }

@@ -433,7 +433,10 @@ void AppShell::placeOverlays()
         // A fixed height (the kit's buttons) wins over a hint taken before the style is applied.
         const QSize size = m_options.floatingAction->sizeHint().expandedTo(
             m_options.floatingAction->minimumSize());
-        const int bottom = m_bottomHost->isVisible() ? m_bottomHost->height() : 0;
+        // Before the first show the bar is not visible yet and its height not laid out.
+        const int bottom = m_bottomHost->isHidden()
+                               ? 0
+                               : qMax(m_bottomHost->height(), m_bottomHost->sizeHint().height());
         m_options.floatingAction->setGeometry(width() - size.width() - 16,
                                               height() - bottom - size.height() - 16, size.width(),
                                               size.height());

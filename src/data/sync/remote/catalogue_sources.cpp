@@ -2,6 +2,8 @@
 
 #include "core/utils/app_constants.h"
 #include "core/utils/app_exception.h"
+#include "data/local/database_connection.h"
+#include "data/local/database_context.h"
 #include "data/local/tables/catalogue_tables.h"
 #include "data/local/tables/customer_supplier_tables.h"
 #include "data/local/tables/dining_job_tables.h"
@@ -12,6 +14,7 @@
 #include "data/sync/sync_mappers.h"
 
 #include <cmath>
+#include <utility>
 
 using namespace CloudRow;
 
@@ -211,6 +214,21 @@ void SuppliersRemoteDataSource::upsertRow(DatabaseConnection &db, const QString 
     SuppliersTable().upsert(db, c);
 }
 
+namespace {
+
+// Another live table of the branch holds the name, in any ASCII letter case as the index has it.
+bool nameTaken(DatabaseConnection &db, const QString &branch, const QString &name,
+               const QString &id)
+{
+    return db
+        .selectOne(QStringLiteral("SELECT 1 FROM dining_tables WHERE branch = ? AND name = ? "
+                                  "COLLATE NOCASE AND is_deleted = 0 AND id <> ?"),
+                   {branch, name, id})
+        .has_value();
+}
+
+} // namespace
+
 DiningTablesRemoteDataSource::DiningTablesRemoteDataSource(DirectusClient &client)
     : RemoteCollectionSource(client, name(C::DiningTables),
                              QStringLiteral("id,local_id,branch,name,area,capacity,sort,is_deleted,"
@@ -228,12 +246,39 @@ void DiningTablesRemoteDataSource::upsertRow(DatabaseConnection &db, const QStri
     DiningTablesCompanion c;
     c.id = key;
     c.branch = branch;
-    c.name = textOrEmpty(row, "name");
+    const QString name = textOrEmpty(row, "name");
+    QString stored = name;
+    if (!boolOf(row, "is_deleted")) {
+        for (int n = 2; nameTaken(db, branch, stored, key); ++n)
+            stored = name + QStringLiteral(" (%1)").arg(n);
+        if (stored != name)
+            m_renamed.append({key, name});
+    }
+    c.name = stored;
     c.area = text(row, "area");
     c.capacity = tableNumber(row, "capacity");
     c.sort = tableNumber(row, "sort").value_or(0);
     c.isDeleted = boolOf(row, "is_deleted");
     DiningTablesTable().upsert(db, c);
+}
+
+void DiningTablesRemoteDataSource::applyRows(DatabaseContext &db, SyncStore &store, CloudRows rows)
+{
+    m_renamed.clear();
+    RemoteCollectionSource::applyRows(db, store, std::move(rows));
+    const QList<std::pair<QString, QString>> renamed = std::exchange(m_renamed, {});
+    if (renamed.isEmpty())
+        return;
+    DatabaseConnection &connection = db.connection();
+    connection.transaction([&] {
+        for (const auto &[id, name] : renamed) {
+            const std::optional<ResultRow> row = connection.selectOne(
+                QStringLiteral("SELECT branch FROM dining_tables WHERE id = ?"), {id});
+            if (row && !nameTaken(connection, row->at(0).toText(), name, id))
+                connection.execute(QStringLiteral("UPDATE dining_tables SET name = ? WHERE id = ?"),
+                                   {name, id});
+        }
+    });
 }
 
 SettingGeneralRemoteDataSource::SettingGeneralRemoteDataSource(DirectusClient &client)

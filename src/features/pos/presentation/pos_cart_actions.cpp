@@ -4,6 +4,7 @@
 #include "core/utils/run_async.h"
 #include "features/dining_tables/application/dining_table_providers.h"
 #include "features/dining_tables/data/dining_table_repository.h"
+#include "features/dining_tables/presentation/dining_tables_page.h"
 #include "features/checkout/presentation/checkout_actions.h"
 #include "features/checkout/presentation/customer_picker.h"
 
@@ -23,9 +24,13 @@ const Provider<PosCartActions>
         actions.pickCustomer = [container](QWidget *screen) {
             showCustomerPicker(screen, *container);
         };
-        // The dining-table picker is wired in by its own screen.
-        actions.pickTable = [](QWidget *, std::optional<QString>) {
-            return QtFuture::makeReadyFuture(std::optional<PosTableChoice>());
+        actions.pickTable = [container](QWidget *screen, std::optional<QString> current) {
+            return showDiningTablePicker(screen, *container, current)
+                .then([](const std::optional<DiningTable> &table) -> std::optional<PosTableChoice> {
+                    if (!table)
+                        return std::nullopt;
+                    return PosTableChoice{table->id, table->name, *table};
+                });
         };
         actions.ensureLocalId = [container](const PosTableChoice &choice) {
             if (!choice.table)

@@ -36,18 +36,23 @@ QList<SelfOrderInboxItem> readInboxWithin(std::chrono::milliseconds limit,
     }
 }
 
+SelfOrderServiceClient selfOrderServiceFor(ProviderRef &ref)
+{
+    const std::shared_ptr<TokenStore> tokens = ref.watch(tokenStoreProvider);
+    return SelfOrderServiceClient(ref.watch(cloudSettingsProvider).selfOrderUrl,
+                                  [tokens]() -> std::optional<QString> {
+                                      return tokens ? tokens->accessToken() : std::nullopt;
+                                  },
+                                  {});
+}
+
 const Provider<std::shared_ptr<SelfOrderRepository>> selfOrderRepositoryProvider(
     QStringLiteral("selfOrderRepositoryProvider"),
     [](ProviderRef &ref) -> std::shared_ptr<SelfOrderRepository> {
         const std::shared_ptr<CloudReadApi> reader = ref.watch(cloudReadApiProvider);
         if (!reader)
             return nullptr;
-        const std::shared_ptr<TokenStore> tokens = ref.watch(tokenStoreProvider);
-        SelfOrderServiceClient service(ref.watch(cloudSettingsProvider).selfOrderUrl,
-                                       [tokens]() -> std::optional<QString> {
-                                           return tokens ? tokens->accessToken() : std::nullopt;
-                                       },
-                                       {});
+        SelfOrderServiceClient service = selfOrderServiceFor(ref);
         QPointer<ProviderContainer> container = &ref.container();
         return std::make_shared<SelfOrderRepository>(reader, std::move(service), [container] {
             onContainerThread(container, [](ProviderContainer &c) {

@@ -11,6 +11,11 @@
 #include <memory>
 
 class SelfOrderRepository;
+class SelfOrderServiceClient;
+
+// The self-order web service with the signed-in user's stored access token, for a provider's
+// build (it watches the settings and the token store).
+[[nodiscard]] SelfOrderServiceClient selfOrderServiceFor(ProviderRef &ref);
 
 // The self-orders and their review: none without the cloud reader.
 extern const Provider<std::shared_ptr<SelfOrderRepository>> selfOrderRepositoryProvider;

@@ -125,4 +125,32 @@ TEST_F(CatalogueSourcesTest, AccountsCustomersSuppliersAndTables)
                  });
 }
 
+TEST_F(CatalogueSourcesTest, TablesSharingANameInABranchDoNotBlockThePull)
+{
+    DiningTablesRemoteDataSource tables{client};
+    auto table = [](const char *id, const char *name) {
+        return Json{{"id", std::string("r") + id},
+                    {"local_id", std::string("l") + id},
+                    {"branch", "b-cloud"},
+                    {"name", name}};
+    };
+    auto names = [this] {
+        return rowTexts(mainDb.connection(),
+                        QStringLiteral("SELECT id || '=' || name FROM dining_tables ORDER BY id"));
+    };
+
+    // The cloud holds two tables of one name: the second is kept under a name of its own.
+    tables.applyRows(mainDb, store, {table("0", "Meja 1"), table("1", "meja 1")});
+    EXPECT_EQ(names(), QStringList({"l0=Meja 1", "l1=meja 1 (2)"}));
+
+    // Two tables swapped their names: each ends with its cloud name, whichever came first.
+    tables.applyRows(mainDb, store, {table("2", "Meja 2"), table("3", "Meja 3")});
+    tables.applyRows(mainDb, store, {table("2", "Meja 3"), table("3", "Meja 2")});
+    EXPECT_EQ(names(), QStringList({"l0=Meja 1", "l1=meja 1 (2)", "l2=Meja 3", "l3=Meja 2"}));
+
+    // Once the twin is renamed in the cloud, the other gets its own name back on its next pull.
+    tables.applyRows(mainDb, store, {table("0", "Meja 10"), table("1", "meja 1")});
+    EXPECT_EQ(names().mid(0, 2), QStringList({"l0=Meja 10", "l1=meja 1"}));
+}
+
 } // namespace

@@ -140,10 +140,15 @@ SettingsSectionHeading::SettingsSectionHeading(const QString &title, const QStri
     AppTheme::setTextRole(titleLabel, AppTextRole::LabelSmall);
     AppTheme::setTextTone(titleLabel, AppTextTone::Muted);
     titleLabel->setStyleSheet(QStringLiteral("font-weight: 700; letter-spacing: 0.6px;"));
-    auto *descriptionLabel = new QLabel(description);
-    descriptionLabel->setWordWrap(true);
-    AppTheme::setTextRole(descriptionLabel, AppTextRole::BodySmall);
-    AppTheme::setTextTone(descriptionLabel, AppTextTone::Muted);
+    m_description = new QLabel(description);
+    m_description->setWordWrap(true);
+    AppTheme::setTextRole(m_description, AppTextRole::BodySmall);
+    AppTheme::setTextTone(m_description, AppTextTone::Muted);
     column->addWidget(titleLabel, 0, Qt::AlignLeft);
-    column->addWidget(descriptionLabel);
+    column->addWidget(m_description);
+}
+
+void SettingsSectionHeading::setDescription(const QString &description)
+{
+    m_description->setText(description);
 }

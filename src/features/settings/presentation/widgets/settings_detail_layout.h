@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 
+class QLabel;
 class QVBoxLayout;
 
 // The scrolling body of a settings page: a column at most 720 wide, centred, with 16 at the
@@ -62,4 +63,11 @@ class SettingsSectionHeading final : public QWidget
 public:
     SettingsSectionHeading(const QString &title, const QString &description,
                            QWidget *parent = nullptr);
+
+    // For a page whose description follows its state (the active branch, say).
+    void setDescription(const QString &description);
+    [[nodiscard]] QLabel *descriptionLabel() const { return m_description; }
+
+private:
+    QLabel *m_description = nullptr;
 };

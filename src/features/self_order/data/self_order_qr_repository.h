@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/utils/app_exception.h"
+#include "core/utils/json.h"
+#include "features/self_order/data/self_order_service_client.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class CloudReadApi;
+
+// The QR state of one table as the cloud keeps it: only a hint of the active token.
+struct SelfOrderTableQrStatus
+{
+    bool enabled = false;
+    std::optional<QString> tokenHint{};
+    std::optional<QDateTime> rotatedAt{}; // in the device's zone
+
+    // "self_order_enabled" counts as on when true, 1 or "1".
+    [[nodiscard]] static SelfOrderTableQrStatus fromJson(const Json &record);
+    bool operator==(const SelfOrderTableQrStatus &) const = default;
+};
+
+// A token just issued: the state plus the table's order URL, shown once.
+struct IssuedSelfOrderQr : SelfOrderTableQrStatus
+{
+    QString url{};
+
+    // Throws SelfOrderQrException when the reply carries no URL.
+    [[nodiscard]] static IssuedSelfOrderQr fromJson(const Json &reply);
+    bool operator==(const IssuedSelfOrderQr &) const = default;
+};
+
+// A QR read or action that failed; the text is for the user.
+class SelfOrderQrException final : public AppException
+{
+public:
+    explicit SelfOrderQrException(const QString &message);
+    [[nodiscard]] QString message() const { return userText(); }
+};
+
+// A table's QR state from the cloud and the token actions of the self-order service. Every
+// failure is a SelfOrderQrException. Blocking.
+class SelfOrderQrRepository final
+{
+public:
+    SelfOrderQrRepository(std::shared_ptr<CloudReadApi> api, SelfOrderServiceClient service);
+
+    [[nodiscard]] SelfOrderTableQrStatus status(const QString &tableId) const;
+    [[nodiscard]] IssuedSelfOrderQr issue(const QString &tableId) const;
+    [[nodiscard]] IssuedSelfOrderQr rotate(const QString &tableId) const;
+    void disable(const QString &tableId) const;
+
+private:
+    [[nodiscard]] Json triggerRaw(const QString &tableId, const QString &action) const;
+
+    std::shared_ptr<CloudReadApi> m_api;
+    SelfOrderServiceClient m_service;
+};
