@@ -372,7 +372,7 @@ PurchasePage::PurchasePage(ProviderContainer &container, QWidget *parent)
     m_total = new ReportKpi(QStringLiteral("Total Nilai"), Money::format(qint64(0)),
                             BdIcon::Payments, 0xFF1DC0B6, true);
     m_total->setObjectName(QStringLiteral("purchaseTotalKpi"));
-    auto *figures = new ReportKpiGrid({m_count, m_total}, 2);
+    auto *figures = new ReportKpiGrid(QList<ReportKpi *>{m_count, m_total}, 2);
     figures->setObjectName(QStringLiteral("purchaseFigures"));
 
     m_search = new BdTextField;

@@ -1,5 +1,6 @@
 #include "features/settings/presentation/settings_page.h"
 
+#include "app/router/app_router.h"
 #include "core/navigation/pushed_page.h"
 #include "core/widgets/bd_dialog.h"
 #include "core/widgets/bd_menu_view.h"
@@ -122,9 +123,12 @@ TEST_F(SettingsPageTest, ModuleEntriesSwitchOrOpenTheirPage)
     entry(page, QStringLiteral("Self Order"))->onTap();
     // Self-ordering needs the tables: with them off the tap changes nothing.
     EXPECT_FALSE(QTest::qWaitFor([&] { return isOn(QString(FeatureKeys::SelfOrder)); }, 200));
+    // A page of another feature opens through its route, over this one.
     entry(page, QStringLiteral("Daftar Meja"))->onTap();
-    ASSERT_TRUE(PushedPage::top(page));
-    PushedPage::pop(PushedPage::top(page));
+    AppRouter &router = *container.read(routerProvider);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return router.stack().last() == QStringLiteral("/settingsTablesPage"); }));
+    router.pop();
     EXPECT_FALSE(isOn(QString(FeatureKeys::Tables)));
 
     setFlag(QString(FeatureKeys::Tables), true);
