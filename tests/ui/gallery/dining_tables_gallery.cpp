@@ -45,8 +45,9 @@ QList<DiningTableBoardEntry> board()
 {
     const QList<DiningTable> all = tables();
     const qint64 now = QDateTime::currentSecsSinceEpoch();
-    return {entry(all[0]), occupiedBy(all[1], "o1", "SO-20261215-0007", 87500, now - 3900), entry(all[2]),
-            occupiedBy(all[3], "o2", "SO-20261215-0009", 23000, now - 40), entry(all[4])};
+    return {entry(all[0]), occupiedBy(all[1], "o1", "SO-20261215-0007", 87500, now - 3900),
+            entry(all[2]), occupiedBy(all[3], "o2", "SO-20261215-0009", 23000, now - 40),
+            entry(all[4])};
 }
 
 bool render(const Shot &shot, const QString &folder)

@@ -75,15 +75,25 @@ bool render(const Shot &shot, const QString &folder)
     auto repository = std::make_shared<JobRepository>(jobs, photos, JobActor{}, nullptr, nullptr);
     repository->seedDefaultStatuses();
     const qint64 now = QDateTime::currentSecsSinceEpoch();
-    seedOrder(db.connection(), {.id = "250310001", .createdAt = now - 7200, .total = 85000,
-                                .customer = "c1", .jobStatus = "diterima",
+    seedOrder(db.connection(), {.id = "250310001",
+                                .createdAt = now - 7200,
+                                .total = 85000,
+                                .customer = "c1",
+                                .jobStatus = "diterima",
                                 .promisedAt = now - 3 * 86400});
-    seedOrder(db.connection(), {.id = "250310002", .createdAt = now - 3600, .total = 120000,
-                                .jobStatus = "diproses", .promisedAt = now + 86400});
-    seedOrder(db.connection(), {.id = "250310003", .createdAt = now - 600, .total = 45000,
-                                .customer = "c1", .jobStatus = "diterima"});
-    seedOrder(db.connection(), {.id = "250310004", .createdAt = now - 300, .total = 30000,
-                                .jobStatus = "siap-diambil"});
+    seedOrder(db.connection(), {.id = "250310002",
+                                .createdAt = now - 3600,
+                                .total = 120000,
+                                .jobStatus = "diproses",
+                                .promisedAt = now + 86400});
+    seedOrder(db.connection(), {.id = "250310003",
+                                .createdAt = now - 600,
+                                .total = 45000,
+                                .customer = "c1",
+                                .jobStatus = "diterima"});
+    seedOrder(
+        db.connection(),
+        {.id = "250310004", .createdAt = now - 300, .total = 30000, .jobStatus = "siap-diambil"});
     seedCustomer(db.connection(), "c1", "Budi Santoso", "0812-345 678");
     // A history entry with two photos.
     QImage photo(320, 240, QImage::Format_RGB32);

@@ -1,6 +1,7 @@
 // Renders the order history inside the signed-in shell with sample orders: the desktop sidebar
 // and table, the phone list, its filter drawer and its loading skeleton, and an order's detail
-// page, to PNG files for review by eye. Usage: brindo_transactions_gallery [output folder]   (run under xvfb-run)
+// page, to PNG files for review by eye. Usage: brindo_transactions_gallery [output folder]   (run
+// under xvfb-run)
 #include "app/router/app_router.h"
 #include "app/router/app_router_view.h"
 #include "core/navigation/app_shell.h"

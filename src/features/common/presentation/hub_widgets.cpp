@@ -75,7 +75,8 @@ void HubIconBox::paintEvent(QPaintEvent *)
     const QRectF box(rect());
     painter.drawRoundedRect(box, AppTheme::radius * 2, AppTheme::radius * 2);
     const double icon = box.width() * 0.55;
-    BdIcons::paint(painter, QRectF(box.center().x() - icon / 2, box.center().y() - icon / 2, icon, icon),
+    BdIcons::paint(painter,
+                   QRectF(box.center().x() - icon / 2, box.center().y() - icon / 2, icon, icon),
                    m_icon, toColor(m_accent));
     // The badge sits on the box's top right corner, inside the widget.
     BdBadge::paint(painter, QPointF(box.right() - 8, box.top() + 8), badgeText(), font());
@@ -90,8 +91,8 @@ HubEntry::HubEntry(Shape shape, BdIcon icon, const QString &title, const QString
     const int pad = shape == Shape::Card ? AppSpacing::md : AppSpacing::lg;
     row->setContentsMargins(pad, AppSpacing::md, pad, AppSpacing::md);
     row->setSpacing(AppSpacing::md);
-    m_icon = new HubIconBox(icon, AppTheme::current().colors.primary,
-                            shape == Shape::Card ? 36 : 40);
+    m_icon =
+        new HubIconBox(icon, AppTheme::current().colors.primary, shape == Shape::Card ? 36 : 40);
     row->addWidget(m_icon, 0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);

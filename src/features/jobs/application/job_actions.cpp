@@ -27,10 +27,10 @@ QFuture<int> changeStatus(ProviderContainer &container, const QString &orderId,
                           const std::optional<QString> &fromStatusId, const QString &toStatusId,
                           const QString &note, const QStringList &photos)
 {
-    return runAsync([repository = repositoryOf(container), orderId, fromStatusId, toStatusId,
-                     note, photos] {
-        return repository->changeStatus(orderId, fromStatusId, toStatusId, note, photos);
-    });
+    return runAsync(
+        [repository = repositoryOf(container), orderId, fromStatusId, toStatusId, note, photos] {
+            return repository->changeStatus(orderId, fromStatusId, toStatusId, note, photos);
+        });
 }
 
 void invalidateAfterChange(ProviderContainer &container, const QString &orderId)
@@ -84,8 +84,7 @@ QFuture<void> setModuleEnabled(ProviderContainer &container, bool enabled)
     };
     QPointer<ProviderContainer> guard(&container);
     whenFinished(
-        container.read(featureFlagsProvider)
-            ->setEnabled(QString(FeatureKeys::JobStatus), enabled),
+        container.read(featureFlagsProvider)->setEnabled(QString(FeatureKeys::JobStatus), enabled),
         &container, [guard, enabled, promise, fail](QFuture<void> written) {
             try {
                 written.waitForFinished();

@@ -11,16 +11,14 @@ const NotifierProvider<ValueNotifier<bool>> jobsShowFinishedProvider(
 
 const NotifierProvider<ValueNotifier<std::optional<QString>>> jobsFilterStatusProvider(
     QStringLiteral("jobsFilterStatusProvider"),
-    [](ProviderRef &) { return std::make_shared<ValueNotifier<std::optional<QString>>>(); },
-    true);
+    [](ProviderRef &) { return std::make_shared<ValueNotifier<std::optional<QString>>>(); }, true);
 
-const Provider<JobUrlLauncher> jobUrlLauncherProvider(
-    QStringLiteral("jobUrlLauncherProvider"),
-    [](ProviderRef &) -> JobUrlLauncher { return desktopUrlLauncher(); });
+const Provider<JobUrlLauncher> jobUrlLauncherProvider(QStringLiteral("jobUrlLauncherProvider"),
+                                                      [](ProviderRef &) -> JobUrlLauncher {
+                                                          return desktopUrlLauncher();
+                                                      });
 
-const Provider<QString> jobNoticeChatUrlProvider(QStringLiteral("jobNoticeChatUrlProvider"),
-                                                 [](ProviderRef &) {
-                                                     return QString::fromUtf8(
-                                                                BuildSettings::WhatsAppChatUrl)
-                                                         .trimmed();
-                                                 });
+const Provider<QString>
+    jobNoticeChatUrlProvider(QStringLiteral("jobNoticeChatUrlProvider"), [](ProviderRef &) {
+        return QString::fromUtf8(BuildSettings::WhatsAppChatUrl).trimmed();
+    });

@@ -116,10 +116,10 @@ QString stageInUseMessage(qint64 orders, const QString &stageName)
 
 const QList<PaletteColour> &stagePalette()
 {
-    static const QList<PaletteColour> palette{
-        {"Abu", "FF6B7280"},    {"Biru", "FF2563EB"},  {"Langit", "FF0EA5E9"},
-        {"Hijau", "FF16A34A"},  {"Oranye", "FFF59E0B"}, {"Merah", "FFDC2626"},
-        {"Ungu", "FF7C3AED"}};
+    static const QList<PaletteColour> palette{{"Abu", "FF6B7280"},    {"Biru", "FF2563EB"},
+                                              {"Langit", "FF0EA5E9"}, {"Hijau", "FF16A34A"},
+                                              {"Oranye", "FFF59E0B"}, {"Merah", "FFDC2626"},
+                                              {"Ungu", "FF7C3AED"}};
     return palette;
 }
 

@@ -42,8 +42,7 @@ struct BoardColumn
                                     const QString &orderNumber, const QString &stageName);
 // The click-to-chat link: base (ending in "/"), number, "?text=" and the message encoded as a
 // URI component.
-[[nodiscard]] QString noticeUrl(const QString &base, const QString &number,
-                                const QString &message);
+[[nodiscard]] QString noticeUrl(const QString &base, const QString &number, const QString &message);
 
 // The ids in list order with the one at `from` moved to `to`; none when `to` is outside the list.
 [[nodiscard]] std::optional<QStringList> movedStageIds(const QList<JobStatus> &stages, int from,

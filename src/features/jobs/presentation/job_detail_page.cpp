@@ -38,8 +38,7 @@
 
 namespace {
 
-QLabel *wrapped(const QString &text, AppTextRole role,
-                AppTextTone tone = AppTextTone::Default)
+QLabel *wrapped(const QString &text, AppTextRole role, AppTextTone tone = AppTextTone::Default)
 {
     return jobLabel(text, role, tone, true);
 }
@@ -176,8 +175,7 @@ void JobChangeStatusSheet::takePhoto()
     });
 }
 
-JobDetailPage::JobDetailPage(ProviderContainer &container, const QString &orderId,
-                             QWidget *parent)
+JobDetailPage::JobDetailPage(ProviderContainer &container, const QString &orderId, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_orderId(orderId)
@@ -265,8 +263,8 @@ void JobDetailPage::render()
         m_notify->setOnPressed([this] { notifyWhatsApp(); });
         m_content->addWidget(m_notify);
     }
-    QLabel *history = wrapped(QStringLiteral("RIWAYAT PENGERJAAN"), AppTextRole::LabelSmall,
-                            AppTextTone::Muted);
+    QLabel *history =
+        wrapped(QStringLiteral("RIWAYAT PENGERJAAN"), AppTextRole::LabelSmall, AppTextTone::Muted);
     QFont spaced = history->font();
     spaced.setBold(true);
     spaced.setLetterSpacing(QFont::AbsoluteSpacing, 1.0);
@@ -276,7 +274,7 @@ void JobDetailPage::render()
     const QList<JobStatusLog> rows = logs.hasValue() ? logs.value() : QList<JobStatusLog>{};
     if (rows.isEmpty()) {
         m_content->addWidget(wrapped(QStringLiteral("Belum ada perubahan status."),
-                                   AppTextRole::BodyMedium, AppTextTone::Muted));
+                                     AppTextRole::BodyMedium, AppTextTone::Muted));
     }
     for (const JobStatusLog &log : rows)
         m_content->addWidget(logTile(log));
@@ -296,8 +294,9 @@ QWidget *JobDetailPage::header(const OrderRow &order, const std::optional<QStrin
     if (stage)
         top->addWidget(new JobStatusChip(*stage, false));
     top->addStretch(1);
-    top->addWidget(wrapped(order.createdAt ? DateX::dateTime(*order.createdAt) : QStringLiteral("-"),
-                         AppTextRole::BodySmall, AppTextTone::Muted));
+    top->addWidget(
+        wrapped(order.createdAt ? DateX::dateTime(*order.createdAt) : QStringLiteral("-"),
+                AppTextRole::BodySmall, AppTextTone::Muted));
     column->addLayout(top);
     if (customer && !customer->trimmed().isEmpty()) {
         auto *row = new QHBoxLayout;
@@ -314,7 +313,7 @@ QWidget *JobDetailPage::header(const OrderRow &order, const std::optional<QStrin
         if (m_overdue)
             text += QStringLiteral(" — lewat tenggat");
         QLabel *due = wrapped(text, AppTextRole::BodyMedium,
-                            m_overdue ? AppTextTone::Error : AppTextTone::Default);
+                              m_overdue ? AppTextTone::Error : AppTextTone::Default);
         due->setObjectName(QStringLiteral("jobPromised"));
         if (m_overdue) {
             QFont semibold = due->font();
@@ -352,7 +351,7 @@ QWidget *JobDetailPage::logTile(const JobStatusLog &log)
     row->addStretch(1);
     column->addLayout(row);
     column->addWidget(wrapped(DateX::dateTime(log.at) + QStringLiteral(" · ") + log.byUserName,
-                            AppTextRole::BodySmall, AppTextTone::Muted));
+                              AppTextRole::BodySmall, AppTextTone::Muted));
     if (log.note && !log.note->trimmed().isEmpty()) {
         QLabel *note = wrapped(*log.note, AppTextRole::BodyMedium);
         note->setObjectName(QStringLiteral("jobLogNote"));
@@ -384,8 +383,8 @@ void JobDetailPage::changeStatus()
 {
     if (!m_order || m_busy)
         return;
-    auto *body = new JobChangeStatusSheet(m_container, m_stages,
-                                          m_order->jobStatus.value_or(QString()));
+    auto *body =
+        new JobChangeStatusSheet(m_container, m_stages, m_order->jobStatus.value_or(QString()));
     BdBottomSheet *sheet = BdBottomSheet::open(this, body, 1.0);
     QPointer<BdBottomSheet> guard(sheet);
     connect(body, &JobChangeStatusSheet::submitted, this,
@@ -402,8 +401,8 @@ void JobDetailPage::apply(const JobChangeResult &result)
     if (m_change)
         m_change->setEnabled(false);
     const QString orderId = m_orderId;
-    whenFinished(JobActions::changeStatus(m_container, orderId, m_order->jobStatus,
-                                          result.statusId, result.note, result.photos),
+    whenFinished(JobActions::changeStatus(m_container, orderId, m_order->jobStatus, result.statusId,
+                                          result.note, result.photos),
                  this, [this, orderId](QFuture<int> done) {
                      m_busy = false;
                      try {
@@ -411,10 +410,9 @@ void JobDetailPage::apply(const JobChangeResult &result)
                          JobActions::invalidateAfterChange(m_container, orderId);
                          if (lost > 0) {
                              BdSnackbar::error(
-                                 this,
-                                 QStringLiteral("Status diperbarui, tetapi %1 foto gagal "
-                                                "disimpan.")
-                                     .arg(lost));
+                                 this, QStringLiteral("Status diperbarui, tetapi %1 foto gagal "
+                                                      "disimpan.")
+                                           .arg(lost));
                          } else {
                              BdSnackbar::success(this, QStringLiteral("Status diperbarui"));
                          }
@@ -449,7 +447,8 @@ void JobDetailPage::notifyWhatsApp()
             const std::optional<QString> phone = JobScreenRules::whatsAppNumber(contact.phone);
             if (!phone) {
                 BdSnackbar::info(
-                    this, QStringLiteral("Pelanggan pada transaksi ini belum punya nomor WhatsApp."));
+                    this,
+                    QStringLiteral("Pelanggan pada transaksi ini belum punya nomor WhatsApp."));
                 return;
             }
             const QString base = m_container.read(jobNoticeChatUrlProvider);

@@ -37,8 +37,7 @@
 
 namespace {
 
-QLabel *wrapped(const QString &text, AppTextRole role,
-                AppTextTone tone = AppTextTone::Default)
+QLabel *wrapped(const QString &text, AppTextRole role, AppTextTone tone = AppTextTone::Default)
 {
     return jobLabel(text, role, tone, true);
 }
@@ -77,8 +76,8 @@ protected:
         const int ring = isChecked() ? 3 : 1;
         painter.setPen(QPen(toColor(isChecked() ? colors.onSurface : colors.outline), ring));
         painter.setBrush(toColor(m_colour));
-        painter.drawEllipse(QRectF(rect()).adjusted(ring / 2.0, ring / 2.0, -ring / 2.0,
-                                                    -ring / 2.0));
+        painter.drawEllipse(
+            QRectF(rect()).adjusted(ring / 2.0, ring / 2.0, -ring / 2.0, -ring / 2.0));
         if (isChecked())
             BdIcons::paint(painter, QRectF(10, 10, 20, 20), BdIcon::Check, Qt::white);
     }
@@ -94,18 +93,20 @@ JobStatusForm::JobStatusForm(const std::optional<JobStatus> &existing, qint64 so
     : QWidget(parent)
     , m_existing(existing)
     , m_sortHint(sortHint)
-    , m_colour(existing && existing->color ? *existing->color
-                                           : QString::fromLatin1(
-                                                 JobScreenRules::stagePalette().first().argb))
+    , m_colour(existing && existing->color
+                   ? *existing->color
+                   : QString::fromLatin1(JobScreenRules::stagePalette().first().argb))
 {
     setObjectName(QStringLiteral("jobStatusForm"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(AppSpacing::lg, AppSpacing::sm, AppSpacing::lg, AppSpacing::lg);
     column->setSpacing(AppSpacing::md);
-    column->addWidget(bold(existing ? QStringLiteral("Ubah Tahapan") : QStringLiteral("Tahapan Baru"),
-                           AppTextRole::TitleMedium));
-    column->addWidget(wrapped(QStringLiteral("Buat nama dan penanda yang mudah dipahami oleh tim kasir."),
-                            AppTextRole::BodySmall, AppTextTone::Muted));
+    column->addWidget(
+        bold(existing ? QStringLiteral("Ubah Tahapan") : QStringLiteral("Tahapan Baru"),
+             AppTextRole::TitleMedium));
+    column->addWidget(
+        wrapped(QStringLiteral("Buat nama dan penanda yang mudah dipahami oleh tim kasir."),
+                AppTextRole::BodySmall, AppTextTone::Muted));
     m_name = new BdTextField;
     m_name->setLabel(QStringLiteral("Nama tahapan"));
     m_name->setHint(QStringLiteral("mis. Menunggu Sparepart"));
@@ -116,7 +117,8 @@ JobStatusForm::JobStatusForm(const std::optional<JobStatus> &existing, qint64 so
     auto *swatchBox = new QWidget;
     auto *swatches = new JobWrapLayout(AppSpacing::sm, swatchBox);
     for (const JobScreenRules::PaletteColour &colour : JobScreenRules::stagePalette()) {
-        auto *swatch = new Swatch(QString::fromUtf8(colour.label), QString::fromLatin1(colour.argb));
+        auto *swatch =
+            new Swatch(QString::fromUtf8(colour.label), QString::fromLatin1(colour.argb));
         const QString argb = QString::fromLatin1(colour.argb);
         connect(swatch, &QAbstractButton::clicked, this, [this, argb] { choose(argb); });
         swatches->addWidget(swatch);
@@ -146,7 +148,8 @@ void JobStatusForm::choose(const QString &colour)
     m_colour = colour;
     // A colour outside the palette stays chosen with no swatch marked.
     for (QAbstractButton *swatch : std::as_const(m_swatches))
-        swatch->setChecked(swatch->property("colour").toString().compare(colour, Qt::CaseInsensitive) == 0);
+        swatch->setChecked(
+            swatch->property("colour").toString().compare(colour, Qt::CaseInsensitive) == 0);
 }
 
 void JobStatusForm::save()
@@ -190,12 +193,14 @@ JobStatusPage::JobStatusPage(ProviderContainer &container, QWidget *parent)
     titleRow->addWidget(taskIcon);
     titleRow->addWidget(bold(QStringLiteral("Operasional Pekerjaan"), AppTextRole::TitleSmall), 1);
     sectionColumn->addLayout(titleRow);
-    sectionColumn->addWidget(wrapped(QStringLiteral("Pantau progres pesanan jasa melalui tahapan yang "
-                                                  "sesuai dengan alur kerja usaha Anda."),
-                                   AppTextRole::BodySmall, AppTextTone::Muted));
+    sectionColumn->addWidget(
+        wrapped(QStringLiteral("Pantau progres pesanan jasa melalui tahapan yang "
+                               "sesuai dengan alur kerja usaha Anda."),
+                AppTextRole::BodySmall, AppTextTone::Muted));
     m_switch = new BdSwitchTile(QStringLiteral("Aktifkan Daftar Pekerjaan"));
     m_switch->setObjectName(QStringLiteral("jobModuleSwitch"));
-    m_switch->setSubtitle(QStringLiteral("Tampilkan menu Daftar Pekerjaan dan penanda di transaksi."));
+    m_switch->setSubtitle(
+        QStringLiteral("Tampilkan menu Daftar Pekerjaan dan penanda di transaksi."));
     m_switch->setOnChanged([this](bool on) { setModule(on); });
     sectionColumn->addWidget(m_switch);
     section->setChild(sectionBody);
@@ -203,9 +208,10 @@ JobStatusPage::JobStatusPage(ProviderContainer &container, QWidget *parent)
 
     column->addSpacing(AppSpacing::sm);
     column->addWidget(bold(QStringLiteral("Tahapan pengerjaan"), AppTextRole::TitleSmall));
-    column->addWidget(wrapped(QStringLiteral("Urutan menentukan susunan kolom di papan. Tahapan "
-                                           "bertanda \"akhir\" tidak ditampilkan di papan aktif."),
-                            AppTextRole::BodySmall, AppTextTone::Muted));
+    column->addWidget(
+        wrapped(QStringLiteral("Urutan menentukan susunan kolom di papan. Tahapan "
+                               "bertanda \"akhir\" tidak ditampilkan di papan aktif."),
+                AppTextRole::BodySmall, AppTextTone::Muted));
     auto *list = new QWidget;
     m_list = new QVBoxLayout(list);
     m_list->setContentsMargins(0, 0, 0, 0);
@@ -277,13 +283,14 @@ void JobStatusPage::render()
         auto *column = new QVBoxLayout(body);
         column->setContentsMargins(0, 0, 0, 0);
         column->addWidget(wrapped(m_on ? QStringLiteral("Belum ada tahapan.")
-                                     : QStringLiteral("Aktifkan fitur ini untuk mengisi tahapan "
-                                                      "bawaan."),
-                                AppTextRole::BodyMedium, AppTextTone::Muted));
+                                       : QStringLiteral("Aktifkan fitur ini untuk mengisi tahapan "
+                                                        "bawaan."),
+                                  AppTextRole::BodyMedium, AppTextTone::Muted));
         if (m_on) {
-            auto *seed = new BdButton(QStringLiteral("Isi Tahapan Bawaan"),
-                                      BdButtonVariant::Secondary);
-            seed->setOnPressed([this] { afterWrite(JobActions::seedDefaultStatuses(m_container)); });
+            auto *seed =
+                new BdButton(QStringLiteral("Isi Tahapan Bawaan"), BdButtonVariant::Secondary);
+            seed->setOnPressed(
+                [this] { afterWrite(JobActions::seedDefaultStatuses(m_container)); });
             column->addWidget(seed, 0, Qt::AlignLeft);
             m_seed = seed;
         }
@@ -396,8 +403,8 @@ void JobStatusPage::remove(const JobStatus &stage)
                       [guard, id = stage.id](bool confirmed) {
                           if (!confirmed || !guard)
                               return;
-                          guard->afterWrite(JobActions::deleteStatus(guard->m_container, id)
-                                                .then([](bool) {}));
+                          guard->afterWrite(
+                              JobActions::deleteStatus(guard->m_container, id).then([](bool) {}));
                       });
         });
 }

@@ -213,7 +213,7 @@ JobCard::JobCard(const JobRow &job, const std::optional<JobStatus> &stage, qint6
             icon->setTone(m_overdue ? AppTextTone::Error : AppTextTone::Muted);
             line->addWidget(icon);
             m_date = jobLabel(DateX::date(*job.promisedAt), AppTextRole::BodySmall,
-                           m_overdue ? AppTextTone::Error : AppTextTone::Muted);
+                              m_overdue ? AppTextTone::Error : AppTextTone::Muted);
             m_date->setObjectName(QStringLiteral("jobDueDate"));
             if (m_overdue) {
                 QFont bold = m_date->font();

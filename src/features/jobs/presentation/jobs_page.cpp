@@ -44,9 +44,9 @@ public:
     {
         setFixedHeight(72);
         auto *column = new QVBoxLayout(this);
-        column->addWidget(jobLabel(QStringLiteral("Kosong"), AppTextRole::BodySmall,
-                                AppTextTone::Muted),
-                          0, Qt::AlignCenter);
+        column->addWidget(
+            jobLabel(QStringLiteral("Kosong"), AppTextRole::BodySmall, AppTextTone::Muted), 0,
+            Qt::AlignCenter);
     }
 
 protected:
@@ -193,8 +193,8 @@ void JobsPage::render()
         if (m_stages.isEmpty()) {
             auto *empty = new BdEmptyState(BdIcons::icon(JobIcons::playlistAdd),
                                            QStringLiteral("Belum ada tahapan"));
-            empty->setMessage(QStringLiteral(
-                "Atur tahapan pengerjaan dulu di Pengaturan → Daftar Pekerjaan."));
+            empty->setMessage(
+                QStringLiteral("Atur tahapan pengerjaan dulu di Pengaturan → Daftar Pekerjaan."));
             m_contentLayout->addWidget(empty);
         } else if (m_jobs.isEmpty()) {
             auto *empty = new BdEmptyState(BdIcons::icon(JobIcons::task),
@@ -227,7 +227,7 @@ QWidget *JobsPage::board()
         header->addWidget(new JobStatusChip(group.stage, false));
         header->addStretch(1);
         header->addWidget(jobLabel(QString::number(group.jobs.size()), AppTextRole::LabelLarge,
-                                AppTextTone::Muted));
+                                   AppTextTone::Muted));
         stack->addLayout(header);
         m_columnTitles << group.stage.name + QStringLiteral("  ")
                               + QString::number(group.jobs.size());
@@ -281,8 +281,9 @@ QWidget *JobsPage::phoneList()
     };
     addChip(QStringLiteral("Semua (%1)").arg(m_jobs.size()), !filter, std::nullopt);
     for (const JobStatus &stage : std::as_const(m_stages)) {
-        addChip(QStringLiteral("%1 (%2)").arg(stage.name).arg(
-                    JobScreenRules::jobsAt(m_jobs, stage.id).size()),
+        addChip(QStringLiteral("%1 (%2)")
+                    .arg(stage.name)
+                    .arg(JobScreenRules::jobsAt(m_jobs, stage.id).size()),
                 filter == stage.id, stage.id);
     }
     chips->addStretch(1);

@@ -35,9 +35,10 @@
 #include <cmath>
 #include <utility>
 
-const NotifierProvider<ValueNotifier<double>> manageScrollOffsetProvider(
-    QStringLiteral("manageScrollOffsetProvider"),
-    [](ProviderRef &) { return std::make_shared<ValueNotifier<double>>(0.0); });
+const NotifierProvider<ValueNotifier<double>>
+    manageScrollOffsetProvider(QStringLiteral("manageScrollOffsetProvider"), [](ProviderRef &) {
+        return std::make_shared<ValueNotifier<double>>(0.0);
+    });
 
 QString manageInitials(const QString &displayName)
 {
@@ -79,14 +80,12 @@ QList<ManageSection> manageSections(bool pro, bool production)
         entry.push = true;
         return entry;
     };
-    ManageSection business{QStringLiteral("Kelola usaha"),
-                           {nav(BdIcon::People, "Pelanggan", "Data pelanggan dan loyalitas",
-                                "/customersPage"),
-                            nav(BdIcon::Sell, "Produk", "Katalog produk dan harga", "/productPage"),
-                            nav(BdIcon::Category, "Kategori", "Kelompok dan susunan produk",
-                                "/categoriesPage"),
-                            nav(BdIcon::Warehouse, "Stok", "Saldo dan riwayat mutasi",
-                                "/stockPage")}};
+    ManageSection business{
+        QStringLiteral("Kelola usaha"),
+        {nav(BdIcon::People, "Pelanggan", "Data pelanggan dan loyalitas", "/customersPage"),
+         nav(BdIcon::Sell, "Produk", "Katalog produk dan harga", "/productPage"),
+         nav(BdIcon::Category, "Kategori", "Kelompok dan susunan produk", "/categoriesPage"),
+         nav(BdIcon::Warehouse, "Stok", "Saldo dan riwayat mutasi", "/stockPage")}};
     if (production)
         business.entries << nav(BdIcon::PrecisionManufacturing, "Produksi",
                                 "Konversi bahan menjadi produk jadi", "/productionPage");
@@ -96,8 +95,7 @@ QList<ManageSection> manageSections(bool pro, bool production)
     QList<ManageSection> sections{
         business,
         {QStringLiteral("Pembelian"),
-         {nav(BdIcon::LocalShipping, "Pembelian", "Pesanan dan penerimaan barang",
-              "/purchasePage"),
+         {nav(BdIcon::LocalShipping, "Pembelian", "Pesanan dan penerimaan barang", "/purchasePage"),
           nav(BdIcon::Store, "Supplier", "Kontak dan data pemasok", "/suppliersPage")}},
         {QStringLiteral("Keuangan"),
          {nav(BdIcon::ReceiptLong, "Transaksi", "Kas masuk, keluar dan transfer", "/financePage"),
@@ -206,13 +204,12 @@ ManagePage::ManagePage(ProviderContainer &container, QWidget *parent)
     container.listen<AppMode>(appModeProvider, this, rerender);
     container.listen<bool>(featureEnabledProvider(QString(FeatureKeys::Production)), this,
                            rerender);
-    container.listen<std::shared_ptr<AuthSessionNotifier>>(authControllerProvider, this,
-                                                           rerender);
+    container.listen<std::shared_ptr<AuthSessionNotifier>>(authControllerProvider, this, rerender);
     const auto refigure = [this](const auto &) { updateFigures(); };
-    container.listen<std::shared_ptr<FutureNotifier<CategoryCounts>>>(
-        productCategoryCountsProvider, this, refigure);
+    container.listen<std::shared_ptr<FutureNotifier<CategoryCounts>>>(productCategoryCountsProvider,
+                                                                      this, refigure);
     container.listen<std::shared_ptr<FutureNotifier<QList<Category>>>>(categoriesProvider, this,
-                                                                      refigure);
+                                                                       refigure);
     container.listen<std::shared_ptr<FutureNotifier<CustomerSummary>>>(
         customersSummaryProvider(QString()), this, refigure);
     container.listen<std::shared_ptr<FutureNotifier<StockSummary>>>(
@@ -305,9 +302,8 @@ void ManagePage::renderCashier(QVBoxLayout *column)
     for (const SidebarEntry &entry : cashierMenuEntries(false)) {
         const QString route = entry.route;
         auto *card = new HubEntry(HubEntry::Shape::Card, entry.icon, text(entry.label),
-                                  text(cashierMenuSubtitle(route)), 2, [this, route] {
-                                      m_container.read(routerProvider)->go(route);
-                                  });
+                                  text(cashierMenuSubtitle(route)), 2,
+                                  [this, route] { m_container.read(routerProvider)->go(route); });
         card->setChevron(false);
         card->setFixedHeight(76);
         m_entries << card;
@@ -341,7 +337,8 @@ void ManagePage::renderPhone(QVBoxLayout *column)
     chevron->setIcon(BdIcons::icon(BdIcon::ChevronRight));
     row->addWidget(chevron);
     user->setChild(inner);
-    user->setOnTap([this] { m_container.read(routerProvider)->push(QStringLiteral("/accountPage")); });
+    user->setOnTap(
+        [this] { m_container.read(routerProvider)->push(QStringLiteral("/accountPage")); });
     column->addWidget(user);
     m_userCard = user;
 
@@ -421,8 +418,8 @@ QList<HubFigure *> ManagePage::makeFigures()
 
 void ManagePage::renderTablet(QVBoxLayout *column)
 {
-    column->addWidget(HubWidgets::text(text(QStringLiteral("Ringkasan Kelola")),
-                                       AppTextRole::TitleLarge));
+    column->addWidget(
+        HubWidgets::text(text(QStringLiteral("Ringkasan Kelola")), AppTextRole::TitleLarge));
     column->addWidget(HubWidgets::text(
         text(QStringLiteral("Pantau data utama dan buka pengelolaan usaha dari satu tempat.")),
         AppTextRole::BodyMedium, AppTextTone::Muted));
@@ -499,9 +496,8 @@ void ManagePage::updateFigures()
         colors.secondary);
     const auto &stock = m_container.read(stockSummaryProvider(lowStockThreshold))->state();
     const bool low = stock.hasValue() && stock.value().low > 0;
-    m_figures[3]->setValue(
-        figureValue(stock, [&](const StockSummary &s) { return count(s.low); }),
-        low ? colors.error : colors.primary);
+    m_figures[3]->setValue(figureValue(stock, [&](const StockSummary &s) { return count(s.low); }),
+                           low ? colors.error : colors.primary);
 }
 
 void ManagePage::rememberScroll()

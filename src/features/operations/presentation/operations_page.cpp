@@ -166,8 +166,7 @@ void OperationsPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     const bool tablet = tabletWindow();
-    if (!m_tablet || *m_tablet != tablet
-        || (tablet && columnsFor(availableWidth()) != m_columns))
+    if (!m_tablet || *m_tablet != tablet || (tablet && columnsFor(availableWidth()) != m_columns))
         render();
 }
 
@@ -208,9 +207,9 @@ void OperationsPage::renderPhone(QVBoxLayout *column)
         texts->setSpacing(2);
         texts->addWidget(HubWidgets::text(QStringLiteral("Perlu tindakan sekarang"),
                                           AppTextRole::LabelMedium, AppTextTone::Muted));
-        texts->addWidget(HubWidgets::text(
-            QString::number(m_state.counts.incomingSelfOrders) + QStringLiteral(" pesanan baru"),
-            AppTextRole::TitleMedium));
+        texts->addWidget(HubWidgets::text(QString::number(m_state.counts.incomingSelfOrders)
+                                              + QStringLiteral(" pesanan baru"),
+                                          AppTextRole::TitleMedium));
         row->addLayout(texts, 1);
         auto *chevron = new BdIconLabel;
         chevron->setIcon(BdIcons::icon(BdIcon::ChevronRight));
@@ -260,12 +259,12 @@ void OperationsPage::renderTablet(QVBoxLayout *column)
                valueOr(m_state.firstReadIncomingCount,
                        QString::number(c.incomingSelfOrders) + QStringLiteral(" pesanan"))),
         1);
-    figures->addWidget(figure(QStringLiteral("Meja terisi"),
-                              valueOr(m_state.firstReadTables,
-                                      QStringLiteral("%1 dari %2")
-                                          .arg(c.occupiedTables)
-                                          .arg(m_state.totalTables))),
-                       1);
+    figures->addWidget(
+        figure(
+            QStringLiteral("Meja terisi"),
+            valueOr(m_state.firstReadTables,
+                    QStringLiteral("%1 dari %2").arg(c.occupiedTables).arg(m_state.totalTables))),
+        1);
     figures->addWidget(figure(QStringLiteral("Pekerjaan aktif"),
                               valueOr(m_state.firstReadJobs, QString::number(c.activeJobs))),
                        1);
@@ -318,18 +317,19 @@ QWidget *OperationsPage::incomingPreview()
             auto *row = new QWidget;
             row->setObjectName(QStringLiteral("incomingRow"));
             auto *line = new QHBoxLayout(row);
-            line->setContentsMargins(AppSpacing::lg, AppSpacing::sm, AppSpacing::sm, AppSpacing::sm);
+            line->setContentsMargins(AppSpacing::lg, AppSpacing::sm, AppSpacing::sm,
+                                     AppSpacing::sm);
             line->setSpacing(AppSpacing::md);
             line->addWidget(
                 HubWidgets::text(order.number, AppTextRole::TitleSmall, AppTextTone::Primary));
             auto *texts = new QVBoxLayout;
             texts->setSpacing(2);
-            const QString table =
-                order.tableName.trimmed().isEmpty() ? QStringLiteral("Tanpa meja") : order.tableName;
-            texts->addWidget(HubWidgets::elided(
-                table + QStringLiteral(" · ") + QString::number(order.lines.size())
-                    + QStringLiteral(" item"),
-                AppTextRole::BodyMedium, 1));
+            const QString table = order.tableName.trimmed().isEmpty() ? QStringLiteral("Tanpa meja")
+                                                                      : order.tableName;
+            texts->addWidget(HubWidgets::elided(table + QStringLiteral(" · ")
+                                                    + QString::number(order.lines.size())
+                                                    + QStringLiteral(" item"),
+                                                AppTextRole::BodyMedium, 1));
             texts->addWidget(HubWidgets::text(Money::format(order.total), AppTextRole::BodySmall,
                                               AppTextTone::Muted));
             line->addLayout(texts, 1);
@@ -371,9 +371,9 @@ QWidget *OperationsPage::jobsPreview()
             auto *stack = new QVBoxLayout(box);
             stack->setContentsMargins(0, 0, 0, 0);
             stack->setSpacing(AppSpacing::sm);
-            stack->addWidget(HubWidgets::elided(
-                group.title + QStringLiteral("  ") + QString::number(group.count),
-                AppTextRole::LabelLarge, 1));
+            stack->addWidget(HubWidgets::elided(group.title + QStringLiteral("  ")
+                                                    + QString::number(group.count),
+                                                AppTextRole::LabelLarge, 1));
             for (const JobRow &job : group.jobs) {
                 auto *jobCard = new BdCard;
                 jobCard->setPadding(AppSpacing::sm);

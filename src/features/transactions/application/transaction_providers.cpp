@@ -220,9 +220,8 @@ const NotifierProvider<FutureNotifier<QList<SettingPaymentMethod>>> txPaymentMet
     },
     true);
 
-QFuture<VoidResult> voidTransactionAndRefresh(ProviderContainer &container,
-                                              const QString &orderId, bool refundPayment,
-                                              bool restoreStock)
+QFuture<VoidResult> voidTransactionAndRefresh(ProviderContainer &container, const QString &orderId,
+                                              bool refundPayment, bool restoreStock)
 {
     auto promise = std::make_shared<QPromise<VoidResult>>();
     QFuture<VoidResult> answer = promise->future();
@@ -230,30 +229,29 @@ QFuture<VoidResult> voidTransactionAndRefresh(ProviderContainer &container,
     const std::shared_ptr<TransactionRepository> repository =
         container.read(transactionRepositoryProvider);
     QPointer<ProviderContainer> owner(&container);
-    whenFinished(
-        runAsync([repository, orderId, refundPayment, restoreStock] {
-            return repository->voidTransaction(orderId, refundPayment, restoreStock);
-        }),
-        &container, [promise, orderId, owner](const QFuture<VoidResult> &done) {
-            try {
-                const VoidResult result = resultOf(done);
-                if (owner) {
-                    // Lists of other filters are disposed once nobody shows them.
-                    owner->invalidate(
-                        transactionsProvider(owner->read(txFilterProvider)->state()));
-                    owner->invalidate(transactionsSummaryProvider);
-                    owner->invalidate(savedOrdersProvider);
-                    owner->invalidate(orderDetailProvider(orderId));
-                }
-                promise->addResult(result);
-            } catch (const LoyaltyPendingException &) {
-                if (owner)
-                    owner->invalidate(orderDetailProvider(orderId));
-                promise->setException(std::current_exception());
-            } catch (...) {
-                promise->setException(std::current_exception());
-            }
-            promise->finish();
-        });
+    whenFinished(runAsync([repository, orderId, refundPayment, restoreStock] {
+                     return repository->voidTransaction(orderId, refundPayment, restoreStock);
+                 }),
+                 &container, [promise, orderId, owner](const QFuture<VoidResult> &done) {
+                     try {
+                         const VoidResult result = resultOf(done);
+                         if (owner) {
+                             // Lists of other filters are disposed once nobody shows them.
+                             owner->invalidate(
+                                 transactionsProvider(owner->read(txFilterProvider)->state()));
+                             owner->invalidate(transactionsSummaryProvider);
+                             owner->invalidate(savedOrdersProvider);
+                             owner->invalidate(orderDetailProvider(orderId));
+                         }
+                         promise->addResult(result);
+                     } catch (const LoyaltyPendingException &) {
+                         if (owner)
+                             owner->invalidate(orderDetailProvider(orderId));
+                         promise->setException(std::current_exception());
+                     } catch (...) {
+                         promise->setException(std::current_exception());
+                     }
+                     promise->finish();
+                 });
     return answer;
 }

@@ -58,8 +58,8 @@ extern const ProviderFamily<std::shared_ptr<FutureNotifier<QList<TransactionList
 extern const NotifierProvider<FutureNotifier<QList<SettingPaymentMethod>>> txPaymentMethodsProvider;
 
 // Voids the order (a local or a cloud id) off the GUI thread. Once it ends the order list, the
-// summary, the held orders and the order's detail are read afresh, also when nothing was voided; a loyalty void still waiting for the server refreshes the detail only.
-// Fails with the void's error.
+// summary, the held orders and the order's detail are read afresh, also when nothing was voided; a
+// loyalty void still waiting for the server refreshes the detail only. Fails with the void's error.
 [[nodiscard]] QFuture<VoidResult> voidTransactionAndRefresh(ProviderContainer &container,
-                                                           const QString &orderId,
-                                                           bool refundPayment, bool restoreStock);
+                                                            const QString &orderId,
+                                                            bool refundPayment, bool restoreStock);

@@ -88,16 +88,16 @@ TransactionDetailPage::TransactionDetailPage(ProviderContainer &container, const
     auto *tabletRow = new QHBoxLayout(m_tabletActions);
     tabletRow->setContentsMargins(0, 0, 0, 0);
     tabletRow->setSpacing(0);
-    auto *nota = iconButton(BdIcon::Print, QStringLiteral("Cetak Nota"),
-                            QStringLiteral("printNotaAction"));
+    auto *nota =
+        iconButton(BdIcon::Print, QStringLiteral("Cetak Nota"), QStringLiteral("printNotaAction"));
     connect(nota, &QAbstractButton::clicked, this,
             [this] { printNota(this, m_container, m_orderId); });
     auto *ticket = iconButton(BdIcon::FormatListBulleted, QStringLiteral("Cetak Order"),
                               QStringLiteral("printOrderAction"));
     connect(ticket, &QAbstractButton::clicked, this,
             [this] { (void)printOrder(this, m_container, m_orderId); });
-    auto *share = iconButton(BdIcon::Share, QStringLiteral("Bagikan"),
-                             QStringLiteral("shareAction"));
+    auto *share =
+        iconButton(BdIcon::Share, QStringLiteral("Bagikan"), QStringLiteral("shareAction"));
     connect(share, &QAbstractButton::clicked, this,
             [this] { shareReceipt(this, m_container, m_orderId); });
     m_voidButton = new BdIconButton(colouredIcon(cancelGlyph, cancelColour));
@@ -109,8 +109,7 @@ TransactionDetailPage::TransactionDetailPage(ProviderContainer &container, const
         tabletRow->addWidget(button);
     bar->addAction(m_tabletActions);
 
-    m_more = iconButton(moreGlyph, QStringLiteral("Aksi lainnya"),
-                        QStringLiteral("moreAction"));
+    m_more = iconButton(moreGlyph, QStringLiteral("Aksi lainnya"), QStringLiteral("moreAction"));
     m_menu = new QMenu(this);
     m_menu->setObjectName(QStringLiteral("transactionDetailMenu"));
     QAction *ticketItem =
@@ -120,9 +119,8 @@ TransactionDetailPage::TransactionDetailPage(ProviderContainer &container, const
     m_voidAction = m_menu->addAction(colouredIcon(cancelGlyph, cancelColour), QString());
     connect(m_voidAction, &QAction::triggered, this,
             [this] { chooseMobileAction(MobileAction::VoidOrder); });
-    connect(m_more, &QAbstractButton::clicked, this, [this] {
-        m_menu->popup(m_more->mapToGlobal(QPoint(0, m_more->height())));
-    });
+    connect(m_more, &QAbstractButton::clicked, this,
+            [this] { m_menu->popup(m_more->mapToGlobal(QPoint(0, m_more->height()))); });
     bar->addAction(m_more);
 
     m_badgeRow = new QWidget;
@@ -277,10 +275,10 @@ void TransactionDetailPage::runVoid(bool refundPayment, bool restoreStock)
                 else
                     BdSnackbar::info(self, message);
             } catch (const LoyaltyPendingException &) {
-                BdSnackbar::info(self, QStringLiteral(
-                                           "Pembatalan menunggu konfirmasi server. Pulihkan "
-                                           "melalui status sinkronisasi; refund dan stok belum "
-                                           "dikonfirmasi."));
+                BdSnackbar::info(
+                    self, QStringLiteral("Pembatalan menunggu konfirmasi server. Pulihkan "
+                                         "melalui status sinkronisasi; refund dan stok belum "
+                                         "dikonfirmasi."));
             } catch (const std::exception &error) {
                 BdSnackbar::error(self, QStringLiteral("Gagal membatalkan: ") + errorCode(error));
             }

@@ -227,11 +227,13 @@ TEST_F(DiningTablesUiTest, SettingsNameTheBranchAndGateQrOnSelfOrder)
         accessibleBranchesProvider, branches,
         AsyncValue<QList<Branch>>::data({{QStringLiteral("b1"), QStringLiteral("Kemang"), {}}}));
     EXPECT_TRUE(QTest::qWaitFor([&] {
-        return page->heading()->descriptionLabel()->text() == QStringLiteral("Cabang aktif: Kemang");
+        return page->heading()->descriptionLabel()->text()
+               == QStringLiteral("Cabang aktif: Kemang");
     }));
     publish(accessibleBranchesProvider, branches, AsyncValue<QList<Branch>>::failure(failure()));
     EXPECT_TRUE(QTest::qWaitFor([&] {
-        return page->heading()->descriptionLabel()->text() == QStringLiteral("Cabang aktif: Cabang aktif");
+        return page->heading()->descriptionLabel()->text()
+               == QStringLiteral("Cabang aktif: Cabang aktif");
     }));
     EXPECT_TRUE(shows(page, QStringLiteral("Indoor · 4 kursi · Urutan 1")));
 

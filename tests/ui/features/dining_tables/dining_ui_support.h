@@ -90,7 +90,7 @@ inline DiningTableBoardEntry entry(const DiningTable &table)
 }
 
 inline DiningTableBoardEntry occupiedBy(const DiningTable &table, const QString &orderId,
-                                  const QString &number, qint64 total, qint64 createdAt)
+                                        const QString &number, qint64 total, qint64 createdAt)
 {
     return {table, orderId, number, total, createdAt};
 }

@@ -82,8 +82,11 @@ protected:
         store.repository = [settings = settings] { return settings; };
         flags = std::make_shared<FeatureFlagsNotifier>(store);
         SignedInFixture::SetUp();
-        seedOrder(db.connection(), {.id = "o1", .createdAt = 100, .total = 15000,
-                                    .customer = "c1", .jobStatus = "diterima"});
+        seedOrder(db.connection(), {.id = "o1",
+                                    .createdAt = 100,
+                                    .total = 15000,
+                                    .customer = "c1",
+                                    .jobStatus = "diterima"});
         seedOrder(db.connection(), {.id = "o2", .createdAt = 200, .jobStatus = "diproses"});
         seedOrder(db.connection(), {.id = "o3", .createdAt = 300, .jobStatus = "selesai"});
         seedOrder(db.connection(), {.id = "o4", .createdAt = 400, .jobStatus = "hilang"});
@@ -97,9 +100,8 @@ protected:
                                                     });
         container.overrideWithValue(jobNoticeChatUrlProvider, QStringLiteral("https://wa.test/"));
         container.overrideWithValue<JobPhotoPicker>(
-            jobPhotoPickerProvider,
-            [this](QWidget *, const JobPhotoRequest &request,
-                   std::function<void(const QString &)> picked) {
+            jobPhotoPickerProvider, [this](QWidget *, const JobPhotoRequest &request,
+                                           std::function<void(const QString &)> picked) {
                 requests << request;
                 if (!pickerFiles.isEmpty())
                     picked(pickerFiles.takeFirst());
@@ -193,9 +195,8 @@ protected:
 TEST_F(JobScreensTest, BoardHasAColumnPerStageAndFinalColumnsStayEmptyWhileHidden)
 {
     JobsPage *page = jobsPage(desktop);
-    EXPECT_EQ(page->columnTitles(),
-              (QStringList{"Diterima  1", "Diproses  1", "Siap Diambil  0", "Selesai  0",
-                           "Dibatalkan  0"}));
+    EXPECT_EQ(page->columnTitles(), (QStringList{"Diterima  1", "Diproses  1", "Siap Diambil  0",
+                                                 "Selesai  0", "Dibatalkan  0"}));
     // The job of an unlisted stage is in no column; the finished one is not listed.
     EXPECT_EQ(page->cards().size(), 2);
     EXPECT_TRUE(showsText(page, QStringLiteral("Kosong")));
@@ -285,9 +286,9 @@ TEST_F(JobScreensTest, DetailButtonsFollowTheStage)
         EXPECT_EQ(page->title(), QStringLiteral("SO-o1")) << c.stage;
         EXPECT_EQ(page->changeButton() != nullptr, c.change) << c.stage;
         EXPECT_EQ(page->notifyButton() != nullptr, c.notify) << c.stage;
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return showsText(page, QStringLiteral("Belum ada perubahan status.")); }))
-            << c.stage;
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return showsText(page, QStringLiteral("Belum ada perubahan status."));
+        })) << c.stage;
         PushedPage::pop(page);
     }
 }
@@ -328,7 +329,7 @@ TEST_F(JobScreensTest, AChangeWhosePhotoIsLostSaysSoAndTheLogShowsNoBlankNote)
     sheet->noteField()->setText(QStringLiteral("   "));
     sheet->saveButton()->click();
     EXPECT_TRUE(snackbarSays(&view(), QStringLiteral("Status diperbarui, tetapi 1 foto gagal "
-                                                   "disimpan.")));
+                                                     "disimpan.")));
     EXPECT_EQ(jobs->jobStatusOf(QStringLiteral("o1")), QStringLiteral("diproses"));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return !page->findChildren<QWidget *>(QStringLiteral("jobLogTile")).isEmpty(); }));
@@ -372,7 +373,7 @@ TEST_F(JobScreensTest, SettingsTilesMoveAndRefuseToDeleteAStageInUse)
 
     QTest::mouseClick(page->tiles().at(1).remove, Qt::LeftButton);
     EXPECT_TRUE(snackbarSays(&view(), QStringLiteral("Masih ada 1 pekerjaan di tahap \"Diproses\". "
-                                                   "Pindahkan dulu sebelum menghapusnya.")));
+                                                     "Pindahkan dulu sebelum menghapusnya.")));
     EXPECT_EQ(repository->statuses().size(), 5);
 
     QTest::mouseClick(page->tiles().at(2).up, Qt::LeftButton);

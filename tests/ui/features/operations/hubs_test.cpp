@@ -34,9 +34,8 @@ template<typename T>
 void answer(ProviderContainer &container, const Provider<std::shared_ptr<FutureNotifier<T>>> &p,
             AsyncValue<T> state)
 {
-    container.overrideWith<std::shared_ptr<FutureNotifier<T>>>(p, [state](ProviderRef &) {
-        return std::make_shared<FutureNotifier<T>>(state);
-    });
+    container.overrideWith<std::shared_ptr<FutureNotifier<T>>>(
+        p, [state](ProviderRef &) { return std::make_shared<FutureNotifier<T>>(state); });
 }
 
 QStringList titles(const QList<HubEntry *> &entries)
@@ -194,7 +193,8 @@ TEST_F(HubsTest, OperationsUrgentCardAndIncomingPreviewFollowTheInbox)
                                     .number = QString::fromLatin1(number),
                                     .total = 15000,
                                     .lines = {SelfOrderLine{}, SelfOrderLine{}}};
-    inbox.insert(1, SelfOrderInboxItem{.id = QStringLiteral("v"), .status = QStringLiteral("Void")});
+    inbox.insert(1,
+                 SelfOrderInboxItem{.id = QStringLiteral("v"), .status = QStringLiteral("Void")});
     incoming = count(4);
     answer(container, selfOrderInboxProvider, AsyncValue<QList<SelfOrderInboxItem>>::data(inbox));
     container.invalidate(selfOrderInboxProvider);
@@ -220,12 +220,13 @@ TEST_F(HubsTest, OperationsJobsPreviewShowsThreeStatusColumns)
                                             job("J3", "antre"), job("J4", "cuci"),
                                             job("J5", "antre"), job("J6", "siap")}));
     answer(container, jobStatusesProvider,
-           AsyncValue<QList<JobStatus>>::data({stage("antre", "Antre"), stage("proses", "Proses"),
-                                               stage("siap", "Siap")}));
+           AsyncValue<QList<JobStatus>>::data(
+               {stage("antre", "Antre"), stage("proses", "Proses"), stage("siap", "Siap")}));
     setFlag(FeatureKeys::JobStatus, true);
     auto *page = open<OperationsPage>(desktop, OperationsPage::route);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return page->findChildren<QWidget *>(QStringLiteral("jobsPreviewColumn")).size() == 3; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return page->findChildren<QWidget *>(QStringLiteral("jobsPreviewColumn")).size() == 3;
+    }));
     EXPECT_EQ(page->previewColumns(), 2);
     EXPECT_TRUE(page->entries().isEmpty());
     BdButton *board = nullptr;
@@ -246,8 +247,7 @@ TEST_F(HubsTest, OperationsFirstReadShowsPlaceholdersAndAFailedOneCountsEmpty)
     EXPECT_EQ(values(page->figures()), (QStringList{"0 pesanan", "0 dari 0", "<bar>"}));
     EXPECT_FALSE(page->findChildren<QWidget *>(QStringLiteral("previewSkeleton")).isEmpty());
 
-    answer(container, jobsProvider(false),
-           AsyncValue<QList<JobRow>>::failure(failure()));
+    answer(container, jobsProvider(false), AsyncValue<QList<JobRow>>::failure(failure()));
     container.invalidate(jobsProvider(false));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return showsText(page, QStringLiteral("Belum ada pekerjaan aktif.")); }));
@@ -305,10 +305,10 @@ TEST_F(HubsTest, ManageSectionsFollowRoleModeAndProduction)
     setFlag(FeatureKeys::Production, true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->sectionTitles().size() == 4; }));
     EXPECT_EQ(page->sectionTitles().last(), QStringLiteral("Administrasi Pro"));
-    EXPECT_EQ(titles(page->entries()),
-              (QStringList{"Pelanggan", "Produk", "Kategori", "Stok", "Produksi", "Harga Cabang",
-                           "Pembelian", "Supplier", "Transaksi", "Akun Kas & Bank", "Cabang",
-                           "Staf"}));
+    EXPECT_EQ(
+        titles(page->entries()),
+        (QStringList{"Pelanggan", "Produk", "Kategori", "Stok", "Produksi", "Harga Cabang",
+                     "Pembelian", "Supplier", "Transaksi", "Akun Kas & Bank", "Cabang", "Staf"}));
 
     // Branches are pushed over the hub; stock replaces it.
     QTest::mouseClick(page->entries().at(10), Qt::LeftButton);
@@ -349,8 +349,8 @@ TEST_F(HubsTest, ManageScrollPositionSurvivesLeavingAndComingBack)
     container.read(routerProvider)->go(QStringLiteral("/stockPage"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return view().findChild<ManagePage *>() == nullptr; }));
     page = open<ManagePage>(QSize(390, 500), ManagePage::route);
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return page->scrollArea()->verticalScrollBar()->value() == 200; }));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return page->scrollArea()->verticalScrollBar()->value() == 200; }));
 }
 
 TEST(ManageInitialsTest, TakesTheFirstLettersOfTwoWords)
@@ -359,7 +359,10 @@ TEST(ManageInitialsTest, TakesTheFirstLettersOfTwoWords)
     {
         const char *name;
         const char *initials;
-    } cases[] = {{"sari dewi putri", "SD"}, {"  budi  ", "B"}, {"", "P"}, {"   ", "P"},
+    } cases[] = {{"sari dewi putri", "SD"},
+                 {"  budi  ", "B"},
+                 {"", "P"},
+                 {"   ", "P"},
                  {"ani@toko.id", "A"}};
     for (const auto &c : cases)
         EXPECT_EQ(manageInitials(QString::fromUtf8(c.name)), QString::fromUtf8(c.initials))

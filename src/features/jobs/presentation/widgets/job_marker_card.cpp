@@ -38,8 +38,7 @@ QLabel *label(const QString &text, AppTextRole role, QWidget *parent)
 
 } // namespace
 
-JobMarkerCard::JobMarkerCard(ProviderContainer &container, const QString &orderId,
-                             QWidget *parent)
+JobMarkerCard::JobMarkerCard(ProviderContainer &container, const QString &orderId, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_orderId(orderId)
@@ -98,8 +97,8 @@ void JobMarkerCard::rebuild()
                              AppTextRole::BodySmall, inner);
         AppTheme::setTextTone(hint, AppTextTone::Muted);
         column->addWidget(hint);
-        m_markButton = new BdButton(QStringLiteral("Jadikan Pekerjaan"),
-                                    BdButtonVariant::Secondary, inner);
+        m_markButton =
+            new BdButton(QStringLiteral("Jadikan Pekerjaan"), BdButtonVariant::Secondary, inner);
         m_markButton->setIcon(BdIcons::icon(BdIcon::Add));
         m_markButton->setOnPressed([this] { mark(); });
         column->addWidget(m_markButton);
@@ -107,8 +106,9 @@ void JobMarkerCard::rebuild()
         if (const std::optional<JobStatus> status = jobStatusById(m_statuses, stage))
             head->addWidget(new JobStatusChip(*status, true, inner));
         if (m_order->promisedAt) {
-            QLabel *due = label(QStringLiteral("Estimasi selesai ") + DateX::date(*m_order->promisedAt),
-                                AppTextRole::BodySmall, inner);
+            QLabel *due =
+                label(QStringLiteral("Estimasi selesai ") + DateX::date(*m_order->promisedAt),
+                      AppTextRole::BodySmall, inner);
             due->setObjectName(QStringLiteral("jobPromisedAt"));
             column->addWidget(due);
         }
@@ -152,26 +152,26 @@ void JobMarkerCard::mark()
         const std::shared_ptr<JobRepository> repository =
             self->m_container.read(jobRepositoryProvider);
         const QString orderId = self->m_orderId;
-        whenFinished(runAsync([repository, orderId, promisedAt] {
-                         return repository->markAsJob(orderId, promisedAt);
-                     }),
-                     self.data(), [self](const QFuture<bool> &done) {
-                         try {
-                             if (resultOf(done)) {
-                                 BdSnackbar::success(
-                                     self, QStringLiteral("Ditambahkan ke Daftar Pekerjaan"));
-                                 // The detail read again may replace this card.
-                                 self->refresh();
-                             } else {
-                                 BdSnackbar::error(
-                                     self, QStringLiteral("Belum ada tahapan pengerjaan. Atur "
-                                                          "dulu di Pengaturan → Daftar "
-                                                          "Pekerjaan."));
-                             }
-                         } catch (const std::exception &error) {
-                             BdSnackbar::error(self, errorCode(error));
-                         }
-                     });
+        whenFinished(
+            runAsync([repository, orderId, promisedAt] {
+                return repository->markAsJob(orderId, promisedAt);
+            }),
+            self.data(), [self](const QFuture<bool> &done) {
+                try {
+                    if (resultOf(done)) {
+                        BdSnackbar::success(self,
+                                            QStringLiteral("Ditambahkan ke Daftar Pekerjaan"));
+                        // The detail read again may replace this card.
+                        self->refresh();
+                    } else {
+                        BdSnackbar::error(self, QStringLiteral("Belum ada tahapan pengerjaan. Atur "
+                                                               "dulu di Pengaturan → Daftar "
+                                                               "Pekerjaan."));
+                    }
+                } catch (const std::exception &error) {
+                    BdSnackbar::error(self, errorCode(error));
+                }
+            });
     });
 }
 
@@ -183,8 +183,7 @@ void JobMarkerCard::unmark()
     bdConfirm(this,
               QStringLiteral("Transaksinya tetap ada. Riwayat pengerjaan yang sudah tercatat "
                              "tidak dihapus."),
-              QStringLiteral("Keluarkan dari Daftar Pekerjaan?"), options,
-              [self](bool confirmed) {
+              QStringLiteral("Keluarkan dari Daftar Pekerjaan?"), options, [self](bool confirmed) {
                   if (!confirmed || !self)
                       return;
                   const std::shared_ptr<JobRepository> repository =
@@ -196,7 +195,8 @@ void JobMarkerCard::unmark()
                                        QFuture<void> copy = done;
                                        copy.waitForFinished();
                                        BdSnackbar::info(
-                                           self, QStringLiteral("Dikeluarkan dari Daftar Pekerjaan"));
+                                           self,
+                                           QStringLiteral("Dikeluarkan dari Daftar Pekerjaan"));
                                        self->refresh();
                                    } catch (const std::exception &error) {
                                        BdSnackbar::error(self, errorCode(error));

@@ -22,8 +22,7 @@ class JobMarkerCard final : public QWidget
     Q_DISABLE_COPY_MOVE(JobMarkerCard)
 
 public:
-    JobMarkerCard(ProviderContainer &container, const QString &orderId,
-                  QWidget *parent = nullptr);
+    JobMarkerCard(ProviderContainer &container, const QString &orderId, QWidget *parent = nullptr);
 
     // Asks for the promised day (dismissing it still makes a job, without a day) and marks.
     void mark();
