@@ -101,6 +101,7 @@ ProBranchPage::ProBranchPage(ProviderContainer &container, QWidget *parent)
     auto *scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(listColumn);
     faces->addWidget(scroll);
     m_empty = new QLabel;
@@ -190,6 +191,7 @@ void ProBranchPage::render()
             row->setObjectName(QStringLiteral("allBranchesRow"));
             row->setSubtitle(
                 QStringLiteral("Ringkasan lintas cabang; POS tetap memerlukan satu cabang"));
+            row->subtitleLabel()->setWordWrap(true);
             if (chosen)
                 row->setLeadingTone(AppTextTone::Primary);
             row->setOnTap([this] { choose(allBranches(), QStringLiteral("Semua Cabang")); });
@@ -203,6 +205,7 @@ void ProBranchPage::render()
             row->setProperty("branchId", branch.id);
             const QString address = branch.address.value_or(QString()).trimmed();
             row->setSubtitle(address);
+            row->subtitleLabel()->setWordWrap(true);
             if (chosen)
                 row->setLeadingTone(AppTextTone::Primary);
             row->setOnTap([this, id = branch.id, name = branch.name] { choose(id, name); });

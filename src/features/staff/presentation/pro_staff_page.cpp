@@ -418,6 +418,7 @@ ProStaffPage::ProStaffPage(ProviderContainer &container, QWidget *parent)
     auto *scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(listColumn);
     m_faces->addWidget(scroll);
     m_empty = new QLabel(QStringLiteral("Belum ada staf."));
