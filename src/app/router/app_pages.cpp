@@ -8,6 +8,7 @@
 #include "features/account/presentation/profile_change_page.h"
 #include "features/backup/presentation/backup_page.h"
 #include "features/auth/presentation/login_page.h"
+#include "features/branches/presentation/pro_branch_page.h"
 #include "features/categories/presentation/categories_page.h"
 #include "features/checkout/presentation/order_completed_page.h"
 #include "features/checkout/presentation/payment_page.h"
@@ -43,6 +44,7 @@
 #include "features/settings/presentation/settings_page.h"
 #include "features/settings/presentation/theme_settings_page.h"
 #include "features/settings/presentation/sync_status_page.h"
+#include "features/staff/presentation/pro_staff_page.h"
 #include "features/stock/presentation/stock_page.h"
 #include "features/suppliers/presentation/suppliers_page.h"
 #include "features/transactions/presentation/transactions_page.h"
@@ -72,6 +74,8 @@ void registerAppPages(RoutePageRegistry &registry)
     registry.add(QStringLiteral("/financePage"), FinancePage::shellPage);
     registry.add(QStringLiteral("/accountBackupPage"), BackupPage::shellPage);
     registry.add(QStringLiteral("/accountPage"), AccountPage::shellPage);
+    registry.add(QStringLiteral("/branchesPage"), ProBranchPage::shellPage);
+    registry.add(QStringLiteral("/staffPage"), ProStaffPage::shellPage);
     registry.add(QStringLiteral("/accountBusinessProfilePage"), BusinessProfilePage::shellPage);
     registry.add(QStringLiteral("/accountProfilePage"), ProfileChangePage::shellPage);
     registry.add(QStringLiteral("/accountPasswordPage"), PasswordChangePage::shellPage);

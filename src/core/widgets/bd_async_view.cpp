@@ -49,10 +49,10 @@ BdAsyncView::BdAsyncView(QWidget *content, QWidget *parent)
     icon->setIconSize(48);
     column->addWidget(icon, 0, Qt::AlignHCenter);
     column->addSpacing(12);
-    auto *title = new QLabel(QStringLiteral("Terjadi kesalahan"), m_error);
-    AppTheme::setTextRole(title, AppTextRole::TitleMedium);
-    title->setAlignment(Qt::AlignCenter);
-    column->addWidget(title);
+    m_errorTitle = new QLabel(QStringLiteral("Terjadi kesalahan"), m_error);
+    AppTheme::setTextRole(m_errorTitle, AppTextRole::TitleMedium);
+    m_errorTitle->setAlignment(Qt::AlignCenter);
+    column->addWidget(m_errorTitle);
     column->addSpacing(6);
     m_errorText = new QLabel(m_error);
     AppTheme::setTextRole(m_errorText, AppTextRole::BodySmall);

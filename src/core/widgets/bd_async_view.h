@@ -46,6 +46,7 @@ public:
 
     [[nodiscard]] Mode mode() const { return m_mode; }
     [[nodiscard]] QWidget *content() const { return m_content; }
+    [[nodiscard]] QLabel *errorTitle() const { return m_errorTitle; }
     [[nodiscard]] QLabel *errorLabel() const { return m_errorText; }
     [[nodiscard]] BdButton *retryButton() const { return m_retry; }
 
@@ -55,6 +56,7 @@ private:
     QWidget *m_content = nullptr;
     QWidget *m_loading = nullptr;
     QWidget *m_error = nullptr;
+    QLabel *m_errorTitle = nullptr;
     QLabel *m_errorText = nullptr;
     BdButton *m_retry = nullptr;
     ErrorText m_errorTextOf;

@@ -55,6 +55,12 @@ void BdListTile::setTrailing(QWidget *trailing)
     m_row->addWidget(trailing);
 }
 
+void BdListTile::setLeadingTone(AppTextTone tone)
+{
+    if (m_icon)
+        m_icon->setTone(tone);
+}
+
 void BdListTile::setDense(bool dense)
 {
     setMinimumHeight(dense ? 40 : 56);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/theme/app_theme.h"
 #include "core/widgets/bd_tappable.h"
 
 #include <QIcon>
@@ -24,6 +25,8 @@ public:
     void setTrailing(QWidget *trailing);
     // 40 px rows instead of 56.
     void setDense(bool dense);
+    // The leading icon's colour; muted by default.
+    void setLeadingTone(AppTextTone tone);
 
     [[nodiscard]] QLabel *titleLabel() const { return m_title; }
     [[nodiscard]] QLabel *subtitleLabel() const { return m_subtitle; }

@@ -17,6 +17,10 @@ struct StaffMember
     QString email;
     std::optional<QString> role; // the server's role id
 
+    // "Owner" or "Admin" for those configured role ids, "Kasir" for any other or none.
+    [[nodiscard]] QString roleLabel(const RoleIds &ids) const;
+    [[nodiscard]] bool isOwner(const RoleIds &ids) const { return role == ids.owner; }
+
     bool operator==(const StaffMember &) const = default;
 };
 

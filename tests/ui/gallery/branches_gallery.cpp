@@ -1,0 +1,137 @@
+// Renders the branches page (with its add dialog) and the staff page (with the invite and
+// branch access sheets), reached through their routes, at phone and desktop size to PNG files
+// for review by eye.
+// Usage: brindo_branches_gallery [output folder]   (run under xvfb-run)
+
+#include "app/router/app_router.h"
+#include "app/router/app_router_view.h"
+#include "core/pro/staff_providers.h"
+#include "core/storage/memory_secure_storage.h"
+#include "core/theme/app_theme.h"
+#include "data/remote/directus_client.h"
+#include "data/remote/token_store.h"
+#include "data/remote/write_queue.h"
+#include "features/branches/presentation/pro_branch_page.h"
+#include "features/staff/presentation/pro_staff_page.h"
+#include "support/fake_http_transport.h"
+#include "support/signed_in_fixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QScreen>
+#include <QWindow>
+#include <QEventLoop>
+#include <QTimer>
+
+namespace {
+
+void settle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+const QList<Branch> kBranches{
+    {QStringLiteral("b-1"), QStringLiteral("Cabang Kota"), QStringLiteral("Jl. Merdeka 1, Bandung")},
+    {QStringLiteral("b-2"), QStringLiteral("Cabang Pasar Baru"), std::nullopt},
+    {QStringLiteral("b-3"), QStringLiteral("Cabang Stasiun"), QStringLiteral("Jl. Kebon Kawung 3")}};
+
+enum class Shot { Branches, AddDialog, Staff, Invite, Access };
+
+bool shoot(Shot shot, const QSize &size, const QString &path)
+{
+    SignedInContainer session;
+    session.setUp();
+    session.setMode(AppMode::Pro);
+    ProviderContainer &container = session.container;
+    FakeHttpTransport transport([](const HttpRequest &) {
+        return jsonResponse(200, {{"data", {{{"id", "a-1"}, {"branch", "b-1"}}}}});
+    });
+    MemorySecureStorage storage;
+    WriteQueue queue;
+    TokenStore tokens{storage, queue};
+    DirectusClient client{transport, tokens};
+    container.overrideWithValue<std::shared_ptr<BranchAccessApi>>(
+        branchAccessApiProvider, std::make_shared<BranchAccessApi>(client));
+    auto all = std::make_shared<FutureNotifier<QList<Branch>>>(
+        AsyncValue<QList<Branch>>::data(kBranches));
+    session.readFrom(branchesProvider, all);
+    session.publish(accessibleBranchesProvider, session.branches,
+                    AsyncValue<QList<Branch>>::data(kBranches));
+    auto staff = std::make_shared<FutureNotifier<QList<StaffMember>>>(
+        AsyncValue<QList<StaffMember>>::data(
+            {{QStringLiteral("u-1"), QStringLiteral("Sari Dewi"), QStringLiteral("sari@toko.id"),
+              kShellRoles.owner},
+             {QStringLiteral("u-2"), QStringLiteral("Budi Santoso"),
+              QStringLiteral("budi@toko.id"), kShellRoles.kasir},
+             {QStringLiteral("u-3"), QStringLiteral("rina@toko.id"), QStringLiteral("rina@toko.id"),
+              kShellRoles.admin}}));
+    session.readFrom(staffProvider, staff);
+    (void)container.read(activeBranchProvider)->setBranch(QStringLiteral("b-2"));
+
+    AppRouterView view(container);
+    view.resize(size);
+    view.show();
+    const bool staffShot = shot == Shot::Staff || shot == Shot::Invite || shot == Shot::Access;
+    container.read(routerProvider)->go(staffShot ? QStringLiteral("/staffPage")
+                                                 : QStringLiteral("/branchesPage"));
+    settle(600);
+    if (staffShot) {
+        auto *page = view.findChild<ProStaffPage *>();
+        if (!page) {
+            qWarning("the staff route shows no staff page");
+            return false;
+        }
+        if (shot == Shot::Invite)
+            page->openInvite();
+        if (shot == Shot::Access)
+            page->openAccess(staff->state().value()[1]);
+    } else {
+        auto *page = view.findChild<ProBranchPage *>();
+        if (!page) {
+            qWarning("the branches route shows no branches page");
+            return false;
+        }
+        if (shot == Shot::AddDialog)
+            page->openAddDialog();
+    }
+    settle(700);
+    const bool ok = (shot == Shot::AddDialog ? view.window()->screen()->grabWindow(0)
+                                             : view.grab())
+                        .save(path);
+    qInfo("%s %s", ok ? "wrote" : "FAILED", qPrintable(path));
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("gallery");
+    QDir().mkpath(folder);
+    AppTheme::light().apply();
+    const struct
+    {
+        Shot shot;
+        const char *name;
+    } shots[] = {{Shot::Branches, "branches"},
+                 {Shot::AddDialog, "add_branch"},
+                 {Shot::Staff, "staff"},
+                 {Shot::Invite, "invite"},
+                 {Shot::Access, "access"}};
+    const struct
+    {
+        QSize size;
+        const char *name;
+    } sizes[] = {{{390, 844}, "phone"}, {{1280, 800}, "desktop"}};
+    bool ok = true;
+    for (const auto &s : shots)
+        for (const auto &z : sizes)
+            ok &= shoot(s.shot, z.size,
+                        folder
+                            + QStringLiteral("/branches_%1_%2.png")
+                                  .arg(QLatin1String(z.name), QLatin1String(s.name)));
+    return ok ? 0 : 1;
+}
