@@ -236,8 +236,9 @@ void ProUpgradeWizardPage::render()
     m_backup = new BdButton(QStringLiteral("Backup"), BdButtonVariant::Text);
     m_backup->setObjectName(QStringLiteral("migrationBackupButton"));
     m_backup->setExpand(false);
-    m_backup->setEnabled(!m_running);
-    m_backup->setOnPressed([this] { BackupPage::push(m_container, this); });
+    // A button without a handler is disabled.
+    if (!m_running)
+        m_backup->setOnPressed([this] { BackupPage::push(m_container, this); });
     m_body->addWidget(iconCard(
         mark(BdIcon::VerifiedUser, AppTextTone::Primary),
         wrapped(QStringLiteral("Disarankan cadangkan (backup) dulu sebelum migrasi.")),
@@ -256,8 +257,8 @@ void ProUpgradeWizardPage::render()
         m_start->setObjectName(QStringLiteral("migrationStartButton"));
         m_start->setIcon(BdIcons::icon(BdIcon::CloudUpload));
         // The record decides whether a run may wipe live cloud data: wait until it is known.
-        m_start->setEnabled(!m_running && tenantMigrated().has_value());
-        m_start->setOnPressed([this] { migrate(); });
+        if (!m_running && tenantMigrated().has_value())
+            m_start->setOnPressed([this] { migrate(); });
         m_body->addWidget(m_start);
     }
     m_body->addStretch(1);
