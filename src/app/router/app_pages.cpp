@@ -27,6 +27,7 @@
 #include "features/operations/presentation/operations_page.h"
 #include "features/pos/presentation/pos_page.h"
 #include "features/production/presentation/production_page.h"
+#include "features/pro/presentation/pro_upgrade_wizard_page.h"
 #include "features/products/presentation/products_page.h"
 #include "features/purchase/presentation/purchase_page.h"
 #include "features/reports/presentation/report_page.h"
@@ -73,6 +74,7 @@ void registerAppPages(RoutePageRegistry &registry)
     registry.add(QString::fromLatin1(PurchasePage::route), purchaseShellPage);
     registry.add(QStringLiteral("/financePage"), FinancePage::shellPage);
     registry.add(QStringLiteral("/accountBackupPage"), BackupPage::shellPage);
+    registry.add(QStringLiteral("/accountMigrationPage"), ProUpgradeWizardPage::shellPage);
     registry.add(QStringLiteral("/accountPage"), AccountPage::shellPage);
     registry.add(QStringLiteral("/branchesPage"), ProBranchPage::shellPage);
     registry.add(QStringLiteral("/staffPage"), ProStaffPage::shellPage);

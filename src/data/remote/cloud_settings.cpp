@@ -32,6 +32,7 @@ CloudSettings CloudSettings::fromBuild()
     settings.deviceRegisterFlowId = QString::fromUtf8(BuildSettings::DeviceRegisterFlowId);
     settings.deviceUnregisterFlowId = QString::fromUtf8(BuildSettings::DeviceUnregisterFlowId);
     settings.releaseFlowId = QString::fromUtf8(BuildSettings::ReleaseFlowId);
+    settings.migrationCompleteFlowId = QString::fromUtf8(BuildSettings::MigrationCompleteFlowId);
     settings.demoLiteEmail = settingOf("BRINDO_DEMO_LITE_EMAIL", BuildSettings::DemoLiteEmail);
     settings.demoLitePassword =
         settingOf("BRINDO_DEMO_LITE_PASSWORD", BuildSettings::DemoLitePassword);

@@ -18,6 +18,7 @@ struct CloudSettings
     QString deviceRegisterFlowId;
     QString deviceUnregisterFlowId;
     QString releaseFlowId;
+    QString migrationCompleteFlowId;
     QString demoLiteEmail;
     QString demoLitePassword;
     QString demoProEmail;

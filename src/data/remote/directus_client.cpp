@@ -238,3 +238,8 @@ Json DirectusClient::remove(const QString &path, const QueryParams &query)
 {
     return sendJson(requestFor("DELETE", path, query), nullptr);
 }
+
+Json DirectusClient::removeBatch(const QString &path, const Json &body)
+{
+    return sendJson(requestFor("DELETE", path, {}), &body);
+}

@@ -45,6 +45,8 @@ public:
     Json post(const QString &path, const Json &body, const QueryParams &query = {});
     Json patch(const QString &path, const Json &body, const QueryParams &query = {});
     Json remove(const QString &path, const QueryParams &query = {});
+    // DELETE with a JSON body: a batch delete of the ids in body.
+    Json removeBatch(const QString &path, const Json &body);
 
     [[nodiscard]] static bool isAuthPath(const QString &path);
     // "/" followed by the segments, each percent-encoded as one path segment, so an id can never

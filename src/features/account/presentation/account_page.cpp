@@ -26,6 +26,7 @@
 #include "features/account/presentation/profile_change_page.h"
 #include "features/auth/presentation/sign_out_flow.h"
 #include "features/backup/presentation/backup_page.h"
+#include "features/pro/presentation/pro_upgrade_wizard_page.h"
 #include "features/backup/presentation/exit_backup_dialog.h"
 #include "features/help/presentation/help_center_page.h"
 #include "features/settings/application/settings_providers.h"
@@ -785,7 +786,7 @@ void AccountPage::open(AccountTarget target)
         BackupPage::push(m_container, this);
         return;
     case AccountTarget::Migration:
-        PushedPage::push(this, standInPage(QStringLiteral("Migrasi ke Cloud")));
+        ProUpgradeWizardPage::push(m_container, this);
         return;
     case AccountTarget::Help:
         HelpCenterPage::push(m_container, this);

@@ -1,0 +1,181 @@
+#include "data/sync/pro_migration_service.h"
+
+#include "core/utils/app_exception.h"
+#include "data/local/database_connection.h"
+#include "data/sync/sync_service.h"
+#include "support/sync_testbed.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// One row of the given columns, typed as SQLite gives them.
+ResultRow rowOf(const QString &selectList)
+{
+    DatabaseConnection db(QStringLiteral(":memory:"));
+    return *db.selectOne(QStringLiteral("SELECT ") + selectList);
+}
+
+Json payloadOf(const char *table, const QString &selectList)
+{
+    const auto entry = ProMigrationService::rowPayload(QString::fromLatin1(table),
+                                                       rowOf(selectList), QStringLiteral("b-1"));
+    return entry ? entry->second : Json();
+}
+
+template<typename T>
+std::shared_ptr<T> borrowed(T &object)
+{
+    return std::shared_ptr<T>(&object, [](T *) {});
+}
+
+TEST(ProMigrationRows, KeysThatDoNotConvertAreSkipped)
+{
+    const QList<std::pair<const char *, QString>> skipped = {
+        {"customers", QStringLiteral("NULL AS id")},
+        {"customers", QStringLiteral("'' AS id")},
+        {"customers", QStringLiteral("'null' AS id")},
+        {"stocks", QStringLiteral("'abc' AS id")},
+        {"setting_general", QStringLiteral("'x' AS id, NULL AS name")},
+    };
+    for (const auto &[table, row] : skipped) {
+        SCOPED_TRACE(row.toStdString());
+        EXPECT_FALSE(ProMigrationService::rowPayload(QString::fromLatin1(table), rowOf(row),
+                                                     QStringLiteral("b-1")));
+    }
+    EXPECT_EQ(ProMigrationService::rowPayload(QStringLiteral("stocks"),
+                                              rowOf(QStringLiteral("'42' AS id")), {})
+                  ->first,
+              QStringLiteral("42"));
+    EXPECT_EQ(payloadOf("setting_general", QStringLiteral("'tax' AS name, '11' AS value")),
+              Json({{"local_id", "tax"}, {"name", "tax"}, {"value", "11"}}));
+}
+
+TEST(ProMigrationRows, ConversionsAndDefaults)
+{
+    const Json item = payloadOf(
+        "items", QStringLiteral("'i-1' AS id, 'p-1' AS product, NULL AS item_role, "
+                                "NULL AS stock_enabled, 'yes' AS is_deleted, '12.5' AS cost, "
+                                "7.9 AS price, 'null' AS sku"));
+    EXPECT_EQ(item["local_id"], "i-1");
+    EXPECT_EQ(item["item_role"], "sellable");
+    EXPECT_EQ(item["stock_enabled"], true);
+    EXPECT_EQ(item["is_deleted"], false); // "yes" takes the field's default
+    EXPECT_EQ(item["cost"], 12.5);
+    EXPECT_EQ(item["price"], 7);
+    EXPECT_TRUE(item["sku"].is_null());
+    EXPECT_TRUE(item["name"].is_null()); // missing column: null, key present
+    EXPECT_EQ(payloadOf("items", QStringLiteral("'i-2' AS id, 'raw_material' AS item_role, "
+                                                "'yes' AS stock_enabled"))["stock_enabled"],
+              true);
+
+    const Json order =
+        payloadOf("orders", QStringLiteral("'o-1' AS id, 0 AS created_at, ' 5 ' AS total"));
+    EXPECT_EQ(order["created_at"], "1970-01-01T00:00:00.000Z");
+    EXPECT_EQ(order["total"], 5);
+    EXPECT_EQ(order["branch"], "b-1");
+
+    const Json unit = payloadOf("measurement_units", QStringLiteral("'u' AS id"));
+    EXPECT_EQ(unit["sort"], 0);
+    EXPECT_EQ(payloadOf("products", QStringLiteral("'p' AS id"))["unit"], "unit-pcs");
+}
+
+TEST(ProMigrationRows, ProductImages)
+{
+    const Json cloud = payloadOf(
+        "products", QStringLiteral("'p' AS id, '1B4E28BA-2FA1-11D2-883F-0016D3CCA427' AS image"));
+    EXPECT_EQ(cloud["image"], "1B4E28BA-2FA1-11D2-883F-0016D3CCA427");
+    EXPECT_FALSE(cloud.contains("_image_b64"));
+    const Json data = payloadOf("products", QStringLiteral("'p' AS id, 'iVBORw0KGgo=' AS image"));
+    EXPECT_EQ(data["_image_b64"], "iVBORw0KGgo=");
+    EXPECT_FALSE(data.contains("image"));
+    const Json none = payloadOf("products", QStringLiteral("'p' AS id, '' AS image"));
+    EXPECT_FALSE(none.contains("image") || none.contains("_image_b64"));
+}
+
+TEST(ProMigrationProgress, Fractions)
+{
+    using C = ProMigrationService::Counters;
+    EXPECT_EQ(ProMigrationService::fraction(C{}), 0.0);
+    EXPECT_EQ(ProMigrationService::fraction(C{true, false, false, false, 0, 0}), 0.03);
+    EXPECT_DOUBLE_EQ(ProMigrationService::fraction(C{true, true, false, false, 10, 0}), 0.05);
+    EXPECT_DOUBLE_EQ(ProMigrationService::fraction(C{true, true, false, false, 10, 5}), 0.475);
+    EXPECT_DOUBLE_EQ(ProMigrationService::fraction(C{true, true, false, false, 0, 0}), 0.90);
+    EXPECT_DOUBLE_EQ(ProMigrationService::fraction(C{true, true, false, false, 2, 9}), 0.95);
+    EXPECT_EQ(ProMigrationService::fraction(C{true, true, true, false, 2, 2}), 0.97);
+    EXPECT_EQ(ProMigrationService::fraction(C{true, true, true, true, 2, 2}), 1.0);
+    const QList<MigrationStep> steps = ProMigrationService::initialSteps();
+    ASSERT_EQ(steps.size(), 24);
+    EXPECT_EQ(steps[2].label, QStringLiteral("Migrasi Akun keuangan"));
+    EXPECT_EQ(steps.last().label, QStringLiteral("Finalisasi"));
+}
+
+class ProMigrationRunTest : public ::testing::Test, public SyncTestbed
+{
+protected:
+    ProMigrationService::Dependencies deps()
+    {
+        ProMigrationService::Dependencies d;
+        d.store = borrowed(store);
+        d.client = borrowed(client);
+        d.tenantId = QStringLiteral("t1");
+        return d;
+    }
+    SyncService sync{store, client, mainDb, sources(), {"t1", "u1"}};
+};
+
+TEST_F(ProMigrationRunTest, TenantAlreadyInTheCloudIsRefusedBeforeAnyRequest)
+{
+    for (const bool direct : {true, false}) {
+        ProMigrationService::Dependencies d = deps();
+        d.cloudDirect = direct;
+        d.tenantMigrated = [] { return true; };
+        ProMigrationService service(d);
+        try {
+            service.migrate({}, sync);
+            FAIL() << "expected a refusal";
+        } catch (const AppException &error) {
+            EXPECT_EQ(error.userText(), ProMigrationService::alreadyInCloudText);
+        }
+    }
+    EXPECT_TRUE(transport.requests().isEmpty());
+}
+
+TEST_F(ProMigrationRunTest, CleanseDeletesInPagesAndStopsOnAFailedBatch)
+{
+    int deletes = 0;
+    transport.setHandler([&deletes](const HttpRequest &request) {
+        if (request.method == "DELETE") {
+            ++deletes;
+            return jsonResponse(deletes == 3 ? 500 : 204, Json::object());
+        }
+        // Every collection keeps answering one page until the third batch fails.
+        return jsonResponse(200, {{"data", {{{"id", "r1"}}, {{"id", 7}}}}});
+    });
+    QList<MigrationStep> last;
+    int reports = 0;
+    ProMigrationService service(deps());
+    EXPECT_ANY_THROW(service.migrate(
+        [&](const QList<MigrationStep> &steps, double) {
+            last = steps;
+            ++reports;
+        },
+        sync));
+    EXPECT_EQ(last[0].status, MigrationStepStatus::Error);
+    EXPECT_TRUE(last[0].error && !last[0].error->isEmpty());
+    EXPECT_EQ(last[1].status, MigrationStepStatus::Pending);
+    EXPECT_EQ(deletes, 3);
+
+    const QList<HttpRequest> sent = transport.requests();
+    ASSERT_FALSE(sent.isEmpty());
+    const HttpRequest &first = sent.first();
+    EXPECT_EQ(first.method, "GET");
+    EXPECT_TRUE(first.path.endsWith(QStringLiteral("/SettingPaymentMethods")));
+    EXPECT_EQ(Json::parse(queryValue(first, "filter").toStdString()),
+              Json({{"subscription", {{"_eq", "t1"}}}}));
+    EXPECT_EQ(queryValue(first, "limit"), QStringLiteral("200"));
+    EXPECT_EQ(requestJson(sent[1]), Json({"r1", 7}));
+    EXPECT_FALSE(ProMigrationService::isRunning());
+}
+
+} // namespace
