@@ -1,3 +1,4 @@
+#include "core/pro/app_mode_providers.h"
 #include "core/providers/connectivity_providers.h"
 #include "core/widgets/bd_button.h"
 #include "core/widgets/bd_card.h"
@@ -447,4 +448,86 @@ TEST_F(LoyaltyScreensTest, EnrolmentOffersAndReportsFailure)
               QStringLiteral("Pendaftaran gagal. Pastikan pelanggan sudah tersinkron dan nomor "
                              "telepon valid serta belum digunakan anggota lain."));
     EXPECT_TRUE(card.noticeLabel()->isVisible());
+}
+
+TEST_F(LoyaltyScreensTest, EnrolmentAtTheBranchReloadsTheCard)
+{
+    container.overrideWithValue(operationalBranchProvider,
+                                std::optional<QString>(QStringLiteral("b-1")));
+    bool enrolled = false;
+    serve([&enrolled](const QString &action, const Json &) {
+        if (action == QLatin1String("program"))
+            return data(program());
+        if (action == QLatin1String("enroll")) {
+            enrolled = true;
+            return data(account("a-1", "c-1", 0));
+        }
+        if (action == QLatin1String("ledger"))
+            return data(Json::array());
+        return data(enrolled ? account("a-1", "c-1", 0) : Json());
+    });
+    LoyaltyMemberCard card(container, {QStringLiteral("c-1"), false});
+    card.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card.enrollButton()->isVisible() && !card.isLoading(); }));
+    card.enrollButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card.balanceLabel()->isVisible() && !card.isLoading(); }));
+    EXPECT_EQ(card.balanceLabel()->text(), QStringLiteral("0 poin"));
+    EXPECT_FALSE(card.enrollButton()->isVisible());
+    const QList<Json> enrolments = sent(QStringLiteral("enroll"));
+    ASSERT_EQ(enrolments.size(), 1);
+    EXPECT_EQ(enrolments[0].at("customer"), "c-1");
+    EXPECT_EQ(enrolments[0].at("branch"), "b-1");
+}
+
+TEST_F(LoyaltyScreensTest, OfflineCardShowsTheCachedBalanceAndNoEnrolment)
+{
+    serve([](const QString &action, const Json &) {
+        if (action == QLatin1String("program"))
+            return data(program());
+        if (action == QLatin1String("ledger"))
+            return data(Json::array());
+        return data(account("a-1", "c-1", 40));
+    });
+    LoyaltyMemberCard member(container, {QStringLiteral("c-1"), false});
+    member.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return member.balanceLabel()->isVisible() && !member.isLoading(); }));
+
+    connectivity->setOnline(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !container.read(isOnlineProvider); }));
+    const qsizetype before = transport.requests().size();
+    member.load();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !member.isLoading(); }));
+    EXPECT_EQ(transport.requests().size(), before);
+    EXPECT_EQ(member.balanceLabel()->text(), QStringLiteral("40 poin"));
+    EXPECT_EQ(member.findChild<QLabel *>(QStringLiteral("loyaltyBalanceNote"))->text(),
+              QStringLiteral("Saldo cache. Penukaran tidak tersedia saat offline."));
+
+    LoyaltyMemberCard stranger(container, {QStringLiteral("c-9"), false});
+    stranger.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stranger.noticeLabel()->isVisible(); }));
+    EXPECT_FALSE(stranger.enrollButton()->isEnabled());
+}
+
+TEST_F(LoyaltyScreensTest, ANewRepositoryStartsTheCardOver)
+{
+    serve([](const QString &action, const Json &) {
+        if (action == QLatin1String("program"))
+            return data(program());
+        if (action == QLatin1String("ledger"))
+            return data(Json::array());
+        return data(account("a-1", "c-1", 40));
+    });
+    auto current = std::make_shared<std::shared_ptr<LoyaltyRepository>>(repository);
+    container.overrideWith<std::shared_ptr<LoyaltyRepository>>(
+        loyaltyRepositoryProvider, [current](ProviderRef &) { return *current; });
+    LoyaltyMemberCard card(container, {QStringLiteral("c-1"), false});
+    card.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card.balanceLabel()->isVisible() && !card.isLoading(); }));
+
+    // Signed out: no repository, so the card clears and shows nothing.
+    *current = nullptr;
+    container.invalidate(loyaltyRepositoryProvider);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !card.balanceLabel()->isVisible(); }));
+    EXPECT_FALSE(card.findChild<BdCard *>()->isVisible());
+    EXPECT_FALSE(card.isLoading());
 }
