@@ -23,6 +23,7 @@
 #include "features/onboarding/presentation/intro_language_page.h"
 #include "features/jobs/presentation/job_status_page.h"
 #include "features/jobs/presentation/jobs_page.h"
+#include "features/loyalty/presentation/loyalty_settings_page.h"
 #include "features/manage/presentation/manage_page.h"
 #include "features/operations/presentation/operations_page.h"
 #include "features/pos/presentation/pos_page.h"
@@ -127,6 +128,7 @@ void registerAppPages(RoutePageRegistry &registry)
     registry.add(QString::fromLatin1(DiningTableSettingsPage::route),
                  DiningTableSettingsPage::shellPage);
     registry.add(QString::fromLatin1(SelfOrderInboxPage::route), SelfOrderInboxPage::shellPage);
+    registry.add(QString::fromLatin1(LoyaltySettingsPage::route), LoyaltySettingsPage::shellPage);
     registry.add(QString::fromLatin1(SelfOrderSettingsPage::route),
                  SelfOrderSettingsPage::shellPage);
     // The pages of the other routes register here as they are built; until then a shell route

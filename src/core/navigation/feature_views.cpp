@@ -2,6 +2,8 @@
 
 #include "core/navigation/pushed_page.h"
 #include "features/jobs/presentation/job_detail_page.h"
+#include "features/loyalty/presentation/loyalty_member_card.h"
+#include "features/loyalty/presentation/loyalty_members_page.h"
 #include "features/production/presentation/product_production_page.h"
 #include "features/transactions/presentation/transaction_detail_page.h"
 
@@ -22,11 +24,15 @@ QWidget *standInPage(const QString &title)
 const Provider<std::shared_ptr<FeatureViews>>
     featureViewsProvider(QStringLiteral("featureViewsProvider"), [](ProviderRef &) {
         auto views = std::make_shared<FeatureViews>();
-        views->loyaltyMemberCard = [](ProviderContainer &, const QString &, bool) -> QWidget * {
-            return nullptr;
+        views->loyaltyMemberCard = [](ProviderContainer &container, const QString &customerId,
+                                      bool canEnrol) -> QWidget * {
+            LoyaltyMemberCardOptions options;
+            options.customerId = customerId;
+            options.readOnly = !canEnrol;
+            return new LoyaltyMemberCard(container, options);
         };
-        views->loyaltyMembersPage = [](ProviderContainer &) {
-            return standInPage(QStringLiteral("Member Loyalty"));
+        views->loyaltyMembersPage = [](ProviderContainer &container) {
+            return new LoyaltyMembersPage(container);
         };
         views->transactionDetailPage = [](ProviderContainer &container, const QString &orderId) {
             return new TransactionDetailPage(container, orderId);

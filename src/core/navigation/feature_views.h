@@ -10,7 +10,7 @@
 class QWidget;
 
 // Views and pages one feature shows of another, looked up where they are used. A feature that is
-// not built yet is represented by a stand-in: no loyalty card, and plain titled pages.
+// not built yet is represented by a stand-in: a plain titled page.
 struct FeatureViews
 {
     // The loyalty card of a customer, outside checkout; canEnrol false hides its enrolment.

@@ -86,9 +86,14 @@ Statement::Statement(Statement &&other) noexcept
 
 Statement::~Statement()
 {
-    // Still under the connection's lock: m_lock is released after this body.
-    if (m_stmt)
-        m_db->recycle(m_sql, m_stmt);
+    if (!m_stmt)
+        return;
+    m_db->recycle(m_sql, m_stmt);
+    const QSet<QString> changed = m_db->takeCommittedTables();
+    if (m_lock.owns_lock())
+        m_lock.unlock();
+    if (!changed.isEmpty())
+        m_db->reportChanges(changed);
 }
 
 Statement &Statement::bind(int index, const SqlValue &value)
@@ -347,6 +352,30 @@ void DatabaseConnection::openFile(const QString &path)
         throw DatabaseException(message, rc & 0xff, rc);
     }
     sqlite3_extended_result_codes(m_handle, 1);
+    // Written tables wait for the commit; a rollback forgets them.
+    sqlite3_update_hook(
+        m_handle,
+        [](void *self, int, const char *, const char *table, sqlite3_int64) {
+            static_cast<DatabaseConnection *>(self)->m_pendingTables.insert(
+                QString::fromUtf8(table));
+        },
+        this);
+    sqlite3_commit_hook(
+        m_handle,
+        [](void *self) {
+            auto *db = static_cast<DatabaseConnection *>(self);
+            db->m_committedTables.unite(std::exchange(db->m_pendingTables, {}));
+            return 0;
+        },
+        this);
+    sqlite3_rollback_hook(
+        m_handle,
+        [](void *self) {
+            auto *db = static_cast<DatabaseConnection *>(self);
+            db->m_pendingTables.clear();
+            db->m_committedTables.clear();
+        },
+        this);
     // Another connection's write (the other database file's tool, a second window) makes a
     // statement wait rather than fail at once.
     sqlite3_busy_timeout(m_handle, busyTimeoutMs);
@@ -425,9 +454,47 @@ int DatabaseConnection::execute(const QString &sql, const SqlArgs &args)
 
 void DatabaseConnection::executeScript(const QString &sql)
 {
-    std::lock_guard lock(m_mutex);
-    enter();
-    run(sql.toUtf8().constData());
+    QSet<QString> changed;
+    {
+        std::lock_guard lock(m_mutex);
+        enter();
+        run(sql.toUtf8().constData());
+        changed = takeCommittedTables();
+    }
+    if (!changed.isEmpty())
+        reportChanges(changed);
+}
+
+int DatabaseConnection::addChangeListener(ChangeListener listener)
+{
+    std::lock_guard lock(m_listenersMutex);
+    const int id = ++m_nextListener;
+    m_listeners.insert(id, std::move(listener));
+    return id;
+}
+
+void DatabaseConnection::removeChangeListener(int id)
+{
+    std::lock_guard lock(m_listenersMutex);
+    m_listeners.remove(id);
+}
+
+QSet<QString> DatabaseConnection::takeCommittedTables()
+{
+    if (!m_handle || !sqlite3_get_autocommit(m_handle))
+        return {};
+    return std::exchange(m_committedTables, {});
+}
+
+void DatabaseConnection::reportChanges(const QSet<QString> &tables)
+{
+    QList<ChangeListener> listeners;
+    {
+        std::lock_guard lock(m_listenersMutex);
+        listeners = m_listeners.values();
+    }
+    for (const ChangeListener &listener : std::as_const(listeners))
+        listener(tables);
 }
 
 QList<ResultRow> DatabaseConnection::select(const QString &sql, const SqlArgs &args)

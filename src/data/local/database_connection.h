@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <exception>
@@ -97,6 +98,9 @@ public:
     using Locate = std::function<QString()>;
     // Set-up run on the connection before the first statement of any caller.
     using OpenHook = std::function<void(DatabaseConnection &)>;
+    // Told the tables a commit changed, on the committing thread, after the connection is let
+    // go by the statement that committed. Must be quick and must not wait for the connection.
+    using ChangeListener = std::function<void(const QSet<QString> &tables)>;
 
     // Opens (creating when missing, readable by the owner only) the file; ":memory:" gives a
     // private in-memory database. Throws DatabaseException.
@@ -124,6 +128,13 @@ public:
     // Removes the write-ahead log, its index and a rollback journal left beside `path` when no
     // database file is there: SQLite would replay them into whatever file comes next.
     static void discardOrphanedLogs(const QString &path);
+
+    // Listens to the tables each commit changed; a rolled-back transaction reports nothing.
+    // SQLite's update hook is the source: a DELETE without WHERE (truncated) and tables
+    // WITHOUT ROWID go unreported.
+    // Returns the id removeChangeListener takes.
+    int addChangeListener(ChangeListener listener);
+    void removeChangeListener(int id);
 
     [[nodiscard]] Statement prepare(const QString &sql);
     // One statement with bound parameters; returns the number of rows changed.
@@ -205,6 +216,9 @@ private:
     // Takes a statement back from a Statement: kept for the next prepare() of the same text.
     void recycle(const QString &sql, sqlite3_stmt *stmt);
     void finalizeCached();
+    // The tables committed since the last call, once no transaction is open; empty otherwise.
+    QSet<QString> takeCommittedTables();
+    void reportChanges(const QSet<QString> &tables);
     // Called with the lock held before every statement: opens the file and runs the hook first.
     void enter();
 
@@ -222,4 +236,10 @@ private:
     bool m_settingUp = false;
     bool m_closed = false;
     bool m_guiThreadForbidden = false;
+    // Tables written by the open transaction, and those its commit (or autocommits) wrote.
+    QSet<QString> m_pendingTables;
+    QSet<QString> m_committedTables;
+    std::mutex m_listenersMutex;
+    QHash<int, ChangeListener> m_listeners;
+    int m_nextListener = 0;
 };

@@ -299,3 +299,59 @@ TEST(DatabaseConnectionTest, AFileIsMadeForItsOwnerAndWaitsForAnotherWriter)
     EXPECT_NO_THROW(waiting.get());
     EXPECT_EQ(noteCount(second), 2);
 }
+
+TEST(DatabaseConnectionTest, CommitsReportTheTablesTheyChangedAndRollbacksNothing)
+{
+    DatabaseConnection db(QStringLiteral(":memory:"));
+    db.executeScript(QStringLiteral("CREATE TABLE a (x INTEGER); CREATE TABLE b (x INTEGER);"));
+    QList<QSet<QString>> reports;
+    const int id = db.addChangeListener([&reports](const QSet<QString> &tables) {
+        reports << tables;
+    });
+
+    // A statement outside a transaction commits by itself; a read reports nothing.
+    db.execute(QStringLiteral("INSERT INTO a VALUES (1)"));
+    (void)db.select(QStringLiteral("SELECT * FROM a"));
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_EQ(reports[0], QSet<QString>{QStringLiteral("a")});
+
+    // One report after the commit, with every table the transaction wrote.
+    db.transaction([&] {
+        db.execute(QStringLiteral("INSERT INTO a VALUES (2)"));
+        db.execute(QStringLiteral("UPDATE b SET x = 1"));
+        db.execute(QStringLiteral("INSERT INTO b VALUES (3)"));
+        EXPECT_EQ(reports.size(), 1);
+    });
+    ASSERT_EQ(reports.size(), 2);
+    EXPECT_EQ(reports[1], (QSet<QString>{QStringLiteral("a"), QStringLiteral("b")}));
+
+    // A rolled-back transaction is forgotten and does not leak into the next commit.
+    EXPECT_THROW(db.transaction([&] {
+        db.execute(QStringLiteral("INSERT INTO b VALUES (4)"));
+        throw std::runtime_error("undo");
+    }),
+                 std::runtime_error);
+    EXPECT_EQ(reports.size(), 2);
+    db.execute(QStringLiteral("DELETE FROM a WHERE x > 0"));
+    ASSERT_EQ(reports.size(), 3);
+    EXPECT_EQ(reports[2], QSet<QString>{QStringLiteral("a")});
+
+    db.removeChangeListener(id);
+    db.execute(QStringLiteral("DELETE FROM b WHERE x > 0"));
+    EXPECT_EQ(reports.size(), 3);
+}
+
+TEST(DatabaseConnectionTest, AListenerMayUseTheConnectionAgain)
+{
+    DatabaseConnection db(QStringLiteral(":memory:"));
+    db.executeScript(QStringLiteral("CREATE TABLE a (x INTEGER);"));
+    std::promise<qint64> counted;
+    (void)db.addChangeListener([&](const QSet<QString> &) {
+        std::thread reader([&] {
+            counted.set_value(db.scalar(QStringLiteral("SELECT count(*) FROM a")).toInt());
+        });
+        reader.join();
+    });
+    db.execute(QStringLiteral("INSERT INTO a VALUES (1)"));
+    EXPECT_EQ(counted.get_future().get(), 1);
+}

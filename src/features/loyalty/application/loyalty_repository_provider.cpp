@@ -27,12 +27,17 @@ const ProviderFamily<std::shared_ptr<FutureNotifier<QString>>, QString> loyaltyC
     [](ProviderRef &ref, const QString &localId) {
         std::shared_ptr<SyncStore> store = ref.watch(syncStoreProvider);
         auto notifier = std::make_shared<FutureNotifier<QString>>();
-        notifier->load([store, localId] {
-            return store->cloudIdFor(QStringLiteral("Customers"), localId).value_or(localId);
-        });
+        notifier->load([store, localId] { return loyaltyCloudCustomerId(store, localId); });
         return notifier;
     },
     true);
+
+QString loyaltyCloudCustomerId(const std::shared_ptr<SyncStore> &store, const QString &localId)
+{
+    if (!store)
+        return localId;
+    return store->cloudIdFor(QStringLiteral("Customers"), localId).value_or(localId);
+}
 
 QString loyaltyText(ProviderContainer &container, const QString &indonesian, const QString &english)
 {

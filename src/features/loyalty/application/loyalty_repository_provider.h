@@ -8,6 +8,7 @@
 #include <memory>
 
 class LoyaltyRepository;
+class SyncStore;
 class ProviderContainer;
 
 // The loyalty client of the signed-in user's tenant; null with nobody signed in or no tenant.
@@ -18,6 +19,11 @@ extern const Provider<std::shared_ptr<LoyaltyRepository>> loyaltyRepositoryProvi
 // made in the cloud, or a lite id). Read once per id off the GUI thread.
 extern const ProviderFamily<std::shared_ptr<FutureNotifier<QString>>, QString>
     loyaltyCustomerIdProvider;
+
+// The cloud id of a local customer id as loyaltyCustomerIdProvider reads it; blocks, so call it
+// off the GUI thread. Without a store the id stands for itself.
+[[nodiscard]] QString loyaltyCloudCustomerId(const std::shared_ptr<SyncStore> &store,
+                                             const QString &localId);
 
 // loyaltyText in the application's chosen language (the system's until one is chosen).
 [[nodiscard]] QString loyaltyText(ProviderContainer &container, const QString &indonesian,
