@@ -308,16 +308,26 @@ const QList<ProMigrationService::Collection> &ProMigrationService::collections()
 const QStringList &ProMigrationService::cleanseOrder()
 {
     static const QStringList order = {
-        QStringLiteral("SettingPaymentMethods"), QStringLiteral("AccountStatements"),
-        QStringLiteral("OrderItems"),            QStringLiteral("Stocks"),
-        QStringLiteral("ProductionMaterials"),   QStringLiteral("Productions"),
-        QStringLiteral("PurchaseItems"),         QStringLiteral("ProductionRecipeItems"),
-        QStringLiteral("ProductUnitConversions"), QStringLiteral("Orders"),
-        QStringLiteral("Purchase"),              QStringLiteral("StockCards"),
-        QStringLiteral("ProductionRecipes"),     QStringLiteral("Items"),
-        QStringLiteral("Products"),              QStringLiteral("Units"),
-        QStringLiteral("Categories"),            QStringLiteral("Customers"),
-        QStringLiteral("Accounts"),              QStringLiteral("SettingGeneral"),
+        QStringLiteral("SettingPaymentMethods"),
+        QStringLiteral("AccountStatements"),
+        QStringLiteral("OrderItems"),
+        QStringLiteral("Stocks"),
+        QStringLiteral("ProductionMaterials"),
+        QStringLiteral("Productions"),
+        QStringLiteral("PurchaseItems"),
+        QStringLiteral("ProductionRecipeItems"),
+        QStringLiteral("ProductUnitConversions"),
+        QStringLiteral("Orders"),
+        QStringLiteral("Purchase"),
+        QStringLiteral("StockCards"),
+        QStringLiteral("ProductionRecipes"),
+        QStringLiteral("Items"),
+        QStringLiteral("Products"),
+        QStringLiteral("Units"),
+        QStringLiteral("Categories"),
+        QStringLiteral("Customers"),
+        QStringLiteral("Accounts"),
+        QStringLiteral("SettingGeneral"),
     };
     return order;
 }
@@ -325,12 +335,16 @@ const QStringList &ProMigrationService::cleanseOrder()
 QList<MigrationStep> ProMigrationService::initialSteps()
 {
     QList<MigrationStep> steps;
-    steps << MigrationStep{QStringLiteral("Pembersihan data lama"), MigrationStepStatus::Pending, std::nullopt}
+    steps << MigrationStep{QStringLiteral("Pembersihan data lama"), MigrationStepStatus::Pending,
+                           std::nullopt}
           << MigrationStep{QStringLiteral("Inisiasi"), MigrationStepStatus::Pending, std::nullopt};
     for (const Collection &c : collections())
-        steps << MigrationStep{QStringLiteral("Migrasi ") + QString::fromUtf8(c.label), MigrationStepStatus::Pending, std::nullopt};
-    steps << MigrationStep{QStringLiteral("Sinkronisasi cloud"), MigrationStepStatus::Pending, std::nullopt}
-          << MigrationStep{QStringLiteral("Finalisasi"), MigrationStepStatus::Pending, std::nullopt};
+        steps << MigrationStep{QStringLiteral("Migrasi ") + QString::fromUtf8(c.label),
+                               MigrationStepStatus::Pending, std::nullopt};
+    steps << MigrationStep{QStringLiteral("Sinkronisasi cloud"), MigrationStepStatus::Pending,
+                           std::nullopt}
+          << MigrationStep{QStringLiteral("Finalisasi"), MigrationStepStatus::Pending,
+                           std::nullopt};
     return steps;
 }
 
@@ -657,7 +671,8 @@ void ProMigrationService::cleanseCloud()
 QString ProMigrationService::ensureDefaultBranch()
 {
     DirectusClient &client = *m_deps.client;
-    const QString path = DirectusClient::path({QStringLiteral("items"), QStringLiteral("Branches")});
+    const QString path =
+        DirectusClient::path({QStringLiteral("items"), QStringLiteral("Branches")});
     // Only the tenant's live branches: a deleted one would hide every migrated row.
     const Json filter = {{"_and",
                           {{{"subscription", {{"_eq", m_deps.tenantId.toStdString()}}}},
@@ -667,9 +682,9 @@ QString ProMigrationService::ensureDefaultBranch()
                                           {QStringLiteral("sort"), QStringLiteral("name")},
                                           {QStringLiteral("limit"), QStringLiteral("-1")}});
     const Json none = Json::array();
-    const Json &records =
-        answer.is_object() && answer.contains("data") && answer["data"].is_array() ? answer["data"]
-                                                                                    : none;
+    const Json &records = answer.is_object() && answer.contains("data") && answer["data"].is_array()
+                              ? answer["data"]
+                              : none;
     if (!records.empty()) {
         const Json *chosen = &records.front();
         for (const Json &record : records) {
@@ -686,9 +701,8 @@ QString ProMigrationService::ensureDefaultBranch()
         return id;
     }
     const Json created = client.post(path, {{"name", "Cabang Utama"}});
-    const QString id = created.is_object() && created.contains("data")
-                           ? jsonIdText(created["data"])
-                           : QString();
+    const QString id =
+        created.is_object() && created.contains("data") ? jsonIdText(created["data"]) : QString();
     if (id.isEmpty())
         throw AppException(QStringLiteral("Cabang Utama gagal dibuat. Migrasi dibatalkan."));
     return id;

@@ -305,9 +305,8 @@ TEST(DatabaseConnectionTest, CommitsReportTheTablesTheyChangedAndRollbacksNothin
     DatabaseConnection db(QStringLiteral(":memory:"));
     db.executeScript(QStringLiteral("CREATE TABLE a (x INTEGER); CREATE TABLE b (x INTEGER);"));
     QList<QSet<QString>> reports;
-    const int id = db.addChangeListener([&reports](const QSet<QString> &tables) {
-        reports << tables;
-    });
+    const int id =
+        db.addChangeListener([&reports](const QSet<QString> &tables) { reports << tables; });
 
     // A statement outside a transaction commits by itself; a read reports nothing.
     db.execute(QStringLiteral("INSERT INTO a VALUES (1)"));

@@ -33,9 +33,11 @@ void settle(int ms)
 }
 
 const QList<Branch> kBranches{
-    {QStringLiteral("b-1"), QStringLiteral("Cabang Kota"), QStringLiteral("Jl. Merdeka 1, Bandung")},
+    {QStringLiteral("b-1"), QStringLiteral("Cabang Kota"),
+     QStringLiteral("Jl. Merdeka 1, Bandung")},
     {QStringLiteral("b-2"), QStringLiteral("Cabang Pasar Baru"), std::nullopt},
-    {QStringLiteral("b-3"), QStringLiteral("Cabang Stasiun"), QStringLiteral("Jl. Kebon Kawung 3")}};
+    {QStringLiteral("b-3"), QStringLiteral("Cabang Stasiun"),
+     QStringLiteral("Jl. Kebon Kawung 3")}};
 
 enum class Shot { Branches, AddDialog, Staff, Invite, Access };
 
@@ -54,17 +56,17 @@ bool shoot(Shot shot, const QSize &size, const QString &path)
     DirectusClient client{transport, tokens};
     container.overrideWithValue<std::shared_ptr<BranchAccessApi>>(
         branchAccessApiProvider, std::make_shared<BranchAccessApi>(client));
-    auto all = std::make_shared<FutureNotifier<QList<Branch>>>(
-        AsyncValue<QList<Branch>>::data(kBranches));
+    auto all =
+        std::make_shared<FutureNotifier<QList<Branch>>>(AsyncValue<QList<Branch>>::data(kBranches));
     session.readFrom(branchesProvider, all);
     session.publish(accessibleBranchesProvider, session.branches,
                     AsyncValue<QList<Branch>>::data(kBranches));
-    auto staff = std::make_shared<FutureNotifier<QList<StaffMember>>>(
-        AsyncValue<QList<StaffMember>>::data(
+    auto staff =
+        std::make_shared<FutureNotifier<QList<StaffMember>>>(AsyncValue<QList<StaffMember>>::data(
             {{QStringLiteral("u-1"), QStringLiteral("Sari Dewi"), QStringLiteral("sari@toko.id"),
               kShellRoles.owner},
-             {QStringLiteral("u-2"), QStringLiteral("Budi Santoso"),
-              QStringLiteral("budi@toko.id"), kShellRoles.kasir},
+             {QStringLiteral("u-2"), QStringLiteral("Budi Santoso"), QStringLiteral("budi@toko.id"),
+              kShellRoles.kasir},
              {QStringLiteral("u-3"), QStringLiteral("rina@toko.id"), QStringLiteral("rina@toko.id"),
               kShellRoles.admin}}));
     session.readFrom(staffProvider, staff);
@@ -74,8 +76,8 @@ bool shoot(Shot shot, const QSize &size, const QString &path)
     view.resize(size);
     view.show();
     const bool staffShot = shot == Shot::Staff || shot == Shot::Invite || shot == Shot::Access;
-    container.read(routerProvider)->go(staffShot ? QStringLiteral("/staffPage")
-                                                 : QStringLiteral("/branchesPage"));
+    container.read(routerProvider)
+        ->go(staffShot ? QStringLiteral("/staffPage") : QStringLiteral("/branchesPage"));
     settle(600);
     if (staffShot) {
         auto *page = view.findChild<ProStaffPage *>();
@@ -97,9 +99,8 @@ bool shoot(Shot shot, const QSize &size, const QString &path)
             page->openAddDialog();
     }
     settle(700);
-    const bool ok = (shot == Shot::AddDialog ? view.window()->screen()->grabWindow(0)
-                                             : view.grab())
-                        .save(path);
+    const bool ok =
+        (shot == Shot::AddDialog ? view.window()->screen()->grabWindow(0) : view.grab()).save(path);
     qInfo("%s %s", ok ? "wrote" : "FAILED", qPrintable(path));
     return ok;
 }

@@ -35,21 +35,30 @@ void settle(int ms)
 HttpResponse answer(const HttpRequest &request)
 {
     const QString action = request.path.section(QLatin1Char('/'), -1);
-    const Json program{{"id", "p-1"},         {"subscription", "t-1"}, {"enabled", true},
-                       {"version", 4},        {"earn_every", 10000},   {"redeem_value", 100},
+    const Json program{{"id", "p-1"},          {"subscription", "t-1"}, {"enabled", true},
+                       {"version", 4},         {"earn_every", 10000},   {"redeem_value", 100},
                        {"minimum_redeem", 10}, {"maximum_percent", 50}};
-    const Json account{{"id", "a-1"},      {"subscription", "t-1"}, {"customer", "c-1"},
-                       {"balance", 1250}, {"status", "active"}};
+    const Json account{{"id", "a-1"},
+                       {"subscription", "t-1"},
+                       {"customer", "c-1"},
+                       {"balance", 1250},
+                       {"status", "active"}};
     Json data;
     if (action == QLatin1String("program"))
         data = program;
     else if (action == QLatin1String("customer") || action == QLatin1String("account"))
         data = account;
     else if (action == QLatin1String("ledger"))
-        data = Json::array({{{"kind", "earn"}, {"points", 25}, {"created_at", "2026-12-14 10:02"},
-                             {"reason", nullptr}, {"balance_after", 1250}},
-                            {{"kind", "redeem"}, {"points", -100}, {"created_at", "2026-12-10 18:40"},
-                             {"reason", "Penukaran"}, {"balance_after", 1225}}});
+        data = Json::array({{{"kind", "earn"},
+                             {"points", 25},
+                             {"created_at", "2026-12-14 10:02"},
+                             {"reason", nullptr},
+                             {"balance_after", 1250}},
+                            {{"kind", "redeem"},
+                             {"points", -100},
+                             {"created_at", "2026-12-10 18:40"},
+                             {"reason", "Penukaran"},
+                             {"balance_after", 1225}}});
     else if (action == QLatin1String("members")) {
         data = Json::array();
         for (int i = 0; i < 50; ++i)
@@ -74,11 +83,11 @@ bool shoot(Shot shot, const QSize &size, const QString &path)
     TokenStore tokens{storage, queue};
     FakeHttpTransport transport(answer);
     auto client = std::make_shared<DirectusClient>(transport, tokens);
-    container.overrideWithValue(
-        loyaltyRepositoryProvider,
-        std::make_shared<LoyaltyRepository>(
-            client, std::make_shared<AppDatabase>(TestDatabase::openConnection()),
-            QStringLiteral("t-1")));
+    container.overrideWithValue(loyaltyRepositoryProvider,
+                                std::make_shared<LoyaltyRepository>(
+                                    client,
+                                    std::make_shared<AppDatabase>(TestDatabase::openConnection()),
+                                    QStringLiteral("t-1")));
     AppRouterView view(container);
     view.resize(size);
     view.show();
@@ -112,7 +121,8 @@ int main(int argc, char **argv)
     {
         Shot shot;
         const char *name;
-    } shots[] = {{Shot::Settings, "settings"}, {Shot::Members, "members"}, {Shot::Member, "member"}};
+    } shots[] = {
+        {Shot::Settings, "settings"}, {Shot::Members, "members"}, {Shot::Member, "member"}};
     const struct
     {
         QSize size;

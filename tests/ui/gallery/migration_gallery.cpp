@@ -107,9 +107,9 @@ int main(int argc, char **argv)
     for (const auto &s : shots) {
         ok &= shoot(s.shot, {390, 844},
                     folder + QStringLiteral("/migration_phone_%1.png").arg(QLatin1String(s.name)));
-        ok &= shoot(s.shot, {1280, 800},
-                    folder
-                        + QStringLiteral("/migration_desktop_%1.png").arg(QLatin1String(s.name)));
+        ok &=
+            shoot(s.shot, {1280, 800},
+                  folder + QStringLiteral("/migration_desktop_%1.png").arg(QLatin1String(s.name)));
     }
     return ok ? 0 : 1;
 }

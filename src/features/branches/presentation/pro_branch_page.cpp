@@ -81,9 +81,8 @@ ProBranchPage::ProBranchPage(ProviderContainer &container, QWidget *parent)
     setObjectName(QStringLiteral("proBranchPage"));
     m_prices = new BdTopBarAction(BdIcons::icon(BdIcon::Sell), QStringLiteral("Harga"));
     m_prices->setObjectName(QStringLiteral("branchPricesAction"));
-    m_prices->setOnPressed([this] {
-        m_container.read(routerProvider)->push(QStringLiteral("/branchPricesPage"));
-    });
+    m_prices->setOnPressed(
+        [this] { m_container.read(routerProvider)->push(QStringLiteral("/branchPricesPage")); });
     m_add = new BdTopBarAction(BdIcons::icon(BdIcon::Add), QStringLiteral("Tambah"));
     m_add->setObjectName(QStringLiteral("addBranchAction"));
     m_add->setToolTip(QStringLiteral("Tambah cabang"));
@@ -157,8 +156,7 @@ void ProBranchPage::render()
 
     const bool tablet = BreakpointX::isTablet(window()->size());
     m_lastTablet = tablet;
-    const AsyncValue<BranchList> &branches =
-        m_container.read(accessibleBranchesProvider)->state();
+    const AsyncValue<BranchList> &branches = m_container.read(accessibleBranchesProvider)->state();
     m_async->setValue(branches, [&](const BranchList &all) {
         while (QLayoutItem *item = m_rows->takeAt(0)) {
             if (QWidget *widget = item->widget()) {
@@ -185,9 +183,8 @@ void ProBranchPage::render()
         };
         if (owner) {
             const bool chosen = active == allBranches();
-            auto *row = new BdListTile(
-                BdIcons::icon(chosen ? BdIcon::CheckCircle : BdIcon::Domain),
-                QStringLiteral("Semua Cabang"));
+            auto *row = new BdListTile(BdIcons::icon(chosen ? BdIcon::CheckCircle : BdIcon::Domain),
+                                       QStringLiteral("Semua Cabang"));
             row->setObjectName(QStringLiteral("allBranchesRow"));
             row->setSubtitle(
                 QStringLiteral("Ringkasan lintas cabang; POS tetap memerlukan satu cabang"));

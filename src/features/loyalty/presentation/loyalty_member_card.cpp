@@ -76,8 +76,8 @@ QLabel *label(AppTextRole role, const char *name)
 
 } // namespace
 
-LoyaltyMemberCard::LoyaltyMemberCard(ProviderContainer &container,
-                                     LoyaltyMemberCardOptions options, QWidget *parent)
+LoyaltyMemberCard::LoyaltyMemberCard(ProviderContainer &container, LoyaltyMemberCardOptions options,
+                                     QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_options(std::move(options))
@@ -214,7 +214,8 @@ void LoyaltyMemberCard::load()
             }
             return data;
         }),
-        this, [this, generation, customerId, repository](const QFuture<LoyaltyMemberCardData> &done) {
+        this,
+        [this, generation, customerId, repository](const QFuture<LoyaltyMemberCardData> &done) {
             if (!isCurrent(generation, customerId, repository))
                 return;
             try {
@@ -251,11 +252,12 @@ void LoyaltyMemberCard::enroll()
                          setLoading(false);
                          load();
                      } catch (...) {
-                         m_error = text("Pendaftaran gagal. Pastikan pelanggan sudah tersinkron dan "
-                                        "nomor telepon valid serta belum digunakan anggota lain.",
-                                        "Enrollment failed. Sync the customer and check that "
-                                        "their phone is valid and not registered to another "
-                                        "member.");
+                         m_error =
+                             text("Pendaftaran gagal. Pastikan pelanggan sudah tersinkron dan "
+                                  "nomor telepon valid serta belum digunakan anggota lain.",
+                                  "Enrollment failed. Sync the customer and check that "
+                                  "their phone is valid and not registered to another "
+                                  "member.");
                          setLoading(false);
                      }
                  });
@@ -287,7 +289,8 @@ void LoyaltyMemberCard::render()
     m_enroll->setEnabled(online && !m_loading);
     m_balance->setVisible(member);
     m_balanceNote->setVisible(member);
-    m_inactive->setVisible(member && valueText(*m_data.account, "status") != QLatin1String("active"));
+    m_inactive->setVisible(member
+                           && valueText(*m_data.account, "status") != QLatin1String("active"));
     if (member) {
         m_balance->setText(valueText(*m_data.account, "balance") + QLatin1Char(' ')
                            + text("poin", "points"));
@@ -306,11 +309,10 @@ void LoyaltyMemberCard::render()
     const bool english = text("id", "en") == QLatin1String("en");
     for (const Json &event : std::as_const(m_data.history)) {
         const QString kind = valueText(event, "kind");
-        auto *row = new BdListTile(QIcon(),
-                                   loyaltyEventLabel(kind.isEmpty() ? std::nullopt
-                                                                    : std::optional<QString>(kind),
-                                                     english)
-                                       + QStringLiteral("  ") + valueText(event, "points"));
+        auto *row = new BdListTile(
+            QIcon(),
+            loyaltyEventLabel(kind.isEmpty() ? std::nullopt : std::optional<QString>(kind), english)
+                + QStringLiteral("  ") + valueText(event, "points"));
         row->setObjectName(QStringLiteral("loyaltyHistoryRow"));
         row->setSubtitle(valueText(event, "created_at") + QLatin1Char('\n')
                          + valueText(event, "reason"));

@@ -135,7 +135,8 @@ void LoyaltyMembersPage::load(bool reset)
                          throw std::runtime_error("no loyalty repository");
                      Json data = repository->readData(QStringLiteral("members"), body);
                      if (!data.is_array())
-                         throw LoyaltyTypeError(QStringLiteral("\"data\" of members is not a list"));
+                         throw LoyaltyTypeError(
+                             QStringLiteral("\"data\" of members is not a list"));
                      return data;
                  }),
                  this, [this, reset](const QFuture<Json> &future) {

@@ -102,14 +102,14 @@ LoyaltySettingsPage::LoyaltySettingsPage(ProviderContainer &container, QWidget *
         m_enabled = on;
         render();
     });
-    m_earnEvery = numberField("loyaltyEarnEvery",
-                              text("Belanja untuk 1 poin (Rp)", "Spend per point (Rp)"));
+    m_earnEvery =
+        numberField("loyaltyEarnEvery", text("Belanja untuk 1 poin (Rp)", "Spend per point (Rp)"));
     m_redeemValue = numberField("loyaltyRedeemValue", text("Nilai penukaran 1 poin (Rp)",
                                                            "Redemption value per point (Rp)"));
     m_minimumRedeem = numberField("loyaltyMinimumRedeem",
                                   text("Minimum poin ditukar", "Minimum redemption points"));
-    m_maximumPercent = numberField("loyaltyMaximumPercent",
-                                   text("Maksimum potongan (%)", "Maximum discount (%)"));
+    m_maximumPercent =
+        numberField("loyaltyMaximumPercent", text("Maksimum potongan (%)", "Maximum discount (%)"));
     m_save = new BdButton(text("Simpan program", "Save program"), BdButtonVariant::Primary);
     m_save->setObjectName(QStringLiteral("loyaltySave"));
     m_save->setOnPressed([this] { save(); });
@@ -169,31 +169,28 @@ void LoyaltySettingsPage::load()
         return;
     setLoading(true);
     const auto repository = m_container.read(loyaltyRepositoryProvider);
-    whenFinished(runAsync([repository] {
-                     if (!repository)
-                         throw std::runtime_error("no loyalty repository");
-                     return repository->program(true);
-                 }),
-                 this, [this](const QFuture<std::optional<Json>> &done) {
-                     try {
-                         const std::optional<Json> program = resultOf(done);
-                         m_version = wholeOr(program, "version", 0);
-                         m_enabled = program && LoyaltyRecord::enabledFlag(*program);
-                         m_earnEvery->setText(
-                             QString::number(wholeOr(program, "earn_every", 20000)));
-                         m_redeemValue->setText(
-                             QString::number(wholeOr(program, "redeem_value", 200)));
-                         m_minimumRedeem->setText(
-                             QString::number(wholeOr(program, "minimum_redeem", 100)));
-                         m_maximumPercent->setText(
-                             QString::number(wholeOr(program, "maximum_percent", 40)));
-                         m_loaded = true;
-                         setMessage({});
-                     } catch (const std::exception &) {
-                         setMessage(text("Gagal memuat aturan.", "Could not load rules."));
-                     }
-                     setLoading(false);
-                 });
+    whenFinished(
+        runAsync([repository] {
+            if (!repository)
+                throw std::runtime_error("no loyalty repository");
+            return repository->program(true);
+        }),
+        this, [this](const QFuture<std::optional<Json>> &done) {
+            try {
+                const std::optional<Json> program = resultOf(done);
+                m_version = wholeOr(program, "version", 0);
+                m_enabled = program && LoyaltyRecord::enabledFlag(*program);
+                m_earnEvery->setText(QString::number(wholeOr(program, "earn_every", 20000)));
+                m_redeemValue->setText(QString::number(wholeOr(program, "redeem_value", 200)));
+                m_minimumRedeem->setText(QString::number(wholeOr(program, "minimum_redeem", 100)));
+                m_maximumPercent->setText(QString::number(wholeOr(program, "maximum_percent", 40)));
+                m_loaded = true;
+                setMessage({});
+            } catch (const std::exception &) {
+                setMessage(text("Gagal memuat aturan.", "Could not load rules."));
+            }
+            setLoading(false);
+        });
 }
 
 void LoyaltySettingsPage::save()
@@ -215,9 +212,12 @@ void LoyaltySettingsPage::save()
     }
     setLoading(true);
     const auto repository = m_container.read(loyaltyRepositoryProvider);
-    const Json body{{"request_id", IdGen::v4()},        {"expected_version", m_version},
-                    {"enabled", m_enabled},             {"earn_every", earnEvery},
-                    {"redeem_value", redeemValue},      {"minimum_redeem", minimumRedeem},
+    const Json body{{"request_id", IdGen::v4()},
+                    {"expected_version", m_version},
+                    {"enabled", m_enabled},
+                    {"earn_every", earnEvery},
+                    {"redeem_value", redeemValue},
+                    {"minimum_redeem", minimumRedeem},
                     {"maximum_percent", maximumPercent}};
     whenFinished(runAsync([repository, body] {
                      if (!repository)

@@ -206,8 +206,8 @@ void ProUpgradeWizardPage::render()
     m_statusTexts.clear();
 
     if (showsAlreadyMigrated()) {
-        m_body->addWidget(iconCard(mark(BdIcon::CloudSync, AppTextTone::Primary),
-                                   wrapped(migratedText)));
+        m_body->addWidget(
+            iconCard(mark(BdIcon::CloudSync, AppTextTone::Primary), wrapped(migratedText)));
         m_done = new BdButton(QStringLiteral("Selesai"), BdButtonVariant::Primary);
         m_done->setObjectName(QStringLiteral("migrationDoneButton"));
         m_done->setOnPressed([this] {
@@ -225,7 +225,8 @@ void ProUpgradeWizardPage::render()
     auto *introColumn = new QVBoxLayout(introBody);
     introColumn->setContentsMargins(0, 0, 0, 0);
     introColumn->setSpacing(8);
-    introColumn->addWidget(wrapped(QStringLiteral("Unggah data ke cloud"), AppTextRole::TitleMedium));
+    introColumn->addWidget(
+        wrapped(QStringLiteral("Unggah data ke cloud"), AppTextRole::TitleMedium));
     introColumn->addWidget(wrapped(QStringLiteral(
         "Data lokal Anda (produk, pelanggan, transaksi, stok, keuangan, pengaturan) diunggah ke "
         "cloud agar bisa diakses multi-perangkat & multi-cabang. Aman & dapat diulang — data "
@@ -241,8 +242,7 @@ void ProUpgradeWizardPage::render()
         m_backup->setOnPressed([this] { BackupPage::push(m_container, this); });
     m_body->addWidget(iconCard(
         mark(BdIcon::VerifiedUser, AppTextTone::Primary),
-        wrapped(QStringLiteral("Disarankan cadangkan (backup) dulu sebelum migrasi.")),
-        m_backup));
+        wrapped(QStringLiteral("Disarankan cadangkan (backup) dulu sebelum migrasi.")), m_backup));
 
     if (!m_steps.isEmpty())
         m_body->addWidget(progressCard());

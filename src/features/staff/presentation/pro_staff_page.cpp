@@ -112,9 +112,9 @@ public:
         m_chip->setStyleSheet(
             QStringLiteral("QLabel { border-radius: 8px; padding: 2px 8px; border: 1px solid %1;"
                            " background: %2; }")
-                .arg(toColor(colors.outline).name(),
-                     ownerMember ? toColor(colors.primaryContainer).name()
-                                 : QStringLiteral("transparent")));
+                .arg(toColor(colors.outline).name(), ownerMember
+                                                         ? toColor(colors.primaryContainer).name()
+                                                         : QStringLiteral("transparent")));
         row->addWidget(m_chip, 0, Qt::AlignVCenter);
     }
 
@@ -261,11 +261,11 @@ BranchAssignSheet::BranchAssignSheet(ProviderContainer &container, StaffMember m
     column->setSpacing(12);
     column->addWidget(titleLabel(QStringLiteral("Akses Cabang — ") + m_member.name, this));
     const bool ownerMember = m_member.isOwner(ids);
-    m_line = new QLabel(ownerMember ? QStringLiteral("Owner memiliki akses ke semua cabang.")
-                                    : QStringLiteral("Pilih cabang yang boleh diakses ")
-                                          + m_member.roleLabel(ids).toLower()
-                                          + QStringLiteral(" ini."),
-                        this);
+    m_line =
+        new QLabel(ownerMember ? QStringLiteral("Owner memiliki akses ke semua cabang.")
+                               : QStringLiteral("Pilih cabang yang boleh diakses ")
+                                     + m_member.roleLabel(ids).toLower() + QStringLiteral(" ini."),
+                   this);
     m_line->setWordWrap(true);
     AppTheme::setTextRole(m_line, AppTextRole::BodyMedium);
     column->addWidget(m_line);
@@ -371,9 +371,9 @@ void BranchAssignSheet::toggle(const QString &branchId, bool checked)
     m_busy = true;
     render();
     const std::shared_ptr<BranchAccessApi> api = m_container.read(branchAccessApiProvider);
-    const std::optional<QString> assignment =
-        m_assignments.contains(branchId) ? std::optional(m_assignments.value(branchId))
-                                         : std::nullopt;
+    const std::optional<QString> assignment = m_assignments.contains(branchId)
+                                                  ? std::optional(m_assignments.value(branchId))
+                                                  : std::nullopt;
     whenFinished(runAsync([api, branchId, checked, assignment, userId = m_member.id] {
                      if (checked)
                          api->assign(branchId, userId);
@@ -427,8 +427,9 @@ ProStaffPage::ProStaffPage(ProviderContainer &container, QWidget *parent)
 
     m_async = new BdAsyncView(m_faces);
     m_async->errorTitle()->setText(QStringLiteral("Daftar staf belum dapat dimuat."));
-    m_async->setErrorText(
-        [](const std::exception_ptr &) { return QStringLiteral("Periksa koneksi, lalu coba lagi."); });
+    m_async->setErrorText([](const std::exception_ptr &) {
+        return QStringLiteral("Periksa koneksi, lalu coba lagi.");
+    });
     m_async->setOnRetry([this] { m_container.invalidate(staffProvider); });
     m_async->retryButton()->setLabel(QStringLiteral("Coba Lagi"));
     m_async->retryButton()->setVariant(BdButtonVariant::Secondary);
@@ -504,6 +505,6 @@ void ProStaffPage::openAccess(const StaffMember &member)
 {
     if (m_sheet)
         return;
-    m_sheet = BdBottomSheet::open(this, new BranchAssignSheet(m_container, member),
-                                  sheetHeightShare);
+    m_sheet =
+        BdBottomSheet::open(this, new BranchAssignSheet(m_container, member), sheetHeightShare);
 }

@@ -84,8 +84,9 @@ TEST_F(ProBranchPageTest, ListsAndActionsFollowTheRole)
     EXPECT_FALSE(page->addAction()->isHidden());
 
     signIn(kShellRoles.admin);
-    EXPECT_EQ(page->emptyLabel()->text(),
-              QStringLiteral("Belum ada akses cabang. Hubungi Owner untuk menentukan cabang Anda."));
+    EXPECT_EQ(
+        page->emptyLabel()->text(),
+        QStringLiteral("Belum ada akses cabang. Hubungi Owner untuk menentukan cabang Anda."));
     EXPECT_TRUE(page->addAction()->isHidden());
 
     // A cashier may still choose an assigned branch, but neither prices nor adding.
@@ -165,9 +166,8 @@ TEST_F(ProBranchPageTest, AddingABranch)
 
 TEST_F(ProBranchPageTest, AddingFailsWithoutATenant)
 {
-    session->set({DirectusUser{QStringLiteral("u-1"), {}, {}, {}, std::nullopt,
-                               kShellRoles.owner},
-                  true});
+    session->set(
+        {DirectusUser{QStringLiteral("u-1"), {}, {}, {}, std::nullopt, kShellRoles.owner}, true});
     ProBranchPage *page = open();
     page->createBranch(QStringLiteral("Bandara"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !snackbarText(page).isEmpty(); }));

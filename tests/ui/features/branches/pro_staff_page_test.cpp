@@ -66,7 +66,8 @@ TEST(StaffMemberTest, RoleLabelAndInviteValidity)
     EXPECT_FALSE(inviteFieldsValid(name, email, QStringLiteral("1234567")));
     EXPECT_TRUE(inviteFieldsValid(name, email, QStringLiteral("12345678")));
     EXPECT_FALSE(inviteFieldsValid(name, email, QStringLiteral("  1234567  ")));
-    EXPECT_FALSE(inviteFieldsValid(name, QStringLiteral("budi.toko.id"), QStringLiteral("12345678")));
+    EXPECT_FALSE(
+        inviteFieldsValid(name, QStringLiteral("budi.toko.id"), QStringLiteral("12345678")));
     EXPECT_FALSE(inviteFieldsValid(QStringLiteral("   "), email, QStringLiteral("12345678")));
 }
 
@@ -114,7 +115,8 @@ protected:
             }
             Json rows = Json::array();
             for (const BranchAssignment &row : access)
-                rows.push_back({{"id", row.id.toStdString()}, {"branch", row.branch.toStdString()}});
+                rows.push_back(
+                    {{"id", row.id.toStdString()}, {"branch", row.branch.toStdString()}});
             return jsonResponse(200, {{"data", rows}});
         });
     }
@@ -209,11 +211,11 @@ TEST_F(ProStaffPageTest, Invite)
     EXPECT_TRUE(sheet->sendButton()->isEnabled());
 
     int lists = 0;
-    container.overrideWith<std::shared_ptr<FutureNotifier<QList<StaffMember>>>>(
-        staffProvider, [&](ProviderRef &) {
-            ++lists;
-            return staff;
-        });
+    container.overrideWith<std::shared_ptr<FutureNotifier<QList<StaffMember>>>>(staffProvider,
+                                                                                [&](ProviderRef &) {
+                                                                                    ++lists;
+                                                                                    return staff;
+                                                                                });
     transport.setHandler([](const HttpRequest &) {
         return jsonResponse(200, {{"data", {{"user_id", "u-9"}}}});
     });
@@ -237,7 +239,8 @@ TEST_F(ProStaffPageTest, BranchAccessFollowsTheServer)
     page->openAccess(kCashier);
     auto *sheet = qobject_cast<BranchAssignSheet *>(page->sheet()->body());
     ASSERT_TRUE(sheet);
-    EXPECT_EQ(sheet->lineLabel()->text(), QStringLiteral("Pilih cabang yang boleh diakses kasir ini."));
+    EXPECT_EQ(sheet->lineLabel()->text(),
+              QStringLiteral("Pilih cabang yang boleh diakses kasir ini."));
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->isLoaded(); }));
     EXPECT_TRUE(sheet->checkBoxOf(QStringLiteral("b-1"))->isChecked());
     EXPECT_FALSE(sheet->checkBoxOf(QStringLiteral("b-2"))->isChecked());

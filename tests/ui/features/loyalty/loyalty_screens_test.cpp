@@ -37,8 +37,8 @@ const char *const kTenant = "t-1";
 
 Json program(Json extra = Json::object())
 {
-    Json record{{"id", "p-1"},         {"subscription", kTenant}, {"enabled", true},
-                {"version", 3},        {"earn_every", 10000},     {"redeem_value", 100},
+    Json record{{"id", "p-1"},          {"subscription", kTenant}, {"enabled", true},
+                {"version", 3},         {"earn_every", 10000},     {"redeem_value", 100},
                 {"minimum_redeem", 10}, {"maximum_percent", 50}};
     record.update(extra);
     return record;
@@ -46,8 +46,11 @@ Json program(Json extra = Json::object())
 
 Json account(const char *id, const char *customer, qint64 balance)
 {
-    return Json{{"id", id},         {"subscription", kTenant}, {"customer", customer},
-                {"balance", balance}, {"status", "active"}};
+    return Json{{"id", id},
+                {"subscription", kTenant},
+                {"customer", customer},
+                {"balance", balance},
+                {"status", "active"}};
 }
 
 Json members(int count, int from = 0)
@@ -77,8 +80,7 @@ protected:
             QString::fromLatin1(kTenant));
         container.overrideWithValue(loyaltyRepositoryProvider, repository);
         transport.setHandler([this](const HttpRequest &request) {
-            const QString action =
-                request.path.mid(int(qstrlen(FakeLoyaltyServer::Prefix)));
+            const QString action = request.path.mid(int(qstrlen(FakeLoyaltyServer::Prefix)));
             std::function<HttpResponse(const QString &, const Json &)> answerNow;
             {
                 const std::lock_guard lock(mutex);
@@ -88,10 +90,7 @@ protected:
         });
     }
 
-    static HttpResponse data(const Json &value)
-    {
-        return jsonResponse(200, Json{{"data", value}});
-    }
+    static HttpResponse data(const Json &value) { return jsonResponse(200, Json{{"data", value}}); }
 
     QList<Json> sent(const QString &action) const
     {
@@ -303,11 +302,13 @@ TEST_F(LoyaltyScreensTest, FailedSaveKeepsTheVersionAndFailedReReadStillSaysSave
     page.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return page.saveButton()->isEnabled(); }));
     page.save();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sent(QStringLiteral("configure")).size() == 1 && !page.isLoading(); }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return sent(QStringLiteral("configure")).size() == 1 && !page.isLoading(); }));
     EXPECT_EQ(page.messageLabel()->text(),
               QStringLiteral("Gagal menyimpan. Muat ulang untuk memeriksa perubahan aturan."));
     page.save();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sent(QStringLiteral("configure")).size() == 2 && !page.isLoading(); }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return sent(QStringLiteral("configure")).size() == 2 && !page.isLoading(); }));
     EXPECT_EQ(sent(QStringLiteral("configure"))[1].at("expected_version"), 3);
     EXPECT_EQ(sent(QStringLiteral("program")).size(), 1);
 
@@ -318,7 +319,8 @@ TEST_F(LoyaltyScreensTest, FailedSaveKeepsTheVersionAndFailedReReadStillSaysSave
         return FakeLoyaltyServer::errorReply(503, QStringLiteral("DOWN"));
     });
     page.save();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sent(QStringLiteral("program")).size() == 2 && !page.isLoading(); }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return sent(QStringLiteral("program")).size() == 2 && !page.isLoading(); }));
     BdSnackbar *snackbar = BdSnackbar::shownOn(&page);
     ASSERT_TRUE(snackbar);
     EXPECT_EQ(snackbar->message(), QStringLiteral("Program disimpan."));
@@ -383,7 +385,8 @@ TEST_F(LoyaltyScreensTest, MemberCardUnavailableHidesAndOtherFailuresShowTheErro
     });
     LoyaltyMemberCard card(container, {QStringLiteral("c-1"), false});
     card.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sent(QStringLiteral("program")).isEmpty() && !card.isLoading(); }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !sent(QStringLiteral("program")).isEmpty() && !card.isLoading(); }));
     EXPECT_TRUE(card.errorText().isEmpty());
     EXPECT_FALSE(card.balanceLabel()->isVisible());
     EXPECT_FALSE(card.findChild<BdCard *>()->isVisible());
@@ -418,7 +421,8 @@ TEST_F(LoyaltyScreensTest, MemberCardDropsTheLateLoadOfAnEarlierCustomer)
     card.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sent(QStringLiteral("customer")).isEmpty(); }));
     card.setCustomerId(QStringLiteral("c-new"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return card.balanceLabel()->text() == QStringLiteral("70 poin"); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return card.balanceLabel()->text() == QStringLiteral("70 poin"); }));
     release.release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return sent(QStringLiteral("ledger")).size() == 2; }));
     QTest::qWait(50);
@@ -441,7 +445,8 @@ TEST_F(LoyaltyScreensTest, EnrolmentOffersAndReportsFailure)
 
     LoyaltyMemberCard card(container, {QStringLiteral("c-1"), false});
     card.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return card.enrollButton()->isVisible() && !card.isLoading(); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return card.enrollButton()->isVisible() && !card.isLoading(); }));
     card.enrollButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !card.errorText().isEmpty(); }));
     EXPECT_EQ(card.errorText(),
@@ -468,9 +473,11 @@ TEST_F(LoyaltyScreensTest, EnrolmentAtTheBranchReloadsTheCard)
     });
     LoyaltyMemberCard card(container, {QStringLiteral("c-1"), false});
     card.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return card.enrollButton()->isVisible() && !card.isLoading(); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return card.enrollButton()->isVisible() && !card.isLoading(); }));
     card.enrollButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return card.balanceLabel()->isVisible() && !card.isLoading(); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return card.balanceLabel()->isVisible() && !card.isLoading(); }));
     EXPECT_EQ(card.balanceLabel()->text(), QStringLiteral("0 poin"));
     EXPECT_FALSE(card.enrollButton()->isVisible());
     const QList<Json> enrolments = sent(QStringLiteral("enroll"));
@@ -490,7 +497,8 @@ TEST_F(LoyaltyScreensTest, OfflineCardShowsTheCachedBalanceAndNoEnrolment)
     });
     LoyaltyMemberCard member(container, {QStringLiteral("c-1"), false});
     member.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return member.balanceLabel()->isVisible() && !member.isLoading(); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return member.balanceLabel()->isVisible() && !member.isLoading(); }));
 
     connectivity->setOnline(false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !container.read(isOnlineProvider); }));
@@ -522,7 +530,8 @@ TEST_F(LoyaltyScreensTest, ANewRepositoryStartsTheCardOver)
         loyaltyRepositoryProvider, [current](ProviderRef &) { return *current; });
     LoyaltyMemberCard card(container, {QStringLiteral("c-1"), false});
     card.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return card.balanceLabel()->isVisible() && !card.isLoading(); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return card.balanceLabel()->isVisible() && !card.isLoading(); }));
 
     // Signed out: no repository, so the card clears and shows nothing.
     *current = nullptr;

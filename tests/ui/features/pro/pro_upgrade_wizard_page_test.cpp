@@ -85,8 +85,7 @@ protected:
     // The end of the run and its last report may arrive in either order.
     static bool waitIdle(ProUpgradeWizardPage &page)
     {
-        return QTest::qWaitFor([&] { return !page.isRunning() && !page.steps().isEmpty(); },
-                               5000);
+        return QTest::qWaitFor([&] { return !page.isRunning() && !page.steps().isEmpty(); }, 5000);
     }
 
     SyncTestbed bed;
