@@ -61,8 +61,11 @@ describe('rights per role', { skip }, () => {
         ['void a sale', ok, patch('Orders', order('Completed'), { status: 'Void' })],
         ['change a sale total', managers, patch('Orders', order('Completed'), { total: 0 })],
         ['reopen a voided sale', managers, patch('Orders', order('Void'), { status: 'Saved' })],
-        ['delete an order for good', nobody,
+        // The cloud migration empties the tenant's records before it sends the device's rows.
+        ['delete an order for good', ownerOnly,
             async (s) => s.delete(`/items/Orders/${await order('Saved')()}`)],
+        ['delete a supplier for good', nobody, async (s) =>
+            s.delete(`/items/Suppliers/${await owner('Suppliers', { name: uniqueText('s') })}`)],
         ['record a sale stock movement', ok,
             post('Stocks', { qty: -1, type: 'Out', note: 'Penjualan SO-9', branch })],
         ['record a void stock movement', ok,

@@ -58,6 +58,15 @@ const cashierCreates = {
     SettingGeneral: required('name', { _eq: 'business_name' }),
 };
 
+// The collections the cloud migration refills from the device: before it queues the device's
+// rows, the owner empties the tenant's records of them for good.
+export const migratedCollections = [
+    'Accounts', 'Units', 'Categories', 'Customers', 'Products', 'ProductUnitConversions', 'Items',
+    'ProductionRecipes', 'ProductionRecipeItems', 'StockCards', 'Orders', 'Productions',
+    'ProductionMaterials', 'Stocks', 'OrderItems', 'Purchase', 'PurchaseItems',
+    'AccountStatements', 'SettingGeneral', 'SettingPaymentMethods',
+];
+
 const fieldsOf = (collection) => {
     const all = [...businessCollections, ...tenancyCollections];
     const c = all.find((x) => x.collection === collection);
@@ -83,11 +92,14 @@ function businessRules(role) {
         const serverOnly = serviceFields[collection] ?? [];
         const secret = unreadable[collection] ?? [];
         if (role !== 'kasir') {
-            return [
+            const rules = [
                 tenantRule(collection, 'read', { fields: without(secret) }),
                 tenantRule(collection, 'create', { fields: without(serverOnly) }),
                 tenantRule(collection, 'update', { fields: without(serverOnly) }),
             ];
+            if (role === 'owner' && migratedCollections.includes(collection))
+                rules.push(tenantRule(collection, 'delete'));
+            return rules;
         }
         const hidden = costFields[collection] ?? [];
         const fields = without([...hidden, ...secret]);

@@ -42,6 +42,7 @@ const flowActions = {
     deviceRegister: { action: 'device-register', method: 'POST' },
     deviceUnregister: { action: 'device-unregister', method: 'POST' },
     jobs: { action: 'jobs', method: 'POST' },
+    migrationComplete: { action: 'migration-complete', method: 'POST' },
 };
 for (const [key, id] of Object.entries(peer.flows)) {
     const { action, method } = flowActions[key];

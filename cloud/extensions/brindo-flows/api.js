@@ -13,6 +13,8 @@
 //   under the caller's own rights; a row that cannot be applied (its order or stage is not in
 //   the cloud, or the caller may not write it) comes back under "conflicts". "job-change" sets
 //   the order's stage; its log comes with the upload that follows it, with the device's time.
+// - migration-complete (owner): marks the caller's own tenant as moved to the cloud ->
+//   {"data": {"has_cloud_migration": true}}
 // The tenant always comes from the signed-in user, never from the request. A refusal throws;
 // the guard extension turns it into the answer's status.
 
@@ -349,6 +351,12 @@ async function attachmentSave(writer, input) {
     return { ok: true, data: { id } };
 }
 
+async function migrationComplete(caller, { database }) {
+    if (caller.role !== 'owner') throw refused('Only the owner completes the cloud migration.');
+    await database('Subscriptions').where('id', caller.tenant).update({ has_cloud_migration: true });
+    return { data: { has_cloud_migration: true } };
+}
+
 const jobWrites = {
     'job-change': jobChange,
     'job-cloud-migrate': jobsMigrate,
@@ -381,6 +389,8 @@ export default {
                 return deviceUnregister(caller, request, context);
             case 'jobs':
                 return jobs(caller, request, context);
+            case 'migration-complete':
+                return migrationComplete(caller, context);
             default:
                 throw invalid(`Unknown flow action "${action}".`);
         }
