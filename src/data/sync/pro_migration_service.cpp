@@ -537,14 +537,26 @@ void ProMigrationService::migrate(const Progress &progress, SyncService &sync)
         if (progress)
             progress(steps, fraction(counters));
     };
-    const auto fail = [&](MigrationStep &step, const std::exception &error) {
-        step.status = MigrationStepStatus::Error;
-        step.error = errorText(error);
+    // Steps change only through a fresh index: the list a report handed out may share its
+    // buffer, and a reference kept across a report would write into the receiver's copy.
+    const auto set = [&](qsizetype index, MigrationStepStatus status,
+                         std::optional<QString> error = std::nullopt) {
+        MigrationStep &step = steps[index];
+        step.status = status;
+        if (error)
+            step.error = std::move(error);
     };
+    const auto fail = [&](qsizetype index, const std::exception &error) {
+        set(index, MigrationStepStatus::Error, errorText(error));
+    };
+    const qsizetype cleanse = 0;
+    const qsizetype setup = 1;
+    const qsizetype firstPush = 2;
+    const qsizetype markSynced = steps.size() - 2;
+    const qsizetype completion = steps.size() - 1;
     report();
 
-    MigrationStep &cleanse = steps[0];
-    cleanse.status = MigrationStepStatus::Running;
+    set(cleanse, MigrationStepStatus::Running);
     report();
     try {
         cleanseCloud();
@@ -554,12 +566,11 @@ void ProMigrationService::migrate(const Progress &progress, SyncService &sync)
         report();
         throw;
     }
-    cleanse.status = MigrationStepStatus::Done;
+    set(cleanse, MigrationStepStatus::Done);
     counters.cleansed = true;
     report();
 
-    MigrationStep &setup = steps[1];
-    setup.status = MigrationStepStatus::Running;
+    set(setup, MigrationStepStatus::Running);
     report();
     try {
         const QString branch = ensureDefaultBranch();
@@ -572,7 +583,7 @@ void ProMigrationService::migrate(const Progress &progress, SyncService &sync)
         report();
         throw;
     }
-    setup.status = MigrationStepStatus::Done;
+    set(setup, MigrationStepStatus::Done);
     counters.seeded = true;
 
     const QMap<QString, int> waiting = m_deps.store->pendingCountByCollection();
@@ -580,15 +591,15 @@ void ProMigrationService::migrate(const Progress &progress, SyncService &sync)
         counters.total += count;
     report();
 
-    for (int index = 0; index < collections().size(); ++index) {
-        MigrationStep &step = steps[2 + index];
+    for (qsizetype index = 0; index < collections().size(); ++index) {
+        const qsizetype step = firstPush + index;
         const QString collection = QString::fromUtf8(collections().at(index).collection);
         if (waiting.value(collection) == 0) {
-            step.status = MigrationStepStatus::Done;
+            set(step, MigrationStepStatus::Done);
             report();
             continue;
         }
-        step.status = MigrationStepStatus::Running;
+        set(step, MigrationStepStatus::Running);
         report();
         try {
             const CollectionPushResult result = sync.pushCollection(collection, [&] {
@@ -596,13 +607,12 @@ void ProMigrationService::migrate(const Progress &progress, SyncService &sync)
                 report();
             });
             if (result.pending != 0) {
-                step.status = MigrationStepStatus::Error;
                 QString text = QStringLiteral("tertunda ") + QString::number(result.pending);
                 if (result.failed >= 1)
                     text += QStringLiteral(", gagal ") + QString::number(result.failed);
-                step.error = text;
+                set(step, MigrationStepStatus::Error, text);
             } else {
-                step.status = MigrationStepStatus::Done;
+                set(step, MigrationStepStatus::Done);
             }
         } catch (const std::exception &error) {
             fail(step, error);
@@ -610,31 +620,29 @@ void ProMigrationService::migrate(const Progress &progress, SyncService &sync)
         report();
     }
 
-    MigrationStep &markSynced = steps[steps.size() - 2];
-    markSynced.status = MigrationStepStatus::Running;
+    set(markSynced, MigrationStepStatus::Running);
     report();
     try {
         sync.markSyncedWithoutPull();
-        markSynced.status = MigrationStepStatus::Done;
+        set(markSynced, MigrationStepStatus::Done);
     } catch (const std::exception &error) {
         fail(markSynced, error);
     }
     counters.synced = true;
     report();
 
-    MigrationStep &completion = steps.last();
-    completion.status = MigrationStepStatus::Running;
+    set(completion, MigrationStepStatus::Running);
     report();
-    const bool allDone = std::all_of(steps.begin(), steps.end() - 1, [](const MigrationStep &st) {
-        return st.status == MigrationStepStatus::Done;
-    });
+    const bool allDone =
+        std::all_of(steps.cbegin(), steps.cend() - 1, [](const MigrationStep &st) {
+            return st.status == MigrationStepStatus::Done;
+        });
     if (!allDone) {
-        completion.status = MigrationStepStatus::Error;
-        completion.error = unfinishedText;
+        set(completion, MigrationStepStatus::Error, unfinishedText);
     } else {
         try {
             completeMigration();
-            completion.status = MigrationStepStatus::Done;
+            set(completion, MigrationStepStatus::Done);
             counters.finished = true;
         } catch (const std::exception &error) {
             fail(completion, error);

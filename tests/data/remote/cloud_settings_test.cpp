@@ -60,4 +60,7 @@ TEST(CloudSettingsTest, ABlankVariableKeepsTheBuildsValue)
     EXPECT_EQ(settings.demoProEmail, QString::fromUtf8(BuildSettings::DemoProEmail));
     EXPECT_EQ(settings.staffListFlowId, QString::fromUtf8(BuildSettings::StaffListFlowId));
     EXPECT_FALSE(settings.staffListFlowId.isEmpty());
+    EXPECT_EQ(settings.migrationCompleteFlowId,
+              QString::fromUtf8(BuildSettings::MigrationCompleteFlowId));
+    EXPECT_FALSE(settings.migrationCompleteFlowId.isEmpty());
 }

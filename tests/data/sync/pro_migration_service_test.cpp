@@ -1,7 +1,9 @@
 #include "data/sync/pro_migration_service.h"
 
 #include "core/utils/app_exception.h"
+#include "data/local/app_database.h"
 #include "data/local/database_connection.h"
+#include "data/sync/sync_recorder.h"
 #include "data/sync/sync_service.h"
 #include "support/sync_testbed.h"
 
@@ -176,6 +178,73 @@ TEST_F(ProMigrationRunTest, CleanseDeletesInPagesAndStopsOnAFailedBatch)
     EXPECT_EQ(queryValue(first, "limit"), QStringLiteral("200"));
     EXPECT_EQ(requestJson(sent[1]), Json({"r1", 7}));
     EXPECT_FALSE(ProMigrationService::isRunning());
+}
+
+TEST_F(ProMigrationRunTest, ASecondRunWhileOneRunsIsRefusedAndStartsNothing)
+{
+    transport.setHandler([](const HttpRequest &) { return jsonResponse(200, {{"data", Json::array()}}); });
+    ProMigrationService first(deps());
+    ProMigrationService second(deps());
+    std::optional<QString> refusal;
+    qsizetype sentBefore = -1;
+    qsizetype sentAfter = -1;
+    int secondReports = 0;
+    // The first run's opening report starts the second one.
+    EXPECT_ANY_THROW(first.migrate(
+        [&](const QList<MigrationStep> &, double) {
+            if (refusal)
+                throw std::runtime_error("stop"); // the rest of the first run does not matter
+            sentBefore = transport.requests().size();
+            try {
+                second.migrate([&](const QList<MigrationStep> &, double) { ++secondReports; },
+                               sync);
+            } catch (const AppException &error) {
+                refusal = error.userText();
+            }
+            sentAfter = transport.requests().size();
+        },
+        sync));
+    EXPECT_EQ(refusal, ProMigrationService::busyText);
+    EXPECT_EQ(secondReports, 0);
+    EXPECT_EQ(sentAfter, sentBefore);
+    EXPECT_FALSE(ProMigrationService::isRunning());
+}
+
+TEST_F(ProMigrationRunTest, ReportedStepListsAreNeverChangedAfterTheyWereHandedOut)
+{
+    // An empty device and cloud: every step is done without a push.
+    transport.setHandler([](const HttpRequest &request) {
+        if (request.path.endsWith(QLatin1String("/Branches")))
+            return jsonResponse(200, {{"data", {{{"id", "b-1"}, {"name", "Cabang Utama"}}}}});
+        return jsonResponse(200, {{"data", Json::array()}});
+    });
+    ProMigrationService::Dependencies d = deps();
+    d.db = std::make_shared<AppDatabase>(TestDatabase::openConnection());
+    d.recorder = std::make_shared<SyncRecorder>(store, std::nullopt, SyncRecorder::Signals{},
+                                                nullptr, false, false);
+    d.completionFlowId = QStringLiteral("flow-1");
+    ProMigrationService service(d);
+
+    // Kept as a page keeps them: the list itself, and its statuses when it arrived.
+    QList<QList<MigrationStep>> kept;
+    QList<QList<MigrationStepStatus>> seen;
+    const auto statuses = [](const QList<MigrationStep> &steps) {
+        QList<MigrationStepStatus> out;
+        for (const MigrationStep &step : steps)
+            out << step.status;
+        return out;
+    };
+    service.migrate(
+        [&](const QList<MigrationStep> &steps, double) {
+            kept << steps;
+            seen << statuses(steps);
+        },
+        sync);
+    for (qsizetype i = 0; i < kept.size(); ++i)
+        EXPECT_EQ(statuses(kept[i]), seen[i]) << "report " << i;
+    ASSERT_FALSE(kept.isEmpty());
+    EXPECT_EQ(seen.last(), QList<MigrationStepStatus>(24, MigrationStepStatus::Done));
+    EXPECT_EQ(transport.requestsTo(QStringLiteral("/flows/trigger/flow-1")).size(), 1);
 }
 
 } // namespace
