@@ -234,17 +234,69 @@ TEST_F(ProMigrationRunTest, ReportedStepListsAreNeverChangedAfterTheyWereHandedO
             out << step.status;
         return out;
     };
+    QList<double> pushing;
     service.migrate(
-        [&](const QList<MigrationStep> &steps, double) {
+        [&](const QList<MigrationStep> &steps, double fraction) {
             kept << steps;
             seen << statuses(steps);
+            if (steps[1].status == MigrationStepStatus::Done
+                && steps[22].status == MigrationStepStatus::Pending)
+                pushing << fraction;
         },
         sync);
     for (qsizetype i = 0; i < kept.size(); ++i)
         EXPECT_EQ(statuses(kept[i]), seen[i]) << "report " << i;
+    // Nothing waited after the set-up: the push steps count as all sent.
+    ASSERT_EQ(pushing.size(), 21);
+    for (const double fraction : pushing)
+        EXPECT_DOUBLE_EQ(fraction, 0.90);
     ASSERT_FALSE(kept.isEmpty());
     EXPECT_EQ(seen.last(), QList<MigrationStepStatus>(24, MigrationStepStatus::Done));
     EXPECT_EQ(transport.requestsTo(QStringLiteral("/flows/trigger/flow-1")).size(), 1);
+}
+
+TEST_F(ProMigrationRunTest, ACollectionLeftUnsentStopsTheCompletion)
+{
+    // Three categories: two name a parent the cloud does not hold and wait for it, the cloud
+    // refuses the third.
+    auto db = std::make_shared<AppDatabase>(TestDatabase::openConnection());
+    db->connection().executeScript(QStringLiteral(
+        "INSERT INTO categories (id, name, parent) VALUES ('c-1', 'Minuman', NULL),"
+        " ('c-2', 'Dingin', 'c-hilang'), ('c-3', 'Panas', 'c-hilang');"));
+    transport.setHandler([](const HttpRequest &request) {
+        if (request.path == QLatin1String("/items/Branches"))
+            return jsonResponse(200, {{"data", {{{"id", "b-1"}, {"name", "Cabang Utama"}}}}});
+        if (request.path == QLatin1String("/items/Categories/c-hilang"))
+            return jsonResponse(403, {{"errors", {{{"message", "Forbidden"}}}}});
+        if (request.method == "POST")
+            return jsonResponse(400, {{"errors", {{{"message", "Invalid payload"}}}}});
+        return jsonResponse(200, {{"data", Json::array()}});
+    });
+    ProMigrationService::Dependencies d = deps();
+    d.db = db;
+    d.recorder = std::make_shared<SyncRecorder>(store, std::nullopt, SyncRecorder::Signals{},
+                                                nullptr, false, false);
+    d.completionFlowId = QStringLiteral("flow-1");
+    ProMigrationService service(d);
+
+    QList<MigrationStep> last;
+    QList<double> fractions;
+    service.migrate(
+        [&](const QList<MigrationStep> &steps, double fraction) {
+            last = steps;
+            fractions << fraction;
+        },
+        sync);
+    const MigrationStep &categories = last[4];
+    EXPECT_EQ(categories.label, QStringLiteral("Migrasi Kategori"));
+    EXPECT_EQ(categories.status, MigrationStepStatus::Error);
+    EXPECT_EQ(categories.error, QStringLiteral("tertunda 2, gagal 1"));
+    EXPECT_EQ(last[5].status, MigrationStepStatus::Done); // the others still ran
+    EXPECT_EQ(last[22].status, MigrationStepStatus::Done);
+    EXPECT_EQ(last[23].status, MigrationStepStatus::Error);
+    EXPECT_EQ(last[23].error, ProMigrationService::unfinishedText);
+    EXPECT_TRUE(transport.requestsTo(QStringLiteral("/flows/trigger/flow-1")).isEmpty());
+    EXPECT_EQ(fractions.last(), 0.97);
 }
 
 } // namespace
