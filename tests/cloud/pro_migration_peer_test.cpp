@@ -117,8 +117,8 @@ INSERT INTO setting_payment_methods (name, label, type, status, receipt_account,
 QByteArray contentOf(DatabaseConnection &db)
 {
     QByteArray out;
-    for (const ResultRow &table : db.select(QStringLiteral(
-             "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"))) {
+    for (const ResultRow &table : db.select(
+             QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"))) {
         const QString name = table.at(0).toText();
         out += name.toUtf8() + ":\n";
         for (const ResultRow &row :
@@ -140,8 +140,8 @@ QMap<QString, QStringList> expectedKeys(DatabaseConnection &db)
         const QString table = QString::fromLatin1(c.table);
         const bool settings = table.startsWith(QLatin1String("setting_"));
         QStringList &list = keys[QString::fromLatin1(c.collection)];
-        for (const ResultRow &row : db.select(QStringLiteral("SELECT %1 FROM %2")
-                                                  .arg(settings ? "name" : "id", table)))
+        for (const ResultRow &row :
+             db.select(QStringLiteral("SELECT %1 FROM %2").arg(settings ? "name" : "id", table)))
             list << row.at(0).toText();
         list.sort();
     }
@@ -261,8 +261,9 @@ protected:
 
     [[nodiscard]] bool tenantMigrated() const
     {
-        return m_device->client.get(DirectusClient::path({"items", "Subscriptions", m_tenantId}),
-                                    {{"fields", "has_cloud_migration"}})["data"]
+        return m_device->client
+            .get(DirectusClient::path({"items", "Subscriptions", m_tenantId}),
+                 {{"fields", "has_cloud_migration"}})["data"]
             .value("has_cloud_migration", false);
     }
 
@@ -315,8 +316,8 @@ protected:
 
     [[nodiscard]] int flowCalls() const
     {
-        const QString path = QStringLiteral("/flows/trigger/")
-                             + CloudSettings::fromBuild().migrationCompleteFlowId;
+        const QString path =
+            QStringLiteral("/flows/trigger/") + CloudSettings::fromBuild().migrationCompleteFlowId;
         return int(m_device->transport.requestsTo(path).size());
     }
 
@@ -350,8 +351,9 @@ TEST_F(ProMigrationPeerTest, AFullMigrationLandsEveryRowAndMarksTheTenantMigrate
     (void)m_device->client.post("/items/Customers", {{"name", "Lama"}, {"local_id", "cus-x"}});
     (void)m_device->client.post("/items/Customers", {{"name", "Lama 2"}});
     const QString deletedBranch =
-        m_device->client.post("/items/Branches", {{"name", "A Lama"}, {"is_deleted", true}})
-            ["data"]["id"].get<QString>();
+        m_device->client
+            .post("/items/Branches", {{"name", "A Lama"}, {"is_deleted", true}})["data"]["id"]
+            .get<QString>();
     // Whatever the tenant holds before: the stale rows, and an earlier test run's.
     QMap<QString, QSet<QString>> stale;
     for (const QString &collection : ProMigrationService::cleanseOrder()) {
@@ -400,8 +402,8 @@ TEST_F(ProMigrationPeerTest, AFullMigrationLandsEveryRowAndMarksTheTenantMigrate
     // "Cabang Utama" was made, not the deleted branch taken, and became the active branch.
     ASSERT_TRUE(m_activeBranch);
     EXPECT_NE(*m_activeBranch, deletedBranch);
-    const Json branch = m_device->client.get(
-        DirectusClient::path({"items", "Branches", *m_activeBranch}))["data"];
+    const Json branch =
+        m_device->client.get(DirectusClient::path({"items", "Branches", *m_activeBranch}))["data"];
     EXPECT_EQ(branch["name"], "Cabang Utama");
 
     // One create per row whose key converts was queued before the first push.
@@ -421,8 +423,8 @@ TEST_F(ProMigrationPeerTest, AFullMigrationLandsEveryRowAndMarksTheTenantMigrate
     static const QRegularExpression uuid(QStringLiteral("^[0-9a-f-]{36}$"));
     ASSERT_TRUE(gula["image"].is_string());
     EXPECT_TRUE(uuid.match(gula["image"].get<QString>()).hasMatch()); // uploaded, then its id
-    const Json file = m_device->client.get(
-        DirectusClient::path({"files", gula["image"].get<QString>()}))["data"];
+    const Json file =
+        m_device->client.get(DirectusClient::path({"files", gula["image"].get<QString>()}))["data"];
     EXPECT_EQ(file["subscription"], Json(m_tenantId));
     EXPECT_TRUE(cloudRow("Products", "p-lama")["image"].is_null());
     EXPECT_EQ(cloudRow("Products", "p-lama")["is_deleted"], true);
@@ -451,8 +453,8 @@ TEST_F(ProMigrationPeerTest, AFullMigrationLandsEveryRowAndMarksTheTenantMigrate
     EXPECT_EQ(log.fractions.first(), 0.0);
     EXPECT_TRUE(log.fractions.contains(0.03));
     EXPECT_TRUE(std::is_sorted(log.fractions.begin(), log.fractions.end()));
-    const auto pushing = std::find_if(log.fractions.begin(), log.fractions.end(),
-                                      [](double f) { return f > 0.03; });
+    const auto pushing =
+        std::find_if(log.fractions.begin(), log.fractions.end(), [](double f) { return f > 0.03; });
     ASSERT_NE(pushing, log.fractions.end());
     EXPECT_DOUBLE_EQ(*pushing, 0.05);
     EXPECT_TRUE(std::any_of(log.fractions.begin(), log.fractions.end(),
@@ -475,10 +477,10 @@ TEST_F(ProMigrationPeerTest, AFullMigrationLandsEveryRowAndMarksTheTenantMigrate
     // A second run (the flag put back, as after a partial run) ends with that run's local data:
     // the same branch, nothing twice.
     setTenantMigrated(false);
-    m_db->connection().executeScript(QStringLiteral(
-        "INSERT INTO customers (id, name) VALUES ('cus-baru', 'Ani');"
-        "UPDATE customers SET name = 'Budi S.' WHERE id = 'cus-budi';"
-        "DELETE FROM order_items WHERE id = 'oi-batal';"));
+    m_db->connection().executeScript(
+        QStringLiteral("INSERT INTO customers (id, name) VALUES ('cus-baru', 'Ani');"
+                       "UPDATE customers SET name = 'Budi S.' WHERE id = 'cus-budi';"
+                       "DELETE FROM order_items WHERE id = 'oi-batal';"));
     const QString firstBranch = *m_activeBranch;
     const RunLog again = run(*service());
     ASSERT_FALSE(again.error) << again.error->toStdString();

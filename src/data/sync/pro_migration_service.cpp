@@ -633,10 +633,9 @@ void ProMigrationService::migrate(const Progress &progress, SyncService &sync)
 
     set(completion, MigrationStepStatus::Running);
     report();
-    const bool allDone =
-        std::all_of(steps.cbegin(), steps.cend() - 1, [](const MigrationStep &st) {
-            return st.status == MigrationStepStatus::Done;
-        });
+    const bool allDone = std::all_of(steps.cbegin(), steps.cend() - 1, [](const MigrationStep &st) {
+        return st.status == MigrationStepStatus::Done;
+    });
     if (!allDone) {
         set(completion, MigrationStepStatus::Error, unfinishedText);
     } else {

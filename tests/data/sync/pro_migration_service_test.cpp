@@ -182,7 +182,9 @@ TEST_F(ProMigrationRunTest, CleanseDeletesInPagesAndStopsOnAFailedBatch)
 
 TEST_F(ProMigrationRunTest, ASecondRunWhileOneRunsIsRefusedAndStartsNothing)
 {
-    transport.setHandler([](const HttpRequest &) { return jsonResponse(200, {{"data", Json::array()}}); });
+    transport.setHandler([](const HttpRequest &) {
+        return jsonResponse(200, {{"data", Json::array()}});
+    });
     ProMigrationService first(deps());
     ProMigrationService second(deps());
     std::optional<QString> refusal;
@@ -260,9 +262,9 @@ TEST_F(ProMigrationRunTest, ACollectionLeftUnsentStopsTheCompletion)
     // Three categories: two name a parent the cloud does not hold and wait for it, the cloud
     // refuses the third.
     auto db = std::make_shared<AppDatabase>(TestDatabase::openConnection());
-    db->connection().executeScript(QStringLiteral(
-        "INSERT INTO categories (id, name, parent) VALUES ('c-1', 'Minuman', NULL),"
-        " ('c-2', 'Dingin', 'c-hilang'), ('c-3', 'Panas', 'c-hilang');"));
+    db->connection().executeScript(
+        QStringLiteral("INSERT INTO categories (id, name, parent) VALUES ('c-1', 'Minuman', NULL),"
+                       " ('c-2', 'Dingin', 'c-hilang'), ('c-3', 'Panas', 'c-hilang');"));
     transport.setHandler([](const HttpRequest &request) {
         if (request.path == QLatin1String("/items/Branches"))
             return jsonResponse(200, {{"data", {{{"id", "b-1"}, {"name", "Cabang Utama"}}}}});
