@@ -84,6 +84,11 @@ describe('cloud migration on the server', { skip }, () => {
         const migrated = async (name) =>
             (await root.get(`/items/Subscriptions/${tenant(name).subscription}`)).body.data
                 .has_cloud_migration;
+        // An earlier run against the same server left the flag set.
+        const reset = await root.patch(`/items/Subscriptions/${tenant(home).subscription}`, {
+            has_cloud_migration: false,
+        });
+        assert.equal(reset.status, 200, reset.text);
         assert.equal(await migrated(home), false);
 
         for (const [who, token] of [
