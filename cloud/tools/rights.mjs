@@ -1,8 +1,8 @@
 // What each role may do on the server, the same as the app lets it: owners and admins keep the
-// tenant's books, a cashier (`kasir`) sells. Every row stays in the caller's tenant: reads and
-// updates see only its rows, a create gets it stamped. The rules that need the stored row or
-// other rows (references, branches, what a cashier may change later) are in
-// extensions/brindo-guard.
+// tenant's books, a cashier (`kasir`) sells. Every row stays in the caller's tenant: reads,
+// updates and the owner's deletes see only its rows, a create gets it stamped. The rules that
+// need the stored row or other rows (references, branches, what a cashier may change later) are
+// in extensions/brindo-guard.
 
 import { businessCollections, helpCollections, tenancyCollections } from './collections.mjs';
 
