@@ -10,6 +10,7 @@
 #include "core/widgets/bd_card.h"
 #include "core/widgets/bd_confirm.h"
 #include "core/widgets/bd_glyphs.h"
+#include "core/widgets/bd_list_tile.h"
 #include "core/widgets/bd_snackbar.h"
 #include "features/settings/presentation/resync_tile.h"
 #include "features/settings/presentation/sync_dead_entry_card.h"
@@ -39,13 +40,6 @@ QLabel *sectionHeading(const QString &text)
     AppTheme::setTextTone(heading, AppTextTone::Muted);
     heading->setStyleSheet(QStringLiteral("font-weight: 700;"));
     return heading;
-}
-
-QFrame *divider()
-{
-    auto *line = new QFrame;
-    line->setProperty("bdDivider", true);
-    return line;
 }
 
 // Deletes every widget and nested layout of a layout, keeping the layout itself.
@@ -81,9 +75,9 @@ SyncStatusPage::SyncStatusPage(ProviderContainer &container, QWidget *parent,
     statusRows->setContentsMargins(0, 0, 0, 0);
     statusRows->setSpacing(0);
     statusRows->addWidget(m_connection);
-    statusRows->addWidget(divider());
+    statusRows->addWidget(bdListDivider());
     statusRows->addWidget(m_pending);
-    statusRows->addWidget(divider());
+    statusRows->addWidget(bdListDivider());
     statusRows->addWidget(m_dead);
     auto *statusCard = new BdCard;
     statusCard->setPadding(QMargins(16, 4, 16, 4));
@@ -113,7 +107,7 @@ SyncStatusPage::SyncStatusPage(ProviderContainer &container, QWidget *parent,
     m_breakdownRows = new QVBoxLayout;
     m_breakdownRows->setSpacing(8);
     breakdownBody->addLayout(m_breakdownRows);
-    m_oldestDivider = divider();
+    m_oldestDivider = bdListDivider();
     breakdownBody->addWidget(m_oldestDivider);
     m_oldestNote = new QLabel;
     AppTheme::setTextRole(m_oldestNote, AppTextRole::BodySmall);
