@@ -6,6 +6,7 @@
 #include "core/navigation/shell_language.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/bd_badge.h"
+#include "core/widgets/bd_clear_layout.h"
 #include "core/widgets/bd_list_tile.h"
 #include "core/widgets/bd_logo.h"
 #include "features/operations/application/operations_counters_provider.h"
@@ -119,15 +120,6 @@ private:
     std::function<void()> m_onTap;
 };
 
-void clear(QVBoxLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
-}
-
 } // namespace
 
 AppRail::AppRail(ProviderContainer &container, QWidget *parent)
@@ -178,8 +170,8 @@ void AppRail::render()
     m_location = appShellPath(m_container.read(routerProvider)->location());
     m_items = m_container.read(visiblePrimaryNavItemsProvider);
     const int operations = m_container.read(operationsCountersProvider).total();
-    clear(m_list);
-    clear(m_pinned);
+    bdClearLayout(m_list, BdClear::Later);
+    bdClearLayout(m_pinned, BdClear::Later);
     m_cells.clear();
     m_badges.clear();
     m_accountPinned = false;

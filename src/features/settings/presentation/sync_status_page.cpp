@@ -8,6 +8,7 @@
 #include "core/utils/date_x.h"
 #include "core/widgets/bd_button.h"
 #include "core/widgets/bd_card.h"
+#include "core/widgets/bd_clear_layout.h"
 #include "core/widgets/bd_confirm.h"
 #include "core/widgets/bd_glyphs.h"
 #include "core/widgets/bd_list_tile.h"
@@ -40,18 +41,6 @@ QLabel *sectionHeading(const QString &text)
     AppTheme::setTextTone(heading, AppTextTone::Muted);
     heading->setStyleSheet(QStringLiteral("font-weight: 700;"));
     return heading;
-}
-
-// Deletes every widget and nested layout of a layout, keeping the layout itself.
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            delete widget;
-        else if (QLayout *inner = item->layout())
-            clearLayout(inner);
-        delete item;
-    }
 }
 
 } // namespace
@@ -228,7 +217,7 @@ void SyncStatusPage::renderBreakdown(const PendingSyncBreakdown &breakdown)
         return;
     m_shownBreakdown = breakdown;
     m_breakdownSection->setVisible(!breakdown.rows.isEmpty());
-    clearLayout(m_breakdownRows);
+    bdClearLayout(m_breakdownRows);
     m_breakdownTexts.clear();
     for (const SyncBreakdownLine &line : breakdown.rows) {
         auto *name = new QLabel(line.collection + QStringLiteral(" · ") + line.op);
@@ -260,7 +249,7 @@ void SyncStatusPage::renderDeadEntries(const QList<SyncOutboxData> &entries)
         return;
     m_shownDead = entries;
     m_deadSection->setVisible(!entries.isEmpty());
-    clearLayout(m_deadList);
+    bdClearLayout(m_deadList);
     m_deadCards.clear();
     for (const SyncOutboxData &entry : entries) {
         auto *card = new SyncDeadEntryCard(entry);
