@@ -6,6 +6,8 @@
 #include "core/navigation/shell_language.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/bd_badge.h"
+#include "core/widgets/bd_clear_layout.h"
+#include "core/widgets/bd_list_tile.h"
 #include "core/widgets/bd_logo.h"
 #include "features/operations/application/operations_counters_provider.h"
 #include "features/settings/application/locale_controller.h"
@@ -118,22 +120,6 @@ private:
     std::function<void()> m_onTap;
 };
 
-QFrame *divider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setProperty("bdDivider", true);
-    return line;
-}
-
-void clear(QVBoxLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
-}
-
 } // namespace
 
 AppRail::AppRail(ProviderContainer &container, QWidget *parent)
@@ -151,7 +137,7 @@ AppRail::AppRail(ProviderContainer &container, QWidget *parent)
     logoLayout->setContentsMargins(0, 0, 0, 0);
     logoLayout->addWidget(new BdLogo(logoHeight, logoBox), 0, Qt::AlignCenter);
     column->addWidget(logoBox);
-    column->addWidget(divider(this));
+    column->addWidget(bdListDivider(this));
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
@@ -184,8 +170,8 @@ void AppRail::render()
     m_location = appShellPath(m_container.read(routerProvider)->location());
     m_items = m_container.read(visiblePrimaryNavItemsProvider);
     const int operations = m_container.read(operationsCountersProvider).total();
-    clear(m_list);
-    clear(m_pinned);
+    bdClearLayout(m_list, BdClear::Later);
+    bdClearLayout(m_pinned, BdClear::Later);
     m_cells.clear();
     m_badges.clear();
     m_accountPinned = false;
@@ -205,12 +191,12 @@ void AppRail::render()
         m_badges.insert(item.path, badge);
         if (account) {
             m_accountPinned = true;
-            m_pinned->addWidget(divider(this));
+            m_pinned->addWidget(bdListDivider(this));
             m_pinned->addWidget(cell);
             continue;
         }
         if (!first)
-            m_list->addWidget(divider(content));
+            m_list->addWidget(bdListDivider(content));
         first = false;
         m_list->addWidget(cell);
     }

@@ -15,24 +15,18 @@
 #include "features/attachments/presentation/widgets/attachment_strip.h"
 #include "features/transactions/presentation/transactions_page.h"
 #include "support/signed_in_fixture.h"
+#include "ui/gallery/gallery_support.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QTemporaryDir>
-#include <QTimer>
 
 namespace {
 
-void settle(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+using Gallery::settle;
 
 void fill(DatabaseConnection &db)
 {
@@ -122,9 +116,7 @@ bool shoot(const QSize &size, const QString &path, Shot shot)
             settle(600);
         }
     }
-    const bool ok = view.grab().save(path);
-    qInfo("%s %s", ok ? "wrote" : "FAILED", qPrintable(path));
-    return ok;
+    return Gallery::save(view, path);
 }
 
 } // namespace
@@ -134,8 +126,7 @@ int main(int argc, char **argv)
     qputenv("TZ", "Asia/Jakarta");
     QApplication app(argc, argv);
     AppTheme::light().apply();
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("gallery");
-    QDir().mkpath(out);
+    const QString out = Gallery::outputFolder(argc, argv);
     bool ok = shoot({390, 844}, out + "/detail-phone-held.png", Shot::HeldDetail);
     ok = shoot({390, 844}, out + "/detail-phone-sale.png", Shot::SaleDetail) && ok;
     ok = shoot({1280, 800}, out + "/detail-desktop-sale.png", Shot::SaleDetail) && ok;

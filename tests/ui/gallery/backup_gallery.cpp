@@ -12,22 +12,14 @@
 #include "features/backup/presentation/exit_backup_dialog.h"
 #include "features/backup/presentation/lite_backup_login_coordinator.h"
 #include "support/signed_in_fixture.h"
+#include "ui/gallery/gallery_support.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QEventLoop>
 #include <QPromise>
-#include <QScreen>
-#include <QTimer>
 
 namespace {
 
-void settle(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+using Gallery::settle;
 
 enum class Shot {
     List,
@@ -136,11 +128,7 @@ bool shoot(Shot shot, const QSize &size, const QString &path)
         break;
     }
     settle(700);
-    const bool ok = overlay
-                        ? view.screen()->grabWindow(0, 0, 0, size.width(), size.height()).save(path)
-                        : view.grab().save(path);
-    qInfo("%s %s", ok ? "wrote" : "FAILED", qPrintable(path));
-    return ok;
+    return Gallery::save(view, path, overlay, size);
 }
 
 } // namespace
@@ -148,8 +136,7 @@ bool shoot(Shot shot, const QSize &size, const QString &path)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("gallery");
-    QDir().mkpath(folder);
+    const QString folder = Gallery::outputFolder(argc, argv);
     AppTheme::light().apply();
     const struct
     {

@@ -15,22 +15,15 @@
 #include "features/staff/presentation/pro_staff_page.h"
 #include "support/fake_http_transport.h"
 #include "support/signed_in_fixture.h"
+#include "ui/gallery/gallery_support.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QScreen>
 #include <QWindow>
-#include <QEventLoop>
-#include <QTimer>
 
 namespace {
 
-void settle(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+using Gallery::settle;
 
 const QList<Branch> kBranches{
     {QStringLiteral("b-1"), QStringLiteral("Cabang Kota"),
@@ -110,8 +103,7 @@ bool shoot(Shot shot, const QSize &size, const QString &path)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("gallery");
-    QDir().mkpath(folder);
+    const QString folder = Gallery::outputFolder(argc, argv);
     AppTheme::light().apply();
     const struct
     {

@@ -14,23 +14,15 @@
 #include "features/customers/presentation/customers_page.h"
 #include "features/transactions/application/transaction_providers.h"
 #include "support/signed_in_fixture.h"
+#include "ui/gallery/gallery_support.h"
 
 #include <QApplication>
 #include <QDateTime>
-#include <QDir>
-#include <QEventLoop>
-#include <QScreen>
 #include <QTabBar>
-#include <QTimer>
 
 namespace {
 
-void settle(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+using Gallery::settle;
 
 enum class Shot { List, Empty, Form, Detail, DetailOrders, DetailNoOrders, Cashier };
 
@@ -109,11 +101,7 @@ bool shoot(Shot shot, const QSize &size, const QString &path)
             detail->tabBar()->setCurrentIndex(1);
     }
     settle(600);
-    const bool ok = onScreen
-                        ? view.screen()->grabWindow(0, 0, 0, size.width(), size.height()).save(path)
-                        : view.grab().save(path);
-    qInfo("%s %s", ok ? "wrote" : "FAILED", qPrintable(path));
-    return ok;
+    return Gallery::save(view, path, onScreen, size);
 }
 
 } // namespace
@@ -121,8 +109,7 @@ bool shoot(Shot shot, const QSize &size, const QString &path)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("gallery");
-    QDir().mkpath(folder);
+    const QString folder = Gallery::outputFolder(argc, argv);
     AppTheme::light().apply();
     const QList<std::pair<QSize, QString>> sizes{{{390, 844}, "phone"}, {{1280, 800}, "desktop"}};
     const QList<std::pair<Shot, QString>> shots{{Shot::List, "list"},

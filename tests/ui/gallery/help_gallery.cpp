@@ -12,21 +12,14 @@
 #include "features/help/data/help_seed.h"
 #include "features/help/presentation/help_center_page.h"
 #include "support/signed_in_fixture.h"
+#include "ui/gallery/gallery_support.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QEventLoop>
 #include <QTest>
-#include <QTimer>
 
 namespace {
 
-void settle(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+using Gallery::settle;
 
 class NoCloud final : public HelpApi
 {
@@ -85,9 +78,7 @@ bool shoot(Shot shot, const QSize &size, const QString &path)
         break;
     }
     settle(700);
-    const bool ok = view.grab().save(path);
-    qInfo("%s %s", ok ? "wrote" : "FAILED", qPrintable(path));
-    return ok;
+    return Gallery::save(view, path);
 }
 
 } // namespace
@@ -95,8 +86,7 @@ bool shoot(Shot shot, const QSize &size, const QString &path)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("gallery");
-    QDir().mkpath(folder);
+    const QString folder = Gallery::outputFolder(argc, argv);
     AppTheme::light().apply();
     const struct
     {

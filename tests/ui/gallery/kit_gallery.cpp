@@ -13,9 +13,9 @@
 #include "core/widgets/bd_snackbar.h"
 #include "core/widgets/bd_switch_tile.h"
 #include "core/widgets/bd_text_field.h"
+#include "ui/gallery/gallery_support.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -311,13 +311,6 @@ QString galleryCss(const AppTheme &theme)
         .arg(toColor(theme.colors.surface).name(), toColor(theme.colors.outline).name());
 }
 
-bool save(QWidget *widget, const QString &path)
-{
-    const bool ok = widget->grab().save(path);
-    qInfo("%s %s", ok ? "wrote" : "FAILED", qPrintable(path));
-    return ok;
-}
-
 bool renderPage(const AppTheme &theme, const QString &folder, const QString &suffix)
 {
     QWidget window;
@@ -345,12 +338,12 @@ bool renderPage(const AppTheme &theme, const QString &folder, const QString &suf
         focused->editor()->setFocus();
     BdSnackbar::success(&window, QStringLiteral("Produk tersimpan"));
     QApplication::processEvents();
-    bool ok = save(&window, QStringLiteral("%1/kit_page_%2.png").arg(folder, suffix));
+    bool ok = Gallery::save(window, QStringLiteral("%1/kit_page_%2.png").arg(folder, suffix));
     if (auto *select = window.findChild<BdSelect *>()) {
         select->openPopup();
         QApplication::processEvents();
         if (QWidget *menu = select->popup()) {
-            ok &= save(menu, QStringLiteral("%1/kit_select_%2.png").arg(folder, suffix));
+            ok &= Gallery::save(*menu, QStringLiteral("%1/kit_select_%2.png").arg(folder, suffix));
             menu->close();
         }
     }
@@ -384,22 +377,23 @@ bool renderPage(const AppTheme &theme, const QString &folder, const QString &suf
             break;
         }
         QApplication::processEvents();
-        ok &= save(&host, QStringLiteral("%1/kit_snackbar_%2_%3.png")
-                              .arg(folder, QString::fromLatin1(bar.name), suffix));
+        ok &= Gallery::save(host, QStringLiteral("%1/kit_snackbar_%2_%3.png")
+                                      .arg(folder, QString::fromLatin1(bar.name), suffix));
     }
 
     bdConfirm(&window, QStringLiteral("Produk \"Kopi susu\" akan dihapus permanen."),
               QStringLiteral("Hapus produk?"), [](bool) {});
     QApplication::processEvents();
     if (QWidget *dialog = QApplication::activeModalWidget()) {
-        ok &= save(dialog, QStringLiteral("%1/kit_confirm_%2.png").arg(folder, suffix));
+        ok &= Gallery::save(*dialog, QStringLiteral("%1/kit_confirm_%2.png").arg(folder, suffix));
         dialog->close();
     }
     bdConfirm(&window, QStringLiteral("Simpan perubahan pengaturan?"), QStringLiteral("Simpan"),
               {.confirmLabel = QStringLiteral("Simpan"), .danger = false}, [](bool) {});
     QApplication::processEvents();
     if (QWidget *dialog = QApplication::activeModalWidget()) {
-        ok &= save(dialog, QStringLiteral("%1/kit_confirm_plain_%2.png").arg(folder, suffix));
+        ok &= Gallery::save(*dialog,
+                            QStringLiteral("%1/kit_confirm_plain_%2.png").arg(folder, suffix));
         dialog->close();
     }
     bdCancelDialog(&window,
@@ -410,7 +404,7 @@ bool renderPage(const AppTheme &theme, const QString &folder, const QString &suf
                    QStringLiteral("Batalkan transaksi?"), [](std::optional<CancelChoice>) {});
     QApplication::processEvents();
     if (QWidget *dialog = QApplication::activeModalWidget()) {
-        ok &= save(dialog, QStringLiteral("%1/kit_cancel_%2.png").arg(folder, suffix));
+        ok &= Gallery::save(*dialog, QStringLiteral("%1/kit_cancel_%2.png").arg(folder, suffix));
         dialog->close();
     }
     return ok;
@@ -421,8 +415,7 @@ bool renderPage(const AppTheme &theme, const QString &folder, const QString &suf
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("gallery");
-    QDir().mkpath(folder);
+    const QString folder = Gallery::outputFolder(argc, argv);
     bool ok = renderPage(AppTheme::light(), folder, QStringLiteral("light"));
     ok &= renderPage(AppTheme::dark(), folder, QStringLiteral("dark"));
     return ok ? 0 : 1;

@@ -14,28 +14,14 @@
 #include "features/settings/application/feature_flags.h"
 #include "features/onboarding/stand_in_bar.h"
 #include "tour/core/tour_controller.h"
+#include "ui/gallery/gallery_support.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QEventLoop>
 #include <QLabel>
-#include <QTimer>
 
 namespace {
 
-void settle(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-bool save(QWidget *widget, const QString &path)
-{
-    const bool ok = widget->grab().save(path);
-    qInfo("%s %s", ok ? "wrote" : "FAILED", qPrintable(path));
-    return ok;
-}
+using Gallery::settle;
 
 template<typename T>
 T *find(QWidget *root)
@@ -56,7 +42,7 @@ bool firstRun(const QString &folder, const QString &size, QSize window)
     app.resize(window);
     app.show();
     settle(600);
-    bool ok = save(&app, folder + QStringLiteral("/%1_language.png").arg(size));
+    bool ok = Gallery::save(app, folder + QStringLiteral("/%1_language.png").arg(size));
     BdButton *next = nullptr;
     for (BdButton *button : app.findChildren<BdButton *>())
         next = button->label() == QStringLiteral("Lanjut") ? button : next;
@@ -68,7 +54,8 @@ bool firstRun(const QString &folder, const QString &size, QSize window)
     if (!carousel)
         return false;
     for (int page = 0; page < OnboardingCarouselPage::pageCount; ++page) {
-        ok &= save(&app, folder + QStringLiteral("/%1_carousel_%2.png").arg(size).arg(page + 1));
+        ok &= Gallery::save(app,
+                            folder + QStringLiteral("/%1_carousel_%2.png").arg(size).arg(page + 1));
         carousel->nextButton()->click();
         settle(500);
     }
@@ -105,20 +92,20 @@ bool tour(const QString &folder)
     TourController *kit = runner->runningTour();
     if (!kit)
         return false;
-    bool ok = save(&window, folder + QStringLiteral("/phone_tour_1.png"));
+    bool ok = Gallery::save(window, folder + QStringLiteral("/phone_tour_1.png"));
     kit->next();
     settle(900);
     kit->next();
     settle(900);
-    ok &= save(&window, folder + QStringLiteral("/phone_tour_3.png"));
+    ok &= Gallery::save(window, folder + QStringLiteral("/phone_tour_3.png"));
     for (int i = 0; i < 5; ++i) {
         kit->next();
         settle(700);
     }
-    ok &= save(&window, folder + QStringLiteral("/phone_tour_last.png"));
+    ok &= Gallery::save(window, folder + QStringLiteral("/phone_tour_last.png"));
     kit->next();
     settle(400);
-    ok &= save(&window, folder + QStringLiteral("/phone_tour_done.png"));
+    ok &= Gallery::save(window, folder + QStringLiteral("/phone_tour_done.png"));
     return ok;
 }
 
@@ -127,8 +114,7 @@ bool tour(const QString &folder)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("gallery");
-    QDir().mkpath(folder);
+    const QString folder = Gallery::outputFolder(argc, argv);
     bool ok = firstRun(folder, QStringLiteral("phone"), QSize(390, 844));
     ok &= firstRun(folder, QStringLiteral("desktop"), QSize(1280, 800));
     ok &= tour(folder);

@@ -15,23 +15,15 @@
 #include "features/products/presentation/product_form_page.h"
 #include "features/products/presentation/products_page.h"
 #include "support/signed_in_fixture.h"
+#include "ui/gallery/gallery_support.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QEventLoop>
-#include <QScreen>
 #include <QScrollArea>
 #include <QTest>
-#include <QTimer>
 
 namespace {
 
-void settle(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+using Gallery::settle;
 
 enum class Shot { List, NewForm, StoredForm, RawRow, Conversions, Barcode };
 
@@ -109,11 +101,7 @@ bool shoot(Shot shot, const QSize &size, const QString &path)
         }
     }
     settle(700);
-    const bool ok = overlay
-                        ? view.screen()->grabWindow(0, 0, 0, size.width(), size.height()).save(path)
-                        : view.grab().save(path);
-    qInfo("%s %s", ok ? "wrote" : "FAILED", qPrintable(path));
-    return ok;
+    return Gallery::save(view, path, overlay, size);
 }
 
 } // namespace
@@ -121,8 +109,7 @@ bool shoot(Shot shot, const QSize &size, const QString &path)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("gallery");
-    QDir().mkpath(folder);
+    const QString folder = Gallery::outputFolder(argc, argv);
     AppTheme::light().apply();
     const QList<std::pair<QSize, QString>> sizes{{{390, 844}, "phone"}, {{1280, 800}, "desktop"}};
     const QList<std::pair<Shot, QString>> shots{{Shot::List, "list"},

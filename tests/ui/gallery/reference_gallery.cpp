@@ -17,12 +17,9 @@
 #include "features/units/presentation/units_page.h"
 #include "core/widgets/bd_select.h"
 #include "support/signed_in_fixture.h"
+#include "ui/gallery/gallery_support.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QEventLoop>
-#include <QScreen>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -31,12 +28,7 @@ namespace {
 
 void fill(DatabaseConnection &db);
 
-void settle(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+using Gallery::settle;
 
 void seed(ProviderContainer &container)
 {
@@ -54,15 +46,6 @@ void fill(DatabaseConnection &db)
     db.execute("INSERT INTO suppliers (id, name, phone, email) VALUES "
                "('s1','Toko Abadi','0812 3456 7890','abadi@contoh.id'),"
                "('s2','CV Maju Jaya',NULL,NULL),('s3','UD Sumber Rejeki','0274 555 123',NULL)");
-}
-
-bool save(QWidget &view, const QSize &size, const QString &path, bool screen)
-{
-    const bool ok = screen
-                        ? view.screen()->grabWindow(0, 0, 0, size.width(), size.height()).save(path)
-                        : view.grab().save(path);
-    qInfo("%s %s", ok ? "wrote" : "FAILED", qPrintable(path));
-    return ok;
 }
 
 // A route in the shell, then an optional action on the page.
@@ -85,7 +68,7 @@ bool shootRoute(const QString &route, const QSize &size, const QString &path,
         act(view, container);
         settle(700);
     }
-    return save(view, size, path, bool(act));
+    return Gallery::save(view, path, bool(act), size);
 }
 
 // A plain window holding what `build` makes, then an optional action.
@@ -109,7 +92,7 @@ bool shootWidget(const QSize &size, const QString &path,
         act(view, container);
         settle(700);
     }
-    return save(view, size, path, bool(act));
+    return Gallery::save(view, path, bool(act), size);
 }
 
 } // namespace
@@ -118,8 +101,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     AppTheme::light().apply();
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("gallery");
-    QDir().mkpath(out);
+    const QString out = Gallery::outputFolder(argc, argv);
     bool ok = true;
     const QList<std::pair<QString, QSize>> sizes{{"phone", {390, 844}}, {"desktop", {1280, 800}}};
     for (const auto &[tag, size] : sizes) {

@@ -12,22 +12,15 @@
 #include "services/pdf/report_pdf_service.h"
 #include "support/signed_in_fixture.h"
 #include "ui/features/reports/report_fixture.h"
+#include "ui/gallery/gallery_support.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QTabBar>
-#include <QTimer>
 
 namespace {
 
-void settle(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+using Gallery::settle;
 
 Reports::StockReport sampleStock()
 {
@@ -92,9 +85,7 @@ bool shoot(const QString &route, int tab, bool loading, const QSize &size, const
     settle(900);
     // What the shell put away while the page was built goes now, as the running loop would do.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    const bool ok = view.grab().save(path);
-    qInfo("%s %s", ok ? "wrote" : "FAILED", qPrintable(path));
-    return ok;
+    return Gallery::save(view, path);
 }
 
 } // namespace
@@ -102,8 +93,7 @@ bool shoot(const QString &route, int tab, bool loading, const QSize &size, const
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("gallery");
-    QDir().mkpath(folder);
+    const QString folder = Gallery::outputFolder(argc, argv);
     const QSize phone{390, 844};
     const QSize desktop{1280, 800};
     const QStringList tabs{"sales", "products", "finance", "stock", "purchase"};

@@ -12,23 +12,15 @@
 #include "features/settings/presentation/settings_page.h"
 #include "support/fake_http_transport.h"
 #include "support/signed_in_fixture.h"
+#include "ui/gallery/gallery_support.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QEventLoop>
 #include <QPromise>
 #include <QPushButton>
-#include <QScreen>
-#include <QTimer>
 
 namespace {
 
-void settle(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+using Gallery::settle;
 
 struct Shot
 {
@@ -87,11 +79,7 @@ bool shoot(const Shot &shot, const QSize &size, const QString &path)
             page->open(AccountTarget::Profile);
     }
     settle(700);
-    const bool ok = overlay
-                        ? view.screen()->grabWindow(0, 0, 0, size.width(), size.height()).save(path)
-                        : view.grab().save(path);
-    qInfo("%s %s", ok ? "wrote" : "FAILED", qPrintable(path));
-    return ok;
+    return Gallery::save(view, path, overlay, size);
 }
 
 } // namespace
@@ -99,8 +87,7 @@ bool shoot(const Shot &shot, const QSize &size, const QString &path)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("gallery");
-    QDir().mkpath(folder);
+    const QString folder = Gallery::outputFolder(argc, argv);
     const Shot shots[] = {
         {"hub", "/settingsPage"},
         {"account", "/accountPage"},

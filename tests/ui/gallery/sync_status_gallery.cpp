@@ -18,25 +18,17 @@
 #include "features/settings/presentation/sync_dead_entry_card.h"
 #include "features/settings/presentation/sync_status_page.h"
 #include "support/signed_in_fixture.h"
+#include "ui/gallery/gallery_support.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QEventLoop>
 #include <QPromise>
-#include <QScreen>
-#include <QTimer>
 #include <QWidget>
 
 #include <memory>
 
 namespace {
 
-void settle(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+using Gallery::settle;
 
 void fill(SyncStore &store)
 {
@@ -122,12 +114,7 @@ bool shoot(bool online, const QSize &size, const QString &path, Extra extra = Ex
         status->pushButton()->click();
     settle(600);
     // Dialogs are windows of their own: take the screen under the page.
-    const bool ok =
-        extra == Extra::None || extra == Extra::Pushed
-            ? view.grab().save(path)
-            : view.screen()->grabWindow(0, 0, 0, size.width(), size.height()).save(path);
-    qInfo("%s %s", ok ? "wrote" : "FAILED", qPrintable(path));
-    return ok;
+    return Gallery::save(view, path, extra != Extra::None && extra != Extra::Pushed, size);
 }
 
 } // namespace
@@ -135,8 +122,7 @@ bool shoot(bool online, const QSize &size, const QString &path, Extra extra = Ex
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("gallery");
-    QDir().mkpath(folder);
+    const QString folder = Gallery::outputFolder(argc, argv);
     AppTheme::light().apply();
     bool ok = true;
     ok &= shoot(true, {390, 844}, folder + QStringLiteral("/sync_status_phone.png"));

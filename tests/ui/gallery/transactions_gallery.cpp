@@ -13,21 +13,14 @@
 #include "features/transactions/presentation/transactions_page.h"
 #include "services/pdf/transactions_pdf_service.h"
 #include "support/signed_in_fixture.h"
+#include "ui/gallery/gallery_support.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QEventLoop>
 #include <QFile>
-#include <QTimer>
 
 namespace {
 
-void settle(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+using Gallery::settle;
 
 void fill(DatabaseConnection &db)
 {
@@ -81,9 +74,7 @@ bool shoot(const QSize &size, const QString &path, Shot shot)
         AppShell::of(page)->openEndDrawer();
         settle(400);
     }
-    const bool ok = view.grab().save(path);
-    qInfo("%s %s", ok ? "wrote" : "FAILED", qPrintable(path));
-    return ok;
+    return Gallery::save(view, path);
 }
 
 } // namespace
@@ -93,8 +84,7 @@ int main(int argc, char **argv)
     qputenv("TZ", "Asia/Jakarta");
     QApplication app(argc, argv);
     AppTheme::light().apply();
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("gallery");
-    QDir().mkpath(out);
+    const QString out = Gallery::outputFolder(argc, argv);
     bool ok = shoot({1280, 800}, out + "/transactions-desktop.png", Shot::Plain);
     ok = shoot({390, 844}, out + "/transactions-phone.png", Shot::Plain) && ok;
     ok = shoot({390, 844}, out + "/transactions-phone-drawer.png", Shot::Drawer) && ok;

@@ -27,17 +27,15 @@
 #include "core/widgets/bd_table_shell.h"
 #include "core/widgets/bd_top_bar_action.h"
 #include "core/widgets/bd_wordmark.h"
+#include "ui/gallery/gallery_support.h"
 
 #include <QApplication>
 #include <QBuffer>
-#include <QDir>
-#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QStringListModel>
 #include <QTest>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -73,19 +71,7 @@ BdCard *section(const QString &title, QVBoxLayout **content)
     return card;
 }
 
-void settle(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-bool save(QWidget *widget, const QString &path)
-{
-    const bool ok = widget->grab().save(path);
-    qInfo("%s %s", ok ? "wrote" : "FAILED", qPrintable(path));
-    return ok;
-}
+using Gallery::settle;
 
 QWidget *page(QHBoxLayout **columns)
 {
@@ -556,12 +542,12 @@ bool render(const AppTheme &theme, const QString &folder, const QString &suffix)
     if (auto *single = chartPage->findChild<BdLineChart *>(QStringLiteral("singleChart")))
         QTest::mouseClick(single, Qt::LeftButton, {}, QPoint(10, 10));
     QApplication::processEvents();
-    ok &= save(chartPage.get(), QStringLiteral("%1/views_charts_%2.png").arg(folder, suffix));
+    ok &= Gallery::save(*chartPage, QStringLiteral("%1/views_charts_%2.png").arg(folder, suffix));
 
     std::unique_ptr<QWidget> statePage(states(container));
     statePage->show();
     settle(300);
-    ok &= save(statePage.get(), QStringLiteral("%1/views_states_%2.png").arg(folder, suffix));
+    ok &= Gallery::save(*statePage, QStringLiteral("%1/views_states_%2.png").arg(folder, suffix));
 
     std::unique_ptr<QWidget> listPage(lists());
     listPage->show();
@@ -574,12 +560,13 @@ bool render(const AppTheme &theme, const QString &folder, const QString &suffix)
             list->doItemsLayout();
         }
     }
-    ok &= save(listPage.get(), QStringLiteral("%1/views_lists_%2.png").arg(folder, suffix));
+    ok &= Gallery::save(*listPage, QStringLiteral("%1/views_lists_%2.png").arg(folder, suffix));
 
     std::unique_ptr<QWidget> menuPage(tabletMenu());
     menuPage->show();
     settle(200);
-    ok &= save(menuPage.get(), QStringLiteral("%1/views_menu_tablet_%2.png").arg(folder, suffix));
+    ok &=
+        Gallery::save(*menuPage, QStringLiteral("%1/views_menu_tablet_%2.png").arg(folder, suffix));
     return ok;
 }
 
@@ -588,8 +575,7 @@ bool render(const AppTheme &theme, const QString &folder, const QString &suffix)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("gallery");
-    QDir().mkpath(folder);
+    const QString folder = Gallery::outputFolder(argc, argv);
     bool ok = render(AppTheme::light(), folder, QStringLiteral("light"));
     ok &= render(AppTheme::dark(), folder, QStringLiteral("dark"));
     return ok ? 0 : 1;

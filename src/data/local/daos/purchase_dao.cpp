@@ -1,5 +1,6 @@
 #include "data/local/daos/purchase_dao.h"
 
+#include "core/models/purchase_cost.h"
 #include "core/utils/app_constants.h"
 #include "core/utils/app_exception.h"
 #include "data/local/daos/dao_reads.h"
@@ -9,7 +10,6 @@
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"
 #include "data/local/stock_mutation.h"
-#include "features/purchase/domain/purchase_rules.h"
 
 #include <QHash>
 

@@ -56,6 +56,38 @@ QList<ProductSalesRow> productRows(const QList<ResultRow> &rows)
     return out;
 }
 
+// Sales of the range per slot of local time: field is the strftime field that numbers the
+// slot ("%w" weekday, "%H" hour); Row is {slot, netto, cnt}.
+template<typename Row>
+QList<Row> salesPerSlot(DatabaseConnection &db, const char *field, qint64 from, qint64 to)
+{
+    const QString sql =
+        QStringLiteral("SELECT CAST(strftime('") + QLatin1StringView(field)
+        + QStringLiteral("', o.created_at, 'unixepoch', 'localtime') AS INTEGER) AS slot, "
+                         "COALESCE(SUM(o.total),0) AS netto, COUNT(*) AS cnt ")
+        + kOrdersInRange + QStringLiteral("GROUP BY slot ORDER BY slot ASC");
+    QList<Row> out;
+    for (const ResultRow &row : db.select(sql, {from, to}))
+        out << Row{int(intOf(row, "slot")), intOf(row, "netto"), intOf(row, "cnt")};
+    return out;
+}
+
+// Sales of the range per label (one of the labels above), the largest total first; Row is
+// {label, total, cnt}.
+template<typename Row>
+QList<Row> salesPerLabel(DatabaseConnection &db, const QString &label, qint64 from, qint64 to)
+{
+    // Grouped by position: the label is a whole CASE expression.
+    const QString sql = QStringLiteral("SELECT ") + label
+                        + QStringLiteral(" AS label, COALESCE(SUM(o.total),0) AS total, "
+                                         "COUNT(*) AS cnt ")
+                        + kOrdersInRange + QStringLiteral("GROUP BY 1 ORDER BY total DESC");
+    QList<Row> out;
+    for (const ResultRow &row : db.select(sql, {from, to}))
+        out << Row{textOf(row, "label"), intOf(row, "total"), intOf(row, "cnt")};
+    return out;
+}
+
 } // namespace
 
 SalesReportDao::SalesReportDao(DatabaseContext &db)
@@ -97,26 +129,12 @@ QList<SalesDayRow> SalesReportDao::salesTrend(qint64 from, qint64 to) const
 
 QList<SalesWeekdayRow> SalesReportDao::salesByWeekday(qint64 from, qint64 to) const
 {
-    const QString sql =
-        QStringLiteral("SELECT CAST(strftime('%w', o.created_at, 'unixepoch', 'localtime') "
-                       "AS INTEGER) AS wd, COALESCE(SUM(o.total),0) AS netto, COUNT(*) AS cnt ")
-        + kOrdersInRange + QStringLiteral("GROUP BY wd ORDER BY wd ASC");
-    QList<SalesWeekdayRow> out;
-    for (const ResultRow &row : m_db.connection().select(sql, {from, to}))
-        out << SalesWeekdayRow{int(intOf(row, "wd")), intOf(row, "netto"), intOf(row, "cnt")};
-    return out;
+    return salesPerSlot<SalesWeekdayRow>(m_db.connection(), "%w", from, to);
 }
 
 QList<SalesHourRow> SalesReportDao::salesByHour(qint64 from, qint64 to) const
 {
-    const QString sql =
-        QStringLiteral("SELECT CAST(strftime('%H', o.created_at, 'unixepoch', 'localtime') "
-                       "AS INTEGER) AS hour, COALESCE(SUM(o.total),0) AS netto, COUNT(*) AS cnt ")
-        + kOrdersInRange + QStringLiteral("GROUP BY hour ORDER BY hour ASC");
-    QList<SalesHourRow> out;
-    for (const ResultRow &row : m_db.connection().select(sql, {from, to}))
-        out << SalesHourRow{int(intOf(row, "hour")), intOf(row, "netto"), intOf(row, "cnt")};
-    return out;
+    return salesPerSlot<SalesHourRow>(m_db.connection(), "%H", from, to);
 }
 
 QList<CategorySalesRow> SalesReportDao::salesByCategory(qint64 from, qint64 to) const
@@ -163,27 +181,12 @@ QList<CustomerSalesRow> SalesReportDao::topCustomers(qint64 from, qint64 to,
 
 QList<OrderTypeSalesRow> SalesReportDao::orderTypeBreakdown(qint64 from, qint64 to) const
 {
-    // Grouped by position: the label's alias is also the name of a column of orders.
-    const QString sql = QStringLiteral("SELECT ") + kOrderTypeLabel
-                        + QStringLiteral(" AS order_type, COALESCE(SUM(o.total),0) AS total, "
-                                         "COUNT(*) AS cnt ")
-                        + kOrdersInRange + QStringLiteral("GROUP BY 1 ORDER BY total DESC");
-    QList<OrderTypeSalesRow> out;
-    for (const ResultRow &row : m_db.connection().select(sql, {from, to}))
-        out << OrderTypeSalesRow{textOf(row, "order_type"), intOf(row, "total"), intOf(row, "cnt")};
-    return out;
+    return salesPerLabel<OrderTypeSalesRow>(m_db.connection(), kOrderTypeLabel, from, to);
 }
 
 QList<PaymentSalesRow> SalesReportDao::paymentBreakdown(qint64 from, qint64 to) const
 {
-    const QString sql = QStringLiteral("SELECT ") + kPaymentLabel
-                        + QStringLiteral(" AS method, COALESCE(SUM(o.total),0) AS total, "
-                                         "COUNT(*) AS cnt ")
-                        + kOrdersInRange + QStringLiteral("GROUP BY 1 ORDER BY total DESC");
-    QList<PaymentSalesRow> out;
-    for (const ResultRow &row : m_db.connection().select(sql, {from, to}))
-        out << PaymentSalesRow{textOf(row, "method"), intOf(row, "total"), intOf(row, "cnt")};
-    return out;
+    return salesPerLabel<PaymentSalesRow>(m_db.connection(), kPaymentLabel, from, to);
 }
 
 EntityCounts SalesReportDao::entityCounts() const

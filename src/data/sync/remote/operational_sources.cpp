@@ -1,5 +1,6 @@
 #include "data/sync/remote/operational_sources.h"
 
+#include "core/models/purchase_cost.h"
 #include "core/utils/app_constants.h"
 #include "data/local/database_connection.h"
 #include "data/local/tables/finance_tables.h"
@@ -28,16 +29,6 @@ ForeignKeyRef ref(const char *field, QLatin1StringView collection)
 QString optionalFields(bool include, const char *fields)
 {
     return include ? QString::fromLatin1(fields) : QString();
-}
-
-QString costAdjustmentOf(const Json &row)
-{
-    const std::optional<QString> value = text(row, "cost_adjustment");
-    for (const char *known : {"None", "Average", "Last"}) {
-        if (value == QLatin1String(known))
-            return *value;
-    }
-    return QStringLiteral("Average");
 }
 
 // The table the order may keep: none when another held order on this device holds it.
@@ -168,7 +159,9 @@ void PurchaseRemoteDataSource::upsertRow(DatabaseConnection &db, const QString &
     c.createdAt = isoToUnix(row, "created_at");
     c.isDeleted = boolOf(row, "is_deleted");
     c.stockAdjustment = boolOf(row, "stock_adjustment");
-    c.costAdjustment = costAdjustmentOf(row);
+    // An unknown text is stored as the column's default.
+    c.costAdjustment = CostMethodX::storageName(
+        CostMethodX::fromStorage(text(row, "cost_adjustment").value_or(QString())));
     PurchaseTable().upsert(db, c);
 }
 

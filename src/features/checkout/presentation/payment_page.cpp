@@ -11,6 +11,7 @@
 #include "core/utils/run_async.h"
 #include "core/widgets/bd_button.h"
 #include "core/widgets/bd_card.h"
+#include "core/widgets/bd_clear_layout.h"
 #include "core/widgets/bd_empty_state.h"
 #include "core/widgets/bd_icon_button.h"
 #include "core/widgets/bd_icon_label.h"
@@ -104,17 +105,6 @@ QWidget *valueRow(const QString &label, const QString &value, bool strong = fals
     if (valueOut)
         *valueOut = right;
     return row;
-}
-
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            delete widget;
-        else if (QLayout *inner = item->layout())
-            clearLayout(inner);
-        delete item;
-    }
 }
 
 } // namespace
@@ -459,7 +449,7 @@ void PaymentPage::refreshSummary()
     m_stack->setCurrentWidget(cart.isEmpty() && !m_processing ? m_empty : m_body);
     if (!m_summaryLayout)
         return;
-    clearLayout(m_summaryLayout);
+    bdClearLayout(m_summaryLayout);
     m_summaryLayout->addWidget(
         valueRow(QStringLiteral("Pelanggan"),
                  cart.customer ? cart.customer->name : QStringLiteral("Pelanggan umum")));
@@ -650,7 +640,7 @@ void PaymentPage::refreshMethods()
     m_exactButton->setVisible(!online);
     if (online)
         return;
-    clearLayout(m_methodsLayout);
+    bdClearLayout(m_methodsLayout);
     const AsyncValue<QList<SettingPaymentMethod>> &methods =
         m_container.read(activePaymentMethodsProvider)->state();
     if (methods.hasError()) {

@@ -8,6 +8,7 @@
 #include "core/widgets/bd_async_view.h"
 #include "core/widgets/bd_button.h"
 #include "core/widgets/bd_card.h"
+#include "core/widgets/bd_clear_layout.h"
 #include "core/widgets/bd_elided_label.h"
 #include "core/widgets/bd_empty_state.h"
 #include "core/widgets/bd_icon_button.h"
@@ -54,15 +55,6 @@ QFrame *rule(Qt::Orientation orientation)
     line->setStyleSheet(QStringLiteral("background: %1; border: none;")
                             .arg(toColor(AppTheme::current().colors.outline).name()));
     return line;
-}
-
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
 }
 
 QString percentText(int percent)
@@ -160,7 +152,7 @@ void SavedOrdersPage::render(const Items &items)
 
 void SavedOrdersPage::renderList()
 {
-    clearLayout(m_listLayout);
+    bdClearLayout(m_listLayout, BdClear::Later);
     m_rowWidgets.clear();
     if (m_items.isEmpty())
         return;
@@ -210,7 +202,7 @@ void SavedOrdersPage::renderDetail()
         m_detail->setOrder(*shown);
         return;
     }
-    clearLayout(m_detailLayout);
+    bdClearLayout(m_detailLayout, BdClear::Later);
     m_detail = nullptr;
     if (!shown)
         return;

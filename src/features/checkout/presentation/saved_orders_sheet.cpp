@@ -8,6 +8,7 @@
 #include "core/widgets/bd_badge.h"
 #include "core/widgets/bd_bottom_sheet.h"
 #include "core/widgets/bd_button.h"
+#include "core/widgets/bd_clear_layout.h"
 #include "core/widgets/bd_confirm.h"
 #include "core/widgets/bd_elided_label.h"
 #include "core/widgets/bd_empty_state.h"
@@ -135,14 +136,6 @@ QScrollArea *scrolledRows(QVBoxLayout *&rows)
     return scroll;
 }
 
-void clearRows(QVBoxLayout *rows)
-{
-    while (QLayoutItem *item = rows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-}
-
 // What a successful recall from a sheet tells the cashier.
 void announceRecall(QWidget *host, const TransactionListItem &order, const CartLoadResult &result)
 {
@@ -183,7 +176,7 @@ public:
 private:
     void render(const Items &items)
     {
-        clearRows(m_rowsLayout);
+        bdClearLayout(m_rowsLayout);
         if (items.isEmpty()) {
             m_rowsLayout->addWidget(noPendingOrders());
             return;
@@ -703,7 +696,7 @@ private:
 
     void renderList(const Items &items)
     {
-        clearRows(m_rowsLayout);
+        bdClearLayout(m_rowsLayout);
         if (items.isEmpty()) {
             m_rowsLayout->addWidget(noPendingOrders());
             return;

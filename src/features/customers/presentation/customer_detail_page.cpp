@@ -19,6 +19,7 @@
 #include "core/widgets/bd_icon_label.h"
 #include "core/widgets/bd_icons.h"
 #include "core/widgets/bd_infinite_list.h"
+#include "core/widgets/bd_list_tile.h"
 #include "core/widgets/bd_loading.h"
 #include "core/widgets/bd_snackbar.h"
 #include "core/widgets/bd_table_row_delegate.h"
@@ -97,13 +98,6 @@ QLabel *centred(QLabel *label)
 {
     label->setAlignment(Qt::AlignCenter);
     return label;
-}
-
-QFrame *divider()
-{
-    auto *line = new QFrame;
-    line->setProperty("bdDivider", true);
-    return line;
 }
 
 QScrollArea *scrolling(QWidget *content)
@@ -254,7 +248,7 @@ CustomerDetailPage::CustomerDetailPage(ProviderContainer &container, Customer cu
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(m_bar);
-    column->addWidget(divider());
+    column->addWidget(bdListDivider());
     column->addWidget(m_layouts, 1);
 
     for (BdInfiniteList *list : {m_tiles, m_table}) {
@@ -329,7 +323,7 @@ QWidget *CustomerDetailPage::buildPhone()
     m_tabs->addTab(QStringLiteral("Data Pelanggan"));
     m_tabs->addTab(QStringLiteral("Transaksi"));
     column->addWidget(m_tabs);
-    column->addWidget(divider());
+    column->addWidget(bdListDivider());
 
     // "Data Pelanggan": the figures, then the flush form.
     auto *rows = new QWidget;
@@ -361,7 +355,7 @@ QWidget *CustomerDetailPage::buildPhone()
     dataColumn->setContentsMargins(16, 16, 16, 24);
     dataColumn->setSpacing(16);
     dataColumn->addWidget(m_statsInline);
-    dataColumn->addWidget(divider());
+    dataColumn->addWidget(bdListDivider());
     m_phoneFormHost = new QVBoxLayout;
     dataColumn->addLayout(m_phoneFormHost);
     dataColumn->addStretch(1);

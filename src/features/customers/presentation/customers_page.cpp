@@ -20,6 +20,7 @@
 #include "core/widgets/bd_icon_label.h"
 #include "core/widgets/bd_icons.h"
 #include "core/widgets/bd_infinite_list.h"
+#include "core/widgets/bd_list_tile.h"
 #include "core/widgets/bd_snackbar.h"
 #include "core/widgets/bd_table_row_delegate.h"
 #include "core/widgets/bd_table_shell.h"
@@ -31,7 +32,6 @@
 #include "features/customers/presentation/customer_form_sheet.h"
 
 #include <QFontMetrics>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -80,13 +80,6 @@ void paintDelete(QPainter *painter, const QRect &box)
     const int side = 20;
     const QRect glyph(box.center().x() - side / 2 + 1, box.center().y() - side / 2 + 1, side, side);
     BdIcons::paint(*painter, glyph, BdIcon::Delete, toColor(AppTheme::current().colors.error));
-}
-
-QFrame *divider()
-{
-    auto *line = new QFrame;
-    line->setProperty("bdDivider", true);
-    return line;
 }
 
 // A figure tile of the counts: an icon, the label and the figure.
@@ -283,7 +276,7 @@ CustomersPage::CustomersPage(ProviderContainer &container, QWidget *parent)
         m_search->setText(QString());
         searchEdited(QString());
     });
-    m_searchDivider = divider();
+    m_searchDivider = bdListDivider();
 
     m_tableList = new BdInfiniteList;
     m_tableList->setObjectName(QStringLiteral("customersTable"));

@@ -10,6 +10,7 @@
 #include "core/utils/run_async.h"
 #include "core/widgets/bd_async_view.h"
 #include "core/widgets/bd_bottom_sheet.h"
+#include "core/widgets/bd_clear_layout.h"
 #include "core/widgets/bd_confirm.h"
 #include "core/widgets/bd_elided_label.h"
 #include "core/widgets/bd_empty_state.h"
@@ -70,15 +71,6 @@ QWidget *divider()
     line->setStyleSheet(QStringLiteral("background: %1; border: none;")
                             .arg(toColor(AppTheme::current().colors.outline).name()));
     return line;
-}
-
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
 }
 
 // Two chip placeholders, a divider, a short line and eight cards in two columns.
@@ -318,13 +310,13 @@ void DiningTableGrid::render()
     const bool tablet = isTablet();
     m_renderedTablet = tablet;
     const std::optional<QString> chosen = chosenArea();
-    clearLayout(m_tabs);
+    bdClearLayout(m_tabs, BdClear::Later);
     m_tabs->addWidget(areaTab(QStringLiteral("Semua"), !chosen, [this] { choose(std::nullopt); }));
     for (const QString &label : areas())
         m_tabs->addWidget(areaTab(label, chosen == label, [this, label] { choose(label); }));
     m_tabs->addStretch();
 
-    clearLayout(m_grid);
+    bdClearLayout(m_grid, BdClear::Later);
     m_cards.clear();
     const int columns = tablet ? 5 : 2;
     int index = 0;
@@ -547,7 +539,7 @@ showDiningTablePicker(QWidget *context, ProviderContainer &container,
         diningTableBoardProvider, body,
         [async, rowColumn, currentTableId, finish, shown](const BoardNotifier &notifier) {
             async->setValue(notifier->state(), [&](const Entries &entries) {
-                clearLayout(rowColumn);
+                bdClearLayout(rowColumn, BdClear::Later);
                 bool first = true;
                 for (const DiningTableBoardEntry &entry : entries) {
                     if (!first)

@@ -10,6 +10,7 @@
 #include "core/utils/error_code.h"
 #include "core/utils/money.h"
 #include "core/widgets/bd_async_view.h"
+#include "core/widgets/bd_clear_layout.h"
 #include "core/widgets/bd_empty_state.h"
 #include "core/widgets/bd_icon_button.h"
 #include "core/widgets/bd_icon_label.h"
@@ -35,17 +36,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            delete widget;
-        else if (QLayout *inner = item->layout())
-            clearLayout(inner);
-        delete item;
-    }
-}
 
 // The page's top-bar actions: icon buttons on phones, labelled actions on tablets.
 class FinanceTopActions final : public QWidget
@@ -280,7 +270,7 @@ void FinancePage::render()
 
 void FinancePage::renderSummary(const QList<AccountWithBalance> &accounts, qint64 total)
 {
-    clearLayout(m_summary);
+    bdClearLayout(m_summary);
     m_tiles.clear();
     auto *totalRow = new QHBoxLayout;
     totalRow->setContentsMargins(16, 12, 16, 12);

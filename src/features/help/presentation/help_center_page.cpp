@@ -6,6 +6,7 @@
 #include "core/responsive/breakpoint_x.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/bd_async_view.h"
+#include "core/widgets/bd_clear_layout.h"
 #include "core/widgets/bd_elided_label.h"
 #include "core/widgets/bd_empty_state.h"
 #include "core/widgets/bd_icon_button.h"
@@ -116,14 +117,6 @@ QScrollArea *scrolling(QWidget *content)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(content);
     return scroll;
-}
-
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
 }
 
 } // namespace
@@ -432,7 +425,7 @@ void HelpCenterPage::renderCategories()
         return;
     m_renderedTablet = BreakpointX::isTablet(window()->size());
     m_cards.clear();
-    clearLayout(m_gridLayout);
+    bdClearLayout(m_gridLayout);
     m_columns = 0;
     if (m_categories.isEmpty()) {
         m_menu->setEntries({});
@@ -480,7 +473,7 @@ void HelpCenterPage::layoutCards()
 
 void HelpCenterPage::renderResults(const QList<HelpArticle> &results)
 {
-    clearLayout(m_resultsList);
+    bdClearLayout(m_resultsList);
     m_resultTiles.clear();
     if (results.isEmpty()) {
         m_resultsBody->setCurrentIndex(1);

@@ -7,6 +7,7 @@
 #include "core/widgets/bd_icon_button.h"
 #include "core/widgets/bd_icons.h"
 #include "core/widgets/bd_text_field.h"
+#include "core/widgets/bd_text_label.h"
 #include "features/checkout/application/cart_notifier.h"
 
 #include <QFrame>
@@ -17,25 +18,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QLabel *label(const QString &text, AppTextRole role, AppTextTone tone = AppTextTone::Default)
-{
-    auto *out = new QLabel(text);
-    out->setTextFormat(Qt::PlainText);
-    AppTheme::setTextRole(out, role);
-    AppTheme::setTextTone(out, tone);
-    return out;
-}
-
-QFrame *divider()
-{
-    auto *line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1; border: none;")
-                            .arg(toColor(AppTheme::current().colors.outline).name()));
-    return line;
-}
 
 // A full-width strip above the lines: the resumed order, the bound table.
 QWidget *banner(BdIcon icon, const QString &text, QWidget *trailing = nullptr)
@@ -51,7 +33,7 @@ QWidget *banner(BdIcon icon, const QString &text, QWidget *trailing = nullptr)
     auto *mark = new BdIconButton(BdIcons::icon(icon));
     mark->setEnabled(false);
     row->addWidget(mark);
-    row->addWidget(label(text, AppTextRole::LabelLarge), 1);
+    row->addWidget(bdTextLabel(text, AppTextRole::LabelLarge), 1);
     if (trailing)
         row->addWidget(trailing);
     return strip;
@@ -129,8 +111,8 @@ void CartReviewPanel::rebuild()
         return;
     }
     if (cart.resumedOrderNumber)
-        m_layout->addWidget(banner(BdIcon::Bookmark,
-                                   QStringLiteral("Melanjutkan pesanan ") + *cart.resumedOrderNumber));
+        m_layout->addWidget(banner(BdIcon::Bookmark, QStringLiteral("Melanjutkan pesanan ")
+                                                         + *cart.resumedOrderNumber));
     if (cart.diningTableName) {
         auto *release = new BdIconButton(BdIcons::icon(BdIcon::Close));
         release->setObjectName(QStringLiteral("releaseTableButton"));
@@ -149,27 +131,28 @@ void CartReviewPanel::rebuild()
     linesLayout->setSpacing(0);
     for (qsizetype i = 0; i < cart.lines.size(); ++i) {
         if (i > 0)
-            linesLayout->addWidget(divider());
+            linesLayout->addWidget(bdRule(Qt::Horizontal));
         linesLayout->addWidget(lineTile(cart.lines.at(i)));
     }
     linesLayout->addStretch();
     scroll->setWidget(lines);
     m_layout->addWidget(scroll, 1);
-    m_layout->addWidget(divider());
+    m_layout->addWidget(bdRule(Qt::Horizontal));
 
     auto *footer = new QWidget;
     auto *column = new QVBoxLayout(footer);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
     auto *subtotal = new QHBoxLayout;
-    subtotal->addWidget(label(QStringLiteral("Subtotal"), AppTextRole::BodyLarge));
+    subtotal->addWidget(bdTextLabel(QStringLiteral("Subtotal"), AppTextRole::BodyLarge));
     subtotal->addStretch();
-    QLabel *amount = label(Money::format(cart.subtotal()), AppTextRole::TitleMedium);
+    QLabel *amount = bdTextLabel(Money::format(cart.subtotal()), AppTextRole::TitleMedium);
     amount->setObjectName(QStringLiteral("cartSubtotal"));
     subtotal->addWidget(amount);
     column->addLayout(subtotal);
     if (!m_hold) {
-        m_payButton = new BdButton(QStringLiteral("Lanjutkan Pembayaran"), BdButtonVariant::Primary);
+        m_payButton =
+            new BdButton(QStringLiteral("Lanjutkan Pembayaran"), BdButtonVariant::Primary);
         m_payButton->setOnPressed([this] { runPay(); });
         column->addWidget(m_payButton);
     } else {
@@ -196,13 +179,13 @@ QWidget *CartReviewPanel::lineTile(const CartLine &line)
     row->setContentsMargins(16, 10, 8, 10);
     auto *text = new QVBoxLayout;
     text->setSpacing(2);
-    QLabel *name = label(line.name, AppTextRole::BodyLarge);
+    QLabel *name = bdTextLabel(line.name, AppTextRole::BodyLarge);
     name->setWordWrap(true);
     text->addWidget(name);
     if (line.variant && !line.variant->isEmpty())
-        text->addWidget(label(*line.variant, AppTextRole::BodySmall, AppTextTone::Muted));
+        text->addWidget(bdTextLabel(*line.variant, AppTextRole::BodySmall, AppTextTone::Muted));
     if (line.note && !line.note->isEmpty()) {
-        QLabel *note = label(*line.note, AppTextRole::BodySmall, AppTextTone::Muted);
+        QLabel *note = bdTextLabel(*line.note, AppTextRole::BodySmall, AppTextTone::Muted);
         note->setObjectName(QStringLiteral("lineNote"));
         QFont italic = note->font();
         italic.setItalic(true);
@@ -211,8 +194,8 @@ QWidget *CartReviewPanel::lineTile(const CartLine &line)
         note->setWordWrap(true);
         text->addWidget(note);
     }
-    QLabel *amount = label(Money::format(line.price * line.qty), AppTextRole::TitleSmall,
-                           AppTextTone::Primary);
+    QLabel *amount = bdTextLabel(Money::format(line.price * line.qty), AppTextRole::TitleSmall,
+                                 AppTextTone::Primary);
     amount->setObjectName(QStringLiteral("lineAmount"));
     text->addWidget(amount);
     row->addLayout(text, 1);
@@ -230,7 +213,7 @@ QWidget *CartReviewPanel::lineTile(const CartLine &line)
     minus->setObjectName(QStringLiteral("minusButton"));
     connect(minus, &QAbstractButton::clicked, this,
             [this, itemId] { m_container.read(cartProvider)->decrement(itemId); });
-    QLabel *qty = label(QString::number(line.qty), AppTextRole::TitleSmall);
+    QLabel *qty = bdTextLabel(QString::number(line.qty), AppTextRole::TitleSmall);
     qty->setObjectName(QStringLiteral("lineQty"));
     qty->setMinimumWidth(24);
     qty->setAlignment(Qt::AlignCenter);
@@ -261,11 +244,10 @@ void CartReviewPanel::editNote(const CartLine &line)
 {
     const QString itemId = line.itemId;
     QPointer<CartReviewPanel> self(this);
-    auto *dialog = new LineNoteDialog(this, line.displayName(), line.note,
-                                      [self, itemId](std::optional<QString> text) {
-                                          if (self && text)
-                                              self->m_container.read(cartProvider)
-                                                  ->setLineNote(itemId, *text);
-                                      });
+    auto *dialog = new LineNoteDialog(
+        this, line.displayName(), line.note, [self, itemId](std::optional<QString> text) {
+            if (self && text)
+                self->m_container.read(cartProvider)->setLineNote(itemId, *text);
+        });
     dialog->open();
 }

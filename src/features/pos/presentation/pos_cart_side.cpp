@@ -9,13 +9,13 @@
 #include "core/widgets/bd_icon_button.h"
 #include "core/widgets/bd_icons.h"
 #include "core/widgets/bd_snackbar.h"
+#include "core/widgets/bd_text_label.h"
 #include "features/checkout/application/cart_notifier.h"
 #include "features/pos/domain/pos_layout.h"
 #include "features/pos/presentation/cart_review_panel.h"
 #include "features/pos/presentation/pos_cart_actions.h"
 #include "features/settings/application/feature_flags.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -27,28 +27,6 @@
 namespace {
 
 const QString tablesFeature = QStringLiteral("feature_tables_enabled");
-
-QLabel *label(const QString &text, AppTextRole role, AppTextTone tone = AppTextTone::Default)
-{
-    auto *out = new QLabel(text);
-    out->setTextFormat(Qt::PlainText);
-    AppTheme::setTextRole(out, role);
-    AppTheme::setTextTone(out, tone);
-    return out;
-}
-
-QFrame *line(Qt::Orientation orientation)
-{
-    auto *out = new QFrame;
-    out->setFrameShape(orientation == Qt::Horizontal ? QFrame::HLine : QFrame::VLine);
-    if (orientation == Qt::Horizontal)
-        out->setFixedHeight(1);
-    else
-        out->setFixedWidth(1);
-    out->setStyleSheet(QStringLiteral("background: %1; border: none;")
-                           .arg(toColor(AppTheme::current().colors.outline).name()));
-    return out;
-}
 
 QString orderTypeLabel(OrderType type)
 {
@@ -111,8 +89,8 @@ public:
         auto *text = new QVBoxLayout;
         text->setSpacing(0);
         text->addStretch();
-        text->addWidget(label(caption, AppTextRole::LabelSmall, AppTextTone::Muted));
-        value = label(QString(), AppTextRole::LabelLarge);
+        text->addWidget(bdTextLabel(caption, AppTextRole::LabelSmall, AppTextTone::Muted));
+        value = bdTextLabel(QString(), AppTextRole::LabelLarge);
         value->setMinimumWidth(0);
         value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         text->addWidget(value);
@@ -187,18 +165,18 @@ void pickDiningTable(QWidget *screen, ProviderContainer &container)
     const PosCartActions actions = container.read(posCartActionsProvider);
     const auto cart = container.read(cartProvider);
     QPointer<QWidget> shown(screen);
-    whenFinished(
-        actions.pickTable(screen, cart->state().diningTableId), screen,
-        [shown, actions, cart](const QFuture<std::optional<PosTableChoice>> &picked) {
-            std::optional<PosTableChoice> table;
-            try {
-                table = picked.result();
-            } catch (...) {
-            }
-            if (!table || !shown)
-                return;
-            const PosTableChoice chosen = *table;
-            whenFinished(actions.ensureLocalId(chosen), shown.data(),
+    whenFinished(actions.pickTable(screen, cart->state().diningTableId), screen,
+                 [shown, actions, cart](const QFuture<std::optional<PosTableChoice>> &picked) {
+                     std::optional<PosTableChoice> table;
+                     try {
+                         table = picked.result();
+                     } catch (...) {
+                     }
+                     if (!table || !shown)
+                         return;
+                     const PosTableChoice chosen = *table;
+                     whenFinished(
+                         actions.ensureLocalId(chosen), shown.data(),
                          [shown, cart, chosen](const QFuture<QString> &local) {
                              try {
                                  cart->setDiningTable(local.result(), chosen.name);
@@ -208,9 +186,10 @@ void pickDiningTable(QWidget *screen, ProviderContainer &container)
                                  return;
                              }
                              if (shown)
-                                 BdSnackbar::success(shown, chosen.name + QStringLiteral(" dipilih"));
+                                 BdSnackbar::success(shown,
+                                                     chosen.name + QStringLiteral(" dipilih"));
                          });
-        });
+                 });
 }
 
 PosOrderContextBar::PosOrderContextBar(ProviderContainer &container, QWidget *parent)
@@ -233,16 +212,15 @@ PosOrderContextBar::PosOrderContextBar(ProviderContainer &container, QWidget *pa
         connect(action, &QAction::triggered, this, [this, type] { chooseOrderType(int(type)); });
     }
     auto *orderType = new ContextItem(QStringLiteral("Tipe order"), nullptr);
-    orderType->setOnTap([menu, orderType] {
-        menu->popup(orderType->mapToGlobal(QPoint(0, orderType->height())));
-    });
+    orderType->setOnTap(
+        [menu, orderType] { menu->popup(orderType->mapToGlobal(QPoint(0, orderType->height()))); });
     orderType->setObjectName(QStringLiteral("orderTypeItem"));
     m_customer = customer->value;
     m_orderType = orderType->value;
     m_customerIcon = customer->icon;
     m_orderTypeIcon = orderType->icon;
     row->addWidget(customer, 1);
-    row->addWidget(line(Qt::Vertical));
+    row->addWidget(bdRule(Qt::Vertical));
     row->addWidget(orderType, 1);
     container.listen<std::shared_ptr<CartNotifier>>(cartProvider, this,
                                                     [this](const auto &) { refresh(); });
@@ -288,9 +266,9 @@ PosCartHeader::PosCartHeader(ProviderContainer &container, QWidget *parent)
     setFixedHeight(44);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 0, 16, 0);
-    row->addWidget(label(QStringLiteral("Pesanan"), AppTextRole::TitleMedium));
+    row->addWidget(bdTextLabel(QStringLiteral("Pesanan"), AppTextRole::TitleMedium));
     row->addStretch();
-    m_count = label(QString(), AppTextRole::LabelLarge, AppTextTone::Muted);
+    m_count = bdTextLabel(QString(), AppTextRole::LabelLarge, AppTextTone::Muted);
     row->addWidget(m_count);
     auto show = [this](const std::shared_ptr<CartNotifier> &cart) {
         const qint64 count = cart->state().itemCount();
@@ -342,11 +320,11 @@ void PosCartPanel::rebuild()
         column->addWidget(m_review);
         return;
     }
-    auto *state = new BdEmptyState(BdIcons::icon(BdIcon::ShoppingCart),
-                                   QStringLiteral("Keranjang kosong"));
+    auto *state =
+        new BdEmptyState(BdIcons::icon(BdIcon::ShoppingCart), QStringLiteral("Keranjang kosong"));
     state->setMessage(QStringLiteral("Pilih produk untuk menambah ke keranjang."));
     column->addWidget(state, 1);
-    column->addWidget(line(Qt::Horizontal));
+    column->addWidget(bdRule(Qt::Horizontal));
     auto *footer = new QWidget;
     auto *row = new QHBoxLayout(footer);
     row->setContentsMargins(16, 16, 16, 16);
@@ -373,7 +351,7 @@ PosBottomBar::PosBottomBar(ProviderContainer &container, QWidget *parent)
     open->setObjectName(QStringLiteral("openCartSheet"));
     auto *left = new QHBoxLayout(open);
     left->setContentsMargins(0, 0, 0, 0);
-    m_count = label(QString(), AppTextRole::LabelMedium);
+    m_count = bdTextLabel(QString(), AppTextRole::LabelMedium);
     m_count->setAlignment(Qt::AlignCenter);
     m_count->setFixedSize(32, 32);
     m_count->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 16px;")
@@ -382,8 +360,9 @@ PosBottomBar::PosBottomBar(ProviderContainer &container, QWidget *parent)
     left->addWidget(m_count);
     auto *text = new QVBoxLayout;
     text->setSpacing(0);
-    text->addWidget(label(QStringLiteral("Keranjang"), AppTextRole::LabelSmall, AppTextTone::Muted));
-    m_subtotal = label(QString(), AppTextRole::TitleSmall);
+    text->addWidget(
+        bdTextLabel(QStringLiteral("Keranjang"), AppTextRole::LabelSmall, AppTextTone::Muted));
+    m_subtotal = bdTextLabel(QString(), AppTextRole::TitleSmall);
     m_subtotal->setObjectName(QStringLiteral("bottomBarSubtotal"));
     text->addWidget(m_subtotal);
     left->addLayout(text);

@@ -11,6 +11,7 @@
 #include "core/widgets/bd_icons.h"
 #include "core/widgets/bd_snackbar.h"
 #include "core/widgets/bd_text_field.h"
+#include "core/widgets/bd_text_label.h"
 #include "core/widgets/bd_top_bar_action.h"
 #include "features/checkout/application/cart_notifier.h"
 #include "features/checkout/presentation/checkout_actions.h"
@@ -27,26 +28,12 @@
 #include "features/products/application/product_providers.h"
 #include "features/settings/application/settings_providers.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
-
-QFrame *rule(Qt::Orientation orientation)
-{
-    auto *out = new QFrame;
-    out->setFrameShape(orientation == Qt::Horizontal ? QFrame::HLine : QFrame::VLine);
-    if (orientation == Qt::Horizontal)
-        out->setFixedHeight(1);
-    else
-        out->setFixedWidth(1);
-    out->setStyleSheet(QStringLiteral("background: %1; border: none;")
-                           .arg(toColor(AppTheme::current().colors.outline).name()));
-    return out;
-}
 
 // In pro every order, stock movement and price belongs to one concrete branch.
 QWidget *branchRequired(ProviderContainer &container)
@@ -238,7 +225,7 @@ void PosPage::build()
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(0);
         row->addWidget(catalogueColumn(true), 1);
-        row->addWidget(rule(Qt::Vertical));
+        row->addWidget(bdRule(Qt::Vertical));
         row->addWidget(cartColumn());
     } else {
         auto *column = new QVBoxLayout(body);
@@ -272,7 +259,7 @@ QWidget *PosPage::catalogueColumn(bool split)
     layout->setSpacing(0);
     if (!split) {
         layout->addWidget(new PosOrderContextBar(m_container));
-        layout->addWidget(rule(Qt::Horizontal));
+        layout->addWidget(bdRule(Qt::Horizontal));
     }
     auto *top = new QWidget;
     top->setObjectName(QStringLiteral("posSearchArea"));
@@ -310,7 +297,7 @@ QWidget *PosPage::catalogueColumn(bool split)
     topLayout->addLayout(searchRow);
     topLayout->addWidget(new PosCategoryBar(m_container, split));
     layout->addWidget(top);
-    layout->addWidget(rule(Qt::Horizontal));
+    layout->addWidget(bdRule(Qt::Horizontal));
     QPointer<PosPage> self(this);
     m_grid = new PosProductGrid(
         m_container,
@@ -336,9 +323,9 @@ QWidget *PosPage::cartColumn()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(new PosCartHeader(m_container));
-    layout->addWidget(rule(Qt::Horizontal));
+    layout->addWidget(bdRule(Qt::Horizontal));
     layout->addWidget(new PosOrderContextBar(m_container));
-    layout->addWidget(rule(Qt::Horizontal));
+    layout->addWidget(bdRule(Qt::Horizontal));
     layout->addWidget(new PosCartPanel(m_container), 1);
     return column;
 }

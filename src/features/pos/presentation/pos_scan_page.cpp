@@ -8,6 +8,7 @@
 #include "core/widgets/bd_icons.h"
 #include "core/widgets/bd_scanner_view.h"
 #include "core/widgets/bd_snackbar.h"
+#include "core/widgets/bd_text_label.h"
 #include "features/checkout/application/cart_notifier.h"
 #include "features/products/application/product_providers.h"
 #include "features/products/data/product_repository.h"
@@ -18,19 +19,6 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
-
-namespace {
-
-QLabel *label(const QString &text, AppTextRole role, AppTextTone tone = AppTextTone::Default)
-{
-    auto *out = new QLabel(text);
-    out->setTextFormat(Qt::PlainText);
-    AppTheme::setTextRole(out, role);
-    AppTheme::setTextTone(out, tone);
-    return out;
-}
-
-} // namespace
 
 PosScanPage::PosScanPage(ProviderContainer &container, Done done, QWidget *parent)
     : QWidget(parent)
@@ -54,7 +42,7 @@ PosScanPage::PosScanPage(ProviderContainer &container, Done done, QWidget *paren
     backButton->setToolTip(QStringLiteral("Kembali"));
     connect(backButton, &QAbstractButton::clicked, this, [this] { back(); });
     barRow->addWidget(backButton);
-    barRow->addWidget(label(QStringLiteral("Mode Scan"), AppTextRole::TitleLarge), 1);
+    barRow->addWidget(bdTextLabel(QStringLiteral("Mode Scan"), AppTextRole::TitleLarge), 1);
     auto *torch = new BdIconButton(BdIcons::icon(BdIcon::FlashOn));
     torch->setObjectName(QStringLiteral("scanTorch"));
     torch->setToolTip(QStringLiteral("Senter"));
@@ -66,9 +54,10 @@ PosScanPage::PosScanPage(ProviderContainer &container, Done done, QWidget *paren
     m_scanner->setFixedHeight(260);
     column->addWidget(m_scanner);
 
-    QLabel *hint = label(QStringLiteral("Arahkan kamera ke barcode. Item yang SKU-nya cocok akan "
-                                        "masuk daftar di bawah."),
-                         AppTextRole::BodySmall);
+    QLabel *hint =
+        bdTextLabel(QStringLiteral("Arahkan kamera ke barcode. Item yang SKU-nya cocok akan "
+                                   "masuk daftar di bawah."),
+                    AppTextRole::BodySmall);
     hint->setWordWrap(true);
     hint->setContentsMargins(16, 10, 16, 10);
     hint->setAttribute(Qt::WA_StyledBackground);
@@ -113,18 +102,18 @@ void PosScanPage::codeRead(const QString &code)
                      if (!match)
                          return;
                      const QString variant = match->item.name.value_or(QString());
-                     addLine(ScannedLine{
-                         .itemId = match->item.id,
-                         .productId = match->item.product,
-                         .name = match->productName,
-                         .variant = variant.isEmpty() || variant == match->productName
-                                        ? std::nullopt
-                                        : std::optional(variant),
-                         .price = match->item.price.value_or(0),
-                         .cost = match->item.cost.value_or(0),
-                         .stockEnabled = match->item.stockEnabled,
-                         .sku = match->item.sku.value_or(QString()),
-                         .qty = 1});
+                     addLine(
+                         ScannedLine{.itemId = match->item.id,
+                                     .productId = match->item.product,
+                                     .name = match->productName,
+                                     .variant = variant.isEmpty() || variant == match->productName
+                                                    ? std::nullopt
+                                                    : std::optional(variant),
+                                     .price = match->item.price.value_or(0),
+                                     .cost = match->item.cost.value_or(0),
+                                     .stockEnabled = match->item.stockEnabled,
+                                     .sku = match->item.sku.value_or(QString()),
+                                     .qty = 1});
                  });
 }
 
@@ -151,8 +140,8 @@ void PosScanPage::refresh()
         delete item;
     }
     if (m_lines.isEmpty()) {
-        QLabel *empty = label(QStringLiteral("Belum ada item dipindai"), AppTextRole::BodyMedium,
-                              AppTextTone::Muted);
+        QLabel *empty = bdTextLabel(QStringLiteral("Belum ada item dipindai"),
+                                    AppTextRole::BodyMedium, AppTextTone::Muted);
         empty->setObjectName(QStringLiteral("scanEmpty"));
         empty->setAlignment(Qt::AlignCenter);
         m_list->addWidget(empty, 1);
@@ -167,13 +156,14 @@ void PosScanPage::refresh()
         auto *h = new QHBoxLayout(row);
         h->setContentsMargins(16, 10, 16, 10);
         auto *text = new QVBoxLayout;
-        text->addWidget(label(line.variant ? line.name + QStringLiteral(" · ") + *line.variant
-                                           : line.name,
-                              AppTextRole::BodyLarge));
-        text->addWidget(label(line.sku + QStringLiteral("  ·  ") + Money::format(line.price),
-                              AppTextRole::BodySmall, AppTextTone::Muted));
+        text->addWidget(bdTextLabel(line.variant ? line.name + QStringLiteral(" · ") + *line.variant
+                                                 : line.name,
+                                    AppTextRole::BodyLarge));
+        text->addWidget(bdTextLabel(line.sku + QStringLiteral("  ·  ") + Money::format(line.price),
+                                    AppTextRole::BodySmall, AppTextTone::Muted));
         h->addLayout(text, 1);
-        h->addWidget(label(QStringLiteral("×") + QString::number(line.qty), AppTextRole::TitleSmall));
+        h->addWidget(
+            bdTextLabel(QStringLiteral("×") + QString::number(line.qty), AppTextRole::TitleSmall));
         m_list->addWidget(row);
         auto *divider = new QFrame;
         divider->setFrameShape(QFrame::HLine);
@@ -223,9 +213,8 @@ void openPosScan(QWidget *screen, ProviderContainer &container)
                 added += line.qty;
             }
             if (shown)
-                BdSnackbar::success(shown,
-                                    QString::number(added)
-                                        + QStringLiteral(" item ditambahkan ke keranjang"));
+                BdSnackbar::success(shown, QString::number(added)
+                                               + QStringLiteral(" item ditambahkan ke keranjang"));
         },
         screen->window());
     page->setGeometry(screen->window()->rect());

@@ -6,10 +6,10 @@
 #include "core/widgets/bd_button.h"
 #include "core/widgets/bd_icon_button.h"
 #include "core/widgets/bd_icons.h"
+#include "core/widgets/bd_text_label.h"
 #include "features/checkout/application/cart_notifier.h"
 #include "features/pos/presentation/pos_catalog_view.h"
 
-#include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,25 +19,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QLabel *label(const QString &text, AppTextRole role, AppTextTone tone = AppTextTone::Default)
-{
-    auto *out = new QLabel(text);
-    out->setTextFormat(Qt::PlainText);
-    AppTheme::setTextRole(out, role);
-    AppTheme::setTextTone(out, tone);
-    return out;
-}
-
-QFrame *divider()
-{
-    auto *out = new QFrame;
-    out->setFrameShape(QFrame::HLine);
-    out->setFixedHeight(1);
-    out->setStyleSheet(QStringLiteral("background: %1; border: none;")
-                           .arg(toColor(AppTheme::current().colors.outline).name()));
-    return out;
-}
 
 class Badge final : public QWidget
 {
@@ -98,8 +79,8 @@ PosVariantRowValues PosVariantRowValues::of(const Item &item, const CartState &c
 }
 
 PosVariantSheet::PosVariantSheet(ProviderContainer &container, PosVariantChoice choice,
-                                 std::function<void(const Item &)> add,
-                                 std::function<void()> close, QWidget *parent)
+                                 std::function<void(const Item &)> add, std::function<void()> close,
+                                 QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_choice(std::move(choice))
@@ -112,27 +93,27 @@ PosVariantSheet::PosVariantSheet(ProviderContainer &container, PosVariantChoice 
     column->setSpacing(0);
     auto *header = new QHBoxLayout;
     header->setContentsMargins(16, 4, 8, 8);
-    header->addWidget(label(m_choice.row.name, AppTextRole::TitleMedium), 1);
+    header->addWidget(bdTextLabel(m_choice.row.name, AppTextRole::TitleMedium), 1);
     auto *closeButton = new BdIconButton(BdIcons::icon(BdIcon::Close));
     closeButton->setObjectName(QStringLiteral("variantSheetClose"));
     closeButton->setToolTip(QStringLiteral("Selesai"));
     connect(closeButton, &QAbstractButton::clicked, this, [this] { m_close(); });
     header->addWidget(closeButton);
     column->addLayout(header);
-    column->addWidget(divider());
+    column->addWidget(bdRule(Qt::Horizontal));
     auto *rows = new QWidget;
     m_rows = new QVBoxLayout(rows);
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(0);
     column->addWidget(rows);
-    column->addWidget(divider());
+    column->addWidget(bdRule(Qt::Horizontal));
     auto *footer = new QVBoxLayout;
     footer->setContentsMargins(16, 12, 16, 16);
     footer->setSpacing(12);
     auto *totals = new QHBoxLayout;
-    m_footer = label(QString(), AppTextRole::BodyMedium, AppTextTone::Muted);
+    m_footer = bdTextLabel(QString(), AppTextRole::BodyMedium, AppTextTone::Muted);
     m_footer->setObjectName(QStringLiteral("variantSheetCount"));
-    m_subtotal = label(QString(), AppTextRole::TitleSmall);
+    m_subtotal = bdTextLabel(QString(), AppTextRole::TitleSmall);
     totals->addWidget(m_footer, 1);
     totals->addWidget(m_subtotal);
     footer->addLayout(totals);
@@ -170,7 +151,7 @@ void PosVariantSheet::rebuild()
         const Item item = m_choice.items.at(i);
         const PosVariantRowValues values = PosVariantRowValues::of(item, cart, m_choice.balances);
         if (i > 0)
-            m_rows->addWidget(divider());
+            m_rows->addWidget(bdRule(Qt::Horizontal));
         auto *row = new TapRow([this, item] { m_add(item); });
         row->setObjectName(QStringLiteral("variant_") + item.id);
         auto *h = new QHBoxLayout(row);
@@ -180,7 +161,7 @@ void PosVariantSheet::rebuild()
         v->setContentsMargins(0, 0, 0, 0);
         v->setSpacing(2);
         auto *nameRow = new QHBoxLayout;
-        QLabel *name = label(values.name, AppTextRole::BodyLarge);
+        QLabel *name = bdTextLabel(values.name, AppTextRole::BodyLarge);
         name->setObjectName(QStringLiteral("variantName"));
         nameRow->addWidget(name);
         if (values.soldOut())
@@ -189,11 +170,11 @@ void PosVariantSheet::rebuild()
         v->addLayout(nameRow);
         auto *second = new QHBoxLayout;
         second->setSpacing(0);
-        second->addWidget(label(Money::format(values.price), AppTextRole::BodyMedium));
+        second->addWidget(bdTextLabel(Money::format(values.price), AppTextRole::BodyMedium));
         if (const std::optional<qint64> left = values.remaining()) {
-            QLabel *stock = label(QStringLiteral("  ·  sisa ") + QString::number(*left),
-                                  AppTextRole::BodyMedium,
-                                  *left == 0 ? AppTextTone::Error : AppTextTone::Muted);
+            QLabel *stock = bdTextLabel(QStringLiteral("  ·  sisa ") + QString::number(*left),
+                                        AppTextRole::BodyMedium,
+                                        *left == 0 ? AppTextTone::Error : AppTextTone::Muted);
             stock->setObjectName(QStringLiteral("variantRemaining"));
             if (*left == 0)
                 stock->setStyleSheet(QStringLiteral("font-weight: 600;"));
@@ -213,7 +194,7 @@ void PosVariantSheet::rebuild()
             plus->setAttribute(Qt::WA_TransparentForMouseEvents);
             h->addWidget(plus);
         } else {
-            QLabel *qty = label(QString::number(values.inCart), AppTextRole::LabelMedium);
+            QLabel *qty = bdTextLabel(QString::number(values.inCart), AppTextRole::LabelMedium);
             qty->setObjectName(QStringLiteral("variantQty"));
             qty->setAlignment(Qt::AlignCenter);
             qty->setFixedSize(28, 28);

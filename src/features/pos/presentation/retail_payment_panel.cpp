@@ -14,6 +14,7 @@
 #include "core/widgets/bd_tappable.h"
 #include "core/widgets/bd_icon_label.h"
 #include "core/widgets/bd_text_field.h"
+#include "core/widgets/bd_text_label.h"
 #include "features/checkout/application/cart_notifier.h"
 #include "features/checkout/application/checkout_busy_provider.h"
 #include "features/checkout/application/checkout_repository_provider.h"
@@ -46,16 +47,6 @@ QLabel *text(const QString &value, AppTextRole role, QWidget *parent = nullptr)
     label->setTextFormat(Qt::PlainText);
     AppTheme::setTextRole(label, role);
     return label;
-}
-
-QFrame *divider()
-{
-    auto *out = new QFrame;
-    out->setFrameShape(QFrame::HLine);
-    out->setFixedHeight(1);
-    out->setStyleSheet(QStringLiteral("background: %1; border: none;")
-                           .arg(toColor(AppTheme::current().colors.outline).name()));
-    return out;
 }
 
 // A label on the left and its value on the right; `big` for the total and the change.
@@ -208,14 +199,14 @@ RetailPaymentPanel::RetailPaymentPanel(ProviderContainer &container, QWidget *pa
     m_customerButton = customer;
     customerRow->addWidget(customer);
     column->addLayout(customerRow);
-    column->addWidget(divider());
+    column->addWidget(bdRule(Qt::Horizontal));
 
     column->addWidget(keyValue(QStringLiteral("Subtotal"), &m_subtotal));
     m_adjustLayout = new QVBoxLayout;
     m_adjustLayout->setContentsMargins(0, 0, 0, 0);
     m_adjustLayout->setSpacing(0);
     column->addLayout(m_adjustLayout);
-    column->addWidget(divider());
+    column->addWidget(bdRule(Qt::Horizontal));
     column->addWidget(keyValue(QStringLiteral("Total"), &m_total, true));
 
     column->addSpacing(8);
@@ -243,7 +234,7 @@ RetailPaymentPanel::RetailPaymentPanel(ProviderContainer &container, QWidget *pa
     scroll->setWidget(content);
     outer->addWidget(scroll, 1);
 
-    outer->addWidget(divider());
+    outer->addWidget(bdRule(Qt::Horizontal));
     auto *bottom = new QWidget(this);
     auto *bottomLayout = new QVBoxLayout(bottom);
     bottomLayout->setContentsMargins(16, 12, 16, 16);

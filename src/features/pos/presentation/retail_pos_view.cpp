@@ -13,6 +13,7 @@
 #include "core/widgets/bd_snackbar.h"
 #include "core/widgets/bd_tappable.h"
 #include "core/widgets/bd_text_field.h"
+#include "core/widgets/bd_text_label.h"
 #include "features/checkout/application/cart_notifier.h"
 #include "features/checkout/application/checkout_busy_provider.h"
 #include "features/pos/application/pos_add_flow.h"
@@ -36,19 +37,6 @@ namespace {
 constexpr int leftPaneMinWidth = 620;
 constexpr int resultPanelMaxHeight = 360;
 constexpr int resultInset = 12;
-
-QFrame *rule(Qt::Orientation orientation)
-{
-    auto *out = new QFrame;
-    out->setFrameShape(orientation == Qt::Horizontal ? QFrame::HLine : QFrame::VLine);
-    if (orientation == Qt::Horizontal)
-        out->setFixedHeight(1);
-    else
-        out->setFixedWidth(1);
-    out->setStyleSheet(QStringLiteral("background: %1; border: none;")
-                           .arg(toColor(AppTheme::current().colors.outline).name()));
-    return out;
-}
 
 QLabel *text(const QString &value, AppTextRole role, QWidget *parent = nullptr)
 {
@@ -259,7 +247,7 @@ RetailCartTable::RetailCartTable(ProviderContainer &container, QWidget *parent)
         headerLayout->addWidget(label);
     }
     layout->addWidget(header);
-    layout->addWidget(rule(Qt::Horizontal));
+    layout->addWidget(bdRule(Qt::Horizontal));
 
     m_empty = text(QStringLiteral("Keranjang kosong — scan atau cari produk di atas."),
                    AppTextRole::BodyMedium, this);
@@ -459,7 +447,7 @@ RetailPosView::RetailPosView(ProviderContainer &container, QWidget *parent)
     m_search->setOnSubmitted([this](const QString &value) { onSearchSubmitted(value); });
     searchLayout->addWidget(m_search);
     leftLayout->addWidget(searchBox);
-    leftLayout->addWidget(rule(Qt::Horizontal));
+    leftLayout->addWidget(bdRule(Qt::Horizontal));
 
     m_tableHost = new QWidget(left);
     auto *hostLayout = new QVBoxLayout(m_tableHost);
@@ -494,7 +482,7 @@ RetailPosView::RetailPosView(ProviderContainer &container, QWidget *parent)
     m_resultPanel->hide();
 
     rowLayout->addWidget(left, 1);
-    rowLayout->addWidget(rule(Qt::Vertical));
+    rowLayout->addWidget(bdRule(Qt::Vertical));
     m_panel = new RetailPaymentPanel(container, row);
     m_panel->setFixedWidth(panelWidth);
     rowLayout->addWidget(m_panel);
@@ -567,7 +555,7 @@ void RetailPosView::refreshResults()
         bool first = true;
         for (const ProductListItem &product : std::as_const(m_results)) {
             if (!first)
-                m_resultLayout->addWidget(rule(Qt::Horizontal));
+                m_resultLayout->addWidget(bdRule(Qt::Horizontal));
             first = false;
             auto *row = new TapRow(content);
             row->setObjectName(QStringLiteral("retailResult_") + product.id);

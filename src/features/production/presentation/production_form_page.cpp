@@ -5,6 +5,7 @@
 #include "core/utils/money.h"
 #include "core/widgets/bd_button.h"
 #include "core/widgets/bd_card.h"
+#include "core/widgets/bd_clear_layout.h"
 #include "core/widgets/bd_select.h"
 #include "core/widgets/bd_text_field.h"
 #include "features/production/application/production_form_notifier.h"
@@ -21,14 +22,6 @@
 namespace {
 
 using CandidatesNotifier = std::shared_ptr<FutureNotifier<QList<ProductionCandidate>>>;
-
-void clear(QVBoxLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-}
 
 } // namespace
 
@@ -94,7 +87,7 @@ ProductionFormPage::ProductionFormPage(ProviderContainer &container, QWidget *pa
 void ProductionFormPage::renderCandidates()
 {
     const auto &state = m_container.read(productionCandidatesProvider)->state();
-    clear(m_candidatesBox);
+    bdClearLayout(m_candidatesBox);
     m_select = nullptr;
     if (state.isLoading() && !state.hasValue()) {
         m_candidatesBox->addWidget(ProductionWidgets::thinProgress());
@@ -130,7 +123,7 @@ void ProductionFormPage::render()
     const ProductionFormState &state = m_form->state();
     if (m_select)
         m_select->setValue(state.candidate ? QVariant(state.candidate->itemId) : QVariant());
-    clear(m_needsBox);
+    bdClearLayout(m_needsBox);
     m_needs.clear();
     m_balances.clear();
     m_componentsMessage = nullptr;

@@ -16,6 +16,7 @@
 #include "core/widgets/bd_icon_button.h"
 #include "core/widgets/bd_icon_label.h"
 #include "core/widgets/bd_icons.h"
+#include "core/widgets/bd_list_tile.h"
 #include "core/widgets/bd_loading.h"
 #include "core/widgets/bd_product_image.h"
 #include "core/widgets/bd_segmented.h"
@@ -65,13 +66,6 @@ QLabel *mutedNote(const QString &text)
     AppTheme::setTextRole(label, AppTextRole::BodySmall);
     AppTheme::setTextTone(label, AppTextTone::Muted);
     return label;
-}
-
-QFrame *divider()
-{
-    auto *line = new QFrame;
-    line->setProperty("bdDivider", true);
-    return line;
 }
 
 BdIconButton *imageActionButton(BdIcon icon, const QString &tip, QWidget *parent)
@@ -340,7 +334,7 @@ ProductFormView::ProductFormView(ProviderContainer &container, std::optional<QSt
     contentColumn->setContentsMargins(0, 0, 0, 0);
     contentColumn->setSpacing(0);
     contentColumn->addWidget(m_scroll, 1);
-    contentColumn->addWidget(divider());
+    contentColumn->addWidget(bdListDivider());
     contentColumn->addWidget(m_saveBar);
 
     m_loadingView = new QWidget;

@@ -17,6 +17,7 @@
 #include "core/widgets/bd_icon_button.h"
 #include "core/widgets/bd_icons.h"
 #include "core/widgets/bd_infinite_list.h"
+#include "core/widgets/bd_list_tile.h"
 #include "core/widgets/bd_product_image.h"
 #include "core/widgets/bd_snackbar.h"
 #include "core/widgets/bd_text_field.h"
@@ -30,7 +31,6 @@
 #include "features/products/application/product_providers.h"
 #include "features/products/presentation/product_form_page.h"
 
-#include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -60,13 +60,6 @@ QFont fontOf(AppTextRole role, int weight = -1)
     if (weight > 0)
         font.setWeight(QFont::Weight(weight));
     return font;
-}
-
-QFrame *divider()
-{
-    auto *line = new QFrame;
-    line->setProperty("bdDivider", true);
-    return line;
 }
 
 // A small filled label on a product.
@@ -338,7 +331,7 @@ ProductsPage::ProductsPage(ProviderContainer &container, QWidget *parent)
     band->setContentsMargins(0, 0, 0, 0);
     band->setSpacing(0);
     band->addWidget(m_categories);
-    m_categoryDivider = divider();
+    m_categoryDivider = bdListDivider();
     band->addWidget(m_categoryDivider);
 
     m_list = new BdInfiniteList;

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/models/purchase_cost.h"
 #include "data/local/tables/purchase_tables.h"
 #include "features/purchase/domain/purchase_models.h"
-#include "features/purchase/domain/purchase_rules.h"
 
 #include <QList>
 #include <QString>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/models/purchase_cost.h"
 #include "data/local/tables/customer_supplier_tables.h"
 #include "features/purchase/application/purchase_form_rules.h"
-#include "features/purchase/domain/purchase_rules.h"
 
 #include <QList>
 #include <QString>

@@ -17,6 +17,7 @@
 #include "core/widgets/bd_icon_label.h"
 #include "core/widgets/bd_icons.h"
 #include "core/widgets/bd_infinite_list.h"
+#include "core/widgets/bd_list_tile.h"
 #include "core/widgets/bd_radio_group.h"
 #include "core/widgets/bd_table_row_delegate.h"
 #include "core/widgets/bd_table_shell.h"
@@ -87,13 +88,6 @@ void paintTotal(QPainter *painter, const QRect &box, const PurchaseListItem &row
     painter->drawText(
         box, align | Qt::AlignVCenter,
         QFontMetrics(font).elidedText(Money::format(row.total), Qt::ElideLeft, box.width()));
-}
-
-QFrame *divider()
-{
-    auto *line = new QFrame;
-    line->setProperty("bdDivider", true);
-    return line;
 }
 
 } // namespace
@@ -176,7 +170,7 @@ PurchaseFilterDrawer::PurchaseFilterDrawer(ProviderContainer &container, QWidget
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addLayout(header);
-    layout->addWidget(divider());
+    layout->addWidget(bdListDivider());
     layout->addWidget(scroll, 1);
 
     container.listen<std::shared_ptr<ValueNotifier<PurchaseFilter>>>(

@@ -5,18 +5,14 @@
 #include "core/pro/app_mode_providers.h"
 #include "core/pro/branch_providers.h"
 #include "core/responsive/breakpoint_x.h"
+#include "core/responsive/follow_window.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/clock.h"
 #include "core/utils/date_x.h"
 #include "core/widgets/assigned_branch_empty_state.h"
-#include "core/widgets/bd_bottom_sheet.h"
-#include "core/widgets/bd_button.h"
 #include "core/widgets/bd_date_range_dialog.h"
-#include "core/widgets/bd_icon_button.h"
 #include "core/widgets/bd_loading.h"
-#include "core/widgets/bd_sheet_handle.h"
 #include "core/widgets/bd_snackbar.h"
-#include "core/widgets/bd_top_bar_action.h"
 #include "features/common/presentation/branch_page_title.h"
 #include "features/reports/application/report_await.h"
 #include "features/reports/application/report_period_provider.h"
@@ -64,17 +60,6 @@ QWidget *frameOf(QWidget *body)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(body);
     return holder;
-}
-
-// Tracks the window of a widget so that it can relayout across the tablet line.
-void followWindow(QWidget *self, QPointer<QWidget> &window)
-{
-    if (window == self->window())
-        return;
-    if (window)
-        window->removeEventFilter(self);
-    window = self->window();
-    window->installEventFilter(self);
 }
 
 } // namespace
@@ -305,27 +290,17 @@ void ReportPeriodBar::openMenu()
 }
 
 ReportExportAction::ReportExportAction(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent)
+    : BdExportAction({.objectName = QStringLiteral("reportExportAction"),
+                      .icon = ReportIcons::pictureAsPdf,
+                      .tooltip = exportTooltip,
+                      .sheetName = QStringLiteral("reportExportSheet"),
+                      .choices = {{ReportIcons::print, QStringLiteral("Cetak / Pratinjau"),
+                                   QStringLiteral("reportExportPrint")},
+                                  {ReportIcons::share, QStringLiteral("Bagikan / Simpan PDF"),
+                                   QStringLiteral("reportExportShare")}}},
+                     parent)
     , m_container(container)
-{
-    setObjectName(QStringLiteral("reportExportAction"));
-    m_tablet =
-        new BdTopBarAction(BdIcons::icon(ReportIcons::pictureAsPdf), QStringLiteral("Ekspor PDF"));
-    m_tablet->setToolTip(exportTooltip);
-    m_tablet->setOnPressed([this] { openSheet(); });
-    m_phone = new BdIconButton(BdIcons::icon(ReportIcons::pictureAsPdf));
-    m_phone->setToolTip(exportTooltip);
-    connect(m_phone, &QAbstractButton::clicked, this, [this] { openSheet(); });
-    m_spinner = new BdLoading;
-    m_spinner->setFixedSize(20, 20);
-    m_spinner->hide();
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_tablet);
-    layout->addWidget(m_phone);
-    layout->addWidget(m_spinner);
-    layoutForWindow();
-}
+{}
 
 QString ReportExportAction::fileNameOf(const ReportPeriod &period)
 {
@@ -334,73 +309,14 @@ QString ReportExportAction::fileNameOf(const ReportPeriod &period)
            + QStringLiteral(".pdf");
 }
 
-void ReportExportAction::showEvent(QShowEvent *event)
+void ReportExportAction::choose(int index)
 {
-    QWidget::showEvent(event);
-    followWindow(this, m_window);
-    layoutForWindow();
-}
-
-bool ReportExportAction::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_window && event->type() == QEvent::Resize)
-        layoutForWindow();
-    return QWidget::eventFilter(watched, event);
-}
-
-void ReportExportAction::layoutForWindow()
-{
-    const bool tablet = BreakpointX::isTablet(window()->size());
-    m_tablet->setVisible(tablet);
-    m_phone->setVisible(!tablet && !m_busy);
-    m_spinner->setVisible(!tablet && m_busy);
-}
-
-void ReportExportAction::setBusy(bool busy)
-{
-    m_busy = busy;
-    m_tablet->setBusy(busy);
-    m_tablet->setOnPressed(busy ? BdTopBarAction::Handler() : [this] { openSheet(); });
-    m_phone->setEnabled(!busy);
-    layoutForWindow();
-}
-
-void ReportExportAction::openSheet()
-{
-    if (m_busy)
-        return;
-    auto *body = new QWidget;
-    body->setObjectName(QStringLiteral("reportExportSheet"));
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(16, 8, 16, 16);
-    column->addWidget(new BdSheetHandle, 0, Qt::AlignHCenter);
-    const auto entry = [&](BdIcon icon, const QString &label, const QString &name) {
-        auto *button = new BdButton(label, BdButtonVariant::Text);
-        button->setIcon(BdIcons::icon(icon));
-        button->setObjectName(name);
-        column->addWidget(button);
-        return button;
-    };
-    BdButton *print =
-        entry(ReportIcons::print, QStringLiteral("Cetak / Pratinjau"), "reportExportPrint");
-    BdButton *share =
-        entry(ReportIcons::share, QStringLiteral("Bagikan / Simpan PDF"), "reportExportShare");
-    QPointer<BdBottomSheet> sheet = BdBottomSheet::open(this, body, 0.5);
-    print->setOnPressed([this, sheet] {
-        if (sheet)
-            sheet->dismiss();
-        exportPdf(false);
-    });
-    share->setOnPressed([this, sheet] {
-        if (sheet)
-            sheet->dismiss();
-        exportPdf(true);
-    });
+    exportPdf(index == 1);
 }
 
 void ReportExportAction::exportPdf(bool share)
 {
-    if (m_busy)
+    if (isBusy())
         return;
     setBusy(true);
     struct Collected

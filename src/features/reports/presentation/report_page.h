@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/bd_export_action.h"
 #include "features/reports/domain/report_period.h"
 
 #include <QList>
@@ -9,8 +10,6 @@
 
 #include <functional>
 
-class BdIconButton;
-class BdTopBarAction;
 class ProviderContainer;
 class QLabel;
 class QStackedWidget;
@@ -74,7 +73,7 @@ private:
 
 // "Ekspor PDF": the reports of the chosen period as one PDF, printed or shared. Disabled while
 // an export runs.
-class ReportExportAction final : public QWidget
+class ReportExportAction final : public BdExportAction
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ReportExportAction)
@@ -85,10 +84,6 @@ public:
     // "laporan-05-03-2025.pdf" for a period from 5 March 2025.
     [[nodiscard]] static QString fileNameOf(const ReportPeriod &period);
 
-    [[nodiscard]] bool isBusy() const { return m_busy; }
-    [[nodiscard]] BdTopBarAction *tabletAction() const { return m_tablet; }
-    [[nodiscard]] BdIconButton *phoneButton() const { return m_phone; }
-    void openSheet();
     // Builds the PDF of the chosen period and shares it when share, else prints it.
     void exportPdf(bool share);
 
@@ -96,19 +91,10 @@ Q_SIGNALS:
     void finished();
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    void choose(int index) override;
 
 private:
-    void layoutForWindow();
-    void setBusy(bool busy);
-
     ProviderContainer &m_container;
-    BdTopBarAction *m_tablet = nullptr;
-    BdIconButton *m_phone = nullptr;
-    QWidget *m_spinner = nullptr;
-    QPointer<QWidget> m_window;
-    bool m_busy = false;
 };
 
 // The reports screen: the period bar, the tabs the role may see and the selected tab; staff

@@ -8,6 +8,7 @@
 #include "core/utils/run_async.h"
 #include "core/widgets/bd_async_view.h"
 #include "core/widgets/bd_button.h"
+#include "core/widgets/bd_clear_layout.h"
 #include "core/widgets/bd_icons.h"
 #include "core/widgets/bd_tappable.h"
 #include "features/checkout/application/payment_methods.h"
@@ -44,17 +45,6 @@ QHash<QString, QString> accountNamesOf(ProviderContainer &container)
         for (const Account &account : accounts.value())
             names.insert(account.id, titleCaseDisplayName(account.name, account.id));
     return names;
-}
-
-void clear(QVBoxLayout *rows)
-{
-    while (QLayoutItem *item = rows->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
 }
 
 } // namespace
@@ -143,8 +133,8 @@ void PaymentMethodsPage::render()
     const AsyncValue<QList<SettingPaymentMethod>> &methods =
         m_container.read(paymentMethodsAllProvider)->state();
     m_async->setValue(methods, [this](const QList<SettingPaymentMethod> &all) {
-        clear(m_builtInRows);
-        clear(m_customRows);
+        bdClearLayout(m_builtInRows, BdClear::Later);
+        bdClearLayout(m_customRows, BdClear::Later);
         m_rows.clear();
         const QHash<QString, QString> names = accountNamesOf(m_container);
         for (const SettingPaymentMethod &method : all) {

@@ -8,8 +8,10 @@
 #include "core/utils/date_x.h"
 #include "core/widgets/bd_button.h"
 #include "core/widgets/bd_card.h"
+#include "core/widgets/bd_clear_layout.h"
 #include "core/widgets/bd_confirm.h"
 #include "core/widgets/bd_glyphs.h"
+#include "core/widgets/bd_list_tile.h"
 #include "core/widgets/bd_snackbar.h"
 #include "features/settings/presentation/resync_tile.h"
 #include "features/settings/presentation/sync_dead_entry_card.h"
@@ -41,25 +43,6 @@ QLabel *sectionHeading(const QString &text)
     return heading;
 }
 
-QFrame *divider()
-{
-    auto *line = new QFrame;
-    line->setProperty("bdDivider", true);
-    return line;
-}
-
-// Deletes every widget and nested layout of a layout, keeping the layout itself.
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            delete widget;
-        else if (QLayout *inner = item->layout())
-            clearLayout(inner);
-        delete item;
-    }
-}
-
 } // namespace
 
 const QString SyncStatusPage::title = QStringLiteral("Status Sinkronisasi");
@@ -81,9 +64,9 @@ SyncStatusPage::SyncStatusPage(ProviderContainer &container, QWidget *parent,
     statusRows->setContentsMargins(0, 0, 0, 0);
     statusRows->setSpacing(0);
     statusRows->addWidget(m_connection);
-    statusRows->addWidget(divider());
+    statusRows->addWidget(bdListDivider());
     statusRows->addWidget(m_pending);
-    statusRows->addWidget(divider());
+    statusRows->addWidget(bdListDivider());
     statusRows->addWidget(m_dead);
     auto *statusCard = new BdCard;
     statusCard->setPadding(QMargins(16, 4, 16, 4));
@@ -113,7 +96,7 @@ SyncStatusPage::SyncStatusPage(ProviderContainer &container, QWidget *parent,
     m_breakdownRows = new QVBoxLayout;
     m_breakdownRows->setSpacing(8);
     breakdownBody->addLayout(m_breakdownRows);
-    m_oldestDivider = divider();
+    m_oldestDivider = bdListDivider();
     breakdownBody->addWidget(m_oldestDivider);
     m_oldestNote = new QLabel;
     AppTheme::setTextRole(m_oldestNote, AppTextRole::BodySmall);
@@ -234,7 +217,7 @@ void SyncStatusPage::renderBreakdown(const PendingSyncBreakdown &breakdown)
         return;
     m_shownBreakdown = breakdown;
     m_breakdownSection->setVisible(!breakdown.rows.isEmpty());
-    clearLayout(m_breakdownRows);
+    bdClearLayout(m_breakdownRows);
     m_breakdownTexts.clear();
     for (const SyncBreakdownLine &line : breakdown.rows) {
         auto *name = new QLabel(line.collection + QStringLiteral(" · ") + line.op);
@@ -266,7 +249,7 @@ void SyncStatusPage::renderDeadEntries(const QList<SyncOutboxData> &entries)
         return;
     m_shownDead = entries;
     m_deadSection->setVisible(!entries.isEmpty());
-    clearLayout(m_deadList);
+    bdClearLayout(m_deadList);
     m_deadCards.clear();
     for (const SyncOutboxData &entry : entries) {
         auto *card = new SyncDeadEntryCard(entry);

@@ -11,6 +11,7 @@
 #include "core/widgets/bd_async_view.h"
 #include "core/widgets/bd_bottom_sheet.h"
 #include "core/widgets/bd_button.h"
+#include "core/widgets/bd_clear_layout.h"
 #include "core/widgets/bd_icons.h"
 #include "core/widgets/bd_list_tile.h"
 #include "core/widgets/bd_loading.h"
@@ -134,17 +135,6 @@ private:
     QLabel *m_subtitle = nullptr;
     QLabel *m_chip = nullptr;
 };
-
-void clearLayout(QVBoxLayout *rows)
-{
-    while (QLayoutItem *item = rows->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-}
 
 } // namespace
 
@@ -338,7 +328,7 @@ void BranchAssignSheet::awaitBranches()
 
 void BranchAssignSheet::render()
 {
-    clearLayout(m_rows);
+    bdClearLayout(m_rows, BdClear::Later);
     m_boxes.clear();
     if (m_branches.isEmpty()) {
         m_faces->setCurrentWidget(m_empty);
@@ -470,7 +460,7 @@ void ProStaffPage::render()
     const RoleIds ids = m_container.read(roleIdsProvider);
     const bool tablet = BreakpointX::isTablet(window()->size());
     m_async->setValue(m_container.read(staffProvider)->state(), [&](const StaffList &staff) {
-        clearLayout(m_rows);
+        bdClearLayout(m_rows, BdClear::Later);
         if (staff.isEmpty()) {
             m_faces->setCurrentWidget(m_empty);
             return;

@@ -10,9 +10,7 @@
 #include "services/pdf/pdf_output_providers.h"
 #include "services/pdf/stock_pdf_service.h"
 
-#include <QFileInfo>
 #include <QPointer>
-#include <QPromise>
 
 #include <stdexcept>
 #include <utility>
@@ -22,33 +20,10 @@ namespace {
 const QString kPdfFailed = QStringLiteral("Gagal membuat PDF stok");
 const QString kCsvFailed = QStringLiteral("Gagal membuat Excel/CSV stok");
 
-StockExportOutcome saved(const QString &path)
-{
-    return {StockExportOutcome::Kind::Success,
-            QStringLiteral("Unduhan selesai: ") + QFileInfo(path).fileName()};
-}
-
 StockExportOutcome failed(StockExportAction action)
 {
-    return {StockExportOutcome::Kind::Error,
-            action == StockExportAction::SaveCsv ? kCsvFailed : kPdfFailed};
+    return ExportOutcome::failed(action == StockExportAction::SaveCsv ? kCsvFailed : kPdfFailed);
 }
-
-// Settles the export's future once, with the outcome of its last step.
-class Ending
-{
-public:
-    Ending() { m_promise.start(); }
-    [[nodiscard]] QFuture<StockExportOutcome> future() { return m_promise.future(); }
-    void settle(const StockExportOutcome &outcome)
-    {
-        m_promise.addResult(outcome);
-        m_promise.finish();
-    }
-
-private:
-    QPromise<StockExportOutcome> m_promise;
-};
 
 } // namespace
 
@@ -76,10 +51,9 @@ QByteArray csv(const QList<ItemBalance> &items)
     return Csv::bytes(rows(items));
 }
 
-QFuture<StockExportOutcome> run(QObject *context, const Sources &sources,
-                                StockExportAction action)
+QFuture<StockExportOutcome> run(QObject *context, const Sources &sources, StockExportAction action)
 {
-    auto ending = std::make_shared<Ending>();
+    auto ending = std::make_shared<ExportEnding>();
     QFuture<StockExportOutcome> result = ending->future();
     QFuture<QList<ItemBalance>> items;
     QFuture<QString> name;
@@ -99,7 +73,7 @@ QFuture<StockExportOutcome> run(QObject *context, const Sources &sources,
             };
             whenFinished(runAsync(write), context, [ending](const QFuture<QString> &path) {
                 try {
-                    ending->settle(saved(resultOf(path)));
+                    ending->settle(ExportOutcome::saved(resultOf(path)));
                 } catch (const std::exception &) {
                     ending->settle(failed(StockExportAction::SaveCsv));
                 }
@@ -109,37 +83,34 @@ QFuture<StockExportOutcome> run(QObject *context, const Sources &sources,
     }
 
     const bool share = action == StockExportAction::SharePdf;
-    whenFinished(items, context, [=, save = sources.save, sharer = sources.sharer](
-                                     const QFuture<QList<ItemBalance>> &rows) {
-        whenFinished(name, context, [=](const QFuture<QString> &business) {
-            // The document is built, and saved, off the context's thread; a share dialog
-            // belongs to it.
-            const auto build = [rows, business, save, share]() -> std::pair<QByteArray, QString> {
-                const QByteArray pdf = StockPdfService::build(resultOf(business), resultOf(rows));
-                if (share)
-                    return {pdf, QString()};
-                return {pdf, save(pdf, fileName(QStringLiteral("pdf")))};
-            };
-            whenFinished(runAsync(build), context,
-                         [ending, sharer, share,
-                          action](const QFuture<std::pair<QByteArray, QString>> &done) {
-                             try {
-                                 const auto [pdf, path] = resultOf(done);
-                                 if (!share) {
-                                     ending->settle(saved(path));
-                                     return;
+    whenFinished(
+        items, context,
+        [=, save = sources.save, sharer = sources.sharer](const QFuture<QList<ItemBalance>> &rows) {
+            whenFinished(name, context, [=](const QFuture<QString> &business) {
+                // The document is built, and saved, off the context's thread; a share dialog
+                // belongs to it.
+                const auto build = [rows, business, save,
+                                    share]() -> std::pair<QByteArray, QString> {
+                    const QByteArray pdf =
+                        StockPdfService::build(resultOf(business), resultOf(rows));
+                    if (share)
+                        return {pdf, QString()};
+                    return {pdf, save(pdf, fileName(QStringLiteral("pdf")))};
+                };
+                whenFinished(runAsync(build), context,
+                             [ending, sharer, share,
+                              action](const QFuture<std::pair<QByteArray, QString>> &done) {
+                                 try {
+                                     const auto [pdf, path] = resultOf(done);
+                                     ending->settle(deliverPdf(pdf, share, path,
+                                                               fileName(QStringLiteral("pdf")),
+                                                               sharer.get()));
+                                 } catch (const std::exception &) {
+                                     ending->settle(failed(action));
                                  }
-                                 if (!sharer)
-                                     throw std::logic_error("no share dialog");
-                                 // A cancelled dialog is no failure; sharing shows nothing.
-                                 (void)sharer->share(pdf, fileName(QStringLiteral("pdf")));
-                                 ending->settle({});
-                             } catch (const std::exception &) {
-                                 ending->settle(failed(action));
-                             }
-                         });
+                             });
+            });
         });
-    });
     return result;
 }
 

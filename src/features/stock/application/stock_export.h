@@ -2,6 +2,7 @@
 
 #include "core/providers/provider_container.h"
 #include "features/stock/domain/stock_models.h"
+#include "services/pdf/export_outcome.h"
 
 #include <QByteArray>
 #include <QFuture>
@@ -16,16 +17,7 @@ class PdfSharer;
 
 enum class StockExportAction { SavePdf, SaveCsv, SharePdf };
 
-// What the export action shows when an export ends: nothing, a success or an error message.
-struct StockExportOutcome
-{
-    enum class Kind { Silent, Success, Error };
-
-    Kind kind = Kind::Silent;
-    QString text{};
-
-    bool operator==(const StockExportOutcome &) const = default;
-};
+using StockExportOutcome = ExportOutcome;
 
 // The stock export: every stock-tracked item's balance as a CSV file or as the PDF report,
 // saved into the downloads folder or, for the PDF, shared. Search text and filter of the stock

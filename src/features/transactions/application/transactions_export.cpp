@@ -12,7 +12,6 @@
 #include "services/pdf/transactions_pdf_service.h"
 
 #include <QPointer>
-#include <QPromise>
 
 #include <algorithm>
 #include <stdexcept>
@@ -21,22 +20,6 @@
 namespace {
 
 const QString kFailed = QStringLiteral("Gagal membuat PDF transaksi");
-
-// Settles the export's future once.
-class Ending
-{
-public:
-    Ending() { m_promise.start(); }
-    [[nodiscard]] QFuture<TxExportOutcome> future() { return m_promise.future(); }
-    void settle(const TxExportOutcome &outcome)
-    {
-        m_promise.addResult(outcome);
-        m_promise.finish();
-    }
-
-private:
-    QPromise<TxExportOutcome> m_promise;
-};
 
 struct Built
 {
@@ -76,7 +59,7 @@ TxSummary summaryOf(const QList<TransactionListItem> &orders)
 QFuture<TxExportOutcome> run(QObject *context, const Sources &sources, const TxFilter &filter,
                              bool save)
 {
-    auto ending = std::make_shared<Ending>();
+    auto ending = std::make_shared<ExportEnding>();
     QFuture<TxExportOutcome> result = ending->future();
     QFuture<QString> name;
     TransactionsPaged::Sources reads;
@@ -84,7 +67,7 @@ QFuture<TxExportOutcome> run(QObject *context, const Sources &sources, const TxF
         reads = sources.reads();
         name = sources.businessName();
     } catch (const std::exception &) {
-        ending->settle({TxExportOutcome::Kind::Error, kFailed});
+        ending->settle(ExportOutcome::failed(kFailed));
         return result;
     }
     const QString fileName = TransactionsPdfService::fileName(filter);
@@ -100,18 +83,10 @@ QFuture<TxExportOutcome> run(QObject *context, const Sources &sources, const TxF
             whenFinished(runAsync(build), context, [=](const QFuture<Built> &done) {
                 try {
                     const Built built = resultOf(done);
-                    if (save) {
-                        ending->settle({TxExportOutcome::Kind::Success,
-                                        QStringLiteral("Unduhan selesai: ") + fileName});
-                        return;
-                    }
-                    if (!sharer)
-                        throw std::logic_error("no share dialog");
-                    // A cancelled dialog is no failure; sharing shows nothing.
-                    (void)sharer->share(built.pdf, fileName);
-                    ending->settle({});
+                    ending->settle(
+                        deliverPdf(built.pdf, !save, built.path, fileName, sharer.get()));
                 } catch (const std::exception &) {
-                    ending->settle({TxExportOutcome::Kind::Error, kFailed});
+                    ending->settle(ExportOutcome::failed(kFailed));
                 }
             });
         });

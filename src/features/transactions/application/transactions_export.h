@@ -3,6 +3,7 @@
 #include "core/providers/provider_container.h"
 #include "features/transactions/application/transaction_providers.h"
 #include "features/transactions/data/transaction_filter.h"
+#include "services/pdf/export_outcome.h"
 
 #include <QByteArray>
 #include <QFuture>
@@ -14,16 +15,7 @@
 
 class PdfSharer;
 
-// What the export action shows when an export ends: nothing, a success or an error message.
-struct TxExportOutcome
-{
-    enum class Kind { Silent, Success, Error };
-
-    Kind kind = Kind::Silent;
-    QString text{};
-
-    bool operator==(const TxExportOutcome &) const = default;
-};
+using TxExportOutcome = ExportOutcome;
 
 // The order history of one filter as the PDF list, saved into the downloads folder or shared.
 namespace TransactionsExport {

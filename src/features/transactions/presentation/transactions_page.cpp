@@ -9,20 +9,14 @@
 #include "core/utils/date_x.h"
 #include "core/utils/money.h"
 #include "core/widgets/bd_async_view.h"
-#include "core/widgets/bd_bottom_sheet.h"
-#include "core/widgets/bd_button.h"
 #include "core/widgets/bd_date_range_dialog.h"
 #include "core/widgets/bd_empty_state.h"
-#include "core/widgets/bd_icon_button.h"
 #include "core/widgets/bd_icons.h"
 #include "core/widgets/bd_infinite_list.h"
-#include "core/widgets/bd_loading.h"
-#include "core/widgets/bd_sheet_handle.h"
 #include "core/widgets/bd_skeleton.h"
 #include "core/widgets/bd_snackbar.h"
 #include "core/widgets/bd_table_row_delegate.h"
 #include "core/widgets/bd_table_shell.h"
-#include "core/widgets/bd_top_bar_action.h"
 #include "features/common/presentation/branch_page_title.h"
 #include "features/transactions/application/transaction_providers.h"
 #include "features/transactions/application/transactions_export.h"
@@ -264,103 +258,25 @@ void txPickCustomRange(QWidget *context, ProviderContainer &container, const TxF
 }
 
 TxExportAction::TxExportAction(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent)
+    : BdExportAction({.objectName = QStringLiteral("txExportAction"),
+                      .tooltip = QStringLiteral("Ekspor daftar transaksi ke PDF"),
+                      .sheetName = QStringLiteral("txExportSheet"),
+                      .choices = {{BdIcon::Download, QStringLiteral("Download langsung"),
+                                   QStringLiteral("txExportSave")},
+                                  {BdIcon::Share, QStringLiteral("Bagikan / Simpan PDF"),
+                                   QStringLiteral("txExportShare")}}},
+                     parent)
     , m_container(container)
-{
-    setObjectName(QStringLiteral("txExportAction"));
-    const QString tooltip = QStringLiteral("Ekspor daftar transaksi ke PDF");
-    m_tablet =
-        new BdTopBarAction(BdIcons::icon(BdIcon::PictureAsPdf), QStringLiteral("Ekspor PDF"));
-    m_tablet->setToolTip(tooltip);
-    m_tablet->setOnPressed([this] { openSheet(); });
-    m_phone = new BdIconButton(BdIcons::icon(BdIcon::PictureAsPdf));
-    m_phone->setToolTip(tooltip);
-    connect(m_phone, &QAbstractButton::clicked, this, [this] { openSheet(); });
-    m_spinner = new BdLoading;
-    m_spinner->setFixedSize(20, 20);
-    m_spinner->hide();
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_tablet);
-    layout->addWidget(m_phone);
-    layout->addWidget(m_spinner);
-    layoutForWindow();
-}
+{}
 
-void TxExportAction::showEvent(QShowEvent *event)
+void TxExportAction::choose(int index)
 {
-    QWidget::showEvent(event);
-    if (m_window != window()) {
-        if (m_window)
-            m_window->removeEventFilter(this);
-        m_window = window();
-        m_window->installEventFilter(this);
-    }
-    layoutForWindow();
-}
-
-bool TxExportAction::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_window && event->type() == QEvent::Resize)
-        layoutForWindow();
-    return QWidget::eventFilter(watched, event);
-}
-
-void TxExportAction::layoutForWindow()
-{
-    const bool tablet = BreakpointX::isTablet(window()->size());
-    m_tablet->setVisible(tablet);
-    m_phone->setVisible(!tablet && !m_busy);
-    m_spinner->setVisible(!tablet && m_busy);
-}
-
-void TxExportAction::setBusy(bool busy)
-{
-    m_busy = busy;
-    m_tablet->setBusy(busy);
-    m_tablet->setOnPressed(busy ? BdTopBarAction::Handler() : [this] { openSheet(); });
-    m_phone->setEnabled(!busy);
-    layoutForWindow();
-}
-
-void TxExportAction::openSheet()
-{
-    if (m_busy)
-        return;
-    auto *body = new QWidget;
-    body->setObjectName(QStringLiteral("txExportSheet"));
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(16, 8, 16, 16);
-    column->addWidget(new BdSheetHandle, 0, Qt::AlignHCenter);
-    BdBottomSheet *sheet = nullptr;
-    const auto entry = [&](BdIcon icon, const QString &label, bool save) {
-        auto *button = new BdButton(label);
-        button->setVariant(BdButtonVariant::Text);
-        button->setIcon(BdIcons::icon(icon));
-        button->setObjectName(save ? QStringLiteral("txExportSave")
-                                   : QStringLiteral("txExportShare"));
-        column->addWidget(button);
-        return button;
-    };
-    BdButton *download = entry(BdIcon::Download, QStringLiteral("Download langsung"), true);
-    BdButton *share = entry(BdIcon::Share, QStringLiteral("Bagikan / Simpan PDF"), false);
-    sheet = BdBottomSheet::open(this, body, 0.5);
-    QPointer<BdBottomSheet> guard(sheet);
-    download->setOnPressed([this, guard] {
-        if (guard)
-            guard->dismiss();
-        exportPdf(true);
-    });
-    share->setOnPressed([this, guard] {
-        if (guard)
-            guard->dismiss();
-        exportPdf(false);
-    });
+    exportPdf(index == 0);
 }
 
 void TxExportAction::exportPdf(bool save)
 {
-    if (m_busy)
+    if (isBusy())
         return;
     setBusy(true);
     const TxFilter filter = m_container.read(txFilterProvider)->state();

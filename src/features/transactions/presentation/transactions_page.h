@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/bd_export_action.h"
 #include "features/transactions/data/transaction_filter.h"
 
 #include <QPointer>
@@ -11,9 +12,7 @@
 
 class BdAsyncView;
 class BdEmptyState;
-class BdIconButton;
 class BdInfiniteList;
-class BdTopBarAction;
 class ProviderContainer;
 class QStackedWidget;
 class TransactionsPaged;
@@ -26,7 +25,7 @@ void txPickCustomRange(QWidget *context, ProviderContainer &container, const TxF
 
 // The PDF export action: "Ekspor PDF" in the tablet bar, an icon (a spinner while busy) on
 // phones; a tap offers "Download langsung" and "Bagikan / Simpan PDF".
-class TxExportAction final : public QWidget
+class TxExportAction final : public BdExportAction
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TxExportAction)
@@ -34,27 +33,14 @@ class TxExportAction final : public QWidget
 public:
     explicit TxExportAction(ProviderContainer &container, QWidget *parent = nullptr);
 
-    [[nodiscard]] bool isBusy() const { return m_busy; }
-    [[nodiscard]] BdTopBarAction *tabletAction() const { return m_tablet; }
-    [[nodiscard]] BdIconButton *phoneButton() const { return m_phone; }
-    void openSheet();
     // Runs one export of the current filter: saved when save, else shared.
     void exportPdf(bool save);
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    void choose(int index) override;
 
 private:
-    void layoutForWindow();
-    void setBusy(bool busy);
-
     ProviderContainer &m_container;
-    BdTopBarAction *m_tablet = nullptr;
-    BdIconButton *m_phone = nullptr;
-    QWidget *m_spinner = nullptr;
-    QPointer<QWidget> m_window;
-    bool m_busy = false;
 };
 
 // The order history: the filter sidebar and a table on tablets, a header, a list and a filter

@@ -1,5 +1,5 @@
+#include "core/models/purchase_cost.h"
 #include "data/local/tables/purchase_tables.h"
-#include "features/purchase/domain/purchase_rules.h"
 
 #include "support/test_database.h"
 

@@ -1,4 +1,4 @@
-#include "features/purchase/domain/purchase_rules.h"
+#include "core/models/purchase_cost.h"
 
 #include "core/utils/money.h"
 
