@@ -94,8 +94,10 @@ bool shoot(Shot shot, const QSize &size, const QString &path)
     auto store = std::make_shared<BranchPriceStore>(*syncDb);
     auto prices = std::make_shared<BranchPriceRepository>(store, nullptr, nullptr, false,
                                                           QStringLiteral("b-2"));
-    prices->setPrice(QStringLiteral("kopi-r"), 20000, 7250.5);
-    prices->setPrice(QStringLiteral("kopi-l"), std::nullopt, 9000);
+    runAsync([prices] {
+        prices->setPrice(QStringLiteral("kopi-r"), 20000, 7250.5);
+        prices->setPrice(QStringLiteral("kopi-l"), std::nullopt, 9000);
+    }).waitForFinished();
     container.overrideWithValue<std::shared_ptr<BranchPriceRepository>>(
         branchPriceRepositoryProvider, prices);
 

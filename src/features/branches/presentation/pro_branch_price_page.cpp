@@ -55,8 +55,10 @@ void settle(BranchPriceSheet::ItemRow &row, const QString &branch, const BranchP
     if (edit.clear) {
         row.stored.reset();
     } else {
-        BranchItemPrice stored = row.stored.value_or(
-            BranchItemPrice{.id = QString(), .branch = branch, .item = row.item.id});
+        BranchItemPrice fresh;
+        fresh.branch = branch;
+        fresh.item = row.item.id;
+        BranchItemPrice stored = row.stored.value_or(fresh);
         stored.price = edit.price;
         stored.cost = edit.cost;
         row.stored = stored;
@@ -87,7 +89,7 @@ std::optional<BranchPriceEdit> branchPriceEditOf(const std::optional<BranchItemP
     if (priceKept && costKept)
         return std::nullopt;
     if (price.isEmpty() && cost.isEmpty())
-        return BranchPriceEdit{.clear = true};
+        return BranchPriceEdit{true, std::nullopt, std::nullopt};
     BranchPriceEdit edit;
     if (!price.isEmpty())
         edit.price = priceKept ? stored->price : std::optional(Money::parse(price));
@@ -160,14 +162,14 @@ void BranchPriceSheet::load()
                  }),
                  this, [this](const QFuture<QList<Loaded>> &done) {
                      try {
-                         show(resultOf(done));
+                         showRows(resultOf(done));
                      } catch (...) {
                          // Not reported: the spinner stays.
                      }
                  });
 }
 
-void BranchPriceSheet::show(const QList<Loaded> &loaded)
+void BranchPriceSheet::showRows(const QList<Loaded> &loaded)
 {
     for (const Loaded &one : loaded) {
         ItemRow row{one.item, one.stored};
@@ -249,7 +251,7 @@ void BranchPriceSheet::save()
                      for (int i = 0; i < written->load(); ++i)
                          settle(m_rows[edits.at(i).first], branch, edits.at(i).second);
                      try {
-                         resultOf(done);
+                         QFuture<void>(done).waitForFinished();
                      } catch (...) {
                          refresh();
                          BdSnackbar::error(this, QStringLiteral("Gagal menyimpan harga cabang"));
@@ -339,10 +341,9 @@ ProBranchPricePage::ProBranchPricePage(ProviderContainer &container, QWidget *pa
                            AppTextRole::BodySmall, body);
     banner->setObjectName(QStringLiteral("branchPricesBanner"));
     banner->setContentsMargins(16, 12, 16, 12);
-    banner->setAutoFillBackground(true);
-    QPalette tint = banner->palette();
-    tint.setColor(QPalette::Window, toColor(AppTheme::current().colors.primaryContainer));
-    banner->setPalette(tint);
+    banner->setStyleSheet(
+        QStringLiteral("QLabel { background: %1; }")
+            .arg(toColor(AppTheme::current().colors.primaryContainer).name(QColor::HexArgb)));
     bodyColumn->addWidget(banner);
 
     m_model = new PagedListModel<ProductListItem>(

@@ -82,7 +82,7 @@ Q_SIGNALS:
 private:
     struct Loaded;
     void load();
-    void show(const QList<Loaded> &loaded);
+    void showRows(const QList<Loaded> &loaded);
     void refresh();
 
     ProviderContainer &m_container;

@@ -15,10 +15,13 @@
 #include "data/sync/sync_database.h"
 #include "features/branches/application/branch_price_providers.h"
 #include "features/branches/data/branch_price_repository.h"
+#include "features/products/application/product_providers.h"
+#include "features/products/data/product_repository.h"
 #include "support/fake_sync_recorder.h"
 #include "support/signed_in_fixture.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -36,11 +39,18 @@ QString snackbarText(const QWidget *widget)
 
 BranchItemPrice stored(std::optional<qint64> price, std::optional<double> cost)
 {
-    return {.id = QStringLiteral("bp"),
-            .branch = kBranch,
-            .item = QStringLiteral("i"),
-            .price = price,
-            .cost = cost};
+    BranchItemPrice row;
+    row.id = QStringLiteral("bp");
+    row.branch = kBranch;
+    row.item = QStringLiteral("i");
+    row.price = price;
+    row.cost = cost;
+    return row;
+}
+
+BranchPriceEdit set(std::optional<qint64> price, std::optional<double> cost)
+{
+    return {false, price, cost};
 }
 
 } // namespace
@@ -56,17 +66,17 @@ TEST(BranchPriceEditTest, OnlyChangedTextsAreWrittenAndKeptTextsKeepTheStoredVal
         QString cost;
         Edit edit;
     } cases[] = {
-        {none, "500", "", BranchPriceEdit{.price = 500}},
-        {none, "", "300", BranchPriceEdit{.cost = 300.0}},
-        {none, "0", "", BranchPriceEdit{.price = 0}}, // 0 is a price
-        {none, "  ", "", std::nullopt},               // nothing was there, nothing is cleared
-        {none, "1.500", " 2.000 ", BranchPriceEdit{.price = 1500, .cost = 2000.0}},
+        {none, "500", "", set(500, std::nullopt)},
+        {none, "", "300", set(std::nullopt, 300.0)},
+        {none, "0", "", set(0, std::nullopt)}, // 0 is a price
+        {none, "  ", "", std::nullopt},        // nothing was there, nothing is cleared
+        {none, "1.500", " 2.000 ", set(1500, 2000.0)},
         // The stored cost 12.5 shows as 13; leaving it keeps 12.5.
         {stored(9000, 12.5), "9.000", "13", std::nullopt},
-        {stored(9000, 12.5), "9.500", "13", BranchPriceEdit{.price = 9500, .cost = 12.5}},
-        {stored(9000, 12.5), "9.000", "14", BranchPriceEdit{.price = 9000, .cost = 14.0}},
-        {stored(9000, 12.5), "9.000", "", BranchPriceEdit{.price = 9000}},
-        {stored(9000, 12.5), "", "", BranchPriceEdit{.clear = true}},
+        {stored(9000, 12.5), "9.500", "13", set(9500, 12.5)},
+        {stored(9000, 12.5), "9.000", "14", set(9000, 14.0)},
+        {stored(9000, 12.5), "9.000", "", set(9000, std::nullopt)},
+        {stored(9000, 12.5), "", "", BranchPriceEdit{true, std::nullopt, std::nullopt}},
         {stored(std::nullopt, 900), "", "900", std::nullopt},
     };
     for (const auto &c : cases) {
@@ -97,6 +107,14 @@ protected:
         }).waitForFinished();
         container.overrideWith<std::shared_ptr<BranchPriceRepository>>(
             branchPriceRepositoryProvider, [this](ProviderRef &) { return repository; });
+        // The catalogue is read locally; no sync engine is started for it.
+        container.overrideWith<std::shared_ptr<ProductRepository>>(
+            productRepositoryProvider, [](ProviderRef &ref) {
+                const std::shared_ptr<ProductDao> dao = ref.watch(productDaoProvider);
+                return std::shared_ptr<ProductRepository>(
+                    new ProductRepository(*dao, nullptr, StaffRole::Owner, [] {}),
+                    [dao](ProductRepository *repository) { delete repository; });
+            });
         host.resize(390, 844);
         host.show();
     }
@@ -132,9 +150,20 @@ protected:
         QTest::keyClicks(field->findChild<QLineEdit *>(), text);
     }
 
+    // The store refuses statements on the GUI thread.
     [[nodiscard]] std::optional<BranchItemPrice> row(const QString &item) const
     {
-        return prices->get(kBranch, item);
+        return runAsync([this, item] { return prices->get(kBranch, item); }).result();
+    }
+    void setPrice(const QString &item, std::optional<qint64> price, std::optional<double> cost)
+    {
+        runAsync([this, item, price, cost] {
+            repository->setPrice(item, price, cost);
+        }).waitForFinished();
+    }
+    void sql(const QString &statement)
+    {
+        runAsync([this, statement] { syncDb->connection().execute(statement); }).waitForFinished();
     }
 
     std::shared_ptr<SyncDatabase> syncDb =
@@ -148,8 +177,8 @@ protected:
 
 TEST_F(ProBranchPricePageTest, TheSheetShowsStoredPricesAndSavesOnlyTheEditedRow)
 {
-    repository->setPrice(QStringLiteral("kopi-s"), 11000, 12.5);
-    repository->setPrice(QStringLiteral("kopi-l"), 15000, std::nullopt);
+    setPrice(QStringLiteral("kopi-s"), 11000, 12.5);
+    setPrice(QStringLiteral("kopi-l"), 15000, std::nullopt);
     const int before = int(recorder->writes().size());
 
     BranchPriceSheet *sheet = openSheet(QStringLiteral("p-kopi"), QStringLiteral("Kopi"));
@@ -178,10 +207,9 @@ TEST_F(ProBranchPricePageTest, TheSheetShowsStoredPricesAndSavesOnlyTheEditedRow
 
 TEST_F(ProBranchPricePageTest, EmptiedRowsClearAndAFailureKeepsTheRowsBeforeIt)
 {
-    repository->setPrice(QStringLiteral("kopi-s"), 11000, std::nullopt);
+    setPrice(QStringLiteral("kopi-s"), 11000, std::nullopt);
     // The store refuses the large coffee.
-    syncDb->connection().execute(
-        QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON branch_item_prices WHEN NEW.item "
+    sql(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON branch_item_prices WHEN NEW.item "
                        "= 'kopi-l' BEGIN SELECT RAISE(ABORT, 'ditolak'); END"));
 
     BranchPriceSheet *sheet = openSheet(QStringLiteral("p-kopi"), QStringLiteral("Kopi"));
@@ -199,7 +227,7 @@ TEST_F(ProBranchPricePageTest, EmptiedRowsClearAndAFailureKeepsTheRowsBeforeIt)
     EXPECT_EQ(sheet->rows()[1].price->text(), QStringLiteral("16.000"));
 
     // Saving again writes only what is still unsaved.
-    syncDb->connection().execute(QStringLiteral("DROP TRIGGER refuse"));
+    sql(QStringLiteral("DROP TRIGGER refuse"));
     const int before = int(recorder->writes().size());
     sheet->save();
     ASSERT_TRUE(QTest::qWaitFor([&] { return saved.size() == 1; }, 10000));

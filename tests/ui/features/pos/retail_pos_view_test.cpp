@@ -290,7 +290,9 @@ TEST_F(RetailPosViewTest, QuantityFieldsCommitOnLeavingAndRespectTheBalance)
 TEST_F(RetailPosViewTest, AnOutOfStockScanNamesTheItemAndABranchPriceIsCharged)
 {
     useBranchPrices();
-    branchRepository->setPrice(QStringLiteral("roti"), 9000, std::nullopt);
+    runAsync([this] {
+        branchRepository->setPrice(QStringLiteral("roti"), 9000, std::nullopt);
+    }).waitForFinished();
     AppRouterView view(container);
     RetailPosView *retail = open(view);
     ASSERT_NE(retail, nullptr);
