@@ -102,10 +102,6 @@ protected:
 TEST_F(BranchPricesPeerTest, APriceReachesTheCloudUnderTheItemsCloudIdAndStaysInItsTenant)
 {
     m_owner->repository.setPrice(m_item, 12000, 7000.5);
-    for (const HttpRequest &r : m_owner->device->transport.requests())
-        qWarning() << "DEBUG" << r.method << r.path << r.body;
-    for (const SyncOutboxData &e : m_owner->store.pending(1LL << 40))
-        qWarning() << "DEBUG pending" << e.op << e.lastError.value_or(QString());
 
     const Json rows = records(*m_owner->device, localId());
     ASSERT_EQ(rows.size(), 1U);

@@ -41,7 +41,9 @@ protected:
 
     std::shared_ptr<SyncDatabase> db =
         std::make_shared<SyncDatabase>(std::make_unique<DatabaseConnection>(":memory:"));
-    std::shared_ptr<BranchPriceStore> prices = std::make_shared<BranchPriceStore>(*db);
+    // Work still running on a worker keeps the database alive, as the app's store does.
+    std::shared_ptr<BranchPriceStore> prices{new BranchPriceStore(*db),
+                                             [db = db](BranchPriceStore *store) { delete store; }};
     std::shared_ptr<FakeSyncRecorder> recorder = std::make_shared<FakeSyncRecorder>(kBranch);
 };
 

@@ -168,7 +168,9 @@ protected:
 
     std::shared_ptr<SyncDatabase> syncDb =
         std::make_shared<SyncDatabase>(std::make_unique<DatabaseConnection>(":memory:"));
-    std::shared_ptr<BranchPriceStore> prices = std::make_shared<BranchPriceStore>(*syncDb);
+    // Work still running on a worker keeps the database alive, as the app's store does.
+    std::shared_ptr<BranchPriceStore> prices{
+        new BranchPriceStore(*syncDb), [db = syncDb](BranchPriceStore *store) { delete store; }};
     std::shared_ptr<FakeSyncRecorder> recorder = std::make_shared<FakeSyncRecorder>(kBranch);
     std::shared_ptr<BranchPriceRepository> repository =
         std::make_shared<BranchPriceRepository>(prices, recorder, nullptr, false, kBranch);
