@@ -13,7 +13,10 @@
 #include "data/remote/directus_account_api.h"
 #include "data/remote/directus_auth_api.h"
 #include "data/remote/directus_client.h"
+#include "data/remote/branch_access_api.h"
+#include "data/remote/branches_api.h"
 #include "data/remote/staff_api.h"
+#include "core/pro/active_branch_setup.h"
 
 #include <QFile>
 
@@ -46,6 +49,8 @@ struct Device
     DirectusAuthApi auth{client};
     DirectusAccountApi account{client};
     StaffApi staff;
+    BranchesApi branches{client};
+    BranchAccessApi access{client};
 };
 
 class AccountFlowsPeerTest : public ::testing::Test
@@ -205,4 +210,57 @@ TEST_F(AccountFlowsPeerTest, EachDemoAccountSignsInToATenantOfItsPackage)
         // The Pro demo's data lives in the cloud, so it works on the server straight away.
         EXPECT_EQ(record->hasCloudMigration, pro);
     }
+}
+
+TEST_F(AccountFlowsPeerTest, AnInvitedCashiersBranchesFollowTheOwnersAssignments)
+{
+    const auto owner = signedIn("demo", "owner");
+    const QString tenantId = tenant("demo")["subscription"].get<QString>();
+    const QString branch = tenant("demo")["branch"].get<QString>();
+    const QString email = newEmail();
+    const QString password = QStringLiteral("sandi-%1").arg(IdGen::v4());
+    const QString id =
+        owner->staff.invite(email, QStringLiteral("Dewi"), password, StaffRole::Kasir);
+    Device cashier(m_url, m_settings);
+    cashier.signIn(email, password);
+    // What the cashier's branch list and selector are made of.
+    const auto accessible = [&] {
+        QStringList ids;
+        for (const Branch &b :
+             filterAccessibleBranches(StaffRole::Kasir, cashier.branches.list(tenantId),
+                                      cashier.access.branchIdsFor(id)))
+            ids.append(b.id);
+        return ids;
+    };
+    EXPECT_TRUE(accessible().isEmpty());
+
+    owner->access.assign(branch, id);
+    EXPECT_EQ(accessible(), QStringList{branch});
+    const QList<BranchAssignment> assigned = owner->access.assignmentsFor(id);
+    ASSERT_EQ(assigned.size(), 1);
+    EXPECT_EQ(assigned[0].branch, branch);
+
+    // Neither the cashier nor another tenant's owner may change the assignments.
+    const auto refused = [](const std::function<void()> &call) {
+        try {
+            call();
+        } catch (const HttpException &error) {
+            return error.status();
+        }
+        return 0;
+    };
+    const auto stranger = signedIn("other", "owner");
+    EXPECT_NE(refused([&] { cashier.access.unassign(assigned[0].id); }), 0);
+    EXPECT_NE(refused([&] { stranger->access.unassign(assigned[0].id); }), 0);
+    EXPECT_NE(
+        refused([&] { stranger->access.assign(tenant("other")["branch"].get<QString>(), id); }), 0);
+    EXPECT_TRUE(stranger->access.assignmentsFor(id).isEmpty());
+    EXPECT_EQ(accessible(), QStringList{branch});
+    const int before = int(owner->access.assignmentsFor(id).size());
+    EXPECT_NE(refused([&] { cashier.access.assign(branch, id); }), 0);
+    EXPECT_EQ(owner->access.assignmentsFor(id).size(), before);
+
+    owner->access.unassign(assigned[0].id);
+    EXPECT_TRUE(accessible().isEmpty());
+    EXPECT_TRUE(owner->access.assignmentsFor(id).isEmpty());
 }

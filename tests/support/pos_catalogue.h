@@ -6,6 +6,7 @@
 #include "core/providers/database_providers.h"
 #include "core/providers/future_reads.h"
 #include "core/providers/mirror_providers.h"
+#include "features/branches/application/branch_price_providers.h"
 #include "core/providers/sync_database_providers.h"
 #include "core/providers/sync_service_providers.h"
 #include "data/local/daos/category_dao.h"

@@ -9,6 +9,7 @@
 #include "features/backup/presentation/backup_page.h"
 #include "features/auth/presentation/login_page.h"
 #include "features/branches/presentation/pro_branch_page.h"
+#include "features/branches/presentation/pro_branch_price_page.h"
 #include "features/categories/presentation/categories_page.h"
 #include "features/checkout/presentation/order_completed_page.h"
 #include "features/checkout/presentation/payment_page.h"
@@ -79,6 +80,7 @@ void registerAppPages(RoutePageRegistry &registry)
     registry.add(QStringLiteral("/accountPage"), AccountPage::shellPage);
     registry.add(QStringLiteral("/branchesPage"), ProBranchPage::shellPage);
     registry.add(QStringLiteral("/staffPage"), ProStaffPage::shellPage);
+    registry.add(QStringLiteral("/branchPricesPage"), ProBranchPricePage::shellPage);
     registry.add(QStringLiteral("/accountBusinessProfilePage"), BusinessProfilePage::shellPage);
     registry.add(QStringLiteral("/accountProfilePage"), ProfileChangePage::shellPage);
     registry.add(QStringLiteral("/accountPasswordPage"), PasswordChangePage::shellPage);

@@ -121,25 +121,3 @@ const NotifierProvider<FutureNotifier<bool>> stockMirrorReadyProvider(
         return notifier;
     },
     true);
-
-const NotifierProvider<FutureNotifier<QHash<QString, BranchItemPrice>>> cachedBranchPricesProvider(
-    QStringLiteral("cachedBranchPricesProvider"),
-    [](ProviderRef &ref) {
-        using Prices = QHash<QString, BranchItemPrice>;
-        (void)ref.watch(syncRevisionProvider);
-        (void)ref.watch(localWriteSignalProvider);
-        (void)ref.watch(collectionRevisionProvider(QString(Collection::BranchItemPrice)));
-        const std::optional<QString> branch = ref.watch(operationalBranchProvider);
-        if (ref.watch(appModeProvider) != AppMode::Pro || !branch || branch->isEmpty())
-            return std::make_shared<FutureNotifier<Prices>>(AsyncValue<Prices>::data({}));
-        const std::shared_ptr<BranchPriceStore> store = ref.watch(branchPriceStoreProvider);
-        auto notifier = std::make_shared<FutureNotifier<Prices>>();
-        notifier->load([store, branch = *branch] {
-            Prices prices;
-            for (const BranchItemPrice &price : store->forBranch(branch))
-                prices.insert(price.item, price);
-            return prices;
-        });
-        return notifier;
-    },
-    true);

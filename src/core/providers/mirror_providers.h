@@ -25,8 +25,3 @@ extern const Provider<std::shared_ptr<const SyncSources>> syncSourcesProvider;
 // stockMirrorRetryDelayProvider while it fails and something watches it.
 extern const NotifierProvider<FutureNotifier<bool>> stockMirrorReadyProvider;
 extern const Provider<std::chrono::milliseconds> stockMirrorRetryDelayProvider;
-
-// The live branch prices of the operational branch by local item id; empty in lite and with
-// no operational branch. Reads the local store only.
-extern const NotifierProvider<FutureNotifier<QHash<QString, BranchItemPrice>>>
-    cachedBranchPricesProvider;

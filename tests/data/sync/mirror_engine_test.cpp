@@ -115,7 +115,9 @@ TEST_F(MirrorEngineTest, AMirrorTakesEveryCollectionItsRowsPointAtInMirrorOrder)
     } cases[] = {
         {"stock ledger", {"Stocks"}, StocksSet},
         {"orders", {"Orders"}, {"Customers", "DiningTables", "JobStatuses", "Orders"}},
-        {"branch prices", {"BranchItemPrice"}, {"BranchItemPrice"}},
+        {"branch prices",
+         {"BranchItemPrice"},
+         {"Units", "Categories", "Products", "Items", "BranchItemPrice"}},
         {"self reference", {"Categories"}, {"Categories"}},
         {"no such collection", {"Nope"}, {}},
         {"two at once",

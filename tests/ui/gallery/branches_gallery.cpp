@@ -11,7 +11,14 @@
 #include "data/remote/directus_client.h"
 #include "data/remote/token_store.h"
 #include "data/remote/write_queue.h"
+#include "core/providers/database_providers.h"
+#include "core/utils/run_async.h"
+#include "data/sync/branch_price_store.h"
+#include "data/sync/sync_database.h"
+#include "features/branches/application/branch_price_providers.h"
+#include "features/branches/data/branch_price_repository.h"
 #include "features/branches/presentation/pro_branch_page.h"
+#include "features/branches/presentation/pro_branch_price_page.h"
 #include "features/staff/presentation/pro_staff_page.h"
 #include "support/fake_http_transport.h"
 #include "support/signed_in_fixture.h"
@@ -32,7 +39,7 @@ const QList<Branch> kBranches{
     {QStringLiteral("b-3"), QStringLiteral("Cabang Stasiun"),
      QStringLiteral("Jl. Kebon Kawung 3")}};
 
-enum class Shot { Branches, AddDialog, Staff, Invite, Access };
+enum class Shot { Branches, AddDialog, Staff, Invite, Access, Prices, PriceSheet };
 
 bool shoot(Shot shot, const QSize &size, const QString &path)
 {
@@ -64,15 +71,53 @@ bool shoot(Shot shot, const QSize &size, const QString &path)
               kShellRoles.admin}}));
     session.readFrom(staffProvider, staff);
     (void)container.read(activeBranchProvider)->setBranch(QStringLiteral("b-2"));
+    // A small catalogue with branch prices on two of its items.
+    runAsync([db = container.read(appDatabaseProvider)] {
+        db->connection().executeScript(QStringLiteral(
+            "INSERT INTO products (id, name) VALUES ('p-kopi', 'Kopi Susu Gula Aren'),"
+            " ('p-teh', 'Es Teh Manis'), ('p-roti', 'Roti Bakar Cokelat Keju');"
+            "INSERT INTO items (id, product, name, price, cost, item_role) VALUES"
+            " ('kopi-r', 'p-kopi', 'Reguler', 18000, 7000, 'sellable'),"
+            " ('kopi-l', 'p-kopi', 'Large', 22000, 8500, 'sellable'),"
+            " ('teh', 'p-teh', '', 6000, 1500, 'sellable'),"
+            " ('roti', 'p-roti', '', 15000, 6000, 'sellable');"));
+    }).waitForFinished();
+    auto syncDb = std::make_shared<SyncDatabase>(
+        std::make_unique<DatabaseConnection>(QStringLiteral(":memory:")));
+    auto store = std::make_shared<BranchPriceStore>(*syncDb);
+    auto prices = std::make_shared<BranchPriceRepository>(store, nullptr, nullptr, false,
+                                                          QStringLiteral("b-2"));
+    runAsync([prices] {
+        prices->setPrice(QStringLiteral("kopi-r"), 20000, 7250.5);
+        prices->setPrice(QStringLiteral("kopi-l"), std::nullopt, 9000);
+    }).waitForFinished();
+    container.overrideWithValue<std::shared_ptr<BranchPriceRepository>>(
+        branchPriceRepositoryProvider, prices);
 
     AppRouterView view(container);
     view.resize(size);
     view.show();
     const bool staffShot = shot == Shot::Staff || shot == Shot::Invite || shot == Shot::Access;
+    const bool priceShot = shot == Shot::Prices || shot == Shot::PriceSheet;
     container.read(routerProvider)
-        ->go(staffShot ? QStringLiteral("/staffPage") : QStringLiteral("/branchesPage"));
+        ->go(staffShot   ? QStringLiteral("/staffPage")
+             : priceShot ? QStringLiteral("/branchPricesPage")
+                         : QStringLiteral("/branchesPage"));
     settle(600);
-    if (staffShot) {
+    if (priceShot) {
+        auto *page = view.findChild<ProBranchPricePage *>();
+        if (!page) {
+            qWarning("the branch prices route shows no branch prices page");
+            return false;
+        }
+        if (shot == Shot::PriceSheet) {
+            ProductListItem kopi;
+            kopi.id = QStringLiteral("p-kopi");
+            kopi.name = QStringLiteral("Kopi Susu Gula Aren");
+            kopi.price = 18000;
+            page->openProduct(kopi);
+        }
+    } else if (staffShot) {
         auto *page = view.findChild<ProStaffPage *>();
         if (!page) {
             qWarning("the staff route shows no staff page");
@@ -109,11 +154,10 @@ int main(int argc, char **argv)
     {
         Shot shot;
         const char *name;
-    } shots[] = {{Shot::Branches, "branches"},
-                 {Shot::AddDialog, "add_branch"},
-                 {Shot::Staff, "staff"},
-                 {Shot::Invite, "invite"},
-                 {Shot::Access, "access"}};
+    } shots[] = {{Shot::Branches, "branches"},     {Shot::AddDialog, "add_branch"},
+                 {Shot::Staff, "staff"},           {Shot::Invite, "invite"},
+                 {Shot::Access, "access"},         {Shot::Prices, "prices"},
+                 {Shot::PriceSheet, "price_sheet"}};
     const struct
     {
         QSize size;

@@ -36,7 +36,9 @@ BranchItemPriceRemoteSource::BranchItemPriceRemoteSource(DirectusClient &client,
     : RemoteCollectionSource(client, QString(Collection::BranchItemPrice),
                              QStringLiteral("id,local_id,branch,item,price,")
                                  + (includeCost ? QStringLiteral("cost,") : QString())
-                                 + QStringLiteral("is_deleted,date_created,date_updated"))
+                                 + QStringLiteral("is_deleted,date_created,date_updated"),
+                             // Written prices name their item by its local id.
+                             {{QStringLiteral("item"), QString(Collection::Items)}})
     , m_prices(prices)
 {}
 

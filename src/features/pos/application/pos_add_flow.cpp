@@ -1,7 +1,7 @@
 #include "features/pos/application/pos_add_flow.h"
 
 #include "core/providers/future_notifier.h"
-#include "core/providers/mirror_providers.h"
+#include "features/branches/application/branch_price_providers.h"
 #include "core/utils/run_async.h"
 #include "features/checkout/application/cart_notifier.h"
 #include "features/pos/domain/pos_layout.h"
@@ -157,7 +157,10 @@ QFuture<CartAddResult> PosAddFlow::addItemRow(const Item &item, const QString &n
         }
         // The branch's own price wins over the catalogue row's too, so that an item sells at one
         // price whichever face adds it.
-        auto prices = settled(m_container.read(cachedBranchPricesProvider), this);
+        using Prices = QHash<QString, BranchItemPrice>;
+        auto prices = m_hooks.cachedBranchPrices
+                          ? settled(m_container.read(cachedBranchPricesProvider), this)
+                          : QtFuture::makeReadyFuture(AsyncValue<Prices>::data({}));
         whenFinished(prices, this,
                      [=, this](const QFuture<AsyncValue<QHash<QString, BranchItemPrice>>> &got) {
                          qint64 price = priceOverride.value_or(item.price.value_or(0));

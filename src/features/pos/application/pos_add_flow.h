@@ -39,6 +39,9 @@ public:
         // The catalogue starts a cart with the restaurant's service charge and tax; the retail
         // face leaves the cart's charges as they are.
         bool restaurantDefaults = true;
+        // The catalogue prices by the local map of branch prices; the retail face asks the
+        // branch price repository itself and hands the price and cost in as overrides.
+        bool cachedBranchPrices = true;
     };
 
     PosAddFlow(ProviderContainer &container, Hooks hooks, QObject *parent = nullptr);

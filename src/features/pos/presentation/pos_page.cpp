@@ -4,6 +4,7 @@
 #include "core/navigation/app_shell.h"
 #include "core/pro/app_mode_providers.h"
 #include "core/providers/mirror_providers.h"
+#include "features/branches/application/branch_price_providers.h"
 #include "core/responsive/breakpoint_x.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/bd_empty_state.h"

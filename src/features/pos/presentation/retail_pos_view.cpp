@@ -14,6 +14,8 @@
 #include "core/widgets/bd_tappable.h"
 #include "core/widgets/bd_text_field.h"
 #include "core/widgets/bd_text_label.h"
+#include "features/branches/application/branch_price_providers.h"
+#include "features/branches/data/branch_price_repository.h"
 #include "features/checkout/application/cart_notifier.h"
 #include "features/checkout/application/checkout_busy_provider.h"
 #include "features/pos/application/pos_add_flow.h"
@@ -401,9 +403,12 @@ RetailPosView::RetailPosView(ProviderContainer &container, QWidget *parent)
     , m_container(container)
 {
     setObjectName(QStringLiteral("retailPosView"));
-    m_flow = new PosAddFlow(
-        container, {.refused = nullptr, .openVariants = nullptr, .restaurantDefaults = false},
-        this);
+    m_flow = new PosAddFlow(container,
+                            {.refused = nullptr,
+                             .openVariants = nullptr,
+                             .restaurantDefaults = false,
+                             .cachedBranchPrices = false},
+                            this);
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
     m_timer->setInterval(searchDelayMs);
@@ -720,8 +725,37 @@ void RetailPosView::addItem(const Item &item, const QString &productName,
     const QString shown = variant && !variant->isEmpty()
                               ? productName + QStringLiteral(" · ") + *variant
                               : productName;
+    // The branch's price is asked for each unit: online on the cloud it is the cloud's.
+    const std::shared_ptr<BranchPriceRepository> prices =
+        m_container.read(branchPriceRepositoryProvider);
+    const QString itemId = item.id;
+    auto branchPrice = prices ? runAsync([prices, itemId] { return prices->priceFor(itemId); })
+                              : QtFuture::makeReadyFuture(std::optional<BranchItemPrice>());
+    whenFinished(
+        branchPrice, this,
+        [this, row, item, variant, shown](const QFuture<std::optional<BranchItemPrice>> &found) {
+            std::optional<BranchItemPrice> branch;
+            try {
+                branch = resultOf(found);
+            } catch (...) {
+                return;
+            }
+            qint64 price = item.price.value_or(0);
+            double cost = item.cost.value_or(0);
+            if (branch && branch->price)
+                price = *branch->price;
+            if (branch && branch->cost)
+                cost = *branch->cost;
+            addPriced(row, item, price, cost, variant, shown);
+        });
+}
+
+void RetailPosView::addPriced(const ProductListItem &row, const Item &item, qint64 price,
+                              double cost, const std::optional<QString> &variant,
+                              const QString &shown)
+{
     const QPointer<RetailPosView> self(this);
-    whenFinished(m_flow->add(row, item, std::nullopt, std::nullopt, std::nullopt, variant), this,
+    whenFinished(m_flow->add(row, item, std::nullopt, price, cost, variant), this,
                  [self, shown](const QFuture<CartAddResult> &done) {
                      CartAddResult result;
                      try {

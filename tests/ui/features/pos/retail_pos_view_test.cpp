@@ -1,6 +1,9 @@
 #include "features/pos/presentation/retail_pos_view.h"
 
-#include "core/providers/mirror_providers.h"
+#include "data/sync/branch_price_store.h"
+#include "data/sync/sync_database.h"
+#include "features/branches/application/branch_price_providers.h"
+#include "features/branches/data/branch_price_repository.h"
 #include "core/widgets/bd_button.h"
 #include "core/widgets/bd_dialog.h"
 #include "core/widgets/bd_segmented.h"
@@ -11,6 +14,7 @@
 #include "features/pos/application/pos_catalog_providers.h"
 #include "features/pos/presentation/pos_page.h"
 #include "features/pos/presentation/retail_payment_panel.h"
+#include "support/fake_cloud_read_api.h"
 #include "support/provider_answer.h"
 #include "ui/features/checkout/payment_fixture.h"
 
@@ -47,6 +51,17 @@ protected:
         container.overrideWith<std::shared_ptr<FutureNotifier<QHash<QString, BranchItemPrice>>>>(
             cachedBranchPricesProvider,
             [this](ProviderRef &) { return answeredNotifier(branchPrices); });
+        container.overrideWith<std::shared_ptr<BranchPriceRepository>>(
+            branchPriceRepositoryProvider, [this](ProviderRef &) { return branchRepository; });
+    }
+
+    // Branch prices at "b1": the local store, and a cloud that answers when given.
+    void useBranchPrices(std::shared_ptr<CloudReadApi> cloud = nullptr)
+    {
+        const bool online = cloud != nullptr;
+        branchRepository = std::make_shared<BranchPriceRepository>(
+            branchStore, nullptr, std::move(cloud), online, QStringLiteral("b1"));
+        container.invalidate(branchPriceRepositoryProvider);
     }
 
     RetailPosView *open(AppRouterView &view, QSize size = QSize(1280, 800))
@@ -107,6 +122,10 @@ protected:
     }
 
     QHash<QString, BranchItemPrice> branchPrices;
+    std::shared_ptr<SyncDatabase> syncDb =
+        std::make_shared<SyncDatabase>(std::make_unique<DatabaseConnection>(":memory:"));
+    std::shared_ptr<BranchPriceStore> branchStore = std::make_shared<BranchPriceStore>(*syncDb);
+    std::shared_ptr<BranchPriceRepository> branchRepository;
 };
 
 TEST_F(RetailPosViewTest, AScannedCodeAddsItsItemAndLeavesTheFieldReadyForTheNext)
@@ -270,10 +289,10 @@ TEST_F(RetailPosViewTest, QuantityFieldsCommitOnLeavingAndRespectTheBalance)
 
 TEST_F(RetailPosViewTest, AnOutOfStockScanNamesTheItemAndABranchPriceIsCharged)
 {
-    branchPrices.insert(QStringLiteral("roti"), BranchItemPrice{.id = QStringLiteral("bp-1"),
-                                                                .branch = QStringLiteral("b1"),
-                                                                .item = QStringLiteral("roti"),
-                                                                .price = 9000});
+    useBranchPrices();
+    runAsync([this] {
+        branchRepository->setPrice(QStringLiteral("roti"), 9000, std::nullopt);
+    }).waitForFinished();
     AppRouterView view(container);
     RetailPosView *retail = open(view);
     ASSERT_NE(retail, nullptr);
@@ -293,6 +312,34 @@ TEST_F(RetailPosViewTest, AnOutOfStockScanNamesTheItemAndABranchPriceIsCharged)
     type(retail, QStringLiteral("8991"), true);
     EXPECT_TRUE(waitForSnackbar(retail, QStringLiteral("Stok Kopi habis (sisa 10)")));
     EXPECT_EQ(cart()->state().lineOf(QStringLiteral("kopi"))->qty, 10);
+}
+
+TEST_F(RetailPosViewTest, OnTheCloudTheScanTakesTheCloudsBranchPriceNotTheLocalMap)
+{
+    auto cloud = std::make_shared<FakeCloudReadApi>();
+    cloud->onAnyList([](const FakeCloudReadApi::Read &read) -> QList<Json> {
+        const QString item =
+            QString::fromStdString(read.filter["_and"][1]["item"]["_eq"].get<std::string>());
+        if (item == QStringLiteral("teh")) // an empty price with a cost of its own
+            return {Json{{"id", "c-1"}, {"price", nullptr}, {"cost", 900}}};
+        return {}; // the roti price is still in the outbox
+    });
+    useBranchPrices(cloud);
+    branchPrices.insert(QStringLiteral("roti"), BranchItemPrice{.id = QStringLiteral("bp-1"),
+                                                                .branch = QStringLiteral("b1"),
+                                                                .item = QStringLiteral("roti"),
+                                                                .price = 9000});
+    AppRouterView view(container);
+    RetailPosView *retail = open(view);
+    ASSERT_NE(retail, nullptr);
+
+    type(retail, QStringLiteral("8993"), true);
+    ASSERT_TRUE(waitForQty(QStringLiteral("teh"), 1));
+    EXPECT_EQ(cart()->state().lineOf(QStringLiteral("teh"))->price, 5000);
+    EXPECT_EQ(cart()->state().lineOf(QStringLiteral("teh"))->cost, 900.0);
+    type(retail, QStringLiteral("8992"), true);
+    ASSERT_TRUE(waitForQty(QStringLiteral("roti"), 1));
+    EXPECT_EQ(cart()->state().lineOf(QStringLiteral("roti"))->price, 7750);
 }
 
 TEST_F(RetailPosViewTest, ThePanelPaysTheCartAndComesBackReady)

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "data/sync/sync_tables.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class BranchPriceStore;
+class CloudReadApi;
+class SyncRecorder;
+
+// The prices and costs one branch uses instead of an item's own. The local store is the cache;
+// every write goes to it first, then, with a recorder, to the cloud or the outbox. Item ids
+// handed in may be cloud ids. Reads then writes without a transaction; each store call is one
+// statement. The store's and the recorder's errors reach the caller. Blocking.
+class BranchPriceRepository final
+{
+public:
+    // recorder: none sends nothing. reader: none reads the local store only.
+    BranchPriceRepository(std::shared_ptr<BranchPriceStore> store,
+                          std::shared_ptr<SyncRecorder> recorder,
+                          std::shared_ptr<CloudReadApi> reader, bool online, QString branch);
+
+    [[nodiscard]] const QString &branch() const { return m_branch; }
+
+    // The live price of the item at this branch: the cloud's when it can be read, else the
+    // local row. A cloud record the cloud answers with is never backed by the local store.
+    [[nodiscard]] std::optional<BranchItemPrice> priceFor(const QString &itemId) const;
+    // Stores the price and cost (either may be none: the item's own applies). A cleared record
+    // of the item comes back to life under its old id, so the (branch, item) pair stays unique.
+    void setPrice(const QString &itemId, std::optional<qint64> price, std::optional<double> cost);
+    // Marks the live record cleared; without one nothing is written or sent.
+    void clear(const QString &itemId);
+    // Every live local row of the branch.
+    [[nodiscard]] QList<BranchItemPrice> cachedAll() const;
+
+private:
+    [[nodiscard]] QString localItemId(const QString &itemId) const;
+    [[nodiscard]] std::optional<BranchItemPrice> cloudPrice(CloudReadApi &api,
+                                                            const QString &itemId) const;
+
+    std::shared_ptr<BranchPriceStore> m_store;
+    std::shared_ptr<SyncRecorder> m_recorder;
+    std::shared_ptr<CloudReadApi> m_reader;
+    bool m_online;
+    QString m_branch;
+};
