@@ -96,3 +96,10 @@ protected:
     FakeSecureStorage storage;
     WriteQueue queue;
     TokenStore tokens{storage, queue};
+    FakeHttpTransport transport;
+    std::shared_ptr<DirectusClient> client = std::make_shared<DirectusClient>(transport, tokens);
+    std::shared_ptr<LoyaltyRepository> repository;
+    std::mutex mutex;
+    std::function<HttpResponse(const QString &, const Json &)> answer =
+        [](const QString &, const Json &) { return data(Json()); };
+};

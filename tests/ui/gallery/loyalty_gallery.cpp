@@ -160,8 +160,8 @@ bool shoot(Shot shot, const QSize &size, const QString &path)
                                .name = QStringLiteral("Kopi"),
                                .price = 12500},
                       4);
-        cart->setCustomer(std::optional(
-            CartCustomer{QStringLiteral("c-1"), QStringLiteral("Budi Santoso"), {}}));
+        cart->setCustomer(
+            std::optional(CartCustomer{QStringLiteral("c-1"), QStringLiteral("Budi Santoso"), {}}));
         container.read(routerProvider)->go(QStringLiteral("/pOSPage"));
         container.read(routerProvider)->push(QString::fromLatin1(PaymentPage::route));
         settle(900);

@@ -75,7 +75,7 @@ const NotifierProvider<LoyaltyRequestsNotifier>
         std::shared_ptr<AppDatabase> db = ref.watch(appDatabaseProvider);
         std::shared_ptr<LoyaltyRequestsRepository> repository;
         if (user && user->subscription && !user->subscription->isEmpty() && db)
-            repository = std::make_shared<LoyaltyRequestsRepository>(std::move(db),
-                                                                     *user->subscription);
+            repository =
+                std::make_shared<LoyaltyRequestsRepository>(std::move(db), *user->subscription);
         return std::make_shared<LoyaltyRequestsNotifier>(std::move(repository));
     });

@@ -223,7 +223,8 @@ void LoyaltyMemberCard::buildCheckout(QVBoxLayout *column)
     column->addWidget(m_summaryRow);
     m_offline = label(AppTextRole::BodySmall, "loyaltyOffline");
     AppTheme::setTextTone(m_offline, AppTextTone::Muted);
-    m_offline->setText(text("Offline · penukaran tidak tersedia", "Offline · redemption unavailable"));
+    m_offline->setText(
+        text("Offline · penukaran tidak tersedia", "Offline · redemption unavailable"));
     column->addWidget(m_offline);
     m_minimum = label(AppTextRole::BodySmall, "loyaltyMinimum");
     AppTheme::setTextTone(m_minimum, AppTextTone::Muted);
@@ -365,7 +366,8 @@ void LoyaltyMemberCard::syncCart()
     // Throws LoyaltyTypeError for records of the wrong shape: a failed load.
     std::optional<LoyaltySelection> selection = cardSelection();
     if (selection)
-        selection = selection->carryingOver(state.loyalty, state.subtotal(), state.discountAmount());
+        selection =
+            selection->carryingOver(state.loyalty, state.subtotal(), state.discountAmount());
     cart->setLoyalty(selection);
 }
 
@@ -547,24 +549,23 @@ void LoyaltyMemberCard::renderCheckout()
         selection = cardSelection();
     } catch (...) {
     }
-    const bool active =
-        member && valueText(*m_data.account, "status") == QLatin1String("active");
+    const bool active = member && valueText(*m_data.account, "status") == QLatin1String("active");
     const CartState &cart = m_container.read(cartProvider)->state();
     const std::optional<LoyaltySelection> &inCart = cart.loyalty;
     const qint64 redeemed = inCart ? inCart->redeemPoints : 0;
     const qint64 maximum =
         selection ? selection->maximum(cart.subtotal(), cart.discountAmount()) : 0;
     const bool locked = m_options.redeemLocked;
-    const bool canRedeem = online && !locked && selection && maximum >= 1
-                           && maximum >= selection->minimumRedeem;
+    const bool canRedeem =
+        online && !locked && selection && maximum >= 1 && maximum >= selection->minimumRedeem;
 
     m_estimate->setVisible(active && inCart.has_value());
     if (active && inCart) {
-        m_estimate->setText(text("Estimasi perolehan otomatis", "Estimated automatic earnings")
-                            + QStringLiteral(": +")
-                            + QString::number(inCart->estimate(cart.subtotal(),
-                                                               cart.discountAmount()))
-                            + QLatin1Char(' ') + text("poin", "points"));
+        m_estimate->setText(
+            text("Estimasi perolehan otomatis", "Estimated automatic earnings")
+            + QStringLiteral(": +")
+            + QString::number(inCart->estimate(cart.subtotal(), cart.discountAmount()))
+            + QLatin1Char(' ') + text("poin", "points"));
     }
     m_redeemSwitch->setVisible(active && !locked);
     m_redeemSwitch->setValue(m_redeeming || redeemed > 0);
@@ -580,8 +581,7 @@ void LoyaltyMemberCard::renderCheckout()
     if (active && redeemed > 0) {
         m_summary->setText(text("Potongan", "Discount") + QLatin1Char(' ')
                            + Money::format(inCart->redemptionAmount()) + QStringLiteral(" · ")
-                           + QString::number(redeemed) + QLatin1Char(' ')
-                           + text("poin", "points"));
+                           + QString::number(redeemed) + QLatin1Char(' ') + text("poin", "points"));
     }
     const bool mayEdit = canRedeem && !m_loading && !m_redeeming;
     m_editRedemption->setOnPressed(mayEdit ? BdButton::Handler([this] { redeem(); })
@@ -683,8 +683,9 @@ void LoyaltyRedemptionSheet::render()
     const qint64 points = typedPoints();
     m_discount->setText(text("Potongan", "Discount") + QStringLiteral(": ")
                         + Money::format(m_selection->withRedemption(points).redemptionAmount()));
-    m_redeem->setOnPressed(m_container.read(isOnlineProvider) ? BdButton::Handler([this] { apply(); })
-                                                              : BdButton::Handler());
+    m_redeem->setOnPressed(m_container.read(isOnlineProvider)
+                               ? BdButton::Handler([this] { apply(); })
+                               : BdButton::Handler());
 }
 
 void LoyaltyRedemptionSheet::apply()
@@ -696,7 +697,7 @@ void LoyaltyRedemptionSheet::apply()
         Q_EMIT applied(points);
         return;
     }
-    *m_error = text("Jumlah poin di luar batas penukaran.",
-                    "Points are outside the redemption limits.");
+    *m_error =
+        text("Jumlah poin di luar batas penukaran.", "Points are outside the redemption limits.");
     m_points->validate();
 }

@@ -68,8 +68,8 @@ LoyaltyRecoveryCard::LoyaltyRecoveryCard(ProviderContainer &container, QWidget *
     m_lines->setContentsMargins(0, 0, 0, 0);
     m_lines->setSpacing(8);
     column->addWidget(lines);
-    m_recover = new BdButton(text("Periksa dan pulihkan", "Check and recover"),
-                             BdButtonVariant::Primary);
+    m_recover =
+        new BdButton(text("Periksa dan pulihkan", "Check and recover"), BdButtonVariant::Primary);
     m_recover->setObjectName(QStringLiteral("loyaltyRecover"));
     column->addWidget(m_recover);
 
@@ -115,7 +115,8 @@ void LoyaltyRecoveryCard::render()
     m_messageLabel->setVisible(!m_message.isEmpty());
     for (const LoyaltyCheckout &request : listed)
         m_lines->addWidget(lineFor(request));
-    m_recover->setOnPressed(m_busy ? BdButton::Handler() : BdButton::Handler([this] { recover(); }));
+    m_recover->setOnPressed(m_busy ? BdButton::Handler()
+                                   : BdButton::Handler([this] { recover(); }));
 }
 
 QWidget *LoyaltyRecoveryCard::lineFor(const LoyaltyCheckout &request)

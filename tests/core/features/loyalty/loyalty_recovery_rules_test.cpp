@@ -56,20 +56,13 @@ TEST(LoyaltyRecoveryRulesTest, ListsWhatStillNeedsTheCashierAndOffersItsAction)
         bool listed;
         A action;
     } cases[] = {
-        {"pending", false, false, true, A::None},
-        {"pending", true, true, true, A::None},
-        {"committed", false, true, true, A::None},
-        {"committed", true, false, true, A::None},
-        {"superseded", false, false, false, A::None},
-        {"superseded", true, false, false, A::None},
-        {"failed", false, false, true, A::Dismiss},
-        {"failed", true, false, true, A::None},
-        {"failed", false, true, false, A::Dismiss},
-        {"failed", true, true, false, A::None},
-        {"done", false, false, true, A::ViewReceipt},
-        {"done", false, true, false, A::ViewReceipt},
-        {"done", true, false, false, A::None},
-        {"done", true, true, false, A::None},
+        {"pending", false, false, true, A::None},     {"pending", true, true, true, A::None},
+        {"committed", false, true, true, A::None},    {"committed", true, false, true, A::None},
+        {"superseded", false, false, false, A::None}, {"superseded", true, false, false, A::None},
+        {"failed", false, false, true, A::Dismiss},   {"failed", true, false, true, A::None},
+        {"failed", false, true, false, A::Dismiss},   {"failed", true, true, false, A::None},
+        {"done", false, false, true, A::ViewReceipt}, {"done", false, true, false, A::ViewReceipt},
+        {"done", true, false, false, A::None},        {"done", true, true, false, A::None},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.state << " committed=" << c.localCommitted

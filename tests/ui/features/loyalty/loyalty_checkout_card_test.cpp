@@ -104,7 +104,8 @@ TEST_F(LoyaltyCheckoutCardTest, OfflineShowsTheCachedBalanceAndOnlyTurnsARedempt
     tap(card.redeemSwitch());
     EXPECT_FALSE(card.isRedeeming());
     EXPECT_EQ(sheetOver(&card), nullptr);
-    EXPECT_EQ(card.estimateLabel()->text(), QStringLiteral("Estimasi perolehan otomatis: +10 poin"));
+    EXPECT_EQ(card.estimateLabel()->text(),
+              QStringLiteral("Estimasi perolehan otomatis: +10 poin"));
 
     LoyaltyMemberCardOptions stranger = checkout();
     stranger.customerId = QStringLiteral("c-9");

@@ -50,8 +50,8 @@ TEST_F(LoyaltyPaymentTest, ACustomersCardIsCheckedBeforePayingAndAnOpenLoyaltyRe
     });
     container.overrideWithValue(
         loyaltyRepositoryProvider,
-        std::make_shared<LoyaltyRepository>(std::make_shared<DirectusClient>(transport, tokens),
-                                            db, QStringLiteral("t-1")));
+        std::make_shared<LoyaltyRepository>(std::make_shared<DirectusClient>(transport, tokens), db,
+                                            QStringLiteral("t-1")));
     fillExampleCart();
     AppRouterView view(container);
     PaymentPage *page = open(view);
@@ -60,7 +60,8 @@ TEST_F(LoyaltyPaymentTest, ACustomersCardIsCheckedBeforePayingAndAnOpenLoyaltyRe
     cart()->setCustomer(
         std::optional(CartCustomer{QStringLiteral("c-1"), QStringLiteral("Budi"), {}}));
     ASSERT_NE(page->loyaltyCard(), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->loyaltyCard()->errorText().isEmpty(); }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !page->loyaltyCard()->errorText().isEmpty(); }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->selectedMethod().has_value(); }, 5000));
     page->findChild<BdButton *>(QStringLiteral("exactAmountButton"))->click();
 

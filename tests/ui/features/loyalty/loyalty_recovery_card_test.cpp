@@ -31,10 +31,9 @@ protected:
         SignedInFixture::SetUp();
         db = container.read(appDatabaseProvider);
         testbed.transport.setHandler(server.handler());
-        sync = std::make_shared<SyncService>(testbed.store, testbed.client, *db,
-                                             testbed.sources(),
-                                             SyncService::Account{QStringLiteral("t-1"),
-                                                                  QStringLiteral("u-1")});
+        sync = std::make_shared<SyncService>(
+            testbed.store, testbed.client, *db, testbed.sources(),
+            SyncService::Account{QStringLiteral("t-1"), QStringLiteral("u-1")});
         container.overrideWithValue(loyaltyRecoverySyncProvider, sync);
         container.read(routerProvider)->go(QStringLiteral("/pOSPage"));
     }
@@ -45,8 +44,7 @@ protected:
     }
     // One journal row; an empty error is none.
     void stage(const QString &id, const char *state, bool localCommitted, bool acknowledged,
-               const char *error = "", const char *action = "complete",
-               const char *tenant = "t-1")
+               const char *error = "", const char *action = "complete", const char *tenant = "t-1")
     {
         exec(QStringLiteral("INSERT INTO loyalty_checkouts (id, subscription, actor, branch, "
                             "order_id, action, request, local_committed, acknowledged, state, "
@@ -65,7 +63,8 @@ protected:
     {
         QStringList lines;
         for (QWidget *line : card.lines()) {
-            const auto *action = line->findChild<BdButton *>(QStringLiteral("loyaltyRequestAction"));
+            const auto *action =
+                line->findChild<BdButton *>(QStringLiteral("loyaltyRequestAction"));
             lines << line->findChild<QLabel *>(QStringLiteral("loyaltyRequestHeading"))->text()
                          + QStringLiteral(" | ")
                          + line->findChild<QLabel *>(QStringLiteral("loyaltyRequestDetail"))->text()
@@ -76,8 +75,7 @@ protected:
 
     static BdButton *actionOf(const LoyaltyRecoveryCard &card, int line)
     {
-        return card.lines().at(line)->findChild<BdButton *>(
-            QStringLiteral("loyaltyRequestAction"));
+        return card.lines().at(line)->findChild<BdButton *>(QStringLiteral("loyaltyRequestAction"));
     }
 
     [[nodiscard]] std::shared_ptr<CartNotifier> cart() { return container.read(cartProvider); }

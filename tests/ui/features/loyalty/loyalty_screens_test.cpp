@@ -32,14 +32,6 @@
 #include <mutex>
 #include <semaphore>
 
-    FakeHttpTransport transport;
-    std::shared_ptr<DirectusClient> client = std::make_shared<DirectusClient>(transport, tokens);
-    std::shared_ptr<LoyaltyRepository> repository;
-    std::mutex mutex;
-    std::function<HttpResponse(const QString &, const Json &)> answer =
-        [](const QString &, const Json &) { return data(Json()); };
-};
-
 // ---- members page ----
 
 TEST_F(LoyaltyScreensTest, MembersPageLoadsFiftyAtATimeWhileFullPagesCome)
