@@ -7,7 +7,9 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/account_display_name.h"
 #include "core/utils/app_exception.h"
+#include "core/utils/http_error_code.h"
 #include "core/utils/money.h"
+#include "core/utils/refusal_text.h"
 #include "core/utils/run_async.h"
 #include "core/widgets/bd_button.h"
 #include "core/widgets/bd_card.h"
@@ -20,6 +22,7 @@
 #include "core/widgets/bd_tappable.h"
 #include "core/widgets/bd_text_field.h"
 #include "data/local/loyalty_pending_exception.h"
+#include "data/sync/loyalty_journal.h"
 #include "features/checkout/application/cart_notifier.h"
 #include "features/checkout/application/checkout_busy_provider.h"
 #include "features/checkout/application/checkout_repository_provider.h"
@@ -30,6 +33,7 @@
 #include "features/checkout/presentation/checkout_actions.h"
 #include "features/checkout/presentation/order_completed_page.h"
 #include "features/finance/application/finance_providers.h"
+#include "features/loyalty/domain/loyalty_labels.h"
 #include "features/loyalty/presentation/loyalty_member_card.h"
 #include "features/loyalty/presentation/loyalty_recovery_card.h"
 #include "features/production/domain/insufficient_production_materials_exception.h"
@@ -209,9 +213,18 @@ QString failureText(const std::exception_ptr &error, ProviderContainer &containe
         if (language == QLatin1String("en"))
             return QStringLiteral("Payment is unresolved. Use Loyalty recovery.");
         return QStringLiteral("Hasil pembayaran belum pasti. Gunakan Pemulihan Loyalty.");
+    } catch (const HttpException &e) {
+        // The server refused the sale under its loyalty rules: name the rule.
+        const std::optional<QString> code = httpErrorCode(e);
+        if (code && LoyaltyJournal::isRejectionCode(*code)) {
+            const std::optional<QString> language =
+                container.read(localeControllerProvider)->state();
+            return loyaltyReasonLabel(code, language == QLatin1String("en"));
+        }
     } catch (...) {
-        return QStringLiteral("Gagal memproses pesanan");
     }
+    // The sale's own refusals ("Penukaran poin wajib online." and the like) say why.
+    return refusalTextOr(error, QStringLiteral("Gagal memproses pesanan"));
 }
 
 } // namespace

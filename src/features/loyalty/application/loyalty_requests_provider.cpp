@@ -72,10 +72,11 @@ void LoyaltyRequestsNotifier::reload()
 const NotifierProvider<LoyaltyRequestsNotifier>
     loyaltyRequestsProvider(QStringLiteral("loyaltyRequestsProvider"), [](ProviderRef &ref) {
         const std::optional<DirectusUser> user = ref.watch(signedInUserProvider);
-        std::shared_ptr<AppDatabase> db = ref.watch(appDatabaseProvider);
         std::shared_ptr<LoyaltyRequestsRepository> repository;
-        if (user && user->subscription && !user->subscription->isEmpty() && db)
-            repository =
-                std::make_shared<LoyaltyRequestsRepository>(std::move(db), *user->subscription);
+        if (user && user->subscription && !user->subscription->isEmpty()) {
+            if (std::shared_ptr<AppDatabase> db = ref.watch(appDatabaseProvider))
+                repository =
+                    std::make_shared<LoyaltyRequestsRepository>(std::move(db), *user->subscription);
+        }
         return std::make_shared<LoyaltyRequestsNotifier>(std::move(repository));
     });
