@@ -231,12 +231,13 @@ TEST_F(LoyaltyCheckoutCardTest, UnavailableLetsThePaymentGoOnAndOtherFailuresSto
 
     const struct
     {
+        int status;
         const char *code;
         bool paymentGoesOn;
         const char *error;
     } cases[] = {
-        {"LOYALTY_UNAVAILABLE", true, ""},
-        {"INTERNAL", false, "Gagal memuat Loyalty. Periksa koneksi dan coba lagi."},
+        {403, "LOYALTY_UNAVAILABLE", true, ""},
+        {500, "INTERNAL", false, "Gagal memuat Loyalty. Periksa koneksi dan coba lagi."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.code);
@@ -245,8 +246,9 @@ TEST_F(LoyaltyCheckoutCardTest, UnavailableLetsThePaymentGoOnAndOtherFailuresSto
         ASSERT_TRUE(loaded(card));
         ASSERT_TRUE(cart()->state().loyalty.has_value());
         const QString code = QString::fromLatin1(c.code);
-        serve([code](const QString &, const Json &) {
-            return FakeLoyaltyServer::errorReply(503, code);
+        const int status = c.status;
+        serve([status, code](const QString &, const Json &) {
+            return FakeLoyaltyServer::errorReply(status, code);
         });
         QFuture<bool> ready = card.prepareCheckout();
         ASSERT_TRUE(QTest::qWaitFor([&] { return ready.isFinished(); }, 10000));

@@ -75,7 +75,8 @@ TEST_F(LoyaltyPaymentTest, ACustomersCardIsCheckedBeforePayingAndAnOpenLoyaltyRe
     // The card still fails: nothing is sold.
     page->process();
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->payButton()->isEnabled(); }, 10000));
-    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM orders")), QStringList{"0"});
+    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM orders")),
+              QStringList{QStringLiteral("0")});
     EXPECT_EQ(page->loyaltyCard()->errorText(),
               QStringLiteral("Gagal memuat Loyalty. Periksa koneksi dan coba lagi."));
 
@@ -95,7 +96,8 @@ TEST_F(LoyaltyPaymentTest, ACustomersCardIsCheckedBeforePayingAndAnOpenLoyaltyRe
     ASSERT_TRUE(waitForSnackbar(page, QStringLiteral("Hasil pembayaran belum pasti. Gunakan "
                                                      "Pemulihan Loyalty.")));
     EXPECT_TRUE(page->loyaltyCard()->errorText().isEmpty());
-    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM orders")), QStringList{"0"});
+    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM orders")),
+              QStringList{QStringLiteral("0")});
 
     // Walk-in again: the card goes.
     cart()->setCustomer(std::nullopt);
@@ -129,10 +131,12 @@ TEST_F(LoyaltyPaymentTest, PointsRedeemedOnlineStayWhenTheConnectionDropsAndTheS
                                             QStringLiteral("t-1")));
     // A pro till at its branch whose connection is gone by the time it pays.
     container.overrideWithValue(loyaltyRecoverySyncProvider, std::shared_ptr<SyncService>());
-    SyncTestbed testbed;
-    auto sync = std::make_shared<SyncService>(
-        testbed.store, testbed.client, *db, testbed.sources(),
-        SyncService::Account{QStringLiteral("t-1"), QStringLiteral("u-1")});
+    // The service outlives this test in the container: it keeps what it runs over.
+    auto testbed = std::make_shared<SyncTestbed>();
+    const std::shared_ptr<SyncService> sync(
+        new SyncService(testbed->store, testbed->client, *db, testbed->sources(),
+                        SyncService::Account{QStringLiteral("t-1"), QStringLiteral("u-1")}),
+        [testbed](SyncService *service) { delete service; });
     container.overrideWithValue(
         checkoutRepositoryProvider,
         std::make_shared<CheckoutRepository>(CheckoutRepository::Dependencies{
@@ -159,7 +163,8 @@ TEST_F(LoyaltyPaymentTest, PointsRedeemedOnlineStayWhenTheConnectionDropsAndTheS
     page->process();
     ASSERT_TRUE(waitForSnackbar(page, QStringLiteral("Penukaran poin wajib online.")));
     EXPECT_EQ(cart()->state().loyalty->redeemPoints, 20);
-    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM orders")), QStringList{"0"});
+    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM orders")),
+              QStringList{QStringLiteral("0")});
 }
 
 } // namespace

@@ -30,10 +30,12 @@ protected:
     {
         SignedInFixture::SetUp();
         db = container.read(appDatabaseProvider);
-        testbed.transport.setHandler(server.handler());
-        sync = std::make_shared<SyncService>(
-            testbed.store, testbed.client, *db, testbed.sources(),
-            SyncService::Account{QStringLiteral("t-1"), QStringLiteral("u-1")});
+        testbed->transport.setHandler(server->handler());
+        // The container outlives this fixture's members: the service keeps what it runs over.
+        sync = std::shared_ptr<SyncService>(
+            new SyncService(testbed->store, testbed->client, *db, testbed->sources(),
+                            SyncService::Account{QStringLiteral("t-1"), QStringLiteral("u-1")}),
+            [testbed = testbed, server = server](SyncService *service) { delete service; });
         container.overrideWithValue(loyaltyRecoverySyncProvider, sync);
         container.read(routerProvider)->go(QStringLiteral("/pOSPage"));
     }
@@ -80,8 +82,8 @@ protected:
 
     [[nodiscard]] std::shared_ptr<CartNotifier> cart() { return container.read(cartProvider); }
 
-    SyncTestbed testbed;
-    FakeLoyaltyServer server;
+    std::shared_ptr<SyncTestbed> testbed = std::make_shared<SyncTestbed>();
+    std::shared_ptr<FakeLoyaltyServer> server = std::make_shared<FakeLoyaltyServer>();
     std::shared_ptr<AppDatabase> db;
     std::shared_ptr<SyncService> sync;
 };
@@ -201,8 +203,8 @@ TEST_F(LoyaltyRecoveryCardTest, ViewReceiptEmptiesOnlyACartThatIsExactlyTheSale)
 
 TEST_F(LoyaltyRecoveryCardTest, AFailedReplayKeepsTheRowsAndASuccessfulOneLetsListsReRead)
 {
-    server.statusDown = true;
-    server.refuseWith = QStringLiteral("LOYALTY_PRICE_CHANGED");
+    server->statusDown = true;
+    server->refuseWith = QStringLiteral("LOYALTY_PRICE_CHANGED");
     stage(QStringLiteral("open-1"), "pending", true, false);
     LoyaltyRecoveryCard card(container);
     card.show();
