@@ -352,6 +352,11 @@ PaymentPage::PaymentPage(ProviderContainer &container, const QString &location, 
     scheduleDefaults();
 }
 
+LoyaltyMemberCard *PaymentPage::loyaltyCard() const
+{
+    return m_loyaltyCard;
+}
+
 void PaymentPage::loyaltySection()
 {
     const CartState &cart = m_container.read(cartProvider)->state();

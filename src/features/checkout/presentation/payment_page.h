@@ -37,7 +37,7 @@ public:
     [[nodiscard]] BdTextField *paidField() const { return m_paid; }
     [[nodiscard]] BdButton *payButton() const { return m_pay; }
     // The customer's loyalty card while the cart has a customer, else null.
-    [[nodiscard]] LoyaltyMemberCard *loyaltyCard() const { return m_loyaltyCard; }
+    [[nodiscard]] LoyaltyMemberCard *loyaltyCard() const;
     // The payment action, as its button runs it.
     void process();
     void selectMethod(const QString &name);

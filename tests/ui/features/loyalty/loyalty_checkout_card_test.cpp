@@ -46,10 +46,14 @@ protected:
     // Customer "c-1" holds `balance` points under programme version `version`.
     void serveMember(qint64 balance, int version = 3)
     {
-        serve([balance, version](const QString &action, const Json &body) {
+        Json rules = program();
+        rules["version"] = version;
+        serve([balance, rules](const QString &action, const Json &body) {
             if (action == QLatin1String("program"))
-                return data(program({{"version", version}}));
-            if (action == QLatin1String("customer") && body.at("customer") == "c-1")
+                return data(rules);
+            // "customer" finds the account, "account" reads it whole.
+            if ((action == QLatin1String("customer") && body.at("customer") == "c-1")
+                || action == QLatin1String("account"))
                 return data(account("a-1", "c-1", balance));
             return data(Json());
         });
@@ -275,10 +279,12 @@ TEST_F(LoyaltyCheckoutCardTest, TheLateLoadOfAnEarlierCustomerNeverReachesTheCar
     serve([&release](const QString &action, const Json &body) {
         if (action == QLatin1String("program"))
             return data(program());
-        if (body.at("customer") == "c-1") {
+        if (body.value("customer", Json()) == "c-1") {
             release.acquire();
             return data(account("a-1", "c-1", 10));
         }
+        if (body.value("account", Json()) == "a-1")
+            return data(account("a-1", "c-1", 10));
         return data(account("a-2", "c-2", 70));
     });
     LoyaltyMemberCard card(container, checkout());

@@ -5,6 +5,7 @@
 #include "core/utils/run_async.h"
 #include "core/widgets/bd_button.h"
 #include "core/widgets/bd_snackbar.h"
+#include "core/widgets/bd_text_field.h"
 #include "data/remote/directus_client.h"
 #include "data/remote/token_store.h"
 #include "data/remote/write_queue.h"
@@ -116,7 +117,7 @@ TEST_F(LoyaltyPaymentTest, PointsRedeemedOnlineStayWhenTheConnectionDropsAndTheS
             data = {{"id", "p-1"},          {"subscription", "t-1"}, {"enabled", true},
                     {"version", 3},         {"earn_every", 10000},   {"redeem_value", 100},
                     {"minimum_redeem", 10}, {"maximum_percent", 50}};
-        } else if (action == QLatin1String("customer")) {
+        } else if (action == QLatin1String("customer") || action == QLatin1String("account")) {
             data = {{"id", "a-1"},
                     {"subscription", "t-1"},
                     {"customer", "c-1"},

@@ -140,7 +140,8 @@ TEST_F(LoyaltyRecoveryCardTest, TakesNoSpaceWithoutATenantOrAnythingToShow)
     stage(QStringLiteral("open-2"), "pending", false, false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return card.isVisible(); }, 10000));
     for (const std::optional<DirectusUser> &who :
-         {std::optional<DirectusUser>(), std::optional(DirectusUser{QStringLiteral("u-1")})}) {
+         {std::optional<DirectusUser>(),
+          std::optional(DirectusUser{QStringLiteral("u-1"), {}, {}, {}, {}, {}})}) {
         session->set({who, true});
         ASSERT_TRUE(QTest::qWaitFor([&] { return !card.isVisible(); }, 10000));
         EXPECT_TRUE(card.lines().isEmpty());
