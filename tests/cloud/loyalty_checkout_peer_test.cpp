@@ -53,11 +53,9 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         seedLocalShop([this](const QString &sql, const SqlArgs &args) { exec(sql, args); });
-        exec(QStringLiteral("INSERT INTO accounts (id, type, name) VALUES ('acc-kas', 'cash', "
-                            "'Kas')"));
-        exec(QStringLiteral("INSERT INTO setting_payment_methods (name, label, type, status, "
-                            "receipt_account) VALUES ('cash', 'Tunai', 'cash', 'Active', "
-                            "'acc-kas')"));
+        // Cash without a receiving account: the server knows no account of this device.
+        exec(QStringLiteral("INSERT INTO setting_payment_methods (name, label, type, status) "
+                            "VALUES ('cash', 'Tunai', 'cash', 'Active')"));
 
         m_service = std::make_shared<SyncService>(
             m_store, m_device->client, *m_db,
@@ -95,9 +93,11 @@ protected:
         cart.loyalty =
             LoyaltySelection::fromRows(program, loyalty("account", {{"account", m_account}}));
         auto repository = std::make_shared<CheckoutRepository>(dependencies());
-        runAsync([repository, cart] {
-            (void)repository->completeSale(cart, cart.total(), QStringLiteral("cash"));
-        }).waitForFinished();
+        const QString orderId =
+            runAsync([repository, cart] {
+                return repository->completeSale(cart, cart.total(), std::nullopt);
+            }).result();
+        ASSERT_FALSE(orderId.isEmpty());
     }
 
     // The app signed in as the owner, its loyalty and checkout over the server.

@@ -23,6 +23,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QLabel *label(AppTextRole role, const char *name, QWidget *parent = nullptr)
@@ -75,13 +77,14 @@ LoyaltyRecoveryCard::LoyaltyRecoveryCard(ProviderContainer &container, QWidget *
 
     // The card stays within its height; the lines scroll inside it.
     auto *scroll = new QScrollArea;
+    m_scroll = scroll;
+    m_content = content;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
     scroll->setWidget(content);
-    scroll->setMaximumHeight(maxCardHeight - 32);
     card->setChild(scroll);
     setMaximumHeight(maxCardHeight);
 
@@ -117,6 +120,8 @@ void LoyaltyRecoveryCard::render()
         m_lines->addWidget(lineFor(request));
     m_recover->setOnPressed(m_busy ? BdButton::Handler()
                                    : BdButton::Handler([this] { recover(); }));
+    // As tall as the lines need, up to the card's limit; beyond it they scroll.
+    m_scroll->setFixedHeight(std::min(m_content->sizeHint().height(), maxCardHeight - 32));
 }
 
 QWidget *LoyaltyRecoveryCard::lineFor(const LoyaltyCheckout &request)

@@ -6,6 +6,7 @@
 class BdButton;
 class ProviderContainer;
 class QLabel;
+class QScrollArea;
 class QVBoxLayout;
 struct LoyaltyCheckout;
 
@@ -46,6 +47,8 @@ private:
     bool m_busy = false;
     QString m_message;
     int m_listener = 0;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_content = nullptr;
     QLabel *m_messageLabel = nullptr;
     QVBoxLayout *m_lines = nullptr;
     BdButton *m_recover = nullptr;
