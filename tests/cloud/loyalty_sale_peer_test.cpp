@@ -19,6 +19,7 @@
 #include "features/checkout/domain/cart_state.h"
 #include "features/transactions/data/transaction_repository.h"
 #include "support/cloud_peer.h"
+#include "support/loyalty_peer_fixture.h"
 #include "support/fake_sync_recorder.h"
 #include "support/test_database.h"
 
@@ -31,71 +32,21 @@ namespace {
 
 // A member of the "other" tenant buying two coffees at 18 000; the programme gives a point per
 // 10 000, so the sale earns 3.
-class LoyaltySalePeerTest : public CloudPeerTest
+class LoyaltySalePeerTest : public LoyaltyPeerTest
 {
 protected:
     void SetUp() override
     {
-        CloudPeerTest::SetUp();
-        if (IsSkipped())
+        LoyaltyPeerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
             return;
-        m_device = signedIn("other", "owner");
-        m_branch = tenant("other")["branch"].get<QString>();
-        m_tenant = tenant("other")["subscription"].get<QString>();
         m_recorder = std::make_shared<FakeSyncRecorder>(m_branch, true);
 
-        const Json program = loyalty("program", Json::object());
-        const bool ready = program.is_object() && program["enabled"] == true
-                           && program["earn_every"] == 10000 && program["redeem_value"] == 100;
-        if (!ready) {
-            // The other test of this suite may set the same rules at the same time: its 409
-            // leaves the programme as wanted.
-            const int refused = statusOf([&] {
-                loyalty("configure",
-                        {{"request_id", IdGen::v4()},
-                         {"expected_version", program.is_object() ? program["version"] : Json(0)},
-                         {"enabled", true},
-                         {"earn_every", 10000},
-                         {"redeem_value", 100},
-                         {"minimum_redeem", 10},
-                         {"maximum_percent", 50}});
-            });
-            ASSERT_TRUE(refused == 0 || refused == 409) << refused;
-        }
-        m_program = loyalty("program", Json::object());
-
-        m_customer = post(QStringLiteral("/items/Customers"),
-                          {{"name", "Anggota"}, {"phone", "08" + IdGen::v4().left(10)}})["id"]
-                         .get<QString>();
-        m_account = loyalty("enroll", {{"request_id", IdGen::v4()}, {"customer", m_customer}})["id"]
-                        .get<QString>();
-        const QString product = post(QStringLiteral("/items/Products"),
-                                     {{"name", "Kopi"}, {"local_id", m_product}})["id"]
-                                    .get<QString>();
-        post(QStringLiteral("/items/Items"),
-             {{"product", product}, {"name", "Kopi"}, {"price", 18000}, {"local_id", m_item}});
-
-        exec("INSERT INTO products (id, name) VALUES (?, 'Kopi')", {m_product});
-        exec("INSERT INTO items (id, product, cost, price, stock_enabled) VALUES"
-             " (?, ?, 5000, 18000, 1)",
-             {m_item, m_product});
-        exec("INSERT INTO stocks (item, type, qty, stock, created_at) VALUES (?, 'In', 50, 50, 1)",
-             {m_item});
-        exec("INSERT INTO customers (id, name) VALUES (?, 'Anggota')", {m_customer});
+        seedLocalShop([this](const QString &sql, const SqlArgs &args) {
+            m_mainDb.connection().execute(sql, args);
+        });
     }
 
-    void exec(const char *sql, const SqlArgs &args = {})
-    {
-        m_mainDb.connection().execute(QString::fromUtf8(sql), args);
-    }
-    Json post(const QString &path, const Json &body)
-    {
-        return m_device->client.post(path, body)["data"];
-    }
-    Json loyalty(const char *action, const Json &body)
-    {
-        return post(QStringLiteral("/brindo-checkout/loyalty/") + QLatin1String(action), body);
-    }
     [[nodiscard]] QList<Json> earnEvents()
     {
         QList<Json> earned;
@@ -108,15 +59,7 @@ protected:
 
     QString sell()
     {
-        CartState cart;
-        cart.customer = CartCustomer{.id = m_customer, .name = QStringLiteral("Anggota")};
-        cart.lines = {CartLine{.itemId = m_item,
-                               .productId = m_product,
-                               .name = QStringLiteral("Kopi"),
-                               .price = 18000,
-                               .cost = 5000,
-                               .qty = 2,
-                               .stockEnabled = true}};
+        CartState cart = memberCart(2);
         cart.loyalty = LoyaltySelection{.accountId = m_account,
                                         .programId = m_program["id"].get<QString>(),
                                         .programVersion = m_program["version"].get<qint64>(),
@@ -157,10 +100,6 @@ protected:
         EXPECT_EQ(loyalty("account", {{"account", m_account}})["balance"], 3);
     }
 
-    std::unique_ptr<PeerDevice> m_device;
-    QString m_branch, m_tenant, m_customer, m_account;
-    QString m_product = IdGen::v4(), m_item = IdGen::v4();
-    Json m_program;
     TestDatabase m_mainDb;
     OrderDao m_orders{m_mainDb};
     StockDao m_stock{m_mainDb};

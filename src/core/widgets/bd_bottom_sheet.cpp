@@ -43,9 +43,10 @@ protected:
 
 } // namespace
 
-BdBottomSheet *BdBottomSheet::open(QWidget *context, QWidget *body, double maxHeightShare)
+BdBottomSheet *BdBottomSheet::open(QWidget *context, QWidget *body, double maxHeightShare,
+                                   int maxWidth)
 {
-    auto *sheet = new BdBottomSheet(hostOf(context), body, maxHeightShare);
+    auto *sheet = new BdBottomSheet(hostOf(context), body, maxHeightShare, maxWidth);
     sheet->show();
     sheet->raise();
     sheet->setFocus(Qt::PopupFocusReason);
@@ -63,11 +64,12 @@ BdBottomSheet *BdBottomSheet::shownOn(const QWidget *context)
     return nullptr;
 }
 
-BdBottomSheet::BdBottomSheet(QWidget *host, QWidget *body, double maxHeightShare)
+BdBottomSheet::BdBottomSheet(QWidget *host, QWidget *body, double maxHeightShare, int maxWidth)
     : QWidget(host)
     , m_body(body)
     , m_previousFocus(QApplication::focusWidget())
     , m_maxHeightShare(maxHeightShare)
+    , m_maxWidth(maxWidth)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setFocusPolicy(Qt::StrongFocus);
@@ -111,7 +113,7 @@ void BdBottomSheet::place()
 {
     QWidget *host = parentWidget();
     setGeometry(host->rect());
-    const int width = std::min(host->width(), maxWidth);
+    const int width = std::min(host->width(), m_maxWidth);
     const int handle = BdSheetHandle().sizeHint().height();
     const int content = m_body ? m_body->heightForWidth(width) : 0;
     const int wanted =

@@ -17,8 +17,9 @@ class BdBottomSheet final : public QWidget
 public:
     static constexpr int maxWidth = 640;
 
-    // Takes the body over and shows the sheet at once.
-    static BdBottomSheet *open(QWidget *context, QWidget *body, double maxHeightShare);
+    // Takes the body over and shows the sheet at once; the panel is at most maxWidth wide.
+    static BdBottomSheet *open(QWidget *context, QWidget *body, double maxHeightShare,
+                               int maxWidth = BdBottomSheet::maxWidth);
     // The sheet showing on the context's window, or null.
     [[nodiscard]] static BdBottomSheet *shownOn(const QWidget *context);
 
@@ -38,7 +39,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    BdBottomSheet(QWidget *host, QWidget *body, double maxHeightShare);
+    BdBottomSheet(QWidget *host, QWidget *body, double maxHeightShare, int maxWidth);
     void place();
 
     QWidget *m_panel = nullptr;
@@ -46,5 +47,6 @@ private:
     QPointer<QWidget> m_body;
     QPointer<QWidget> m_previousFocus;
     double m_maxHeightShare;
+    int m_maxWidth;
     bool m_dismissed = false;
 };

@@ -57,8 +57,11 @@ BdButton::BdButton(const QString &label, BdButtonVariant variant, QWidget *paren
     m_spin->setLoopCount(-1);
     connect(m_spin, &QVariantAnimation::valueChanged, this, [this] { update(); });
     connect(this, &QPushButton::clicked, this, [this] {
-        if (m_onPressed && !m_loading)
-            m_onPressed();
+        // A copy: the handler may replace itself while it runs.
+        if (m_onPressed && !m_loading) {
+            const Handler run = m_onPressed;
+            run();
+        }
     });
     updateEnabled();
 }

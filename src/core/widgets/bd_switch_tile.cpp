@@ -86,6 +86,9 @@ void BdSwitchTile::keyPressEvent(QKeyEvent *event)
 
 void BdSwitchTile::tap()
 {
-    if (m_onChanged && isEnabled())
-        m_onChanged(!m_value);
+    // A copy: the handler may replace itself while it runs.
+    if (m_onChanged && isEnabled()) {
+        const Handler run = m_onChanged;
+        run(!m_value);
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "core/utils/app_exception.h"
 #include "core/utils/clock.h"
+#include "core/utils/http_error_code.h"
 #include "data/local/daos/dao_reads.h"
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"
@@ -51,26 +52,6 @@ LoyaltyJournalEntry entryOf(const ResultRow &row)
 QString encoded(const Json &value)
 {
     return QString::fromStdString(value.dump());
-}
-
-// "errors"[0]."extensions"."code" of an error reply, or none.
-std::optional<QString> errorCodeOf(const HttpException &error)
-{
-    const QByteArray body = error.body().toUtf8();
-    const Json reply = Json::parse(body.cbegin(), body.cend(), nullptr, false);
-    if (!reply.is_object())
-        return std::nullopt;
-    const auto errors = reply.find("errors");
-    if (errors == reply.end() || !errors->is_array() || errors->empty()
-        || !(*errors)[0].is_object())
-        return std::nullopt;
-    const auto extensions = (*errors)[0].find("extensions");
-    if (extensions == (*errors)[0].end() || !extensions->is_object())
-        return std::nullopt;
-    const auto code = extensions->find("code");
-    if (code == extensions->end() || !code->is_string())
-        return std::nullopt;
-    return code->get<QString>();
 }
 
 } // namespace
@@ -206,7 +187,7 @@ void LoyaltyJournal::send(const LoyaltyJournalEntry &entry)
                 result = post(entry.action, Json::parse(body.cbegin(), body.cend()));
             }
         } catch (const HttpException &error) {
-            const std::optional<QString> code = errorCodeOf(error);
+            const std::optional<QString> code = httpErrorCode(error);
             const bool rejected = code && isRejectionCode(*code) && serverKnowsNothingOf(entry.id);
             updateState(
                 entry.id,

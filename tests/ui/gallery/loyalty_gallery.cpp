@@ -1,5 +1,6 @@
-// Renders the loyalty settings page (through its route), the members page and a member's card
-// at phone and desktop size to PNG files for review by eye.
+// Renders the loyalty settings page (through its route), the members page, a member's card, the
+// payment page's loyalty card in its states with the redemption sheet, and the recovery card on
+// the cashier and sync status pages, at phone and desktop size to PNG files for review by eye.
 // Usage: brindo_loyalty_gallery [output folder]   (run under xvfb-run)
 
 #include "app/router/app_router.h"
@@ -12,11 +13,19 @@
 #include "data/remote/write_queue.h"
 #include "features/loyalty/application/loyalty_repository_provider.h"
 #include "features/loyalty/data/loyalty_repository.h"
+#include "core/providers/sync_service_providers.h"
+#include "core/utils/run_async.h"
+#include "core/widgets/bd_switch_tile.h"
+#include "data/sync/sync_service.h"
+#include "features/checkout/application/cart_notifier.h"
+#include "features/checkout/presentation/payment_page.h"
+#include "features/loyalty/presentation/loyalty_member_card.h"
 #include "features/loyalty/presentation/loyalty_members_page.h"
 #include "support/fake_http_transport.h"
 #include "support/fake_secure_storage.h"
 #include "support/signed_in_fixture.h"
 #include "support/test_database.h"
+#include "ui/features/checkout/payment_fixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -32,8 +41,14 @@ void settle(int ms)
     loop.exec();
 }
 
+// The member's balance the server answers, and whether it answers at all.
+qint64 g_balance = 1250;
+bool g_down = false;
+
 HttpResponse answer(const HttpRequest &request)
 {
+    if (g_down)
+        return jsonResponse(503, Json{{"errors", Json::array()}});
     const QString action = request.path.section(QLatin1Char('/'), -1);
     const Json program{{"id", "p-1"},          {"subscription", "t-1"}, {"enabled", true},
                        {"version", 4},         {"earn_every", 10000},   {"redeem_value", 100},
@@ -41,7 +56,7 @@ HttpResponse answer(const HttpRequest &request)
     const Json account{{"id", "a-1"},
                        {"subscription", "t-1"},
                        {"customer", "c-1"},
-                       {"balance", 1250},
+                       {"balance", g_balance},
                        {"status", "active"}};
     Json data;
     if (action == QLatin1String("program"))
@@ -71,7 +86,40 @@ HttpResponse answer(const HttpRequest &request)
     return jsonResponse(200, Json{{"data", data}});
 }
 
-enum class Shot { Settings, Members, Member };
+enum class Shot {
+    Settings,
+    Members,
+    Member,
+    PayRedeemed,
+    PayOffline,
+    PayMinimum,
+    PayFailed,
+    Sheet,
+    PosRecovery,
+    SyncRecovery
+};
+
+bool isPayment(Shot shot)
+{
+    return shot == Shot::PayRedeemed || shot == Shot::PayOffline || shot == Shot::PayMinimum
+           || shot == Shot::PayFailed || shot == Shot::Sheet;
+}
+
+// Requests the recovery card lists: one awaiting recovery, one refused, one to open.
+void stageRequests(const std::shared_ptr<AppDatabase> &db)
+{
+    runAsync([db] {
+        db->connection().executeScript(QStringLiteral(
+            "INSERT INTO loyalty_checkouts (id, subscription, actor, branch, order_id, action, "
+            "request, local_committed, state, error, created_at) VALUES "
+            "('3f2a9c1e-aaaa', 't-1', 'u-1', 'b-1', '3f2a9c1e-aaaa', 'complete', '{}', 0, "
+            "'pending', 'CONNECTION_UNCERTAIN', 1),"
+            "('7b41d0e2-bbbb', 't-1', 'u-1', 'b-1', '7b41d0e2-bbbb', 'complete', '{}', 0, "
+            "'failed', 'LOYALTY_PRICE_CHANGED', 2),"
+            "('c09e5f77-cccc', 't-1', 'u-1', 'b-1', 'c09e5f77-cccc', 'complete', '{}', 0, "
+            "'done', NULL, 3);"));
+    }).waitForFinished();
+}
 
 bool shoot(Shot shot, const QSize &size, const QString &path)
 {
@@ -88,11 +136,46 @@ bool shoot(Shot shot, const QSize &size, const QString &path)
                                     client,
                                     std::make_shared<AppDatabase>(TestDatabase::openConnection()),
                                     QStringLiteral("t-1")));
+    g_balance = shot == Shot::PayMinimum ? 5 : 1250;
+    g_down = shot == Shot::PayFailed;
+    container.overrideWithValue(loyaltyRecoverySyncProvider, std::shared_ptr<SyncService>());
+    std::shared_ptr<AppDatabase> db;
+    if (isPayment(shot) || shot == Shot::PosRecovery || shot == Shot::SyncRecovery)
+        db = usePaymentDatabase(container);
+    if (shot == Shot::PayRedeemed || shot == Shot::PosRecovery || shot == Shot::SyncRecovery)
+        stageRequests(db);
     AppRouterView view(container);
     view.resize(size);
     view.show();
     if (shot == Shot::Settings) {
         container.read(routerProvider)->go(QStringLiteral("/settingsLoyaltyPage"));
+    } else if (shot == Shot::PosRecovery) {
+        container.read(routerProvider)->go(QStringLiteral("/pOSPage"));
+    } else if (shot == Shot::SyncRecovery) {
+        container.read(routerProvider)->go(QStringLiteral("/syncStatusPage"));
+    } else if (isPayment(shot)) {
+        const std::shared_ptr<CartNotifier> cart = container.read(cartProvider);
+        cart->addItem(CartItem{.itemId = QStringLiteral("kopi"),
+                               .productId = QStringLiteral("p-kopi"),
+                               .name = QStringLiteral("Kopi"),
+                               .price = 12500},
+                      4);
+        cart->setCustomer(
+            std::optional(CartCustomer{QStringLiteral("c-1"), QStringLiteral("Budi Santoso"), {}}));
+        container.read(routerProvider)->go(QStringLiteral("/pOSPage"));
+        container.read(routerProvider)->push(QString::fromLatin1(PaymentPage::route));
+        settle(900);
+        if (shot == Shot::PayRedeemed && cart->state().loyalty)
+            cart->setLoyalty(cart->state().loyalty->withRedemption(100));
+        if (shot == Shot::PayOffline) {
+            if (cart->state().loyalty)
+                cart->setLoyalty(cart->state().loyalty->withRedemption(100));
+            session.connectivity->setOnline(false);
+        }
+        if (shot == Shot::Sheet) {
+            if (auto *card = view.findChild<LoyaltyMemberCard *>())
+                card->redeem();
+        }
     } else {
         container.read(routerProvider)->go(QStringLiteral("/customersPage"));
         settle(400);
@@ -121,8 +204,16 @@ int main(int argc, char **argv)
     {
         Shot shot;
         const char *name;
-    } shots[] = {
-        {Shot::Settings, "settings"}, {Shot::Members, "members"}, {Shot::Member, "member"}};
+    } shots[] = {{Shot::Settings, "settings"},
+                 {Shot::Members, "members"},
+                 {Shot::Member, "member"},
+                 {Shot::PayRedeemed, "pay_redeemed"},
+                 {Shot::PayOffline, "pay_offline"},
+                 {Shot::PayMinimum, "pay_minimum"},
+                 {Shot::PayFailed, "pay_failed"},
+                 {Shot::Sheet, "sheet"},
+                 {Shot::PosRecovery, "pos_recovery"},
+                 {Shot::SyncRecovery, "sync_recovery"}};
     const struct
     {
         QSize size;

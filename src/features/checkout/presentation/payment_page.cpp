@@ -7,7 +7,9 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/account_display_name.h"
 #include "core/utils/app_exception.h"
+#include "core/utils/http_error_code.h"
 #include "core/utils/money.h"
+#include "core/utils/refusal_text.h"
 #include "core/utils/run_async.h"
 #include "core/widgets/bd_button.h"
 #include "core/widgets/bd_card.h"
@@ -21,6 +23,7 @@
 #include "core/widgets/bd_tappable.h"
 #include "core/widgets/bd_text_field.h"
 #include "data/local/loyalty_pending_exception.h"
+#include "data/sync/loyalty_journal.h"
 #include "features/checkout/application/cart_notifier.h"
 #include "features/checkout/application/checkout_busy_provider.h"
 #include "features/checkout/application/checkout_repository_provider.h"
@@ -31,6 +34,9 @@
 #include "features/checkout/presentation/checkout_actions.h"
 #include "features/checkout/presentation/order_completed_page.h"
 #include "features/finance/application/finance_providers.h"
+#include "features/loyalty/domain/loyalty_labels.h"
+#include "features/loyalty/presentation/loyalty_member_card.h"
+#include "features/loyalty/presentation/loyalty_recovery_card.h"
 #include "features/production/domain/insufficient_production_materials_exception.h"
 #include "features/production/domain/production_rule_exception.h"
 #include "features/self_order/application/self_order_payment_info_provider.h"
@@ -197,9 +203,18 @@ QString failureText(const std::exception_ptr &error, ProviderContainer &containe
         if (language == QLatin1String("en"))
             return QStringLiteral("Payment is unresolved. Use Loyalty recovery.");
         return QStringLiteral("Hasil pembayaran belum pasti. Gunakan Pemulihan Loyalty.");
+    } catch (const HttpException &e) {
+        // The server refused the sale under its loyalty rules: name the rule.
+        const std::optional<QString> code = httpErrorCode(e);
+        if (code && LoyaltyJournal::isRejectionCode(*code)) {
+            const std::optional<QString> language =
+                container.read(localeControllerProvider)->state();
+            return loyaltyReasonLabel(code, language == QLatin1String("en"));
+        }
     } catch (...) {
-        return QStringLiteral("Gagal memproses pesanan");
     }
+    // The sale's own refusals ("Penukaran poin wajib online." and the like) say why.
+    return refusalTextOr(error, QStringLiteral("Gagal memproses pesanan"));
 }
 
 } // namespace
@@ -284,6 +299,9 @@ PaymentPage::PaymentPage(ProviderContainer &container, const QString &location, 
     m_pay = new BdButton(QString(), BdButtonVariant::Primary, this);
     m_pay->setObjectName(QStringLiteral("payButton"));
     m_pay->setIcon(BdIcons::icon(BdIcon::Check));
+    m_loyaltyHost = new QWidget(this);
+    m_loyaltyHost->setObjectName(QStringLiteral("loyaltySection"));
+    (new QVBoxLayout(m_loyaltyHost))->setContentsMargins(0, 0, 0, 0);
 
     AppShellOptions options;
     options.title = QStringLiteral("Pembayaran");
@@ -296,6 +314,7 @@ PaymentPage::PaymentPage(ProviderContainer &container, const QString &location, 
     container.listen<std::shared_ptr<CartNotifier>>(cartProvider, this,
                                                     [this](const std::shared_ptr<CartNotifier> &) {
                                                         watchPaymentInfo();
+                                                        loyaltySection();
                                                         refreshSummary();
                                                         refreshMethods();
                                                         refreshAction();
@@ -318,8 +337,38 @@ PaymentPage::PaymentPage(ProviderContainer &container, const QString &location, 
         checkoutBusyProvider, this,
         [this](const std::shared_ptr<ValueNotifier<bool>> &) { refreshAction(); });
     watchPaymentInfo();
+    loyaltySection();
     rebuild();
     scheduleDefaults();
+}
+
+LoyaltyMemberCard *PaymentPage::loyaltyCard() const
+{
+    return m_loyaltyCard;
+}
+
+void PaymentPage::loyaltySection()
+{
+    const CartState &cart = m_container.read(cartProvider)->state();
+    if (!cart.customer) {
+        delete m_loyaltyCard;
+        m_loyaltyHost->hide();
+        return;
+    }
+    const bool locked = paidOnline();
+    if (m_loyaltyCard && m_loyaltyCard->isRedeemLocked() != locked)
+        delete m_loyaltyCard;
+    if (m_loyaltyCard) {
+        m_loyaltyCard->setCustomerId(cart.customer->id);
+    } else {
+        LoyaltyMemberCardOptions options;
+        options.customerId = cart.customer->id;
+        options.checkout = true;
+        options.redeemLocked = locked;
+        m_loyaltyCard = new LoyaltyMemberCard(m_container, options);
+        m_loyaltyHost->layout()->addWidget(m_loyaltyCard);
+    }
+    m_loyaltyHost->show();
 }
 
 bool PaymentPage::isTablet() const
@@ -339,7 +388,7 @@ void PaymentPage::rebuild()
     m_builtTablet = isTablet();
     // The lasting controls leave the old layout before it goes.
     for (QWidget *w : {m_paidNotice, m_methodLabel, m_methodsHost, static_cast<QWidget *>(m_paid),
-                       m_changeRow, static_cast<QWidget *>(m_pay)}) {
+                       m_changeRow, static_cast<QWidget *>(m_pay), m_loyaltyHost}) {
         w->hide();
         w->setParent(this);
     }
@@ -378,6 +427,8 @@ void PaymentPage::rebuild()
         auto *scrolled = new QWidget;
         auto *scrolledLayout = new QVBoxLayout(scrolled);
         scrolledLayout->setContentsMargins(0, 0, 0, 0);
+        scrolledLayout->setSpacing(12);
+        scrolledLayout->addWidget(m_loyaltyHost);
         scrolledLayout->addWidget(payment);
         scrolledLayout->addStretch(1);
         rightLayout->addWidget(scrolling(scrolled), 1);
@@ -393,6 +444,7 @@ void PaymentPage::rebuild()
         listLayout->setContentsMargins(16, 16, 16, 16);
         listLayout->setSpacing(12);
         listLayout->addWidget(summary);
+        listLayout->addWidget(m_loyaltyHost);
         listLayout->addWidget(payment);
         listLayout->addStretch(1);
         column->addWidget(scrolling(list), 1);
@@ -400,6 +452,7 @@ void PaymentPage::rebuild()
         column->addWidget(actionBar);
     }
     m_bodyLayout->addWidget(m_built);
+    m_loyaltyHost->setVisible(!m_loyaltyCard.isNull());
     refreshSummary();
     refreshMethods();
     refreshAction();
@@ -620,6 +673,7 @@ QWidget *PaymentPage::paymentCard()
     auto *layout = new QVBoxLayout(inner);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
+    layout->addWidget(new LoyaltyRecoveryCard(m_container));
     layout->addWidget(bold(text(QStringLiteral("Pembayaran"), AppTextRole::TitleMedium)));
     layout->addWidget(m_paidNotice);
     layout->addWidget(m_methodLabel);
@@ -722,8 +776,8 @@ void PaymentPage::refreshAction()
     m_pay->setLabel(paidOnline() ? QStringLiteral("Finalisasi pesanan lunas")
                                  : QStringLiteral("Proses ") + Money::format(total));
     const bool tillBusy = m_container.read(checkoutBusyProvider)->state();
-    m_pay->setLoading(m_processing);
-    if (m_selectedMethod && change >= 0 && !m_processing && !tillBusy)
+    m_pay->setLoading(m_processing || m_preparingLoyalty);
+    if (m_selectedMethod && change >= 0 && !m_processing && !m_preparingLoyalty && !tillBusy)
         m_pay->setOnPressed([this] { process(); });
     else
         m_pay->setOnPressed({});
@@ -743,6 +797,7 @@ void PaymentPage::watchPaymentInfo()
     m_infoListener = m_container.listen<std::shared_ptr<PaymentInfoNotifier>>(
         selfOrderPaymentInfoProvider(*id), this,
         [this](const std::shared_ptr<PaymentInfoNotifier> &) {
+            loyaltySection();
             refreshMethods();
             refreshAction();
             scheduleDefaults();
@@ -820,6 +875,44 @@ void PaymentPage::endPress()
 }
 
 void PaymentPage::process()
+{
+    if (m_processing || m_preparingLoyalty || m_pressRunning)
+        return;
+    if (m_container.read(checkoutBusyProvider)->state())
+        return;
+    if (m_loyaltyCard)
+        prepareLoyalty();
+    else
+        startPress();
+}
+
+void PaymentPage::prepareLoyalty()
+{
+    const CartState &cart = m_container.read(cartProvider)->state();
+    const std::optional<QString> customer =
+        cart.customer ? std::optional<QString>(cart.customer->id) : std::nullopt;
+    m_preparingLoyalty = true;
+    refreshAction();
+    whenFinished(m_loyaltyCard->prepareCheckout(), this,
+                 [this, customer](const QFuture<bool> &done) {
+                     m_preparingLoyalty = false;
+                     bool ready = false;
+                     try {
+                         ready = resultOf(done);
+                     } catch (...) {
+                     }
+                     const CartState &now = m_container.read(cartProvider)->state();
+                     const std::optional<QString> customerNow =
+                         now.customer ? std::optional<QString>(now.customer->id) : std::nullopt;
+                     refreshAction();
+                     // The card shows why it is not ready; a new customer needs a fresh look.
+                     if (!ready || customerNow != customer)
+                         return;
+                     startPress();
+                 });
+}
+
+void PaymentPage::startPress()
 {
     if (m_processing || m_preparingLoyalty || m_pressRunning)
         return;

@@ -10,6 +10,7 @@ enum class BdIcon : char16_t;
 class AppShell;
 class BdButton;
 class BdTextField;
+class LoyaltyMemberCard;
 class ProviderContainer;
 class QLabel;
 class QStackedLayout;
@@ -35,6 +36,8 @@ public:
     [[nodiscard]] bool isProcessing() const { return m_processing; }
     [[nodiscard]] BdTextField *paidField() const { return m_paid; }
     [[nodiscard]] BdButton *payButton() const { return m_pay; }
+    // The customer's loyalty card while the cart has a customer, else null.
+    [[nodiscard]] LoyaltyMemberCard *loyaltyCard() const;
     // The payment action, as its button runs it.
     void process();
     void selectMethod(const QString &name);
@@ -51,6 +54,11 @@ private:
     void refreshAction();
     void watchPaymentInfo();
     void scheduleDefaults();
+    // Keeps the loyalty card for the cart's customer: made, pointed at another customer or gone.
+    void loyaltySection();
+    // Asks the loyalty card to re-check everything, then goes on with the press.
+    void prepareLoyalty();
+    void startPress();
     [[nodiscard]] bool isTablet() const;
     [[nodiscard]] bool paidOnline() const;
     [[nodiscard]] std::optional<QString> selfOrderMethod() const;
@@ -87,6 +95,8 @@ private:
     QLabel *m_changeLabel = nullptr;
     QLabel *m_changeValue = nullptr;
     BdButton *m_pay = nullptr;
+    QPointer<LoyaltyMemberCard> m_loyaltyCard;
+    QWidget *m_loyaltyHost = nullptr;
 
     std::optional<QString> m_selectedMethod;
     std::optional<QString> m_autoFilledOrderId;

@@ -19,6 +19,7 @@
 #include "features/checkout/presentation/saved_orders_sheet.h"
 #include "features/common/presentation/active_branch_selector.h"
 #include "features/pos/application/pos_add_flow.h"
+#include "features/loyalty/presentation/loyalty_recovery_card.h"
 #include "features/pos/application/pos_catalog_providers.h"
 #include "features/pos/domain/pos_layout.h"
 #include "features/pos/presentation/pos_cart_side.h"
@@ -258,6 +259,10 @@ QWidget *PosPage::catalogueColumn(bool split)
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    // Hidden, margins and all, while no loyalty request needs the cashier.
+    auto *recovery = new LoyaltyRecoveryCard(m_container);
+    recovery->setContentsMargins(12, 8, 12, 0);
+    layout->addWidget(recovery);
     if (!split) {
         layout->addWidget(new PosOrderContextBar(m_container));
         layout->addWidget(bdRule(Qt::Horizontal));

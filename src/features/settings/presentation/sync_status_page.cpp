@@ -13,6 +13,7 @@
 #include "core/widgets/bd_glyphs.h"
 #include "core/widgets/bd_list_tile.h"
 #include "core/widgets/bd_snackbar.h"
+#include "features/loyalty/presentation/loyalty_recovery_card.h"
 #include "features/settings/presentation/resync_tile.h"
 #include "features/settings/presentation/sync_dead_entry_card.h"
 #include "features/settings/presentation/sync_status_row.h"
@@ -124,6 +125,7 @@ SyncStatusPage::SyncStatusPage(ProviderContainer &container, QWidget *parent,
     auto *items = new QVBoxLayout(column);
     items->setContentsMargins(0, 0, 0, 0);
     items->setSpacing(12);
+    items->addWidget(new LoyaltyRecoveryCard(m_container));
     items->addWidget(statusCard);
     items->addWidget(m_push);
     items->addWidget(m_retry);
