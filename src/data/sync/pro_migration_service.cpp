@@ -548,7 +548,11 @@ void ProMigrationService::migrate(const Progress &progress, SyncService &sync)
     report();
     try {
         cleanseCloud();
-        m_deps.store->clearAllSyncData();
+        // Offline writes of the collections the migration does not refill stay queued.
+        QStringList migrated;
+        for (const Collection &entry : collections())
+            migrated << QString::fromUtf8(entry.collection);
+        m_deps.store->clearAllSyncData(migrated);
     } catch (const std::exception &error) {
         fail(cleanse, error);
         report();
@@ -576,8 +580,9 @@ void ProMigrationService::migrate(const Progress &progress, SyncService &sync)
     counters.seeded = true;
 
     const QMap<QString, int> waiting = m_deps.store->pendingCountByCollection();
-    for (const int count : waiting)
-        counters.total += count;
+    // The kept writes of other collections are not pushed here, so they are not counted.
+    for (const Collection &entry : collections())
+        counters.total += waiting.value(QString::fromUtf8(entry.collection));
     report();
 
     for (int index = 0; index < collections().size(); ++index) {
@@ -625,7 +630,9 @@ void ProMigrationService::migrate(const Progress &progress, SyncService &sync)
     MigrationStep &completion = steps.last();
     completion.status = MigrationStepStatus::Running;
     report();
-    const bool allDone = std::all_of(steps.begin(), steps.end() - 1, [](const MigrationStep &st) {
+    // Read through const iterators: a detaching begin() would leave completion pointing into
+    // the copy the progress callback holds, and the final report would miss its outcome.
+    const bool allDone = std::all_of(steps.cbegin(), steps.cend() - 1, [](const MigrationStep &st) {
         return st.status == MigrationStepStatus::Done;
     });
     if (!allDone) {

@@ -1,11 +1,15 @@
 #include "data/sync/pro_migration_service.h"
 
 #include "core/utils/app_exception.h"
+#include "data/local/app_database.h"
 #include "data/local/database_connection.h"
+#include "data/sync/sync_recorder.h"
 #include "data/sync/sync_service.h"
 #include "support/sync_testbed.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -176,6 +180,60 @@ TEST_F(ProMigrationRunTest, CleanseDeletesInPagesAndStopsOnAFailedBatch)
     EXPECT_EQ(queryValue(first, "limit"), QStringLiteral("200"));
     EXPECT_EQ(requestJson(sent[1]), Json({"r1", 7}));
     EXPECT_FALSE(ProMigrationService::isRunning());
+}
+
+TEST_F(ProMigrationRunTest, OfflineWritesOfCollectionsItDoesNotSendSurviveTheRun)
+{
+    auto db = std::make_shared<AppDatabase>(TestDatabase::openConnection());
+    db->connection().execute(
+        QStringLiteral("INSERT INTO customers (id, name, is_deleted) VALUES ('c-1', 'Budi', 0)"));
+    store.enqueue("supplier", "Suppliers", "create", "s-1", "{}", std::nullopt, 1);
+    store.enqueue("table", "DiningTables", "update", "t-1", "{}", std::nullopt, 2);
+    store.markDead("table", "ditolak");
+    store.enqueue("stale", "Customers", "update", "c-1", "{}", std::nullopt, 3);
+
+    int created = 0;
+    transport.setHandler([&created](const HttpRequest &request) {
+        if (request.method == "GET" && request.path.endsWith(QStringLiteral("/Branches")))
+            return jsonResponse(200, {{"data", {{{"id", "b-1"}, {"name", "Cabang Utama"}}}}});
+        if (request.method == "GET")
+            return jsonResponse(200, {{"data", Json::array()}});
+        if (request.method == "POST" && request.path.startsWith(QStringLiteral("/items/")))
+            return jsonResponse(200, {{"data", {{"id", "cloud-" + std::to_string(++created)}}}});
+        return jsonResponse(200, Json::object());
+    });
+    SyncRecorder recorder(store, QStringLiteral("b-1"), {}, &sync, false, true);
+    ProMigrationService::Dependencies d = deps();
+    d.db = db;
+    d.recorder = borrowed(recorder);
+    d.completionFlowId = QStringLiteral("selesai");
+    ProMigrationService service(d);
+    QList<double> fractions;
+    QList<MigrationStep> last;
+    service.migrate(
+        [&](const QList<MigrationStep> &steps, double fraction) {
+            fractions << fraction;
+            last = steps;
+        },
+        sync);
+
+    // The final report holds every outcome, the completion's included, though the callback
+    // keeps a copy of the list between reports.
+    for (const MigrationStep &step : last)
+        EXPECT_EQ(step.status, MigrationStepStatus::Done) << step.label.toStdString();
+    // The kept writes wait for the ordinary push and do not hold the progress back.
+    EXPECT_TRUE(std::any_of(fractions.begin(), fractions.end(),
+                            [](double f) { return qFuzzyCompare(f, 0.90); }));
+    EXPECT_EQ(fractions.last(), 1.0);
+    QStringList left;
+    for (const SyncOutboxData &entry : outbox()) {
+        if (entry.status != QStringLiteral("done"))
+            left << entry.id + QLatin1Char(':') + entry.status;
+    }
+    EXPECT_EQ(left, QStringList({"supplier:pending", "table:dead"}));
+    // The stale update of a migrated collection went with the rest of its queue.
+    for (const HttpRequest &request : writes())
+        EXPECT_NE(request.method, "PATCH") << request.path.toStdString();
 }
 
 } // namespace
