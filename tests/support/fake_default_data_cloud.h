@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/local/default_data_seeds.h"
 #include "data/sync/pro_default_data_bootstrap.h"
 
 #include <QList>
@@ -39,6 +40,22 @@ public:
             mappings.append(collection + QLatin1Char(':') + localId + QLatin1Char('=') + cloudId);
         };
         return ops;
+    }
+
+    // Every default in the cloud under its local id, as after a cloud migration: units by
+    // number from 1, accounts as "a-" and the name in branch "b-old", methods by number.
+    void holdEveryDefault()
+    {
+        int n = 0;
+        for (const DefaultUnitSeed &seed : defaultUnitSeeds())
+            units << Json{{"id", ++n}, {"local_id", seed.localId}, {"name", seed.name}};
+        for (const DefaultAccountSeed &seed : defaultAccountSeeds())
+            accounts << Json{{"id", "a-" + seed.name.toStdString()},
+                             {"local_id", seed.localId},
+                             {"name", seed.name},
+                             {"branch", "b-old"}};
+        for (const DefaultPaymentMethodSeed &seed : defaultPaymentMethodSeeds())
+            paymentMethods << Json{{"id", ++n}, {"local_id", seed.name}, {"name", seed.name}};
     }
 
     [[nodiscard]] QStringList createdIds(const QString &collection) const

@@ -534,8 +534,13 @@ void ProMigrationService::migrate(const Progress &progress, SyncService &sync)
     QList<MigrationStep> steps = initialSteps();
     Counters counters;
     const auto report = [&] {
-        if (progress)
-            progress(steps, fraction(counters));
+        if (!progress)
+            return;
+        // A copy of its own: a list sharing our buffer would see the steps change through the
+        // references held below while another thread reads it.
+        QList<MigrationStep> snapshot = steps;
+        snapshot.detach();
+        progress(snapshot, fraction(counters));
     };
     const auto fail = [&](MigrationStep &step, const std::exception &error) {
         step.status = MigrationStepStatus::Error;
@@ -630,8 +635,6 @@ void ProMigrationService::migrate(const Progress &progress, SyncService &sync)
     MigrationStep &completion = steps.last();
     completion.status = MigrationStepStatus::Running;
     report();
-    // Read through const iterators: a detaching begin() would leave completion pointing into
-    // the copy the progress callback holds, and the final report would miss its outcome.
     const bool allDone = std::all_of(steps.cbegin(), steps.cend() - 1, [](const MigrationStep &st) {
         return st.status == MigrationStepStatus::Done;
     });

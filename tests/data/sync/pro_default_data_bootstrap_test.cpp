@@ -1,7 +1,6 @@
 #include "data/sync/pro_default_data_bootstrap.h"
 
 #include "core/utils/app_exception.h"
-#include "data/local/default_data_seeds.h"
 #include "support/fake_default_data_cloud.h"
 
 #include <QPromise>
@@ -23,21 +22,6 @@ Json record(const char *id, const char *localId, const char *name)
     if (localId)
         row["local_id"] = localId;
     return row;
-}
-
-// Every default already in the cloud under its local id, as after a cloud migration.
-void fillComplete(FakeDefaultDataCloud &cloud)
-{
-    int n = 0;
-    for (const DefaultUnitSeed &seed : defaultUnitSeeds())
-        cloud.units << Json{{"id", ++n}, {"local_id", seed.localId}, {"name", seed.name}};
-    for (const DefaultAccountSeed &seed : defaultAccountSeeds())
-        cloud.accounts << Json{{"id", "a-" + seed.name.toStdString()},
-                               {"local_id", seed.localId},
-                               {"name", seed.name},
-                               {"branch", "b-old"}};
-    for (const DefaultPaymentMethodSeed &seed : defaultPaymentMethodSeeds())
-        cloud.paymentMethods << Json{{"id", ++n}, {"local_id", seed.name}, {"name", seed.name}};
 }
 
 Result ensure(FakeDefaultDataCloud &cloud)
@@ -92,14 +76,14 @@ TEST(ProDefaultDataBootstrap, WhatExistsIsMappedAndOnlyTheRestCreated)
         int mappingCount;
     } cases[] = {
         {"complete tenant",
-         fillComplete,
+         [](FakeDefaultDataCloud &c) { c.holdEveryDefault(); },
          Result{},
          {},
          {"Units:unit-meter=10", "Accounts:4n6bfcrgnca0vnhbyztn54y85vl67wi5=a-Kas"},
          13},
         {"a unit of the same name under another local id",
          [](FakeDefaultDataCloud &c) {
-             fillComplete(c);
+             c.holdEveryDefault();
              c.units[0] = record("u-99", "custom-1", " PCS ");
          },
          Result{},
@@ -108,7 +92,7 @@ TEST(ProDefaultDataBootstrap, WhatExistsIsMappedAndOnlyTheRestCreated)
          13},
         {"a deleted default unit still counts",
          [](FakeDefaultDataCloud &c) {
-             fillComplete(c);
+             c.holdEveryDefault();
              c.units[1]["is_deleted"] = true;
          },
          Result{},
@@ -117,7 +101,7 @@ TEST(ProDefaultDataBootstrap, WhatExistsIsMappedAndOnlyTheRestCreated)
          13},
         {"a record without an id is created again",
          [](FakeDefaultDataCloud &c) {
-             fillComplete(c);
+             c.holdEveryDefault();
              c.units[2]["id"] = " ";
          },
          Result{1, 0, 0, false, false},
@@ -135,7 +119,7 @@ TEST(ProDefaultDataBootstrap, WhatExistsIsMappedAndOnlyTheRestCreated)
          0},
         {"only cash and qris",
          [](FakeDefaultDataCloud &c) {
-             fillComplete(c);
+             c.holdEveryDefault();
              c.paymentMethods = {record("m-1", "cash", " cash "), record("m-2", nullptr, "qris")};
          },
          Result{0, 0, 3, false, false},
@@ -144,7 +128,7 @@ TEST(ProDefaultDataBootstrap, WhatExistsIsMappedAndOnlyTheRestCreated)
          13},
         {"Kas of another branch does not count",
          [](FakeDefaultDataCloud &c) {
-             fillComplete(c);
+             c.holdEveryDefault();
              c.accounts[0] = Json{{"id", "a-x"}, {"name", "Kas"}, {"branch", "b-other"}};
          },
          Result{0, 1, 0, false, false},
@@ -153,7 +137,7 @@ TEST(ProDefaultDataBootstrap, WhatExistsIsMappedAndOnlyTheRestCreated)
          12},
         {"Kas of this branch, branch expanded, is the default",
          [](FakeDefaultDataCloud &c) {
-             fillComplete(c);
+             c.holdEveryDefault();
              c.accounts[0] = Json{{"id", "a-y"}, {"name", " Kas "}, {"branch", {{"id", "b-main"}}}};
          },
          Result{},
