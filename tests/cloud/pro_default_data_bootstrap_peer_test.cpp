@@ -92,7 +92,8 @@ TEST_F(ProDefaultDataBootstrapPeerTest, AFreshTenantGetsTheDefaultsOnceWithLinke
         EXPECT_EQ(account.at("name").get<QString>(), seed.name);
         EXPECT_EQ(account.at("type"), "Asset");
         EXPECT_EQ(account.at("branch").get<QString>(), branch);
-        EXPECT_EQ(first.store.cloudIdFor("Accounts", seed.localId), account.at("id").get<QString>());
+        EXPECT_EQ(first.store.cloudIdFor("Accounts", seed.localId),
+                  account.at("id").get<QString>());
     }
     // Each method names the cloud record of its account, not the account's local id.
     for (const DefaultPaymentMethodSeed &seed : defaultPaymentMethodSeeds()) {
@@ -109,7 +110,8 @@ TEST_F(ProDefaultDataBootstrapPeerTest, AFreshTenantGetsTheDefaultsOnceWithLinke
     EXPECT_EQ(records(*peer, "Units", "id,local_id").size(), 10);
     EXPECT_EQ(records(*peer, "Accounts", "id,local_id").size(), 3);
     EXPECT_EQ(records(*peer, "SettingPaymentMethods", "id,local_id").size(), 5);
-    EXPECT_EQ(second.store.cloudIdFor("Units", "unit-pcs"), units.value("unit-pcs").at("id").get<QString>());
+    EXPECT_EQ(second.store.cloudIdFor("Units", "unit-pcs"),
+              units.value("unit-pcs").at("id").get<QString>());
     EXPECT_EQ(second.store.allMappings("Accounts").size(), 3);
 }
 
