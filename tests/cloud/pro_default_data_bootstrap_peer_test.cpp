@@ -74,8 +74,14 @@ TEST_F(ProDefaultDataBootstrapPeerTest, AFreshTenantGetsTheDefaultsOnceWithLinke
     const QString userId = user("defaults", "owner")["id"].get<QString>();
     const QString branch = tenant("defaults")["branch"].get<QString>();
 
+    // Fresh on a new server; a run against a server kept from before finds its own records.
+    const auto before = [&](const char *collection) {
+        return int(records(*peer, collection, "id,local_id").size());
+    };
+    const ProDefaultDataBootstrapResult expected{10 - before("Units"), 3 - before("Accounts"),
+                                                 5 - before("SettingPaymentMethods"), false, false};
     Device first(*peer, tenantId, userId);
-    EXPECT_EQ(first.ensure(branch), (ProDefaultDataBootstrapResult{10, 3, 5, false, false}));
+    EXPECT_EQ(first.ensure(branch), expected);
 
     const QHash<QString, Json> units = records(*peer, "Units", "id,local_id,name,symbol,sort");
     ASSERT_EQ(units.size(), 10);
