@@ -8,6 +8,7 @@
 #include "core/navigation/shell_services.h"
 #include "core/pro/app_mode_providers.h"
 #include "core/pro/branch_providers.h"
+#include "core/providers/pro_default_data_bootstrap_providers.h"
 #include "core/providers/session_providers.h"
 #include "core/responsive/breakpoint_x.h"
 #include "core/theme/app_theme.h"
@@ -123,6 +124,10 @@ void AppNavShell::keepServicesAlive()
     // lives, and may be released once it goes.
     m_listeners << m_container.listen<std::shared_ptr<ActiveBranchBootstrap>>(
         activeBranchBootstrapProvider, this, [](const auto &) {});
+    // A failed run shows nothing here; the next change of its inputs tries again.
+    m_listeners
+        << m_container.listen<std::shared_ptr<FutureNotifier<ProDefaultDataBootstrapResult>>>(
+               proDefaultDataBootstrapProvider, this, [](const auto &) {});
     m_listeners << m_container.listen<std::shared_ptr<DirectusRealtime>>(selfOrderRealtimeProvider,
                                                                          this, [](const auto &) {});
 }

@@ -9,51 +9,6 @@
 
 #include <utility>
 
-namespace {
-
-const QString kCashAccount = QStringLiteral("4n6bfcrgnca0vnhbyztn54y85vl67wi5");
-const QString kBcaAccount = QStringLiteral("iyv6onxk4xs4bfvwzw01771dqkvn0bxm");
-const QString kBriAccount = QStringLiteral("ns9wyi2f0pr85x31rn1iqb08qigkmcwj");
-
-} // namespace
-
-QList<DefaultAccountSeed> defaultAccountSeeds()
-{
-    return {
-        {kCashAccount, QStringLiteral("Cash"), QStringLiteral("Kas")},
-        {kBcaAccount, QStringLiteral("Bank"), QStringLiteral("Bank BCA")},
-        {kBriAccount, QStringLiteral("Bank"), QStringLiteral("Bank BRI")},
-    };
-}
-
-QList<DefaultPaymentMethodSeed> defaultPaymentMethodSeeds()
-{
-    const QString cashless = QStringLiteral("cashless");
-    return {
-        {QStringLiteral("cash"), QStringLiteral("Tunai"), QStringLiteral("cash"), kCashAccount},
-        {QStringLiteral("qris"), QStringLiteral("QRIS"), cashless, kBcaAccount},
-        {QStringLiteral("transfer"), QStringLiteral("Transfer"), cashless, kBcaAccount},
-        {QStringLiteral("debit"), QStringLiteral("Kartu Debit"), cashless, kBcaAccount},
-        {QStringLiteral("credit"), QStringLiteral("Kartu Kredit"), cashless, kBcaAccount},
-    };
-}
-
-QList<DefaultUnitSeed> defaultUnitSeeds()
-{
-    return {
-        {QStringLiteral("unit-pcs"), QStringLiteral("Pcs"), QStringLiteral("pcs"), 1},
-        {QStringLiteral("unit-dus"), QStringLiteral("Dus"), QStringLiteral("dus"), 2},
-        {QStringLiteral("unit-pak"), QStringLiteral("Pak"), QStringLiteral("pak"), 3},
-        {QStringLiteral("unit-lusin"), QStringLiteral("Lusin"), QStringLiteral("lsn"), 4},
-        {QStringLiteral("unit-set"), QStringLiteral("Set"), QStringLiteral("set"), 5},
-        {QStringLiteral("unit-gram"), QStringLiteral("Gram"), QStringLiteral("g"), 6},
-        {QStringLiteral("unit-kilogram"), QStringLiteral("Kilogram"), QStringLiteral("kg"), 7},
-        {QStringLiteral("unit-mililiter"), QStringLiteral("Mililiter"), QStringLiteral("ml"), 8},
-        {QStringLiteral("unit-liter"), QStringLiteral("Liter"), QStringLiteral("l"), 9},
-        {QStringLiteral("unit-meter"), QStringLiteral("Meter"), QStringLiteral("m"), 10},
-    };
-}
-
 SeedService::SeedService(DatabaseContext &db)
     : m_db(db)
 {}
@@ -68,7 +23,7 @@ void SeedService::ensureSeeded()
         const AccountsTable accounts;
         for (const DefaultAccountSeed &seed : defaultAccountSeeds()) {
             AccountsCompanion row = AccountsCompanion::insert({.id = seed.localId});
-            row.type = QStringLiteral("Asset");
+            row.type = QString::fromLatin1(defaultAccountType);
             row.subtype = seed.subtype;
             row.name = seed.name;
             row.description = seed.name;
@@ -80,7 +35,7 @@ void SeedService::ensureSeeded()
         for (const DefaultPaymentMethodSeed &seed : defaultPaymentMethodSeeds()) {
             SettingPaymentMethodsCompanion row = SettingPaymentMethodsCompanion::insert(
                 {.name = seed.name, .label = seed.label, .type = seed.type});
-            row.status = QStringLiteral("Active");
+            row.status = QString::fromLatin1(defaultPaymentMethodStatus);
             row.receiptAccount = seed.receiptAccount;
             methods.insert(db, row, ignore);
         }

@@ -534,8 +534,13 @@ void ProMigrationService::migrate(const Progress &progress, SyncService &sync)
     QList<MigrationStep> steps = initialSteps();
     Counters counters;
     const auto report = [&] {
-        if (progress)
-            progress(steps, fraction(counters));
+        if (!progress)
+            return;
+        // A copy of its own: a list sharing our buffer would see the steps change through the
+        // references held below while another thread reads it.
+        QList<MigrationStep> snapshot = steps;
+        snapshot.detach();
+        progress(snapshot, fraction(counters));
     };
     // Steps change only through a fresh index: the list a report handed out may share its
     // buffer, and a reference kept across a report would write into the receiver's copy.
@@ -560,7 +565,11 @@ void ProMigrationService::migrate(const Progress &progress, SyncService &sync)
     report();
     try {
         cleanseCloud();
-        m_deps.store->clearAllSyncData();
+        // Offline writes of the collections the migration does not refill stay queued.
+        QStringList migrated;
+        for (const Collection &entry : collections())
+            migrated << QString::fromUtf8(entry.collection);
+        m_deps.store->clearAllSyncData(migrated);
     } catch (const std::exception &error) {
         fail(cleanse, error);
         report();
@@ -587,8 +596,9 @@ void ProMigrationService::migrate(const Progress &progress, SyncService &sync)
     counters.seeded = true;
 
     const QMap<QString, int> waiting = m_deps.store->pendingCountByCollection();
-    for (const int count : waiting)
-        counters.total += count;
+    // The kept writes of other collections are not pushed here, so they are not counted.
+    for (const Collection &entry : collections())
+        counters.total += waiting.value(QString::fromUtf8(entry.collection));
     report();
 
     for (qsizetype index = 0; index < collections().size(); ++index) {

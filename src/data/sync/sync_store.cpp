@@ -223,6 +223,20 @@ void SyncStore::clearAllSyncData()
     });
 }
 
+void SyncStore::clearAllSyncData(const QStringList &replaced)
+{
+    DatabaseConnection &db = m_db.connection();
+    db.transaction([&] {
+        QString outbox = QStringLiteral("DELETE FROM sync_outbox WHERE status = ?");
+        if (!replaced.isEmpty())
+            outbox += QStringLiteral(" OR collection IN (%1)").arg(placeholders(replaced.size()));
+        db.execute(outbox, argsOf(kDone, replaced));
+        // A kept write whose cloud id is forgotten finds its record again by its local id.
+        for (const char *table : {"id_map", "sync_state", "migration_state"})
+            db.execute(QStringLiteral("DELETE FROM %1").arg(QLatin1StringView(table)));
+    });
+}
+
 std::optional<QString> SyncStore::cloudIdFor(const QString &collection,
                                              const QString &localId) const
 {

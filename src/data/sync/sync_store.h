@@ -96,6 +96,10 @@ public:
     // Empties the outbox, the id map, the watermarks and the markers in one transaction; the
     // branch prices stay.
     void clearAllSyncData();
+    // The same, except that unsent entries (pending or dead) of collections outside replaced
+    // stay queued: for a refill of those collections that would otherwise drop the offline
+    // writes of the others, which nothing else carries to the cloud.
+    void clearAllSyncData(const QStringList &replaced);
 
     // Id map.
 

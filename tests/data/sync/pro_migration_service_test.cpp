@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 // One row of the given columns, typed as SQLite gives them.
@@ -299,6 +301,41 @@ TEST_F(ProMigrationRunTest, ACollectionLeftUnsentStopsTheCompletion)
     EXPECT_EQ(last[23].error, ProMigrationService::unfinishedText);
     EXPECT_TRUE(transport.requestsTo(QStringLiteral("/flows/trigger/flow-1")).isEmpty());
     EXPECT_EQ(fractions.last(), 0.97);
+TEST_F(ProMigrationRunTest, OfflineWritesOfCollectionsItDoesNotSendSurviveTheRun)
+    db->connection().execute(
+        QStringLiteral("INSERT INTO customers (id, name, is_deleted) VALUES ('c-1', 'Budi', 0)"));
+    store.enqueue("supplier", "Suppliers", "create", "s-1", "{}", std::nullopt, 1);
+    store.enqueue("table", "DiningTables", "update", "t-1", "{}", std::nullopt, 2);
+    store.markDead("table", "ditolak");
+    store.enqueue("stale", "Customers", "update", "c-1", "{}", std::nullopt, 3);
+    int created = 0;
+    transport.setHandler([&created](const HttpRequest &request) {
+        if (request.method == "GET" && request.path.endsWith(QStringLiteral("/Branches")))
+        if (request.method == "GET")
+            return jsonResponse(200, {{"data", Json::array()}});
+        if (request.method == "POST" && request.path.startsWith(QStringLiteral("/items/")))
+            return jsonResponse(200, {{"data", {{"id", "cloud-" + std::to_string(++created)}}}});
+        return jsonResponse(200, Json::object());
+    SyncRecorder recorder(store, QStringLiteral("b-1"), {}, &sync, false, true);
+    d.recorder = borrowed(recorder);
+    d.completionFlowId = QStringLiteral("selesai");
+    // The final report holds every outcome, the completion's included, though the callback
+    // keeps a copy of the list between reports.
+    for (const MigrationStep &step : last)
+        EXPECT_EQ(step.status, MigrationStepStatus::Done) << step.label.toStdString();
+    // The kept writes wait for the ordinary push and do not hold the progress back.
+    EXPECT_TRUE(std::any_of(fractions.begin(), fractions.end(),
+                            [](double f) { return qFuzzyCompare(f, 0.90); }));
+    EXPECT_EQ(fractions.last(), 1.0);
+    QStringList left;
+    for (const SyncOutboxData &entry : outbox()) {
+        if (entry.status != QStringLiteral("done"))
+            left << entry.id + QLatin1Char(':') + entry.status;
+    }
+    EXPECT_EQ(left, QStringList({"supplier:pending", "table:dead"}));
+    // The stale update of a migrated collection went with the rest of its queue.
+    for (const HttpRequest &request : writes())
+        EXPECT_NE(request.method, "PATCH") << request.path.toStdString();
 }
 
 } // namespace

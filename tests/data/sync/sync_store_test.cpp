@@ -212,6 +212,31 @@ TEST(SyncStoreTest, ClearAllSyncDataKeepsBranchPrices)
     EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM branch_item_prices")).toInt(), 1);
 }
 
+TEST(SyncStoreTest, ClearingForARefillKeepsOnlyUnsentWritesOfOtherCollections)
+{
+    Fixture f;
+    f.queue("order", 1, "Orders", "o1");
+    f.queue("supplier", 2, "Suppliers", "s1");
+    f.queue("table", 3, "DiningTables", "t1", "update");
+    f.queue("table-done", 4, "DiningTables", "t2");
+    f.store.markDead("table", "ditolak");
+    f.store.markDone("table-done");
+    f.store.putMapping("Suppliers", "s0", "c0");
+    f.store.setWatermark("Suppliers", "2024-01-01T00:00:00.000Z");
+
+    f.store.clearAllSyncData(QStringList{"Orders", "Customers"});
+    EXPECT_EQ(f.idsOf(f.store.pending(100)), QStringList({"supplier"}));
+    EXPECT_EQ(f.idsOf(f.store.deadEntries()), QStringList({"table"}));
+    EXPECT_EQ(f.entry("table").lastError, QStringLiteral("ditolak"));
+    EXPECT_TRUE(f.store.allMappings("Suppliers").isEmpty());
+    EXPECT_FALSE(f.store.watermark("Suppliers"));
+
+    // Nothing replaced: every unsent write stays.
+    f.queue("order-2", 5, "Orders", "o2");
+    f.store.clearAllSyncData(QStringList());
+    EXPECT_EQ(f.idsOf(f.store.pending(100)), QStringList({"supplier", "order-2"}));
+}
+
 TEST(SyncStoreTest, PutMappingDisplacesAPairFromEitherSide)
 {
     Fixture f;

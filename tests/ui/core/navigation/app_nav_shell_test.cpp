@@ -6,6 +6,7 @@
 #include "core/navigation/app_shell.h"
 #include "core/navigation/mobile_primary_navigation.h"
 #include "core/navigation/shell_services.h"
+#include "core/providers/pro_default_data_bootstrap_providers.h"
 #include "core/widgets/bd_elided_label.h"
 #include "features/self_order/application/self_order_realtime_provider.h"
 #include "core/widgets/bd_badge.h"
@@ -343,6 +344,7 @@ TEST_F(AppNavShellTest, KeepsTheBranchSetUpAndTheSelfOrderConnectionAlive)
 {
     open(kDesktop);
     EXPECT_TRUE(container.exists(activeBranchBootstrapProvider));
+    EXPECT_TRUE(container.exists(proDefaultDataBootstrapProvider));
     EXPECT_TRUE(container.exists(selfOrderRealtimeProvider));
 }
 
