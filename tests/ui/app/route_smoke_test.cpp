@@ -25,6 +25,7 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -144,25 +145,15 @@ QString titleOf(QWidget *page)
     return shell ? shell->options().title : QString();
 }
 
-bool mayOpen(const AppRoute &route, StaffRole role)
-{
-    switch (role) {
-    case StaffRole::Owner:
-        return route.owner;
-    case StaffRole::Admin:
-        return route.admin;
-    case StaffRole::Kasir:
-        return route.kasir;
-    }
-    return false;
-}
-
 struct Visit
 {
     const char *name;
     StaffRole role;
     AppMode mode;
     QSize size;
+    // The tenant's record cannot be fetched and none is stored: a staff member's first start
+    // without a connection.
+    bool offline = false;
 };
 
 void PrintTo(const Visit &visit, std::ostream *out)
@@ -186,7 +177,11 @@ protected:
         record.package = visit.mode == AppMode::Pro ? QStringLiteral("Pro") : QStringLiteral("Lite");
         container.overrideWithValue<SubscriptionFetcher>(
             subscriptionFetcherProvider,
-            [record](const QString &) { return std::optional<SubscriptionInfo>(record); });
+            [record, offline = visit.offline](const QString &) {
+                if (offline)
+                    throw std::runtime_error("tidak tersambung");
+                return std::optional<SubscriptionInfo>(record);
+            });
         enableAll();
         start(visit.size);
     }
@@ -237,7 +232,7 @@ TEST_P(RouteSmokeTest, EveryRouteOfTheRoleOpensAndCloses)
         [this] { return router().location() == QLatin1String(AppRoutes::Home); }, kSettleMs));
     int opened = 0;
     for (const AppRoute &route : AppRoutes::all()) {
-        if (!route.inShell || !mayOpen(route, GetParam().role)
+        if (!route.inShell || !roleAllows(GetParam().role, route.path)
             || redirectFor(readRedirectSnapshot(container), route.path))
             continue;
         visit(route.path);
@@ -261,7 +256,13 @@ INSTANTIATE_TEST_SUITE_P(
                       Visit{"KasirLitePhone", StaffRole::Kasir, AppMode::Lite, kPhone},
                       Visit{"KasirLiteDesktop", StaffRole::Kasir, AppMode::Lite, kDesktop},
                       Visit{"KasirProPhone", StaffRole::Kasir, AppMode::Pro, kPhone},
-                      Visit{"KasirProDesktop", StaffRole::Kasir, AppMode::Pro, kDesktop}),
+                      Visit{"KasirProDesktop", StaffRole::Kasir, AppMode::Pro, kDesktop},
+                      Visit{"AdminProOfflinePhone", StaffRole::Admin, AppMode::Pro, kPhone, true},
+                      Visit{"AdminProOfflineDesktop", StaffRole::Admin, AppMode::Pro, kDesktop,
+                            true},
+                      Visit{"KasirProOfflinePhone", StaffRole::Kasir, AppMode::Pro, kPhone, true},
+                      Visit{"KasirProOfflineDesktop", StaffRole::Kasir, AppMode::Pro, kDesktop,
+                            true}),
     [](const ::testing::TestParamInfo<Visit> &info) { return std::string(info.param.name); });
 
 // Before sign-in the entry routes fill the window on their own.

@@ -72,10 +72,10 @@ bool walk(const QString &folder, const QString &size, QSize window, const QStrin
             QTest::qWait(500);
             if (page == 0 || page == OnboardingCarouselPage::pageCount - 1)
                 ok &= save(&root, shot.arg(QStringLiteral("2_carousel_%1").arg(page + 1)));
-            if (root.findChild<OnboardingCarouselPage *>() != carousel)
-                break;
-            carousel->nextButton()->click();
+            if (page < OnboardingCarouselPage::pageCount - 1)
+                carousel->nextButton()->click();
         }
+        carousel->signInButton()->click();
 
         auto *login = waitFor<LoginPage>(&root);
         if (!login)
