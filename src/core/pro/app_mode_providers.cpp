@@ -55,14 +55,23 @@ SubscriptionRecordNotifier::SubscriptionRecordNotifier(std::shared_ptr<Preferenc
     // Sign-in and sign-out begin on this thread, so nothing moves the epoch between the check
     // and the write below.
     const quint64 started = epoch ? epoch->current() : 0;
+    m_fetching = true;
     thenOn(this, fetched,
            [this, prefs, epoch, started](QFuture<std::optional<SubscriptionInfo>> done) {
                const std::optional<SubscriptionInfo> record = done.result();
-               if (!record || m_cancelled || (epoch && !epoch->isCurrent(started)))
+               m_fetching = false;
+               if (m_cancelled || (epoch && !epoch->isCurrent(started)))
                    return;
+               if (!record) {
+                   Q_EMIT changed();
+                   return;
+               }
                prefs->setString(StorageKey::CachedSubscription,
                                 QString::fromStdString(record->toJson().dump()));
-               set(record);
+               if (record == state())
+                   Q_EMIT changed();
+               else
+                   set(record);
            });
 }
 

@@ -24,9 +24,13 @@ public:
                                std::shared_ptr<const SessionEpoch> epoch = nullptr);
     // Drops an answer still under way: it belongs to a session that has ended.
     void cancel() { m_cancelled = true; }
+    // True while the server's answer is still awaited. Its end is announced even when it brings
+    // nothing new, so a view waiting on it can stop waiting.
+    [[nodiscard]] bool isFetching() const { return m_fetching; }
 
 private:
     bool m_cancelled = false;
+    bool m_fetching = false;
 };
 
 // The signed-in user's chosen branch, kept per user in the preferences.

@@ -132,3 +132,31 @@ TEST(AppModeProvidersTest, ATenantRecordArrivingAfterSignOutBeganIsDropped)
     EXPECT_FALSE(f.prefs->contains(QStringLiteral("bd_cached_subscription")));
     EXPECT_EQ(f.container.read(appModeProvider), AppMode::Lite);
 }
+
+TEST(AppModeProvidersTest, TheEndOfTheFetchIsAnnouncedWhateverItBrings)
+{
+    const struct
+    {
+        const char *name;
+        std::optional<SubscriptionInfo> remote; // none: the cloud cannot be reached
+        std::optional<SubscriptionInfo> after;
+    } cases[] = {
+        {"offline", std::nullopt, std::nullopt},
+        {"answered", SubscriptionInfo{QStringLiteral("Toko"), QStringLiteral("Pro"), false},
+         SubscriptionInfo{QStringLiteral("Toko"), QStringLiteral("Pro"), false}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.remote = c.remote;
+        f.signIn(user("u1", "ra"));
+        const std::shared_ptr<SubscriptionRecordNotifier> record =
+            f.container.read(subscriptionRecordProvider);
+        EXPECT_TRUE(record->isFetching());
+        int changes = 0;
+        QObject::connect(record.get(), &ChangeNotifier::changed, [&changes] { ++changes; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !record->isFetching(); }, 10000));
+        EXPECT_EQ(changes, 1);
+        EXPECT_EQ(record->state(), c.after);
+    }
+}

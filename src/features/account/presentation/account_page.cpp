@@ -616,8 +616,11 @@ QWidget *AccountPage::buildTablet()
     const StaffRole role = m_container.read(currentStaffRoleProvider);
     const bool cloudDirect = m_container.read(cloudDirectProvider);
     const bool busy = isBusy();
-    const std::optional<SubscriptionInfo> tenant =
-        m_container.read(subscriptionRecordProvider)->state();
+    const std::shared_ptr<SubscriptionRecordNotifier> record =
+        m_container.read(subscriptionRecordProvider);
+    const std::optional<SubscriptionInfo> tenant = record->state();
+    // Offline without a stored record the answer never comes: the row stops waiting then.
+    const bool tenantLoading = !tenant && record->isFetching();
     const AsyncValue<std::optional<QString>> &stored =
         m_container.read(businessNameProvider)->state();
     const bool nameLoading = stored.isLoading() && !stored.hasValue();
@@ -749,7 +752,7 @@ QWidget *AccountPage::buildTablet()
           cloudDirect},
          {QStringLiteral("Migrasi data"), AccountView::migrationLabel(mode, migrated),
           // Only pro waits for the record: lite needs no migration whatever it says.
-          mode == AppMode::Pro && !tenant.has_value(), mode == AppMode::Pro && migrated}});
+          mode == AppMode::Pro && tenantLoading, mode == AppMode::Pro && migrated}});
     auto *panels =
         new WidthSwitch(AccountView::panelsRowWidth, [info, service](QGridLayout *grid, bool wide) {
             grid->addWidget(info, 0, 0);

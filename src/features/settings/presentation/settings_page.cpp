@@ -178,6 +178,9 @@ void SettingsPage::render()
                     << page(BdIcons::icon(BdIcon::Payments), tr("Metode Pembayaran"),
                             tr("Aktif/nonaktif & akun penerima"),
                             QStringLiteral("/settingsPaymentMethodsPage"))
+                    // Phones have no settings sidebar: the printer page is reached from here.
+                    << page(BdIcons::icon(BdIcon::Print), tr("Printer"),
+                            tr("Printer thermal Bluetooth"), QStringLiteral("/settingsPrinterPage"))
                     << page(BdIcons::icon(rulerIcon), QStringLiteral("Satuan"),
                             QStringLiteral("Master satuan produk & konversi stok"),
                             QStringLiteral("/settingsUnitsPage"))

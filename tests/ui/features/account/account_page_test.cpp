@@ -193,6 +193,8 @@ TEST_F(AccountPageTest, TabletOverviewOfALiteTenantWithoutBusinessName)
 {
     AccountPage *page = show({1280, 800});
     EXPECT_TRUE(page->showsTablet());
+    // The page draws again when the tenant record's fetch ends.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return detailValues(page).size() == 6; }, 10000));
     EXPECT_EQ(textOf(page, "accountBusinessName"), QStringLiteral("Belum dilengkapi"));
     EXPECT_EQ(detailValues(page).join(QLatin1Char('|')).toStdString(),
               "Sari Dewi|sari@toko.id|Belum dilengkapi|Owner|Data lokal|Tidak diperlukan");

@@ -146,6 +146,18 @@ TEST_F(SettingsPageTest, ModuleEntriesSwitchOrOpenTheirPage)
     EXPECT_FALSE(isOn(QString(FeatureKeys::Tables)));
 }
 
+TEST_F(SettingsPageTest, PhonesReachThePrinterPageFromTheHub)
+{
+    SettingsPage *page = show({390, 844});
+    const std::optional<BdMenuEntry> printer = entry(page, QStringLiteral("Printer"));
+    ASSERT_TRUE(printer);
+    EXPECT_EQ(printer->subtitle, QStringLiteral("Printer thermal Bluetooth"));
+    printer->onTap();
+    AppRouter &router = *container.read(routerProvider);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return router.stack().last() == QStringLiteral("/settingsPrinterPage"); }, 10000));
+}
+
 TEST_F(SettingsPageTest, EnglishTranslatesAllButTheFixedTexts)
 {
     SettingsPage *page = show({390, 844});
