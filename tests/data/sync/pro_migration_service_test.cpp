@@ -301,24 +301,43 @@ TEST_F(ProMigrationRunTest, ACollectionLeftUnsentStopsTheCompletion)
     EXPECT_EQ(last[23].error, ProMigrationService::unfinishedText);
     EXPECT_TRUE(transport.requestsTo(QStringLiteral("/flows/trigger/flow-1")).isEmpty());
     EXPECT_EQ(fractions.last(), 0.97);
+}
+
 TEST_F(ProMigrationRunTest, OfflineWritesOfCollectionsItDoesNotSendSurviveTheRun)
+{
+    auto db = std::make_shared<AppDatabase>(TestDatabase::openConnection());
     db->connection().execute(
         QStringLiteral("INSERT INTO customers (id, name, is_deleted) VALUES ('c-1', 'Budi', 0)"));
     store.enqueue("supplier", "Suppliers", "create", "s-1", "{}", std::nullopt, 1);
     store.enqueue("table", "DiningTables", "update", "t-1", "{}", std::nullopt, 2);
     store.markDead("table", "ditolak");
     store.enqueue("stale", "Customers", "update", "c-1", "{}", std::nullopt, 3);
+
     int created = 0;
     transport.setHandler([&created](const HttpRequest &request) {
         if (request.method == "GET" && request.path.endsWith(QStringLiteral("/Branches")))
+            return jsonResponse(200, {{"data", {{{"id", "b-1"}, {"name", "Cabang Utama"}}}}});
         if (request.method == "GET")
             return jsonResponse(200, {{"data", Json::array()}});
         if (request.method == "POST" && request.path.startsWith(QStringLiteral("/items/")))
             return jsonResponse(200, {{"data", {{"id", "cloud-" + std::to_string(++created)}}}});
         return jsonResponse(200, Json::object());
+    });
     SyncRecorder recorder(store, QStringLiteral("b-1"), {}, &sync, false, true);
+    ProMigrationService::Dependencies d = deps();
+    d.db = db;
     d.recorder = borrowed(recorder);
     d.completionFlowId = QStringLiteral("selesai");
+    ProMigrationService service(d);
+    QList<double> fractions;
+    QList<MigrationStep> last;
+    service.migrate(
+        [&](const QList<MigrationStep> &steps, double fraction) {
+            fractions << fraction;
+            last = steps;
+        },
+        sync);
+
     // The final report holds every outcome, the completion's included, though the callback
     // keeps a copy of the list between reports.
     for (const MigrationStep &step : last)
