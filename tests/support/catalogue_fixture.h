@@ -5,6 +5,7 @@
 #include "support/test_database.h"
 
 #include <QStringList>
+#include <QThreadPool>
 
 #include <functional>
 #include <memory>
@@ -12,6 +13,9 @@
 // A fresh catalogue database with a recording sync queue, and short ways to lay rows in it.
 struct CatalogueFixture
 {
+    // Reads and writes still running on workers use the database: they end before it closes.
+    ~CatalogueFixture() { QThreadPool::globalInstance()->waitForDone(); }
+
     TestDatabase db;
     std::shared_ptr<FakeSyncRecorder> recorder = std::make_shared<FakeSyncRecorder>();
     int bumps = 0;

@@ -1,3 +1,5 @@
+#include "support/test_run_end.h"
+
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
@@ -12,5 +14,5 @@ int main(int argc, char **argv)
     tzset();
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return endTestRun(RUN_ALL_TESTS());
 }

@@ -19,12 +19,15 @@
 #include "support/catalogue_fixture.h"
 
 #include <QHash>
+#include <QThreadPool>
 
 // A lite till over a fresh catalogue: real product and stock reads, restaurant settings and
 // branch prices answered from values the test sets before the first read.
 struct PosCatalogue : CatalogueFixture
 {
     PosCatalogue() { overrideIn(container); }
+    // Workers hold the sync store, which reads the sync database this fixture owns.
+    ~PosCatalogue() { QThreadPool::globalInstance()->waitForDone(); }
 
     // Points a container (the fixture's own, or a signed-in one) at this catalogue.
     void overrideIn(ProviderContainer &container)

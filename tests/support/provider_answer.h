@@ -2,6 +2,7 @@
 
 #include "core/providers/future_notifier.h"
 #include "core/providers/provider_container.h"
+#include "support/wait.h"
 
 #include <QTest>
 
@@ -16,7 +17,7 @@ template<typename T>
 {
     container.listen<std::shared_ptr<FutureNotifier<T>>>(provider, nullptr, [](const auto &) {});
     std::optional<T> value;
-    (void)QTest::qWaitFor([&] {
+    (void)waitUntil([&] {
         const AsyncValue<T> state = container.read(provider)->state();
         if (state.isLoading() || !state.hasValue())
             return false;

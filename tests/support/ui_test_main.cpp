@@ -1,3 +1,5 @@
+#include "support/test_run_end.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -17,5 +19,5 @@ int main(int argc, char **argv)
     }
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return endTestRun(RUN_ALL_TESTS());
 }

@@ -1,4 +1,5 @@
 #include "core/analytics/analytics_service.h"
+#include "support/wait.h"
 
 #include <QPromise>
 #include <QTest>
@@ -45,11 +46,11 @@ TEST(AnalyticsServiceTest, EventsLoggedBeforeStartUpAreSentInOrderAndAFailedSend
     start.addResult(backend);
     start.finish();
     const QStringList early{QStringLiteral("a"), QStringLiteral("b")};
-    ASSERT_TRUE(QTest::qWaitFor([&] { return backend->sent() == early; }));
+    ASSERT_TRUE(waitUntil([&] { return backend->sent() == early; }));
 
     sink.log(QStringLiteral("c"));
     const QStringList all{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
-    EXPECT_TRUE(QTest::qWaitFor([&] { return backend->sent() == all; }));
+    EXPECT_TRUE(waitUntil([&] { return backend->sent() == all; }));
 }
 
 TEST(AnalyticsServiceTest, DesktopPlatformHasNoBackend)

@@ -3,6 +3,7 @@
 #include "core/providers/session_providers.h"
 #include "core/storage/memory_preferences.h"
 #include "data/remote/token_store.h"
+#include "support/wait.h"
 
 #include <QFutureWatcher>
 #include <QSemaphore>
@@ -79,7 +80,7 @@ TEST(AppModeProvidersTest, StaffOfflineWorksInProAndOwnerRecordArrivesLater)
     QList<AppMode> modes;
     f.container.listen<AppMode>(
         appModeProvider, nullptr, [&modes](const AppMode &m) { modes << m; }, true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return modes.size() == 2; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return modes.size() == 2; }));
     EXPECT_TRUE(f.prefs->contains(QStringLiteral("bd_cached_subscription")));
     EXPECT_EQ(modes, (QList<AppMode>{AppMode::Lite, AppMode::Pro}));
     EXPECT_FALSE(f.container.read(cloudDirectProvider));
@@ -119,14 +120,13 @@ TEST(AppModeProvidersTest, ATenantRecordArrivingAfterSignOutBeganIsDropped)
     f.signIn(user("u1", "ro"));
     const std::shared_ptr<SubscriptionRecordNotifier> record =
         f.container.read(subscriptionRecordProvider);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answered.available() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return answered.available() == 1; }));
 
     // What a sign-out does first, while the user is still shown: a new session epoch.
     f.container.read(tokenStoreProvider)->epoch().advance();
     release.release();
     // The answer has been handled once the notifier's watcher of it is gone.
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return record->findChildren<QFutureWatcherBase *>().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return record->findChildren<QFutureWatcherBase *>().isEmpty(); }));
 
     EXPECT_EQ(record->state(), std::nullopt);
     EXPECT_FALSE(f.prefs->contains(QStringLiteral("bd_cached_subscription")));

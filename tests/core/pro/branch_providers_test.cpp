@@ -8,6 +8,7 @@
 #include "core/utils/app_exception.h"
 #include "support/fake_http_transport.h"
 #include "support/fake_secure_storage.h"
+#include "support/wait.h"
 
 #include <QTest>
 
@@ -82,9 +83,8 @@ protected:
     // Waits until the bootstrap has settled (done or failed).
     [[nodiscard]] bool settled()
     {
-        return QTest::qWaitFor(
-            [this] { return !container.read(activeBranchBootstrapProvider)->state().isLoading(); },
-            5000);
+        return waitUntil(
+            [this] { return !container.read(activeBranchBootstrapProvider)->state().isLoading(); });
     }
     [[nodiscard]] QList<Branch> accessible()
     {
@@ -182,20 +182,19 @@ TEST_F(BranchProvidersTest, AStaleChoiceIsReplacedByTheFirstAssignedBranchLeft)
     // The owner takes "Beta" away; the next read moves the user on.
     access = Json::parse(R"([{"branch":"b3"}])");
     container.invalidate(accessibleBranchesProvider);
-    EXPECT_TRUE(QTest::qWaitFor([this] { return active() == QStringLiteral("b3"); }, 5000));
+    EXPECT_TRUE(waitUntil([this] { return active() == QStringLiteral("b3"); }));
 }
 
 TEST_F(BranchProvidersTest, TheOwnerSeesEveryBranchAndKeepsAllBranches)
 {
     signIn("u1", "ro", "__all_branches__");
-    ASSERT_TRUE(QTest::qWaitFor([this] { return accessible().size() == 3; }, 5000));
+    ASSERT_TRUE(waitUntil([this] { return accessible().size() == 3; }));
     ASSERT_TRUE(settled());
 
     EXPECT_EQ(container.read(appModeProvider), AppMode::Pro);
     EXPECT_EQ(active(), allBranches);
     EXPECT_TRUE(transport->requestsTo(QStringLiteral("/items/branch_access")).isEmpty());
-    ASSERT_TRUE(QTest::qWaitFor(
-        [this] { return container.read(staffProvider)->state().hasValue(); }, 5000));
+    ASSERT_TRUE(waitUntil([this] { return container.read(staffProvider)->state().hasValue(); }));
     EXPECT_EQ(container.read(staffProvider)->state().value().size(), 1);
 }
 

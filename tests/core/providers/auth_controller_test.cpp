@@ -10,6 +10,7 @@
 #include "data/local/loyalty_pending_exception.h"
 #include "support/auth_stores.h"
 #include "support/fake_http_transport.h"
+#include "support/wait.h"
 
 #include <QPromise>
 #include <QSemaphore>
@@ -135,7 +136,7 @@ struct Device : AuthStores<FakeHttpTransport>
     {
         std::shared_ptr<AuthController> controller = start();
         // The restore is queued right behind the "restored" flag, so it has started by then.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return controller->state().restored; }));
+        EXPECT_TRUE(waitUntil([&] { return controller->state().restored; }));
         pool.waitForDone();
         return controller;
     }
@@ -146,7 +147,7 @@ struct Device : AuthStores<FakeHttpTransport>
         std::shared_ptr<AuthController> controller = start();
         // Taken before the start-up one, which then finds this one running.
         const QFuture<void> confirmed = controller->revalidate();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return confirmed.isFinished(); }));
+        EXPECT_TRUE(waitUntil([&] { return confirmed.isFinished(); }));
         return controller;
     }
 
@@ -189,7 +190,7 @@ TEST(AuthControllerTest, CachedUserStartsSignedInOfflineAndIsConfirmedWhenTheNet
     EXPECT_EQ(controller->state().user, owner); // no network needed for the first state
     EXPECT_FALSE(controller->state().restored);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->state().offline; }));
+    ASSERT_TRUE(waitUntil([&] { return controller->state().offline; }));
     EXPECT_TRUE(controller->state().restored);
     EXPECT_EQ(controller->state().user, owner);
     EXPECT_TRUE(controller->state().offline);
@@ -206,7 +207,7 @@ TEST(AuthControllerTest, CachedUserStartsSignedInOfflineAndIsConfirmedWhenTheNet
     renamed.firstName = QStringLiteral("Sari");
     device.server = [renamed](const HttpRequest &) { return userAnswer(renamed); };
     watcher->report({ConnectionKind::Wifi});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->state().offline; }));
+    ASSERT_TRUE(waitUntil([&] { return !controller->state().offline; }));
     EXPECT_EQ(controller->state().user, renamed);
     EXPECT_EQ(device.cache->user(), renamed);
     EXPECT_EQ(device.accountChanges, 0); // same id and tenant: the cart stays
@@ -231,7 +232,7 @@ TEST(AuthControllerTest, TokensWithoutCachedUserRestoreTheStoredIdWhileOffline)
     const std::shared_ptr<AuthController> controller = device.start();
     EXPECT_FALSE(controller->state().user);
     // The restore publishes the stored id, then its revalidation finds the server unreachable.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->state().offline; }));
+    ASSERT_TRUE(waitUntil([&] { return controller->state().offline; }));
     DirectusUser idOnly;
     idOnly.id = QStringLiteral("u9");
     EXPECT_EQ(controller->state().user, idOnly);
@@ -305,14 +306,14 @@ TEST(AuthControllerTest, RevalidationFinishingDuringSignInIsDropped)
     };
     const std::shared_ptr<AuthController> controller = device.start();
     const QFuture<void> revalidation = controller->revalidate(); // held at the server
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(waitUntil(
         [&] { return device.transport.requestsTo(QStringLiteral("/users/me")).size() == 1; }));
     QFuture<void> signedIn = controller->login(QStringLiteral("a@toko.id"), QStringLiteral("pw"));
-    const bool signedInInTime = QTest::qWaitFor([&] { return signedIn.isFinished(); });
+    const bool signedInInTime = waitUntil([&] { return signedIn.isFinished(); });
     gate.release();
     ASSERT_TRUE(signedInInTime);
     EXPECT_EQ(controller->state().user, userOf("new", "t2"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return revalidation.isFinished(); }));
+    ASSERT_TRUE(waitUntil([&] { return revalidation.isFinished(); }));
     EXPECT_EQ(controller->state().user, userOf("new", "t2"));
 }
 
@@ -334,7 +335,7 @@ TEST(AuthControllerTest, SignInLeavesTheDemoFirstAndCountsOnlySuccesses)
     const std::shared_ptr<AuthController> controller = device.startSignedOut();
 
     QFuture<void> failed = controller->login(QStringLiteral("a@toko.id"), QStringLiteral("x"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return failed.isFinished(); }));
+    ASSERT_TRUE(waitUntil([&] { return failed.isFinished(); }));
     EXPECT_EQ(demoAtLogin, false);
     EXPECT_FALSE(device.prefs->contains(StorageKey::DemoPackage));
     EXPECT_FALSE(device.demo->state());
@@ -345,7 +346,7 @@ TEST(AuthControllerTest, SignInLeavesTheDemoFirstAndCountsOnlySuccesses)
 
     refuse = false;
     QFuture<void> signedIn = controller->login(QStringLiteral("a@toko.id"), QStringLiteral("pw"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return signedIn.isFinished(); }));
+    ASSERT_TRUE(waitUntil([&] { return signedIn.isFinished(); }));
     EXPECT_FALSE(controller->state().error);
     EXPECT_EQ(controller->state().user, userOf("u1", "t1"));
     EXPECT_EQ(controller->state().interactiveLogins, 1);
@@ -373,7 +374,7 @@ TEST(AuthControllerTest, FailedStartupReloadFailsTheSignIn)
     };
     const std::shared_ptr<AuthController> controller = device.start();
     QFuture<void> signedIn = controller->login(QStringLiteral("a@toko.id"), QStringLiteral("pw"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return signedIn.isFinished(); }));
+    ASSERT_TRUE(waitUntil([&] { return signedIn.isFinished(); }));
     EXPECT_TRUE(controller->state().error);
     EXPECT_FALSE(controller->state().user);
     EXPECT_EQ(controller->state().interactiveLogins, 0);
@@ -413,7 +414,7 @@ TEST(AuthControllerTest, UnsettledLoyaltyCheckoutStopsTheSignOut)
     const std::shared_ptr<AuthController> controller = device.startAndConfirm();
     device.loyaltySettled = false;
     QFuture<void> signedOut = controller->logout();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return signedOut.isFinished(); }));
+    ASSERT_TRUE(waitUntil([&] { return signedOut.isFinished(); }));
     EXPECT_THROW(signedOut.waitForFinished(), LoyaltyPendingException);
     EXPECT_EQ(device.steps, QStringList{QStringLiteral("loyalty")});
     EXPECT_EQ(controller->state().user, owner);
@@ -431,7 +432,7 @@ TEST(AuthControllerTest, OfflineSignOutStillClearsEverythingInOrder)
     const std::shared_ptr<AuthController> controller = device.startAndConfirm();
     ASSERT_TRUE(controller->state().offline);
     QFuture<void> signedOut = controller->logout();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return signedOut.isFinished(); }));
+    ASSERT_TRUE(waitUntil([&] { return signedOut.isFinished(); }));
     signedOut.waitForFinished();
     EXPECT_EQ(device.steps, (QStringList{QStringLiteral("loyalty"), QStringLiteral("push"),
                                          QStringLiteral("server logout"), QStringLiteral("wipe")}));
@@ -454,7 +455,7 @@ TEST(AuthControllerTest, FailedSignOutStepKeepsThePreviousUserWithTheError)
     };
     const std::shared_ptr<AuthController> controller = device.startAndConfirm();
     QFuture<void> signedOut = controller->logout();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return signedOut.isFinished(); }));
+    ASSERT_TRUE(waitUntil([&] { return signedOut.isFinished(); }));
     EXPECT_EQ(controller->state().user, owner);
     EXPECT_TRUE(controller->state().error);
     EXPECT_TRUE(device.tokens->isLoggedIn());
@@ -498,7 +499,7 @@ TEST(AuthControllerTest, DemoStartReloadsStartupDataOnlyForLite)
         device.server = demoServer;
         const std::shared_ptr<AuthController> controller = device.startSignedOut();
         QFuture<void> started = controller->loginDemo(c.package);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return started.isFinished(); }));
+        ASSERT_TRUE(waitUntil([&] { return started.isFinished(); }));
         EXPECT_EQ(device.steps, c.steps);
         EXPECT_EQ(controller->state().user, userOf("demo-user", "t-demo"));
         EXPECT_FALSE(controller->state().error);
@@ -518,7 +519,7 @@ TEST(AuthControllerTest, OfflineLiteDemoStartExplainsItselfWithTheConnectionCode
     Device device;
     const std::shared_ptr<AuthController> controller = device.startSignedOut();
     QFuture<void> started = controller->loginDemo(DemoPackage::Lite);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return started.isFinished(); }));
+    ASSERT_TRUE(waitUntil([&] { return started.isFinished(); }));
     const std::exception_ptr error = controller->state().error;
     ASSERT_TRUE(error);
     EXPECT_FALSE(controller->state().user);
@@ -554,10 +555,10 @@ TEST(AuthControllerTest, DemoEndClearsTheDataThenSignsOut)
         device.server = demoServer;
         const std::shared_ptr<AuthController> controller = device.startSignedOut();
         QFuture<void> started = controller->loginDemo(c.package);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return started.isFinished(); }));
+        ASSERT_TRUE(waitUntil([&] { return started.isFinished(); }));
         device.steps.clear();
         QFuture<void> ended = controller->exitDemo();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return ended.isFinished(); }));
+        ASSERT_TRUE(waitUntil([&] { return ended.isFinished(); }));
         ended.waitForFinished();
         EXPECT_EQ(device.steps, (QStringList{c.localStep, QStringLiteral("push"),
                                              QStringLiteral("server logout")}));
@@ -573,10 +574,10 @@ TEST(AuthControllerTest, FailedDemoEndKeepsTheDemoUserAndTellsTheCaller)
     device.server = demoServer;
     const std::shared_ptr<AuthController> controller = device.startSignedOut();
     QFuture<void> started = controller->loginDemo(DemoPackage::Lite);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return started.isFinished(); }));
+    ASSERT_TRUE(waitUntil([&] { return started.isFinished(); }));
     device.clearSucceeds = false;
     QFuture<void> ended = controller->exitDemo();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.isFinished(); }));
+    ASSERT_TRUE(waitUntil([&] { return ended.isFinished(); }));
     EXPECT_THROW(ended.waitForFinished(), AppException);
     EXPECT_EQ(controller->state().user, userOf("demo-user", "t-demo"));
     EXPECT_EQ(device.demo->state(), DemoPackage::Lite);
@@ -613,10 +614,10 @@ TEST(AuthControllerTest, AnswersArrivingAfterSignOutBeganSaveNothing)
             return userAnswer(owner);
         };
         const std::shared_ptr<AuthController> controller = device.start();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !device.transport.requestsTo(held).isEmpty(); }));
+        ASSERT_TRUE(waitUntil([&] { return !device.transport.requestsTo(held).isEmpty(); }));
 
         QFuture<void> signedOut = controller->logout();
-        const bool signedOutInTime = QTest::qWaitFor([&] { return signedOut.isFinished(); });
+        const bool signedOutInTime = waitUntil([&] { return signedOut.isFinished(); });
         gate.release();
         ASSERT_TRUE(signedOutInTime);
         device.pool.waitForDone(); // the late answer has been handled
@@ -645,13 +646,13 @@ TEST(AuthControllerTest, ARebuildKeepsTheOfflineFlagAndTheSignInCount)
     container.overrideWithValue<std::function<QFuture<void>()>>(refreshStartupDataProvider,
                                                                 [] { return done(); });
     std::shared_ptr<AuthController> controller = authController(container);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return container.read(bootstrappedProvider); }));
+    ASSERT_TRUE(waitUntil([&] { return container.read(bootstrappedProvider); }));
     QThreadPool::globalInstance()->waitForDone();
     QFuture<void> signedIn = controller->login(QStringLiteral("a@toko.id"), QStringLiteral("pw"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return signedIn.isFinished(); }));
+    ASSERT_TRUE(waitUntil([&] { return signedIn.isFinished(); }));
     device.online = false;
     QFuture<void> checked = controller->revalidate();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return checked.isFinished(); }));
+    ASSERT_TRUE(waitUntil([&] { return checked.isFinished(); }));
     ASSERT_TRUE(container.read(offlineSessionProvider));
     ASSERT_EQ(container.read(interactiveLoginSignalProvider), 1);
 

@@ -45,7 +45,7 @@ struct MirrorFixture : CloudSessionContainer
             m_listening = true;
         }
         std::optional<bool> answer;
-        const bool answered = QTest::qWaitFor([&] {
+        const bool answered = waitUntil([&] {
             const AsyncValue<bool> state = container.read(stockMirrorReadyProvider)->state();
             if (!state.isLoading() && state.hasValue())
                 answer = state.value();
@@ -101,7 +101,7 @@ TEST(MirrorProvidersTest, TheLedgerIsMirroredOnceAndStockReadersReload)
     EXPECT_EQ(f.store.migrationState(), "done");
     EXPECT_TRUE(f.store.watermark("Stocks"));
     EXPECT_TRUE(f.store.watermark("Orders"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return f.stocksRevision() == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return f.stocksRevision() == 1; }));
     EXPECT_FALSE(f.transport->requestsTo("/items/Stocks").isEmpty());
 }
 
@@ -111,10 +111,10 @@ TEST(MirrorProvidersTest, AFailingMirrorAnswersNotReadyAndIsTriedAgain)
     f.answerEverything(false);
     EXPECT_EQ(f.ready(), false);
     const qsizetype firstTry = f.transport->requests().size();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return f.transport->requests().size() > firstTry; }));
+    EXPECT_TRUE(waitUntil([&] { return f.transport->requests().size() > firstTry; }));
 
     f.answerEverything(true);
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    EXPECT_TRUE(waitUntil([&] {
         const AsyncValue<bool> state = f.container.read(stockMirrorReadyProvider)->state();
         return !state.isLoading() && state.hasValue() && state.value();
     }));
@@ -130,7 +130,7 @@ TEST(MirrorProvidersTest, TheSellingScreensSeeTheOperationalBranchsLivePrices)
     prices.upsert({"bp-3", "B2", "kopi", 17000, std::nullopt, false, 0});
     const auto pricesNow = [&] {
         std::optional<QHash<QString, BranchItemPrice>> map;
-        EXPECT_TRUE(QTest::qWaitFor([&] {
+        EXPECT_TRUE(waitUntil([&] {
             const auto state = f.container.read(cachedBranchPricesProvider)->state();
             if (!state.isLoading() && state.hasValue())
                 map = state.value();
@@ -159,8 +159,7 @@ TEST(MirrorProvidersTest, ACloudReadsMirrorHookReachesTheSyncEngine)
     EXPECT_TRUE(f.container.read(fullMirrorResyncProvider));
 
     mirror(QStringLiteral("Stocks"));
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return !f.transport->requestsTo("/items/Stocks").isEmpty(); }));
+    EXPECT_TRUE(waitUntil([&] { return !f.transport->requestsTo("/items/Stocks").isEmpty(); }));
 }
 
 TEST(MirrorProvidersTest, WithoutASyncEngineTheHooksAreEmpty)

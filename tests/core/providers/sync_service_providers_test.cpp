@@ -4,6 +4,7 @@
 #include "data/sync/sync_recorder.h"
 #include "data/sync/sync_service.h"
 #include "support/cloud_session_container.h"
+#include "support/wait.h"
 
 #include <QTest>
 
@@ -82,7 +83,7 @@ TEST(SyncServiceProvidersTest, TheRecordersWritesMoveTheContainersSignalsFromAny
     runAsync([direct] {
         direct->enqueue("Customers", "c1", "create", std::nullopt, {{"name", "Budi"}});
     }).waitForFinished();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return f.collectionRevision("Customers") == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return f.collectionRevision("Customers") == 1; }));
     EXPECT_EQ(f.store.cloudIdFor("Customers", "c1"), QStringLiteral("cloud-1"));
 
     // A new flag gives a new recorder; offline, the write is queued with the operational branch.
@@ -91,7 +92,7 @@ TEST(SyncServiceProvidersTest, TheRecordersWritesMoveTheContainersSignalsFromAny
     ASSERT_NE(offline, direct);
     runAsync([offline] { offline->enqueue("Stocks", "41", "create"); }).waitForFinished();
     EXPECT_TRUE(
-        QTest::qWaitFor([&] { return f.container.read(localWriteSignalProvider)->state() == 1; }));
+        waitUntil([&] { return f.container.read(localWriteSignalProvider)->state() == 1; }));
     EXPECT_EQ(f.store.pendingCount(), 1);
     EXPECT_EQ(f.store.pending(0).value(0).branch, QStringLiteral("B1"));
     EXPECT_EQ(f.collectionRevision("Stocks"), 0);

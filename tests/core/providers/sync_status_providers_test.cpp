@@ -4,6 +4,7 @@
 #include "core/providers/connectivity_providers.h"
 #include "core/providers/revision_providers.h"
 #include "core/providers/sync_database_providers.h"
+#include "support/wait.h"
 
 #include <QTest>
 
@@ -45,7 +46,7 @@ struct Fixture
     // Waits until both counts have landed with the given values.
     [[nodiscard]] bool countsBecome(int pending, int dead)
     {
-        return QTest::qWaitFor([&] {
+        return waitUntil([&] {
             const AsyncValue<int> p = stateOf(pendingSyncCountProvider);
             const AsyncValue<int> d = stateOf(deadSyncCountProvider);
             return !p.isLoading() && !d.isLoading() && p.hasValue() && d.hasValue()
@@ -130,7 +131,7 @@ TEST(SyncStatusProvidersTest, ReadsAgainWhenItsSignalsMove)
     EXPECT_EQ(f.container.read(syncStatusProvider), (SyncSummary{1, 0, SyncState::Failed}));
 
     f.container.read(syncQueueRevisionProvider)->bump();
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         const AsyncValue<QList<SyncOutboxData>> dead = f.stateOf(deadSyncEntriesProvider);
         return !dead.isLoading() && dead.hasValue() && dead.value().size() == 1;
     }));
@@ -145,7 +146,7 @@ TEST(SyncStatusProvidersTest, BreakdownCountsAMissingCollectionUnderQuestionMark
     f.queue("b", 20, "Orders");
     f.queue("c", 40, "");
     f.container.read(syncRevisionProvider)->bump();
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         const AsyncValue<PendingSyncBreakdown> b = f.stateOf(pendingSyncBreakdownProvider);
         return !b.isLoading() && b.hasValue() && b.value().rows.size() == 2;
     }));
@@ -163,7 +164,7 @@ TEST(SyncStatusProvidersTest, AFailedReadIsTheProvidersErrorAndCountsAsZero)
     f.queue("a", 1);
     f.db->close();
     f.container.read(syncQueueRevisionProvider)->bump();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.stateOf(pendingSyncCountProvider).hasError(); }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.stateOf(deadSyncCountProvider).hasError(); }));
+    ASSERT_TRUE(waitUntil([&] { return f.stateOf(pendingSyncCountProvider).hasError(); }));
+    ASSERT_TRUE(waitUntil([&] { return f.stateOf(deadSyncCountProvider).hasError(); }));
     EXPECT_EQ(f.container.read(syncStatusProvider), std::nullopt);
 }

@@ -57,7 +57,7 @@ TEST(RunStepsTest, EachStepStartsOnlyAfterThePreviousOneHasFinished)
     EXPECT_TRUE(staysFalse([&] { return log.size() > 1; }));
 
     first.finish();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done.isFinished(); }));
+    ASSERT_TRUE(waitUntil([&] { return done.isFinished(); }));
     EXPECT_EQ(log, (QStringList{"first", "second"}));
     EXPECT_NO_THROW(QFuture<void>(done).waitForFinished());
 }
@@ -80,7 +80,7 @@ TEST(RunStepsTest, TheFirstFailureEndsTheSequenceAndReachesTheCaller)
                                                       after = true;
                                                       return QtFuture::makeReadyFuture();
                                                   }});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return steps.isFinished(); }));
+        ASSERT_TRUE(waitUntil([&] { return steps.isFinished(); }));
         EXPECT_THROW(steps.waitForFinished(), AppException);
         EXPECT_FALSE(after);
     }
@@ -104,7 +104,7 @@ TEST(RunStepsTest, ASequenceWhoseContextIsGoneStopsAndIsCancelled)
     const QFuture<void> done = runSteps(context.get(), steps);
     context.reset();
     first.finish();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done.isFinished(); }));
+    ASSERT_TRUE(waitUntil([&] { return done.isFinished(); }));
     EXPECT_TRUE(done.isCanceled());
     EXPECT_FALSE(after);
 }

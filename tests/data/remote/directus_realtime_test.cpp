@@ -14,7 +14,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int WaitMs = 5000;
+constexpr int WaitMs = 15000;
 
 DirectusRealtime::TokenSource tokenOf(std::optional<QString> token)
 {

@@ -4,6 +4,7 @@
 #include "core/utils/run_async.h"
 #include "data/remote/write_queue.h"
 #include "support/fake_secure_storage.h"
+#include "support/wait.h"
 
 #include <QTest>
 
@@ -61,7 +62,7 @@ TEST_F(TokenStoreTest, ClearQueuedBehindASaveRunsAfterItAndLeavesTheStoreEmpty)
         [this] { tokens.save(QStringLiteral("a"), 1, QStringLiteral("r"), QStringLiteral("u")); });
     storage.waitUntilHeld();
     QFuture<void> clear = runAsync([this] { tokens.clear(); });
-    EXPECT_TRUE(QTest::qWaitFor([this] { return queue.pending() == 2; }));
+    EXPECT_TRUE(waitUntil([this] { return queue.pending() == 2; }));
     storage.release();
     save.waitForFinished();
     clear.waitForFinished();
@@ -76,11 +77,11 @@ TEST_F(TokenStoreTest, WritesApplyInCallOrder)
     QFuture<void> first = runAsync([this] { tokens.setUid(QStringLiteral("pertama")); });
     storage.waitUntilHeld();
     QFuture<void> second = runAsync([this] { tokens.setUid(QStringLiteral("kedua")); });
-    EXPECT_TRUE(QTest::qWaitFor([this] { return queue.pending() == 2; }));
+    EXPECT_TRUE(waitUntil([this] { return queue.pending() == 2; }));
     QFuture<void> third = runAsync([this] {
         tokens.save(QStringLiteral("a"), 1, QStringLiteral("r"), QStringLiteral("ketiga"));
     });
-    EXPECT_TRUE(QTest::qWaitFor([this] { return queue.pending() == 3; }));
+    EXPECT_TRUE(waitUntil([this] { return queue.pending() == 3; }));
     storage.release();
     for (QFuture<void> write : {first, second, third})
         write.waitForFinished();
@@ -123,7 +124,7 @@ TEST(TokenStoreQueueTest, StoresSharingOneQueueNeverInterleave)
         runAsync([&] { refresher.save(QStringLiteral("a"), 1, QStringLiteral("r")); });
     storage.waitUntilHeld();
     QFuture<void> clear = runAsync([&] { signOut.clear(); });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return queue.pending() == 2; }));
+    EXPECT_TRUE(waitUntil([&] { return queue.pending() == 2; }));
     storage.release();
     save.waitForFinished();
     clear.waitForFinished();

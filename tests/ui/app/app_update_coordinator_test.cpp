@@ -75,7 +75,7 @@ protected:
 
     bool waitForPhase(AppUpdatePhase phase)
     {
-        return QTest::qWaitFor([&] { return state().phase == phase; }, 5000);
+        return waitUntil([&] { return state().phase == phase; });
     }
 
     std::shared_ptr<RecordingAnalytics> analytics = std::make_shared<RecordingAnalytics>();
@@ -120,7 +120,7 @@ TEST_F(AppUpdateCoordinatorTest, AnOptionalOfferPostponedWithNanti)
     offer(AppUpdateOffer{12, false, QStringLiteral("https://contoh.id/unduh"), std::nullopt});
     session->set({std::nullopt, true});
     start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->dialog() != nullptr; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return coordinator->dialog() != nullptr; }));
     AppUpdateDialog *dialog = coordinator->dialog();
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Pembaruan tersedia"));
     EXPECT_EQ(AppUpdateDialog::messageFor(*state().offer),
@@ -143,7 +143,7 @@ TEST_F(AppUpdateCoordinatorTest, ARequiredOfferCannotBeDismissedOnlyAccepted)
                          QStringLiteral("Versi 13 wajib.")});
     session->set({std::nullopt, true});
     start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->dialog() != nullptr; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return coordinator->dialog() != nullptr; }));
     QPointer<AppUpdateDialog> dialog = coordinator->dialog();
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Pembaruan diperlukan"));
     EXPECT_EQ(AppUpdateDialog::messageFor(*state().offer), QStringLiteral("Versi 13 wajib."));
@@ -166,11 +166,11 @@ TEST_F(AppUpdateCoordinatorTest, WithoutAMountedRootNavigatorThePromptWaits)
     offer(AppUpdateOffer{14, false, QStringLiteral("u"), std::nullopt});
     session->set({std::nullopt, true});
     start();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return analytics->events().contains(QStringLiteral("update_prompted")); }, 5000));
+    ASSERT_TRUE(
+        waitUntil([&] { return analytics->events().contains(QStringLiteral("update_prompted")); }));
     EXPECT_EQ(coordinator->dialog(), nullptr);
 
     container.read(rootNavigatorKeyProvider)->context = &root;
     (void)container.read(appUpdateControllerProvider)->check(true);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return coordinator->dialog() != nullptr; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return coordinator->dialog() != nullptr; }));
 }

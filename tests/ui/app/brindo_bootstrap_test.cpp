@@ -13,6 +13,7 @@
 #include "core/storage/memory_secure_storage.h"
 #include "core/utils/app_exception.h"
 #include "features/settings/application/feature_flags.h"
+#include "support/wait.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -117,8 +118,7 @@ TEST(BrindoBootstrapTest, AFailedLoadShowsTheErrorScreenAndCobaLagiStartsTheAppl
     EXPECT_EQ(bootstrap.stage(), BrindoBootstrap::Stage::Loading);
     EXPECT_NE(bootstrap.findChild<SplashPage *>(), nullptr);
 
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return bootstrap.stage() == BrindoBootstrap::Stage::Failed; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return bootstrap.stage() == BrindoBootstrap::Stage::Failed; }));
     const auto *message = bootstrap.findChild<QLabel *>();
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(message->text(), QStringLiteral("Brindo belum dapat disiapkan."));
@@ -131,8 +131,7 @@ TEST(BrindoBootstrapTest, AFailedLoadShowsTheErrorScreenAndCobaLagiStartsTheAppl
     QObject::connect(&bootstrap, &BrindoBootstrap::stageChanged,
                      [&stages](BrindoBootstrap::Stage stage) { stages << stage; });
     QTest::mouseClick(retry, Qt::LeftButton);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return bootstrap.stage() == BrindoBootstrap::Stage::Ready; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return bootstrap.stage() == BrindoBootstrap::Stage::Ready; }));
     EXPECT_EQ(stages, (QList<BrindoBootstrap::Stage>{BrindoBootstrap::Stage::Loading,
                                                      BrindoBootstrap::Stage::Ready}));
     EXPECT_EQ(attempts, 2);
@@ -140,12 +139,10 @@ TEST(BrindoBootstrapTest, AFailedLoadShowsTheErrorScreenAndCobaLagiStartsTheAppl
     EXPECT_TRUE(bootstrap.app()->isVisible());
     // A fresh store has no language yet.
     // The router leaves the splash once the session has been restored.
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            return bootstrap.container()->read(routerProvider)->location()
-                   == QStringLiteral("/introLanguage");
-        },
-        5000));
+    EXPECT_TRUE(waitUntil([&] {
+        return bootstrap.container()->read(routerProvider)->location()
+               == QStringLiteral("/introLanguage");
+    }));
 }
 
 TEST(BrindoBootstrapTest, InLiteTheWindowCloseWaitsForTheExitPrompt)
@@ -177,8 +174,7 @@ TEST(BrindoBootstrapTest, InLiteTheWindowCloseWaitsForTheExitPrompt)
             });
         });
     bootstrap.show();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return bootstrap.stage() == BrindoBootstrap::Stage::Ready; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return bootstrap.stage() == BrindoBootstrap::Stage::Ready; }));
 
     bootstrap.close();
     bootstrap.close();
@@ -193,7 +189,7 @@ TEST(BrindoBootstrapTest, InLiteTheWindowCloseWaitsForTheExitPrompt)
     ASSERT_EQ(asked, 2);
     answer->addResult(true);
     answer->finish();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !bootstrap.isVisible(); }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return !bootstrap.isVisible(); }));
 }
 
 TEST(BrindoBootstrapTest, ADamagedDatabaseGetsItsOwnScreenAndTheApplicationDoesNotStart)
@@ -209,8 +205,7 @@ TEST(BrindoBootstrapTest, ADamagedDatabaseGetsItsOwnScreenAndTheApplicationDoesN
     bootstrap.resize(390, 844);
     bootstrap.show();
 
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return bootstrap.stage() == BrindoBootstrap::Stage::Damaged; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return bootstrap.stage() == BrindoBootstrap::Stage::Damaged; }));
     EXPECT_EQ(bootstrap.app(), nullptr);
     EXPECT_EQ(bootstrap.container(), nullptr);
     QStringList texts;
@@ -223,9 +218,8 @@ TEST(BrindoBootstrapTest, ADamagedDatabaseGetsItsOwnScreenAndTheApplicationDoesN
     auto *retry = bootstrap.findChild<QAbstractButton *>(QStringLiteral("bootstrapRetry"));
     ASSERT_NE(retry, nullptr);
     QTest::mouseClick(retry, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return checks == 2; }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return bootstrap.stage() == BrindoBootstrap::Stage::Damaged; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return checks == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return bootstrap.stage() == BrindoBootstrap::Stage::Damaged; }));
     EXPECT_EQ(bootstrap.app(), nullptr);
 }
 

@@ -1,4 +1,5 @@
 #include "app/file_dialog_image_picker.h"
+#include "support/wait.h"
 
 #include <QApplication>
 #include <QDir>
@@ -15,7 +16,7 @@ namespace {
 QFileDialog *openDialog()
 {
     QFileDialog *dialog = nullptr;
-    (void)QTest::qWaitFor([&] {
+    (void)waitUntil([&] {
         dialog = QApplication::activeModalWidget()
                      ? qobject_cast<QFileDialog *>(QApplication::activeModalWidget())
                      : nullptr;
@@ -42,7 +43,7 @@ TEST(FileDialogImagePickerTest, BothSourcesPickAFileThatIsFittedOrNothingWhenCan
         dialog->selectFile(path);
         // The file dialog's own accept, through its public base.
         static_cast<QDialog *>(dialog)->accept();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return picked.isFinished(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return picked.isFinished(); }));
         const std::optional<QString> answer = picked.result();
         ASSERT_TRUE(answer.has_value());
         EXPECT_EQ(QImageReader(*answer).size(), QSize(200, 100));
@@ -53,6 +54,6 @@ TEST(FileDialogImagePickerTest, BothSourcesPickAFileThatIsFittedOrNothingWhenCan
     QFileDialog *dialog = openDialog();
     ASSERT_NE(dialog, nullptr);
     dialog->reject();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cancelled.isFinished(); }));
+    ASSERT_TRUE(waitUntil([&] { return cancelled.isFinished(); }));
     EXPECT_FALSE(cancelled.result().has_value());
 }

@@ -70,7 +70,7 @@ protected:
     // Registrations go out on workers: wait until `count` have arrived.
     void expectRegistrations(int count)
     {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return registrations() >= count; }, 5000));
+        EXPECT_TRUE(waitUntil([&] { return registrations() >= count; }));
         QThreadPool::globalInstance()->waitForDone();
         EXPECT_EQ(registrations(), count);
     }

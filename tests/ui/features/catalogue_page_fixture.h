@@ -13,6 +13,7 @@
 #include "core/widgets/bd_text_field.h"
 #include "data/local/app_database.h"
 #include "support/test_database.h"
+#include "support/wait.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -94,7 +95,7 @@ struct CataloguePageFixture
     [[nodiscard]] static BdConfirmDialog *confirmDialog()
     {
         BdConfirmDialog *dialog = nullptr;
-        (void)QTest::qWaitFor([&] {
+        (void)waitUntil([&] {
             dialog = qobject_cast<BdConfirmDialog *>(QApplication::activeModalWidget());
             return dialog != nullptr;
         });

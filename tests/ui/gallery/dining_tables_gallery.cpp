@@ -13,6 +13,7 @@
 #include "features/self_order/presentation/self_order_qr_sheet.h"
 #include "support/signed_in_fixture.h"
 #include "ui/features/dining_tables/dining_ui_support.h"
+#include "support/wait.h"
 
 #include <QApplication>
 #include <QDir>
@@ -111,7 +112,7 @@ bool render(const Shot &shot, const QString &folder)
         QTest::qWait(400);
         if (auto *sheet = view.findChild<SelfOrderQrSheet *>())
             sheet->issue(false);
-        (void)QTest::qWaitFor([&] {
+        (void)waitUntil([&] {
             auto *sheet = view.findChild<SelfOrderQrSheet *>();
             return sheet && sheet->issued();
         });

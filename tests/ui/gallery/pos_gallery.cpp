@@ -68,9 +68,9 @@ void seed(PosCatalogue &shop)
 
 bool render(const Shot &shot, const QString &folder)
 {
+    PosCatalogue shop;
     SignedInContainer session;
     session.setUp();
-    PosCatalogue shop;
     shop.overrideIn(session.container);
     seed(shop);
     session.container.read(cartProvider)

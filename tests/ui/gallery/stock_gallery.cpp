@@ -72,9 +72,9 @@ void seed(PosCatalogue &shop)
 
 bool render(const Shot &shot, QSize size, const QString &folder)
 {
+    PosCatalogue shop;
     SignedInContainer session;
     session.setUp();
-    PosCatalogue shop;
     shop.overrideIn(session.container);
     session.container.overrideWithValue(unitDaoProvider, std::make_shared<UnitDao>(shop.db));
     seed(shop);

@@ -13,6 +13,7 @@
 #include "data/sync/sync_service.h"
 #include "data/sync/sync_source_list.h"
 #include "support/sync_testbed.h"
+#include "support/wait.h"
 
 #include <QTest>
 
@@ -68,7 +69,7 @@ struct Device : SyncTestbed
     template<typename T>
     T await(QFuture<T> future)
     {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }));
+        EXPECT_TRUE(waitUntil([&] { return future.isFinished(); }));
         return resultOf(future);
     }
 

@@ -8,6 +8,7 @@
 #include "features/production/domain/production_rule_exception.h"
 #include "support/cloud_session_container.h"
 #include "support/fake_sync_recorder.h"
+#include "support/wait.h"
 
 #include <QTest>
 
@@ -127,7 +128,7 @@ TEST(CheckoutRepositoryProviderTest, TheSalesProductionMirrorRunsThroughTheSyncE
                                   .toInt();
         EXPECT_EQ(orders, c.refusal.isEmpty() ? 1 : 0);
         if (c.refusal.isEmpty()) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return f.dataRevision() == 1; }));
+            EXPECT_TRUE(waitUntil([&] { return f.dataRevision() == 1; }));
         }
     }
 }
@@ -186,7 +187,7 @@ TEST(CheckoutRepositoryProviderTest, ASyncPendingNoticeReachesTheScreens)
         runAsync([repository] { return repository->holdOrder(CheckoutSession::cart()); }).result();
 
     const auto notices = f.container.read(checkoutSyncNoticeProvider);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return notices->state().serial == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return notices->state().serial == 1; }));
     EXPECT_EQ(notices->state().orderId, held);
     EXPECT_EQ(notices->state().text,
               QStringLiteral("Pesanan tersimpan, tetapi sinkronisasi ke cloud tertunda (disk I/O "

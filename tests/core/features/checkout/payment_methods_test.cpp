@@ -7,6 +7,7 @@
 #include "data/local/daos/setting_dao.h"
 #include "support/fake_cloud_read_api.h"
 #include "support/test_database.h"
+#include "support/wait.h"
 
 #include <QTest>
 
@@ -65,7 +66,7 @@ protected:
         container.listen<std::shared_ptr<FutureNotifier<QList<SettingPaymentMethod>>>>(
             activePaymentMethodsProvider, &context, [](const auto &) {});
         const auto notifier = container.read(activePaymentMethodsProvider);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !notifier->state().isLoading(); }, 5000));
+        EXPECT_TRUE(waitUntil([&] { return !notifier->state().isLoading(); }));
         EXPECT_FALSE(notifier->state().hasError());
         return notifier->state().hasValue() ? notifier->state().value()
                                             : QList<SettingPaymentMethod>();

@@ -8,6 +8,7 @@
 #include "data/local/daos/setting_dao.h"
 #include "data/sync/sync_recorder.h"
 #include "support/test_database.h"
+#include "support/wait.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -42,7 +43,7 @@ protected:
     template<typename T>
     T settled(const QFuture<T> &future)
     {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 5000));
+        EXPECT_TRUE(waitUntil([&] { return future.isFinished(); }));
         return future.result();
     }
 

@@ -11,6 +11,7 @@
 #include "features/transactions/data/transaction_repository.h"
 #include "support/fake_sync_recorder.h"
 #include "support/pos_catalogue.h"
+#include "support/wait.h"
 
 #include <QPromise>
 #include <QTest>
@@ -64,7 +65,7 @@ struct SavedOrders : PosCatalogue
     template<typename T>
     T await(QFuture<T> future)
     {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }));
+        EXPECT_TRUE(waitUntil([&] { return future.isFinished(); }));
         return resultOf(future);
     }
 

@@ -7,6 +7,8 @@
 #include "features/finance/data/finance_repository.h"
 #include "support/catalogue_fixture.h"
 
+#include <QThreadPool>
+
 #include <memory>
 
 // 2025-03-10 10:00 in Jakarta, and the cash account "Kas" holding 10.000 since the day before.
@@ -21,6 +23,8 @@ struct FinanceFixture : CatalogueFixture
             " VALUES ('kas', 'Asset', 'Cash', 'Kas', 'Kas', 0)");
         statement("seed", "TRX/250309/001", "kas", 10000, DayStart - 3600);
     }
+    // Workers hold the repository, which writes through the DAOs this fixture owns.
+    ~FinanceFixture() { QThreadPool::globalInstance()->waitForDone(); }
 
     void statement(const QString &id, const QString &number, const SqlValue &account,
                    qint64 amount, qint64 at, const QString &description = {},

@@ -7,6 +7,7 @@
 #include "finance_fixture.h"
 #include "support/fake_cloud_read_api.h"
 #include "support/provider_answer.h"
+#include "support/wait.h"
 
 #include <QSet>
 #include <QTest>
@@ -56,7 +57,7 @@ struct Providers : FinanceFixture
     }
     static void settle(const StatementsPaged &notifier)
     {
-        (void)QTest::qWaitFor([&] {
+        (void)waitUntil([&] {
             const auto &state = notifier.state();
             return state.hasValue() && !state.isLoading() && !state.value().loadingMore;
         });

@@ -5,6 +5,7 @@
 #include "features/help/data/help_api.h"
 #include "features/help/data/help_repository.h"
 #include "support/test_database.h"
+#include "support/wait.h"
 
 #include <QTest>
 
@@ -78,12 +79,12 @@ TEST_F(HelpProvidersTest, ReadersWaitForTheContentAndFollowTheOnlineFlag)
     const int listener = container.listen<std::shared_ptr<FutureNotifier<HelpCenterData>>>(
         helpCenterProvider, &container, [](const auto &) {});
     EXPECT_TRUE(container.read(helpCenterProvider)->state().isLoading());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shownCategories() == QStringList{"seed"}; }));
+    ASSERT_TRUE(waitUntil([&] { return shownCategories() == QStringList{"seed"}; }));
     EXPECT_EQ(api->calls, 0);
 
     // Online while the page is open: one refresh, and the view shows the cloud's content.
     container.read(testOnlineProvider)->set(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shownCategories() == QStringList{"cloud"}; }));
+    ASSERT_TRUE(waitUntil([&] { return shownCategories() == QStringList{"cloud"}; }));
     EXPECT_EQ(api->calls, 1);
     EXPECT_EQ(container.read(helpCenterProvider)->state().value().articleCounts.value("cloud"), 1);
     container.removeListener(listener);
@@ -105,7 +106,7 @@ TEST_F(HelpProvidersTest, ShortQueriesAnswerAtOnceAndTheQueryStartsEmptyAtEachOp
     EXPECT_FALSE(container.exists(helpReadyProvider));
 
     container.read(helpSearchQueryProvider)->set(QStringLiteral(" st "));
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         const auto state = container.read(helpSearchResultsProvider)->state();
         return state.hasValue() && state.value().size() == 1;
     }));

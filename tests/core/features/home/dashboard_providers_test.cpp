@@ -16,6 +16,7 @@
 #include "features/reports/data/report_repository.h"
 #include "support/fake_cloud_read_api.h"
 #include "support/test_database.h"
+#include "support/wait.h"
 
 #include <QDateTime>
 #include <QTest>
@@ -78,7 +79,7 @@ struct DashboardProviders
     Outcome outcome()
     {
         Outcome result;
-        EXPECT_TRUE(QTest::qWaitFor([&] {
+        EXPECT_TRUE(waitUntil([&] {
             const AsyncValue<Home::DashboardData> state =
                 container.read(dashboardDataProvider(std::nullopt))->state();
             if (state.isLoading() || (!state.hasError() && !state.hasValue()))

@@ -14,6 +14,7 @@
 #include "support/fake_http_transport.h"
 #include "support/fake_secure_storage.h"
 #include "support/test_database.h"
+#include "support/wait.h"
 
 #include <QTest>
 
@@ -109,7 +110,7 @@ TEST(LoyaltyRepositoryProviderTest, CustomerIdIsTheMappedCloudIdOrTheIdItself)
     const auto idOf = [&f](const char *local) -> std::optional<QString> {
         const auto notifier =
             f.container.read(loyaltyCustomerIdProvider(QString::fromLatin1(local)));
-        if (!QTest::qWaitFor([&] { return notifier->state().hasValue(); }))
+        if (!waitUntil([&] { return notifier->state().hasValue(); }))
             return std::nullopt;
         return notifier->state().value();
     };

@@ -3,6 +3,7 @@
 #include "features/pos/application/pos_catalog_providers.h"
 #include "features/products/application/product_providers.h"
 #include "support/pos_catalogue.h"
+#include "support/wait.h"
 
 #include <QTest>
 
@@ -13,7 +14,7 @@ namespace {
 template<typename T>
 T await(QFuture<T> future)
 {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return future.isFinished(); }));
     if constexpr (!std::is_void_v<T>)
         return future.result();
 }
@@ -174,7 +175,7 @@ TEST(PosAddFlowTest, ProductWithoutSellableItemsAddsNothing)
 TEST(PosCatalogProvidersTest, StockOnlyIsOffWhileFiguresAreUnavailableAndTheWishStays)
 {
     PosCatalogue lite;
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(waitUntil(
         [&] { return lite.container.read(stockFilterAvailableProvider)->state().hasValue(); }));
     EXPECT_TRUE(lite.container.read(posStockOnlyEffectiveProvider));
     EXPECT_TRUE(lite.container.read(posCatalogFilterProvider).inStockOnly);
@@ -183,7 +184,7 @@ TEST(PosCatalogProvidersTest, StockOnlyIsOffWhileFiguresAreUnavailableAndTheWish
     PosCatalogue pro;
     pro.container.overrideWithValue(appModeProvider, AppMode::Pro);
     (void)pro.container.read(posStockOnlyEffectiveProvider);
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(waitUntil(
         [&] { return pro.container.read(stockFilterAvailableProvider)->state().hasValue(); }));
     EXPECT_FALSE(pro.container.read(posStockOnlyEffectiveProvider));
     EXPECT_FALSE(pro.container.read(posCatalogFilterProvider).inStockOnly);

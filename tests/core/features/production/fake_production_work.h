@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/production/application/production_work.h"
+#include "support/wait.h"
 
 #include <QPromise>
 #include <QTest>
@@ -122,5 +123,5 @@ struct FakeProductionWork
 // Lets queued continuations run until the condition holds.
 inline bool settle(const std::function<bool()> &done)
 {
-    return QTest::qWaitFor(done, 2000);
+    return waitUntil(done);
 }

@@ -10,6 +10,7 @@
 #include "data/local/stock_mutation.h"
 #include "data/sync/sync_mappers.h"
 #include "support/catalogue_fixture.h"
+#include "support/wait.h"
 
 #include <QPromise>
 #include <QTest>
@@ -724,7 +725,7 @@ TEST(ProductionRepositoryTest, OneMirrorRunsForConcurrentCallersAndOnlyUntilItSu
     m.many.answer = FakeMirror::Answer::Hold;
 
     QFuture<bool> first = runAsync([&] { return f.repository->prepareMirror(true); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m.many.callCount() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return m.many.callCount() == 1; }));
     QFuture<bool> second = runAsync([&] { return f.repository->prepareMirror(true); });
     // The second caller shares the running pull, or comes after it and fails at once.
     m.many.setAnswer(FakeMirror::Answer::Fail);

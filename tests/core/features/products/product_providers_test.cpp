@@ -15,6 +15,7 @@
 #include "support/catalogue_fixture.h"
 #include "support/fake_cloud_read_api.h"
 #include "support/provider_answer.h"
+#include "support/wait.h"
 
 #include <QTest>
 
@@ -107,7 +108,7 @@ TEST(ProductProvidersTest, StockFiguresAreKnownInLiteAndAfterTheFirstFullStockPu
     EXPECT_EQ(pro.answer(stockFilterAvailableProvider), false);
     pro.store->setWatermark("Stocks", "2026-01-01T00:00:00Z");
     pro.container.read(collectionRevisionProvider(QStringLiteral("Stocks")))->bump();
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    EXPECT_TRUE(waitUntil([&] {
         const AsyncValue<bool> state = pro.container.read(stockFilterAvailableProvider)->state();
         return state.hasValue() && state.value();
     }));
@@ -136,7 +137,7 @@ TEST(ProductProvidersTest, ThePagesOfOneBuildShareOneReadOfEachCollection)
     pro.container.listen<std::shared_ptr<ProductsPaged>>(list, nullptr, [](const auto &) {});
     const std::shared_ptr<ProductsPaged> paged = pro.container.read(list);
     const auto rowsBecome = [&](int count) {
-        return QTest::qWaitFor([&] {
+        return waitUntil([&] {
             const auto &state = paged->state();
             return state.hasValue() && !state.value().loadingMore
                    && state.value().items.size() == count;
@@ -185,9 +186,9 @@ TEST(ProductProvidersTest, EveryWriteBumpsTheDataRevisionOnce)
         lite.container.read(productRepositoryProvider);
     const QString id =
         products->create(std::nullopt, std::nullopt, {}, "Kopi", "Single", {}, std::nullopt);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return revision->state() == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return revision->state() == 1; }));
     products->remove(id);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return revision->state() == 2; }));
+    EXPECT_TRUE(waitUntil([&] { return revision->state() == 2; }));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "features/suppliers/data/supplier_repository.h"
 #include "support/catalogue_fixture.h"
 #include "support/fake_cloud_read_api.h"
+#include "support/wait.h"
 
 #include <QTest>
 
@@ -38,7 +39,7 @@ struct Providers : CatalogueFixture
     {
         container.listen<std::shared_ptr<FutureNotifier<T>>>(p, nullptr, [](const auto &) {});
         std::optional<T> value;
-        (void)QTest::qWaitFor([&] {
+        (void)waitUntil([&] {
             const AsyncValue<T> state = container.read(p)->state();
             if (state.isLoading() || !state.hasValue())
                 return false;
@@ -66,7 +67,7 @@ TEST(PurchaseProvidersTest, OnlineReadsComeFromTheCloudAndFailuresFallBackToTheD
     const Provider<std::shared_ptr<PurchasesPaged>> &list = purchasesProvider(PurchaseFilter());
     online.container.listen<std::shared_ptr<PurchasesPaged>>(list, nullptr, [](const auto &) {});
     const std::shared_ptr<PurchasesPaged> paged = online.container.read(list);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return paged->state().hasValue(); }));
+    ASSERT_TRUE(waitUntil([&] { return paged->state().hasValue(); }));
     ASSERT_EQ(paged->state().value().items.size(), 1);
     EXPECT_EQ(paged->state().value().items[0].id, "c1");
 

@@ -18,6 +18,7 @@
 #include "features/reports/data/report_repository.h"
 #include "support/fake_cloud_read_api.h"
 #include "support/test_database.h"
+#include "support/wait.h"
 
 #include <QDateTime>
 #include <QTest>
@@ -88,7 +89,7 @@ struct ReportProviders
     Outcome outcome()
     {
         Outcome result;
-        EXPECT_TRUE(QTest::qWaitFor([&] {
+        EXPECT_TRUE(waitUntil([&] {
             const AsyncValue<Reports::SalesReport> state =
                 container.read(reportSalesProvider)->state();
             if (state.isLoading())

@@ -9,6 +9,7 @@
 #include "features/self_order/data/self_order_values.h"
 #include "support/fake_cloud_read_api.h"
 #include "support/provider_answer.h"
+#include "support/wait.h"
 
 #include <QTest>
 
@@ -167,7 +168,7 @@ struct Inbox
     AsyncValue<T> settled(const Provider<std::shared_ptr<FutureNotifier<T>>> &p)
     {
         container.listen<std::shared_ptr<FutureNotifier<T>>>(p, nullptr, [](const auto &) {});
-        (void)QTest::qWaitFor([&] { return !container.read(p)->state().isLoading(); });
+        (void)waitUntil([&] { return !container.read(p)->state().isLoading(); });
         return container.read(p)->state();
     }
 
@@ -188,7 +189,7 @@ TEST(SelfOrderInboxProvidersTest, TheCountCoversWaitingOrdersAndFollowsTheOrders
     EXPECT_EQ(inbox.settled(selfOrderInboxProvider).value().size(), 3);
 
     inbox.container.read(collectionRevisionProvider("Orders"))->bump();
-    (void)QTest::qWaitFor([&] { return inbox.api->lists().size() == 6; });
+    (void)waitUntil([&] { return inbox.api->lists().size() == 6; });
     EXPECT_EQ(inbox.api->lists().size(), 6);
 }
 

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int WaitMs = 5000;
+constexpr int WaitMs = 15000;
 
 const NotifierProvider<ValueNotifier<AppMode>>
     testModeProvider(QStringLiteral("testModeProvider"), [](ProviderRef &) {

@@ -77,7 +77,7 @@ struct Switches
 
 bool loaded(const FeatureFlagsNotifier &flags)
 {
-    return QTest::qWaitFor([&] { return flags.state().size() == 5; }, 5000);
+    return waitUntil([&] { return flags.state().size() == 5; });
 }
 
 FeatureFlags mapOf(std::initializer_list<std::pair<QString, bool>> on)
@@ -132,7 +132,7 @@ TEST(FeatureFlagsTest, SwitchesFollowTheTenantNotTheUser)
     };
 
     EXPECT_FALSE(enabled(kTables));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return enabled(kTables); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return enabled(kTables); }));
     EXPECT_FALSE(enabled(kSelfOrder));
     EXPECT_FALSE(enabled(QStringLiteral("feature_unknown")));
     EXPECT_EQ(reads, 5);
@@ -145,7 +145,7 @@ TEST(FeatureFlagsTest, SwitchesFollowTheTenantNotTheUser)
     // Another tenant's switches: off until they are read.
     session->set({userOf("u-3", "t-9"), true});
     EXPECT_FALSE(enabled(kTables));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reads == 10; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return reads == 10; }));
     EXPECT_TRUE(staysFalse([&] { return enabled(kTables); }));
 }
 
@@ -214,7 +214,7 @@ TEST(FeatureFlagsTest, SelfOrderingNeedsTables)
         flags.reload();
         ASSERT_TRUE(loaded(flags));
         const QFuture<void> done = flags.setEnabled(c.key, c.on);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return done.isFinished(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return done.isFinished(); }));
         EXPECT_EQ(switches.written(), c.writes);
         EXPECT_EQ(flags.state(), c.published);
     }
@@ -228,7 +228,7 @@ TEST(FeatureFlagsTest, AFailedWriteReachesTheCallerAndPublishesNothing)
     flags.reload();
     ASSERT_TRUE(loaded(flags));
     QFuture<void> done = flags.setEnabled(kTables, true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done.isFinished(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return done.isFinished(); }));
     EXPECT_THROW(done.waitForFinished(), AppException);
     EXPECT_EQ(flags.state(), mapOf({}));
     EXPECT_EQ(switches.dao->getValue(kTables), QStringLiteral("1")); // stored before the hand-over
@@ -248,7 +248,7 @@ TEST(FeatureFlagsTest, ASlowLoadNeverOverwritesALaterSwitch)
     flags.reload();
     QTest::qWait(0); // the load starts and blocks in its first read
     const QFuture<void> done = flags.setEnabled(kProduction, true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done.isFinished(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return done.isFinished(); }));
     EXPECT_EQ(flags.state(), (FeatureFlags{{kProduction, true}}));
 
     switches.dao->setValue(kProduction, QStringLiteral("0"));
@@ -292,7 +292,7 @@ TEST(FeatureFlagsTest, ANewTenantSeesNothingThenItsLocalThenItsCloudSwitches)
             published.append(flags->state());
         });
     session->set({userOf("u-2", "t-2"), true});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return published.size() == 3; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return published.size() == 3; }));
     EXPECT_EQ(published,
               (QList<FeatureFlags>{
                   {}, mapOf({{kTables, true}}), mapOf({{kTables, true}, {kProduction, true}})}));

@@ -46,7 +46,7 @@ const char *const kAccountPath = "/items/Subscriptions/t1";
 template<typename T>
 T settled(const QFuture<T> &future)
 {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return future.isFinished(); }));
     return future.result();
 }
 
@@ -96,8 +96,7 @@ struct SettingsFixture
     {
         container.listen<std::shared_ptr<FutureNotifier<T>>>(provider, &context,
                                                              [](const auto &) {});
-        EXPECT_TRUE(
-            QTest::qWaitFor([&] { return !container.read(provider)->state().isLoading(); }, 5000));
+        EXPECT_TRUE(waitUntil([&] { return !container.read(provider)->state().isLoading(); }));
         return container.read(provider);
     }
     template<typename T>
@@ -144,14 +143,14 @@ TEST(SettingsProvidersTest, RestaurantSettingsComeFromTheCloudOnlyWhileOnline)
     EXPECT_TRUE(cloud->lists().isEmpty());
 
     pro.setOnline(true);
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return pro.valueOf(restaurantSettingsProvider).taxPercentage == 20; }, 5000));
+    EXPECT_TRUE(
+        waitUntil([&] { return pro.valueOf(restaurantSettingsProvider).taxPercentage == 20; }));
     EXPECT_EQ(cloud->lists().size(), 1); // the seven keys in one read
 
     // A server that fails hands over to the local rows.
     pro.useCloud({}, std::make_exception_ptr(HttpException(500, QStringLiteral("Server error"))));
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return pro.valueOf(restaurantSettingsProvider).taxPercentage == 12; }, 5000));
+    EXPECT_TRUE(
+        waitUntil([&] { return pro.valueOf(restaurantSettingsProvider).taxPercentage == 12; }));
 }
 
 TEST(SettingsProvidersTest, PaymentMethodsFollowTheirCounterWhileTheHeaderWaitsForItsWriter)
@@ -165,9 +164,8 @@ TEST(SettingsProvidersTest, PaymentMethodsFollowTheirCounterWhileTheHeaderWaitsF
     settings->set(QStringLiteral("receipt_header"), QStringLiteral("Selamat datang"));
     EXPECT_EQ(lite.container.read(receiptHeaderProvider), header);
     lite.container.invalidate(receiptHeaderProvider);
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return lite.valueOf(receiptHeaderProvider) == QStringLiteral("Selamat datang"); },
-        5000));
+    EXPECT_TRUE(waitUntil(
+        [&] { return lite.valueOf(receiptHeaderProvider) == QStringLiteral("Selamat datang"); }));
 
     // A mirror of the collection alone re-reads the list.
     SettingPaymentMethodsCompanion row;
@@ -177,8 +175,7 @@ TEST(SettingsProvidersTest, PaymentMethodsFollowTheirCounterWhileTheHeaderWaitsF
     lite.dao->insertPaymentMethod(row);
     lite.container.read(collectionRevisionProvider(QStringLiteral("SettingPaymentMethods")))
         ->bump();
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return lite.valueOf(paymentMethodsAllProvider).size() == 1; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return lite.valueOf(paymentMethodsAllProvider).size() == 1; }));
 }
 
 TEST(SettingsProvidersTest, TheBusinessNameIsFetchedOnceAndStored)
@@ -235,7 +232,7 @@ TEST(SettingsProvidersTest, ALateAccountAnswerIsGivenUpAtTheLimitAndNeverStored)
     EXPECT_FALSE(answered);
 
     release = true;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answered.load(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return answered.load(); }));
     EXPECT_TRUE(
         staysFalse([&] { return pro.dao->getValue(QStringLiteral("business_name")).has_value(); }));
     EXPECT_TRUE(pro.recorder->writes().isEmpty());

@@ -91,8 +91,7 @@ struct Fixture
     // The next message, taken off the list.
     [[nodiscard]] bool noticeIs(const SyncNotice &expected)
     {
-        return QTest::qWaitFor([&] { return !notices.isEmpty(); })
-               && notices.takeFirst() == expected;
+        return waitUntil([&] { return !notices.isEmpty(); }) && notices.takeFirst() == expected;
     }
 
     std::shared_ptr<SyncDatabase> syncDb = std::make_shared<SyncDatabase>(
@@ -192,7 +191,7 @@ TEST(SyncStatusControllerTest, ASlowPushStopsTheWaitButStillRefreshesWhenItEnds)
     EXPECT_EQ(f.syncRevision(), 0);
 
     f.finish({0, 0});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return f.syncRevision() == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return f.syncRevision() == 1; }));
     EXPECT_TRUE(staysFalse([&] { return !f.notices.isEmpty(); }))
         << "the page stopped waiting: no second message";
 }
@@ -208,7 +207,7 @@ TEST(SyncStatusControllerTest, APushThatEndsAfterThePageClosedStillRefreshes)
     delete page;
 
     f.finish({0, 0});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return f.syncRevision() == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return f.syncRevision() == 1; }));
     EXPECT_EQ(notices, 0);
 }
 
@@ -237,7 +236,7 @@ TEST(SyncStatusControllerTest, DiscardRemovesOnlyThatOutboxEntry)
     f.controller.discard(QStringLiteral("dead"));
     EXPECT_TRUE(
         f.noticeIs({SyncNoticeKind::Success, QStringLiteral("Data invalid dibuang dari antrean")}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return f.syncRevision() == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return f.syncRevision() == 1; }));
     EXPECT_EQ(f.store->deadCount(), 1);
     EXPECT_EQ(f.store->deadEntries().value(0).id, QStringLiteral("other"));
     EXPECT_EQ(f.store->pendingCount(), 1);
@@ -248,7 +247,7 @@ TEST(SyncStatusControllerTest, AResyncSetsTheMarkerAndReadsTheTenantAgain)
     Fixture f;
     EXPECT_TRUE(f.controller.canResync());
     (void)f.container.read(subscriptionRecordProvider);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.tenantReads == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return f.tenantReads == 1; }));
 
     f.controller.resync();
     EXPECT_TRUE(f.controller.isResyncing());
@@ -258,7 +257,7 @@ TEST(SyncStatusControllerTest, AResyncSetsTheMarkerAndReadsTheTenantAgain)
     EXPECT_EQ(f.marker("cloud_mirror"), QStringLiteral("done"));
     EXPECT_EQ(f.syncRevision(), 1);
     (void)f.container.read(subscriptionRecordProvider);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return f.tenantReads == 2; }));
+    EXPECT_TRUE(waitUntil([&] { return f.tenantReads == 2; }));
 }
 
 TEST(SyncStatusControllerTest, AFailedResyncWritesNoMarker)
@@ -297,10 +296,10 @@ TEST(SyncStatusControllerTest, AResyncOutlivesItsPageButOnlyTheMarkerLands)
     auto *page = new QObject;
     auto *controller = new SyncStatusController(f.container, 30s, page);
     controller->resync();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.resyncs == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return f.resyncs == 1; }));
     delete page;
     f.resyncGate->release();
 
-    EXPECT_TRUE(QTest::qWaitFor([&] { return f.marker("cloud_mirror").has_value(); }));
+    EXPECT_TRUE(waitUntil([&] { return f.marker("cloud_mirror").has_value(); }));
     EXPECT_TRUE(staysFalse([&] { return f.syncRevision() != 0; }));
 }

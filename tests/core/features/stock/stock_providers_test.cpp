@@ -9,6 +9,7 @@
 #include "features/stock/data/stock_repository.h"
 #include "support/catalogue_fixture.h"
 #include "support/fake_cloud_read_api.h"
+#include "support/wait.h"
 
 #include <QScopeGuard>
 #include <QSemaphore>
@@ -61,7 +62,7 @@ struct StockProviders : CatalogueFixture
                  const std::function<bool(const typename N::State &)> &done)
     {
         container.listen<std::shared_ptr<N>>(provider, &owner, [](const auto &) {});
-        return QTest::qWaitFor([&] {
+        return waitUntil([&] {
             const auto state = container.read(provider)->state();
             return !state.isLoading() && done(state);
         });
@@ -202,7 +203,7 @@ TEST(StockProvidersTest, SummaryFallsBackToTheLedgerWhenTheCloudCannotBeReached)
     const auto &summary = stockSummaryProvider(5);
     pro.container.listen<std::shared_ptr<FutureNotifier<StockSummary>>>(summary, &pro.owner,
                                                                         [](const auto &) {});
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    EXPECT_TRUE(waitUntil([&] {
         const auto state = pro.container.read(summary)->state();
         return state.hasValue() && state.value() == StockSummary{2, 1, 1};
     }));

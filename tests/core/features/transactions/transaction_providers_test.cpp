@@ -16,6 +16,7 @@
 #include "data/local/daos/stock_dao.h"
 #include "support/fake_cloud_read_api.h"
 #include "support/provider_answer.h"
+#include "support/wait.h"
 
 #include <QTest>
 
@@ -62,7 +63,7 @@ struct Providers : FinanceFixture
     {
         container.listen<std::shared_ptr<FutureNotifier<T>>>(provider, nullptr,
                                                              [](const auto &) {});
-        (void)QTest::qWaitFor([&] { return !container.read(provider)->state().isLoading(); });
+        (void)waitUntil([&] { return !container.read(provider)->state().isLoading(); });
         return container.read(provider)->state();
     }
 
@@ -84,7 +85,7 @@ TEST(TransactionProvidersTest, TheHistoryPagesByFiftyUntilAShortPage)
     p.container.listen<std::shared_ptr<TransactionsPaged>>(member, nullptr, [](const auto &) {});
     const std::shared_ptr<TransactionsPaged> list = p.container.read(member);
     const auto settle = [&] {
-        (void)QTest::qWaitFor([&] {
+        (void)waitUntil([&] {
             const auto &state = list->state();
             return state.hasValue() && !state.isLoading() && !state.value().loadingMore;
         });

@@ -9,6 +9,7 @@
 #include "support/fake_http_transport.h"
 #include "support/fake_push_platform.h"
 #include "support/fake_secure_storage.h"
+#include "support/wait.h"
 
 #include <QTest>
 
@@ -19,7 +20,7 @@ namespace {
 template<typename T>
 void settle(const QFuture<T> &future)
 {
-    ASSERT_TRUE(QTest::qWaitFor([&future] { return future.isFinished(); }, 5000));
+    ASSERT_TRUE(waitUntil([&future] { return future.isFinished(); }));
 }
 
 const DirectusUser kUser{QStringLiteral("u-1"), {}, {}, {}, QStringLiteral("t-1"), {}};

@@ -1,5 +1,6 @@
 #include "core/analytics/analytics_service.h"
 #include "services/update/app_update_controller.h"
+#include "support/wait.h"
 
 #include <QTest>
 
@@ -39,7 +40,7 @@ private:
 
 void settle(QFuture<void> future)
 {
-    ASSERT_TRUE(QTest::qWaitFor([&future] { return future.isFinished(); }, 5000));
+    ASSERT_TRUE(waitUntil([&future] { return future.isFinished(); }));
 }
 
 } // namespace

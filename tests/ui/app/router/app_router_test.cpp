@@ -56,8 +56,7 @@ protected:
     // Changes reach the router after the current event.
     bool waitFor(const char *location)
     {
-        return QTest::qWaitFor([&] { return router().location() == QLatin1String(location); },
-                               5000);
+        return waitUntil([&] { return router().location() == QLatin1String(location); });
     }
 
     std::shared_ptr<MemoryPreferences> prefs = std::make_shared<MemoryPreferences>();

@@ -17,6 +17,7 @@
 #include "features/onboarding/presentation/main_navigation_tour.h"
 #include "tour/core/tour_controller.h"
 #include "support/signed_in_fixture.h"
+#include "support/wait.h"
 
 #include <QLabel>
 #include <QPromise>
@@ -161,8 +162,7 @@ TEST_F(AppNavShellTest, ResizingAcrossTheTabletLineSwitchesTheFrame)
     ASSERT_NE(page()->workspaceFrame(), nullptr);
     EXPECT_EQ(page()->workspaceFrame()->sidebar()->width(), 232);
     view->resize(QSize(900, 800));
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return page()->workspaceFrame()->sidebar()->width() == 208; }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return page()->workspaceFrame()->sidebar()->width() == 208; }));
 }
 
 TEST_F(AppNavShellTest, EndDrawerWidthAndBack)
@@ -179,12 +179,12 @@ TEST_F(AppNavShellTest, EndDrawerWidthAndBack)
         scaffold->resize(window.size());
         window.show();
         scaffold->openEndDrawer();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return scaffold->drawerValue() == 1.0; }, 2000));
+        ASSERT_TRUE(waitUntil([&] { return scaffold->drawerValue() == 1.0; }));
         EXPECT_EQ(scaffold->drawerPanel()->width(), drawer);
         EXPECT_EQ(AppShell::of(options.endDrawer), scaffold);
         // Back closes the drawer first, then goes to the hub.
         EXPECT_TRUE(scaffold->handlePhoneBack());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return scaffold->drawerValue() == 0.0; }, 2000));
+        ASSERT_TRUE(waitUntil([&] { return scaffold->drawerValue() == 0.0; }));
         router().go(QStringLiteral("/customersPage"));
         EXPECT_TRUE(scaffold->handlePhoneBack());
         EXPECT_EQ(router().location(), QStringLiteral("/managePage"));
@@ -214,7 +214,7 @@ TEST_F(AppNavShellTest, PhoneBarCellsAndCentring)
     EXPECT_EQ(bar->badgeCount(), 150);
     QScrollBar *scroll = bar->scrollArea()->horizontalScrollBar();
     EXPECT_EQ(scroll->maximum(), 200);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return scroll->value() == 200; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return scroll->value() == 200; }));
     EXPECT_FALSE(bar->fadeShown());
     scroll->setValue(0);
     EXPECT_TRUE(bar->fadeShown());
@@ -299,13 +299,13 @@ TEST_F(AppNavShellTest, ExitGuardAtHome)
     EXPECT_EQ(prompts, 1);
     prompt->addResult(false);
     prompt->finish();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !shell()->exitGuard()->isPromptOpen(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return !shell()->exitGuard()->isPromptOpen(); }));
     EXPECT_EQ(closes, 0);
 
     shell()->handleBack();
     prompt->addResult(true);
     prompt->finish();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return closes == 1; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return closes == 1; }));
 
     setMode(AppMode::Pro);
     shell()->handleBack(); // pro: the platform closes the application
@@ -355,7 +355,7 @@ TEST_F(AppNavShellTest, ThePhoneBarRunsTheNavigationTourOnFirstUseOnly)
     ASSERT_NE(page()->phoneBar(), nullptr);
     auto *tour = page()->phoneBar()->findChild<MainNavigationTour *>();
     ASSERT_NE(tour, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([tour] { return tour->runningTour() != nullptr; }, 5000));
+    ASSERT_TRUE(waitUntil([tour] { return tour->runningTour() != nullptr; }));
     // The introduction, then one step per destination of the bar.
     EXPECT_EQ(tour->frozenItems().size(), page()->phoneBar()->items().size());
     tour->runningTour()->skip();

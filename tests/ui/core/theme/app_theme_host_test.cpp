@@ -89,7 +89,7 @@ TEST(AppThemeHostTest, ReadingTheDesktopDoesNotWakeItselfAgain)
     });
     QEvent themeChange(QEvent::ThemeChange);
     QCoreApplication::sendEvent(qApp, &themeChange);
-    ASSERT_TRUE(QTest::qWaitFor([&reads] { return reads >= 2; }));
+    ASSERT_TRUE(waitUntil([&reads] { return reads >= 2; }));
     EXPECT_TRUE(staysFalse([&reads] { return reads > 2; }));
     EXPECT_EQ(reads, 2);
     EXPECT_EQ(host.brightness(), Brightness::Light);

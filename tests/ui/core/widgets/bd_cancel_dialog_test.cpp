@@ -1,6 +1,7 @@
 #include "core/widgets/bd_cancel_dialog.h"
 
 #include "core/theme/app_theme.h"
+#include "support/wait.h"
 
 #include <QApplication>
 #include <QTest>
@@ -73,7 +74,7 @@ TEST_F(BdCancelDialogTest, EachBoxTogglesItsOwnFlag)
         QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
         ASSERT_EQ(answers.size(), 1);
         EXPECT_EQ(answers.at(0), c.out);
-        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }));
+        ASSERT_TRUE(waitUntil([] { return QApplication::activeModalWidget() == nullptr; }));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "core/widgets/bd_confirm.h"
 
 #include "core/theme/app_theme.h"
+#include "support/wait.h"
 
 #include <QApplication>
 #include <QTest>
@@ -67,7 +68,7 @@ TEST_F(BdConfirmTest, DismissalGivesFalseOnce)
     ASSERT_NE(dialog, nullptr);
     dialog->close();
     EXPECT_EQ(answers, (QList<bool>{false, false}));
-    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }));
+    EXPECT_TRUE(waitUntil([] { return QApplication::activeModalWidget() == nullptr; }));
 }
 
 TEST_F(BdConfirmTest, ConfirmIsRedOnlyWhenDanger)

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/bd_picker_field.h"
+#include "support/wait.h"
 
 #include <QAction>
 #include <QApplication>
@@ -63,7 +64,7 @@ TEST_F(BdSelectTest, PickReportsTheValueAndTheShownValueStaysTheCallers)
     select->setValue(QVariant::fromValue(ReportRange::Month));
     EXPECT_EQ(select->shownText(), QStringLiteral("30 hari"));
     select->popup()->close();
-    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
+    ASSERT_TRUE(waitUntil([] { return QApplication::activePopupWidget() == nullptr; }));
 
     // Picking the chosen value again reports it again.
     select->openPopup();

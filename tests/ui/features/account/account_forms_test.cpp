@@ -20,6 +20,7 @@
 #include "support/fake_secure_storage.h"
 #include "support/signed_in_fixture.h"
 #include "support/worker_settings.h"
+#include "support/wait.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -91,7 +92,7 @@ protected:
 
 bool waitIdle(const std::function<bool()> &busy)
 {
-    return QTest::qWaitFor([&] { return !busy(); }, 5000);
+    return waitUntil([&] { return !busy(); });
 }
 
 } // namespace
@@ -153,7 +154,7 @@ TEST_F(AccountFormsTest, ProfileFailureKeepsTheForm)
     ProfileChangePage page(container, true, &host);
     page.show();
     page.saveButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return BdSnackbar::shownOn(&page) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return BdSnackbar::shownOn(&page) != nullptr; }));
     EXPECT_EQ(BdSnackbar::shownOn(&page)->message(), QStringLiteral("Gagal memperbarui profil"));
     EXPECT_FALSE(page.isSaving());
     EXPECT_EQ(page.nameField()->text(), QStringLiteral("Sari"));
@@ -187,7 +188,7 @@ TEST_F(AccountFormsTest, PushedPasswordPageClosesAfterSaving)
     page->passwordField()->setText(QStringLiteral("rahasia"));
     page->confirmField()->setText(QStringLiteral("rahasia"));
     page->saveButton()->click();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return closed; }));
+    EXPECT_TRUE(waitUntil([&] { return closed; }));
 }
 
 TEST_F(BusinessProfileTest, RemovedLogoIsStoredEmptyAfterTheName)

@@ -85,7 +85,7 @@ protected:
     BdConfirmDialog *confirmDialog()
     {
         BdConfirmDialog *found = nullptr;
-        (void)QTest::qWaitFor([&] {
+        (void)waitUntil([&] {
             for (QWidget *widget : QApplication::topLevelWidgets())
                 if (auto *dialog = qobject_cast<BdConfirmDialog *>(widget);
                     dialog && dialog->isVisible())
@@ -202,7 +202,7 @@ TEST_F(AccountPageTest, TabletOverviewOfALiteTenantWithoutBusinessName)
         EXPECT_FALSE(label->property("highlighted").toBool()) << label->text().toStdString();
     // Narrowed below the tablet line the same page becomes the phone menu.
     window.resize(390, 844);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !page->showsTablet(); }));
+    EXPECT_TRUE(waitUntil([&] { return !page->showsTablet(); }));
     EXPECT_TRUE(page->menu());
 }
 
@@ -215,7 +215,7 @@ TEST_F(AccountPageTest, ProSignOutIsBusyOnlyWhileLogoutRuns)
     ASSERT_TRUE(dialog);
     EXPECT_EQ(page->overlay(), nullptr);
     dialog->confirmButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return logouts == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return logouts == 1; }));
     EXPECT_EQ(unsentChecks, 1);
     EXPECT_TRUE(page->isBusy());
     ASSERT_TRUE(page->overlay());
@@ -227,7 +227,7 @@ TEST_F(AccountPageTest, ProSignOutIsBusyOnlyWhileLogoutRuns)
     EXPECT_TRUE(staysFalse([&] { return confirmDialog() != nullptr; }, 100));
 
     logoutPromise->finish();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !page->isBusy(); }));
+    EXPECT_TRUE(waitUntil([&] { return !page->isBusy(); }));
     EXPECT_EQ(page->overlay(), nullptr);
     EXPECT_EQ(logouts, 1);
 }
@@ -240,11 +240,11 @@ TEST_F(AccountPageTest, LoyaltyRefusalIsShownAndKeepsTheSession)
     BdConfirmDialog *dialog = confirmDialog();
     ASSERT_TRUE(dialog);
     dialog->confirmButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return logouts == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return logouts == 1; }));
     const LoyaltyPendingException refused(QStringLiteral("ord-7"));
     logoutPromise->setException(std::make_exception_ptr(refused));
     logoutPromise->finish();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return BdSnackbar::shownOn(page) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return BdSnackbar::shownOn(page) != nullptr; }));
     EXPECT_EQ(BdSnackbar::shownOn(page)->message(), refused.userText());
     EXPECT_FALSE(page->isBusy());
     EXPECT_EQ(page->overlay(), nullptr);
@@ -258,7 +258,7 @@ TEST_F(AccountPageTest, FailedSignOutSequenceShowsTheNoticeOnce)
     session->set({user, true, true});
     EXPECT_TRUE(page->isBusy());
     session->set({user, true, false, failure()});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return BdSnackbar::shownOn(page) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return BdSnackbar::shownOn(page) != nullptr; }));
     EXPECT_EQ(BdSnackbar::shownOn(page)->message(),
               QStringLiteral("Gagal keluar. Silakan coba lagi."));
     EXPECT_FALSE(page->isBusy());
@@ -269,7 +269,7 @@ TEST_F(AccountPageTest, LiteSignOutOffersTheBackupFirst)
     AccountPage *page = show({390, 844});
     page->logout();
     ExitBackupPrompt *prompt = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         for (QWidget *top : QApplication::topLevelWidgets()) {
             if (auto *found = qobject_cast<ExitBackupPrompt *>(top); found && found->isVisible())
                 prompt = found;
@@ -281,8 +281,8 @@ TEST_F(AccountPageTest, LiteSignOutOffersTheBackupFirst)
     }));
     EXPECT_EQ(logouts, 0);
     prompt->leaveButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return logouts == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return logouts == 1; }));
     EXPECT_TRUE(page->overlay());
     logoutPromise->finish();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return page->overlay() == nullptr; }));
+    EXPECT_TRUE(waitUntil([&] { return page->overlay() == nullptr; }));
 }

@@ -20,6 +20,7 @@
 #include "support/fake_image_picker.h"
 #include "support/fake_sync_recorder.h"
 #include "support/test_database.h"
+#include "support/wait.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -79,7 +80,7 @@ struct Strips
         strip->resize(480, 160);
         window->show();
         // The strip shows its read list, and every thumbnail has read its file.
-        EXPECT_TRUE(QTest::qWaitFor([&] {
+        EXPECT_TRUE(waitUntil([&] {
             if (container.read(orderAttachmentViewsProvider(orderId))->state().isLoading())
                 return false;
             for (const AttachmentThumbnail *thumbnail : strip->thumbnails())
@@ -93,12 +94,12 @@ struct Strips
 
     static bool titled(AttachmentStrip *strip, const QString &title)
     {
-        return QTest::qWaitFor([&] { return strip->title() == title; });
+        return waitUntil([&] { return strip->title() == title; });
     }
 
     static bool snackbar(QWidget *context, const QString &text)
     {
-        return QTest::qWaitFor([&] {
+        return waitUntil([&] {
             const BdSnackbar *bar = BdSnackbar::shownOn(context);
             return bar && bar->message() == text;
         });
@@ -107,7 +108,7 @@ struct Strips
     static BdConfirmDialog *confirmDialog()
     {
         BdConfirmDialog *dialog = nullptr;
-        (void)QTest::qWaitFor([&] {
+        (void)waitUntil([&] {
             dialog = qobject_cast<BdConfirmDialog *>(QApplication::activeModalWidget());
             return dialog != nullptr;
         });
@@ -178,7 +179,7 @@ TEST(AttachmentStripTest, ListsEveryLivePhotoAndOpensTheViewerOnTheTappedOne)
     ASSERT_NE(viewer, nullptr);
     EXPECT_EQ(viewer->title(), QStringLiteral("Lampiran 3/5"));
     EXPECT_EQ(viewer->currentIndex(), 2);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->currentView()->isLoaded(); }));
+    EXPECT_TRUE(waitUntil([&] { return viewer->currentView()->isLoaded(); }));
     EXPECT_FALSE(viewer->currentView()->isBroken());
 
     // Zoom stays between fitted and its most; paging leaves the zoom behind.
@@ -191,7 +192,7 @@ TEST(AttachmentStripTest, ListsEveryLivePhotoAndOpensTheViewerOnTheTappedOne)
     QTest::keyClick(viewer, Qt::Key_Right);
     EXPECT_EQ(viewer->currentIndex(), 4);
     EXPECT_DOUBLE_EQ(photo->zoom(), 1.0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->currentView()->isLoaded(); }));
+    EXPECT_TRUE(waitUntil([&] { return viewer->currentView()->isLoaded(); }));
     EXPECT_TRUE(viewer->currentView()->isBroken());
     // The last page is the last.
     QTest::keyClick(viewer, Qt::Key_Right);
@@ -222,7 +223,7 @@ TEST(AttachmentStripTest, AddingAPhotoPicksFromTheChosenSourceAndStoresIt)
     strip->openSourceSheet();
     QTest::mouseClick(BdBottomSheet::shownOn(strip)->findChildren<BdListTile *>()[1],
                       Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.picker->isWaiting(); }));
+    ASSERT_TRUE(waitUntil([&] { return s.picker->isWaiting(); }));
     EXPECT_TRUE(strip->addTile()->isBusy());
     QTest::mouseClick(strip->addTile(), Qt::LeftButton);
     strip->addFrom(ImageSource::Camera);
@@ -239,8 +240,8 @@ TEST(AttachmentStripTest, AddingAPhotoPicksFromTheChosenSourceAndStoresIt)
     s.picker->hold = false;
     s.settings->set(QStringLiteral("attachment_max_dimension"), QStringLiteral("1024"));
     strip->addFrom(ImageSource::Camera);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return s.picker->sources.size() == 2; }));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !strip->isBusy(); }));
+    EXPECT_TRUE(waitUntil([&] { return s.picker->sources.size() == 2; }));
+    EXPECT_TRUE(waitUntil([&] { return !strip->isBusy(); }));
     EXPECT_EQ(s.picker->asked.last(), (ImagePickOptions{80, 1024, 1024}));
     EXPECT_EQ(strip->title(), QStringLiteral("Lampiran (1)"));
     EXPECT_FALSE(strip->addTile()->isBusy());
@@ -256,7 +257,7 @@ TEST(AttachmentStripTest, AFullOrderOrAFailedCopySaysSoAndStoresNothing)
     EXPECT_TRUE(Strips::snackbar(strip, QStringLiteral("Maksimum 5 lampiran per transaksi. Hapus "
                                                        "salah satu dulu, atau ubah batasnya di "
                                                        "Pengaturan.")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !strip->isBusy(); }));
+    EXPECT_TRUE(waitUntil([&] { return !strip->isBusy(); }));
     EXPECT_EQ(s.folderFiles().size(), 5);
 
     // A picked file that is gone by the time it is copied.
@@ -264,7 +265,7 @@ TEST(AttachmentStripTest, AFullOrderOrAFailedCopySaysSoAndStoresNothing)
     s.picker->files << QDir(s.pickedDir.path()).filePath(QStringLiteral("gone.png"));
     other->addFrom(ImageSource::Gallery);
     EXPECT_TRUE(Strips::snackbar(other, QStringLiteral("Gagal menyimpan lampiran")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !other->isBusy(); }));
+    EXPECT_TRUE(waitUntil([&] { return !other->isBusy(); }));
     EXPECT_EQ(other->title(), QStringLiteral("Lampiran"));
 }
 
@@ -298,7 +299,7 @@ TEST(AttachmentStripTest, TheFirstStripOfARunSweepsStrayFilesOnce)
     const QString old = s.stray(QStringLiteral("old.jpg"), 120);
     const QString fresh = s.stray(QStringLiteral("fresh.jpg"), 30);
     (void)s.open(QStringLiteral("o1"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(old); }));
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(old); }));
     EXPECT_TRUE(QFile::exists(fresh));
 
     // Later strips of the same run leave strays alone.

@@ -21,6 +21,7 @@
 #include "support/dialog_fit.h"
 #include "support/fake_http_transport.h"
 #include "support/test_database.h"
+#include "support/wait.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -91,7 +92,7 @@ struct LoginFixture : AuthStores<FakeHttpTransport>
         page->resize(size);
         page->show();
         // Nothing is stored: once restored, the start-up restore has run and found nothing.
-        EXPECT_TRUE(QTest::qWaitFor([this] { return container.read(bootstrappedProvider); }));
+        EXPECT_TRUE(waitUntil([this] { return container.read(bootstrappedProvider); }));
         pool.waitForDone();
     }
 
@@ -175,7 +176,7 @@ TEST(LoginPageTest, ValidFormSignsInWithTheTrimmedEmailAndTheExactPassword)
     EXPECT_TRUE(device.page->signInButton()->isLoading());
     EXPECT_FALSE(device.page->forgotButton()->isEnabled());
     EXPECT_FALSE(device.page->demoButton()->isEnabled());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !device.page->signInButton()->isLoading(); }));
+    ASSERT_TRUE(waitUntil([&] { return !device.page->signInButton()->isLoading(); }));
 
     const QList<HttpRequest> logins = device.transport.requestsTo(QStringLiteral("/auth/login"));
     ASSERT_EQ(logins.size(), 1);
@@ -193,7 +194,7 @@ TEST(LoginPageTest, FailedSignInShowsOneTextAndKeepsTheFields)
     device.credentialsAccepted = false;
     device.fill(QStringLiteral("kasir@toko.id"), QStringLiteral("salah123"));
     device.page->signInButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !device.snackbarText().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !device.snackbarText().isEmpty(); }));
     EXPECT_EQ(device.snackbarText(),
               QStringLiteral("Login gagal. Periksa email & kata sandi Anda."));
     EXPECT_EQ(device.page->emailField()->text(), QStringLiteral("kasir@toko.id"));
@@ -212,8 +213,8 @@ TEST(LoginPageTest, ForgotPasswordSendsTheResetForTheTypedEmailAndConfirms)
     EXPECT_TRUE(dialog->sendButton()->isLoading());
     EXPECT_FALSE(dialog->cancelButton()->isEnabled());
     // Accepted once the request went out, then deleted.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return device.page->findChild<ForgotPasswordDialog *>() == nullptr; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return device.page->findChild<ForgotPasswordDialog *>() == nullptr; }));
 
     const QList<HttpRequest> resets =
         device.transport.requestsTo(QStringLiteral("/auth/password/request"));
@@ -238,7 +239,7 @@ TEST(LoginPageTest, ForgotPasswordKeepsTheDialogOpenWhenOfflineOrInvalid)
 
     dialog->emailField()->setText(QStringLiteral("pemilik@toko.id"));
     dialog->sendButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->errorText().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !dialog->errorText().isEmpty(); }));
     ASSERT_EQ(device.page->findChild<ForgotPasswordDialog *>(), dialog);
     EXPECT_EQ(dialog->errorText(),
               QStringLiteral("Permintaan belum dapat dikirim. Periksa koneksi lalu coba lagi."));
@@ -246,8 +247,8 @@ TEST(LoginPageTest, ForgotPasswordKeepsTheDialogOpenWhenOfflineOrInvalid)
     EXPECT_TRUE(dialog->cancelButton()->isEnabled());
 
     dialog->cancelButton()->click();
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return device.page->findChild<ForgotPasswordDialog *>() == nullptr; }));
+    EXPECT_TRUE(
+        waitUntil([&] { return device.page->findChild<ForgotPasswordDialog *>() == nullptr; }));
 }
 
 TEST(LoginPageTest, EnglishTextsWhenTheLanguageIsEnglish)
@@ -298,7 +299,7 @@ TEST(LoginPageTest, DemoStartsOnlyForAChosenPackageAndAFailureShowsTheDemoText)
     ASSERT_NE(dialog, nullptr);
     dialog->reject();
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return device.page->findChild<DemoPackageDialog *>() == nullptr; }));
+        waitUntil([&] { return device.page->findChild<DemoPackageDialog *>() == nullptr; }));
     EXPECT_TRUE(device.transport.requests().isEmpty());
 
     device.page->demoButton()->click();
@@ -307,7 +308,7 @@ TEST(LoginPageTest, DemoStartsOnlyForAChosenPackageAndAFailureShowsTheDemoText)
     QPushButton *lite = dialog->findChild<QPushButton *>(QStringLiteral("demo_package_lite"));
     ASSERT_NE(lite, nullptr);
     lite->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !device.snackbarText().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !device.snackbarText().isEmpty(); }));
 
     const QList<HttpRequest> logins = device.transport.requestsTo(QStringLiteral("/auth/login"));
     ASSERT_EQ(logins.size(), 1);
@@ -334,7 +335,7 @@ TEST(LoginPageTest, AnUnreachableServerAsksToCheckTheConnectionNotThePassword)
         device.unreachable = c.failure;
         device.fill(QStringLiteral("kasir@toko.id"), QStringLiteral("rahasia"));
         device.page->signInButton()->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !device.snackbarText().isEmpty(); }));
+        ASSERT_TRUE(waitUntil([&] { return !device.snackbarText().isEmpty(); }));
         EXPECT_EQ(device.snackbarText(),
                   QStringLiteral("Login gagal. Periksa koneksi lalu coba lagi."));
 
@@ -343,7 +344,7 @@ TEST(LoginPageTest, AnUnreachableServerAsksToCheckTheConnectionNotThePassword)
         ASSERT_NE(dialog, nullptr);
         const QString before = device.snackbarText();
         dialog->findChild<QPushButton *>(QStringLiteral("demo_package_pro"))->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return device.snackbarText() != before; }));
+        ASSERT_TRUE(waitUntil([&] { return device.snackbarText() != before; }));
         EXPECT_TRUE(device.snackbarText().startsWith(
             QStringLiteral("Gagal memulai Demo Pro. Periksa koneksi lalu coba lagi. (kode: NET ")))
             << device.snackbarText().toStdString();
@@ -387,7 +388,7 @@ TEST(LoginPageTest, ResetDialogFitsWithAndWithoutItsErrorAtPhoneAndDesktopSize)
         const int plain = dialog->height();
 
         dialog->sendButton()->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->errorText().isEmpty(); }));
+        ASSERT_TRUE(waitUntil([&] { return !dialog->errorText().isEmpty(); }));
         QCoreApplication::processEvents(); // the grown layout
         EXPECT_GT(dialog->height(), plain);
         expectLaidOutWhole(dialog);

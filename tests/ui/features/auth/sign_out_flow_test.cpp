@@ -20,6 +20,7 @@
 #include "support/auth_stores.h"
 #include "support/fake_http_transport.h"
 #include "support/test_database.h"
+#include "support/wait.h"
 
 #include <QLabel>
 #include <QTest>
@@ -89,7 +90,7 @@ struct Device : AuthStores<FakeHttpTransport>
             authControllerProvider, [this](ProviderRef &) { return startController(hooks); });
         page.resize(390, 844);
         page.show();
-        EXPECT_TRUE(QTest::qWaitFor([this] { return container.read(bootstrappedProvider); }));
+        EXPECT_TRUE(waitUntil([this] { return container.read(bootstrappedProvider); }));
     }
 
     ~Device() { QThreadPool::globalInstance()->waitForDone(); }
@@ -121,7 +122,7 @@ struct Device : AuthStores<FakeHttpTransport>
     [[nodiscard]] W *waitFor(const char *name = nullptr)
     {
         W *found = nullptr;
-        (void)QTest::qWaitFor([&] {
+        (void)waitUntil([&] {
             for (W *widget : page.findChildren<W *>()) {
                 if ((!name || widget->objectName() == QLatin1String(name)) && widget->isVisible())
                     found = widget;
@@ -160,7 +161,7 @@ TEST(SignOutFlowTest, NothingWaitingSignsOutAtOnce)
 {
     Device device;
     signOutSafely(&device.page, device.container);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !device.signedIn(); }));
+    ASSERT_TRUE(waitUntil([&] { return !device.signedIn(); }));
     EXPECT_TRUE(device.page.findChildren<QDialog *>().isEmpty());
 }
 
@@ -176,7 +177,7 @@ TEST(SignOutFlowTest, WaitingChangesAreOfferedAndSentBeforeTheSignOut)
     ASSERT_NE(send, nullptr);
     send->click();
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !device.signedIn(); }));
+    ASSERT_TRUE(waitUntil([&] { return !device.signedIn(); }));
     EXPECT_EQ(device.created, 2);
     EXPECT_EQ(device.pending(), 0);
 }
@@ -190,7 +191,7 @@ TEST(SignOutFlowTest, ChangesThatCannotBeSentAreLostOnlyAfterAConfirmationNaming
     BdButton *send = device.waitFor<BdButton>(SignOutFlow::sendNowName);
     ASSERT_NE(send, nullptr);
     send->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !send->isLoading(); }));
+    ASSERT_TRUE(waitUntil([&] { return !send->isLoading(); }));
     EXPECT_TRUE(device.messageText().startsWith(QStringLiteral("Sebagian perubahan belum dapat "
                                                                "dikirim.")));
     EXPECT_TRUE(device.signedIn());
@@ -219,7 +220,7 @@ TEST(SignOutFlowTest, ChangesThatCannotBeSentAreLostOnlyAfterAConfirmationNaming
             EXPECT_EQ(device.pending(), 3);
         }
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !device.signedIn(); }));
+    ASSERT_TRUE(waitUntil([&] { return !device.signedIn(); }));
     EXPECT_EQ(device.pending(), 0);
 }
 
@@ -229,7 +230,7 @@ TEST(SignOutFlowTest, ADemoOverALiteShopsRecordsAsksFirst)
     // The lite shop's session has ended without a wipe (its tokens were refused); its records
     // are still on the device.
     QFuture<void> signedOut = authController(device.container)->logout();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return signedOut.isFinished(); }));
+    ASSERT_TRUE(waitUntil([&] { return signedOut.isFinished(); }));
     device.mainDb.connection().executeScript(
         QStringLiteral("INSERT INTO customers (id, name) VALUES ('c1', 'Sari'), ('c2', 'Budi');"));
 
@@ -244,7 +245,7 @@ TEST(SignOutFlowTest, ADemoOverALiteShopsRecordsAsksFirst)
         EXPECT_TRUE(named);
         (confirm ? ask->confirmButton() : ask->cancelButton())->click();
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return device.signedIn(); }));
+    ASSERT_TRUE(waitUntil([&] { return device.signedIn(); }));
     // Only the confirmed start signed in.
     EXPECT_EQ(device.transport.requestsTo(QStringLiteral("/auth/login")).size(), 1);
 }

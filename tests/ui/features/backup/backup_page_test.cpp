@@ -75,7 +75,7 @@ protected:
     D *shown()
     {
         D *found = nullptr;
-        (void)QTest::qWaitFor([&] {
+        (void)waitUntil([&] {
             for (QWidget *widget : QApplication::topLevelWidgets())
                 if (auto *dialog = qobject_cast<D *>(widget); dialog && dialog->isVisible())
                     found = dialog;
@@ -136,7 +136,7 @@ TEST_F(BackupPageTest, CloudRowsAndDecliningAConfirmation)
     giveCloudList({Json{{"id", "f-new"}, {"title", "Terbaru"}, {"uploaded_on", "2025-03-05"}},
                    Json{{"id", "f-bare"}}});
     BackupPage page(container, true, &host);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.rowTitles().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return page.rowTitles().size() == 2; }));
     EXPECT_EQ(page.rowTitles(), (QStringList{QStringLiteral("Terbaru"), QStringLiteral("f-bare")}));
 
     page.restoreFromCloud(QStringLiteral("f-new"), QStringLiteral("Terbaru"));
@@ -146,7 +146,7 @@ TEST_F(BackupPageTest, CloudRowsAndDecliningAConfirmation)
     ASSERT_TRUE(confirm);
     EXPECT_EQ(confirm->titleLabel()->text(), QStringLiteral("Pulihkan backup?"));
     confirm->cancelButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.isBusy(); }));
+    ASSERT_TRUE(waitUntil([&] { return !page.isBusy(); }));
     EXPECT_TRUE(page.rowRestoreButtons().first()->isEnabled());
 }
 
@@ -178,7 +178,7 @@ TEST_F(BackupPageTest, BackupDialogOutcomes)
         auto *dialog = new BackupProgressDialog(
             &host, c.run, [&](std::optional<BackupOutcome> o) { returned = o; });
         dialog->open();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->doneButton()->isVisibleTo(dialog); }));
+        ASSERT_TRUE(waitUntil([&] { return dialog->doneButton()->isVisibleTo(dialog); }));
         EXPECT_EQ(dialog->titleLabel()->text(), c.title);
         EXPECT_EQ(dialog->messageLabel()->text(), c.message);
         if (c.hasOutcome && c.message.contains(QStringLiteral("perangkat"))) {
@@ -235,7 +235,7 @@ TEST_F(BackupPageTest, RestoreDialogTexts)
         bool closed = false;
         RestoreProgressDialog *dialog =
             showRestoreProgressDialog(&host, c.action, [&] { closed = true; });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->doneButton()->isVisibleTo(dialog); }));
+        ASSERT_TRUE(waitUntil([&] { return dialog->doneButton()->isVisibleTo(dialog); }));
         EXPECT_EQ(dialog->titleLabel()->text(), c.title);
         EXPECT_EQ(dialog->messageLabel()->text(), c.message);
         dialog->doneButton()->click();
@@ -257,9 +257,9 @@ TEST_F(BackupPageTest, PickerClosedWithoutChoiceLeavesPageIdle)
     EXPECT_TRUE(page.isBusy());
     auto *picker = shown<LocalBackupPicker>();
     ASSERT_TRUE(picker);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return picker->rows().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return picker->rows().size() == 1; }));
     picker->reject();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.isBusy(); }));
+    ASSERT_TRUE(waitUntil([&] { return !page.isBusy(); }));
 }
 
 class ExitBackupTest : public BackupPageTest
@@ -285,10 +285,10 @@ TEST_F(ExitBackupTest, BackupThenLeave)
     QTest::keyClick(dialog, Qt::Key_Escape);
     EXPECT_FALSE(dialog->cancelButton()->isEnabled());
     backup.finish({BackupDestination::Local, QStringLiteral("b.zip"), QStringLiteral("/t/b.zip")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->phase() == ExitBackupPrompt::Phase::Done; }));
+    ASSERT_TRUE(waitUntil([&] { return dialog->phase() == ExitBackupPrompt::Phase::Done; }));
     EXPECT_EQ(dialog->statusLabel()->text(), QStringLiteral("Cadangan tersimpan di perangkat."));
     EXPECT_FALSE(answer);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
     EXPECT_TRUE(*answer);
     EXPECT_FALSE(inProgress());
 }
@@ -306,8 +306,7 @@ TEST_F(ExitBackupTest, FailureThenLeaveOrStay)
         dialog->open();
         ASSERT_TRUE(dialog->warningBox());
         dialog->backupButton()->click();
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return dialog->phase() == ExitBackupPrompt::Phase::Failed; }));
+        ASSERT_TRUE(waitUntil([&] { return dialog->phase() == ExitBackupPrompt::Phase::Failed; }));
         EXPECT_EQ(dialog->statusLabel()->text(),
                   QStringLiteral("Data langganan belum tersedia, cadangan tidak bisa dibuat."));
         EXPECT_EQ(dialog->backupButton()->text(), QStringLiteral("Coba Backup Lagi"));
@@ -332,7 +331,7 @@ TEST_F(ExitBackupTest, DialogGoneWhileRunningClearsTheFlag)
     EXPECT_FALSE(inProgress());
     container.read(exitBackupInProgressProvider)->set(true);
     backup.finish({BackupDestination::Cloud, QStringLiteral("a.zip"), std::nullopt});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !inProgress(); }));
+    ASSERT_TRUE(waitUntil([&] { return !inProgress(); }));
     EXPECT_FALSE(answered);
 }
 
@@ -345,17 +344,17 @@ TEST_F(BackupPageTest, SignInOfALiteTenantOffersThePage)
         });
     container.invalidate(subscriptionRecordProvider);
     giveCloudList({Json{{"id", "a"}}, Json{{"id", "b"}}});
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return container.read(subscriptionRecordProvider)->state().has_value(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return container.read(subscriptionRecordProvider)->state().has_value(); }));
     LiteBackupLoginCoordinator coordinator(container, &host);
     auto state = session->state();
     state.interactiveLogins += 1;
     session->set(state);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator.shownOffer() != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return coordinator.shownOffer() != nullptr; }));
     EXPECT_TRUE(coordinator.shownOffer()->bodyText().startsWith(
         QStringLiteral("Ditemukan 2 backup online dan ")));
     coordinator.shownOffer()->openButton()->click();
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    EXPECT_TRUE(waitUntil([&] {
         return host.findChild<BackupPage *>() != nullptr || PushedPage::top(&host) != nullptr;
     }));
 }

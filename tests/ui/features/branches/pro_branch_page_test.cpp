@@ -11,6 +11,7 @@
 #include "data/remote/write_queue.h"
 #include "support/fake_http_transport.h"
 #include "support/signed_in_fixture.h"
+#include "support/wait.h"
 
 #include <QLabel>
 
@@ -147,7 +148,7 @@ TEST_F(ProBranchPageTest, AddingABranch)
     ASSERT_TRUE(page->addDialog());
     page->addDialog()->nameField()->setText(QStringLiteral("  Bandara "));
     page->addDialog()->submit();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !snackbarText(page).isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !snackbarText(page).isEmpty(); }));
     EXPECT_EQ(snackbarText(page), QStringLiteral("Cabang \"Bandara\" dibuat"));
     ASSERT_EQ(transport.requests().size(), 1);
     EXPECT_EQ(requestJson(transport.requests()[0]).at("name"), "Bandara");
@@ -160,7 +161,7 @@ TEST_F(ProBranchPageTest, AddingABranch)
         return jsonResponse(403, {{"errors", Json::array()}});
     });
     page->createBranch(QStringLiteral("Gudang"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !snackbarText(page).isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !snackbarText(page).isEmpty(); }));
     EXPECT_EQ(snackbarText(page), QStringLiteral("Gagal membuat cabang. Silakan coba lagi."));
 }
 
@@ -170,7 +171,7 @@ TEST_F(ProBranchPageTest, AddingFailsWithoutATenant)
         {DirectusUser{QStringLiteral("u-1"), {}, {}, {}, std::nullopt, kShellRoles.owner}, true});
     ProBranchPage *page = open();
     page->createBranch(QStringLiteral("Bandara"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !snackbarText(page).isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !snackbarText(page).isEmpty(); }));
     EXPECT_EQ(snackbarText(page), QStringLiteral("Gagal membuat cabang. Silakan coba lagi."));
     EXPECT_TRUE(transport.requests().isEmpty());
 }

@@ -12,6 +12,7 @@
 #include "data/remote/write_queue.h"
 #include "support/fake_http_transport.h"
 #include "support/signed_in_fixture.h"
+#include "support/wait.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -166,7 +167,7 @@ TEST_F(ProStaffPageTest, OwnerAndAdminViews)
     EXPECT_EQ(sheet->lineLabel()->text(), QStringLiteral("Owner memiliki akses ke semua cabang."));
     EXPECT_EQ(sheet->checkBoxOf(QStringLiteral("b-1")), nullptr);
     page->sheet()->dismiss();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->sheet(); }));
+    ASSERT_TRUE(waitUntil([&] { return !page->sheet(); }));
 
     signIn(kShellRoles.admin);
     EXPECT_TRUE(page->inviteAction()->isHidden());
@@ -203,7 +204,7 @@ TEST_F(ProStaffPageTest, Invite)
         return jsonResponse(400, {{"errors", {{{"message", "exists"}}}}});
     });
     sheet->submit();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->errorLabel()->isHidden(); }));
+    ASSERT_TRUE(waitUntil([&] { return !sheet->errorLabel()->isHidden(); }));
     EXPECT_EQ(sheet->errorLabel()->text(),
               QStringLiteral("Gagal mengundang (email sudah dipakai / izin?)."));
     EXPECT_TRUE(page->sheet());
@@ -220,7 +221,7 @@ TEST_F(ProStaffPageTest, Invite)
         return jsonResponse(200, {{"data", {{"user_id", "u-9"}}}});
     });
     sheet->submit();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !snackbarText(page).isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !snackbarText(page).isEmpty(); }));
     EXPECT_EQ(snackbarText(page), QStringLiteral("Staf berhasil diundang"));
     const Json sent = requestJson(transport.requests().last());
     EXPECT_EQ(sent.at("password"), "12345678");
@@ -228,7 +229,7 @@ TEST_F(ProStaffPageTest, Invite)
     EXPECT_EQ(sent.at("name"), "Budi");
     EXPECT_EQ(sent.at("role"), kShellRoles.kasir.toStdString());
     EXPECT_GT(lists, 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !page->sheet(); }));
+    EXPECT_TRUE(waitUntil([&] { return !page->sheet(); }));
 }
 
 TEST_F(ProStaffPageTest, BranchAccessFollowsTheServer)
@@ -241,7 +242,7 @@ TEST_F(ProStaffPageTest, BranchAccessFollowsTheServer)
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->lineLabel()->text(),
               QStringLiteral("Pilih cabang yang boleh diakses kasir ini."));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->isLoaded(); }));
+    ASSERT_TRUE(waitUntil([&] { return sheet->isLoaded(); }));
     EXPECT_TRUE(sheet->checkBoxOf(QStringLiteral("b-1"))->isChecked());
     EXPECT_FALSE(sheet->checkBoxOf(QStringLiteral("b-2"))->isChecked());
 
@@ -250,13 +251,13 @@ TEST_F(ProStaffPageTest, BranchAccessFollowsTheServer)
     EXPECT_TRUE(sheet->isBusy());
     EXPECT_FALSE(sheet->checkBoxOf(QStringLiteral("b-1"))->isEnabled());
     sheet->toggle(QStringLiteral("b-1"), false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->isBusy(); }));
+    ASSERT_TRUE(waitUntil([&] { return !sheet->isBusy(); }));
     EXPECT_EQ(writes().size(), 1);
     EXPECT_TRUE(sheet->checkBoxOf(QStringLiteral("b-2"))->isChecked());
 
     // Unassign b-1 by its assignment id.
     sheet->toggle(QStringLiteral("b-1"), false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->isBusy(); }));
+    ASSERT_TRUE(waitUntil([&] { return !sheet->isBusy(); }));
     ASSERT_EQ(writes().size(), 2);
     EXPECT_EQ(writes()[1].method, "DELETE");
     EXPECT_TRUE(writes()[1].path.endsWith(QStringLiteral("/a-0")));
@@ -266,13 +267,13 @@ TEST_F(ProStaffPageTest, BranchAccessFollowsTheServer)
     // meanwhile gave b-1 back, and the checkbox follows it.
     access.append({QStringLiteral("a-7"), QStringLiteral("b-1")});
     sheet->toggle(QStringLiteral("b-1"), false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->isBusy(); }));
+    ASSERT_TRUE(waitUntil([&] { return !sheet->isBusy(); }));
     EXPECT_EQ(writes().size(), 2);
     EXPECT_TRUE(sheet->checkBoxOf(QStringLiteral("b-1"))->isChecked());
 
     failing = true;
     sheet->toggle(QStringLiteral("b-2"), false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->isBusy(); }));
+    ASSERT_TRUE(waitUntil([&] { return !sheet->isBusy(); }));
     EXPECT_EQ(snackbarText(sheet), QStringLiteral("Gagal memperbarui akses cabang"));
     EXPECT_TRUE(sheet->checkBoxOf(QStringLiteral("b-2"))->isChecked());
 }
@@ -286,6 +287,6 @@ TEST_F(ProStaffPageTest, AccessSheetWaitsForTheBranches)
     auto *sheet = qobject_cast<BranchAssignSheet *>(page->sheet()->body());
     EXPECT_FALSE(sheet->isLoaded());
     publish(branchesProvider, allBranches, BranchState::data({}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->isLoaded(); }));
+    ASSERT_TRUE(waitUntil([&] { return sheet->isLoaded(); }));
     EXPECT_FALSE(sheet->emptyLabel()->isHidden());
 }

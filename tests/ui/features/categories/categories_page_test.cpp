@@ -9,6 +9,7 @@
 #include "core/widgets/bd_text_field.h"
 #include "features/categories/presentation/category_form_sheet.h"
 #include "ui/features/catalogue_page_fixture.h"
+#include "support/wait.h"
 
 #include <QLabel>
 
@@ -28,15 +29,15 @@ struct CategoriesPageTest : ::testing::TestWithParam<QSize>
     CategoriesPage *open(CataloguePageFixture &f, bool inShell = false)
     {
         auto *page = f.show(new CategoriesPage(f.container, inShell), GetParam());
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return page->asyncView()->mode() != BdAsyncView::Mode::Loading; }));
+        EXPECT_TRUE(
+            waitUntil([&] { return page->asyncView()->mode() != BdAsyncView::Mode::Loading; }));
         return page;
     }
 
     static CategoryFormSheet *sheetOn(QWidget *page)
     {
         CategoryFormSheet *form = nullptr;
-        (void)QTest::qWaitFor([&] {
+        (void)waitUntil([&] {
             BdBottomSheet *sheet = BdBottomSheet::shownOn(page);
             form = sheet ? sheet->findChild<CategoryFormSheet *>() : nullptr;
             return form != nullptr;
@@ -46,7 +47,7 @@ struct CategoriesPageTest : ::testing::TestWithParam<QSize>
 
     static bool sheetGone(QWidget *page)
     {
-        return QTest::qWaitFor([&] { return BdBottomSheet::shownOn(page) == nullptr; });
+        return waitUntil([&] { return BdBottomSheet::shownOn(page) == nullptr; });
     }
 };
 
@@ -86,7 +87,7 @@ TEST_P(CategoriesPageTest, SearchIsTrimmedAndIgnoresCase)
     category(f, "c2", "Makanan");
     category(f, "c3", "kopi hitam");
     CategoriesPage *page = open(f);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->shownNames().size() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return page->shownNames().size() == 3; }));
 
     struct Case
     {
@@ -126,7 +127,7 @@ TEST_P(CategoriesPageTest, SheetChecksTheNameSavesItTrimmedAndDeletesAfterAsking
     form->save();
     ASSERT_TRUE(sheetGone(page));
     EXPECT_EQ(f.snackbar(page), "Kategori disimpan");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->shownNames() == QStringList{"Minuman"}; }));
+    ASSERT_TRUE(waitUntil([&] { return page->shownNames() == QStringList{"Minuman"}; }));
 
     page->rows().first()->setFocus();
     QTest::mouseClick(page->rows().first(), Qt::LeftButton);
@@ -144,7 +145,7 @@ TEST_P(CategoriesPageTest, SheetChecksTheNameSavesItTrimmedAndDeletesAfterAsking
     dialog->confirmButton()->click();
     ASSERT_TRUE(sheetGone(page));
     EXPECT_EQ(f.snackbar(page), "Kategori dihapus");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->noCategories()->isVisibleTo(page); }));
+    ASSERT_TRUE(waitUntil([&] { return page->noCategories()->isVisibleTo(page); }));
 }
 
 TEST_P(CategoriesPageTest, CashierRefusalIsASaveFailureAndKeepsTheSheet)
@@ -158,7 +159,7 @@ TEST_P(CategoriesPageTest, CashierRefusalIsASaveFailureAndKeepsTheSheet)
     ASSERT_NE(form, nullptr);
     form->nameField()->setText("Kopi");
     form->save();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.snackbar(host) == "Gagal menyimpan kategori"; }));
+    ASSERT_TRUE(waitUntil([&] { return f.snackbar(host) == "Gagal menyimpan kategori"; }));
     EXPECT_NE(BdBottomSheet::shownOn(host), nullptr);
     EXPECT_FALSE(result.has_value());
     BdBottomSheet::shownOn(host)->dismiss();

@@ -40,7 +40,7 @@ protected:
 
     bool shows(QWidget *root, const QString &text)
     {
-        return QTest::qWaitFor([&] {
+        return waitUntil([&] {
             for (const QLabel *label : root->findChildren<QLabel *>()) {
                 if (label->text() == text && label->isVisible())
                     return true;
@@ -89,20 +89,20 @@ TEST_F(OrderCompletedPageTest, PrintAndShareHandOverTheReceipt)
     ASSERT_TRUE(shows(page, QStringLiteral("Pembayaran berhasil")));
 
     QTest::mouseClick(button(page, QStringLiteral("Cetak Nota")), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return output->printed.size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return output->printed.size() == 1; }));
     const QStringList printed = PdfProbe::textLines(output->printed.first());
     EXPECT_TRUE(printed.contains(QStringLiteral("Kedai Brindo")));
     EXPECT_TRUE(printed.contains(QStringLiteral("TOTAL 36.383")));
 
     QTest::mouseClick(button(page, QStringLiteral("Bagikan")), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return output->shared.size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return output->shared.size() == 1; }));
     EXPECT_EQ(output->sharedNames, QStringList{QStringLiteral("Struk-SO-250115001.pdf")});
     // Both carry the same receipt: no logo is set, so print and share agree.
     EXPECT_EQ(output->shared.first(), output->printed.first());
 
     output->failWith = QStringLiteral("Printer mati");
     QTest::mouseClick(button(page, QStringLiteral("Cetak Nota")), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return BdSnackbar::shownOn(page) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return BdSnackbar::shownOn(page) != nullptr; }));
     EXPECT_EQ(BdSnackbar::shownOn(page)->message(),
               QStringLiteral("Gagal mencetak nota: Printer mati"));
 }
@@ -136,7 +136,7 @@ TEST_F(OrderCompletedPageTest, DesktopPutsTheActionsBesideTheReceipt)
     for (const char *label : {"Cetak Nota", "Cetak Order", "Bagikan", "Transaksi Baru"})
         EXPECT_NE(button(page, QString::fromUtf8(label)), nullptr) << label;
     QTest::mouseClick(button(page, QStringLiteral("Cetak Order")), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return output->printed.size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return output->printed.size() == 1; }));
     const QStringList ticket = PdfProbe::textLines(output->printed.first());
     EXPECT_TRUE(ticket.contains(QStringLiteral("PESANAN")));
     EXPECT_TRUE(ticket.contains(QStringLiteral("Plg : Budi")));

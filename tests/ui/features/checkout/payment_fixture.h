@@ -13,6 +13,7 @@
 #include "support/signed_in_fixture.h"
 #include "support/test_database.h"
 #include "ui/features/checkout/completed_order_seed.h"
+#include "support/wait.h"
 
 #include <QLabel>
 
@@ -109,7 +110,7 @@ protected:
 
     static bool shows(QWidget *root, const QString &text)
     {
-        return QTest::qWaitFor([&] {
+        return waitUntil([&] {
             for (const QLabel *label : root->findChildren<QLabel *>()) {
                 if (label->text() == text && label->isVisible())
                     return true;

@@ -57,13 +57,12 @@ protected:
     bool waitForSnackbar(QWidget *page, const QString &text)
     {
         const QPointer<QWidget> shown(page);
-        return QTest::qWaitFor([&] { return shown && snackbarText(shown) == text; }, 5000);
+        return waitUntil([&] { return shown && snackbarText(shown) == text; });
     }
 
     bool waitForCompleted(AppRouterView &view)
     {
-        return QTest::qWaitFor([&] { return view.findChild<OrderCompletedPage *>() != nullptr; },
-                               5000);
+        return waitUntil([&] { return view.findChild<OrderCompletedPage *>() != nullptr; });
     }
 
     static BdButton *rowButton(QWidget *page, const char *row, const char *button)
@@ -79,9 +78,9 @@ TEST_F(PaymentPageTest, ExactCashPaysTheCartAndOpensTheCompletedPageAboveTheFirs
     AppRouterView view(container);
     PaymentPage *page = open(view);
     ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->selectedMethod().has_value(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return page->selectedMethod().has_value(); }));
     EXPECT_EQ(page->selectedMethod(), QStringLiteral("cash"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !shownMethods(page).isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !shownMethods(page).isEmpty(); }));
     EXPECT_EQ(shownMethods(page),
               (QStringList{QStringLiteral("cash"), QStringLiteral("qris"),
                            QStringLiteral("transfer"), QStringLiteral("A"), QStringLiteral("B")}));
@@ -118,7 +117,7 @@ TEST_F(PaymentPageTest, ShortAmountsAndAZeroTotalDecideTheButton)
     cart()->addItem(item("kopi", "Kopi", 12500), 1);
     AppRouterView view(container);
     PaymentPage *page = open(view);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->selectedMethod().has_value(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return page->selectedMethod().has_value(); }));
     page->paidField()->setText(QStringLiteral("10.000"));
     page->selectMethod(QStringLiteral("qris"));
     EXPECT_TRUE(shows(page, QStringLiteral("Kurang")));
@@ -143,7 +142,7 @@ TEST_F(PaymentPageTest, AStockCutStopsTheFirstPressAndTheSecondPays)
     fillExampleCart();
     AppRouterView view(container);
     PaymentPage *page = open(view);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->selectedMethod().has_value(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return page->selectedMethod().has_value(); }));
     // Another till sold nine coffees: one is left for the two in the cart.
     runAsync([db = db] {
         db->connection().execute(QStringLiteral("INSERT INTO stocks (item, type, qty, stock, "
@@ -170,7 +169,7 @@ TEST_F(PaymentPageTest, AMaterialShortageNamesItAndLeavesTheCartForAnotherTry)
     cart()->addItem(item("croissant", "Croissant", 15000, false), 1);
     AppRouterView view(container);
     PaymentPage *page = open(view);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->selectedMethod().has_value(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return page->selectedMethod().has_value(); }));
     page->paidField()->setText(QStringLiteral("15.000"));
     page->selectMethod(QStringLiteral("cash"));
     page->payButton()->click();
@@ -194,11 +193,11 @@ TEST_F(PaymentPageTest, AResumedSelfOrderPaidOnlineIsFinalisedWithTheSettingsMet
     CartState resumed = cart()->state();
     resumed.resumedOrderId = QStringLiteral("so-1");
     (void)cart()->loadValidated(resumed);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cart()->state().resumedOrderId.has_value(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return cart()->state().resumedOrderId.has_value(); }));
 
     AppRouterView view(container);
     PaymentPage *page = open(view);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->paidField()->text() == "36.354"; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return page->paidField()->text() == "36.354"; }));
     EXPECT_EQ(page->selectedMethod(), QStringLiteral("qris"));
     EXPECT_FALSE(page->paidField()->isEnabled());
     EXPECT_TRUE(shownMethods(page).isEmpty());
@@ -215,7 +214,7 @@ TEST_F(PaymentPageTest, HoldAndPayShareOneBusyFlagSoACartIsNeverBothHeldAndSold)
     fillExampleCart();
     AppRouterView view(container);
     PaymentPage *page = open(view);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->selectedMethod().has_value(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return page->selectedMethod().has_value(); }));
     page->paidField()->setText(QStringLiteral("50.000"));
     page->selectMethod(QStringLiteral("cash"));
     ASSERT_TRUE(page->payButton()->isEnabled());
@@ -224,7 +223,7 @@ TEST_F(PaymentPageTest, HoldAndPayShareOneBusyFlagSoACartIsNeverBothHeldAndSold)
     QFuture<bool> held = holdCart(page, container);
     EXPECT_FALSE(page->payButton()->isEnabled());
     page->process();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return held.isFinished(); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return held.isFinished(); }));
     EXPECT_TRUE(held.result());
     EXPECT_EQ(rows(QStringLiteral("SELECT status FROM orders")), QStringList{"Saved"});
     EXPECT_TRUE(cart()->state().isEmpty());
@@ -242,7 +241,7 @@ TEST_F(PaymentPageTest, HoldAndPayShareOneBusyFlagSoACartIsNeverBothHeldAndSold)
             refused = holdCart(page, container);
     });
     page->payButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return refused.has_value(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return refused.has_value(); }));
     ASSERT_TRUE(refused->isFinished());
     EXPECT_FALSE(refused->result());
     ASSERT_TRUE(waitForCompleted(view));
@@ -271,12 +270,12 @@ TEST_F(PaymentPageTest, SheetsCheckTheirValuesAndTheRowsStoreAndClearThem)
     adjust->setType(AdjustType::Percentage);
     adjust->valueField()->setText(QStringLiteral("100"));
     adjust->apply();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cart()->state().discountValue == 100; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return cart()->state().discountValue == 100; }));
     EXPECT_EQ(cart()->state().discountType, AdjustType::Percentage);
 
     rowButton(page, "adjust_tax", "adjustEdit")->click();
     PercentageSheet *percent = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         percent = view.window()->findChild<PercentageSheet *>();
         return percent != nullptr;
     }));
@@ -320,7 +319,7 @@ TEST_F(PaymentPageTest, ValidationReportsCutAndRemovedLinesInOneNotice)
     screen.resize(390, 844);
     screen.show();
     QFuture<bool> result = validateCartForCheckout(&screen, container);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return result.isFinished(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return result.isFinished(); }));
     EXPECT_TRUE(result.result());
     EXPECT_EQ(snackbarText(&screen),
               QStringLiteral("Stok terbaru diterapkan: 1 item disesuaikan, 2 item dihapus."));
@@ -342,7 +341,7 @@ TEST_F(PaymentPageTest, HoldCartNamesATakenTableAndPrintsTheTicketBeforeSayingHe
 
     tableCart("meja-3", "Meja 3");
     QFuture<bool> first = holdCart(&screen, container);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return first.isFinished(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return first.isFinished(); }));
     EXPECT_TRUE(first.result());
     EXPECT_EQ(snackbarText(&screen), QStringLiteral("Pesanan disimpan"));
     EXPECT_EQ(output->printed.size(), 1);
@@ -350,7 +349,7 @@ TEST_F(PaymentPageTest, HoldCartNamesATakenTableAndPrintsTheTicketBeforeSayingHe
 
     tableCart("meja-3", "Meja 3");
     QFuture<bool> second = holdCart(&screen, container);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return second.isFinished(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return second.isFinished(); }));
     EXPECT_FALSE(second.result());
     EXPECT_EQ(snackbarText(&screen),
               QStringLiteral("Meja 3 sudah digunakan pesanan lain. Pilih meja berbeda."));
@@ -386,7 +385,7 @@ TEST_F(CheckoutProTest, ASyncFailureAfterTheWriteStillCountsAsSoldOrHeld)
     screen.resize(390, 844);
     screen.show();
     QFuture<bool> held = holdCart(&screen, container);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return held.isFinished(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return held.isFinished(); }));
     EXPECT_TRUE(held.result());
     EXPECT_TRUE(cart()->state().isEmpty());
     const BdSnackbar *bar = BdSnackbar::shownOn(&screen);
@@ -398,11 +397,10 @@ TEST_F(CheckoutProTest, ASyncFailureAfterTheWriteStillCountsAsSoldOrHeld)
     cart()->addItem(PaymentFixture::item("kopi", "Kopi", 12500), 1);
     AppRouterView view(container);
     PaymentPage *page = open(view);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->selectedMethod().has_value(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return page->selectedMethod().has_value(); }));
     page->findChild<BdButton *>(QStringLiteral("exactAmountButton"))->click();
     page->payButton()->click();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return view.findChild<OrderCompletedPage *>() != nullptr; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return view.findChild<OrderCompletedPage *>() != nullptr; }));
     EXPECT_TRUE(cart()->state().isEmpty());
     const BdSnackbar *sold = BdSnackbar::shownOn(&view);
     ASSERT_NE(sold, nullptr);
@@ -427,7 +425,7 @@ TEST_F(PaymentPageTest, ThePickerClearsTheCustomerOrTakesANewOneAtOnce)
 
     showCustomerPicker(&screen, container);
     picker = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         for (auto *candidate : screen.window()->findChildren<CustomerPickerContent *>()) {
             if (candidate->isVisible())
                 picker = candidate;
@@ -436,7 +434,7 @@ TEST_F(PaymentPageTest, ThePickerClearsTheCustomerOrTakesANewOneAtOnce)
     }));
     picker->add();
     AddCustomerForm *form = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         form = screen.window()->findChild<AddCustomerForm *>();
         return form != nullptr;
     }));
@@ -446,7 +444,7 @@ TEST_F(PaymentPageTest, ThePickerClearsTheCustomerOrTakesANewOneAtOnce)
     form->nameField()->setText(QStringLiteral("  Rina "));
     form->phoneField()->setText(QStringLiteral("   "));
     form->save();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cart()->state().customer.has_value(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return cart()->state().customer.has_value(); }));
     EXPECT_EQ(cart()->state().customer->name, QStringLiteral("Rina"));
     EXPECT_EQ(cart()->state().customer->phone, std::nullopt);
     EXPECT_EQ(rows(QStringLiteral("SELECT name, phone IS NULL FROM customers")),

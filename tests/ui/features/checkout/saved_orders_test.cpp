@@ -20,6 +20,7 @@
 #include "support/signed_in_fixture.h"
 #include "support/test_database.h"
 #include "ui/features/checkout/saved_orders_seed.h"
+#include "support/wait.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -62,7 +63,7 @@ protected:
         view.show();
         container.read(routerProvider)->go(QString::fromLatin1(SavedOrdersPage::route));
         SavedOrdersPage *page = nullptr;
-        EXPECT_TRUE(QTest::qWaitFor([&] {
+        EXPECT_TRUE(waitUntil([&] {
             page = view.findChild<SavedOrdersPage *>();
             return page && page->shownOrder().has_value() && page->detail()
                    && page->detail()->actions()->deleteButton()->isEnabled();
@@ -72,7 +73,7 @@ protected:
 
     static bool shows(QWidget *root, const QString &text)
     {
-        return QTest::qWaitFor([&] { return showsNow(root, text); });
+        return waitUntil([&] { return showsNow(root, text); });
     }
 
     static bool showsNow(QWidget *root, const QString &text)
@@ -92,7 +93,7 @@ protected:
     static BdConfirmDialog *question(QWidget *window)
     {
         BdConfirmDialog *found = nullptr;
-        (void)QTest::qWaitFor([&] {
+        (void)waitUntil([&] {
             for (BdConfirmDialog *dialog : window->findChildren<BdConfirmDialog *>()) {
                 if (dialog->isVisible())
                     found = dialog;
@@ -104,7 +105,7 @@ protected:
 
     static bool snackbarSays(QWidget *window, const QString &text)
     {
-        return QTest::qWaitFor([&] {
+        return waitUntil([&] {
             const BdSnackbar *bar = BdSnackbar::shownOn(window);
             return bar && bar->message() == text;
         });
@@ -162,7 +163,7 @@ TEST_F(SavedOrdersUiTest, ContinuingAsksOnceBeforeReplacingACartAndCancelKeepsIt
     SavedOrdersPage *page = openPage(view, {1280, 800});
     ASSERT_NE(page, nullptr);
     BdButton *go = page->detail()->actions()->continueButton();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return go->isEnabled(); }));
+    ASSERT_TRUE(waitUntil([&] { return go->isEnabled(); }));
 
     go->click();
     BdConfirmDialog *ask = question(&view);
@@ -176,7 +177,7 @@ TEST_F(SavedOrdersUiTest, ContinuingAsksOnceBeforeReplacingACartAndCancelKeepsIt
     ask = question(&view);
     ASSERT_NE(ask, nullptr);
     ask->confirmButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(waitUntil(
         [&] { return container.read(routerProvider)->location() == QStringLiteral("/pOSPage"); }));
     const CartState cart = container.read(cartProvider)->state();
     ASSERT_EQ(cart.lines.size(), 1);
@@ -198,7 +199,7 @@ TEST_F(SavedOrdersUiTest, DeleteVoidsAHeldOrderButNeverOnePaidMeanwhile)
     EXPECT_TRUE(snackbarSays(&view, QStringLiteral("Pesanan SO-250115002 dihapus")));
     EXPECT_EQ(status("o-2"), QStringLiteral("Void"));
     ASSERT_TRUE(shows(page, QStringLiteral("2 order tersimpan")));
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         return page->detail() && page->detail()->order().number == QStringLiteral("SO-250115001");
     }));
 
@@ -242,14 +243,14 @@ TEST_F(SavedOrdersUiTest, PhonePreviewDeleteReturnsToTheListAndTabletRecallClose
         window.show();
         showSavedOrdersSheet(&window, container);
         QList<SavedOrderRow *> rows;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             rows = window.findChildren<SavedOrderRow *>();
             return rows.size() == 2;
         }));
         QTest::mouseClick(rows[0], Qt::LeftButton);
         EXPECT_TRUE(
             snackbarSays(&window, QStringLiteral("Pesanan SO-250115001 dimuat ke keranjang")));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return BdBottomSheet::shownOn(&window) == nullptr; }));
+        EXPECT_TRUE(waitUntil([&] { return BdBottomSheet::shownOn(&window) == nullptr; }));
         EXPECT_EQ(container.read(cartProvider)->state().resumedOrderNumber,
                   QStringLiteral("SO-250115001"));
     }
@@ -263,11 +264,11 @@ TEST_F(SavedOrdersUiTest, TheCashiersPendingActionCountsTheListAndIsOffWithoutOr
     BdTopBarAction *action = createSavedOrdersAction(container);
     layout->addWidget(action);
     window.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return action->showsBadge() && action->isEnabled(); }));
+    ASSERT_TRUE(waitUntil([&] { return action->showsBadge() && action->isEnabled(); }));
 
     exec(QStringLiteral("UPDATE orders SET status = 'Void'"));
     container.invalidate(savedOrdersProvider);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !action->showsBadge() && !action->isEnabled(); }));
+    EXPECT_TRUE(waitUntil([&] { return !action->showsBadge() && !action->isEnabled(); }));
 }
 
 } // namespace
@@ -325,13 +326,13 @@ TEST_F(SavedOrdersUiTest, AProCashierWithoutABranchChoosesOneBeforeSelling)
     view.show();
     container.read(routerProvider)->go(QStringLiteral("/pOSPage"));
     PosPage *page = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (page = view.findChild<PosPage *>()) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return (page = view.findChild<PosPage *>()) != nullptr; }));
     EXPECT_TRUE(page->showsBranchRequired());
     EXPECT_TRUE(shows(page, QStringLiteral("Pilih cabang sebelum mulai transaksi")));
 
     branch = QStringLiteral("b1");
     container.invalidate(operationalBranchProvider);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !page->showsBranchRequired(); }));
+    EXPECT_TRUE(waitUntil([&] { return !page->showsBranchRequired(); }));
     // The till opens in the retail face.
     EXPECT_NE(page->retailView(), nullptr);
 }

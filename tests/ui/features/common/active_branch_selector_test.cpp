@@ -4,6 +4,7 @@
 #include "core/widgets/bd_snackbar.h"
 #include "features/common/presentation/branch_picker_sheet.h"
 #include "support/signed_in_fixture.h"
+#include "support/wait.h"
 
 #include <QLabel>
 
@@ -144,7 +145,7 @@ TEST_F(ActiveBranchSelectorTest, PickerListsChoicesAndStoresOne)
     sheet->choose(1);
     EXPECT_EQ(container.read(activeBranchProvider)->state(), QStringLiteral("b-2"));
     EXPECT_EQ(prefs->getString(QStringLiteral("active_branch_id_u-1")), QStringLiteral("b-2"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return concrete->picker() == nullptr; }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return concrete->picker() == nullptr; }));
     EXPECT_EQ(concrete->label(), QStringLiteral("Cabang Pasar"));
 }
 
@@ -156,7 +157,7 @@ TEST_F(ActiveBranchSelectorTest, EmptyListAndFailedRead)
     ASSERT_NE(shown->picker(), nullptr);
     EXPECT_NE(shown->picker()->findChild<QLabel *>(QStringLiteral("branchPickerEmpty")), nullptr);
     shown->picker()->dismiss();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown->picker() == nullptr; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return shown->picker() == nullptr; }));
 
     publish(accessibleBranchesProvider, branches, Branches::failure(failure()));
     EXPECT_EQ(shown->label(), QStringLiteral("Cabang tidak tersedia"));

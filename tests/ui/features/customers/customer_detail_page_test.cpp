@@ -10,6 +10,7 @@
 #include "core/widgets/bd_top_bar_action.h"
 #include "features/transactions/application/transaction_providers.h"
 #include "ui/features/customers/customers_test_support.h"
+#include "support/wait.h"
 
 #include <QDateTime>
 #include <QTabBar>
@@ -105,7 +106,7 @@ TEST_F(CustomerDetailPageTest, OrdersShowWithTheirFiguresAndOpenTheirDetail)
         if (size == phone)
             page->tabBar()->setCurrentIndex(1);
         BdInfiniteList *list = page->ordersList();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }));
+        ASSERT_TRUE(waitUntil([&] { return list->isVisible(); }));
         const QRect second = list->visualRect(list->viewIndexOfRow(1));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
         EXPECT_EQ(openedOrders.last(), QStringLiteral("o-2"));
@@ -134,7 +135,7 @@ TEST_F(CustomerDetailPageTest, TheOrderListReadsAgainWhenTheOrderSignalMoves)
     EXPECT_EQ(page->orderCount(), 0);
     orders = AsyncValue<Orders>::data({order("o-1", 25000, std::nullopt)});
     container.read(testOrderSignalProvider)->set(1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return page->orderCount() == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return page->orderCount() == 1; }));
     EXPECT_EQ(page->shownStats().first(), QStringLiteral("1"));
 }
 
@@ -170,7 +171,7 @@ TEST_F(CustomerDetailPageTest, SavingChecksOnlyTheNameAndRenamesThePage)
     page->phoneField()->setText(QStringLiteral("12ab"));
     page->saveButton()->click();
     EXPECT_TRUE(page->saveButton()->isLoading());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->saveButton()->isLoading(); }));
+    ASSERT_TRUE(waitUntil([&] { return !page->saveButton()->isLoading(); }));
     EXPECT_EQ(snackbar(page), QStringLiteral("Perubahan disimpan"));
     EXPECT_EQ(page->titleText(), QStringLiteral("Budi Santoso"));
     EXPECT_EQ(page->topBar()->title(), QStringLiteral("Budi Santoso"));
@@ -180,8 +181,8 @@ TEST_F(CustomerDetailPageTest, SavingChecksOnlyTheNameAndRenamesThePage)
     // A cleared phone is stored and queued as none.
     page->phoneField()->setText(QStringLiteral("  "));
     page->save();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder->writes().size() == queued + 2; }));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !page->saveButton()->isLoading(); }));
+    ASSERT_TRUE(waitUntil([&] { return recorder->writes().size() == queued + 2; }));
+    EXPECT_TRUE(waitUntil([&] { return !page->saveButton()->isLoading(); }));
     EXPECT_EQ(storedPhone(budi.id), std::nullopt);
     EXPECT_TRUE(recorder->writes().last().payload.at("phone").is_null());
 
@@ -206,7 +207,7 @@ TEST_F(CustomerDetailPageTest, ARemovalClosesThePageWithTrue)
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->titleLabel()->text(), QStringLiteral("Hapus pelanggan?"));
     dialog->confirmButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return closedWith.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return closedWith.has_value(); }));
     EXPECT_TRUE(*closedWith);
     EXPECT_TRUE(stored().isEmpty());
     EXPECT_EQ(snackbar(window.get()), QStringLiteral("Pelanggan dihapus"));
@@ -238,7 +239,7 @@ TEST_F(CustomerDetailPageTest, FailedWritesAreReportedAndThePageStays)
         CustomerDetailPage *page = open(budi, desktop);
         page->nameField()->setText(QStringLiteral("Budi S"));
         page->save();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !page->saveButton()->isLoading(); }));
+        ASSERT_TRUE(waitUntil([&] { return !page->saveButton()->isLoading(); }));
         EXPECT_EQ(snackbar(page), c.saveMessage);
         EXPECT_EQ(page->titleText(), QStringLiteral("Budi"));
 
@@ -246,7 +247,7 @@ TEST_F(CustomerDetailPageTest, FailedWritesAreReportedAndThePageStays)
         BdConfirmDialog *dialog = confirmOn(page);
         ASSERT_NE(dialog, nullptr);
         dialog->confirmButton()->click();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return snackbar(page) == c.deleteMessage; }));
+        EXPECT_TRUE(waitUntil([&] { return snackbar(page) == c.deleteMessage; }));
         EXPECT_FALSE(closedWith.has_value());
         EXPECT_EQ(PushedPage::top(window.get()), page);
         window.reset();
@@ -264,9 +265,8 @@ TEST_F(CustomerDetailPageTest, ASaveEndingAfterThePageClosedStillRefreshesTheLis
     page->nameField()->setText(QStringLiteral("Budi S"));
     page->save();
     window.reset();
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return storedById(budi.id)->name == QStringLiteral("Budi S"); }));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return rebuilt > 0; }));
+    EXPECT_TRUE(waitUntil([&] { return storedById(budi.id)->name == QStringLiteral("Budi S"); }));
+    EXPECT_TRUE(waitUntil([&] { return rebuilt > 0; }));
 }
 
 } // namespace

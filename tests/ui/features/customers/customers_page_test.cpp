@@ -16,6 +16,7 @@
 #include "features/customers/presentation/customer_detail_page.h"
 #include "features/customers/presentation/customer_form_sheet.h"
 #include "ui/features/customers/customers_test_support.h"
+#include "support/wait.h"
 
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -48,8 +49,7 @@ protected:
     // Until the list shows what the store holds.
     static void settle(CustomersPage *page)
     {
-        (void)QTest::qWaitFor(
-            [page] { return page->asyncView()->mode() != BdAsyncView::Mode::Loading; });
+        (void)waitUntil([page] { return page->asyncView()->mode() != BdAsyncView::Mode::Loading; });
         QTest::qWait(50);
     }
 
@@ -74,7 +74,7 @@ protected:
     {
         page->showForm();
         CustomerFormSheet *form = nullptr;
-        (void)QTest::qWaitFor([&] {
+        (void)waitUntil([&] {
             form = window->findChild<CustomerFormSheet *>();
             return form != nullptr;
         });
@@ -103,7 +103,7 @@ TEST_F(CustomersPageTest, TheRouteShowsThePageInTheShell)
     view.resize(desktop);
     view.show();
     container.read(routerProvider)->go(QStringLiteral("/customersPage"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.findChild<CustomersPage *>() != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return view.findChild<CustomersPage *>() != nullptr; }));
     auto *shell = AppShell::of(view.findChild<CustomersPage *>());
     ASSERT_NE(shell, nullptr);
     EXPECT_EQ(shell->options().title, QStringLiteral("Pelanggan"));
@@ -117,15 +117,14 @@ TEST_F(CustomersPageTest, TabletsCountCustomersAndPhonesOfSpacesShowAsDash)
     CustomersPage *page = open(desktop);
     EXPECT_EQ(names(page), (QStringList{"Ani", "Budi", "Cici"}));
     EXPECT_FALSE(page->summaryBar()->isHidden());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return page->totalFigure() == QStringLiteral("3"); }));
+    EXPECT_TRUE(waitUntil([&] { return page->totalFigure() == QStringLiteral("3"); }));
     EXPECT_EQ(page->withPhoneFigure(), QStringLiteral("1"));
     EXPECT_EQ(CustomersPage::shownPhone(QStringLiteral("   ")), QStringLiteral("—"));
     EXPECT_EQ(CustomersPage::shownPhone(std::nullopt), QStringLiteral("—"));
     EXPECT_EQ(CustomersPage::shownPhone(QStringLiteral(" 0812 ")), QStringLiteral("0812"));
 
     window->resize(phone);
-    QTest::qWait(20);
-    EXPECT_TRUE(page->summaryBar()->isHidden());
+    EXPECT_TRUE(waitUntil([&] { return page->summaryBar()->isHidden(); }));
     EXPECT_EQ(page->shownList()->objectName(), QStringLiteral("customersList"));
 }
 
@@ -136,20 +135,20 @@ TEST_F(CustomersPageTest, TheSearchIsTrimmedAndSharedWithTheCounts)
     CustomersPage *page = open(desktop);
     search(page, QStringLiteral("  bud  "));
     EXPECT_EQ(container.read(customersQueryProvider)->state(), QStringLiteral("bud"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return names(page) == QStringList{"Budi"}; }));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return page->totalFigure() == QStringLiteral("1"); }));
+    EXPECT_TRUE(waitUntil([&] { return names(page) == QStringList{"Budi"}; }));
+    EXPECT_TRUE(waitUntil([&] { return page->totalFigure() == QStringLiteral("1"); }));
     EXPECT_TRUE(page->clearButton()->isVisible());
 
     search(page, QStringLiteral("   "));
     EXPECT_EQ(container.read(customersQueryProvider)->state(), QString());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return page->rowCount() == 2; }));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return page->totalFigure() == QStringLiteral("2"); }));
+    EXPECT_TRUE(waitUntil([&] { return page->rowCount() == 2; }));
+    EXPECT_TRUE(waitUntil([&] { return page->totalFigure() == QStringLiteral("2"); }));
 
     search(page, QStringLiteral("zz"));
     QTest::mouseClick(page->clearButton(), Qt::LeftButton);
     EXPECT_EQ(page->searchField()->text(), QString());
     EXPECT_EQ(container.read(customersQueryProvider)->state(), QString());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return page->rowCount() == 2; }));
+    EXPECT_TRUE(waitUntil([&] { return page->rowCount() == 2; }));
 }
 
 TEST_F(CustomersPageTest, EmptyStatesSayWhetherTheSearchFoundNothing)
@@ -176,7 +175,7 @@ TEST_F(CustomersPageTest, EmptyStatesSayWhetherTheSearchFoundNothing)
         CustomersPage *page = open(phone);
         if (!c.query.isEmpty())
             search(page, c.query);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return page->emptyState()->isVisible(); }));
+        EXPECT_TRUE(waitUntil([&] { return page->emptyState()->isVisible(); }));
         EXPECT_EQ(page->emptyState()->titleLabel()->text(), c.title);
         EXPECT_EQ(page->emptyState()->messageLabel()->text(), c.message);
         EXPECT_EQ(page->emptyState()->actionButton(), nullptr);
@@ -214,10 +213,10 @@ TEST_F(CustomersPageTest, ACashierMayAddButHasNoDeleteButtons)
 
     QTest::mouseClick(addAction, Qt::LeftButton);
     CustomerFormSheet *form = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (form = window->findChild<CustomerFormSheet *>()); }));
+    ASSERT_TRUE(waitUntil([&] { return (form = window->findChild<CustomerFormSheet *>()); }));
     fill(form, QStringLiteral("Cici"), QString());
     form->saveButton()->click();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return names(page) == QStringList{"Budi", "Cici"}; }));
+    EXPECT_TRUE(waitUntil([&] { return names(page) == QStringList{"Budi", "Cici"}; }));
 
     QTest::mouseClick(shell->options().actions.at(0), Qt::LeftButton);
     EXPECT_EQ(loyaltyPages, 1);
@@ -256,14 +255,14 @@ TEST_F(CustomersPageTest, TheAddFormChecksOnSaveAndStoresAnEmptyPhoneAsNone)
 
     fill(form, QStringLiteral("  Budi  "), QStringLiteral("  "));
     form->save();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->rowCount() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return page->rowCount() == 1; }));
     const QList<Customer> stored = this->stored();
     ASSERT_EQ(stored.size(), 1);
     EXPECT_EQ(stored.first().name, QStringLiteral("Budi"));
     EXPECT_EQ(stored.first().phone, std::nullopt);
     EXPECT_EQ(snackbar(page), QStringLiteral("Pelanggan disimpan"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->findChild<CustomerFormSheet *>(); }));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return page->totalFigure() == QStringLiteral("1"); }));
+    EXPECT_TRUE(waitUntil([&] { return !window->findChild<CustomerFormSheet *>(); }));
+    EXPECT_TRUE(waitUntil([&] { return page->totalFigure() == QStringLiteral("1"); }));
 }
 
 TEST_F(CustomersPageTest, ClosingTheFormWithoutSavingStillRefreshes)
@@ -275,7 +274,7 @@ TEST_F(CustomersPageTest, ClosingTheFormWithoutSavingStillRefreshes)
     // Written behind the page's back: only a refresh shows it.
     add(QStringLiteral("Dewi"));
     sheet->dismiss();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return names(page) == QStringList{"Dewi"}; }));
+    EXPECT_TRUE(waitUntil([&] { return names(page) == QStringList{"Dewi"}; }));
 }
 
 TEST_F(CustomersPageTest, AFailedSaveKeepsTheFormOpen)
@@ -287,7 +286,7 @@ TEST_F(CustomersPageTest, AFailedSaveKeepsTheFormOpen)
     CustomerFormSheet *form = openForm(page);
     fill(form, QStringLiteral("Budi"), QString());
     form->save();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !form->isSaving(); }));
+    EXPECT_TRUE(waitUntil([&] { return !form->isSaving(); }));
     EXPECT_EQ(snackbar(form), QStringLiteral("Gagal menyimpan pelanggan"));
     EXPECT_EQ(window->findChild<CustomerFormSheet *>(), form);
     EXPECT_FALSE(form->saveButton()->isLoading());
@@ -312,7 +311,7 @@ TEST_F(CustomersPageTest, DeletingAsksByNameAndRemoves)
         EXPECT_EQ(dialog->confirmButton()->label(), QStringLiteral("Hapus"));
         EXPECT_EQ(dialog->cancelButton()->label(), QStringLiteral("Batal"));
         dialog->confirmButton()->click();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !names(page).contains(first); }));
+        EXPECT_TRUE(waitUntil([&] { return !names(page).contains(first); }));
         EXPECT_EQ(snackbar(page), QStringLiteral("Pelanggan dihapus"));
         // The row did not open on the button's click.
         EXPECT_EQ(PushedPage::top(page), nullptr);
@@ -346,7 +345,7 @@ TEST_F(CustomersPageTest, AFailedRemovalIsReportedAndTheListKept)
         BdConfirmDialog *dialog = confirmOn(page);
         ASSERT_NE(dialog, nullptr);
         dialog->confirmButton()->click();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return snackbar(page) == c.message; }));
+        EXPECT_TRUE(waitUntil([&] { return snackbar(page) == c.message; }));
         EXPECT_EQ(page->rowCount(), reloads);
         window.reset();
     }
@@ -364,7 +363,7 @@ TEST_F(CustomersPageTest, ARowOpensItsCustomerAndClosingRefreshes)
     EXPECT_EQ(detail->titleText(), QStringLiteral("Budi"));
     add(QStringLiteral("Eka"));
     PushedPage::pop(detail);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return page->rowCount() == 2; }));
+    EXPECT_TRUE(waitUntil([&] { return page->rowCount() == 2; }));
 }
 
 } // namespace

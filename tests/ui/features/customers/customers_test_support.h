@@ -9,6 +9,7 @@
 #include "features/customers/data/customer_repository.h"
 #include "support/fake_sync_recorder.h"
 #include "support/signed_in_fixture.h"
+#include "support/wait.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -98,7 +99,7 @@ protected:
     static BdConfirmDialog *confirmOn(QWidget *widget)
     {
         BdConfirmDialog *dialog = nullptr;
-        (void)QTest::qWaitFor([&] {
+        (void)waitUntil([&] {
             dialog = widget->window()->findChild<BdConfirmDialog *>();
             return dialog && dialog->isVisible();
         });

@@ -19,6 +19,7 @@
 #include "core/utils/run_async.h"
 #include "support/signed_in_fixture.h"
 #include "ui/features/dining_tables/dining_ui_support.h"
+#include "support/wait.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -72,7 +73,7 @@ TEST_F(DiningTablesUiTest, TheBoardGroupsTablesByAreaAndFallsBackToAll)
     auto *page = openPage<DiningTablesPage>(container, view, QStringLiteral("/diningTablesPage"));
     ASSERT_TRUE(page);
     DiningTableGrid *grid = page->grid();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->cards().size() == 4; }));
+    ASSERT_TRUE(waitUntil([&] { return grid->cards().size() == 4; }));
     EXPECT_EQ(grid->areas(), QStringList({"Indoor", "Tanpa Area", "Teras"}));
     EXPECT_EQ(grid->countLabel()->text(), QStringLiteral("4 meja"));
     EXPECT_TRUE(shows(grid, QStringLiteral("4 kursi")));
@@ -87,7 +88,7 @@ TEST_F(DiningTablesUiTest, TheBoardGroupsTablesByAreaAndFallsBackToAll)
 
     grid->choose(QStringLiteral("Teras"));
     showBoard({entry(indoor), entry(blank), entry(bare)});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->cards().size() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return grid->cards().size() == 3; }));
     EXPECT_EQ(grid->chosenArea(), std::nullopt);
     EXPECT_EQ(grid->countLabel()->text(), QStringLiteral("3 meja"));
 
@@ -119,7 +120,7 @@ TEST_F(DiningTablesUiTest, OpeningATableBindsTheCartOrAsksFirst)
 
     // A free table keeps the lines, binds the table and goes to the till.
     page->open(entry(free));
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(waitUntil(
         [&] { return container.read(routerProvider)->location() == QStringLiteral("/pOSPage"); }));
     EXPECT_EQ(cart->state().lines.size(), 1);
     EXPECT_EQ(cart->state().diningTableId, QStringLiteral("t1"));
@@ -133,7 +134,7 @@ TEST_F(DiningTablesUiTest, CancellingAnOrderAsksWithTheTableAndReportsAFailedVoi
     AppRouterView view(container);
     auto *page = openPage<DiningTablesPage>(container, view, QStringLiteral("/diningTablesPage"));
     ASSERT_TRUE(page);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->grid()->cards().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return page->grid()->cards().size() == 1; }));
     EXPECT_TRUE(page->grid()->cards()[0]->menuButton());
     page->cancel(page->grid()->cards()[0]->entry());
     BdConfirmDialog *ask = shownDialog<BdConfirmDialog>(&view);
@@ -160,7 +161,7 @@ TEST_F(DiningTablesUiTest, ThePickerLocksOtherTablesInUseAndKeepsTheCartsOwn)
     QFuture<std::optional<DiningTable>> picked =
         showDiningTablePicker(&window, container, QStringLiteral("t1"));
     QList<BdListTile *> rows;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         rows = window.findChildren<BdListTile *>(QStringLiteral("pickerRow"));
         return rows.size() == 3;
     }));
@@ -172,15 +173,15 @@ TEST_F(DiningTablesUiTest, ThePickerLocksOtherTablesInUseAndKeepsTheCartsOwn)
     EXPECT_EQ(rows[2]->subtitle(), QStringLiteral("Tanpa Area"));
 
     QTest::mouseClick(rows[0], Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return picked.isFinished(); }));
+    ASSERT_TRUE(waitUntil([&] { return picked.isFinished(); }));
     ASSERT_TRUE(picked.result());
     EXPECT_EQ(picked.result()->id, QStringLiteral("t1"));
 
     // Dismissing chooses nothing.
     QFuture<std::optional<DiningTable>> left = showDiningTablePicker(&window, container, {});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return BdBottomSheet::shownOn(&window) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return BdBottomSheet::shownOn(&window) != nullptr; }));
     BdBottomSheet::shownOn(&window)->dismiss();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return left.isFinished(); }));
+    ASSERT_TRUE(waitUntil([&] { return left.isFinished(); }));
     EXPECT_FALSE(left.result());
 }
 
@@ -206,7 +207,7 @@ TEST_F(DiningTablesUiTest, TheAddButtonStandsAboveThePhoneBar)
     ASSERT_TRUE(page);
     QWidget *bar = AppShell::of(page)->phoneBar();
     ASSERT_TRUE(bar);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->addButton()->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return page->addButton()->isVisible(); }));
     const int buttonBottom =
         page->addButton()->mapTo(&view, QPoint(0, page->addButton()->height())).y();
     EXPECT_LE(buttonBottom, bar->mapTo(&view, QPoint(0, 0)).y());
@@ -226,26 +227,26 @@ TEST_F(DiningTablesUiTest, SettingsNameTheBranchAndGateQrOnSelfOrder)
     publish(
         accessibleBranchesProvider, branches,
         AsyncValue<QList<Branch>>::data({{QStringLiteral("b1"), QStringLiteral("Kemang"), {}}}));
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    EXPECT_TRUE(waitUntil([&] {
         return page->heading()->descriptionLabel()->text()
                == QStringLiteral("Cabang aktif: Kemang");
     }));
     publish(accessibleBranchesProvider, branches, AsyncValue<QList<Branch>>::failure(failure()));
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    EXPECT_TRUE(waitUntil([&] {
         return page->heading()->descriptionLabel()->text()
                == QStringLiteral("Cabang aktif: Cabang aktif");
     }));
     EXPECT_TRUE(shows(page, QStringLiteral("Indoor · 4 kursi · Urutan 1")));
 
     BdIconButton *qr = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(waitUntil(
         [&] { return (qr = page->findChild<BdIconButton *>(QStringLiteral("tableQr"))); }));
     EXPECT_TRUE(qr->isEnabled());
     EXPECT_EQ(qr->toolTip(), QStringLiteral("QR Self Order"));
     FeatureFlags tablesOnly;
     tablesOnly.insert(QStringLiteral("feature_tables_enabled"), true);
     flags->set(tablesOnly);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         qr = page->findChild<BdIconButton *>(QStringLiteral("tableQr"));
         return qr && !qr->isEnabled();
     }));
@@ -262,7 +263,7 @@ TEST_F(DiningTablesUiTest, TheFormChecksFirstAndTheRepositoryHasTheLastWord)
     ASSERT_TRUE(page);
     auto form = [&] {
         DiningTableFormSheet *sheet = nullptr;
-        (void)QTest::qWaitFor([&] { return (sheet = view.findChild<DiningTableFormSheet *>()); });
+        (void)waitUntil([&] { return (sheet = view.findChild<DiningTableFormSheet *>()); });
         return sheet;
     };
 
@@ -291,7 +292,7 @@ TEST_F(DiningTablesUiTest, TheFormChecksFirstAndTheRepositoryHasTheLastWord)
         EXPECT_TRUE(snackbarSays(&view, QString::fromUtf8(r.message)));
     }
     BdBottomSheet::shownOn(&view)->dismiss();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.findChild<DiningTableFormSheet *>(); }));
+    ASSERT_TRUE(waitUntil([&] { return !view.findChild<DiningTableFormSheet *>(); }));
 
     // 101 characters pass the form; the repository refuses and the sheet stays.
     page->openForm(std::nullopt);
@@ -330,7 +331,7 @@ TEST_F(DiningTablesUiTest, QrSheetIssuesAQrThatDecodesToTheUrl)
     SelfOrderQrSheet *sheet = window.findChild<SelfOrderQrSheet *>();
     ASSERT_TRUE(sheet);
     // "true" as text is not an active QR.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->primaryButton()->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return sheet->primaryButton()->isVisible(); }));
     EXPECT_EQ(sheet->primaryButton()->label(), QStringLiteral("Terbitkan QR"));
     EXPECT_FALSE(sheet->disableButton()->isVisible());
     EXPECT_TRUE(shows(sheet, QStringLiteral("Belum ada QR aktif")));
@@ -339,7 +340,7 @@ TEST_F(DiningTablesUiTest, QrSheetIssuesAQrThatDecodesToTheUrl)
     bench.server.answerOnce(reply(200, R"({"ok":true,"url":"https://order.brindo.test/t/abc123",
                                            "self_order_enabled":true})"));
     QTest::mouseClick(sheet->primaryButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->issued().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return sheet->issued().has_value(); }));
     EXPECT_TRUE(snackbarSays(&window, QStringLiteral("QR meja berhasil diterbitkan")));
     EXPECT_TRUE(shows(sheet, url));
     EXPECT_TRUE(sheet->doneButton()->isVisible());
@@ -361,7 +362,7 @@ TEST_F(DiningTablesUiTest, QrSheetIssuesAQrThatDecodesToTheUrl)
 
     // Offline: the notice, no action, and "Selesai" stays.
     connectivity->setOnline(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         return sheet->findChild<QWidget *>(QStringLiteral("qrOfflineNotice"))->isVisible();
     }));
     EXPECT_TRUE(sheet->doneButton()->isVisible());
@@ -381,7 +382,7 @@ TEST_F(DiningTablesUiTest, QrSheetReopenedOffersOnlyARotation)
     window.show();
     (void)showSelfOrderQrSheet(&window, container, table("t1", "Meja 01"));
     SelfOrderQrSheet *sheet = window.findChild<SelfOrderQrSheet *>();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->primaryButton()->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return sheet->primaryButton()->isVisible(); }));
     EXPECT_EQ(sheet->primaryButton()->label(), QStringLiteral("Rotasi QR baru"));
     EXPECT_TRUE(sheet->disableButton()->isVisible());
     EXPECT_TRUE(shows(sheet, QStringLiteral("Identitas token: ••••—")));
@@ -395,7 +396,7 @@ TEST_F(DiningTablesUiTest, QrSheetReopenedOffersOnlyARotation)
     sheet->issue(true);
     EXPECT_TRUE(snackbarSays(&window, QStringLiteral("QR lama telah dinonaktifkan")));
     BdBottomSheet::shownOn(&window)->dismiss();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.findChild<SelfOrderQrSheet *>(); }));
+    ASSERT_TRUE(waitUntil([&] { return !window.findChild<SelfOrderQrSheet *>(); }));
 
     (void)showSelfOrderQrSheet(&window, container, table("t9", "Meja Lokal"));
     sheet = window.findChild<SelfOrderQrSheet *>();

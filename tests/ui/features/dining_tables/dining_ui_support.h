@@ -12,6 +12,7 @@
 #include "support/loopback_listener.h"
 
 #include "core/widgets/bd_snackbar.h"
+#include "support/wait.h"
 
 #include <QLabel>
 #include <QTest>
@@ -26,7 +27,7 @@ namespace DiningUi {
 // Whether a label under root shows the text (within its text), once it does.
 inline bool shows(QWidget *root, const QString &text)
 {
-    return QTest::qWaitFor([&] {
+    return waitUntil([&] {
         for (const QLabel *label : root->findChildren<QLabel *>()) {
             if (label->text().contains(text) && label->isVisibleTo(root))
                 return true;
@@ -37,7 +38,7 @@ inline bool shows(QWidget *root, const QString &text)
 
 inline bool snackbarSays(QWidget *window, const QString &text)
 {
-    return QTest::qWaitFor([&] {
+    return waitUntil([&] {
         const BdSnackbar *bar = BdSnackbar::shownOn(window);
         return bar && bar->message() == text;
     });
@@ -48,7 +49,7 @@ template<typename Dialog>
 Dialog *shownDialog(QWidget *window)
 {
     Dialog *found = nullptr;
-    (void)QTest::qWaitFor([&] {
+    (void)waitUntil([&] {
         for (Dialog *dialog : window->findChildren<Dialog *>()) {
             if (dialog->isVisible())
                 found = dialog;
@@ -67,7 +68,7 @@ Page *openPage(ProviderContainer &container, QWidget &view, const QString &route
     view.show();
     container.read(routerProvider)->go(route);
     Page *page = nullptr;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return (page = view.findChild<Page *>()) != nullptr; }));
+    EXPECT_TRUE(waitUntil([&] { return (page = view.findChild<Page *>()) != nullptr; }));
     return page;
 }
 

@@ -93,7 +93,7 @@ protected:
 
     static bool shows(QWidget *root, const QString &text)
     {
-        return QTest::qWaitFor([&] {
+        return waitUntil([&] {
             for (const QLabel *label : root->findChildren<QLabel *>())
                 if (label->text() == text && label->isVisible())
                     return true;
@@ -103,7 +103,7 @@ protected:
 
     static bool snackbar(QWidget *context, const QString &text)
     {
-        return QTest::qWaitFor([&] {
+        return waitUntil([&] {
             const BdSnackbar *bar = BdSnackbar::shownOn(context);
             return bar && bar->message() == text;
         });
@@ -139,7 +139,7 @@ protected:
     static T *modal()
     {
         T *dialog = nullptr;
-        (void)QTest::qWaitFor([&] {
+        (void)waitUntil([&] {
             dialog = qobject_cast<T *>(QApplication::activeModalWidget());
             return dialog != nullptr;
         });
@@ -228,7 +228,7 @@ TEST_F(FinancePagesTest, NoAccountShowsOnlyTheEmptyState)
         AppRouterView view(container);
         FinancePage *page = open(view, size);
         ASSERT_NE(page, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page->shownLayout() == page->emptyState(); }));
+        ASSERT_TRUE(waitUntil([&] { return page->shownLayout() == page->emptyState(); }));
         EXPECT_TRUE(shows(page, QStringLiteral("Belum ada akun")));
         EXPECT_NE(button(page, QStringLiteral("Kelola Akun")), nullptr);
         EXPECT_FALSE(page->tabs()->isVisible());
@@ -255,7 +255,7 @@ TEST_F(FinancePagesTest, PhoneSummaryListsAccountsAndTheTotal)
 
     AppRouterView view(container);
     FinancePage *page = open(view, phone);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->shownLayout() == page->phoneLayout(); }));
+    ASSERT_TRUE(waitUntil([&] { return page->shownLayout() == page->phoneLayout(); }));
     EXPECT_EQ(page->tabs()->tabText(0), QStringLiteral("Ringkasan"));
     EXPECT_EQ(page->tabs()->tabText(1), QStringLiteral("Riwayat Transaksi"));
     EXPECT_EQ(page->totalLabel()->text(), QStringLiteral("Rp130.000"));
@@ -267,13 +267,13 @@ TEST_F(FinancePagesTest, PhoneSummaryListsAccountsAndTheTotal)
     EXPECT_TRUE(shows(page, QStringLiteral("Bank")));
     total = std::make_shared<FutureNotifier<qint64>>(AsyncValue<qint64>::data(999));
     container.invalidate(totalCashBankProvider);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return page->totalLabel()->text() == "Rp999"; }));
+    EXPECT_TRUE(waitUntil([&] { return page->totalLabel()->text() == "Rp999"; }));
 
     // A tile opens the account's own statements: number for an empty description, full time.
     page->accountTiles()[0]->tap();
     auto *statements = view.window()->findChild<AccountStatementsPage *>();
     ASSERT_NE(statements, nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return statements->list()->rows()->rowCount() == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return statements->list()->rows()->rowCount() == 1; }));
     EXPECT_EQ(statements->balanceLabel()->text(), QStringLiteral("-Rp20.000"));
     const QStringList row = statements->rowTexts(0);
     EXPECT_TRUE(row[0].startsWith(QStringLiteral("TRX/")));
@@ -289,13 +289,13 @@ TEST_F(FinancePagesTest, PhoneHistoryKeepsItsSearchAndDrawerChoicesAcrossVisits)
     {
         AppRouterView view(container);
         FinancePage *page = open(view, phone);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page->shownLayout() == page->phoneLayout(); }));
+        ASSERT_TRUE(waitUntil([&] { return page->shownLayout() == page->phoneLayout(); }));
         page->tabs()->setCurrentIndex(1);
         StatementsView *history = page->historyTab();
         ASSERT_NE(history, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return history->rowCount() == 1; }));
+        ASSERT_TRUE(waitUntil([&] { return history->rowCount() == 1; }));
         type(history->searchField(), QStringLiteral("zzz"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return history->shownEmpty() != nullptr; }));
+        ASSERT_TRUE(waitUntil([&] { return history->shownEmpty() != nullptr; }));
         EXPECT_EQ(history->shownEmpty(), history->filteredEmpty());
         EXPECT_EQ(history->filteredEmpty()->titleLabel()->text(),
                   QStringLiteral("Tidak ada mutasi cocok"));
@@ -305,15 +305,15 @@ TEST_F(FinancePagesTest, PhoneHistoryKeepsItsSearchAndDrawerChoicesAcrossVisits)
         ASSERT_NE(drawer, nullptr);
         QTest::mouseClick(history->findChild<BdButton *>(QStringLiteral("statementFilterButton")),
                           Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return AppShell::of(page)->drawerValue() == 1.0; }));
+        ASSERT_TRUE(waitUntil([&] { return AppShell::of(page)->drawerValue() == 1.0; }));
         QTest::mouseClick(drawer->radioTiles()[1], Qt::LeftButton);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return history->filter().category == StmtCat::Income; }));
+        EXPECT_TRUE(waitUntil([&] { return history->filter().category == StmtCat::Income; }));
         EXPECT_EQ(drawer->rangeLabel()->text(), QStringLiteral("Semua tanggal"));
         EXPECT_TRUE(drawer->isVisible());
     }
     AppRouterView view(container);
     FinancePage *page = open(view, phone);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->shownLayout() == page->phoneLayout(); }));
+    ASSERT_TRUE(waitUntil([&] { return page->shownLayout() == page->phoneLayout(); }));
     page->tabs()->setCurrentIndex(1);
     StatementsView *history = page->historyTab();
     EXPECT_EQ(history->searchField()->text(), QStringLiteral("zzz"));
@@ -328,10 +328,10 @@ TEST_F(FinancePagesTest, HistoryWithoutRowsAndWithoutFilterInvitesTheFirstStatem
     });
     AppRouterView view(container);
     FinancePage *page = open(view, phone);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->shownLayout() == page->phoneLayout(); }));
+    ASSERT_TRUE(waitUntil([&] { return page->shownLayout() == page->phoneLayout(); }));
     page->tabs()->setCurrentIndex(1);
     StatementsView *history = page->historyTab();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return history->shownEmpty() != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return history->shownEmpty() != nullptr; }));
     EXPECT_EQ(history->shownEmpty(), history->plainEmpty());
     EXPECT_TRUE(shows(history, QStringLiteral("Transaksi akun ini akan tampil di sini.")));
 }
@@ -349,17 +349,17 @@ TEST_F(FinancePagesTest, DesktopPaneFollowsTheChosenAccount)
     });
     AppRouterView view(container);
     FinancePage *page = open(view, desktop);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->shownLayout() == page->tabletLayout(); }));
+    ASSERT_TRUE(waitUntil([&] { return page->shownLayout() == page->tabletLayout(); }));
     StatementsView *pane = page->pane();
     ASSERT_NE(pane, nullptr);
     EXPECT_TRUE(pane->columnLabels().contains(QStringLiteral("Akun")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return pane->balanceLabel()->text() == "Rp140.000"; }));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return pane->rowCount() == 2; }));
+    EXPECT_TRUE(waitUntil([&] { return pane->balanceLabel()->text() == "Rp140.000"; }));
+    EXPECT_TRUE(waitUntil([&] { return pane->rowCount() == 2; }));
     ASSERT_EQ(pane->accountSelect()->items().size(), 4);
     EXPECT_EQ(pane->accountSelect()->items()[0].text, QStringLiteral("Semua akun"));
 
     choose(pane->accountSelect(), QStringLiteral("Kas"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return pane->balanceLabel()->text() == "Rp100.000"; }));
+    EXPECT_TRUE(waitUntil([&] { return pane->balanceLabel()->text() == "Rp100.000"; }));
     EXPECT_FALSE(pane->columnLabels().contains(QStringLiteral("Akun")));
     EXPECT_EQ(pane->filter().account, accountId("kas"));
 
@@ -374,19 +374,19 @@ TEST_F(FinancePagesTest, DesktopPaneFollowsTheChosenAccount)
     ASSERT_NE(record, nullptr);
     ASSERT_TRUE(record->isVisible());
     QTest::mouseClick(record, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->paneForm() != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return page->paneForm() != nullptr; }));
     EXPECT_EQ(page->paneForm()->accountId(), accountId("kas"));
     page->paneForm()->cancelButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->paneForm() == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return page->paneForm() == nullptr; }));
 
     // Deleted elsewhere: all accounts and the total again.
     const QString lama = accountId(QStringLiteral("lama"));
     container.read(selectedAccountIdProvider)->set(lama);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return pane->balanceLabel()->text() == "Rp0"; }));
+    EXPECT_TRUE(waitUntil([&] { return pane->balanceLabel()->text() == "Rp0"; }));
     (void)onFinance([lama](FinanceRepository &f) { return f.removeAccount(lama); });
     container.invalidate(accountsBalanceProvider);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !pane->filter().account.has_value(); }));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return pane->balanceLabel()->text() == "Rp140.000"; }));
+    EXPECT_TRUE(waitUntil([&] { return !pane->filter().account.has_value(); }));
+    EXPECT_TRUE(waitUntil([&] { return pane->balanceLabel()->text() == "Rp140.000"; }));
     EXPECT_EQ(pane->accountSelect()->shownText(), QStringLiteral("Semua akun"));
 }
 
@@ -397,11 +397,11 @@ TEST_F(FinancePagesTest, RecordFormRefusesAnEmptyAmountAndRecordsAnIncome)
     });
     AppRouterView view(container);
     FinancePage *page = open(view, desktop);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->shownLayout() == page->tabletLayout(); }));
+    ASSERT_TRUE(waitUntil([&] { return page->shownLayout() == page->tabletLayout(); }));
     container.read(financeRecordingProvider)->set(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->paneForm() != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return page->paneForm() != nullptr; }));
     RecordForm *form = page->paneForm();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->accountField()->isLoading(); }));
+    ASSERT_TRUE(waitUntil([&] { return !form->accountField()->isLoading(); }));
     choose(form->accountField()->select(), QStringLiteral("Kas"));
     for (const char *amount : {"", "0"}) {
         SCOPED_TRACE(amount);
@@ -416,10 +416,10 @@ TEST_F(FinancePagesTest, RecordFormRefusesAnEmptyAmountAndRecordsAnIncome)
     form->amountField()->setText(QStringLiteral("150.000"));
     form->save();
     EXPECT_TRUE(snackbar(page, QStringLiteral("Transaksi dicatat")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return page->paneForm() == nullptr; }));
+    EXPECT_TRUE(waitUntil([&] { return page->paneForm() == nullptr; }));
     EXPECT_EQ(onFinance([&](FinanceRepository &f) { return f.totalCashBank(); }), 150000);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return pane->balanceLabel()->text() == "Rp150.000"; }));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return pane->rowCount() == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return pane->balanceLabel()->text() == "Rp150.000"; }));
+    EXPECT_TRUE(waitUntil([&] { return pane->rowCount() == 1; }));
 }
 
 TEST_F(FinancePagesTest, TransferChecksConfirmsAndMoves)
@@ -434,11 +434,11 @@ TEST_F(FinancePagesTest, TransferChecksConfirmsAndMoves)
     const QString bank = accountId("bank bca");
     AppRouterView view(container);
     FinancePage *page = open(view, phone);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->shownLayout() == page->phoneLayout(); }));
+    ASSERT_TRUE(waitUntil([&] { return page->shownLayout() == page->phoneLayout(); }));
     page->openTransfer();
     auto *sheet = view.window()->findChild<TransferSheet *>();
     ASSERT_NE(sheet, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->fromField()->isLoading(); }));
+    ASSERT_TRUE(waitUntil([&] { return !sheet->fromField()->isLoading(); }));
 
     // "Tukar akun" with only the source chosen moves it to the target.
     choose(sheet->fromField()->select(), QStringLiteral("Kas Toko"));
@@ -483,7 +483,7 @@ TEST_F(FinancePagesTest, TransferChecksConfirmsAndMoves)
     ask->accept();
     EXPECT_TRUE(snackbar(page, QStringLiteral("Transfer berhasil: Rp50.000")));
     EXPECT_TRUE(closedWith);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         return page->accountTiles().size() == 2
                && page->accountTiles()[0]->chip()->text() == "Rp50.000";
     }));
@@ -514,7 +514,7 @@ TEST_F(FinancePagesTest, TransferThatWasNotStoredCanBeBookedAgain)
 
     AppRouterView view(container);
     FinancePage *page = open(view, phone);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->shownLayout() == page->phoneLayout(); }));
+    ASSERT_TRUE(waitUntil([&] { return page->shownLayout() == page->phoneLayout(); }));
     page->openTransfer();
     auto *sheet = view.window()->findChild<TransferSheet *>();
     sheet->setAccounts(accountId("kas"), accountId("bank"));
@@ -539,7 +539,7 @@ TEST_F(FinancePagesTest, TransferStoredButNotQueuedStillSucceedsWithANotice)
     recorder->failWith(std::make_exception_ptr(std::runtime_error("antrean penuh")));
     AppRouterView view(container);
     FinancePage *page = open(view, phone);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->shownLayout() == page->phoneLayout(); }));
+    ASSERT_TRUE(waitUntil([&] { return page->shownLayout() == page->phoneLayout(); }));
     page->openTransfer();
     auto *sheet = view.window()->findChild<TransferSheet *>();
     bool closedWith = false;
@@ -555,7 +555,7 @@ TEST_F(FinancePagesTest, TransferStoredButNotQueuedStillSucceedsWithANotice)
             return BdSnackbar::shownOn(page)
                    && BdSnackbar::shownOn(page)->message() == WriteResult::notQueuedText;
         },
-        BdSnackbar::displayMs + 2000));
+        BdSnackbar::displayMs + kAsyncWaitMs));
     EXPECT_EQ(
         onFinance([&](FinanceRepository &f) { return f.pagedStatements(StmtFilter{}, 0); }).size(),
         2);
@@ -578,7 +578,7 @@ TEST_F(FinancePagesTest, AccountsPageAddsRenamesAndDeletes)
     EXPECT_EQ(sheet->balanceField()->text(), QStringLiteral("1.500.000"));
     sheet->save();
     EXPECT_TRUE(snackbar(page, QStringLiteral("Akun ditambahkan")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->rowTexts().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return page->rowTexts().size() == 1; }));
     EXPECT_EQ(page->rowTexts()[0],
               (QStringList{QStringLiteral("Kas Toko"), QStringLiteral("Kas • Rp1.500.000")}));
     EXPECT_EQ(onFinance([&](FinanceRepository &f) { return f.totalCashBank(); }), 1500000);
@@ -607,14 +607,14 @@ TEST_F(FinancePagesTest, AccountsPageAddsRenamesAndDeletes)
     EXPECT_TRUE(shows(blocked, QStringLiteral("Akun memiliki mutasi dan tidak dapat dihapus.")));
     EXPECT_NE(button(blocked, QStringLiteral("Mengerti")), nullptr);
     blocked->accept();
-    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }));
+    ASSERT_TRUE(waitUntil([] { return QApplication::activeModalWidget() == nullptr; }));
 
     // A fresh account goes after the confirmation.
     (void)onFinance([&](FinanceRepository &f) {
         return f.addAccount(QStringLiteral("bank baru"), 0, QStringLiteral("Bank"));
     });
     container.invalidate(accountsBalanceProvider);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->rowTexts().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return page->rowTexts().size() == 2; }));
     const Account fresh =
         onFinance([&](FinanceRepository &f) { return f.accountsWithBalance(); })[0].account;
     page->remove(fresh);
@@ -624,7 +624,7 @@ TEST_F(FinancePagesTest, AccountsPageAddsRenamesAndDeletes)
                                           "tidak ikut terhapus.")));
     ask->accept();
     EXPECT_TRUE(snackbar(page, QStringLiteral("Akun dihapus")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return page->rowTexts().size() == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return page->rowTexts().size() == 1; }));
 }
 
 TEST_F(FinancePagesTest, DateRangeDialogStaysInItsBoundsAndKeepsTheEndAfterTheStart)
@@ -647,7 +647,7 @@ TEST_F(FinancePagesTest, DateRangeDialogStaysInItsBoundsAndKeepsTheEndAfterTheSt
     dialog->startCalendar()->setSelectedDate(QDate(2025, 2, 12));
     EXPECT_EQ(dialog->endCalendar()->selectedDate(), QDate(2025, 2, 12));
     dialog->accept();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }));
+    ASSERT_TRUE(waitUntil([&] { return answered; }));
     EXPECT_EQ(chosen, (StmtDayRange{QDate(2025, 2, 12), QDate(2025, 2, 12)}));
 
     answered = false;
@@ -656,7 +656,7 @@ TEST_F(FinancePagesTest, DateRangeDialogStaysInItsBoundsAndKeepsTheEndAfterTheSt
         chosen = range;
     });
     modal<BdDateRangeDialog>()->reject();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }));
+    ASSERT_TRUE(waitUntil([&] { return answered; }));
     EXPECT_EQ(chosen, std::nullopt);
 }
 

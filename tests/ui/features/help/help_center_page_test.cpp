@@ -16,6 +16,7 @@
 #include "features/help/presentation/help_center_page.h"
 #include "features/help/presentation/help_widgets.h"
 #include "support/signed_in_fixture.h"
+#include "support/wait.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QLabel>
@@ -96,17 +97,16 @@ protected:
         view.resize(size);
         view.show();
         container.read(routerProvider)->go(QStringLiteral("/accountHelpPage"));
-        if (!QTest::qWaitFor([&] { return view.findChild<HelpCenterPage *>() != nullptr; }))
+        if (!waitUntil([&] { return view.findChild<HelpCenterPage *>() != nullptr; }))
             return nullptr;
         HelpCenterPage *page = view.findChild<HelpCenterPage *>();
-        (void)QTest::qWaitFor(
-            [&] { return page->categoriesView()->mode() == BdAsyncView::Mode::Data; });
+        (void)waitUntil([&] { return page->categoriesView()->mode() == BdAsyncView::Mode::Data; });
         return page;
     }
 
     bool waitResults(HelpCenterPage *page)
     {
-        return QTest::qWaitFor([&] {
+        return waitUntil([&] {
             return page->showsResults()
                    && !container.read(helpSearchResultsProvider)->state().isLoading();
         });
@@ -161,7 +161,7 @@ TEST_F(HelpCenterPageTest, PhoneListsCategoriesAndSearchesFromTwoCharacters)
             << tile->article().slug.toStdString();
 
     type(page->searchField(), QStringLiteral("zzz"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->resultTiles().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return page->resultTiles().isEmpty(); }));
     auto *none = page->resultsView()->findChild<BdEmptyState *>(QStringLiteral("helpNoResults"));
     ASSERT_TRUE(none);
     EXPECT_EQ(none->titleLabel()->text(), "Tidak ada artikel cocok");
@@ -191,7 +191,7 @@ TEST_F(HelpCenterPageTest, DesktopShellDrillsDownInPlaceAndBackStepsOneLevel)
     EXPECT_EQ(page->levelSubtitle(), "Kasir dan struk");
     auto *articles = page->embeddedLevel()->findChild<HelpArticlesPage *>();
     ASSERT_TRUE(articles);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return articles->tiles().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return articles->tiles().size() == 1; }));
     articles->tiles().first()->tap();
     EXPECT_EQ(page->levelTitle(), "Cara bayar");
     EXPECT_EQ(page->levelSubtitle(), "Penjualan");

@@ -9,6 +9,7 @@
 #include "features/reports/presentation/widgets/report_kpi.h"
 #include "features/reports/presentation/widgets/report_widgets.h"
 #include "support/signed_in_fixture.h"
+#include "support/wait.h"
 
 #include <QLabel>
 #include <QTest>
@@ -133,7 +134,7 @@ TEST_F(HomePageTest, DashboardListsLowStockPaymentsAndShortcuts)
     ASSERT_EQ(page->body(), HomePage::Body::Dashboard);
     HomeDashboard *board = page->dashboard();
     ASSERT_NE(board, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !board->items().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !board->items().isEmpty(); }));
 
     auto *figures = qobject_cast<ReportKpiGrid *>(board->items().value(1));
     ASSERT_NE(figures, nullptr);
@@ -163,7 +164,7 @@ TEST_F(HomePageTest, FiguresGoFourPerRowFrom720)
     HomePage *page = open();
     HomeDashboard *board = page->dashboard();
     ASSERT_NE(board, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !board->items().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !board->items().isEmpty(); }));
     auto *figures = qobject_cast<ReportKpiGrid *>(board->items().value(1));
     ASSERT_NE(figures, nullptr);
     figures->resize(719, figures->height());

@@ -30,12 +30,14 @@
 #include "support/signed_in_fixture.h"
 #include "support/test_database.h"
 #include "support/tz_guard.h"
+#include "support/wait.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -57,7 +59,7 @@ bool showsText(QWidget *root, const QString &text)
 
 bool snackbarSays(QWidget *window, const QString &text)
 {
-    return QTest::qWaitFor([&] {
+    return waitUntil([&] {
         const BdSnackbar *bar = BdSnackbar::shownOn(window);
         return bar && bar->message() == text;
     });
@@ -75,6 +77,9 @@ QStringList chipTexts(const QList<QAbstractButton *> &chips)
 class JobScreensTest : public SignedInFixture
 {
 protected:
+    // Reads still running on workers use the test's database: they end before it closes.
+    void TearDown() override { QThreadPool::globalInstance()->waitForDone(); }
+
     void SetUp() override
     {
         // The module switch writes through a settings store over the test's database.
@@ -135,7 +140,7 @@ protected:
         view().show();
         container.read(routerProvider)->go(QString::fromLatin1(route));
         Page *page = nullptr;
-        EXPECT_TRUE(QTest::qWaitFor([&] {
+        EXPECT_TRUE(waitUntil([&] {
             page = view().findChild<Page *>();
             return page && page->isVisible();
         }));
@@ -145,7 +150,7 @@ protected:
     JobsPage *jobsPage(QSize size)
     {
         JobsPage *page = openRoute<JobsPage>(size, JobsPage::route);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !page->cards().isEmpty(); }));
+        EXPECT_TRUE(waitUntil([&] { return !page->cards().isEmpty(); }));
         return page;
     }
 
@@ -155,7 +160,7 @@ protected:
         view().show();
         auto *page = new JobDetailPage(container, QString::fromLatin1(id));
         PushedPage::push(&view(), page);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return page->isLoaded(); }));
+        EXPECT_TRUE(waitUntil([&] { return page->isLoaded(); }));
         return page;
     }
 
@@ -202,7 +207,7 @@ TEST_F(JobScreensTest, BoardHasAColumnPerStageAndFinalColumnsStayEmptyWhileHidde
     EXPECT_TRUE(showsText(page, QStringLiteral("Kosong")));
 
     container.read(jobsShowFinishedProvider)->set(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->columnTitles().contains("Selesai  1"); }));
+    ASSERT_TRUE(waitUntil([&] { return page->columnTitles().contains("Selesai  1"); }));
 }
 
 TEST_F(JobScreensTest, PhoneChipsCountListedJobsAndTheFilterIsForgottenOnLeaving)
@@ -212,13 +217,13 @@ TEST_F(JobScreensTest, PhoneChipsCountListedJobsAndTheFilterIsForgottenOnLeaving
               (QStringList{"Semua (3)", "Diterima (1)", "Diproses (1)", "Siap Diambil (0)",
                            "Selesai (0)", "Dibatalkan (0)"}));
     QTest::mouseClick(page->chips().at(3), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(waitUntil(
         [&] { return showsText(page, QStringLiteral("Tidak ada pekerjaan di tahap ini")); }));
     container.read(jobsShowFinishedProvider)->set(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->chips().first()->text() == "Semua (4)"; }));
+    ASSERT_TRUE(waitUntil([&] { return page->chips().first()->text() == "Semua (4)"; }));
 
     container.read(routerProvider)->go(QStringLiteral("/operationsPage"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view().findChild<JobsPage *>() == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return view().findChild<JobsPage *>() == nullptr; }));
     page = jobsPage(phone);
     EXPECT_EQ(page->chips().first()->text(), QStringLiteral("Semua (3)"));
     EXPECT_TRUE(page->chips().first()->isChecked());
@@ -230,7 +235,7 @@ TEST_F(JobScreensTest, EmptyStatesForNoStageAndNoJob)
         db.connection().execute(QStringLiteral("UPDATE orders SET job_status = NULL WHERE id = ?"),
                                 {QString::fromLatin1(id)});
     JobsPage *page = openRoute<JobsPage>(phone, JobsPage::route);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return showsText(page, "Belum ada pekerjaan"); }));
+    ASSERT_TRUE(waitUntil([&] { return showsText(page, "Belum ada pekerjaan"); }));
     EXPECT_TRUE(showsText(page, QStringLiteral("Buka sebuah transaksi lalu pilih \"Jadikan "
                                                "Pekerjaan\" untuk mulai memantau tahapannya.")));
 
@@ -238,7 +243,7 @@ TEST_F(JobScreensTest, EmptyStatesForNoStageAndNoJob)
     container.overrideWith<std::shared_ptr<FutureNotifier<QList<JobStatus>>>>(
         jobStatusesProvider, [](ProviderRef &) { return answeredNotifier(QList<JobStatus>{}); });
     container.invalidate(jobStatusesProvider);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return showsText(page, "Belum ada tahapan"); }));
+    ASSERT_TRUE(waitUntil([&] { return showsText(page, "Belum ada tahapan"); }));
 }
 
 TEST_F(JobScreensTest, AJobDueTodayIsLateFromTheNextDayOnCardAndHeader)
@@ -286,7 +291,7 @@ TEST_F(JobScreensTest, DetailButtonsFollowTheStage)
         EXPECT_EQ(page->title(), QStringLiteral("SO-o1")) << c.stage;
         EXPECT_EQ(page->changeButton() != nullptr, c.change) << c.stage;
         EXPECT_EQ(page->notifyButton() != nullptr, c.notify) << c.stage;
-        EXPECT_TRUE(QTest::qWaitFor([&] {
+        EXPECT_TRUE(waitUntil([&] {
             return showsText(page, QStringLiteral("Belum ada perubahan status."));
         })) << c.stage;
         PushedPage::pop(page);
@@ -298,7 +303,7 @@ TEST_F(JobScreensTest, SheetOpensOnTheNextStageAndNothingAtTheLast)
     detailOf("o1", "diterima");
     JobDetailPage *page = detailPage("o1");
     page->changeStatus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->sheet() != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return page->sheet() != nullptr; }));
     EXPECT_EQ(page->sheet()->chosen(), QStringLiteral("diproses"));
     EXPECT_EQ(page->sheet()->chips().size(), 4);
     EXPECT_TRUE(page->sheet()->saveButton()->isEnabled());
@@ -318,7 +323,7 @@ TEST_F(JobScreensTest, AChangeWhosePhotoIsLostSaysSoAndTheLogShowsNoBlankNote)
     detailOf("o1", "diterima");
     JobDetailPage *page = detailPage("o1");
     page->changeStatus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->sheet() != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return page->sheet() != nullptr; }));
     JobChangeStatusSheet *sheet = page->sheet();
     pickerFiles = {picked("a.jpg"), documents.filePath(QStringLiteral("hilang.jpg"))};
     sheet->photoButton()->click();
@@ -331,10 +336,10 @@ TEST_F(JobScreensTest, AChangeWhosePhotoIsLostSaysSoAndTheLogShowsNoBlankNote)
     EXPECT_TRUE(snackbarSays(&view(), QStringLiteral("Status diperbarui, tetapi 1 foto gagal "
                                                      "disimpan.")));
     EXPECT_EQ(jobs->jobStatusOf(QStringLiteral("o1")), QStringLiteral("diproses"));
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(waitUntil(
         [&] { return !page->findChildren<QWidget *>(QStringLiteral("jobLogTile")).isEmpty(); }));
     EXPECT_TRUE(page->findChildren<QLabel *>(QStringLiteral("jobLogNote")).isEmpty());
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(waitUntil(
         [&] { return page->findChildren<QWidget *>(QStringLiteral("jobLogPhoto")).size() == 1; }));
 }
 
@@ -343,7 +348,7 @@ TEST_F(JobScreensTest, NoticeOpensTheChatLinkAndWritesNothing)
     detailOf("o1", "siap-diambil");
     JobDetailPage *page = detailPage("o1");
     page->notifyWhatsApp();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !launched.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !launched.isEmpty(); }));
     EXPECT_EQ(launched.first(),
               QStringLiteral("https://wa.test/62812345678?text=Halo%20Budi%2C%20pesanan%20SO-o1%20"
                              "Anda%20sekarang%20berstatus%3A%20Siap%20Diambil.%20Terima%20kasih."));
@@ -363,13 +368,13 @@ TEST_F(JobScreensTest, NoticeOpensTheChatLinkAndWritesNothing)
 TEST_F(JobScreensTest, SettingsTilesMoveAndRefuseToDeleteAStageInUse)
 {
     JobStatusPage *page = openRoute<JobStatusPage>(desktop, JobStatusPage::route);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->tiles().size() == 5; }));
+    ASSERT_TRUE(waitUntil([&] { return page->tiles().size() == 5; }));
     EXPECT_TRUE(page->moduleSwitch()->value());
     EXPECT_FALSE(page->tiles().first().up->isEnabled());
     EXPECT_TRUE(page->tiles().first().down->isEnabled());
     EXPECT_FALSE(page->tiles().last().down->isEnabled());
     EXPECT_TRUE(
-        QTest::qWaitFor([&] { return showsText(page, QStringLiteral("tawarkan notifikasi WA")); }));
+        waitUntil([&] { return showsText(page, QStringLiteral("tawarkan notifikasi WA")); }));
 
     QTest::mouseClick(page->tiles().at(1).remove, Qt::LeftButton);
     EXPECT_TRUE(snackbarSays(&view(), QStringLiteral("Masih ada 1 pekerjaan di tahap \"Diproses\". "
@@ -377,7 +382,7 @@ TEST_F(JobScreensTest, SettingsTilesMoveAndRefuseToDeleteAStageInUse)
     EXPECT_EQ(repository->statuses().size(), 5);
 
     QTest::mouseClick(page->tiles().at(2).up, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->stages().at(1).id == "siap-diambil"; }));
+    ASSERT_TRUE(waitUntil([&] { return page->stages().at(1).id == "siap-diambil"; }));
     for (int i = 0; i < page->stages().size(); ++i)
         EXPECT_EQ(page->stages().at(i).sort, i);
 }
@@ -385,9 +390,9 @@ TEST_F(JobScreensTest, SettingsTilesMoveAndRefuseToDeleteAStageInUse)
 TEST_F(JobScreensTest, StageFormRefusesABlankNameAndAddsLastWithAFreshSort)
 {
     JobStatusPage *page = openRoute<JobStatusPage>(desktop, JobStatusPage::route);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->tiles().size() == 5; }));
+    ASSERT_TRUE(waitUntil([&] { return page->tiles().size() == 5; }));
     QTest::mouseClick(page->addButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->form() != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return page->form() != nullptr; }));
     JobStatusForm *form = page->form();
     EXPECT_TRUE(form->swatches().first()->isChecked());
     form->nameField()->setText(QStringLiteral("   "));
@@ -397,7 +402,7 @@ TEST_F(JobScreensTest, StageFormRefusesABlankNameAndAddsLastWithAFreshSort)
     form->nameField()->setText(QStringLiteral(" Dicuci "));
     QTest::mouseClick(form->swatches().at(3), Qt::LeftButton);
     QTest::mouseClick(form->saveButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->tiles().size() == 6; }));
+    ASSERT_TRUE(waitUntil([&] { return page->tiles().size() == 6; }));
     EXPECT_EQ(page->stages().last().name, QStringLiteral("Dicuci"));
     EXPECT_EQ(page->stages().last().sort, 5);
     EXPECT_EQ(page->stages().last().color, QStringLiteral("FF16A34A"));
@@ -416,14 +421,14 @@ TEST_F(JobScreensTest, SwitchingTheModuleOnSeedsTheDefaultStages)
     db.connection().execute(QStringLiteral("DELETE FROM job_statuses"), {});
     flags->set(FeatureFlags{});
     JobStatusPage *page = openRoute<JobStatusPage>(desktop, JobStatusPage::route);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         return showsText(page, QStringLiteral("Aktifkan fitur ini untuk mengisi tahapan bawaan."));
     }));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !page->addButton()->isVisible(); }));
+    EXPECT_TRUE(waitUntil([&] { return !page->addButton()->isVisible(); }));
     QTest::mouseClick(page->moduleSwitch(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->tiles().size() == 5; }));
+    ASSERT_TRUE(waitUntil([&] { return page->tiles().size() == 5; }));
     EXPECT_EQ(settings->get(QString(FeatureKeys::JobStatus)), QStringLiteral("1"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return page->addButton()->isVisible(); }));
+    EXPECT_TRUE(waitUntil([&] { return page->addButton()->isVisible(); }));
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "support/loyalty_screens_fixture.h"
 #include "support/signed_in_fixture.h"
 #include "support/test_database.h"
+#include "support/wait.h"
 
 #include <QLabel>
 #include <QTest>
@@ -44,15 +45,15 @@ TEST_F(LoyaltyScreensTest, MembersPageLoadsFiftyAtATimeWhileFullPagesCome)
     });
     LoyaltyMembersPage page(container);
     page.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.members().size() == 50 && !page.isLoading(); }));
+    ASSERT_TRUE(waitUntil([&] { return page.members().size() == 50 && !page.isLoading(); }));
     EXPECT_TRUE(page.loadMoreButton()->isVisible());
 
     page.loadMoreButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.members().size() == 100 && !page.isLoading(); }));
+    ASSERT_TRUE(waitUntil([&] { return page.members().size() == 100 && !page.isLoading(); }));
     EXPECT_TRUE(page.loadMoreButton()->isVisible());
     // The next page is empty: the list stays, the button goes.
     page.loadMoreButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.loadMoreButton()->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return !page.loadMoreButton()->isVisible(); }));
     EXPECT_EQ(page.members().size(), 100);
 
     const QList<Json> bodies = sent(QStringLiteral("members"));
@@ -68,7 +69,7 @@ TEST_F(LoyaltyScreensTest, MembersPageOfFortyNineOffersNoMore)
     serve([](const QString &, const Json &) { return data(members(49)); });
     LoyaltyMembersPage page(container);
     page.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.members().size() == 49 && !page.isLoading(); }));
+    ASSERT_TRUE(waitUntil([&] { return page.members().size() == 49 && !page.isLoading(); }));
     EXPECT_FALSE(page.loadMoreButton()->isVisible());
 }
 
@@ -77,7 +78,7 @@ TEST_F(LoyaltyScreensTest, FailedSearchKeepsTheListAndNewSearchStartsOver)
     serve([](const QString &, const Json &) { return data(members(3)); });
     LoyaltyMembersPage page(container);
     page.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.members().size() == 3 && !page.isLoading(); }));
+    ASSERT_TRUE(waitUntil([&] { return page.members().size() == 3 && !page.isLoading(); }));
 
     // A reply that is not a list counts as a failure like a lost connection.
     for (const auto &failure : std::initializer_list<std::function<HttpResponse()>>{
@@ -86,7 +87,7 @@ TEST_F(LoyaltyScreensTest, FailedSearchKeepsTheListAndNewSearchStartsOver)
         serve([failure](const QString &, const Json &) { return failure(); });
         page.searchField()->setText(QStringLiteral("budi"));
         page.load(true);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !page.isLoading(); }));
+        ASSERT_TRUE(waitUntil([&] { return !page.isLoading(); }));
         EXPECT_EQ(page.members().size(), 3);
         EXPECT_EQ(page.errorLabel()->text(),
                   QStringLiteral("Daftar anggota memerlukan koneksi internet."));
@@ -94,7 +95,7 @@ TEST_F(LoyaltyScreensTest, FailedSearchKeepsTheListAndNewSearchStartsOver)
 
     serve([](const QString &, const Json &) { return data(members(1, 7)); });
     page.load(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.members().size() == 1 && !page.isLoading(); }));
+    ASSERT_TRUE(waitUntil([&] { return page.members().size() == 1 && !page.isLoading(); }));
     EXPECT_TRUE(page.errorLabel()->text().isEmpty());
     EXPECT_EQ(sent(QStringLiteral("members")).last().at("search"), "budi");
     EXPECT_EQ(sent(QStringLiteral("members")).last().at("offset"), 0);
@@ -113,7 +114,7 @@ TEST_F(LoyaltyScreensTest, EnterDuringALoadStartsNoSecondLoad)
     page.load(true);
     page.load(false);
     release.release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.isLoading(); }));
+    ASSERT_TRUE(waitUntil([&] { return !page.isLoading(); }));
     EXPECT_EQ(sent(QStringLiteral("members")).size(), 1);
     EXPECT_EQ(page.members().size(), 2);
 }
@@ -142,7 +143,7 @@ TEST_F(LoyaltyScreensTest, SettingsWithoutProgrammeShowDefaultsAndSaveVersionZer
     });
     LoyaltySettingsPage page(container);
     page.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.saveButton()->isEnabled(); }));
+    ASSERT_TRUE(waitUntil([&] { return page.saveButton()->isEnabled(); }));
     EXPECT_EQ(page.version(), 0);
     EXPECT_FALSE(page.enabledSwitch()->value());
     EXPECT_EQ(page.earnEveryField()->text(), QStringLiteral("20000"));
@@ -152,7 +153,7 @@ TEST_F(LoyaltyScreensTest, SettingsWithoutProgrammeShowDefaultsAndSaveVersionZer
     EXPECT_EQ(page.versionLabel()->text(), QStringLiteral("Versi aturan: 0"));
 
     page.save();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sent(QStringLiteral("program")).size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return sent(QStringLiteral("program")).size() == 2; }));
     const QList<Json> saves = sent(QStringLiteral("configure"));
     ASSERT_EQ(saves.size(), 1);
     EXPECT_EQ(saves[0].at("expected_version"), 0);
@@ -170,7 +171,7 @@ TEST_F(LoyaltyScreensTest, SettingsRefuseNumbersOutsideTheLimits)
     });
     LoyaltySettingsPage page(container);
     page.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.saveButton()->isEnabled(); }));
+    ASSERT_TRUE(waitUntil([&] { return page.saveButton()->isEnabled(); }));
     EXPECT_TRUE(page.enabledSwitch()->value());
     EXPECT_EQ(page.version(), 3);
 
@@ -199,7 +200,7 @@ TEST_F(LoyaltyScreensTest, SettingsRefuseNumbersOutsideTheLimits)
         c.field->setText(QString::fromLatin1(c.value));
         const qsizetype before = sent(QStringLiteral("configure")).size();
         page.save();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !page.isLoading(); }));
+        ASSERT_TRUE(waitUntil([&] { return !page.isLoading(); }));
         EXPECT_EQ(sent(QStringLiteral("configure")).size(), before + (c.accepted ? 1 : 0));
         EXPECT_EQ(page.messageLabel()->text() == refused, !c.accepted);
     }
@@ -214,14 +215,14 @@ TEST_F(LoyaltyScreensTest, FailedSaveKeepsTheVersionAndFailedReReadStillSaysSave
     });
     LoyaltySettingsPage page(container);
     page.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.saveButton()->isEnabled(); }));
+    ASSERT_TRUE(waitUntil([&] { return page.saveButton()->isEnabled(); }));
     page.save();
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(waitUntil(
         [&] { return sent(QStringLiteral("configure")).size() == 1 && !page.isLoading(); }));
     EXPECT_EQ(page.messageLabel()->text(),
               QStringLiteral("Gagal menyimpan. Muat ulang untuk memeriksa perubahan aturan."));
     page.save();
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(waitUntil(
         [&] { return sent(QStringLiteral("configure")).size() == 2 && !page.isLoading(); }));
     EXPECT_EQ(sent(QStringLiteral("configure"))[1].at("expected_version"), 3);
     EXPECT_EQ(sent(QStringLiteral("program")).size(), 1);
@@ -233,7 +234,7 @@ TEST_F(LoyaltyScreensTest, FailedSaveKeepsTheVersionAndFailedReReadStillSaysSave
         return FakeLoyaltyServer::errorReply(503, QStringLiteral("DOWN"));
     });
     page.save();
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(waitUntil(
         [&] { return sent(QStringLiteral("program")).size() == 2 && !page.isLoading(); }));
     BdSnackbar *snackbar = BdSnackbar::shownOn(&page);
     ASSERT_TRUE(snackbar);
@@ -246,9 +247,9 @@ TEST_F(LoyaltyScreensTest, SettingsOfflineDisableSaving)
     serve([](const QString &, const Json &) { return data(program()); });
     LoyaltySettingsPage page(container);
     page.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.saveButton()->isEnabled(); }));
+    ASSERT_TRUE(waitUntil([&] { return page.saveButton()->isEnabled(); }));
     connectivity->setOnline(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.offlineLabel()->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return page.offlineLabel()->isVisible(); }));
     EXPECT_FALSE(page.saveButton()->isEnabled());
     page.save();
     QTest::qWait(50);
@@ -286,7 +287,7 @@ TEST_F(LoyaltyScreensTest, MemberCardShowsBalanceAndHistory)
     });
     LoyaltyMemberCard card(container, {QStringLiteral("c-1"), false});
     card.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !card.isLoading() && card.historyRows() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return !card.isLoading() && card.historyRows() == 1; }));
     EXPECT_EQ(card.balanceLabel()->text(), QStringLiteral("250 poin"));
     EXPECT_EQ(sent(QStringLiteral("customer")).first().at("customer"), "c-1");
     EXPECT_FALSE(card.enrollButton()->isVisible());
@@ -299,8 +300,8 @@ TEST_F(LoyaltyScreensTest, MemberCardUnavailableHidesAndOtherFailuresShowTheErro
     });
     LoyaltyMemberCard card(container, {QStringLiteral("c-1"), false});
     card.show();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !sent(QStringLiteral("program")).isEmpty() && !card.isLoading(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return !sent(QStringLiteral("program")).isEmpty() && !card.isLoading(); }));
     EXPECT_TRUE(card.errorText().isEmpty());
     EXPECT_FALSE(card.balanceLabel()->isVisible());
     EXPECT_FALSE(card.findChild<BdCard *>()->isVisible());
@@ -309,7 +310,7 @@ TEST_F(LoyaltyScreensTest, MemberCardUnavailableHidesAndOtherFailuresShowTheErro
         return FakeLoyaltyServer::errorReply(500, QStringLiteral("INTERNAL"));
     });
     card.load();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !card.errorText().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !card.errorText().isEmpty(); }));
     EXPECT_EQ(card.errorText(),
               QStringLiteral("Gagal memuat Loyalty. Periksa koneksi dan coba lagi."));
 }
@@ -333,12 +334,12 @@ TEST_F(LoyaltyScreensTest, MemberCardDropsTheLateLoadOfAnEarlierCustomer)
     });
     LoyaltyMemberCard card(container, {QStringLiteral("c-old"), false});
     card.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sent(QStringLiteral("customer")).isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !sent(QStringLiteral("customer")).isEmpty(); }));
     card.setCustomerId(QStringLiteral("c-new"));
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return card.balanceLabel()->text() == QStringLiteral("70 poin"); }));
+        waitUntil([&] { return card.balanceLabel()->text() == QStringLiteral("70 poin"); }));
     release.release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sent(QStringLiteral("ledger")).size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return sent(QStringLiteral("ledger")).size() == 2; }));
     QTest::qWait(50);
     EXPECT_EQ(card.balanceLabel()->text(), QStringLiteral("70 poin"));
 }
@@ -354,15 +355,14 @@ TEST_F(LoyaltyScreensTest, EnrolmentOffersAndReportsFailure)
     });
     LoyaltyMemberCard readOnly(container, {QStringLiteral("c-1"), true});
     readOnly.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return readOnly.noticeLabel()->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return readOnly.noticeLabel()->isVisible(); }));
     EXPECT_FALSE(readOnly.enrollButton()->isVisible());
 
     LoyaltyMemberCard card(container, {QStringLiteral("c-1"), false});
     card.show();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return card.enrollButton()->isVisible() && !card.isLoading(); }));
+    ASSERT_TRUE(waitUntil([&] { return card.enrollButton()->isVisible() && !card.isLoading(); }));
     card.enrollButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !card.errorText().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !card.errorText().isEmpty(); }));
     EXPECT_EQ(card.errorText(),
               QStringLiteral("Pendaftaran gagal. Pastikan pelanggan sudah tersinkron dan nomor "
                              "telepon valid serta belum digunakan anggota lain."));
@@ -387,11 +387,9 @@ TEST_F(LoyaltyScreensTest, EnrolmentAtTheBranchReloadsTheCard)
     });
     LoyaltyMemberCard card(container, {QStringLiteral("c-1"), false});
     card.show();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return card.enrollButton()->isVisible() && !card.isLoading(); }));
+    ASSERT_TRUE(waitUntil([&] { return card.enrollButton()->isVisible() && !card.isLoading(); }));
     card.enrollButton()->click();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return card.balanceLabel()->isVisible() && !card.isLoading(); }));
+    ASSERT_TRUE(waitUntil([&] { return card.balanceLabel()->isVisible() && !card.isLoading(); }));
     EXPECT_EQ(card.balanceLabel()->text(), QStringLiteral("0 poin"));
     EXPECT_FALSE(card.enrollButton()->isVisible());
     const QList<Json> enrolments = sent(QStringLiteral("enroll"));
@@ -412,13 +410,13 @@ TEST_F(LoyaltyScreensTest, OfflineCardShowsTheCachedBalanceAndNoEnrolment)
     LoyaltyMemberCard member(container, {QStringLiteral("c-1"), false});
     member.show();
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return member.balanceLabel()->isVisible() && !member.isLoading(); }));
+        waitUntil([&] { return member.balanceLabel()->isVisible() && !member.isLoading(); }));
 
     connectivity->setOnline(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !container.read(isOnlineProvider); }));
+    ASSERT_TRUE(waitUntil([&] { return !container.read(isOnlineProvider); }));
     const qsizetype before = transport.requests().size();
     member.load();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !member.isLoading(); }));
+    ASSERT_TRUE(waitUntil([&] { return !member.isLoading(); }));
     EXPECT_EQ(transport.requests().size(), before);
     EXPECT_EQ(member.balanceLabel()->text(), QStringLiteral("40 poin"));
     EXPECT_EQ(member.findChild<QLabel *>(QStringLiteral("loyaltyBalanceNote"))->text(),
@@ -426,7 +424,7 @@ TEST_F(LoyaltyScreensTest, OfflineCardShowsTheCachedBalanceAndNoEnrolment)
 
     LoyaltyMemberCard stranger(container, {QStringLiteral("c-9"), false});
     stranger.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stranger.noticeLabel()->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return stranger.noticeLabel()->isVisible(); }));
     EXPECT_FALSE(stranger.enrollButton()->isEnabled());
 }
 
@@ -444,13 +442,12 @@ TEST_F(LoyaltyScreensTest, ANewRepositoryStartsTheCardOver)
         loyaltyRepositoryProvider, [current](ProviderRef &) { return *current; });
     LoyaltyMemberCard card(container, {QStringLiteral("c-1"), false});
     card.show();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return card.balanceLabel()->isVisible() && !card.isLoading(); }));
+    ASSERT_TRUE(waitUntil([&] { return card.balanceLabel()->isVisible() && !card.isLoading(); }));
 
     // Signed out: no repository, so the card clears and shows nothing.
     *current = nullptr;
     container.invalidate(loyaltyRepositoryProvider);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !card.balanceLabel()->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return !card.balanceLabel()->isVisible(); }));
     EXPECT_FALSE(card.findChild<BdCard *>()->isVisible());
     EXPECT_FALSE(card.isLoading());
 }

@@ -6,6 +6,7 @@
 #include "features/settings/application/feature_flags.h"
 #include "features/settings/application/locale_controller.h"
 #include "onboarding_page_fixture.h"
+#include "support/wait.h"
 
 #include <QTest>
 
@@ -93,10 +94,10 @@ TEST(IntroLanguagePageTest, AFreshInstallationOpensOnItAndGoesOnToTheCarousel)
     AppRouterView view(container);
     view.resize(390, 844);
     view.show();
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(waitUntil(
         [&view] { return qobject_cast<IntroLanguagePage *>(view.currentPage()) != nullptr; }));
 
     qobject_cast<IntroLanguagePage *>(view.currentPage())->continueButton()->click();
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(waitUntil(
         [&view] { return qobject_cast<OnboardingCarouselPage *>(view.currentPage()) != nullptr; }));
 }

@@ -7,6 +7,7 @@
 #include "features/onboarding/presentation/widgets/onboarding_pager.h"
 #include "features/onboarding/presentation/widgets/onboarding_slide_view.h"
 #include "onboarding_page_fixture.h"
+#include "support/wait.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -191,7 +192,7 @@ TEST(OnboardingCarouselPageTest, AFailedDemoStartSaysWhyAndLeavesTheCarouselUnse
     dialog->findChild<QPushButton *>(QStringLiteral("demo_package_lite"))->click();
     EXPECT_FALSE(device.page->signInButton()->isEnabled());
     EXPECT_TRUE(device.page->demoButton()->isLoading());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !device.page->demoButton()->isLoading(); }));
+    ASSERT_TRUE(waitUntil([&] { return !device.page->demoButton()->isLoading(); }));
 
     // The server refused the account: not the user's connection.
     EXPECT_TRUE(
@@ -218,7 +219,7 @@ TEST(OnboardingCarouselPageTest, AStartedDemoMarksTheCarouselSeenAndGoesHome)
     DemoPackageDialog *dialog = device.openDemo();
     ASSERT_NE(dialog, nullptr);
     dialog->findChild<QPushButton *>(QStringLiteral("demo_package_lite"))->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return device.location() == QStringLiteral("/homePage"); }));
+    ASSERT_TRUE(waitUntil([&] { return device.location() == QStringLiteral("/homePage"); }));
 
     const QList<HttpRequest> logins = device.transport.requestsTo(QStringLiteral("/auth/login"));
     ASSERT_EQ(logins.size(), 1);

@@ -15,6 +15,7 @@
 #include "features/self_order/application/self_order_providers.h"
 #include "features/stock/application/stock_providers.h"
 #include "support/signed_in_fixture.h"
+#include "support/wait.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -120,7 +121,7 @@ protected:
         view().show();
         container.read(routerProvider)->go(QString::fromLatin1(route));
         Page *page = nullptr;
-        EXPECT_TRUE(QTest::qWaitFor([&] {
+        EXPECT_TRUE(waitUntil([&] {
             page = view().findChild<Page *>();
             return page && page->isVisible();
         }));
@@ -149,7 +150,7 @@ TEST_F(HubsTest, OperationsWithEveryModuleOffShowsOnlyPendingOrdersAndZeroFigure
     EXPECT_EQ(page->urgentCard(), nullptr);
 
     page = open<OperationsPage>(desktop, OperationsPage::route);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->isTabletFace(); }));
+    ASSERT_TRUE(waitUntil([&] { return page->isTabletFace(); }));
     EXPECT_EQ(values(page->figures()), (QStringList{"0 pesanan", "0 dari 0", "0"}));
     EXPECT_EQ(titles(page->entries()), QStringList{"Order Pending"});
 }
@@ -174,7 +175,7 @@ TEST_F(HubsTest, OperationsCountsFreeAndOccupiedTables)
     EXPECT_EQ(page->entries().first()->iconBox()->badgeText(), QString());
 
     view().resize(desktop);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->isTabletFace(); }));
+    ASSERT_TRUE(waitUntil([&] { return page->isTabletFace(); }));
     EXPECT_EQ(page->figures().at(1)->value(), QStringLiteral("2 dari 5"));
 }
 
@@ -199,13 +200,13 @@ TEST_F(HubsTest, OperationsUrgentCardAndIncomingPreviewFollowTheInbox)
     answer(container, selfOrderInboxProvider, AsyncValue<QList<SelfOrderInboxItem>>::data(inbox));
     container.invalidate(selfOrderInboxProvider);
     container.invalidate(incomingSelfOrderCountSourceProvider);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return showsText(page, QStringLiteral("SO-3")); }));
+    ASSERT_TRUE(waitUntil([&] { return showsText(page, QStringLiteral("SO-3")); }));
     EXPECT_FALSE(showsText(page, QStringLiteral("SO-4"))); // three rows at most
     EXPECT_TRUE(showsText(page, QStringLiteral("Rp15.000")));
     EXPECT_EQ(page->figures().first()->value(), QStringLiteral("4 pesanan"));
 
     view().resize(phone);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->urgentCard() != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return page->urgentCard() != nullptr; }));
     EXPECT_TRUE(showsText(page, QStringLiteral("4 pesanan baru")));
     EXPECT_EQ(page->entries().first()->iconBox()->badgeText(), QStringLiteral("4"));
     QTest::mouseClick(page->urgentCard(), Qt::LeftButton);
@@ -224,7 +225,7 @@ TEST_F(HubsTest, OperationsJobsPreviewShowsThreeStatusColumns)
                {stage("antre", "Antre"), stage("proses", "Proses"), stage("siap", "Siap")}));
     setFlag(FeatureKeys::JobStatus, true);
     auto *page = open<OperationsPage>(desktop, OperationsPage::route);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         return page->findChildren<QWidget *>(QStringLiteral("jobsPreviewColumn")).size() == 3;
     }));
     EXPECT_EQ(page->previewColumns(), 2);
@@ -249,8 +250,8 @@ TEST_F(HubsTest, OperationsFirstReadShowsPlaceholdersAndAFailedOneCountsEmpty)
 
     answer(container, jobsProvider(false), AsyncValue<QList<JobRow>>::failure(failure()));
     container.invalidate(jobsProvider(false));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return showsText(page, QStringLiteral("Belum ada pekerjaan aktif.")); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return showsText(page, QStringLiteral("Belum ada pekerjaan aktif.")); }));
     EXPECT_EQ(values(page->figures()).last(), QStringLiteral("0"));
 }
 
@@ -258,13 +259,13 @@ TEST_F(HubsTest, PendingOrdersOpenTheSheetOnPhonesAndThePageOnTablets)
 {
     auto *page = open<OperationsPage>(phone, OperationsPage::route);
     QTest::mouseClick(page->entries().last(), Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return BdBottomSheet::shownOn(&view()) != nullptr; }));
+    EXPECT_TRUE(waitUntil([&] { return BdBottomSheet::shownOn(&view()) != nullptr; }));
     EXPECT_EQ(location(), QString::fromLatin1(OperationsPage::route));
     if (BdBottomSheet *sheet = BdBottomSheet::shownOn(&view()))
         sheet->close();
 
     page = open<OperationsPage>(desktop, OperationsPage::route);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->isTabletFace(); }));
+    ASSERT_TRUE(waitUntil([&] { return page->isTabletFace(); }));
     QTest::mouseClick(page->entries().last(), Qt::LeftButton);
     EXPECT_EQ(location(), QStringLiteral("/savedOrdersPage"));
 }
@@ -279,7 +280,7 @@ TEST_F(HubsTest, ManageLowStockFigureTakesTheErrorColourAboveZero)
 
     stockSummary(StockSummary{.total = 5, .items = 4, .low = 0});
     container.invalidate(stockSummaryProvider(ManagePage::lowStockThreshold));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->figures().last()->value() == "0"; }));
+    ASSERT_TRUE(waitUntil([&] { return page->figures().last()->value() == "0"; }));
     EXPECT_EQ(page->figures().last()->accent(), AppTheme::current().colors.primary);
 }
 
@@ -303,7 +304,7 @@ TEST_F(HubsTest, ManageSectionsFollowRoleModeAndProduction)
     signIn(kShellRoles.admin);
     setMode(AppMode::Pro);
     setFlag(FeatureKeys::Production, true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->sectionTitles().size() == 4; }));
+    ASSERT_TRUE(waitUntil([&] { return page->sectionTitles().size() == 4; }));
     EXPECT_EQ(page->sectionTitles().last(), QStringLiteral("Administrasi Pro"));
     EXPECT_EQ(
         titles(page->entries()),
@@ -344,13 +345,12 @@ TEST_F(HubsTest, ManageScrollPositionSurvivesLeavingAndComingBack)
     setMode(AppMode::Pro);
     auto *page = open<ManagePage>(QSize(390, 500), ManagePage::route);
     QScrollBar *bar = page->scrollArea()->verticalScrollBar();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 200; }));
+    ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 200; }));
     bar->setValue(200);
     container.read(routerProvider)->go(QStringLiteral("/stockPage"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view().findChild<ManagePage *>() == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return view().findChild<ManagePage *>() == nullptr; }));
     page = open<ManagePage>(QSize(390, 500), ManagePage::route);
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return page->scrollArea()->verticalScrollBar()->value() == 200; }));
+    EXPECT_TRUE(waitUntil([&] { return page->scrollArea()->verticalScrollBar()->value() == 200; }));
 }
 
 TEST(ManageInitialsTest, TakesTheFirstLettersOfTwoWords)

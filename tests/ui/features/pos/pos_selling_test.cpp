@@ -18,6 +18,7 @@
 #include "features/products/application/product_providers.h"
 #include "features/settings/application/feature_flags.h"
 #include "support/pos_catalogue.h"
+#include "support/wait.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -60,7 +61,7 @@ struct Host
 
 bool showsText(QWidget *root, const QString &text)
 {
-    return QTest::qWaitFor([&] {
+    return waitUntil([&] {
         for (const QLabel *label : root->findChildren<QLabel *>()) {
             if (label->text() == text && label->isVisibleTo(root))
                 return true;
@@ -108,7 +109,7 @@ struct Till : PosCatalogue
 BdConfirmDialog *shownConfirm()
 {
     BdConfirmDialog *dialog = nullptr;
-    (void)QTest::qWaitFor([&] {
+    (void)waitUntil([&] {
         dialog = qobject_cast<BdConfirmDialog *>(QApplication::activeModalWidget());
         return dialog != nullptr;
     });
@@ -183,7 +184,7 @@ TEST(PosCatalogViewTest, PhoneShowsTheListTabletsTheGridAndSoldOutTapsStillAdd)
         QList<ProductListItem> tapped;
         auto *grid = host.show(new PosProductGrid(
             till.container, [&](const ProductListItem &row) { tapped << row; }, [] {}));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return grid->list()->rows()->rowCount() == 5; }));
+        ASSERT_TRUE(waitUntil([&] { return grid->list()->rows()->rowCount() == 5; }));
         EXPECT_EQ(grid->showsGrid(), size.width() > 600);
         QTest::qWait(50);
         const QRect cell = grid->list()->visualRect(grid->list()->viewIndexOfRow(0));
@@ -208,7 +209,7 @@ TEST(PosCatalogViewTest, StockOnlySwitchIsDisabledUntilTheFirstStockSync)
     till.container.overrideWithValue(appModeProvider, AppMode::Pro);
     Host host({1280, 800});
     auto *action = host.show(new PosStockOnlyAction(till.container));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !action->isAvailable(); }));
+    ASSERT_TRUE(waitUntil([&] { return !action->isAvailable(); }));
     EXPECT_FALSE(action->isEnabled());
     EXPECT_FALSE(action->isOn());
     EXPECT_EQ(action->toolTip(),
@@ -234,7 +235,7 @@ TEST(PosOrderContextBarTest, DineInGoesThroughTheTablePickerWhenTablesAreOn)
 
     till.table = PosTableChoice{QStringLiteral("t3"), QStringLiteral("Meja 3")};
     bar->chooseOrderType(int(OrderType::DineIn));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->orderTypeText() == QStringLiteral("Meja 3"); }));
+    ASSERT_TRUE(waitUntil([&] { return bar->orderTypeText() == QStringLiteral("Meja 3"); }));
     EXPECT_EQ(till.cart()->state().diningTableId, QStringLiteral("local-t3"));
     EXPECT_EQ(till.cart()->state().orderType, OrderType::DineIn);
     ASSERT_NE(BdSnackbar::shownOn(bar), nullptr);
@@ -282,18 +283,18 @@ TEST(CartReviewPanelTest, NotesAreSavedTrimmedAndBatalKeepsTheOldOne)
         ASSERT_NE(noteButton, nullptr);
         noteButton->click();
         QPointer<LineNoteDialog> dialog;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             dialog = host.window.findChild<LineNoteDialog *>();
             return dialog && dialog->isVisible();
         }));
         EXPECT_EQ(dialog->titleLabel()->text(), QStringLiteral("Catatan kopi"));
         dialog->field()->setText(QString::fromLatin1(c.typed));
         (c.save ? dialog->saveButton() : dialog->cancelButton())->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog; }));
+        ASSERT_TRUE(waitUntil([&] { return !dialog; }));
         EXPECT_EQ(till.cart()->state().lineOf(QStringLiteral("kopi"))->note, c.note);
     }
     auto *noteButton = panel->findChild<QAbstractButton *>(QStringLiteral("noteButton"));
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         noteButton = panel->findChild<QAbstractButton *>(QStringLiteral("noteButton"));
         return noteButton && noteButton->property("filled").toBool();
     }));
@@ -311,7 +312,7 @@ TEST(CartReviewPanelTest, PlusIgnoresStockAndMinusOnTheLastLineEmptiesTheCart)
     QTest::qWait(10);
     for (int i = 0; i < 2; ++i) {
         QAbstractButton *minus = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             for (QAbstractButton *b :
                  panel->findChildren<QAbstractButton *>(QStringLiteral("minusButton"))) {
                 if (b->isVisibleTo(panel))
@@ -337,7 +338,7 @@ TEST(CartReviewPanelTest, ResumedOrderBannerComesBeforeTheTableBanner)
     resumed.diningTableName = QStringLiteral("Meja 3");
     resumed.orderType = OrderType::DineIn;
     (void)till.cart()->loadValidated(resumed);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !till.cart()->state().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !till.cart()->state().isEmpty(); }));
     Host host({1280, 800});
     auto *panel = host.show(new CartReviewPanel(
         till.container, [] {}, [] {}));
@@ -388,7 +389,7 @@ TEST(PosCartSideTest, CartSheetFitsItsLinesAndClosesWhenTheCartEmpties)
     QPointer<BdBottomSheet> shown(BdBottomSheet::shownOn(bar));
     ASSERT_TRUE(shown);
     till.cart()->remove(QStringLiteral("i0"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown; }));
+    EXPECT_TRUE(waitUntil([&] { return !shown; }));
 }
 
 TEST(PosScanPageTest, NothingScannedDisablesTheButtonAndBackLeavesTheCart)
@@ -410,8 +411,8 @@ TEST(PosScanPageTest, NothingScannedDisablesTheButtonAndBackLeavesTheCart)
     // A fake code source: the same code twice, and one that matches nothing.
     for (const char *code : {"899001", "000", "899001"})
         page->codeRead(QString::fromLatin1(code));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !page->lines().isEmpty() && page->lines().first().qty == 2; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return !page->lines().isEmpty() && page->lines().first().qty == 2; }));
     EXPECT_EQ(page->lines().size(), 1);
     EXPECT_EQ(page->addButton()->label(), QStringLiteral("Tambahkan ke Keranjang (2 item)"));
     EXPECT_TRUE(page->addButton()->isEnabled());
@@ -443,7 +444,7 @@ TEST(PosPageActionsTest, ClearingTheCartAsksFirstAndOnlyAYesEmptiesIt)
             QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
         else
             dialog->reject();
-        ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }));
+        ASSERT_TRUE(waitUntil([] { return !QApplication::activeModalWidget(); }));
         EXPECT_EQ(till.qtyOf(QStringLiteral("kopi")), 2);
     }
 
@@ -452,7 +453,7 @@ TEST(PosPageActionsTest, ClearingTheCartAsksFirstAndOnlyAYesEmptiesIt)
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->confirmButton()->label(), QStringLiteral("Hapus"));
     QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return till.cart()->state().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return till.cart()->state().isEmpty(); }));
     EXPECT_FALSE(clear->action()->isEnabled());
 }
 
@@ -483,7 +484,7 @@ TEST(PosPageActionsTest, OverflowMenuFollowsTheModulesTheCartAndTheStockFilter)
               QStringList({"Pilih meja", "Simpan", "Stok tersedia", "Bersihkan"}));
     tables.table = PosTableChoice{QStringLiteral("t3"), QStringLiteral("Meja 3")};
     withTables->select(PosMenu::Table);
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(waitUntil(
         [&] { return withTables->entries().first().text == QStringLiteral("Meja: Meja 3"); }));
     withTables->select(PosMenu::Hold);
     EXPECT_EQ(tables.holds, 1);
@@ -506,8 +507,7 @@ TEST(PosPageActionsTest, OverflowMenuOpensItsRowsAndClearRunsThroughTheConfirmat
     Host host({390, 844});
     auto *menu = host.show(new PosOverflowMenu(till.container));
     QTest::mouseClick(menu->button(), Qt::LeftButton);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return menu->shownMenu() && menu->shownMenu()->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return menu->shownMenu() && menu->shownMenu()->isVisible(); }));
     QList<QWidget *> rows;
     int separators = 0;
     for (QAction *action : menu->shownMenu()->actions()) {
@@ -524,5 +524,5 @@ TEST(PosPageActionsTest, OverflowMenuOpensItsRowsAndClearRunsThroughTheConfirmat
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->titleLabel()->text(), QStringLiteral("Bersihkan keranjang?"));
     QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return till.cart()->state().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return till.cart()->state().isEmpty(); }));
 }

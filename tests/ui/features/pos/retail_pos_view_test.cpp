@@ -17,6 +17,7 @@
 #include "support/fake_cloud_read_api.h"
 #include "support/provider_answer.h"
 #include "ui/features/checkout/payment_fixture.h"
+#include "support/wait.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -71,7 +72,7 @@ protected:
         view.activateWindow();
         (void)QTest::qWaitForWindowActive(&view);
         container.read(routerProvider)->go(QStringLiteral("/pOSPage"));
-        const bool shown = QTest::qWaitFor([&] {
+        const bool shown = waitUntil([&] {
             auto *page = view.findChild<PosPage *>();
             return page && page->retailView();
         });
@@ -98,17 +99,15 @@ protected:
 
     static bool waitForSnackbar(QWidget *widget, const QString &text)
     {
-        return QTest::qWaitFor([&] { return snackbar(widget) == text; }, 5000);
+        return waitUntil([&] { return snackbar(widget) == text; });
     }
 
     bool waitForQty(const QString &itemId, qint64 qty)
     {
-        return QTest::qWaitFor(
-            [&] {
-                const CartLine *line = cart()->state().lineOf(itemId);
-                return (line ? line->qty : 0) == qty;
-            },
-            5000);
+        return waitUntil([&] {
+            const CartLine *line = cart()->state().lineOf(itemId);
+            return (line ? line->qty : 0) == qty;
+        });
     }
 
     static BdDialog *shownDialog(const QString &name)
@@ -133,11 +132,11 @@ TEST_F(RetailPosViewTest, AScannedCodeAddsItsItemAndLeavesTheFieldReadyForTheNex
     AppRouterView view(container);
     RetailPosView *retail = open(view);
     ASSERT_NE(retail, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor(retail)->hasFocus(); }));
+    ASSERT_TRUE(waitUntil([&] { return editor(retail)->hasFocus(); }));
 
     // Results for "Ro" are listed when the scanner's code arrives.
     type(retail, QStringLiteral("Rot"), false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return retail->results().size() == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return retail->results().size() == 1; }));
     EXPECT_TRUE(retail->resultPanel()->isVisible());
     editor(retail)->clear();
     type(retail, QStringLiteral("8991"), true);
@@ -146,7 +145,7 @@ TEST_F(RetailPosViewTest, AScannedCodeAddsItsItemAndLeavesTheFieldReadyForTheNex
     EXPECT_EQ(cart()->state().lines.first().price, 12500);
     EXPECT_TRUE(retail->searchField()->text().isEmpty());
     EXPECT_FALSE(retail->resultPanel()->isVisible());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return editor(retail)->hasFocus(); }));
+    EXPECT_TRUE(waitUntil([&] { return editor(retail)->hasFocus(); }));
     // The search still pending for "8991" finds the field empty and is dropped.
     QTest::qWait(RetailPosView::searchDelayMs + 200);
     EXPECT_FALSE(retail->resultPanel()->isVisible());
@@ -176,7 +175,7 @@ TEST_F(RetailPosViewTest, EnterTakesTheFirstResultOrSaysNothingMatches)
 
     // A name, a wait for the results, then Enter.
     type(retail, QStringLiteral("rot"), false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !retail->results().isEmpty(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !retail->results().isEmpty(); }));
     EXPECT_EQ(retail->results().first().name, QStringLiteral("Roti"));
     type(retail, QString(), true);
     ASSERT_TRUE(waitForQty(QStringLiteral("roti"), 1));
@@ -222,8 +221,8 @@ TEST_F(RetailPosViewTest, VariantLabelsFollowTheWayTheItemWasFound)
             product.type = QStringLiteral("Variasi");
         retail->selectProduct(product);
         BdDialog *dialog = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return (dialog = shownDialog(QStringLiteral("retailVariantDialog"))); }, 5000));
+        ASSERT_TRUE(waitUntil(
+            [&] { return (dialog = shownDialog(QStringLiteral("retailVariantDialog"))); }));
         if (!c.pick) {
             dialog->reject();
             QTest::qWait(50);
@@ -246,8 +245,8 @@ TEST_F(RetailPosViewTest, QuantityFieldsCommitOnLeavingAndRespectTheBalance)
     ASSERT_NE(retail, nullptr);
     cart()->addItem(item("kopi", "Kopi", 12500), 2);
     RetailQtyField *field = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return (field = retail->table()->qtyField(QStringLiteral("kopi"))); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return (field = retail->table()->qtyField(QStringLiteral("kopi"))); }));
 
     const struct
     {
@@ -265,13 +264,13 @@ TEST_F(RetailPosViewTest, QuantityFieldsCommitOnLeavingAndRespectTheBalance)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed);
         field->setFocus();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }));
+        ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }));
         field->setText(QString::fromLatin1(c.typed));
         // Enter only takes the focus away, which commits.
         QTest::keyClick(field, Qt::Key_Return);
         EXPECT_FALSE(field->hasFocus());
         ASSERT_TRUE(waitForQty(QStringLiteral("kopi"), c.qty));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return field->text() == QString::number(c.qty); }));
+        EXPECT_TRUE(waitUntil([&] { return field->text() == QString::number(c.qty); }));
         if (c.message)
             EXPECT_TRUE(waitForSnackbar(retail, QString::fromLatin1(c.message)));
     }
@@ -281,10 +280,10 @@ TEST_F(RetailPosViewTest, QuantityFieldsCommitOnLeavingAndRespectTheBalance)
     EXPECT_TRUE(waitForSnackbar(retail, QStringLiteral("Stok tidak mencukupi")));
     EXPECT_EQ(cart()->state().lineOf(QStringLiteral("kopi"))->qty, 10);
     cart()->setQty(QStringLiteral("kopi"), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return field->text() == QStringLiteral("1"); }));
+    ASSERT_TRUE(waitUntil([&] { return field->text() == QStringLiteral("1"); }));
     retail->table()->stepButton(QStringLiteral("kopi"), -1)->click();
     EXPECT_TRUE(cart()->state().isEmpty());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return retail->table()->emptyLabel()->isVisible(); }));
+    EXPECT_TRUE(waitUntil([&] { return retail->table()->emptyLabel()->isVisible(); }));
 }
 
 TEST_F(RetailPosViewTest, AnOutOfStockScanNamesTheItemAndABranchPriceIsCharged)
@@ -299,7 +298,7 @@ TEST_F(RetailPosViewTest, AnOutOfStockScanNamesTheItemAndABranchPriceIsCharged)
 
     // The result row shows the catalogue price; the line takes the branch's.
     type(retail, QStringLiteral("Roti"), false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !retail->results().isEmpty(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !retail->results().isEmpty(); }));
     EXPECT_EQ(retail->results().first().price, 7750);
     auto *row = retail->resultPanel()->findChild<QWidget *>(QStringLiteral("retailResult_p-roti"));
     ASSERT_NE(row, nullptr);
@@ -349,7 +348,7 @@ TEST_F(RetailPosViewTest, ThePanelPaysTheCartAndComesBackReady)
     ASSERT_NE(retail, nullptr);
     RetailPaymentPanel *panel = retail->panel();
     const QPointer<RetailPaymentPanel> guard(panel);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->selectedMethod().has_value(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return panel->selectedMethod().has_value(); }));
     EXPECT_EQ(panel->selectedMethod(), QStringLiteral("cash"));
     // An empty cart cannot be processed.
     EXPECT_FALSE(panel->processButton()->isEnabled());
@@ -371,8 +370,7 @@ TEST_F(RetailPosViewTest, ThePanelPaysTheCartAndComesBackReady)
     EXPECT_EQ(panel->changeValue()->text(), QStringLiteral("Rp0"));
     ASSERT_TRUE(panel->processButton()->isEnabled());
     panel->processButton()->click();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return view.findChild<OrderCompletedPage *>() != nullptr; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return view.findChild<OrderCompletedPage *>() != nullptr; }));
     EXPECT_TRUE(cart()->state().isEmpty());
     EXPECT_EQ(rows(QStringLiteral("SELECT payment_method, payment_amount, total FROM orders")),
               QStringList{QStringLiteral("cash 12500 12500")});
@@ -399,7 +397,7 @@ TEST_F(RetailPosViewTest, AdjustmentsAreCheckedAndAZeroTotalPaysWithNothingTyped
     RetailPosView *retail = open(view);
     ASSERT_NE(retail, nullptr);
     RetailPaymentPanel *panel = retail->panel();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->selectedMethod().has_value(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return panel->selectedMethod().has_value(); }));
     cart()->addItem(item("kopi", "Kopi", 12500), 2);
 
     const struct
@@ -422,7 +420,7 @@ TEST_F(RetailPosViewTest, AdjustmentsAreCheckedAndAZeroTotalPaysWithNothingTyped
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         BdDialog *dialog = panel->editAdjust(c.discount);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->isVisible(); }));
+        ASSERT_TRUE(waitUntil([&] { return dialog->isVisible(); }));
         auto *editor = dialog->findChild<RetailAdjustEditor *>();
         ASSERT_NE(editor, nullptr);
         if (c.percent)
@@ -436,7 +434,7 @@ TEST_F(RetailPosViewTest, AdjustmentsAreCheckedAndAZeroTotalPaysWithNothingTyped
             dialog->reject();
             continue;
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !open || !open->isVisible(); }));
+        ASSERT_TRUE(waitUntil([&] { return !open || !open->isVisible(); }));
         const CartState &state = cart()->state();
         EXPECT_EQ(c.discount ? state.discountType : state.additionalType, c.type);
         EXPECT_EQ(c.discount ? state.discountValue : state.additionalValue, c.value);
@@ -446,10 +444,9 @@ TEST_F(RetailPosViewTest, AdjustmentsAreCheckedAndAZeroTotalPaysWithNothingTyped
     cart()->setAdditional(std::nullopt, 0);
     ASSERT_EQ(cart()->state().total(), 0);
     EXPECT_TRUE(panel->paidField()->text().isEmpty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->processButton()->isEnabled(); }));
+    ASSERT_TRUE(waitUntil([&] { return panel->processButton()->isEnabled(); }));
     panel->process();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return view.findChild<OrderCompletedPage *>() != nullptr; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return view.findChild<OrderCompletedPage *>() != nullptr; }));
     EXPECT_EQ(rows(QStringLiteral("SELECT payment_amount, total FROM orders")),
               QStringList{QStringLiteral("0 0")});
 }
@@ -460,7 +457,7 @@ TEST_F(RetailPosViewTest, AFailedCommitKeepsTheCartAndTheTillIsLockedWhileOneRun
     RetailPosView *retail = open(view);
     ASSERT_NE(retail, nullptr);
     RetailPaymentPanel *panel = retail->panel();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->selectedMethod().has_value(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return panel->selectedMethod().has_value(); }));
 
     // Croissant needs 6 of the 5 Tepung in stock: the commit fails.
     cart()->addItem(item("croissant", "Croissant", 15000, false), 1);
@@ -494,8 +491,7 @@ TEST_F(RetailPosViewTest, WithoutCashTheFirstDeliveredMethodIsTheDefault)
     AppRouterView view(container);
     RetailPosView *retail = open(view);
     ASSERT_NE(retail, nullptr);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return retail->panel()->selectedMethod().has_value(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return retail->panel()->selectedMethod().has_value(); }));
     EXPECT_EQ(retail->panel()->selectedMethod(), QStringLiteral("transfer"));
 }
 
@@ -507,14 +503,14 @@ TEST_F(RetailPosViewTest, TheCashierPageOpensRetailAndSwitchesToTheCatalogue)
     ASSERT_NE(toggle, nullptr);
     EXPECT_NE(view.findChild<QWidget *>(QStringLiteral("clearCartAction")), nullptr);
     container.read(posRetailModeProvider)->set(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         auto *page = view.findChild<PosPage *>();
         return page && !page->retailView() && page->grid();
     }));
     // The choice holds on the next visit while the application runs.
     container.read(routerProvider)->go(QStringLiteral("/homePage"));
     container.read(routerProvider)->go(QStringLiteral("/pOSPage"));
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         auto *page = view.findChild<PosPage *>();
         return page && page->grid();
     }));

@@ -8,6 +8,7 @@
 #include "data/sync/sync_service.h"
 #include "support/signed_in_fixture.h"
 #include "support/sync_testbed.h"
+#include "support/wait.h"
 
 #include <QProgressBar>
 #include <QSemaphore>
@@ -85,7 +86,7 @@ protected:
     // The end of the run and its last report may arrive in either order.
     static bool waitIdle(ProUpgradeWizardPage &page)
     {
-        return QTest::qWaitFor([&] { return !page.isRunning() && !page.steps().isEmpty(); }, 5000);
+        return waitUntil([&] { return !page.isRunning() && !page.steps().isEmpty(); });
     }
 
     SyncTestbed bed;
@@ -143,7 +144,7 @@ TEST_F(ProUpgradeWizardPageTest, ProgressTextAndBarFollowTheReports)
     });
     ProUpgradeWizardPage page(container);
     page.migrate();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.steps().size() == 24; }));
+    ASSERT_TRUE(waitUntil([&] { return page.steps().size() == 24; }));
     EXPECT_TRUE(page.isRunning());
     EXPECT_EQ(page.progressText(), QStringLiteral("0%"));
     EXPECT_EQ(page.progressBar()->maximum(), 0); // no value: it moves
@@ -152,7 +153,7 @@ TEST_F(ProUpgradeWizardPageTest, ProgressTextAndBarFollowTheReports)
     EXPECT_FALSE(page.backupButton()->isEnabled());
 
     go.release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.progress() > 0; }));
+    ASSERT_TRUE(waitUntil([&] { return page.progress() > 0; }));
     EXPECT_EQ(page.progressText(), QStringLiteral("3%"));
     EXPECT_GT(page.progressBar()->maximum(), 0);
     EXPECT_EQ(page.stepStatusTexts().mid(0, 3),
@@ -249,7 +250,7 @@ TEST_F(ProUpgradeWizardPageTest, ReportsAfterThePageIsGoneAreDropped)
     delete page;
     go.release();
     // The run ends on its own; nothing reaches the deleted page.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return service->ended.load() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return service->ended.load() == 1; }));
     QTest::qWait(50);
 }
 

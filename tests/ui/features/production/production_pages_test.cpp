@@ -20,6 +20,7 @@
 #include "support/production_bakery.h"
 #include "support/signed_in_fixture.h"
 #include "ui/features/catalogue_page_fixture.h"
+#include "support/wait.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -45,7 +46,7 @@ struct ProductionPagesTest : CataloguePageFixture, ::testing::TestWithParam<QSiz
     {
         auto *page = show(new ProductionPage(container), GetParam());
         EXPECT_TRUE(
-            QTest::qWaitFor([&] { return page->asyncView()->mode() == BdAsyncView::Mode::Data; }));
+            waitUntil([&] { return page->asyncView()->mode() == BdAsyncView::Mode::Data; }));
         return page;
     }
 
@@ -53,7 +54,7 @@ struct ProductionPagesTest : CataloguePageFixture, ::testing::TestWithParam<QSiz
     W *pushed()
     {
         W *found = nullptr;
-        (void)QTest::qWaitFor([&] {
+        (void)waitUntil([&] {
             found = host->findChild<W *>();
             return found && found->isVisible();
         });
@@ -117,7 +118,7 @@ TEST_P(ProductionPagesTest, AnEmptyHistoryInvitesARecipeAndF5ReadsAgain)
     history();
     page->setFocus();
     QTest::keyClick(page, Qt::Key_F5);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->cards().size() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return page->cards().size() == 3; }));
     EXPECT_FALSE(page->emptyState()->isVisible());
 }
 
@@ -138,7 +139,7 @@ TEST_P(ProductionPagesTest, AVoidOfSoldLoavesIsRefusedWithTheirCountThenGoesThro
 
     page->cards()[0]->voidButton()->click();
     confirmDialog()->confirmButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(waitUntil(
         [&] { return snackbar(page) == "Stok produk jadi tidak cukup untuk dibatalkan (4/10)."; }));
     EXPECT_FALSE(page->cards()[0]->showsVoidChip());
 
@@ -146,9 +147,9 @@ TEST_P(ProductionPagesTest, AVoidOfSoldLoavesIsRefusedWithTheirCountThenGoesThro
         " ('roti', 'In', 6, 10, 1773144100)");
     page->cards()[0]->voidButton()->click();
     confirmDialog()->confirmButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return snackbar(page) == "Produksi dibatalkan"; }));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !page->cards().isEmpty() && page->cards()[0]->showsVoidChip(); }));
+    ASSERT_TRUE(waitUntil([&] { return snackbar(page) == "Produksi dibatalkan"; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return !page->cards().isEmpty() && page->cards()[0]->showsVoidChip(); }));
 }
 
 TEST_P(ProductionPagesTest, TheBatchFormShowsNeedsAgainstStockAndSavesABatch)
@@ -159,9 +160,9 @@ TEST_P(ProductionPagesTest, TheBatchFormShowsNeedsAgainstStockAndSavesABatch)
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->componentsMessage(), "Pilih produk untuk melihat kebutuhan bahan.");
     EXPECT_FALSE(form->confirmButton()->isEnabled());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->candidateSelect() != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return form->candidateSelect() != nullptr; }));
     pick(form->candidateSelect(), "Roti Tawar");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->needLabels().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return form->needLabels().size() == 2; }));
     type(form->quantityField(), "2");
     EXPECT_EQ(form->needLabels()[0]->text(), "6 btr");
     EXPECT_EQ(form->balanceLabels()[0]->text(), "Stok 5");
@@ -171,7 +172,7 @@ TEST_P(ProductionPagesTest, TheBatchFormShowsNeedsAgainstStockAndSavesABatch)
     EXPECT_EQ(form->estimateLabel()->text(), "Estimasi total HPP: " + Money::format(qint64(17000)));
 
     form->confirmButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         return snackbar(form) == "Stok bahan tidak cukup. Telur Ayam: tersedia 5, perlu 6";
     }));
 
@@ -183,10 +184,10 @@ TEST_P(ProductionPagesTest, TheBatchFormShowsNeedsAgainstStockAndSavesABatch)
 
     type(form->quantityField(), "1");
     form->confirmButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return PushedPage::top(page) == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return PushedPage::top(page) == nullptr; }));
     EXPECT_EQ(snackbar(page), "Produksi berhasil disimpan");
     // Closing the form reads the history again.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->cards().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return page->cards().size() == 1; }));
     EXPECT_EQ(page->cards()[0]->summaryText(),
               "Produksi Stok · Qty 1 · HPP " + Money::format(qint64(8500)));
 }
@@ -194,7 +195,7 @@ TEST_P(ProductionPagesTest, TheBatchFormShowsNeedsAgainstStockAndSavesABatch)
 TEST_P(ProductionPagesTest, AProductOfRawMaterialsOnlyHasNoItemToSetUp)
 {
     auto *page = show(new ProductProductionPage(container, "p-tepung"), GetParam());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->showsEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return page->showsEmpty(); }));
     EXPECT_EQ(page->emptyState()->titleLabel()->text(), "Item tidak ditemukan");
     EXPECT_EQ(page->emptyState()->messageLabel()->text(),
               "Simpan item produk sebelum mengatur bahan baku.");
@@ -203,7 +204,7 @@ TEST_P(ProductionPagesTest, AProductOfRawMaterialsOnlyHasNoItemToSetUp)
 TEST_P(ProductionPagesTest, TheProductPageListsRecipesAndReadsAgainAfterTheEditorSaves)
 {
     auto *page = show(new ProductProductionPage(container, "p-kopi"), GetParam());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->cards().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return page->cards().size() == 2; }));
     EXPECT_TRUE(page->hintLabel()->isVisible());
     QStringList lines;
     for (int i = 0; i < 2; ++i)
@@ -216,25 +217,25 @@ TEST_P(ProductionPagesTest, TheProductPageListsRecipesAndReadsAgainAfterTheEdito
     page->openEditor("kopi-panas", "Panas");
     auto *empty = pushed<RecipeEditorPage>();
     ASSERT_NE(empty, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return empty->shownView() == empty->editorView(); }));
+    ASSERT_TRUE(waitUntil([&] { return empty->shownView() == empty->editorView(); }));
     EXPECT_EQ(empty->title(), "Panas");
     EXPECT_FALSE(empty->deleteAction()->isVisible());
     ASSERT_EQ(empty->rows().size(), 1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return empty->rows()[0].card->isVisible(); }));
+    EXPECT_TRUE(waitUntil([&] { return empty->rows()[0].card->isVisible(); }));
     EXPECT_FALSE(empty->rows()[0].remove->isVisible());
     EXPECT_EQ(empty->modeHint()->text(),
               "Bahan berkurang saat transaksi produksi; stok produk jadi bertambah.");
     empty->addButton()->click();
     ASSERT_EQ(empty->rows().size(), 2);
     // New rows show once the event loop runs.
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    EXPECT_TRUE(waitUntil([&] {
         return empty->rows()[0].remove->isVisible() && empty->rows()[1].remove->isVisible();
     }));
     PushedPage::pop(empty);
 
     page->openEditor("kopi-dingin", "Dingin");
     RecipeEditorPage *editor = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         editor = host->findChild<RecipeEditorPage *>();
         return editor && editor->isVisible() && editor->shownView() == editor->editorView();
     }));
@@ -245,9 +246,9 @@ TEST_P(ProductionPagesTest, TheProductPageListsRecipesAndReadsAgainAfterTheEdito
     EXPECT_EQ(editor->estimateLabel()->text(),
               "Estimasi HPP per produk: " + Money::format(qint64(11030)));
     editor->saveButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return PushedPage::top(page) == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return PushedPage::top(page) == nullptr; }));
     EXPECT_EQ(snackbar(page), "Resep produksi disimpan");
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         for (QLabel *label : page->summaryLabels()) {
             if (label->text().endsWith(Money::format(qint64(11030))))
                 return true;
@@ -262,11 +263,11 @@ TEST_P(ProductionPagesTest, FailedReadsSayWhatFailedAndOfferARetry)
     history->openForm();
     auto *form = pushed<ProductionFormPage>();
     ASSERT_NE(form, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->candidateSelect() != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return form->candidateSelect() != nullptr; }));
     sql("ALTER TABLE production_recipe_items RENAME TO gone");
     pick(form->candidateSelect(), "Roti Tawar");
     const auto shows = [](QWidget *page, const QString &text) {
-        return QTest::qWaitFor([&] {
+        return waitUntil([&] {
             for (const QLabel *label : page->findChildren<QLabel *>()) {
                 if (label->text() == text && label->isVisible())
                     return true;
@@ -280,19 +281,19 @@ TEST_P(ProductionPagesTest, FailedReadsSayWhatFailedAndOfferARetry)
     auto *retry = form->findChild<BdButton *>("productionRetry");
     ASSERT_NE(retry, nullptr);
     retry->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->needLabels().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return form->needLabels().size() == 2; }));
     EXPECT_TRUE(form->confirmButton()->isEnabled());
     PushedPage::pop(form);
 
     sql("ALTER TABLE production_recipes RENAME TO gone");
     auto *editor = new RecipeEditorPage(container, "roti", "Roti Tawar");
     PushedPage::push(history, editor);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->shownView() == editor->failureView(); }));
+    ASSERT_TRUE(waitUntil([&] { return editor->shownView() == editor->failureView(); }));
     EXPECT_TRUE(shows(editor, "Data resep belum dapat dimuat."));
     EXPECT_EQ(editor->title(), "Atur Bahan Baku");
     sql("ALTER TABLE gone RENAME TO production_recipes");
     editor->findChild<BdButton *>("productionRetry")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->shownView() == editor->editorView(); }));
+    ASSERT_TRUE(waitUntil([&] { return editor->shownView() == editor->editorView(); }));
     EXPECT_EQ(editor->rows().size(), 2);
 }
 
@@ -306,7 +307,7 @@ TEST(ProductionRouteTest, TheRouteShowsThePageInTheShellWithItsActions)
     view.show();
     session.container.read(routerProvider)->go(QString::fromLatin1(ProductionPage::route));
     ProductionPage *page = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (page = view.findChild<ProductionPage *>()); }));
+    ASSERT_TRUE(waitUntil([&] { return (page = view.findChild<ProductionPage *>()); }));
     AppShell *shell = AppShell::of(page);
     ASSERT_NE(shell, nullptr);
     EXPECT_EQ(shell->options().title, "Produksi");
@@ -319,10 +320,10 @@ TEST(ProductionRouteTest, TheRouteShowsThePageInTheShellWithItsActions)
     ASSERT_NE(floating, nullptr);
     EXPECT_EQ(floating->label(), "Buat Produksi");
     // The whole button lies inside the shell.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return floating->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return floating->isVisible(); }));
     EXPECT_TRUE(shell->rect().contains(floating->geometry()));
     floating->click();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view.findChild<ProductionFormPage *>() != nullptr; }));
+    EXPECT_TRUE(waitUntil([&] { return view.findChild<ProductionFormPage *>() != nullptr; }));
 }
 
 } // namespace

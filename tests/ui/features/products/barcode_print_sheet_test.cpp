@@ -58,7 +58,7 @@ struct SheetFixture : ProductPageFixture
         QWidget *host = window(kPhone);
         openBarcodePrintSheet(host, container, "p1");
         BarcodePrintSheet *found = nullptr;
-        (void)QTest::qWaitFor([&] {
+        (void)waitUntil([&] {
             BdBottomSheet *sheet = BdBottomSheet::shownOn(host);
             found = sheet ? sheet->findChild<BarcodePrintSheet *>() : nullptr;
             return found != nullptr;
@@ -78,7 +78,7 @@ TEST(BarcodePrintSheetTest, WithoutSkusThereIsOnlyANotice)
     f.item("i2", "p1", "Besar", 2000, 0, "sellable", "   ");
     QWidget *host = f.window(kPhone);
     openBarcodePrintSheet(host, f.container, "p1");
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(waitUntil(
         [&] { return f.message() == "Belum ada SKU pada produk ini. Isi SKU lalu simpan dulu."; }));
     EXPECT_EQ(BdBottomSheet::shownOn(host), nullptr);
 }
@@ -131,10 +131,9 @@ TEST(BarcodePrintSheetTest, PrintOutcomesShowTheirMessages)
         BarcodePrintSheet *sheet = f.openSheet();
         ASSERT_NE(sheet, nullptr);
         QTest::mouseClick(sheet->printButton(), Qt::LeftButton);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return f.message() == c.message; }));
+        EXPECT_TRUE(waitUntil([&] { return f.message() == c.message; }));
         if (c.closes) {
-            EXPECT_TRUE(
-                QTest::qWaitFor([&] { return BdBottomSheet::shownOn(f.host.get()) == nullptr; }));
+            EXPECT_TRUE(waitUntil([&] { return BdBottomSheet::shownOn(f.host.get()) == nullptr; }));
         } else {
             EXPECT_NE(BdBottomSheet::shownOn(f.host.get()), nullptr);
             EXPECT_FALSE(sheet->isPrinting());

@@ -37,7 +37,7 @@ struct PickerFixture : CataloguePageFixture
 
     bool listed()
     {
-        return QTest::qWaitFor([&] {
+        return waitUntil([&] {
             const auto &state = container.read(categoriesProvider)->state();
             return state.hasValue() && state.value().size() == 2;
         });
@@ -46,7 +46,7 @@ struct PickerFixture : CataloguePageFixture
     CategoryPickerSheet *sheet()
     {
         CategoryPickerSheet *found = nullptr;
-        (void)QTest::qWaitFor([&] {
+        (void)waitUntil([&] {
             BdBottomSheet *s = BdBottomSheet::shownOn(picker);
             found = s ? s->findChild<CategoryPickerSheet *>() : nullptr;
             return found != nullptr;
@@ -66,7 +66,7 @@ TEST(CategoryPickerTest, TabletShowsTheSelectWithNoneAndTheFormsUnlistedChoice)
     EXPECT_TRUE(picker->showsTabletForm());
     ASSERT_TRUE(f.listed());
     BdSelect *select = picker->dropdown()->select();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return select->items().size() == 4; }));
+    ASSERT_TRUE(waitUntil([&] { return select->items().size() == 4; }));
     EXPECT_FALSE(picker->dropdown()->progress()->isVisibleTo(picker));
     EXPECT_EQ(select->shownText(), "Roti");
     EXPECT_EQ(picker->addButton()->toolTip(), "Kategori baru");
@@ -82,12 +82,12 @@ TEST(CategoryPickerTest, TabletShowsTheSelectWithNoneAndTheFormsUnlistedChoice)
     pick(3);
     EXPECT_TRUE(staysFalse([&] { return f.choice->choice().name != "Roti"; }, 100));
     pick(2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.choice->choice().name == "Teh"; }));
+    ASSERT_TRUE(waitUntil([&] { return f.choice->choice().name == "Teh"; }));
     EXPECT_EQ(f.choice->choice(), (CategoryChoice{"c2", "c2", "Teh"}));
     EXPECT_EQ(select->shownText(), "Teh");
     EXPECT_EQ(select->items().size(), 3);
     pick(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.choice->choice() == CategoryChoice{}; }));
+    ASSERT_TRUE(waitUntil([&] { return f.choice->choice() == CategoryChoice{}; }));
     EXPECT_EQ(select->shownText(), "Tanpa kategori");
 }
 
@@ -109,21 +109,21 @@ TEST(CategoryPickerTest, PhoneSheetSearchesAndAlwaysOffersNone)
     EXPECT_EQ(sheet->entryTexts(), QStringList{"Tanpa kategori"});
 
     QTest::mouseClick(sheet->findChild<BdIconButton *>("closeCategorySheet"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return BdBottomSheet::shownOn(picker) == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return BdBottomSheet::shownOn(picker) == nullptr; }));
     EXPECT_EQ(f.choice->choice(), CategoryChoice{});
 
     picker->pickerField()->open();
     sheet = f.sheet();
     ASSERT_NE(sheet, nullptr);
     QTest::mouseClick(sheet->entries().at(2), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.choice->choice().name == "Teh"; }));
+    ASSERT_TRUE(waitUntil([&] { return f.choice->choice().name == "Teh"; }));
     EXPECT_EQ(picker->pickerField()->field()->text(), "Teh");
 
     // A dismissed sheet keeps the choice.
     picker->pickerField()->open();
     ASSERT_NE(f.sheet(), nullptr);
     BdBottomSheet::shownOn(picker)->dismiss();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return BdBottomSheet::shownOn(picker) == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return BdBottomSheet::shownOn(picker) == nullptr; }));
     EXPECT_EQ(f.choice->choice().name, "Teh");
 }
 
@@ -142,15 +142,15 @@ TEST(CategoryPickerTest, ACategoryMadeFromThePickerIsChosenAtOnce)
             sheet->addNew();
         }
         CategoryFormSheet *form = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             form = f.host->window()->findChild<CategoryFormSheet *>();
             return form != nullptr;
         }));
         form->nameField()->setText("Roti");
         form->save();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return f.choice->choice().name == "Roti"; }));
+        ASSERT_TRUE(waitUntil([&] { return f.choice->choice().name == "Roti"; }));
         EXPECT_FALSE(f.choice->choice().localId.isEmpty());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return BdBottomSheet::shownOn(picker) == nullptr; }));
+        EXPECT_TRUE(waitUntil([&] { return BdBottomSheet::shownOn(picker) == nullptr; }));
     }
 }
 

@@ -35,7 +35,7 @@ struct FormFixture : ProductPageFixture
         closed = false;
         page = ProductFormPage::open(host, container, id, [this] { closed = true; });
         if (id) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !page->view()->isLoading(); }));
+            EXPECT_TRUE(waitUntil([&] { return !page->view()->isLoading(); }));
         }
         return page;
     }
@@ -68,7 +68,7 @@ TEST(ProductFormPageTest, NewFormStartsEmptyAndLeavesAtOnceWhileUntouched)
     CataloguePageFixture::type(f.view()->nameField(), "");
     EXPECT_FALSE(f.view()->hasUnsavedChanges());
     QTest::keyClick(f.view()->nameField()->editor(), Qt::Key_Escape);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return f.closed; }));
+    EXPECT_TRUE(waitUntil([&] { return f.closed; }));
 }
 
 TEST(ProductFormPageTest, LeavingWithEditsAsksAndKeepsThemUntilConfirmed)
@@ -94,7 +94,7 @@ TEST(ProductFormPageTest, LeavingWithEditsAsksAndKeepsThemUntilConfirmed)
     dialog = CataloguePageFixture::confirmDialog();
     ASSERT_NE(dialog, nullptr);
     QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return f.closed; }));
+    EXPECT_TRUE(waitUntil([&] { return f.closed; }));
 }
 
 TEST(ProductFormPageTest, StoredProductLoadsWithItsRulesApplied)
@@ -153,7 +153,7 @@ TEST(ProductFormPageTest, SaveStoresTheProductAndCloses)
     EXPECT_EQ(f.view()->editors().first()->priceField()->errorText(), "Harga wajib diisi");
     CataloguePageFixture::type(f.view()->editors().first()->priceField(), "18000");
     f.clickSave();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return f.closed; }));
+    EXPECT_TRUE(waitUntil([&] { return f.closed; }));
     EXPECT_EQ(f.message(), "Produk disimpan");
     EXPECT_EQ(f.column("SELECT name FROM products"), QStringList{"Kopi Susu"});
     EXPECT_EQ(f.column("SELECT name || ':' || price FROM items"), QStringList{"Kopi Susu:18000"});
@@ -166,7 +166,7 @@ TEST(ProductFormPageTest, RefusedSaveShowsItsTextAndKeepsTheInput)
     CataloguePageFixture::type(f.view()->nameField(), "Kopi");
     CataloguePageFixture::type(f.view()->editors().first()->priceField(), "5000");
     f.clickSave();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return f.message() == "Akses hanya lihat."; }));
+    EXPECT_TRUE(waitUntil([&] { return f.message() == "Akses hanya lihat."; }));
     EXPECT_FALSE(f.closed);
     EXPECT_FALSE(f.view()->isSaving());
     EXPECT_EQ(f.view()->nameField()->text(), "Kopi");
@@ -183,7 +183,7 @@ TEST(ProductFormPageTest, CreateCommittedButNotQueuedIsUpdatedByTheNextSave)
     CataloguePageFixture::type(f.view()->nameField(), "Kopi");
     CataloguePageFixture::type(f.view()->editors().first()->priceField(), "5000");
     f.clickSave();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return f.message() == "Gagal menyimpan produk"; }));
+    EXPECT_TRUE(waitUntil([&] { return f.message() == "Gagal menyimpan produk"; }));
     EXPECT_FALSE(f.closed);
     const QStringList ids = f.column("SELECT id FROM products");
     ASSERT_EQ(ids.size(), 1);
@@ -194,7 +194,7 @@ TEST(ProductFormPageTest, CreateCommittedButNotQueuedIsUpdatedByTheNextSave)
     recorder->failWith(nullptr);
     CataloguePageFixture::type(f.view()->nameField(), "Kopi Panas");
     f.clickSave();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return f.closed; }));
+    EXPECT_TRUE(waitUntil([&] { return f.closed; }));
     EXPECT_EQ(f.column("SELECT name FROM products"), QStringList{"Kopi Panas"});
     EXPECT_EQ(f.column("SELECT id FROM items WHERE is_deleted = 0"), QStringList{*itemId});
 }
@@ -239,7 +239,7 @@ TEST(ProductFormPageTest, VariantsNeedNamesAndSingleSavesTheFirstRow)
     f.view()->setType("Single");
     EXPECT_EQ(f.view()->editors().size(), 1);
     f.clickSave();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return f.closed; }));
+    EXPECT_TRUE(waitUntil([&] { return f.closed; }));
     EXPECT_EQ(f.column("SELECT name || ':' || price FROM items"), QStringList{"Teh:1000"});
 }
 
@@ -249,12 +249,12 @@ UnitConversionsSheet *conversionsSheet(FormFixture &f)
 {
     f.view()->openUnitConversions();
     UnitConversionsSheet *sheet = nullptr;
-    (void)QTest::qWaitFor([&] {
+    (void)waitUntil([&] {
         BdBottomSheet *s = BdBottomSheet::shownOn(f.view());
         sheet = s ? s->findChild<UnitConversionsSheet *>() : nullptr;
         return sheet != nullptr;
     });
-    (void)QTest::qWaitFor([&] {
+    (void)waitUntil([&] {
         const auto &units = f.container.read(unitsProvider)->state();
         return units.hasValue() && !units.isLoading();
     });
@@ -292,7 +292,7 @@ TEST(ProductFormPageTest, ConversionsAreEditedInTheSheetAndCheckedOnSave)
     EXPECT_EQ(sheet->cardTitles(), (QStringList{"Konversi 1", "Konversi 2"}));
     EXPECT_EQ(sheet->factorFields().at(1)->text(), "6");
     QTest::mouseClick(sheet->doneButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return BdBottomSheet::shownOn(f.view()) == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return BdBottomSheet::shownOn(f.view()) == nullptr; }));
     EXPECT_EQ(f.view()->conversionsButton()->text(), "2 konversi");
 
     f.clickSave();
@@ -329,7 +329,7 @@ TEST(ProductFormPageTest, PickedImageBecomesBase64AndAFailureKeepsThePrevious)
     wide.fill(Qt::red);
     ASSERT_TRUE(wide.save(good));
     f.view()->usePickedImage(good);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.view()->draft().image.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return f.view()->draft().image.has_value(); }));
     const QImage stored =
         QImage::fromData(QByteArray::fromBase64(f.view()->draft().image->toLatin1()), "JPEG");
     EXPECT_EQ(stored.width(), 1024);
@@ -341,7 +341,7 @@ TEST(ProductFormPageTest, PickedImageBecomesBase64AndAFailureKeepsThePrevious)
     file.write("not an image");
     file.close();
     f.view()->usePickedImage(bad);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return f.message() == "Gagal memproses gambar"; }));
+    EXPECT_TRUE(waitUntil([&] { return f.message() == "Gagal memproses gambar"; }));
     EXPECT_EQ(f.view()->draft().image, before);
 
     QTest::mouseClick(f.view()->imageField()->deleteButton(), Qt::LeftButton);
@@ -365,7 +365,7 @@ TEST(ProductFormPageTest, ProductionSavesANewProductFirstThenOpensItsPage)
     CataloguePageFixture::type(f.view()->nameField(), "Kopi");
     CataloguePageFixture::type(f.view()->editors().first()->priceField(), "5000");
     f.view()->manageProduction();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return opened.size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return opened.size() == 1; }));
     EXPECT_EQ(f.view()->savedId(), opened.first());
     EXPECT_FALSE(f.closed);
     EXPECT_NE(f.message(), "Produk disimpan");
@@ -375,7 +375,7 @@ TEST(ProductFormPageTest, ProductionSavesANewProductFirstThenOpensItsPage)
     EXPECT_TRUE(f.view()->isTypeFixed());
 
     PushedPage::pop(PushedPage::top(f.host.get()));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !f.view()->itemRows().first()->stockEnabled; }));
+    EXPECT_TRUE(waitUntil([&] { return !f.view()->itemRows().first()->stockEnabled; }));
     EXPECT_FALSE(f.view()->editors().first()->stockSwitch()->value());
 }
 
@@ -393,7 +393,7 @@ TEST(ProductFormPageTest, RefusedSaveOpensNoProductionPage)
     CataloguePageFixture::type(f.view()->nameField(), "Kopi");
     CataloguePageFixture::type(f.view()->editors().first()->priceField(), "5000");
     f.view()->manageProduction();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return f.message() == "Akses hanya lihat."; }));
+    EXPECT_TRUE(waitUntil([&] { return f.message() == "Akses hanya lihat."; }));
     EXPECT_EQ(opened, 0);
 
     // Without a sellable row there is no production button.
@@ -412,7 +412,7 @@ TEST(ProductFormPageTest, DeleteAsksThenRemovesAndCloses)
     BdConfirmDialog *dialog = CataloguePageFixture::confirmDialog();
     ASSERT_NE(dialog, nullptr);
     QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return f.closed; }));
+    EXPECT_TRUE(waitUntil([&] { return f.closed; }));
     EXPECT_EQ(f.message(), "Produk dihapus");
     EXPECT_EQ(f.column("SELECT is_deleted FROM products"), QStringList{"1"});
 }
@@ -425,16 +425,16 @@ TEST(ProductFormPageTest, BarcodeSheetListsOnlyWhatIsStored)
     f.open(QString("p1"));
     CataloguePageFixture::type(f.view()->editors().first()->skuField(), "899123");
     f.page->printBarcode();
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(waitUntil(
         [&] { return f.message() == "Belum ada SKU pada produk ini. Isi SKU lalu simpan dulu."; }));
     EXPECT_EQ(BdBottomSheet::shownOn(f.host.get()), nullptr);
 
     bool saved = false;
     f.view()->save(false, [&](std::optional<QString> id) { saved = id.has_value(); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return saved; }));
+    ASSERT_TRUE(waitUntil([&] { return saved; }));
     f.page->printBarcode();
     BarcodePrintSheet *sheet = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         BdBottomSheet *s = BdBottomSheet::shownOn(f.host.get());
         sheet = s ? s->findChild<BarcodePrintSheet *>() : nullptr;
         return sheet != nullptr;

@@ -39,7 +39,7 @@ struct PageFixture : ProductPageFixture
 
     bool loaded()
     {
-        return QTest::qWaitFor([&] {
+        return waitUntil([&] {
             return page->asyncView()->mode() == BdAsyncView::Mode::Data
                    && container.read(productFilterProvider).search.isEmpty();
         });
@@ -47,7 +47,7 @@ struct PageFixture : ProductPageFixture
 
     bool rows(int count)
     {
-        return QTest::qWaitFor([&] { return page->rowCount() == count; });
+        return waitUntil([&] { return page->rowCount() == count; });
     }
 
     ProductFormPage *pushedForm()
@@ -109,12 +109,12 @@ TEST(ProductsPageTest, OpensUnfilteredWithAllSelected)
     f.open(kPhone);
     EXPECT_TRUE(f.rows(2));
     EXPECT_EQ(f.page->searchField()->text(), "");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return f.page->categoryBar()->selectedLabel() == "Semua"; }));
+    EXPECT_TRUE(waitUntil([&] { return f.page->categoryBar()->selectedLabel() == "Semua"; }));
     EXPECT_EQ(f.page->rowStyle(), ProductRowStyle::Tile);
 
     // A search that finds nothing says so, with no action.
     CataloguePageFixture::type(f.page->searchField(), "teh");
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    EXPECT_TRUE(waitUntil([&] {
         return f.page->emptyState()->isVisibleTo(f.page)
                && f.page->emptyState()->titleLabel()->text() == "Tidak ada produk cocok";
     }));
@@ -128,10 +128,10 @@ TEST(ProductsPageTest, SelectedCategoryDeletedElsewhereGoesBackToAll)
     f.sql("INSERT INTO categories (id, name) VALUES ('c1', 'Kopi'), ('c2', 'Teh')");
     f.open(kPhone);
     f.container.read(productCategoryFilterProvider)->set(QString("c2"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.page->categoryBar()->selectedLabel() == "Teh"; }));
+    ASSERT_TRUE(waitUntil([&] { return f.page->categoryBar()->selectedLabel() == "Teh"; }));
     f.sql("UPDATE categories SET is_deleted = 1 WHERE id = 'c2'");
     f.container.invalidate(categoriesProvider);
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(waitUntil(
         [&] { return !f.container.read(productCategoryFilterProvider)->state().has_value(); }));
 }
 
@@ -139,7 +139,7 @@ TEST(ProductsPageTest, EmptyCatalogueOffersTheFirstProduct)
 {
     PageFixture f;
     f.open(kDesktop);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.page->emptyState()->isVisibleTo(f.page); }));
+    ASSERT_TRUE(waitUntil([&] { return f.page->emptyState()->isVisibleTo(f.page); }));
     EXPECT_EQ(f.page->emptyState()->titleLabel()->text(), "Belum ada produk");
     EXPECT_EQ(f.page->emptyState()->messageLabel()->text(), "Tambahkan produk pertama Anda.");
     ASSERT_NE(f.page->emptyState()->actionButton(), nullptr);
@@ -212,12 +212,12 @@ TEST(ProductsPageTest, DeleteFromACardAsksThenRemoves)
     dialog = clickDelete(rowOf("Gula"));
     ASSERT_NE(dialog, nullptr);
     QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return f.message().startsWith("Produk tidak dapat"); }));
+    EXPECT_TRUE(waitUntil([&] { return f.message().startsWith("Produk tidak dapat"); }));
 
     dialog = clickDelete(rowOf("Kopi Susu"));
     ASSERT_NE(dialog, nullptr);
     QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return f.message() == "Produk dihapus"; }));
+    EXPECT_TRUE(waitUntil([&] { return f.message() == "Produk dihapus"; }));
     EXPECT_TRUE(f.rows(1));
 }
 
@@ -233,11 +233,11 @@ TEST(ProductsPageTest, ATappedCardOpensItsFormAndTheListRefreshesAfter)
     const QRect card = f.page->list()->visualRect(f.page->list()->viewIndexOfRow(0));
     QTest::mouseClick(f.page->list()->viewport(), Qt::LeftButton, {}, card.center());
     ProductFormPage *form = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (form = f.pushedForm()) != nullptr; }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->view()->isLoading(); }));
+    ASSERT_TRUE(waitUntil([&] { return (form = f.pushedForm()) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return !form->view()->isLoading(); }));
     EXPECT_EQ(form->bar()->title(), "Edit Produk");
     CataloguePageFixture::type(form->view()->nameField(), "Kopi Tubruk");
     QTest::mouseClick(form->view()->saveButton(), Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(waitUntil(
         [&] { return f.page->rowCount() == 1 && f.page->rowAt(0).name == "Kopi Tubruk"; }));
 }

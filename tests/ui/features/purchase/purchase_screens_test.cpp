@@ -35,6 +35,7 @@
 #include "support/signed_in_fixture.h"
 #include "support/pdf_probe.h"
 #include "ui/features/catalogue_page_fixture.h"
+#include "support/wait.h"
 
 #include <QAbstractButton>
 #include <QCalendarWidget>
@@ -153,7 +154,7 @@ struct PurchaseScreens : SignedInContainer
         view->show();
         container.read(routerProvider)->go(QString::fromLatin1(PurchasePage::route));
         PurchasePage *page = nullptr;
-        EXPECT_TRUE(QTest::qWaitFor([&] {
+        EXPECT_TRUE(waitUntil([&] {
             page = view->findChild<PurchasePage *>();
             return page && page->asyncView()->mode() == BdAsyncView::Mode::Data;
         }));
@@ -173,8 +174,8 @@ struct PurchaseScreens : SignedInContainer
     PurchaseDetailPage *openDetail(const QString &id, QSize size = kDesktop)
     {
         auto *page = push(new PurchaseDetailPage(container, id), size);
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return page->asyncView()->mode() != BdAsyncView::Mode::Loading; }));
+        EXPECT_TRUE(
+            waitUntil([&] { return page->asyncView()->mode() != BdAsyncView::Mode::Loading; }));
         return page;
     }
 
@@ -194,20 +195,20 @@ TEST_P(PurchaseListTest, FiguresCountVoidPurchasesAndRowsOpenTheirDetail)
     purchase("p1", "Toko Makmur", 120000, "Completed");
     purchase("p2", "CV Sumber", 30000, "Void", 1750140000 - 86400);
     PurchasePage *page = openList(GetParam());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->countFigure()->value() == "2"; }));
+    ASSERT_TRUE(waitUntil([&] { return page->countFigure()->value() == "2"; }));
     EXPECT_EQ(page->totalFigure()->value(), Money::format(qint64(150000)));
     ASSERT_EQ(page->rows()->rowCount(), 2);
     EXPECT_EQ(page->rows()->row(0).id, "p1");
     EXPECT_FALSE(page->periodLine()->isVisible());
 
     BdInfiniteList *list = page->shownList();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return list->isVisible(); }));
     const QRect second = list->visualRect(list->viewIndexOfRow(1));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
     QWidget *top = PushedPage::top(page);
     ASSERT_NE(qobject_cast<PurchaseDetailPage *>(top), nullptr);
     auto *detail = static_cast<PurchaseDetailPage *>(top);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return detail->banner() != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return detail->banner() != nullptr; }));
 }
 
 TEST_P(PurchaseListTest, ABlankSearchFiltersNothingButShowsTheClearButton)
@@ -216,11 +217,11 @@ TEST_P(PurchaseListTest, ABlankSearchFiltersNothingButShowsTheClearButton)
     type(page->searchField(), QStringLiteral("   "));
     EXPECT_TRUE(page->clearButton()->isVisible());
     EXPECT_EQ(filter().search, "   ");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->emptyState() != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return page->emptyState() != nullptr; }));
     EXPECT_EQ(page->emptyState()->titleLabel()->text(), "Belum ada pembelian");
 
     type(page->searchField(), QStringLiteral("zz"));
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         return page->emptyState()
                && page->emptyState()->titleLabel()->text() == "Tidak ada pembelian cocok";
     }));
@@ -241,7 +242,7 @@ TEST_F(PurchaseFilterTest, PresetsHapusAndSemuaKeepTheSearchAndTheDrawerStaysOpe
     type(page->searchField(), QStringLiteral("makmur"));
     AppShell *shell = AppShell::of(page);
     shell->openEndDrawer();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shell->drawerValue() == 1.0; }));
+    ASSERT_TRUE(waitUntil([&] { return shell->drawerValue() == 1.0; }));
     auto *drawer = shell->findChild<PurchaseFilterDrawer *>();
     ASSERT_NE(drawer, nullptr);
 
@@ -274,7 +275,7 @@ TEST_F(PurchaseFilterTest, ACustomDayCoversTheWholeDayAndSelectsTheSeventhRow)
     auto *drawer = AppShell::of(page)->findChild<PurchaseFilterDrawer *>();
     QTest::mouseClick(drawer->periods()->row(6), Qt::LeftButton);
     BdDateRangeDialog *dialog = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         dialog = qobject_cast<BdDateRangeDialog *>(QApplication::activeModalWidget());
         return dialog != nullptr;
     }));
@@ -282,7 +283,7 @@ TEST_F(PurchaseFilterTest, ACustomDayCoversTheWholeDayAndSelectsTheSeventhRow)
     dialog->startCalendar()->setSelectedDate(day);
     dialog->endCalendar()->setSelectedDate(day);
     dialog->accept();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return filter().from.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return filter().from.has_value(); }));
 
     const QString label = day.toString("dd/MM/yyyy") + " – " + day.toString("dd/MM/yyyy");
     EXPECT_EQ(filter().periodLabel, label);
@@ -303,7 +304,7 @@ TEST_F(PurchaseFilterTest, TheFilterGoesWithThePageAndTheFormReReadsTheFiguresOn
     purchaseApplyPreset(container, filter(), QStringLiteral("7 hari"));
     type(page->searchField(), QStringLiteral("x"));
     type(page->searchField(), QString());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->countFigure()->value() == "0"; }));
+    ASSERT_TRUE(waitUntil([&] { return page->countFigure()->value() == "0"; }));
 
     // A purchase written elsewhere shows once the form closes.
     purchase("p9", "Toko Baru", 5000, "Completed", DateX::nowUnix());
@@ -311,8 +312,8 @@ TEST_F(PurchaseFilterTest, TheFilterGoesWithThePageAndTheFormReReadsTheFiguresOn
     QWidget *form = PushedPage::top(page);
     ASSERT_NE(qobject_cast<PurchaseFormPage *>(form), nullptr);
     PushedPage::pop(form);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->countFigure()->value() == "1"; }));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return page->rows()->rowCount() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return page->countFigure()->value() == "1"; }));
+    EXPECT_TRUE(waitUntil([&] { return page->rows()->rowCount() == 1; }));
 
     view.reset();
     QCoreApplication::processEvents();
@@ -363,16 +364,16 @@ TEST_F(PurchaseDetailTest, VoidingWithBothOptionsOffStillVoidsAndASecondVoidIsRe
     QTest::mouseClick(dialog->refundRow(), Qt::LeftButton);
     QTest::mouseClick(dialog->stockRow(), Qt::LeftButton);
     QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return snackbar(page) == "Pembelian dibatalkan"; }));
+    ASSERT_TRUE(waitUntil([&] { return snackbar(page) == "Pembelian dibatalkan"; }));
     EXPECT_EQ(rows("SELECT status FROM purchase WHERE id = 'p1'"), QStringList{"Void"});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->banner() != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return page->banner() != nullptr; }));
     EXPECT_FALSE(page->voidButton()->isVisibleTo(page));
 
     page->voidPurchase(QStringLiteral("PO/p1"));
     dialog = qobject_cast<BdCancelDialog *>(QApplication::activeModalWidget());
     ASSERT_NE(dialog, nullptr);
     QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return snackbar(page) == "Pembelian sudah dibatalkan"; }));
+    ASSERT_TRUE(waitUntil([&] { return snackbar(page) == "Pembelian sudah dibatalkan"; }));
 }
 
 TEST_F(PurchaseDetailTest, PrintingUnderACloudIdPrintsTheLocalPurchase)
@@ -388,7 +389,7 @@ TEST_F(PurchaseDetailTest, PrintingUnderACloudIdPrintsTheLocalPurchase)
 
     PurchaseDetailPage *page = openDetail("cloud-7");
     QTest::mouseClick(page->printAction(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !printer->printed.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !printer->printed.isEmpty(); }));
     const QStringList text = PdfProbe::textLines(printer->printed.first());
     EXPECT_TRUE(text.contains("No : PO/p1")) << text.join('\n').toStdString();
     EXPECT_TRUE(text.contains("Supplier: Toko Makmur"));
@@ -396,7 +397,7 @@ TEST_F(PurchaseDetailTest, PrintingUnderACloudIdPrintsTheLocalPurchase)
     // No local purchase under either id: the user is told.
     PurchaseDetailPage *missing = openDetail("nowhere");
     QTest::mouseClick(missing->printAction(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return snackbar(missing) == "Gagal membuat dokumen"; }));
+    ASSERT_TRUE(waitUntil([&] { return snackbar(missing) == "Gagal membuat dokumen"; }));
     EXPECT_EQ(printer->printed.size(), 1);
 }
 
@@ -486,7 +487,7 @@ TEST_F(PurchaseFormTest, ThreeBoxesSaveWithTheBoxUnitAndItsFactor)
     EXPECT_FALSE(form->supplierPhone()->isVisibleTo(form));
     form->setAccount(QStringLiteral("kas"));
     form->save();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return closedWith.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return closedWith.has_value(); }));
     EXPECT_EQ(closedWith, true);
     EXPECT_EQ(snackbar(host.get()), "Pembelian disimpan");
     EXPECT_EQ(rows("SELECT supplier_name, supplier_phone, total FROM purchase"),
@@ -504,7 +505,7 @@ TEST_F(PurchaseFormTest, AFailedSaveKeepsEveryInputAndTheButtonEnabled)
     form->setAccount(QStringLiteral("kas"));
     sql("DROP TABLE purchase_items");
     form->save();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return snackbar(form) == "Gagal menyimpan pembelian"; }));
+    ASSERT_TRUE(waitUntil([&] { return snackbar(form) == "Gagal menyimpan pembelian"; }));
     EXPECT_FALSE(form->isSaving());
     EXPECT_TRUE(form->saveButton()->isEnabled());
     ASSERT_EQ(form->editors().size(), 1);
@@ -519,7 +520,7 @@ TEST_F(PurchaseFormTest, AFailedSaveKeepsEveryInputAndTheButtonEnabled)
 TEST_F(PurchaseFormTest, AccountsShowTitleCaseNamesInTheDropDownAndTheSheet)
 {
     PurchaseFormPage *tablet = openForm(kDesktop);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !tablet->accountProgress()->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return !tablet->accountProgress()->isVisible(); }));
     EXPECT_TRUE(tablet->accountDropdown()->showsHint());
     tablet->setAccount(QStringLiteral("bca"));
     EXPECT_EQ(tablet->accountDropdown()->shownText(), "BCA Utama");
@@ -532,7 +533,7 @@ TEST_F(PurchaseFormTest, AccountsShowTitleCaseNamesInTheDropDownAndTheSheet)
     showAccountPickerSheet(phone, container, [&](std::optional<QString> id) { chosen = id; });
     auto *sheet = host->findChild<AccountPickerSheet *>();
     ASSERT_NE(sheet, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->shownIds().size() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return sheet->shownIds().size() == 3; }));
     EXPECT_EQ(sheet->rowOf("x-1")->findChild<QLabel *>()->text(), "x-1");
     type(sheet->searchField(), QStringLiteral("  BCA "));
     EXPECT_EQ(sheet->shownIds(), QStringList{"bca"});
@@ -540,7 +541,7 @@ TEST_F(PurchaseFormTest, AccountsShowTitleCaseNamesInTheDropDownAndTheSheet)
     EXPECT_TRUE(sheet->emptyLabel()->isVisible());
     type(sheet->searchField(), QStringLiteral("kas"));
     QTest::mouseClick(sheet->rowOf("kas"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return chosen.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return chosen.has_value(); }));
     EXPECT_EQ(*chosen, "kas");
 }
 
@@ -550,7 +551,7 @@ struct ProductPickerTest : PurchaseScreens, ::testing::Test
     {
         container.read(productSearchProvider)->set(QStringLiteral("kopi"));
         auto *sheet = show(new ProductMultiPickerSheet(container, 700), kPhone);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->products()->rowCount() == 3; }));
+        EXPECT_TRUE(waitUntil([&] { return sheet->products()->rowCount() == 3; }));
         return sheet;
     }
 
@@ -640,12 +641,11 @@ TEST_F(ProductPickerTest, AFailedCatalogueReadOffersARetryInsteadOfSpinning)
 {
     sql("ALTER TABLE products RENAME TO products_gone");
     auto *sheet = show(new ProductMultiPickerSheet(container, 700), kPhone);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return sheet->asyncView()->mode() == BdAsyncView::Mode::Error; }));
+    ASSERT_TRUE(waitUntil([&] { return sheet->asyncView()->mode() == BdAsyncView::Mode::Error; }));
     ASSERT_TRUE(sheet->asyncView()->retryButton()->isVisibleTo(sheet));
     sql("ALTER TABLE products_gone RENAME TO products");
     QTest::mouseClick(sheet->asyncView()->retryButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->products()->rowCount() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return sheet->products()->rowCount() == 3; }));
 }
 
 TEST_F(ProductPickerTest, BackOnTheVariantPageReturnsToTheListAndThenClosesWithNothing)
@@ -656,7 +656,7 @@ TEST_F(ProductPickerTest, BackOnTheVariantPageReturnsToTheListAndThenClosesWithN
                            [&](std::optional<QList<PickedItem>> picks) { answer = picks; });
     auto *sheet = host->findChild<ProductMultiPickerSheet *>();
     ASSERT_NE(sheet, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->products()->rowCount() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return sheet->products()->rowCount() == 3; }));
     settle(sheet, [&] { sheet->openProduct(product(sheet, "kaos")); });
     ASSERT_TRUE(sheet->showsVariants());
 
@@ -666,7 +666,7 @@ TEST_F(ProductPickerTest, BackOnTheVariantPageReturnsToTheListAndThenClosesWithN
     EXPECT_FALSE(sheet->showsVariants());
     EXPECT_FALSE(answer.has_value());
     QTest::keyClick(frame, Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
     EXPECT_FALSE(answer->has_value());
 }
 

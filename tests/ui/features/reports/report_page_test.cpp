@@ -11,6 +11,7 @@
 #include "features/reports/presentation/sales_tab.h"
 #include "services/pdf/pdf_output_providers.h"
 #include "ui/features/reports/report_fixture.h"
+#include "support/wait.h"
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -192,7 +193,7 @@ TEST(ReportPageTest, ExportIsDisabledWhileBusyAndRecoversFromAFailure)
     host.answer(reportSalesProvider, host.sales,
                 AsyncValue<Reports::SalesReport>::failure(
                     std::make_exception_ptr(AppException(QStringLiteral("tidak terbaca")))));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !host.action->isBusy(); }));
+    ASSERT_TRUE(waitUntil([&] { return !host.action->isBusy(); }));
     BdSnackbar *snack = BdSnackbar::shownOn(host.action);
     ASSERT_NE(snack, nullptr);
     EXPECT_EQ(snack->message(), QStringLiteral("Gagal membuat laporan PDF"));

@@ -13,6 +13,7 @@
 #include "core/widgets/bd_text_field.h"
 #include "support/signed_in_fixture.h"
 #include "ui/features/dining_tables/dining_ui_support.h"
+#include "support/wait.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -72,7 +73,7 @@ TEST_F(SelfOrderUiTest, CardsShowTheirStateAndOnlyWaitingOrdersCanBeReviewed)
     AppRouterView view(container);
     SelfOrderInboxPage *page = openInbox(view);
     ASSERT_TRUE(page);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->cards().size() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return page->cards().size() == 3; }));
     SelfOrderCard *waiting = card(page, "1");
     EXPECT_EQ(textOf(waiting, "orderTitle"), QStringLiteral("Meja 3 · SO-1"));
     EXPECT_EQ(textOf(waiting, "orderSubtitle"), QStringLiteral("Budi · 2 baris · Rp43.500"));
@@ -91,7 +92,7 @@ TEST_F(SelfOrderUiTest, CardsShowTheirStateAndOnlyWaitingOrdersCanBeReviewed)
     // The detail sheet.
     waiting->showDetail();
     QWidget *detail = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(waitUntil(
         [&] { return (detail = view.findChild<QWidget *>(QStringLiteral("selfOrderDetail"))); }));
     EXPECT_TRUE(shows(detail, QStringLiteral("1.50× Es Teh")));
     EXPECT_TRUE(shows(detail, QStringLiteral("2× Kopi Susu")));
@@ -101,7 +102,7 @@ TEST_F(SelfOrderUiTest, CardsShowTheirStateAndOnlyWaitingOrdersCanBeReviewed)
 
     // A decided order keeps its card, which loses its buttons.
     showInbox(AsyncValue<Items>::data({order("1", "Saved", 90)}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->cards().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return page->cards().size() == 1; }));
     EXPECT_EQ(page->cards()[0], waiting);
     EXPECT_FALSE(waiting->approveButton());
 
@@ -119,8 +120,7 @@ TEST_F(SelfOrderUiTest, CardsShowTheirStateAndOnlyWaitingOrdersCanBeReviewed)
     EXPECT_TRUE(shows(page, QStringLiteral("Pesanan baru akan muncul otomatis tanpa polling.")));
     showInbox(
         AsyncValue<Items>::failure(std::make_exception_ptr(SelfOrderInboxUnavailableException())));
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return page->asyncView()->mode() == BdAsyncView::Mode::Error; }));
+    EXPECT_TRUE(waitUntil([&] { return page->asyncView()->mode() == BdAsyncView::Mode::Error; }));
     EXPECT_TRUE(shows(page, QStringLiteral("Terjadi kesalahan")));
     EXPECT_EQ(page->asyncView()->errorLabel()->text(),
               QStringLiteral("Inbox pesanan memerlukan koneksi internet. Sambungkan perangkat lalu "
@@ -134,7 +134,7 @@ TEST_F(SelfOrderUiTest, ConflictsAskFirstAndAnApprovalOfAnotherDeviceIsSaid)
     showInbox(AsyncValue<Items>::data({order("1", "Incoming", 90)}));
     AppRouterView view(container);
     SelfOrderInboxPage *page = openInbox(view);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->cards().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return page->cards().size() == 1; }));
     SelfOrderCard *waiting = page->cards()[0];
 
     waiting->approve();
@@ -145,7 +145,7 @@ TEST_F(SelfOrderUiTest, ConflictsAskFirstAndAnApprovalOfAnotherDeviceIsSaid)
     EXPECT_EQ(ask->titleLabel()->text(), QStringLiteral("Ada perubahan data"));
     EXPECT_TRUE(shows(ask, QStringLiteral("• Es Teh sudah tidak tersedia.")));
     ask->cancelButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !waiting->isBusy(); }));
+    ASSERT_TRUE(waitUntil([&] { return !waiting->isBusy(); }));
     EXPECT_EQ(BdSnackbar::shownOn(&view), nullptr);
 
     bench.server.answerOnce(reply(200, R"({"ok":true,"applied":false})"));
@@ -168,7 +168,7 @@ TEST_F(SelfOrderUiTest, AnApprovalWithoutConflictsIsSentAtOnce)
     showInbox(AsyncValue<Items>::data({coffee}));
     AppRouterView view(container);
     SelfOrderInboxPage *page = openInbox(view);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->cards().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return page->cards().size() == 1; }));
     bench.server.answerOnce(reply(200, R"({"ok":true,"applied":true})"));
     page->cards()[0]->approve();
     EXPECT_TRUE(snackbarSays(&view, QStringLiteral("Pesanan disetujui dan meja dikunci")));
@@ -183,7 +183,7 @@ TEST_F(SelfOrderUiTest, ARejectionNeedsAReasonOfThreeCharacters)
     showInbox(AsyncValue<Items>::data({order("1", "Incoming", 90)}));
     AppRouterView view(container);
     SelfOrderInboxPage *page = openInbox(view);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->cards().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return page->cards().size() == 1; }));
     SelfOrderCard *waiting = page->cards()[0];
 
     waiting->reject();
@@ -258,7 +258,7 @@ TEST_F(SelfOrderUiTest, TheSelfOrderSwitchWaitsForTables)
         QStringLiteral("Fitur Meja sudah aktif. Kelola meja dan QR dari submenu Daftar Meja."));
 
     QTest::mouseClick(page->tablesButton(), Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    EXPECT_TRUE(waitUntil([&] {
         return container.read(routerProvider)->location() == QStringLiteral("/settingsTablesPage");
     }));
 }

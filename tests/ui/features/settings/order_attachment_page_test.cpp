@@ -11,6 +11,7 @@
 #include "features/settings/application/feature_flags.h"
 #include "features/settings/data/settings_repository.h"
 #include "support/test_database.h"
+#include "support/wait.h"
 
 #include <QDir>
 #include <QFile>
@@ -107,15 +108,15 @@ TEST(OrderAttachmentPageTest, ShowsTheDefaultsTheSwitchOnceLoadedAndTheRoomUsed)
     // Off until the module map has loaded.
     EXPECT_FALSE(page->moduleSwitch()->value());
     EXPECT_EQ(page->usedLabel()->text(), QStringLiteral("0 B"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return page->moduleSwitch()->value(); }));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return page->usedLabel()->text() == "2 KB"; }));
+    EXPECT_TRUE(waitUntil([&] { return page->moduleSwitch()->value(); }));
+    EXPECT_TRUE(waitUntil([&] { return page->usedLabel()->text() == "2 KB"; }));
     EXPECT_EQ(page->countGroup()->value().toInt(), 5);
     EXPECT_TRUE(page->sizeGroup()->isRowSelected(1));
     EXPECT_FALSE(page->sizeGroup()->isRowSelected(0));
 
     // Switching it off is stored.
     QTest::mouseClick(page->moduleSwitch(), Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !page->moduleSwitch()->value(); }));
+    EXPECT_TRUE(waitUntil([&] { return !page->moduleSwitch()->value(); }));
     EXPECT_EQ(s.settings->get(QStringLiteral("feature_order_attachment_enabled")),
               QStringLiteral("0"));
 }
@@ -139,9 +140,9 @@ TEST(OrderAttachmentPageTest, ALowerLimitKeepsPhotosAndRefusesTheNextOne)
     for (int i = 0; i < 3; ++i)
         EXPECT_FALSE(page->sizeGroup()->isRowSelected(i)) << i;
     QTest::mouseClick(page->countGroup()->row(0), Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return page->countGroup()->value().toInt() == 3; }));
+    EXPECT_TRUE(waitUntil([&] { return page->countGroup()->value().toInt() == 3; }));
     QTest::mouseClick(page->sizeGroup()->row(2), Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return page->sizeGroup()->value().toInt() == 2048; }));
+    EXPECT_TRUE(waitUntil([&] { return page->sizeGroup()->value().toInt() == 2048; }));
     EXPECT_EQ(s.repository->settings(), (AttachmentSettings{3, 2048}));
 
     EXPECT_EQ(s.repository->forOrder(QStringLiteral("o1")).size(), 5);

@@ -17,6 +17,7 @@
 #include "features/settings/presentation/widgets/tap_switch.h"
 #include "support/signed_in_fixture.h"
 #include "support/worker_settings.h"
+#include "support/wait.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -56,7 +57,7 @@ protected:
         page->resize(host.size());
         page->show();
         EXPECT_TRUE(
-            QTest::qWaitFor([&] { return page->asyncView()->mode() == BdAsyncView::Mode::Data; }));
+            waitUntil([&] { return page->asyncView()->mode() == BdAsyncView::Mode::Data; }));
         return page;
     }
     PaymentMethodFormPage *openForm(std::optional<SettingPaymentMethod> method)
@@ -111,7 +112,7 @@ TEST_F(PaymentMethodsPageTest, NewMethodFormStartsCashlessWithoutAccount)
 
     form->nameField()->setText(QStringLiteral(" GoPay "));
     form->saveButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return closedWith.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return closedWith.has_value(); }));
     EXPECT_TRUE(*closedWith);
     const std::optional<SettingPaymentMethod> added = stored(QStringLiteral("gopay"));
     ASSERT_TRUE(added);
@@ -134,13 +135,13 @@ TEST_F(PaymentMethodsPageTest, ListSplitsBuiltInAndCustomAndSwitchesInPlace)
     const QString gopay = settings().addPaymentMethod(
         QStringLiteral("GoPay"), QStringLiteral("acc-gone"), QStringLiteral("cashless"));
     page->refresh();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->rowOf(gopay) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return page->rowOf(gopay) != nullptr; }));
     EXPECT_TRUE(page->rowOf(gopay)->findChild<QLabel *>(QStringLiteral("customBadge")));
     EXPECT_EQ(textIn(page->rowOf(gopay), "methodSubtitle"), QStringLiteral("Non-tunai • Akun: -"));
 
     // Off: gone from the checkout's list, still here with its switch off.
     page->rowOf(gopay)->findChild<TapSwitch *>()->flip();
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         return page->rowOf(gopay) && !page->rowOf(gopay)->findChild<TapSwitch *>()->isOn();
     }));
     const auto offered = [&] {
@@ -151,7 +152,7 @@ TEST_F(PaymentMethodsPageTest, ListSplitsBuiltInAndCustomAndSwitchesInPlace)
                 names << method.name;
         return names;
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return offered().contains(cash); }));
+    ASSERT_TRUE(waitUntil([&] { return offered().contains(cash); }));
     EXPECT_FALSE(offered().contains(gopay));
 }
 
@@ -159,7 +160,7 @@ TEST_F(PaymentMethodsPageTest, EditKeepsOrClearsTheAccountAndOnlyCustomCanBeDele
 {
     EXPECT_EQ(openForm(stored(cash))->deleteButton(), nullptr);
     PushedPage::pop(PushedPage::top(&host));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return closedWith.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return closedWith.has_value(); }));
     EXPECT_FALSE(*closedWith); // left without saving
     closedWith.reset();
 
@@ -169,7 +170,7 @@ TEST_F(PaymentMethodsPageTest, EditKeepsOrClearsTheAccountAndOnlyCustomCanBeDele
     ASSERT_TRUE(form->deleteButton());
     form->nameField()->setText(QStringLiteral("GoPay Toko"));
     form->saveButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return closedWith.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return closedWith.has_value(); }));
     EXPECT_EQ(stored(gopay)->label, QStringLiteral("GoPay Toko"));
     EXPECT_EQ(stored(gopay)->receiptAccount, QStringLiteral("acc-1"));
 
@@ -178,14 +179,14 @@ TEST_F(PaymentMethodsPageTest, EditKeepsOrClearsTheAccountAndOnlyCustomCanBeDele
     form->chooseAccount(std::nullopt);
     EXPECT_FALSE(form->noAccountLine()->isHidden());
     form->saveButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return closedWith.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return closedWith.has_value(); }));
     EXPECT_FALSE(stored(gopay)->receiptAccount.value_or(QString()).size() > 0);
 
     closedWith.reset();
     form = openForm(stored(gopay));
     form->deleteButton()->click();
     BdConfirmDialog *dialog = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         for (QWidget *top : QApplication::topLevelWidgets())
             for (auto *found : top->findChildren<BdConfirmDialog *>())
                 if (found->isVisible())
@@ -202,7 +203,7 @@ TEST_F(PaymentMethodsPageTest, EditKeepsOrClearsTheAccountAndOnlyCustomCanBeDele
     EXPECT_TRUE(texts.contains(
         QStringLiteral("Metode \"GoPay Toko\" akan dihapus. Transaksi lama tidak terpengaruh.")));
     dialog->confirmButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return closedWith.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return closedWith.has_value(); }));
     EXPECT_FALSE(stored(gopay));
 }
 
@@ -217,7 +218,7 @@ TEST_F(PaymentMethodsPageTest, FailedSaveKeepsTheFormOpen)
     PaymentMethodFormPage *form = openForm(std::nullopt);
     form->nameField()->setText(QStringLiteral("Dana"));
     form->saveButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return BdSnackbar::shownOn(form) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return BdSnackbar::shownOn(form) != nullptr; }));
     EXPECT_EQ(BdSnackbar::shownOn(form)->message(),
               QStringLiteral("Gagal menyimpan metode pembayaran"));
     EXPECT_FALSE(closedWith.has_value());

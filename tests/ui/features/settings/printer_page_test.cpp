@@ -5,6 +5,7 @@
 #include "core/widgets/bd_snackbar.h"
 #include "services/printer/printer_providers.h"
 #include "support/signed_in_fixture.h"
+#include "support/wait.h"
 
 #include <QLabel>
 #include <QThread>
@@ -62,8 +63,8 @@ protected:
         auto page = std::make_unique<PrinterPage>(container, &host);
         page->resize(host.size());
         page->show();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return page->isScanning(); }));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !page->isScanning(); }));
+        EXPECT_TRUE(waitUntil([&] { return page->isScanning(); }));
+        EXPECT_TRUE(waitUntil([&] { return !page->isScanning(); }));
         return page;
     }
     static QString notice(QWidget *page)
@@ -99,7 +100,7 @@ TEST_F(PrinterPageTest, DesktopRefusesBluetoothAndTestNeedsASavedPrinter)
                 QStringLiteral("X"));
     page->testButton()->click();
     EXPECT_TRUE(page->isTesting());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->isTesting(); }));
+    ASSERT_TRUE(waitUntil([&] { return !page->isTesting(); }));
     EXPECT_EQ(notice(page.get()), QStringLiteral("Izin Bluetooth ditolak"));
 }
 
@@ -137,12 +138,12 @@ TEST_F(PrinterPageTest, DriverChangeRescansAndAScanRunsOnce)
                 QStringLiteral("RPP02N"));
     transport->connects = false;
     page->test();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->isTesting(); }));
+    ASSERT_TRUE(waitUntil([&] { return !page->isTesting(); }));
     EXPECT_EQ(notice(page.get()),
               QStringLiteral("Gagal TERHUBUNG. Pastikan printer menyala penuh & perangkat yang "
                              "dipilih benar."));
     transport->holdScan = false;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->isScanning(); }));
+    ASSERT_TRUE(waitUntil([&] { return !page->isScanning(); }));
     EXPECT_LE(transport->scans - started, 1);
     EXPECT_EQ(page->devices().size(), 2);
 
@@ -156,7 +157,7 @@ TEST_F(PrinterPageTest, DriverChangeRescansAndAScanRunsOnce)
         SCOPED_TRACE(o.message);
         transport->sends = o.sends;
         page->test();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !page->isTesting(); }));
+        ASSERT_TRUE(waitUntil([&] { return !page->isTesting(); }));
         EXPECT_EQ(notice(page.get()), QString::fromUtf8(o.message));
     }
 }

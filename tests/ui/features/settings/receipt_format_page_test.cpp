@@ -11,6 +11,7 @@
 #include "features/settings/data/settings_repository.h"
 #include "support/signed_in_fixture.h"
 #include "support/worker_settings.h"
+#include "support/wait.h"
 
 #include <QLabel>
 
@@ -36,7 +37,7 @@ protected:
         auto page = std::make_unique<ReceiptFormatPage>(container, &host);
         page->resize(host.size());
         page->show();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !page->isLoading(); }));
+        EXPECT_TRUE(waitUntil([&] { return !page->isLoading(); }));
         return page;
     }
     void refuseKey(const QString &key)
@@ -115,7 +116,7 @@ TEST_F(ReceiptFormatPageTest, LegacySeparatorOpensBlankAndSavesOnlyTheNewKeysInO
     // Nothing is stored before the button.
     EXPECT_EQ(settings().get(QStringLiteral("cash_drawer_on_cash")), std::nullopt);
     page->saveButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->isBusy(); }));
+    ASSERT_TRUE(waitUntil([&] { return !page->isBusy(); }));
     EXPECT_EQ(settings().get(QStringLiteral("receipt_header")), QString());
     EXPECT_EQ(settings().get(QStringLiteral("receipt_footer")), QStringLiteral("Terima kasih"));
     EXPECT_EQ(settings().get(QStringLiteral("receipt_print_logo")), QStringLiteral("1"));
@@ -133,7 +134,7 @@ TEST_F(ReceiptFormatPageTest, AFailedThirdKeyKeepsTheFirstTwo)
     page->headerField()->setText(QStringLiteral("Toko Sari"));
     page->footerField()->setText(QStringLiteral("Sampai jumpa"));
     page->saveButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return BdSnackbar::shownOn(page.get()) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return BdSnackbar::shownOn(page.get()) != nullptr; }));
     EXPECT_EQ(BdSnackbar::shownOn(page.get())->message(),
               QStringLiteral("Gagal menyimpan format struk"));
     EXPECT_FALSE(page->isBusy());

@@ -11,6 +11,7 @@
 #include "features/settings/data/settings_repository.h"
 #include "support/signed_in_fixture.h"
 #include "support/worker_settings.h"
+#include "support/wait.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -36,13 +37,13 @@ protected:
         auto page = std::make_unique<RestaurantSettingsPage>(container, &host);
         page->resize(host.size());
         page->show();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return page->isLoaded(); }));
+        EXPECT_TRUE(waitUntil([&] { return page->isLoaded(); }));
         return page;
     }
     QString saveAndRead(RestaurantSettingsPage &page)
     {
         page.saveButton()->click();
-        (void)QTest::qWaitFor([&] { return BdSnackbar::shownOn(&page) != nullptr; });
+        (void)waitUntil([&] { return BdSnackbar::shownOn(&page) != nullptr; });
         const BdSnackbar *bar = BdSnackbar::shownOn(&page);
         const QString message = bar ? bar->message() : QString();
         delete bar; // the next notice must be a new one
@@ -117,7 +118,7 @@ TEST_F(RestaurantSettingsPageTest, SandboxNeedsAMethodAndCashierKeepsIt)
     EXPECT_EQ(saveAndRead(*page), QStringLiteral("Pilih akun penerimaan pembayaran Self Order"));
     EXPECT_EQ(settings().get(QStringLiteral("self_order_payment_mode")), std::nullopt);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->methodSelect()->items().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return page->methodSelect()->items().size() == 1; }));
     pick(page->methodSelect(), 0);
     // Back to the cashier: the list hides, the choice stays and is stored.
     pick(page->modeSelect(), 0);

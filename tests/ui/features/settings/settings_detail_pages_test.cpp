@@ -160,7 +160,7 @@ TEST_F(SettingsDetailPagesTest, DesktopRefusesPushAndASecondChangeWaits)
     page->setEnabled(true);
     EXPECT_TRUE(page->isBusy());
     page->setEnabled(false); // ignored: the first change still runs
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->isBusy(); }));
+    ASSERT_TRUE(waitUntil([&] { return !page->isBusy(); }));
     ASSERT_TRUE(BdSnackbar::shownOn(page));
     EXPECT_EQ(BdSnackbar::shownOn(page)->message(),
               QStringLiteral("Izin notifikasi belum diberikan. Anda dapat mengaktifkannya dari "
@@ -180,7 +180,7 @@ TEST_F(SettingsDetailPagesTest, UpdatePageShowsEachPhaseAndChecksOnce)
     auto *shown = new AppUpdatePage(container);
     EXPECT_EQ(shown->versionLabel()->text(), QStringLiteral("Memuat versi aplikasi…"));
     auto *page = show(shown);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         return page->versionLabel()->text().startsWith(QStringLiteral("Versi terpasang: "));
     }));
     EXPECT_TRUE(page->versionLabel()->text().endsWith(QLatin1Char(')')));
@@ -189,10 +189,10 @@ TEST_F(SettingsDetailPagesTest, UpdatePageShowsEachPhaseAndChecksOnce)
 
     page->checkButton()->click();
     page->checkButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return service->checks == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return service->checks == 1; }));
     EXPECT_EQ(page->phaseLabel()->text(), QStringLiteral("Sedang memeriksa pembaruan…"));
     service->open = true;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         return page->phaseLabel()->text()
                == QStringLiteral("Brindo sudah menggunakan versi terbaru.");
     }));
@@ -247,7 +247,7 @@ TEST_F(SettingsDetailPagesTest, SummaryShowsStatusValuesAndFlipsProduction)
         five << method;
     }
     methods->load([five] { return five; });
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         return summary->valueOf(QStringLiteral("Pembayaran")) == QStringLiteral("2 metode aktif");
     }));
     container.read(localeControllerProvider)->setLocale(QStringLiteral("en"));
@@ -259,7 +259,7 @@ TEST_F(SettingsDetailPagesTest, SummaryShowsStatusValuesAndFlipsProduction)
               QStringLiteral("Nonaktif"));
     summary->card(QStringLiteral("Produksi & Bahan Baku"))->setFocus();
     QTest::mouseClick(summary->card(QStringLiteral("Produksi & Bahan Baku")), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         return summary->valueOf(QStringLiteral("Produksi & Bahan Baku")) == QStringLiteral("Aktif");
     }));
 

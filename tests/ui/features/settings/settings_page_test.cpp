@@ -11,6 +11,7 @@
 #include "features/settings/application/settings_providers.h"
 #include "features/settings/application/theme_mode_controller.h"
 #include "support/signed_in_fixture.h"
+#include "support/wait.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -126,23 +127,23 @@ TEST_F(SettingsPageTest, ModuleEntriesSwitchOrOpenTheirPage)
     // A page of another feature opens through its route, over this one.
     entry(page, QStringLiteral("Daftar Meja"))->onTap();
     AppRouter &router = *container.read(routerProvider);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return router.stack().last() == QStringLiteral("/settingsTablesPage"); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return router.stack().last() == QStringLiteral("/settingsTablesPage"); }));
     router.pop();
     EXPECT_FALSE(isOn(QString(FeatureKeys::Tables)));
 
     setFlag(QString(FeatureKeys::Tables), true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return isOn(QString(FeatureKeys::Tables)); }));
+    ASSERT_TRUE(waitUntil([&] { return isOn(QString(FeatureKeys::Tables)); }));
     entry(page, QStringLiteral("Self Order"))->onTap();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return isOn(QString(FeatureKeys::SelfOrder)); }));
+    ASSERT_TRUE(waitUntil([&] { return isOn(QString(FeatureKeys::SelfOrder)); }));
     EXPECT_TRUE(
         entry(page, QStringLiteral("Self Order"))->subtitle.startsWith(QStringLiteral("Aktif · ")));
     entry(page, QStringLiteral("Produksi & Bahan Baku"))->onTap();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return isOn(QString(FeatureKeys::Production)); }));
+    ASSERT_TRUE(waitUntil([&] { return isOn(QString(FeatureKeys::Production)); }));
 
     // Tables off takes self-ordering with them.
     setFlag(QString(FeatureKeys::Tables), false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !isOn(QString(FeatureKeys::SelfOrder)); }));
+    ASSERT_TRUE(waitUntil([&] { return !isOn(QString(FeatureKeys::SelfOrder)); }));
     EXPECT_FALSE(isOn(QString(FeatureKeys::Tables)));
 }
 
@@ -178,12 +179,12 @@ TEST_F(SettingsPageTest, TourEntryOnPhonesOnlyAndThemePickerSetsTheMode)
     SettingsPage *tablet = show({1280, 800});
     EXPECT_FALSE(entry(tablet, QStringLiteral("Lihat Panduan Menu")));
     window.resize(390, 844);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return entry(tablet, QStringLiteral("Lihat Panduan Menu")).has_value(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return entry(tablet, QStringLiteral("Lihat Panduan Menu")).has_value(); }));
 
     tablet->pickTheme();
     BdRadioGroup *group = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         for (QWidget *top : QApplication::topLevelWidgets())
             if (auto *found = top->findChild<BdRadioGroup *>(); found && found->isVisible())
                 group = found;

@@ -115,7 +115,7 @@ struct PageFixture
 
     [[nodiscard]] bool countsShow(const QString &pending, const QString &dead)
     {
-        return QTest::qWaitFor([&] {
+        return waitUntil([&] {
             return page->pendingRow()->value() == pending && page->deadRow()->value() == dead;
         });
     }
@@ -205,7 +205,7 @@ TEST(SyncStatusPageTest, ACashierReachesThePageByItsRoute)
     view.resize(390, 844);
     view.show();
     f.container.read(routerProvider)->go(QStringLiteral("/syncStatusPage"));
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         return view.currentPage() && view.currentPage()->findChild<SyncStatusPage *>() != nullptr;
     }));
     EXPECT_EQ(f.container.read(routerProvider)->location(), QStringLiteral("/syncStatusPage"));
@@ -237,7 +237,7 @@ TEST(SyncStatusPageTest, ConnectionAndCountsInTheirColours)
             ASSERT_TRUE(f.countsShow(QStringLiteral("%1 data").arg(c.pending),
                                      QStringLiteral("%1 data").arg(c.dead)));
             SyncStatusPage &page = *f.page;
-            ASSERT_TRUE(QTest::qWaitFor([&] { return page.deadCards().size() == c.dead; }));
+            ASSERT_TRUE(waitUntil([&] { return page.deadCards().size() == c.dead; }));
             EXPECT_EQ(page.connectionRow()->label(), QStringLiteral("Koneksi"));
             EXPECT_EQ(page.connectionRow()->value(),
                       c.online ? QStringLiteral("Tersambung") : QStringLiteral("Luring"));
@@ -272,7 +272,7 @@ TEST(SyncStatusPageTest, SixtyRefusedEntriesShowFiftyCardsAndTheFullCount)
     f.queue(0, 60);
     f.open();
     ASSERT_TRUE(f.countsShow(QStringLiteral("0 data"), QStringLiteral("60 data")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.page->deadCards().size() == 50; }));
+    ASSERT_TRUE(waitUntil([&] { return f.page->deadCards().size() == 50; }));
     // Newest first, each with its time and failure.
     const SyncDeadEntryCard *newest = f.page->deadCards().first();
     EXPECT_EQ(newest->title(), QStringLiteral("Orders · create"));
@@ -290,7 +290,7 @@ TEST(SyncStatusPageTest, TheQueueByCollectionWithItsOldestEntry)
     f.queue(0, 1, QStringLiteral("Stocks"));
     f.onStore([](SyncStore &s) { s.markDead(QStringLiteral("Stocks-4"), QString()); });
     f.open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.page->breakdownLines().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return f.page->breakdownLines().size() == 2; }));
     QStringList lines = f.page->breakdownLines();
     lines.sort();
     EXPECT_EQ(lines,
@@ -300,7 +300,7 @@ TEST(SyncStatusPageTest, TheQueueByCollectionWithItsOldestEntry)
                   + QStringLiteral(". Bila angkanya tak kunjung turun, kemungkinan ada data yang "
                                    "menunggu data induknya ikut terkirim."));
     // A refused entry without a failure text shows no error line.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.page->deadCards().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return f.page->deadCards().size() == 1; }));
     EXPECT_EQ(f.page->deadCards().first()->errorLabel(), nullptr);
 
     PageFixture empty;
@@ -315,7 +315,7 @@ TEST(SyncStatusPageTest, DiscardAsksFirstAndDropsOnlyThatEntry)
     PageFixture f;
     f.queue(1, 2);
     f.open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.page->deadCards().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return f.page->deadCards().size() == 2; }));
 
     // Dismissed: nothing changes.
     f.page->deadCards().first()->discardButton()->click();
@@ -337,7 +337,7 @@ TEST(SyncStatusPageTest, DiscardAsksFirstAndDropsOnlyThatEntry)
     EXPECT_EQ(dialog->cancelButton()->label(), QStringLiteral("Batal"));
     dialog->confirmButton()->click();
     ASSERT_TRUE(f.countsShow(QStringLiteral("1 data"), QStringLiteral("1 data")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.page->deadCards().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return f.page->deadCards().size() == 1; }));
     EXPECT_EQ(f.snackbar(), QStringLiteral("Data invalid dibuang dari antrean"));
     QList<SyncOutboxData> left;
     f.onStore([&](SyncStore &s) { left = s.deadEntries(); });
@@ -351,7 +351,7 @@ TEST(SyncStatusPageTest, APushSpinsShowsItsOutcomeAndRefreshesTheCounts)
     f.queue(3, 1);
     f.open();
     ASSERT_TRUE(f.countsShow(QStringLiteral("3 data"), QStringLiteral("1 data")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.page->deadCards().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return f.page->deadCards().size() == 1; }));
 
     f.page->pushButton()->click();
     EXPECT_EQ(f.push.starts, 1);
@@ -365,7 +365,7 @@ TEST(SyncStatusPageTest, APushSpinsShowsItsOutcomeAndRefreshesTheCounts)
         s.markDone(QStringLiteral("Orders-2"));
     });
     f.finish({1, 1});
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    EXPECT_TRUE(waitUntil([&] {
         return f.snackbar()
                == QStringLiteral("1 data ditolak server dan perlu diperiksa. Lihat daftar di "
                                  "bawah.");
@@ -377,8 +377,8 @@ TEST(SyncStatusPageTest, APushSpinsShowsItsOutcomeAndRefreshesTheCounts)
 
     f.page->retryButton()->click();
     f.finish({0, 0});
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return f.snackbar() == QStringLiteral("Semua data berhasil dikirim"); }));
+    EXPECT_TRUE(
+        waitUntil([&] { return f.snackbar() == QStringLiteral("Semua data berhasil dikirim"); }));
     EXPECT_EQ(BdSnackbar::shownOn(f.page.get())->kind(), BdSnackbarKind::Success);
 }
 
@@ -389,7 +389,7 @@ TEST(SyncStatusPageTest, ASlowPushFreesTheButtonsAndThePageMayCloseBeforeItEnds)
     f.open();
     ASSERT_TRUE(f.countsShow(QStringLiteral("1 data"), QStringLiteral("0 data")));
     f.page->pushButton()->click();
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    EXPECT_TRUE(waitUntil([&] {
         return f.snackbar()
                == QStringLiteral("Jaringan lambat — pengiriman dilanjutkan di latar belakang.");
     }));
@@ -399,8 +399,7 @@ TEST(SyncStatusPageTest, ASlowPushFreesTheButtonsAndThePageMayCloseBeforeItEnds)
     f.page.reset();
     f.onStore([](SyncStore &s) { s.markDone(QStringLiteral("Orders-1")); });
     f.finish({0, 0});
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return f.container.read(syncRevisionProvider)->state() == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return f.container.read(syncRevisionProvider)->state() == 1; }));
 }
 
 TEST(SyncStatusPageTest, TheResyncAsksFirstAndReportsItsEnd)
@@ -430,8 +429,7 @@ TEST(SyncStatusPageTest, TheResyncAsksFirstAndReportsItsEnd)
     ASSERT_NE(confirm, nullptr);
     EXPECT_EQ(confirm->variant(), BdButtonVariant::Text);
     confirm->click();
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return f.snackbar() == QStringLiteral("Sinkronisasi selesai"); }));
+    EXPECT_TRUE(waitUntil([&] { return f.snackbar() == QStringLiteral("Sinkronisasi selesai"); }));
     EXPECT_EQ(f.resyncs, 1);
     EXPECT_EQ(f.marker(), QStringLiteral("done"));
     EXPECT_FALSE(tile->button()->isLoading());
@@ -447,7 +445,7 @@ TEST(SyncStatusPageTest, AResyncRefusedForUnsentWritesSaysSoAndKeepsThem)
     f.page->resyncTile()->button()->click();
     buttonLabelled(f.page->resyncTile()->findChild<BdDialog *>(), QStringLiteral("Sinkronkan"))
         ->click();
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    EXPECT_TRUE(waitUntil([&] {
         return f.snackbar()
                == QStringLiteral("Masih ada 2 data yang belum terkirim ke cloud. Kirim dulu "
                                  "dengan \"Coba Kirim Sekarang\", lalu sinkronkan ulang.");

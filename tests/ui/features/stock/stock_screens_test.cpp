@@ -31,6 +31,7 @@
 #include "core/widgets/bd_top_bar_action.h"
 #include "support/pos_catalogue.h"
 #include "support/signed_in_fixture.h"
+#include "support/wait.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -109,7 +110,7 @@ void type(BdTextField *field, const QString &text)
 // The label texts of a widget that are shown.
 bool showsText(QWidget *root, const QString &text)
 {
-    return QTest::qWaitFor([&] {
+    return waitUntil([&] {
         for (const QLabel *label : root->findChildren<QLabel *>()) {
             if (label->text() == text && label->isVisibleTo(root))
                 return true;
@@ -166,7 +167,7 @@ TEST(AdjustStockSheetTest, FieldsFollowEachOtherAndSaveWritesTheMovement)
     shop.tracked("i-kopi", "", 10);
     Host host(kPhone);
     auto *sheet = host.show(new AdjustStockSheet(shop.container, {"i-kopi", "Kopi", 10, {}}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->unitSelect()->isVisibleTo(sheet); }));
+    ASSERT_TRUE(waitUntil([&] { return sheet->unitSelect()->isVisibleTo(sheet); }));
     EXPECT_EQ(sheet->form().chosenUnit()->unitId, "u-pcs");
 
     sheet->unitSelect()->setValue("u-dus");
@@ -215,7 +216,7 @@ TEST(AdjustStockSheetTest, RefusalsShowTheirTextClearBusyAndKeepTheSheet)
         sheet->outButton()->click();
         type(sheet->quantityField(), "5");
         sheet->save();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->isBusy(); }));
+        ASSERT_TRUE(waitUntil([&] { return !sheet->isBusy(); }));
         EXPECT_EQ(sheet->errorText(), c.text);
         EXPECT_EQ(saved.count(), 0);
         ASSERT_TRUE(BdSnackbar::shownOn(sheet));
@@ -239,10 +240,10 @@ TEST(StockBalanceTabTest, LowFigureShowsOnTabletsOnlyAndCountsFiveAndBelow)
     Host desktop(kDesktop);
     auto *tab = desktop.show(new StockBalanceTab(shop.container));
     ASSERT_TRUE(tab->lowFigure());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->lowFigure()->value() == "3"; }));
+    ASSERT_TRUE(waitUntil([&] { return tab->lowFigure()->value() == "3"; }));
     EXPECT_EQ(tab->lowFigure()->accent(), StockColors::low);
     EXPECT_EQ(tab->figures()->tiles().size(), 3);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->rows()->rowCount() == 4; }));
+    ASSERT_TRUE(waitUntil([&] { return tab->rows()->rowCount() == 4; }));
     EXPECT_TRUE(tab->showsTable());
 
     Host phone(kPhone);
@@ -283,7 +284,7 @@ TEST(StockBalanceTabTest, EmptyStatesSayWhetherTheListWasNarrowed)
             type(tab->searchField(), c.search);
         EXPECT_EQ(shop.container.read(stockBalanceSearchProvider)->state(), c.search.trimmed());
         EXPECT_EQ(tab->clearButton()->isVisibleTo(tab), !c.search.trimmed().isEmpty());
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             return tab->emptyState()->isVisibleTo(tab)
                    && tab->emptyState()->titleLabel()->text() == c.title;
         }));
@@ -316,7 +317,7 @@ TEST(StockActionsTest, AnAdjustmentRefreshesExactlyTheListsOfItsScreen)
                && !c.read(itemBalancesAllProvider)->state().isLoading()
                && !c.read(stockSummaryProvider(5))->state().isLoading();
     };
-    ASSERT_TRUE(QTest::qWaitFor(settled));
+    ASSERT_TRUE(waitUntil(settled));
     // Which lists started reading again: a paged list reloads in place, a value is rebuilt.
     const auto refreshed = [&](auto refresh) {
         const auto all = c.read(itemBalancesAllProvider);
@@ -335,7 +336,7 @@ TEST(StockActionsTest, AnAdjustmentRefreshesExactlyTheListsOfItsScreen)
             out << "history";
         if (c.read(cardMovementsProvider("card-1"))->state().isLoading())
             out << "card";
-        EXPECT_TRUE(QTest::qWaitFor(settled));
+        EXPECT_TRUE(waitUntil(settled));
         return out;
     };
     EXPECT_EQ(refreshed([&] { StockActions::refreshAfterAdjustment(c, "", "i1"); }),
@@ -417,7 +418,7 @@ TEST(StockFilterDrawerTest, ButtonDotFollowsTheFilterAndTheSidePanelClosesByItsI
     ASSERT_TRUE(panel);
     QPointer<StockFilterPanel> alive(panel);
     panel->drawer()->closeButton()->click();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }));
+    EXPECT_TRUE(waitUntil([&] { return alive.isNull(); }));
 }
 
 TEST(StockCardsPageTest, TitlesAndDatesOfCards)
@@ -463,7 +464,7 @@ TEST(StockCardsPageTest, CreatingKeepsTheTitleAsTypedAndABlankTitleCreatesNothin
     EXPECT_EQ(stack->top(), cards);
 
     cards->createWith("  Opname Maret ");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stack->top() != cards; }));
+    ASSERT_TRUE(waitUntil([&] { return stack->top() != cards; }));
     auto *detail = qobject_cast<StockCardDetailPage *>(stack->top());
     ASSERT_TRUE(detail);
     EXPECT_EQ(detail->title(), "  Opname Maret ");
@@ -483,7 +484,7 @@ TEST(StockCardsPageTest, AFailedCreationShowsAnErrorAndOpensNothing)
     auto *stack = host.show(new StockPageStack(new QWidget));
     stack->push(cards);
     cards->createWith("Opname");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return BdSnackbar::shownOn(cards) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return BdSnackbar::shownOn(cards) != nullptr; }));
     EXPECT_EQ(BdSnackbar::shownOn(cards)->message(), "Gagal membuat kartu stok");
     EXPECT_EQ(stack->top(), cards);
 }
@@ -496,14 +497,24 @@ TEST(StockHistoryPageTest, LoadsFiftyRowsAtATimeAsTheTableIsScrolled)
         shop.stock("i1", 1);
     Host host(kDesktop);
     auto *page = host.show(new StockHistoryPage(shop.container, "i1", "Kopi"));
-    BdInfiniteList *list = page->table()->list();
+    QScrollBar *bar = page->table()->list()->verticalScrollBar();
     for (const int expected : {50, 100, 120}) {
         SCOPED_TRACE(expected);
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             return page->rows()->rowCount() == expected && !page->rows()->isLoadingMore();
         }));
-        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        if (expected == 120)
+            break;
+        // The view lays new rows out on a later pass: until then the scroll range is the old one,
+        // so the end is scrolled to again until the next page is asked for.
+        ASSERT_TRUE(waitUntil([&] {
+            bar->setValue(bar->maximum());
+            return page->rows()->isLoadingMore() || page->rows()->rowCount() > expected;
+        }));
     }
+    bar->setValue(bar->maximum());
+    EXPECT_TRUE(staysFalse([&] { return page->rows()->isLoadingMore(); }));
+    EXPECT_EQ(page->rows()->rowCount(), 120);
     EXPECT_FALSE(page->rows()->hasMore());
     EXPECT_EQ(page->subtitleLabel()->text(), "Kopi");
 }
@@ -535,7 +546,7 @@ TEST(StockExportActionTest, ShowsTheOutcomeAsASnackbarAndIsIdleAgain)
         EXPECT_EQ(action->button()->toolTip(), "Ekspor stok (PDF / Excel)");
         action->run(StockExportAction::SaveCsv);
         EXPECT_TRUE(action->button()->isBusy());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !action->isBusy(); }));
+        ASSERT_TRUE(waitUntil([&] { return !action->isBusy(); }));
         EXPECT_FALSE(action->button()->isBusy());
         ASSERT_TRUE(BdSnackbar::shownOn(action));
         EXPECT_EQ(BdSnackbar::shownOn(action)->kind(), c.kind);
@@ -545,9 +556,10 @@ TEST(StockExportActionTest, ShowsTheOutcomeAsASnackbarAndIsIdleAgain)
 
 TEST(StockPageTest, RouteOpensThePageWhosePhoneDrawerClosesByItsIconAndWhichStartsAfresh)
 {
+    // The shop outlives the session whose container reads its database.
+    Shop shop;
     SignedInContainer session;
     session.setUp();
-    Shop shop;
     shop.overrideIn(session.container);
     session.container.overrideWithValue(unitDaoProvider, std::make_shared<UnitDao>(shop.db));
     AppRouterView view(session.container);
@@ -555,24 +567,24 @@ TEST(StockPageTest, RouteOpensThePageWhosePhoneDrawerClosesByItsIconAndWhichStar
     view.show();
     AppRouter &router = *session.container.read(routerProvider);
     router.go(QString::fromLatin1(StockPage::route));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.findChild<StockPage *>() != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return view.findChild<StockPage *>() != nullptr; }));
     StockPage *page = view.findChild<StockPage *>();
     AppShell *shell = AppShell::of(page);
     ASSERT_TRUE(shell);
 
     openStockFilter(page->balanceTab()->searchField(), session.container);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shell->drawerValue() == 1.0; }));
+    ASSERT_TRUE(waitUntil([&] { return shell->drawerValue() == 1.0; }));
     auto *drawer = view.findChild<StockFilterDrawer *>();
     ASSERT_TRUE(drawer);
     drawer->closeButton()->click();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shell->drawerValue() == 0.0; }));
+    EXPECT_TRUE(waitUntil([&] { return shell->drawerValue() == 0.0; }));
 
     type(page->balanceTab()->searchField(), "kopi");
     session.container.read(stockFilterProvider)->set(StockFilter{.level = StockLevel::Out});
     router.go(QStringLiteral("/syncStatusPage"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.findChild<StockPage *>() == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return view.findChild<StockPage *>() == nullptr; }));
     router.go(QString::fromLatin1(StockPage::route));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.findChild<StockPage *>() != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return view.findChild<StockPage *>() != nullptr; }));
     page = view.findChild<StockPage *>();
     EXPECT_EQ(page->balanceTab()->searchField()->text(), "");
     EXPECT_EQ(session.container.read(stockBalanceSearchProvider)->state(), "");
@@ -586,12 +598,11 @@ TEST(ItemPickerSheetTest, AFailedReadOffersARetryThatReadsAgain)
     shop.sql("ALTER TABLE stock_balances RENAME TO stock_balances_away");
     Host host(kPhone);
     auto *picker = host.show(new ItemPickerSheet(shop.container));
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return picker->async()->mode() == BdAsyncView::Mode::Error; }));
+    ASSERT_TRUE(waitUntil([&] { return picker->async()->mode() == BdAsyncView::Mode::Error; }));
     ASSERT_TRUE(picker->async()->retryButton());
     shop.sql("ALTER TABLE stock_balances_away RENAME TO stock_balances");
     picker->async()->retryButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return picker->items().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return picker->items().size() == 1; }));
     EXPECT_EQ(picker->async()->mode(), BdAsyncView::Mode::Data);
     QStringList picked;
     QObject::connect(picker, &ItemPickerSheet::picked, picker,
@@ -612,7 +623,7 @@ TEST(AdjustStockSheetTest, ADismissedSheetReportsNothingSavedOnce)
     BdBottomSheet *sheet = BdBottomSheet::shownOn(&host.window);
     ASSERT_TRUE(sheet);
     sheet->dismiss();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !results.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !results.isEmpty(); }));
     QTest::qWait(0);
     EXPECT_EQ(results, QList<bool>{false});
     EXPECT_EQ(shop.balanceOf("i1"), 4);

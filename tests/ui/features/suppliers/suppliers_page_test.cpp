@@ -11,6 +11,7 @@
 #include "features/suppliers/presentation/supplier_form_sheet.h"
 #include "features/suppliers/presentation/supplier_picker.h"
 #include "ui/features/catalogue_page_fixture.h"
+#include "support/wait.h"
 
 #include <QLabel>
 
@@ -33,7 +34,7 @@ struct SuppliersTest : CataloguePageFixture, ::testing::TestWithParam<QSize>
     {
         page = show(new SuppliersPage(container), GetParam());
         EXPECT_TRUE(
-            QTest::qWaitFor([&] { return page->asyncView()->mode() == BdAsyncView::Mode::Data; }));
+            waitUntil([&] { return page->asyncView()->mode() == BdAsyncView::Mode::Data; }));
         return page;
     }
 
@@ -49,7 +50,7 @@ struct SuppliersTest : CataloguePageFixture, ::testing::TestWithParam<QSize>
     W *shown()
     {
         W *found = nullptr;
-        (void)QTest::qWaitFor([&] {
+        (void)waitUntil([&] {
             found = host->window()->findChild<W *>();
             if (!found) {
                 for (QWidget *top : QApplication::topLevelWidgets()) {
@@ -65,7 +66,7 @@ struct SuppliersTest : CataloguePageFixture, ::testing::TestWithParam<QSize>
 
     bool gone(const QString &objectName)
     {
-        return QTest::qWaitFor([&] {
+        return waitUntil([&] {
             for (QWidget *top : QApplication::topLevelWidgets()) {
                 if (QWidget *w = top->findChild<QWidget *>(objectName); w && w->isVisible())
                     return false;
@@ -96,9 +97,9 @@ TEST_P(SuppliersTest, ListsSuppliersWithDashesAndFollowsTheSearch)
     EXPECT_TRUE(abadi.contains("—")) << abadi.join(",").toStdString();
 
     type(page->searchField(), "0812");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return names() == QStringList{"CV Maju"}; }));
+    ASSERT_TRUE(waitUntil([&] { return names() == QStringList{"CV Maju"}; }));
     type(page->searchField(), "");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return names().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return names().size() == 2; }));
 }
 
 TEST_P(SuppliersTest, FormFocusesTheFirstBadFieldAndSavesAsTyped)
@@ -129,7 +130,7 @@ TEST_P(SuppliersTest, FormFocusesTheFirstBadFieldAndSavesAsTyped)
     form->save();
     ASSERT_TRUE(gone("supplierForm"));
     EXPECT_EQ(snackbar(page), "Supplier disimpan");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return names() == QStringList{"Toko Abadi"}; }));
+    ASSERT_TRUE(waitUntil([&] { return names() == QStringList{"Toko Abadi"}; }));
     const Supplier saved = page->rows().first();
     EXPECT_EQ(saved.website, std::optional<QString>("tokoabadi.id"));
     EXPECT_EQ(saved.phone, std::optional<QString>("0812"));
@@ -142,7 +143,7 @@ TEST_P(SuppliersTest, FormFocusesTheFirstBadFieldAndSavesAsTyped)
     form->phoneField()->setText("   ");
     form->save();
     ASSERT_TRUE(gone("supplierForm"));
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(waitUntil(
         [&] { return !page->rows().isEmpty() && !page->rows().first().phone.has_value(); }));
 }
 
@@ -166,14 +167,14 @@ TEST_P(SuppliersTest, DeleteAsksThenRemovesAndAFailureIsReported)
         "SELECT RAISE(ABORT, 'locked'); END");
     page->confirmDelete(page->rows().first());
     confirmDialog()->confirmButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return snackbar(page) == "Gagal menghapus supplier"; }));
+    ASSERT_TRUE(waitUntil([&] { return snackbar(page) == "Gagal menghapus supplier"; }));
     EXPECT_EQ(names(), QStringList{"Toko Abadi"});
 
     sql("DROP TRIGGER no_delete");
     page->confirmDelete(page->rows().first());
     confirmDialog()->confirmButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return snackbar(page) == "Supplier dihapus"; }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return names().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return snackbar(page) == "Supplier dihapus"; }));
+    ASSERT_TRUE(waitUntil([&] { return names().isEmpty(); }));
 }
 
 TEST_P(SuppliersTest, PickerStartsOnTheFullListAndQuickAddReturnsTheNewSupplier)
@@ -182,13 +183,13 @@ TEST_P(SuppliersTest, PickerStartsOnTheFullListAndQuickAddReturnsTheNewSupplier)
     supplier("s2", "CV Maju");
     open();
     type(page->searchField(), "Maju");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return names() == QStringList{"CV Maju"}; }));
+    ASSERT_TRUE(waitUntil([&] { return names() == QStringList{"CV Maju"}; }));
 
     std::optional<std::optional<Supplier>> picked;
     showSupplierPicker(page, container, [&](std::optional<Supplier> s) { picked = s; });
     SupplierPickerContent *picker = shown<SupplierPickerContent>();
     ASSERT_NE(picker, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return picker->rows().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return picker->rows().size() == 2; }));
 
     picker->add();
     AddSupplierForm *quick = shown<AddSupplierForm>();
@@ -198,7 +199,7 @@ TEST_P(SuppliersTest, PickerStartsOnTheFullListAndQuickAddReturnsTheNewSupplier)
     EXPECT_EQ(snackbar(quick), "Nama supplier wajib diisi");
     quick->nameField()->setText(" Sumber Rejeki ");
     quick->save();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return picked.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return picked.has_value(); }));
     ASSERT_TRUE(picked->has_value());
     EXPECT_EQ((*picked)->name, "Sumber Rejeki");
     EXPECT_FALSE((*picked)->phone.has_value());

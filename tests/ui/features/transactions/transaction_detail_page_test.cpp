@@ -40,6 +40,7 @@
 #include "features/transactions/application/transaction_providers.h"
 #include "features/transactions/presentation/widgets/transaction_detail_view.h"
 #include "features/transactions/presentation/widgets/tx_status_badge.h"
+#include "support/wait.h"
 
 #include <QAction>
 #include <QCalendarWidget>
@@ -120,7 +121,7 @@ struct Detail : FinanceFixture
         window->show();
         auto *page = new TransactionDetailPage(container, QString::fromUtf8(id));
         PushedPage::push(window.get(), page);
-        EXPECT_TRUE(QTest::qWaitFor(
+        EXPECT_TRUE(waitUntil(
             [&] { return page->view()->asyncView()->mode() != BdAsyncView::Mode::Loading; }));
         QTest::qWait(10);
         return page;
@@ -130,7 +131,7 @@ struct Detail : FinanceFixture
     static T *modal()
     {
         T *dialog = nullptr;
-        (void)QTest::qWaitFor([&] {
+        (void)waitUntil([&] {
             dialog = qobject_cast<T *>(QApplication::activeModalWidget());
             return dialog != nullptr;
         });
@@ -139,7 +140,7 @@ struct Detail : FinanceFixture
 
     static bool snackbar(QWidget *context, const QString &text)
     {
-        return QTest::qWaitFor([&] {
+        return waitUntil([&] {
             const BdSnackbar *bar = BdSnackbar::shownOn(context);
             return bar && bar->message() == text;
         });
@@ -256,8 +257,8 @@ TEST(TransactionDetailPageTest, CancellingASaleAsksWhatToReverseAndKeepsThePageO
     EXPECT_TRUE(Detail::snackbar(page, QStringLiteral("Transaksi dibatalkan")));
     EXPECT_EQ(d.status("c1"), QStringLiteral("Void"));
     // The page stays and shows the reloaded order.
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return Detail::bannerText(page) == "Transaksi ini telah dibatalkan."; }));
+    EXPECT_TRUE(
+        waitUntil([&] { return Detail::bannerText(page) == "Transaksi ini telah dibatalkan."; }));
     EXPECT_FALSE(page->voidButton()->isVisible());
     EXPECT_TRUE(page->isVisible());
 }
@@ -295,7 +296,7 @@ TEST(TransactionDetailPageTest, DeletingAHeldOrderAsksPlainlyAndVoidsIt)
     ask->confirmButton()->click();
     EXPECT_TRUE(Detail::snackbar(page, QStringLiteral("Transaksi dibatalkan")));
     EXPECT_EQ(d.status("h1"), QStringLiteral("Void"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !page->resumeButton()->isVisible(); }));
+    EXPECT_TRUE(waitUntil([&] { return !page->resumeButton()->isVisible(); }));
 }
 
 TEST(TransactionDetailPageTest, AVoidThatFindsNothingToDoStillRefreshesTheLists)
@@ -315,8 +316,8 @@ TEST(TransactionDetailPageTest, AVoidThatFindsNothingToDoStillRefreshesTheLists)
     ask->confirmButton()->click();
     EXPECT_TRUE(Detail::snackbar(page, QStringLiteral("Transaksi sudah dibatalkan")));
     EXPECT_GT(detailReads, before);
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return Detail::bannerText(page) == "Transaksi ini telah dibatalkan."; }));
+    EXPECT_TRUE(
+        waitUntil([&] { return Detail::bannerText(page) == "Transaksi ini telah dibatalkan."; }));
 }
 
 TEST(TransactionDetailPageTest, AVoidNotQueuedOrFailingSaysSo)
@@ -345,7 +346,7 @@ TEST(TransactionDetailPageTest, AVoidNotQueuedOrFailingSaysSo)
         auto *ask = Detail::modal<BdCancelDialog>();
         ASSERT_NE(ask, nullptr);
         ask->confirmButton()->click();
-        EXPECT_TRUE(QTest::qWaitFor([&] {
+        EXPECT_TRUE(waitUntil([&] {
             const BdSnackbar *bar = BdSnackbar::shownOn(page);
             return bar && bar->message().startsWith(QStringLiteral("Gagal membatalkan: "));
         }));
@@ -410,7 +411,7 @@ TEST(TransactionDetailPageTest, ThePhotoStripFollowsItsModule)
         auto *strip = page->findChild<AttachmentStrip *>();
         EXPECT_EQ(strip != nullptr, module);
         if (strip) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return strip->title() == "Lampiran"; }));
+            EXPECT_TRUE(waitUntil([&] { return strip->title() == "Lampiran"; }));
         }
     }
 }
@@ -446,7 +447,7 @@ TEST(TransactionDetailPageTest, MarkingAsJobTakesThePickedDayOrNone)
                 : std::nullopt;
         EXPECT_EQ(promisedAt(d, "c1"), expected);
         // The card reloads as a job: the open button, the stage chip, the day when there is one.
-        EXPECT_TRUE(QTest::qWaitFor([&] {
+        EXPECT_TRUE(waitUntil([&] {
             card = page->findChild<JobMarkerCard *>();
             return card && card->openButton();
         }));

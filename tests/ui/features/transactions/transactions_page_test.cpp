@@ -29,6 +29,7 @@
 #include "features/transactions/presentation/widgets/transactions_filter_bar.h"
 #include "features/transactions/presentation/widgets/transactions_filter_mobile.h"
 #include "features/transactions/presentation/widgets/tx_status_badge.h"
+#include "support/wait.h"
 
 #include <QLabel>
 #include <QStandardPaths>
@@ -77,7 +78,7 @@ struct Page : FinanceFixture
         page = new TransactionsPage(container);
         layout->addWidget(page);
         window.show();
-        EXPECT_TRUE(QTest::qWaitFor([&] {
+        EXPECT_TRUE(waitUntil([&] {
             return page->asyncView() && page->asyncView()->mode() != BdAsyncView::Mode::Loading;
         }));
         return page;
@@ -132,7 +133,7 @@ TEST(TransactionsPageTest, DesktopSidebarDrivesTheFilterAndTheTableListsIt)
     EXPECT_TRUE(sidebar->search()->text().isEmpty());
 
     BdSelect *payment = sidebar->select(TxFilterField::Payment);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return payment->items().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return payment->items().size() == 2; }));
     EXPECT_EQ(payment->items().first().text, "Semua");
     EXPECT_EQ(payment->items().last().text, "Tunai");
 
@@ -149,7 +150,7 @@ TEST(TransactionsPageTest, DesktopSidebarDrivesTheFilterAndTheTableListsIt)
     sidebar->select(TxFilterField::Status)->setValue(int(TxStatusFilter::All));
     txApplyOption(p.container, TxFilterField::Status, int(TxStatusFilter::All),
                   TransactionsFilterSidebar::customKey, {});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return page->model()->rowCount() == 3; }));
+    EXPECT_TRUE(waitUntil([&] { return page->model()->rowCount() == 3; }));
     txApplyOption(p.container, TxFilterField::OrderType, int(OrderType::Delivery),
                   TransactionsFilterSidebar::customKey, {});
     EXPECT_EQ(p.filter().orderType, OrderType::Delivery);
@@ -160,7 +161,7 @@ TEST(TransactionsPageTest, DesktopSidebarDrivesTheFilterAndTheTableListsIt)
     // Search applies on every keystroke, untrimmed; no match shows the empty state.
     QTest::keyClicks(sidebar->search()->findChild<QLineEdit *>(), "zz ");
     EXPECT_EQ(p.filter().search, "zz ");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->emptyState()->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return page->emptyState()->isVisible(); }));
     EXPECT_TRUE(page->emptyState()->findChild<QLabel *>() != nullptr);
 }
 
@@ -185,7 +186,7 @@ TEST(TransactionsPageTest, PhoneHeaderAndDrawerFollowTheFilter)
 
     TransactionsFilterDrawer drawer(p.container, {});
     BdRadioGroup *payment = drawer.section(TxFilterField::Payment);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return payment->row(1) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return payment->row(1) != nullptr; }));
     EXPECT_EQ(payment->value().toString(), QString());
     EXPECT_TRUE(payment->isRowSelected(0));
     EXPECT_EQ(drawer.section(TxFilterField::Period)->value().toString(),

@@ -8,6 +8,7 @@
 #include "core/widgets/bd_list_tile.h"
 #include "core/widgets/bd_text_field.h"
 #include "ui/features/catalogue_page_fixture.h"
+#include "support/wait.h"
 
 #include <QLabel>
 
@@ -30,8 +31,8 @@ struct UnitsPageTest : CataloguePageFixture, ::testing::TestWithParam<QSize>
     UnitsPage *open()
     {
         page = show(new UnitsPage(container), GetParam());
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return page->asyncView()->mode() != BdAsyncView::Mode::Loading; }));
+        EXPECT_TRUE(
+            waitUntil([&] { return page->asyncView()->mode() != BdAsyncView::Mode::Loading; }));
         return page;
     }
 
@@ -46,13 +47,13 @@ struct UnitsPageTest : CataloguePageFixture, ::testing::TestWithParam<QSize>
     UnitForm *form()
     {
         UnitForm *shown = nullptr;
-        (void)QTest::qWaitFor([&] { return (shown = page->openForm()) != nullptr; });
+        (void)waitUntil([&] { return (shown = page->openForm()) != nullptr; });
         return shown;
     }
 
     bool sheetGone()
     {
-        return QTest::qWaitFor([&] { return BdBottomSheet::shownOn(page) == nullptr; });
+        return waitUntil([&] { return BdBottomSheet::shownOn(page) == nullptr; });
     }
 
     UnitsPage *page = nullptr;
@@ -82,7 +83,7 @@ TEST_P(UnitsPageTest, EmptyStateOffersTheFirstUnit)
     added->save();
     ASSERT_TRUE(sheetGone());
     EXPECT_EQ(snackbar(page), "Satuan disimpan");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return titles() == QStringList{"Dus | dus"}; }))
+    ASSERT_TRUE(waitUntil([&] { return titles() == QStringList{"Dus | dus"}; }))
         << titles().join(", ").toStdString();
 }
 
@@ -97,8 +98,8 @@ TEST_P(UnitsPageTest, RenamedDefaultUnitStaysBawaanAndADuplicateNameKeepsTheForm
     UnitForm *edit = form();
     edit->nameField()->setText("dus");
     edit->save();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return snackbar(page) == "Nama satuan sudah ada atau gagal disimpan"; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return snackbar(page) == "Nama satuan sudah ada atau gagal disimpan"; }));
     EXPECT_EQ(page->openForm(), edit);
     EXPECT_FALSE(edit->isBusy());
     EXPECT_EQ(edit->nameField()->text(), "dus");
@@ -107,7 +108,7 @@ TEST_P(UnitsPageTest, RenamedDefaultUnitStaysBawaanAndADuplicateNameKeepsTheForm
     edit->nameField()->setText("Biji");
     edit->save();
     ASSERT_TRUE(sheetGone());
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         return titles() == QStringList{"Biji | pcs · Bawaan", "Dus | dus · Bawaan"};
     })) << titles().join(", ").toStdString();
 }
@@ -141,7 +142,7 @@ TEST_P(UnitsPageTest, DeleteAsksAndExplainsEachRefusalByTheUnitId)
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->titleLabel()->text(), "Hapus satuan?");
         dialog->confirmButton()->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return snackbar(page) == c.message; }))
+        ASSERT_TRUE(waitUntil([&] { return snackbar(page) == c.message; }))
             << c.message.toStdString();
         EXPECT_FALSE(edit->isBusy());
         BdBottomSheet::shownOn(page)->dismiss();
@@ -160,7 +161,7 @@ TEST_P(UnitsPageTest, DeleteAsksAndExplainsEachRefusalByTheUnitId)
     dialog->confirmButton()->click();
     ASSERT_TRUE(sheetGone());
     EXPECT_EQ(snackbar(page), "Satuan dihapus");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->rows().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return page->rows().size() == 2; }));
 }
 
 TEST_P(UnitsPageTest, DismissedFormSaysNothing)
