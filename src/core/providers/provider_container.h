@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <any>
+#include <concepts>
 #include <functional>
 #include <map>
 #include <optional>
@@ -60,8 +61,9 @@ public:
 
     ChangeNotifier *notifierOf(const std::any &value) const override
     {
-        if constexpr (requires(const T &v) { static_cast<ChangeNotifier *>(v.get()); })
-            return static_cast<ChangeNotifier *>(std::any_cast<const T &>(value).get());
+        // Only pointers that are notifiers by type: a QObject held as such is not one.
+        if constexpr (requires(const T &v) { { v.get() } -> std::convertible_to<ChangeNotifier *>; })
+            return std::any_cast<const T &>(value).get();
         return nullptr;
     }
 

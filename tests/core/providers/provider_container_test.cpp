@@ -170,3 +170,17 @@ TEST(ProviderContainerTest, AnUnchangedValueStopsAndADiamondRebuildsOnce)
     EXPECT_EQ(sumBuilds, 2);
     EXPECT_EQ(parityBuilds, 2);
 }
+
+TEST(ProviderContainerTest, OnlyValuesThatAreNotifiersByTypeAreFollowed)
+{
+    const Provider<std::shared_ptr<QObject>> plain(
+        QStringLiteral("plain"), [](ProviderRef &) { return std::make_shared<QObject>(); });
+    const Provider<std::shared_ptr<ValueNotifier<int>>> notifying(
+        QStringLiteral("notifying"),
+        [](ProviderRef &) { return std::make_shared<ValueNotifier<int>>(1); });
+
+    const std::shared_ptr<QObject> object = std::make_shared<QObject>();
+    EXPECT_EQ(plain.notifierOf(std::any(object)), nullptr);
+    const auto notifier = std::make_shared<ValueNotifier<int>>(1);
+    EXPECT_EQ(notifying.notifierOf(std::any(notifier)), notifier.get());
+}

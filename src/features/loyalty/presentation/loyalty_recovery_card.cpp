@@ -7,6 +7,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/run_async.h"
 #include "core/widgets/bd_button.h"
+#include "core/widgets/bd_clear_layout.h"
 #include "core/widgets/bd_card.h"
 #include "data/sync/sync_service.h"
 #include "data/sync/sync_signals.h"
@@ -35,14 +36,6 @@ QLabel *label(AppTextRole role, const char *name, QWidget *parent = nullptr)
     l->setWordWrap(true);
     AppTheme::setTextRole(l, role);
     return l;
-}
-
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
 }
 
 } // namespace
@@ -110,18 +103,39 @@ QList<QWidget *> LoyaltyRecoveryCard::lines() const
 void LoyaltyRecoveryCard::render()
 {
     const QList<LoyaltyCheckout> listed = m_container.read(loyaltyRequestsProvider)->listed();
-    clearLayout(m_lines);
+    // A line's own button may be what changed the list, so its widget goes later.
+    bdClearLayout(m_lines, BdClear::Later);
     setVisible(!listed.isEmpty());
     if (listed.isEmpty())
         return;
     m_messageLabel->setText(m_message);
     m_messageLabel->setVisible(!m_message.isEmpty());
-    for (const LoyaltyCheckout &request : listed)
-        m_lines->addWidget(lineFor(request));
+    for (const LoyaltyCheckout &request : listed) {
+        QWidget *line = lineFor(request);
+        m_lines->addWidget(line);
+        // Shown now rather than on the layout's queued show, so the height below counts it.
+        line->show();
+    }
     m_recover->setOnPressed(m_busy ? BdButton::Handler()
                                    : BdButton::Handler([this] { recover(); }));
-    // As tall as the lines need, up to the card's limit; beyond it they scroll.
-    m_scroll->setFixedHeight(std::min(m_content->sizeHint().height(), maxCardHeight - 32));
+    fitHeight();
+}
+
+void LoyaltyRecoveryCard::fitHeight()
+{
+    // As tall as the lines need at the card's width, up to its limit; beyond it they scroll.
+    const int width = m_scroll->viewport()->width();
+    const int wanted = m_content->hasHeightForWidth() && width > 0
+                           ? m_content->heightForWidth(width)
+                           : m_content->sizeHint().height();
+    m_scroll->setFixedHeight(std::min(wanted, maxCardHeight - 32));
+}
+
+void LoyaltyRecoveryCard::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (!isHidden())
+        fitHeight();
 }
 
 QWidget *LoyaltyRecoveryCard::lineFor(const LoyaltyCheckout &request)

@@ -37,8 +37,12 @@ public:
     // The listed lines, in list order (each holds a heading, a detail and maybe an action).
     [[nodiscard]] QList<QWidget *> lines() const;
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     QString text(const char *indonesian, const char *english) const;
+    void fitHeight();
     void watch();
     void render();
     QWidget *lineFor(const LoyaltyCheckout &request);

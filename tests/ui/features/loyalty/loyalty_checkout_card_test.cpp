@@ -7,6 +7,7 @@
 #include "features/checkout/application/cart_notifier.h"
 #include "features/loyalty/presentation/loyalty_member_card.h"
 #include "support/loyalty_screens_fixture.h"
+#include "support/wait.h"
 
 #include <QLabel>
 #include <QTest>
@@ -85,7 +86,7 @@ TEST_F(LoyaltyCheckoutCardTest, OfflineShowsTheCachedBalanceAndOnlyTurnsARedempt
     cart()->setLoyalty(cart()->state().loyalty->withRedemption(20));
 
     connectivity->setOnline(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !container.read(isOnlineProvider); }));
+    ASSERT_TRUE(waitUntil([&] { return !container.read(isOnlineProvider); }));
     const qsizetype before = transport.requests().size();
     card.load();
     ASSERT_TRUE(loaded(card));
@@ -174,7 +175,7 @@ TEST_F(LoyaltyCheckoutCardTest, TheMinimumAndALockedOrderDecideWhatMayBeRedeemed
             EXPECT_EQ(sheetOver(&card) != nullptr, opens);
             if (LoyaltyRedemptionSheet *sheet = sheetOver(&card))
                 Q_EMIT sheet->cancelled();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !card.isRedeeming(); }));
+            ASSERT_TRUE(waitUntil([&] { return !card.isRedeeming(); }));
         }
         EXPECT_EQ(redeemed(), 0);
     }
@@ -205,7 +206,7 @@ TEST_F(LoyaltyCheckoutCardTest, TheSheetAppliesPointsWithinTheLimitsOnly)
     }
     sheet->pointsField()->setText(QStringLiteral("40"));
     sheet->apply();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheetOver(&card) == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return sheetOver(&card) == nullptr; }));
     EXPECT_EQ(redeemed(), 40);
     EXPECT_EQ(card.redemptionSummary()->text(), QStringLiteral("Potongan Rp4.000 · 40 poin"));
     EXPECT_EQ(card.estimateLabel()->text(), QStringLiteral("Estimasi perolehan otomatis: +9 poin"));
@@ -220,7 +221,7 @@ TEST_F(LoyaltyCheckoutCardTest, TheSheetAppliesPointsWithinTheLimitsOnly)
     cart()->setLoyalty(LoyaltySelection::fromRows(program(), account("a-2", "c-2", 250)));
     sheet->pointsField()->setText(QStringLiteral("50"));
     sheet->apply();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !card.isRedeeming(); }));
+    ASSERT_TRUE(waitUntil([&] { return !card.isRedeeming(); }));
     EXPECT_EQ(cart()->state().loyalty->accountId, QStringLiteral("a-2"));
     EXPECT_EQ(redeemed(), 0);
 }
@@ -289,13 +290,13 @@ TEST_F(LoyaltyCheckoutCardTest, TheLateLoadOfAnEarlierCustomerNeverReachesTheCar
     });
     LoyaltyMemberCard card(container, checkout());
     card.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sent(QStringLiteral("customer")).isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !sent(QStringLiteral("customer")).isEmpty(); }));
     cart()->setCustomer(
         std::optional(CartCustomer{QStringLiteral("c-2"), QStringLiteral("Rina"), {}}));
     card.setCustomerId(QStringLiteral("c-2"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return cart()->state().loyalty.has_value(); }, 10000));
     release.release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sent(QStringLiteral("customer")).size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return sent(QStringLiteral("customer")).size() == 2; }));
     QTest::qWait(100);
     EXPECT_EQ(cart()->state().loyalty->accountId, QStringLiteral("a-2"));
     EXPECT_EQ(card.balanceLabel()->text(), QStringLiteral("70 poin"));
@@ -318,7 +319,7 @@ TEST_F(LoyaltyCheckoutCardTest, ACustomerWithoutAccountIsEnrolledFromTheCard)
     LoyaltyMemberCard card(container, checkout());
     card.show();
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return card.enrollButton()->isVisible() && !card.isLoading(); }));
+        waitUntil([&] { return card.enrollButton()->isVisible() && !card.isLoading(); }));
     EXPECT_FALSE(card.balanceLabel()->isVisible());
     EXPECT_FALSE(card.redeemSwitch()->isVisible());
     EXPECT_FALSE(cart()->state().loyalty.has_value());

@@ -1,4 +1,5 @@
 #include "features/checkout/presentation/payment_page.h"
+#include "support/wait.h"
 
 #include "core/providers/connectivity_providers.h"
 #include "core/providers/sync_service_providers.h"
@@ -158,7 +159,7 @@ TEST_F(LoyaltyPaymentTest, PointsRedeemedOnlineStayWhenTheConnectionDropsAndTheS
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->selectedMethod().has_value(); }, 5000));
 
     connectivity->setOnline(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !container.read(isOnlineProvider); }));
+    ASSERT_TRUE(waitUntil([&] { return !container.read(isOnlineProvider); }));
     EXPECT_EQ(cart()->state().loyalty->redeemPoints, 20);
     page->paidField()->setText(QStringLiteral("100.000"));
     page->process();
