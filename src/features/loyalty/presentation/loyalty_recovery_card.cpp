@@ -21,6 +21,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPalette>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -75,8 +76,13 @@ LoyaltyRecoveryCard::LoyaltyRecoveryCard(ProviderContainer &container, QWidget *
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
+    // The lines sit on the card's surface, not on the page's background.
+    QPalette surface = scroll->palette();
+    surface.setColor(QPalette::Window, toColor(AppTheme::current().colors.surface));
+    scroll->viewport()->setPalette(surface);
+    scroll->viewport()->setAutoFillBackground(true);
+    content->setPalette(surface);
+    content->setAutoFillBackground(true);
     scroll->setWidget(content);
     card->setChild(scroll);
     setMaximumHeight(maxCardHeight);
