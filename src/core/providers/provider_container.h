@@ -62,7 +62,11 @@ public:
     ChangeNotifier *notifierOf(const std::any &value) const override
     {
         // Only pointers that are notifiers by type: a QObject held as such is not one.
-        if constexpr (requires(const T &v) { { v.get() } -> std::convertible_to<ChangeNotifier *>; })
+        if constexpr (requires(const T &v) {
+                          {
+                              v.get()
+                              } -> std::convertible_to<ChangeNotifier *>;
+                      })
             return std::any_cast<const T &>(value).get();
         return nullptr;
     }

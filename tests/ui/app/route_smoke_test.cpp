@@ -171,10 +171,10 @@ protected:
         setMode(visit.mode);
         // The tenant's record as the cloud last gave it: its package is the mode.
         SubscriptionInfo record;
-        record.package = visit.mode == AppMode::Pro ? QStringLiteral("Pro") : QStringLiteral("Lite");
+        record.package =
+            visit.mode == AppMode::Pro ? QStringLiteral("Pro") : QStringLiteral("Lite");
         container.overrideWithValue<SubscriptionFetcher>(
-            subscriptionFetcherProvider,
-            [record, offline = visit.offline](const QString &) {
+            subscriptionFetcherProvider, [record, offline = visit.offline](const QString &) {
                 if (offline)
                     throw std::runtime_error("tidak tersambung");
                 return std::optional<SubscriptionInfo>(record);
@@ -240,24 +240,23 @@ TEST_P(RouteSmokeTest, EveryRouteOfTheRoleOpensAndCloses)
 
 INSTANTIATE_TEST_SUITE_P(
     Roles, RouteSmokeTest,
-    ::testing::Values(Visit{"OwnerLitePhone", StaffRole::Owner, AppMode::Lite, kPhone},
-                      Visit{"OwnerLiteDesktop", StaffRole::Owner, AppMode::Lite, kDesktop},
-                      Visit{"OwnerProPhone", StaffRole::Owner, AppMode::Pro, kPhone},
-                      Visit{"OwnerProDesktop", StaffRole::Owner, AppMode::Pro, kDesktop},
-                      Visit{"AdminLitePhone", StaffRole::Admin, AppMode::Lite, kPhone},
-                      Visit{"AdminLiteDesktop", StaffRole::Admin, AppMode::Lite, kDesktop},
-                      Visit{"AdminProPhone", StaffRole::Admin, AppMode::Pro, kPhone},
-                      Visit{"AdminProDesktop", StaffRole::Admin, AppMode::Pro, kDesktop},
-                      Visit{"KasirLitePhone", StaffRole::Kasir, AppMode::Lite, kPhone},
-                      Visit{"KasirLiteDesktop", StaffRole::Kasir, AppMode::Lite, kDesktop},
-                      Visit{"KasirProPhone", StaffRole::Kasir, AppMode::Pro, kPhone},
-                      Visit{"KasirProDesktop", StaffRole::Kasir, AppMode::Pro, kDesktop},
-                      Visit{"AdminProOfflinePhone", StaffRole::Admin, AppMode::Pro, kPhone, true},
-                      Visit{"AdminProOfflineDesktop", StaffRole::Admin, AppMode::Pro, kDesktop,
-                            true},
-                      Visit{"KasirProOfflinePhone", StaffRole::Kasir, AppMode::Pro, kPhone, true},
-                      Visit{"KasirProOfflineDesktop", StaffRole::Kasir, AppMode::Pro, kDesktop,
-                            true}),
+    ::testing::Values(
+        Visit{"OwnerLitePhone", StaffRole::Owner, AppMode::Lite, kPhone},
+        Visit{"OwnerLiteDesktop", StaffRole::Owner, AppMode::Lite, kDesktop},
+        Visit{"OwnerProPhone", StaffRole::Owner, AppMode::Pro, kPhone},
+        Visit{"OwnerProDesktop", StaffRole::Owner, AppMode::Pro, kDesktop},
+        Visit{"AdminLitePhone", StaffRole::Admin, AppMode::Lite, kPhone},
+        Visit{"AdminLiteDesktop", StaffRole::Admin, AppMode::Lite, kDesktop},
+        Visit{"AdminProPhone", StaffRole::Admin, AppMode::Pro, kPhone},
+        Visit{"AdminProDesktop", StaffRole::Admin, AppMode::Pro, kDesktop},
+        Visit{"KasirLitePhone", StaffRole::Kasir, AppMode::Lite, kPhone},
+        Visit{"KasirLiteDesktop", StaffRole::Kasir, AppMode::Lite, kDesktop},
+        Visit{"KasirProPhone", StaffRole::Kasir, AppMode::Pro, kPhone},
+        Visit{"KasirProDesktop", StaffRole::Kasir, AppMode::Pro, kDesktop},
+        Visit{"AdminProOfflinePhone", StaffRole::Admin, AppMode::Pro, kPhone, true},
+        Visit{"AdminProOfflineDesktop", StaffRole::Admin, AppMode::Pro, kDesktop, true},
+        Visit{"KasirProOfflinePhone", StaffRole::Kasir, AppMode::Pro, kPhone, true},
+        Visit{"KasirProOfflineDesktop", StaffRole::Kasir, AppMode::Pro, kDesktop, true}),
     [](const ::testing::TestParamInfo<Visit> &info) { return std::string(info.param.name); });
 
 // Before sign-in the entry routes fill the window on their own.
@@ -305,10 +304,9 @@ INSTANTIATE_TEST_SUITE_P(
     FirstRun, EntryRouteTest,
     ::testing::Values(EntryCase{"NoLanguage", false, false, "/introLanguage",
                                 [](QWidget *p) { return qobject_cast<IntroLanguagePage *>(p); }},
-                      EntryCase{"NewUser", true, false, "/onboardingPage",
-                                [](QWidget *p) {
-                                    return qobject_cast<OnboardingCarouselPage *>(p);
-                                }},
+                      EntryCase{
+                          "NewUser", true, false, "/onboardingPage",
+                          [](QWidget *p) { return qobject_cast<OnboardingCarouselPage *>(p); }},
                       EntryCase{"ReturningUser", true, true, "/loginPage",
                                 [](QWidget *p) { return qobject_cast<LoginPage *>(p); }}),
     [](const ::testing::TestParamInfo<EntryCase> &info) { return std::string(info.param.name); });

@@ -95,15 +95,15 @@ bool walk(const QString &folder, const QString &size, QSize window, const QStrin
                 },
                 30000);
             QTest::qWait(2500);
-            ok &= save(&root, shot.arg(home ? QStringLiteral("4_home")
-                                            : QStringLiteral("stuck_sign_in")));
+            ok &= save(&root,
+                       shot.arg(home ? QStringLiteral("4_home") : QStringLiteral("stuck_sign_in")));
             ok &= home;
             if (home) {
                 for (const char *route : {"/pOSPage", "/productPage", "/settingsPage"}) {
                     container->read(routerProvider)->go(QString::fromLatin1(route));
                     QTest::qWait(1500);
-                    ok &= save(&root, shot.arg(QStringLiteral("5") + QString::fromLatin1(route)
-                                                                         .mid(1)));
+                    ok &= save(&root,
+                               shot.arg(QStringLiteral("5") + QString::fromLatin1(route).mid(1)));
                 }
             }
         }

@@ -26,9 +26,8 @@ struct FinanceFixture : CatalogueFixture
     // Workers hold the repository, which writes through the DAOs this fixture owns.
     ~FinanceFixture() { QThreadPool::globalInstance()->waitForDone(); }
 
-    void statement(const QString &id, const QString &number, const SqlValue &account,
-                   qint64 amount, qint64 at, const QString &description = {},
-                   bool deleted = false)
+    void statement(const QString &id, const QString &number, const SqlValue &account, qint64 amount,
+                   qint64 at, const QString &description = {}, bool deleted = false)
     {
         sql("INSERT INTO account_statements (id, number, type, account, amount, created_at,"
             " entity, description, is_deleted) VALUES (?, ?, ?, ?, ?, ?, 'Manual', ?, ?)",
@@ -40,9 +39,9 @@ struct FinanceFixture : CatalogueFixture
     QStringList statements()
     {
         QStringList out;
-        for (const ResultRow &row : db.connection().select(QStringLiteral(
-                 "SELECT number, type, account, amount, entity, description"
-                 " FROM account_statements ORDER BY number"))) {
+        for (const ResultRow &row : db.connection().select(
+                 QStringLiteral("SELECT number, type, account, amount, entity, description"
+                                " FROM account_statements ORDER BY number"))) {
             QStringList values;
             for (int i = 0; i < row.size(); ++i)
                 values << (row.at(i).isNull() ? QStringLiteral("NULL") : row.at(i).toText());
@@ -55,6 +54,6 @@ struct FinanceFixture : CatalogueFixture
     AccountDao accounts{db};
     StatementDao statementDao{db};
     SettingDao settings{db};
-    std::shared_ptr<FinanceRepository> repository = std::make_shared<FinanceRepository>(
-        accounts, statementDao, settings, recorder, bump);
+    std::shared_ptr<FinanceRepository> repository =
+        std::make_shared<FinanceRepository>(accounts, statementDao, settings, recorder, bump);
 };

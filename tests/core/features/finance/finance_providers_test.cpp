@@ -31,8 +31,7 @@ struct Providers : FinanceFixture
     explicit Providers(std::shared_ptr<CloudReadApi> reader = nullptr)
     {
         container.overrideWithValue(isOnlineProvider, true);
-        container.overrideWithValue<std::shared_ptr<SyncRecorder>>(syncRecorderProvider,
-                                                                   recorder);
+        container.overrideWithValue<std::shared_ptr<SyncRecorder>>(syncRecorderProvider, recorder);
         container.overrideWithValue(accountDaoProvider, std::make_shared<AccountDao>(db));
         container.overrideWithValue(statementDaoProvider, std::make_shared<StatementDao>(db));
         container.overrideWithValue(settingDaoProvider, std::make_shared<SettingDao>(db));
@@ -93,7 +92,8 @@ TEST(FinanceProvidersTest, TheHistoryComesInPagesOfFiftyAndEqualFiltersShareOneL
         numbers.insert(row.number);
     EXPECT_EQ(numbers.size(), 62); // no row twice, none skipped
 
-    EXPECT_EQ(&statementsPagedProvider(StmtFilter{.account = "bank"}), &statementsPagedProvider(filter));
+    EXPECT_EQ(&statementsPagedProvider(StmtFilter{.account = "bank"}),
+              &statementsPagedProvider(filter));
     EXPECT_EQ(p.container.read(statementsPagedProvider(StmtFilter{.account = "bank"})), list);
     EXPECT_NE(&statementsPagedProvider(StmtFilter{.account = "bank", .category = StmtCat::Income}),
               &statementsPagedProvider(filter));

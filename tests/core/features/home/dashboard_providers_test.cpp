@@ -54,10 +54,11 @@ struct DashboardProviders
             return QList<Json>{};
         });
         const Json live = Json{{"is_deleted", {{"_neq", true}}}};
-        api->onAggregate({QStringLiteral("AccountStatements"),
-                          Json{{"_and", Json::array({live, Json{{"account", {{"_nnull", true}}}}})}},
-                          {QStringLiteral("amount")}},
-                         {});
+        api->onAggregate(
+            {QStringLiteral("AccountStatements"),
+             Json{{"_and", Json::array({live, Json{{"account", {{"_nnull", true}}}}})}},
+             {QStringLiteral("amount")}},
+            {});
         for (const char *collection : {"Products", "Customers", "Items"})
             api->onAggregate({QString::fromLatin1(collection), live}, {});
         container.overrideWithValue(isOnlineProvider, online);
@@ -150,7 +151,8 @@ TEST(DashboardProvidersTest, RebuildsOnSyncAndCollectionSignalsButNotOnLocalWrit
                 ->bump();
         }));
     }
-    EXPECT_TRUE(rebuilds([&] { f.container.read(dashboardRangeProvider)->set(ReportRange::Month); }));
+    EXPECT_TRUE(
+        rebuilds([&] { f.container.read(dashboardRangeProvider)->set(ReportRange::Month); }));
     EXPECT_EQ(f.container.read(dashboardDataProvider(std::nullopt))->state().value().trend.size(),
               30);
 }

@@ -64,7 +64,8 @@ struct ReportProviders
                 throw AppException(QStringLiteral("Baris rusak"));
             reads.fetch_add(1);
             if (read.collection == "Orders")
-                return QList<Json>{Json{{"total", 2000}, {"created_at", SyncMappers::unixToIso(at(2025, 3, 7, 9))}}};
+                return QList<Json>{Json{{"total", 2000},
+                                        {"created_at", SyncMappers::unixToIso(at(2025, 3, 7, 9))}}};
             if (read.collection == "OrderItems")
                 return QList<Json>{read.fields.contains("total_cost")
                                        ? Json{{"qty", 1}, {"total_cost", 500}}
@@ -136,7 +137,8 @@ TEST(ReportProvidersTest, RoleDecidesWhereFiguresComeFrom)
         {{"owner offline", StaffRole::Owner, Cloud::Answers, false}, local},
         {{"owner without a read API", StaffRole::Owner, Cloud::None}, local},
         {{"owner, server error", StaffRole::Owner, Cloud::Fails500}, local},
-        {{"owner, other failure", StaffRole::Owner, Cloud::FailsOther}, QStringLiteral("Baris rusak")},
+        {{"owner, other failure", StaffRole::Owner, Cloud::FailsOther},
+         QStringLiteral("Baris rusak")},
         {{"owner online", StaffRole::Owner, Cloud::Answers}, cloud},
         {{"admin", StaffRole::Admin, Cloud::Answers}, cloud},
         {{"kasir", StaffRole::Kasir, Cloud::Answers}, cloudWithoutCosts},

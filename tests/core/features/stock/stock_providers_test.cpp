@@ -108,8 +108,8 @@ TEST(StockProvidersTest, ANewFilterReloadsFromTheFirstPageAndDropsTheOlderPage)
     auto cloud = std::make_shared<FakeCloudReadApi>();
     auto gated = std::make_shared<GatedApi>(cloud);
     const Json live = Json::parse(R"({"is_deleted":{"_neq":true}})");
-    const Json active = Json::parse(
-        R"({"_and":[{"is_deleted":{"_neq":true}},{"stock_enabled":{"_eq":true}}]})");
+    const Json active =
+        Json::parse(R"({"_and":[{"is_deleted":{"_neq":true}},{"stock_enabled":{"_eq":true}}]})");
     const QString fields = "id,name,product.id,product.name";
     const auto row = [](const char *id) {
         return Json{{"id", id}, {"name", id}, {"product", {{"id", "p"}, {"name", "Kopi"}}}};
@@ -121,8 +121,7 @@ TEST(StockProvidersTest, ANewFilterReloadsFromTheFirstPageAndDropsTheOlderPage)
     // A failed check must not leave the held read blocking its worker.
     const auto unblock = qScopeGuard([&gated] { gated->release(); });
     const auto &list = itemBalancesProvider(QString());
-    pro.container.listen<std::shared_ptr<ItemBalancesPaged>>(list, &pro.owner,
-                                                             [](const auto &) {});
+    pro.container.listen<std::shared_ptr<ItemBalancesPaged>>(list, &pro.owner, [](const auto &) {});
 
     pro.container.read(stockFilterProvider)->set({.level = StockLevel::Out});
     ASSERT_TRUE(pro.settles<ItemBalancesPaged>(

@@ -32,8 +32,7 @@ struct Providers : FinanceFixture
         : cloud(std::move(reader))
     {
         container.overrideWithValue(isOnlineProvider, online);
-        container.overrideWithValue<std::shared_ptr<SyncRecorder>>(syncRecorderProvider,
-                                                                   recorder);
+        container.overrideWithValue<std::shared_ptr<SyncRecorder>>(syncRecorderProvider, recorder);
         container.overrideWithValue(orderQueryDaoProvider, std::make_shared<OrderQueryDao>(db));
         container.overrideWithValue(orderDaoProvider, std::make_shared<OrderDao>(db));
         container.overrideWithValue(stockDaoProvider, std::make_shared<StockDao>(db));

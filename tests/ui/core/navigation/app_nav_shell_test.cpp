@@ -359,7 +359,8 @@ TEST_F(AppNavShellTest, ThePhoneBarRunsTheNavigationTourOnFirstUseOnly)
     // The introduction, then one step per destination of the bar.
     EXPECT_EQ(tour->frozenItems().size(), page()->phoneBar()->items().size());
     tour->runningTour()->skip();
-    EXPECT_TRUE(prefs->getBool(mainNavigationTourStorageKey(QStringLiteral("u-1"))).value_or(false));
+    EXPECT_TRUE(
+        prefs->getBool(mainNavigationTourStorageKey(QStringLiteral("u-1"))).value_or(false));
 
     // A desktop frame has no phone bar, so no tour.
     view.reset();

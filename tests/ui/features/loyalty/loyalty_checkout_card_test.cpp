@@ -318,8 +318,7 @@ TEST_F(LoyaltyCheckoutCardTest, ACustomerWithoutAccountIsEnrolledFromTheCard)
     });
     LoyaltyMemberCard card(container, checkout());
     card.show();
-    ASSERT_TRUE(
-        waitUntil([&] { return card.enrollButton()->isVisible() && !card.isLoading(); }));
+    ASSERT_TRUE(waitUntil([&] { return card.enrollButton()->isVisible() && !card.isLoading(); }));
     EXPECT_FALSE(card.balanceLabel()->isVisible());
     EXPECT_FALSE(card.redeemSwitch()->isVisible());
     EXPECT_FALSE(cart()->state().loyalty.has_value());
