@@ -7,6 +7,7 @@
 #include "support/wait.h"
 
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,17 @@ protected:
     FakeSecureStorage storage;
     WriteQueue queue;
     TokenStore tokens{storage, queue};
+    // Held writes occupy their threads; a pool of its own keeps the tests independent of how many
+    // cores the machine has. Declared last, so it waits for its work before the store goes.
+    QThreadPool pool;
+
+    void SetUp() override { pool.setMaxThreadCount(4); }
+
+    template<typename Fn>
+    QFuture<void> inBackground(Fn fn)
+    {
+        return runAsync(std::move(fn), &pool);
+    }
 };
 
 TEST_F(TokenStoreTest, SaveWritesTheFourEntriesWithTheExpiryInEpochMilliseconds)
@@ -58,10 +70,10 @@ TEST_F(TokenStoreTest, ClearQueuedBehindASaveRunsAfterItAndLeavesTheStoreEmpty)
     storage.write(QStringLiteral("kunci_lain"), QStringLiteral("v"));
     storage.holdNextWriteOf(QStringLiteral("bd_access_token"));
 
-    QFuture<void> save = runAsync(
+    QFuture<void> save = inBackground(
         [this] { tokens.save(QStringLiteral("a"), 1, QStringLiteral("r"), QStringLiteral("u")); });
     storage.waitUntilHeld();
-    QFuture<void> clear = runAsync([this] { tokens.clear(); });
+    QFuture<void> clear = inBackground([this] { tokens.clear(); });
     EXPECT_TRUE(waitUntil([this] { return queue.pending() == 2; }));
     storage.release();
     save.waitForFinished();
@@ -74,11 +86,11 @@ TEST_F(TokenStoreTest, ClearQueuedBehindASaveRunsAfterItAndLeavesTheStoreEmpty)
 TEST_F(TokenStoreTest, WritesApplyInCallOrder)
 {
     storage.holdNextWriteOf(QStringLiteral("bd_uid"));
-    QFuture<void> first = runAsync([this] { tokens.setUid(QStringLiteral("pertama")); });
+    QFuture<void> first = inBackground([this] { tokens.setUid(QStringLiteral("pertama")); });
     storage.waitUntilHeld();
-    QFuture<void> second = runAsync([this] { tokens.setUid(QStringLiteral("kedua")); });
+    QFuture<void> second = inBackground([this] { tokens.setUid(QStringLiteral("kedua")); });
     EXPECT_TRUE(waitUntil([this] { return queue.pending() == 2; }));
-    QFuture<void> third = runAsync([this] {
+    QFuture<void> third = inBackground([this] {
         tokens.save(QStringLiteral("a"), 1, QStringLiteral("r"), QStringLiteral("ketiga"));
     });
     EXPECT_TRUE(waitUntil([this] { return queue.pending() == 3; }));
@@ -118,12 +130,14 @@ TEST(TokenStoreQueueTest, StoresSharingOneQueueNeverInterleave)
     WriteQueue queue;
     TokenStore refresher(storage, queue);
     TokenStore signOut(storage, queue);
+    QThreadPool pool; // destroyed first: it waits for its work
+    pool.setMaxThreadCount(4);
     storage.holdNextWriteOf(QStringLiteral("bd_refresh_token"));
 
     QFuture<void> save =
-        runAsync([&] { refresher.save(QStringLiteral("a"), 1, QStringLiteral("r")); });
+        runAsync([&] { refresher.save(QStringLiteral("a"), 1, QStringLiteral("r")); }, &pool);
     storage.waitUntilHeld();
-    QFuture<void> clear = runAsync([&] { signOut.clear(); });
+    QFuture<void> clear = runAsync([&] { signOut.clear(); }, &pool);
     EXPECT_TRUE(waitUntil([&] { return queue.pending() == 2; }));
     storage.release();
     save.waitForFinished();
