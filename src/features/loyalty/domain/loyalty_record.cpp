@@ -33,6 +33,28 @@ qint64 integer(const Json &record, const char *key)
     return static_cast<qint64>(truncated);
 }
 
+QString shownText(const Json &record, const char *key)
+{
+    if (!record.is_object())
+        return {};
+    const auto it = record.find(key);
+    if (it == record.end() || it->is_null())
+        return {};
+    if (it->is_string())
+        return it->get<QString>();
+    if (it->is_number_unsigned())
+        return QString::number(it->get<std::uint64_t>());
+    if (it->is_number_integer())
+        return QString::number(it->get<qint64>());
+    if (it->is_number()) {
+        const double truncated = std::trunc(it->get<double>());
+        if (!std::isfinite(truncated))
+            return {};
+        return truncated == 0 ? QStringLiteral("0") : QString::number(truncated, 'f', 0);
+    }
+    return QString::fromStdString(it->dump());
+}
+
 QString text(const Json &record, const char *key)
 {
     if (!record.is_object())

@@ -20,6 +20,9 @@ namespace LoyaltyRecord {
 [[nodiscard]] qint64 integer(const Json &record, const char *key);
 // record[key] as text; throws LoyaltyTypeError when it is missing or not text.
 [[nodiscard]] QString text(const Json &record, const char *key);
+// record[key] as shown on screen: text as it is, a whole number as its digits (a real cut toward
+// zero), missing or null as "", anything else as its JSON. Never throws.
+[[nodiscard]] QString shownText(const Json &record, const char *key);
 // The stored "enabled" flag: on for the boolean true or the number 1 only.
 [[nodiscard]] bool enabledFlag(const Json &program);
 // Whether the programme may be offered: it is enabled and its earn_every and redeem_value are

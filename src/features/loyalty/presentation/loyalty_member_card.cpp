@@ -60,20 +60,6 @@ bool isUnavailable(const std::exception_ptr &error)
     return false;
 }
 
-QString valueText(const Json &record, const char *key)
-{
-    const auto it = record.find(key);
-    if (it == record.end() || it->is_null())
-        return {};
-    if (it->is_string())
-        return it->get<QString>();
-    if (it->is_number_integer() || it->is_number_unsigned())
-        return QString::number(it->get<qint64>());
-    if (it->is_number())
-        return QString::number(qint64(it->get<double>()));
-    return QString::fromStdString(it->dump());
-}
-
 QLabel *label(AppTextRole role, const char *name)
 {
     auto *l = new QLabel;
@@ -352,7 +338,7 @@ QFuture<bool> LoyaltyMemberCard::prepareCheckout()
 std::optional<LoyaltySelection> LoyaltyMemberCard::cardSelection() const
 {
     if (!m_data.program || !m_data.account || !LoyaltyRecord::isOn(*m_data.program)
-        || valueText(*m_data.account, "status") != QLatin1String("active"))
+        || LoyaltyRecord::shownText(*m_data.account, "status") != QLatin1String("active"))
         return std::nullopt;
     return LoyaltySelection::fromRows(*m_data.program, *m_data.account);
 }
@@ -490,12 +476,12 @@ void LoyaltyMemberCard::render()
     m_errorLabel->setVisible(!m_error.isEmpty());
     const bool member = m_data.account.has_value();
     if (member) {
-        m_balance->setText(valueText(*m_data.account, "balance") + QLatin1Char(' ')
+        m_balance->setText(LoyaltyRecord::shownText(*m_data.account, "balance") + QLatin1Char(' ')
                            + text("poin", "points"));
     }
     m_balance->setVisible(member);
-    m_inactive->setVisible(member
-                           && valueText(*m_data.account, "status") != QLatin1String("active"));
+    m_inactive->setVisible(
+        member && LoyaltyRecord::shownText(*m_data.account, "status") != QLatin1String("active"));
     const bool mayEnroll = online && !m_loading;
     m_enroll->setOnPressed(mayEnroll ? BdButton::Handler([this] { enroll(); })
                                      : BdButton::Handler());
@@ -523,15 +509,15 @@ void LoyaltyMemberCard::render()
         return;
     const bool english = text("id", "en") == QLatin1String("en");
     for (const Json &event : std::as_const(m_data.history)) {
-        const QString kind = valueText(event, "kind");
+        const QString kind = LoyaltyRecord::shownText(event, "kind");
         auto *row = new BdListTile(
             QIcon(),
             loyaltyEventLabel(kind.isEmpty() ? std::nullopt : std::optional<QString>(kind), english)
-                + QStringLiteral("  ") + valueText(event, "points"));
+                + QStringLiteral("  ") + LoyaltyRecord::shownText(event, "points"));
         row->setObjectName(QStringLiteral("loyaltyHistoryRow"));
-        row->setSubtitle(valueText(event, "created_at") + QLatin1Char('\n')
-                         + valueText(event, "reason"));
-        row->setTrailing(new QLabel(valueText(event, "balance_after")));
+        row->setSubtitle(LoyaltyRecord::shownText(event, "created_at") + QLatin1Char('\n')
+                         + LoyaltyRecord::shownText(event, "reason"));
+        row->setTrailing(new QLabel(LoyaltyRecord::shownText(event, "balance_after")));
         m_history->addWidget(row);
     }
 }
@@ -549,7 +535,8 @@ void LoyaltyMemberCard::renderCheckout()
         selection = cardSelection();
     } catch (...) {
     }
-    const bool active = member && valueText(*m_data.account, "status") == QLatin1String("active");
+    const bool active =
+        member && LoyaltyRecord::shownText(*m_data.account, "status") == QLatin1String("active");
     const CartState &cart = m_container.read(cartProvider)->state();
     const std::optional<LoyaltySelection> &inCart = cart.loyalty;
     const qint64 redeemed = inCart ? inCart->redeemPoints : 0;

@@ -24,21 +24,6 @@
 
 namespace {
 
-// A member field as shown: text as it is, a number as its digits, anything else empty.
-QString fieldText(const Json &member, const char *key)
-{
-    const auto it = member.find(key);
-    if (it == member.end() || it->is_null())
-        return {};
-    if (it->is_string())
-        return it->get<QString>();
-    if (it->is_number_integer() || it->is_number_unsigned())
-        return QString::number(it->get<qint64>());
-    if (it->is_number())
-        return QString::number(qint64(it->get<double>()));
-    return QString::fromStdString(it->dump());
-}
-
 QScrollArea *scrolling(QWidget *content)
 {
     auto *scroll = new QScrollArea;
@@ -117,8 +102,9 @@ void LoyaltyMembersPage::showEvent(QShowEvent *event)
 QString LoyaltyMembersPage::subtitleOf(const Json &member, const QString &active,
                                        const QString &inactive)
 {
-    const bool isActive = fieldText(member, "status") == QLatin1String("active");
-    return fieldText(member, "phone") + QStringLiteral(" • ") + (isActive ? active : inactive);
+    const bool isActive = LoyaltyRecord::shownText(member, "status") == QLatin1String("active");
+    return LoyaltyRecord::shownText(member, "phone") + QStringLiteral(" • ")
+           + (isActive ? active : inactive);
 }
 
 void LoyaltyMembersPage::load(bool reset)
@@ -177,10 +163,12 @@ void LoyaltyMembersPage::renderRows()
     const QString inactive = text("Nonaktif", "Inactive");
     const QString points = text("poin", "points");
     for (const Json &member : std::as_const(m_members)) {
-        auto *row = new BdListTile(BdIcons::icon(BdIcon::Loyalty), fieldText(member, "name"));
+        auto *row = new BdListTile(BdIcons::icon(BdIcon::Loyalty),
+                                   LoyaltyRecord::shownText(member, "name"));
         row->setObjectName(QStringLiteral("loyaltyMemberRow"));
         row->setSubtitle(subtitleOf(member, active, inactive));
-        row->setTrailing(new QLabel(fieldText(member, "balance") + QLatin1Char(' ') + points));
+        row->setTrailing(
+            new QLabel(LoyaltyRecord::shownText(member, "balance") + QLatin1Char(' ') + points));
         row->setOnTap([this, member] { openMember(member); });
         m_rows->addWidget(row);
     }
@@ -200,12 +188,12 @@ QWidget *loyaltyMemberPage(ProviderContainer &container, const Json &member)
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(new PushedPageBar(fieldText(member, "name")));
+    column->addWidget(new PushedPageBar(LoyaltyRecord::shownText(member, "name")));
     auto *content = new QWidget;
     auto *body = new QVBoxLayout(content);
     body->setContentsMargins(16, 12, 16, 16);
     LoyaltyMemberCardOptions options;
-    options.customerId = fieldText(member, "customer");
+    options.customerId = LoyaltyRecord::shownText(member, "customer");
     body->addWidget(new LoyaltyMemberCard(container, options));
     body->addStretch(1);
     column->addWidget(scrolling(content), 1);

@@ -32,3 +32,23 @@ TEST(LoyaltyRecordTest, EnabledOnlyForTrueOrTheNumberOne)
         EXPECT_EQ(LoyaltyRecord::isOn(program), c.on);
     }
 }
+
+TEST(LoyaltyRecordTest, ShownTextNeverThrows)
+{
+    const Json record = Json::parse(
+        R"({"name":"Budi","points":12,"big":18446744073709551615,"real":-7.9,"half":-0.5,
+            "none":null,"flag":true})");
+    const struct
+    {
+        const char *key;
+        const char *shown;
+    } cases[] = {
+        {"name", "Budi"}, {"points", "12"}, {"big", "18446744073709551615"}, {"real", "-7"},
+        {"half", "0"},    {"none", ""},     {"missing", ""},                 {"flag", "true"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(LoyaltyRecord::shownText(record, c.key), QString::fromLatin1(c.shown));
+    }
+    EXPECT_EQ(LoyaltyRecord::shownText(Json::parse("[1]"), "name"), QString());
+}
