@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,16 @@ protected:
         readFrom(branchesProvider, allBranches);
         host.resize(390, 844);
         host.show();
+    }
+    void TearDown() override
+    {
+        // Pages go before the container they listen to, and no read of theirs outlives the
+        // client and transport it calls.
+        host.hide();
+        qDeleteAll(host.findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
+        QThreadPool::globalInstance()->waitForDone(kAsyncWaitMs);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SignedInFixture::TearDown();
     }
     ProStaffPage *open()
     {
