@@ -52,9 +52,17 @@ QString databaseFolder()
 std::optional<QString> damagedMainDatabase(const QString &folder)
 {
     const QString path = QDir(folder).filePath(QString::fromLatin1(AppDatabaseFile::fileName));
+    // Asked first: the look inside the file below folds a left-over log back in.
+    const bool unclean = AppDatabaseFile::leftUnclean(path);
     AppDatabaseFile::installTemplate(path);
     try {
-        AppDatabaseFile::checkIntegrity(path);
+        // The full check reads every page, seconds on a shop with years of sales: it runs when
+        // the last session ended without closing the file, the one time a torn write can have
+        // happened. A file closed cleanly has its header and schema read.
+        if (unclean)
+            AppDatabaseFile::checkIntegrity(path);
+        else
+            AppDatabaseFile::checkSchema(path);
     } catch (const DatabaseDamagedException &damaged) {
         return damaged.path();
     }

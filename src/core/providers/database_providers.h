@@ -20,8 +20,9 @@ class SeedService;
 [[nodiscard]] QString databaseFolder();
 // The look at the main database file that a start takes before anything opens it: the template
 // goes in where "brindo.db" is missing, empty or without tables (an empty file is kept aside),
-// then the file's integrity is checked. Gives the path of a damaged file, which is left as it
-// is; throws AppException when the file cannot be prepared.
+// then the file is checked: whole after a session that did not close it, its header and schema
+// otherwise. Gives the path of a damaged file, which is left as it is; throws AppException when
+// the file cannot be prepared.
 [[nodiscard]] std::optional<QString> damagedMainDatabase(const QString &folder);
 
 // The main database, built on first read; its file opens at the first statement and closes when

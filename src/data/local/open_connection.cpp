@@ -88,7 +88,11 @@ DatabaseDamagedException::DatabaseDamagedException(const QString &path, const QS
     , m_finding(finding)
 {}
 
-void AppDatabaseFile::checkIntegrity(const QString &path)
+namespace {
+
+// Runs `check`, a statement whose first row's first column is "ok" for a sound file, and
+// throws as checkIntegrity() describes.
+void runCheck(const QString &path, const char *check)
 {
     int rc = SQLITE_OK;
     const Handle db = openExisting(path, rc);
@@ -98,7 +102,7 @@ void AppDatabaseFile::checkIntegrity(const QString &path)
                 .arg(QDir::toNativeSeparators(path), QString::fromUtf8(sqlite3_errstr(rc))));
     }
     sqlite3_stmt *stmt = nullptr;
-    rc = sqlite3_prepare_v2(db.get(), "PRAGMA quick_check", -1, &stmt, nullptr);
+    rc = sqlite3_prepare_v2(db.get(), check, -1, &stmt, nullptr);
     QString finding;
     if (rc == SQLITE_OK) {
         rc = sqlite3_step(stmt);
@@ -119,6 +123,25 @@ void AppDatabaseFile::checkIntegrity(const QString &path)
     }
     if (finding != QLatin1String("ok"))
         throw DatabaseDamagedException(path, finding);
+}
+
+} // namespace
+
+void AppDatabaseFile::checkIntegrity(const QString &path)
+{
+    runCheck(path, "PRAGMA quick_check");
+}
+
+void AppDatabaseFile::checkSchema(const QString &path)
+{
+    // Counting the schema's rows reads the header and every schema page, and nothing else.
+    runCheck(path, "SELECT CASE WHEN count(*) > 0 THEN 'ok' ELSE 'no tables' END "
+                   "FROM sqlite_schema");
+}
+
+bool AppDatabaseFile::leftUnclean(const QString &path)
+{
+    return QFileInfo(path + QStringLiteral("-wal")).size() > 0;
 }
 
 bool AppDatabaseFile::installTemplate(const QString &path)

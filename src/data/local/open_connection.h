@@ -28,6 +28,14 @@ bool installTemplate(const QString &path);
 // file is not written to) and AppException when the file cannot be opened at all.
 void checkIntegrity(const QString &path);
 
+// Reads the file's header and schema only: throws DatabaseDamagedException for a file that is
+// not a database or whose schema cannot be read, AppException when it cannot be opened at all.
+void checkSchema(const QString &path);
+
+// Whether the last session left the file without folding its write-ahead log back in (a crash,
+// a power cut, or an instance still running): a "-wal" file holding frames lies beside it.
+[[nodiscard]] bool leftUnclean(const QString &path);
+
 } // namespace AppDatabaseFile
 
 // The main database file failed its integrity check; nothing was written to it.

@@ -7,7 +7,9 @@
 #include "data/local/app_database.h"
 #include "data/local/daos/order_dao.h"
 #include "data/local/daos/stock_dao.h"
+#include "data/local/open_connection.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -95,4 +97,46 @@ TEST(DatabaseProvidersTest, RefreshRunsTheSeedAgainAndDisposeClosesTheDatabase)
 
     f.container.dispose();
     EXPECT_THROW(countRows(*db, "measurement_units"), std::exception);
+}
+
+// Start-up reads every page only when the last session left the file open; otherwise it reads
+// the header and the schema, so a shop with years of sales opens at once. A file that is not a
+// database is found either way.
+TEST(DatabaseProvidersTest, TheWholeFileIsCheckedAtStartOnlyAfterASessionLeftItOpen)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("brindo.db"));
+    ASSERT_EQ(damagedMainDatabase(dir.path()), std::nullopt);
+    int pageSize = 0;
+    int stocksPage = 0;
+    {
+        AppDatabase db(dir.path());
+        pageSize = int(db.connection().scalar(QStringLiteral("PRAGMA page_size")).toInt());
+        stocksPage = int(
+            db.connection()
+                .scalar(QStringLiteral("SELECT rootpage FROM sqlite_schema WHERE name = 'stocks'"))
+                .toInt());
+    }
+    ASSERT_FALSE(AppDatabaseFile::leftUnclean(path));
+    const auto overwrite = [&path](qint64 at, const QByteArray &bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.seek(at);
+        file.write(bytes);
+    };
+    // A broken table page: not looked at after a clean close, found after an unclean one.
+    overwrite(qint64(stocksPage - 1) * pageSize, QByteArray(pageSize, 'x'));
+    EXPECT_EQ(damagedMainDatabase(dir.path()), std::nullopt);
+    {
+        QFile wal(path + QStringLiteral("-wal"));
+        ASSERT_TRUE(wal.open(QIODevice::WriteOnly));
+        wal.write(QByteArray(64, 'w'));
+    }
+    ASSERT_TRUE(AppDatabaseFile::leftUnclean(path));
+    EXPECT_EQ(damagedMainDatabase(dir.path()), path);
+    QFile::remove(path + QStringLiteral("-wal"));
+    QFile::remove(path + QStringLiteral("-shm"));
+
+    overwrite(0, "bukan database!!");
+    EXPECT_EQ(damagedMainDatabase(dir.path()), path);
 }

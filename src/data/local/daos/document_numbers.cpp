@@ -5,8 +5,6 @@
 
 #include <QDateTime>
 
-#include <limits>
-
 namespace {
 
 QString tableName(DocumentNumbers::NumberedTable table)
@@ -30,36 +28,30 @@ QString tableName(DocumentNumbers::CountedTable table)
     return QStringLiteral("stock_cards");
 }
 
-std::optional<qint64> digitsValue(const QString &text)
-{
-    if (text.isEmpty())
-        return std::nullopt;
-    quint64 value = 0;
-    for (const QChar c : text) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return std::nullopt;
-        const quint64 digit = quint64(c.unicode() - '0');
-        if (value > (quint64(std::numeric_limits<qint64>::max()) - digit) / 10)
-            return std::nullopt;
-        value = value * 10 + digit;
-    }
-    return qint64(value);
-}
-
 } // namespace
 
 qint64 DocumentNumbers::highestSuffix(DatabaseConnection &db, NumberedTable table,
                                       const QString &prefix)
 {
+    if (prefix.isEmpty())
+        return 0;
+    // The numbers that start with the prefix, as one range of the column's unique index: they
+    // sort from the prefix itself up to, not including, the prefix with its last character
+    // raised. (LIKE would match case-insensitively and so walk the whole index.) The largest
+    // suffix is taken in SQL: digits only, and no larger than a 64-bit integer once its leading
+    // zeros are dropped.
+    QString upper = prefix;
+    upper.back() = QChar(upper.back().unicode() + 1);
     const QString sql =
-        QStringLiteral("SELECT number FROM %1 WHERE number LIKE ?").arg(tableName(table));
-    qint64 highest = 0;
-    for (const ResultRow &row : db.select(sql, {prefix + QLatin1Char('%')})) {
-        const std::optional<qint64> value = digitsValue(row.at(0).toText().mid(prefix.size()));
-        if (value && *value > highest)
-            highest = *value;
-    }
-    return highest;
+        QStringLiteral("SELECT MAX(CAST(substr(number, ?3 + 1) AS INTEGER)) FROM %1"
+                       " WHERE number >= ?1 AND number < ?2 AND length(number) > ?3"
+                       " AND substr(number, ?3 + 1) NOT GLOB '*[^0-9]*'"
+                       " AND (length(ltrim(substr(number, ?3 + 1), '0')) < 19"
+                       " OR (length(ltrim(substr(number, ?3 + 1), '0')) = 19"
+                       " AND ltrim(substr(number, ?3 + 1), '0') <= '9223372036854775807'))")
+            .arg(tableName(table));
+    const SqlValue highest = db.scalar(sql, {prefix, upper, qint64(prefix.size())});
+    return highest.isNull() ? 0 : highest.toInt();
 }
 
 QString DocumentNumbers::nextByHighestSuffix(DatabaseConnection &db, NumberedTable table,

@@ -76,14 +76,16 @@ void requireUnbranchedReversal(DatabaseContext &db, const QList<AtomicStockMutat
         throw AtomicInsufficientStockException(std::move(shortages));
 }
 
-// The ids among `itemIds` of live items that also meet `condition`, a fixed SQL text.
+// The ids among `itemIds` of live items that also meet `condition`, a fixed SQL text. A unary +
+// keeps a column out of the planner's choice of index: the ids' primary key is the narrow path,
+// whereas idx_items_role_active would walk every item of the role.
 QSet<QString> liveItemIdsAmong(DatabaseConnection &connection, const QList<QString> &itemIds,
                                const QString &condition)
 {
     if (itemIds.isEmpty())
         return {};
     const QString sql =
-        QStringLiteral("SELECT id FROM items WHERE id IN (%1) AND is_deleted = 0 AND %2")
+        QStringLiteral("SELECT id FROM items WHERE id IN (%1) AND +is_deleted = 0 AND %2")
             .arg(sqlPlaceholders(itemIds.size()), condition);
     QSet<QString> found;
     for (const ResultRow &row : connection.select(sql, sqlTextArgs(itemIds)))
@@ -322,13 +324,13 @@ QList<ProductionRecipe> ProductionDao::activeRecipesForItems(const QList<QString
 
 QSet<QString> ProductionDao::stockTrackedItemIds(const QList<QString> &itemIds) const
 {
-    return liveItemIdsAmong(m_db.connection(), itemIds, QStringLiteral("stock_enabled = 1"));
+    return liveItemIdsAmong(m_db.connection(), itemIds, QStringLiteral("+stock_enabled = 1"));
 }
 
 QList<QString> ProductionDao::rawMaterialItemIds(const QList<QString> &itemIds) const
 {
     const QSet<QString> found =
-        liveItemIdsAmong(m_db.connection(), itemIds, QStringLiteral("item_role = 'raw_material'"));
+        liveItemIdsAmong(m_db.connection(), itemIds, QStringLiteral("+item_role = 'raw_material'"));
     QList<QString> out;
     for (const QString &id : itemIds) {
         if (found.contains(id))

@@ -5,10 +5,11 @@
 
 namespace {
 
-// is_deleted holds 0 or 1 only (its CHECK): "= 0" makes it part of the index range of
-// idx_stocks_item_active, so deleted rows are skipped instead of read and tested.
-const QString ItemSum = QStringLiteral("SELECT COALESCE(SUM(qty),0) AS bal FROM stocks"
-                                       " WHERE item = ? AND is_deleted = 0");
+// From the per-(item, branch) totals the triggers keep beside the ledger: a few rows per item
+// through idx_stock_balances_item instead of the item's whole history. A total holds the live
+// rows only, so it equals the ledger's sum under the same branch rule.
+const QString ItemSum = QStringLiteral("SELECT COALESCE(SUM(qty),0) AS bal FROM stock_balances"
+                                       " WHERE item = ?1");
 
 } // namespace
 
@@ -16,19 +17,8 @@ namespace StockBalance {
 
 QString itemQuery(const DatabaseContext &db)
 {
-    const std::optional<QString> branch = db.activeStockBranch();
-    if (!branch)
-        return ItemSum;
-    // The rows without a branch and the branch's own, as two ranges of
-    // idx_stocks_item_branch_active (item, branch, is_deleted, qty): only counted rows are read
-    // and nothing but qty is looked at, so a best seller's long history stays cheap. is_deleted
-    // holds 0 or 1 only (its CHECK), so "= 0" counts the same rows as "!= 1". The id passed
-    // isSafeBranchId, as in stockBranchFilter().
-    return QStringLiteral(
-               "SELECT (SELECT COALESCE(SUM(qty),0) FROM stocks WHERE item = ?1 AND branch IS NULL "
-               "AND is_deleted = 0) + (SELECT COALESCE(SUM(qty),0) FROM stocks WHERE item = ?1 "
-               "AND branch = '%1' AND is_deleted = 0) AS bal")
-        .arg(*branch);
+    // The id passed isSafeBranchId, as in stockBranchFilter().
+    return ItemSum + db.stockBranchFilter(QString());
 }
 
 qint64 ofItem(DatabaseContext &db, const QString &itemId)
@@ -41,7 +31,7 @@ qint64 ofItemFrom(DatabaseContext &db, const QString &itemId, const std::optiona
     if (!branch)
         return ofItem(db, itemId);
     return db.connection()
-        .scalar(ItemSum + QStringLiteral(" AND (branch IS NULL OR branch = ?)"), {itemId, *branch})
+        .scalar(ItemSum + QStringLiteral(" AND (branch IS NULL OR branch = ?2)"), {itemId, *branch})
         .toInt();
 }
 

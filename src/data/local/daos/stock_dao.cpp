@@ -124,8 +124,9 @@ QHash<QString, qint64> StockDao::balancesByItem() const
 {
     QHash<QString, qint64> balances;
     for (const ResultRow &row : m_db.connection().select(
-             QStringLiteral("SELECT item, SUM(qty) AS bal FROM stocks WHERE is_deleted != 1")
-             + m_db.stockBranchFilter() + QStringLiteral(" GROUP BY item"))) {
+             QStringLiteral("SELECT item, SUM(qty) AS bal FROM stock_balances WHERE 1")
+             + m_db.stockBranchFilter()
+             + QStringLiteral(" GROUP BY item HAVING SUM(live_rows) > 0"))) {
         balances.insert(row.at(0).toText(), row.at(1).toInt());
     }
     return balances;
@@ -147,12 +148,12 @@ BalanceSummary StockDao::balanceSummary(qint64 lowThreshold) const
 
 StockValueSummary StockDao::stockValue() const
 {
-    // One grouped pass over the ledger's covering index in item order, then each item's cost
-    // and flags by its key. Items whose rows are all deleted form no group and count nowhere.
+    // One grouped pass over the per-branch totals the triggers keep, then each item's cost and
+    // flags by its key. Items whose rows are all deleted have no live row and count nowhere.
     const QString sql =
         QStringLiteral(
-            "WITH b AS (SELECT item, SUM(qty) AS bal FROM stocks "
-            "WHERE is_deleted != 1%1 GROUP BY item) "
+            "WITH b AS (SELECT item, SUM(qty) AS bal FROM stock_balances "
+            "WHERE 1%1 GROUP BY item HAVING SUM(live_rows) > 0) "
             "SELECT CAST(COALESCE(SUM(b.bal * COALESCE(i.cost, 0)), 0) AS INTEGER) AS value, "
             "COUNT(*) AS items, "
             "COALESCE(SUM(CASE WHEN b.bal <= ? THEN 1 ELSE 0 END), 0) AS low "

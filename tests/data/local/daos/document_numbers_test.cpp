@@ -34,10 +34,44 @@ TEST(DocumentNumbersTest, HighestSuffixRule)
     addOrder(db, QStringLiteral("SO-250617999"));
     EXPECT_EQ(nextByHighestSuffix(db.connection(), NumberedTable::Orders, prefix),
               QStringLiteral("SO-2506171000"));
-    // LIKE ignores the letter case of the prefix.
+    // The prefix matches as written, through the column's unique index; the unique index
+    // itself tells letter cases apart, so another case is another series.
     EXPECT_EQ(
         nextByHighestSuffix(db.connection(), NumberedTable::Orders, QStringLiteral("so-250617")),
-        QStringLiteral("so-2506171000"));
+        QStringLiteral("so-250617001"));
+}
+
+// The highest suffix is the largest value among digit-only suffixes that fit 64 bits, whatever
+// their length or leading zeros.
+TEST(DocumentNumbersTest, HighestSuffixByValue)
+{
+    const struct
+    {
+        const char *name;
+        QStringList stored;
+        qint64 highest;
+    } cases[] = {
+        {"none", {}, 0},
+        {"the prefix alone", {"SO-250617"}, 0},
+        {"leading zeros do not make it larger", {"SO-250617999", "SO-2506170000005"}, 999},
+        {"the largest 64-bit value", {"SO-2506179223372036854775807"}, 9223372036854775807},
+        {"past 64 bits is passed over",
+         {"SO-250617012", "SO-2506179223372036854775808", "SO-25061799999999999999999999"},
+         12},
+        {"zeros before a 64-bit value", {"SO-250617000009223372036854775807"}, 9223372036854775807},
+        {"other days and kinds",
+         {"SO-250616900", "SO-250618900", "SO-250617-12", "SO-250617 12"},
+         0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDatabase db;
+        for (const QString &number : c.stored)
+            addOrder(db, number);
+        EXPECT_EQ(
+            highestSuffix(db.connection(), NumberedTable::Orders, QStringLiteral("SO-250617")),
+            c.highest);
+    }
 }
 
 TEST(DocumentNumbersTest, DayCountIsInclusiveOfBothBounds)

@@ -1,9 +1,12 @@
 #include "data/local/daos/stock_balance.h"
 
+#include "data/local/daos/stock_dao.h"
 #include "data/local/database_connection.h"
 #include "support/test_database.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace {
 
@@ -120,4 +123,72 @@ TEST(StockBalanceTest, TotalsFollowEveryLedgerWrite)
     // Spot checks that the comparison above is not between two empty answers.
     EXPECT_EQ(balancesOf(db, "kopi", std::nullopt).fromTotals, 9);
     EXPECT_EQ(balancesOf(db, "teh", std::nullopt).fromTotals, std::nullopt);
+}
+
+// The balance reads, stock value and per-item balances come from the kept totals; on random
+// ledgers (deleted rows, rows without a branch, several branches, items whose rows are all
+// deleted) each equals what the ledger itself sums to under the same branch rule.
+TEST(StockBalanceTest, ReadsFromTheTotalsEqualTheLedgerOnRandomLedgers)
+{
+    const QStringList items{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
+                            QStringLiteral("d"), QStringLiteral("gone")};
+    const QList<std::optional<QString>> branches{std::nullopt, QStringLiteral("B1"),
+                                                 QStringLiteral("B2")};
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE(seed);
+        TestDatabase db;
+        DatabaseConnection &c = db.connection();
+        std::mt19937 random(seed);
+        const auto pick = [&random](int n) { return int(random() % unsigned(n)); };
+        for (const QString &item : items) {
+            c.execute(QStringLiteral("INSERT INTO items (id, product, cost, stock_enabled) "
+                                     "VALUES (?, 'p', ?, 1)"),
+                      {item, double(1 + pick(5000)) / 3.0});
+        }
+        for (int row = 0; row < 60; ++row) {
+            const QString item = items.at(pick(items.size()));
+            c.execute(QStringLiteral("INSERT INTO stocks (item, type, qty, stock, created_at, "
+                                     "branch, is_deleted) VALUES (?, 'In', ?, 0, 1, ?, ?)"),
+                      {item, qint64(pick(41) - 15), branches.at(pick(branches.size())),
+                       item == QLatin1String("gone") || pick(4) == 0});
+        }
+        for (const std::optional<QString> &active : branches) {
+            SCOPED_TRACE(active.value_or(QStringLiteral("all")).toStdString());
+            db.setBranch(active);
+            const QString filter = db.stockBranchFilter(QString());
+            QHash<QString, qint64> ledger;
+            for (const ResultRow &row :
+                 c.select(QStringLiteral("SELECT item, SUM(qty) FROM stocks WHERE is_deleted = 0")
+                          + filter + QStringLiteral(" GROUP BY item"))) {
+                ledger.insert(row.at(0).toText(), row.at(1).toInt());
+            }
+            for (const QString &item : items)
+                EXPECT_EQ(StockBalance::ofItem(db, item), ledger.value(item)) << item.toStdString();
+            for (const std::optional<QString> &seen : branches) {
+                for (const QString &item : items) {
+                    // Without a branch given, the active branch's view.
+                    const qint64 sum =
+                        seen ? c.scalar(QStringLiteral("SELECT COALESCE(SUM(qty),0) FROM stocks "
+                                                       "WHERE item = ? AND is_deleted = 0 AND "
+                                                       "(branch IS NULL OR branch = ?)"),
+                                        {item, *seen})
+                                   .toInt()
+                             : ledger.value(item);
+                    EXPECT_EQ(StockBalance::ofItemFrom(db, item, seen), sum);
+                }
+            }
+            StockDao stock(db);
+            EXPECT_EQ(stock.balancesByItem(), ledger);
+            const std::optional<ResultRow> value = c.selectOne(
+                QStringLiteral("WITH b AS (SELECT item, SUM(qty) AS bal FROM stocks WHERE "
+                               "is_deleted = 0%1 GROUP BY item) SELECT CAST(COALESCE(SUM(b.bal * "
+                               "i.cost), 0) AS INTEGER), COUNT(*), COALESCE(SUM(b.bal <= 5), 0) "
+                               "FROM b JOIN items i ON i.id = b.item")
+                    .arg(filter));
+            ASSERT_TRUE(value.has_value());
+            EXPECT_EQ(stock.stockValue(),
+                      (StockValueSummary{value->at(0).toInt(), value->at(1).toInt(),
+                                         value->at(2).toInt()}));
+        }
+    }
 }

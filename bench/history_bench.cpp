@@ -1,0 +1,352 @@
+// The routines that must not slow down as a shop's history grows, on shops of 10,000, 200,000
+// and 1,000,000 sales (history_shop.h): the committed sale, an item's balance, the stock value,
+// the month's best sellers and the year's sales report, and the start-up check before the first
+// screen. The sale runs interleaved with a bare SQLite floor that writes the same rows with
+// index-friendly SQL on the same file; each iteration times both, and the counters give their
+// means and the ratio. Shops are built on first use (the largest takes some minutes and a few
+// gigabytes in the temp folder). BRINDO_BENCH_HISTORY_SIZES=10000,200000 limits the sizes.
+
+#include "bench_fixture.h"
+#include "core/providers/database_providers.h"
+#include "core/utils/date_x.h"
+#include "data/local/app_database.h"
+#include "data/local/daos/order_dao.h"
+#include "data/local/daos/production_dao.h"
+#include "data/local/daos/purchase_dao.h"
+#include "data/local/daos/sales_report_dao.h"
+#include "data/local/daos/statement_dao.h"
+#include "data/local/daos/stock_balance.h"
+#include "data/local/daos/stock_dao.h"
+#include "features/checkout/data/checkout_repository.h"
+#include "features/checkout/domain/cart_state.h"
+#include "features/reports/data/report_repository.h"
+#include "features/reports/domain/report_period.h"
+#include "history_shop.h"
+
+#include <QFileInfo>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <stdexcept>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+QString folderOf(int orders)
+{
+    return QFileInfo(HistoryShop::ensure(orders)).absolutePath();
+}
+
+CartState cartOf(qint64 sale)
+{
+    CartState cart;
+    for (int line = 0; line < HistoryShop::kLinesPerOrder; ++line) {
+        const QString item = HistoryShop::sellableItem((sale * 5 + line) * 104729);
+        cart.lines << CartLine{.itemId = item,
+                               .productId = QStringLiteral("p-") + item,
+                               .name = QStringLiteral("Produk"),
+                               .price = 8000,
+                               .cost = 4200.5,
+                               .qty = 1 + line % 3,
+                               .stockEnabled = true};
+    }
+    return cart;
+}
+
+// The sale's rows with SQLite's C API alone, statements prepared once: the numbers and the
+// balances through their indexes, the raw-material check by primary key.
+class BareTill final
+{
+public:
+    // Opens the file with the pragmas the application's connection `app` runs with.
+    BareTill(const QString &path, DatabaseConnection &app)
+    {
+        if (sqlite3_open(path.toUtf8().constData(), &m_db) != SQLITE_OK)
+            throw std::runtime_error("cannot open the shop");
+        for (const char *pragma : {"journal_mode", "synchronous", "foreign_keys"}) {
+            const QString value =
+                app.scalar(QStringLiteral("PRAGMA %1").arg(QString::fromLatin1(pragma))).toText();
+            exec((QByteArray("PRAGMA ") + pragma + " = " + value.toUtf8()).constData());
+        }
+        sqlite3_busy_timeout(m_db, 5000);
+        m_numbers = prepare("SELECT number FROM orders WHERE number >= ? AND number < ?");
+        m_statementNumbers =
+            prepare("SELECT number FROM account_statements WHERE number >= ? AND number < ?");
+        m_raw = prepare("SELECT count(*) FROM items WHERE id = ? AND +item_role = 'raw_material'");
+        m_order = prepare("INSERT INTO orders (id, number, subtotal, total, payment_method,"
+                          " payment_amount, status, created_at, order_type) VALUES (?, ?, ?, ?,"
+                          " 'cash', 1000000, 'Completed', ?, 'Takeaway')");
+        m_line = prepare("INSERT INTO order_items (id, orders, product, item, cost, price, qty,"
+                         " total_cost, subtotal) VALUES (?, ?, ?, ?, 4201, ?, ?, ?, ?)");
+        m_balance = prepare("SELECT COALESCE(SUM(qty),0) FROM stock_balances WHERE item = ?");
+        m_stock = prepare("INSERT INTO stocks (item, type, qty, stock, note, created_at, orders)"
+                          " VALUES (?, 'Out', ?, ?, ?, ?, ?)");
+        m_statement = prepare("INSERT INTO account_statements (id, number, type, account, amount,"
+                              " created_at, entity, entity_id, description) VALUES (?, ?,"
+                              " 'Debit', 'acc-cash', ?, ?, 'Orders', ?, ?)");
+    }
+    ~BareTill()
+    {
+        for (sqlite3_stmt *stmt : m_statements)
+            sqlite3_finalize(stmt);
+        sqlite3_close(m_db);
+    }
+    BareTill(const BareTill &) = delete;
+    BareTill &operator=(const BareTill &) = delete;
+
+    void exec(const char *sql) { sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr); }
+
+    void sale(qint64 n)
+    {
+        const CartState cart = cartOf(n);
+        exec("BEGIN IMMEDIATE");
+        const qint64 now = DateX::nowUnix();
+        const QByteArray day = DateX::receiptDate().toUtf8();
+        const QByteArray number = "SO-" + day + pad(next(m_numbers, "SO-" + day));
+        const QByteArray statementNumber =
+            "TRX/" + day + "/" + pad(next(m_statementNumbers, "TRX/" + day + "/"));
+        const QByteArray id = "bare-" + QByteArray::number(n);
+        const QByteArray note = "Penjualan " + number;
+        for (const CartLine &line : cart.lines) {
+            reset(m_raw);
+            text(m_raw, 1, line.itemId.toUtf8());
+            sqlite3_step(m_raw);
+        }
+        reset(m_order);
+        text(m_order, 1, id);
+        text(m_order, 2, number);
+        sqlite3_bind_int64(m_order, 3, cart.subtotal());
+        sqlite3_bind_int64(m_order, 4, cart.subtotal());
+        sqlite3_bind_int64(m_order, 5, now);
+        sqlite3_step(m_order);
+        for (int i = 0; i < cart.lines.size(); ++i) {
+            const CartLine &line = cart.lines[i];
+            const QByteArray item = line.itemId.toUtf8();
+            reset(m_line);
+            text(m_line, 1, id + "-" + QByteArray::number(i));
+            text(m_line, 2, id);
+            text(m_line, 3, line.productId.toUtf8());
+            text(m_line, 4, item);
+            sqlite3_bind_int64(m_line, 5, line.price);
+            sqlite3_bind_int64(m_line, 6, line.qty);
+            sqlite3_bind_int64(m_line, 7, 4201 * line.qty);
+            sqlite3_bind_int64(m_line, 8, line.price * line.qty);
+            sqlite3_step(m_line);
+            reset(m_balance);
+            text(m_balance, 1, item);
+            sqlite3_step(m_balance);
+            const qint64 balance = sqlite3_column_int64(m_balance, 0);
+            reset(m_stock);
+            text(m_stock, 1, item);
+            sqlite3_bind_int64(m_stock, 2, -line.qty);
+            sqlite3_bind_int64(m_stock, 3, balance - line.qty);
+            text(m_stock, 4, note);
+            sqlite3_bind_int64(m_stock, 5, now);
+            text(m_stock, 6, id);
+            sqlite3_step(m_stock);
+        }
+        reset(m_statement);
+        text(m_statement, 1, "stmt-" + id);
+        text(m_statement, 2, statementNumber);
+        sqlite3_bind_int64(m_statement, 3, cart.subtotal());
+        sqlite3_bind_int64(m_statement, 4, now);
+        text(m_statement, 5, id);
+        text(m_statement, 6, note);
+        sqlite3_step(m_statement);
+        exec("COMMIT");
+    }
+
+private:
+    sqlite3_stmt *prepare(const char *sql)
+    {
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(m_db));
+        m_statements << stmt;
+        return stmt;
+    }
+    static void reset(sqlite3_stmt *stmt)
+    {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+    }
+    static void text(sqlite3_stmt *stmt, int index, const QByteArray &value)
+    {
+        sqlite3_bind_text(stmt, index, value.constData(), int(value.size()), SQLITE_TRANSIENT);
+    }
+    static QByteArray pad(qint64 value) { return QByteArray::number(value).rightJustified(3, '0'); }
+    qint64 next(sqlite3_stmt *stmt, const QByteArray &prefix)
+    {
+        reset(stmt);
+        QByteArray upper = prefix;
+        upper.back() = char(upper.back() + 1);
+        text(stmt, 1, prefix);
+        text(stmt, 2, upper);
+        qint64 highest = 0;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            const QByteArray found = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
+            bool ok = false;
+            const qint64 suffix = found.mid(prefix.size()).toLongLong(&ok);
+            if (ok && suffix > highest)
+                highest = suffix;
+        }
+        return highest + 1;
+    }
+
+    sqlite3 *m_db = nullptr;
+    QList<sqlite3_stmt *> m_statements;
+    sqlite3_stmt *m_numbers, *m_statementNumbers, *m_raw, *m_order, *m_line, *m_balance, *m_stock,
+        *m_statement;
+};
+
+// The rows a run added, by their row ids before it; taken out again so that every run starts
+// from the same shop.
+struct RowMarks
+{
+    explicit RowMarks(DatabaseConnection &c)
+    {
+        for (const char *table : kTables)
+            marks << c.scalar(QStringLiteral("SELECT COALESCE(MAX(rowid), 0) FROM %1")
+                                  .arg(QString::fromLatin1(table)))
+                         .toInt();
+    }
+    void forget(DatabaseConnection &c) const
+    {
+        c.transaction([&] {
+            for (int i = 0; i < marks.size(); ++i) {
+                c.execute(QStringLiteral("DELETE FROM %1 WHERE rowid > ?")
+                              .arg(QString::fromLatin1(kTables[i])),
+                          {marks[i]});
+            }
+        });
+    }
+    static constexpr const char *kTables[] = {"stocks", "order_items", "orders",
+                                              "account_statements"};
+    QList<qint64> marks;
+};
+
+void BM_Sale(benchmark::State &state)
+{
+    const int orders = int(state.range(0));
+    const QString folder = folderOf(orders);
+    AppDatabase db(folder);
+    OrderDao orderDao(db);
+    StockDao stock(db);
+    ProductionDao production(db);
+    CheckoutRepository repository({.orders = orderDao, .stock = stock, .production = production});
+    const RowMarks marks(db.connection());
+    BareTill till(BenchFixture::databasePath(folder), db.connection());
+    double app = 0;
+    double floor = 0;
+    qint64 n = 0;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        benchmark::DoNotOptimize(repository.completeSale(
+            cartOf(n), 1'000'000, QStringLiteral("cash"), QStringLiteral("acc-cash")));
+        app += millisecondsSince(start);
+        const Clock::time_point bare = Clock::now();
+        till.sale(n + 1'000'000);
+        floor += millisecondsSince(bare);
+        ++n;
+    }
+    state.counters["app_ms"] = app / double(n);
+    state.counters["floor_ms"] = floor / double(n);
+    state.counters["ratio"] = floor > 0 ? app / floor : 0;
+    marks.forget(db.connection());
+}
+
+void BM_BestSellerBalance(benchmark::State &state)
+{
+    AppDatabase db(folderOf(int(state.range(0))));
+    const QString item =
+        BenchFixture::itemId(HistoryShop::kRawMaterials + HistoryShop::kBestSeller);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(StockBalance::ofItem(db, item));
+    state.counters["ledger_rows"] =
+        double(db.connection()
+                   .scalar(QStringLiteral("SELECT count(*) FROM stocks WHERE item = ?"), {item})
+                   .toInt());
+}
+
+void BM_StockValue(benchmark::State &state)
+{
+    AppDatabase db(folderOf(int(state.range(0))));
+    const StockDao stock(db);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(stock.stockValue());
+}
+
+void BM_TopProductsThisMonth(benchmark::State &state)
+{
+    AppDatabase db(folderOf(int(state.range(0))));
+    const SalesReportDao dao(db);
+    const qint64 from = DateX::todayStart() - 29 * 86400;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(dao.topProducts(from, DateX::todayEnd(), 8));
+}
+
+void BM_SalesReportThisYear(benchmark::State &state)
+{
+    AppDatabase db(folderOf(int(state.range(0))));
+    const ReportRepository reports(
+        std::make_shared<SalesReportDao>(db), std::make_shared<StatementDao>(db),
+        std::make_shared<StockDao>(db), std::make_shared<PurchaseDao>(db));
+    const ReportPeriod period = ReportPeriod::of(ReportPreset::ThisYear);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(reports.salesReport(period));
+}
+
+// What start-up does with the database before the first screen, on a file closed cleanly.
+void BM_StartupCheck(benchmark::State &state)
+{
+    const QString folder = folderOf(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(damagedMainDatabase(folder));
+}
+
+QList<int> sizes()
+{
+    QList<int> out;
+    const QByteArray given = qgetenv("BRINDO_BENCH_HISTORY_SIZES");
+    for (const QByteArray &size :
+         (given.isEmpty() ? QByteArray("10000,200000,1000000") : given).split(',')) {
+        out << size.toInt();
+    }
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    for (const int size : sizes()) {
+        benchmark::RegisterBenchmark("Sale", BM_Sale)->Arg(size)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BestSellerBalance", BM_BestSellerBalance)
+            ->Arg(size)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("StockValue", BM_StockValue)
+            ->Arg(size)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("TopProductsThisMonth", BM_TopProductsThisMonth)
+            ->Arg(size)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("SalesReportThisYear", BM_SalesReportThisYear)
+            ->Arg(size)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("StartupCheck", BM_StartupCheck)
+            ->Arg(size)
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
