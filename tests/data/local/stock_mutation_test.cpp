@@ -223,21 +223,17 @@ TEST_F(StockMutationTest, BalanceQueryReadsAnIndexNotTheTable)
                                                            {QStringLiteral("a")}))
             plan << row.value(QStringLiteral("detail")).toText();
         const QString text = plan.join(QLatin1Char('\n'));
-        // Ranges of the index that holds every column the sum needs: no row of the table is
-        // read, however long the item's history, and deleted rows lie outside the ranges; with
-        // a branch, only its rows and those without one.
+        // One range of the kept per-branch totals, through the index that holds every column
+        // the sum needs: neither the ledger nor a row of the totals' table is read, however long
+        // the item's history.
         for (const QString &step : plan) {
             if (!step.startsWith(QStringLiteral("SEARCH")))
                 continue;
             EXPECT_TRUE(
-                step.contains(scoped ? QStringLiteral(
-                                  "COVERING INDEX idx_stocks_item_branch_active (item=? AND branch")
-                                     : QStringLiteral("COVERING INDEX idx_stocks_item_active "
-                                                      "(item=? AND is_deleted=?)")))
+                step.contains(QStringLiteral("COVERING INDEX idx_stock_balances_item (item=?)")))
                 << text.toStdString();
         }
-        EXPECT_EQ(plan.filter(QStringLiteral("SEARCH")).size(), scoped ? 2 : 1)
-            << text.toStdString();
-        EXPECT_FALSE(text.contains(QStringLiteral("SCAN stocks"))) << text.toStdString();
+        EXPECT_EQ(plan.filter(QStringLiteral("SEARCH")).size(), 1) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("stocks "))) << text.toStdString();
     }
 }

@@ -210,8 +210,11 @@ TEST(AdjustStockSheetTest, RefusalsShowTheirTextClearBusyAndKeepTheSheet)
         shop.tracked("i-kopi", "", 2);
         Host host(kPhone);
         auto *sheet = host.show(new AdjustStockSheet(shop.container, {"i-kopi", "Kopi", 10, {}}));
-        if (c.breakStore)
+        if (c.breakStore) {
+            // The ledger and the totals kept beside it.
             shop.sql("DROP TABLE stocks");
+            shop.sql("DROP TABLE stock_balances");
+        }
         QSignalSpy saved(sheet, &AdjustStockSheet::saved);
         sheet->outButton()->click();
         type(sheet->quantityField(), "5");
