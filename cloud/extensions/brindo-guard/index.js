@@ -23,7 +23,7 @@ const salePattern = /^Penjualan SO-[0-9]+$/;
 const saleNote = (value) => typeof value === 'string' && salePattern.test(value);
 const voidOfCompleted = (row) => (value) => row.status === 'Completed' && value === 'Void';
 const isFinished = (order) => order?.status === 'Completed' || order?.status === 'Void';
-const isLive = (row) => !(row.is_deleted === true || row.is_deleted === 1 || row.is_deleted === '1');
+const isLive = (row) => ![true, 1, '1'].includes(row.is_deleted);
 
 // What a cashier may change on a stored row; every other field must keep its stored value. The
 // note and description may follow a sale's final number. Collections not listed have no limit
@@ -151,7 +151,9 @@ async function stockOfOrder(order, item, database) {
         .andWhere((q) =>
             q
                 .where('orders', order.id)
-                .orWhere((r) => r.whereNull('orders').andWhere('note', `Penjualan ${order.number}`)),
+                .orWhere((r) =>
+                    r.whereNull('orders').andWhere('note', `Penjualan ${order.number}`),
+                ),
         )
         .select('qty', 'note', 'is_deleted');
     let out = 0;
@@ -202,8 +204,8 @@ async function checkCashierStatement(payload, caller, database) {
     }
     const refunded = booked.some((r) => r.type === 'Credit');
     const due = -paid.reduce((sum, r) => sum + Number(r.amount ?? 0), 0);
-    if (payload.type !== 'Credit' || order.status !== 'Void' || refunded || !paid.length || amount !== due)
-        throw refused(sold);
+    const refund = payload.type === 'Credit' && order.status === 'Void';
+    if (!refund || refunded || !paid.length || amount !== due) throw refused(sold);
 }
 
 async function checkCashierCreate(collection, payload, caller, database) {
@@ -285,7 +287,8 @@ function searchReadable(query, collection, { schema, accountability }) {
     for (const [name, field] of Object.entries(target.fields)) {
         if (hidden.includes(name) || field.alias) continue;
         if (SEARCHED.has(field.type)) matches.push({ [name]: { _icontains: term } });
-        else if (NUMERIC.has(field.type) && number !== null) matches.push({ [name]: { _eq: number } });
+        else if (NUMERIC.has(field.type) && number !== null)
+            matches.push({ [name]: { _eq: number } });
         else if (field.type === 'uuid' && UUID.test(term)) matches.push({ [name]: { _eq: term } });
     }
     const search = matches.length ? { _or: matches } : { [target.primary]: { _null: true } };
@@ -336,7 +339,9 @@ export default ({ filter, init }, { database }) => {
         await serverFields(payload, meta.collection, meta.keys, context);
         return payload;
     });
-    filter('items.query', (query, meta, context) => searchReadable(query, meta.collection, context));
+    filter('items.query', (query, meta, context) =>
+        searchReadable(query, meta.collection, context),
+    );
     init('app.before', () => tenantTableKeys(database));
     init('routes.before', ({ app }) => {
         // Replacing a file's bytes writes them to disk before any right is checked; the app
