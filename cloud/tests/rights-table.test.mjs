@@ -51,7 +51,7 @@ async function member(s) {
 
 // The "complete" request of a loyalty sale of qty items at 1000, paid in full. It earns a point
 // per rupiah left after the discount and the points redeemed.
-function sale(s, m, { branch = s.branches[0], qty = 5, discount = 0, redeem = 0, status = 'Completed', table = null } = {}) {
+function sale(s, m, { branch = s.branches[0], qty = 5, discount = 0, redeem = 0, status = 'Completed', table = null, booked = false } = {}) {
     const orderId = randomUUID();
     const subtotal = 1000 * qty;
     const total = subtotal - discount - redeem;
@@ -83,6 +83,13 @@ function sale(s, m, { branch = s.branches[0], qty = 5, discount = 0, redeem = 0,
                         local_id: `checkout:${orderId}:stock:1`,
                     },
                 },
+                ...(booked ? [{
+                    collection: 'AccountStatements', op: 'create', local_pk: randomUUID(), branch,
+                    payload: {
+                        type: 'Debit', amount: total, entity: 'Orders', entity_id: orderId,
+                        description: 'Penjualan SO-1',
+                    },
+                }] : []),
             ],
         },
     };
@@ -248,9 +255,19 @@ describe('rights on every path', { skip }, () => {
         ['checkout-context of a branch not held', 'kasir',
             (who) => loyalty(who, 'checkout-context', { branch: s.branches[1] }), 403],
         ['a void of a loyalty sale of the cashier\'s branch', 'kasir', async (who) => {
-            const id = await settle(s, who, sale(s, await member(s)));
-            return loyalty(who, 'void', voidOf(id, branch()));
-        }, 200],
+            const body = sale(s, await member(s), { booked: true });
+            const id = await settle(s, who, body);
+            const voided = await loyalty(who, 'void', voidOf(id, branch()));
+            return { ...voided, receipt: await loyalty(who, 'receipt', { request_id: body.request_id }) };
+        }, 200, async (answer) => {
+            const rows = answer.receipt.body.data;
+            assert.deepEqual(rows.AccountStatements.map((r) => Number(r.amount)).sort(), [-5000, 5000]);
+            assert.deepEqual(rows.Stocks.map((r) => r.qty).sort(), [-5, 5]);
+        }],
+        ['a void of an unsent sale of the cashier\'s branch', 'kasir', async (who) => {
+            const pending = { ...sale(s, await member(s), { booked: true }), offline: true };
+            return loyalty(who, 'void-pending', { ...voidOf(pending.request_id, branch()), pending });
+        }, 200, async (answer) => assert.equal(answer.body.data.loyalty.state, 'reversed')],
 
         // The lines of a finished sale stay as they were.
         ['a line of a paid sale', 'kasir',
