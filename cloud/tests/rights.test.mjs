@@ -36,6 +36,13 @@ describe('rights per role', { skip }, () => {
     const customer = () => owner('Customers', { name: uniqueText('customer') });
     const setting = () => owner('SettingGeneral', { name: 'receipt_header', value: 'A' });
     const account = () => owner('Accounts', { name: uniqueText('kas'), type: 'Asset', branch });
+    // A voided sale that took one item out: the order and the item for its void's movement.
+    const voidedSale = async () => {
+        const [orders, sold] = [await order('Completed')(), await item()];
+        await owner('Stocks', { orders, item: sold, qty: -1, type: 'Out', note: 'Penjualan SO-9', branch });
+        await as.owner.patch(`/items/Orders/${orders}`, { status: 'Void' });
+        return { orders, item: sold };
+    };
     const stock = () =>
         owner('Stocks', { qty: -2, type: 'Out', note: 'Penjualan SO-1', branch });
     const statement = () =>
@@ -66,15 +73,17 @@ describe('rights per role', { skip }, () => {
             async (s) => s.delete(`/items/Orders/${await order('Saved')()}`)],
         ['delete a supplier for good', nobody, async (s) =>
             s.delete(`/items/Suppliers/${await owner('Suppliers', { name: uniqueText('s') })}`)],
-        ['record a sale stock movement', ok,
-            post('Stocks', { qty: -1, type: 'Out', note: 'Penjualan SO-9', branch })],
-        ['record a void stock movement', ok,
-            post('Stocks', { qty: 1, type: 'In', note: 'Pembatalan SO-9', branch })],
+        ['record a sale stock movement', ok, async (s) => post('Stocks', {
+            orders: await order('Completed')(), item: await item(), qty: -1, type: 'Out',
+            note: 'Penjualan SO-9', branch })(s)],
+        ['record a void stock movement', ok, async (s) => post('Stocks', {
+            ...(await voidedSale()), qty: 1, type: 'In', note: 'Pembatalan SO-9', branch })(s)],
         ['adjust stock', managers,
             post('Stocks', { qty: 5, type: 'In', note: 'Penyesuaian', branch })],
         ['change a stock movement', managers, patch('Stocks', stock, { qty: -20 })],
-        ['book a sale statement', ok,
-            post('AccountStatements', { type: 'Debit', amount: 1, entity: 'Orders', branch })],
+        ['book a sale statement', ok, async (s) => post('AccountStatements', {
+            type: 'Debit', amount: 50000, entity: 'Orders', entity_id: await order('Completed')(),
+            branch })(s)],
         ['book a manual statement', managers,
             post('AccountStatements', { type: 'Credit', amount: 1, branch })],
         ['change a statement', managers, patch('AccountStatements', statement, { amount: 0 })],

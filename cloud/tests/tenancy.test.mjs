@@ -147,6 +147,7 @@ describe('what a cashier may change later', { skip }, () => {
     });
 
     test('a create sent again changes nothing and passes', async () => {
+        const sale = await kasir.create('Orders', { status: 'Completed', total: 25000, branch: branch() });
         const statement = {
             local_id: randomUUID(),
             number: uniqueText('TRX'),
@@ -154,7 +155,7 @@ describe('what a cashier may change later', { skip }, () => {
             amount: 25000,
             created_at: '2026-01-05T10:00:00.000Z',
             entity: 'Orders',
-            entity_id: randomUUID(),
+            entity_id: sale,
             description: 'Penjualan SO-2601050001',
             is_deleted: false,
             branch: branch(),

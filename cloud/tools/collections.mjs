@@ -37,8 +37,9 @@ export const businessCollections = [
     ]),
     business('DiningTables', true, [
         str('name'), str('area'), int('capacity'), int('sort'),
-        // Branch and folded name of a live table ("deleted:" + local id once removed).
-        str('unique_key', { unique: true }),
+        // Branch and folded name of a live table ("deleted:" + local id once removed); unique
+        // within the tenant (an index the guard extension makes, see brindo-guard).
+        str('unique_key'),
         // The table's QR: only the self-order service writes these, and no role reads the
         // digest of the active token.
         bool('self_order_enabled', false), str('self_order_token_hint'),

@@ -27,6 +27,12 @@ const serviceFields = {
 };
 const unreadable = { DiningTables: ['self_order_token_digest'] };
 
+// The fields of a collection the role may not read.
+export function hiddenFields(role, collection) {
+    const secret = unreadable[collection] ?? [];
+    return role === 'kasir' ? [...(costFields[collection] ?? []), ...secret] : secret;
+}
+
 // A field whose absence would slip past a validation rule must be sent.
 const required = (field, rule) => ({
     _and: [{ [field]: { _submitted: true } }, { [field]: rule }],
@@ -185,13 +191,13 @@ function fileRules(role, storage) {
     return rules;
 }
 
-// The help center's content is shared by every tenant and only read.
+// The help center's content is shared by every tenant and only read, once it is published.
 function helpRules() {
     return helpCollections.map(({ collection }) => ({
         collection,
         action: 'read',
         fields: ['*'],
-        permissions: {},
+        permissions: { status: { _eq: 'published' } },
     }));
 }
 

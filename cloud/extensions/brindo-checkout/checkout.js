@@ -21,7 +21,7 @@ import {
 } from '@directus/errors';
 
 import { businessCollections } from '../../tools/collections.mjs';
-import { ensureLedger, keepAnswer, keptAnswer, nextOrderNumber, shopDay } from './ledger.js';
+import { ensureLedger, keepAnswer, keptAnswer } from './ledger.js';
 
 const OPS = new Set(['create', 'update', 'delete']);
 const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-[1-8][0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/i;
@@ -212,7 +212,8 @@ export class Batch {
             id =
                 this.known.get(`${collection}\u0000${localPk}`) ??
                 (await this.findOne(collection, 'local_id', data.local_id));
-            if (collection === 'Orders') data.number = await this.orderNumber(id, data.created_at);
+            // The number is the server's: the guard gives a new order the tenant's next one.
+            if (collection === 'Orders') delete data.number;
             id = id ? await service.updateOne(id, data) : await service.createOne(data);
             this.remember(collection, [localPk, data.local_id], String(id));
         } else {
@@ -225,21 +226,12 @@ export class Batch {
         }
         id = String(id);
         if (collection === 'Orders') {
-            if ('number' in data) this.numbers.set(id, data.number);
+            const row = await this.trx('Orders').where({ id }).first('number');
+            this.numbers.set(id, row?.number ?? null);
             const isCheckoutOrder = localPk === this.checkoutId;
             if (isCheckoutOrder || (op === 'create' && !this.orderId)) this.orderId = id;
         }
         return id;
-    }
-
-    // An order keeps the number it already has in the cloud; a new one gets the next of the day
-    // it was made, so a sale that waited in a device's outbox keeps its day.
-    async orderNumber(existingId, createdAt) {
-        if (existingId) {
-            const row = await this.trx('Orders').where({ id: existingId }).first('number');
-            if (!isEmpty(row?.number)) return row.number;
-        }
-        return nextOrderNumber(this.trx, this.tenant, shopDay(createdAt));
     }
 
     async orderNumberOfCheckout() {

@@ -15,6 +15,17 @@ const dayFormat = new Intl.DateTimeFormat('en-CA', {
 });
 
 let ready = null;
+let countersReady = false;
+
+function createCounters(schema) {
+    return schema.createTable(COUNTERS, (table) => {
+        table.increments('id');
+        table.string('subscription', 36).notNullable();
+        table.string('day', 6).notNullable();
+        table.integer('last').notNullable();
+        table.unique(['subscription', 'day']);
+    });
+}
 
 // Creates the tables on the first checkout rather than at load time, so that a server started
 // only to write the schema snapshot never holds them.
@@ -31,21 +42,21 @@ export function ensureLedger(database) {
                 table.unique(['subscription', 'checkout_id']);
             });
         }
-        if (!(await database.schema.hasTable(COUNTERS))) {
-            await database.schema.createTable(COUNTERS, (table) => {
-                table.increments('id');
-                table.string('subscription', 36).notNullable();
-                table.string('day', 6).notNullable();
-                table.integer('last').notNullable();
-                table.unique(['subscription', 'day']);
-            });
-        }
+        if (!(await database.schema.hasTable(COUNTERS))) await createCounters(database.schema);
     })();
     // A failed attempt is tried again by the next request.
     ready.catch(() => {
         ready = null;
     });
     return ready;
+}
+
+// The counters from inside a running transaction (an order made through "/items"): the server's
+// one connection is taken, so the table is looked for, and made when missing, on that transaction.
+export async function ensureCounters(trx) {
+    if (countersReady) return;
+    if (await trx.schema.hasTable(COUNTERS)) countersReady = true;
+    else await createCounters(trx.schema);
 }
 
 export async function keptAnswer(trx, subscription, checkoutId) {
@@ -73,23 +84,20 @@ export function shopDay(isoTime) {
     return part.year + part.month + part.day;
 }
 
-// "SO-" + day + the tenant's next running part (at least three digits). It starts above every
-// number of that day the tenant already holds, so numbers that reached the cloud another way are
-// never given twice. Callers run inside the checkout's transaction, which SQLite serialises.
+// "SO-" + day + the tenant's next running part (at least three digits), from the tenant's counter
+// of that day alone: a number stored some other way never moves it. A number the tenant already
+// holds is passed over, so none is given twice. Callers run inside a transaction, which SQLite
+// serialises, so the counter and the order are written together.
 export async function nextOrderNumber(trx, subscription, day) {
     const prefix = `SO-${day}`;
     const counter = await trx(COUNTERS).where({ subscription, day }).first();
-    let highest = counter ? Number(counter.last) : 0;
-    const stored = await trx('Orders')
-        .where('subscription', subscription)
-        .andWhere('number', 'like', `${prefix}%`)
-        .pluck('number');
-    for (const number of stored) {
-        const suffix = number.slice(prefix.length);
-        if (/^[0-9]+$/.test(suffix)) highest = Math.max(highest, Number(suffix));
-    }
-    const next = highest + 1;
+    let next = counter ? Number(counter.last) : 0;
+    let number;
+    do {
+        next += 1;
+        number = prefix + String(next).padStart(3, '0');
+    } while (await trx('Orders').where({ subscription, number }).first('id'));
     if (counter) await trx(COUNTERS).where({ id: counter.id }).update({ last: next });
     else await trx(COUNTERS).insert({ subscription, day, last: next });
-    return prefix + String(next).padStart(3, '0');
+    return number;
 }

@@ -12,7 +12,7 @@ import { randomUUID } from 'node:crypto';
 import { createError, ForbiddenError } from '@directus/errors';
 
 import { callerOf } from '../../lib/tenancy.mjs';
-import { settlementActions } from './settlement.js';
+import { RequestIdReused, settlementActions } from './settlement.js';
 
 const InvalidLoyaltyInput = createError(
     'INVALID_LOYALTY_INPUT',
@@ -102,7 +102,7 @@ async function keptAnswer(trx, tenant, action, requestId) {
         .where({ request_key: `${tenant}:${requestId}` })
         .first('action', 'answer');
     if (!row) return undefined;
-    if (row.action !== action) invalid(`"request_id" was already used by "${row.action}"`);
+    if (row.action !== action) throw new RequestIdReused({ action: row.action });
     return JSON.parse(row.answer);
 }
 

@@ -5,12 +5,15 @@
 // id: a settled id answers its kept result and writes nothing. An online request that breaks a
 // rule is refused with 409 and leaves nothing, so "status" then answers "unknown"; an offline
 // request describes a sale that already happened, so a broken rule only sets the order's
-// loyalty_state to "rejected" and earns nothing. Every query is confined to the caller's tenant.
+// loyalty_state to "rejected" and earns nothing. Every query is confined to the caller's tenant,
+// and the sale's rows, a void's and a receipt's are written and read under the caller's own
+// rights, as "/items" and "/complete" would; the loyalty fields and point events are the server's.
 
 import { randomUUID } from 'node:crypto';
 
 import { createError, ForbiddenError } from '@directus/errors';
 
+import { branchesOf } from '../../lib/tenancy.mjs';
 import { applyOperations, Batch, readRequest } from './checkout.js';
 import { ensureLedger } from './ledger.js';
 
@@ -30,6 +33,12 @@ const InvalidLoyaltyInput = createError(
     'INVALID_LOYALTY_INPUT',
     (ext) => ext?.reason ?? 'The loyalty input is not valid.',
     400,
+);
+// A request id kept for another kind of request: it cannot be the same request.
+export const RequestIdReused = createError(
+    'INVALID_LOYALTY_INPUT',
+    (ext) => `"request_id" was already used by "${ext?.action}"`,
+    409,
 );
 
 const REQUESTS = 'LoyaltyRequests';
@@ -83,10 +92,31 @@ function readComplete(body) {
 }
 
 // The kept answer of a settling request of the tenant, or undefined.
-async function settled(db, tenant, requestId) {
+async function settled(db, tenant, requestId, { reuse = 'refuse' } = {}) {
     const row = await db(REQUESTS).where({ request_key: `${tenant}:${requestId}` }).first('action', 'answer');
-    if (!row || !SETTLING.includes(row.action)) return undefined;
+    if (row && !SETTLING.includes(row.action)) {
+        if (reuse === 'refuse') throw new RequestIdReused({ action: row.action });
+        return undefined;
+    }
+    if (!row) return undefined;
     return { action: row.action, answer: JSON.parse(row.answer) };
+}
+
+// A cashier settles only in a branch they hold, as their writes through "/items" do.
+async function checkBranch(ctx, db, branch) {
+    const own = await db('Branches').where({ subscription: ctx.tenant, id: branch }).first('id');
+    if (!own) throw new ForbiddenError();
+    if (ctx.role === 'kasir' && !(await branchesOf(ctx, db)).has(String(branch)))
+        throw new ForbiddenError({ reason: 'This account does not work in that branch.' });
+}
+
+// Rows of a collection under the caller's own rights.
+function itemsOf(ctx, collection, knex) {
+    return new ctx.services.ItemsService(collection, {
+        schema: ctx.writer.schema,
+        accountability: ctx.writer.accountability,
+        knex,
+    });
 }
 
 function estimate(program, subtotal, discount, redemption) {
@@ -232,6 +262,7 @@ async function complete(ctx, body) {
     return ctx.database.transaction(async (trx) => {
         const kept = await settled(trx, ctx.tenant, request.requestId);
         if (kept) return kept.answer;
+        await checkBranch(ctx, trx, request.branch);
         return settleSale(ctx, trx, request);
     });
 }
@@ -256,12 +287,32 @@ function readVoid(body, withPending) {
 
 const pad = (n, width) => String(n).padStart(width, '0');
 
-// Voids a settled loyalty sale as the till's own void does, and gives its points back.
+// Points of a sale as its ledger recorded them: the account, what it earned and what it redeemed.
+async function pointsOfSale(trx, tenant, orderId) {
+    const events = await trx('LoyaltyEvents')
+        .where({ subscription: tenant, orders: orderId })
+        .select('account', 'kind', 'points');
+    let earned = 0;
+    let redeemed = 0;
+    for (const e of events) {
+        if (e.kind === 'earn') earned += num(e.points);
+        else if (e.kind === 'redeem') redeemed -= num(e.points);
+    }
+    // A sale reversed before has nothing left to give back.
+    if (events.some((e) => e.kind.startsWith('reverse_'))) earned = redeemed = 0;
+    return { account: events[0]?.account ?? null, earned, redeemed };
+}
+
+// Voids a loyalty sale as the till's own void does, under the caller's rights, and reverses the
+// points its ledger recorded. Points already spent are taken back only as far as the balance
+// goes; the event's reason records what could not be.
 async function voidSale(ctx, trx, request, orderId) {
     const { tenant } = ctx;
     const order = await trx('Orders').where({ subscription: tenant, id: orderId }).first();
     if (!order || !order.loyalty_account) invalid('Unknown loyalty order');
     if (order.status !== 'Completed' && order.status !== 'Saved') invalid('The order is not open');
+    await checkBranch(ctx, trx, request.branch);
+    await itemsOf(ctx, 'Orders', trx).updateOne(orderId, { status: 'Void' });
     const now = new Date();
     const nowIso = now.toISOString();
     const note = `Pembatalan ${order.number}`;
@@ -273,6 +324,7 @@ async function voidSale(ctx, trx, request, orderId) {
                 .select('item', 'qty', 'branch');
             const back = new Map();
             for (const row of out) back.set(row.item, (back.get(row.item) ?? 0) - num(row.qty));
+            const stocks = itemsOf(ctx, 'Stocks', trx);
             for (const [item, qty] of back) {
                 if (qty === 0) continue;
                 const balance = await trx('Stocks')
@@ -280,14 +332,17 @@ async function voidSale(ctx, trx, request, orderId) {
                     .whereRaw('coalesce(is_deleted, 0) = 0')
                     .sum({ s: 'qty' })
                     .first();
-                await trx('Stocks').insert({
-                    id: randomUUID(), subscription: tenant, branch: order.branch, item, type: 'In', qty,
+                await stocks.createOne({
+                    branch: order.branch, item, type: 'In', qty,
                     stock: num(balance?.s) + qty, orders: orderId, note, created_at: nowIso,
                     local_id: `${request.requestId}:stock:${item}`, is_deleted: false,
                 });
             }
         }
-        await trx('Productions').where({ subscription: tenant, orders: orderId, status: 'Completed' }).update({ status: 'Void' });
+        const made = await trx('Productions')
+            .where({ subscription: tenant, orders: orderId, status: 'Completed' })
+            .pluck('id');
+        if (made.length) await itemsOf(ctx, 'Productions', trx).updateMany(made, { status: 'Void' });
         if (request.refund) {
             const paid = await trx('AccountStatements')
                 .where({ subscription: tenant, entity: 'Orders', entity_id: orderId })
@@ -301,8 +356,8 @@ async function voidSale(ctx, trx, request, orderId) {
                     .andWhere('number', 'like', `VOID/${day}/%`)
                     .count({ n: '*' })
                     .first();
-                await trx('AccountStatements').insert({
-                    id: randomUUID(), subscription: tenant, branch: order.branch,
+                await itemsOf(ctx, 'AccountStatements', trx).createOne({
+                    branch: order.branch,
                     number: `VOID/${day}/${pad(num(today?.n) + 1, 3)}`, type: 'Credit', account: paid.account,
                     amount: -num(paid.amount), created_at: nowIso, entity: 'Orders', entity_id: orderId,
                     description: note, local_id: `${request.requestId}:refund`, is_deleted: false,
@@ -310,25 +365,30 @@ async function voidSale(ctx, trx, request, orderId) {
             }
         }
     }
-    const account = await trx('LoyaltyAccounts').where({ subscription: tenant, id: order.loyalty_account }).first();
+    const points = await pointsOfSale(trx, tenant, orderId);
+    const account = points.account
+        ? await trx('LoyaltyAccounts').where({ subscription: tenant, id: points.account }).first()
+        : null;
     let balance = num(account?.balance);
-    if (account && order.loyalty_state === 'settled') {
-        const earned = num(order.loyalty_earned);
-        const redeemed = num(order.loyalty_redeemed);
-        if (earned > 0) {
-            balance -= earned;
-            await postEvent(trx, tenant, account, 'reverse_earn', -earned, balance, request.requestId, orderId);
+    if (account && (points.earned > 0 || points.redeemed > 0)) {
+        if (points.redeemed > 0) {
+            balance += points.redeemed;
+            await postEvent(trx, tenant, account, 'reverse_redeem', points.redeemed, balance, request.requestId, orderId);
         }
-        if (redeemed > 0) {
-            balance += redeemed;
-            await postEvent(trx, tenant, account, 'reverse_redeem', redeemed, balance, request.requestId, orderId);
+        if (points.earned > 0) {
+            const taken = Math.min(points.earned, Math.max(0, balance));
+            const short = points.earned - taken;
+            balance -= taken;
+            const reason = short > 0 ? `Kekurangan ${short} poin: sudah ditukar sebelum pembatalan` : null;
+            await postEvent(trx, tenant, account, 'reverse_earn', -taken, balance, request.requestId, orderId, reason);
         }
         await trx('LoyaltyAccounts').where({ id: account.id }).update({ balance, updated_at: nowIso });
     }
-    await trx('Orders').where({ id: orderId }).update({ status: 'Void', loyalty_state: 'reversed' });
+    // The order's loyalty state is the server's; a voided held order no longer holds its table.
+    await trx('Orders').where({ id: orderId }).update({ loyalty_state: 'reversed', dining_table_claim_key: null });
     return {
         order: orderId,
-        loyalty: { state: 'reversed', earned: num(order.loyalty_earned), redeemed: num(order.loyalty_redeemed), balance },
+        loyalty: { state: 'reversed', earned: points.earned, redeemed: points.redeemed, balance },
     };
 }
 
@@ -357,8 +417,11 @@ async function voidPending(ctx, body) {
         const kept = await settled(trx, ctx.tenant, request.requestId);
         if (kept) return kept.answer;
         const sale = request.pending;
-        const checkout =
-            (await settled(trx, ctx.tenant, sale.requestId))?.answer ?? (await settleSale(ctx, trx, sale));
+        let checkout = (await settled(trx, ctx.tenant, sale.requestId))?.answer;
+        if (!checkout) {
+            await checkBranch(ctx, trx, sale.branch);
+            checkout = await settleSale(ctx, trx, sale);
+        }
         const answer = {
             ...(await voidSale(ctx, trx, request, checkout.order)),
             settled_request: sale.requestId,
@@ -370,19 +433,19 @@ async function voidPending(ctx, body) {
 }
 
 async function status(ctx, body) {
-    const kept = await settled(ctx.database, ctx.tenant, textOf(body, 'request_id'));
+    const kept = await settled(ctx.database, ctx.tenant, textOf(body, 'request_id'), { reuse: 'unknown' });
     return kept ? { state: 'confirmed', result: kept.answer } : { state: 'unknown' };
 }
 
-// Rows as the cloud's item reads give them, the tenant's only.
+// Rows as the caller's own item reads give them (a cashier's without costs), the tenant's only.
 async function readRows(ctx, collection, filter = null) {
-    const service = new ctx.services.ItemsService(collection, { schema: ctx.writer.schema, knex: ctx.database });
+    const service = itemsOf(ctx, collection, ctx.database);
     const own = { subscription: { _eq: ctx.tenant } };
     return service.readByQuery({ filter: filter ? { _and: [own, filter] } : own, limit: -1 });
 }
 
 async function receipt(ctx, body) {
-    const kept = await settled(ctx.database, ctx.tenant, textOf(body, 'request_id'));
+    const kept = await settled(ctx.database, ctx.tenant, textOf(body, 'request_id'), { reuse: 'unknown' });
     if (!kept || typeof kept.answer.order !== 'string') throw new ForbiddenError();
     const orderId = kept.answer.order;
     const orders = await readRows(ctx, 'Orders', { id: { _eq: orderId } });
@@ -406,9 +469,7 @@ async function receipt(ctx, body) {
 }
 
 async function checkoutContext(ctx, body) {
-    const branch = textOf(body, 'branch');
-    const own = await ctx.database('Branches').where({ subscription: ctx.tenant, id: branch }).first('id');
-    if (!own) throw new ForbiddenError();
+    await checkBranch(ctx, ctx.database, textOf(body, 'branch'));
     return {
         Products: await readRows(ctx, 'Products'),
         Items: await readRows(ctx, 'Items'),

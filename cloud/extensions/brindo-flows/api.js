@@ -3,7 +3,7 @@
 // - staff-invite (owner): {name, email, password, role} -> {"data": {"user_id": id}}; the new
 //   user belongs to the caller's tenant and is an admin or a cashier, whatever else is sent
 // - device-register (any user): the push registration of one installation, kept per tenant
-// - device-unregister (any user): removes it again
+// - device-unregister (any user): removes the caller's own registration again
 // - jobs (any user): {"action": "read", "input": {"kind": "jobs-cloud", "offset": n}} ->
 //   {"ok": true, "data": {total, statuses, logs, attachments}}: every job status, and 50 job logs
 //   and 50 order photos from the offset on; total is the larger of the two counts. A request it
@@ -44,6 +44,9 @@ async function staffList(caller, { database }) {
     return { data: { staff } };
 }
 
+// A malformed address and one that is taken get the same answer.
+const unusableEmail = 'This e-mail address cannot be used.';
+
 async function staffInvite(caller, body, { database, getSchema, services }) {
     if (caller.role !== 'owner') throw refused('Only the owner invites staff.');
     const name = textOf(body, 'name', 50);
@@ -51,20 +54,32 @@ async function staffInvite(caller, body, { database, getSchema, services }) {
     const { password, role } = body;
     if (!name) throw invalid('A name is required.');
     if (!email || !/^[^\s@]+@[^\s@]+\.[^\s@]+$/.test(email))
-        throw invalid('A valid e-mail address is required.');
+        throw invalid(unusableEmail);
     if (typeof password !== 'string' || password.trim().length < 8)
         throw invalid('The password needs at least 8 characters.');
     if (role !== peer.roles.admin && role !== peer.roles.kasir)
         throw invalid('Staff are invited as admin or kasir.');
+    // An address taken by any account, of this tenant or another, is refused like any other
+    // input, so that the answer never tells that the account exists.
+    const taken = await database('directus_users')
+        .whereRaw('lower(email) = ?', [email.toLowerCase()])
+        .first('id');
+    if (taken) throw invalid(unusableEmail);
     const users = new services.UsersService({ schema: await getSchema(), knex: database });
-    const id = await users.createOne({
-        email,
-        password,
-        first_name: name,
-        role,
-        subscription: caller.tenant,
-        status: 'active',
-    });
+    let id;
+    try {
+        id = await users.createOne({
+            email,
+            password,
+            first_name: name,
+            role,
+            subscription: caller.tenant,
+            status: 'active',
+        });
+    } catch (error) {
+        if (error?.code === 'RECORD_NOT_UNIQUE') throw invalid(unusableEmail);
+        throw error;
+    }
     return { data: { user_id: id } };
 }
 
@@ -109,7 +124,8 @@ async function deviceUnregister(caller, body, { database }) {
     const installation = textOf(body, 'installation_id');
     if (!installation) throw invalid('"installation_id" is required.');
     const token = textOf(body, 'token', 4096);
-    const match = { subscription: caller.tenant, installation_id: installation };
+    // Each user takes back only their own registration.
+    const match = { subscription: caller.tenant, user: caller.id, installation_id: installation };
     if (token) match.token = token;
     const removed = await database('PushDevices').where(match).delete();
     return { data: { removed } };

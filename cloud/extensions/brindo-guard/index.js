@@ -6,16 +6,24 @@
 // - a cashier writes only in the branches they hold, and may not rework what is finished: a
 //   completed sale can only be voided, statements, stock movements and customers stay as they
 //   were stored (a create sent again still passes, since it changes nothing);
+// - order numbers and an order's loyalty fields are the server's: the guard gives a new order the
+//   tenant's next number, and only the checkout and loyalty actions write the loyalty fields;
+// - a cashier's stock movements and statements are those of a sale or its void, matching it;
+// - a search matches only fields the caller may read;
 // - a server flow that fails answers with its error's status instead of 200.
 // The plain rights per role are the permissions made by tools/rights.mjs.
 
 import { isDirectusError } from '@directus/errors';
 
-import { branchesOf, callerOf, refused } from '../../lib/tenancy.mjs';
+import { branchesOf, callerOf, refused, roleOf } from '../../lib/tenancy.mjs';
+import { hiddenFields } from '../../tools/rights.mjs';
+import { ensureCounters, nextOrderNumber, shopDay } from '../brindo-checkout/ledger.js';
 
 const salePattern = /^Penjualan SO-[0-9]+$/;
 const saleNote = (value) => typeof value === 'string' && salePattern.test(value);
 const voidOfCompleted = (row) => (value) => row.status === 'Completed' && value === 'Void';
+const isFinished = (order) => order?.status === 'Completed' || order?.status === 'Void';
+const isLive = (row) => ![true, 1, '1'].includes(row.is_deleted);
 
 // What a cashier may change on a stored row; every other field must keep its stored value. The
 // note and description may follow a sale's final number. Collections not listed have no limit
@@ -26,6 +34,8 @@ const cashierChanges = {
         row.status === 'Saved'
             ? 'any'
             : { status: voidOfCompleted(row), job_status: () => true, promised_at: () => true },
+    // The lines of a paid or voided sale stay as they were.
+    OrderItems: (row, parent) => (isFinished(parent) ? {} : 'any'),
     Productions: (row) => ({ status: voidOfCompleted(row), note: saleNote }),
     Stocks: () => ({ note: saleNote }),
     AccountStatements: () => ({ description: saleNote }),
@@ -123,8 +133,86 @@ async function checkBranches(schema, collection, payload, rows, caller, database
         throw refused('This account does not work in that branch.');
 }
 
+// The order a cashier's statement names by "entity_id": its cloud id or the device's id.
+async function orderNamed(value, caller, database) {
+    if (value === undefined || value === null || value === '') return null;
+    const order = await database('Orders')
+        .where({ subscription: caller.tenant })
+        .andWhere((q) => q.where('id', String(value)).orWhere('local_id', String(value)))
+        .first();
+    const held = order ? await branchesOf(caller, database) : null;
+    return order && held.has(String(order.branch)) ? order : null;
+}
+
+// The order's stock taken out per item, and what voids brought back, from its live movements.
+async function stockOfOrder(order, item, database) {
+    const rows = await database('Stocks')
+        .where({ subscription: order.subscription, item })
+        .andWhere((q) =>
+            q
+                .where('orders', order.id)
+                .orWhere((r) =>
+                    r.whereNull('orders').andWhere('note', `Penjualan ${order.number}`),
+                ),
+        )
+        .select('qty', 'note', 'is_deleted');
+    let out = 0;
+    let back = 0;
+    for (const row of rows.filter(isLive)) {
+        const qty = Number(row.qty ?? 0);
+        if (String(row.note ?? '').startsWith('Pembatalan ')) back += qty;
+        else if (qty < 0) out -= qty;
+    }
+    return { out, back };
+}
+
+// A cashier's stock movement: a sale's goods going out, or a void's coming back, never more
+// than the sale took.
+async function checkCashierStock(payload, caller, database) {
+    const sold = 'A cashier records stock only for a sale or its void.';
+    const order = payload.orders ? await orderNamed(payload.orders, caller, database) : null;
+    if (!order || !payload.item) throw refused(sold);
+    const qty = Number(payload.qty ?? 0);
+    const note = String(payload.note ?? '');
+    if (note.startsWith('Penjualan ')) {
+        if (qty > 0 || (order.status !== 'Completed' && order.status !== 'Saved'))
+            throw refused(sold);
+        return;
+    }
+    const { out, back } = await stockOfOrder(order, payload.item, database);
+    if (order.status !== 'Void' || qty < 0 || back + qty > out) throw refused(sold);
+}
+
+// A cashier's statement: a sale's payment of its total, or the void's refund of that payment,
+// each once.
+async function checkCashierStatement(payload, caller, database) {
+    const sold = 'A cashier records money only for a sale or its void.';
+    const order = await orderNamed(payload.entity_id, caller, database);
+    if (!order) throw refused(sold);
+    const booked = (
+        await database('AccountStatements')
+            .where({ subscription: caller.tenant, entity: 'Orders' })
+            .whereIn('entity_id', [order.id, order.local_id].filter((v) => v))
+            .select('type', 'amount', 'is_deleted')
+    ).filter(isLive);
+    const paid = booked.filter((r) => r.type === 'Debit');
+    const amount = Number(payload.amount ?? 0);
+    if (payload.type === 'Debit') {
+        if (order.status !== 'Completed' || paid.length || amount !== Number(order.total ?? 0))
+            throw refused(sold);
+        return;
+    }
+    const refunded = booked.some((r) => r.type === 'Credit');
+    const due = -paid.reduce((sum, r) => sum + Number(r.amount ?? 0), 0);
+    const refund = payload.type === 'Credit' && order.status === 'Void';
+    if (!refund || refunded || !paid.length || amount !== due) throw refused(sold);
+}
+
 async function checkCashierCreate(collection, payload, caller, database) {
-    if (caller.role !== 'kasir' || collection !== 'SettingGeneral') return;
+    if (caller.role !== 'kasir') return;
+    if (collection === 'Stocks') return checkCashierStock(payload, caller, database);
+    if (collection === 'AccountStatements') return checkCashierStatement(payload, caller, database);
+    if (collection !== 'SettingGeneral') return;
     // The one setting a cashier's device writes: the business name, copied from the tenant.
     const tenant = await database('Subscriptions')
         .select('business_name')
@@ -134,12 +222,16 @@ async function checkCashierCreate(collection, payload, caller, database) {
         throw refused('A cashier cannot change the settings.');
 }
 
-function checkCashierUpdate(schema, collection, payload, rows, caller) {
+async function checkCashierUpdate(schema, collection, payload, rows, caller, database) {
     const changesOf = cashierChanges[collection];
     if (caller.role !== 'kasir' || !changesOf) return;
     const fields = schema.collections[collection].fields;
     for (const row of rows) {
-        const allowed = changesOf(row);
+        const parent =
+            collection === 'OrderItems' && row.orders
+                ? await database('Orders').where({ id: row.orders }).first('status')
+                : null;
+        const allowed = changesOf(row, parent);
         if (allowed === 'any') continue;
         for (const [field, value] of Object.entries(payload)) {
             if (!fields[field] || sameValue(fields[field].type, row[field], value)) continue;
@@ -160,8 +252,48 @@ async function guardWrite(payload, collection, keys, { schema, accountability, d
     await checkReferences(schema, collection, payload, caller, database);
     checkClaimKey(collection, payload, rows);
     await checkBranches(schema, collection, payload, rows, caller, database);
-    if (rows) checkCashierUpdate(schema, collection, payload, rows, caller);
+    if (rows) await checkCashierUpdate(schema, collection, payload, rows, caller, database);
     else await checkCashierCreate(collection, payload, caller, database);
+}
+
+// What the server alone writes on an order: its number and its loyalty settlement. A create gets
+// the tenant's next number of the order's day.
+async function serverOrderFields(payload, keys, { accountability, database }) {
+    for (const field of Object.keys(payload)) {
+        if (field === 'number' || field.startsWith('loyalty_')) delete payload[field];
+    }
+    if (keys) return;
+    const caller = await callerOf(accountability, database);
+    await ensureCounters(database);
+    payload.number = await nextOrderNumber(database, caller.tenant, shopDay(payload.created_at));
+}
+
+const SEARCHED = new Set(['string', 'text']);
+const NUMERIC = new Set(['integer', 'bigInteger', 'float', 'decimal']);
+const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/i;
+
+// "search" as a filter over the fields the caller may read: left alone it would match on every
+// field, costs and secrets too.
+function searchReadable(query, collection, { schema, accountability }) {
+    if (!accountability || accountability.admin === true || typeof query.search !== 'string')
+        return query;
+    const target = schema.collections[collection];
+    if (!target) return query;
+    const hidden = hiddenFields(roleOf(accountability.role), collection);
+    if (hidden.length === 0) return query;
+    const term = query.search;
+    const number = term.trim() !== '' && Number.isFinite(Number(term)) ? Number(term) : null;
+    const matches = [];
+    for (const [name, field] of Object.entries(target.fields)) {
+        if (hidden.includes(name) || field.alias) continue;
+        if (SEARCHED.has(field.type)) matches.push({ [name]: { _icontains: term } });
+        else if (NUMERIC.has(field.type) && number !== null)
+            matches.push({ [name]: { _eq: number } });
+        else if (field.type === 'uuid' && UUID.test(term)) matches.push({ [name]: { _eq: term } });
+    }
+    const search = matches.length ? { _or: matches } : { [target.primary]: { _null: true } };
+    const { search: _dropped, ...rest } = query;
+    return { ...rest, filter: query.filter ? { _and: [query.filter, search] } : search };
 }
 
 // A webhook flow hands a failed step's error back as its answer, with status 200.
@@ -182,15 +314,35 @@ function flowFailure(body) {
     };
 }
 
-export default ({ filter, init }) => {
+// A dining table's key is unique within its tenant only, so no tenant can take another's key.
+async function tenantTableKeys(database) {
+    if (!(await database.schema.hasTable('DiningTables'))) return;
+    await database.raw(
+        'CREATE UNIQUE INDEX IF NOT EXISTS dining_tables_tenant_unique_key ' +
+            'ON "DiningTables" (subscription, unique_key)',
+    );
+}
+
+export default ({ filter, init }, { database }) => {
+    const serverFields = async (payload, collection, keys, context) => {
+        const caller = context.accountability;
+        if (collection === 'Orders' && caller && caller.admin !== true)
+            await serverOrderFields(payload, keys, context);
+    };
     filter('items.create', async (payload, meta, context) => {
         await guardWrite(payload, meta.collection, null, context);
+        await serverFields(payload, meta.collection, null, context);
         return payload;
     });
     filter('items.update', async (payload, meta, context) => {
         await guardWrite(payload, meta.collection, meta.keys, context);
+        await serverFields(payload, meta.collection, meta.keys, context);
         return payload;
     });
+    filter('items.query', (query, meta, context) =>
+        searchReadable(query, meta.collection, context),
+    );
+    init('app.before', () => tenantTableKeys(database));
     init('routes.before', ({ app }) => {
         // Replacing a file's bytes writes them to disk before any right is checked; the app
         // never does it, so only an administrator may.

@@ -1,0 +1,418 @@
+// The server's rights on every path, one row per (role, request, expected status): the items
+// routes, the checkout and loyalty actions and the flows refuse alike what a role may not do.
+// A row may check what the request left behind; a new action gets one more row.
+
+import assert from 'node:assert/strict';
+import { randomBytes, randomUUID } from 'node:crypto';
+import { before, describe, test } from 'node:test';
+
+import { freshTenant, loyalty } from './loyalty-peer.mjs';
+import { accounts, admin, session, skip, tenant, uniqueText, userOf } from './peer.mjs';
+
+const SERVER_NUMBER = /^SO-[0-9]{6}[0-9]{3,}$/;
+const COST = 987654 + Math.floor(Math.random() * 1000);
+
+// A Pro shop of its own: two branches (the cashier holds the first), a programme of one point
+// per rupiah, a member, and one item whose cost is COST.
+async function shop() {
+    const t = await freshTenant(['owner', 'admin', 'kasir']);
+    const root = await admin();
+    const branches = [];
+    for (const name of ['Cabang Satu', 'Cabang Dua'])
+        branches.push(await root.create('Branches', { name, subscription: t.tenant }));
+    await t.owner.create('branch_access', { user: await userId(t.kasir), branch: branches[0] });
+    const configured = await loyalty(t.owner, 'configure', {
+        request_id: randomUUID(),
+        expected_version: 0,
+        enabled: true,
+        earn_every: 1,
+        redeem_value: 1,
+        minimum_redeem: 1,
+        maximum_percent: 100,
+    });
+    assert.equal(configured.status, 200, configured.text);
+    const product = await t.owner.create('Products', { name: uniqueText('Kopi') });
+    const item = await t.owner.create('Items', { product, name: 'Kopi', price: 1000, cost: COST });
+    const table = await t.owner.create('DiningTables', { name: uniqueText('Meja'), branch: branches[0] });
+    return { ...t, branches, item, table, version: configured.body.data.version };
+}
+
+async function userId(who) {
+    return (await who.get('/users/me?fields=id')).body.data.id;
+}
+
+// A new member of the shop; answers its account id.
+async function member(s) {
+    const customer = await s.owner.create('Customers', { name: 'Sari', phone: uniqueText('08') });
+    const enrolled = await loyalty(s.owner, 'enroll', { request_id: randomUUID(), customer });
+    assert.equal(enrolled.status, 200, enrolled.text);
+    return { customer, account: enrolled.body.data.id };
+}
+
+// The "complete" request of a loyalty sale of qty items at 1000, paid in full. It earns a point
+// per rupiah left after the discount and the points redeemed.
+function sale(s, m, { branch = s.branches[0], qty = 5, discount = 0, redeem = 0, status = 'Completed', table = null, booked = false } = {}) {
+    const orderId = randomUUID();
+    const subtotal = 1000 * qty;
+    const total = subtotal - discount - redeem;
+    const order = {
+        customer: m.customer, subtotal, total, discount_amount: discount, additional_cost_amount: 0,
+        tax_percentage: 0, service_charge_percentage: 0, payment_amount: total, status,
+        dining_table: table, created_at: new Date().toISOString(),
+    };
+    return {
+        request_id: orderId,
+        branch,
+        account: m.account,
+        program_version: s.version,
+        redeem_points: redeem,
+        offline: false,
+        checkout: {
+            version: 1,
+            checkout_id: orderId,
+            operations: [
+                { collection: 'Orders', op: 'create', local_pk: orderId, branch, payload: order },
+                {
+                    collection: 'OrderItems', op: 'create', local_pk: randomUUID(), branch,
+                    payload: { orders: orderId, item: s.item, price: 1000, qty, subtotal },
+                },
+                {
+                    collection: 'Stocks', op: 'create', local_pk: '1', branch,
+                    payload: {
+                        item: s.item, type: 'Out', qty: -qty, orders: orderId, note: 'Penjualan SO-1',
+                        local_id: `checkout:${orderId}:stock:1`,
+                    },
+                },
+                ...(booked ? [{
+                    collection: 'AccountStatements', op: 'create', local_pk: randomUUID(), branch,
+                    payload: {
+                        type: 'Debit', amount: total, entity: 'Orders', entity_id: orderId,
+                        description: 'Penjualan SO-1',
+                    },
+                }] : []),
+            ],
+        },
+    };
+}
+
+async function settle(s, who, body) {
+    const done = await loyalty(who, 'complete', body);
+    assert.equal(done.status, 200, done.text);
+    return done.body.data.order;
+}
+
+const voidOf = (order, branch) => ({
+    request_id: randomUUID(), branch, order, refund_payment: true, restore_stock: true,
+});
+
+const balanceOf = async (s, account) =>
+    (await loyalty(s.owner, 'account', { account })).body.data.balance;
+
+const rowOf = async (collection, id, fields = '*') =>
+    (await (await admin()).get(`/items/${collection}/${id}?fields=${fields}`)).body.data;
+
+describe('rights on every path', { skip }, () => {
+    let s;
+    let other;
+    const as = {};
+    before(async () => {
+        s = await shop();
+        for (const role of ['owner', 'admin', 'kasir']) as[role] = s[role];
+        other = await session(userOf('other', 'owner'));
+    });
+
+    const branch = () => s.branches[0];
+    const order = (who, fields) => who.create('Orders', { branch: branch(), ...fields });
+    const paid = (who = s.owner) => order(who, { status: 'Completed', total: 3000 });
+    // A sale with a line, paid, its stock taken out and its payment booked, by the owner.
+    async function bookedSale(total = 2000) {
+        const id = await paid();
+        const line = await s.owner.create('OrderItems', { orders: id, item: s.item, qty: 2, price: 1000, branch: branch() });
+        await s.owner.create('Stocks', { orders: id, item: s.item, qty: -2, type: 'Out', note: 'Penjualan SO-1', branch: branch() });
+        await s.owner.create('AccountStatements', {
+            type: 'Debit', amount: total, entity: 'Orders', entity_id: id, description: 'Penjualan SO-1', branch: branch(),
+        });
+        return { id, line };
+    }
+    const statement = (fields) => ({ type: 'Debit', entity: 'Orders', description: 'Penjualan SO-1', branch: branch(), ...fields });
+    const loyaltyFields = { loyalty_state: 'settled', loyalty_redeemed: 1000000, loyalty_earned: 0 };
+
+    // [what, role, request (who, s) -> answer, expected status, check (answer) of what it left]
+    const rows = [
+        // A cashier cannot mint points: the loyalty fields of an order are the server's.
+        ...['owner', 'admin', 'kasir'].map((role) => [
+            'an order sent with loyalty fields keeps none of them', role,
+            async (who) => who.post('/items/Orders', {
+                status: 'Saved', branch: branch(), loyalty_account: (await member(s)).account, ...loyaltyFields,
+            }), 200,
+            async (answer) => {
+                const row = await rowOf('Orders', answer.body.data.id);
+                assert.equal(row.loyalty_account, null);
+                assert.equal(row.loyalty_state, null);
+                const voided = await loyalty(s.kasir, 'void', voidOf(row.id, branch()));
+                assert.equal(voided.status, 400, voided.text);
+            },
+        ]),
+        ['a settled sale\'s loyalty fields cannot be changed', 'owner', async (who) => {
+            const m = await member(s);
+            const id = await settle(s, who, sale(s, m));
+            return who.patch(`/items/Orders/${id}`, { loyalty_redeemed: 1000000, loyalty_account: randomUUID() });
+        }, 200, async (answer) => {
+            const row = await rowOf('Orders', answer.body.data.id);
+            assert.equal(row.loyalty_redeemed, 0);
+        }],
+        ['a void gives back only what the ledger recorded', 'kasir', async (who) => {
+            const m = await member(s);
+            const id = await settle(s, who, sale(s, m));
+            // Even a row changed behind the rules does not steer the reversal.
+            await (await admin()).patch(`/items/Orders/${id}`, { loyalty_redeemed: 1000000, loyalty_earned: 1 });
+            const answer = await loyalty(who, 'void', voidOf(id, branch()));
+            return { ...answer, account: m.account };
+        }, 200, async (answer) => assert.equal(await balanceOf(s, answer.account), 0)],
+
+        // Order numbers are the server's, from the tenant's counter.
+        ...['owner', 'admin', 'kasir'].map((role) => [
+            'an order sent with its own number gets the server\'s', role,
+            (who) => who.post('/items/Orders', { status: 'Saved', branch: branch(), number: 'SO-261215900000' }), 200,
+            async (answer) => {
+                assert.match(answer.body.data.number, SERVER_NUMBER);
+                assert.notEqual(answer.body.data.number, 'SO-261215900000');
+            },
+        ]),
+        ['a number chosen twice is given once, and a checkout follows the counter', 'kasir', async (who) => {
+            const sent = { status: 'Saved', branch: branch(), number: 'SO-261215001', created_at: '2026-12-15T03:00:00Z' };
+            const first = (await who.post('/items/Orders', sent)).body.data.number;
+            const second = (await who.post('/items/Orders', sent)).body.data.number;
+            const checkoutId = randomUUID();
+            const answer = await who.post('/brindo-checkout/complete', {
+                version: 1, checkout_id: checkoutId, operations: [{
+                    collection: 'Orders', op: 'create', local_pk: checkoutId, branch: branch(),
+                    payload: { status: 'Completed', total: 0, number: 'SO-261215900000', created_at: sent.created_at },
+                }],
+            });
+            return { ...answer, numbers: [first, second, answer.body.data?.order_number] };
+        }, 200, async (answer) => {
+            const [first, second, third] = answer.numbers;
+            assert.equal(new Set(answer.numbers).size, 3, answer.numbers.join());
+            const part = (n) => Number(n.slice('SO-261215'.length));
+            assert.deepEqual([part(second) - part(first), part(third) - part(second)], [1, 1]);
+        }],
+        ['a held order\'s number cannot be changed', 'kasir', async (who) => {
+            const id = await order(who, { status: 'Saved' });
+            return who.patch(`/items/Orders/${id}`, { number: 'SO-261215900000' });
+        }, 200, async (answer) => {
+            assert.match(answer.body.data.number, SERVER_NUMBER);
+            assert.notEqual(answer.body.data.number, 'SO-261215900000');
+        }],
+
+        // A cashier never sees a cost, nor finds a row by one.
+        ['checkout-context answers items without costs', 'kasir',
+            (who) => loyalty(who, 'checkout-context', { branch: branch() }), 200,
+            async (answer) => assert.equal('cost' in answer.body.data.Items[0], false)],
+        ['checkout-context answers items with costs', 'owner',
+            (who) => loyalty(who, 'checkout-context', { branch: branch() }), 200,
+            async (answer) => assert.equal(Number(answer.body.data.Items[0].cost), COST)],
+        ['a receipt answers lines without costs', 'kasir', async (who) => {
+            const m = await member(s);
+            const body = sale(s, m);
+            body.checkout.operations[1].payload.cost = 400;
+            await settle(s, s.owner, body);
+            return loyalty(who, 'receipt', { request_id: body.request_id });
+        }, 200, async (answer) => {
+            const [line] = answer.body.data.OrderItems;
+            assert.ok(line);
+            assert.equal('cost' in line || 'total_cost' in line, false);
+        }],
+        ...[['kasir', 0], ['owner', 1]].map(([role, found]) => [
+            `a search for a cost finds ${found} item`, role,
+            (who) => who.get(`/items/Items?search=${COST}&fields=id`), 200,
+            async (answer) => assert.equal(answer.body.data.length, found),
+        ]),
+        ...[['kasir', 0], ['owner', 1]].map(([role, found]) => [
+            `a GraphQL search for a cost finds ${found} item`, role,
+            (who) => who.post('/graphql', { query: `{ Items(search: "${COST}") { id } }` }), 200,
+            async (answer) => assert.equal(answer.body.data.Items.length, found, answer.text),
+        ]),
+        ['a search still matches what a cashier reads', 'kasir',
+            (who) => who.get('/items/Items?search=kop&fields=id'), 200,
+            async (answer) => assert.equal(answer.body.data.length, 1)],
+
+        // Voids and settlements hold to the caller's branches.
+        ['a void of a loyalty sale of a branch not held', 'kasir', async (who) => {
+            const id = await settle(s, s.owner, sale(s, await member(s), { branch: s.branches[1] }));
+            return loyalty(who, 'void', voidOf(id, s.branches[1]));
+        }, 403],
+        ['a void named with a held branch of a sale of another', 'kasir', async (who) => {
+            const id = await settle(s, s.owner, sale(s, await member(s), { branch: s.branches[1] }));
+            return loyalty(who, 'void', voidOf(id, branch()));
+        }, 403],
+        ['a loyalty sale in a branch not held', 'kasir',
+            async (who) => loyalty(who, 'complete', sale(s, await member(s), { branch: s.branches[1] })), 403],
+        ['a void of an unsent sale in a branch not held', 'kasir', async (who) => {
+            const pending = { ...sale(s, await member(s), { branch: s.branches[1] }), offline: true };
+            return loyalty(who, 'void-pending', { ...voidOf(pending.request_id, s.branches[1]), pending });
+        }, 403],
+        ['checkout-context of a branch not held', 'kasir',
+            (who) => loyalty(who, 'checkout-context', { branch: s.branches[1] }), 403],
+        ['a void of a loyalty sale of the cashier\'s branch', 'kasir', async (who) => {
+            const body = sale(s, await member(s), { booked: true });
+            const id = await settle(s, who, body);
+            const voided = await loyalty(who, 'void', voidOf(id, branch()));
+            return { ...voided, receipt: await loyalty(who, 'receipt', { request_id: body.request_id }) };
+        }, 200, async (answer) => {
+            const rows = answer.receipt.body.data;
+            assert.deepEqual(rows.AccountStatements.map((r) => Number(r.amount)).sort(), [-5000, 5000]);
+            assert.deepEqual(rows.Stocks.map((r) => r.qty).sort(), [-5, 5]);
+        }],
+        ['a void of an unsent sale of the cashier\'s branch', 'kasir', async (who) => {
+            const pending = { ...sale(s, await member(s), { booked: true }), offline: true };
+            return loyalty(who, 'void-pending', { ...voidOf(pending.request_id, branch()), pending });
+        }, 200, async (answer) => assert.equal(answer.body.data.loyalty.state, 'reversed')],
+
+        // The lines of a finished sale stay as they were.
+        ['a line of a paid sale', 'kasir',
+            async (who) => who.patch(`/items/OrderItems/${(await bookedSale()).line}`, { qty: 0 }), 403],
+        ['a line of a paid sale', 'owner',
+            async (who) => who.patch(`/items/OrderItems/${(await bookedSale()).line}`, { qty: 0 }), 200],
+        ['a line of a held order', 'kasir', async (who) => {
+            const held = await order(who, { status: 'Saved' });
+            const line = await who.create('OrderItems', { orders: held, qty: 1, price: 1000, branch: branch() });
+            return who.patch(`/items/OrderItems/${line}`, { qty: 0 });
+        }, 200],
+
+        // A cashier's statements and stock movements are those of a sale or its void.
+        ['a statement naming no order', 'kasir',
+            (who) => who.post('/items/AccountStatements', statement({ amount: 1, entity_id: 'bogus' })), 403],
+        ['a statement naming another tenant\'s order', 'kasir', async (who) => {
+            const theirs = await other.create('Orders', { status: 'Completed', total: 1, branch: tenant('other').branch });
+            return who.post('/items/AccountStatements', statement({ amount: 1, entity_id: theirs }));
+        }, 403],
+        ['a sale statement of another amount than the sale\'s', 'kasir',
+            async (who) => who.post('/items/AccountStatements', statement({ amount: 999999, entity_id: await paid(who) })), 403],
+        ['a sale statement of the sale\'s total', 'kasir',
+            async (who) => who.post('/items/AccountStatements', statement({ amount: 3000, entity_id: await paid(who) })), 200],
+        ['a second sale statement of one sale', 'kasir', async (who) => {
+            const id = await paid(who);
+            await who.create('AccountStatements', statement({ amount: 3000, entity_id: id }));
+            return who.post('/items/AccountStatements', statement({ amount: 3000, entity_id: id }));
+        }, 403],
+        ['a refund of a sale not voided', 'kasir', async (who) =>
+            who.post('/items/AccountStatements', statement({
+                type: 'Credit', amount: -2000, entity_id: (await bookedSale()).id, description: 'Pembatalan SO-1',
+            })), 403],
+        ['the refund of a voided sale', 'kasir', async (who) => {
+            const { id } = await bookedSale();
+            await who.patch(`/items/Orders/${id}`, { status: 'Void' });
+            return who.post('/items/AccountStatements', statement({
+                type: 'Credit', amount: -2000, entity_id: id, description: 'Pembatalan SO-1',
+            }));
+        }, 200],
+        ['a free statement', 'owner',
+            (who) => who.post('/items/AccountStatements', statement({ amount: 5, entity: null, description: 'Modal' })), 200],
+        ['a stock movement of no sale', 'kasir', (who) =>
+            who.post('/items/Stocks', { item: s.item, qty: 1000, type: 'In', note: 'Pembatalan x', branch: branch() }), 403],
+        ['a void bringing back more than the sale took', 'kasir', async (who) => {
+            const { id } = await bookedSale();
+            await who.patch(`/items/Orders/${id}`, { status: 'Void' });
+            return who.post('/items/Stocks', { orders: id, item: s.item, qty: 1000, type: 'In', note: 'Pembatalan SO-1', branch: branch() });
+        }, 403],
+        ['a void bringing back what the sale took', 'kasir', async (who) => {
+            const { id } = await bookedSale();
+            await who.patch(`/items/Orders/${id}`, { status: 'Void' });
+            return who.post('/items/Stocks', { orders: id, item: s.item, qty: 2, type: 'In', note: 'Pembatalan SO-1', branch: branch() });
+        }, 200],
+        ['a sale movement putting stock in', 'kasir', async (who) =>
+            who.post('/items/Stocks', { orders: await paid(who), item: s.item, qty: 5, type: 'In', note: 'Penjualan SO-1', branch: branch() }), 403],
+
+        // A void never takes a balance below zero, and frees the held order's table.
+        ['a void of an earning sale whose points were spent', 'kasir', async (who) => {
+            const m = await member(s);
+            const earning = await settle(s, who, sale(s, m)); // earns 5000
+            // Redeems 50 and earns nothing: 4950 left.
+            await settle(s, who, sale(s, m, { qty: 1, discount: 950, redeem: 50 }));
+            return { ...(await loyalty(who, 'void', voidOf(earning, branch()))), account: m.account };
+        }, 200, async (answer) => {
+            assert.equal(answer.body.data.loyalty.balance, 0);
+            assert.equal(await balanceOf(s, answer.account), 0);
+            const [last] = (await loyalty(s.owner, 'ledger', { account: answer.account })).body.data;
+            assert.equal(last.kind, 'reverse_earn');
+            assert.equal(last.points, -4950);
+            assert.match(last.reason, /\b50 poin/);
+        }],
+        ['a loyalty void of a held order frees its table', 'kasir', async (who) => {
+            const table = await s.owner.create('DiningTables', { name: uniqueText('Meja'), branch: branch() });
+            const held = await settle(s, who, sale(s, await member(s), { status: 'Saved', table }));
+            const voided = await loyalty(who, 'void', voidOf(held, branch()));
+            assert.equal(voided.status, 200, voided.text);
+            return who.post('/items/Orders', { status: 'Saved', branch: branch(), dining_table: table, dining_table_claim_key: table });
+        }, 200],
+
+        // A request id names one request, whatever its action.
+        ['a sale under an enrolment\'s request id', 'kasir', async (who) => {
+            const body = sale(s, await member(s));
+            const customer = await s.owner.create('Customers', { name: 'Budi', phone: uniqueText('08') });
+            const enrolled = await loyalty(who, 'enroll', { request_id: body.request_id, customer });
+            assert.equal(enrolled.status, 200, enrolled.text);
+            return loyalty(who, 'complete', body);
+        }, 409],
+        ['an enrolment under a sale\'s request id', 'kasir', async (who) => {
+            const body = sale(s, await member(s));
+            await settle(s, who, body);
+            const customer = await s.owner.create('Customers', { name: 'Budi', phone: uniqueText('08') });
+            return loyalty(who, 'enroll', { request_id: body.request_id, customer });
+        }, 409],
+
+        // Keys and messages stay in the tenant.
+        ['a table key another tenant took first', 'owner', async (who) => {
+            const key = `${branch()}:${uniqueText('meja')}`;
+            await other.create('DiningTables', { name: 'x', unique_key: key, branch: tenant('other').branch });
+            return who.post('/items/DiningTables', { name: 'x', unique_key: key, branch: branch() });
+        }, 200],
+        ['a table key taken in the same tenant', 'owner', async (who) => {
+            const key = `${branch()}:${uniqueText('meja')}`;
+            await who.create('DiningTables', { name: 'x', unique_key: key, branch: branch() });
+            return who.post('/items/DiningTables', { name: 'x', unique_key: key, branch: branch() });
+        }, 400],
+        ['a device of another user', 'kasir', async (who) => {
+            const installation = randomUUID();
+            const register = `/flows/trigger/${accounts.flows.deviceRegister}`;
+            const registered = await s.owner.post(register, { installation_id: installation, token: 't' });
+            assert.equal(registered.status, 200, registered.text);
+            const answer = await who.post(`/flows/trigger/${accounts.flows.deviceUnregister}`, { installation_id: installation });
+            return { ...answer, installation };
+        }, 200, async (answer) => {
+            const left = await (await admin()).get(`/items/PushDevices?filter[installation_id][_eq]=${answer.installation}`);
+            assert.equal(left.body.data.length, 1);
+        }],
+        ...['owner', 'kasir'].map((role) => [
+            'a draft help article', role,
+            (who) => who.get('/items/help_articles?filter[slug][_eq]=draf&fields=slug'), 200,
+            async (answer) => assert.deepEqual(answer.body.data, []),
+        ]),
+        ...['owner', 'kasir'].map((role) => [
+            'a draft help category', role,
+            (who) => who.get('/items/help_categories?filter[slug][_eq]=rahasia&fields=slug'), 200,
+            async (answer) => assert.deepEqual(answer.body.data, []),
+        ]),
+    ];
+
+    for (const [what, role, request, status, check] of rows) {
+        test(`${role}: ${what}`, async () => {
+            const answer = await request(as[role], s);
+            assert.equal(answer.status, status, answer.text);
+            if (check) await check(answer);
+        });
+    }
+
+    test('a staff invite of an address of another tenant answers as a malformed one', async () => {
+        const invite = `/flows/trigger/${accounts.flows.staffInvite}`;
+        const body = (email) => ({
+            name: 'Budi', email, password: randomBytes(12).toString('base64url'), role: accounts.roles.kasir,
+        });
+        const taken = await s.owner.post(invite, body(userOf('other', 'owner').email));
+        const malformed = await s.owner.post(invite, body('bukan-alamat'));
+        assert.equal(taken.status, 400, taken.text);
+        assert.deepEqual(taken.body, malformed.body);
+        assert.equal(JSON.stringify(taken.body).includes('unique'), false);
+    });
+});
