@@ -11,7 +11,7 @@ import { businessCollections } from '../../tools/collections.mjs';
 export const MAX_OPERATIONS = 500;
 // Whole rupiah: one trillion is beyond any sale of a small shop and far inside exact doubles.
 export const MAX_MONEY = 1_000_000_000_000;
-// Units of one line, stock moved by one row.
+// Units of one sold line.
 export const MAX_QTY = 1_000_000;
 const MAX_INTEGER = 1_000_000_000_000;
 const MAX_STRING = 255;
@@ -45,6 +45,9 @@ const NON_NEGATIVE = {
 const POSITIVE_QTY = {
     OrderItems: ['qty'],
     Productions: ['qty'],
+};
+// Material use may be large (grams of many units) but is never negative.
+const NON_NEGATIVE_QTY = {
     ProductionMaterials: ['qty'],
 };
 const PERCENTAGES = {
@@ -94,8 +97,8 @@ function checkValue(where, collection, field, type, value) {
                 reject(`${name} must be a whole number from 1 to ${MAX_QTY}`);
             if (listed(PERCENTAGES, collection, field) && (value < 0 || value > 100))
                 reject(`${name} must be a percentage from 0 to 100`);
-            if (collection === 'Stocks' && field === 'qty' && Math.abs(value) > MAX_QTY)
-                reject(`${name} is out of bounds`);
+            if (listed(NON_NEGATIVE_QTY, collection, field) && value < 0)
+                reject(`${name} cannot be negative`);
             if (Math.abs(value) > MAX_INTEGER) reject(`${name} is out of bounds`);
             return;
         default:
@@ -159,8 +162,10 @@ function checkOrderAmounts(where, order) {
         reject(`${where}: "total" does not follow from the lines and charges`);
 }
 
-// The sales of one checkout agree with their lines: each line's subtotal is price × qty, an
-// order's subtotal is the sum of its lines sent with it, and its total follows from that.
+// The sales of one checkout agree with their lines: each line's subtotal is price × qty, and an
+// order sent with its lines has the sum of them as its subtotal and a total that follows from
+// it. An order sent alone (a held order, or an older sale moved to the cloud) has no lines here
+// to agree with and keeps the bounds of checkPayload only.
 // Call after checkPayload, so every amount is a bounded whole number.
 export function checkSaleTotals(operations) {
     const lineSums = new Map(); // order key -> sum of its lines in this checkout
@@ -178,13 +183,14 @@ export function checkSaleTotals(operations) {
         lineSums.set(key, (lineSums.get(key) ?? 0) + price * qty);
     }
     for (const { where, collection, localPk, payload } of operations) {
-        if (collection !== 'Orders' || isBlank(payload.total)) continue;
-        if (isBlank(payload.subtotal)) reject(`${where}: an order with a total needs "subtotal"`);
+        if (collection !== 'Orders') continue;
         const keys = [localPk, payload.local_id].filter((k) => !isBlank(k)).map(String);
         const sums = keys.filter((k) => lineSums.has(k)).map((k) => lineSums.get(k));
-        if (sums.length > 0 && payload.subtotal !== sums[0])
+        if (sums.length === 0) continue;
+        if (isBlank(payload.subtotal) || isBlank(payload.total))
+            reject(`${where}: a sale needs "subtotal" and "total"`);
+        if (payload.subtotal !== sums[0])
             reject(`${where}: "subtotal" is not the sum of the order's lines`);
-        if (payload.subtotal > MAX_MONEY) reject(`${where}: the sale is too large`);
         checkOrderAmounts(where, payload);
     }
 }

@@ -43,7 +43,7 @@ export class WindowLimit {
 const WINDOW_MS = 10 * 60 * 1000;
 // A table's guests order a few rounds in ten minutes; a crowd behind one shared address more.
 export const ORDERS_PER_TABLE = 20;
-export const ORDERS_PER_ADDRESS = 120;
+export const ORDERS_PER_ADDRESS = 200;
 
 export const perTable = new WindowLimit(ORDERS_PER_TABLE, WINDOW_MS);
 export const perAddress = new WindowLimit(ORDERS_PER_ADDRESS, WINDOW_MS);
