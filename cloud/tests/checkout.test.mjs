@@ -109,13 +109,18 @@ describe('checkout endpoint', { skip }, () => {
         const before = await stored(orderId);
         assert.deepEqual([before.orders.length, before.items, before.stocks, before.statements], [1, 2, 2, 1]);
 
-        // The same request again, and the same sale sent by another till with its own side rows.
-        const again = structuredClone(body);
-        const otherTill = saleBody({ branch, account, lines, orderId }).body;
-        for (const [what, repeat] of [['the same request', again], ['another till', otherTill]]) {
+        // The same request again gets the first answer whole; the same sale sent by another till
+        // with its own side rows gets the order's number and mapping, its new rows unwritten.
+        const orderOnly = { ...first.body.data, mappings: [first.body.data.mappings[0]] };
+        assert.equal(orderOnly.mappings[0].local_pk, orderId);
+        const cases = [
+            ['the same request', structuredClone(body), first.body.data],
+            ['another till', saleBody({ branch, account, lines, orderId }).body, orderOnly],
+        ];
+        for (const [what, repeat, expected] of cases) {
             const answer = await complete(owner, repeat);
             assert.equal(answer.status, 200, `${what}: ${answer.text}`);
-            assert.deepEqual(answer.body.data, first.body.data, what);
+            assert.deepEqual(answer.body.data, expected, what);
             assert.deepEqual(await stored(orderId), before, what);
         }
     });

@@ -297,11 +297,14 @@ async function answerOfCompletedSale(trx, tenant, checkoutId, operations, kept) 
         .where({ subscription: tenant, local_id: localId })
         .first('id', 'number', 'status');
     if (stored?.status !== 'Completed') return null;
-    if (kept) return kept.answer;
-    return {
-        order_number: stored.number ?? '',
-        mappings: [{ collection: 'Orders', local_pk: sale.localPk, cloud_id: String(stored.id) }],
-    };
+    // The first answer's mappings of the rows this request names; rows it adds were not written.
+    const named = new Set(operations.map((o) => `${o.collection}\u0000${o.localPk}`));
+    const mappings = (kept?.answer?.mappings ?? []).filter((m) =>
+        named.has(`${m.collection}\u0000${m.local_pk}`),
+    );
+    if (!mappings.some((m) => m.collection === 'Orders' && m.local_pk === sale.localPk))
+        mappings.unshift({ collection: 'Orders', local_pk: sale.localPk, cloud_id: String(stored.id) });
+    return { order_number: kept?.answer?.order_number ?? stored.number ?? '', mappings };
 }
 
 export async function completeCheckout(req, { services, database, getSchema }) {

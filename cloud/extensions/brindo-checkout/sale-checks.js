@@ -164,33 +164,35 @@ function checkOrderAmounts(where, order) {
 
 // The sales of one checkout agree with their lines: each line's subtotal is price × qty, and an
 // order sent with its lines has the sum of them as its subtotal and a total that follows from
-// it. An order sent alone (a held order, or an older sale moved to the cloud) has no lines here
-// to agree with and keeps the bounds of checkPayload only.
+// it. An order sent alone (a held order, or an older sale moved to the cloud), or with a line
+// that carries no amount, has nothing here to agree with and keeps the bounds of checkPayload.
 // Call after checkPayload, so every amount is a bounded whole number.
 export function checkSaleTotals(operations) {
-    const lineSums = new Map(); // order key -> sum of its lines in this checkout
+    const lineSums = new Map(); // order key -> sum of its lines in this checkout, null if unknown
     for (const { where, collection, op, payload } of operations) {
         if (collection !== 'OrderItems' || op !== 'create') continue;
         const { price, qty, subtotal, cost, total_cost: totalCost } = payload;
-        if (isBlank(price) || isBlank(qty)) reject(`${where}: a line needs "price" and "qty"`);
-        if (price * qty > MAX_MONEY) reject(`${where}: the line is too large`);
-        if (!isBlank(subtotal) && subtotal !== price * qty)
-            reject(`${where}: "subtotal" is not price × qty`);
-        if (!isBlank(cost) && !isBlank(totalCost) && totalCost !== cost * qty)
+        let amount = isBlank(subtotal) ? null : subtotal;
+        if (!isBlank(price) && !isBlank(qty)) {
+            if (price * qty > MAX_MONEY) reject(`${where}: the line is too large`);
+            if (amount !== null && amount !== price * qty)
+                reject(`${where}: "subtotal" is not price × qty`);
+            amount = price * qty;
+        }
+        if (!isBlank(cost) && !isBlank(qty) && !isBlank(totalCost) && totalCost !== cost * qty)
             reject(`${where}: "total_cost" is not cost × qty`);
         if (isBlank(payload.orders)) continue;
         const key = String(payload.orders);
-        lineSums.set(key, (lineSums.get(key) ?? 0) + price * qty);
+        const sum = lineSums.has(key) ? lineSums.get(key) : 0;
+        lineSums.set(key, sum === null || amount === null ? null : sum + amount);
     }
     for (const { where, collection, localPk, payload } of operations) {
         if (collection !== 'Orders') continue;
         const keys = [localPk, payload.local_id].filter((k) => !isBlank(k)).map(String);
         const sums = keys.filter((k) => lineSums.has(k)).map((k) => lineSums.get(k));
-        if (sums.length === 0) continue;
-        if (isBlank(payload.subtotal) || isBlank(payload.total))
-            reject(`${where}: a sale needs "subtotal" and "total"`);
-        if (payload.subtotal !== sums[0])
+        if (sums.length === 0 || sums[0] === null) continue;
+        if (!isBlank(payload.subtotal) && payload.subtotal !== sums[0])
             reject(`${where}: "subtotal" is not the sum of the order's lines`);
-        checkOrderAmounts(where, payload);
+        if (!isBlank(payload.total)) checkOrderAmounts(where, { ...payload, subtotal: sums[0] });
     }
 }
