@@ -69,9 +69,10 @@ describe('checkout endpoint', { skip }, () => {
         account = await owner.create('Accounts', { name: uniqueText('Kas'), branch });
         const product = await owner.create('Products', { name: uniqueText('Kopi') });
         // One item with a branch cost (it wins), one with its own cost only.
-        const latte = await owner.create('Items', { product, name: 'Latte', price: 25000, cost: 9000 });
+        const item = (name, price, cost) => owner.create('Items', { product, name, price, cost });
+        const latte = await item('Latte', 25000, 9000);
         await owner.create('BranchItemPrice', { branch, item: latte, price: 25000, cost: 7000.4 });
-        const tea = await owner.create('Items', { product, name: 'Teh', price: 8000, cost: 2000.5 });
+        const tea = await item('Teh', 8000, 2000.5);
         goods = [
             { item: latte, product, price: 25000, qty: 2, ownerCost: 7000 },
             { item: tea, product, price: 8000, qty: 3, ownerCost: 2001 },
@@ -99,7 +100,7 @@ describe('checkout endpoint', { skip }, () => {
         };
     }
 
-    test('a second completion of a completed sale answers the first and writes nothing', async () => {
+    test('a second completion of a sale answers with the first and writes nothing', async () => {
         const lines = goods.map(({ item, product, price, qty, ownerCost }) => ({
             item, product, price, qty, cost: ownerCost,
         }));
@@ -107,7 +108,10 @@ describe('checkout endpoint', { skip }, () => {
         const first = await complete(owner, body);
         assert.equal(first.status, 200, first.text);
         const before = await stored(orderId);
-        assert.deepEqual([before.orders.length, before.items, before.stocks, before.statements], [1, 2, 2, 1]);
+        assert.deepEqual(
+            [before.orders.length, before.items, before.stocks, before.statements],
+            [1, 2, 2, 1],
+        );
 
         // The same request again gets the first answer whole; the same sale sent by another till
         // with its own side rows gets the order's number and mapping, its new rows unwritten.
@@ -125,7 +129,7 @@ describe('checkout endpoint', { skip }, () => {
         }
     });
 
-    test('a cashier\'s sale stores the same costs as the owner\'s sale of the same goods', async () => {
+    test('a cashier\'s sale stores the costs of an owner\'s sale of the same goods', async () => {
         const lines = (withCost) =>
             goods.map(({ item, product, price, qty, ownerCost }) => ({
                 item, product, price, qty, ...(withCost ? { cost: ownerCost } : {}),
@@ -136,7 +140,8 @@ describe('checkout endpoint', { skip }, () => {
             assert.equal(answer.status, 200, answer.text);
             const order = (await stored(orderId)).orders[0].id;
             const rows = await root.get(
-                `/items/OrderItems?filter[orders][_eq]=${order}&fields=item,cost,total_cost&sort=item`,
+                `/items/OrderItems?filter[orders][_eq]=${order}` +
+                    '&fields=item,cost,total_cost&sort=item',
             );
             return rows.body.data.map((r) => [r.item, Number(r.cost), Number(r.total_cost)]);
         };
@@ -170,7 +175,8 @@ describe('checkout endpoint', { skip }, () => {
             ['a total of 0 for lines worth 50 000', setOrder({ total: 0, payment_amount: 0 })],
             ['a subtotal that is not the sum of the lines', setOrder({ subtotal: 1, total: 1 })],
             ['a tax that does not follow', setOrder({ tax_percentage: 10, tax_amount: 1 })],
-            ['a percentage above 100', setOrder({ discount_type: 'percentage', discount_percentage: 150 })],
+            ['a percentage above 100',
+                setOrder({ discount_type: 'percentage', discount_percentage: 150 })],
         ];
         for (const [what, spoil] of cases) {
             const { orderId, body } = saleBody({ branch, account, lines: [line] });
@@ -197,7 +203,7 @@ describe('checkout endpoint', { skip }, () => {
         assert.equal(Number((await stored(orderId)).orders[0].total), 15597);
     });
 
-    test('a body over the operation cap is refused at once; another tenant reads meanwhile', async () => {
+    test('a body over the cap is refused at once; another tenant reads meanwhile', async () => {
         const creates = (n) =>
             Array.from({ length: n }, () => {
                 const id = randomUUID();
@@ -219,7 +225,8 @@ describe('checkout endpoint', { skip }, () => {
         // The largest legal body holds the database only briefly: another tenant's read that
         // starts while it runs ends soon after (generous bound for a busy machine).
         const other = await session(userOf('other', 'owner'));
-        const large = complete(owner, { version: 1, checkout_id: uniqueText('besar'), operations: creates(500) });
+        const largest = { version: 1, checkout_id: uniqueText('besar'), operations: creates(500) };
+        const large = complete(owner, largest);
         const startedAt = Date.now();
         const read = await other.get('/items/Customers?limit=1&fields=id');
         const waited = Date.now() - startedAt;

@@ -37,7 +37,9 @@ describe('demo Pro shop', { skip }, () => {
         const inStock = items.body.data.filter((i) => (stock.get(i.id) ?? 0) > 0);
         assert.ok(inStock.length >= 10, `${inStock.length} items in stock`);
 
-        const methods = await kasir.get('/items/SettingPaymentMethods?fields=name,status,receipt_account');
+        const methods = await kasir.get(
+            '/items/SettingPaymentMethods?fields=name,status,receipt_account',
+        );
         assert.equal(methods.status, 200, methods.text);
         const active = methods.body.data.filter((m) => m.status === 'Active');
         assert.ok(active.some((m) => m.name === 'cash' && m.receipt_account));
@@ -46,7 +48,9 @@ describe('demo Pro shop', { skip }, () => {
 
         // The owner sees stock in the other branch and earlier sales too.
         assert.ok((await balances(owner, branches[1])).size > 0);
-        const sales = await owner.get('/items/Orders?filter[status][_eq]=Completed&fields=id&limit=-1');
+        const sales = await owner.get(
+            '/items/Orders?filter[status][_eq]=Completed&fields=id&limit=-1',
+        );
         assert.ok(sales.body.data.length > 0);
     });
 
@@ -67,8 +71,12 @@ describe('demo Pro shop', { skip }, () => {
                     },
                 },
                 {
-                    collection: 'OrderItems', op: 'create', local_pk: randomUUID(), branch: branches[0],
-                    payload: { orders: orderId, product: item.product, item: item.id, price, qty: 1, subtotal: price },
+                    collection: 'OrderItems', op: 'create', local_pk: randomUUID(),
+                    branch: branches[0],
+                    payload: {
+                        orders: orderId, product: item.product, item: item.id, price, qty: 1,
+                        subtotal: price,
+                    },
                 },
             ],
         });

@@ -173,7 +173,7 @@ describe('self-order service', { skip }, () => {
         assert.equal((await review(owner, second, 'approve')).body.data.applied, false);
     });
 
-    test('orders per table link are bounded, in parallel too; another table still orders', async () => {
+    test('orders per table link are bounded, in parallel too; other tables order', async () => {
         const { raw } = await issuedTable();
         const answers = await Promise.all(
             Array.from({ length: 30 }, () => submit(raw, [{ item: tea, qty: 1 }])),
@@ -201,7 +201,9 @@ describe('self-order service', { skip }, () => {
             const answer = await submit(raw, [{ item: tea, qty: 1 }, { item, qty: 1 }]);
             assert.equal(answer.status, 400, `${what}: ${answer.text}`);
         }
-        const placed = await owner.get(`/items/Orders?filter[dining_table][_eq]=${table}&fields=id`);
+        const placed = await owner.get(
+            `/items/Orders?filter[dining_table][_eq]=${table}&fields=id`,
+        );
         assert.deepEqual(placed.body.data, []);
     });
 

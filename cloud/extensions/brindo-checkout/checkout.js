@@ -303,7 +303,11 @@ async function answerOfCompletedSale(trx, tenant, checkoutId, operations, kept) 
         named.has(`${m.collection}\u0000${m.local_pk}`),
     );
     if (!mappings.some((m) => m.collection === 'Orders' && m.local_pk === sale.localPk))
-        mappings.unshift({ collection: 'Orders', local_pk: sale.localPk, cloud_id: String(stored.id) });
+        mappings.unshift({
+            collection: 'Orders',
+            local_pk: sale.localPk,
+            cloud_id: String(stored.id),
+        });
     return { order_number: kept?.answer?.order_number ?? stored.number ?? '', mappings };
 }
 

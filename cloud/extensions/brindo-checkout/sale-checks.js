@@ -69,10 +69,11 @@ function checkValue(where, collection, field, type, value) {
             if (value.length > (type === 'text' ? MAX_TEXT : MAX_STRING))
                 reject(`${name} is too long`);
             return;
-        case 'uuid':
-            if (typeof value === 'string' ? value.length > MAX_STRING : !Number.isSafeInteger(value))
-                reject(`${name} must name a record`);
+        case 'uuid': {
+            const isKey = typeof value === 'string' && value.length <= MAX_STRING;
+            if (!isKey && !Number.isSafeInteger(value)) reject(`${name} must name a record`);
             return;
+        }
         case 'boolean':
             if (value !== true && value !== false && value !== 0 && value !== 1)
                 reject(`${name} must be true or false`);

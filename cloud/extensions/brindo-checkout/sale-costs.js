@@ -44,7 +44,10 @@ export async function fillCashierCosts(batch, mappings) {
         if (isBlank(row.unit_cost)) {
             const unit = rupiah(await itemCost(trx, tenant, null, row.material_item));
             total = unit * Number(row.qty ?? 0);
-            await server('ProductionMaterials').updateOne(id, { unit_cost: unit, total_cost: total });
+            await server('ProductionMaterials').updateOne(id, {
+                unit_cost: unit,
+                total_cost: total,
+            });
         }
         const key = String(row.production);
         materialTotals.set(key, (materialTotals.get(key) ?? 0) + Number(total ?? 0));
@@ -66,7 +69,8 @@ export async function fillCashierCosts(batch, mappings) {
                 previous_cost: previous,
             });
         }
-        if (!isBlank(row.orders)) unitCostOfMade.set(`${row.orders}\u0000${row.item}`, Number(unit));
+        if (!isBlank(row.orders))
+            unitCostOfMade.set(`${row.orders}\u0000${row.item}`, Number(unit));
     }
 
     for (const id of written(mappings, 'OrderItems')) {

@@ -155,8 +155,8 @@ export async function submitOrder(req, context) {
     if (!isLive(table) || !enabled) throw fail(403, 'QR meja ini tidak berlaku lagi.');
 
     const release = reservePlace(digest, String(req.ip ?? req.socket?.remoteAddress ?? ''));
-    if (!release)
-        throw fail(429, 'Terlalu banyak pesanan dalam waktu singkat. Coba lagi beberapa menit lagi.');
+    const tooMany = 'Terlalu banyak pesanan dalam waktu singkat. Coba lagi beberapa menit lagi.';
+    if (!release) throw fail(429, tooMany);
     try {
         return await placeOrder(context, req, table, { customer, note, lines });
     } catch (error) {
