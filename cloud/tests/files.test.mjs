@@ -4,13 +4,13 @@
 import assert from 'node:assert/strict';
 import { before, describe, test } from 'node:test';
 
-import { admin, call, session, skip, tenant, userOf } from './peer.mjs';
+import { admin, call, session, skip, tenant, uniqueText, userOf } from './peer.mjs';
 
 // A multipart upload; metadata fields go before the file part, as Directus requires.
-function form(bytes, fields = {}) {
+function form(bytes, fields = {}, name = 'catatan.txt') {
     const data = new FormData();
-    for (const [name, value] of Object.entries(fields)) data.append(name, value);
-    data.append('file', new Blob([bytes], { type: 'text/plain' }), 'catatan.txt');
+    for (const [key, value] of Object.entries(fields)) data.append(key, value);
+    data.append('file', new Blob([bytes], { type: 'text/plain' }), name);
     return data;
 }
 
@@ -70,6 +70,34 @@ describe('files', { skip }, () => {
             assert.equal(answer.status, 403, answer.text);
         }
         assert.equal(await bytesOf(owner, file.id), 'punya toko demo');
+    });
+
+    test('only an owner or admin uploads a file named like a backup', async () => {
+        const admin = await session(userOf('demo', 'admin'));
+        const prefix = `brindo-backup-${tenant('demo').subscription}-${uniqueText('uji')}-`;
+        const listed = async () => {
+            const filter = JSON.stringify({ filename_download: { _starts_with: prefix } });
+            const answer = await owner.get(
+                `/files?filter=${encodeURIComponent(filter)}&fields=filename_download&limit=-1`,
+            );
+            return answer.body.data.map((f) => f.filename_download);
+        };
+        for (const name of [`${prefix}20991231-235959.zip`, `${prefix.toUpperCase()}1.zip`,
+            `cadangan-${prefix}.ZIP`]) {
+            const answer = await kasir.post('/files', form('PK palsu', {}, name));
+            // Refused by the cashier's upload rule: a failed validation of the name.
+            assert.equal(answer.status, 400, `${name}: ${answer.text}`);
+            assert.equal(answer.body.errors[0].extensions.code, 'FAILED_VALIDATION');
+            assert.equal(answer.body.errors[0].extensions.field, 'filename_download');
+        }
+        assert.deepEqual(await listed(), []);
+        const photo = await kasir.post('/files', form('foto', {}, 'foto-pesanan.jpg'));
+        assert.equal(photo.status, 200, photo.text);
+        for (const [who, as] of [['owner', owner], ['admin', admin]]) {
+            const answer = await as.post('/files', form('PK', {}, `${prefix}${who}.zip`));
+            assert.equal(answer.status, 200, `${who}: ${answer.text}`);
+        }
+        assert.deepEqual((await listed()).sort(), [`${prefix}admin.zip`, `${prefix}owner.zip`]);
     });
 
     test('only the owner deletes, and only the tenant\'s files', async () => {

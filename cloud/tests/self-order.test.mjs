@@ -5,7 +5,8 @@
 import assert from 'node:assert/strict';
 import { before, describe, test } from 'node:test';
 
-import { call, session, skip, tenant, uniqueText, userOf } from './peer.mjs';
+import { freshTenant } from './loyalty-peer.mjs';
+import { admin as adminSession, call, session, skip, tenant, uniqueText, userOf } from './peer.mjs';
 
 const tokenOf = (url) => new URL(url).searchParams.get('token');
 
@@ -170,6 +171,81 @@ describe('self-order service', { skip }, () => {
         assert.equal(voided.status, 'Void');
         assert.equal(voided.self_order_rejection_reason, 'Stok habis');
         assert.equal((await review(owner, second, 'approve')).body.data.applied, false);
+    });
+
+    test('orders per table link are bounded, in parallel too; other tables order', async () => {
+        const { raw } = await issuedTable();
+        const answers = await Promise.all(
+            Array.from({ length: 30 }, () => submit(raw, [{ item: tea, qty: 1 }])),
+        );
+        const count = (status) => answers.filter((a) => a.status === status).length;
+        assert.deepEqual([count(200), count(429)], [20, 10]);
+        assert.match(answers.find((a) => a.status === 429).body.error.message, /Terlalu banyak/);
+        const { raw: next } = await issuedTable();
+        assert.equal((await submit(next, [{ item: tea, qty: 1 }])).status, 200);
+    });
+
+    test('only live, sellable items can be ordered', async () => {
+        const { table, raw } = await issuedTable();
+        const product = await owner.create('Products', { name: uniqueText('Bahan') });
+        const sugar = await owner.create('Items', {
+            product, name: 'Gula', price: 0, item_role: 'raw_material',
+        });
+        const removed = await owner.create('Items', { product, name: 'Lama', price: 5000 });
+        await owner.patch(`/items/Items/${removed}`, { is_deleted: true });
+        const oldProduct = await owner.create('Products', { name: uniqueText('Lama') });
+        const orphan = await owner.create('Items', { product: oldProduct, name: 'X', price: 5000 });
+        await owner.patch(`/items/Products/${oldProduct}`, { is_deleted: true });
+        for (const [what, item] of [['a material', sugar], ['a removed item', removed],
+            ['an item of a removed product', orphan]]) {
+            const answer = await submit(raw, [{ item: tea, qty: 1 }, { item, qty: 1 }]);
+            assert.equal(answer.status, 400, `${what}: ${answer.text}`);
+        }
+        const placed = await owner.get(
+            `/items/Orders?filter[dining_table][_eq]=${table}&fields=id`,
+        );
+        assert.deepEqual(placed.body.data, []);
+    });
+
+    test('a self-order takes a sale number only when approved', async () => {
+        // A tenant of its own, so that no other test takes numbers in between.
+        const shop = await freshTenant(['owner']);
+        const root = await adminSession();
+        const shopBranch = await root.create('Branches', {
+            name: uniqueText('Cabang'), subscription: shop.tenant,
+        });
+        const product = await shop.owner.create('Products', { name: 'Kopi' });
+        const item = await shop.owner.create('Items', { product, name: 'Kopi', price: 5000 });
+        const material = await shop.owner.create('Items', {
+            product, name: 'Biji', price: 0, item_role: 'raw_material',
+        });
+        const linkOf = async () => {
+            const table = await shop.owner.create('DiningTables', {
+                branch: shopBranch, name: uniqueText('Meja'),
+            });
+            return tokenOf((await token(shop.owner, table, 'issue')).body.data.url);
+        };
+        const place = async (raw) => (await submit(raw, [{ item, qty: 1 }])).body.data.order_id;
+        const numberOf = async (id) =>
+            (await shop.owner.get(`/items/Orders/${id}?fields=number`)).body.data.number;
+
+        const first = await linkOf();
+        const rejected = await place(first);
+        assert.equal(await numberOf(rejected), null);
+        assert.equal((await review(shop.owner, rejected, 'reject', 'Habis')).status, 200);
+        assert.equal(await numberOf(rejected), null);
+        assert.equal((await submit(first, [{ item: material, qty: 1 }])).status, 400);
+        const approved = await place(first);
+        assert.equal((await review(shop.owner, approved, 'approve')).body.data.applied, true);
+        const firstNumber = await numberOf(approved);
+        assert.match(firstNumber, /^SO-[0-9]{6}[0-9]{3,}$/);
+
+        const second = await linkOf();
+        await review(shop.owner, await place(second), 'reject', 'Tutup');
+        const next = await place(second);
+        await review(shop.owner, next, 'approve');
+        const running = (number) => Number(number.slice(9));
+        assert.equal(running(await numberOf(next)), running(firstNumber) + 1);
     });
 
     test('a removed table gives up its name key', async () => {

@@ -166,6 +166,15 @@ function accountRules() {
     ];
 }
 
+// Backups are the owner's and admin's: the backup list offers files by these names, so a
+// cashier may not upload one (their device never makes a backup).
+const notBackupNamed = {
+    _and: [
+        { filename_download: { _nistarts_with: 'brindo-backup-' } },
+        { filename_download: { _niends_with: '.zip' } },
+    ],
+};
+
 // Files stay in the tenant. Where a file lies on disk is the server's choice: the field lists
 // leave out "id" and "filename_disk", and "storage" must be the default location. These rules
 // also hold for multipart uploads, where Directus runs no filter hook.
@@ -176,7 +185,10 @@ function fileRules(role, storage) {
             fields: [
                 'title', 'description', 'filename_download', 'type', 'storage', 'subscription',
             ],
-            validation: { storage: { _eq: storage } },
+            validation:
+                role === 'kasir'
+                    ? { _and: [{ storage: { _eq: storage } }, notBackupNamed] }
+                    : { storage: { _eq: storage } },
         }),
     ];
     if (role === 'owner') {

@@ -1,6 +1,7 @@
 // Seeds a freshly started server over REST: the three roles (ids from peer.json) with their
 // rights (rights.mjs), the server flows (ids from peer.json), the project settings, and the
-// tenants with their branches and accounts, among them the Lite and Pro demo tenants.
+// tenants with their branches and accounts, among them the Lite and Pro demo tenants (the Pro one
+// with a sample shop, demo-shop.mjs).
 // Passwords are generated here and written, with the ids, to the credentials file (mode 0600).
 // Usage: ADMIN_EMAIL=.. ADMIN_PASSWORD=.. node seed.mjs URL CREDENTIALS_FILE [--with-test-tenant]
 // The password comes through the environment: a command line is visible to every user.
@@ -8,6 +9,7 @@
 import { randomBytes } from 'node:crypto';
 import { readFileSync, writeFileSync } from 'node:fs';
 
+import { seedDemoShop } from './demo-shop.mjs';
 import { permissionsFor } from './rights.mjs';
 import { signIn } from './rest.mjs';
 
@@ -120,6 +122,8 @@ for (const [key, tenant] of Object.entries(peer.tenants)) {
         users,
     };
     if (tenant.demo) credentials.demo[tenant.demo] = users.owner;
+    // The Pro demo is a shop its cashier can sell in at once.
+    if (tenant.demo === 'pro') await seedDemoShop(api, subscription.id, branches);
 }
 
 // Test servers carry a little published help content, and one category and one article left in

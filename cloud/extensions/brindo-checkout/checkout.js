@@ -22,6 +22,8 @@ import {
 
 import { businessCollections } from '../../tools/collections.mjs';
 import { ensureLedger, keepAnswer, keptAnswer } from './ledger.js';
+import { fillCashierCosts } from './sale-costs.js';
+import { checkOperationCount, checkPayload, checkSaleTotals } from './sale-checks.js';
 
 const OPS = new Set(['create', 'update', 'delete']);
 const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-[1-8][0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/i;
@@ -64,6 +66,7 @@ export function readRequest(body) {
         refuse('"checkout_id" must be a text of 1 to 255 characters');
     if (!Array.isArray(body.operations) || body.operations.length === 0)
         refuse('"operations" must be a non-empty array');
+    checkOperationCount(body.operations);
     const operations = body.operations.map((raw, index) => {
         const where = `operations[${index}]`;
         if (!isObject(raw)) refuse(`${where} must be an object`);
@@ -77,6 +80,7 @@ export function readRequest(body) {
             refuse(`${where}: "branch" must be a text or null`);
         if (!isEmpty(payload) && !isObject(payload))
             refuse(`${where}: "payload" must be an object`);
+        if (isObject(payload)) checkPayload(where, collection, payload);
         return {
             where,
             collection,
@@ -268,10 +272,42 @@ export async function applyOperations(batch, operations) {
     return mappings;
 }
 
+// A sale completes once. When the checkout's own order is sent as a completed sale again (a
+// second till, or a later retry with new side rows) and the cloud already holds it completed,
+// the answer is the first completion's and nothing is written.
+async function answerOfCompletedSale(trx, tenant, checkoutId, operations, kept) {
+    const sale = operations.find(
+        (o) =>
+            o.collection === 'Orders' &&
+            o.op === 'create' &&
+            o.localPk === checkoutId &&
+            o.payload.status === 'Completed',
+    );
+    if (!sale) return null;
+    const localId = isEmpty(sale.payload.local_id) ? sale.localPk : String(sale.payload.local_id);
+    const stored = await trx('Orders')
+        .where({ subscription: tenant, local_id: localId })
+        .first('id', 'number', 'status');
+    if (stored?.status !== 'Completed') return null;
+    // The first answer's mappings of the rows this request names; rows it adds were not written.
+    const named = new Set(operations.map((o) => `${o.collection}\u0000${o.localPk}`));
+    const mappings = (kept?.answer?.mappings ?? []).filter((m) =>
+        named.has(`${m.collection}\u0000${m.local_pk}`),
+    );
+    if (!mappings.some((m) => m.collection === 'Orders' && m.local_pk === sale.localPk))
+        mappings.unshift({
+            collection: 'Orders',
+            local_pk: sale.localPk,
+            cloud_id: String(stored.id),
+        });
+    return { order_number: kept?.answer?.order_number ?? stored.number ?? '', mappings };
+}
+
 export async function completeCheckout(req, { services, database, getSchema }) {
     const accountability = req.accountability;
     if (!accountability?.user) throw new ForbiddenError();
     const { checkoutId, operations } = readRequest(req.body);
+    checkSaleTotals(operations);
     // Same checkout id and same operations: the same request again.
     const hash = createHash('sha256').update(JSON.stringify(req.body.operations)).digest('hex');
     const schema = req.schema ?? (await getSchema());
@@ -282,9 +318,12 @@ export async function completeCheckout(req, { services, database, getSchema }) {
         const tenant = await tenantOf(trx, accountability.user);
         const kept = await keptAnswer(trx, tenant, checkoutId);
         if (kept?.hash === hash) return kept.answer;
+        const replay = await answerOfCompletedSale(trx, tenant, checkoutId, operations, kept);
+        if (replay) return replay;
 
         const batch = new Batch({ services, schema, accountability, trx, tenant, checkoutId });
         const mappings = await applyOperations(batch, operations);
+        await fillCashierCosts(batch, mappings);
         const answer = { order_number: await batch.orderNumberOfCheckout(), mappings };
         await keepAnswer(trx, tenant, checkoutId, hash, answer);
         return answer;

@@ -9,12 +9,15 @@ import { ErrorCode, isDirectusError } from '@directus/errors';
 
 import { branchesOf, roleOf } from '../../lib/tenancy.mjs';
 import { ensureLedger, nextOrderNumber, shopDay } from '../brindo-checkout/ledger.js';
+import { reservePlace } from './limits.js';
 
 const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-[1-8][0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/i;
 const TOKEN_ACTIONS = new Set(['issue', 'rotate', 'disable']);
 const REVIEW_ACTIONS = new Set(['approve', 'reject']);
 const MAX_LINES = 50;
 const MAX_QTY = 999;
+// Items that are ingredients, not menu: never offered to a customer.
+const NOT_SOLD = new Set(['raw_material', 'material']);
 
 const isObject = (v) => typeof v === 'object' && v !== null && !Array.isArray(v);
 const isLive = (row) => row && !(row.is_deleted === true || row.is_deleted === 1);
@@ -134,7 +137,7 @@ async function priceOf(trx, table, item) {
 }
 
 export async function submitOrder(req, context) {
-    const { database, getSchema } = context;
+    const { database } = context;
     const body = req.body;
     if (!isObject(body) || typeof body.token !== 'string') throw badRequest();
     if (body.token.length < 16 || body.token.length > 128) throw badRequest();
@@ -146,21 +149,46 @@ export async function submitOrder(req, context) {
     const note = optionalText(body, 'note', 500);
     const lines = readLines(body.lines);
 
-    const table = await database('DiningTables')
-        .where({ self_order_token_digest: digestOf(body.token) })
-        .first();
+    const digest = digestOf(body.token);
+    const table = await database('DiningTables').where({ self_order_token_digest: digest }).first();
     const enabled = table && (table.self_order_enabled === true || table.self_order_enabled === 1);
     if (!isLive(table) || !enabled) throw fail(403, 'QR meja ini tidak berlaku lagi.');
 
+    const release = reservePlace(digest, String(req.ip ?? req.socket?.remoteAddress ?? ''));
+    const tooMany = 'Terlalu banyak pesanan dalam waktu singkat. Coba lagi beberapa menit lagi.';
+    if (!release) throw fail(429, tooMany);
+    try {
+        return await placeOrder(context, req, table, { customer, note, lines });
+    } catch (error) {
+        // A refused order does not count against the table or the address.
+        release();
+        throw error;
+    }
+}
+
+// A menu item the customer may order: live, of a live product, and not an ingredient.
+async function sellableItem(trx, table, id) {
+    const item = await trx('Items').where({ id, subscription: table.subscription }).first();
+    if (!isLive(item) || NOT_SOLD.has(String(item.item_role ?? '').toLowerCase())) return null;
+    if (item.product) {
+        const product = await trx('Products')
+            .where({ id: item.product, subscription: table.subscription })
+            .first('is_deleted');
+        if (!isLive(product)) return null;
+    }
+    return item;
+}
+
+// The order waits for review without a sale number: it takes one only when approved, so a
+// rejected or refused order never uses one up.
+async function placeOrder(context, req, table, { customer, note, lines }) {
+    const { database, getSchema } = context;
     const schema = req.schema ?? (await getSchema());
-    await ensureLedger(database);
     return database.transaction(async (trx) => {
         const priced = [];
         for (const line of lines) {
-            const item = await trx('Items')
-                .where({ id: line.item, subscription: table.subscription })
-                .first();
-            if (!isLive(item)) throw fail(400, 'Menu yang dipesan sudah tidak tersedia.');
+            const item = await sellableItem(trx, table, line.item);
+            if (!item) throw fail(400, 'Menu yang dipesan sudah tidak tersedia.');
             const price = await priceOf(trx, table, item);
             priced.push({ ...line, product: item.product ?? null, price });
         }
@@ -170,7 +198,6 @@ export async function submitOrder(req, context) {
             subscription: table.subscription,
             branch: table.branch,
             dining_table: table.id,
-            number: await nextOrderNumber(trx, table.subscription, shopDay(now)),
             source: 'SelfOrder',
             status: 'Incoming',
             incoming_at: now,
@@ -209,6 +236,7 @@ export async function reviewOrder(req, context) {
     const reason = optionalText(body, 'reason', 500);
     if (body.action === 'reject' && !reason) throw fail(400, 'Alasan penolakan wajib diisi.');
     const schema = req.schema ?? (await getSchema());
+    await ensureLedger(database);
 
     // The server's one SQLite connection runs this alone: two decisions never interleave.
     return database.transaction(async (trx) => {
@@ -227,12 +255,13 @@ export async function reviewOrder(req, context) {
                 message: 'Pesanan ini sudah diputuskan sebelumnya.',
             };
         }
+        const orders = serverItems(context, schema, 'Orders', trx);
         const changes =
             body.action === 'approve'
                 ? { status: 'Saved', dining_table_claim_key: order.dining_table ?? null }
                 : { status: 'Void', self_order_rejection_reason: reason };
         try {
-            await serverItems(context, schema, 'Orders', trx).updateOne(order.id, changes);
+            await orders.updateOne(order.id, changes);
         } catch (error) {
             if (isDirectusError(error, ErrorCode.RecordNotUnique)) {
                 return {
@@ -242,6 +271,11 @@ export async function reviewOrder(req, context) {
                 };
             }
             throw error;
+        }
+        // An approved order becomes a sale of the day it was approved, with its number.
+        if (body.action === 'approve' && !order.number) {
+            const number = await nextOrderNumber(trx, caller.tenant, shopDay(null));
+            await orders.updateOne(order.id, { number });
         }
         return { ok: true, applied: true, status: changes.status };
     });

@@ -3,6 +3,7 @@
 #include "core/utils/app_exception.h"
 #include "core/utils/error_code.h"
 #include "core/utils/clock.h"
+#include "core/utils/http_error_code.h"
 #include "core/utils/run_async.h"
 #include "data/sync/direct_writer.h"
 #include "data/sync/sync_store.h"
@@ -204,9 +205,14 @@ QString OutboxPusher::errorMessage(std::exception_ptr error)
     try {
         std::rethrow_exception(error);
     } catch (const HttpException &e) {
+        // The checkout endpoint refuses a sale whose figures do not hold; say so in words.
+        const QString head = httpErrorCode(e) == QStringLiteral("INVALID_SALE")
+                                 ? QStringLiteral("Penjualan ditolak server: jumlah, harga, atau "
+                                                  "total tidak sesuai.")
+                                 : e.userText();
         if (e.hasStatus() && !e.body().isEmpty())
-            return e.userText() + QStringLiteral("\nDirectus response: ") + bodyExcerpt(e.body());
-        return e.userText();
+            return head + QStringLiteral("\nDirectus response: ") + bodyExcerpt(e.body());
+        return head;
     } catch (const AppException &e) {
         return e.userText();
     } catch (const std::exception &e) {

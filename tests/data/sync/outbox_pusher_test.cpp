@@ -362,6 +362,21 @@ TEST(OutboxPusherTest, TheFailureTextOfARefusalEndsWithTheServerAnswer)
               "Server menolak POST /items/Customers (HTTP 422).\nDirectus response: " + body);
 }
 
+TEST(OutboxPusherTest, ASaleRefusedForItsFiguresSaysSoBeforeTheServerAnswer)
+{
+    Fixture f;
+    f.queue("a", 1);
+    const QString body = QStringLiteral(
+        R"({"errors":[{"message":"The sale was refused: x","extensions":{"code":"INVALID_SALE"}}]})");
+    f.writer.fail("a", HttpException(400, "Server menolak POST (HTTP 400).", body));
+
+    f.pusher.drain();
+
+    EXPECT_EQ(f.entry("a").lastError,
+              QStringLiteral("Penjualan ditolak server: jumlah, harga, atau total tidak sesuai.")
+                  + "\nDirectus response: " + body);
+}
+
 TEST(OutboxPusherTest, TheFailureTextKeepsOnlyTheStartOfALongServerAnswer)
 {
     Fixture f;

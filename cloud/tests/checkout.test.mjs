@@ -1,0 +1,237 @@
+// The checkout endpoint: a sale completes once, a cashier's sale carries the true cost of what
+// was sold, what is stored is checked first (refused with "INVALID_SALE", nothing written), and
+// one request is bounded in size.
+
+import assert from 'node:assert/strict';
+import { randomUUID } from 'node:crypto';
+import { before, describe, test } from 'node:test';
+
+import { admin, session, skip, tenant, uniqueText, userOf } from './peer.mjs';
+
+const complete = (as, body) => as.post('/brindo-checkout/complete', body);
+
+// The batch a till sends for one paid sale: the order, its lines, their stock rows and the
+// payment statement. `lines` are {item, product, price, qty, cost?}; `order` overrides fields.
+function saleBody({ branch, account, lines, order = {}, orderId = randomUUID() }) {
+    const subtotal = lines.reduce((sum, l) => sum + l.price * l.qty, 0);
+    const number = 'SO-991231001';
+    const note = `Penjualan ${number}`;
+    const orderPayload = {
+        local_id: orderId, number, customer: null, subtotal,
+        discount_type: null, discount_percentage: 0, discount_amount: 0,
+        additional_cost_type: null, additional_cost_percentage: 0, additional_cost_amount: 0,
+        order_type: 'Takeaway', tax_percentage: 0, tax_amount: 0,
+        service_charge_percentage: 0, service_charge_amount: 0, total: subtotal,
+        payment_method: 'cash', payment_amount: subtotal, payment_note: '-', note: '-',
+        status: 'Completed', dining_table: null, created_at: new Date().toISOString(),
+        is_deleted: false, ...order,
+    };
+    const op = (collection, localPk, payload) => ({
+        collection, op: 'create', local_pk: localPk, branch, payload,
+    });
+    const operations = [op('Orders', orderId, orderPayload)];
+    lines.forEach((l, i) => {
+        const id = randomUUID();
+        const costs = l.cost === undefined ? {} : { cost: l.cost, total_cost: l.cost * l.qty };
+        operations.push(op('OrderItems', id, {
+            local_id: id, orders: orderId, product: l.product, item: l.item, ...costs,
+            price: l.price, qty: l.qty, subtotal: l.price * l.qty, note: null, is_deleted: false,
+        }));
+        const key = String(1000 + i + Math.floor(Math.random() * 1e6));
+        operations.push(op('Stocks', key, {
+            local_id: `checkout:${orderId}:stock:${key}`, item: l.item, orders: orderId,
+            type: 'Out', qty: -l.qty, note, created_at: orderPayload.created_at, is_deleted: false,
+        }));
+    });
+    if (account) {
+        const id = randomUUID();
+        operations.push(op('AccountStatements', id, {
+            local_id: id, number: 'TRX/991231/001', type: 'Debit', account,
+            amount: orderPayload.total, created_at: orderPayload.created_at, entity: 'Orders',
+            entity_id: orderId, description: note, is_deleted: false,
+        }));
+    }
+    return { orderId, body: { version: 1, checkout_id: orderId, operations } };
+}
+
+describe('checkout endpoint', { skip }, () => {
+    let owner;
+    let kasir;
+    let root;
+    let branch;
+    let account;
+    let goods;
+    before(async () => {
+        owner = await session(userOf('demo', 'owner'));
+        kasir = await session(userOf('demo', 'kasir'));
+        root = await admin();
+        branch = tenant('demo').branch;
+        account = await owner.create('Accounts', { name: uniqueText('Kas'), branch });
+        const product = await owner.create('Products', { name: uniqueText('Kopi') });
+        // One item with a branch cost (it wins), one with its own cost only.
+        const item = (name, price, cost) => owner.create('Items', { product, name, price, cost });
+        const latte = await item('Latte', 25000, 9000);
+        await owner.create('BranchItemPrice', { branch, item: latte, price: 25000, cost: 7000.4 });
+        const tea = await item('Teh', 8000, 2000.5);
+        goods = [
+            { item: latte, product, price: 25000, qty: 2, ownerCost: 7000 },
+            { item: tea, product, price: 8000, qty: 3, ownerCost: 2001 },
+        ];
+    });
+
+    // What the tenant holds of one sale, as the administrator sees it.
+    async function stored(orderId) {
+        const orders = await root.get(
+            `/items/Orders?filter[local_id][_eq]=${orderId}&fields=id,number,status,total`,
+        );
+        const ids = orders.body.data.map((o) => o.id);
+        const count = async (collection, field) => {
+            if (ids.length === 0) return 0;
+            const rows = await root.get(
+                `/items/${collection}?filter[${field}][_in]=${ids.join(',')}&fields=id&limit=-1`,
+            );
+            return rows.body.data.length;
+        };
+        return {
+            orders: orders.body.data,
+            items: await count('OrderItems', 'orders'),
+            stocks: await count('Stocks', 'orders'),
+            statements: await count('AccountStatements', 'entity_id'),
+        };
+    }
+
+    test('a second completion of a sale answers with the first and writes nothing', async () => {
+        const lines = goods.map(({ item, product, price, qty, ownerCost }) => ({
+            item, product, price, qty, cost: ownerCost,
+        }));
+        const { orderId, body } = saleBody({ branch, account, lines });
+        const first = await complete(owner, body);
+        assert.equal(first.status, 200, first.text);
+        const before = await stored(orderId);
+        assert.deepEqual(
+            [before.orders.length, before.items, before.stocks, before.statements],
+            [1, 2, 2, 1],
+        );
+
+        // The same request again gets the first answer whole; the same sale sent by another till
+        // with its own side rows gets the order's number and mapping, its new rows unwritten.
+        const orderOnly = { ...first.body.data, mappings: [first.body.data.mappings[0]] };
+        assert.equal(orderOnly.mappings[0].local_pk, orderId);
+        const cases = [
+            ['the same request', structuredClone(body), first.body.data],
+            ['another till', saleBody({ branch, account, lines, orderId }).body, orderOnly],
+        ];
+        for (const [what, repeat, expected] of cases) {
+            const answer = await complete(owner, repeat);
+            assert.equal(answer.status, 200, `${what}: ${answer.text}`);
+            assert.deepEqual(answer.body.data, expected, what);
+            assert.deepEqual(await stored(orderId), before, what);
+        }
+    });
+
+    test('a cashier\'s sale stores the costs of an owner\'s sale of the same goods', async () => {
+        const lines = (withCost) =>
+            goods.map(({ item, product, price, qty, ownerCost }) => ({
+                item, product, price, qty, ...(withCost ? { cost: ownerCost } : {}),
+            }));
+        const costsOf = async (as, withCost) => {
+            const { orderId, body } = saleBody({ branch, account, lines: lines(withCost) });
+            const answer = await complete(as, body);
+            assert.equal(answer.status, 200, answer.text);
+            const order = (await stored(orderId)).orders[0].id;
+            const rows = await root.get(
+                `/items/OrderItems?filter[orders][_eq]=${order}` +
+                    '&fields=item,cost,total_cost&sort=item',
+            );
+            return rows.body.data.map((r) => [r.item, Number(r.cost), Number(r.total_cost)]);
+        };
+        const ownerCosts = await costsOf(owner, true);
+        assert.deepEqual(
+            ownerCosts,
+            [...goods]
+                .sort((a, b) => (a.item < b.item ? -1 : 1))
+                .map((g) => [g.item, g.ownerCost, g.ownerCost * g.qty]),
+        );
+        assert.deepEqual(await costsOf(kasir, false), ownerCosts);
+    });
+
+    test('what a sale stores is checked, and a refusal writes nothing', async () => {
+        const [latte] = goods;
+        const line = { item: latte.item, product: latte.product, price: 25000, qty: 2 };
+        const setLine = (field, value) => (ops) => {
+            ops[1].payload[field] = value;
+        };
+        const setOrder = (fields) => (ops) => Object.assign(ops[0].payload, fields);
+        const cases = [
+            ['a negative quantity', setLine('qty', -5)],
+            ['a quantity beyond the bound', setLine('qty', 1e15)],
+            ['a fractional quantity', setLine('qty', 1.5)],
+            ['a quantity that is text', setLine('qty', 'abc')],
+            ['a price beyond the bound', setLine('price', 1e300)],
+            ['a price in fractions of a rupiah', setLine('price', 2500.5)],
+            ['a line subtotal that is not price × qty', setLine('subtotal', 1)],
+            ['a note that is not text', setLine('note', { text: 'x' })],
+            ['an order number that is not text', setOrder({ number: 7 })],
+            ['a total of 0 for lines worth 50 000', setOrder({ total: 0, payment_amount: 0 })],
+            ['a subtotal that is not the sum of the lines', setOrder({ subtotal: 1, total: 1 })],
+            ['a tax that does not follow', setOrder({ tax_percentage: 10, tax_amount: 1 })],
+            ['a percentage above 100',
+                setOrder({ discount_type: 'percentage', discount_percentage: 150 })],
+        ];
+        for (const [what, spoil] of cases) {
+            const { orderId, body } = saleBody({ branch, account, lines: [line] });
+            spoil(body.operations);
+            const answer = await complete(owner, body);
+            assert.equal(answer.status, 400, `${what}: ${answer.status} ${answer.text}`);
+            assert.equal(answer.body.errors[0].extensions.code, 'INVALID_SALE', what);
+            assert.equal((await stored(orderId)).orders.length, 0, what);
+        }
+
+        // The till's own arithmetic passes: 15 005 less 10 % (1 501), service 5 % and tax 10 %.
+        const { orderId, body } = saleBody({
+            branch,
+            account,
+            lines: [{ ...line, price: 15005, qty: 1 }],
+            order: {
+                discount_type: 'percentage', discount_percentage: 10, discount_amount: 1501,
+                service_charge_percentage: 5, service_charge_amount: 675,
+                tax_percentage: 10, tax_amount: 1418, total: 15597, payment_amount: 20000,
+            },
+        });
+        const answer = await complete(owner, body);
+        assert.equal(answer.status, 200, answer.text);
+        assert.equal(Number((await stored(orderId)).orders[0].total), 15597);
+    });
+
+    test('a body over the cap is refused at once; another tenant reads meanwhile', async () => {
+        const creates = (n) =>
+            Array.from({ length: n }, () => {
+                const id = randomUUID();
+                return {
+                    collection: 'Customers', op: 'create', local_pk: id, branch: null,
+                    payload: { local_id: id, name: 'Pelanggan Massal' },
+                };
+            });
+        const tag = uniqueText('massal');
+        const tooMany = { version: 1, checkout_id: tag, operations: creates(501) };
+        const refused = await complete(owner, tooMany);
+        assert.equal(refused.status, 400, refused.text);
+        assert.equal(refused.body.errors[0].extensions.code, 'INVALID_SALE');
+        const written = await root.get(
+            `/items/Customers?filter[local_id][_eq]=${tooMany.operations[0].local_pk}&fields=id`,
+        );
+        assert.deepEqual(written.body.data, []);
+
+        // The largest legal body holds the database only briefly: another tenant's read that
+        // starts while it runs ends soon after (generous bound for a busy machine).
+        const other = await session(userOf('other', 'owner'));
+        const largest = { version: 1, checkout_id: uniqueText('besar'), operations: creates(500) };
+        const large = complete(owner, largest);
+        const startedAt = Date.now();
+        const read = await other.get('/items/Customers?limit=1&fields=id');
+        const waited = Date.now() - startedAt;
+        assert.equal(read.status, 200);
+        assert.equal((await large).status, 200);
+        assert.ok(waited < 20000, `another tenant's read waited ${waited} ms`);
+    });
+});
