@@ -77,10 +77,12 @@ QString LiteBackupLoginDialog::bodyText() const
     return m_body->text();
 }
 
-LiteBackupLoginCoordinator::LiteBackupLoginCoordinator(ProviderContainer &container, QWidget *root)
+LiteBackupLoginCoordinator::LiteBackupLoginCoordinator(ProviderContainer &container, QWidget *root,
+                                                       int recordWait)
     : QObject(root)
     , m_container(container)
     , m_root(root)
+    , m_recordWait(recordWait)
 {
     m_lastSignal = container.read(interactiveLoginSignalProvider);
     container.listen<int>(interactiveLoginSignalProvider, this, [this](const int &signal) {
@@ -106,8 +108,39 @@ bool LiteBackupLoginCoordinator::stillSignedIn(const QString &userId) const
 
 void LiteBackupLoginCoordinator::check(const QString &userId, const QString &tenantId)
 {
-    const std::optional<SubscriptionInfo> record =
-        m_container.read(subscriptionRecordProvider)->state();
+    const std::shared_ptr<SubscriptionRecordNotifier> current =
+        m_container.read(subscriptionRecordProvider);
+    if (!current->isFetching()) {
+        checkWith(current->state(), userId, tenantId);
+        return;
+    }
+    // A sign-in asks the server for the tenant record only after its signal: wait for the
+    // answer, or at most recordWait, then take the record in effect.
+    struct Wait
+    {
+        int listener = 0;
+        bool done = false;
+    };
+    auto wait = std::make_shared<Wait>();
+    const auto finish = [this, wait, userId, tenantId] {
+        if (wait->done)
+            return;
+        wait->done = true;
+        m_container.removeListener(wait->listener);
+        checkWith(m_container.read(subscriptionRecordProvider)->state(), userId, tenantId);
+    };
+    wait->listener = m_container.listen<std::shared_ptr<SubscriptionRecordNotifier>>(
+        subscriptionRecordProvider, this,
+        [finish](const std::shared_ptr<SubscriptionRecordNotifier> &record) {
+            if (!record->isFetching())
+                finish();
+        });
+    QTimer::singleShot(m_recordWait, this, finish);
+}
+
+void LiteBackupLoginCoordinator::checkWith(const std::optional<SubscriptionInfo> &record,
+                                           const QString &userId, const QString &tenantId)
+{
     if (!record || record->isPro() || !stillSignedIn(userId) || m_container.read(demoModeProvider)
         || m_container.read(appModeProvider) != AppMode::Lite) {
         Q_EMIT checkSkipped();

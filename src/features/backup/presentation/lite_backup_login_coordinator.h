@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/pro/app_mode.h"
 #include "core/widgets/bd_dialog.h"
 
 #include <QFuture>
@@ -45,8 +46,13 @@ class LiteBackupLoginCoordinator final : public QObject
     Q_DISABLE_COPY_MOVE(LiteBackupLoginCoordinator)
 
 public:
+    // How long a check waits for the server's answer on the tenant record, which a sign-in asks
+    // for only after its signal; past it the record kept on the device decides.
+    static constexpr int recordWaitMs = 10000;
+
     // `root` is the window the offer and the page show over.
-    LiteBackupLoginCoordinator(ProviderContainer &container, QWidget *root);
+    LiteBackupLoginCoordinator(ProviderContainer &container, QWidget *root,
+                               int recordWait = recordWaitMs);
 
     // The offer on screen, or null.
     [[nodiscard]] LiteBackupLoginDialog *shownOffer() const { return m_offer; }
@@ -56,7 +62,10 @@ Q_SIGNALS:
     void checkSkipped();
 
 private:
+    // Waits for the tenant record while it is being fetched, then checks with it.
     void check(const QString &userId, const QString &tenantId);
+    void checkWith(const std::optional<SubscriptionInfo> &record, const QString &userId,
+                   const QString &tenantId);
     [[nodiscard]] bool stillSignedIn(const QString &userId) const;
     void offer(const QString &userId, const std::optional<QString> &name, int cloud, int local,
                bool cloudFailed);
@@ -64,5 +73,6 @@ private:
     ProviderContainer &m_container;
     QPointer<QWidget> m_root;
     QPointer<LiteBackupLoginDialog> m_offer;
+    int m_recordWait = recordWaitMs;
     int m_lastSignal = 0;
 };

@@ -236,15 +236,18 @@ void LoyaltyRecoveryCard::viewReceipt(const LoyaltyCheckout &request)
     const QString orderId = request.orderId;
     whenFinished(
         runAsync([repository, id, orderId, sale] {
+            // Acknowledged only once its sale was read: a failed read keeps the row listed.
+            std::optional<LoyaltyRecoveredSale> found =
+                sale ? repository->sale(orderId) : std::optional<LoyaltyRecoveredSale>();
             repository->acknowledge(id);
-            return sale ? repository->sale(orderId) : std::optional<LoyaltyRecoveredSale>();
+            return found;
         }),
         this, [this, sale, orderId](const QFuture<std::optional<LoyaltyRecoveredSale>> &done) {
             std::optional<LoyaltyRecoveredSale> found;
             try {
                 found = resultOf(done);
             } catch (...) {
-                // Not even acknowledged: the line stays for another try.
+                // Nothing was acknowledged: the line stays for another try.
                 return;
             }
             if (sale && found) {

@@ -17,6 +17,7 @@
 #include "core/widgets/bd_icon_label.h"
 #include "core/widgets/bd_icons.h"
 #include "core/widgets/bd_list_tile.h"
+#include "core/widgets/bd_async_view.h"
 #include "core/widgets/bd_loading.h"
 #include "core/widgets/bd_product_image.h"
 #include "core/widgets/bd_segmented.h"
@@ -42,7 +43,6 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -337,15 +337,12 @@ ProductFormView::ProductFormView(ProviderContainer &container, std::optional<QSt
     contentColumn->addWidget(bdListDivider());
     contentColumn->addWidget(m_saveBar);
 
-    m_loadingView = new QWidget;
-    auto *loadingColumn = new QVBoxLayout(m_loadingView);
-    loadingColumn->addWidget(new BdLoading, 0, Qt::AlignCenter);
-    m_stack = new QStackedWidget;
-    m_stack->addWidget(content);
-    m_stack->addWidget(m_loadingView);
+    m_async = new BdAsyncView(content);
+    m_async->setObjectName(QStringLiteral("productFormState"));
+    m_async->setOnRetry([this] { load(); });
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_stack);
+    layout->addWidget(m_async);
 
     // The focused field scrolls into view, as no on-screen keyboard covers it here.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
@@ -362,6 +359,8 @@ ProductFormView::ProductFormView(ProviderContainer &container, std::optional<QSt
     } else {
         m_items << std::make_shared<ItemDraft>();
         rebuildItems();
+        m_loaded = true;
+        m_async->setValue(AsyncValue<bool>::data(true), [](bool) {});
         takeSnapshot();
     }
     renderState();
@@ -375,8 +374,11 @@ ProductFormView::~ProductFormView()
 
 void ProductFormView::load()
 {
+    if (m_loading)
+        return;
     m_loading = true;
-    m_stack->setCurrentWidget(m_loadingView);
+    m_async->setValue(AsyncValue<bool>::loading(), [](bool) {});
+    renderState();
     const QPointer<ProductFormView> self(this);
     whenFinished(ProductFormActions::load(m_container, *m_productId), this,
                  [self](const QFuture<StoredProductForm> &done) {
@@ -385,8 +387,15 @@ void ProductFormView::load()
                      StoredProductForm stored;
                      try {
                          stored = resultOf(done);
-                     } catch (const std::exception &) {
-                         // An unreadable product opens as the empty form of its id.
+                     } catch (...) {
+                         // Saving an empty form under this id would delete every stored item:
+                         // the form stays closed to edits until a read succeeds.
+                         self->m_loading = false;
+                         self->m_async->setValue(
+                             AsyncValue<bool>::failure(std::current_exception()), [](bool) {});
+                         self->renderState();
+                         emit self->stateChanged();
+                         return;
                      }
                      self->applyLoaded(stored);
                  });
@@ -414,7 +423,8 @@ void ProductFormView::applyLoaded(const StoredProductForm &stored)
     m_typeValue = draft.type;
     rebuildItems();
     m_loading = false;
-    m_stack->setCurrentIndex(0);
+    m_loaded = true;
+    m_async->setValue(AsyncValue<bool>::data(true), [](bool) {});
     takeSnapshot();
     renderState();
     emit stateChanged();
@@ -555,6 +565,8 @@ void ProductFormView::renderState()
         m_container.read(featureEnabledProvider(QString(FeatureKeys::Production)));
     m_productionBlock->setVisible(productionOn && anySellable);
     m_saveButton->setLoading(m_saving);
+    if (!m_loaded)
+        m_saveButton->setEnabled(false);
 }
 
 void ProductFormView::resizeEvent(QResizeEvent *event)
@@ -599,7 +611,7 @@ void ProductFormView::save(bool closeAfterSave, std::function<void(std::optional
         if (done)
             done(std::move(id));
     };
-    if (m_saving || m_loading)
+    if (m_saving || !m_loaded)
         return finish(std::nullopt);
     if (!validateFields())
         return finish(std::nullopt);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class BdAsyncView;
 class BdButton;
 class BdIconButton;
 class BdProductImage;
@@ -19,7 +20,6 @@ class PushedPageBar;
 class ProviderContainer;
 class QLabel;
 class QScrollArea;
-class QStackedWidget;
 class QVBoxLayout;
 
 // The image square: the picture with its change and delete buttons, or the invitation to pick
@@ -84,6 +84,7 @@ public:
     // The id saves update: the saved id, else the page's product id.
     [[nodiscard]] std::optional<QString> targetId() const;
     [[nodiscard]] bool isLoading() const { return m_loading; }
+    [[nodiscard]] bool isLoaded() const { return m_loaded; }
     [[nodiscard]] bool isSaving() const { return m_saving; }
     [[nodiscard]] bool isBaseUnitLocked() const { return m_unitLocked; }
     [[nodiscard]] bool isTypeFixed() const;
@@ -111,7 +112,8 @@ public:
     [[nodiscard]] ProductImageField *imageField() const { return m_imageField; }
     [[nodiscard]] QList<UnitConversionRow> &conversionRows() { return m_conversions; }
     [[nodiscard]] const QList<ItemRow> &itemRows() const { return m_items; }
-    [[nodiscard]] QWidget *loadingView() const { return m_loadingView; }
+    // Loading, the read's failure with its retry, or the form.
+    [[nodiscard]] BdAsyncView *asyncView() const { return m_async; }
 
 Q_SIGNALS:
     // Loaded or saved: the state the bar and page actions follow.
@@ -145,13 +147,14 @@ private:
     QString m_loadedName;
     std::optional<QString> m_reference;
     bool m_loading = false;
+    // A stored product's read has succeeded (always for a new one); saves wait for it.
+    bool m_loaded = false;
     bool m_saving = false;
     bool m_readingImage = false;
     bool m_unitLocked = false;
     int m_productionListener = 0;
 
-    QStackedWidget *m_stack = nullptr;
-    QWidget *m_loadingView = nullptr;
+    BdAsyncView *m_async = nullptr;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_columns = nullptr;
     QWidget *m_imageColumn = nullptr;

@@ -2,10 +2,12 @@
 
 #include "core/utils/app_constants.h"
 #include "core/utils/app_exception.h"
+#include "core/utils/run_async.h"
 #include "features/finance/application/finance_providers.h"
 #include "features/products/data/write_support.h"
 #include "features/purchase/application/purchase_providers.h"
-#include "features/purchase/data/purchase_repository.h"
+#include "features/suppliers/application/supplier_providers.h"
+#include "features/suppliers/data/supplier_repository.h"
 #include "services/pdf/purchase_pdf_service.h"
 
 namespace PurchaseActions {
@@ -18,6 +20,17 @@ QByteArray buildNote(const PurchaseRepository &repository, const SyncRecorder *r
     if (!purchase)
         throw AppException(noteFailedText);
     return PurchasePdfService::build(businessName, repository.lines(localId), *purchase);
+}
+
+QFuture<CreatedPurchase> create(ProviderContainer &container, Supplier supplier,
+                                NewPurchase purchase)
+{
+    return runAsync([suppliers = container.read(supplierRepositoryProvider),
+                     purchases = container.read(purchaseRepositoryProvider),
+                     supplier = std::move(supplier), purchase = std::move(purchase)]() mutable {
+        purchase.supplierId = suppliers->ensureLocalId(supplier);
+        return purchases->create(purchase);
+    });
 }
 
 void refreshLists(ProviderContainer &container)

@@ -86,10 +86,13 @@ PurchaseRepository::PurchaseRepository(PurchaseDao &dao, std::shared_ptr<SyncRec
     , m_bumpData(std::move(bumpData))
 {}
 
-QString PurchaseRepository::create(const NewPurchase &input)
+CreatedPurchase PurchaseRepository::create(const NewPurchase &input)
 {
     const CheckedAmounts amounts = checkedAmounts(input.lines);
-    const QString id = IdGen::v4();
+    // A save repeated after its purchase was booked must not book the goods and payment twice.
+    if (input.requestId && m_dao.getPurchase(*input.requestId))
+        return {*input.requestId, true};
+    const QString id = input.requestId.value_or(IdGen::v4());
     const qint64 now = Clock::nowUnix();
     const QString supplier =
         WriteSupport::localId(m_recorder.get(), QString(Collection::Suppliers), input.supplierId);
@@ -141,50 +144,54 @@ QString PurchaseRepository::create(const NewPurchase &input)
 
     const QList<qint64> stockIds = m_dao.savePurchase(purchase, lines, effects, payment);
 
-    if (m_recorder) {
-        m_recorder->enqueue(QString(Collection::Purchase), id, kCreate, std::nullopt,
-                            {{"local_id", id},
-                             {"number", number},
-                             {"supplier_name", input.supplierName},
-                             {"supplier_phone", WriteSupport::nullable(input.supplierPhone)},
-                             {"supplier", supplier},
-                             {"total", amounts.total},
-                             {"status", QString(DocStatus::Completed)},
-                             {"pay_from_account", input.payFromAccount},
-                             {"created_at", SyncMappers::unixToIso(now)},
-                             {"is_deleted", false},
-                             {"stock_adjustment", input.stockAdjustment},
-                             {"cost_adjustment", CostMethodX::storageName(input.costMethod)}});
-        for (const PurchaseItemsCompanion &line : lines) {
-            const QString lineId = line.id.value().value();
-            m_recorder->enqueue(QString(Collection::PurchaseItems), lineId, kCreate, std::nullopt,
-                                {{"local_id", lineId},
-                                 {"purchase", id},
-                                 {"product", line.product.value().value()},
-                                 {"item", line.item.value().value()},
-                                 {"price", *line.price.value()},
-                                 {"qty", *line.qty.value()},
-                                 {"unit", *line.unit.value()},
-                                 {"conversion_factor", *line.conversionFactor.value()},
-                                 {"base_qty", *line.baseQty.value()},
-                                 {"subtotal", *line.subtotal.value()},
-                                 {"is_deleted", false}});
-        }
-        if (payment) {
-            const QString paymentId = payment->id.value().value();
-            if (const std::optional<AccountStatement> paid = m_dao.statementById(paymentId)) {
-                m_recorder->enqueue(QString(Collection::AccountStatements), paymentId, kCreate,
-                                    std::nullopt, statementPayload(*paid, now));
+    // The purchase is booked: a failure to queue it now is reported, not thrown, so that the
+    // form does not invite a second booking.
+    const bool allQueued =
+        !m_recorder || WriteSupport::queueAfterCommit(QString(Collection::Purchase), id, [&] {
+            m_recorder->enqueue(QString(Collection::Purchase), id, kCreate, std::nullopt,
+                                {{"local_id", id},
+                                 {"number", number},
+                                 {"supplier_name", input.supplierName},
+                                 {"supplier_phone", WriteSupport::nullable(input.supplierPhone)},
+                                 {"supplier", supplier},
+                                 {"total", amounts.total},
+                                 {"status", QString(DocStatus::Completed)},
+                                 {"pay_from_account", input.payFromAccount},
+                                 {"created_at", SyncMappers::unixToIso(now)},
+                                 {"is_deleted", false},
+                                 {"stock_adjustment", input.stockAdjustment},
+                                 {"cost_adjustment", CostMethodX::storageName(input.costMethod)}});
+            for (const PurchaseItemsCompanion &line : lines) {
+                const QString lineId = line.id.value().value();
+                m_recorder->enqueue(QString(Collection::PurchaseItems), lineId, kCreate,
+                                    std::nullopt,
+                                    {{"local_id", lineId},
+                                     {"purchase", id},
+                                     {"product", line.product.value().value()},
+                                     {"item", line.item.value().value()},
+                                     {"price", *line.price.value()},
+                                     {"qty", *line.qty.value()},
+                                     {"unit", *line.unit.value()},
+                                     {"conversion_factor", *line.conversionFactor.value()},
+                                     {"base_qty", *line.baseQty.value()},
+                                     {"subtotal", *line.subtotal.value()},
+                                     {"is_deleted", false}});
             }
-        }
-        for (const auto &[itemId, cost] : effects.newCosts) {
-            m_recorder->enqueue(QString(Collection::Items), itemId, QStringLiteral("update"),
-                                std::nullopt, {{"cost", cost}});
-        }
-        enqueueStockRows(stockIds);
-    }
+            if (payment) {
+                const QString paymentId = payment->id.value().value();
+                if (const std::optional<AccountStatement> paid = m_dao.statementById(paymentId)) {
+                    m_recorder->enqueue(QString(Collection::AccountStatements), paymentId, kCreate,
+                                        std::nullopt, statementPayload(*paid, now));
+                }
+            }
+            for (const auto &[itemId, cost] : effects.newCosts) {
+                m_recorder->enqueue(QString(Collection::Items), itemId, QStringLiteral("update"),
+                                    std::nullopt, {{"cost", cost}});
+            }
+            enqueueStockRows(stockIds);
+        });
     WriteSupport::bumpQuietly(m_bumpData);
-    return id;
+    return {id, allQueued};
 }
 
 bool PurchaseRepository::voidPurchase(const QString &id, bool refundPayment, bool returnStock)

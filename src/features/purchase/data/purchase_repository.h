@@ -24,8 +24,20 @@ struct NewPurchase
     CostMethod costMethod = CostMethod::Average;
     bool stockAdjustment = true;
     QList<PurchaseLineInput> lines{};
+    // The id to record it under, kept by the form across its saves; a new one when none.
+    std::optional<QString> requestId{};
 
     bool operator==(const NewPurchase &) const = default;
+};
+
+// A recorded purchase. allQueued is false when its sync records could not all be handed to the
+// sync queue; the purchase stands all the same.
+struct CreatedPurchase
+{
+    QString id{};
+    bool allQueued = true;
+
+    bool operator==(const CreatedPurchase &) const = default;
 };
 
 // One purchase with its lines, for the detail page.
@@ -49,9 +61,10 @@ public:
                        std::function<void()> bumpData);
 
     // Records the purchase, its stock-in, the items' new costs and its payment in one
-    // transaction, then queues them; returns the purchase id. Throws AppException before any
-    // write when an amount does not fit in 64 bits.
-    QString create(const NewPurchase &purchase);
+    // transaction, then queues them. Throws AppException before any write when an amount does
+    // not fit in 64 bits; throws nothing once the transaction has committed. A request id that
+    // is already recorded books and queues nothing again.
+    CreatedPurchase create(const NewPurchase &purchase);
     // Voids a "Completed" purchase, optionally refunding its payment and taking its stock back;
     // false when there is no such purchase or it is no longer "Completed". Moves no signal.
     bool voidPurchase(const QString &id, bool refundPayment, bool returnStock);

@@ -4,6 +4,7 @@
 #include "core/providers/future_notifier.h"
 #include "core/responsive/breakpoint_x.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/id_gen.h"
 #include "core/utils/run_async.h"
 #include "core/widgets/bd_button.h"
 #include "core/widgets/bd_card.h"
@@ -16,11 +17,13 @@
 #include "core/widgets/bd_switch_tile.h"
 #include "core/widgets/bd_text_field.h"
 #include "features/finance/application/finance_providers.h"
+#include "features/finance/presentation/finance_forms.h"
+#include "features/products/data/write_support.h"
+#include "features/purchase/application/purchase_actions.h"
 #include "features/purchase/application/purchase_providers.h"
 #include "features/purchase/presentation/product_multi_picker_sheet.h"
 #include "features/purchase/presentation/purchase_account_picker.h"
 #include "features/suppliers/application/supplier_providers.h"
-#include "features/suppliers/data/supplier_repository.h"
 #include "features/suppliers/presentation/supplier_picker.h"
 #include "features/units/application/unit_providers.h"
 
@@ -156,6 +159,7 @@ void PurchaseLineEditor::showNote()
 PurchaseFormPage::PurchaseFormPage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
+    , m_requestId(IdGen::v4())
 {
     setObjectName(QStringLiteral("purchaseFormPage"));
     setAutoFillBackground(true);
@@ -443,7 +447,8 @@ void PurchaseFormPage::setSaving(bool saving)
 
 void PurchaseFormPage::save()
 {
-    if (m_saving)
+    // Once booked, the same form never books again, whatever its answer said.
+    if (m_saving || m_saved)
         return;
     const QList<PurchaseFormLine> formLines = lines();
     if (const std::optional<QString> failure =
@@ -451,16 +456,6 @@ void PurchaseFormPage::save()
         BdSnackbar::error(this, *failure);
         return;
     }
-    std::shared_ptr<SupplierRepository> suppliers;
-    std::shared_ptr<PurchaseRepository> purchases;
-    try {
-        suppliers = m_container.read(supplierRepositoryProvider);
-        purchases = m_container.read(purchaseRepositoryProvider);
-    } catch (const std::exception &) {
-        BdSnackbar::error(this, QStringLiteral("Gagal menyimpan pembelian"));
-        return;
-    }
-    setSaving(true);
     NewPurchase purchase;
     purchase.supplierName = m_supplier->name;
     const QString phone = m_supplier->phone.value_or(QString()).trimmed();
@@ -470,25 +465,33 @@ void PurchaseFormPage::save()
     purchase.costMethod = m_costMethod;
     purchase.stockAdjustment = m_stockAdjustment;
     purchase.lines = PurchaseForm::inputs(formLines);
-    const Supplier supplier = *m_supplier;
+    purchase.requestId = m_requestId;
+    QFuture<CreatedPurchase> created;
+    try {
+        created = PurchaseActions::create(m_container, *m_supplier, purchase);
+    } catch (const std::exception &) {
+        BdSnackbar::error(this, QStringLiteral("Gagal menyimpan pembelian"));
+        return;
+    }
+    setSaving(true);
     const QPointer<PurchaseFormPage> self(this);
-    whenFinished(runAsync([suppliers, purchases, supplier, purchase]() mutable {
-                     purchase.supplierId = suppliers->ensureLocalId(supplier);
-                     return purchases->create(purchase);
-                 }),
-                 this, [self](const QFuture<QString> &done) {
-                     if (!self)
-                         return;
-                     try {
-                         (void)resultOf(done);
-                     } catch (const std::exception &) {
-                         self->setSaving(false);
-                         BdSnackbar::error(self, QStringLiteral("Gagal menyimpan pembelian"));
-                         return;
-                     }
-                     const QPointer<QWidget> host(self->window());
-                     PushedPage::pop(self, true);
-                     if (host)
-                         BdSnackbar::success(host, QStringLiteral("Pembelian disimpan"));
-                 });
+    whenFinished(created, this, [self](const QFuture<CreatedPurchase> &done) {
+        if (!self)
+            return;
+        CreatedPurchase result;
+        try {
+            result = resultOf(done);
+        } catch (const std::exception &) {
+            self->setSaving(false);
+            BdSnackbar::error(self, QStringLiteral("Gagal menyimpan pembelian"));
+            return;
+        }
+        self->m_saved = true;
+        const QPointer<QWidget> host(self->window());
+        PushedPage::pop(self, true);
+        if (host) {
+            showFinanceWriteDone(host, QStringLiteral("Pembelian disimpan"),
+                                 WriteResult{result.allQueued});
+        }
+    });
 }

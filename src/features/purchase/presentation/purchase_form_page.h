@@ -109,6 +109,9 @@ private:
     CostMethod m_costMethod = CostMethod::Average;
     bool m_stockAdjustment = true;
     bool m_saving = false;
+    // The id every save of this form records its purchase under, so that it is booked once.
+    QString m_requestId;
+    bool m_saved = false;
     PushedPageBar *m_bar = nullptr;
     BdPickerField *m_supplierField = nullptr;
     QLabel *m_phone = nullptr;

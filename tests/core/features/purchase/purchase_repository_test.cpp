@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <stdexcept>
 
 namespace {
 
@@ -111,8 +112,10 @@ TEST(PurchaseRepositoryTest, CreateRecordsLinesStockCostAndPaymentThenQueuesThem
              " VALUES ('s0', 'TRX/250617/001', 5, ?)",
              {BoughtAt - 60});
 
-    const QString id = shop.repository.create(Purchases::input(
-        {Purchases::line("beans", 1, 120000, 12), Purchases::line("cup", 10, 200)}));
+    const QString id = shop.repository
+                           .create(Purchases::input({Purchases::line("beans", 1, 120000, 12),
+                                                     Purchases::line("cup", 10, 200)}))
+                           .id;
 
     EXPECT_EQ(shop.scalar("SELECT number || ' ' || supplier || ' ' || total || ' ' || status"
                           " FROM purchase"),
@@ -266,6 +269,30 @@ TEST(PurchaseRepositoryTest, PurchaseNumbersMayRepeatButATakenStatementNumberFai
     EXPECT_EQ(shop.bumps, bumpsBefore);
 }
 
+TEST(PurchaseRepositoryTest, ABookedPurchaseThatCannotBeQueuedIsReportedAndNeverBookedTwice)
+{
+    Purchases shop;
+    shop.recorder->failWith(std::make_exception_ptr(std::runtime_error("outbox full")));
+    NewPurchase purchase = Purchases::input({Purchases::line("beans", 1, 120000, 12)});
+    purchase.requestId = QStringLiteral("form-1");
+
+    const CreatedPurchase created = shop.repository.create(purchase);
+    EXPECT_EQ(created, (CreatedPurchase{"form-1", false}));
+    EXPECT_EQ(shop.scalar("SELECT id || ' ' || total FROM purchase"), "form-1 120000");
+    EXPECT_EQ(shop.bumps, 1);
+
+    // The same form saved again, with the queue back or not: nothing is booked twice.
+    const QStringList booked = shop.everything();
+    for (const bool queueBack : {false, true}) {
+        SCOPED_TRACE(queueBack);
+        if (queueBack)
+            shop.recorder->failWith(nullptr);
+        EXPECT_EQ(shop.repository.create(purchase).id, "form-1");
+        EXPECT_EQ(shop.everything(), booked);
+    }
+    EXPECT_EQ(shop.queued(), QStringList{"Purchase create form-1"});
+}
+
 TEST(PurchaseRepositoryTest, AmountsBeyondSixtyFourBitsAreRefusedBeforeAnyWrite)
 {
     constexpr qint64 Max = std::numeric_limits<qint64>::max();
@@ -307,8 +334,10 @@ TEST(PurchaseRepositoryTest, VoidReturnsStockToItsBranchAndRefundsOnce)
 {
     Purchases shop;
     shop.db.setBranch(QStringLiteral("b1"));
-    const QString id = shop.repository.create(Purchases::input(
-        {Purchases::line("beans", 1, 120000, 12), Purchases::line("cup", 2, 500)}));
+    const QString id = shop.repository
+                           .create(Purchases::input({Purchases::line("beans", 1, 120000, 12),
+                                                     Purchases::line("cup", 2, 500)}))
+                           .id;
     // The goods were sold meanwhile; the void still takes all of them back.
     shop.sql("INSERT INTO stocks (item, type, qty, stock, created_at, branch)"
              " VALUES ('beans', 'Out', -10, 2, ?, 'b1')",
@@ -349,7 +378,7 @@ TEST(PurchaseRepositoryTest, AVoidWithoutOptionsOnlyChangesTheStatus)
 {
     Purchases shop;
     const QString id =
-        shop.repository.create(Purchases::input({Purchases::line("beans", 1, 120000, 12)}));
+        shop.repository.create(Purchases::input({Purchases::line("beans", 1, 120000, 12)})).id;
     const int queuedBefore = shop.queued().size();
     const QStringList stocks = shop.stockRows();
 
@@ -363,11 +392,13 @@ TEST(PurchaseRepositoryTest, AVoidWithoutOptionsOnlyChangesTheStatus)
 TEST(PurchaseRepositoryTest, ListsAndSummariesIncludeVoidPurchases)
 {
     Purchases shop;
-    const QString first = shop.repository.create(Purchases::input(
-        {Purchases::line("beans", 1, 120000, 12), Purchases::line("cup", 1, 100)}));
+    const QString first = shop.repository
+                              .create(Purchases::input({Purchases::line("beans", 1, 120000, 12),
+                                                        Purchases::line("cup", 1, 100)}))
+                              .id;
     ScopedFixedClock later(BoughtAt + 60);
     const QString second =
-        shop.repository.create(Purchases::input({Purchases::line("cup", 2, 50)}));
+        shop.repository.create(Purchases::input({Purchases::line("cup", 2, 50)})).id;
     ASSERT_TRUE(shop.repository.voidPurchase(first, false, false));
 
     const QList<PurchaseListItem> all = shop.repository.list(PurchaseFilter(), 0);

@@ -18,7 +18,10 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPromise>
+#include <QSemaphore>
+#include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -357,6 +360,49 @@ TEST_F(BackupPageTest, SignInOfALiteTenantOffersThePage)
     EXPECT_TRUE(waitUntil([&] {
         return host.findChild<BackupPage *>() != nullptr || PushedPage::top(&host) != nullptr;
     }));
+}
+
+TEST_F(BackupPageTest, TheOfferWaitsForATenantRecordThatComesAfterTheSignInSignal)
+{
+    // As in a real sign-in, the record is fetched once the signal is out; it takes 150 ms.
+    container.overrideWithValue<SubscriptionFetcher>(
+        subscriptionFetcherProvider, [](const QString &) {
+            QThread::msleep(150);
+            return std::optional<SubscriptionInfo>(
+                SubscriptionInfo{QStringLiteral("Toko"), QStringLiteral("Lite"), false});
+        });
+    container.invalidate(subscriptionRecordProvider);
+    giveCloudList({});
+    LiteBackupLoginCoordinator coordinator(container, &host);
+    QSignalSpy skipped(&coordinator, &LiteBackupLoginCoordinator::checkSkipped);
+    auto state = session->state();
+    state.interactiveLogins += 1;
+    session->set(state);
+    ASSERT_TRUE(
+        waitUntil([&] { return coordinator.shownOffer() != nullptr || !skipped.isEmpty(); }));
+    EXPECT_NE(coordinator.shownOffer(), nullptr);
+    EXPECT_TRUE(skipped.isEmpty());
+}
+
+TEST_F(BackupPageTest, TheOfferGivesUpOnATenantRecordThatNeverComesWithinItsWait)
+{
+    auto release = std::make_shared<QSemaphore>();
+    container.overrideWithValue<SubscriptionFetcher>(
+        subscriptionFetcherProvider, [release](const QString &) {
+            (void)release->tryAcquire(1, kAsyncWaitMs);
+            return std::optional<SubscriptionInfo>(
+                SubscriptionInfo{QStringLiteral("Toko"), QStringLiteral("Lite"), false});
+        });
+    container.invalidate(subscriptionRecordProvider);
+    giveCloudList({});
+    LiteBackupLoginCoordinator coordinator(container, &host, 100);
+    QSignalSpy skipped(&coordinator, &LiteBackupLoginCoordinator::checkSkipped);
+    auto state = session->state();
+    state.interactiveLogins += 1;
+    session->set(state);
+    EXPECT_TRUE(skipped.wait(kAsyncWaitMs));
+    EXPECT_EQ(coordinator.shownOffer(), nullptr);
+    release->release();
 }
 
 TEST(LiteBackupOffer, TitlesAndBodies)

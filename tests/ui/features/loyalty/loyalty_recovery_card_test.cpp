@@ -13,9 +13,11 @@
 #include "support/fake_loyalty_server.h"
 #include "support/signed_in_fixture.h"
 #include "support/sync_testbed.h"
+#include "support/wait.h"
 
 #include <QLabel>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -200,6 +202,37 @@ TEST_F(LoyaltyRecoveryCardTest, ViewReceiptEmptiesOnlyACartThatIsExactlyTheSale)
         EXPECT_EQ(rows(QStringLiteral("SELECT acknowledged FROM loyalty_checkouts")),
                   QStringList{QStringLiteral("1")});
     }
+}
+
+TEST_F(LoyaltyRecoveryCardTest, AReceiptWhoseSaleCannotBeReadStaysListedForAnotherTry)
+{
+    exec(QStringLiteral("INSERT INTO orders (id, number, subtotal, total) VALUES "
+                        "('sale-1', 'SO-1', 18000, 18000)"));
+    exec(QStringLiteral("INSERT INTO order_items (id, orders, item, qty, price) VALUES "
+                        "('oi-1', 'sale-1', 'kopi', 1, 18000)"));
+    stage(QStringLiteral("sale-1"), "done", false, false);
+    exec(QStringLiteral("ALTER TABLE order_items RENAME TO order_items_away"));
+    AppRouter &router = *container.read(routerProvider);
+    LoyaltyRecoveryCard card(container);
+    card.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card.lines().size() == 1; }, 10000));
+
+    actionOf(card, 0)->click();
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_TRUE(staysFalse([&] { return card.lines().isEmpty(); }));
+    EXPECT_EQ(rows(QStringLiteral("SELECT acknowledged FROM loyalty_checkouts")),
+              QStringList{QStringLiteral("0")});
+    EXPECT_FALSE(router.location().startsWith(QStringLiteral("/orderCompletedPage")));
+
+    // The sale can be read again: the same line now opens its receipt and leaves.
+    exec(QStringLiteral("ALTER TABLE order_items_away RENAME TO order_items"));
+    actionOf(card, 0)->click();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return router.location().startsWith(QStringLiteral("/orderCompletedPage")); },
+        10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !card.isVisible(); }, 10000));
+    EXPECT_EQ(rows(QStringLiteral("SELECT acknowledged FROM loyalty_checkouts")),
+              QStringList{QStringLiteral("1")});
 }
 
 TEST_F(LoyaltyRecoveryCardTest, AFailedReplayKeepsTheRowsAndASuccessfulOneLetsListsReRead)

@@ -2,6 +2,7 @@
 
 #include "core/navigation/feature_views.h"
 #include "core/utils/app_exception.h"
+#include "core/widgets/bd_async_view.h"
 #include "core/widgets/bd_bottom_sheet.h"
 #include "core/widgets/bd_button.h"
 #include "core/widgets/bd_icon_button.h"
@@ -20,6 +21,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -138,6 +140,46 @@ TEST(ProductFormPageTest, StoredProductWithoutItemsOpensWithOneNewRow)
     EXPECT_EQ(*f.view()->itemRows().first(), ItemDraft{});
     EXPECT_FALSE(f.view()->isBaseUnitLocked());
     EXPECT_FALSE(f.view()->unitLockedNote()->isVisibleTo(f.view()));
+}
+
+TEST(ProductFormPageTest, AFailedReadKeepsTheFormClosedToSavesUntilARetryLoadsIt)
+{
+    FormFixture f;
+    f.product("p1", "Kopi");
+    f.item("i1", "p1", "Besar", 15000);
+    f.conversionRow();
+    // Only the stock-history read fails; a save could still write the catalogue.
+    f.sql("ALTER TABLE stocks RENAME TO stocks_away");
+    f.open(QString("p1"));
+    auto *state = f.view()->findChild<BdAsyncView *>();
+    ASSERT_NE(state, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return state->mode() == BdAsyncView::Mode::Error; }));
+    EXPECT_TRUE(state->retryButton()->isVisibleTo(f.view()));
+    EXPECT_FALSE(f.view()->saveButton()->isEnabled());
+
+    // Even a save asked for directly, with a name and prices typed, writes nothing.
+    CataloguePageFixture::type(f.view()->nameField(), "Kopi Baru");
+    for (ItemEditor *editor : f.view()->editors())
+        CataloguePageFixture::type(editor->priceField(), "5000");
+    std::optional<std::optional<QString>> answer;
+    f.view()->save(true, [&](std::optional<QString> id) { answer = id; });
+    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(*answer, std::nullopt);
+    EXPECT_FALSE(f.closed);
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(f.column("SELECT name FROM products"), QStringList{"Kopi"});
+    EXPECT_EQ(f.column("SELECT id FROM items WHERE is_deleted = 0"), QStringList{"i1"});
+    EXPECT_EQ(f.column("SELECT id FROM product_unit_conversions WHERE is_deleted = 0"),
+              QStringList{"c1"});
+
+    f.sql("ALTER TABLE stocks_away RENAME TO stocks");
+    QTest::mouseClick(state->retryButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return state->mode() == BdAsyncView::Mode::Data; }));
+    EXPECT_TRUE(f.view()->saveButton()->isEnabled());
+    EXPECT_EQ(f.view()->nameField()->text(), "Kopi");
+    ASSERT_EQ(f.view()->itemRows().size(), 1);
+    EXPECT_EQ(f.view()->itemRows().first()->id, "i1");
+    EXPECT_FALSE(f.view()->hasUnsavedChanges());
 }
 
 TEST(ProductFormPageTest, SaveStoresTheProductAndCloses)

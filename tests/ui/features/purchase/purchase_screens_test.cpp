@@ -21,6 +21,7 @@
 #include "core/widgets/bd_top_bar_action.h"
 #include "features/finance/application/finance_providers.h"
 #include "features/products/application/product_providers.h"
+#include "features/products/data/write_support.h"
 #include "features/purchase/application/purchase_providers.h"
 #include "features/purchase/domain/purchase_filter_rules.h"
 #include "features/purchase/presentation/product_multi_picker_sheet.h"
@@ -45,6 +46,8 @@
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 namespace {
 
@@ -515,6 +518,33 @@ TEST_F(PurchaseFormTest, AFailedSaveKeepsEveryInputAndTheButtonEnabled)
 
     QTest::mouseClick(form->editors().at(0)->removeButton(), Qt::LeftButton);
     EXPECT_EQ(form->saveButton()->label(), "Simpan " + Money::format(qint64(0)));
+}
+
+TEST_F(PurchaseFormTest, ABookedPurchaseThatCannotBeQueuedClosesTheFormAndIsBookedOnce)
+{
+    auto recorder = std::make_shared<FakeSyncRecorder>();
+    recorder->failWith(std::make_exception_ptr(std::runtime_error("outbox full")));
+    container.overrideWithValue<std::shared_ptr<SyncRecorder>>(syncRecorderProvider, recorder);
+    show(new QWidget, kDesktop);
+    auto *form = new PurchaseFormPage(container);
+    // The same form saved again as it closes (a second press, say) books nothing more.
+    PushedPage::push(host.get(), form, [this, form](bool result) {
+        closedWith = result;
+        form->save();
+    });
+    addPicks(form, {pick("kopi", "beans", 9000)});
+    form->setSupplier(supplier(std::nullopt));
+    form->setAccount(QStringLiteral("kas"));
+    form->save();
+
+    ASSERT_TRUE(waitUntil([&] { return closedWith.has_value(); }));
+    EXPECT_EQ(closedWith, true);
+    EXPECT_EQ(snackbar(host.get()), "Pembelian disimpan");
+    EXPECT_TRUE(waitUntil([&] { return snackbar(host.get()) == WriteResult::notQueuedText; }));
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM purchase"), QStringList{"1"});
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM stocks"), QStringList{"1"});
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM account_statements"), QStringList{"1"});
 }
 
 TEST_F(PurchaseFormTest, AccountsShowTitleCaseNamesInTheDropDownAndTheSheet)
