@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <utility>
 
-// A mirror source whose pull runs a test's function instead of reading the cloud.
+// A mirror source whose pull (and read) runs a test's function instead of reading the cloud.
 class FakeMirrorSource final : public RemoteCollectionSource
 {
 public:
@@ -28,6 +28,14 @@ public:
     {
         if (m_onPull)
             m_onPull(collection(), since);
+    }
+
+    // The read of a full re-sync: the same function, and no rows.
+    CloudRows fetchRaw(const QString &, const std::optional<QString> &since) override
+    {
+        if (m_onPull)
+            m_onPull(collection(), since);
+        return {};
     }
 
     void upsertRow(DatabaseConnection &, const QString &, const Json &) const override

@@ -7,7 +7,9 @@
 #include "data/local/database_context.h"
 #include "data/local/loyalty_pending_exception.h"
 #include "data/sync/remote/remote_collection_source.h"
+#include "data/sync/sync_database.h"
 #include "data/sync/sync_store.h"
+#include "data/sync/unsent_writes_exception.h"
 
 #include <QDateTime>
 #include <QPromise>
@@ -52,9 +54,6 @@ constexpr std::array<const char *, 28> kBusinessTables = {
 };
 
 const QString kStopped = QStringLiteral("Sinkronisasi dihentikan.");
-const QString kOutboxNotEmpty =
-    QStringLiteral("Masih ada data yang belum terkirim ke cloud. Kirim antrean sinkronisasi "
-                   "terlebih dahulu, lalu sinkronkan ulang.");
 
 QStringList sortedUnique(const QStringList &names)
 {
@@ -325,21 +324,67 @@ void MirrorEngine::pull()
 
 void MirrorEngine::fullMirrorResync()
 {
-    clearLocalBusiness();
-    m_store.clearAllSyncData();
-    pull();
-}
+    assertResyncAllowed();
 
-void MirrorEngine::clearLocalBusiness()
-{
+    // Every collection is read before anything on the device changes: a read that fails
+    // leaves every local row, the id map and the watermarks as they were.
+    struct Read
+    {
+        std::shared_ptr<RemoteCollectionSource> source;
+        QString stamp;
+        CloudRows rows;
+    };
+    QList<Read> reads;
+    reads.reserve(m_sources.size());
+    for (const std::shared_ptr<RemoteCollectionSource> &source : m_sources) {
+        throwIfClosing();
+        const QString stamp = watermarkStamp();
+        reads.append({source, stamp, source->fetchRaw(m_tenantId, std::nullopt)});
+    }
+
+    // The id map is rebuilt apart and replaces the old one only once the local tables have
+    // committed; branch prices live in the sync database and follow it.
+    SyncDatabase stagingDb(std::make_unique<DatabaseConnection>(QStringLiteral(":memory:")));
+    SyncStore staging(stagingDb);
+    const auto isBranchPrices = [](const Read &read) {
+        return read.source->collection() == Collection::BranchItemPrice;
+    };
     DatabaseConnection &db = m_db.connection();
     db.transaction([&] {
-        assertLoyaltySettled(m_db);
-        // Writes that never reached the cloud would go with their rows: they are sent first.
-        // Checked inside the wipe's transaction, so no sale commits between check and wipe.
-        if (m_store.pendingCount() > 0)
-            throw AppException(kOutboxNotEmpty);
+        // Again inside the transaction, so that no sale commits between the check and the wipe.
+        assertResyncAllowed();
         for (const char *table : kBusinessTables)
             db.execute(QStringLiteral("DELETE FROM %1").arg(QLatin1StringView(table)));
+        for (Read &read : reads) {
+            if (!isBranchPrices(read))
+                read.source->applyRows(m_db, staging, std::move(read.rows));
+        }
     });
+    m_store.transaction([&] {
+        m_store.clearAllSyncData();
+        for (const Read &read : reads) {
+            const QList<IdPair> pairs = staging.allMappings(read.source->collection());
+            if (!pairs.isEmpty())
+                m_store.putMappings(read.source->collection(), pairs);
+        }
+    });
+    for (Read &read : reads) {
+        if (isBranchPrices(read))
+            read.source->applyRows(m_db, m_store, std::move(read.rows));
+    }
+    m_store.transaction([&] {
+        for (const Read &read : reads)
+            m_store.setWatermark(read.source->collection(), read.stamp);
+    });
+}
+
+void MirrorEngine::assertResyncAllowed()
+{
+    assertLoyaltySettled(m_db);
+    // Writes that never reached the cloud, waiting or refused, would go with their rows: the
+    // user sends them, or discards the refused ones, first.
+    const int pending = m_store.pendingCount();
+    const int dead = m_store.deadCount();
+    if (pending + dead > 0)
+        throw UnsentWritesException(pending + dead, dead);
 }

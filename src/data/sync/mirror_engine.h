@@ -63,9 +63,10 @@ public:
     // Every collection changed since its watermark, in mirror order; a failing collection is
     // skipped. Throws LoyaltyPendingException before reading anything.
     void pull();
-    // Empties the local business tables and the sync bookkeeping, then pulls everything.
-    // Refuses before deleting anything while a loyalty checkout is unsettled
-    // (LoyaltyPendingException) or writes wait in the outbox (AppException).
+    // Reads every collection whole, then replaces the local business tables with what was read
+    // in one transaction and the id map and watermarks after it. A failed read changes nothing.
+    // Refuses before reading while a loyalty checkout is unsettled (LoyaltyPendingException)
+    // or writes wait in the outbox, refused ones included (UnsentWritesException).
     void fullMirrorResync();
 
     // now in UTC minus watermarkLagMs, as ISO-8601 text with milliseconds and "Z".
@@ -82,7 +83,7 @@ private:
     void runPending(const std::shared_ptr<Flight> &flight);
     void mirrorWithDependencies(const QStringList &names, bool drainPriority);
     void drainPriorityMirrors();
-    void clearLocalBusiness();
+    void assertResyncAllowed();
     void finish(const std::shared_ptr<Flight> &flight, std::exception_ptr error);
     void throwIfClosing() const;
     void assertMirrorSafe();

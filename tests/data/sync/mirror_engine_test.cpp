@@ -6,6 +6,7 @@
 #include "data/local/loyalty_pending_exception.h"
 #include "data/local/seed_service.h"
 #include "data/sync/remote/remote_collection_source.h"
+#include "data/sync/unsent_writes_exception.h"
 #include "support/fake_mirror_source.h"
 #include "support/sync_testbed.h"
 
@@ -270,20 +271,23 @@ TEST_F(MirrorEngineTest, AFullResyncReplacesTheBusinessDataButKeepsSuppliersAndB
     ASSERT_GT(count("stocks"), 0);
     const qint64 suppliers = count("suppliers");
 
-    // Writes that never reached the cloud: refused, nothing deleted.
+    // Writes that never reached the cloud, waiting or refused: the typed refusal, nothing
+    // deleted, the refused entry kept for the user to decide on.
     store.enqueue("e1", "Orders", "create", "o1", "{}", std::nullopt, 1);
+    store.enqueue("e2", "Customers", "update", "c1", "{}", std::nullopt, 2);
+    store.markDead("e2", "HTTP 400");
     try {
         engine().fullMirrorResync();
         FAIL() << "the re-sync ran over unsent writes";
-    } catch (const AppException &error) {
-        EXPECT_EQ(error.userText(),
-                  "Masih ada data yang belum terkirim ke cloud. Kirim antrean sinkronisasi "
-                  "terlebih dahulu, lalu sinkronkan ulang.");
+    } catch (const UnsentWritesException &error) {
+        EXPECT_EQ(error.pending(), 2);
     }
-    EXPECT_GT(count("orders"), 0);
-    EXPECT_EQ(store.pendingCount(), 1);
-    EXPECT_TRUE(pulls().isEmpty());
     store.markDone("e1");
+    EXPECT_THROW(engine().fullMirrorResync(), UnsentWritesException);
+    EXPECT_GT(count("orders"), 0);
+    EXPECT_EQ(store.deadCount(), 1);
+    EXPECT_TRUE(pulls().isEmpty());
+    store.discard("e2");
 
     // An unsettled loyalty checkout: the same.
     db.execute("INSERT INTO loyalty_checkouts (id, subscription, actor, branch, order_id, action, "
@@ -333,6 +337,101 @@ TEST_F(MirrorEngineTest, AFullResyncReplacesTheBusinessDataButKeepsSuppliersAndB
     // Every watermark was gone, so every collection was read whole.
     EXPECT_EQ(pulls().size(), 26);
     EXPECT_EQ(sinces.count("-"), 26);
+}
+
+// The real 26 sources over a scripted cloud that holds one customer and one account.
+class FullResyncTest : public ::testing::Test, protected SyncTestbed
+{
+protected:
+    FullResyncTest()
+    {
+        SeedService seed(mainDb);
+        DemoService(mainDb, seed).resetAndSeedDemo();
+        mainDb.connection().execute("INSERT INTO suppliers (id, name) VALUES ('s-kept', 'P')");
+        prices.upsert({"bp-1", "b1", "item-1", 15000, std::nullopt, false, 0});
+        store.putMapping("Customers", "c1", "cc1");
+        store.setWatermark("Customers", "2025-01-01T00:00:00.000Z");
+        transport.setHandler([this](const HttpRequest &request) { return answer(request); });
+    }
+
+    HttpResponse answer(const HttpRequest &request)
+    {
+        if (failing && failing(request))
+            throw HttpException(HttpFailureKind::ConnectionError, QStringLiteral("putus"));
+        if (request.path.startsWith("/flows/trigger/"))
+            return jsonResponse(200, {{"ok", true}, {"data", {{"total", 0}}}});
+        Json rows = Json::array();
+        if (request.path == "/items/Customers")
+            rows.push_back({{"id", "cc9"}, {"local_id", "c-new"}, {"name", "Budi"}});
+        if (request.path == "/items/Accounts")
+            rows.push_back({{"id", "ca9"}, {"local_id", "a-new"}, {"name", "Kas"}});
+        return jsonResponse(200, {{"data", rows}});
+    }
+
+    // Every table the re-sync may touch, with its row count.
+    QList<std::pair<QString, int>> snapshot()
+    {
+        QList<std::pair<QString, int>> counts;
+        DatabaseConnection &db = mainDb.connection();
+        for (const ResultRow &row :
+             db.select("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")) {
+            const QString table = row.at(0).toText();
+            counts.append(
+                {table,
+                 int(db.scalar(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(table)).toInt())});
+        }
+        return counts;
+    }
+
+    std::function<bool(const HttpRequest &)> failing;
+    MirrorEngine engine{sources(), mainDb, store, QStringLiteral("t1"), {}};
+};
+
+TEST_F(FullResyncTest, AReSyncThatCannotReadEveryCollectionKeepsEveryLocalRow)
+{
+    const QList<std::pair<QString, int>> before = snapshot();
+    ASSERT_GT(mainDb.connection().scalar("SELECT COUNT(*) FROM items").toInt(), 0);
+    const struct
+    {
+        const char *name;
+        std::function<bool(const HttpRequest &)> failing;
+        int reads;
+    } cases[] = {
+        {"every request failing", [](const HttpRequest &) { return true; }, 1},
+        {"the fifth collection failing",
+         [](const HttpRequest &request) { return request.path == "/items/Suppliers"; }, 5},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        failing = c.failing;
+        const qsizetype sent = transport.requests().size();
+        EXPECT_THROW(engine.fullMirrorResync(), HttpException);
+        // Reading stopped at the failure; nothing was written on either side.
+        EXPECT_EQ(transport.requests().size() - sent, c.reads);
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(store.localIdFor("Customers", "cc1"), QStringLiteral("c1"));
+        EXPECT_EQ(store.watermark("Customers"), QStringLiteral("2025-01-01T00:00:00.000Z"));
+        EXPECT_EQ(store.watermark("Accounts"), std::nullopt);
+    }
+}
+
+TEST_F(FullResyncTest, AReSyncThatReadsEverythingReplacesTheBusinessData)
+{
+    const ScopedFixedClock clock(1735787045);
+    const int suppliers = mainDb.connection().scalar("SELECT COUNT(*) FROM suppliers").toInt();
+    engine.fullMirrorResync();
+    DatabaseConnection &db = mainDb.connection();
+    EXPECT_EQ(db.scalar("SELECT group_concat(id) FROM customers").toText(), "c-new");
+    EXPECT_EQ(db.scalar("SELECT group_concat(id) FROM accounts").toText(), "a-new");
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM orders").toInt(), 0);
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM items").toInt(), 0);
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM suppliers").toInt(), suppliers);
+    EXPECT_EQ(prices.get("b1", "item-1")->price, 15000);
+    // The id map and the watermarks start again from what was read.
+    EXPECT_EQ(store.localIdFor("Customers", "cc1"), std::nullopt);
+    EXPECT_EQ(store.localIdFor("Customers", "cc9"), QStringLiteral("c-new"));
+    EXPECT_EQ(store.watermark("Customers"), QStringLiteral("2025-01-02T03:02:05.000Z"));
+    EXPECT_EQ(store.watermark("SettingPaymentMethods"), QStringLiteral("2025-01-02T03:02:05.000Z"));
 }
 
 TEST_F(MirrorEngineTest, ClosingTheEngineFailsWhatWaitsAndStopsWhatRuns)

@@ -7,11 +7,13 @@
 #include "support/fake_mirror_source.h"
 #include "support/sync_testbed.h"
 
+#include <QMap>
 #include <QSet>
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <stdexcept>
 
 namespace {
@@ -208,3 +210,98 @@ TEST_F(SyncServiceTest, TheLoyaltyRecoveryTakesItsTurnOnTheWriteQueue)
 }
 
 } // namespace
+
+namespace {
+
+// The cloud's checkout endpoint: every sale of any till takes the next number of the day, in the
+// order the sales arrive; a checkout sent again gets the number it got the first time.
+struct NumberingCloud
+{
+    HttpResponse answer(const HttpRequest &request)
+    {
+        if (request.path != QLatin1String("/brindo-checkout/complete"))
+            return jsonResponse(404, {{"errors", Json::array()}});
+        const QString id = requestJson(request)["checkout_id"].get<QString>();
+        const std::lock_guard lock(mutex);
+        if (!numbers.contains(id))
+            numbers.insert(
+                id, QStringLiteral("SO-251215%1").arg(numbers.size() + 1, 3, 10, QLatin1Char('0')));
+        return jsonResponse(
+            200,
+            {{"data",
+              {{"order_number", numbers.value(id)},
+               {"mappings",
+                {{{"collection", "Orders"}, {"local_pk", id}, {"cloud_id", "cloud-" + id}}}}}}});
+    }
+
+    std::mutex mutex;
+    QMap<QString, QString> numbers;
+};
+
+// One till: its own databases and sync service over the shared cloud; its sales are made
+// offline, each with a stock row that names it and its order create waiting in the outbox.
+struct Till : SyncTestbed
+{
+    explicit Till(NumberingCloud &cloud)
+    {
+        transport.setHandler(
+            [&cloud](const HttpRequest &request) { return cloud.answer(request); });
+    }
+
+    void sellOffline(const QString &id, const QString &number, qint64 at)
+    {
+        mainDb.connection().execute(
+            "INSERT INTO orders (id, number, subtotal, total, status, created_at)"
+            " VALUES (?, ?, 1000, 1000, 'Completed', ?)",
+            {id, number, at});
+        mainDb.connection().execute("INSERT INTO stocks (item, type, qty, stock, note, created_at,"
+                                    " orders) VALUES ('kopi', 'Out', -1, 0, ?, ?, ?)",
+                                    {QStringLiteral("Penjualan ") + number, at, id});
+        store.enqueue("e-" + id, "Orders", "create", id,
+                      QString::fromStdString(Json({{"local_id", id}, {"number", number}}).dump()),
+                      BranchId, at);
+    }
+
+    // Each sale's number and the note of its stock row.
+    QStringList sales()
+    {
+        return rowTexts(mainDb.connection(), "SELECT o.id, o.number, s.note FROM orders o"
+                                             " JOIN stocks s ON s.orders = o.id ORDER BY o.id");
+    }
+
+    SyncService service{store, client, mainDb, sources(), {"t1", "u1"}};
+};
+
+} // namespace
+
+TEST(TwoTillsTest, ANumberTheCloudGivesMovesTheUnsentSaleThatHeldItLocally)
+{
+    const QString a1 = QStringLiteral("a1000000-0000-4000-8000-000000000001");
+    const QString a2 = QStringLiteral("a1000000-0000-4000-8000-000000000002");
+    const QString a3 = QStringLiteral("a1000000-0000-4000-8000-000000000003");
+    NumberingCloud cloud;
+    Till tillA(cloud);
+    Till tillB(cloud);
+    // Both tills sold offline the same day; B sends first and takes 001 and 002.
+    tillB.sellOffline(QStringLiteral("b1000000-0000-4000-8000-000000000001"), "SO-251215001", 1);
+    tillB.sellOffline(QStringLiteral("b1000000-0000-4000-8000-000000000002"), "SO-251215002", 2);
+    tillA.sellOffline(a1, "SO-251215001", 1);
+    tillA.sellOffline(a2, "SO-251215002", 2);
+    tillA.sellOffline(a3, "SO-251215003", 3);
+    tillB.service.outboxPusher().push();
+    ASSERT_EQ(tillB.store.pendingCount(), 0);
+
+    // A's first sale comes back as 003, which A's third sale, not sent yet, holds: that one
+    // steps aside to a free number, and so again when the second sale comes back as 004.
+    tillA.service.outboxPusher().push();
+
+    for (const SyncOutboxData &entry : tillA.outbox()) {
+        SCOPED_TRACE(entry.localPk.toStdString());
+        EXPECT_EQ(entry.status, QStringLiteral("done"));
+        EXPECT_EQ(entry.lastError, std::nullopt);
+    }
+    EXPECT_EQ(tillA.sales(), QStringList({a1 + " SO-251215003 Penjualan SO-251215003",
+                                          a2 + " SO-251215004 Penjualan SO-251215004",
+                                          a3 + " SO-251215005 Penjualan SO-251215005"}));
+    EXPECT_EQ(cloud.numbers.value(a3), QStringLiteral("SO-251215005"));
+}

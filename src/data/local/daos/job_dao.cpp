@@ -113,6 +113,13 @@ std::optional<QString> JobDao::jobStatusOf(const QString &orderId) const
         QStringLiteral("SELECT job_status FROM orders WHERE id = ?"), {orderId}));
 }
 
+bool JobDao::hasOrder(const QString &orderId) const
+{
+    return m_db.connection()
+        .selectOne(QStringLiteral("SELECT 1 FROM orders WHERE id = ?"), {orderId})
+        .has_value();
+}
+
 int JobDao::softDeleteStatus(const QString &statusId)
 {
     return DaoWrites::softDeleteById<JobStatusesTable>(m_db.connection(), statusId);

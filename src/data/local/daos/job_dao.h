@@ -65,6 +65,8 @@ public:
     // Clears job_status and promised_at; returns rows changed. The log stays.
     int clearJob(const QString &orderId);
     [[nodiscard]] std::optional<QString> jobStatusOf(const QString &orderId) const;
+    // The order is stored on this device (deleted or not).
+    [[nodiscard]] bool hasOrder(const QString &orderId) const;
     int softDeleteStatus(const QString &statusId);
     // Non-deleted orders of any status that carry the job status.
     [[nodiscard]] qint64 ordersUsingStatus(const QString &statusId) const;

@@ -1,6 +1,7 @@
 #include "data/local/daos/order_dao.h"
 
 #include "core/utils/app_constants.h"
+#include "core/utils/date_x.h"
 #include "data/local/daos/dao_reads.h"
 #include "data/local/daos/document_numbers.h"
 #include "data/local/daos/stock_balance.h"
@@ -10,6 +11,8 @@
 #include "data/local/tables/production_rules.h"
 #include "data/local/tables/settings_tables.h"
 #include "data/local/tables/stock_tables.h"
+
+#include <QRegularExpression>
 
 using DaoReads::intOf;
 using DaoReads::optionalBool;
@@ -304,28 +307,56 @@ void OrderDao::updateOrder(const QString &orderId, const OrdersCompanion &fields
     OrdersTable().update(m_db.connection(), fields, QStringLiteral("id = ?"), {orderId});
 }
 
-void OrderDao::applyAuthoritativeOrderNumber(const QString &number, const QString &orderId)
+void OrderDao::applyAuthoritativeOrderNumber(const QString &number, const QString &orderId,
+                                             const MayYieldNumber &mayYield)
 {
     DatabaseConnection &connection = m_db.connection();
+    const auto holderOf = [&]() -> std::optional<QString> {
+        const std::optional<ResultRow> row = connection.selectOne(
+            QStringLiteral("SELECT id FROM orders WHERE number = ? AND id != ?"),
+            {number, orderId});
+        return row ? std::optional<QString>(row->at(0).toText()) : std::nullopt;
+    };
+    // Asked before the transaction opens: the answer may come from the sync database, and no
+    // transaction spans both.
+    std::optional<QString> yielding;
+    if (mayYield) {
+        if (const std::optional<QString> holder = holderOf(); holder && mayYield(*holder))
+            yielding = holder;
+    }
     connection.transaction([&] {
         const std::optional<OrderRow> order = getOrder(orderId);
         if (!order || order->number == number)
             return;
-        const QString oldNote = NotePrefix::Sale + order->number;
-        const QString newNote = NotePrefix::Sale + number;
-        OrdersTable().update(connection, OrdersCompanion{.number = number},
-                             QStringLiteral("id = ?"), {orderId});
-        connection.execute(
-            QStringLiteral("UPDATE stocks SET note = ? WHERE orders = ? AND note = ?"),
-            {newNote, orderId, oldNote});
-        connection.execute(
-            QStringLiteral("UPDATE productions SET note = ? WHERE orders = ? AND note = ?"),
-            {newNote, orderId, oldNote});
-        connection.execute(
-            QStringLiteral("UPDATE account_statements SET description = ?"
-                           " WHERE entity = ? AND entity_id = ? AND description = ?"),
-            {newNote, OrdersEntity, orderId, oldNote});
+        if (const std::optional<QString> holder = holderOf(); holder && holder == yielding)
+            renumber(connection, *holder, number, nextOrderNumber(datePartOf(number)));
+        renumber(connection, orderId, order->number, number);
     });
+}
+
+void OrderDao::renumber(DatabaseConnection &connection, const QString &orderId, const QString &from,
+                        const QString &to)
+{
+    const QString oldNote = NotePrefix::Sale + from;
+    const QString newNote = NotePrefix::Sale + to;
+    OrdersTable().update(connection, OrdersCompanion{.number = to}, QStringLiteral("id = ?"),
+                         {orderId});
+    connection.execute(QStringLiteral("UPDATE stocks SET note = ? WHERE orders = ? AND note = ?"),
+                       {newNote, orderId, oldNote});
+    connection.execute(
+        QStringLiteral("UPDATE productions SET note = ? WHERE orders = ? AND note = ?"),
+        {newNote, orderId, oldNote});
+    connection.execute(QStringLiteral("UPDATE account_statements SET description = ?"
+                                      " WHERE entity = ? AND entity_id = ? AND description = ?"),
+                       {newNote, OrdersEntity, orderId, oldNote});
+}
+
+QString OrderDao::datePartOf(const QString &number)
+{
+    // "SO-" + yyMMdd + running part; a number of another form takes today's date.
+    static const QRegularExpression pattern(QStringLiteral("^SO-([0-9]{6})[0-9]+$"));
+    const QRegularExpressionMatch match = pattern.match(number);
+    return match.hasMatch() ? match.captured(1) : DateX::receiptDate();
 }
 
 qint64 OrderDao::lastStockBalance(const QString &item) const

@@ -48,10 +48,8 @@ void BranchItemPriceRemoteSource::upsertRow(DatabaseConnection &, const QString 
     throw std::logic_error("BranchItemPrice ditulis ke sync.db via pull()");
 }
 
-void BranchItemPriceRemoteSource::pull(DatabaseContext &, SyncStore &store, const QString &tenantId,
-                                       const std::optional<QString> &since)
+void BranchItemPriceRemoteSource::applyRows(DatabaseContext &, SyncStore &store, CloudRows rows)
 {
-    const CloudRows rows = fetchRaw(tenantId, since);
     QHash<QString, QStringList> mapped;
     for (const IdPair &pair : store.allMappings(collection()))
         mapped[pair.cloudId] << pair.localId;

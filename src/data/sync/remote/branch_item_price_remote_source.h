@@ -12,8 +12,9 @@ public:
     // includeCost false (cashiers' devices): cost is neither requested nor kept.
     BranchItemPriceRemoteSource(DirectusClient &client, BranchPriceStore &prices, bool includeCost);
 
-    void pull(DatabaseContext &db, SyncStore &store, const QString &tenantId,
-              const std::optional<QString> &since) override;
+    // Writes the prices into the sync database, pairing each with its item's local id from the
+    // id map; db is not used.
+    void applyRows(DatabaseContext &db, SyncStore &store, CloudRows rows) override;
     // Its rows never go through the app database: throws.
     void upsertRow(DatabaseConnection &db, const QString &key, const Json &row) const override;
 
