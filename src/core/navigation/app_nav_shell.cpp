@@ -10,6 +10,7 @@
 #include "core/pro/branch_providers.h"
 #include "core/providers/pro_default_data_bootstrap_providers.h"
 #include "core/providers/session_providers.h"
+#include "core/providers/sync_status_providers.h"
 #include "core/responsive/breakpoint_x.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/bd_snackbar.h"
@@ -43,6 +44,10 @@ bool ExitGuard::handle()
         router.go(QStringLiteral("/homePage"));
         return true;
     }
+    // At the root a desktop window closes only through its close button and that guard; on a
+    // phone-sized window back leaves only when that loses nothing.
+    if (!m_context || BreakpointX::isTablet(m_context->window()->size()) || holdsUnfinishedWork())
+        return true;
     if (m_container.read(appModeProvider) != AppMode::Lite)
         return false;
     m_promptOpen = true;
@@ -66,6 +71,18 @@ bool ExitGuard::handle()
         }
     });
     return true;
+}
+
+bool ExitGuard::holdsUnfinishedWork() const
+{
+    if (!m_container.read(cartProvider)->state().isEmpty())
+        return true;
+    // A count not known yet counts as unsent.
+    const auto unsent = [](const AsyncValue<int> &count) {
+        return count.isLoading() || count.hasError() || !count.hasValue() || count.value() > 0;
+    };
+    return unsent(m_container.read(pendingSyncCountProvider)->state())
+           || unsent(m_container.read(deadSyncCountProvider)->state());
 }
 
 AppNavShell::AppNavShell(ProviderContainer &container, QWidget *pageArea, QWidget *parent)
@@ -130,6 +147,11 @@ void AppNavShell::keepServicesAlive()
                proDefaultDataBootstrapProvider, this, [](const auto &) {});
     m_listeners << m_container.listen<std::shared_ptr<DirectusRealtime>>(selfOrderRealtimeProvider,
                                                                          this, [](const auto &) {});
+    // Kept counted, so that back on a phone knows at once whether anything is still unsent.
+    m_listeners << m_container.listen<std::shared_ptr<FutureNotifier<int>>>(
+        pendingSyncCountProvider, this, [](const auto &) {});
+    m_listeners << m_container.listen<std::shared_ptr<FutureNotifier<int>>>(
+        deadSyncCountProvider, this, [](const auto &) {});
 }
 
 void AppNavShell::branchChanged(const std::optional<QString> &next)

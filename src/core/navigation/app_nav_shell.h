@@ -11,8 +11,10 @@ class QHBoxLayout;
 
 // Decides what a back press does once the page has not handled it: nothing while the exit
 // prompt is open or a sign-in or sign-out with a user runs; the router's own pop when a page can
-// be popped; home from any other page; at home, in lite, the exit-backup prompt (closing the
-// application when it says so); at home in pro it declines, and the application closes.
+// be popped; home from any other page. At home on a desktop-sized window nothing (the window's
+// close button and its guard close the application), and on a phone-sized one nothing while the
+// cart holds lines or the outbox holds unsent entries; otherwise, in lite, the exit-backup prompt
+// (closing the application when it says so), and in pro it declines, and the application closes.
 class ExitGuard final : public QObject
 {
     Q_OBJECT
@@ -26,6 +28,8 @@ public:
     [[nodiscard]] bool isPromptOpen() const { return m_promptOpen; }
 
 private:
+    [[nodiscard]] bool holdsUnfinishedWork() const;
+
     ProviderContainer &m_container;
     QPointer<QWidget> m_context;
     bool m_promptOpen = false;

@@ -90,3 +90,35 @@ qint64 Money::parse(const QString &text)
     }
     return any ? qint64(value) : 0;
 }
+
+namespace {
+
+qint64 saturated(bool positive)
+{
+    return positive ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+}
+
+} // namespace
+
+qint64 MoneyMath::add(qint64 a, qint64 b)
+{
+    qint64 out = 0;
+    return __builtin_add_overflow(a, b, &out) ? saturated(b > 0) : out;
+}
+
+qint64 MoneyMath::subtract(qint64 a, qint64 b)
+{
+    qint64 out = 0;
+    return __builtin_sub_overflow(a, b, &out) ? saturated(b < 0) : out;
+}
+
+qint64 MoneyMath::multiply(qint64 a, qint64 b)
+{
+    qint64 out = 0;
+    return __builtin_mul_overflow(a, b, &out) ? saturated((a < 0) == (b < 0)) : out;
+}
+
+bool MoneyMath::inRange(qint64 amount)
+{
+    return amount >= -maxAmount && amount <= maxAmount;
+}

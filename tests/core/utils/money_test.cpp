@@ -68,3 +68,33 @@ TEST(MoneyTest, ParseKeepsDigitsOnly)
     }
     EXPECT_EQ(Money::parse(QString()), 0);
 }
+
+TEST(MoneyTest, ArithmeticHoldsAtTheEndsOfTheRangeInsteadOfWrapping)
+{
+    constexpr qint64 top = std::numeric_limits<qint64>::max();
+    constexpr qint64 bottom = std::numeric_limits<qint64>::min();
+    const struct
+    {
+        const char *name;
+        qint64 got;
+        qint64 expected;
+    } cases[] = {
+        {"price × quantity past the top", MoneyMath::multiply(8'991'234'567'890, 1'100'000), top},
+        {"negative × positive past the bottom", MoneyMath::multiply(-8'991'234'567'890, 1'100'000),
+         bottom},
+        {"negative × negative past the top", MoneyMath::multiply(-top, -2), top},
+        {"exact product", MoneyMath::multiply(8'991'234'567'890, 99'999), 899'114'465'554'432'110},
+        {"sum past the top", MoneyMath::add(top, 1), top},
+        {"sum past the bottom", MoneyMath::add(bottom, -1), bottom},
+        {"difference past the bottom", MoneyMath::subtract(bottom, 1), bottom},
+        {"difference past the top", MoneyMath::subtract(top, -1), top},
+        {"ordinary sum", MoneyMath::add(15000, -2500), 12500},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.got, c.expected);
+    }
+    EXPECT_TRUE(MoneyMath::inRange(MoneyMath::maxAmount));
+    EXPECT_FALSE(MoneyMath::inRange(MoneyMath::maxAmount + 1));
+    EXPECT_FALSE(MoneyMath::inRange(-MoneyMath::maxAmount - 1));
+}

@@ -2,10 +2,12 @@
 
 #include "core/pro/app_mode_providers.h"
 #include "core/providers/database_providers.h"
+#include "core/providers/mirror_providers.h"
 #include "core/utils/run_async.h"
 #include "data/local/daos/stock_dao.h"
 #include "data/local/tables/customer_supplier_tables.h"
 
+#include <QPointer>
 #include <QPromise>
 #include <QStringList>
 #include <QTimer>
@@ -53,6 +55,37 @@ bool isReady(const QFuture<bool> &ready)
     }
 }
 
+// The mirror check's answer once it has one. The notifier is held until then, so that a check
+// nobody else watches still answers.
+QFuture<bool> settledReadiness(const std::shared_ptr<FutureNotifier<bool>> &notifier)
+{
+    const auto answer = [](const AsyncValue<bool> &state) -> std::optional<bool> {
+        if (state.isLoading())
+            return std::nullopt;
+        // A failed check counts as ready, like a failed readiness future.
+        return state.hasError() || !state.hasValue() || state.value();
+    };
+    if (const std::optional<bool> now = answer(notifier->state()))
+        return readyFuture(*now);
+    auto promise = std::make_shared<QPromise<bool>>();
+    promise->start();
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    FutureNotifier<bool> *raw = notifier.get();
+    *connection = QObject::connect(raw, &ChangeNotifier::changed, raw,
+                                   [raw, keep = notifier, promise, connection, answer]() mutable {
+                                       const std::optional<bool> settled = answer(raw->state());
+                                       if (!settled)
+                                           return;
+                                       promise->addResult(*settled);
+                                       promise->finish();
+                                       QObject::disconnect(*connection);
+                                       // Let go after this signal has been delivered: this may be
+                                       // the last holder.
+                                       QTimer::singleShot(0, [held = std::move(keep)] {});
+                                   });
+    return promise->future();
+}
+
 } // namespace
 
 struct CartNotifier::BalanceWalk
@@ -81,17 +114,20 @@ void CartNotifier::addItem(const CartItem &item, qint64 qty)
     QList<CartLine> lines = state().lines;
     for (CartLine &line : lines) {
         if (line.itemId == item.itemId) {
-            line.qty += qty;
+            line.qty = std::min(line.qty + std::min(qty, CartLine::maxQty), CartLine::maxQty);
             setLines(std::move(lines));
             return;
         }
     }
-    lines << CartLine::of(item, qty);
+    lines << CartLine::of(item, std::min(qty, CartLine::maxQty));
     setLines(std::move(lines));
 }
 
 CartAddResult CartNotifier::addUnderCheck(const CartItem &item, std::optional<qint64> balance)
 {
+    const CartLine *held = state().lineOf(item.itemId);
+    if (held && held->qty >= CartLine::maxQty)
+        return {.added = 0, .rejected = 1, .available = balance.value_or(-1)};
     if (!item.stockEnabled || !balance) {
         addItem(item, 1);
         return {.added = 1, .rejected = 0, .available = -1};
@@ -169,7 +205,7 @@ QFuture<std::optional<qint64>> CartNotifier::knownBalance(const QString &itemId,
 QFuture<bool> CartNotifier::tryIncrement(const QString &itemId)
 {
     const CartLine *line = state().lineOf(itemId);
-    if (!line)
+    if (!line || line->qty >= CartLine::maxQty)
         return readyFuture(false);
     if (!line->stockEnabled) {
         increment(itemId);
@@ -177,7 +213,7 @@ QFuture<bool> CartNotifier::tryIncrement(const QString &itemId)
     }
     return mapOn(this, knownBalance(itemId), [this, itemId](std::optional<qint64> balance) {
         const CartLine *now = state().lineOf(itemId);
-        if (!now || (balance && now->qty >= *balance))
+        if (!now || now->qty >= CartLine::maxQty || (balance && now->qty >= *balance))
             return false;
         increment(itemId);
         return true;
@@ -186,7 +222,7 @@ QFuture<bool> CartNotifier::tryIncrement(const QString &itemId)
 
 void CartNotifier::increment(const QString &itemId)
 {
-    if (const CartLine *line = state().lineOf(itemId))
+    if (const CartLine *line = state().lineOf(itemId); line && line->qty < CartLine::maxQty)
         setQty(itemId, line->qty + 1);
 }
 
@@ -205,7 +241,7 @@ void CartNotifier::setQty(const QString &itemId, qint64 qty)
         if (line.itemId != itemId)
             lines << line;
         else if (qty > 0)
-            lines << line.copyWith(qty);
+            lines << line.copyWith(std::min(qty, CartLine::maxQty));
     }
     setLines(std::move(lines));
 }
@@ -372,8 +408,12 @@ const CartState &CartNotifier::clear()
 
 const Provider<std::function<QFuture<bool>()>>
     cartStockReadinessProvider(QStringLiteral("cartStockReadinessProvider"), [](ProviderRef &ref) {
-        const bool complete = !ref.watch(cloudDirectProvider);
-        return std::function<QFuture<bool>()>([complete] { return readyFuture(complete); });
+        const QPointer<ProviderContainer> container = &ref.container();
+        return std::function<QFuture<bool>()>([container]() -> QFuture<bool> {
+            if (!container)
+                return readyFuture(true);
+            return settledReadiness(container->read(stockMirrorReadyProvider));
+        });
     });
 
 const NotifierProvider<CartNotifier>

@@ -36,7 +36,7 @@ public:
     explicit CartNotifier(CartStockSource stock, CartWaits waits = {});
 
     // No stock check: qty units more on the item's line (its price, cost and note stay), or a
-    // new line at the end. A qty below 1 changes nothing.
+    // new line at the end. A qty below 1 changes nothing; a line never passes CartLine::maxQty.
     void addItem(const CartItem &item, qint64 qty);
     // One unit, refused while a known balance less the qty in the cart is below 1.
     QFuture<CartAddResult> tryAddItem(const CartItem &item);
@@ -47,12 +47,13 @@ public:
     QFuture<std::optional<qint64>> knownBalance(const QString &itemId);
     QFuture<std::optional<qint64>> knownBalance(const QString &itemId,
                                                 std::chrono::milliseconds wait);
-    // False when there is no line, or its qty has reached the item's known balance.
+    // False when there is no line, or its qty has reached the item's known balance or
+    // CartLine::maxQty.
     QFuture<bool> tryIncrement(const QString &itemId);
 
     void increment(const QString &itemId);
     void decrement(const QString &itemId);
-    // A qty of 0 or less removes the line.
+    // A qty of 0 or less removes the line; one above CartLine::maxQty is held at it.
     void setQty(const QString &itemId, qint64 qty);
     void remove(const QString &itemId);
     // Trimmed; an empty text clears the note.
@@ -101,7 +102,7 @@ private:
 
 // The cart of the till, for the life of the container; a change of user or tenant discards it.
 extern const NotifierProvider<CartNotifier> cartProvider;
-// Whether balances of the local stock copy can be trusted yet. Until the stock mirror check
-// exists, a tenant that works straight on the cloud has no complete local copy, so its till adds
-// without a balance; every other tenant's local copy is complete.
+// Whether balances of the local stock copy can be trusted yet: the answer of the stock mirror
+// check (stockMirrorReadyProvider), which mirrors the ledger first when a tenant that works
+// straight on the cloud has no complete local copy.
 extern const Provider<std::function<QFuture<bool>()>> cartStockReadinessProvider;

@@ -94,6 +94,7 @@ QString CheckoutRepository::completeSale(const CartState &cart, qint64 amountPai
     // The payment screens check these first; the commit never stores an empty or short sale.
     if (cart.isEmpty())
         throw AppException(QStringLiteral("Keranjang kosong"));
+    refuseOutOfRange(cart);
     if (amountPaid < cart.total())
         throw AppException(QStringLiteral("Nominal pembayaran kurang"));
 
@@ -114,6 +115,13 @@ QString CheckoutRepository::completeSale(const CartState &cart, qint64 amountPai
     syncSale(*sale);
     notifyLocalChanged();
     return sale->ref.id;
+}
+
+void CheckoutRepository::refuseOutOfRange(const CartState &cart)
+{
+    // A saturated amount would be stored as a real sale of the wrong size.
+    if (!cart.amountsInRange())
+        throw AppException(QString::fromUtf8(CartState::amountsOutOfRangeMessage));
 }
 
 void CheckoutRepository::refusePendingLoyalty(LoyaltyJournal *journal) const
@@ -141,6 +149,7 @@ QString CheckoutRepository::completeLoyaltySale(const CartState &cart, qint64 am
         throw AppException(QStringLiteral("Penukaran poin wajib online."));
     if (cart.isEmpty())
         throw AppException(QStringLiteral("Keranjang kosong"));
+    refuseOutOfRange(cart);
     if (amountPaid < cart.total())
         throw AppException(QStringLiteral("Nominal pembayaran kurang"));
 
@@ -533,6 +542,7 @@ QString CheckoutRepository::holdOrder(const CartState &given)
     const CartState cart = given.copyWith({.clearLoyalty = true});
     if (cart.isEmpty())
         throw AppException(QStringLiteral("Keranjang kosong"));
+    refuseOutOfRange(cart);
 
     std::optional<WrittenSale> held;
     try {
@@ -604,6 +614,9 @@ CartState CheckoutRepository::cartFromOrder(const QString &orderId) const
     const std::optional<OrderRow> order = m_deps.orders.getOrder(orderId);
     if (!order)
         return {};
+    // A paid or voided order in the till would be sold again.
+    if (order->status != DocStatus::Saved)
+        throw AppException(QStringLiteral("Pesanan ini sudah tidak tertunda."));
 
     CartState cart;
     for (const OrderDao::CartLine &row : m_deps.orders.orderItemsForCart(orderId)) {

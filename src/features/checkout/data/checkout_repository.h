@@ -111,6 +111,7 @@ private:
     // A failed mirror throws ProductionRuleException with mirrorFailure.
     [[nodiscard]] QSet<QString> checkProductionRules(const QList<QString> &itemIds, bool mayMirror,
                                                      const QString &mirrorFailure) const;
+    static void refuseOutOfRange(const CartState &cart);
     void refusePendingLoyalty(LoyaltyJournal *journal) const;
     QString completeLoyaltySale(const CartState &cart, qint64 amountPaid,
                                 const std::optional<QString> &paymentMethod,

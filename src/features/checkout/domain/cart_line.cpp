@@ -1,5 +1,7 @@
 #include "features/checkout/domain/cart_line.h"
 
+#include "core/utils/money.h"
+
 CartLine CartLine::of(const CartItem &item, qint64 qty)
 {
     return CartLine{.itemId = item.itemId,
@@ -24,6 +26,11 @@ CartLine CartLine::copyWith(std::optional<qint64> qty, std::optional<QString> no
     else if (note)
         copy.note = std::move(note);
     return copy;
+}
+
+qint64 CartLine::amount() const
+{
+    return MoneyMath::multiply(price, qty);
 }
 
 QString CartLine::displayName() const

@@ -27,9 +27,13 @@ struct CartLine
     std::optional<QString> variant{}; // the item's own name when it differs from the product's
     qint64 price = 0;
     double cost = 0;
-    qint64 qty = 1; // at least 1 while the line exists
+    qint64 qty = 1; // 1 ... maxQty while the line exists
     bool stockEnabled = false;
     std::optional<QString> note{}; // for the kitchen
+
+    // The most units one line may hold: a typed or scanned quantity above it is refused (a
+    // barcode read into a quantity field is longer).
+    static constexpr qint64 maxQty = 99'999;
 
     // A new line of qty units of the item, without a note.
     [[nodiscard]] static CartLine of(const CartItem &item, qint64 qty);
@@ -37,6 +41,8 @@ struct CartLine
     [[nodiscard]] CartLine copyWith(std::optional<qint64> qty,
                                     std::optional<QString> note = std::nullopt,
                                     bool clearNote = false) const;
+    // price × qty, held at the end of the 64-bit range instead of wrapping.
+    [[nodiscard]] qint64 amount() const;
     // The name, or "name · variant" when the variant is present and not empty.
     [[nodiscard]] QString displayName() const;
 

@@ -1,5 +1,7 @@
 #include "features/checkout/domain/cart_state.h"
 
+#include "core/utils/money.h"
+
 namespace {
 
 qint64 adjustment(const std::optional<AdjustType> &type, qint64 value, qint64 subtotal)
@@ -95,7 +97,7 @@ qint64 CartState::subtotal() const
 {
     qint64 sum = 0;
     for (const CartLine &line : lines)
-        sum += line.price * line.qty;
+        sum = MoneyMath::add(sum, line.amount());
     return sum;
 }
 
@@ -143,8 +145,19 @@ qint64 CartState::itemCount() const
 {
     qint64 units = 0;
     for (const CartLine &line : lines)
-        units += line.qty;
+        units = MoneyMath::add(units, line.qty);
     return units;
+}
+
+bool CartState::amountsInRange() const
+{
+    for (const CartLine &line : lines) {
+        if (!MoneyMath::inRange(line.amount()))
+            return false;
+    }
+    const OrderCharges all = charges();
+    return MoneyMath::inRange(subtotal()) && MoneyMath::inRange(discountAmount())
+           && MoneyMath::inRange(additionalAmount()) && MoneyMath::inRange(all.total);
 }
 
 const CartLine *CartState::lineOf(const QString &itemId) const

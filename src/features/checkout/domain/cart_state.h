@@ -113,6 +113,11 @@ struct CartState
     // Units, not lines.
     [[nodiscard]] qint64 itemCount() const;
     [[nodiscard]] bool isEmpty() const { return lines.isEmpty(); }
+    // Every line amount, the subtotal, the adjustments and the total can be stored and sent;
+    // a cart that fails this is never sold or held.
+    [[nodiscard]] bool amountsInRange() const;
+    static constexpr const char *amountsOutOfRangeMessage =
+        "Total transaksi terlalu besar untuk diproses. Kurangi jumlah atau harga item.";
 
     // The item's line, or null.
     [[nodiscard]] const CartLine *lineOf(const QString &itemId) const;

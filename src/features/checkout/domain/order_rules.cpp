@@ -31,7 +31,12 @@ OrderType OrderTypeX::fromStorage(const std::optional<QString> &stored, bool has
 
 qint64 percentageAmount(qint64 base, qint64 percentage)
 {
-    return roundHalfAwayFromZero(double(percentage * base) / 100.0);
+    qint64 product = 0;
+    // Past 64 bits the share is still formed, in doubles, and held at the range's end when
+    // rounded, instead of wrapping.
+    if (__builtin_mul_overflow(percentage, base, &product))
+        return roundHalfAwayFromZero(double(percentage) * double(base) / 100.0);
+    return roundHalfAwayFromZero(double(product) / 100.0);
 }
 
 qint64 adjustmentAmount(const std::optional<QString> &type, qint64 value, qint64 subtotal)
@@ -46,12 +51,14 @@ qint64 adjustmentAmount(const std::optional<QString> &type, qint64 value, qint64
 OrderCharges orderCharges(const OrderChargeInput &input)
 {
     OrderCharges charges;
-    charges.base = std::max<qint64>(0, input.subtotal - input.discountAmount - input.redemption
-                                           + input.additionalCostAmount);
+    using namespace MoneyMath;
+    charges.base = std::max<qint64>(
+        0, add(subtract(subtract(input.subtotal, input.discountAmount), input.redemption),
+               input.additionalCostAmount));
     charges.serviceChargeAmount = percentageAmount(charges.base, input.serviceChargePercentage);
     charges.taxAmount =
-        percentageAmount(charges.base + charges.serviceChargeAmount, input.taxPercentage);
-    charges.total = charges.base + charges.serviceChargeAmount + charges.taxAmount;
+        percentageAmount(add(charges.base, charges.serviceChargeAmount), input.taxPercentage);
+    charges.total = add(add(charges.base, charges.serviceChargeAmount), charges.taxAmount);
     return charges;
 }
 
@@ -59,8 +66,8 @@ OrderLineAmounts orderLineAmounts(double unitCost, qint64 price, qint64 qty)
 {
     OrderLineAmounts amounts;
     amounts.cost = roundHalfAwayFromZero(unitCost);
-    amounts.totalCost = amounts.cost * qty;
-    amounts.subtotal = price * qty;
+    amounts.totalCost = MoneyMath::multiply(amounts.cost, qty);
+    amounts.subtotal = MoneyMath::multiply(price, qty);
     return amounts;
 }
 

@@ -67,6 +67,11 @@ QFuture<bool> validateCartForCheckout(QWidget *screen, ProviderContainer &contai
                          if (const auto notice = CheckoutRules::stockAdjustedNotice(result))
                              BdSnackbar::info(shown, *notice);
                      }
+                     if (!cart->state().isEmpty() && !cart->state().amountsInRange()) {
+                         BdSnackbar::error(shown,
+                                           QString::fromUtf8(CartState::amountsOutOfRangeMessage));
+                         return answer(promise, false);
+                     }
                      if (!cart->state().isEmpty())
                          return answer(promise, true);
                      BdSnackbar::error(shown, QStringLiteral("Stok item di keranjang sudah habis"));

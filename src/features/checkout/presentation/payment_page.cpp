@@ -546,7 +546,7 @@ void PaymentPage::refreshSummary()
             text(QString::number(line.qty) + QStringLiteral(" × ") + Money::format(line.price),
                  AppTextRole::BodySmall, nullptr, AppTextTone::Muted));
         row->addLayout(left, 1);
-        row->addWidget(text(Money::format(line.qty * line.price), AppTextRole::BodyMedium), 0,
+        row->addWidget(text(Money::format(line.amount()), AppTextRole::BodyMedium), 0,
                        Qt::AlignTop);
         m_summaryLayout->addWidget(entry);
     }

@@ -405,7 +405,7 @@ QWidget *SavedOrderDetail::receiptCard(const CartState &cart) const
             text(QString::number(line.qty) + QStringLiteral(" × ") + Money::format(line.price),
                  AppTextRole::BodySmall, AppTextTone::Muted),
             1);
-        amounts->addWidget(text(Money::format(line.qty * line.price), AppTextRole::BodyMedium));
+        amounts->addWidget(text(Money::format(line.amount()), AppTextRole::BodyMedium));
         column->addLayout(amounts);
     }
     column->addWidget(rule(Qt::Horizontal));

@@ -607,7 +607,7 @@ private:
                 elided(QString::number(line.qty) + QStringLiteral("× ") + line.displayName(),
                        AppTextRole::BodyMedium, 2),
                 1);
-            row->addWidget(text(Money::format(line.qty * line.price), AppTextRole::BodyMedium), 0,
+            row->addWidget(text(Money::format(line.amount()), AppTextRole::BodyMedium), 0,
                            Qt::AlignTop);
             column->addLayout(row);
         }

@@ -8,11 +8,18 @@
 #include "core/providers/revision_providers.h"
 #include "core/providers/sync_service_providers.h"
 #include "core/utils/app_constants.h"
+#include "core/utils/run_async.h"
 #include "data/cloud_read/cloud_first.h"
 #include "data/cloud_read/cloud_read_api.h"
 #include "data/local/daos/dining_table_dao.h"
 #include "features/dining_tables/data/dining_table_cloud_repository.h"
 #include "features/dining_tables/data/dining_table_repository.h"
+#include "features/checkout/application/saved_orders.h"
+#include "features/transactions/application/transaction_providers.h"
+#include "features/transactions/data/transaction_repository.h"
+
+#include <QPointer>
+#include <QPromise>
 
 namespace {
 
@@ -88,3 +95,29 @@ const NotifierProvider<FutureNotifier<QList<DiningTableBoardEntry>>> diningTable
         });
     },
     true);
+
+QFuture<VoidResult> cancelTableOrder(ProviderContainer &container, const QString &orderId)
+{
+    auto promise = std::make_shared<QPromise<VoidResult>>();
+    promise->start();
+    QFuture<VoidResult> answer = promise->future();
+    const std::shared_ptr<TransactionRepository> repository =
+        container.read(transactionRepositoryProvider);
+    const QPointer<ProviderContainer> owner(&container);
+    whenFinished(runAsync([repository, orderId] { return repository->voidTableOrder(orderId); }),
+                 &container, [promise, owner](const QFuture<VoidResult> &done) {
+                     if (owner) {
+                         owner->invalidate(diningTableBoardProvider);
+                         owner->invalidate(savedOrdersProvider);
+                         owner->invalidate(
+                             transactionsProvider(owner->read(txFilterProvider)->state()));
+                     }
+                     try {
+                         promise->addResult(resultOf(done));
+                     } catch (...) {
+                         promise->setException(std::current_exception());
+                     }
+                     promise->finish();
+                 });
+    return answer;
+}

@@ -5,11 +5,13 @@
 #include "data/local/tables/dining_job_tables.h"
 #include "features/dining_tables/data/dining_table_board_repository.h"
 
+#include <QFuture>
 #include <QList>
 
 #include <memory>
 
 class DiningTableRepository;
+struct VoidResult;
 
 extern const Provider<std::shared_ptr<DiningTableRepository>> diningTableRepositoryProvider;
 // The operational branch's live tables, from the cloud when it can be read, else from the
@@ -21,3 +23,9 @@ extern const Provider<std::shared_ptr<DiningTableBoardRepository>>
 // also follows the "Orders" signal.
 extern const NotifierProvider<FutureNotifier<QList<DiningTableBoardEntry>>>
     diningTableBoardProvider;
+
+// "Batalkan pesanan" on the board: voids the table's order as it stands (a held order changes
+// status only; a paid one is refunded and its stock returned), then marks the board, the pending
+// orders and the transaction list for a fresh read. Fails with the void's error.
+[[nodiscard]] QFuture<VoidResult> cancelTableOrder(ProviderContainer &container,
+                                                   const QString &orderId);

@@ -116,14 +116,6 @@ QWidget *areaTab(const QString &label, bool chosen, std::function<void()> onTap)
     return tab;
 }
 
-// After a void the board, the held orders and the history read again.
-void invalidateAfterVoid(ProviderContainer &container)
-{
-    container.invalidate(diningTableBoardProvider);
-    container.invalidate(savedOrdersProvider);
-    container.invalidate(transactionsProvider(container.read(txFilterProvider)->state()));
-}
-
 } // namespace
 
 DiningTableCard::DiningTableCard(const DiningTableBoardEntry &entry, bool tablet,
@@ -466,37 +458,33 @@ void DiningTablesPage::cancel(const DiningTableBoardEntry &entry)
     const QString orderId = *entry.orderId;
     BdConfirmOptions options;
     options.confirmLabel = QStringLiteral("Batalkan Pesanan");
-    bdConfirm(
-        this,
-        QStringLiteral("Pesanan ") + entry.orderNumber.value_or(QString())
-            + QStringLiteral(" akan menjadi Void dan meja kembali kosong."),
-        QStringLiteral("Batalkan pesanan ") + entry.table.name + QLatin1Char('?'), options,
-        [page, container, orderId](bool confirmed) {
-            if (!confirmed || !page)
-                return;
-            const std::shared_ptr<TransactionRepository> repository =
-                container->read(transactionRepositoryProvider);
-            whenFinished(
-                runAsync([repository, orderId] { return repository->voidTransaction(orderId); }),
-                page.data(), [page, container](const QFuture<VoidResult> &done) {
-                    VoidResult result;
-                    bool failed = false;
-                    try {
-                        result = done.result();
-                    } catch (...) {
-                        failed = true;
-                    }
-                    invalidateAfterVoid(*container);
-                    if (!page)
-                        return;
-                    if (failed || !result.voided) {
-                        BdSnackbar::error(page, QStringLiteral("Gagal membatalkan pesanan"));
-                        return;
-                    }
-                    showFinanceWriteDone(page, QStringLiteral("Pesanan dibatalkan"),
-                                         WriteResult{result.allQueued});
-                });
-        });
+    bdConfirm(this,
+              QStringLiteral("Pesanan ") + entry.orderNumber.value_or(QString())
+                  + QStringLiteral(" akan menjadi Void dan meja kembali kosong."),
+              QStringLiteral("Batalkan pesanan ") + entry.table.name + QLatin1Char('?'), options,
+              [page, container, orderId](bool confirmed) {
+                  if (!confirmed || !page)
+                      return;
+                  whenFinished(cancelTableOrder(*container, orderId), page.data(),
+                               [page](const QFuture<VoidResult> &done) {
+                                   VoidResult result;
+                                   bool failed = false;
+                                   try {
+                                       result = done.result();
+                                   } catch (...) {
+                                       failed = true;
+                                   }
+                                   if (!page)
+                                       return;
+                                   if (failed || !result.voided) {
+                                       BdSnackbar::error(
+                                           page, QStringLiteral("Gagal membatalkan pesanan"));
+                                       return;
+                                   }
+                                   showFinanceWriteDone(page, QStringLiteral("Pesanan dibatalkan"),
+                                                        WriteResult{result.allQueued});
+                               });
+              });
 }
 
 QFuture<std::optional<DiningTable>>

@@ -194,8 +194,8 @@ QWidget *CartReviewPanel::lineTile(const CartLine &line)
         note->setWordWrap(true);
         text->addWidget(note);
     }
-    QLabel *amount = bdTextLabel(Money::format(line.price * line.qty), AppTextRole::TitleSmall,
-                                 AppTextTone::Primary);
+    QLabel *amount =
+        bdTextLabel(Money::format(line.amount()), AppTextRole::TitleSmall, AppTextTone::Primary);
     amount->setObjectName(QStringLiteral("lineAmount"));
     text->addWidget(amount);
     row->addLayout(text, 1);

@@ -11,7 +11,7 @@
 #include "core/widgets/bd_infinite_list.h"
 #include "core/widgets/bd_product_image.h"
 #include "core/widgets/bd_skeleton.h"
-#include "core/widgets/image_decode_cache.h"
+#include "core/widgets/product_picture_cache.h"
 #include "features/categories/application/category_providers.h"
 #include "features/checkout/application/cart_notifier.h"
 #include "features/pos/application/pos_catalog_providers.h"
@@ -120,10 +120,10 @@ void paintOutOfStockBadge(QPainter &painter, const QPoint &topLeft)
 }
 
 PosProductDelegate::PosProductDelegate(const PagedListModel<ProductListItem> &rows,
-                                       std::shared_ptr<ImageDecodeCache> images, QObject *parent)
+                                       ProductPictureCache &pictures, QObject *parent)
     : QStyledItemDelegate(parent)
     , m_rows(rows)
-    , m_images(std::move(images))
+    , m_pictures(pictures)
 {}
 
 void PosProductDelegate::setGrid(bool grid, bool phone, int cellHeight)
@@ -146,11 +146,7 @@ void PosProductDelegate::paintPicture(QPainter &painter, const QRect &box,
     painter.save();
     if (row.soldOut)
         painter.setOpacity(0.45);
-    QImage picture;
-    if (row.image && m_images && !BdProductImageRules::isFileId(*row.image)) {
-        if (const std::optional<QByteArray> bytes = m_images->decode(*row.image))
-            picture = BdProductImageRules::decodeAt(*bytes, box.width());
-    }
+    const QImage picture = row.image ? m_pictures.picture(*row.image, box.width()) : QImage();
     if (picture.isNull()) {
         BdProductImage::paintFallback(painter, box, row.name, m_grid, box.width());
     } else {
@@ -303,10 +299,14 @@ PosProductGrid::PosProductGrid(ProviderContainer &container, TapAction onTap,
             return {};
         },
         this);
-    m_delegate = new PosProductDelegate(*m_model, container.read(imageDecodeCacheProvider), this);
+    auto *pictures = new ProductPictureCache(container, this);
+    m_delegate = new PosProductDelegate(*m_model, *pictures, this);
     m_list = new BdInfiniteList;
     m_list->setObjectName(QStringLiteral("posCatalogList"));
     m_list->setRows(m_model, m_delegate);
+    // A cloud picture arrived: the cells showing it draw it instead of the initials.
+    connect(pictures, &ProductPictureCache::pictureReady, m_list->viewport(),
+            qOverload<>(&QWidget::update));
     m_list->setMouseTracking(true);
     // Columns and cell height follow the width the cells are laid out in.
     m_list->viewport()->installEventFilter(this);

@@ -12,7 +12,7 @@
 class BdAsyncView;
 class BdEmptyState;
 class BdInfiniteList;
-class ImageDecodeCache;
+class ProductPictureCache;
 class ProductsPaged;
 class ProviderContainer;
 class QLabel;
@@ -30,8 +30,8 @@ class PosProductDelegate final : public QStyledItemDelegate
     Q_DISABLE_COPY_MOVE(PosProductDelegate)
 
 public:
-    PosProductDelegate(const PagedListModel<ProductListItem> &rows,
-                       std::shared_ptr<ImageDecodeCache> images, QObject *parent = nullptr);
+    PosProductDelegate(const PagedListModel<ProductListItem> &rows, ProductPictureCache &pictures,
+                       QObject *parent = nullptr);
 
     void setGrid(bool grid, bool phone, int cellHeight);
     void setQuantities(QHash<QString, qint64> inCart) { m_inCart = std::move(inCart); }
@@ -52,7 +52,7 @@ private:
                     Qt::Alignment vertical) const;
 
     const PagedListModel<ProductListItem> &m_rows;
-    std::shared_ptr<ImageDecodeCache> m_images;
+    ProductPictureCache &m_pictures;
     QHash<QString, qint64> m_inCart;
     bool m_grid = false;
     bool m_phone = true;

@@ -17,6 +17,7 @@
 #include "features/checkout/application/cart_notifier.h"
 #include "features/checkout/presentation/checkout_actions.h"
 #include "features/checkout/presentation/saved_orders_sheet.h"
+#include "features/common/presentation/branch_page_title.h"
 #include "features/common/presentation/active_branch_selector.h"
 #include "features/pos/application/pos_add_flow.h"
 #include "features/loyalty/presentation/loyalty_recovery_card.h"
@@ -244,11 +245,15 @@ void PosPage::build()
         m_container.listen<std::shared_ptr<CartNotifier>>(cartProvider, m_bottomBar, showBar, true);
     }
     options.body = body;
-    if (split)
+    if (split) {
         options.actions = {createSavedOrdersAction(m_container), retailToggle(m_container, false)};
-    else
+    } else {
+        // The branch can be changed from the phone till too, but only to a concrete branch.
+        options.titleView = new BranchPageTitle(m_container, options.title, true);
+        options.toolbarHeight = AppShell::tabletTopBarHeight;
         options.actions = {createMobileSavedOrdersAction(m_container),
                            new PosOverflowMenu(m_container)};
+    }
     m_shell = new AppShell(m_container, m_location, m_pushed, std::move(options), this);
     layout()->addWidget(m_shell);
 }

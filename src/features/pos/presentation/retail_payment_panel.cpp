@@ -454,7 +454,9 @@ void RetailPaymentPanel::refreshAction()
     }
     m_process->setLabel(QStringLiteral("Proses ") + Money::format(total));
     m_process->setLoading(m_busy);
-    const bool canProcess = !cart.isEmpty() && m_method && amount >= total;
+    // A total that cannot be stored stays pressable, so that pressing says why it is refused.
+    const bool canProcess =
+        !cart.isEmpty() && m_method && (amount >= total || !cart.amountsInRange());
     m_process->setOnPressed(canProcess ? BdButton::Handler([this] { process(); }) : nullptr);
 }
 
@@ -472,6 +474,10 @@ void RetailPaymentPanel::process()
         return;
     if (!m_method) {
         BdSnackbar::error(this, QStringLiteral("Pilih metode pembayaran"));
+        return;
+    }
+    if (!cart.amountsInRange()) {
+        BdSnackbar::error(this, QString::fromUtf8(CartState::amountsOutOfRangeMessage));
         return;
     }
     const qint64 amount = paid();

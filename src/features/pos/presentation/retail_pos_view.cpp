@@ -35,6 +35,12 @@
 
 namespace {
 
+// Shown when a typed quantity or a step would pass what one line holds.
+QString maxQtyMessage()
+{
+    return QStringLiteral("Jumlah maksimal ") + Money::plain(CartLine::maxQty);
+}
+
 // Below this the cart table cannot show its columns; a narrower window scrolls sideways.
 constexpr int leftPaneMinWidth = 620;
 constexpr int resultPanelMaxHeight = 360;
@@ -175,6 +181,12 @@ void RetailQtyField::commit()
     const qint64 typed = text().trimmed().toLongLong(&ok);
     if (!ok || typed <= 0) {
         setText(QString::number(currentQty()));
+        return;
+    }
+    if (typed > CartLine::maxQty) {
+        // More than a line may hold: most likely a barcode read into the wrong field.
+        setText(QString::number(currentQty()));
+        BdSnackbar::error(this, maxQtyMessage());
         return;
     }
     const std::shared_ptr<CartNotifier> cart = m_container.read(cartProvider);
@@ -336,6 +348,11 @@ RetailCartTable::Row *RetailCartTable::makeRow(const CartLine &line)
     connect(row->remove, &QAbstractButton::clicked, this, [cart, itemId] { cart->remove(itemId); });
     const QPointer<RetailCartTable> self(this);
     connect(row->plus, &QAbstractButton::clicked, this, [self, cart, itemId] {
+        if (const CartLine *line = cart->state().lineOf(itemId);
+            line && line->qty >= CartLine::maxQty) {
+            BdSnackbar::error(self, maxQtyMessage());
+            return;
+        }
         whenFinished(cart->tryIncrement(itemId), self.data(), [self](const QFuture<bool> &done) {
             bool stepped = true;
             try {
@@ -356,7 +373,7 @@ void RetailCartTable::fillRow(Row &row, int position, const CartLine &line)
     row.name->setText(line.displayName());
     row.qty->showQty(line.qty, line.stockEnabled);
     row.price->setText(Money::format(line.price));
-    row.subtotal->setText(Money::format(line.price * line.qty));
+    row.subtotal->setText(Money::format(line.amount()));
 }
 
 void RetailCartTable::refresh()

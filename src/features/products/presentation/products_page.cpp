@@ -22,7 +22,7 @@
 #include "core/widgets/bd_snackbar.h"
 #include "core/widgets/bd_text_field.h"
 #include "core/widgets/bd_top_bar_action.h"
-#include "core/widgets/image_decode_cache.h"
+#include "core/widgets/product_picture_cache.h"
 #include "features/categories/application/category_providers.h"
 #include "features/categories/presentation/categories_page.h"
 #include "features/common/presentation/branch_page_title.h"
@@ -129,11 +129,11 @@ QString categoryLine(const ProductListItem &row)
 class ProductsPage::Delegate final : public QStyledItemDelegate
 {
 public:
-    Delegate(const PagedListModel<ProductListItem> &rows, std::shared_ptr<ImageDecodeCache> images,
+    Delegate(const PagedListModel<ProductListItem> &rows, ProductPictureCache &pictures,
              QObject *parent)
         : QStyledItemDelegate(parent)
         , m_rows(rows)
-        , m_images(std::move(images))
+        , m_pictures(pictures)
     {}
 
     ProductRowStyle style = ProductRowStyle::Tile;
@@ -177,11 +177,7 @@ private:
     void paintPicture(QPainter &painter, const QRect &box, const ProductListItem &row,
                       bool fill) const
     {
-        QImage picture;
-        if (row.image && m_images && !BdProductImageRules::isFileId(*row.image)) {
-            if (const std::optional<QByteArray> bytes = m_images->decode(*row.image))
-                picture = BdProductImageRules::decodeAt(*bytes, box.width());
-        }
+        const QImage picture = row.image ? m_pictures.picture(*row.image, box.width()) : QImage();
         painter.save();
         if (picture.isNull()) {
             BdProductImage::paintFallback(painter, box, row.name, fill, box.width());
@@ -287,7 +283,7 @@ private:
     }
 
     const PagedListModel<ProductListItem> &m_rows;
-    std::shared_ptr<ImageDecodeCache> m_images;
+    ProductPictureCache &m_pictures;
 };
 
 ProductsPage::ProductsPage(ProviderContainer &container, QWidget *parent)
@@ -303,7 +299,8 @@ ProductsPage::ProductsPage(ProviderContainer &container, QWidget *parent)
             return {};
         },
         this);
-    m_delegate = new Delegate(*m_model, container.read(imageDecodeCacheProvider), this);
+    auto *pictures = new ProductPictureCache(container, this);
+    m_delegate = new Delegate(*m_model, *pictures, this);
     m_delegate->canDelete = m_canEdit;
 
     m_search = new BdTextField;
@@ -337,6 +334,9 @@ ProductsPage::ProductsPage(ProviderContainer &container, QWidget *parent)
     m_list = new BdInfiniteList;
     m_list->setObjectName(QStringLiteral("productsList"));
     m_list->setRows(m_model, m_delegate);
+    // A cloud picture arrived: the rows showing it draw it instead of the initials.
+    connect(pictures, &ProductPictureCache::pictureReady, m_list->viewport(),
+            qOverload<>(&QWidget::update));
     m_list->viewport()->installEventFilter(this);
     connect(m_list, &BdInfiniteList::rowClicked, this, [this](int row) {
         if (m_canEdit && row >= 0 && row < m_model->rowCount())

@@ -13,7 +13,6 @@ class BdEmptyState;
 class BdIconButton;
 class BdInfiniteList;
 class BdTextField;
-class ImageDecodeCache;
 class PosCategoryBar;
 class ProductsPaged;
 class ProviderContainer;

@@ -234,6 +234,20 @@ VoidResult TransactionRepository::voidSavedOrder(const QString &orderId)
     return voidOrder(orderId, false, false, true);
 }
 
+VoidResult TransactionRepository::voidTableOrder(const QString &orderId)
+{
+    const QString localId =
+        WriteSupport::localId(m_deps.recorder.get(), QString(Collection::Orders), orderId);
+    const std::optional<OrderRow> order = m_deps.orders.getOrder(localId);
+    if (!order)
+        return {};
+    if (order->status == kSaved)
+        return voidSavedOrder(orderId);
+    if (order->status == kCompleted)
+        return voidTransaction(orderId);
+    return {};
+}
+
 VoidResult TransactionRepository::voidOrder(const QString &orderId, bool refundPayment,
                                             bool restoreStock, bool heldOnly)
 {

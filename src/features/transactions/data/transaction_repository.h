@@ -70,6 +70,9 @@ public:
     // Cancels a held order only while it is still held: an order paid, voided or gone by now
     // is left alone (voided false). Status only; no stock or money moves.
     VoidResult voidSavedOrder(const QString &orderId);
+    // Cancels the order of a dining table as it stands: a held order with the held-only void, a
+    // paid one with the full void (payment refunded, stock returned); any other is left alone.
+    VoidResult voidTableOrder(const QString &orderId);
 
 private:
     VoidResult voidOrder(const QString &orderId, bool refundPayment, bool restoreStock,

@@ -15,6 +15,8 @@
 #include "data/remote/auth_repository.h"
 #include "data/remote/directus_auth_api.h"
 #include "data/remote/directus_client.h"
+#include "core/providers/mirror_providers.h"
+#include "support/cloud_session_container.h"
 #include "support/fake_http_transport.h"
 #include "support/test_database.h"
 
@@ -289,6 +291,29 @@ TEST(CartNotifierTest, IncrementStopsAtTheKnownBalance)
     till.mirror.answerWaiting(true);
     EXPECT_FALSE(await(step));
     EXPECT_TRUE(till.state().isEmpty());
+}
+
+TEST(CartNotifierTest, NoLineGrowsPastTheLargestQuantity)
+{
+    constexpr qint64 most = CartLine::maxQty;
+    Till till;
+    const CartItem roti = item("roti", 8'991'234'567'890, false);
+    till.cart->addItem(roti, 1'100'000);
+    EXPECT_EQ(till.qtyOf("roti"), most);
+    till.cart->addItem(roti, 1);
+    EXPECT_EQ(till.qtyOf("roti"), most);
+    till.cart->increment(QStringLiteral("roti"));
+    EXPECT_EQ(till.qtyOf("roti"), most);
+    EXPECT_FALSE(await(till.cart->tryIncrement(QStringLiteral("roti"))));
+    EXPECT_EQ(await(till.cart->tryAddItem(roti)), (CartAddResult{0, 1, -1}));
+    EXPECT_EQ(till.qtyOf("roti"), most);
+
+    till.cart->setQty(QStringLiteral("roti"), 2);
+    till.cart->setQty(QStringLiteral("roti"), 1'100'000);
+    EXPECT_EQ(till.qtyOf("roti"), most);
+    // Held at the end of the range: the cart never shows a wrapped, negative amount.
+    EXPECT_GT(till.state().total(), 0);
+    EXPECT_FALSE(till.state().amountsInRange());
 }
 
 TEST(CartNotifierTest, LineEditsRemoveEmptyLinesAndTheResumedOrderWithTheLast)
@@ -588,19 +613,52 @@ TEST(CartNotifierTest, RecallReplacesTheCartAndTheLatestRecallWins)
     EXPECT_EQ(till.state(), CartState{});
 }
 
-TEST(CartProviderTest, TillAddsWithoutBalanceWhileTheLocalStockCopyIsIncomplete)
+TEST(CartProviderTest, ACloudDirectTillChecksStockOnceTheLedgerIsMirrored)
 {
-    for (const bool cloudDirect : {false, true}) {
-        SCOPED_TRACE(cloudDirect ? "cloud direct" : "local");
+    const struct
+    {
+        const char *name;
+        bool mirrored;      // the ledger's watermark and migration key are in place
+        bool serverAnswers; // otherwise every mirror read fails
+        CartAddResult added;
+    } cases[] = {
+        {"mirrored earlier, balance 0", true, false, {0, 1, 0}},
+        {"mirrored now, balance 0", false, true, {0, 1, 0}},
+        {"the mirror fails: no balance is known", false, false, {1, 0, -1}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        CloudSessionContainer f;
+        f.container.overrideWithValue(stockMirrorRetryDelayProvider, std::chrono::milliseconds(50));
+        // Every read answers empty, or fails with a server error.
+        f.transport->setHandler([ok = c.serverAnswers](const HttpRequest &request) {
+            if (!ok)
+                return jsonResponse(500, {{"errors", Json::array()}});
+            if (request.path.startsWith(QLatin1String("/flows/")))
+                return jsonResponse(200, {{"ok", true}, {"data", Json::object()}});
+            return jsonResponse(200, {{"data", Json::array()}});
+        });
+        if (c.mirrored) {
+            f.store.setWatermark("Stocks", "2025-01-01T00:00:00.000Z");
+            f.store.setMigrationState("stocks_branch_v1");
+        }
         TestDatabase db;
         putStock(db, "kopi", 0);
-        ProviderContainer container;
-        container.overrideWithValue(cloudDirectProvider, cloudDirect);
-        container.overrideWithValue(stockDaoProvider, std::make_shared<StockDao>(db));
-        const auto cart = container.read(cartProvider);
-        const CartAddResult added = await(cart->tryAddItem(item("kopi")));
-        EXPECT_EQ(added, (cloudDirect ? CartAddResult{1, 0, -1} : CartAddResult{0, 1, 0}));
+        f.container.overrideWithValue(stockDaoProvider, std::make_shared<StockDao>(db));
+        const auto cart = f.container.read(cartProvider);
+        EXPECT_EQ(await(cart->tryAddItem(item("kopi"))), c.added);
     }
+}
+
+TEST(CartProviderTest, ATillOffTheCloudChecksStockAtOnce)
+{
+    TestDatabase db;
+    putStock(db, "kopi", 0);
+    ProviderContainer container;
+    container.overrideWithValue(cloudDirectProvider, false);
+    container.overrideWithValue(stockDaoProvider, std::make_shared<StockDao>(db));
+    const auto cart = container.read(cartProvider);
+    EXPECT_EQ(await(cart->tryAddItem(item("kopi"))), (CartAddResult{0, 1, 0}));
 }
 
 TEST(CartProviderTest, ChangeOfUserOrTenantDiscardsTheCart)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 CartLine line(const char *item, qint64 price, qint64 qty, bool tracked = false)
@@ -248,4 +250,41 @@ TEST(CartStateTest, StockCheckCutsAndDropsTrackedLinesWithAKnownBalance)
     EXPECT_TRUE(none.state.isEmpty());
     EXPECT_FALSE(none.state.resumedOrderId);
     EXPECT_FALSE(none.state.resumedOrderNumber);
+}
+
+TEST(CartStateTest, AmountsTooLargeToStoreStayLargeAndAreFlagged)
+{
+    constexpr qint64 price = 8'991'234'567'890;
+    constexpr qint64 int64Max = std::numeric_limits<qint64>::max();
+    const struct
+    {
+        const char *name;
+        CartState cart;
+        qint64 subtotal;
+        qint64 total;
+        bool inRange;
+    } cases[] = {
+        // 1,100,000 × price passes the 64-bit range: it must not wrap to a negative subtotal
+        // and a total of 0.
+        {"past the 64-bit range", CartState{.lines = {line("a", price, 1'100'000)}}, int64Max,
+         int64Max, false},
+        {"the largest line quantity", CartState{.lines = {line("a", price, CartLine::maxQty)}},
+         price * CartLine::maxQty, price * CartLine::maxQty, false},
+        {"two lines summing past the range",
+         CartState{.lines = {line("a", int64Max / 2 + 1, 1), line("b", int64Max / 2 + 1, 1)}},
+         int64Max, int64Max, false},
+        {"tax pushes the total past the range",
+         CartState{.lines = {line("a", int64Max / 2, 1)}, .taxPercentage = 100}, int64Max / 2,
+         int64Max, false},
+        {"an ordinary sale at the largest quantity",
+         CartState{.lines = {line("a", 15000, CartLine::maxQty)}, .taxPercentage = 10},
+         1'499'985'000, 1'649'983'500, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.cart.subtotal(), c.subtotal);
+        EXPECT_EQ(c.cart.total(), c.total);
+        EXPECT_GE(c.cart.restaurantChargeBase(), 0);
+        EXPECT_EQ(c.cart.amountsInRange(), c.inRange);
+    }
 }

@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -110,6 +111,16 @@ protected:
         return db.connection()
             .scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QString::fromLatin1(table)))
             .toInt();
+    }
+
+    static constexpr const char *tooLarge =
+        "Total transaksi terlalu besar untuk diproses. Kurangi jumlah atau harga item.";
+
+    [[nodiscard]] static CartState hugeCart(qint64 qty)
+    {
+        CartState cart;
+        cart.lines = {line("roti", "p-roti", "Roti Mentega", 8'991'234'567'890, 2000, qty, false)};
+        return cart;
     }
 
     [[nodiscard]] static CartState cafeCart()
@@ -627,6 +638,11 @@ TEST_F(CheckoutRepositoryTest, ACartThatCannotBePaidIsRefused)
         {"paid below the total", cafeCart(), 80999, "Nominal pembayaran kurang"},
         // Points are settled with the cloud; a plain commit would drop them.
         {"a loyalty cart", loyal, 100000, "Loyalty memerlukan sesi Pro dan cabang aktif."},
+        // 1,100,000 × 8,991,234,567,890 wraps in 64 bits; the largest line quantity at that
+        // price does not, but no stored sale can carry it.
+        {"a total past the 64-bit range", hugeCart(1'100'000), 0, tooLarge},
+        {"a total past what can be stored", hugeCart(CartLine::maxQty),
+         std::numeric_limits<qint64>::max(), tooLarge},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -640,6 +656,15 @@ TEST_F(CheckoutRepositoryTest, ACartThatCannotBePaidIsRefused)
     }
     EXPECT_EQ(count("orders"), 0);
     EXPECT_EQ(count("stocks"), 3);
+
+    QString refusal;
+    try {
+        (void)repository()->holdOrder(hugeCart(1'100'000));
+    } catch (const AppException &error) {
+        refusal = error.userText();
+    }
+    EXPECT_EQ(refusal, QString::fromUtf8(tooLarge));
+    EXPECT_EQ(count("orders"), 0);
 }
 
 TEST_F(CheckoutRepositoryTest, AHeldCartIsASavedOrderWithoutPointsStockOrMoney)
@@ -918,6 +943,36 @@ TEST_F(CheckoutRepositoryTest, AStoredOrderRebuildsItsCart)
     EXPECT_EQ(repository()->cartFromOrder(QStringLiteral("no-such-order")), CartState());
 }
 
+TEST_F(CheckoutRepositoryTest, OnlyAHeldOrderRebuildsIntoACart)
+{
+    const struct
+    {
+        const char *status;
+        bool refused;
+    } cases[] = {{"Saved", false}, {"Completed", true}, {"Void", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.status);
+        exec("DELETE FROM order_items");
+        exec("DELETE FROM orders");
+        exec("INSERT INTO orders (id, number, subtotal, total, status) VALUES"
+             " ('o-1', 'SO-250114003', 18000, 18000, ?)",
+             {QString::fromLatin1(c.status)});
+        exec("INSERT INTO order_items (id, orders, product, item, price, qty) VALUES"
+             " ('l1', 'o-1', 'p-kopi', 'kopi', 18000, 1)");
+        QString refusal;
+        CartState rebuilt;
+        try {
+            rebuilt = repository()->cartFromOrder(QStringLiteral("o-1"));
+        } catch (const AppException &error) {
+            refusal = error.userText();
+        }
+        // A paid order recalled into the till would be sold a second time.
+        EXPECT_EQ(refusal,
+                  c.refused ? QStringLiteral("Pesanan ini sudah tidak tertunda.") : QString());
+        EXPECT_EQ(rebuilt.lines.size(), c.refused ? 0 : 1);
+    }
+}
+
 TEST_F(CheckoutRepositoryTest, ARebuiltCartTakesItsTypeTableAndCustomerAsStored)
 {
     exec("UPDATE dining_tables SET is_deleted = 1 WHERE id = 'meja-4'");
@@ -979,8 +1034,8 @@ TEST_F(CheckoutRepositoryTest, CloudIdsOfTheAccountAndCustomerAreStoredAsLocalId
     CartState cart = cafeCart();
     cart.customer = CartCustomer{QStringLiteral("cloud-cust-7"), QStringLiteral("Budi"), {}};
 
-    const QString sold = repository(Mode::Pro)->completeSale(
-        cart, 100000, QStringLiteral("qris"), QStringLiteral("cloud-acc-9"));
+    const QString sold = repository(Mode::Pro)->completeSale(cart, 100000, QStringLiteral("qris"),
+                                                             QStringLiteral("cloud-acc-9"));
     EXPECT_EQ(rows("SELECT customer FROM orders WHERE id = ?", {sold}),
               QStringList{QStringLiteral("c-budi")});
     EXPECT_EQ(rows("SELECT account FROM account_statements WHERE entity_id = ?", {sold}),
@@ -992,8 +1047,7 @@ TEST_F(CheckoutRepositoryTest, CloudIdsOfTheAccountAndCustomerAreStoredAsLocalId
 
     // An id with no mapping is taken as the local one it already is.
     cart.customer = CartCustomer{QStringLiteral("c-budi"), QStringLiteral("Budi"), {}};
-    const QString local = repository(Mode::Pro)->completeSale(cart, 100000,
-                                                              QStringLiteral("cash"));
+    const QString local = repository(Mode::Pro)->completeSale(cart, 100000, QStringLiteral("cash"));
     EXPECT_EQ(rows("SELECT customer FROM orders WHERE id = ?", {local}),
               QStringList{QStringLiteral("c-budi")});
     EXPECT_EQ(rows("SELECT account FROM account_statements WHERE entity_id = ?", {local}),

@@ -1,6 +1,7 @@
 #include "features/checkout/application/saved_orders.h"
 
 #include "core/providers/future_reads.h"
+#include "core/utils/app_exception.h"
 #include "data/local/daos/order_dao.h"
 #include "data/local/daos/order_query_dao.h"
 #include "data/local/daos/production_dao.h"
@@ -192,6 +193,28 @@ TEST(SavedOrdersTest, RecallLoadsTheOrderUnderAStockCheckAndRefreshesThePendingL
     EXPECT_EQ(f.cart()->state().resumedOrderId, id);
     (void)f.container.read(savedOrdersProvider);
     EXPECT_EQ(f.listReads, readsBefore + 1);
+}
+
+TEST(SavedOrdersTest, AnOrderPaidSinceItWasHeldIsNotRecalled)
+{
+    SavedOrders f;
+    const QString id = f.hold({line("a", 2)});
+    // Paid on this device meanwhile: its cart would sell the goods a second time.
+    f.sql("UPDATE orders SET status = 'Completed' WHERE id = ?", {id});
+    f.cart()->addItem(CartItem{.itemId = "x", .productId = "p", .name = "x", .price = 1}, 1);
+
+    QFuture<CartLoadResult> recall = recallSavedOrder(f.container, id);
+    ASSERT_TRUE(waitUntil([&] { return recall.isFinished(); }));
+    QString refusal;
+    try {
+        (void)resultOf(recall);
+    } catch (const AppException &error) {
+        refusal = error.userText();
+    }
+    EXPECT_EQ(refusal, QStringLiteral("Pesanan ini sudah tidak tertunda."));
+    EXPECT_EQ(f.qtyOf("a"), 0);
+    EXPECT_EQ(f.qtyOf("x"), 1);
+    EXPECT_FALSE(f.cart()->state().resumedOrderId);
 }
 
 TEST(SavedOrdersTest, DeleteVoidsAHeldOrderAndRefreshesTheListAndItsCart)

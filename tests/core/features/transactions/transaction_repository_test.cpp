@@ -287,6 +287,32 @@ TEST(TransactionRepositoryTest, DeletingAHeldOrderVoidsItOnlyWhileItIsStillHeld)
     }
 }
 
+TEST(TransactionRepositoryTest, ATableOrderIsVoidedAsItStands)
+{
+    const struct
+    {
+        const char *name;
+        QString status;
+        bool voided;
+        qsizetype restockRows;
+        bool refunded;
+    } cases[] = {
+        // Held: never paid and never taken from stock, so nothing is given back.
+        {"held", "Saved", true, 0, false},
+        {"paid", "Completed", true, 2, true},
+        {"already void", "Void", false, 0, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Transactions f;
+        f.sale("o1", Number, 45000, c.status);
+        EXPECT_EQ(f.make().voidTableOrder("o1").voided, c.voided);
+        EXPECT_EQ(f.status(), QStringLiteral("Void"));
+        EXPECT_EQ(f.voidStock().size(), c.restockRows);
+        EXPECT_EQ(f.statements().filter("VOID/").size(), c.refunded ? 1 : 0);
+    }
+}
+
 TEST(TransactionRepositoryTest, ASecondVoidAnswersFalseAndQueuesNothing)
 {
     Transactions f;

@@ -7,6 +7,7 @@
 #include "core/navigation/mobile_primary_navigation.h"
 #include "core/navigation/shell_services.h"
 #include "core/providers/pro_default_data_bootstrap_providers.h"
+#include "core/providers/sync_status_providers.h"
 #include "core/widgets/bd_elided_label.h"
 #include "features/self_order/application/self_order_realtime_provider.h"
 #include "core/widgets/bd_badge.h"
@@ -287,9 +288,9 @@ TEST_F(AppNavShellTest, MoreWaitingSelfOrdersSoundOnce)
     EXPECT_EQ(sounds, 1);
 }
 
-TEST_F(AppNavShellTest, ExitGuardAtHome)
+TEST_F(AppNavShellTest, ExitGuardAtHomeOnAPhone)
 {
-    open(kDesktop, QStringLiteral("/reportPage"));
+    open(kPhone, QStringLiteral("/reportPage"));
     shell()->handleBack(); // a page other than home goes home
     EXPECT_EQ(router().location(), QStringLiteral("/homePage"));
 
@@ -308,14 +309,60 @@ TEST_F(AppNavShellTest, ExitGuardAtHome)
     ASSERT_TRUE(waitUntil([&] { return closes == 1; }));
 
     setMode(AppMode::Pro);
-    shell()->handleBack(); // pro: the platform closes the application
+    shell()->handleBack(); // pro, nothing open or unsent: the platform closes the application
     EXPECT_EQ(prompts, 2);
     EXPECT_EQ(closes, 2);
 
+    // Leaving would lose an open cart or what is still to be sent: back does nothing.
+    const std::shared_ptr<CartNotifier> cart = container.read(cartProvider);
+    cart->addItem({QStringLiteral("i-1"), QStringLiteral("p-1"), QStringLiteral("Kopi")}, 1);
+    shell()->handleBack();
+    EXPECT_EQ(closes, 2);
+    cart->clear();
+    publish(pendingSyncCountProvider, pending, AsyncValue<int>::data(3));
+    shell()->handleBack();
+    EXPECT_EQ(closes, 2);
+    publish(pendingSyncCountProvider, pending, AsyncValue<int>::data(0));
+    publish(deadSyncCountProvider, dead, AsyncValue<int>::data(1));
+    shell()->handleBack();
+    EXPECT_EQ(closes, 2);
+    publish(deadSyncCountProvider, dead, AsyncValue<int>::data(0));
+    setMode(AppMode::Lite);
+    cart->addItem({QStringLiteral("i-1"), QStringLiteral("p-1"), QStringLiteral("Kopi")}, 1);
+    shell()->handleBack();
+    EXPECT_EQ(prompts, 2);
+    cart->clear();
+
     // Signing out (loading with the old user still there): nothing happens.
+    setMode(AppMode::Pro);
     session->set({user(kShellRoles.owner), true, true});
     shell()->handleBack();
     EXPECT_EQ(closes, 2);
+}
+
+TEST_F(AppNavShellTest, OnADesktopTheBackKeyNeverClosesTheApplication)
+{
+    for (const AppMode mode : {AppMode::Lite, AppMode::Pro}) {
+        SCOPED_TRACE(mode == AppMode::Lite ? "lite" : "pro");
+        setMode(mode);
+        open(kDesktop, QStringLiteral("/reportPage"));
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        QTest::keyClick(view.get(), Qt::Key_Escape); // a page other than home goes home
+        EXPECT_EQ(router().location(), QStringLiteral("/homePage"));
+
+        // The cart stays open: the window's close button and its guard close the application.
+        container.read(cartProvider)
+            ->addItem({QStringLiteral("i-1"), QStringLiteral("p-1"), QStringLiteral("Kopi")}, 1);
+        QTest::keyClick(view.get(), Qt::Key_Escape);
+        QTest::keyClick(view.get(), Qt::Key_Left, Qt::AltModifier);
+        shell()->handleBack(); // the mouse's Back button
+        container.read(cartProvider)->clear();
+        shell()->handleBack();
+        EXPECT_EQ(router().location(), QStringLiteral("/homePage"));
+        EXPECT_EQ(closes, 0);
+        EXPECT_EQ(prompts, 0);
+    }
 }
 
 TEST_F(AppNavShellTest, PhoneBackOrderAndTheBackKey)

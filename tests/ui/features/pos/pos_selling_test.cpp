@@ -17,6 +17,8 @@
 #include "features/pos/presentation/pos_scan_page.h"
 #include "features/products/application/product_providers.h"
 #include "features/settings/application/feature_flags.h"
+#include "core/providers/asset_cache_providers.h"
+#include "support/fake_asset_cache.h"
 #include "support/pos_catalogue.h"
 #include "support/wait.h"
 
@@ -525,4 +527,28 @@ TEST(PosPageActionsTest, OverflowMenuOpensItsRowsAndClearRunsThroughTheConfirmat
     EXPECT_EQ(dialog->titleLabel()->text(), QStringLiteral("Bersihkan keranjang?"));
     QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return till.cart()->state().isEmpty(); }));
+}
+
+TEST(PosCatalogViewTest, APictureKeptInTheCloudFileStoreIsDrawn)
+{
+    const QString fileId = QStringLiteral("3f2b1c4d-5e6f-4a7b-8c9d-0e1f2a3b4c5d");
+    const QColor magenta(255, 0, 255);
+    for (const QSize size : {QSize(390, 844), QSize(1280, 800)}) {
+        SCOPED_TRACE(size.width());
+        Till till;
+        auto assets = std::make_shared<FakeAssetCache>();
+        assets->putPicture(fileId, magenta);
+        till.container.overrideWithValue<std::shared_ptr<AssetCache>>(directusAssetCacheProvider,
+                                                                      assets);
+        till.container.read(posStockOnlyProvider)->set(false);
+        till.product("kopi", "Kopi", "Single", SqlValue(), fileId);
+        till.item("kopi-1", "kopi");
+        Host host(size);
+        auto *grid = host.show(new PosProductGrid(
+            till.container, [](const auto &) {}, [] {}));
+        ASSERT_TRUE(waitUntil([&] { return grid->list()->rows()->rowCount() == 1; }));
+        // Fetched through the asset cache and drawn in place of the initials.
+        EXPECT_TRUE(waitUntil([&] { return pixelsOf(grid->list()->viewport(), magenta) > 400; }));
+        EXPECT_EQ(assets->fetched().size(), 1);
+    }
 }

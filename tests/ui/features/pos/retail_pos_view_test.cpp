@@ -11,9 +11,13 @@
 #include "core/widgets/bd_text_field.h"
 #include "features/checkout/application/checkout_busy_provider.h"
 #include "features/checkout/presentation/order_completed_page.h"
+#include "features/common/presentation/active_branch_selector.h"
+#include "features/common/presentation/branch_page_title.h"
 #include "features/pos/application/pos_catalog_providers.h"
 #include "features/pos/presentation/pos_page.h"
 #include "features/pos/presentation/retail_payment_panel.h"
+#include "core/pro/app_mode_providers.h"
+#include "core/providers/mirror_providers.h"
 #include "support/fake_cloud_read_api.h"
 #include "support/provider_answer.h"
 #include "ui/features/checkout/payment_fixture.h"
@@ -313,6 +317,65 @@ TEST_F(RetailPosViewTest, AnOutOfStockScanNamesTheItemAndABranchPriceIsCharged)
     EXPECT_EQ(cart()->state().lineOf(QStringLiteral("kopi"))->qty, 10);
 }
 
+TEST_F(RetailPosViewTest, ACloudDirectTillRefusesAScanOfAnItemWithNoStockLeft)
+{
+    runAsync([db = db] {
+        db->connection().execute(QStringLiteral("INSERT INTO stocks (item, type, qty, stock,"
+                                                " created_at) VALUES ('roti', 'Out', -10, 0, 2)"));
+    }).waitForFinished();
+    container.overrideWithValue(cloudDirectProvider, true);
+    // The stock mirror check has found the local copy complete.
+    container.overrideWith<std::shared_ptr<FutureNotifier<bool>>>(
+        stockMirrorReadyProvider, [](ProviderRef &) { return answeredNotifier(true); });
+    AppRouterView view(container);
+    RetailPosView *retail = open(view);
+    ASSERT_NE(retail, nullptr);
+
+    type(retail, QStringLiteral("8992"), true);
+    EXPECT_TRUE(waitForSnackbar(retail, QStringLiteral("Stok Roti habis (sisa 0)")));
+    EXPECT_TRUE(cart()->state().isEmpty());
+}
+
+TEST_F(RetailPosViewTest, AQuantityFieldTakesNoMoreThanALineHolds)
+{
+    AppRouterView view(container);
+    RetailPosView *retail = open(view);
+    ASSERT_NE(retail, nullptr);
+    cart()->addItem(item("croissant", "Croissant", 15000, false), 2);
+    RetailQtyField *field = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] { return (field = retail->table()->qtyField(QStringLiteral("croissant"))); }));
+
+    const struct
+    {
+        const char *typed;
+        qint64 qty;
+        const char *message;
+    } cases[] = {
+        {"99999", 99999, nullptr}, // the largest quantity a line takes
+        // A barcode read into the field is not a quantity.
+        {"8991234567890", 99999, "Jumlah maksimal 99.999"},
+        {"7", 7, nullptr},
+        {"100000", 7, "Jumlah maksimal 99.999"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        field->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }));
+        field->setText(QString::fromLatin1(c.typed));
+        QTest::keyClick(field, Qt::Key_Return);
+        ASSERT_TRUE(waitForQty(QStringLiteral("croissant"), c.qty));
+        EXPECT_TRUE(waitUntil([&] { return field->text() == QString::number(c.qty); }));
+        if (c.message)
+            EXPECT_TRUE(waitForSnackbar(retail, QString::fromUtf8(c.message)));
+    }
+    // The plus step stops at the largest quantity too.
+    cart()->setQty(QStringLiteral("croissant"), CartLine::maxQty);
+    retail->table()->stepButton(QStringLiteral("croissant"), 1)->click();
+    EXPECT_TRUE(waitForSnackbar(retail, QStringLiteral("Jumlah maksimal 99.999")));
+    EXPECT_EQ(cart()->state().lineOf(QStringLiteral("croissant"))->qty, CartLine::maxQty);
+}
+
 TEST_F(RetailPosViewTest, OnTheCloudTheScanTakesTheCloudsBranchPriceNotTheLocalMap)
 {
     auto cloud = std::make_shared<FakeCloudReadApi>();
@@ -339,6 +402,26 @@ TEST_F(RetailPosViewTest, OnTheCloudTheScanTakesTheCloudsBranchPriceNotTheLocalM
     type(retail, QStringLiteral("8992"), true);
     ASSERT_TRUE(waitForQty(QStringLiteral("roti"), 1));
     EXPECT_EQ(cart()->state().lineOf(QStringLiteral("roti"))->price, 7750);
+}
+
+TEST_F(RetailPosViewTest, ATotalTooLargeToStoreIsNeverPaidWithNothing)
+{
+    AppRouterView view(container);
+    RetailPosView *retail = open(view);
+    ASSERT_NE(retail, nullptr);
+    RetailPaymentPanel *panel = retail->panel();
+    ASSERT_TRUE(waitUntil([&] { return panel->selectedMethod().has_value(); }));
+
+    // 1,100,000 × 8,991,234,567,890 wraps in 64 bits to a negative subtotal and a total of 0.
+    cart()->addItem(item("croissant", "Croissant", 8'991'234'567'890, false), 1'100'000);
+    ASSERT_TRUE(waitUntil([&] { return panel->processButton()->isEnabled(); }));
+    EXPECT_GT(cart()->state().total(), 0);
+    panel->processButton()->click();
+    EXPECT_TRUE(waitForSnackbar(
+        retail, QStringLiteral(
+                   "Total transaksi terlalu besar untuk diproses. Kurangi jumlah atau harga item.")));
+    EXPECT_TRUE(rows(QStringLiteral("SELECT id FROM orders")).isEmpty());
+    EXPECT_FALSE(cart()->state().isEmpty());
 }
 
 TEST_F(RetailPosViewTest, ThePanelPaysTheCartAndComesBackReady)
@@ -515,6 +598,25 @@ TEST_F(RetailPosViewTest, TheCashierPageOpensRetailAndSwitchesToTheCatalogue)
         return page && page->grid();
     }));
     EXPECT_EQ(view.findChild<PosPage *>()->retailView(), nullptr);
+}
+
+TEST_F(RetailPosViewTest, ThePhoneCatalogueTitleOffersConcreteBranchesOnly)
+{
+    container.read(posRetailModeProvider)->set(false);
+    AppRouterView view(container);
+    view.resize(QSize(390, 844));
+    view.show();
+    container.read(routerProvider)->go(QStringLiteral("/pOSPage"));
+    ASSERT_TRUE(waitUntil([&] {
+        auto *page = view.findChild<PosPage *>();
+        return page && page->grid();
+    }));
+    BranchPageTitle *title = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        title = view.findChild<PosPage *>()->findChild<BranchPageTitle *>();
+        return title && title->isVisible();
+    }));
+    EXPECT_TRUE(title->selector()->options().requireConcrete);
 }
 
 } // namespace

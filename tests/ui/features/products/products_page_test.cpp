@@ -9,6 +9,8 @@
 #include "features/pos/presentation/pos_catalog_view.h"
 #include "features/products/application/product_providers.h"
 #include "features/products/presentation/product_form_page.h"
+#include "core/providers/asset_cache_providers.h"
+#include "support/fake_asset_cache.h"
 #include "support/wait.h"
 #include "ui/features/products/product_form_test_support.h"
 
@@ -240,4 +242,26 @@ TEST(ProductsPageTest, ATappedCardOpensItsFormAndTheListRefreshesAfter)
     QTest::mouseClick(form->view()->saveButton(), Qt::LeftButton);
     EXPECT_TRUE(waitUntil(
         [&] { return f.page->rowCount() == 1 && f.page->rowAt(0).name == "Kopi Tubruk"; }));
+}
+
+TEST(ProductsPageTest, APictureKeptInTheCloudFileStoreIsDrawn)
+{
+    const QString fileId = QStringLiteral("3f2b1c4d-5e6f-4a7b-8c9d-0e1f2a3b4c5d");
+    const QColor magenta(255, 0, 255);
+    for (const QSize size : {kPhone, kDesktop}) {
+        SCOPED_TRACE(size.width());
+        PageFixture f;
+        auto assets = std::make_shared<FakeAssetCache>();
+        assets->putPicture(fileId, magenta);
+        f.container.overrideWithValue<std::shared_ptr<AssetCache>>(directusAssetCacheProvider,
+                                                                   assets);
+        f.product("kopi", "Kopi Susu");
+        f.item("kopi-1", "kopi", "Kopi Susu", 18000);
+        f.sql("UPDATE products SET image = ? WHERE id = 'kopi'", {fileId});
+        f.open(size);
+        ASSERT_TRUE(f.rows(1));
+        // Fetched through the asset cache and drawn in place of the initials.
+        EXPECT_TRUE(waitUntil([&] { return pixelsOf(f.page->list()->viewport(), magenta) > 400; }));
+        EXPECT_EQ(assets->fetched().size(), 1);
+    }
 }

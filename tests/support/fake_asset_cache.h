@@ -1,0 +1,67 @@
+#pragma once
+
+#include "core/utils/app_exception.h"
+#include "data/remote/asset_cache.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QColor>
+#include <QHash>
+#include <QImage>
+#include <QMutex>
+#include <QStringList>
+
+// Serves cloud files by address from memory; an unknown address fails as a download would.
+class FakeAssetCache final : public AssetCache
+{
+public:
+    QString baseUrl() const override { return QStringLiteral("https://cloud.test"); }
+
+    QByteArray fetch(const QString &url) override
+    {
+        QMutexLocker lock(&m_mutex);
+        m_fetched.append(url);
+        if (!files.contains(url))
+            throw AppException(QStringLiteral("HTTP 403"));
+        return files.value(url);
+    }
+
+    // A one-colour PNG stored under the file id.
+    void putPicture(const QString &fileId, QColor color, QSize size = QSize(64, 64))
+    {
+        QImage image(size, QImage::Format_ARGB32);
+        image.fill(color);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        QMutexLocker lock(&m_mutex);
+        files.insert(baseUrl() + QStringLiteral("/assets/") + fileId, bytes);
+    }
+
+    QStringList fetched()
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_fetched;
+    }
+
+    QHash<QString, QByteArray> files;
+
+private:
+    QMutex m_mutex;
+    QStringList m_fetched;
+};
+
+// How many pixels of the widget, as drawn now, have exactly this colour.
+inline int pixelsOf(QWidget *widget, QColor color)
+{
+    const QImage shot = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            if (shot.pixel(x, y) == color.rgb())
+                ++count;
+        }
+    }
+    return count;
+}
