@@ -85,7 +85,7 @@ QFuture<PushCounts> OutboxPusher::startPush(bool reviveDead)
 PushCounts OutboxPusher::runPushNow()
 {
     m_store.resetAttempts();
-    push();
+    const int sent = push();
     if (m_recoverLoyalty) {
         if (m_runJob)
             m_runJob(m_recoverLoyalty);
@@ -95,42 +95,47 @@ PushCounts OutboxPusher::runPushNow()
     PushCounts counts;
     counts.pending = m_store.pendingCount();
     counts.dead = m_store.deadCount();
+    counts.sent = sent;
     return counts;
 }
 
-void OutboxPusher::push()
+int OutboxPusher::push()
 {
+    int sent = 0;
     if (m_runJob)
-        m_runJob([this] { drain(); });
+        m_runJob([this, &sent] { sent = drain(); });
     else
-        drain();
+        sent = drain();
+    return sent;
 }
 
-void OutboxPusher::drain()
+int OutboxPusher::drain()
 {
+    int sent = 0;
     for (;;) {
         const QList<SyncOutboxData> batch = m_store.pending(Clock::nowUnix());
         if (batch.isEmpty())
-            return;
+            return sent;
         int handled = 0;
         for (const SyncOutboxData &entry : batch) {
-            bool sent = false;
+            bool done = false;
             try {
-                sent = pushOne(entry);
+                done = pushOne(entry);
             } catch (...) {
                 if (recordFailure(entry, std::current_exception()))
-                    return;
+                    return sent;
                 ++handled;
                 continue;
             }
-            if (sent) {
+            if (done) {
                 m_store.markDone(entry.id);
                 ++handled;
+                ++sent;
             }
         }
         // A batch of entries that all wait for something would be read again unchanged.
         if (handled == 0)
-            return;
+            return sent;
     }
 }
 

@@ -19,6 +19,8 @@ struct PushCounts
 {
     int dead = 0;
     int pending = 0;
+    // Entries this push got into the cloud.
+    int sent = 0;
 
     bool operator==(const PushCounts &) const = default;
 };
@@ -59,10 +61,11 @@ public:
     [[nodiscard]] QFuture<PushCounts> pushNow();
     // Revives every dead entry on the pool, then pushNow.
     [[nodiscard]] QFuture<PushCounts> retryDead();
-    // One drain as a job of the write-job queue; blocks until it has run.
-    void push();
-    // The drain itself, on the calling thread.
-    void drain();
+    // One drain as a job of the write-job queue; blocks until it has run. Returns how many
+    // entries it sent.
+    int push();
+    // The drain itself, on the calling thread; returns how many entries it sent.
+    int drain();
     // One entry through the single write, on the calling thread; a failure is recorded on the
     // entry (a network failure only postpones it) and never thrown.
     [[nodiscard]] PushOutcome pushOneSafe(const SyncOutboxData &entry);

@@ -4,6 +4,7 @@
 #include "core/providers/connectivity_providers.h"
 #include "core/providers/revision_providers.h"
 #include "core/providers/sync_database_providers.h"
+#include "core/utils/run_async.h"
 #include "support/wait.h"
 
 #include <QTest>
@@ -137,6 +138,28 @@ TEST(SyncStatusProvidersTest, ReadsAgainWhenItsSignalsMove)
     }));
     EXPECT_EQ(f.stateOf(deadSyncEntriesProvider).value().first().lastError,
               QStringLiteral("HTTP 400"));
+}
+
+// The cloud migration sends the queue in bulk and moves no signal: what is left waiting is
+// counted all the same.
+TEST(SyncStatusProvidersTest, TheCountsFollowOutboxCommitsThatMoveNoSignal)
+{
+    Fixture f(AppMode::Pro);
+    for (const char *id : {"a", "b", "c"})
+        f.queue(QString::fromLatin1(id), 1);
+    f.container.read(localWriteSignalProvider)->bump();
+    ASSERT_TRUE(f.countsBecome(3, 0));
+
+    runAsync([&f] {
+        f.store.markDone("a");
+        f.store.markDone("b");
+    }).waitForFinished();
+    ASSERT_TRUE(f.countsBecome(1, 0));
+    EXPECT_TRUE(waitUntil([&] {
+        const AsyncValue<PendingSyncBreakdown> breakdown = f.stateOf(pendingSyncBreakdownProvider);
+        return !breakdown.isLoading() && breakdown.hasValue()
+               && breakdown.value().rows == QList<SyncBreakdownLine>{{"Orders", 1, "create"}};
+    }));
 }
 
 TEST(SyncStatusProvidersTest, BreakdownCountsAMissingCollectionUnderQuestionMark)

@@ -120,7 +120,7 @@ TEST(OutboxPusherTest, DrainsInPassesOfTheOldestDueEntriesUntilNoneIsLeft)
             pendingAtSecondPass = f.store.pendingCount();
     };
 
-    EXPECT_EQ(f.pusher.pushNow().result(), (PushCounts{0, 0}));
+    EXPECT_EQ(f.pusher.pushNow().result(), (PushCounts{0, 0, 250}));
 
     ASSERT_EQ(f.writer.calls.size(), 250);
     for (int i = 0; i < 250; ++i)
@@ -156,7 +156,7 @@ TEST(OutboxPusherTest, NotYetLeavesTheEntryAsItIsWhileOthersGoThrough)
     f.queue("b", 2);
     f.writer.notYet("a");
 
-    EXPECT_EQ(f.pusher.pushNow().result(), (PushCounts{0, 1}));
+    EXPECT_EQ(f.pusher.pushNow().result(), (PushCounts{0, 1, 1}));
     // The second pass reads the waiting entry alone and, handling nothing, ends the drain.
     EXPECT_EQ(f.writer.calls, (QStringList{"a", "b", "a"}));
     EXPECT_EQ(f.entry("a").status, QStringLiteral("pending"));
@@ -314,7 +314,7 @@ TEST(OutboxPusherTest, RetryDeadRevivesAndSendsTheDeadEntries)
         f.store.markDead(id, "lama");
     }
 
-    EXPECT_EQ(f.pusher.retryDead().result(), (PushCounts{0, 0}));
+    EXPECT_EQ(f.pusher.retryDead().result(), (PushCounts{0, 0, 3}));
 
     EXPECT_EQ(f.writer.calls.size(), 3);
     for (const QString id : {"a", "b", "c"})
@@ -332,7 +332,7 @@ TEST(OutboxPusherTest, RetryDeadRevivesOnThePoolNotOnTheCallersThread)
     QFuture<PushCounts> retried = pusher.retryDead();
     EXPECT_EQ(f.store.deadCount(), 1) << "the caller (the GUI thread) never waits for the database";
     gated.release();
-    EXPECT_EQ(retried.result(), (PushCounts{0, 0}));
+    EXPECT_EQ(retried.result(), (PushCounts{0, 0, 1}));
     EXPECT_EQ(f.writer.calls, QStringList{"a"});
 
     // A retry while a push is under way joins it; its revive follows on the pool.
@@ -407,7 +407,7 @@ TEST(OutboxPusherTest, AFailingDeadCallbackDoesNotStopTheDrain)
     store.enqueue("b", "Customers", "create", "b", "{}", std::nullopt, 2);
     writer.fail("a", HttpException(403, "Dilarang"));
 
-    EXPECT_EQ(pusher.pushNow().result(), (PushCounts{1, 0}));
+    EXPECT_EQ(pusher.pushNow().result(), (PushCounts{1, 0, 1}));
     EXPECT_EQ(writer.calls, (QStringList{"a", "b"}));
 }
 
@@ -449,8 +449,8 @@ TEST(OutboxPusherTest, PushNowRunsDrainAndRecoveryOnTheQueueAndSharesARunningCal
     EXPECT_FALSE(second.isFinished());
 
     gated.release();
-    EXPECT_EQ(first.result(), (PushCounts{0, 0}));
-    EXPECT_EQ(second.result(), (PushCounts{0, 0}));
+    EXPECT_EQ(first.result(), (PushCounts{0, 0, 1}));
+    EXPECT_EQ(second.result(), (PushCounts{0, 0, 1}));
     EXPECT_EQ(log, (QStringList{"job", "write", "job", "loyalty"}));
 
     // Once finished, the next call starts a new push-now.

@@ -9,9 +9,14 @@
 #include "core/navigation/shell_services.h"
 #include "core/providers/keep_alive.h"
 #include "core/storage/memory_secure_storage.h"
+#include "core/widgets/bd_button.h"
+#include "core/widgets/bd_confirm.h"
 #include "core/widgets/bd_loading.h"
 #include "core/widgets/bd_skeleton.h"
 #include "data/remote/cloud_settings.h"
+#include "data/remote/session_cache.h"
+#include "data/remote/token_store.h"
+#include "features/account/presentation/account_page.h"
 #include "features/auth/presentation/login_page.h"
 #include "features/onboarding/presentation/intro_language_page.h"
 #include "features/onboarding/presentation/onboarding_carousel_page.h"
@@ -310,3 +315,100 @@ INSTANTIATE_TEST_SUITE_P(
                       EntryCase{"ReturningUser", true, true, "/loginPage",
                                 [](QWidget *p) { return qobject_cast<LoginPage *>(p); }}),
     [](const ::testing::TestParamInfo<EntryCase> &info) { return std::string(info.param.name); });
+
+// A pro user who went through the pages they use signs out with "Keluar" on the account page: the
+// application lands on the sign-in page and keeps running once everything the pages started has
+// ended.
+class SignOutAfterVisitsTest : public ::testing::TestWithParam<Visit>, public FreshApp
+{
+protected:
+    void SetUp() override
+    {
+        setUpFresh();
+        const Visit &visit = GetParam();
+        const QString role = visit.role == StaffRole::Kasir ? kShellRoles.kasir : kShellRoles.owner;
+        SubscriptionInfo record;
+        record.package = QStringLiteral("Pro");
+        container.overrideWithValue<SubscriptionFetcher>(
+            subscriptionFetcherProvider,
+            [record](const QString &) { return std::optional<SubscriptionInfo>(record); });
+        // The application's own session over a stored sign-in; its cloud cannot be reached.
+        container.overrideWith<std::shared_ptr<AuthSessionNotifier>>(
+            authControllerProvider, [](ProviderRef &ref) {
+                return std::any_cast<std::shared_ptr<AuthSessionNotifier>>(
+                    authControllerProvider.build(ref));
+            });
+        container.read(sessionCacheProvider)->saveUser(user(role));
+        container.read(tokenStoreProvider)
+            ->save(QStringLiteral("access"), 4102444800000, QStringLiteral("refresh"),
+                   QStringLiteral("u-1"));
+        container.overrideWith<AppMode>(appModeProvider, [](ProviderRef &ref) {
+            return std::any_cast<AppMode>(appModeProvider.build(ref));
+        });
+        enableAll();
+        start(visit.size);
+    }
+    void TearDown() override { stop(); }
+
+    void open(const QString &path)
+    {
+        SCOPED_TRACE(path.toStdString());
+        router().go(path);
+        const QPointer<QWidget> shown(page());
+        ASSERT_TRUE(settles(shown));
+    }
+};
+
+TEST_P(SignOutAfterVisitsTest, KeluarEndsOnTheSignInPageAndTheApplicationKeepsRunning)
+{
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return router().location() == QLatin1String(AppRoutes::Home); }, kSettleMs));
+    ASSERT_EQ(container.read(appModeProvider), AppMode::Pro);
+    for (const char *path :
+         {"/homePage", "/pOSPage", "/operationsPage", "/managePage", "/productPage", "/stockPage",
+          "/transactionsPage", "/reportPage", "/diningTablesPage", "/selfOrderInboxPage",
+          "/syncStatusPage", "/settingsPage", "/accountPage"}) {
+        if (!roleAllows(GetParam().role, QString::fromLatin1(path)))
+            continue;
+        open(QString::fromLatin1(path));
+        if (HasFatalFailure())
+            return;
+    }
+    ASSERT_EQ(router().location(), QStringLiteral("/accountPage"));
+
+    QPointer<BdButton> keluar;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (BdButton *button :
+                 page()->findChildren<BdButton *>(QStringLiteral("accountSignOut"))) {
+                if (button->isVisible())
+                    keluar = button;
+            }
+            return !keluar.isNull();
+        },
+        kSettleMs));
+    keluar->click();
+    BdConfirmDialog *confirm = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            confirm = app->findChild<BdConfirmDialog *>();
+            return confirm && confirm->isVisible();
+        },
+        kSettleMs));
+    confirm->confirmButton()->click();
+
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return router().location() == QLatin1String(AppRoutes::Login); }, kSettleMs));
+    const QPointer<QWidget> login(page());
+    EXPECT_TRUE(settles(login));
+    EXPECT_FALSE(container.read(signedInUserProvider).has_value());
+    EXPECT_EQ(app->findChild<QWidget *>(QString::fromLatin1(AccountPage::overlayName)), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pro, SignOutAfterVisitsTest,
+    ::testing::Values(Visit{"OwnerPhone", StaffRole::Owner, AppMode::Pro, kPhone},
+                      Visit{"OwnerDesktop", StaffRole::Owner, AppMode::Pro, kDesktop},
+                      Visit{"KasirPhone", StaffRole::Kasir, AppMode::Pro, kPhone},
+                      Visit{"KasirDesktop", StaffRole::Kasir, AppMode::Pro, kDesktop}),
+    [](const ::testing::TestParamInfo<Visit> &info) { return std::string(info.param.name); });

@@ -61,7 +61,7 @@ void fill(SyncStore &store)
     refuse("Stocks", "delete", 300, QString());
 }
 
-enum class Extra { None, Discard, Resync, Pushed };
+enum class Extra { None, Discard, Resync, Pushed, AwaitingMigration };
 
 bool shoot(bool online, const QSize &size, const QString &path, Extra extra = Extra::None)
 {
@@ -77,7 +77,8 @@ bool shoot(bool online, const QSize &size, const QString &path, Extra extra = Ex
         std::make_unique<DatabaseConnection>(QStringLiteral(":memory:")));
     auto store = std::make_shared<SyncStore>(*db);
     runAsync([store] { fill(*store); }).waitForFinished();
-    container.overrideWithValue(cloudDirectProvider, true);
+    // A pro shop whose data has not been moved to the cloud yet.
+    container.overrideWithValue(cloudDirectProvider, extra != Extra::AwaitingMigration);
     container.overrideWithValue(syncDatabaseProvider, db);
     SyncStatusActions actions;
     actions.pushNow = [] {
@@ -110,11 +111,13 @@ bool shoot(bool online, const QSize &size, const QString &path, Extra extra = Ex
         status->deadCards().first()->discardButton()->click();
     else if (extra == Extra::Resync)
         status->resyncTile()->button()->click();
-    else if (extra == Extra::Pushed)
+    else if (extra == Extra::Pushed || extra == Extra::AwaitingMigration)
         status->pushButton()->click();
     settle(600);
     // Dialogs are windows of their own: take the screen under the page.
-    return Gallery::save(view, path, extra != Extra::None && extra != Extra::Pushed, size);
+    return Gallery::save(
+        view, path,
+        extra != Extra::None && extra != Extra::Pushed && extra != Extra::AwaitingMigration, size);
 }
 
 } // namespace
@@ -132,6 +135,10 @@ int main(int argc, char **argv)
                 Extra::Discard);
     ok &= shoot(true, {390, 844}, folder + QStringLiteral("/sync_status_phone_pushed.png"),
                 Extra::Pushed);
+    ok &= shoot(true, {390, 844}, folder + QStringLiteral("/sync_status_phone_migration.png"),
+                Extra::AwaitingMigration);
+    ok &= shoot(true, {1280, 800}, folder + QStringLiteral("/sync_status_desktop_migration.png"),
+                Extra::AwaitingMigration);
     ok &= shoot(true, {1280, 800}, folder + QStringLiteral("/sync_status_desktop.png"));
     ok &= shoot(true, {1280, 800}, folder + QStringLiteral("/sync_status_desktop_resync.png"),
                 Extra::Resync);

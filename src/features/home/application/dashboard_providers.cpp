@@ -5,8 +5,10 @@
 #include "core/providers/database_providers.h"
 #include "core/providers/future_reads.h"
 #include "core/providers/revision_providers.h"
+#include "core/providers/table_watch.h"
 #include "data/cloud_read/cloud_first.h"
 #include "data/cloud_read/cloud_read_api.h"
+#include "data/local/app_database.h"
 #include "features/home/data/dashboard_repository.h"
 #include "features/reports/application/report_repository_provider.h"
 
@@ -34,6 +36,17 @@ const ProviderFamily<std::shared_ptr<FutureNotifier<Home::DashboardData>>, std::
             const bool online = ref.watch(isOnlineProvider);
             const std::shared_ptr<DashboardRepository> repository =
                 ref.watch(dashboardRepositoryProvider);
+            // Read from the device, the figures follow every commit to what they are made of:
+            // the seed after a sign-in, a restore, a mirror and the shop's own writes alike.
+            if (!api || !online) {
+                const std::shared_ptr<AppDatabase> db = ref.watch(appDatabaseProvider);
+                followTables(ref, dashboardDataProvider(branchId), db->connection(), db,
+                             {QStringLiteral("orders"), QStringLiteral("order_items"),
+                              QStringLiteral("account_statements"), QStringLiteral("accounts"),
+                              QStringLiteral("stocks"), QStringLiteral("items"),
+                              QStringLiteral("products"), QStringLiteral("categories"),
+                              QStringLiteral("customers")});
+            }
             return readOnWorker<Home::DashboardData>(
                 ref, [api, online, repository, range, branchId] {
                     return cloudFirst(

@@ -19,8 +19,8 @@ extern const Provider<std::shared_ptr<DashboardRepository>> dashboardRepositoryP
 // The range the home page shows; starts at a week each time the page is opened.
 extern const NotifierProvider<DashboardRangeNotifier> dashboardRangeProvider;
 // The dashboard of the selected range for an operational branch (none: every branch): the cloud
-// while it holds the data and the device is online, else the local database. Local writes that
-// only bump the data revision show up on the next open or reload.
+// while it holds the data and the device is online, else the local database, whose tables it
+// follows.
 extern const ProviderFamily<std::shared_ptr<FutureNotifier<Home::DashboardData>>,
                             std::optional<QString>>
     dashboardDataProvider;

@@ -1,5 +1,6 @@
 #include "features/self_order/presentation/self_order_qr_sheet.h"
 
+#include "core/pro/cloud_migration_providers.h"
 #include "core/providers/connectivity_providers.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/run_async.h"
@@ -10,6 +11,7 @@
 #include "core/widgets/bd_icon_label.h"
 #include "core/widgets/bd_icons.h"
 #include "core/widgets/bd_snackbar.h"
+#include "features/pro/presentation/cloud_migration_notice.h"
 #include "features/self_order/application/self_order_qr_providers.h"
 
 #include <QClipboard>
@@ -70,6 +72,10 @@ QString errorTextOf(const std::exception_ptr &error)
 
 } // namespace
 
+const QString SelfOrderQrSheet::awaitingMigrationText =
+    QStringLiteral("QR meja membutuhkan data toko di cloud. Data toko ini belum dipindahkan ke "
+                   "cloud; selesaikan migrasi ke cloud terlebih dahulu.");
+
 SelfOrderQrSheet::SelfOrderQrSheet(ProviderContainer &container, const DiningTable &table,
                                    QWidget *parent)
     : QWidget(parent)
@@ -101,6 +107,18 @@ SelfOrderQrSheet::SelfOrderQrSheet(ProviderContainer &container, const DiningTab
     m_offline = card(offline);
     m_offline->setObjectName(QStringLiteral("qrOfflineNotice"));
     m_area->addWidget(m_offline);
+
+    // The notice shows or hides itself; the host is the stack's page.
+    m_migration = new QWidget;
+    auto *migrationColumn = new QVBoxLayout(m_migration);
+    migrationColumn->setContentsMargins(0, 0, 0, 0);
+    auto *notice = new CloudMigrationNotice(container, awaitingMigrationText);
+    notice->setOnLeave([this] {
+        if (BdBottomSheet *sheet = BdBottomSheet::shownOn(this))
+            sheet->dismiss();
+    });
+    migrationColumn->addWidget(notice);
+    m_area->addWidget(m_migration);
 
     auto *statusHost = new QWidget;
     m_statusColumn = new QVBoxLayout(statusHost);
@@ -136,6 +154,13 @@ SelfOrderQrSheet::SelfOrderQrSheet(ProviderContainer &container, const DiningTab
         isOnlineProvider, this,
         [this](const bool &online) {
             m_online = online;
+            render();
+        },
+        true);
+    container.listen<bool>(
+        awaitingCloudMigrationProvider, this,
+        [this](const bool &awaiting) {
+            m_awaitingMigration = awaiting;
             render();
         },
         true);
@@ -234,9 +259,11 @@ void SelfOrderQrSheet::render()
     const bool issued = m_issued.has_value();
     if (!m_online)
         m_area->setCurrentWidget(m_offline);
+    else if (m_awaitingMigration && !issued)
+        m_area->setCurrentWidget(m_migration);
     else
         m_area->setCurrentWidget(issued ? m_issuedHost : static_cast<QWidget *>(m_status));
-    const bool actions = m_online && !issued && m_loaded.has_value();
+    const bool actions = m_online && !m_awaitingMigration && !issued && m_loaded.has_value();
     const bool enabled = actions && m_loaded->enabled;
     m_primary->setVisible(actions);
     m_disable->setVisible(enabled);
@@ -269,7 +296,8 @@ void SelfOrderQrSheet::issue(bool rotate)
     const std::shared_ptr<SelfOrderQrRepository> repository =
         m_container.read(selfOrderQrRepositoryProvider);
     if (!repository) {
-        BdSnackbar::error(this, QStringLiteral("Cloud tidak tersedia."));
+        BdSnackbar::error(this, m_awaitingMigration ? awaitingMigrationText
+                                                    : QStringLiteral("Cloud tidak tersedia."));
         return;
     }
     setBusy(true);

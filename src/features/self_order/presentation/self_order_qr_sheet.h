@@ -32,6 +32,9 @@ public:
     [[nodiscard]] BdButton *doneButton() const { return m_done; }
     [[nodiscard]] const std::optional<IssuedSelfOrderQr> &issued() const { return m_issued; }
     [[nodiscard]] bool isBusy() const { return m_busy; }
+    // Shown in place of the QR while the shop's data waits for the cloud migration.
+    [[nodiscard]] QWidget *migrationNotice() const { return m_migration; }
+    static const QString awaitingMigrationText;
 
     void issue(bool rotate);
     void disable();
@@ -47,6 +50,7 @@ private:
     DiningTable m_table;
     QStackedWidget *m_area = nullptr;
     QWidget *m_offline = nullptr;
+    QWidget *m_migration = nullptr;
     BdAsyncView *m_status = nullptr;
     QVBoxLayout *m_statusColumn = nullptr;
     QWidget *m_issuedHost = nullptr;
@@ -57,6 +61,7 @@ private:
     std::optional<IssuedSelfOrderQr> m_issued;
     std::optional<SelfOrderTableQrStatus> m_loaded;
     bool m_online = true;
+    bool m_awaitingMigration = false;
     bool m_busy = false;
 };
 

@@ -1,6 +1,7 @@
 #include "features/settings/application/sync_status_controller.h"
 
 #include "core/pro/app_mode_providers.h"
+#include "core/pro/cloud_migration_providers.h"
 #include "core/providers/revision_providers.h"
 #include "core/providers/sync_database_providers.h"
 #include "core/providers/sync_service_providers.h"
@@ -68,6 +69,12 @@ SyncNotice pushOutcomeNotice(const PushCounts &counts, const QString &successTex
                     + QStringLiteral(" data ditolak server dan perlu diperiksa. Lihat daftar di "
                                      "bawah.")};
     }
+    if (counts.pending != 0 && counts.sent == 0) {
+        return {SyncNoticeKind::Info, QStringLiteral("Belum ada data yang terkirim. Masih ada ")
+                                          + QString::number(counts.pending)
+                                          + QStringLiteral(" data di antrian — coba lagi "
+                                                           "sebentar.")};
+    }
     if (counts.pending != 0) {
         return {SyncNoticeKind::Info, QStringLiteral("Sebagian terkirim. Masih ada ")
                                           + QString::number(counts.pending)
@@ -80,6 +87,9 @@ SyncNotice pushOutcomeNotice(const PushCounts &counts, const QString &successTex
 const QString SyncStatusController::pushSuccessText = QStringLiteral("Semua data sudah terkirim");
 const QString SyncStatusController::retrySuccessText =
     QStringLiteral("Semua data berhasil dikirim");
+const QString SyncStatusController::awaitingMigrationText =
+    QStringLiteral("Data menunggu migrasi ke cloud. Selesaikan migrasi ke cloud agar antrian dapat "
+                   "dikirim.");
 
 SyncStatusController::SyncStatusController(ProviderContainer &container,
                                            std::chrono::milliseconds waitLimit, QObject *parent)
@@ -109,6 +119,11 @@ void SyncStatusController::run(const Start &start, const QString &successText)
     const std::optional<SyncStatusActions> actions = m_container.read(syncStatusActionsProvider);
     if (!actions || m_busy)
         return;
+    // Before the migration the cloud holds none of the records the queue refers to.
+    if (m_container.read(awaitingCloudMigrationProvider)) {
+        Q_EMIT notice({SyncNoticeKind::Info, awaitingMigrationText});
+        return;
+    }
     setBusy(true);
     QFuture<PushCounts> running;
     try {

@@ -56,6 +56,8 @@ public:
     static constexpr std::chrono::milliseconds defaultWaitLimit = std::chrono::seconds(30);
     static const QString pushSuccessText;
     static const QString retrySuccessText;
+    // A push while the tenant's data has not been moved to the cloud sends nothing.
+    static const QString awaitingMigrationText;
 
     explicit SyncStatusController(ProviderContainer &container,
                                   std::chrono::milliseconds waitLimit = defaultWaitLimit,

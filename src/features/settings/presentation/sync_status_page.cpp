@@ -14,6 +14,7 @@
 #include "core/widgets/bd_list_tile.h"
 #include "core/widgets/bd_snackbar.h"
 #include "features/loyalty/presentation/loyalty_recovery_card.h"
+#include "features/pro/presentation/cloud_migration_notice.h"
 #include "features/settings/presentation/resync_tile.h"
 #include "features/settings/presentation/sync_dead_entry_card.h"
 #include "features/settings/presentation/sync_status_row.h"
@@ -126,6 +127,10 @@ SyncStatusPage::SyncStatusPage(ProviderContainer &container, QWidget *parent,
     items->setContentsMargins(0, 0, 0, 0);
     items->setSpacing(12);
     items->addWidget(new LoyaltyRecoveryCard(m_container));
+    items->addWidget(new CloudMigrationNotice(
+        m_container, QStringLiteral("Data toko ini belum dipindahkan ke cloud. Perubahan menunggu "
+                                    "di antrian dan baru dikirim setelah migrasi ke cloud "
+                                    "selesai.")));
     items->addWidget(statusCard);
     items->addWidget(m_push);
     items->addWidget(m_retry);

@@ -6,6 +6,8 @@
 #include "core/providers/revision_providers.h"
 #include "core/utils/app_exception.h"
 #include "core/utils/clock.h"
+#include "core/utils/run_async.h"
+#include "data/local/app_database.h"
 #include "data/local/daos/order_seed.h"
 #include "data/local/daos/purchase_dao.h"
 #include "data/local/daos/sales_report_dao.h"
@@ -41,7 +43,7 @@ struct DashboardProviders
 {
     explicit DashboardProviders(Cloud cloud, bool online = true)
     {
-        seedOrder(db.connection(), {.id = "local", .createdAt = at(2025, 3, 7, 9), .total = 1000});
+        seedOrder(db->connection(), {.id = "local", .createdAt = at(2025, 3, 7, 9), .total = 1000});
         api->onAnyList([cloud](const FakeCloudReadApi::Read &read) {
             if (cloud == Cloud::Fails500)
                 throw HttpException(500, QStringLiteral("Server error"));
@@ -64,15 +66,16 @@ struct DashboardProviders
         container.overrideWithValue(isOnlineProvider, online);
         container.overrideWithValue<std::shared_ptr<CloudReadApi>>(
             cloudReadApiProvider, cloud == Cloud::None ? nullptr : api);
-        const auto sales = std::make_shared<SalesReportDao>(db);
-        const auto statements = std::make_shared<StatementDao>(db);
-        const auto stock = std::make_shared<StockDao>(db);
+        container.overrideWithValue(appDatabaseProvider, db);
+        const auto sales = std::make_shared<SalesReportDao>(*db);
+        const auto statements = std::make_shared<StatementDao>(*db);
+        const auto stock = std::make_shared<StockDao>(*db);
         container.overrideWithValue(
             dashboardRepositoryProvider,
             std::make_shared<DashboardRepository>(
                 sales, statements, stock,
                 std::make_shared<ReportRepository>(sales, statements, stock,
-                                                   std::make_shared<PurchaseDao>(db))));
+                                                   std::make_shared<PurchaseDao>(*db))));
         container.listen<std::shared_ptr<FutureNotifier<Home::DashboardData>>>(
             dashboardDataProvider(std::nullopt), nullptr, [](const auto &) {});
     }
@@ -100,7 +103,7 @@ struct DashboardProviders
     }
 
     ScopedFixedClock clock{at(2025, 3, 7, 12)};
-    TestDatabase db;
+    std::shared_ptr<AppDatabase> db = std::make_shared<AppDatabase>(TestDatabase::openConnection());
     std::shared_ptr<FakeCloudReadApi> api = std::make_shared<FakeCloudReadApi>();
     ProviderContainer container;
 };
@@ -155,4 +158,30 @@ TEST(DashboardProvidersTest, RebuildsOnSyncAndCollectionSignalsButNotOnLocalWrit
         rebuilds([&] { f.container.read(dashboardRangeProvider)->set(ReportRange::Month); }));
     EXPECT_EQ(f.container.read(dashboardDataProvider(std::nullopt))->state().value().trend.size(),
               30);
+}
+
+// A commit that bumps no signal, as the seed after a sign-in or a mirror makes: the figures read
+// from the device follow it, those read from the cloud do not read again for it.
+TEST(DashboardProvidersTest, ALocalReadFollowsEveryCommitToItsTables)
+{
+    const auto commitOrder = [](DashboardProviders &f, const char *id) {
+        runAsync([&f, id] {
+            seedOrder(f.db->connection(),
+                      {.id = id, .createdAt = at(2025, 3, 7, 10), .total = 500});
+        }).waitForFinished();
+    };
+
+    DashboardProviders local(Cloud::None);
+    EXPECT_EQ(local.outcome(), Outcome(qint64(1000)));
+    commitOrder(local, "seeded");
+    EXPECT_TRUE(waitUntil([&] { return local.outcome() == Outcome(qint64(1500)); }));
+    commitOrder(local, "mirrored");
+    EXPECT_TRUE(waitUntil([&] { return local.outcome() == Outcome(qint64(2000)); }));
+
+    DashboardProviders cloud(Cloud::Answers);
+    EXPECT_EQ(cloud.outcome(), Outcome(qint64(2000)));
+    const auto before = cloud.container.read(dashboardDataProvider(std::nullopt));
+    commitOrder(cloud, "mirrored");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(cloud.container.read(dashboardDataProvider(std::nullopt)), before);
 }

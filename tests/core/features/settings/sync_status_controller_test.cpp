@@ -1,6 +1,7 @@
 #include "features/settings/application/sync_status_controller.h"
 
 #include "core/pro/app_mode_providers.h"
+#include "core/pro/cloud_migration_providers.h"
 #include "core/providers/app_providers.h"
 #include "core/providers/revision_providers.h"
 #include "core/providers/session_providers.h"
@@ -129,11 +130,17 @@ TEST(SyncStatusControllerTest, WhatAFinishedPushTellsTheUser)
          {0, 0},
          retry,
          {SyncNoticeKind::Success, QStringLiteral("Semua data berhasil dikirim")}},
-        {"some still queued",
-         {0, 3},
+        {"some sent, some still queued",
+         {0, 3, 4},
          push,
          {SyncNoticeKind::Info,
           QStringLiteral("Sebagian terkirim. Masih ada 3 data di antrian — coba lagi sebentar.")}},
+        {"nothing sent is never a partial send",
+         {0, 3, 0},
+         push,
+         {SyncNoticeKind::Info,
+          QStringLiteral("Belum ada data yang terkirim. Masih ada 3 data di antrian — coba lagi "
+                         "sebentar.")}},
         {"refusals outrank the queue",
          {2, 5},
          push,
@@ -155,7 +162,7 @@ TEST(SyncStatusControllerTest, APushIsWaitedForOnceAndRefreshesTheCounts)
     f.controller.retryDead();
     EXPECT_EQ(f.calls, QStringList({"push"}));
 
-    f.finish({0, 3});
+    f.finish({0, 3, 2});
     EXPECT_TRUE(f.noticeIs({SyncNoticeKind::Info, QStringLiteral("Sebagian terkirim. Masih ada 3 "
                                                                  "data di antrian — coba lagi "
                                                                  "sebentar.")}));
@@ -168,6 +175,21 @@ TEST(SyncStatusControllerTest, APushIsWaitedForOnceAndRefreshesTheCounts)
         f.noticeIs({SyncNoticeKind::Success, QStringLiteral("Semua data berhasil dikirim")}));
     EXPECT_EQ(f.calls, QStringList({"push", "retry"}));
     EXPECT_EQ(f.syncRevision(), 2);
+}
+
+TEST(SyncStatusControllerTest, BeforeTheCloudMigrationAPushSaysTheDataWaitsForIt)
+{
+    Fixture f;
+    f.container.overrideWithValue(awaitingCloudMigrationProvider, true);
+    for (const bool retry : {false, true}) {
+        SCOPED_TRACE(retry ? "retry" : "push");
+        retry ? f.controller.retryDead() : f.controller.pushNow();
+        EXPECT_FALSE(f.controller.isBusy());
+        EXPECT_TRUE(f.noticeIs({SyncNoticeKind::Info,
+                                QStringLiteral("Data menunggu migrasi ke cloud. Selesaikan migrasi "
+                                               "ke cloud agar antrian dapat dikirim.")}));
+    }
+    EXPECT_TRUE(f.calls.isEmpty());
 }
 
 TEST(SyncStatusControllerTest, AFailedPushIsShownAndMovesNothing)

@@ -404,4 +404,32 @@ TEST_F(DiningTablesUiTest, QrSheetReopenedOffersOnlyARotation)
     EXPECT_FALSE(sheet->primaryButton()->isVisible());
 }
 
+// Before the shop's data is in the cloud a table has no cloud record to carry a QR: the sheet
+// says the data waits for the cloud migration and takes the owner there.
+TEST_F(DiningTablesUiTest, QrSheetBeforeTheCloudMigrationLeadsTheOwnerToIt)
+{
+    setMode(AppMode::Pro);
+    AppRouterView view(container);
+    view.resize(390, 844);
+    view.show();
+    container.read(routerProvider)->go(QStringLiteral("/settingsTablesPage"));
+    (void)showSelfOrderQrSheet(&view, container, table("t1", "Meja 01"));
+    SelfOrderQrSheet *sheet = view.findChild<SelfOrderQrSheet *>();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(waitUntil([&] { return sheet->migrationNotice()->isVisible(); }));
+    EXPECT_TRUE(shows(sheet, SelfOrderQrSheet::awaitingMigrationText));
+    EXPECT_FALSE(sheet->primaryButton()->isVisible());
+
+    auto *open = sheet->findChild<BdButton *>(QStringLiteral("cloudMigrationOpen"));
+    ASSERT_TRUE(open);
+    ASSERT_TRUE(open->isVisible());
+    EXPECT_EQ(open->label(), QStringLiteral("Migrasi ke Cloud"));
+    QTest::mouseClick(open, Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] {
+        return container.read(routerProvider)->location()
+               == QStringLiteral("/accountMigrationPage");
+    }));
+    EXPECT_TRUE(waitUntil([&] { return !view.findChild<SelfOrderQrSheet *>(); }));
+}
+
 } // namespace

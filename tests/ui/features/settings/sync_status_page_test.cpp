@@ -23,6 +23,7 @@
 #include "data/sync/sync_signals.h"
 #include "data/sync/sync_store.h"
 #include "data/sync/unsent_writes_exception.h"
+#include "features/pro/presentation/cloud_migration_notice.h"
 #include "features/settings/application/feature_flags.h"
 #include "features/settings/presentation/resync_tile.h"
 #include "features/settings/presentation/sync_dead_entry_card.h"
@@ -400,6 +401,38 @@ TEST(SyncStatusPageTest, ASlowPushFreesTheButtonsAndThePageMayCloseBeforeItEnds)
     f.onStore([](SyncStore &s) { s.markDone(QStringLiteral("Orders-1")); });
     f.finish({0, 0});
     EXPECT_TRUE(waitUntil([&] { return f.container.read(syncRevisionProvider)->state() == 1; }));
+}
+
+// A pro owner whose data has not been moved to the cloud: the queue waits for the migration, and
+// the page says so and leads to it instead of reporting a send that cannot happen.
+TEST(SyncStatusPageTest, BeforeTheCloudMigrationThePageLeadsTheOwnerToIt)
+{
+    PageFixture migrated;
+    migrated.open();
+    EXPECT_FALSE(
+        migrated.page->findChild<CloudMigrationNotice *>()->isVisibleTo(migrated.page.get()));
+
+    PageFixture f(false);
+    f.queue(7, 0);
+    f.open();
+    ASSERT_TRUE(f.countsShow(QStringLiteral("7 data"), QStringLiteral("0 data")));
+    auto *notice = f.page->findChild<CloudMigrationNotice *>();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isVisibleTo(f.page.get()));
+    EXPECT_EQ(notice->text(), QStringLiteral("Data toko ini belum dipindahkan ke cloud. Perubahan "
+                                             "menunggu di antrian dan baru dikirim setelah "
+                                             "migrasi ke cloud selesai."));
+    EXPECT_TRUE(notice->button()->isVisibleTo(f.page.get()));
+    EXPECT_EQ(notice->button()->label(), QStringLiteral("Migrasi ke Cloud"));
+
+    f.page->pushButton()->click();
+    EXPECT_EQ(f.push.starts, 0);
+    EXPECT_TRUE(waitUntil([&] {
+        return f.snackbar()
+               == QStringLiteral("Data menunggu migrasi ke cloud. Selesaikan migrasi ke cloud agar "
+                                 "antrian dapat dikirim.");
+    }));
+    EXPECT_FALSE(f.page->pushButton()->isLoading());
 }
 
 TEST(SyncStatusPageTest, TheResyncAsksFirstAndReportsItsEnd)
