@@ -3,6 +3,9 @@
 // (VmHWM, reset before the run through /proc/self/clear_refs).
 //
 // The shop is built once into the temp folder and reused by later runs.
+//
+// BM_RestoreInflating restores a small archive whose customers entry inflates to 256 MiB of
+// valid rows into an empty database file: the memory it reaches should not follow the entry.
 
 #include "data/backup/backup_archive.h"
 #include "data/backup/backup_service.h"
@@ -183,6 +186,61 @@ void BM_Restore(benchmark::State &state)
     state.counters["json_MB"] = json / 1e6;
 }
 BENCHMARK(BM_Restore)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A small archive with one large entry: rows whose long names deflate to almost nothing. Written
+// chunk by chunk, so that making it does not itself hold the inflated entry.
+QByteArray inflatingArchive(qint64 rows, int nameBytes, qint64 &jsonBytes)
+{
+    jsonBytes = 0;
+    BackupArchiveWriter writer;
+    writer.beginEntry(QStringLiteral("customers.json"));
+    const QByteArray name(nameBytes, 'n');
+    QByteArray chunk = "[";
+    for (qint64 i = 0; i < rows; ++i) {
+        chunk += (i ? ",{\"id\":\"c-" : "{\"id\":\"c-") + QByteArray::number(i) + "\",\"name\":\""
+                 + name + "\",\"phone\":null,\"is_deleted\":0}";
+        if (chunk.size() > (1 << 20)) {
+            jsonBytes += chunk.size();
+            writer.write(chunk);
+            chunk.clear();
+        }
+    }
+    chunk += "]";
+    jsonBytes += chunk.size();
+    writer.write(chunk);
+    writer.beginEntry(QStringLiteral("manifest.json"));
+    writer.write(QStringLiteral(R"({"schemaVersion":15,"subscription":"t-bench","tables":)"
+                                R"({"customers":%1}})")
+                     .arg(rows)
+                     .toUtf8());
+    return writer.finish();
+}
+
+void BM_RestoreInflating(benchmark::State &state)
+{
+    constexpr qint64 kRows = 131'072;
+    constexpr int kNameBytes = 2'000;
+    const QString folder = QDir(QDir::tempPath()).filePath(QStringLiteral("brindo_bench_inflate"));
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).filePath(QStringLiteral("brindo.db"));
+    {
+        DatabaseConnection db(path);
+        db.executeScript(Schema::createScript());
+    }
+    FileDatabase target(path);
+    qint64 json = 0;
+    const QByteArray archive = inflatingArchive(kRows, kNameBytes, json);
+    resetPeakMemory();
+    const double before = peakMemoryBytes();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BackupService(target).restore(archive, QStringLiteral("t-bench")));
+    state.counters["peak_rss_MB"] = peakMemoryBytes() / 1e6;
+    state.counters["peak_over_start_MB"] = (peakMemoryBytes() - before) / 1e6;
+    state.counters["archive_MB"] = double(archive.size()) / 1e6;
+    state.counters["json_MB"] = double(json) / 1e6;
+}
+BENCHMARK(BM_RestoreInflating)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -18,6 +18,7 @@
 #include "core/utils/app_constants.h"
 #include "core/utils/run_async.h"
 #include "core/widgets/bd_button.h"
+#include "data/local/open_connection.h"
 #include "services/pdf/pdf_output_providers.h"
 
 #include <QCloseEvent>
@@ -184,6 +185,9 @@ void BrindoBootstrap::startLoading()
                        showDamaged(*loaded.damaged);
                    else
                        showReady(loaded.prefs);
+               } catch (const DatabaseReadOnlyException &readOnly) {
+                   // Said at once, rather than by the first sale that cannot be saved.
+                   showFailed(readOnly.userText(), readOnly.path());
                } catch (const std::exception &) {
                    // The store could not be read or written, the database file not prepared,
                    // or the application not built.
@@ -205,7 +209,7 @@ void BrindoBootstrap::showLoading()
     Q_EMIT stageChanged(m_stage);
 }
 
-void BrindoBootstrap::showFailed()
+void BrindoBootstrap::showFailed(const QString &detail, const QString &path)
 {
     auto *screen = new QWidget;
     screen->setObjectName(QStringLiteral("bootstrapError"));
@@ -220,6 +224,16 @@ void BrindoBootstrap::showFailed()
     again->setExpand(false);
     again->setOnPressed([this] { retry(); });
     column->addWidget(message, 0, Qt::AlignHCenter);
+    for (const QString &text : {detail, QDir::toNativeSeparators(path)}) {
+        if (text.isEmpty())
+            continue;
+        auto *line = new QLabel(text, screen);
+        line->setWordWrap(true);
+        line->setAlignment(Qt::AlignCenter);
+        line->setMaximumWidth(480);
+        line->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        column->addWidget(line, 0, Qt::AlignHCenter);
+    }
     column->addWidget(again, 0, Qt::AlignHCenter);
     m_stage = Stage::Failed;
     replaceView(screen);

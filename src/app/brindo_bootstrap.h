@@ -70,7 +70,8 @@ private:
     void startLoading();
     void retry();
     void showLoading();
-    void showFailed();
+    // With a detail (and the file it is about) when the cause is one the user can mend.
+    void showFailed(const QString &detail = {}, const QString &path = {});
     void showDamaged(const QString &path);
     void showReady(std::shared_ptr<Preferences> prefs);
     void replaceView(QWidget *view);

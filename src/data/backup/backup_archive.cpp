@@ -11,8 +11,6 @@
 
 #include <zlib.h>
 
-#include <algorithm>
-
 namespace {
 
 constexpr qint64 kReadChunk = 256 * 1024;
@@ -133,44 +131,87 @@ bool BackupArchiveReader::contains(const QString &name) const
     return m_names.contains(name);
 }
 
-QByteArray BackupArchiveReader::read(const QString &name, bool countTowardsTotal)
+BackupEntryReader::BackupEntryReader(QuaZip &zip, const QString &name, quint64 headerSize,
+                                     qint64 maxBytes, qint64 *total, qint64 maxTotal)
+    : m_file(std::make_unique<QuaZipFile>(&zip))
+    , m_name(name)
+    , m_headerSize(headerSize)
+    , m_maxBytes(maxBytes)
+    , m_total(total)
+    , m_maxTotal(maxTotal)
+{
+    if (!m_file->open(QIODevice::ReadOnly))
+        throw BackupFormatException(QStringLiteral("isi tidak dapat dibuka: ") + name);
+}
+
+BackupEntryReader::~BackupEntryReader()
+{
+    if (m_file->isOpen())
+        m_file->close();
+}
+
+qint64 BackupEntryReader::read(char *data, qint64 size)
+{
+    if (m_done || size <= 0)
+        return 0;
+    const qint64 got = m_file->read(data, size);
+    if (got < 0)
+        throw BackupFormatException(QStringLiteral("isi rusak: ") + m_name);
+    if (got == 0) {
+        m_done = true;
+        // The inflater stops at the header's size, so a stream that ends early shows as a short
+        // count, and the CRC is only compared once the whole entry has been read.
+        if (quint64(m_read) != m_headerSize)
+            throw BackupFormatException(QStringLiteral("ukuran isi tidak cocok: ") + m_name);
+        m_file->close();
+        if (m_file->getZipError() != UNZ_OK)
+            throw BackupFormatException(QStringLiteral("CRC isi tidak cocok: ") + m_name);
+        return 0;
+    }
+    m_read += got;
+    if (m_read > m_maxBytes)
+        throw BackupFormatException(QStringLiteral("isi terlalu besar: ") + m_name);
+    if (m_total) {
+        *m_total += got;
+        if (*m_total > m_maxTotal)
+            throw BackupFormatException(QStringLiteral("arsip terlalu besar."));
+    }
+    return got;
+}
+
+std::unique_ptr<BackupEntryReader> BackupArchiveReader::open(const QString &name,
+                                                             bool countTowardsTotal)
 {
     if (!contains(name) || !m_zip->setCurrentFile(name, QuaZip::csSensitive))
         throw BackupFormatException(QStringLiteral("isi tidak ditemukan: ") + name);
     QuaZipFileInfo64 info;
     if (!m_zip->getCurrentFileInfo(&info))
         throw BackupFormatException(QStringLiteral("isi rusak: ") + name);
-    QuaZipFile file(m_zip.get());
-    if (!file.open(QIODevice::ReadOnly))
-        throw BackupFormatException(QStringLiteral("isi tidak dapat dibuka: ") + name);
+    return std::unique_ptr<BackupEntryReader>(
+        new BackupEntryReader(*m_zip, name, info.uncompressedSize, m_limits.maxEntryBytes,
+                              countTowardsTotal ? &m_totalRead : nullptr, m_limits.maxTotalBytes));
+}
 
+QByteArray BackupArchiveReader::read(const QString &name, bool countTowardsTotal)
+{
+    const std::unique_ptr<BackupEntryReader> entry = open(name, countTowardsTotal);
     QByteArray content;
-    // The header's size only hints the first allocation; the count below is what is enforced.
-    content.reserve(qsizetype(
-        std::min<qint64>({qint64(info.uncompressedSize), m_limits.maxEntryBytes, 64 << 20})));
     QByteArray chunk(kReadChunk, Qt::Uninitialized);
-    for (;;) {
-        const qint64 got = file.read(chunk.data(), chunk.size());
-        if (got < 0)
-            throw BackupFormatException(QStringLiteral("isi rusak: ") + name);
-        if (got == 0)
-            break;
-        if (content.size() + got > m_limits.maxEntryBytes)
+    while (const qint64 got = entry->read(chunk.data(), chunk.size()))
+        content.append(chunk.constData(), got);
+    return content;
+}
+
+QByteArray BackupArchiveReader::readAtMost(const QString &name, qint64 maxBytes)
+{
+    const std::unique_ptr<BackupEntryReader> entry = open(name);
+    QByteArray content;
+    QByteArray chunk(kReadChunk, Qt::Uninitialized);
+    while (const qint64 got = entry->read(chunk.data(), chunk.size())) {
+        if (content.size() + got > maxBytes)
             throw BackupFormatException(QStringLiteral("isi terlalu besar: ") + name);
-        if (countTowardsTotal) {
-            m_totalRead += got;
-            if (m_totalRead > m_limits.maxTotalBytes)
-                throw BackupFormatException(QStringLiteral("arsip terlalu besar."));
-        }
         content.append(chunk.constData(), got);
     }
-    // The inflater stops at the header's size, so a stream that ends early shows as a short
-    // count, and the CRC is only compared once the whole entry has been read.
-    if (quint64(content.size()) != info.uncompressedSize)
-        throw BackupFormatException(QStringLiteral("ukuran isi tidak cocok: ") + name);
-    file.close();
-    if (file.getZipError() != UNZ_OK)
-        throw BackupFormatException(QStringLiteral("CRC isi tidak cocok: ") + name);
     return content;
 }
 
@@ -180,7 +221,7 @@ bool isBackupArchive(const QByteArray &bytes)
         BackupArchiveReader reader(bytes, BackupLimits{});
         if (!reader.contains(QStringLiteral("manifest.json")))
             return false;
-        (void)reader.read(QStringLiteral("manifest.json"));
+        (void)reader.readAtMost(QStringLiteral("manifest.json"), BackupLimits{}.maxManifestBytes);
         return true;
     } catch (const BackupFormatException &) {
         return false;

@@ -12,9 +12,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <istream>
 #include <limits>
 #include <map>
 #include <optional>
+#include <streambuf>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -106,6 +108,74 @@ qint64 writeTableEntry(DatabaseConnection &connection, const QString &table,
     throw BackupFormatException(detail);
 }
 
+[[noreturn]] void refuseAsOtherTenant()
+{
+    throw AppException(QStringLiteral(
+        "Backup ini milik akun/langganan lain — tidak dapat dipulihkan ke akun ini."));
+}
+
+constexpr qint64 kStreamChunk = 64 * 1024;
+
+// Hands one entry to the JSON parser as it inflates. The parser keeps the text of the token it
+// is reading (and the blanks before it), so a stretch longer than the row limit between two
+// row boundaries is refused: neither one huge value nor padding makes memory follow the entry.
+class EntryStreamBuf final : public std::streambuf
+{
+public:
+    EntryStreamBuf(BackupEntryReader &entry, QString name, qint64 maxRowBytes)
+        : m_entry(entry)
+        , m_name(std::move(name))
+        , m_maxRowBytes(maxRowBytes)
+        , m_buffer(size_t(kStreamChunk))
+    {}
+
+    // A row starts or ends at the byte just read.
+    void markRow() { m_mark = consumed(); }
+
+protected:
+    int_type underflow() override
+    {
+        if (gptr() < egptr())
+            return traits_type::to_int_type(*gptr());
+        if (consumed() - m_mark > m_maxRowBytes)
+            refuse(QStringLiteral("baris terlalu besar: ") + m_name);
+        const qint64 got = m_entry.read(m_buffer.data(), qint64(m_buffer.size()));
+        if (got == 0)
+            return traits_type::eof();
+        m_delivered += got;
+        setg(m_buffer.data(), m_buffer.data(), m_buffer.data() + got);
+        return traits_type::to_int_type(*gptr());
+    }
+
+private:
+    [[nodiscard]] qint64 consumed() const { return m_delivered - qint64(egptr() - gptr()); }
+
+    BackupEntryReader &m_entry;
+    QString m_name;
+    qint64 m_maxRowBytes;
+    std::vector<char> m_buffer;
+    qint64 m_delivered = 0;
+    qint64 m_mark = 0;
+};
+
+// What a column of the table accepts: numbers (and booleans) only for INTEGER and REAL ones.
+enum class ColumnKind { Numeric, Other };
+
+struct TableColumn
+{
+    std::string name;
+    ColumnKind kind = ColumnKind::Other;
+};
+
+ColumnKind kindOfDeclaredType(const QString &declared)
+{
+    const QString type = declared.toUpper();
+    const bool numeric = type.contains(QLatin1String("INT")) || type.contains(QLatin1String("REAL"))
+                         || type.contains(QLatin1String("FLOA"))
+                         || type.contains(QLatin1String("DOUB"));
+    return numeric ? ColumnKind::Numeric : ColumnKind::Other;
+}
+
 // One value of a restored row, as it is bound: the column it fills and the SQL value.
 struct BackupCell
 {
@@ -117,23 +187,30 @@ struct BackupCell
 };
 
 // Walks one table entry event by event: the whole entry must be an array of objects nested no
-// deeper than the limit. With a row handler it hands over each row as it closes, holding only
-// the keys that name one of the table's columns, in the order of their first appearance (a key
-// given twice keeps its last value); without one it only checks and counts, building nothing.
+// deeper than the limit. It hands over each row as it closes, holding only the keys that name
+// one of the table's columns, in the order of their first appearance (a key given twice keeps
+// its last value). A text or a nested value for a numeric column, or more rows than the
+// manifest counts, refuses the entry at once.
 class TableEntrySax final : public nlohmann::json_sax<Json>
 {
 public:
     using RowHandler = std::function<void(const std::vector<BackupCell> &row)>;
 
-    TableEntrySax(QString entry, int maxDepth, const std::vector<std::string> &columns = {},
-                  RowHandler onRow = {})
-        : m_entry(std::move(entry))
+    TableEntrySax(QString table, int maxDepth, const std::vector<TableColumn> &columns,
+                  RowHandler onRow, EntryStreamBuf *stream, std::optional<qint64> expectedRows)
+        : m_table(std::move(table))
+        , m_entry(entryName(m_table))
         , m_maxDepth(maxDepth)
         , m_onRow(std::move(onRow))
+        , m_stream(stream)
+        , m_expectedRows(expectedRows)
         , m_slots(columns.size(), -1)
     {
-        for (size_t i = 0; i < columns.size(); ++i)
-            m_columns.emplace(columns[i], int(i));
+        for (size_t i = 0; i < columns.size(); ++i) {
+            m_columns.emplace(columns[i].name, int(i));
+            m_kinds.push_back(columns[i].kind);
+            m_names.push_back(columns[i].name);
+        }
     }
 
     [[nodiscard]] qint64 rows() const { return m_rows; }
@@ -186,18 +263,20 @@ public:
             startRow();
             return true;
         }
-        openNested(Json::object());
+        openNested('{');
         return true;
     }
     bool key(string_t &name) override
     {
         if (m_depth == 2) {
-            if (build()) {
-                const auto found = m_columns.find(name);
-                m_column = found == m_columns.end() ? -1 : found->second;
-            }
+            const auto found = m_columns.find(name);
+            m_column = found == m_columns.end() ? -1 : found->second;
         } else if (m_building) {
-            m_nestedKeys.back() = std::move(name);
+            separate();
+            m_nestedText +=
+                Json(std::move(name)).dump(-1, ' ', false, Json::error_handler_t::replace);
+            m_nestedText += ':';
+            m_afterKey = true;
         }
         return true;
     }
@@ -205,10 +284,13 @@ public:
     {
         if (m_depth == 2) {
             ++m_rows;
-            if (build())
-                m_onRow(m_cells);
+            if (m_expectedRows && m_rows > *m_expectedRows)
+                refuse(QStringLiteral("jumlah baris tidak cocok: ") + m_table);
+            m_onRow(m_cells);
+            if (m_stream)
+                m_stream->markRow();
         } else {
-            closeNested();
+            closeNested('}');
         }
         --m_depth;
         return true;
@@ -220,13 +302,13 @@ public:
             return true;
         if (m_depth == 2)
             refuse(shapeError());
-        openNested(Json::array());
+        openNested('[');
         return true;
     }
     bool end_array() override
     {
         if (m_depth > 2)
-            closeNested();
+            closeNested(']');
         --m_depth;
         return true;
     }
@@ -236,7 +318,6 @@ public:
     }
 
 private:
-    [[nodiscard]] bool build() const { return bool(m_onRow); }
     [[nodiscard]] QString shapeError() const
     {
         return QStringLiteral("bukan daftar objek: ") + m_entry;
@@ -260,10 +341,22 @@ private:
 
     void startRow()
     {
+        if (m_stream)
+            m_stream->markRow();
         for (const BackupCell &cell : m_cells)
             m_slots[size_t(cell.column)] = -1;
         m_cells.clear();
         m_column = -1;
+    }
+
+    // A numeric column takes numbers, booleans and null; text there is a damaged value.
+    void checkKind(const BackupCell &cell) const
+    {
+        if (cell.type == SqlValue::Type::Text
+            && m_kinds[size_t(cell.column)] == ColumnKind::Numeric) {
+            refuse(QStringLiteral("nilai tidak sesuai jenis kolom: ") + m_table + QLatin1Char('.')
+                   + QString::fromStdString(m_names[size_t(cell.column)]));
+        }
     }
 
     // The cell of the current key's column, reset; the first key of a column places it.
@@ -286,78 +379,80 @@ private:
         if (m_depth < 2)
             refuse(shapeError());
         if (m_depth == 2) {
-            if (build() && m_column >= 0)
-                set(cell());
+            if (m_column >= 0) {
+                BackupCell &target = cell();
+                set(target);
+                checkKind(target);
+            }
         } else if (m_building) {
-            addNested(make());
+            separate();
+            m_nestedText += make().dump(-1, ' ', false, Json::error_handler_t::replace);
         }
         return true;
     }
 
-    // A nested array or object of a known column is kept as its JSON text.
-    void openNested(Json empty)
+    // A nested array or object of a known column is kept as its JSON text, written as it is
+    // read rather than built as a document first.
+    void separate()
     {
-        if (m_depth == 3)
-            m_building = build() && m_column >= 0;
-        if (!m_building)
+        if (m_afterKey) {
+            m_afterKey = false;
             return;
-        Json *slot = &m_nestedRoot;
-        if (m_depth == 3) {
-            m_nestedRoot = std::move(empty);
-        } else {
-            addNested(std::move(empty));
-            Json &parent = *m_nested.back();
-            slot = parent.is_array() ? &parent.back() : &parent[m_nestedKeys.back()];
         }
-        m_nested.push_back(slot);
-        m_nestedKeys.emplace_back();
+        if (!m_firstInLevel.empty() && !m_firstInLevel.back())
+            m_nestedText += ',';
+        if (!m_firstInLevel.empty())
+            m_firstInLevel.back() = false;
     }
-    void closeNested()
+    void openNested(char bracket)
+    {
+        if (m_depth == 3) {
+            m_building = m_column >= 0;
+            m_nestedText.clear();
+            m_firstInLevel.clear();
+            m_afterKey = false;
+        }
+        if (!m_building)
+            return;
+        separate();
+        m_nestedText += bracket;
+        m_firstInLevel.push_back(true);
+    }
+    void closeNested(char bracket)
     {
         if (!m_building)
             return;
-        m_nested.pop_back();
-        m_nestedKeys.pop_back();
-        if (!m_nested.empty())
+        m_nestedText += bracket;
+        m_firstInLevel.pop_back();
+        if (!m_firstInLevel.empty())
             return;
         m_building = false;
         BackupCell &target = cell();
         target.type = SqlValue::Type::Text;
-        target.text = m_nestedRoot.dump(-1, ' ', false, Json::error_handler_t::replace);
-    }
-    void addNested(Json v)
-    {
-        Json &parent = *m_nested.back();
-        if (parent.is_array())
-            parent.push_back(std::move(v));
-        else
-            parent[m_nestedKeys.back()] = std::move(v);
+        target.text = std::move(m_nestedText);
+        m_nestedText.clear();
+        checkKind(target);
     }
 
+    QString m_table;
     QString m_entry;
     int m_maxDepth;
     RowHandler m_onRow;
+    EntryStreamBuf *m_stream;
+    std::optional<qint64> m_expectedRows;
     std::unordered_map<std::string, int> m_columns;
+    std::vector<ColumnKind> m_kinds;
+    std::vector<std::string> m_names;
     std::vector<int> m_slots; // per column: its index in m_cells, or -1
     std::vector<BackupCell> m_cells;
     int m_depth = 0;
     int m_column = -1; // the column of the current row key, -1 when it names none
     qint64 m_rows = 0;
     bool m_building = false;
-    Json m_nestedRoot;
-    std::vector<Json *> m_nested;
-    std::vector<std::string> m_nestedKeys;
+    bool m_afterKey = false;
+    std::string m_nestedText;
+    std::vector<bool> m_firstInLevel; // per open nested level: nothing written in it yet
 };
-
-qint64 walkTableEntry(const QByteArray &bytes, const QString &entry, int maxDepth,
-                      const std::vector<std::string> &columns = {},
-                      TableEntrySax::RowHandler onRow = {})
-{
-    TableEntrySax sax(entry, maxDepth, columns, std::move(onRow));
-    if (!Json::sax_parse(bytes.cbegin(), bytes.cend(), &sax))
-        refuse(QStringLiteral("JSON tidak sah: ") + entry);
-    return sax.rows();
-}
 
 void bindCell(Statement &insert, int index, const BackupCell &cell)
 {
@@ -378,47 +473,65 @@ void bindCell(Statement &insert, int index, const BackupCell &cell)
     }
 }
 
-// Fills one emptied table from its checked entry. Only column names PRAGMA table_info gives
-// reach the SQL; every value is bound. One prepared insert per list of columns: the rows of one
-// table nearly always share it.
-void insertRows(DatabaseConnection &connection, const QString &table, const QByteArray &content,
-                int maxDepth)
+// Fills one emptied table from its entry while the entry inflates: each row is checked and
+// inserted as it closes, so memory holds one row, not the entry. Only column names PRAGMA
+// table_info gives reach the SQL; every value is bound. One prepared insert per list of columns:
+// the rows of one table nearly always share it. Throws BackupFormatException; the caller's
+// transaction then rolls every table back.
+void insertRows(DatabaseConnection &connection, BackupArchiveReader &archive, const QString &table,
+                std::optional<qint64> expectedRows, const BackupLimits &limits)
 {
-    std::vector<std::string> columns;
+    std::vector<TableColumn> columns;
     for (const ResultRow &column :
-         connection.select(QStringLiteral("PRAGMA table_info(") + quoted(table) + ')'))
-        columns.push_back(column.value(QStringLiteral("name")).toText().toStdString());
+         connection.select(QStringLiteral("PRAGMA table_info(") + quoted(table) + ')')) {
+        columns.push_back({column.value(QStringLiteral("name")).toText().toStdString(),
+                           kindOfDeclaredType(column.value(QStringLiteral("type")).toText())});
+    }
 
     std::map<std::vector<int>, Statement> inserts;
     std::vector<int> signature;
     std::vector<int> lastSignature;
     Statement *last = nullptr;
-    walkTableEntry(
-        content, entryName(table), maxDepth, columns, [&](const std::vector<BackupCell> &row) {
-            if (row.empty())
-                return;
-            signature.clear();
-            for (const BackupCell &cell : row)
-                signature.push_back(cell.column);
-            if (!last || signature != lastSignature) {
-                auto found = inserts.find(signature);
-                if (found == inserts.end()) {
-                    QStringList keys;
-                    for (const int column : signature)
-                        keys.append(quoted(QString::fromStdString(columns[size_t(column)])));
-                    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                            .arg(quoted(table), keys.join(QLatin1Char(',')),
-                                                 sqlPlaceholders(signature.size()));
-                    found = inserts.emplace(signature, connection.prepare(sql)).first;
-                }
-                last = &found->second;
-                lastSignature = signature;
+    const auto insertRow = [&](const std::vector<BackupCell> &row) {
+        if (row.empty())
+            return;
+        signature.clear();
+        for (const BackupCell &cell : row)
+            signature.push_back(cell.column);
+        if (!last || signature != lastSignature) {
+            auto found = inserts.find(signature);
+            if (found == inserts.end()) {
+                QStringList keys;
+                for (const int column : signature)
+                    keys.append(quoted(QString::fromStdString(columns[size_t(column)].name)));
+                const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                        .arg(quoted(table), keys.join(QLatin1Char(',')),
+                                             sqlPlaceholders(signature.size()));
+                found = inserts.emplace(signature, connection.prepare(sql)).first;
             }
-            last->reset();
-            for (size_t i = 0; i < row.size(); ++i)
-                bindCell(*last, int(i) + 1, row[i]);
-            last->exec();
-        });
+            last = &found->second;
+            lastSignature = signature;
+        }
+        last->reset();
+        for (size_t i = 0; i < row.size(); ++i)
+            bindCell(*last, int(i) + 1, row[i]);
+        last->exec();
+    };
+
+    const QString entry = entryName(table);
+    const std::unique_ptr<BackupEntryReader> reader = archive.open(entry);
+    EntryStreamBuf stream(*reader, entry, limits.maxRowBytes);
+    std::istream input(&stream);
+    TableEntrySax sax(table, limits.maxDepth, columns, insertRow, &stream, expectedRows);
+    if (!Json::sax_parse(input, &sax))
+        refuse(QStringLiteral("JSON tidak sah: ") + entry);
+    // The parser stops at the end of the entry, which is where its size and CRC are checked;
+    // reading on makes sure that check has run.
+    char rest = 0;
+    if (reader->read(&rest, 1) != 0)
+        refuse(QStringLiteral("JSON tidak sah: ") + entry);
+    if (expectedRows && sax.rows() != *expectedRows)
+        refuse(QStringLiteral("jumlah baris tidak cocok: ") + table);
 }
 
 struct Manifest
@@ -614,39 +727,34 @@ BackupRestoreResult BackupService::restore(const QByteArray &bytes, const QStrin
     assertLoyaltySettled(m_db);
     BackupArchiveReader archive(bytes, m_limits);
 
-    // Everything below up to the transaction only reads: a refusal here changes nothing.
-    std::optional<Manifest> manifest;
-    if (archive.contains(kManifest)) {
-        manifest = readManifest(archive.read(kManifest), m_limits.maxDepth);
-        const std::optional<QString> &owner = manifest->subscription;
-        if (owner && !owner->isEmpty() && *owner != tenantId) {
-            throw AppException(QStringLiteral(
-                "Backup ini milik akun/langganan lain — tidak dapat dipulihkan ke akun ini."));
-        }
-        if (!manifest->schemaVersionValid || !manifest->schemaVersion
-            || *manifest->schemaVersion < 1 || *manifest->schemaVersion > schemaVersion) {
-            refuse(QStringLiteral("versi skema tidak didukung."));
-        }
-        for (const auto &[table, count] : manifest->tables) {
-            if (!tables().contains(table) || !archive.contains(entryName(table)))
-                refuse(QStringLiteral("tabel hilang dari arsip: ") + table);
-        }
+    // Everything below up to the transaction only reads: a refusal here changes nothing. An
+    // archive that does not name its tenant cannot show that it is this one's, so it is refused
+    // exactly as another tenant's.
+    if (!archive.contains(kManifest))
+        refuseAsOtherTenant();
+    const Manifest manifest =
+        readManifest(archive.readAtMost(kManifest, m_limits.maxManifestBytes), m_limits.maxDepth);
+    if (!manifest.subscription || manifest.subscription->isEmpty()
+        || *manifest.subscription != tenantId) {
+        refuseAsOtherTenant();
     }
-    // The checked entries stay inflated for the writes, so each is inflated only once.
-    std::vector<std::pair<QString, QByteArray>> present;
+    if (!manifest.schemaVersionValid || !manifest.schemaVersion || *manifest.schemaVersion < 1
+        || *manifest.schemaVersion > schemaVersion) {
+        refuse(QStringLiteral("versi skema tidak didukung."));
+    }
+    for (const auto &[table, count] : manifest.tables) {
+        if (!tables().contains(table) || !archive.contains(entryName(table)))
+            refuse(QStringLiteral("tabel hilang dari arsip: ") + table);
+    }
+    QStringList present;
     for (const QString &table : tables()) {
-        const QString entry = entryName(table);
-        if (!archive.contains(entry))
-            continue;
-        QByteArray content = archive.read(entry);
-        const qint64 rows = walkTableEntry(content, entry, m_limits.maxDepth);
-        if (manifest && manifest->tables.count(table) && manifest->tables.at(table) != rows)
-            refuse(QStringLiteral("jumlah baris tidak cocok: ") + table);
-        present.emplace_back(table, std::move(content));
+        if (archive.contains(entryName(table)))
+            present.append(table);
     }
-    if (present.empty())
+    if (present.isEmpty())
         refuse(QStringLiteral("tidak ada tabel backup di dalam arsip."));
 
+    // Entries are checked as they are inserted; any refusal rolls the whole restore back.
     DatabaseConnection &connection = m_db.connection();
     connection.transaction([&] {
         // Checked again under the write lock, so no checkout lands between check and deletes.
@@ -654,10 +762,13 @@ BackupRestoreResult BackupService::restore(const QByteArray &bytes, const QStrin
         connection.execute(QStringLiteral("PRAGMA defer_foreign_keys = ON"));
         for (const QString &table : clearedTables())
             connection.execute(QStringLiteral("DELETE FROM ") + quoted(table));
-        for (auto &[table, content] : present) {
+        for (const QString &table : present) {
             connection.execute(QStringLiteral("DELETE FROM ") + quoted(table));
-            insertRows(connection, table, content, m_limits.maxDepth);
-            content = QByteArray(); // done with: memory goes back table by table
+            const auto counted = manifest.tables.find(table);
+            insertRows(connection, archive, table,
+                       counted == manifest.tables.end() ? std::nullopt
+                                                        : std::optional(counted->second),
+                       m_limits);
             if (m_probe.afterTableRestored)
                 m_probe.afterTableRestored(table);
         }

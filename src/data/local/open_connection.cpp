@@ -88,19 +88,36 @@ DatabaseDamagedException::DatabaseDamagedException(const QString &path, const QS
     , m_finding(finding)
 {}
 
+DatabaseReadOnlyException::DatabaseReadOnlyException(const QString &path)
+    : AppException(QStringLiteral("Berkas data Brindo hanya bisa dibaca, jadi transaksi dan "
+                                  "perubahan tidak dapat disimpan. Izinkan Brindo menulis ke "
+                                  "berkas ini dan foldernya, lalu coba lagi."))
+    , m_path(path)
+{}
+
 namespace {
+
+Handle openForCheck(const QString &path)
+{
+    int rc = SQLITE_OK;
+    Handle db = openExisting(path, rc);
+    if (rc != SQLITE_OK) {
+        throw AppException(
+            QStringLiteral("Cannot open %1: %2")
+                .arg(QDir::toNativeSeparators(path), QString::fromUtf8(sqlite3_errstr(rc))));
+    }
+    // SQLite falls back to reading only when the file refuses a write, and says so only here.
+    if (sqlite3_db_readonly(db.get(), "main") == 1)
+        throw DatabaseReadOnlyException(path);
+    return db;
+}
 
 // Runs `check`, a statement whose first row's first column is "ok" for a sound file, and
 // throws as checkIntegrity() describes.
 void runCheck(const QString &path, const char *check)
 {
     int rc = SQLITE_OK;
-    const Handle db = openExisting(path, rc);
-    if (rc != SQLITE_OK) {
-        throw AppException(
-            QStringLiteral("Cannot open %1: %2")
-                .arg(QDir::toNativeSeparators(path), QString::fromUtf8(sqlite3_errstr(rc))));
-    }
+    const Handle db = openForCheck(path);
     sqlite3_stmt *stmt = nullptr;
     rc = sqlite3_prepare_v2(db.get(), check, -1, &stmt, nullptr);
     QString finding;
@@ -126,6 +143,11 @@ void runCheck(const QString &path, const char *check)
 }
 
 } // namespace
+
+void AppDatabaseFile::checkWritable(const QString &path)
+{
+    (void)openForCheck(path);
+}
 
 void AppDatabaseFile::checkIntegrity(const QString &path)
 {
@@ -192,6 +214,7 @@ std::unique_ptr<DatabaseConnection> openConnection(std::function<QString()> fold
         const QString path =
             QDir(folder()).filePath(QString::fromLatin1(AppDatabaseFile::fileName));
         AppDatabaseFile::installTemplate(path);
+        AppDatabaseFile::checkWritable(path);
         return path;
     });
 }

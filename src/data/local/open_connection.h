@@ -24,17 +24,20 @@ inline constexpr char templateResource[] = ":/assets/sqlite_db_files/brindo-100.
 // a file cannot be written or moved.
 bool installTemplate(const QString &path);
 
-// Runs SQLite's quick check over the file; throws DatabaseDamagedException when it fails (the
-// file is not written to) and AppException when the file cannot be opened at all.
+// Runs SQLite's quick check over the file; throws DatabaseReadOnlyException when the file
+// cannot be written, DatabaseDamagedException when the check fails (the file is not written to)
+// and AppException when the file cannot be opened at all.
 void checkIntegrity(const QString &path);
 
-// Reads the file's header and schema only: throws DatabaseDamagedException for a file that is
-// not a database or whose schema cannot be read, AppException when it cannot be opened at all.
+// Reads the file's header and schema only; throws as checkIntegrity() does.
 void checkSchema(const QString &path);
 
 // Whether the last session left the file without folding its write-ahead log back in (a crash,
 // a power cut, or an instance still running): a "-wal" file holding frames lies beside it.
 [[nodiscard]] bool leftUnclean(const QString &path);
+
+// Throws DatabaseReadOnlyException when SQLite can open the file for reading only.
+void checkWritable(const QString &path);
 
 } // namespace AppDatabaseFile
 
@@ -53,8 +56,22 @@ private:
     QString m_finding;
 };
 
+// The main database file can be read but not written (its permissions, a read-only folder or
+// medium): found before the first write would fail.
+class DatabaseReadOnlyException final : public AppException
+{
+public:
+    explicit DatabaseReadOnlyException(const QString &path);
+
+    [[nodiscard]] QString path() const { return m_path; }
+
+private:
+    QString m_path;
+};
+
 // The main database's connection. Nothing happens until its first statement, which asks
 // folder() for the application-support folder, installs the template as "brindo.db" there when
-// the file is missing and opens it. A failure of these steps is kept by the connection.
+// the file is missing, makes sure it can be written and opens it. A failure of these steps is
+// kept by the connection.
 [[nodiscard]] std::unique_ptr<DatabaseConnection> openConnection(std::function<QString()> folder);
 [[nodiscard]] std::unique_ptr<DatabaseConnection> openConnection();

@@ -147,6 +147,13 @@ inline QList<ZipEntry> withEntry(QList<ZipEntry> entries, const ZipEntry &replac
     return entries;
 }
 
+// A manifest of the tenant that lists no row counts, so that hand-made entries pass its checks.
+inline ZipEntry manifestOf(const QString &tenant = QStringLiteral("t-1"))
+{
+    return {QStringLiteral("manifest.json"),
+            QStringLiteral(R"({"schemaVersion":15,"subscription":"%1"})").arg(tenant).toUtf8()};
+}
+
 inline QList<ZipEntry> withoutEntry(QList<ZipEntry> entries, const QString &name)
 {
     entries.removeIf([&](const ZipEntry &entry) { return entry.name == name; });

@@ -225,7 +225,7 @@ TEST(BackupServiceTest, RestoreOfAnArchiveWithoutDefaultsSeedsThemAgain)
     EXPECT_EQ(c.scalar("SELECT count(*) FROM customers").toInt(), 0);
 }
 
-TEST(BackupServiceTest, ArchiveWithoutManifestReplacesOnlyItsTablesAndEmptiesTheClearedOnes)
+TEST(BackupServiceTest, ArchiveOfSomeTablesReplacesOnlyThoseAndEmptiesTheClearedOnes)
 {
     TestDatabase db;
     fillBackupFixture(db.connection());
@@ -234,7 +234,8 @@ TEST(BackupServiceTest, ArchiveWithoutManifestReplacesOnlyItsTablesAndEmptiesThe
     const QByteArray archive =
         zipOf({{"customers.json", R"([{"id":"cus-9","extra":"x","name":"Wati","is_deleted":true},)"
                                   R"({"bogus":1},{"id":"cus-8","name":"Ani","phone":null,)"
-                                  R"("is_deleted":false,"tags":["a",{"b":1}]}])"}});
+                                  R"("is_deleted":false,"tags":["a",{"b":1}]}])"},
+               manifestOf()});
 
     EXPECT_EQ(BackupService(db).restore(archive, "t-1"), BackupRestoreResult::Restored);
 
@@ -252,13 +253,14 @@ TEST(BackupServiceTest, ValuesAreStoredByTheirJsonType)
 {
     TestDatabase db;
     // The third row lists its keys in another order, so it goes through a second insert.
-    const QByteArray archive = zipOf({{"measurement_units.json",
-                                       R"([{"id":"u1","name":{"a":[1,2.5]},"symbol":"Śantoso",)"
-                                       R"("sort":-7,"is_default":true},)"
-                                       R"({"id":"u2","name":"A","name":"B","symbol":null,)"
-                                       R"("sort":9223372036854775808,"is_default":false},)"
-                                       R"({"id":"u3","sort":5.5,"name":"x",)"
-                                       R"("symbol":["p",{"q":null}]}])"}});
+    const QByteArray archive =
+        zipOf({{"measurement_units.json", R"([{"id":"u1","name":{"a":[1,2.5]},"symbol":"Śantoso",)"
+                                          R"("sort":-7,"is_default":true},)"
+                                          R"({"id":"u2","name":"A","name":"B","symbol":null,)"
+                                          R"("sort":9223372036854775808,"is_default":false},)"
+                                          R"({"id":"u3","sort":5.5,"name":"x",)"
+                                          R"("symbol":["p",{"q":null}]}])"},
+               manifestOf()});
     ASSERT_EQ(BackupService(db).restore(archive, "t-1"), BackupRestoreResult::Restored);
 
     EXPECT_EQ(rowTexts(db.connection(),
@@ -267,6 +269,31 @@ TEST(BackupServiceTest, ValuesAreStoredByTheirJsonType)
               QStringList({R"(u1 {"a":[1,2.5]} 'Śantoso' integer -7 1)",
                            "u2 B NULL real 9.2233720368547758078e+18 0",
                            R"(u3 x '["p",{"q":null}]' real 5.5 0)"}));
+}
+
+// The row limit bounds one row, not the entry: a table far larger than it restores whole.
+TEST(BackupServiceTest, EntryLargerThanTheRowLimitRestoresRowByRow)
+{
+    TestDatabase db;
+    QByteArray customers = "[";
+    for (int i = 0; i < 3000; ++i)
+        customers += QStringLiteral(R"(%1{"id":"c-%2","name":"Pelanggan %2"})")
+                         .arg(i ? "," : "")
+                         .arg(i)
+                         .toUtf8();
+    customers += "]";
+    const QByteArray archive =
+        zipOf({{"customers.json", customers},
+               {"manifest.json",
+                R"({"schemaVersion":15,"subscription":"t-1","tables":{"customers":3000}})"}});
+    BackupLimits limits;
+    limits.maxRowBytes = 4 << 10;
+    ASSERT_GT(customers.size(), 20 * limits.maxRowBytes);
+
+    EXPECT_EQ(BackupService(db, limits).restore(archive, "t-1"), BackupRestoreResult::Restored);
+    EXPECT_EQ(db.connection().scalar("SELECT count(*) FROM customers").toInt(), 3000);
+    EXPECT_EQ(db.connection().scalar("SELECT name FROM customers WHERE id = 'c-2999'").toText(),
+              "Pelanggan 2999");
 }
 
 TEST(BackupServiceTest, UnsettledLoyaltyCheckoutStopsTheRestoreBeforeTheArchiveIsRead)
@@ -287,7 +314,8 @@ TEST(BackupServiceTest, DamagedAndHostileArchivesAreRefusedAndChangeNothing)
     fillBackupFixture(source.connection());
     const QByteArray good = BackupService(source).exportArchive("t-1");
     const QList<ZipEntry> entries = entriesOf(good);
-    const QList<ZipEntry> bare = withoutEntry(entries, "manifest.json");
+    // The manifest names the tenant but counts no rows, so a changed entry meets its own check.
+    const QList<ZipEntry> bare = withEntry(entries, manifestOf());
     auto manifest = [&](const QString &json) {
         return withEntry(entries, {"manifest.json", json.toUtf8()});
     };
@@ -300,6 +328,12 @@ TEST(BackupServiceTest, DamagedAndHostileArchivesAreRefusedAndChangeNothing)
         tooMany.append({QStringLiteral("extra-%1.txt").arg(i), "x"});
     QByteArray deep =
         "[{\"id\":\"o-1\",\"note\":" + QByteArray(20, '[') + QByteArray(20, ']') + "}]";
+
+    const QString otherTenant =
+        QStringLiteral("Backup ini milik akun lain — tidak bisa dipulihkan.");
+    auto row = [&](const char *table, const QByteArray &json) {
+        return zipOf(withEntry(bare, {QString::fromLatin1(table) + ".json", json}));
+    };
 
     const struct
     {
@@ -319,7 +353,8 @@ TEST(BackupServiceTest, DamagedAndHostileArchivesAreRefusedAndChangeNothing)
         {"name twice", zipOf(entries + QList<ZipEntry>{{"orders.json", "[]"}})},
         {"too many entries", zipOf(tooMany)},
         {"entry inflating past its cap",
-         zipOf(withEntry(bare, {"orders.json", "[" + QByteArray(3 << 20, ' ') + "]"}))},
+         zipOf(withEntry(bare, {"orders.json",
+                                "[" + QByteArray("{\"x\":1},").repeated(400'000) + "{\"x\":1}]"}))},
         {"object", zipOf(withEntry(bare, {"orders.json", "{}"}))},
         {"array of numbers", zipOf(withEntry(bare, {"orders.json", "[1,2]"}))},
         {"invalid utf-8", zipOf(withEntry(bare, {"orders.json", "[{\"id\":\"o-\xff\"}]"}))},
@@ -339,10 +374,35 @@ TEST(BackupServiceTest, DamagedAndHostileArchivesAreRefusedAndChangeNothing)
         {"count not a number",
          zipOf(manifest(R"({"schemaVersion":15,"tables":{"orders":{"rows":1}}})"))},
         {"photos only",
-         zipOf({{"IMG_0001.jpg", "\xff\xd8\xff"}, {"IMG_0002.jpg", "\xff\xd8\xff"}})},
+         zipOf({{"IMG_0001.jpg", "\xff\xd8\xff"}, {"IMG_0002.jpg", "\xff\xd8\xff"}, manifestOf()})},
+        // Whose an archive is must be shown, never assumed.
+        {"no manifest", zipOf(withoutEntry(entries, "manifest.json")), otherTenant},
+        {"tenant empty",
+         zipOf(manifest(R"({"schemaVersion":15,"subscription":"","tables":)" + counts + "}")),
+         otherTenant},
+        {"tenant null",
+         zipOf(manifest(R"({"schemaVersion":15,"subscription":null,"tables":)" + counts + "}")),
+         otherTenant},
+        {"tenant missing", zipOf(manifest(R"({"schemaVersion":15,"tables":)" + counts + "}")),
+         otherTenant},
+        // Text or a nested value where the column holds numbers.
+        {"total as text", row("orders", R"([{"id":"o-2","number":"SO-2","total":"abc"}])")},
+        {"number text in an integer column",
+         row("stocks",
+             R"([{"id":3,"item":"it-1","type":"In","qty":"5","stock":5,"created_at":1}])")},
+        {"cost as object", row("items", R"([{"id":"it-9","product":"p-1","cost":{"a":1}}])")},
+        {"id as list",
+         row("stocks",
+             R"([{"id":[1],"item":"it-1","type":"In","qty":5,"stock":5,"created_at":1}])")},
+        // One row, or padding between rows, past the row limit.
+        {"huge value",
+         row("customers", R"([{"id":"c-9","name":")" + QByteArray(300 << 10, 'x') + R"("}])")},
+        {"padding between rows", row("customers", "[" + QByteArray(300 << 10, ' ') + "]")},
+        {"more rows than counted",
+         zipOf(withEntry(entries, {"customers.json", R"([{"id":"a"},{"id":"b"},{"id":"c"}])"}))},
     };
 
-    const BackupLimits limits{1 << 20, 8 << 20, 40, 16};
+    const BackupLimits limits{1 << 20, 8 << 20, 40, 16, 128 << 10};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_FALSE(c.archive.isEmpty());
@@ -365,9 +425,10 @@ TEST(BackupServiceTest, DamagedAndHostileArchivesAreRefusedAndChangeNothing)
 TEST(BackupServiceTest, OlderSchemaVersionRestoresColumnByColumn)
 {
     TestDatabase db;
-    const QByteArray archive = zipOf(
-        {{"customers.json", R"([{"id":"cus-7","name":"Lama","loyalty_tier":"gold"}])"},
-         {"manifest.json", R"({"schemaVersion":9,"subscription":"","tables":{"customers":1}})"}});
+    const QByteArray archive =
+        zipOf({{"customers.json", R"([{"id":"cus-7","name":"Lama","loyalty_tier":"gold"}])"},
+               {"manifest.json",
+                R"({"schemaVersion":9,"subscription":"t-1","tables":{"customers":1}})"}});
     EXPECT_EQ(BackupService(db).restore(archive, "t-1"), BackupRestoreResult::Restored);
     EXPECT_EQ(rowTexts(db.connection(), "SELECT * FROM customers"),
               QStringList{"cus-7 Lama NULL 0"});
@@ -377,7 +438,8 @@ TEST(BackupServiceTest, SeedFailureAfterCommitIsReportedAsRestoredWithDefaultsPe
 {
     TestDatabase db;
     db.connection().execute("DROP TABLE measurement_units");
-    const QByteArray archive = zipOf({{"customers.json", R"([{"id":"cus-7","name":"Baru"}])"}});
+    const QByteArray archive =
+        zipOf({{"customers.json", R"([{"id":"cus-7","name":"Baru"}])"}, manifestOf()});
     EXPECT_EQ(BackupService(db).restore(archive, "t-1"),
               BackupRestoreResult::RestoredDefaultsPending);
     EXPECT_EQ(db.connection().scalar("SELECT name FROM customers").toText(), "Baru");

@@ -13,6 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <functional>
 #include <future>
@@ -75,6 +80,56 @@ QSet<QString> namesOf(DatabaseConnection &db, const QString &type)
         names << row.at(0).toText();
     return names;
 }
+
+// Takes write access to a file away from this process for the object's life: the permission
+// bits, and for root (whom they do not stop) the file system's immutable flag.
+class ReadOnlyFile final
+{
+public:
+    explicit ReadOnlyFile(QString path)
+        : m_path(std::move(path))
+    {
+        QFile::setPermissions(m_path, QFileDevice::ReadOwner);
+        if (geteuid() == 0)
+            m_immutable = setImmutable(true);
+    }
+    ~ReadOnlyFile()
+    {
+        if (m_immutable)
+            setImmutable(false);
+        QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    ReadOnlyFile(const ReadOnlyFile &) = delete;
+    ReadOnlyFile &operator=(const ReadOnlyFile &) = delete;
+
+    // Whether the file really refuses a write here.
+    [[nodiscard]] bool holds() const
+    {
+        const int fd = ::open(m_path.toLocal8Bit().constData(), O_WRONLY);
+        if (fd >= 0)
+            ::close(fd);
+        return fd < 0;
+    }
+
+private:
+    bool setImmutable(bool on) const
+    {
+        const int fd = ::open(m_path.toLocal8Bit().constData(), O_RDONLY);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (done) {
+            flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return done;
+    }
+
+    QString m_path;
+    bool m_immutable = false;
+};
 
 struct FakeDao
 {
@@ -239,6 +294,33 @@ TEST(AppDatabaseTest, ADamagedFileFailsItsCheckAndIsLeftUntouched)
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
                   QStringList{QStringLiteral("brindo.db")});
     }
+}
+
+// Today's fault: such a file passed the start check and the first sale failed with "attempt to
+// write a readonly database".
+TEST(AppDatabaseTest, AReadOnlyFileIsFoundAtTheStartCheckAndAtTheOpening)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("brindo.db"));
+    ASSERT_TRUE(AppDatabaseFile::installTemplate(path));
+    const QByteArray before = readAll(path);
+    const ReadOnlyFile readOnly(path);
+    if (!readOnly.holds())
+        GTEST_SKIP() << "this system lets the test write any file";
+
+    EXPECT_FALSE(AppDatabaseFile::installTemplate(path));
+    try {
+        AppDatabaseFile::checkIntegrity(path);
+        ADD_FAILURE() << "the check passed a read-only file";
+    } catch (const DatabaseReadOnlyException &error) {
+        EXPECT_EQ(error.path(), path);
+        EXPECT_TRUE(error.userText().contains(QStringLiteral("hanya bisa dibaca"))) << error.what();
+    }
+
+    AppDatabase db(dir.path());
+    EXPECT_THROW((void)db.connection().scalar(QStringLiteral("SELECT count(*) FROM orders")),
+                 DatabaseReadOnlyException);
+    EXPECT_EQ(readAll(path), before);
 }
 
 TEST(AppDatabaseTest, StatementsRacingBeforeTheFileExistsShareOneOpening)

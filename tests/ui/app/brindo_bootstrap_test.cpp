@@ -12,6 +12,7 @@
 #include "core/storage/memory_preferences.h"
 #include "core/storage/memory_secure_storage.h"
 #include "core/utils/app_exception.h"
+#include "data/local/open_connection.h"
 #include "features/settings/application/feature_flags.h"
 #include "support/wait.h"
 
@@ -221,6 +222,28 @@ TEST(BrindoBootstrapTest, ADamagedDatabaseGetsItsOwnScreenAndTheApplicationDoesN
     ASSERT_TRUE(waitUntil([&] { return checks == 2; }));
     ASSERT_TRUE(waitUntil([&] { return bootstrap.stage() == BrindoBootstrap::Stage::Damaged; }));
     EXPECT_EQ(bootstrap.app(), nullptr);
+}
+
+TEST(BrindoBootstrapTest, AReadOnlyDatabaseIsReportedWithWhatToDo)
+{
+    const QString path = QStringLiteral("/data/brindo/brindo.db");
+    BrindoBootstrap bootstrap(
+        [] { return std::make_shared<MemoryPreferences>(); }, [] { return false; },
+        std::make_shared<DebugAnalyticsService>(), {},
+        [path]() -> std::optional<QString> { throw DatabaseReadOnlyException(path); });
+    bootstrap.resize(390, 844);
+    bootstrap.show();
+
+    ASSERT_TRUE(waitUntil([&] { return bootstrap.stage() == BrindoBootstrap::Stage::Failed; }));
+    EXPECT_EQ(bootstrap.app(), nullptr);
+    QStringList texts;
+    for (const QLabel *label : bootstrap.findChildren<QLabel *>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Brindo belum dapat disiapkan.")));
+    EXPECT_TRUE(texts.contains(DatabaseReadOnlyException(path).userText()))
+        << texts.join('\n').toStdString();
+    EXPECT_TRUE(texts.contains(path));
+    EXPECT_NE(bootstrap.findChild<QAbstractButton *>(QStringLiteral("bootstrapRetry")), nullptr);
 }
 
 TEST(InstanceLockTest, OneRunningInstancePerDataFolder)

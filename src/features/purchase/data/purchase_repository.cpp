@@ -63,7 +63,9 @@ Json stockPayload(const Stock &row)
     const auto number = [](const std::optional<qint64> &value) {
         return value ? Json(*value) : Json(nullptr);
     };
-    return {{"local_id", QString::number(row.id)},
+    // Every till numbers its ledger from 1 and the cloud finds a create by this key across the
+    // tenant, so the key is the row's own; the outbox keeps the integer id.
+    return {{"local_id", QStringLiteral("stock:") + IdGen::v4()},
             {"item", row.item},
             {"stock_card", WriteSupport::nullable(row.stockCard)},
             {"type", row.type},

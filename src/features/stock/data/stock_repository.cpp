@@ -98,7 +98,9 @@ void StockRepository::adjust(const StockAdjustment &adjustment)
     if (m_recorder) {
         const QString localId = QString::number(rowId);
         Json payload = Json::object();
-        payload["local_id"] = localId;
+        // Every till numbers its rows from 1, and the cloud finds a create by this key across
+        // the tenant: the key must be this row's alone. The outbox keeps the integer id.
+        payload["local_id"] = QStringLiteral("stock:") + IdGen::v4();
         payload["item"] = itemId;
         payload["type"] = type;
         payload["qty"] = qty;

@@ -5,6 +5,8 @@
 #include "data/local/daos/purchase_dao.h"
 #include "support/catalogue_fixture.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -166,6 +168,11 @@ TEST(PurchaseRepositoryTest, CreateRecordsLinesStockCostAndPaymentThenQueuesThem
                           + R"(","description":"Pembelian PO/250617/001","is_deleted":false})"));
     EXPECT_EQ(payloadOf(*shop.recorder, "Items"), Json::parse(R"({"cost":9545.0})"));
     Json stock = payloadOf(*shop.recorder, "Stocks");
+    // Another till's row 1 must not share the key the cloud finds a create by.
+    EXPECT_TRUE(QRegularExpression("^stock:[0-9a-f-]{36}$")
+                    .match(stock.value("local_id", QString()))
+                    .hasMatch())
+        << stock.dump();
     stock.erase("local_id");
     EXPECT_EQ(stock, Json::parse(R"({"item":"beans","stock_card":null,"type":"In","qty":12,)"
                                  R"("stock":22,"unit":"unit-box","source_qty":1,)"

@@ -7,6 +7,9 @@
 #include "features/stock/domain/stock_filter.h"
 #include "support/catalogue_fixture.h"
 
+#include <QRegularExpression>
+#include <QSet>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -85,20 +88,54 @@ TEST(StockRepositoryTest, ProAdjustmentQueuesTheRowUnderItsLocalIds)
     EXPECT_EQ(rowTexts(pro.db.connection(), "SELECT item, stock_card FROM stocks ORDER BY id"),
               (QStringList{"i1 card-1", "i1 NULL"}));
     const QString at = SyncMappers::unixToIso(kNoon);
-    const QList<SyncWriteOperation> expected{
-        {"Stocks", "create", "1",
-         Json{{"local_id", "1"}, {"item", "i1"}, {"type", "In"}, {"qty", 24}, {"stock", 24},
-              {"unit", "lusin"}, {"source_qty", 2}, {"conversion_factor", 12},
-              {"created_at", at}, {"note", "Opname"}, {"stock_card", "card-1"},
-              {"is_deleted", false}},
-         std::nullopt},
-        {"Stocks", "create", "2",
-         Json{{"local_id", "2"}, {"item", "i1"}, {"type", "Out"}, {"qty", -4}, {"stock", 20},
-              {"unit", nullptr}, {"source_qty", -4}, {"conversion_factor", nullptr},
-              {"created_at", at}, {"note", nullptr}, {"stock_card", nullptr},
-              {"is_deleted", false}},
-         std::nullopt}};
-    EXPECT_EQ(pro.recorder->writes(), expected);
+    // The cloud's key of a row must not repeat on another till, whose rows start at id 1 too;
+    // the outbox keeps the local integer id.
+    QList<SyncWriteOperation> writes = pro.recorder->writes();
+    ASSERT_EQ(writes.size(), 2);
+    StockLedger otherTill(true);
+    otherTill.repository.adjust({.itemId = "i1", .qty = 1, .sourceQty = 1});
+    const QRegularExpression unique(
+        "^stock:[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$");
+    QList<SyncWriteOperation> other = otherTill.recorder->writes();
+    ASSERT_EQ(other.size(), 1);
+    QSet<QString> keys;
+    for (SyncWriteOperation *write : {&writes[0], &writes[1], &other[0]}) {
+        const QString key = QString::fromStdString(write->payload.value("local_id", std::string()));
+        EXPECT_TRUE(unique.match(key).hasMatch()) << key.toStdString();
+        keys.insert(key);
+        write->payload["local_id"] = "key";
+    }
+    EXPECT_EQ(keys.size(), 3);
+    EXPECT_EQ(other[0].localPk, "1");
+    const QList<SyncWriteOperation> expected{{"Stocks", "create", "1",
+                                              Json{{"local_id", "key"},
+                                                   {"item", "i1"},
+                                                   {"type", "In"},
+                                                   {"qty", 24},
+                                                   {"stock", 24},
+                                                   {"unit", "lusin"},
+                                                   {"source_qty", 2},
+                                                   {"conversion_factor", 12},
+                                                   {"created_at", at},
+                                                   {"note", "Opname"},
+                                                   {"stock_card", "card-1"},
+                                                   {"is_deleted", false}},
+                                              std::nullopt},
+                                             {"Stocks", "create", "2",
+                                              Json{{"local_id", "key"},
+                                                   {"item", "i1"},
+                                                   {"type", "Out"},
+                                                   {"qty", -4},
+                                                   {"stock", 20},
+                                                   {"unit", nullptr},
+                                                   {"source_qty", -4},
+                                                   {"conversion_factor", nullptr},
+                                                   {"created_at", at},
+                                                   {"note", nullptr},
+                                                   {"stock_card", nullptr},
+                                                   {"is_deleted", false}},
+                                              std::nullopt}};
+    EXPECT_EQ(writes, expected);
     EXPECT_EQ(at.right(1), "Z");
 }
 
@@ -142,13 +179,18 @@ TEST(StockRepositoryTest, CardsAreNumberedByTheDayCountIncludingDeletedAndEdgeSe
                     {QStringLiteral("old-%1").arg(++n), createdAt, deleted ? 1 : 0});
         }
         const QString id = pro.repository.createCard(QStringLiteral("Opname"));
-        EXPECT_EQ(rowTexts(pro.db.connection(),
-                           "SELECT number, title, created_at FROM stock_cards WHERE id = ?", {id}),
-                  QStringList{QStringLiteral("%1 Opname %2").arg(QString::fromLatin1(c.number)).arg(kNoon)});
+        EXPECT_EQ(
+            rowTexts(pro.db.connection(),
+                     "SELECT number, title, created_at FROM stock_cards WHERE id = ?", {id}),
+            QStringList{
+                QStringLiteral("%1 Opname %2").arg(QString::fromLatin1(c.number)).arg(kNoon)});
         const QList<SyncWriteOperation> expected{
             {"StockCards", "create", id,
-             Json{{"local_id", id}, {"number", c.number}, {"title", "Opname"},
-                  {"created_at", SyncMappers::unixToIso(kNoon)}, {"is_deleted", false}},
+             Json{{"local_id", id},
+                  {"number", c.number},
+                  {"title", "Opname"},
+                  {"created_at", SyncMappers::unixToIso(kNoon)},
+                  {"is_deleted", false}},
              std::nullopt}};
         EXPECT_EQ(pro.recorder->writes(), expected);
         EXPECT_EQ(pro.bumps, 0);
@@ -202,7 +244,8 @@ TEST(StockRepositoryTest, LevelsNarrowTheBalanceListByTheirBounds)
         {"low lists 1 to 10", {.level = StockLevel::Low}, {"p10", "p1i", "p7"}},
         {"custom minimum only", {.level = StockLevel::Custom, .min = 10}, {"p10", "p11"}},
         {"custom maximum only", {.level = StockLevel::Custom, .max = 0}, {"i1", "m2", "z0"}},
-        {"custom without bounds", {.level = StockLevel::Custom},
+        {"custom without bounds",
+         {.level = StockLevel::Custom},
          {"i1", "m2", "p10", "p11", "p1i", "p7", "z0"}},
     };
     for (const auto &c : cases) {
