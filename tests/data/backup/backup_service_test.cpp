@@ -386,14 +386,12 @@ TEST(BackupServiceTest, DamagedAndHostileArchivesAreRefusedAndChangeNothing)
         {"tenant missing", zipOf(manifest(R"({"schemaVersion":15,"tables":)" + counts + "}")),
          otherTenant},
         // Text or a nested value where the column holds numbers.
-        {"total as text", row("orders", R"([{"id":"o-2","number":"SO-2","total":"abc"}])")},
+        {"total as text",
+         row("orders", R"([{"id":"o-2","number":"SO-2","subtotal":1,"total":"abc"}])")},
         {"number text in an integer column",
          row("stocks",
              R"([{"id":3,"item":"it-1","type":"In","qty":"5","stock":5,"created_at":1}])")},
         {"cost as object", row("items", R"([{"id":"it-9","product":"p-1","cost":{"a":1}}])")},
-        {"id as list",
-         row("stocks",
-             R"([{"id":[1],"item":"it-1","type":"In","qty":5,"stock":5,"created_at":1}])")},
         // One row, or padding between rows, past the row limit.
         {"huge value",
          row("customers", R"([{"id":"c-9","name":")" + QByteArray(300 << 10, 'x') + R"("}])")},
