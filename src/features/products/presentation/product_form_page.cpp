@@ -565,8 +565,7 @@ void ProductFormView::renderState()
         m_container.read(featureEnabledProvider(QString(FeatureKeys::Production)));
     m_productionBlock->setVisible(productionOn && anySellable);
     m_saveButton->setLoading(m_saving);
-    if (!m_loaded)
-        m_saveButton->setEnabled(false);
+    m_saveButton->setEnabled(m_loaded && !m_saving);
 }
 
 void ProductFormView::resizeEvent(QResizeEvent *event)
