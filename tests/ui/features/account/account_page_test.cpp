@@ -217,6 +217,10 @@ TEST_F(AccountPageTest, TabletOverviewOfALiteTenantWithoutBusinessName)
               "Sari Dewi|sari@toko.id|Belum dilengkapi|Owner|Data lokal|Tidak diperlukan");
     for (const QWidget *value : page->findChildren<QWidget *>(QStringLiteral("accountDetailValue")))
         EXPECT_FALSE(value->property("highlighted").toBool());
+    // Short values with room to spare are shown whole.
+    for (const BdElidedLabel *value :
+         page->findChildren<BdElidedLabel *>(QStringLiteral("accountDetailValue")))
+        EXPECT_EQ(value->linesAt(value->width()).value(0), value->text());
     // Narrowed below the tablet line the same page becomes the phone menu.
     window.resize(390, 844);
     EXPECT_TRUE(waitUntil([&] { return !page->showsTablet(); }));
