@@ -20,6 +20,20 @@
 namespace {
 
 constexpr int iconSide = 22;
+constexpr int labelInset = 4;
+
+QFont cellLabelFont(bool selected)
+{
+    QFont label = AppTheme::current().text.labelSmall.font();
+    label.setWeight(selected ? QFont::Bold : QFont::Medium);
+    return label;
+}
+
+QString cellLabelText(const QString &label, bool selected, int cellWidth)
+{
+    return QFontMetricsF(cellLabelFont(selected))
+        .elidedText(label, Qt::ElideRight, cellWidth - 2 * labelInset);
+}
 
 // One destination: the icon above its label, selected in the primary colour on a tint.
 class MobileNavCell final : public QWidget
@@ -55,18 +69,22 @@ protected:
         BdIcons::paint(painter, icon, m_icon, tone);
         BdBadge::paint(painter, QPointF(icon.right() + 2, icon.top() + 2), BdBadge::text(m_badge),
                        font());
-        QFont label = AppTheme::current().text.labelSmall.font();
-        label.setWeight(m_selected ? QFont::Bold : QFont::Medium);
-        painter.setFont(label);
+        painter.setFont(cellLabelFont(m_selected));
         painter.setPen(tone);
-        const QRectF text(4, icon.bottom() + 4, width() - 8, 18);
+        const QRectF text(labelInset, icon.bottom() + 4, width() - 2 * labelInset, 18);
         painter.drawText(text, Qt::AlignHCenter | Qt::AlignTop,
-                         QFontMetricsF(label).elidedText(m_label, Qt::ElideRight, text.width()));
+                         cellLabelText(m_label, m_selected, width()));
     }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
             m_onTap();
+    }
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        // The label as drawn at this width, for those who check that it is whole.
+        setProperty("shownLabel", cellLabelText(m_label, m_selected, width()));
     }
 
 private:
@@ -99,6 +117,12 @@ protected:
         QPainter(this).fillRect(rect(), shade);
     }
 };
+
+// Where the phone bar is scrolled to, for the run of the application: every page builds its own
+// bar, and each starts where the last one was, so a cell stays under the same spot of the screen.
+const NotifierProvider<ValueNotifier<double>> mobileNavigationScrollOffsetProvider(
+    QStringLiteral("mobileNavigationScrollOffsetProvider"),
+    [](ProviderRef &) { return std::make_shared<ValueNotifier<double>>(0.0); });
 
 } // namespace
 
@@ -144,6 +168,11 @@ MobilePrimaryNavigation::MobilePrimaryNavigation(ProviderContainer &container,
     m_fade->hide();
     connect(m_scroll->horizontalScrollBar(), &QScrollBar::valueChanged, this,
             &MobilePrimaryNavigation::updateFade);
+    // A bar still being laid out, or one under a pushed page, does not move the others.
+    connect(m_scroll->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (isVisible())
+            m_container.read(mobileNavigationScrollOffsetProvider)->set(value);
+    });
     connect(m_scroll->horizontalScrollBar(), &QScrollBar::rangeChanged, this,
             &MobilePrimaryNavigation::updateFade);
 
@@ -192,6 +221,7 @@ void MobilePrimaryNavigation::render()
     }
     setVisible(!m_items.isEmpty());
     layoutCells();
+    ensureSelectedCentered();
     refreshTour();
 }
 
@@ -239,18 +269,29 @@ void MobilePrimaryNavigation::scrollTo(double offset, std::function<void()> done
 
 void MobilePrimaryNavigation::ensureSelectedCentered()
 {
-    if (m_items.isEmpty())
+    // The bar starts where the last page's bar was.
+    QScrollBar *bar = m_scroll->horizontalScrollBar();
+    const double remembered = m_container.read(mobileNavigationScrollOffsetProvider)->state();
+    bar->setValue(std::min(qRound(remembered), bar->maximum()));
+    bool matched = false;
+    for (const PrimaryNavItem &item : std::as_const(m_items))
+        matched = matched || item.matches(m_location);
+    if (!matched)
         return;
-    const QString &path = m_items[m_selected].path;
-    if (m_lastCentredPath == path)
-        return;
-    m_lastCentredPath = path;
-    // After the frame is laid out, with the largest offset of that moment.
+    // After the frame is laid out; the bar moves only as far as the cell needs, so the cells
+    // the user sees stay where they were.
     QTimer::singleShot(0, this, [this, index = m_selected] {
-        if (!isVisible())
+        if (!isVisible() || index >= m_items.size())
             return;
-        scrollTo(mobileNavigationCenteredOffset(
-            index, cellWidth(), m_scroll->horizontalScrollBar()->maximum(), width()));
+        const QScrollBar *shownBar = m_scroll->horizontalScrollBar();
+        const int w = qRound(cellWidth());
+        const int left = index * w;
+        const int right = left + w;
+        const int shown = shownBar->value();
+        if (left < shown)
+            scrollTo(left);
+        else if (right > shown + width())
+            scrollTo(std::min(right - width(), shownBar->maximum()));
     });
 }
 
@@ -258,8 +299,7 @@ void MobilePrimaryNavigation::tap(int index)
 {
     if (index < 0 || index >= m_items.size())
         return;
-    scrollTo(mobileNavigationCenteredOffset(index, cellWidth(),
-                                            m_scroll->horizontalScrollBar()->maximum(), width()));
+    // The bar stays put: the next page's bar starts here and only brings its cell into view.
     const QString path = m_items[index].path;
     AppRouter &router = *m_container.read(routerProvider);
     // The cashier screen opens over the current page, with a back arrow and no bar.
@@ -279,8 +319,8 @@ void MobilePrimaryNavigation::resizeEvent(QResizeEvent *event)
 void MobilePrimaryNavigation::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    updateFade();
     ensureSelectedCentered();
+    updateFade();
     refreshTour();
 }
 

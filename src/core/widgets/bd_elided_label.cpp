@@ -1,6 +1,8 @@
 #include "core/widgets/bd_elided_label.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QtMath>
 #include <QPainter>
 #include <QTextLayout>
 
@@ -82,7 +84,9 @@ QStringList BdElidedLabel::linesAt(int width) const
 
 QSize BdElidedLabel::sizeHint() const
 {
-    const int width = QFontMetrics(textFont()).horizontalAdvance(m_text);
+    // Rounded up: the line breaker measures in fractions, and a width cut down to the whole
+    // pixel below would wrap or elide the text it was meant to hold.
+    const int width = qCeil(QFontMetricsF(textFont()).horizontalAdvance(m_text)) + 1;
     return {width, heightForWidth(width)};
 }
 

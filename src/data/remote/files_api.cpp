@@ -33,12 +33,13 @@ QString DirectusFilesApi::uploadBytes(const QByteArray &bytes, const QString &fi
 QList<Json> DirectusFilesApi::listBackups(const QString &tenantId,
                                           const QStringList &legacyBusinessNames, int limit)
 {
-    const Json answer = m_client.get(
-        QStringLiteral("/files"),
-        {DirectusClient::filterParam(backupFilter(tenantId, legacyBusinessNames)),
-         {QStringLiteral("sort"), QStringLiteral("-uploaded_on")},
-         {QStringLiteral("limit"), QString::number(limit)},
-         {QStringLiteral("fields"), QStringLiteral("id,title,filename_download,uploaded_on")}});
+    const Json answer =
+        m_client.get(QStringLiteral("/files"),
+                     {DirectusClient::filterParam(backupFilter(tenantId, legacyBusinessNames)),
+                      {QStringLiteral("sort"), QStringLiteral("-uploaded_on")},
+                      {QStringLiteral("limit"), QString::number(limit)},
+                      {QStringLiteral("fields"),
+                       QStringLiteral("id,title,filename_download,uploaded_on,filesize")}});
     if (!answer.is_object() || !answer.contains("data") || !answer["data"].is_array())
         badShape("daftar file");
     QList<Json> records;

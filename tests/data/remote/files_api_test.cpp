@@ -79,7 +79,7 @@ TEST_F(FilesApiTest, UploadListDownloadAndDeleteSpeakTheFileStore)
     const HttpRequest list = store.transport.requests().last();
     EXPECT_EQ(query(list, "sort"), "-uploaded_on");
     EXPECT_EQ(query(list, "limit"), "3");
-    EXPECT_EQ(query(list, "fields"), "id,title,filename_download,uploaded_on");
+    EXPECT_EQ(query(list, "fields"), "id,title,filename_download,uploaded_on,filesize");
     ASSERT_EQ(listed.size(), 2);
     EXPECT_EQ(listed[0]["filename_download"], "Kopi Kita-lama.zip");
     EXPECT_EQ(listed[1]["id"], id.toStdString());

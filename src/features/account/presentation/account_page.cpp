@@ -15,6 +15,7 @@
 #include "core/widgets/bd_button.h"
 #include "core/widgets/bd_card.h"
 #include "core/widgets/bd_confirm.h"
+#include "core/widgets/bd_elided_label.h"
 #include "core/widgets/bd_icons.h"
 #include "core/widgets/bd_loading.h"
 #include "core/widgets/bd_menu_view.h"
@@ -66,6 +67,18 @@ QLabel *oneLine(const QString &text, AppTextRole role, AppTextTone tone = AppTex
     QLabel *shown = label(text, role, tone);
     shown->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     shown->setMinimumWidth(0);
+    return shown;
+}
+
+// One line cut with an ellipsis at its end, so a long e-mail or name keeps its start.
+BdElidedLabel *elided(const QString &text, AppTextRole role,
+                      AppTextTone tone = AppTextTone::Default, int weight = 0)
+{
+    auto *shown = new BdElidedLabel(role);
+    shown->setText(text);
+    shown->setTone(tone);
+    if (weight > 0)
+        shown->setWeight(weight);
     return shown;
 }
 
@@ -404,14 +417,24 @@ QWidget *detailPanel(BdIcon icon, const QString &title, const QString &subtitle,
             QString text = row.value;
             if (row.highlighted)
                 text = QStringLiteral("✓ ") + text;
-            QLabel *value = oneLine(text, AppTextRole::BodyMedium);
-            value->setObjectName(QStringLiteral("accountDetailValue"));
-            value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            value->setProperty("highlighted", row.highlighted);
-            value->setStyleSheet(row.highlighted
-                                     ? QStringLiteral("font-weight: 700; color: #16a34a;")
-                                     : QStringLiteral("font-weight: 700;"));
-            cells->addWidget(value, 2);
+            if (row.highlighted) {
+                QLabel *value = oneLine(text, AppTextRole::BodyMedium);
+                value->setObjectName(QStringLiteral("accountDetailValue"));
+                value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                value->setProperty("highlighted", true);
+                value->setStyleSheet(QStringLiteral("font-weight: 700; color: #16a34a;"));
+                cells->addWidget(value, 2);
+            } else {
+                // As wide as its text, pushed to the right; narrower, it loses its end.
+                BdElidedLabel *value =
+                    elided(text, AppTextRole::BodyMedium, AppTextTone::Default, 700);
+                value->setObjectName(QStringLiteral("accountDetailValue"));
+                value->setProperty("highlighted", false);
+                QSizePolicy policy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+                policy.setHeightForWidth(true);
+                value->setSizePolicy(policy);
+                cells->addWidget(value);
+            }
         }
         column->addLayout(cells);
     }
@@ -658,11 +681,10 @@ QWidget *AccountPage::buildTablet()
     identityRow->addWidget(avatar(name, 56));
     auto *who = new QVBoxLayout;
     who->setSpacing(2);
-    QLabel *nameLabel = oneLine(name, AppTextRole::TitleMedium);
+    BdElidedLabel *nameLabel = elided(name, AppTextRole::TitleMedium, AppTextTone::Default, 700);
     nameLabel->setObjectName(QStringLiteral("accountName"));
-    nameLabel->setStyleSheet(QStringLiteral("font-weight: 700;"));
     who->addWidget(nameLabel);
-    QLabel *emailLabel = oneLine(email, AppTextRole::BodyMedium, AppTextTone::Muted);
+    BdElidedLabel *emailLabel = elided(email, AppTextRole::BodyMedium, AppTextTone::Muted);
     emailLabel->setObjectName(QStringLiteral("accountEmail"));
     who->addWidget(emailLabel);
     auto *tags = new QHBoxLayout;
@@ -684,9 +706,9 @@ QWidget *AccountPage::buildTablet()
     if (nameLoading) {
         businessTexts->addWidget(new BdSkeleton(150, 20));
     } else {
-        QLabel *value = oneLine(businessText, AppTextRole::TitleSmall);
+        BdElidedLabel *value =
+            elided(businessText, AppTextRole::TitleSmall, AppTextTone::Default, 700);
         value->setObjectName(QStringLiteral("accountBusinessName"));
-        value->setStyleSheet(QStringLiteral("font-weight: 700;"));
         value->setMinimumWidth(120);
         businessTexts->addWidget(value);
     }

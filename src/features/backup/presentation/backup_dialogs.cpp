@@ -354,17 +354,24 @@ LocalBackupPicker *showLocalBackupPicker(ProviderContainer &container, QWidget *
     return picker;
 }
 
+QString backupTimeText(const QDateTime &when)
+{
+    const QDate date = when.date();
+    const QTime time = when.time();
+    return two(date.day()) + QLatin1Char('/') + two(date.month()) + QLatin1Char('/')
+           + QString::number(date.year()) + QLatin1Char(' ') + two(time.hour()) + QLatin1Char(':')
+           + two(time.minute());
+}
+
+QString backupSizeText(qint64 sizeBytes)
+{
+    const double megabytes = double(sizeBytes) / 1048576.0;
+    return megabytes >= 1.0
+               ? QString::number(megabytes, 'f', 1) + QStringLiteral(" MB")
+               : QString::number(qRound64(double(sizeBytes) / 1024.0)) + QStringLiteral(" KB");
+}
+
 QString localBackupSubtitle(const QDateTime &modified, qint64 sizeBytes)
 {
-    const QDate date = modified.date();
-    const QTime time = modified.time();
-    const QString when = two(date.day()) + QLatin1Char('/') + two(date.month()) + QLatin1Char('/')
-                         + QString::number(date.year()) + QLatin1Char(' ') + two(time.hour())
-                         + QLatin1Char(':') + two(time.minute());
-    const double megabytes = double(sizeBytes) / 1048576.0;
-    const QString size =
-        megabytes >= 1.0
-            ? QString::number(megabytes, 'f', 1) + QStringLiteral(" MB")
-            : QString::number(qRound64(double(sizeBytes) / 1024.0)) + QStringLiteral(" KB");
-    return when + QStringLiteral(" · ") + size;
+    return backupTimeText(modified) + QStringLiteral(" · ") + backupSizeText(sizeBytes);
 }

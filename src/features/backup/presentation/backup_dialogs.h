@@ -147,3 +147,6 @@ void elideTitle(BdListTile *row);
 
 // "dd/MM/yyyy HH:mm · size" of a picker row; the size in MB from 1048576 bytes, else in KB.
 [[nodiscard]] QString localBackupSubtitle(const QDateTime &modified, qint64 sizeBytes);
+// The two parts of that line: "dd/MM/yyyy HH:mm", and the size in MB or KB.
+[[nodiscard]] QString backupTimeText(const QDateTime &when);
+[[nodiscard]] QString backupSizeText(qint64 sizeBytes);

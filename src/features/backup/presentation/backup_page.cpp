@@ -23,6 +23,7 @@
 #include "features/checkout/application/cart_notifier.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -38,6 +39,35 @@ std::optional<QString> textField(const Json &record, const char *key)
     if (text.isEmpty())
         return std::nullopt;
     return text;
+}
+
+// The upload time of a record in local time; none when absent or not a date.
+std::optional<QDateTime> uploadedOn(const Json &record)
+{
+    const std::optional<QString> text = textField(record, "uploaded_on");
+    if (!text)
+        return std::nullopt;
+    QDateTime when = QDateTime::fromString(*text, Qt::ISODateWithMs);
+    if (!when.isValid())
+        return std::nullopt;
+    return when.toLocalTime();
+}
+
+// The file store sends a big integer as text.
+std::optional<qint64> fileSize(const Json &record)
+{
+    const auto it = record.find("filesize");
+    if (it == record.end())
+        return std::nullopt;
+    if (it->is_number_integer())
+        return it->get<qint64>();
+    if (it->is_string()) {
+        bool ok = false;
+        const qint64 size = QString::fromStdString(it->get<std::string>()).toLongLong(&ok);
+        if (ok)
+            return size;
+    }
+    return std::nullopt;
 }
 
 // Runs `restore` with the bytes once `bytes` delivers them; both on the GUI thread's side.
@@ -219,6 +249,12 @@ void BackupPage::push(ProviderContainer &container, QWidget *from)
 
 QString BackupPage::recordTitle(const Json &record)
 {
+    // Stored names carry the tenant id; the time and size tell one backup from another.
+    if (const std::optional<QDateTime> when = uploadedOn(record)) {
+        const std::optional<qint64> size = fileSize(record);
+        return size ? backupTimeText(*when) + QStringLiteral(" · ") + backupSizeText(*size)
+                    : backupTimeText(*when);
+    }
     if (std::optional<QString> text = textField(record, "title"))
         return *text;
     if (std::optional<QString> text = textField(record, "filename_download"))
@@ -273,7 +309,6 @@ void BackupPage::renderList(const QList<Json> &records)
         const QString id = textField(record, "id").value_or(shown);
         auto *row = new BdListTile(BdIcons::icon(BdIcon::AttachFile), shown);
         elideTitle(row);
-        row->setSubtitle(textField(record, "uploaded_on").value_or(QString()));
         auto *restore = new BdButton(QStringLiteral("Pulihkan"), BdButtonVariant::Text);
         restore->setExpand(false);
         restore->setOnPressed([this, id, shown] { restoreFromCloud(id, shown); });

@@ -33,6 +33,7 @@
 #include "features/checkout/presentation/adjustment_sheets.h"
 #include "features/checkout/presentation/checkout_actions.h"
 #include "features/checkout/presentation/order_completed_page.h"
+#include "features/checkout/presentation/order_completed_route.h"
 #include "features/finance/application/finance_providers.h"
 #include "features/loyalty/domain/loyalty_labels.h"
 #include "features/loyalty/presentation/loyalty_member_card.h"
@@ -166,6 +167,13 @@ public:
         layout->addWidget(icon, 0, Qt::AlignLeft);
         layout->addWidget(label);
         layout->addWidget(account);
+        // Wide enough for both lines in the fonts the style sheet gives them.
+        int textWidth = 0;
+        for (QLabel *line : {label, account}) {
+            line->ensurePolished();
+            textWidth = std::max(textWidth, line->sizeHint().width());
+        }
+        setMinimumWidth(std::max(methodCardMinWidth, textWidth + 24));
     }
 
     [[nodiscard]] bool isSelected() const { return m_selected; }
@@ -1125,8 +1133,7 @@ void PaymentPage::commit(std::shared_ptr<Press> press)
                                  if (!self || !owner)
                                      return;
                                  QPointer<QWidget> window = self->window();
-                                 owner->read(routerProvider)
-                                     ->pushAboveFirst(OrderCompletedPage::locationFor(orderId));
+                                 openOrderCompletedPage(*owner->read(routerProvider), orderId);
                                  if (!pending.isEmpty() && window)
                                      BdSnackbar::info(window, pending);
                              });

@@ -158,8 +158,7 @@ void PosPage::clearSearch()
 void PosPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (!m_builtBranchRequired && !m_builtRetail.value_or(false)
-        && m_builtSplit != usesSplitLayout())
+    if (!m_builtBranchRequired && m_builtSplit != usesSplitLayout())
         build();
 }
 
@@ -186,7 +185,9 @@ BdTopBarAction *retailToggle(ProviderContainer &container, bool retail)
 void PosPage::build()
 {
     const bool split = usesSplitLayout();
-    const bool retail = m_container.read(posRetailModeProvider)->state();
+    // The retail face needs the room of the split layout (its payment panel alone is 360 wide);
+    // a phone gets its own catalogue face. The flag keeps its value for a wider window.
+    const bool retail = split && m_container.read(posRetailModeProvider)->state();
     m_builtSplit = split;
     m_builtBranchRequired = needsBranch();
     m_builtRetail = retail && !m_builtBranchRequired;

@@ -23,6 +23,7 @@
 #include "features/checkout/domain/checkout_rules.h"
 #include "features/checkout/presentation/checkout_actions.h"
 #include "features/checkout/presentation/order_completed_page.h"
+#include "features/checkout/presentation/order_completed_route.h"
 #include "features/checkout/presentation/payment_page.h"
 #include "features/pos/presentation/pos_cart_actions.h"
 #include "features/transactions/application/transaction_providers.h"
@@ -502,39 +503,39 @@ void RetailPaymentPanel::process()
     const quint64 serial = m_container.read(checkoutSyncNoticeProvider)->state().serial;
     // Runs on the cart's side, so that a sale committed after the cashier left still empties
     // the cart. The repository finds the method's receiving account itself.
-    whenFinished(
-        runAsync([repository, cart, amount, method] {
-            return repository->completeSale(cart, amount, method);
-        }),
-        cartNotifier.get(), [=](const QFuture<QString> &done) {
-            QString orderId;
-            try {
-                orderId = resultOf(done);
-            } catch (...) {
-                tillBusy->set(false);
-                if (!self)
-                    return;
-                self->m_busy = false;
-                self->refreshAction();
-                BdSnackbar::error(self, QStringLiteral("Gagal memproses pesanan"));
-                return;
-            }
-            // The sale is stored: from here on nothing reports it as failed.
-            cartNotifier->clear();
-            tillBusy->set(false);
-            if (!owner)
-                return;
-            owner->invalidate(savedOrdersProvider);
-            owner->invalidate(transactionsSummaryProvider);
-            owner->invalidate(transactionsProvider(owner->read(txFilterProvider)->state()));
-            if (!self)
-                return;
-            self->m_busy = false;
-            self->refreshAction();
-            const QString pending = checkoutSyncNoticeSince(*owner, serial, orderId);
-            QPointer<QWidget> window = self->window();
-            owner->read(routerProvider)->pushAboveFirst(OrderCompletedPage::locationFor(orderId));
-            if (!pending.isEmpty() && window)
-                BdSnackbar::info(window, pending);
-        });
+    whenFinished(runAsync([repository, cart, amount, method] {
+                     return repository->completeSale(cart, amount, method);
+                 }),
+                 cartNotifier.get(), [=](const QFuture<QString> &done) {
+                     QString orderId;
+                     try {
+                         orderId = resultOf(done);
+                     } catch (...) {
+                         tillBusy->set(false);
+                         if (!self)
+                             return;
+                         self->m_busy = false;
+                         self->refreshAction();
+                         BdSnackbar::error(self, QStringLiteral("Gagal memproses pesanan"));
+                         return;
+                     }
+                     // The sale is stored: from here on nothing reports it as failed.
+                     cartNotifier->clear();
+                     tillBusy->set(false);
+                     if (!owner)
+                         return;
+                     owner->invalidate(savedOrdersProvider);
+                     owner->invalidate(transactionsSummaryProvider);
+                     owner->invalidate(
+                         transactionsProvider(owner->read(txFilterProvider)->state()));
+                     if (!self)
+                         return;
+                     self->m_busy = false;
+                     self->refreshAction();
+                     const QString pending = checkoutSyncNoticeSince(*owner, serial, orderId);
+                     QPointer<QWidget> window = self->window();
+                     openOrderCompletedPage(*owner->read(routerProvider), orderId);
+                     if (!pending.isEmpty() && window)
+                         BdSnackbar::info(window, pending);
+                 });
 }

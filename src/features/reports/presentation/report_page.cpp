@@ -13,6 +13,7 @@
 #include "core/widgets/bd_date_range_dialog.h"
 #include "core/widgets/bd_loading.h"
 #include "core/widgets/bd_snackbar.h"
+#include "core/widgets/bd_tab_bar.h"
 #include "features/common/presentation/branch_page_title.h"
 #include "features/reports/application/report_await.h"
 #include "features/reports/application/report_period_provider.h"
@@ -395,11 +396,8 @@ QStringList ReportPage::tabsFor(bool isKasir)
 
 QTabBar *ReportPage::buildReportTabBar(const QStringList &labels, QWidget *parent)
 {
-    auto *bar = new QTabBar(parent);
+    auto *bar = new BdTabBar(BdTabBar::Fit::Start, parent);
     bar->setObjectName(QStringLiteral("report-section-tabs"));
-    bar->setExpanding(false);
-    bar->setUsesScrollButtons(true);
-    bar->setDrawBase(false);
     for (const QString &label : labels)
         bar->addTab(label);
     return bar;

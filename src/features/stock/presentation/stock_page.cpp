@@ -12,6 +12,7 @@
 #include "core/widgets/bd_empty_state.h"
 #include "core/widgets/bd_icon_button.h"
 #include "core/widgets/bd_infinite_list.h"
+#include "core/widgets/bd_tab_bar.h"
 #include "core/widgets/bd_table_shell.h"
 #include "core/widgets/bd_text_field.h"
 #include "core/widgets/bd_top_bar_action.h"
@@ -406,13 +407,10 @@ StockPage::StockPage(ProviderContainer &container, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_tabs = new QTabBar(this);
+    m_tabs = new BdTabBar(BdTabBar::Fit::Fill, this);
     m_tabs->setObjectName(QStringLiteral("stockTabs"));
     m_tabs->addTab(QStringLiteral("Saldo Stok"));
     m_tabs->addTab(QStringLiteral("Pergerakan Stok"));
-    m_tabs->setExpanding(true);
-    m_tabs->setUsesScrollButtons(false);
-    m_tabs->setDrawBase(false);
     column->addWidget(m_tabs);
     column->addWidget(stockDivider(this));
     m_views = new QStackedWidget(this);

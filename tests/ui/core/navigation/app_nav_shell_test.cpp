@@ -215,12 +215,54 @@ TEST_F(AppNavShellTest, PhoneBarCellsAndCentring)
     EXPECT_EQ(bar->badgeCount(), 150);
     QScrollBar *scroll = bar->scrollArea()->horizontalScrollBar();
     EXPECT_EQ(scroll->maximum(), 200);
-    ASSERT_TRUE(waitUntil([&] { return scroll->value() == 200; }));
+    // The selected cell is brought just into view: its right edge at the bar's.
+    ASSERT_TRUE(waitUntil([&] { return scroll->value() == 120; }));
+    EXPECT_TRUE(bar->fadeShown());
+    scroll->setValue(200);
     EXPECT_FALSE(bar->fadeShown());
     scroll->setValue(0);
     EXPECT_TRUE(bar->fadeShown());
     EXPECT_EQ(bar->tourPaths().size(), 7);
     EXPECT_NE(bar->tourCell(QStringLiteral("/operationsPage")), nullptr);
+}
+
+TEST_F(AppNavShellTest, PhoneBarKeepsItsPlaceFromPageToPageAndItsLabelsWhole)
+{
+    open(kPhone);
+    const auto bar = [this] { return page()->phoneBar(); };
+    ASSERT_NE(bar(), nullptr);
+    for (const PrimaryNavItem &item : bar()->items())
+        EXPECT_EQ(bar()->tourCell(item.path)->property("shownLabel").toString(), item.label);
+    const auto scroll = [&] { return bar()->scrollArea()->horizontalScrollBar(); };
+    const auto cellAt = [&](int x) { return bar()->childAt(QPoint(x, 34)); };
+    const int w = qRound(bar()->cellWidth());
+
+    // A tap at one spot opens a page whose bar has the same cell under that spot.
+    const struct
+    {
+        const char *path;
+        int offset; // where the bar was scrolled to by hand
+        int cell;   // the cell tapped, by its place in the row
+    } taps[] = {{"/transactionsPage", 0, 3}, {"/managePage", 100, 4}, {"/operationsPage", 100, 2}};
+    for (const auto &t : taps) {
+        SCOPED_TRACE(t.path);
+        scroll()->setValue(t.offset);
+        const int x = t.cell * w + w / 2 - t.offset;
+        QWidget *cell = cellAt(x);
+        ASSERT_NE(cell, nullptr);
+        QTest::mouseClick(cell, Qt::LeftButton, {}, cell->mapFrom(bar(), QPoint(x, 34)));
+        EXPECT_EQ(router().location(), QString::fromLatin1(t.path));
+        EXPECT_TRUE(staysFalse([&] { return scroll()->value() != t.offset; }, 400));
+        ASSERT_NE(cellAt(x), nullptr);
+        EXPECT_EQ(cellAt(x)->objectName(),
+                  QStringLiteral("mobile-nav-cell-") + QString::fromLatin1(t.path).mid(1));
+    }
+
+    // A page whose cell lies out of view scrolls just far enough to show it.
+    router().go(QStringLiteral("/settingsPage"));
+    EXPECT_TRUE(waitUntil([&] { return scroll()->value() == 7 * w - kPhone.width(); }));
+    router().go(QStringLiteral("/homePage"));
+    EXPECT_TRUE(waitUntil([&] { return scroll()->value() == 0; }));
 }
 
 TEST_F(AppNavShellTest, RailCellsAndBadge)

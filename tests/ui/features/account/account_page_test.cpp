@@ -3,6 +3,7 @@
 #include "core/navigation/pushed_page.h"
 #include "core/widgets/bd_button.h"
 #include "core/widgets/bd_confirm.h"
+#include "core/widgets/bd_elided_label.h"
 #include "core/widgets/bd_menu_view.h"
 #include "core/widgets/bd_snackbar.h"
 #include "data/local/loyalty_pending_exception.h"
@@ -32,18 +33,34 @@ QStringList labelsOf(const QList<AccountMenuGroup> &groups)
 
 QString textOf(const QWidget *root, const char *name)
 {
-    const auto *label = root->findChild<QLabel *>(QString::fromLatin1(name));
-    return label ? label->text() : QStringLiteral("<none>");
+    if (const auto *label = root->findChild<QLabel *>(QString::fromLatin1(name)))
+        return label->text();
+    const auto *elided = root->findChild<BdElidedLabel *>(QString::fromLatin1(name));
+    return elided ? elided->text() : QStringLiteral("<none>");
 }
 
 // The detail values of the tablet overview, in order.
 QStringList detailValues(const QWidget *root)
 {
     QStringList values;
-    for (const QLabel *label : root->findChildren<QLabel *>(QStringLiteral("accountDetailValue")))
-        if (label->isVisibleTo(root->window()))
-            values << label->text();
+    for (const QWidget *value : root->findChildren<QWidget *>(QStringLiteral("accountDetailValue")))
+        if (value->isVisibleTo(root->window())) {
+            if (const auto *label = qobject_cast<const QLabel *>(value))
+                values << label->text();
+            else if (const auto *elided = qobject_cast<const BdElidedLabel *>(value))
+                values << elided->text();
+        }
     return values;
+}
+
+// The first line a one-line text shows at its width; "<none>" without such a text.
+QString shownLine(const QWidget *root, const QString &name, const QString &text)
+{
+    const QString none = QStringLiteral("<none>");
+    for (const BdElidedLabel *label : root->findChildren<BdElidedLabel *>(name))
+        if (label->text() == text && label->isVisibleTo(root->window()))
+            return label->linesAt(label->width()).value(0, none);
+    return none;
 }
 
 class AccountPageTest : public SignedInFixture
@@ -198,12 +215,48 @@ TEST_F(AccountPageTest, TabletOverviewOfALiteTenantWithoutBusinessName)
     EXPECT_EQ(textOf(page, "accountBusinessName"), QStringLiteral("Belum dilengkapi"));
     EXPECT_EQ(detailValues(page).join(QLatin1Char('|')).toStdString(),
               "Sari Dewi|sari@toko.id|Belum dilengkapi|Owner|Data lokal|Tidak diperlukan");
-    for (const QLabel *label : page->findChildren<QLabel *>(QStringLiteral("accountDetailValue")))
-        EXPECT_FALSE(label->property("highlighted").toBool()) << label->text().toStdString();
+    for (const QWidget *value : page->findChildren<QWidget *>(QStringLiteral("accountDetailValue")))
+        EXPECT_FALSE(value->property("highlighted").toBool());
+    // Short values with room to spare are shown whole.
+    for (const BdElidedLabel *value :
+         page->findChildren<BdElidedLabel *>(QStringLiteral("accountDetailValue")))
+        EXPECT_EQ(value->linesAt(value->width()).value(0), value->text());
     // Narrowed below the tablet line the same page becomes the phone menu.
     window.resize(390, 844);
     EXPECT_TRUE(waitUntil([&] { return !page->showsTablet(); }));
     EXPECT_TRUE(page->menu());
+}
+
+TEST_F(AccountPageTest, TabletOverviewCutsALongEmailAndBusinessNameAtTheirEnd)
+{
+    const QString email = QStringLiteral("pemilik.toko.kelontong.sumber.rejeki.makmur.sentosa."
+                                         "abadi.jaya.sejahtera.bersama.selamanya@contoh-usaha-"
+                                         "keluarga-besar.co.id");
+    DirectusUser owner = user(kShellRoles.owner);
+    owner.email = email;
+    session->set({owner, true});
+    const QString business = QStringLiteral("Toko Kelontong Sumber Rejeki Makmur Sentosa Abadi "
+                                            "Jaya Sejahtera Bersama Keluarga Besar Selamanya");
+    businessName =
+        std::make_shared<SettingValueNotifier>(AsyncValue<std::optional<QString>>::data(business));
+    AccountPage *page = show({1280, 800});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return detailValues(page).size() == 6; }, 10000));
+    const struct
+    {
+        const char *name;
+        QString text;
+    } shown[] = {{"accountEmail", email},
+                 {"accountDetailValue", email},
+                 {"accountBusinessName", business},
+                 {"accountDetailValue", business}};
+    for (const auto &s : shown) {
+        SCOPED_TRACE(s.name);
+        const QString line = shownLine(page, QString::fromLatin1(s.name), s.text);
+        // Whole, or its start followed by an ellipsis.
+        EXPECT_TRUE(line == s.text
+                    || (line.startsWith(s.text.left(12)) && line.endsWith(QChar(0x2026))))
+            << line.toStdString();
+    }
 }
 
 TEST_F(AccountPageTest, ProSignOutIsBusyOnlyWhileLogoutRuns)

@@ -105,13 +105,41 @@ TEST(BackupPageText, PickerSubtitleAndRowTitles)
         EXPECT_EQ(localBackupSubtitle(when, size.bytes),
                   QStringLiteral("05/03/2025 09:07 · ") + size.size);
 
-    EXPECT_EQ(
-        BackupPage::recordTitle(Json{{"id", "f1"}, {"title", "A"}, {"filename_download", "b"}}),
-        QStringLiteral("A"));
-    EXPECT_EQ(BackupPage::recordTitle(
-                  Json{{"id", "f1"}, {"title", nullptr}, {"filename_download", "b.zip"}}),
-              QStringLiteral("b.zip"));
-    EXPECT_EQ(BackupPage::recordTitle(Json{{"id", "f1"}}), QStringLiteral("f1"));
+    // A stored name carries the tenant id: a backup is named by its time (local) and size.
+    const std::string stored =
+        "brindo-backup-5f0c2a4e-3b1d-4c59-9e7a-1d2b3c4d5e6f-250305-1741140420000.zip";
+    const struct
+    {
+        const char *name;
+        Json record;
+        QString title;
+    } records[] = {
+        {"time and size",
+         Json{{"id", "f1"},
+              {"title", "Brindo Backup 5f0c2a4e"},
+              {"filename_download", stored},
+              {"uploaded_on", "2025-03-05T02:07:00.000Z"},
+              {"filesize", "1572864"}},
+         QStringLiteral("05/03/2025 09:07 · 1.5 MB")},
+        {"size as a number",
+         Json{{"id", "f1"}, {"uploaded_on", "2025-03-05T02:07:00Z"}, {"filesize", 300}},
+         QStringLiteral("05/03/2025 09:07 · 0 KB")},
+        {"time alone", Json{{"id", "f1"}, {"uploaded_on", "2025-03-05T02:07:00.000Z"}},
+         QStringLiteral("05/03/2025 09:07")},
+        {"no time: title", Json{{"id", "f1"}, {"title", "A"}, {"filename_download", "b"}},
+         QStringLiteral("A")},
+        {"no time: file name",
+         Json{{"id", "f1"},
+              {"title", nullptr},
+              {"filename_download", "b.zip"},
+              {"uploaded_on", "kemarin"}},
+         QStringLiteral("b.zip")},
+        {"nothing else: id", Json{{"id", "f1"}}, QStringLiteral("f1")},
+    };
+    for (const auto &r : records) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(BackupPage::recordTitle(r.record), r.title);
+    }
 }
 
 TEST_F(BackupPageTest, ProTenantSeesOnlyTheCloudCard)
@@ -136,13 +164,17 @@ TEST_F(BackupPageTest, OfflineShowsTheBlockAndKeepsButtons)
 
 TEST_F(BackupPageTest, CloudRowsAndDecliningAConfirmation)
 {
-    giveCloudList({Json{{"id", "f-new"}, {"title", "Terbaru"}, {"uploaded_on", "2025-03-05"}},
+    giveCloudList({Json{{"id", "f-new"},
+                        {"title", "Terbaru"},
+                        {"uploaded_on", "2025-03-05T01:00:00.000Z"},
+                        {"filesize", "2048"}},
                    Json{{"id", "f-bare"}}});
     BackupPage page(container, true, &host);
     ASSERT_TRUE(waitUntil([&] { return page.rowTitles().size() == 2; }));
-    EXPECT_EQ(page.rowTitles(), (QStringList{QStringLiteral("Terbaru"), QStringLiteral("f-bare")}));
+    EXPECT_EQ(page.rowTitles(),
+              (QStringList{QStringLiteral("05/03/2025 08:00 · 2 KB"), QStringLiteral("f-bare")}));
 
-    page.restoreFromCloud(QStringLiteral("f-new"), QStringLiteral("Terbaru"));
+    page.restoreFromCloud(QStringLiteral("f-new"), page.rowTitles().first());
     EXPECT_TRUE(page.isBusy());
     EXPECT_FALSE(page.rowRestoreButtons().first()->isEnabled());
     auto *confirm = shown<BdConfirmDialog>();

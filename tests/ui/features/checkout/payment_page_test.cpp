@@ -86,6 +86,15 @@ TEST_F(PaymentPageTest, ExactCashPaysTheCartAndOpensTheCompletedPageAboveTheFirs
                            QStringLiteral("transfer"), QStringLiteral("A"), QStringLiteral("B")}));
     EXPECT_TRUE(shows(page, QStringLiteral("Akun: Kas Toko")));
     EXPECT_TRUE(shows(page, QStringLiteral("Akun belum diatur")));
+    // Every card shows its whole label and account line.
+    for (QWidget *card : page->findChildren<QWidget *>()) {
+        if (!card->objectName().startsWith(QStringLiteral("paymentMethod_")))
+            continue;
+        for (const QLabel *label : card->findChildren<QLabel *>())
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()),
+                      label->contentsRect().width())
+                << label->text().toStdString();
+    }
     // Nothing typed: no change row, and the button waits for an amount.
     EXPECT_FALSE(page->findChild<QLabel *>(QStringLiteral("changeLabel"))->isVisible());
     EXPECT_FALSE(page->payButton()->isEnabled());
@@ -110,6 +119,33 @@ TEST_F(PaymentPageTest, ExactCashPaysTheCartAndOpensTheCompletedPageAboveTheFirs
     EXPECT_EQ(rows(QStringLiteral("SELECT account, amount FROM account_statements")),
               QStringList{QStringLiteral("acc-kas 36354")});
     EXPECT_FALSE(container.read(checkoutBusyProvider)->state());
+}
+
+TEST_F(PaymentPageTest, NewTransactionReturnsToTheCashierOpenedOverTheHome)
+{
+    // A phone opens the cashier over the home page.
+    fillExampleCart();
+    AppRouterView view(container);
+    view.resize(390, 844);
+    view.show();
+    AppRouter &router = *container.read(routerProvider);
+    router.go(QStringLiteral("/homePage"));
+    router.push(QStringLiteral("/pOSPage"));
+    router.push(QString::fromLatin1(PaymentPage::route));
+    auto *page = view.findChild<PaymentPage *>();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return page->selectedMethod().has_value(); }));
+    page->findChild<BdButton *>(QStringLiteral("exactAmountButton"))->click();
+    page->payButton()->click();
+    ASSERT_TRUE(waitForCompleted(view));
+    EXPECT_EQ(router.stack().mid(0, 2), (QStringList{"/homePage", "/pOSPage"}));
+
+    auto *action = qobject_cast<QAbstractButton *>(
+        view.findChild<OrderCompletedPage *>()->findChild<QWidget *>(
+            QStringLiteral("newTransactionAction")));
+    ASSERT_NE(action, nullptr);
+    action->click();
+    EXPECT_EQ(router.stack(), (QStringList{"/homePage", "/pOSPage"}));
 }
 
 TEST_F(PaymentPageTest, ShortAmountsAndAZeroTotalDecideTheButton)

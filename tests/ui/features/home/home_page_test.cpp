@@ -20,6 +20,23 @@
 
 namespace {
 
+// Every text of the tile is shown whole: a wrapping label has the height of all its lines, any
+// other label the width of its text.
+bool showsWholeTexts(const QWidget *tile)
+{
+    for (const QLabel *label : tile->findChildren<QLabel *>()) {
+        if (!label->isVisible() || label->text().isEmpty())
+            continue;
+        if (label->wordWrap() ? label->height() < label->heightForWidth(label->width())
+                              : label->fontMetrics().horizontalAdvance(label->text())
+                                    > label->contentsRect().width()) {
+            ADD_FAILURE() << label->text().toStdString() << " is cut";
+            return false;
+        }
+    }
+    return true;
+}
+
 bool shows(QWidget *root, const QString &text)
 {
     for (QLabel *label : root->findChildren<QLabel *>()) {
@@ -156,6 +173,27 @@ TEST_F(HomePageTest, DashboardListsLowStockPaymentsAndShortcuts)
                                   "Produk", "Stok", "Produksi", "Pembelian", "Supplier", "Keuangan",
                                   "Laporan", "Pengaturan"}));
     EXPECT_TRUE(container.exists(startupProvider));
+}
+
+TEST_F(HomePageTest, FiguresOnAPhoneShowTheirWholeTexts)
+{
+    Home::DashboardData data;
+    data.todaySummary = {128450000, 0, 1234, 36250000, 0};
+    data.cashBankTotal = 1234567890;
+    answer(data);
+    HomePage *page = open({390, 844});
+    HomeDashboard *board = page->dashboard();
+    ASSERT_NE(board, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !board->items().isEmpty(); }));
+    auto *figures = qobject_cast<ReportKpiGrid *>(board->items().value(1));
+    ASSERT_NE(figures, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(figures->shownColumns(), 2);
+    for (QWidget *tile : figures->tiles()) {
+        const auto *kpi = qobject_cast<ReportKpi *>(tile);
+        SCOPED_TRACE(kpi->label().toStdString());
+        EXPECT_TRUE(showsWholeTexts(kpi));
+    }
 }
 
 TEST_F(HomePageTest, FiguresGoFourPerRowFrom720)

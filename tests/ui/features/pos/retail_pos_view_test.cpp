@@ -27,6 +27,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -617,6 +619,35 @@ TEST_F(RetailPosViewTest, ThePhoneCatalogueTitleOffersConcreteBranchesOnly)
         return title && title->isVisible();
     }));
     EXPECT_TRUE(title->selector()->options().requireConcrete);
+}
+
+TEST_F(RetailPosViewTest, APhoneGetsTheCatalogueFaceAndAWideWindowTheRetailFace)
+{
+    AppRouterView view(container);
+    view.resize(390, 844);
+    view.show();
+    container.read(routerProvider)->go(QStringLiteral("/pOSPage"));
+    ASSERT_TRUE(waitUntil([&] {
+        auto *page = view.findChild<PosPage *>();
+        return page && page->grid();
+    }));
+    auto *page = view.findChild<PosPage *>();
+    EXPECT_EQ(page->retailView(), nullptr);
+    const auto fitsTheWidth = [&] {
+        for (const QScrollArea *area : page->findChildren<QScrollArea *>())
+            if (area->isVisible() && area->horizontalScrollBar()->maximum() > 0)
+                return false;
+        return page->width() <= view.width();
+    };
+    EXPECT_TRUE(fitsTheWidth());
+
+    // The retail flag holds: a wide window shows the retail face, all of it in view.
+    view.resize(1280, 800);
+    ASSERT_TRUE(waitUntil([&] { return page->retailView() != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return page->retailView()->panel()->isVisible(); }));
+    EXPECT_TRUE(fitsTheWidth());
+    const QWidget *process = page->retailView()->panel()->processButton();
+    EXPECT_LE(process->mapTo(&view, QPoint(process->width(), 0)).x(), view.width());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/date_x.h"
 #include "core/widgets/bd_snackbar.h"
+#include "core/widgets/bd_tab_bar.h"
 #include "core/widgets/bd_top_bar_action.h"
 #include "features/reports/application/report_period_provider.h"
 #include "features/reports/presentation/report_page.h"
@@ -89,6 +90,10 @@ TEST(ReportPageTest, TabsFollowTheRoleAndOnlyTheShownTabIsBuilt)
     kasir.open(kDesktop);
     EXPECT_EQ(kasir.tabs(), (QStringList{"Penjualan", "Stok"}));
     EXPECT_EQ(kasir.page->tabBar()->objectName(), QStringLiteral("report-section-tabs"));
+    // The kit's tabs, lined up from the start edge.
+    const auto *kit = qobject_cast<const BdTabBar *>(kasir.page->tabBar());
+    ASSERT_NE(kit, nullptr);
+    EXPECT_EQ(kit->fit(), BdTabBar::Fit::Start);
 
     PageHost admin;
     admin.role = StaffRole::Admin;

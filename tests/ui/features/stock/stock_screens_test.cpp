@@ -12,6 +12,7 @@
 #include "core/widgets/bd_radio_group.h"
 #include "core/widgets/bd_select.h"
 #include "core/widgets/bd_snackbar.h"
+#include "core/widgets/bd_tab_bar.h"
 #include "core/widgets/bd_text_field.h"
 #include "data/local/daos/unit_dao.h"
 #include "features/reports/presentation/widgets/report_kpi.h"
@@ -574,6 +575,10 @@ TEST(StockPageTest, RouteOpensThePageWhosePhoneDrawerClosesByItsIconAndWhichStar
     StockPage *page = view.findChild<StockPage *>();
     AppShell *shell = AppShell::of(page);
     ASSERT_TRUE(shell);
+    // The kit's tabs, sharing the width.
+    const auto *tabs = qobject_cast<const BdTabBar *>(page->tabs());
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->fit(), BdTabBar::Fit::Fill);
 
     openStockFilter(page->balanceTab()->searchField(), session.container);
     ASSERT_TRUE(waitUntil([&] { return shell->drawerValue() == 1.0; }));

@@ -5,6 +5,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -45,6 +46,58 @@ private:
     QRgb m_accent;
 };
 
+namespace {
+
+// The figure in bold, scaled down as far as needed to show every digit in its width: a cut
+// figure would read as another amount.
+class ValueLabel final : public QLabel
+{
+public:
+    ValueLabel(AppTextRole role, QWidget *parent)
+        : QLabel(parent)
+        , m_full(AppTheme::current().text.style(role).font())
+    {
+        m_full.setWeight(QFont::Bold);
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::WindowText, toColor(AppTheme::current().colors.onSurface));
+        setPalette(palette);
+        setTextFormat(Qt::PlainText);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        setFixedHeight(QFontMetrics(m_full).height());
+        setFont(m_full);
+    }
+    void setValue(const QString &value)
+    {
+        setText(value);
+        fit();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        fit();
+    }
+
+private:
+    void fit()
+    {
+        static constexpr int smallestPixels = 10;
+        QFont font = m_full;
+        int pixels = font.pixelSize();
+        while (pixels > smallestPixels
+               && QFontMetrics(font).horizontalAdvance(text()) > contentsRect().width()) {
+            font.setPixelSize(--pixels);
+        }
+        if (font != this->font())
+            setFont(font);
+    }
+
+    QFont m_full;
+};
+
+} // namespace
+
 ReportKpi::ReportKpi(const QString &label, const QString &value, BdIcon icon, QRgb accent,
                      bool compact, QWidget *parent)
     : ReportKpi(label, value, icon, accent, std::nullopt, compact, parent)
@@ -60,12 +113,14 @@ ReportKpi::ReportKpi(const QString &label, const QString &value, BdIcon icon, QR
     m_label = new QLabel(label, this);
     AppTheme::setTextRole(m_label, AppTextRole::BodySmall);
     AppTheme::setTextTone(m_label, AppTextTone::Muted);
-    m_value = new QLabel(value, this);
-    AppTheme::setTextRole(m_value, compact ? AppTextRole::TitleMedium : AppTextRole::TitleLarge);
-    QFont bold = m_value->font();
-    bold.setWeight(QFont::Bold);
-    m_value->setFont(bold);
-    m_value->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    // A long label takes a second line rather than losing its end.
+    m_label->setWordWrap(true);
+    m_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto *shown =
+        new ValueLabel(compact ? AppTextRole::TitleMedium : AppTextRole::TitleLarge, this);
+    shown->setObjectName(QStringLiteral("reportKpiValue"));
+    shown->setValue(value);
+    m_value = shown;
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
     texts->addWidget(m_label);
@@ -105,7 +160,7 @@ ReportGrowthChip *ReportKpi::growthChip() const
 
 void ReportKpi::setValue(const QString &value)
 {
-    m_value->setText(value);
+    static_cast<ValueLabel *>(m_value)->setValue(value);
 }
 
 void ReportKpi::setAccent(QRgb accent)
