@@ -490,6 +490,26 @@ TEST_F(CheckoutRepositoryTest, TheCloudsNumberRenamesTheSaleAndItsSideRows)
                   {"Penjualan SO-250115004", "Penjualan SO-250115004", "Penjualan SO-250115004"}));
 }
 
+TEST_F(CheckoutRepositoryTest, TheCloudsNumberHeldByAnUnsentSaleMovesThatSaleAside)
+{
+    // A sale made offline on this till holds the number the cloud gives the new one.
+    exec("INSERT INTO orders (id, number, subtotal, total, status) VALUES ('offline',"
+         " 'SO-250115004', 0, 0, 'Completed')");
+    exec("INSERT INTO stocks (item, type, qty, stock, note, created_at, orders) VALUES ('kopi',"
+         " 'Out', -1, 0, 'Penjualan SO-250115004', 1, 'offline')");
+    recorder = std::make_shared<FakeSyncRecorder>(Branch);
+    recorder->answerOrderNumber(QStringLiteral("SO-250115004"));
+
+    const QString orderId = sell(Mode::Pro);
+
+    EXPECT_EQ(orders.getOrder(orderId)->number, QStringLiteral("SO-250115004"));
+    const QString moved = orders.getOrder(QStringLiteral("offline"))->number;
+    EXPECT_EQ(moved, QStringLiteral("SO-250115006"));
+    EXPECT_EQ(rows("SELECT note FROM stocks WHERE orders = 'offline'"),
+              QStringList{QStringLiteral("Penjualan SO-250115006")});
+    EXPECT_TRUE(notices.isEmpty()) << notices.join('\n').toStdString();
+}
+
 TEST_F(CheckoutRepositoryTest, AResumedHeldOrderIsCompletedInPlace)
 {
     // A held order with two lines, already known to the cloud.
@@ -544,8 +564,12 @@ TEST_F(CheckoutRepositoryTest, AFailureAfterTheCommitIsANoticeNotAFailedSale)
          [](FakeSyncRecorder &r) {
              r.failWith(std::make_exception_ptr(std::runtime_error("disk I/O error")));
          }},
-        {"the cloud's number is taken locally",
-         [](FakeSyncRecorder &r) { r.answerOrderNumber(QStringLiteral("SO-250115900")); }},
+        {"the cloud's number is held by a sale the cloud already has",
+         [](FakeSyncRecorder &r) {
+             r.answerOrderNumber(QStringLiteral("SO-250115900"));
+             r.putMapping(QStringLiteral("Orders"), QStringLiteral("other"),
+                          QStringLiteral("cloud-other"));
+         }},
     };
     exec("INSERT INTO orders (id, number, subtotal, total) VALUES ('other', 'SO-250115900', 0, 0)");
     for (const auto &c : cases) {
@@ -979,8 +1003,8 @@ TEST_F(CheckoutRepositoryTest, CloudIdsOfTheAccountAndCustomerAreStoredAsLocalId
     CartState cart = cafeCart();
     cart.customer = CartCustomer{QStringLiteral("cloud-cust-7"), QStringLiteral("Budi"), {}};
 
-    const QString sold = repository(Mode::Pro)->completeSale(
-        cart, 100000, QStringLiteral("qris"), QStringLiteral("cloud-acc-9"));
+    const QString sold = repository(Mode::Pro)->completeSale(cart, 100000, QStringLiteral("qris"),
+                                                             QStringLiteral("cloud-acc-9"));
     EXPECT_EQ(rows("SELECT customer FROM orders WHERE id = ?", {sold}),
               QStringList{QStringLiteral("c-budi")});
     EXPECT_EQ(rows("SELECT account FROM account_statements WHERE entity_id = ?", {sold}),
@@ -992,8 +1016,7 @@ TEST_F(CheckoutRepositoryTest, CloudIdsOfTheAccountAndCustomerAreStoredAsLocalId
 
     // An id with no mapping is taken as the local one it already is.
     cart.customer = CartCustomer{QStringLiteral("c-budi"), QStringLiteral("Budi"), {}};
-    const QString local = repository(Mode::Pro)->completeSale(cart, 100000,
-                                                              QStringLiteral("cash"));
+    const QString local = repository(Mode::Pro)->completeSale(cart, 100000, QStringLiteral("cash"));
     EXPECT_EQ(rows("SELECT customer FROM orders WHERE id = ?", {local}),
               QStringList{QStringLiteral("c-budi")});
     EXPECT_EQ(rows("SELECT account FROM account_statements WHERE entity_id = ?", {local}),
