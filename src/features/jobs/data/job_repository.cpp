@@ -1,5 +1,6 @@
 #include "features/jobs/data/job_repository.h"
 
+#include "core/utils/app_exception.h"
 #include "core/utils/date_x.h"
 #include "core/utils/id_gen.h"
 #include "data/sync/sync_recorder.h"
@@ -53,6 +54,18 @@ QString JobRepository::localId(const QString &orderId) const
     return m_recorder->localIdFor(QStringLiteral("Orders"), orderId).value_or(orderId);
 }
 
+QString JobRepository::localOrder(const QString &orderId) const
+{
+    const QString local = localId(orderId);
+    // An order read only from a cloud list has no local row: a log written for it would stand
+    // alone and come back from the cloud as a conflict.
+    if (!m_dao->hasOrder(local)) {
+        throw AppException(QStringLiteral("Transaksi ini belum tersimpan di perangkat. "
+                                          "Sinkronkan data, lalu coba lagi."));
+    }
+    return local;
+}
+
 QList<JobRow> JobRepository::jobs(const std::optional<QString> &branch, bool includeFinished) const
 {
     return m_dao->jobs(branch, includeFinished);
@@ -84,7 +97,7 @@ bool JobRepository::markAsJob(const QString &orderId, const std::optional<qint64
     if (stages.isEmpty())
         return false;
     const QString first = stages.first().id;
-    const QString local = localId(orderId);
+    const QString local = localOrder(orderId);
     const QString logId = IdGen::v4();
     m_dao->applyStatusChange(
         JobStatusLogsCompanion{
@@ -115,7 +128,7 @@ int JobRepository::changeStatus(const QString &orderId, const std::optional<QStr
                                 const QStringList &photos)
 {
     const QString logId = IdGen::v4();
-    const QString local = localId(orderId);
+    const QString local = localOrder(orderId);
     m_dao->applyStatusChange(
         JobStatusLogsCompanion{
             .id = logId,

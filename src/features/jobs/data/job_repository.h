@@ -41,7 +41,8 @@ public:
     [[nodiscard]] qint64 ordersUsingStatus(const QString &statusId) const;
 
     // The order enters the first stage with a fresh log row; false, writing nothing, when there
-    // is no stage. No promised time clears an earlier one.
+    // is no stage. No promised time clears an earlier one. An order not stored on this device
+    // is refused (AppException) and nothing is written; so is a change of its stage.
     bool markAsJob(const QString &orderId, const std::optional<qint64> &promisedAt);
     // Leaves the job list; the log rows and their photos stay.
     void unmarkJob(const QString &orderId);
@@ -62,6 +63,8 @@ public:
 
 private:
     [[nodiscard]] QString localId(const QString &orderId) const;
+    // localId of an order stored on this device; throws AppException for any other.
+    [[nodiscard]] QString localOrder(const QString &orderId) const;
     // Failures are swallowed: the local change stands and the next upload sends it again.
     void changeCloud(const std::optional<QString> &expectedStatusId, const QString &orderId,
                      const std::optional<QString> &newStatusId,

@@ -2,10 +2,12 @@
 
 #include "core/pro/app_mode_providers.h"
 #include "core/pro/cloud_migration_providers.h"
+#include "core/providers/connectivity_providers.h"
 #include "core/providers/revision_providers.h"
 #include "core/providers/sync_database_providers.h"
 #include "core/providers/sync_service_providers.h"
 #include "core/utils/app_exception.h"
+#include "core/utils/error_code.h"
 #include "core/utils/run_async.h"
 #include "data/sync/sync_service.h"
 #include "data/sync/sync_signals.h"
@@ -98,6 +100,14 @@ SyncStatusController::SyncStatusController(ProviderContainer &container,
     , m_waitLimit(waitLimit)
 {}
 
+const QString SyncStatusController::offlineResyncText =
+    QStringLiteral("Butuh koneksi internet untuk menyinkronkan ulang.");
+
+bool SyncStatusController::isOnline() const
+{
+    return m_container.read(isOnlineProvider);
+}
+
 bool SyncStatusController::canResync() const
 {
     const std::optional<SyncStatusActions> actions = m_container.read(syncStatusActionsProvider);
@@ -186,6 +196,10 @@ void SyncStatusController::resync()
     const std::optional<SyncStatusActions> actions = m_container.read(syncStatusActionsProvider);
     if (!actions || !actions->fullResync || !actions->store || m_resyncing)
         return;
+    if (!isOnline()) {
+        Q_EMIT notice({SyncNoticeKind::Error, offlineResyncText});
+        return;
+    }
     setResyncing(true);
     // The marker is written with the re-sync itself, so it lands even when the page has closed.
     const QFuture<void> resynced = runAsync([resync = actions->fullResync, store = actions->store] {
@@ -201,9 +215,10 @@ void SyncStatusController::resync()
             Q_EMIT notice({SyncNoticeKind::Success, QStringLiteral("Sinkronisasi selesai")});
         } catch (const UnsentWritesException &refused) {
             Q_EMIT notice({SyncNoticeKind::Error, refused.userText()});
-        } catch (const std::exception &) {
-            Q_EMIT notice(
-                {SyncNoticeKind::Error, QStringLiteral("Gagal sinkronisasi. Coba lagi.")});
+        } catch (const std::exception &error) {
+            // The local data is as it was; what went wrong is said with it.
+            Q_EMIT notice({SyncNoticeKind::Error, QStringLiteral("Gagal sinkronisasi. Coba lagi. (")
+                                                      + errorCode(error) + QLatin1Char(')')});
         }
         setResyncing(false);
     });

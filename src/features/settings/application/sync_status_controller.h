@@ -68,6 +68,9 @@ public:
     [[nodiscard]] bool isResyncing() const { return m_resyncing; }
     // A sync service that can re-sync exists.
     [[nodiscard]] bool canResync() const;
+    // The re-sync reads the whole cloud first: it waits for a connection, and says so.
+    [[nodiscard]] bool isOnline() const;
+    static const QString offlineResyncText;
 
     void pushNow();
     void retryDead();

@@ -54,7 +54,9 @@ ResyncTile::ResyncTile(SyncStatusController &controller, QWidget *parent)
     m_button = new BdButton(QStringLiteral("Sinkronkan ulang dari cloud"),
                             BdButtonVariant::Secondary, this);
     m_button->setIcon(BdGlyphs::icon(BdGlyphs::cloudSync));
-    m_button->setOnPressed([this] { ask(); });
+    m_offlineReason = new QLabel(SyncStatusController::offlineResyncText, this);
+    AppTheme::setTextRole(m_offlineReason, AppTextRole::BodySmall);
+    AppTheme::setTextTone(m_offlineReason, AppTextTone::Muted);
 
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
@@ -64,6 +66,7 @@ ResyncTile::ResyncTile(SyncStatusController &controller, QWidget *parent)
     column->addWidget(text);
     column->addSpacing(4);
     column->addWidget(m_button);
+    column->addWidget(m_offlineReason);
     auto *card = new BdCard(this);
     card->setChild(content);
     auto *layout = new QVBoxLayout(this);
@@ -74,9 +77,17 @@ ResyncTile::ResyncTile(SyncStatusController &controller, QWidget *parent)
     render();
 }
 
+void ResyncTile::setOnline(bool online)
+{
+    if (m_online == online)
+        return;
+    m_online = online;
+    render();
+}
+
 void ResyncTile::ask()
 {
-    if (!m_controller.canResync() || m_controller.isResyncing())
+    if (!m_online || !m_controller.canResync() || m_controller.isResyncing())
         return;
     auto *dialog = new ResyncConfirmDialog(this);
     connect(dialog, &QDialog::finished, this, [this](int result) {
@@ -89,4 +100,6 @@ void ResyncTile::ask()
 void ResyncTile::render()
 {
     m_button->setLoading(m_controller.isResyncing());
+    m_button->setOnPressed(m_online ? BdButton::Handler([this] { ask(); }) : BdButton::Handler());
+    m_offlineReason->setVisible(!m_online);
 }

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class BdButton;
+class QLabel;
 class SyncStatusController;
 
 // The card that replaces this device's business data with a fresh copy from the cloud, after a
@@ -16,6 +17,8 @@ public:
     explicit ResyncTile(SyncStatusController &controller, QWidget *parent = nullptr);
 
     [[nodiscard]] BdButton *button() const { return m_button; }
+    // Offline the button takes no taps and a line says why.
+    void setOnline(bool online);
 
 private:
     void ask();
@@ -23,4 +26,6 @@ private:
 
     SyncStatusController &m_controller;
     BdButton *m_button = nullptr;
+    QLabel *m_offlineReason = nullptr;
+    bool m_online = true;
 };

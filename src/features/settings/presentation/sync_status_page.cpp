@@ -216,6 +216,7 @@ void SyncStatusPage::render()
         valueOr(m_container.read(deadSyncEntriesProvider)->state(), QList<SyncOutboxData>()));
     updateDiscardButtons();
     m_resyncTile->setVisible(m_container.read(cloudDirectProvider));
+    m_resyncTile->setOnline(online);
 }
 
 void SyncStatusPage::renderBreakdown(const PendingSyncBreakdown &breakdown)

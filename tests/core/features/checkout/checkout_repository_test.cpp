@@ -501,6 +501,26 @@ TEST_F(CheckoutRepositoryTest, TheCloudsNumberRenamesTheSaleAndItsSideRows)
                   {"Penjualan SO-250115004", "Penjualan SO-250115004", "Penjualan SO-250115004"}));
 }
 
+TEST_F(CheckoutRepositoryTest, TheCloudsNumberHeldByAnUnsentSaleMovesThatSaleAside)
+{
+    // A sale made offline on this till holds the number the cloud gives the new one.
+    exec("INSERT INTO orders (id, number, subtotal, total, status) VALUES ('offline',"
+         " 'SO-250115004', 0, 0, 'Completed')");
+    exec("INSERT INTO stocks (item, type, qty, stock, note, created_at, orders) VALUES ('kopi',"
+         " 'Out', -1, 0, 'Penjualan SO-250115004', 1, 'offline')");
+    recorder = std::make_shared<FakeSyncRecorder>(Branch);
+    recorder->answerOrderNumber(QStringLiteral("SO-250115004"));
+
+    const QString orderId = sell(Mode::Pro);
+
+    EXPECT_EQ(orders.getOrder(orderId)->number, QStringLiteral("SO-250115004"));
+    const QString moved = orders.getOrder(QStringLiteral("offline"))->number;
+    EXPECT_EQ(moved, QStringLiteral("SO-250115006"));
+    EXPECT_EQ(rows("SELECT note FROM stocks WHERE orders = 'offline'"),
+              QStringList{QStringLiteral("Penjualan SO-250115006")});
+    EXPECT_TRUE(notices.isEmpty()) << notices.join('\n').toStdString();
+}
+
 TEST_F(CheckoutRepositoryTest, AResumedHeldOrderIsCompletedInPlace)
 {
     // A held order with two lines, already known to the cloud.
@@ -555,8 +575,12 @@ TEST_F(CheckoutRepositoryTest, AFailureAfterTheCommitIsANoticeNotAFailedSale)
          [](FakeSyncRecorder &r) {
              r.failWith(std::make_exception_ptr(std::runtime_error("disk I/O error")));
          }},
-        {"the cloud's number is taken locally",
-         [](FakeSyncRecorder &r) { r.answerOrderNumber(QStringLiteral("SO-250115900")); }},
+        {"the cloud's number is held by a sale the cloud already has",
+         [](FakeSyncRecorder &r) {
+             r.answerOrderNumber(QStringLiteral("SO-250115900"));
+             r.putMapping(QStringLiteral("Orders"), QStringLiteral("other"),
+                          QStringLiteral("cloud-other"));
+         }},
     };
     exec("INSERT INTO orders (id, number, subtotal, total) VALUES ('other', 'SO-250115900', 0, 0)");
     for (const auto &c : cases) {

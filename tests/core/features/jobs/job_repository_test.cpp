@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 class JobRepositoryTest : public ::testing::Test, protected JobCloudFixture
@@ -185,4 +187,35 @@ TEST_F(JobRepositoryTest, LiteSendsNothing)
     ASSERT_TRUE(jobsRepo.markAsJob("o1", std::nullopt));
     jobsRepo.unmarkJob("o1");
     EXPECT_TRUE(transport.requests().isEmpty());
+}
+
+TEST_F(JobRepositoryTest, AnOrderThatIsNotOnTheDeviceIsRefusedAndNothingIsWritten)
+{
+    // Read from a cloud list, never stored here and not in the id map.
+    JobRepository jobsRepo = repository(true, {QString("u1"), "Sari Dewi"});
+    jobsRepo.seedDefaultStatuses();
+    const QString refusal = QStringLiteral(
+        "Transaksi ini belum tersimpan di perangkat. Sinkronkan data, lalu coba lagi.");
+    const struct
+    {
+        const char *name;
+        std::function<void()> write;
+    } cases[] = {
+        {"mark", [&] { (void)jobsRepo.markAsJob("cloud-only", 500); }},
+        {"change",
+         [&] {
+             (void)jobsRepo.changeStatus("cloud-only", QString("diterima"), "diproses", "", {});
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.write();
+            ADD_FAILURE() << "the write was reported as done";
+        } catch (const AppException &error) {
+            EXPECT_EQ(error.userText(), refusal);
+        }
+        EXPECT_TRUE(jobs->everyLog().isEmpty());
+        EXPECT_TRUE(flowCalls().isEmpty());
+    }
 }

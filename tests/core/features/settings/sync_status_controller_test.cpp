@@ -3,6 +3,7 @@
 #include "core/pro/app_mode_providers.h"
 #include "core/pro/cloud_migration_providers.h"
 #include "core/providers/app_providers.h"
+#include "core/providers/connectivity_providers.h"
 #include "core/providers/revision_providers.h"
 #include "core/providers/session_providers.h"
 #include "core/storage/memory_preferences.h"
@@ -34,8 +35,9 @@ namespace {
 // A sync service whose pushes end when the test says so, over a real outbox in memory.
 struct Fixture
 {
-    explicit Fixture(bool withService = true)
+    explicit Fixture(bool withService = true, bool online = true)
     {
+        container.overrideWithValue(isOnlineProvider, online);
         DirectusUser user;
         user.id = QStringLiteral("u1");
         user.subscription = QStringLiteral("t1");
@@ -295,9 +297,10 @@ TEST(SyncStatusControllerTest, AFailedResyncWritesNoMarker)
                         "Kirim Sekarang\", lalu sinkronkan ulang.")},
         {"unsettled loyalty checkout",
          std::make_exception_ptr(LoyaltyPendingException(QStringLiteral("req-1"))),
-         QStringLiteral("Gagal sinkronisasi. Coba lagi.")},
+         QStringLiteral("Gagal sinkronisasi. Coba lagi. (Hasil pembayaran belum pasti. Pulihkan "
+                        "transaksi req-1 sebelum membuat pembayaran baru.)")},
         {"network", std::make_exception_ptr(HttpException(503, QStringLiteral("down"))),
-         QStringLiteral("Gagal sinkronisasi. Coba lagi.")},
+         QStringLiteral("Gagal sinkronisasi. Coba lagi. (HTTP 503)")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -309,6 +312,17 @@ TEST(SyncStatusControllerTest, AFailedResyncWritesNoMarker)
         EXPECT_EQ(f.marker("cloud_mirror"), std::nullopt);
         EXPECT_EQ(f.syncRevision(), 0);
     }
+}
+
+TEST(SyncStatusControllerTest, AResyncWaitsForAConnection)
+{
+    Fixture f(true, false);
+    f.controller.resync();
+    EXPECT_TRUE(f.noticeIs({SyncNoticeKind::Error,
+                            QStringLiteral("Butuh koneksi internet untuk menyinkronkan ulang.")}));
+    EXPECT_FALSE(f.controller.isResyncing());
+    EXPECT_EQ(f.resyncs, 0);
+    EXPECT_EQ(f.marker("cloud_mirror"), std::nullopt);
 }
 
 TEST(SyncStatusControllerTest, AResyncOutlivesItsPageButOnlyTheMarkerLands)

@@ -487,3 +487,27 @@ TEST(SyncStatusPageTest, AResyncRefusedForUnsentWritesSaysSoAndKeepsThem)
     EXPECT_EQ(f.marker(), std::nullopt);
     EXPECT_EQ(f.pendingCount(), 2);
 }
+
+TEST(SyncStatusPageTest, TheResyncWaitsForAConnectionAndSaysWhy)
+{
+    PageFixture f;
+    f.container.read(testOnlineProvider)->set(false);
+    f.open();
+    ResyncTile *tile = f.page->resyncTile();
+    ASSERT_TRUE(tile->isVisibleTo(f.page.get()));
+    EXPECT_FALSE(tile->button()->isEnabled());
+    QLabel *reason = nullptr;
+    for (QLabel *label : tile->findChildren<QLabel *>()) {
+        if (label->text() == QStringLiteral("Butuh koneksi internet untuk menyinkronkan ulang."))
+            reason = label;
+    }
+    ASSERT_NE(reason, nullptr);
+    EXPECT_TRUE(reason->isVisibleTo(tile));
+    tile->button()->click();
+    EXPECT_EQ(tile->findChild<BdDialog *>(), nullptr);
+
+    f.container.read(testOnlineProvider)->set(true);
+    EXPECT_TRUE(waitUntil([&] { return tile->button()->isEnabled(); }));
+    EXPECT_FALSE(reason->isVisibleTo(tile));
+    EXPECT_EQ(f.resyncs, 0);
+}
