@@ -9,6 +9,7 @@
 // cost of the routine itself. "Committed" commits each sale as the till does, so it includes the
 // journal and the sync to disk.
 
+#include "bare_sqlite.h"
 #include "bench_fixture.h"
 #include "core/utils/date_x.h"
 #include "data/local/app_database.h"
@@ -262,13 +263,12 @@ BENCHMARK(BM_CompleteSaleCommitted)->Unit(benchmark::kMicrosecond);
 
 // The same rows with SQLite's C API alone: statements prepared once, the recipes known ahead,
 // no checks beyond what the rows need (their numbers and the running balances).
-class BareTill final
+class BareTill final : public BareSqlite
 {
 public:
     BareTill()
+        : BareSqlite(fixturePath())
     {
-        if (sqlite3_open(fixturePath().toUtf8().constData(), &m_db) != SQLITE_OK)
-            throw std::runtime_error("cannot open the shop");
         // The pragmas the application's connection runs with.
         {
             AppDatabase app(fixtureFolder());
@@ -308,20 +308,6 @@ public:
                               " created_at, entity, entity_id, description) VALUES (?, ?,"
                               " 'Debit', 'acc-cash', ?, ?, 'Orders', ?, ?)");
     }
-    ~BareTill()
-    {
-        for (sqlite3_stmt *stmt : m_statements)
-            sqlite3_finalize(stmt);
-        sqlite3_close(m_db);
-    }
-    BareTill(const BareTill &) = delete;
-    BareTill &operator=(const BareTill &) = delete;
-
-    void exec(const QByteArray &sql)
-    {
-        sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, nullptr);
-    }
-
     void sale(qint64 number)
     {
         const CartState cart = cartOf(number);
@@ -457,24 +443,6 @@ public:
     }
 
 private:
-    sqlite3_stmt *prepare(const char *sql)
-    {
-        sqlite3_stmt *stmt = nullptr;
-        if (sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(m_db));
-        m_statements << stmt;
-        return stmt;
-    }
-    static void reset(sqlite3_stmt *stmt)
-    {
-        sqlite3_reset(stmt);
-        sqlite3_clear_bindings(stmt);
-    }
-    static void text(sqlite3_stmt *stmt, int index, const QByteArray &value)
-    {
-        sqlite3_bind_text(stmt, index, value.constData(), int(value.size()), SQLITE_TRANSIENT);
-    }
-    static QByteArray pad(qint64 value) { return QByteArray::number(value).rightJustified(3, '0'); }
     QByteArray uuid() { return QByteArray::number(++m_ids).rightJustified(36, '0'); }
     qint64 nextSuffix(sqlite3_stmt *stmt, const QByteArray &prefix)
     {
@@ -492,8 +460,6 @@ private:
         return highest + 1;
     }
 
-    sqlite3 *m_db = nullptr;
-    QList<sqlite3_stmt *> m_statements;
     sqlite3_stmt *m_orderNumbers, *m_statementNumbers, *m_runsToday, *m_order, *m_line, *m_run,
         *m_material, *m_balance, *m_stock, *m_cost, *m_statement;
     qint64 m_ids = 0;

@@ -6,6 +6,7 @@
 // means and the ratio. Shops are built on first use (the largest takes some minutes and a few
 // gigabytes in the temp folder). BRINDO_BENCH_HISTORY_SIZES=10000,200000 limits the sizes.
 
+#include "bare_sqlite.h"
 #include "bench_fixture.h"
 #include "core/providers/database_providers.h"
 #include "core/utils/date_x.h"
@@ -63,20 +64,19 @@ CartState cartOf(qint64 sale)
 
 // The sale's rows with SQLite's C API alone, statements prepared once: the numbers and the
 // balances through their indexes, the raw-material check by primary key.
-class BareTill final
+class BareTill final : public BareSqlite
 {
 public:
     // Opens the file with the pragmas the application's connection `app` runs with.
     BareTill(const QString &path, DatabaseConnection &app)
+        : BareSqlite(path)
     {
-        if (sqlite3_open(path.toUtf8().constData(), &m_db) != SQLITE_OK)
-            throw std::runtime_error("cannot open the shop");
         for (const char *pragma : {"journal_mode", "synchronous", "foreign_keys"}) {
             const QString value =
                 app.scalar(QStringLiteral("PRAGMA %1").arg(QString::fromLatin1(pragma))).toText();
-            exec((QByteArray("PRAGMA ") + pragma + " = " + value.toUtf8()).constData());
+            exec(QByteArray("PRAGMA ") + pragma + " = " + value.toUtf8());
         }
-        sqlite3_busy_timeout(m_db, 5000);
+        sqlite3_busy_timeout(handle(), 5000);
         m_numbers = prepare("SELECT number FROM orders WHERE number >= ? AND number < ?");
         m_statementNumbers =
             prepare("SELECT number FROM account_statements WHERE number >= ? AND number < ?");
@@ -93,17 +93,6 @@ public:
                               " created_at, entity, entity_id, description) VALUES (?, ?,"
                               " 'Debit', 'acc-cash', ?, ?, 'Orders', ?, ?)");
     }
-    ~BareTill()
-    {
-        for (sqlite3_stmt *stmt : m_statements)
-            sqlite3_finalize(stmt);
-        sqlite3_close(m_db);
-    }
-    BareTill(const BareTill &) = delete;
-    BareTill &operator=(const BareTill &) = delete;
-
-    void exec(const char *sql) { sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr); }
-
     void sale(qint64 n)
     {
         const CartState cart = cartOf(n);
@@ -165,24 +154,6 @@ public:
     }
 
 private:
-    sqlite3_stmt *prepare(const char *sql)
-    {
-        sqlite3_stmt *stmt = nullptr;
-        if (sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(m_db));
-        m_statements << stmt;
-        return stmt;
-    }
-    static void reset(sqlite3_stmt *stmt)
-    {
-        sqlite3_reset(stmt);
-        sqlite3_clear_bindings(stmt);
-    }
-    static void text(sqlite3_stmt *stmt, int index, const QByteArray &value)
-    {
-        sqlite3_bind_text(stmt, index, value.constData(), int(value.size()), SQLITE_TRANSIENT);
-    }
-    static QByteArray pad(qint64 value) { return QByteArray::number(value).rightJustified(3, '0'); }
     qint64 next(sqlite3_stmt *stmt, const QByteArray &prefix)
     {
         reset(stmt);
@@ -201,8 +172,6 @@ private:
         return highest + 1;
     }
 
-    sqlite3 *m_db = nullptr;
-    QList<sqlite3_stmt *> m_statements;
     sqlite3_stmt *m_numbers, *m_statementNumbers, *m_raw, *m_order, *m_line, *m_balance, *m_stock,
         *m_statement;
 };

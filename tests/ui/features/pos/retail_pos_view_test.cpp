@@ -420,8 +420,9 @@ TEST_F(RetailPosViewTest, ATotalTooLargeToStoreIsNeverPaidWithNothing)
     EXPECT_GT(cart()->state().total(), 0);
     panel->processButton()->click();
     EXPECT_TRUE(waitForSnackbar(
-        retail, QStringLiteral(
-                   "Total transaksi terlalu besar untuk diproses. Kurangi jumlah atau harga item.")));
+        retail,
+        QStringLiteral(
+            "Total transaksi terlalu besar untuk diproses. Kurangi jumlah atau harga item.")));
     EXPECT_TRUE(rows(QStringLiteral("SELECT id FROM orders")).isEmpty());
     EXPECT_FALSE(cart()->state().isEmpty());
 }
