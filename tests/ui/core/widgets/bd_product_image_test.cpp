@@ -10,6 +10,7 @@
 #include "data/remote/directus_client.h"
 #include "data/remote/token_store.h"
 #include "data/remote/write_queue.h"
+#include "support/fake_asset_cache.h"
 #include "support/fake_http_transport.h"
 #include "support/fake_secure_storage.h"
 
@@ -44,34 +45,6 @@ QImage rendered(QWidget &widget)
     widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     return image;
 }
-
-// Serves files by address from memory; an unknown address fails as a download would.
-class FakeAssetCache final : public AssetCache
-{
-public:
-    QString baseUrl() const override { return QStringLiteral("https://cloud.test"); }
-
-    QByteArray fetch(const QString &url) override
-    {
-        QMutexLocker lock(&m_mutex);
-        m_fetched.append(url);
-        if (!files.contains(url))
-            throw AppException(QStringLiteral("HTTP 403"));
-        return files.value(url);
-    }
-
-    QStringList fetched()
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_fetched;
-    }
-
-    QHash<QString, QByteArray> files;
-
-private:
-    QMutex m_mutex;
-    QStringList m_fetched;
-};
 
 } // namespace
 
