@@ -4,14 +4,26 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class DatabaseConnection;
 
-// The provider being built (`self`, the descriptor of `ref`) reads these tables of the
-// connection: a commit that changes one of them, whoever made it (a repository, the default-data
-// seed, a mirror), builds the provider again, once for all the commits until then. The watch ends
-// with this build; `owner` keeps the connection alive until it has.
+// How a read stays true to what is stored. A read provider names the tables of the main
+// database it reads with `readsTables`; a commit that changes one of them, whoever made it (a use
+// case, the default-data seed, the sync mirror, a restore), rebuilds the provider once for all
+// the commits until then. The scope it reads under (signed-in user, branch, mode, online, the
+// cloud read API) it watches as providers, so a change of scope rebuilds it too.
+void readsTables(ProviderRef &ref, QStringList tables);
+
+// The same for another connection (the sync database): `self` is the provider being built,
+// `owner` keeps the connection alive until this build has gone.
 void followTables(ProviderRef &ref, const ProviderBase &self, DatabaseConnection &connection,
                   std::shared_ptr<void> owner, QSet<QString> tables);
+
+// "Coba lagi" after a failed read: the read runs again from the same inputs. The one way a page
+// asks for a read; fresh data after a write comes from the tables, never from the page.
+[[nodiscard]] std::function<void()> retryOf(ProviderContainer &container,
+                                            const ProviderBase &provider);

@@ -36,17 +36,14 @@ const ProviderFamily<std::shared_ptr<FutureNotifier<Home::DashboardData>>, std::
             const bool online = ref.watch(isOnlineProvider);
             const std::shared_ptr<DashboardRepository> repository =
                 ref.watch(dashboardRepositoryProvider);
-            // Read from the device, the figures follow every commit to what they are made of:
-            // the seed after a sign-in, a restore, a mirror and the shop's own writes alike.
-            if (!api || !online) {
-                const std::shared_ptr<AppDatabase> db = ref.watch(appDatabaseProvider);
-                followTables(ref, dashboardDataProvider(branchId), db->connection(), db,
-                             {QStringLiteral("orders"), QStringLiteral("order_items"),
+            // The figures follow every commit to what they are made of: the seed after a
+            // sign-in, a restore, the mirror (which brings the cloud's answer) and the shop's
+            // own writes alike.
+            readsTables(ref, {QStringLiteral("orders"), QStringLiteral("order_items"),
                               QStringLiteral("account_statements"), QStringLiteral("accounts"),
                               QStringLiteral("stocks"), QStringLiteral("items"),
                               QStringLiteral("products"), QStringLiteral("categories"),
                               QStringLiteral("customers")});
-            }
             return readOnWorker<Home::DashboardData>(
                 ref, [api, online, repository, range, branchId] {
                     return cloudFirst(

@@ -178,10 +178,11 @@ TEST(DashboardProvidersTest, ALocalReadFollowsEveryCommitToItsTables)
     commitOrder(local, "mirrored");
     EXPECT_TRUE(waitUntil([&] { return local.outcome() == Outcome(qint64(2000)); }));
 
+    // A cloud read learns of a write from the mirror's commit and asks the cloud again.
     DashboardProviders cloud(Cloud::Answers);
     EXPECT_EQ(cloud.outcome(), Outcome(qint64(2000)));
     const auto before = cloud.container.read(dashboardDataProvider(std::nullopt));
     commitOrder(cloud, "mirrored");
-    QCoreApplication::processEvents();
-    EXPECT_EQ(cloud.container.read(dashboardDataProvider(std::nullopt)), before);
+    EXPECT_TRUE(waitUntil(
+        [&] { return cloud.container.read(dashboardDataProvider(std::nullopt)) != before; }));
 }
