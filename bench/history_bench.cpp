@@ -2,15 +2,18 @@
 // and 1,000,000 sales (history_shop.h): the committed sale, an item's balance, the stock value,
 // the month's best sellers and the year's sales report, and the start-up check before the first
 // screen. The sale runs interleaved with a bare SQLite floor that writes the same rows with
-// index-friendly SQL on the same file; each iteration times both, and the counters give their
-// means and the ratio. Shops are built on first use (the largest takes some minutes and a few
-// gigabytes in the temp folder). BRINDO_BENCH_HISTORY_SIZES=10000,200000 limits the sizes.
+// index-friendly SQL on its own copy of the shop (two connections on one file would throw away
+// each other's page cache at every commit, which no till does); each iteration times both, and
+// the counters give their means and the ratio. Shops are built on first use (the largest takes some
+// minutes and a few gigabytes in the temp folder). BRINDO_BENCH_HISTORY_SIZES=10000,200000 limits
+// the sizes.
 
 #include "bare_sqlite.h"
 #include "bench_fixture.h"
 #include "core/providers/database_providers.h"
 #include "core/utils/date_x.h"
 #include "data/local/app_database.h"
+#include "data/local/database_connection.h"
 #include "data/local/daos/order_dao.h"
 #include "data/local/daos/production_dao.h"
 #include "data/local/daos/purchase_dao.h"
@@ -71,7 +74,8 @@ public:
     BareTill(const QString &path, DatabaseConnection &app)
         : BareSqlite(path)
     {
-        for (const char *pragma : {"journal_mode", "synchronous", "foreign_keys"}) {
+        for (const char *pragma :
+             {"journal_mode", "synchronous", "foreign_keys", "recursive_triggers"}) {
             const QString value =
                 app.scalar(QStringLiteral("PRAGMA %1").arg(QString::fromLatin1(pragma))).toText();
             exec(QByteArray("PRAGMA ") + pragma + " = " + value.toUtf8());
@@ -178,6 +182,17 @@ private:
 
 // The rows a run added, by their row ids before it; taken out again so that every run starts
 // from the same shop.
+// A copy of the shop for the floor, made once beside it.
+QString floorCopyOf(const QString &folder)
+{
+    const QString copy = folder + QStringLiteral("/floor.db");
+    if (!QFileInfo::exists(copy)) {
+        DatabaseConnection shop(BenchFixture::databasePath(folder));
+        shop.execute(QStringLiteral("VACUUM INTO ?"), {copy});
+    }
+    return copy;
+}
+
 struct RowMarks
 {
     explicit RowMarks(DatabaseConnection &c)
@@ -212,7 +227,12 @@ void BM_Sale(benchmark::State &state)
     ProductionDao production(db);
     CheckoutRepository repository({.orders = orderDao, .stock = stock, .production = production});
     const RowMarks marks(db.connection());
-    BareTill till(BenchFixture::databasePath(folder), db.connection());
+    const QString floorFile = floorCopyOf(folder);
+    const RowMarks floorMarks = [&] {
+        DatabaseConnection floorDb(floorFile);
+        return RowMarks(floorDb);
+    }();
+    BareTill till(floorFile, db.connection());
     double app = 0;
     double floor = 0;
     qint64 n = 0;
@@ -230,6 +250,8 @@ void BM_Sale(benchmark::State &state)
     state.counters["floor_ms"] = floor / double(n);
     state.counters["ratio"] = floor > 0 ? app / floor : 0;
     marks.forget(db.connection());
+    DatabaseConnection floorDb(floorFile);
+    floorMarks.forget(floorDb);
 }
 
 void BM_BestSellerBalance(benchmark::State &state)
