@@ -10,6 +10,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/app_constants.h"
 #include "core/utils/run_async.h"
+#include "features/branches/application/branch_actions.h"
 #include "core/widgets/bd_async_view.h"
 #include "core/widgets/bd_icons.h"
 #include "core/widgets/bd_list_tile.h"
@@ -245,16 +246,8 @@ void ProBranchPage::openAddDialog()
 
 void ProBranchPage::createBranch(const QString &name)
 {
-    const std::optional<DirectusUser> user = m_container.read(signedInUserProvider);
-    const bool tenant = user && !user->subscription.value_or(QString()).isEmpty();
-    const std::shared_ptr<BranchesApi> api =
-        tenant ? m_container.read(branchesApiProvider) : nullptr;
-    whenFinished(runAsync([api, name] {
-                     if (!api)
-                         throw std::runtime_error("no tenant");
-                     (void)api->create(name);
-                 }),
-                 this, [this, name](const QFuture<void> &done) {
+    whenFinished(BranchActions::createBranch(m_container, name), this,
+                 [this, name](const QFuture<void> &done) {
                      try {
                          QFuture<void>(done).waitForFinished();
                      } catch (...) {
@@ -262,8 +255,6 @@ void ProBranchPage::createBranch(const QString &name)
                              this, QStringLiteral("Gagal membuat cabang. Silakan coba lagi."));
                          return;
                      }
-                     m_container.invalidate(branchesProvider);
-                     m_container.invalidate(accessibleBranchesProvider);
                      BdSnackbar::info(this, QStringLiteral("Cabang \"%1\" dibuat").arg(name));
                  });
 }

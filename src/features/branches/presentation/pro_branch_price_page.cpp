@@ -5,6 +5,7 @@
 #include "core/pagination/paged_list_model.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/money.h"
+#include "core/providers/table_watch.h"
 #include "core/utils/run_async.h"
 #include "core/widgets/bd_async_view.h"
 #include "core/widgets/bd_bottom_sheet.h"
@@ -100,10 +101,8 @@ std::optional<BranchPriceEdit> branchPriceEditOf(const std::optional<BranchItemP
 
 // ---------------------------------------------------------------------------------------------
 
-struct BranchPriceSheet::Loaded
+struct BranchPriceSheet::Loaded : BranchActions::ItemPrice
 {
-    Item item;
-    std::optional<BranchItemPrice> stored;
 };
 
 BranchPriceSheet::BranchPriceSheet(ProviderContainer &container, ProductListItem product,
@@ -149,20 +148,13 @@ BranchPriceSheet::BranchPriceSheet(ProviderContainer &container, ProductListItem
 
 void BranchPriceSheet::load()
 {
-    const std::shared_ptr<BranchPriceRepository> prices =
-        m_container.read(branchPriceRepositoryProvider);
-    const std::shared_ptr<ProductRepository> products = m_container.read(productRepositoryProvider);
-    const QString productId = m_product.id;
-    whenFinished(runAsync([prices, products, productId] {
-                     QList<Loaded> loaded;
-                     // One item after another, as the retail view would look each up.
-                     for (const Item &item : products->itemsOf(productId))
-                         loaded.append({item, prices ? prices->priceFor(item.id) : std::nullopt});
-                     return loaded;
-                 }),
-                 this, [this](const QFuture<QList<Loaded>> &done) {
+    whenFinished(BranchActions::itemPrices(m_container, m_product.id), this,
+                 [this](const QFuture<QList<BranchActions::ItemPrice>> &done) {
                      try {
-                         showRows(resultOf(done));
+                         QList<Loaded> loaded;
+                         for (const BranchActions::ItemPrice &one : resultOf(done))
+                             loaded.append({one});
+                         showRows(loaded);
                      } catch (...) {
                          // Not reported: the spinner stays.
                      }
@@ -217,9 +209,7 @@ void BranchPriceSheet::refresh()
 
 void BranchPriceSheet::save()
 {
-    const std::shared_ptr<BranchPriceRepository> prices =
-        m_container.read(branchPriceRepositoryProvider);
-    if (!prices || m_saving || !m_loaded)
+    if (m_saving || !m_loaded || !m_container.read(branchPriceRepositoryProvider))
         return;
     // Only rows whose texts changed are written; the others keep what is stored.
     QList<QPair<int, BranchPriceEdit>> edits;
@@ -229,24 +219,21 @@ void BranchPriceSheet::save()
             edits.append({i, *edit});
     }
     QStringList items;
-    for (const auto &[index, edit] : edits)
+    QList<BranchPriceEdit> writes;
+    for (const auto &[index, edit] : edits) {
         items << m_rows.at(index).item.id;
-    m_saving = true;
-    refresh();
+        writes << edit;
+    }
     // How many edits were written, and the failure that stopped the rest.
     auto written = std::make_shared<std::atomic<int>>(0);
-    whenFinished(runAsync([prices, edits, items, written] {
-                     for (int i = 0; i < edits.size(); ++i) {
-                         const BranchPriceEdit &edit = edits.at(i).second;
-                         if (edit.clear)
-                             prices->clear(items.at(i));
-                         else
-                             prices->setPrice(items.at(i), edit.price, edit.cost);
-                         ++*written;
-                     }
-                 }),
-                 this,
-                 [this, edits, written, branch = prices->branch()](const QFuture<void> &done) {
+    const BranchActions::PriceWrites started =
+        BranchActions::writePrices(m_container, items, writes, written);
+    if (!started.branch)
+        return;
+    m_saving = true;
+    refresh();
+    whenFinished(started.done, this,
+                 [this, edits, written, branch = *started.branch](const QFuture<void> &done) {
                      m_saving = false;
                      for (int i = 0; i < written->load(); ++i)
                          settle(m_rows[edits.at(i).first], branch, edits.at(i).second);
@@ -373,7 +360,7 @@ ProBranchPricePage::ProBranchPricePage(ProviderContainer &container, QWidget *pa
     m_async = new BdAsyncView(m_listOrEmpty);
     m_async->setOnRetry([this] {
         if (m_filter)
-            m_container.invalidate(productsListProvider(*m_filter));
+            retryOf(m_container, productsListProvider(*m_filter))();
     });
     bodyColumn->addWidget(m_async, 1);
     m_faces->addWidget(body);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/branches/application/branch_actions.h"
 #include "data/local/tables/catalogue_tables.h"
 #include "data/sync/sync_tables.h"
 #include "features/products/domain/product_models.h"
@@ -26,17 +27,6 @@ class QVBoxLayout;
 struct RoutePageContext;
 template<typename T>
 class PagedListModel;
-
-// What saving one row of branch price texts writes. A text left as it was loaded keeps the
-// stored value (a stored cost of 12.5 is shown rounded and must not come back as 13).
-struct BranchPriceEdit
-{
-    bool clear = false;
-    std::optional<qint64> price;
-    std::optional<double> cost;
-
-    bool operator==(const BranchPriceEdit &) const = default;
-};
 
 // The texts a stored branch price is shown with: empty for none, the cost rounded.
 [[nodiscard]] QString branchPriceText(const std::optional<BranchItemPrice> &stored);

@@ -8,16 +8,6 @@
 
 namespace FinanceActions {
 
-void refresh(ProviderContainer &container, bool accounts)
-{
-    container.invalidate(accountsBalanceProvider);
-    container.invalidate(totalCashBankProvider);
-    const auto reload = container.read(statementsReloadProvider);
-    reload->set(reload->state() + 1);
-    if (accounts)
-        container.invalidate(accountsProvider);
-}
-
 QFuture<WriteResult> write(ProviderContainer &container,
                            std::function<WriteResult(FinanceRepository &)> body)
 {

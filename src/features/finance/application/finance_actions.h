@@ -10,12 +10,9 @@
 
 class ProviderContainer;
 
-// What the finance screens run: writes and the delete check on the worker, and the reload of
-// the finance reads after a write (manual entries and transfers move no data revision).
+// What the finance screens run: writes and the delete check on the worker. The finance reads
+// follow the tables the writes change.
 namespace FinanceActions {
-
-// Reloads the balances, the total and every statement list; with accounts, the account list too.
-void refresh(ProviderContainer &container, bool accounts);
 
 // Runs the write on the worker with the current repository; the future fails with its error.
 [[nodiscard]] QFuture<WriteResult> write(ProviderContainer &container,

@@ -6,6 +6,7 @@
 #include "core/providers/future_reads.h"
 #include "core/providers/revision_providers.h"
 #include "core/providers/sync_service_providers.h"
+#include "core/providers/table_watch.h"
 #include "core/utils/run_async.h"
 #include "data/cloud_read/cloud_first.h"
 #include "data/cloud_read/cloud_read_api.h"
@@ -24,6 +25,18 @@ namespace {
 
 const QString kAccounts = QStringLiteral("Accounts");
 const QString kStatements = QStringLiteral("AccountStatements");
+
+// The finance reads follow the accounts and their statements, whoever writes them (a record, a
+// sale's payment, a purchase or its void, the mirror), and the cloud read API while online.
+void watchFinanceScope(ProviderRef &ref)
+{
+    (void)ref.watch(syncRevisionProvider);
+    (void)ref.watch(collectionRevisionProvider(kStatements));
+    (void)ref.watch(collectionRevisionProvider(kAccounts));
+    (void)ref.watch(cloudReadApiProvider);
+    (void)ref.watch(isOnlineProvider);
+    readsTables(ref, {QStringLiteral("accounts"), QStringLiteral("account_statements")});
+}
 
 } // namespace
 
@@ -69,9 +82,7 @@ const Provider<std::shared_ptr<AccountRepository>>
 const NotifierProvider<FutureNotifier<QList<Account>>> accountsProvider(
     QStringLiteral("accountsProvider"),
     [](ProviderRef &ref) {
-        (void)ref.watch(dataRevisionProvider);
-        (void)ref.watch(syncRevisionProvider);
-        (void)ref.watch(collectionRevisionProvider(kAccounts));
+        watchFinanceScope(ref);
         const std::shared_ptr<CloudReadApi> reader = ref.watch(cloudReadApiProvider);
         const bool online = ref.watch(isOnlineProvider);
         const std::shared_ptr<AccountRepository> repository = ref.watch(accountRepositoryProvider);
@@ -87,10 +98,7 @@ const NotifierProvider<FutureNotifier<QList<Account>>> accountsProvider(
 const NotifierProvider<FutureNotifier<QList<AccountWithBalance>>> accountsBalanceProvider(
     QStringLiteral("accountsBalanceProvider"),
     [](ProviderRef &ref) {
-        (void)ref.watch(dataRevisionProvider);
-        (void)ref.watch(syncRevisionProvider);
-        (void)ref.watch(collectionRevisionProvider(kStatements));
-        (void)ref.watch(collectionRevisionProvider(kAccounts));
+        watchFinanceScope(ref);
         const std::shared_ptr<CloudReadApi> reader = ref.watch(cloudReadApiProvider);
         const bool online = ref.watch(isOnlineProvider);
         const std::shared_ptr<FinanceRepository> repository = ref.watch(financeRepositoryProvider);
@@ -108,9 +116,7 @@ const NotifierProvider<FutureNotifier<QList<AccountWithBalance>>> accountsBalanc
 const NotifierProvider<FutureNotifier<qint64>> totalCashBankProvider(
     QStringLiteral("totalCashBankProvider"),
     [](ProviderRef &ref) {
-        (void)ref.watch(dataRevisionProvider);
-        (void)ref.watch(syncRevisionProvider);
-        (void)ref.watch(collectionRevisionProvider(kStatements));
+        watchFinanceScope(ref);
         const std::shared_ptr<CloudReadApi> reader = ref.watch(cloudReadApiProvider);
         const bool online = ref.watch(isOnlineProvider);
         const std::shared_ptr<FinanceRepository> repository = ref.watch(financeRepositoryProvider);
@@ -126,11 +132,8 @@ const NotifierProvider<FutureNotifier<qint64>> totalCashBankProvider(
 const ProviderFamily<std::shared_ptr<StatementsPaged>, StmtFilter> statementsPagedProvider(
     QStringLiteral("statementsPagedProvider"),
     [](ProviderRef &ref, const StmtFilter &filter) {
-        (void)ref.watch(syncRevisionProvider);
-        (void)ref.watch(collectionRevisionProvider(kStatements));
-        (void)ref.watch(isOnlineProvider);
-        (void)ref.watch(statementsReloadProvider);
-        // Each page reads the current sources without watching them.
+        watchFinanceScope(ref);
+        // Each page reads the sources current when it is asked for.
         QPointer<ProviderContainer> container(&ref.container());
         return buildPagedNotifier<StatementsPaged>(ref, [&] {
             return std::make_shared<StatementsPaged>(filter, [container] {
@@ -145,11 +148,6 @@ const ProviderFamily<std::shared_ptr<StatementsPaged>, StmtFilter> statementsPag
         });
     },
     true);
-
-const NotifierProvider<ValueNotifier<quint64>>
-    statementsReloadProvider(QStringLiteral("statementsReloadProvider"), [](ProviderRef &) {
-        return std::make_shared<ValueNotifier<quint64>>(0);
-    });
 
 const NotifierProvider<ValueNotifier<StmtUiFilter>>
     stmtUiFilterProvider(QStringLiteral("stmtUiFilterProvider"), [](ProviderRef &) {

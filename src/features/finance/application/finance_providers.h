@@ -50,10 +50,8 @@ extern const Provider<std::shared_ptr<AccountRepository>> accountRepositoryProvi
 extern const NotifierProvider<FutureNotifier<QList<Account>>> accountsProvider;
 extern const NotifierProvider<FutureNotifier<QList<AccountWithBalance>>> accountsBalanceProvider;
 extern const NotifierProvider<FutureNotifier<qint64>> totalCashBankProvider;
-// Local writes do not reach it through the data revision: the finance screens invalidate it.
+// Every finance read follows the accounts and statements tables and the cloud read API.
 extern const ProviderFamily<std::shared_ptr<StatementsPaged>, StmtFilter> statementsPagedProvider;
-// Watched by every statement list: a bump reloads the whole family.
-extern const NotifierProvider<ValueNotifier<quint64>> statementsReloadProvider;
 // The phone history's search, category and days: kept while the application runs.
 extern const NotifierProvider<ValueNotifier<StmtUiFilter>> stmtUiFilterProvider;
 // Finance screen state: a record is being saved; the account the history shows.

@@ -3,6 +3,7 @@
 #include "app/router/route_page_registry.h"
 #include "core/navigation/app_shell.h"
 #include "core/providers/provider_container.h"
+#include "core/providers/table_watch.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/account_display_name.h"
 #include "core/utils/error_code.h"
@@ -118,7 +119,7 @@ AccountsManagePage::AccountsManagePage(ProviderContainer &container, bool inShel
     stackColumn->addWidget(scroll);
     m_async = new BdAsyncView(stack);
     m_async->setErrorText([](const std::exception_ptr &error) { return errorCode(error); });
-    m_async->setOnRetry([this] { refresh(); });
+    m_async->setOnRetry(retryOf(m_container, accountsBalanceProvider));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_async);
@@ -167,11 +168,6 @@ void AccountsManagePage::render()
     });
 }
 
-void AccountsManagePage::refresh()
-{
-    FinanceActions::refresh(m_container, true);
-}
-
 void AccountsManagePage::add()
 {
     auto result = std::make_shared<WriteResult>();
@@ -180,7 +176,6 @@ void AccountsManagePage::add()
     openFinanceSheet<AddAccountSheet>(this, sheet, [page, result](bool added) {
         if (!added || !page)
             return;
-        page->refresh();
         showFinanceWriteDone(page, QStringLiteral("Akun ditambahkan"), *result);
     });
 }
@@ -204,7 +199,6 @@ void AccountsManagePage::rename(const Account &account)
                      page, [page](const QFuture<WriteResult> &done) {
                          try {
                              const WriteResult result = done.result();
-                             page->refresh();
                              showFinanceWriteDone(page, QStringLiteral("Nama akun diperbarui"),
                                                   result);
                          } catch (const std::exception &error) {
@@ -256,7 +250,6 @@ void AccountsManagePage::removeConfirmed(const Account &account)
                 BdSnackbar::error(this, errorCode(error));
                 return;
             }
-            refresh();
             showFinanceWriteDone(this, QStringLiteral("Akun dihapus"), result);
         });
 }

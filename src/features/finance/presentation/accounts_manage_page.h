@@ -50,7 +50,6 @@ public:
 
 private:
     void render();
-    void refresh();
     void removeConfirmed(const Account &account);
 
     ProviderContainer &m_container;

@@ -164,13 +164,11 @@ void RecordForm::save()
     const std::optional<QString> note = noteOrNone(m_note->text());
     const bool income = m_income;
     QPointer<RecordForm> form(this);
-    ProviderContainer *container = &m_container;
-    // The finance reads reload even when the form is gone by then.
     whenFinished(FinanceActions::write(m_container,
                                        [account, amount, note, income](FinanceRepository &finance) {
                                            return finance.record(account, amount, note, income);
                                        }),
-                 &m_container, [form, container](const QFuture<WriteResult> &done) {
+                 &m_container, [form](const QFuture<WriteResult> &done) {
                      WriteResult result;
                      try {
                          result = done.result();
@@ -181,7 +179,6 @@ void RecordForm::save()
                          }
                          return;
                      }
-                     FinanceActions::refresh(*container, false);
                      if (!form)
                          return;
                      form->setSaving(false);
@@ -297,13 +294,12 @@ void TransferSheet::run(qint64 amount, const QString &from, const QString &to, c
     setSaving(true);
     const std::optional<QString> stored = noteOrNone(note);
     QPointer<TransferSheet> sheet(this);
-    ProviderContainer *container = &m_container;
     whenFinished(
         FinanceActions::write(m_container,
                               [amount, from, to, stored](FinanceRepository &finance) {
                                   return finance.transfer(amount, from, stored, to);
                               }),
-        &m_container, [sheet, container, amount](const QFuture<WriteResult> &done) {
+        &m_container, [sheet, amount](const QFuture<WriteResult> &done) {
             WriteResult result;
             try {
                 result = done.result();
@@ -316,7 +312,6 @@ void TransferSheet::run(qint64 amount, const QString &from, const QString &to, c
                 return;
             }
             // The money has moved: say so even when the sheet is gone.
-            FinanceActions::refresh(*container, false);
             if (!sheet)
                 return;
             sheet->setSaving(false);

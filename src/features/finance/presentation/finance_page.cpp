@@ -4,6 +4,7 @@
 #include "app/router/route_page_registry.h"
 #include "core/navigation/app_shell.h"
 #include "core/providers/provider_container.h"
+#include "core/providers/table_watch.h"
 #include "core/responsive/breakpoint_x.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/account_display_name.h"
@@ -196,7 +197,10 @@ FinancePage::FinancePage(ProviderContainer &container, QWidget *parent)
     m_modes->addWidget(m_tablet);
     m_async = new BdAsyncView(m_modes);
     m_async->setErrorText([](const std::exception_ptr &error) { return errorCode(error); });
-    m_async->setOnRetry([this] { refresh(); });
+    m_async->setOnRetry([this] {
+        retryOf(m_container, accountsBalanceProvider)();
+        retryOf(m_container, totalCashBankProvider)();
+    });
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_async);
@@ -346,31 +350,19 @@ void FinancePage::renderPane(const QList<AccountWithBalance> &accounts, qint64 t
                     });
 }
 
-void FinancePage::refresh()
-{
-    FinanceActions::refresh(m_container, true);
-}
-
 void FinancePage::openManage()
 {
     if (isTablet()) {
         m_container.read(routerProvider)->go(QStringLiteral("/financeAccountsPage"));
         return;
     }
-    QPointer<FinancePage> page(this);
-    AccountsManagePage::push(this, m_container, [page] {
-        if (page)
-            page->refresh();
-    });
+    // The balances follow the accounts table: nothing to refresh when the page closes.
+    AccountsManagePage::push(this, m_container, [] {});
 }
 
 void FinancePage::openTransfer()
 {
-    QPointer<FinancePage> page(this);
-    openFinanceSheet<TransferSheet>(this, new TransferSheet(m_container), [page](bool done) {
-        if (done && page)
-            page->refresh();
-    });
+    openFinanceSheet<TransferSheet>(this, new TransferSheet(m_container), [](bool) {});
 }
 
 void FinancePage::pushRecord()

@@ -71,7 +71,6 @@ public:
     [[nodiscard]] QWidget *phoneLayout() const { return m_phone; }
     [[nodiscard]] QWidget *tabletLayout() const { return m_tablet; }
 
-    void refresh();
     void openManage();
     void openTransfer();
     void pushRecord();

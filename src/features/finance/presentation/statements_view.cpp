@@ -3,6 +3,7 @@
 #include "core/navigation/app_shell.h"
 #include "core/pagination/paged_list_model.h"
 #include "core/providers/provider_container.h"
+#include "core/providers/table_watch.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/account_display_name.h"
 #include "core/utils/date_x.h"
@@ -234,7 +235,7 @@ StatementsView::StatementsView(ProviderContainer &container, Mode mode, QWidget 
     m_stack->addWidget(m_plainEmpty);
     m_async = new BdAsyncView(m_stack);
     m_async->setErrorText([](const std::exception_ptr &error) { return errorCode(error); });
-    m_async->setOnRetry([this] { m_container.invalidate(statementsPagedProvider(m_filter)); });
+    m_async->setOnRetry([this] { retryOf(m_container, statementsPagedProvider(m_filter))(); });
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -713,7 +714,7 @@ AccountStatementsPage::AccountStatementsPage(ProviderContainer &container, const
     m_stack->addWidget(m_empty);
     m_async = new BdAsyncView(m_stack);
     m_async->setErrorText([](const std::exception_ptr &error) { return errorCode(error); });
-    m_async->setOnRetry([this] { m_container.invalidate(statementsPagedProvider(m_filter)); });
+    m_async->setOnRetry([this] { retryOf(m_container, statementsPagedProvider(m_filter))(); });
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);

@@ -1,10 +1,12 @@
 #include "features/production/application/production_providers.h"
 
+#include "core/pro/app_mode_providers.h"
 #include "core/providers/connectivity_providers.h"
 #include "core/providers/database_providers.h"
 #include "core/providers/future_reads.h"
 #include "core/providers/revision_providers.h"
 #include "core/providers/sync_service_providers.h"
+#include "core/providers/table_watch.h"
 #include "core/utils/app_constants.h"
 #include "data/local/daos/production_dao.h"
 #include "data/local/daos/stock_dao.h"
@@ -18,15 +20,21 @@
 namespace {
 
 // A read of the repository after its mirror, whose answer is not looked at: offline or after a
-// failed pull the screens show what this device holds.
+// failed pull the screens show what this device holds. It follows the recipes, the batches and
+// the stock they move (in the stock branch), whoever writes them: a run, a void, the mirror.
 template<typename T, typename Read>
 std::shared_ptr<FutureNotifier<T>> readAfterMirror(ProviderRef &ref, Read read)
 {
-    (void)ref.watch(dataRevisionProvider);
     (void)ref.watch(syncRevisionProvider);
+    (void)ref.watch(stockBranchProvider);
+    readsTables(ref, {QStringLiteral("production_recipes"),
+                      QStringLiteral("production_recipe_items"), QStringLiteral("productions"),
+                      QStringLiteral("production_materials"), QStringLiteral("stocks"),
+                      QStringLiteral("stock_balances"), QStringLiteral("items"),
+                      QStringLiteral("products"), QStringLiteral("measurement_units")});
     const std::shared_ptr<ProductionRepository> repository =
         ref.watch(productionRepositoryProvider);
-    const bool online = ref.read(isOnlineProvider);
+    const bool online = ref.watch(isOnlineProvider);
     return readOnWorker<T>(ref, [repository, online, read] {
         (void)repository->prepareMirror(online);
         return read(*repository);

@@ -15,8 +15,8 @@ class ProductionRepository;
 // one of the six production collections is written to the cloud directly, or the service, a
 // data-access object or the recorder changes.
 extern const Provider<std::shared_ptr<ProductionRepository>> productionRepositoryProvider;
-// The recipes that can be run, after the repository's mirror; read again on every data or sync
-// change.
+// The recipes that can be run, after the repository's mirror; read again on every commit to the
+// production or stock tables, a sync, or a change of stock branch or connection.
 extern const NotifierProvider<FutureNotifier<QList<ProductionCandidate>>>
     productionCandidatesProvider;
 // The newest batches and on-sale runs, after the repository's mirror; the same signals.

@@ -4,6 +4,7 @@
 #include "core/navigation/app_shell.h"
 #include "core/navigation/pushed_page.h"
 #include "core/providers/provider_container.h"
+#include "core/providers/table_watch.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/date_x.h"
 #include "core/utils/money.h"
@@ -216,22 +217,13 @@ void ProductionPage::render()
 
 void ProductionPage::openForm()
 {
-    const QPointer<ProductionPage> self(this);
-    PushedPage::push(this, new ProductionFormPage(m_container), [self](bool) {
-        if (self)
-            self->refresh();
-    });
+    // The history and the candidates follow the production and stock tables.
+    PushedPage::push(this, new ProductionFormPage(m_container), [](bool) {});
 }
 
 void ProductionPage::reloadHistory()
 {
-    m_container.invalidate(productionHistoryProvider);
-}
-
-void ProductionPage::refresh()
-{
-    m_container.invalidate(productionHistoryProvider);
-    m_container.invalidate(productionCandidatesProvider);
+    retryOf(m_container, productionHistoryProvider)();
 }
 
 void ProductionPage::confirmVoid(const ProductionListItem &item)
@@ -263,7 +255,6 @@ void ProductionPage::voidBatch(const QString &id)
                      if (!voided)
                          return;
                      BdSnackbar::success(this, QStringLiteral("Produksi dibatalkan"));
-                     refresh();
                  });
 }
 

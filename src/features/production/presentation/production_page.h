@@ -72,7 +72,6 @@ public:
     // Reads the history again.
     void reloadHistory();
     // Reads the history and the candidates again.
-    void refresh();
     // Asks, then voids the batch.
     void confirmVoid(const ProductionListItem &item);
 

@@ -2,12 +2,16 @@
 
 #include "core/utils/app_constants.h"
 #include "core/utils/app_exception.h"
+#include "core/providers/sync_service_providers.h"
 #include "core/utils/run_async.h"
-#include "features/finance/application/finance_providers.h"
+#include "features/products/application/product_providers.h"
+#include "features/products/data/product_repository.h"
 #include "features/products/data/write_support.h"
 #include "features/purchase/application/purchase_providers.h"
 #include "features/suppliers/application/supplier_providers.h"
 #include "features/suppliers/data/supplier_repository.h"
+#include "features/units/application/unit_providers.h"
+#include "features/units/data/unit_repository.h"
 #include "services/pdf/purchase_pdf_service.h"
 
 namespace PurchaseActions {
@@ -33,20 +37,50 @@ QFuture<CreatedPurchase> create(ProviderContainer &container, Supplier supplier,
     });
 }
 
-void refreshLists(ProviderContainer &container)
+QFuture<bool> voidPurchase(ProviderContainer &container, QString id, bool refundPayment,
+                           bool restoreStock)
 {
-    const auto reload = container.read(purchasesReloadProvider);
-    reload->set(reload->state() + 1);
+    return runAsync(
+        [repository = container.read(purchaseRepositoryProvider), id = std::move(id), refundPayment,
+         restoreStock] { return repository->voidPurchase(id, refundPayment, restoreStock); });
 }
 
-void refreshAfterVoid(ProviderContainer &container, const QString &id)
+QFuture<QByteArray> note(ProviderContainer &container, QString businessName, QString id)
 {
-    container.invalidate(purchaseDetailProvider(id));
-    refreshLists(container);
-    container.invalidate(accountsBalanceProvider);
-    container.invalidate(totalCashBankProvider);
-    const auto statements = container.read(statementsReloadProvider);
-    statements->set(statements->state() + 1);
+    return runAsync(
+        [repository = container.read(purchaseRepositoryProvider),
+         recorder = container.read(syncRecorderProvider), businessName = std::move(businessName),
+         id = std::move(id)] { return buildNote(*repository, recorder.get(), businessName, id); });
+}
+
+QFuture<QList<PurchaseFormLine>> linesFor(ProviderContainer &container, QList<PurchasePick> picks)
+{
+    std::shared_ptr<UnitRepository> units;
+    try {
+        units = container.read(unitRepositoryProvider);
+    } catch (const std::exception &) {
+        units = nullptr;
+    }
+    return runAsync([units, picks = std::move(picks)] {
+        QList<PurchaseFormLine> built;
+        for (const PurchasePick &pick : picks) {
+            QList<UnitOption> options;
+            try {
+                if (units)
+                    options = units->optionsForItem(pick.itemId);
+            } catch (const std::exception &) {
+                // An item the device lacks buys in the fallback unit.
+            }
+            built << PurchaseForm::newLine(pick, options);
+        }
+        return built;
+    });
+}
+
+QFuture<QList<Item>> itemsOf(ProviderContainer &container, QString productId)
+{
+    return runAsync([repository = container.read(productRepositoryProvider),
+                     productId = std::move(productId)] { return repository->itemsOf(productId); });
 }
 
 } // namespace PurchaseActions

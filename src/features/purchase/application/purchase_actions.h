@@ -1,6 +1,8 @@
 #pragma once
 
 #include "data/local/tables/customer_supplier_tables.h"
+#include "data/local/tables/catalogue_tables.h"
+#include "features/purchase/application/purchase_form_rules.h"
 #include "features/purchase/data/purchase_repository.h"
 
 #include <QByteArray>
@@ -25,10 +27,19 @@ inline const QString noteFailedText = QStringLiteral("Gagal membuat dokumen");
 // booked; a purchase booked but not queued comes back with allQueued false.
 [[nodiscard]] QFuture<CreatedPurchase> create(ProviderContainer &container, Supplier supplier,
                                               NewPurchase purchase);
-// Every purchase list and summary is read again, whatever its filter.
-void refreshLists(ProviderContainer &container);
-// After a void: the purchase's detail, every list and summary of purchases and the finance
-// views that show its payment are read again.
-void refreshAfterVoid(ProviderContainer &container, const QString &id);
+// Voids the purchase off the GUI thread, reversing its payment and its stock as chosen; true
+// when this call voided it, false when it was void already. The lists, the detail and the
+// finance views follow the tables it writes.
+[[nodiscard]] QFuture<bool> voidPurchase(ProviderContainer &container, QString id,
+                                         bool refundPayment, bool restoreStock);
+// The note of the purchase as a PDF, built off the GUI thread (see buildNote).
+[[nodiscard]] QFuture<QByteArray> note(ProviderContainer &container, QString businessName,
+                                       QString id);
+// The form lines of newly picked items, each in the units its product is bought in; an item the
+// device lacks buys in the fallback unit.
+[[nodiscard]] QFuture<QList<PurchaseFormLine>> linesFor(ProviderContainer &container,
+                                                        QList<PurchasePick> picks);
+// The items of a product the picker offers.
+[[nodiscard]] QFuture<QList<Item>> itemsOf(ProviderContainer &container, QString productId);
 
 } // namespace PurchaseActions

@@ -1,11 +1,13 @@
 #include "features/purchase/application/purchase_providers.h"
 
+#include "core/pro/app_mode_providers.h"
 #include "core/providers/cloud_read_providers.h"
 #include "core/providers/connectivity_providers.h"
 #include "core/providers/database_providers.h"
 #include "core/providers/future_reads.h"
 #include "core/providers/revision_providers.h"
 #include "core/providers/sync_service_providers.h"
+#include "core/providers/table_watch.h"
 #include "data/cloud_read/cloud_first.h"
 #include "data/cloud_read/cloud_read_api.h"
 #include "data/local/daos/purchase_dao.h"
@@ -13,10 +15,20 @@
 
 namespace {
 
-void watchPurchaseSignals(ProviderRef &ref)
+// Every purchase read follows the purchase tables (and the payment and stock rows a void
+// reverses), the cloud read API with its operational branch, and the online flag. The local
+// table has no branch: locally the purchases of every branch on the device show.
+void watchPurchaseScope(ProviderRef &ref)
 {
     (void)ref.watch(syncRevisionProvider);
     (void)ref.watch(collectionRevisionProvider(QStringLiteral("Purchase")));
+    (void)ref.watch(operationalBranchProvider);
+    (void)ref.watch(cloudReadApiProvider);
+    (void)ref.watch(isOnlineProvider);
+    readsTables(ref, {QStringLiteral("purchase"), QStringLiteral("purchase_items"),
+                      QStringLiteral("account_statements"), QStringLiteral("stocks"),
+                      QStringLiteral("items"), QStringLiteral("products"),
+                      QStringLiteral("measurement_units")});
 }
 
 } // namespace
@@ -33,19 +45,14 @@ const NotifierProvider<ValueNotifier<PurchaseFilter>> purchaseFilterProvider(
     QStringLiteral("purchaseFilterProvider"),
     [](ProviderRef &) { return std::make_shared<ValueNotifier<PurchaseFilter>>(); }, true);
 
-const NotifierProvider<ValueNotifier<quint64>>
-    purchasesReloadProvider(QStringLiteral("purchasesReloadProvider"), [](ProviderRef &) {
-        return std::make_shared<ValueNotifier<quint64>>(0);
-    });
-
 const ProviderFamily<std::shared_ptr<PurchasesPaged>, PurchaseFilter> purchasesProvider(
     QStringLiteral("purchasesProvider"),
     [](ProviderRef &ref, const PurchaseFilter &filter) {
-        watchPurchaseSignals(ref);
-        (void)ref.watch(purchasesReloadProvider);
+        watchPurchaseScope(ref);
         const bool online = ref.watch(isOnlineProvider);
-        const std::shared_ptr<CloudReadApi> reader = ref.read(cloudReadApiProvider);
-        const std::shared_ptr<PurchaseRepository> repository = ref.read(purchaseRepositoryProvider);
+        const std::shared_ptr<CloudReadApi> reader = ref.watch(cloudReadApiProvider);
+        const std::shared_ptr<PurchaseRepository> repository =
+            ref.watch(purchaseRepositoryProvider);
         return buildLoadedPagedNotifier<PurchasesPaged>(
             ref, filter, [reader, online, repository](const PurchaseFilter &arg, int offset) {
                 return cloudFirst(
@@ -62,8 +69,7 @@ const ProviderFamily<std::shared_ptr<FutureNotifier<PurchaseListSummary>>, Purch
     purchasesSummaryProvider(
         QStringLiteral("purchasesSummaryProvider"),
         [](ProviderRef &ref, const PurchaseFilter &filter) {
-            watchPurchaseSignals(ref);
-            (void)ref.watch(purchasesReloadProvider);
+            watchPurchaseScope(ref);
             const std::shared_ptr<CloudReadApi> reader = ref.watch(cloudReadApiProvider);
             const bool online = ref.watch(isOnlineProvider);
             const std::shared_ptr<PurchaseRepository> repository =
@@ -81,7 +87,7 @@ const ProviderFamily<std::shared_ptr<FutureNotifier<PurchaseDetail>>, QString>
     purchaseDetailProvider(
         QStringLiteral("purchaseDetailProvider"),
         [](ProviderRef &ref, const QString &id) {
-            watchPurchaseSignals(ref);
+            watchPurchaseScope(ref);
             (void)ref.watch(collectionRevisionProvider(QStringLiteral("PurchaseItems")));
             const std::shared_ptr<CloudReadApi> reader = ref.watch(cloudReadApiProvider);
             const bool online = ref.watch(isOnlineProvider);

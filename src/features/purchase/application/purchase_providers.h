@@ -23,9 +23,7 @@ public:
 extern const Provider<std::shared_ptr<PurchaseRepository>> purchaseRepositoryProvider;
 // The list page's filter; it starts at the default each time the list is opened.
 extern const NotifierProvider<ValueNotifier<PurchaseFilter>> purchaseFilterProvider;
-// Watched by every purchase list and summary: a bump reloads both families whatever the filter.
-extern const NotifierProvider<ValueNotifier<quint64>> purchasesReloadProvider;
-// None of the three reads follows the data revision: the pages that write reload them.
+// The three reads follow the purchase tables and the cloud read API with its branch.
 extern const ProviderFamily<std::shared_ptr<PurchasesPaged>, PurchaseFilter> purchasesProvider;
 extern const ProviderFamily<std::shared_ptr<FutureNotifier<PurchaseListSummary>>, PurchaseFilter>
     purchasesSummaryProvider;

@@ -3,6 +3,7 @@
 #include "core/pagination/paged_list_model.h"
 #include "core/responsive/breakpoint_x.h"
 #include "core/theme/app_theme.h"
+#include "core/providers/table_watch.h"
 #include "core/utils/money.h"
 #include "core/utils/run_async.h"
 #include "core/widgets/bd_async_view.h"
@@ -15,7 +16,7 @@
 #include "core/widgets/bd_tappable.h"
 #include "core/widgets/bd_text_field.h"
 #include "features/products/application/product_providers.h"
-#include "features/products/data/product_repository.h"
+#include "features/purchase/application/purchase_actions.h"
 #include "features/purchase/presentation/purchase_sheet.h"
 
 #include <QFontMetrics>
@@ -252,7 +253,7 @@ ProductMultiPickerSheet::ProductMultiPickerSheet(ProviderContainer &container, i
     m_async = new BdAsyncView(m_listOrEmpty);
     // A failed read offers a retry rather than spinning for ever.
     m_async->setOnRetry([this] {
-        m_container.invalidate(productsListProvider(m_container.read(productFilterProvider)));
+        retryOf(m_container, productsListProvider(m_container.read(productFilterProvider)))();
         follow();
     });
     auto *productColumn = new QVBoxLayout(productPage);
@@ -371,31 +372,26 @@ void ProductMultiPickerSheet::withItems(const QString &productId,
         emit itemsLoaded(productId);
         return;
     }
-    std::shared_ptr<ProductRepository> repository;
+    QFuture<QList<Item>> read;
     try {
-        repository = m_container.read(productRepositoryProvider);
+        read = PurchaseActions::itemsOf(m_container, productId);
     } catch (const std::exception &) {
         return;
     }
-    whenFinished(runAsync([repository, productId] {
-                     QList<PickableItem> items;
-                     for (const Item &item : repository->itemsOf(productId))
-                         items << pickableOf(item);
-                     return items;
-                 }),
-                 this, [this, productId, then](const QFuture<QList<PickableItem>> &done) {
-                     QList<PickableItem> items;
-                     try {
-                         items = resultOf(done);
-                     } catch (const std::exception &) {
-                         // A failed read ends the tap; the selection stays.
-                         emit itemsLoaded(productId);
-                         return;
-                     }
-                     m_items.insert(productId, items);
-                     then(items);
-                     emit itemsLoaded(productId);
-                 });
+    whenFinished(read, this, [this, productId, then](const QFuture<QList<Item>> &done) {
+        QList<PickableItem> items;
+        try {
+            for (const Item &item : resultOf(done))
+                items << pickableOf(item);
+        } catch (const std::exception &) {
+            // A failed read ends the tap; the selection stays.
+            emit itemsLoaded(productId);
+            return;
+        }
+        m_items.insert(productId, items);
+        then(items);
+        emit itemsLoaded(productId);
+    });
 }
 
 void ProductMultiPickerSheet::openProduct(const ProductListItem &product)

@@ -2,7 +2,6 @@
 
 #include "core/navigation/pushed_page.h"
 #include "core/providers/future_notifier.h"
-#include "core/providers/sync_service_providers.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_exception.h"
 #include "core/utils/date_x.h"
@@ -243,12 +242,8 @@ void PurchaseDetailPage::renderDetail(const PurchaseDetail &detail)
 void PurchaseDetailPage::printNote()
 {
     const QPointer<PurchaseDetailPage> self(this);
-    std::shared_ptr<PurchaseRepository> repository;
-    std::shared_ptr<SyncRecorder> recorder;
     std::shared_ptr<PdfPrinter> printer;
     try {
-        repository = m_container.read(purchaseRepositoryProvider);
-        recorder = m_container.read(syncRecorderProvider);
         printer = m_container.read(pdfPrinterProvider);
     } catch (...) {
         BdSnackbar::error(this, PurchaseActions::noteFailedText);
@@ -256,7 +251,7 @@ void PurchaseDetailPage::printNote()
     }
     const QString id = m_id;
     whenFinished(businessNameOrDefault(m_container), this,
-                 [self, repository, recorder, printer, id](const QFuture<QString> &named) {
+                 [self, printer, id](const QFuture<QString> &named) {
                      if (!self)
                          return;
                      QString businessName;
@@ -266,65 +261,63 @@ void PurchaseDetailPage::printNote()
                          BdSnackbar::error(self, PurchaseActions::noteFailedText);
                          return;
                      }
-                     whenFinished(runAsync([repository, recorder, businessName, id] {
-                                      return PurchaseActions::buildNote(*repository, recorder.get(),
-                                                                        businessName, id);
-                                  }),
-                                  self.data(), [self, printer](const QFuture<QByteArray> &built) {
-                                      if (!self)
-                                          return;
-                                      try {
-                                          (void)PurchasePdfService::printPdf(*printer,
-                                                                             resultOf(built));
-                                      } catch (...) {
-                                          BdSnackbar::error(self, PurchaseActions::noteFailedText);
-                                      }
-                                  });
+                     QFuture<QByteArray> built;
+                     try {
+                         built = PurchaseActions::note(self->m_container, businessName, id);
+                     } catch (...) {
+                         BdSnackbar::error(self, PurchaseActions::noteFailedText);
+                         return;
+                     }
+                     whenFinished(
+                         built, self.data(), [self, printer](const QFuture<QByteArray> &built) {
+                             if (!self)
+                                 return;
+                             try {
+                                 (void)PurchasePdfService::printPdf(*printer, resultOf(built));
+                             } catch (...) {
+                                 BdSnackbar::error(self, PurchaseActions::noteFailedText);
+                             }
+                         });
                  });
 }
 
 void PurchaseDetailPage::voidPurchase(const QString &number)
 {
     const QPointer<PurchaseDetailPage> self(this);
-    bdCancelDialog(
-        this,
-        QStringLiteral("Pembelian ") + number
-            + QStringLiteral(" akan dibatalkan. Pilih apa yang ikut dibalik:"),
-        QStringLiteral("Jurnal balik kas (uang kembali ke akun pembayaran)."),
-        QStringLiteral("Stok hasil pembelian dikeluarkan kembali."),
-        QStringLiteral("Batalkan pembelian?"), [self](std::optional<CancelChoice> choice) {
-            if (!choice || !self)
-                return;
-            std::shared_ptr<PurchaseRepository> repository;
-            try {
-                repository = self->m_container.read(purchaseRepositoryProvider);
-            } catch (...) {
-                BdSnackbar::error(self, QStringLiteral("Gagal membatalkan: ")
-                                            + errorTextOf(std::current_exception()));
-                return;
-            }
-            const QString id = self->m_id;
-            whenFinished(
-                runAsync([repository, id, choice] {
-                    return repository->voidPurchase(id, choice->refundPayment,
-                                                    choice->restoreStock);
-                }),
-                self.data(), [self, id](const QFuture<bool> &done) {
-                    if (!self)
-                        return;
-                    bool voided = false;
-                    try {
-                        voided = resultOf(done);
-                    } catch (...) {
-                        BdSnackbar::error(self, QStringLiteral("Gagal membatalkan: ")
-                                                    + errorTextOf(std::current_exception()));
-                        return;
-                    }
-                    PurchaseActions::refreshAfterVoid(self->m_container, id);
-                    if (voided)
-                        BdSnackbar::success(self, QStringLiteral("Pembelian dibatalkan"));
-                    else
-                        BdSnackbar::info(self, QStringLiteral("Pembelian sudah dibatalkan"));
-                });
-        });
+    bdCancelDialog(this,
+                   QStringLiteral("Pembelian ") + number
+                       + QStringLiteral(" akan dibatalkan. Pilih apa yang ikut dibalik:"),
+                   QStringLiteral("Jurnal balik kas (uang kembali ke akun pembayaran)."),
+                   QStringLiteral("Stok hasil pembelian dikeluarkan kembali."),
+                   QStringLiteral("Batalkan pembelian?"),
+                   [self](std::optional<CancelChoice> choice) {
+                       if (!choice || !self)
+                           return;
+                       QFuture<bool> voiding;
+                       try {
+                           voiding = PurchaseActions::voidPurchase(self->m_container, self->m_id,
+                                                                   choice->refundPayment,
+                                                                   choice->restoreStock);
+                       } catch (...) {
+                           BdSnackbar::error(self, QStringLiteral("Gagal membatalkan: ")
+                                                       + errorTextOf(std::current_exception()));
+                           return;
+                       }
+                       whenFinished(voiding, self.data(), [self](const QFuture<bool> &done) {
+                           if (!self)
+                               return;
+                           bool voided = false;
+                           try {
+                               voided = resultOf(done);
+                           } catch (...) {
+                               BdSnackbar::error(self, QStringLiteral("Gagal membatalkan: ")
+                                                           + errorTextOf(std::current_exception()));
+                               return;
+                           }
+                           if (voided)
+                               BdSnackbar::success(self, QStringLiteral("Pembelian dibatalkan"));
+                           else
+                               BdSnackbar::info(self, QStringLiteral("Pembelian sudah dibatalkan"));
+                       });
+                   });
 }

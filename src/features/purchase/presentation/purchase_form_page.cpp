@@ -374,28 +374,9 @@ void PurchaseFormPage::addPicks(const QList<PurchasePick> &picks)
     const QList<PurchasePick> added = PurchaseForm::picksToAdd(lines(), picks);
     if (added.isEmpty())
         return;
-    std::shared_ptr<UnitRepository> units;
-    try {
-        units = m_container.read(unitRepositoryProvider);
-    } catch (const std::exception &) {
-        units = nullptr;
-    }
     const QPointer<PurchaseFormPage> self(this);
-    whenFinished(runAsync([units, added] {
-                     QList<PurchaseFormLine> built;
-                     for (const PurchasePick &pick : added) {
-                         QList<UnitOption> options;
-                         try {
-                             if (units)
-                                 options = units->optionsForItem(pick.itemId);
-                         } catch (const std::exception &) {
-                             // An item the device lacks buys in the fallback unit.
-                         }
-                         built << PurchaseForm::newLine(pick, options);
-                     }
-                     return built;
-                 }),
-                 this, [self](const QFuture<QList<PurchaseFormLine>> &done) {
+    whenFinished(PurchaseActions::linesFor(m_container, added), this,
+                 [self](const QFuture<QList<PurchaseFormLine>> &done) {
                      if (!self)
                          return;
                      QList<PurchaseFormLine> built;

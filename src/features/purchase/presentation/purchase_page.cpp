@@ -5,6 +5,7 @@
 #include "core/navigation/pushed_page.h"
 #include "core/pagination/paged_list_model.h"
 #include "core/providers/future_notifier.h"
+#include "core/providers/table_watch.h"
 #include "core/responsive/breakpoint_x.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/date_x.h"
@@ -453,7 +454,7 @@ PurchasePage::PurchasePage(ProviderContainer &container, QWidget *parent)
     m_views->addWidget(m_empty);
     m_views->addWidget(m_noMatch);
     m_async = new BdAsyncView(m_views);
-    m_async->setOnRetry([this] { m_container.invalidate(purchasesProvider(m_filter)); });
+    m_async->setOnRetry([this] { retryOf(m_container, purchasesProvider(m_filter))(); });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -494,20 +495,13 @@ QWidget *PurchasePage::makeAddAction()
 void PurchasePage::openForm()
 {
     const QPointer<PurchasePage> self(this);
-    PushedPage::push(this, new PurchaseFormPage(m_container), [self](bool) {
-        if (self)
-            self->refreshLists();
-    });
+    // The list and its figures follow the purchase tables once the form has booked.
+    PushedPage::push(this, new PurchaseFormPage(m_container), [](bool) {});
 }
 
 void PurchasePage::openDetail(const QString &id)
 {
     PushedPage::push(this, new PurchaseDetailPage(m_container, id));
-}
-
-void PurchasePage::refreshLists()
-{
-    PurchaseActions::refreshLists(m_container);
 }
 
 BdEmptyState *PurchasePage::emptyState() const

@@ -116,7 +116,6 @@ private:
     void render();
     void renderSummary();
     void searchEdited(const QString &text);
-    void refreshLists();
 
     ProviderContainer &m_container;
     PurchaseFilter m_filter;

@@ -30,30 +30,4 @@ QFuture<QString> createCard(ProviderContainer &container, QString title)
         });
 }
 
-namespace {
-
-void refreshStockLists(ProviderContainer &container, const QString &search)
-{
-    container.invalidate(itemBalancesProvider(search));
-    container.invalidate(stockSummaryProvider(lowThreshold));
-    container.invalidate(itemBalancesAllProvider);
-    container.invalidate(allMovementsProvider);
-}
-
-} // namespace
-
-void refreshAfterAdjustment(ProviderContainer &container, const QString &search,
-                            const QString &itemId)
-{
-    refreshStockLists(container, search);
-    container.invalidate(itemMovementsProvider(itemId));
-}
-
-void refreshAfterCardAdjustment(ProviderContainer &container, const QString &search,
-                                const QString &cardId)
-{
-    container.invalidate(cardMovementsProvider(cardId));
-    refreshStockLists(container, search);
-}
-
 } // namespace StockActions

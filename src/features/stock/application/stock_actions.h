@@ -11,8 +11,8 @@
 
 class ProviderContainer;
 
-// The stock screens' writes and one-off reads, run off the GUI thread, and what each screen
-// refreshes after a write.
+// The stock screens' writes and one-off reads, run off the GUI thread. The lists follow the
+// ledger's tables, so a write refreshes nothing by hand.
 namespace StockActions {
 
 // Throws InsufficientStockException when the stored balance no longer covers a removal.
@@ -24,15 +24,5 @@ namespace StockActions {
 
 // The stock screens read the low-stock summary at this threshold.
 inline constexpr qint64 lowThreshold = 5;
-
-// After an adjustment from the stock page: the balance list of the search on show, the
-// summary, all balances, all movements and the item's own history. The lists of other search
-// texts and thresholds are disposed while unwatched, so these are all there are to refresh.
-void refreshAfterAdjustment(ProviderContainer &container, const QString &search,
-                            const QString &itemId);
-// After an adjustment from a card: the card's movements and the stock page's lists, not the
-// item's history.
-void refreshAfterCardAdjustment(ProviderContainer &container, const QString &search,
-                                const QString &cardId);
 
 } // namespace StockActions

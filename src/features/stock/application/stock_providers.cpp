@@ -1,11 +1,13 @@
 #include "features/stock/application/stock_providers.h"
 
+#include "core/pro/app_mode_providers.h"
 #include "core/providers/cloud_read_providers.h"
 #include "core/providers/connectivity_providers.h"
 #include "core/providers/database_providers.h"
 #include "core/providers/future_reads.h"
 #include "core/providers/revision_providers.h"
 #include "core/providers/sync_service_providers.h"
+#include "core/providers/table_watch.h"
 #include "core/utils/run_async.h"
 #include "data/cloud_read/cloud_first.h"
 #include "data/cloud_read/cloud_read_api.h"
@@ -20,6 +22,24 @@ namespace {
 
 const QString kStocks = QStringLiteral("Stocks");
 const QString kStockCards = QStringLiteral("StockCards");
+
+// What every stock read reads: the ledger with the totals kept beside it, the names of its items
+// and the orders its sales came from.
+const QStringList kLedgerTables{QStringLiteral("stocks"), QStringLiteral("stock_balances"),
+                                QStringLiteral("items"), QStringLiteral("products"),
+                                QStringLiteral("orders")};
+
+// The scope of every stock read: the local ledger is read in the stock branch, the cloud in the
+// operational branch of its read API; the mirror tells of cloud writes.
+void watchStockScope(ProviderRef &ref, const QString &collection, QStringList tables)
+{
+    (void)ref.watch(syncRevisionProvider);
+    (void)ref.watch(collectionRevisionProvider(collection));
+    (void)ref.watch(stockBranchProvider);
+    (void)ref.watch(cloudReadApiProvider);
+    (void)ref.watch(isOnlineProvider);
+    readsTables(ref, std::move(tables));
+}
 
 // The sources of a provider's build, watched so that a change of any of them reads again.
 StockReadSources watchedSources(ProviderRef &ref)
@@ -56,13 +76,6 @@ std::shared_ptr<N> pagedList(ProviderRef &ref, Create create)
         notifier->setContainer(ref.container());
         return notifier;
     });
-}
-
-void watchMovementSignals(ProviderRef &ref)
-{
-    (void)ref.watch(syncRevisionProvider);
-    (void)ref.watch(collectionRevisionProvider(kStocks));
-    (void)ref.watch(isOnlineProvider);
 }
 
 } // namespace
@@ -161,9 +174,7 @@ const Provider<std::shared_ptr<StockRepository>>
 const NotifierProvider<FutureNotifier<QList<ItemBalance>>> itemBalancesAllProvider(
     QStringLiteral("itemBalancesAllProvider"),
     [](ProviderRef &ref) {
-        (void)ref.watch(syncRevisionProvider);
-        (void)ref.watch(dataRevisionProvider);
-        (void)ref.watch(collectionRevisionProvider(kStocks));
+        watchStockScope(ref, kStocks, kLedgerTables);
         const StockReadSources sources = watchedSources(ref);
         return readOnWorker<QList<ItemBalance>>(ref,
                                                 [sources] { return readItemBalancesAll(sources); });
@@ -173,9 +184,7 @@ const NotifierProvider<FutureNotifier<QList<ItemBalance>>> itemBalancesAllProvid
 const ProviderFamily<std::shared_ptr<FutureNotifier<StockSummary>>, qint64> stockSummaryProvider(
     QStringLiteral("stockSummaryProvider"),
     [](ProviderRef &ref, const qint64 &threshold) {
-        (void)ref.watch(syncRevisionProvider);
-        (void)ref.watch(dataRevisionProvider);
-        (void)ref.watch(collectionRevisionProvider(kStocks));
+        watchStockScope(ref, kStocks, kLedgerTables);
         const StockReadSources sources = watchedSources(ref);
         return readOnWorker<StockSummary>(ref, [sources, threshold] {
             return cloudFirstOver(
@@ -188,9 +197,7 @@ const ProviderFamily<std::shared_ptr<FutureNotifier<StockSummary>>, qint64> stoc
 const NotifierProvider<FutureNotifier<QList<StockCard>>> stockCardsProvider(
     QStringLiteral("stockCardsProvider"),
     [](ProviderRef &ref) {
-        (void)ref.watch(syncRevisionProvider);
-        (void)ref.watch(dataRevisionProvider);
-        (void)ref.watch(collectionRevisionProvider(kStockCards));
+        watchStockScope(ref, kStockCards, {QStringLiteral("stock_cards")});
         const StockReadSources sources = watchedSources(ref);
         return readOnWorker<QList<StockCard>>(ref, [sources] {
             return cloudFirstOver(
@@ -211,10 +218,7 @@ const NotifierProvider<ValueNotifier<QString>> stockBalanceSearchProvider(
 const ProviderFamily<std::shared_ptr<ItemBalancesPaged>, QString> itemBalancesProvider(
     QStringLiteral("itemBalancesProvider"),
     [](ProviderRef &ref, const QString &search) {
-        (void)ref.watch(syncRevisionProvider);
-        (void)ref.watch(collectionRevisionProvider(kStocks));
-        (void)ref.watch(dataRevisionProvider);
-        (void)ref.watch(isOnlineProvider);
+        watchStockScope(ref, kStocks, kLedgerTables);
         (void)ref.watch(stockFilterProvider);
         return pagedList<ItemBalancesPaged>(
             ref, [&search] { return std::make_shared<ItemBalancesPaged>(search); });
@@ -224,23 +228,26 @@ const ProviderFamily<std::shared_ptr<ItemBalancesPaged>, QString> itemBalancesPr
 const ProviderFamily<std::shared_ptr<ItemMovementsPaged>, QString> itemMovementsProvider(
     QStringLiteral("itemMovementsProvider"),
     [](ProviderRef &ref, const QString &itemId) {
-        watchMovementSignals(ref);
-        return pagedList<ItemMovementsPaged>(ref, [&itemId] { return std::make_shared<ItemMovementsPaged>(itemId); });
+        watchStockScope(ref, kStocks, kLedgerTables);
+        return pagedList<ItemMovementsPaged>(
+            ref, [&itemId] { return std::make_shared<ItemMovementsPaged>(itemId); });
     },
     true);
 
 const ProviderFamily<std::shared_ptr<CardMovementsPaged>, QString> cardMovementsProvider(
     QStringLiteral("cardMovementsProvider"),
     [](ProviderRef &ref, const QString &cardId) {
-        watchMovementSignals(ref);
-        return pagedList<CardMovementsPaged>(ref, [&cardId] { return std::make_shared<CardMovementsPaged>(cardId); });
+        watchStockScope(ref, kStocks, kLedgerTables);
+        return pagedList<CardMovementsPaged>(
+            ref, [&cardId] { return std::make_shared<CardMovementsPaged>(cardId); });
     },
     true);
 
 const NotifierProvider<AllMovementsPaged> allMovementsProvider(
     QStringLiteral("allMovementsProvider"),
     [](ProviderRef &ref) {
-        watchMovementSignals(ref);
-        return pagedList<AllMovementsPaged>(ref, [] { return std::make_shared<AllMovementsPaged>(); });
+        watchStockScope(ref, kStocks, kLedgerTables);
+        return pagedList<AllMovementsPaged>(ref,
+                                            [] { return std::make_shared<AllMovementsPaged>(); });
     },
     true);

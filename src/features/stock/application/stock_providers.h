@@ -92,7 +92,8 @@ protected:
 
 // The ledger repository over the local database and, in pro, the recorder.
 extern const Provider<std::shared_ptr<StockRepository>> stockRepositoryProvider;
-// Cloud first, else local; read again on every data, sync or ledger change.
+// Every stock read follows the ledger's tables, the stock branch and the cloud read API.
+// Cloud first, else local.
 extern const NotifierProvider<FutureNotifier<QList<ItemBalance>>> itemBalancesAllProvider;
 // By low-stock threshold.
 extern const ProviderFamily<std::shared_ptr<FutureNotifier<StockSummary>>, qint64>
@@ -103,8 +104,7 @@ extern const NotifierProvider<FutureNotifier<QList<StockCard>>> stockCardsProvid
 extern const NotifierProvider<ValueNotifier<StockFilter>> stockFilterProvider;
 extern const NotifierProvider<ValueNotifier<QString>> stockBalanceSearchProvider;
 
-// The paged lists. Balances follow the data revision and the filter; the movement lists do
-// not follow the data revision: the pages that write refresh them.
+// The paged lists; the balances also follow the filter. A reload keeps the rows on show.
 extern const ProviderFamily<std::shared_ptr<ItemBalancesPaged>, QString> itemBalancesProvider;
 extern const ProviderFamily<std::shared_ptr<ItemMovementsPaged>, QString> itemMovementsProvider;
 extern const ProviderFamily<std::shared_ptr<CardMovementsPaged>, QString> cardMovementsProvider;

@@ -2,6 +2,7 @@
 
 #include "core/pagination/paged_list_model.h"
 #include "core/providers/future_notifier.h"
+#include "core/providers/table_watch.h"
 #include "core/responsive/breakpoint_x.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/date_x.h"
@@ -179,7 +180,7 @@ ItemPickerSheet::ItemPickerSheet(ProviderContainer &container, QWidget *parent)
     loading->setMinimumHeight(96);
     m_async->setLoadingView(loading);
     // A failed read offers a retry rather than spinning for ever.
-    m_async->setOnRetry([this] { m_container.invalidate(itemBalancesAllProvider); });
+    m_async->setOnRetry(retryOf(m_container, itemBalancesAllProvider));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_async);
@@ -253,7 +254,7 @@ StockCardsPage::StockCardsPage(ProviderContainer &container, QWidget *parent)
     m_stack->addWidget(m_list);
     m_stack->addWidget(m_empty);
     m_async = new BdAsyncView(m_stack);
-    m_async->setOnRetry([this] { m_container.invalidate(stockCardsProvider); });
+    m_async->setOnRetry(retryOf(m_container, stockCardsProvider));
     setBody(m_async);
 
     m_divider = new QFrame;
@@ -349,7 +350,6 @@ void StockCardsPage::createWith(const QString &title)
                          BdSnackbar::error(this, QStringLiteral("Gagal membuat kartu stok"));
                          return;
                      }
-                     m_container.invalidate(stockCardsProvider);
                      if (StockPageStack *stack = StockPageStack::of(this))
                          stack->push(new StockCardDetailPage(m_container, cardId, title));
                  });
@@ -375,7 +375,7 @@ StockCardDetailPage::StockCardDetailPage(ProviderContainer &container, QString c
     m_stack->addWidget(m_list);
     m_stack->addWidget(m_empty);
     m_async = new BdAsyncView(m_stack);
-    m_async->setOnRetry([this] { m_container.invalidate(cardMovementsProvider(m_cardId)); });
+    m_async->setOnRetry(retryOf(m_container, cardMovementsProvider(m_cardId)));
     setBody(m_async);
     auto *fab = extendedFab(QStringLiteral("Penyesuaian"), this);
     fab->setObjectName(QStringLiteral("cardAdjustFab"));
@@ -442,12 +442,6 @@ void StockCardDetailPage::add()
 void StockCardDetailPage::adjust(const ItemBalance &item)
 {
     AdjustStockSheet::Args args{item.itemId, item.displayName(), item.balance, m_cardId};
-    QPointer<StockCardDetailPage> self(this);
-    showAdjustStockSheet(this, m_container, std::move(args), false, [self](bool saved) {
-        if (!saved || !self)
-            return;
-        StockActions::refreshAfterCardAdjustment(
-            self->m_container, self->m_container.read(stockBalanceSearchProvider)->state(),
-            self->m_cardId);
-    });
+    // The card's movements and the stock page follow the ledger once the sheet has saved.
+    showAdjustStockSheet(this, m_container, std::move(args), false, [](bool) {});
 }

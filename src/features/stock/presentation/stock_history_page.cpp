@@ -1,6 +1,7 @@
 #include "features/stock/presentation/stock_history_page.h"
 
 #include "core/pagination/paged_list_model.h"
+#include "core/providers/table_watch.h"
 #include "core/widgets/bd_async_view.h"
 #include "core/widgets/bd_elided_label.h"
 #include "core/widgets/bd_empty_state.h"
@@ -29,7 +30,7 @@ StockHistoryPage::StockHistoryPage(ProviderContainer &container, QString itemId,
     m_stack->addWidget(m_table);
     m_stack->addWidget(m_empty);
     m_async = new BdAsyncView(m_stack);
-    m_async->setOnRetry([this] { m_container.invalidate(itemMovementsProvider(m_itemId)); });
+    m_async->setOnRetry(retryOf(m_container, itemMovementsProvider(m_itemId)));
     setBody(m_async);
     followNotifier<ItemMovementsPaged>(container, itemMovementsProvider(m_itemId), this,
                                        [this](const std::shared_ptr<ItemMovementsPaged> &n) {

@@ -4,6 +4,7 @@
 #include "core/navigation/app_shell.h"
 #include "core/pagination/paged_list_model.h"
 #include "core/providers/future_notifier.h"
+#include "core/providers/table_watch.h"
 #include "core/responsive/breakpoint_x.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/money.h"
@@ -116,7 +117,7 @@ StockBalanceTab::StockBalanceTab(ProviderContainer &container, QWidget *parent)
     m_stack->addWidget(m_phoneList);
     m_stack->addWidget(m_empty);
     m_async = new BdAsyncView(m_stack);
-    m_async->setOnRetry([this] { m_container.invalidate(itemBalancesProvider(m_searchText)); });
+    m_async->setOnRetry([this] { retryOf(m_container, itemBalancesProvider(m_searchText))(); });
 
     m_column->addWidget(m_search);
     m_column->addWidget(m_async, 1);
@@ -261,13 +262,8 @@ bool StockBalanceTab::eventFilter(QObject *watched, QEvent *event)
 void StockBalanceTab::openAdjust(const ItemBalance &balance)
 {
     AdjustStockSheet::Args args{balance.itemId, balance.displayName(), balance.balance, {}};
-    QPointer<StockBalanceTab> self(this);
-    showAdjustStockSheet(this, m_container, std::move(args), isTabletWindow(this),
-                         [self, itemId = balance.itemId](bool saved) {
-                             if (saved && self)
-                                 StockActions::refreshAfterAdjustment(self->m_container,
-                                                                      self->m_searchText, itemId);
-                         });
+    // The lists follow the ledger: nothing to refresh once the sheet has saved.
+    showAdjustStockSheet(this, m_container, std::move(args), isTabletWindow(this), [](bool) {});
 }
 
 void StockBalanceTab::openHistory(const ItemBalance &balance)
@@ -301,7 +297,7 @@ StockMovementsTab::StockMovementsTab(ProviderContainer &container, QWidget *pare
     m_stack->addWidget(m_phoneList);
     m_stack->addWidget(m_empty);
     m_async = new BdAsyncView(m_stack);
-    m_async->setOnRetry([this] { m_container.invalidate(allMovementsProvider); });
+    m_async->setOnRetry(retryOf(m_container, allMovementsProvider));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_async);

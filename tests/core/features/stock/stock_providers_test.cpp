@@ -1,10 +1,13 @@
 #include "features/stock/application/stock_providers.h"
 
+#include "core/pro/app_mode_providers.h"
 #include "core/providers/cloud_read_providers.h"
 #include "core/providers/connectivity_providers.h"
 #include "core/providers/database_providers.h"
 #include "core/providers/revision_providers.h"
 #include "core/providers/sync_service_providers.h"
+#include "core/utils/run_async.h"
+#include "data/local/app_database.h"
 #include "data/local/daos/stock_dao.h"
 #include "features/stock/data/stock_repository.h"
 #include "support/catalogue_fixture.h"
@@ -48,6 +51,9 @@ struct StockProviders : CatalogueFixture
                             bool pro = false)
     {
         container.overrideWithValue(isOnlineProvider, online);
+        // The reads follow the tables of the app's store and the stock branch (none in lite).
+        container.overrideWithValue(appDatabaseProvider, app);
+        container.overrideWithValue(stockBranchProvider, std::optional<QString>());
         container.overrideWithValue<std::shared_ptr<SyncRecorder>>(syncRecorderProvider,
                                                                    pro ? recorder : nullptr);
         container.overrideWithValue(stockDaoProvider, std::make_shared<StockDao>(db));
@@ -68,7 +74,21 @@ struct StockProviders : CatalogueFixture
         });
     }
 
+    // Reads and writes the ledger in the app's store, whose commits the reads follow.
+    void onAppStore()
+    {
+        container.overrideWithValue(stockDaoProvider, std::make_shared<StockDao>(*app));
+    }
+    void appSql(const QString &statement, const SqlArgs &args = {})
+    {
+        runAsync([app = app, statement, args] {
+            app->connection().execute(statement, args);
+        }).waitForFinished();
+    }
+
     QObject owner;
+    std::shared_ptr<AppDatabase> app =
+        std::make_shared<AppDatabase>(TestDatabase::openConnection());
     ProviderContainer container;
 };
 
@@ -131,22 +151,28 @@ TEST(StockProvidersTest, ANewFilterReloadsFromTheFirstPageAndDropsTheOlderPage)
     EXPECT_EQ(itemIds(pro.container.read(list)->state()), QStringList{"c2"});
 }
 
-TEST(StockProvidersTest, BalancesFollowTheDataRevisionWhileMovementListsWaitForTheirPage)
+TEST(StockProvidersTest, BalancesAndMovementsFollowACommitToTheLedgerWhoeverMadeIt)
 {
     StockProviders lite(false);
-    lite.item("i1", "p");
-    lite.stock("i1", 4);
+    lite.onAppStore();
+    lite.appSql("INSERT INTO products (id, name, type) VALUES ('p1', 'Teh', 'Single')");
+    lite.appSql("INSERT INTO items (id, product, type, name, price, cost, item_role, "
+                "stock_enabled) VALUES ('i1', 'p1', 'Single', 'i1', 1000, 500.0, 'sellable', 1)");
+    const QString movement = "INSERT INTO stocks (item, type, qty, stock, created_at) "
+                             "VALUES ('i1', 'In', ?, 0, 1700000000)";
+    lite.appSql(movement, {4});
     const auto &balances = itemBalancesProvider(QString());
     ASSERT_TRUE(lite.settles<ItemBalancesPaged>(
         balances, [](const auto &state) { return state.value().items.value(0).balance == 4; }));
     ASSERT_TRUE(lite.settles<AllMovementsPaged>(
         allMovementsProvider, [](const auto &state) { return state.value().items.size() == 1; }));
 
-    lite.stock("i1", 3);
-    lite.container.read(dataRevisionProvider)->bump();
+    // No revision moves: the commit alone tells the lists.
+    lite.appSql(movement, {3});
     EXPECT_TRUE(lite.settles<ItemBalancesPaged>(
         balances, [](const auto &state) { return state.value().items.value(0).balance == 7; }));
-    EXPECT_EQ(lite.container.read(allMovementsProvider)->state().value().items.size(), 1);
+    EXPECT_TRUE(lite.settles<AllMovementsPaged>(
+        allMovementsProvider, [](const auto &state) { return state.value().items.size() == 2; }));
 }
 
 TEST(StockProvidersTest, AnItemHistoryOfACloudIdReadsTheLocalLedgerOffline)

@@ -4,6 +4,7 @@
 #include "app/router/app_router_view.h"
 #include "core/navigation/app_shell.h"
 #include "core/navigation/pushed_page.h"
+#include "core/pro/app_mode_providers.h"
 #include "core/utils/date_x.h"
 #include "core/utils/money.h"
 #include "core/widgets/bd_async_view.h"
@@ -34,6 +35,8 @@ struct ProductionPagesTest : CataloguePageFixture, ::testing::TestWithParam<QSiz
 {
     ProductionPagesTest()
     {
+        // The reads follow the stock branch; a lite shop has none.
+        container.overrideWithValue(operationalBranchProvider, std::optional<QString>());
         seedProductionBakery([this](const QString &s, const SqlArgs &a) { sql(s, a); });
     }
 

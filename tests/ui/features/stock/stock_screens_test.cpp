@@ -296,59 +296,6 @@ TEST(StockBalanceTabTest, EmptyStatesSayWhetherTheListWasNarrowed)
     }
 }
 
-TEST(StockActionsTest, AnAdjustmentRefreshesExactlyTheListsOfItsScreen)
-{
-    Shop shop;
-    shop.tracked("i1", "", 3);
-    QObject owner;
-    ProviderContainer &c = shop.container;
-    // Every list either screen shows, watched as the screens watch them.
-    const auto watch = [&](const auto &provider) {
-        using N = typename std::decay_t<decltype(c.read(provider))>::element_type;
-        c.listen<std::shared_ptr<N>>(provider, &owner, [](const auto &) {});
-    };
-    watch(itemBalancesProvider(""));
-    watch(stockSummaryProvider(StockActions::lowThreshold));
-    watch(itemBalancesAllProvider);
-    watch(allMovementsProvider);
-    watch(itemMovementsProvider("i1"));
-    watch(cardMovementsProvider("card-1"));
-    const auto settled = [&] {
-        return !c.read(itemBalancesProvider(""))->state().isLoading()
-               && !c.read(allMovementsProvider)->state().isLoading()
-               && !c.read(itemMovementsProvider("i1"))->state().isLoading()
-               && !c.read(cardMovementsProvider("card-1"))->state().isLoading()
-               && !c.read(itemBalancesAllProvider)->state().isLoading()
-               && !c.read(stockSummaryProvider(5))->state().isLoading();
-    };
-    ASSERT_TRUE(waitUntil(settled));
-    // Which lists started reading again: a paged list reloads in place, a value is rebuilt.
-    const auto refreshed = [&](auto refresh) {
-        const auto all = c.read(itemBalancesAllProvider);
-        const auto summary = c.read(stockSummaryProvider(5));
-        refresh();
-        QStringList out;
-        if (c.read(itemBalancesProvider(""))->state().isLoading())
-            out << "balances";
-        if (c.read(stockSummaryProvider(5)) != summary)
-            out << "summary";
-        if (c.read(itemBalancesAllProvider) != all)
-            out << "all balances";
-        if (c.read(allMovementsProvider)->state().isLoading())
-            out << "all movements";
-        if (c.read(itemMovementsProvider("i1"))->state().isLoading())
-            out << "history";
-        if (c.read(cardMovementsProvider("card-1"))->state().isLoading())
-            out << "card";
-        EXPECT_TRUE(waitUntil(settled));
-        return out;
-    };
-    EXPECT_EQ(refreshed([&] { StockActions::refreshAfterAdjustment(c, "", "i1"); }),
-              QStringList({"balances", "summary", "all balances", "all movements", "history"}));
-    EXPECT_EQ(refreshed([&] { StockActions::refreshAfterCardAdjustment(c, "", "card-1"); }),
-              QStringList({"balances", "summary", "all balances", "all movements", "card"}));
-}
-
 TEST(StockFilterDrawerTest, RangeAppliesWhenItsTimerFiresAndResetRestoresTheDefault)
 {
     Shop shop;
