@@ -7,6 +7,7 @@
 #include "core/providers/mirror_providers.h"
 #include "core/providers/session_providers.h"
 #include "core/providers/sync_service_providers.h"
+#include "core/providers/table_watch.h"
 #include "core/utils/app_exception.h"
 #include "features/attachments/application/attachment_providers.h"
 #include "features/jobs/data/job_cloud_service.h"
@@ -43,6 +44,8 @@ const Provider<std::shared_ptr<JobRepository>>
 const ProviderFamily<std::shared_ptr<FutureNotifier<QList<JobRow>>>, bool> jobsProvider(
     QStringLiteral("jobsProvider"),
     [](ProviderRef &ref, const bool &includeFinished) {
+        readsTables(ref, {QStringLiteral("orders"), QStringLiteral("customers"),
+                          QStringLiteral("job_statuses")});
         const auto repository = ref.watch(jobRepositoryProvider);
         const std::optional<QString> branch = ref.watch(operationalBranchProvider);
         return readOnWorker<QList<JobRow>>(ref, [repository, branch, includeFinished] {
@@ -58,6 +61,8 @@ const NotifierProvider<ValueNotifier<std::optional<QString>>> jobCloudMigrationE
 const NotifierProvider<FutureNotifier<QList<JobStatus>>> jobStatusesProvider(
     QStringLiteral("jobStatusesProvider"),
     [](ProviderRef &ref) {
+        // The build's own seed commits only into an empty table, so it rebuilds this once.
+        readsTables(ref, {QStringLiteral("job_statuses")});
         const bool enabled =
             ref.watch(featureEnabledProvider(QStringLiteral("feature_job_status_enabled")));
         const auto repository = ref.watch(jobRepositoryProvider);
@@ -92,6 +97,7 @@ const NotifierProvider<FutureNotifier<QList<JobStatus>>> jobStatusesProvider(
 const ProviderFamily<std::shared_ptr<FutureNotifier<QList<JobStatusLog>>>, QString> jobLogsProvider(
     QStringLiteral("jobLogsProvider"),
     [](ProviderRef &ref, const QString &orderId) {
+        readsTables(ref, {QStringLiteral("job_status_logs")});
         const auto repository = ref.watch(jobRepositoryProvider);
         return readOnWorker<QList<JobStatusLog>>(
             ref, [repository, orderId] { return repository->logs(orderId); });
@@ -101,6 +107,7 @@ const ProviderFamily<std::shared_ptr<FutureNotifier<QList<JobStatusLog>>>, QStri
 const ProviderFamily<std::shared_ptr<FutureNotifier<CustomerContact>>, QString> jobCustomerProvider(
     QStringLiteral("jobCustomerProvider"),
     [](ProviderRef &ref, const QString &orderId) {
+        readsTables(ref, {QStringLiteral("orders"), QStringLiteral("customers")});
         const auto repository = ref.watch(jobRepositoryProvider);
         return readOnWorker<CustomerContact>(
             ref, [repository, orderId] { return repository->customerOf(orderId); });

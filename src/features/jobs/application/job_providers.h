@@ -1,9 +1,10 @@
 #pragma once
 
+#include "core/models/job_models.h"
 #include "core/providers/future_notifier.h"
 #include "core/providers/provider_container.h"
 #include "core/utils/change_notifier.h"
-#include "data/local/daos/job_dao.h"
+#include "data/local/tables/dining_job_tables.h"
 
 #include <QList>
 #include <QString>
@@ -20,7 +21,9 @@ extern const Provider<std::shared_ptr<JobCloudService>> jobCloudServiceProvider;
 // Rebuilt when the signed-in user, the recorder or the cloud service changes.
 extern const Provider<std::shared_ptr<JobRepository>> jobRepositoryProvider;
 
-// None of these watches a change signal: the job screens invalidate them after each write.
+// The job reads follow the tables they read (a commit by the screens, the mirror or a restore
+// rebuilds them) and the operational branch, the signed-in user and the mode through the
+// repository.
 // The operational branch's jobs; finished ones only with the flag.
 extern const ProviderFamily<std::shared_ptr<FutureNotifier<QList<JobRow>>>, bool> jobsProvider;
 // The stages. With the job module on, each build first seeds the default stages and uploads
