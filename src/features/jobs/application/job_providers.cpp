@@ -58,39 +58,57 @@ const NotifierProvider<ValueNotifier<std::optional<QString>>> jobCloudMigrationE
     QStringLiteral("jobCloudMigrationErrorProvider"),
     [](ProviderRef &) { return std::make_shared<ValueNotifier<std::optional<QString>>>(); });
 
-const NotifierProvider<FutureNotifier<QList<JobStatus>>> jobStatusesProvider(
-    QStringLiteral("jobStatusesProvider"),
+const NotifierProvider<FutureNotifier<bool>> jobModuleSetupProvider(
+    QStringLiteral("jobModuleSetupProvider"),
     [](ProviderRef &ref) {
-        // The build's own seed commits only into an empty table, so it rebuilds this once.
-        readsTables(ref, {QStringLiteral("job_statuses")});
         const bool enabled =
             ref.watch(featureEnabledProvider(QStringLiteral("feature_job_status_enabled")));
         const auto repository = ref.watch(jobRepositoryProvider);
         const std::shared_ptr<JobCloudService> cloud = ref.watch(jobCloudServiceProvider);
         const std::weak_ptr<ValueNotifier<std::optional<QString>>> errorState =
             ref.read(jobCloudMigrationErrorProvider);
-        return readOnWorker<QList<JobStatus>>(ref, [enabled, repository, cloud, errorState] {
-            if (enabled) {
-                repository->seedDefaultStatuses();
-                std::optional<QString> failure;
-                if (cloud) {
-                    try {
-                        cloud->migrateLocal();
-                    } catch (const AppException &error) {
-                        failure = error.userText();
-                    } catch (const std::exception &error) {
-                        failure = QString::fromUtf8(error.what());
-                    }
-                }
-                if (const auto state = errorState.lock()) {
-                    QMetaObject::invokeMethod(state.get(), [errorState, failure] {
-                        if (const auto alive = errorState.lock())
-                            alive->set(failure);
-                    });
+        return readOnWorker<bool>(ref, [enabled, repository, cloud, errorState] {
+            if (!enabled)
+                return false;
+            repository->seedDefaultStatuses();
+            std::optional<QString> failure;
+            if (cloud) {
+                try {
+                    cloud->migrateLocal();
+                } catch (const AppException &error) {
+                    failure = error.userText();
+                } catch (const std::exception &error) {
+                    failure = QString::fromUtf8(error.what());
                 }
             }
-            return repository->statuses();
+            if (const auto state = errorState.lock()) {
+                QMetaObject::invokeMethod(state.get(), [errorState, failure] {
+                    if (const auto alive = errorState.lock())
+                        alive->set(failure);
+                });
+            }
+            return true;
         });
+    },
+    true);
+
+const NotifierProvider<FutureNotifier<QList<JobStatus>>> jobStatusesProvider(
+    QStringLiteral("jobStatusesProvider"),
+    [](ProviderRef &ref) -> std::shared_ptr<FutureNotifier<QList<JobStatus>>> {
+        using State = AsyncValue<QList<JobStatus>>;
+        readsTables(ref, {QStringLiteral("job_statuses")});
+        const auto repository = ref.watch(jobRepositoryProvider);
+        // Read once the setup has seeded, so a new module never shows an empty stage list.
+        const AsyncValue<bool> setup = ref.watch(jobModuleSetupProvider)->state();
+        if (setup.hasError() && !setup.isLoading())
+            return std::make_shared<FutureNotifier<QList<JobStatus>>>(
+                State::failure(setup.error()));
+        if (setup.isLoading()) {
+            const auto previous = ref.previous<std::shared_ptr<FutureNotifier<QList<JobStatus>>>>();
+            return std::make_shared<FutureNotifier<QList<JobStatus>>>(
+                previous && *previous ? (*previous)->state().reloading() : State::loading());
+        }
+        return readOnWorker<QList<JobStatus>>(ref, [repository] { return repository->statuses(); });
     },
     true);
 

@@ -170,7 +170,8 @@ JobsPage::JobsPage(ProviderContainer &container, QWidget *parent)
     loading->addWidget(m_phoneSkeleton);
     m_async->setLoadingView(loading);
     m_async->setOnRetry([this] {
-        retryOf(m_container, jobStatusesProvider)();
+        // The stages are read again after the setup runs again.
+        retryOf(m_container, jobModuleSetupProvider)();
         retryOf(m_container, jobsProvider(m_container.read(jobsShowFinishedProvider)->state()))();
     });
     auto *layout = new QVBoxLayout(this);

@@ -247,12 +247,16 @@ TEST_F(JobScreensTest, TheOpenBoardFollowsCommittedJobsAndStages)
     ASSERT_TRUE(waitUntil([&] { return page->cards().size() == 3; }));
     EXPECT_TRUE(page->columnTitles().contains(QStringLiteral("Diproses  2")));
 
+    // The setup (seed and, in pro, upload) is not run again by a commit to the stages: the
+    // mirror bringing an upload back would otherwise upload again.
+    const auto setup = container.read(jobModuleSetupProvider);
     onWorker([this] {
         db.connection().execute(
             QStringLiteral("UPDATE job_statuses SET name = 'Dicuci' WHERE id = 'diproses'"), {});
     });
     EXPECT_TRUE(
         waitUntil([&] { return page->columnTitles().contains(QStringLiteral("Dicuci  2")); }));
+    EXPECT_EQ(container.read(jobModuleSetupProvider), setup);
 }
 
 TEST_F(JobScreensTest, AReloadAfterACommitKeepsTheListWhereItWasScrolled)
@@ -307,7 +311,7 @@ TEST_F(JobScreensTest, EmptyStatesForNoStageAndNoJob)
     EXPECT_TRUE(showsText(page, QStringLiteral("Buka sebuah transaksi lalu pilih \"Jadikan "
                                                "Pekerjaan\" untuk mulai memantau tahapannya.")));
 
-    // With the module on every read seeds the defaults again: stand in an empty stage list.
+    // With the module on the setup seeds the defaults again: stand in an empty stage list.
     container.overrideWith<std::shared_ptr<FutureNotifier<QList<JobStatus>>>>(
         jobStatusesProvider, [](ProviderRef &) { return answeredNotifier(QList<JobStatus>{}); });
     container.invalidate(jobStatusesProvider);
