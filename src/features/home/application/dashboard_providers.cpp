@@ -10,6 +10,7 @@
 #include "data/cloud_read/cloud_read_api.h"
 #include "data/local/app_database.h"
 #include "features/home/data/dashboard_repository.h"
+#include "features/reports/application/report_period_provider.h"
 #include "features/reports/application/report_repository_provider.h"
 
 const Provider<std::shared_ptr<DashboardRepository>> dashboardRepositoryProvider(
@@ -32,6 +33,8 @@ const ProviderFamily<std::shared_ptr<FutureNotifier<Home::DashboardData>>, std::
             for (const char *collection : {"Orders", "AccountStatements", "Stocks"})
                 (void)ref.watch(collectionRevisionProvider(QString::fromLatin1(collection)));
             const ReportRange range = ref.watch(dashboardRangeProvider)->state();
+            // "Today" and the range that ends today move on at local midnight.
+            (void)ref.watch(todayPeriodProvider);
             const std::shared_ptr<CloudReadApi> api = ref.watch(cloudReadApiProvider);
             const bool online = ref.watch(isOnlineProvider);
             const std::shared_ptr<DashboardRepository> repository =

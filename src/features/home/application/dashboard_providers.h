@@ -19,8 +19,8 @@ extern const Provider<std::shared_ptr<DashboardRepository>> dashboardRepositoryP
 // The range the home page shows; starts at a week each time the page is opened.
 extern const NotifierProvider<DashboardRangeNotifier> dashboardRangeProvider;
 // The dashboard of the selected range for an operational branch (none: every branch): the cloud
-// while it holds the data and the device is online, else the local database, whose tables it
-// follows.
+// while it holds the data and the device is online, else the local database; either way it
+// follows the tables the figures are made of, and reloads at local midnight.
 extern const ProviderFamily<std::shared_ptr<FutureNotifier<Home::DashboardData>>,
                             std::optional<QString>>
     dashboardDataProvider;

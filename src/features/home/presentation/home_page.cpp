@@ -11,6 +11,7 @@
 #include "core/providers/database_providers.h"
 #include "core/providers/demo_mode_controller.h"
 #include "core/providers/session_providers.h"
+#include "core/providers/table_watch.h"
 #include "core/responsive/breakpoint_x.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/account_display_name.h"
@@ -26,6 +27,7 @@
 #include "core/widgets/bd_skeleton.h"
 #include "features/common/presentation/branch_page_title.h"
 #include "features/home/application/dashboard_providers.h"
+#include "features/reports/application/report_providers.h"
 #include "features/reports/domain/report_labels.h"
 #include "features/reports/presentation/sales_tab.h"
 #include "features/reports/presentation/widgets/report_kpi.h"
@@ -378,7 +380,7 @@ QList<QWidget *> HomeDashboard::items() const
 
 void HomeDashboard::refresh()
 {
-    m_container.invalidate(dashboardDataProvider(m_branch));
+    retryOf(m_container, dashboardDataProvider(m_branch))();
 }
 
 void HomeDashboard::render()
@@ -707,7 +709,8 @@ void HomePage::render()
     delete m_current;
     switch (body) {
     case Body::Sales:
-        m_current = new SalesTab(m_container);
+        // Today's sales, whatever window the report page chose.
+        m_current = new SalesTab(m_container, todaySalesReportProvider);
         break;
     case Body::Loading: {
         auto *holder = new QWidget;

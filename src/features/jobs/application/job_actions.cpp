@@ -19,6 +19,19 @@ std::shared_ptr<JobRepository> repositoryOf(ProviderContainer &container)
     return container.read(jobRepositoryProvider);
 }
 
+// The order's detail and photos do not follow their tables: they are read afresh once a job
+// change to the order (and the photos of its new log row) has committed.
+void afterOrderChange(const QPointer<ProviderContainer> &container, const QString &orderId,
+                      const std::optional<QString> &logId = std::nullopt)
+{
+    postToContainer(container, [orderId, logId](ProviderContainer &c) {
+        c.invalidate(orderDetailProvider(orderId));
+        c.invalidate(orderAttachmentsProvider(orderId));
+        if (logId)
+            c.invalidate(jobLogAttachmentsProvider(*logId));
+    });
+}
+
 } // namespace
 
 namespace JobActions {
@@ -27,19 +40,35 @@ QFuture<int> changeStatus(ProviderContainer &container, const QString &orderId,
                           const std::optional<QString> &fromStatusId, const QString &toStatusId,
                           const QString &note, const QStringList &photos)
 {
-    return runAsync(
-        [repository = repositoryOf(container), orderId, fromStatusId, toStatusId, note, photos] {
-            return repository->changeStatus(orderId, fromStatusId, toStatusId, note, photos);
-        });
+    const QPointer<ProviderContainer> owner = &container;
+    return runAsync([repository = repositoryOf(container), owner, orderId, fromStatusId, toStatusId,
+                     note, photos] {
+        const JobRepository::StatusChange change =
+            repository->changeStatus(orderId, fromStatusId, toStatusId, note, photos);
+        afterOrderChange(owner, orderId, change.logId);
+        return change.photosNotSaved;
+    });
 }
 
-void invalidateAfterChange(ProviderContainer &container, const QString &orderId)
+QFuture<bool> markAsJob(ProviderContainer &container, const QString &orderId,
+                        const std::optional<qint64> &promisedAt)
 {
-    container.invalidate(jobLogsProvider(orderId));
-    container.invalidate(orderDetailProvider(orderId));
-    container.invalidate(orderAttachmentsProvider(orderId));
-    container.invalidate(jobsProvider(false));
-    container.invalidate(jobsProvider(true));
+    const QPointer<ProviderContainer> owner = &container;
+    return runAsync([repository = repositoryOf(container), owner, orderId, promisedAt] {
+        const bool marked = repository->markAsJob(orderId, promisedAt);
+        if (marked)
+            afterOrderChange(owner, orderId);
+        return marked;
+    });
+}
+
+QFuture<void> unmarkJob(ProviderContainer &container, const QString &orderId)
+{
+    const QPointer<ProviderContainer> owner = &container;
+    return runAsync([repository = repositoryOf(container), owner, orderId] {
+        repository->unmarkJob(orderId);
+        afterOrderChange(owner, orderId);
+    });
 }
 
 QFuture<void> seedDefaultStatuses(ProviderContainer &container)
@@ -97,15 +126,13 @@ QFuture<void> setModuleEnabled(ProviderContainer &container, bool enabled)
                 return;
             }
             whenFinished(seedDefaultStatuses(*guard), guard.data(),
-                         [guard, promise, fail](QFuture<void> seeded) {
+                         [promise, fail](QFuture<void> seeded) {
                              try {
                                  seeded.waitForFinished();
                              } catch (...) {
                                  fail(std::current_exception());
                                  return;
                              }
-                             if (guard)
-                                 guard->invalidate(jobStatusesProvider);
                              promise->finish();
                          });
         });

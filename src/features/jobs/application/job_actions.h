@@ -1,6 +1,7 @@
 #pragma once
 
-#include "data/local/daos/job_dao.h"
+#include "core/models/job_models.h"
+#include "data/local/tables/dining_job_tables.h"
 
 #include <QFuture>
 #include <QString>
@@ -11,7 +12,8 @@
 class ProviderContainer;
 
 // The writes of the job screens, each on a worker through the job repository; the futures fail
-// with the repository's error. Called on the GUI thread.
+// with the repository's error and end once the commit has happened. The job reads follow their
+// tables, so no screen refreshes them. Called on the GUI thread.
 namespace JobActions {
 
 // Moves the job; gives how many of its photos could not be stored.
@@ -19,9 +21,12 @@ namespace JobActions {
                                         const std::optional<QString> &fromStatusId,
                                         const QString &toStatusId, const QString &note,
                                         const QStringList &photos);
-// Marks what a stage change touched for a fresh read: the job's logs, detail and photos and both
-// job lists.
-void invalidateAfterChange(ProviderContainer &container, const QString &orderId);
+// Puts the order on the job list at the first stage, due at promisedAt when given; false when
+// there is no stage yet.
+[[nodiscard]] QFuture<bool> markAsJob(ProviderContainer &container, const QString &orderId,
+                                      const std::optional<qint64> &promisedAt);
+// Takes the order off the job list; its log stays.
+[[nodiscard]] QFuture<void> unmarkJob(ProviderContainer &container, const QString &orderId);
 
 [[nodiscard]] QFuture<void> seedDefaultStatuses(ProviderContainer &container);
 [[nodiscard]] QFuture<void> upsertStatus(ProviderContainer &container, const JobStatus &status);
@@ -30,8 +35,7 @@ void invalidateAfterChange(ProviderContainer &container, const QString &orderId)
                                                 const QString &statusId);
 // False when an order still holds the stage.
 [[nodiscard]] QFuture<bool> deleteStatus(ProviderContainer &container, const QString &statusId);
-// Switches the module; switching it on also seeds the default stages. The stage list is read
-// again afterwards.
+// Switches the module; switching it on also seeds the default stages.
 [[nodiscard]] QFuture<void> setModuleEnabled(ProviderContainer &container, bool enabled);
 
 } // namespace JobActions

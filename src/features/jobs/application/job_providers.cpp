@@ -7,6 +7,7 @@
 #include "core/providers/mirror_providers.h"
 #include "core/providers/session_providers.h"
 #include "core/providers/sync_service_providers.h"
+#include "core/providers/table_watch.h"
 #include "core/utils/app_exception.h"
 #include "features/attachments/application/attachment_providers.h"
 #include "features/jobs/data/job_cloud_service.h"
@@ -43,6 +44,8 @@ const Provider<std::shared_ptr<JobRepository>>
 const ProviderFamily<std::shared_ptr<FutureNotifier<QList<JobRow>>>, bool> jobsProvider(
     QStringLiteral("jobsProvider"),
     [](ProviderRef &ref, const bool &includeFinished) {
+        readsTables(ref, {QStringLiteral("orders"), QStringLiteral("customers"),
+                          QStringLiteral("job_statuses")});
         const auto repository = ref.watch(jobRepositoryProvider);
         const std::optional<QString> branch = ref.watch(operationalBranchProvider);
         return readOnWorker<QList<JobRow>>(ref, [repository, branch, includeFinished] {
@@ -55,8 +58,8 @@ const NotifierProvider<ValueNotifier<std::optional<QString>>> jobCloudMigrationE
     QStringLiteral("jobCloudMigrationErrorProvider"),
     [](ProviderRef &) { return std::make_shared<ValueNotifier<std::optional<QString>>>(); });
 
-const NotifierProvider<FutureNotifier<QList<JobStatus>>> jobStatusesProvider(
-    QStringLiteral("jobStatusesProvider"),
+const NotifierProvider<FutureNotifier<bool>> jobModuleSetupProvider(
+    QStringLiteral("jobModuleSetupProvider"),
     [](ProviderRef &ref) {
         const bool enabled =
             ref.watch(featureEnabledProvider(QStringLiteral("feature_job_status_enabled")));
@@ -64,34 +67,55 @@ const NotifierProvider<FutureNotifier<QList<JobStatus>>> jobStatusesProvider(
         const std::shared_ptr<JobCloudService> cloud = ref.watch(jobCloudServiceProvider);
         const std::weak_ptr<ValueNotifier<std::optional<QString>>> errorState =
             ref.read(jobCloudMigrationErrorProvider);
-        return readOnWorker<QList<JobStatus>>(ref, [enabled, repository, cloud, errorState] {
-            if (enabled) {
-                repository->seedDefaultStatuses();
-                std::optional<QString> failure;
-                if (cloud) {
-                    try {
-                        cloud->migrateLocal();
-                    } catch (const AppException &error) {
-                        failure = error.userText();
-                    } catch (const std::exception &error) {
-                        failure = QString::fromUtf8(error.what());
-                    }
-                }
-                if (const auto state = errorState.lock()) {
-                    QMetaObject::invokeMethod(state.get(), [errorState, failure] {
-                        if (const auto alive = errorState.lock())
-                            alive->set(failure);
-                    });
+        return readOnWorker<bool>(ref, [enabled, repository, cloud, errorState] {
+            if (!enabled)
+                return false;
+            repository->seedDefaultStatuses();
+            std::optional<QString> failure;
+            if (cloud) {
+                try {
+                    cloud->migrateLocal();
+                } catch (const AppException &error) {
+                    failure = error.userText();
+                } catch (const std::exception &error) {
+                    failure = QString::fromUtf8(error.what());
                 }
             }
-            return repository->statuses();
+            if (const auto state = errorState.lock()) {
+                QMetaObject::invokeMethod(state.get(), [errorState, failure] {
+                    if (const auto alive = errorState.lock())
+                        alive->set(failure);
+                });
+            }
+            return true;
         });
+    },
+    true);
+
+const NotifierProvider<FutureNotifier<QList<JobStatus>>> jobStatusesProvider(
+    QStringLiteral("jobStatusesProvider"),
+    [](ProviderRef &ref) -> std::shared_ptr<FutureNotifier<QList<JobStatus>>> {
+        using State = AsyncValue<QList<JobStatus>>;
+        readsTables(ref, {QStringLiteral("job_statuses")});
+        const auto repository = ref.watch(jobRepositoryProvider);
+        // Read once the setup has seeded, so a new module never shows an empty stage list.
+        const AsyncValue<bool> setup = ref.watch(jobModuleSetupProvider)->state();
+        if (setup.hasError() && !setup.isLoading())
+            return std::make_shared<FutureNotifier<QList<JobStatus>>>(
+                State::failure(setup.error()));
+        if (setup.isLoading()) {
+            const auto previous = ref.previous<std::shared_ptr<FutureNotifier<QList<JobStatus>>>>();
+            return std::make_shared<FutureNotifier<QList<JobStatus>>>(
+                previous && *previous ? (*previous)->state().reloading() : State::loading());
+        }
+        return readOnWorker<QList<JobStatus>>(ref, [repository] { return repository->statuses(); });
     },
     true);
 
 const ProviderFamily<std::shared_ptr<FutureNotifier<QList<JobStatusLog>>>, QString> jobLogsProvider(
     QStringLiteral("jobLogsProvider"),
     [](ProviderRef &ref, const QString &orderId) {
+        readsTables(ref, {QStringLiteral("job_status_logs")});
         const auto repository = ref.watch(jobRepositoryProvider);
         return readOnWorker<QList<JobStatusLog>>(
             ref, [repository, orderId] { return repository->logs(orderId); });
@@ -101,6 +125,7 @@ const ProviderFamily<std::shared_ptr<FutureNotifier<QList<JobStatusLog>>>, QStri
 const ProviderFamily<std::shared_ptr<FutureNotifier<CustomerContact>>, QString> jobCustomerProvider(
     QStringLiteral("jobCustomerProvider"),
     [](ProviderRef &ref, const QString &orderId) {
+        readsTables(ref, {QStringLiteral("orders"), QStringLiteral("customers")});
         const auto repository = ref.watch(jobRepositoryProvider);
         return readOnWorker<CustomerContact>(
             ref, [repository, orderId] { return repository->customerOf(orderId); });

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "core/models/job_models.h"
 #include "core/providers/future_notifier.h"
 #include "core/providers/provider_container.h"
 #include "core/utils/change_notifier.h"
-#include "data/local/daos/job_dao.h"
+#include "data/local/tables/dining_job_tables.h"
 
 #include <QList>
 #include <QString>
@@ -20,13 +21,19 @@ extern const Provider<std::shared_ptr<JobCloudService>> jobCloudServiceProvider;
 // Rebuilt when the signed-in user, the recorder or the cloud service changes.
 extern const Provider<std::shared_ptr<JobRepository>> jobRepositoryProvider;
 
-// None of these watches a change signal: the job screens invalidate them after each write.
+// The job reads follow the tables they read (a commit by the screens, the mirror or a restore
+// rebuilds them) and the operational branch, the signed-in user and the mode through the
+// repository.
 // The operational branch's jobs; finished ones only with the flag.
 extern const ProviderFamily<std::shared_ptr<FutureNotifier<QList<JobRow>>>, bool> jobsProvider;
-// The stages. With the job module on, each build first seeds the default stages and uploads
-// the job data in pro; the upload's failure goes to jobCloudMigrationErrorProvider.
+// The job module's setup, whose value is whether the module is on: with it on, the default
+// stages are seeded and, in pro, the job data uploaded; the upload's failure goes to
+// jobCloudMigrationErrorProvider. It runs again on a switch of the module, the user or the mode,
+// not on a commit to the stages (the mirror bringing back the upload would start it again).
+extern const NotifierProvider<FutureNotifier<bool>> jobModuleSetupProvider;
+// The stages, read after the setup.
 extern const NotifierProvider<FutureNotifier<QList<JobStatus>>> jobStatusesProvider;
-// The text of the last failed upload of jobStatusesProvider; none after a successful one.
+// The text of the last failed upload of jobModuleSetupProvider; none after a successful one.
 extern const NotifierProvider<ValueNotifier<std::optional<QString>>> jobCloudMigrationErrorProvider;
 extern const ProviderFamily<std::shared_ptr<FutureNotifier<QList<JobStatusLog>>>, QString>
     jobLogsProvider;

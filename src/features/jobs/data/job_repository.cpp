@@ -123,9 +123,11 @@ void JobRepository::unmarkJob(const QString &orderId)
     changeCloud(current, local, std::nullopt);
 }
 
-int JobRepository::changeStatus(const QString &orderId, const std::optional<QString> &fromStatusId,
-                                const QString &toStatusId, const QString &note,
-                                const QStringList &photos)
+JobRepository::StatusChange JobRepository::changeStatus(const QString &orderId,
+                                                        const std::optional<QString> &fromStatusId,
+                                                        const QString &toStatusId,
+                                                        const QString &note,
+                                                        const QStringList &photos)
 {
     const QString logId = IdGen::v4();
     const QString local = localOrder(orderId);
@@ -147,7 +149,7 @@ int JobRepository::changeStatus(const QString &orderId, const std::optional<QStr
             ++notSaved;
     }
     changeCloud(fromStatusId, local, toStatusId, logId, note);
-    return notSaved;
+    return {logId, notSaved};
 }
 
 void JobRepository::changeCloud(const std::optional<QString> &expectedStatusId,

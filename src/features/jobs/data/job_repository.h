@@ -46,10 +46,17 @@ public:
     bool markAsJob(const QString &orderId, const std::optional<qint64> &promisedAt);
     // Leaves the job list; the log rows and their photos stay.
     void unmarkJob(const QString &orderId);
-    // Moves the job and stores its photos; gives how many photos could not be saved (the
-    // change itself stands).
-    int changeStatus(const QString &orderId, const std::optional<QString> &fromStatusId,
-                     const QString &toStatusId, const QString &note, const QStringList &photos);
+    // What a stage change wrote: its log row, and how many photos could not be saved (the change
+    // itself stands).
+    struct StatusChange
+    {
+        QString logId;
+        int photosNotSaved = 0;
+    };
+    // Moves the job and stores its photos.
+    StatusChange changeStatus(const QString &orderId, const std::optional<QString> &fromStatusId,
+                              const QString &toStatusId, const QString &note,
+                              const QStringList &photos);
 
     // Writes the five default stages when no live stage exists.
     void seedDefaultStatuses();

@@ -407,7 +407,6 @@ void JobDetailPage::apply(const JobChangeResult &result)
                      m_busy = false;
                      try {
                          const int lost = done.result();
-                         JobActions::invalidateAfterChange(m_container, orderId);
                          if (lost > 0) {
                              BdSnackbar::error(
                                  this, QStringLiteral("Status diperbarui, tetapi %1 foto gagal "

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "data/local/daos/job_dao.h"
+#include "core/models/job_models.h"
+#include "data/local/tables/dining_job_tables.h"
 #include "data/local/tables/order_tables.h"
 
 #include <QList>

@@ -356,7 +356,6 @@ void JobStatusPage::afterWrite(QFuture<void> write)
         } catch (...) {
             BdSnackbar::error(this, errorCode(std::current_exception()));
         }
-        m_container.invalidate(jobStatusesProvider);
     });
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "core/models/job_models.h"
 #include "core/providers/provider_container.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/bd_icons.h"
 #include "core/widgets/bd_tappable.h"
-#include "data/local/daos/job_dao.h"
+#include "data/local/tables/dining_job_tables.h"
 
 #include <QAbstractButton>
 #include <QLayout>

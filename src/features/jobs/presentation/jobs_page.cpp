@@ -3,6 +3,7 @@
 #include "app/router/route_page_registry.h"
 #include "core/navigation/app_shell.h"
 #include "core/navigation/pushed_page.h"
+#include "core/providers/table_watch.h"
 #include "core/responsive/breakpoint_x.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/date_x.h"
@@ -23,11 +24,16 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QHash>
+#include <QPoint>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QVariant>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -35,6 +41,70 @@ namespace {
 
 using JobsNotifier = std::shared_ptr<FutureNotifier<QList<JobRow>>>;
 using StagesNotifier = std::shared_ptr<FutureNotifier<QList<JobStatus>>>;
+
+// Where a list is to be scrolled while its new content still waits for its size.
+const char *const pendingPlace = "jobsPendingPlace";
+
+int placeOf(const QScrollBar *bar)
+{
+    const QVariant pending = bar->property(pendingPlace);
+    return pending.isValid() ? pending.toInt() : bar->value();
+}
+
+// The named scroll areas of a list and where each is scrolled to.
+QHash<QString, QPoint> scrollPlaces(QWidget *list)
+{
+    QHash<QString, QPoint> places;
+    if (!list)
+        return places;
+    QList<QScrollArea *> areas = list->findChildren<QScrollArea *>();
+    if (auto *self = qobject_cast<QScrollArea *>(list))
+        areas << self;
+    for (const QScrollArea *area : std::as_const(areas)) {
+        if (!area->objectName().isEmpty())
+            places.insert(area->objectName(), QPoint(placeOf(area->horizontalScrollBar()),
+                                                     placeOf(area->verticalScrollBar())));
+    }
+    return places;
+}
+
+// Scrolls to value once the bar's range, which the coming layouts set, allows it; a move by the
+// user ends the wait.
+void scrollBack(QScrollBar *bar, int value)
+{
+    if (value <= 0)
+        return;
+    bar->setProperty(pendingPlace, value);
+    auto waits = std::make_shared<QList<QMetaObject::Connection>>();
+    const auto stop = [bar, waits] {
+        bar->setProperty(pendingPlace, QVariant());
+        for (const QMetaObject::Connection &wait : std::as_const(*waits))
+            QObject::disconnect(wait);
+    };
+    *waits << QObject::connect(bar, &QScrollBar::rangeChanged, bar,
+                               [bar, value, stop](int, int maximum) {
+                                   bar->setValue(std::min(value, maximum));
+                                   if (maximum >= value)
+                                       stop();
+                               });
+    *waits << QObject::connect(bar, &QAbstractSlider::actionTriggered, bar,
+                               [stop](int) { stop(); });
+}
+
+// A list rebuilt after a reload (a commit anywhere) stays where the user had scrolled it.
+void keepPlaces(QWidget *rebuilt, const QHash<QString, QPoint> &places)
+{
+    QList<QScrollArea *> areas = rebuilt->findChildren<QScrollArea *>();
+    if (auto *self = qobject_cast<QScrollArea *>(rebuilt))
+        areas << self;
+    for (QScrollArea *area : std::as_const(areas)) {
+        const auto place = places.constFind(area->objectName());
+        if (area->objectName().isEmpty() || place == places.cend())
+            continue;
+        scrollBack(area->horizontalScrollBar(), place->x());
+        scrollBack(area->verticalScrollBar(), place->y());
+    }
+}
 
 // The bordered box of a column without jobs.
 class EmptyColumnBox final : public QWidget
@@ -100,8 +170,9 @@ JobsPage::JobsPage(ProviderContainer &container, QWidget *parent)
     loading->addWidget(m_phoneSkeleton);
     m_async->setLoadingView(loading);
     m_async->setOnRetry([this] {
-        m_container.invalidate(jobStatusesProvider);
-        m_container.invalidate(jobsProvider(m_container.read(jobsShowFinishedProvider)->state()));
+        // The stages are read again after the setup runs again.
+        retryOf(m_container, jobModuleSetupProvider)();
+        retryOf(m_container, jobsProvider(m_container.read(jobsShowFinishedProvider)->state()))();
     });
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -186,6 +257,7 @@ void JobsPage::render()
     m_async->setValue(both, [&](bool) {
         m_stages = stages.value();
         m_jobs = jobs.value();
+        const QHash<QString, QPoint> places = scrollPlaces(m_list);
         clearJobLayout(m_contentLayout);
         m_cards.clear();
         m_columnTitles.clear();
@@ -203,7 +275,10 @@ void JobsPage::render()
                                              "Pekerjaan\" untuk mulai memantau tahapannya."));
             m_contentLayout->addWidget(empty);
         } else {
-            m_contentLayout->addWidget(*m_tablet ? board() : phoneList());
+            QWidget *list = *m_tablet ? board() : phoneList();
+            keepPlaces(list, places);
+            m_contentLayout->addWidget(list);
+            m_list = list;
         }
     });
 }
@@ -310,6 +385,7 @@ QWidget *JobsPage::phoneList()
     }
     rows->addStretch(1);
     auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("jobsList"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setWidget(list);

@@ -1,8 +1,10 @@
 #pragma once
 
-#include "data/local/daos/job_dao.h"
+#include "core/models/job_models.h"
+#include "data/local/tables/dining_job_tables.h"
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -52,6 +54,8 @@ private:
     QStackedWidget *m_faces = nullptr;
     QVBoxLayout *m_contentLayout = nullptr;
     QWidget *m_content = nullptr;
+    // The list now shown, whose scroll place a rebuild keeps.
+    QPointer<QWidget> m_list;
     QWidget *m_phoneSkeleton = nullptr;
     QList<JobStatus> m_stages;
     QList<JobRow> m_jobs;

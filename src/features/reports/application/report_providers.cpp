@@ -6,6 +6,7 @@
 #include "core/providers/cloud_read_providers.h"
 #include "core/providers/connectivity_providers.h"
 #include "core/providers/future_reads.h"
+#include "core/providers/table_watch.h"
 #include "core/utils/app_exception.h"
 #include "data/cloud_read/cloud_first.h"
 #include "data/cloud_read/cloud_read_api.h"
@@ -20,20 +21,36 @@
 
 namespace {
 
-// One report provider: the same operation of the local and of the cloud builder.
-template<typename T, typename Local, typename Cloud>
-NotifierProvider<FutureNotifier<T>> reportProvider(const char *name, Local local, Cloud cloud)
+// What one report reads besides the window: the tables of the main database it is made of
+// (a cloud read learns of a write from the mirror's commit to the same tables) and whether its
+// figures follow the stock branch.
+struct ReportReads
+{
+    QStringList tables;
+    bool followsStockBranch = false;
+};
+
+// One report provider: the same operation of the local and of the cloud builder, over the
+// window the given period provider holds.
+template<typename T, typename Period, typename Local, typename Cloud>
+NotifierProvider<FutureNotifier<T>> reportProvider(const char *name, const Period &periodProvider,
+                                                   ReportReads reads, Local local, Cloud cloud)
 {
     return NotifierProvider<FutureNotifier<T>>(
         QString::fromLatin1(name),
-        [local, cloud](ProviderRef &ref) -> std::shared_ptr<FutureNotifier<T>> {
+        [&periodProvider, reads, local,
+         cloud](ProviderRef &ref) -> std::shared_ptr<FutureNotifier<T>> {
             using State = AsyncValue<T>;
-            const ReportPeriod period = ref.watch(reportPeriodProvider)->state();
+            readsTables(ref, reads.tables);
+            const ReportPeriod period = ref.watch(periodProvider)->state();
             if (ref.watch(effectiveRoleProvider) == StaffRole::Owner) {
                 const std::shared_ptr<CloudReadApi> api = ref.watch(cloudReadApiProvider);
                 const bool online = ref.watch(isOnlineProvider);
                 const std::shared_ptr<ReportRepository> repository =
                     ref.watch(reportRepositoryProvider);
+                // Stock balances are read under the stock branch as it is at each statement.
+                if (reads.followsStockBranch)
+                    (void)ref.watch(stockBranchProvider);
                 return readOnWorker<T>(ref, [api, online, repository, period, local, cloud] {
                     return cloudFirst(
                         api.get(),
@@ -62,6 +79,17 @@ NotifierProvider<FutureNotifier<T>> reportProvider(const char *name, Local local
         /*autoDispose=*/true);
 }
 
+const QString orders = QStringLiteral("orders");
+const QString orderItems = QStringLiteral("order_items");
+
+// The sales report: the completed orders and their lines, with the names of their products,
+// items, categories and customers.
+ReportReads salesReads()
+{
+    return {{orders, orderItems, QStringLiteral("products"), QStringLiteral("items"),
+             QStringLiteral("categories"), QStringLiteral("customers")}};
+}
+
 } // namespace
 
 std::optional<StaffReportSource> staffReports(ProviderRef &ref)
@@ -85,31 +113,44 @@ std::optional<StaffReportSource> staffReports(ProviderRef &ref)
 
 const NotifierProvider<FutureNotifier<Reports::SalesReport>> reportSalesProvider =
     reportProvider<Reports::SalesReport>(
-        "reportSalesProvider",
+        "reportSalesProvider", reportPeriodProvider, salesReads(),
         [](const ReportRepository &r, const ReportPeriod &p) { return r.salesReport(p); },
         [](const ReportsCloudRepository &r, const ReportPeriod &p) { return r.salesReport(p); });
 
+const NotifierProvider<FutureNotifier<Reports::SalesReport>> todaySalesReportProvider =
+    reportProvider<Reports::SalesReport>(
+        "todaySalesReportProvider", todayPeriodProvider, salesReads(),
+        [](const ReportRepository &r, const ReportPeriod &p) { return r.salesReport(p); },
+        [](const ReportsCloudRepository &r, const ReportPeriod &p) { return r.salesReport(p); });
+
+// The cash flow and expenses of the statements, the balance of every account, and the gross
+// profit of the period's sales.
 const NotifierProvider<FutureNotifier<Reports::FinanceReport>> reportFinanceProvider =
     reportProvider<Reports::FinanceReport>(
-        "reportFinanceProvider",
+        "reportFinanceProvider", reportPeriodProvider,
+        {{QStringLiteral("account_statements"), QStringLiteral("accounts"), orders, orderItems}},
         [](const ReportRepository &r, const ReportPeriod &p) { return r.financeReport(p); },
         [](const ReportsCloudRepository &r, const ReportPeriod &p) { return r.financeReport(p); });
 
+// The stock value and the items not sold in the period, under the stock branch.
 const NotifierProvider<FutureNotifier<Reports::StockReport>> reportStockProvider =
     reportProvider<Reports::StockReport>(
-        "reportStockProvider",
+        "reportStockProvider", reportPeriodProvider,
+        {{QStringLiteral("stocks"), QStringLiteral("stock_balances"), QStringLiteral("items"),
+          QStringLiteral("products"), orders, orderItems},
+         true},
         [](const ReportRepository &r, const ReportPeriod &p) { return r.stockReport(p); },
         [](const ReportsCloudRepository &r, const ReportPeriod &p) { return r.stockReport(p); });
 
 const NotifierProvider<FutureNotifier<Reports::PurchaseReport>> reportPurchaseProvider =
     reportProvider<Reports::PurchaseReport>(
-        "reportPurchaseProvider",
+        "reportPurchaseProvider", reportPeriodProvider, {{QStringLiteral("purchase")}},
         [](const ReportRepository &r, const ReportPeriod &p) { return r.purchaseReport(p); },
         [](const ReportsCloudRepository &r, const ReportPeriod &p) { return r.purchaseReport(p); });
 
 const NotifierProvider<FutureNotifier<QList<Reports::CustomerLine>>> reportAllCustomersProvider =
     reportProvider<QList<Reports::CustomerLine>>(
-        "reportAllCustomersProvider",
+        "reportAllCustomersProvider", reportPeriodProvider, {{orders, QStringLiteral("customers")}},
         [](const ReportRepository &r, const ReportPeriod &p) { return r.topCustomersAll(p); },
         [](const ReportsCloudRepository &r, const ReportPeriod &p) {
             return r.topCustomersAll(p);

@@ -29,8 +29,12 @@ struct StaffReportSource
 
 // The reports of the chosen period. The owner reads the cloud while it holds the data and the
 // device is online, else the local database; staff read the cloud only. Released when no screen
-// watches them; data changes do not rebuild them.
+// watches them. Each follows the tables it is made of, and its scope: the role, the read API,
+// the online state, the staff member's branch and, for stock, the stock branch.
 extern const NotifierProvider<FutureNotifier<Reports::SalesReport>> reportSalesProvider;
+// The sales report of today (todayPeriodProvider), whatever the report screens chose: the
+// cashier's home.
+extern const NotifierProvider<FutureNotifier<Reports::SalesReport>> todaySalesReportProvider;
 extern const NotifierProvider<FutureNotifier<Reports::FinanceReport>> reportFinanceProvider;
 extern const NotifierProvider<FutureNotifier<Reports::StockReport>> reportStockProvider;
 extern const NotifierProvider<FutureNotifier<Reports::PurchaseReport>> reportPurchaseProvider;

@@ -1,6 +1,7 @@
 #include "features/reports/presentation/all_top_customers_page.h"
 
 #include "core/navigation/pushed_page.h"
+#include "core/providers/table_watch.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/money.h"
 #include "core/widgets/bd_async_view.h"
@@ -120,7 +121,7 @@ AllTopCustomersPage::AllTopCustomersPage(ProviderContainer &container, QWidget *
     m_states->addWidget(list);
     m_async = new BdAsyncView(m_states);
     m_async->setLoadingView(loadingSkeleton());
-    m_async->setOnRetry([this] { m_container.invalidate(reportAllCustomersProvider); });
+    m_async->setOnRetry(retryOf(m_container, reportAllCustomersProvider));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

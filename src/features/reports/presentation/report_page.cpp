@@ -4,6 +4,7 @@
 #include "core/navigation/app_shell.h"
 #include "core/pro/app_mode_providers.h"
 #include "core/pro/branch_providers.h"
+#include "core/providers/table_watch.h"
 #include "core/responsive/breakpoint_x.h"
 #include "core/responsive/follow_window.h"
 #include "core/theme/app_theme.h"
@@ -16,6 +17,7 @@
 #include "core/widgets/bd_tab_bar.h"
 #include "features/common/presentation/branch_page_title.h"
 #include "features/reports/application/report_await.h"
+#include "features/reports/application/report_pdf.h"
 #include "features/reports/application/report_period_provider.h"
 #include "features/reports/application/report_providers.h"
 #include "features/reports/domain/report_labels.h"
@@ -184,12 +186,12 @@ void ReportPeriodBar::choose(ReportPreset preset)
     const auto notifier = m_container.read(reportPeriodProvider);
     const ReportPeriod next = ReportPeriod::of(preset);
     if (next == notifier->state()) {
-        // The same window again: read it afresh, which is how "Hari ini" is refreshed.
-        m_container.invalidate(reportSalesProvider);
-        m_container.invalidate(reportFinanceProvider);
-        m_container.invalidate(reportStockProvider);
-        m_container.invalidate(reportPurchaseProvider);
-        m_container.invalidate(reportAllCustomersProvider);
+        // The same window again: the user asks for the reports afresh, which is how "Hari ini"
+        // is refreshed.
+        for (const ProviderBase *report : std::initializer_list<const ProviderBase *>{
+                 &reportSalesProvider, &reportFinanceProvider, &reportStockProvider,
+                 &reportPurchaseProvider, &reportAllCustomersProvider})
+            retryOf(m_container, *report)();
         return;
     }
     notifier->set(next);
@@ -360,11 +362,9 @@ void ReportExportAction::exportPdf(bool share)
     auto bytes = std::make_shared<QByteArray>();
     steps << [this, got, period, kasir, bytes] {
         const Collected data = *got;
-        return thenOn(this, runAsync([data, period, kasir] {
-                          return ReportPdfService::build(data.business, period, data.sales,
-                                                         data.stock, data.finance, data.purchase,
-                                                         !kasir);
-                      }),
+        return thenOn(this,
+                      buildReportPdf(data.business, period, data.sales, data.stock, data.finance,
+                                     data.purchase, !kasir),
                       [bytes](const QFuture<QByteArray> &f) { *bytes = resultOf(f); });
     };
     steps << [this, &c, bytes, period, share] {

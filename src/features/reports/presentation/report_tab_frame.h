@@ -2,6 +2,7 @@
 
 #include "core/providers/future_notifier.h"
 #include "core/providers/provider_container.h"
+#include "core/providers/table_watch.h"
 #include "core/widgets/bd_async_view.h"
 
 #include <QWidget>
@@ -32,7 +33,7 @@ public:
     [[nodiscard]] QList<QWidget *> items() const;
 
     // Follows a report provider for as long as the frame lives: build makes the list's items
-    // from each report; "Coba lagi" invalidates the provider.
+    // from each report; "Coba lagi" runs the read again.
     template<typename T>
     void follow(ProviderContainer &container, const NotifierProvider<FutureNotifier<T>> &provider,
                 std::function<QList<QWidget *>(const T &)> build)
@@ -41,7 +42,7 @@ public:
             const auto notifier = container.read(provider);
             m_async->setValue(notifier->state(), [&](const T &report) { setItems(build(report)); });
         };
-        m_async->setOnRetry([&container, &provider] { container.invalidate(provider); });
+        m_async->setOnRetry(retryOf(container, provider));
         container.listen<std::shared_ptr<FutureNotifier<T>>>(provider, this,
                                                              [show](const auto &) { show(); });
         show();

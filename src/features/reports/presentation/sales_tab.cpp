@@ -192,6 +192,12 @@ QWidget *weekdaySection(const Reports::SalesReport &report)
 } // namespace
 
 SalesTab::SalesTab(ProviderContainer &container, QWidget *parent)
+    : SalesTab(container, reportSalesProvider, parent)
+{}
+
+SalesTab::SalesTab(ProviderContainer &container,
+                   const NotifierProvider<FutureNotifier<Reports::SalesReport>> &source,
+                   QWidget *parent)
     : QWidget(parent)
 {
     m_frame = new ReportTabFrame(new ReportLoadingSkeleton(
@@ -202,7 +208,7 @@ SalesTab::SalesTab(ProviderContainer &container, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_frame);
     m_frame->follow<Reports::SalesReport>(
-        container, reportSalesProvider, [&container](const Reports::SalesReport &report) {
+        container, source, [&container](const Reports::SalesReport &report) {
             const bool showCosts = container.read(effectiveRoleProvider) != StaffRole::Kasir;
             QList<QWidget *> items{kpis(report, showCosts)};
             items << sections(container, report);

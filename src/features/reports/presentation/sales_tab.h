@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/providers/future_notifier.h"
+#include "core/providers/provider_container.h"
 #include "features/reports/domain/report_models.h"
 
 #include <QColor>
@@ -22,7 +24,12 @@ public:
     static constexpr QRgb paymentColors[] = {0xFF1DC0B6, 0xFF2F80ED, 0xFFB8860B, 0xFFD1436D,
                                              0xFF16B070, 0xFFCC8E30, 0xFF8E7CFF, 0xFF00A3A3};
 
+    // Shows the report of the period the report screens chose.
     explicit SalesTab(ProviderContainer &container, QWidget *parent = nullptr);
+    // Shows the report source holds (the home shows today's, whatever the reports chose).
+    SalesTab(ProviderContainer &container,
+             const NotifierProvider<FutureNotifier<Reports::SalesReport>> &source,
+             QWidget *parent = nullptr);
 
     // The key figures; costs ("Laba Kotor", "Margin Laba") only when they may be shown.
     [[nodiscard]] static ReportKpiGrid *kpis(const Reports::SalesReport &report, bool showCosts);

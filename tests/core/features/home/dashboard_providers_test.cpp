@@ -15,6 +15,7 @@
 #include "data/local/daos/stock_dao.h"
 #include "data/sync/sync_mappers.h"
 #include "features/home/data/dashboard_repository.h"
+#include "features/reports/application/report_period_provider.h"
 #include "features/reports/data/report_repository.h"
 #include "support/fake_cloud_read_api.h"
 #include "support/test_database.h"
@@ -185,4 +186,15 @@ TEST(DashboardProvidersTest, ALocalReadFollowsEveryCommitToItsTables)
     commitOrder(cloud, "mirrored");
     EXPECT_TRUE(waitUntil(
         [&] { return cloud.container.read(dashboardDataProvider(std::nullopt)) != before; }));
+}
+
+// The owner's "today" figures move on at the shop's midnight while the home stays open.
+TEST(DashboardProvidersTest, TodaysFiguresMoveOnAtMidnight)
+{
+    DashboardProviders local(Cloud::None);
+    ASSERT_EQ(local.outcome(), Outcome(qint64(1000)));
+    const auto today = local.container.read(todayPeriodProvider);
+    local.clock.setUnix(at(2025, 3, 8) + 30);
+    today->recheck(); // what its timer does at midnight
+    EXPECT_TRUE(waitUntil([&] { return local.outcome() == Outcome(qint64(0)); }));
 }

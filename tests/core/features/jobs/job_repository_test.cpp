@@ -110,7 +110,8 @@ TEST_F(JobRepositoryTest, MarkChangeAndUnmarkWriteTheOrderAndItsLog)
     EXPECT_EQ(mark.byUser, std::nullopt);
     EXPECT_EQ(mark.byUserName, "Pengguna");
 
-    EXPECT_EQ(jobsRepo.changeStatus("o1", QString("diterima"), "diproses", "   ", {}), 0);
+    EXPECT_EQ(
+        jobsRepo.changeStatus("o1", QString("diterima"), "diproses", "   ", {}).photosNotSaved, 0);
     EXPECT_EQ(promisedAt("o1"), 500);
     EXPECT_EQ(jobs->jobStatusOf("o1"), QString("diproses"));
     ASSERT_EQ(jobsRepo.logs("o1").size(), 3);
@@ -135,9 +136,12 @@ TEST_F(JobRepositoryTest, PhotosThatCannotBeSavedAreCountedAndTheChangeStands)
     jobsRepo.seedDefaultStatuses();
     ASSERT_TRUE(jobsRepo.markAsJob("o1", std::nullopt));
 
-    const int notSaved = jobsRepo.changeStatus(
-        "o1", QString("diterima"), "diproses", " Sudah dicuci ",
-        {picked("a.jpg"), QDir(documents.path()).filePath("missing.jpg"), picked("c.png")});
+    const int notSaved =
+        jobsRepo
+            .changeStatus(
+                "o1", QString("diterima"), "diproses", " Sudah dicuci ",
+                {picked("a.jpg"), QDir(documents.path()).filePath("missing.jpg"), picked("c.png")})
+            .photosNotSaved;
 
     EXPECT_EQ(notSaved, 1);
     const JobStatusLog change = logTo("diproses");
@@ -153,7 +157,9 @@ TEST_F(JobRepositoryTest, InProTheCloudHearsEveryChangeUnderTheLocalOrderId)
     jobsRepo.seedDefaultStatuses();
 
     ASSERT_TRUE(jobsRepo.markAsJob("cloud-o1", std::nullopt));
-    EXPECT_EQ(jobsRepo.changeStatus("cloud-o1", QString("diterima"), "diproses", "  ", {}), 0);
+    EXPECT_EQ(
+        jobsRepo.changeStatus("cloud-o1", QString("diterima"), "diproses", "  ", {}).photosNotSaved,
+        0);
     jobsRepo.unmarkJob("cloud-o1");
 
     const QList<Json> changes = flowCalls("job-change");
@@ -174,7 +180,9 @@ TEST_F(JobRepositoryTest, InProTheCloudHearsEveryChangeUnderTheLocalOrderId)
         throw HttpException(HttpFailureKind::ConnectionError, "Tidak ada koneksi");
     });
     EXPECT_TRUE(jobsRepo.markAsJob("cloud-o1", 7));
-    EXPECT_EQ(jobsRepo.changeStatus("cloud-o1", QString("diterima"), "selesai", "", {}), 0);
+    EXPECT_EQ(
+        jobsRepo.changeStatus("cloud-o1", QString("diterima"), "selesai", "", {}).photosNotSaved,
+        0);
     EXPECT_EQ(jobs->jobStatusOf("o1"), QString("selesai"));
     jobsRepo.unmarkJob("o1");
     EXPECT_EQ(jobs->jobStatusOf("o1"), std::nullopt);

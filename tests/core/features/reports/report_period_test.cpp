@@ -245,3 +245,42 @@ TEST(ReportPeriodTest, ProviderStartsAtTodayAndForgetsTheChoiceWhenUnwatched)
     EXPECT_FALSE(container.exists(reportPeriodProvider));
     EXPECT_EQ(container.read(reportPeriodProvider)->state(), ReportPeriod::of(ReportPreset::Today));
 }
+
+TEST(ReportPeriodTest, TodayWaitsForTheLocalMidnight)
+{
+    constexpr qint64 hour = 3600 * 1000;
+    const struct
+    {
+        const char *zone;
+        QDateTime now;
+        qint64 wait;
+    } cases[] = {
+        {"Asia/Jakarta", local(2025, 3, 12, 23, 59), 60 * 1000},
+        {"Asia/Jakarta", local(2025, 3, 12), 24 * hour},
+        // The day the clocks go forward has 23 hours, the day they go back 25.
+        {"Europe/Berlin", local(2025, 3, 30), 23 * hour},
+        {"Europe/Berlin", local(2025, 10, 26), 25 * hour},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.zone + std::string(" ") + c.now.toString().toStdString());
+        const TzGuard zone(c.zone);
+        const QDateTime now(c.now.date(), c.now.time());
+        EXPECT_EQ(TodayPeriodNotifier::msUntilNextDay(now.toMSecsSinceEpoch()), c.wait);
+    }
+}
+
+TEST(ReportPeriodTest, TodayMovesOnOnlyWhenTheDayHasChanged)
+{
+    ScopedFixedClock clock(local(2025, 3, 12, 23, 59).toSecsSinceEpoch());
+    TodayPeriodNotifier today;
+    int changes = 0;
+    QObject::connect(&today, &ChangeNotifier::changed, [&changes] { ++changes; });
+    EXPECT_EQ(today.state(), ReportPeriod::of(ReportPreset::Today));
+    today.recheck();
+    EXPECT_EQ(changes, 0);
+    clock.setUnix(local(2025, 3, 13, 0, 1).toSecsSinceEpoch());
+    today.recheck();
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(today.state().from, dayStart(2025, 3, 13));
+    EXPECT_EQ(today.state().label, QStringLiteral("Hari ini"));
+}

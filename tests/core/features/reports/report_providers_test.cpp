@@ -4,9 +4,12 @@
 #include "core/pro/branch_providers.h"
 #include "core/providers/cloud_read_providers.h"
 #include "core/providers/connectivity_providers.h"
+#include "core/providers/database_providers.h"
 #include "core/providers/future_reads.h"
 #include "core/utils/app_exception.h"
 #include "core/utils/clock.h"
+#include "core/utils/run_async.h"
+#include "data/local/app_database.h"
 #include "data/local/daos/order_seed.h"
 #include "data/local/daos/purchase_dao.h"
 #include "data/local/daos/sales_report_dao.h"
@@ -55,7 +58,7 @@ struct ReportProviders
 {
     void start(const Case &setup)
     {
-        seedOrder(db.connection(), {.id = "local", .createdAt = at(2025, 3, 7, 9), .total = 1000});
+        seedOrder(db->connection(), {.id = "local", .createdAt = at(2025, 3, 7, 9), .total = 1000});
         api = std::make_shared<FakeCloudReadApi>();
         api->onAnyList([this, cloud = setup.cloud](const FakeCloudReadApi::Read &read) {
             if (cloud == Cloud::Fails500)
@@ -75,14 +78,16 @@ struct ReportProviders
         container.overrideWithValue(isOnlineProvider, setup.online);
         container.overrideWithValue(effectiveRoleProvider, setup.role);
         container.overrideWithValue(operationalBranchProvider, setup.branch);
+        container.overrideWithValue(stockBranchProvider, std::optional<QString>());
         container.overrideWithValue<std::shared_ptr<CloudReadApi>>(
             cloudReadApiProvider, setup.cloud == Cloud::None ? nullptr : api);
         container.overrideWithValue(accessibleBranchesProvider, answeredNotifier(setup.assigned));
+        container.overrideWithValue(appDatabaseProvider, db);
         container.overrideWithValue(
             reportRepositoryProvider,
             std::make_shared<ReportRepository>(
-                std::make_shared<SalesReportDao>(db), std::make_shared<StatementDao>(db),
-                std::make_shared<StockDao>(db), std::make_shared<PurchaseDao>(db)));
+                std::make_shared<SalesReportDao>(*db), std::make_shared<StatementDao>(*db),
+                std::make_shared<StockDao>(*db), std::make_shared<PurchaseDao>(*db)));
         container.listen<std::shared_ptr<FutureNotifier<Reports::SalesReport>>>(
             reportSalesProvider, nullptr, [this](const auto &) { ++builds; });
     }
@@ -112,7 +117,7 @@ struct ReportProviders
     }
 
     ScopedFixedClock clock{at(2025, 3, 7, 12)};
-    TestDatabase db;
+    std::shared_ptr<AppDatabase> db = std::make_shared<AppDatabase>(TestDatabase::openConnection());
     std::shared_ptr<FakeCloudReadApi> api;
     std::atomic<int> reads = 0;
     int builds = 0;
@@ -180,4 +185,98 @@ TEST(ReportProvidersTest, APeriodChangeRebuildsOnce)
     (void)f.outcome();
     QTest::qWait(50);
     EXPECT_EQ(f.reads.load() - readsBefore, 6); // one sales report: six reads
+}
+
+// A sale committed by anyone (here straight into the tables, as the till or the sync mirror
+// does) reaches every report that reads orders, with no refresh by hand: the owner's local
+// figures are read again, and a cashier's cloud report asks the cloud again.
+TEST(ReportProvidersTest, ACommittedSaleShowsWithoutARefresh)
+{
+    const std::pair<qint64, qint64> withSale{3000, 0};
+    const struct
+    {
+        Case setup;
+        std::optional<std::pair<qint64, qint64>> after; // none: the cloud's unchanged answer
+    } cases[] = {
+        {{"owner offline", StaffRole::Owner, Cloud::Answers, false}, withSale},
+        {{"kasir", StaffRole::Kasir, Cloud::Answers}, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.setup.name);
+        ReportProviders f;
+        f.start(c.setup);
+        (void)f.outcome();
+        const int readsBefore = f.reads.load();
+        const auto before = f.container.read(reportSalesProvider);
+        runAsync([db = f.db] {
+            seedOrder(db->connection(),
+                      {.id = "sold", .createdAt = at(2025, 3, 7, 11), .total = 2000});
+        }).waitForFinished();
+        ASSERT_TRUE(waitUntil([&] { return f.container.read(reportSalesProvider) != before; }));
+        if (c.after) {
+            using Figures = std::pair<qint64, qint64>;
+            EXPECT_EQ(std::get<Figures>(f.outcome()), *c.after);
+        } else {
+            (void)f.outcome();
+            EXPECT_GT(f.reads.load(), readsBefore);
+        }
+    }
+}
+
+// Each report follows the tables it is made of: a commit to one of them rebuilds the report, a
+// commit elsewhere leaves it alone.
+TEST(ReportProvidersTest, EachReportFollowsItsTables)
+{
+    ReportProviders f;
+    f.start({"owner offline", StaffRole::Owner, Cloud::None, false});
+    ProviderContainer &c = f.container;
+    // The notifier each report holds now; a rebuild replaces it.
+    const auto builds = [&c] {
+        return QList<const void *>{
+            c.read(reportPurchaseProvider).get(), c.read(reportFinanceProvider).get(),
+            c.read(reportStockProvider).get(), c.read(reportAllCustomersProvider).get()};
+    };
+    c.listen<std::shared_ptr<FutureNotifier<Reports::PurchaseReport>>>(reportPurchaseProvider, &c,
+                                                                       [](const auto &) {});
+    c.listen<std::shared_ptr<FutureNotifier<Reports::FinanceReport>>>(reportFinanceProvider, &c,
+                                                                      [](const auto &) {});
+    c.listen<std::shared_ptr<FutureNotifier<Reports::StockReport>>>(reportStockProvider, &c,
+                                                                    [](const auto &) {});
+    c.listen<std::shared_ptr<FutureNotifier<QList<Reports::CustomerLine>>>>(
+        reportAllCustomersProvider, &c, [](const auto &) {});
+
+    const struct
+    {
+        const char *table;
+        QString sql;
+        int rebuilt; // which of the four reports reads it
+    } cases[] = {
+        {"purchase",
+         QStringLiteral("INSERT INTO purchase (id, number, supplier_name, status, created_at) "
+                        "VALUES ('p1', 'PO-1', 'Toko', 'Completed', 1);"),
+         0},
+        {"account_statements",
+         QStringLiteral("INSERT INTO account_statements (id, number) VALUES ('s1', 'ST-1');"), 1},
+        {"stocks",
+         QStringLiteral("INSERT INTO stocks (item, type, qty, stock, created_at) "
+                        "VALUES ('i1', 'In', 5, 5, 1);"),
+         2},
+        {"customers", QStringLiteral("INSERT INTO customers (id, name) VALUES ('c1', 'Budi');"), 3},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.table);
+        const QList<const void *> before = builds();
+        runAsync([db = f.db, sql = k.sql] {
+            db->connection().executeScript(sql);
+        }).waitForFinished();
+        ASSERT_TRUE(waitUntil([&] { return builds()[k.rebuilt] != before[k.rebuilt]; }));
+        EXPECT_TRUE(staysFalse([&] {
+            const QList<const void *> now = builds();
+            for (int i = 0; i < now.size(); ++i) {
+                if (i != k.rebuilt && now[i] != before[i])
+                    return true;
+            }
+            return false;
+        }));
+    }
 }

@@ -1,13 +1,19 @@
 #include "core/navigation/nav_menu.h"
 #include "core/pro/app_mode_providers.h"
+#include "core/providers/cloud_read_providers.h"
 #include "core/utils/clock.h"
 #include "core/utils/date_x.h"
 #include "core/widgets/bd_line_chart.h"
+#include "data/sync/sync_mappers.h"
 #include "features/home/application/dashboard_providers.h"
 #include "features/home/presentation/home_page.h"
+#include "features/reports/application/report_period_provider.h"
+#include "features/reports/application/report_providers.h"
+#include "features/reports/presentation/report_tab_frame.h"
 #include "features/reports/presentation/sales_tab.h"
 #include "features/reports/presentation/widgets/report_kpi.h"
 #include "features/reports/presentation/widgets/report_widgets.h"
+#include "support/fake_cloud_read_api.h"
 #include "support/signed_in_fixture.h"
 #include "support/wait.h"
 
@@ -17,6 +23,8 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <mutex>
 
 namespace {
 
@@ -73,6 +81,88 @@ protected:
     QWidget window;
 };
 
+qint64 local(int y, int m, int d, int h, int min = 0, int sec = 0)
+{
+    return QDateTime(QDate(y, m, d), QTime(h, min, sec)).toSecsSinceEpoch();
+}
+
+// The created_at window of a cloud read, found anywhere in its filter.
+std::optional<std::pair<qint64, qint64>> createdWindow(const Json &filter)
+{
+    if (filter.is_object()) {
+        for (auto it = filter.begin(); it != filter.end(); ++it) {
+            if (it.key() == "created_at" && it.value().contains("_between")) {
+                const Json &bounds = it.value()["_between"];
+                return std::pair{
+                    SyncMappers::isoToUnix(QString::fromStdString(bounds[0].get<std::string>())),
+                    SyncMappers::isoToUnix(QString::fromStdString(bounds[1].get<std::string>()))};
+            }
+            if (auto found = createdWindow(it.value()))
+                return found;
+        }
+    } else if (filter.is_array()) {
+        for (const Json &part : filter) {
+            if (auto found = createdWindow(part))
+                return found;
+        }
+    }
+    return std::nullopt;
+}
+
+// A cashier in a branch whose reports come from a cloud that answers the completed orders of
+// the window it is asked about.
+class KasirHomeTest : public HomePageTest
+{
+protected:
+    void SetUp() override
+    {
+        HomePageTest::SetUp();
+        signIn(kShellRoles.kasir);
+        setMode(AppMode::Pro);
+        container.overrideWithValue(operationalBranchProvider,
+                                    std::optional<QString>(QStringLiteral("b1")));
+        publish(accessibleBranchesProvider, branches,
+                AsyncValue<QList<Branch>>::data({{"b1", "Pusat", std::nullopt}}));
+        api->onAnyList([this](const FakeCloudReadApi::Read &read) {
+            QList<Json> rows;
+            const auto window = createdWindow(read.filter);
+            if (read.collection != QLatin1String("Orders") || !window)
+                return rows;
+            const std::lock_guard lock(ordersMutex);
+            for (const auto &[createdAt, total] : orders) {
+                if (createdAt >= window->first && createdAt <= window->second)
+                    rows << Json{{"total", total},
+                                 {"created_at", SyncMappers::unixToIso(createdAt)}};
+            }
+            return rows;
+        });
+        container.overrideWithValue<std::shared_ptr<CloudReadApi>>(cloudReadApiProvider, api);
+    }
+
+    void addOrder(qint64 createdAt, qint64 total)
+    {
+        const std::lock_guard lock(ordersMutex);
+        orders << std::pair{createdAt, total};
+    }
+
+    // The "Penjualan" figure of the home's sales view, empty while none is shown.
+    static QString sales(HomePage *page)
+    {
+        auto *tab = qobject_cast<SalesTab *>(page->current());
+        if (!tab)
+            return {};
+        auto *figures = qobject_cast<ReportKpiGrid *>(tab->frame()->items().value(0));
+        if (!figures || figures->tiles().isEmpty())
+            return {};
+        return qobject_cast<ReportKpi *>(figures->tiles()[0])->value();
+    }
+
+    ScopedFixedClock clock{local(2025, 3, 12, 23, 59)};
+    std::shared_ptr<FakeCloudReadApi> api = std::make_shared<FakeCloudReadApi>();
+    std::mutex ordersMutex;
+    QList<std::pair<qint64, qint64>> orders;
+};
+
 } // namespace
 
 TEST(HomePageRulesTest, BusinessNameAndFigures)
@@ -118,6 +208,42 @@ TEST_F(HomePageTest, KasirGetsTodaysSalesOnly)
     EXPECT_EQ(page->title(), QStringLiteral("Beranda"));
     EXPECT_TRUE(page->findChildren<DemoBanner *>().isEmpty());
     EXPECT_FALSE(container.exists(startupProvider));
+}
+
+TEST_F(KasirHomeTest, BerandaShowsTodayWhateverTheReportsChose)
+{
+    addOrder(local(2025, 3, 12, 9), 10000);
+    addOrder(local(2025, 3, 3, 10), 20000);
+    // The report page still stands while the home is built, with "Bulan ini" chosen.
+    QObject reportPage;
+    container.listen<std::shared_ptr<ReportPeriodNotifier>>(reportPeriodProvider, &reportPage,
+                                                            [](const auto &) {});
+    container.read(reportPeriodProvider)->set(ReportPeriod::of(ReportPreset::ThisMonth));
+
+    HomePage *page = open();
+    ASSERT_TRUE(waitUntil([&] { return !sales(page).isEmpty(); }));
+    EXPECT_EQ(sales(page), QStringLiteral("Rp10.000"));
+    // Its own window leaves the report page's choice alone.
+    EXPECT_EQ(container.read(reportPeriodProvider)->state().preset, ReportPreset::ThisMonth);
+}
+
+TEST_F(KasirHomeTest, TodayRollsOverAtTheShopsMidnightWhileTheHomeStaysOpen)
+{
+    addOrder(local(2025, 3, 12, 9), 10000);
+    addOrder(local(2025, 3, 13, 0, 0, 10), 5000);
+    HomePage *page = open();
+    ASSERT_TRUE(waitUntil([&] { return sales(page) == QStringLiteral("Rp10.000"); }));
+    const auto today = container.read(todayPeriodProvider);
+    // The day is looked at again at the shop's midnight, a minute from now.
+    EXPECT_GT(today->msUntilRecheck(), 0);
+    EXPECT_LE(today->msUntilRecheck(), 60 * 1000);
+
+    // The timer fires (as it does at midnight) with the clock past it; no real wait.
+    clock.setUnix(local(2025, 3, 13, 0, 0, 30));
+    today->recheck();
+    EXPECT_EQ(today->state().from, local(2025, 3, 13, 0));
+    EXPECT_TRUE(waitUntil([&] { return sales(page) == QStringLiteral("Rp5.000"); }));
+    EXPECT_GT(today->msUntilRecheck(), 23 * 3600 * 1000);
 }
 
 TEST_F(HomePageTest, AdminWaitsForABranch)

@@ -5,9 +5,11 @@
 #include "app/router/app_router.h"
 #include "app/router/app_router_view.h"
 #include "core/navigation/pushed_page.h"
+#include "core/providers/database_providers.h"
 #include "core/providers/future_reads.h"
 #include "core/utils/clock.h"
 #include "core/utils/date_x.h"
+#include "core/utils/run_async.h"
 #include "core/widgets/bd_bottom_sheet.h"
 #include "core/widgets/bd_button.h"
 #include "core/widgets/bd_confirm.h"
@@ -15,12 +17,13 @@
 #include "core/widgets/bd_snackbar.h"
 #include "core/widgets/bd_switch_tile.h"
 #include "core/widgets/bd_text_field.h"
+#include "data/local/app_database.h"
 #include "data/local/attachment_storage.h"
 #include "data/local/daos/order_attachment_dao.h"
 #include "data/local/daos/order_seed.h"
 #include "data/local/daos/setting_dao.h"
-#include "features/attachments/data/attachment_repository.h"
 #include "features/attachments/application/attachment_providers.h"
+#include "features/attachments/data/attachment_repository.h"
 #include "features/checkout/application/order_detail_provider.h"
 #include "features/jobs/application/job_providers.h"
 #include "features/jobs/application/job_screen_providers.h"
@@ -35,6 +38,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
@@ -42,6 +47,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <type_traits>
 
 namespace {
 
@@ -73,6 +79,19 @@ QStringList chipTexts(const QList<QAbstractButton *> &chips)
     return out;
 }
 
+// The app database takes no statement on the GUI thread: the test's own reads and writes run
+// on a worker, as the screens' do.
+template<typename Fn>
+auto onWorker(Fn fn)
+{
+    using Result = std::invoke_result_t<Fn>;
+    QFuture<Result> done = runAsync(std::move(fn));
+    if constexpr (std::is_void_v<Result>)
+        done.waitForFinished();
+    else
+        return done.result();
+}
+
 // The job screens over a real job repository on a private database; the module is on.
 class JobScreensTest : public SignedInFixture
 {
@@ -87,15 +106,18 @@ protected:
         store.repository = [settings = settings] { return settings; };
         flags = std::make_shared<FeatureFlagsNotifier>(store);
         SignedInFixture::SetUp();
-        seedOrder(db.connection(), {.id = "o1",
-                                    .createdAt = 100,
-                                    .total = 15000,
-                                    .customer = "c1",
-                                    .jobStatus = "diterima"});
-        seedOrder(db.connection(), {.id = "o2", .createdAt = 200, .jobStatus = "diproses"});
-        seedOrder(db.connection(), {.id = "o3", .createdAt = 300, .jobStatus = "selesai"});
-        seedOrder(db.connection(), {.id = "o4", .createdAt = 400, .jobStatus = "hilang"});
-        seedCustomer(db.connection(), "c1", "Budi", "0812-345 678");
+        container.overrideWithValue(appDatabaseProvider, appDb);
+        onWorker([this] {
+            seedOrder(db.connection(), {.id = "o1",
+                                        .createdAt = 100,
+                                        .total = 15000,
+                                        .customer = "c1",
+                                        .jobStatus = "diterima"});
+            seedOrder(db.connection(), {.id = "o2", .createdAt = 200, .jobStatus = "diproses"});
+            seedOrder(db.connection(), {.id = "o3", .createdAt = 300, .jobStatus = "selesai"});
+            seedOrder(db.connection(), {.id = "o4", .createdAt = 400, .jobStatus = "hilang"});
+            seedCustomer(db.connection(), "c1", "Budi", "0812-345 678");
+        });
         container.overrideWithValue(jobRepositoryProvider, repository);
         container.overrideWithValue(attachmentRepositoryProvider, photos);
         container.overrideWithValue<JobUrlLauncher>(jobUrlLauncherProvider,
@@ -114,7 +136,7 @@ protected:
         FeatureFlags on;
         on.insert(QString(FeatureKeys::JobStatus), true);
         flags->set(on);
-        repository->seedDefaultStatuses();
+        onWorker([this] { repository->seedDefaultStatuses(); });
     }
 
     void detailOf(const char *id, const char *stage, std::optional<qint64> promised = {})
@@ -173,7 +195,10 @@ protected:
         return path;
     }
 
-    TestDatabase db;
+    // The database the screens' reads follow, and the repository writes to.
+    std::shared_ptr<AppDatabase> appDb =
+        std::make_shared<AppDatabase>(TestDatabase::openConnection());
+    AppDatabase &db = *appDb;
     QTemporaryDir documents;
     std::shared_ptr<JobDao> jobs = std::make_shared<JobDao>(db);
     std::shared_ptr<SettingsRepository> settings =
@@ -210,6 +235,53 @@ TEST_F(JobScreensTest, BoardHasAColumnPerStageAndFinalColumnsStayEmptyWhileHidde
     ASSERT_TRUE(waitUntil([&] { return page->columnTitles().contains("Selesai  1"); }));
 }
 
+// The open list follows what is stored: a job committed by anyone (another screen, the sync
+// mirror) and a stage renamed show with no refresh by hand.
+TEST_F(JobScreensTest, TheOpenBoardFollowsCommittedJobsAndStages)
+{
+    JobsPage *page = jobsPage(desktop);
+    ASSERT_EQ(page->cards().size(), 2);
+    onWorker([this] {
+        seedOrder(db.connection(), {.id = "o5", .createdAt = 500, .jobStatus = "diproses"});
+    });
+    ASSERT_TRUE(waitUntil([&] { return page->cards().size() == 3; }));
+    EXPECT_TRUE(page->columnTitles().contains(QStringLiteral("Diproses  2")));
+
+    // The setup (seed and, in pro, upload) is not run again by a commit to the stages: the
+    // mirror bringing an upload back would otherwise upload again.
+    const auto setup = container.read(jobModuleSetupProvider);
+    onWorker([this] {
+        db.connection().execute(
+            QStringLiteral("UPDATE job_statuses SET name = 'Dicuci' WHERE id = 'diproses'"), {});
+    });
+    EXPECT_TRUE(
+        waitUntil([&] { return page->columnTitles().contains(QStringLiteral("Dicuci  2")); }));
+    EXPECT_EQ(container.read(jobModuleSetupProvider), setup);
+}
+
+TEST_F(JobScreensTest, AReloadAfterACommitKeepsTheListWhereItWasScrolled)
+{
+    onWorker([this] {
+        for (int i = 0; i < 30; ++i) {
+            const QByteArray id = "long-" + QByteArray::number(i);
+            seedOrder(db.connection(),
+                      {.id = id.constData(), .createdAt = 1000 + i, .jobStatus = "diterima"});
+        }
+    });
+    JobsPage *page = jobsPage(phone);
+    auto list = [&] { return page->findChild<QScrollArea *>(QStringLiteral("jobsList")); };
+    ASSERT_TRUE(waitUntil([&] { return list() && list()->verticalScrollBar()->maximum() > 400; }));
+    list()->verticalScrollBar()->setValue(400);
+    const int cards = page->cards().size();
+
+    onWorker([this] {
+        seedOrder(db.connection(), {.id = "o9", .createdAt = 5000, .jobStatus = "diterima"});
+    });
+    ASSERT_TRUE(waitUntil([&] { return page->cards().size() == cards + 1; }));
+    EXPECT_TRUE(waitUntil([&] { return list() && list()->verticalScrollBar()->value() == 400; }))
+        << list()->verticalScrollBar()->value() << " of " << list()->verticalScrollBar()->maximum();
+}
+
 TEST_F(JobScreensTest, PhoneChipsCountListedJobsAndTheFilterIsForgottenOnLeaving)
 {
     JobsPage *page = jobsPage(phone);
@@ -231,15 +303,15 @@ TEST_F(JobScreensTest, PhoneChipsCountListedJobsAndTheFilterIsForgottenOnLeaving
 
 TEST_F(JobScreensTest, EmptyStatesForNoStageAndNoJob)
 {
-    for (const char *id : {"o1", "o2", "o3", "o4"})
-        db.connection().execute(QStringLiteral("UPDATE orders SET job_status = NULL WHERE id = ?"),
-                                {QString::fromLatin1(id)});
+    onWorker([this] {
+        db.connection().execute(QStringLiteral("UPDATE orders SET job_status = NULL"), {});
+    });
     JobsPage *page = openRoute<JobsPage>(phone, JobsPage::route);
     ASSERT_TRUE(waitUntil([&] { return showsText(page, "Belum ada pekerjaan"); }));
     EXPECT_TRUE(showsText(page, QStringLiteral("Buka sebuah transaksi lalu pilih \"Jadikan "
                                                "Pekerjaan\" untuk mulai memantau tahapannya.")));
 
-    // With the module on every read seeds the defaults again: stand in an empty stage list.
+    // With the module on the setup seeds the defaults again: stand in an empty stage list.
     container.overrideWith<std::shared_ptr<FutureNotifier<QList<JobStatus>>>>(
         jobStatusesProvider, [](ProviderRef &) { return answeredNotifier(QList<JobStatus>{}); });
     container.invalidate(jobStatusesProvider);
@@ -250,8 +322,10 @@ TEST_F(JobScreensTest, AJobDueTodayIsLateFromTheNextDayOnCardAndHeader)
 {
     TzGuard zone("Asia/Jakarta");
     const qint64 due = DateX::toUnix(QDateTime(QDate(2025, 3, 10), QTime(0, 0)));
-    db.connection().execute(QStringLiteral("UPDATE orders SET promised_at = ? WHERE id = 'o1'"),
-                            {due});
+    onWorker([this, due] {
+        db.connection().execute(QStringLiteral("UPDATE orders SET promised_at = ? WHERE id = 'o1'"),
+                                {due});
+    });
     detailOf("o1", "diterima", due);
     for (const auto &[moment, late] :
          {std::pair{QDateTime(QDate(2025, 3, 10), QTime(23, 59, 59)), false},
@@ -310,7 +384,7 @@ TEST_F(JobScreensTest, SheetOpensOnTheNextStageAndNothingAtTheLast)
     BdBottomSheet::shownOn(page)->dismiss();
     PushedPage::pop(page);
 
-    const QList<JobStatus> stages = repository->statuses();
+    const QList<JobStatus> stages = onWorker([this] { return repository->statuses(); });
     JobChangeStatusSheet last(container, stages, stages.last().id);
     EXPECT_EQ(last.chosen(), std::nullopt);
     EXPECT_FALSE(last.saveButton()->isEnabled());
@@ -335,7 +409,8 @@ TEST_F(JobScreensTest, AChangeWhosePhotoIsLostSaysSoAndTheLogShowsNoBlankNote)
     sheet->saveButton()->click();
     EXPECT_TRUE(snackbarSays(&view(), QStringLiteral("Status diperbarui, tetapi 1 foto gagal "
                                                      "disimpan.")));
-    EXPECT_EQ(jobs->jobStatusOf(QStringLiteral("o1")), QStringLiteral("diproses"));
+    EXPECT_EQ(onWorker([this] { return jobs->jobStatusOf(QStringLiteral("o1")); }),
+              QStringLiteral("diproses"));
     ASSERT_TRUE(waitUntil(
         [&] { return !page->findChildren<QWidget *>(QStringLiteral("jobLogTile")).isEmpty(); }));
     EXPECT_TRUE(page->findChildren<QLabel *>(QStringLiteral("jobLogNote")).isEmpty());
@@ -352,13 +427,15 @@ TEST_F(JobScreensTest, NoticeOpensTheChatLinkAndWritesNothing)
     EXPECT_EQ(launched.first(),
               QStringLiteral("https://wa.test/62812345678?text=Halo%20Budi%2C%20pesanan%20SO-o1%20"
                              "Anda%20sekarang%20berstatus%3A%20Siap%20Diambil.%20Terima%20kasih."));
-    EXPECT_TRUE(jobs->logsForOrder(QStringLiteral("o1")).isEmpty());
+    EXPECT_TRUE(onWorker([this] { return jobs->logsForOrder(QStringLiteral("o1")); }).isEmpty());
 
     launcherAnswers = false;
     page->notifyWhatsApp();
     EXPECT_TRUE(snackbarSays(&view(), QStringLiteral("Tidak dapat membuka WhatsApp")));
 
-    db.connection().execute(QStringLiteral("UPDATE customers SET phone = 'tidak ada'"), {});
+    onWorker([this] {
+        db.connection().execute(QStringLiteral("UPDATE customers SET phone = 'tidak ada'"), {});
+    });
     container.invalidate(jobCustomerProvider(QStringLiteral("o1")));
     page->notifyWhatsApp();
     EXPECT_TRUE(snackbarSays(
@@ -379,7 +456,7 @@ TEST_F(JobScreensTest, SettingsTilesMoveAndRefuseToDeleteAStageInUse)
     QTest::mouseClick(page->tiles().at(1).remove, Qt::LeftButton);
     EXPECT_TRUE(snackbarSays(&view(), QStringLiteral("Masih ada 1 pekerjaan di tahap \"Diproses\". "
                                                      "Pindahkan dulu sebelum menghapusnya.")));
-    EXPECT_EQ(repository->statuses().size(), 5);
+    EXPECT_EQ(onWorker([this] { return repository->statuses(); }).size(), 5);
 
     QTest::mouseClick(page->tiles().at(2).up, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return page->stages().at(1).id == "siap-diambil"; }));
@@ -418,7 +495,7 @@ TEST_F(JobScreensTest, StageFormRefusesABlankNameAndAddsLastWithAFreshSort)
 
 TEST_F(JobScreensTest, SwitchingTheModuleOnSeedsTheDefaultStages)
 {
-    db.connection().execute(QStringLiteral("DELETE FROM job_statuses"), {});
+    onWorker([this] { db.connection().execute(QStringLiteral("DELETE FROM job_statuses"), {}); });
     flags->set(FeatureFlags{});
     JobStatusPage *page = openRoute<JobStatusPage>(desktop, JobStatusPage::route);
     ASSERT_TRUE(waitUntil([&] {
@@ -427,7 +504,8 @@ TEST_F(JobScreensTest, SwitchingTheModuleOnSeedsTheDefaultStages)
     EXPECT_TRUE(waitUntil([&] { return !page->addButton()->isVisible(); }));
     QTest::mouseClick(page->moduleSwitch(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return page->tiles().size() == 5; }));
-    EXPECT_EQ(settings->get(QString(FeatureKeys::JobStatus)), QStringLiteral("1"));
+    EXPECT_EQ(onWorker([this] { return settings->get(QString(FeatureKeys::JobStatus)); }),
+              QStringLiteral("1"));
     EXPECT_TRUE(waitUntil([&] { return page->addButton()->isVisible(); }));
 }
 

@@ -14,8 +14,8 @@
 #include "core/widgets/bd_icons.h"
 #include "core/widgets/bd_snackbar.h"
 #include "features/checkout/application/order_detail_provider.h"
+#include "features/jobs/application/job_actions.h"
 #include "features/jobs/application/job_providers.h"
-#include "features/jobs/data/job_repository.h"
 #include "features/jobs/presentation/widgets/job_status_chip.h"
 
 #include <QDateTime>
@@ -149,20 +149,14 @@ void JobMarkerCard::mark()
         std::optional<qint64> promisedAt;
         if (picked)
             promisedAt = DateX::toUnix(QDateTime(*picked, QTime(0, 0)));
-        const std::shared_ptr<JobRepository> repository =
-            self->m_container.read(jobRepositoryProvider);
-        const QString orderId = self->m_orderId;
         whenFinished(
-            runAsync([repository, orderId, promisedAt] {
-                return repository->markAsJob(orderId, promisedAt);
-            }),
-            self.data(), [self](const QFuture<bool> &done) {
+            JobActions::markAsJob(self->m_container, self->m_orderId, promisedAt), self.data(),
+            [self](const QFuture<bool> &done) {
                 try {
                     if (resultOf(done)) {
+                        // The detail read again may replace this card.
                         BdSnackbar::success(self,
                                             QStringLiteral("Ditambahkan ke Daftar Pekerjaan"));
-                        // The detail read again may replace this card.
-                        self->refresh();
                     } else {
                         BdSnackbar::error(self, QStringLiteral("Belum ada tahapan pengerjaan. Atur "
                                                                "dulu di Pengaturan → Daftar "
@@ -186,10 +180,7 @@ void JobMarkerCard::unmark()
               QStringLiteral("Keluarkan dari Daftar Pekerjaan?"), options, [self](bool confirmed) {
                   if (!confirmed || !self)
                       return;
-                  const std::shared_ptr<JobRepository> repository =
-                      self->m_container.read(jobRepositoryProvider);
-                  const QString orderId = self->m_orderId;
-                  whenFinished(runAsync([repository, orderId] { repository->unmarkJob(orderId); }),
+                  whenFinished(JobActions::unmarkJob(self->m_container, self->m_orderId),
                                self.data(), [self](const QFuture<void> &done) {
                                    try {
                                        QFuture<void> copy = done;
@@ -197,17 +188,9 @@ void JobMarkerCard::unmark()
                                        BdSnackbar::info(
                                            self,
                                            QStringLiteral("Dikeluarkan dari Daftar Pekerjaan"));
-                                       self->refresh();
                                    } catch (const std::exception &error) {
                                        BdSnackbar::error(self, errorCode(error));
                                    }
                                });
               });
-}
-
-void JobMarkerCard::refresh()
-{
-    m_container.invalidate(orderDetailProvider(m_orderId));
-    m_container.invalidate(jobsProvider(true));
-    m_container.invalidate(jobsProvider(false));
 }

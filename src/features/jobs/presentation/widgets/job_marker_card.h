@@ -1,6 +1,7 @@
 #pragma once
 
-#include "data/local/daos/job_dao.h"
+#include "core/models/job_models.h"
+#include "data/local/tables/dining_job_tables.h"
 #include "features/checkout/data/order_detail.h"
 
 #include <QList>
@@ -35,7 +36,6 @@ public:
 
 private:
     void rebuild();
-    void refresh();
 
     ProviderContainer &m_container;
     QString m_orderId;
