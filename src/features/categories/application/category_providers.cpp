@@ -7,6 +7,7 @@
 #include "core/providers/future_reads.h"
 #include "core/providers/revision_providers.h"
 #include "core/providers/sync_service_providers.h"
+#include "core/providers/table_watch.h"
 #include "data/cloud_read/cloud_first.h"
 #include "data/cloud_read/cloud_read_api.h"
 #include "data/local/daos/category_dao.h"
@@ -24,9 +25,9 @@ const Provider<std::shared_ptr<CategoryRepository>>
 const NotifierProvider<FutureNotifier<QList<Category>>> categoriesProvider(
     QStringLiteral("categoriesProvider"),
     [](ProviderRef &ref) {
-        (void)ref.watch(dataRevisionProvider);
         (void)ref.watch(syncRevisionProvider);
         (void)ref.watch(collectionRevisionProvider(QStringLiteral("Categories")));
+        readsTables(ref, {QStringLiteral("categories")});
         const std::shared_ptr<CloudReadApi> reader = ref.watch(cloudReadApiProvider);
         const bool online = ref.watch(isOnlineProvider);
         const std::shared_ptr<CategoryRepository> repository =

@@ -4,6 +4,7 @@
 #include "app/router/route_page_registry.h"
 #include "core/navigation/app_shell.h"
 #include "core/pro/app_mode_providers.h"
+#include "core/providers/table_watch.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/bd_async_view.h"
 #include "core/widgets/bd_button.h"
@@ -144,7 +145,7 @@ CategoriesPage::CategoriesPage(ProviderContainer &container, bool inShell, QWidg
     m_stack->addWidget(listing);
 
     m_async = new BdAsyncView(m_stack, this);
-    m_async->setOnRetry([this] { m_container.invalidate(categoriesProvider); });
+    m_async->setOnRetry(retryOf(m_container, categoriesProvider));
     layout->addWidget(m_async, 1);
 
     container.listen<std::shared_ptr<FutureNotifier<QList<Category>>>>(

@@ -1,6 +1,7 @@
 #include "features/categories/presentation/category_form_sheet.h"
 
 #include "core/theme/app_theme.h"
+#include "core/utils/refusal_text.h"
 #include "core/utils/run_async.h"
 #include "core/widgets/bd_bottom_sheet.h"
 #include "core/widgets/bd_button.h"
@@ -10,6 +11,7 @@
 #include "core/widgets/bd_icons.h"
 #include "core/widgets/bd_snackbar.h"
 #include "core/widgets/bd_text_field.h"
+#include "features/categories/application/category_actions.h"
 #include "features/categories/application/category_providers.h"
 #include "features/categories/data/category_repository.h"
 
@@ -80,29 +82,17 @@ void CategoryFormSheet::save()
     const QString name = m_name->text().trimmed();
     setSaving(true);
     const std::optional<QString> id = m_category ? std::optional(m_category->id) : std::nullopt;
-    std::shared_ptr<CategoryRepository> categories;
-    try {
-        categories = m_container.read(categoryRepositoryProvider);
-    } catch (const std::exception &) {
-        setSaving(false);
-        BdSnackbar::error(this, QStringLiteral("Gagal menyimpan kategori"));
-        return;
-    }
-    whenFinished(runAsync([categories, id, name]() -> std::optional<QString> {
-                     if (id) {
-                         categories->rename(*id, name);
-                         return std::nullopt;
-                     }
-                     return categories->create(name);
-                 }),
-                 this, [this](const QFuture<std::optional<QString>> &done) {
+    whenFinished(CategoryActions::save(m_container, id, name), this,
+                 [this](const QFuture<std::optional<QString>> &done) {
                      try {
                          const std::optional<QString> created = resultOf(done);
                          BdSnackbar::success(this, QStringLiteral("Kategori disimpan"));
                          Q_EMIT closed(created);
                      } catch (...) {
                          setSaving(false);
-                         BdSnackbar::error(this, QStringLiteral("Gagal menyimpan kategori"));
+                         BdSnackbar::error(
+                             this, refusalTextOr(std::current_exception(),
+                                                 QStringLiteral("Gagal menyimpan kategori")));
                      }
                  });
 }
@@ -118,9 +108,7 @@ void CategoryFormSheet::remove()
             return;
         self->setSaving(true);
         const QString id = self->m_category->id;
-        const std::shared_ptr<CategoryRepository> categories =
-            self->m_container.read(categoryRepositoryProvider);
-        whenFinished(runAsync([categories, id] { categories->remove(id); }), self.data(),
+        whenFinished(CategoryActions::remove(self->m_container, id), self.data(),
                      [sheet = self.data()](const QFuture<void> &done) {
                          try {
                              QFuture<void>(done).waitForFinished();
@@ -128,7 +116,9 @@ void CategoryFormSheet::remove()
                              Q_EMIT sheet->closed(std::nullopt);
                          } catch (...) {
                              sheet->setSaving(false);
-                             BdSnackbar::error(sheet, QStringLiteral("Gagal menghapus kategori"));
+                             BdSnackbar::error(
+                                 sheet, refusalTextOr(std::current_exception(),
+                                                      QStringLiteral("Gagal menghapus kategori")));
                          }
                      });
     });

@@ -2,6 +2,8 @@
 
 #include "core/responsive/breakpoint_x.h"
 #include "core/theme/app_theme.h"
+#include "core/providers/table_watch.h"
+#include "core/utils/refusal_text.h"
 #include "core/utils/run_async.h"
 #include "core/widgets/bd_adaptive_modal.h"
 #include "core/widgets/bd_async_view.h"
@@ -13,8 +15,8 @@
 #include "core/widgets/bd_table.h"
 #include "core/widgets/bd_text_field.h"
 #include "features/checkout/application/cart_notifier.h"
+#include "features/customers/application/customer_actions.h"
 #include "features/customers/application/customer_providers.h"
-#include "features/customers/data/customer_repository.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -101,7 +103,7 @@ CustomerPickerContent::CustomerPickerContent(ProviderContainer &container, bool 
             Q_EMIT closed(m_rows.at(row));
     });
     m_async = new BdAsyncView(m_table, this);
-    m_async->setOnRetry([this] { m_container.invalidate(customersListProvider); });
+    m_async->setOnRetry(retryOf(m_container, customersListProvider));
     if (inSheet)
         m_async->setMinimumHeight(160);
     else
@@ -190,28 +192,19 @@ void AddCustomerForm::save()
     const QString phone = m_phone->text().trimmed();
     const std::optional<QString> storedPhone =
         phone.isEmpty() ? std::nullopt : std::optional(phone);
-    std::shared_ptr<CustomerRepository> repository;
-    try {
-        repository = m_container.read(customerRepositoryProvider);
-    } catch (const std::exception &) {
-        m_saving = false;
-        m_save->setLoading(false);
-        BdSnackbar::error(this, QStringLiteral("Gagal menyimpan pelanggan"));
-        return;
-    }
-    whenFinished(
-        runAsync([repository, name, storedPhone] { return repository->create(name, storedPhone); }),
-        this, [this](const QFuture<Customer> &done) {
-            try {
-                const Customer customer = resultOf(done);
-                m_container.invalidate(customersListProvider);
-                Q_EMIT saved(customer);
-            } catch (...) {
-                m_saving = false;
-                m_save->setLoading(false);
-                BdSnackbar::error(this, QStringLiteral("Gagal menyimpan pelanggan"));
-            }
-        });
+    whenFinished(CustomerActions::create(m_container, name, storedPhone), this,
+                 [this](const QFuture<Customer> &done) {
+                     try {
+                         const Customer customer = resultOf(done);
+                         Q_EMIT saved(customer);
+                     } catch (...) {
+                         m_saving = false;
+                         m_save->setLoading(false);
+                         BdSnackbar::error(
+                             this, refusalTextOr(std::current_exception(),
+                                                 QStringLiteral("Gagal menyimpan pelanggan")));
+                     }
+                 });
 }
 
 void showCustomerPicker(QWidget *context, ProviderContainer &container)

@@ -32,6 +32,7 @@ public:
 
     [[nodiscard]] BdTextField *searchField() const { return m_search; }
     [[nodiscard]] BdTable *table() const { return m_table; }
+    [[nodiscard]] const QList<Customer> &rows() const { return m_rows; }
     // "Tambah pelanggan": the add form; a saved customer closes the picker with it.
     void add();
 

@@ -7,6 +7,7 @@
 #include "core/providers/future_reads.h"
 #include "core/providers/revision_providers.h"
 #include "core/providers/sync_service_providers.h"
+#include "core/providers/table_watch.h"
 #include "data/cloud_read/cloud_first.h"
 #include "data/cloud_read/cloud_read_api.h"
 #include "features/customers/data/customer_cloud_repository.h"
@@ -14,11 +15,13 @@
 
 namespace {
 
-void watchCustomerSignals(ProviderRef &ref)
+// The customer reads follow the customers table (every commit, the mirror's too) and, for a
+// cloud-direct write that never touches it, the sync and collection revisions.
+void followCustomers(ProviderRef &ref)
 {
     (void)ref.watch(syncRevisionProvider);
     (void)ref.watch(collectionRevisionProvider(QStringLiteral("Customers")));
-    (void)ref.watch(dataRevisionProvider);
+    readsTables(ref, {QStringLiteral("customers")});
 }
 
 } // namespace
@@ -43,11 +46,12 @@ const NotifierProvider<ValueNotifier<QString>> customersQueryProvider(
 const NotifierProvider<FutureNotifier<QList<Customer>>> customersListProvider(
     QStringLiteral("customersListProvider"),
     [](ProviderRef &ref) {
-        watchCustomerSignals(ref);
+        followCustomers(ref);
         const QString text = ref.watch(customerSearchProvider)->state().trimmed();
-        const std::shared_ptr<CloudReadApi> reader = ref.read(cloudReadApiProvider);
-        const bool online = ref.read(isOnlineProvider);
-        const std::shared_ptr<CustomerRepository> repository = ref.read(customerRepositoryProvider);
+        const std::shared_ptr<CloudReadApi> reader = ref.watch(cloudReadApiProvider);
+        const bool online = ref.watch(isOnlineProvider);
+        const std::shared_ptr<CustomerRepository> repository =
+            ref.watch(customerRepositoryProvider);
         return readOnWorker<QList<Customer>>(ref, [reader, online, repository, text] {
             return cloudFirst(
                 reader.get(),
@@ -64,10 +68,11 @@ const NotifierProvider<FutureNotifier<QList<Customer>>> customersListProvider(
 const ProviderFamily<std::shared_ptr<CustomersPaged>, QString> allCustomersProvider(
     QStringLiteral("allCustomersProvider"),
     [](ProviderRef &ref, const QString &text) {
-        watchCustomerSignals(ref);
+        followCustomers(ref);
         const bool online = ref.watch(isOnlineProvider);
-        const std::shared_ptr<CloudReadApi> reader = ref.read(cloudReadApiProvider);
-        const std::shared_ptr<CustomerRepository> repository = ref.read(customerRepositoryProvider);
+        const std::shared_ptr<CloudReadApi> reader = ref.watch(cloudReadApiProvider);
+        const std::shared_ptr<CustomerRepository> repository =
+            ref.watch(customerRepositoryProvider);
         return buildLoadedPagedNotifier<CustomersPaged>(
             ref, text, [reader, online, repository](const QString &search, int offset) {
                 return cloudFirst(
@@ -84,11 +89,11 @@ const ProviderFamily<std::shared_ptr<FutureNotifier<CustomerSummary>>, QString>
     customersSummaryProvider(
         QStringLiteral("customersSummaryProvider"),
         [](ProviderRef &ref, const QString &text) {
-            watchCustomerSignals(ref);
-            const std::shared_ptr<CloudReadApi> reader = ref.read(cloudReadApiProvider);
-            const bool online = ref.read(isOnlineProvider);
+            followCustomers(ref);
+            const std::shared_ptr<CloudReadApi> reader = ref.watch(cloudReadApiProvider);
+            const bool online = ref.watch(isOnlineProvider);
             const std::shared_ptr<CustomerRepository> repository =
-                ref.read(customerRepositoryProvider);
+                ref.watch(customerRepositoryProvider);
             return readOnWorker<CustomerSummary>(ref, [reader, online, repository, text] {
                 return cloudFirst(
                     reader.get(),
@@ -97,9 +102,3 @@ const ProviderFamily<std::shared_ptr<FutureNotifier<CustomerSummary>>, QString>
             });
         },
         true);
-
-void refreshCustomerLists(ProviderContainer &container)
-{
-    container.invalidate(allCustomersProvider(container.read(customersQueryProvider)->state()));
-    container.invalidate(customersListProvider);
-}

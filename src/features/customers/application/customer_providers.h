@@ -31,7 +31,3 @@ extern const NotifierProvider<FutureNotifier<QList<Customer>>> customersListProv
 extern const ProviderFamily<std::shared_ptr<CustomersPaged>, QString> allCustomersProvider;
 extern const ProviderFamily<std::shared_ptr<FutureNotifier<CustomerSummary>>, QString>
     customersSummaryProvider;
-
-// Reads the customer lists again: the customers page's list (the members of the family other
-// than its live search have no watcher and are gone) and the picker's list.
-void refreshCustomerLists(ProviderContainer &container);

@@ -26,8 +26,8 @@
 #include "core/widgets/bd_table_shell.h"
 #include "core/widgets/bd_text_field.h"
 #include "core/widgets/bd_top_bar_action.h"
+#include "features/customers/application/customer_actions.h"
 #include "features/customers/application/customer_providers.h"
-#include "features/customers/data/customer_repository.h"
 #include "features/transactions/application/transaction_providers.h"
 
 #include <QFontMetrics>
@@ -581,37 +581,18 @@ void CustomerDetailPage::save()
     const QString phone = m_phone->text().trimmed();
     const std::optional<QString> stored = phone.isEmpty() ? std::nullopt : std::optional(phone);
     setSaving(true);
-    std::shared_ptr<CustomerRepository> repository;
-    try {
-        repository = m_container.read(customerRepositoryProvider);
-    } catch (...) {
-        setSaving(false);
-        BdSnackbar::error(this, QStringLiteral("Gagal menyimpan perubahan"));
-        return;
-    }
-    const QString id = m_customer.id;
     const QPointer<CustomerDetailPage> self(this);
-    ProviderContainer *container = &m_container;
-    // The lists are refreshed even when the page has closed meanwhile.
-    whenFinished(runAsync([repository, id, name, stored] {
-                     repository->update(id, name, stored);
-                     return true;
-                 }),
-                 container, [self, container, name](const QFuture<bool> &done) {
+    whenFinished(CustomerActions::update(m_container, m_customer.id, name, stored), this,
+                 [self, name](QFuture<void> done) {
                      try {
-                         (void)resultOf(done);
+                         done.waitForFinished();
                      } catch (...) {
-                         if (!self)
-                             return;
                          self->setSaving(false);
                          BdSnackbar::error(
                              self, refusalTextOr(std::current_exception(),
                                                  QStringLiteral("Gagal menyimpan perubahan")));
                          return;
                      }
-                     refreshCustomerLists(*container);
-                     if (!self)
-                         return;
                      self->setSaving(false);
                      self->m_title = name;
                      self->m_bar->setTitle(name);
@@ -630,32 +611,17 @@ void CustomerDetailPage::deleteCustomer()
               QStringLiteral("Hapus pelanggan?"), [self, container, id](bool confirmed) {
                   if (!confirmed || !self)
                       return;
-                  std::shared_ptr<CustomerRepository> repository;
-                  try {
-                      repository = container->read(customerRepositoryProvider);
-                  } catch (...) {
-                      BdSnackbar::error(self, QStringLiteral("Gagal menghapus pelanggan"));
-                      return;
-                  }
                   whenFinished(
-                      runAsync([repository, id] {
-                          repository->remove(id);
-                          return true;
-                      }),
-                      container, [self, container](const QFuture<bool> &done) {
+                      CustomerActions::remove(*container, id), self.data(),
+                      [self](QFuture<void> done) {
                           try {
-                              (void)resultOf(done);
+                              done.waitForFinished();
                           } catch (...) {
-                              if (self)
-                                  BdSnackbar::error(
-                                      self,
-                                      refusalTextOr(std::current_exception(),
-                                                    QStringLiteral("Gagal menghapus pelanggan")));
+                              BdSnackbar::error(
+                                  self, refusalTextOr(std::current_exception(),
+                                                      QStringLiteral("Gagal menghapus pelanggan")));
                               return;
                           }
-                          refreshCustomerLists(*container);
-                          if (!self)
-                              return;
                           BdSnackbar::success(self->window(), QStringLiteral("Pelanggan dihapus"));
                           PushedPage::pop(self, true);
                       });

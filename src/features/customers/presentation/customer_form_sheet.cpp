@@ -7,7 +7,8 @@
 #include "core/widgets/bd_button.h"
 #include "core/widgets/bd_snackbar.h"
 #include "core/widgets/bd_text_field.h"
-#include "features/customers/application/customer_providers.h"
+#include "core/utils/refusal_text.h"
+#include "features/customers/application/customer_actions.h"
 #include "features/customers/data/customer_repository.h"
 
 #include <QHBoxLayout>
@@ -82,21 +83,15 @@ void CustomerFormSheet::save()
     const QString phone = m_phone->text().trimmed();
     const std::optional<QString> stored = phone.isEmpty() ? std::nullopt : std::optional(phone);
     setSaving(true);
-    std::shared_ptr<CustomerRepository> repository;
-    try {
-        repository = m_container.read(customerRepositoryProvider);
-    } catch (const std::exception &) {
-        setSaving(false);
-        BdSnackbar::error(this, QStringLiteral("Gagal menyimpan pelanggan"));
-        return;
-    }
-    whenFinished(runAsync([repository, name, stored] { return repository->create(name, stored); }),
-                 this, [this](const QFuture<Customer> &done) {
+    whenFinished(CustomerActions::create(m_container, name, stored), this,
+                 [this](const QFuture<Customer> &done) {
                      try {
                          (void)resultOf(done);
                      } catch (...) {
                          setSaving(false);
-                         BdSnackbar::error(this, QStringLiteral("Gagal menyimpan pelanggan"));
+                         BdSnackbar::error(
+                             this, refusalTextOr(std::current_exception(),
+                                                 QStringLiteral("Gagal menyimpan pelanggan")));
                          return;
                      }
                      if (m_onSaved)

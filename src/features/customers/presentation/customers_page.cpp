@@ -26,8 +26,9 @@
 #include "core/widgets/bd_table_shell.h"
 #include "core/widgets/bd_text_field.h"
 #include "core/widgets/bd_top_bar_action.h"
+#include "core/providers/table_watch.h"
+#include "features/customers/application/customer_actions.h"
 #include "features/customers/application/customer_providers.h"
-#include "features/customers/data/customer_repository.h"
 #include "features/customers/presentation/customer_detail_page.h"
 #include "features/customers/presentation/customer_form_sheet.h"
 
@@ -303,7 +304,8 @@ CustomersPage::CustomersPage(ProviderContainer &container, QWidget *parent)
     m_views->addWidget(m_phoneList);
     m_views->addWidget(m_empty);
     m_async = new BdAsyncView(m_views);
-    m_async->setOnRetry([this] { m_container.invalidate(allCustomersProvider(m_query)); });
+    // A family member chosen by the search: the one on show when the retry is asked for.
+    m_async->setOnRetry([this] { retryOf(m_container, allCustomersProvider(m_query))(); });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -492,20 +494,12 @@ bool CustomersPage::eventFilter(QObject *watched, QEvent *event)
 
 void CustomersPage::showForm()
 {
-    const QPointer<CustomersPage> self(this);
-    showCustomerForm(this, m_container, [self] {
-        if (self)
-            self->refresh();
-    });
+    showCustomerForm(this, m_container, [] {});
 }
 
 void CustomersPage::openDetail(const Customer &customer)
 {
-    const QPointer<CustomersPage> self(this);
-    PushedPage::push(this, new CustomerDetailPage(m_container, customer), [self](bool) {
-        if (self)
-            self->refresh();
-    });
+    PushedPage::push(this, new CustomerDetailPage(m_container, customer));
 }
 
 void CustomersPage::openLoyalty()
@@ -513,12 +507,6 @@ void CustomersPage::openLoyalty()
     const auto views = m_container.read(featureViewsProvider);
     if (views->loyaltyMembersPage)
         PushedPage::push(this, views->loyaltyMembersPage(m_container));
-}
-
-void CustomersPage::refresh()
-{
-    refreshCustomerLists(m_container);
-    m_container.invalidate(customersSummaryProvider(m_query));
 }
 
 void CustomersPage::deleteCustomer(const Customer &customer)
@@ -529,28 +517,17 @@ void CustomersPage::deleteCustomer(const Customer &customer)
               QStringLiteral("Hapus pelanggan?"), [self, id](bool confirmed) {
                   if (!confirmed || !self)
                       return;
-                  std::shared_ptr<CustomerRepository> repository;
-                  try {
-                      repository = self->m_container.read(customerRepositoryProvider);
-                  } catch (...) {
-                      BdSnackbar::error(self, QStringLiteral("Gagal menghapus pelanggan"));
-                      return;
-                  }
                   whenFinished(
-                      runAsync([repository, id] {
-                          repository->remove(id);
-                          return true;
-                      }),
-                      self.data(), [self](const QFuture<bool> &done) {
+                      CustomerActions::remove(self->m_container, id), self.data(),
+                      [self](QFuture<void> done) {
                           try {
-                              (void)resultOf(done);
+                              done.waitForFinished();
                           } catch (...) {
                               BdSnackbar::error(
                                   self, refusalTextOr(std::current_exception(),
                                                       QStringLiteral("Gagal menghapus pelanggan")));
                               return;
                           }
-                          self->refresh();
                           BdSnackbar::success(self, QStringLiteral("Pelanggan dihapus"));
                       });
               });

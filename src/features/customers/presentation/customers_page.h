@@ -41,9 +41,8 @@ public:
     void showForm();
     void openDetail(const Customer &customer);
     void openLoyalty();
-    // Asks first; a confirmed removal refreshes the lists.
+    // Asks first; the lists follow the removal from the store.
     void deleteCustomer(const Customer &customer);
-    void refresh();
 
     [[nodiscard]] BdTextField *searchField() const { return m_search; }
     [[nodiscard]] QWidget *clearButton() const;

@@ -9,6 +9,7 @@
 #include "core/utils/app_exception.h"
 #include "core/utils/money.h"
 #include "core/utils/run_async.h"
+#include "features/loyalty/application/loyalty_actions.h"
 #include "core/widgets/bd_bottom_sheet.h"
 #include "core/widgets/bd_button.h"
 #include "core/widgets/bd_card.h"
@@ -271,56 +272,34 @@ void LoyaltyMemberCard::load(std::function<void(bool current)> done)
         return;
     }
     setLoading(true);
-    const bool online = m_container.read(isOnlineProvider);
-    const bool checkout = m_options.checkout;
-    const std::shared_ptr<SyncStore> store = m_container.read(syncStoreProvider);
-    // The server prices a loyalty sale from the branch's current products: refresh them first.
-    std::shared_ptr<SyncService> sync;
-    std::optional<QString> branch;
-    if (checkout && online) {
-        branch = m_container.read(operationalBranchProvider);
-        sync = m_container.read(loyaltyRecoverySyncProvider);
-    }
-    whenFinished(
-        runAsync([repository, store, customerId, online, checkout, sync, branch] {
-            LoyaltyMemberCardData data;
-            data.program = repository->program(online);
-            if (data.program && LoyaltyRecord::enabledFlag(*data.program)) {
-                const QString cloudId = loyaltyCloudCustomerId(store, customerId);
-                if (sync && branch)
-                    sync->prepareLoyaltyCheckout(*branch);
-                data.account = repository->customer(cloudId, online);
-                if (!checkout && online && data.account)
-                    data.history = repository->ledger(LoyaltyRecord::text(*data.account, "id"));
-            }
-            return data;
-        }),
-        this,
-        [this, generation, customerId, repository,
-         done = std::move(done)](const QFuture<LoyaltyMemberCardData> &finished) {
-            if (!isCurrent(generation, customerId, repository)) {
-                if (done)
-                    done(false);
-                return;
-            }
-            try {
-                m_data = resultOf(finished);
-                syncCart();
-                m_error.clear();
-            } catch (...) {
-                const bool unavailable = isUnavailable(std::current_exception());
-                if (m_options.checkout)
-                    m_container.read(cartProvider)->setLoyalty(std::nullopt);
-                m_data = {};
-                m_error = unavailable ? QString()
-                                      : text("Gagal memuat Loyalty. Periksa koneksi dan coba lagi.",
-                                             "Could not load Loyalty. Check your connection and "
-                                             "retry.");
-            }
-            setLoading(false);
-            if (done)
-                done(true);
-        });
+    whenFinished(LoyaltyActions::loadCard(m_container, customerId, m_options.checkout), this,
+                 [this, generation, customerId, repository,
+                  done = std::move(done)](const QFuture<LoyaltyMemberCardData> &finished) {
+                     if (!isCurrent(generation, customerId, repository)) {
+                         if (done)
+                             done(false);
+                         return;
+                     }
+                     try {
+                         m_data = resultOf(finished);
+                         syncCart();
+                         m_error.clear();
+                     } catch (...) {
+                         const bool unavailable = isUnavailable(std::current_exception());
+                         if (m_options.checkout)
+                             m_container.read(cartProvider)->setLoyalty(std::nullopt);
+                         m_data = {};
+                         m_error =
+                             unavailable
+                                 ? QString()
+                                 : text("Gagal memuat Loyalty. Periksa koneksi dan coba lagi.",
+                                        "Could not load Loyalty. Check your connection and "
+                                        "retry.");
+                     }
+                     setLoading(false);
+                     if (done)
+                         done(true);
+                 });
 }
 
 QFuture<bool> LoyaltyMemberCard::prepareCheckout()
@@ -360,17 +339,8 @@ void LoyaltyMemberCard::syncCart()
 void LoyaltyMemberCard::enroll()
 {
     setLoading(true);
-    const std::shared_ptr<LoyaltyRepository> repository =
-        m_container.read(loyaltyRepositoryProvider);
-    const std::optional<QString> branch = m_container.read(operationalBranchProvider);
-    const std::shared_ptr<SyncStore> store = m_container.read(syncStoreProvider);
-    const QString customerId = m_options.customerId;
-    whenFinished(runAsync([repository, store, branch, customerId] {
-                     if (!repository || !branch)
-                         throw std::runtime_error("no repository or branch to enrol at");
-                     (void)repository->enroll(loyaltyCloudCustomerId(store, customerId), branch);
-                 }),
-                 this, [this](const QFuture<void> &done) {
+    whenFinished(LoyaltyActions::enroll(m_container, m_options.customerId), this,
+                 [this](const QFuture<void> &done) {
                      try {
                          QFuture<void>(done).waitForFinished();
                          setLoading(false);

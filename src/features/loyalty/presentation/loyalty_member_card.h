@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/utils/json.h"
+#include "features/loyalty/application/loyalty_actions.h"
 
 #include <QFuture>
 #include <QList>
@@ -32,14 +33,6 @@ struct LoyaltyMemberCardOptions
     bool checkout = false;
     // No redemption may be offered (an order already paid through self-ordering).
     bool redeemLocked = false;
-};
-
-// What one load of the card read from the server (or the cache offline).
-struct LoyaltyMemberCardData
-{
-    std::optional<Json> program;
-    std::optional<Json> account;
-    QList<Json> history;
 };
 
 // One customer's membership: programme, balance and, outside checkout, the recent point history;

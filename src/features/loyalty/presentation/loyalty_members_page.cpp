@@ -9,6 +9,7 @@
 #include "core/widgets/bd_icons.h"
 #include "core/widgets/bd_list_tile.h"
 #include "core/widgets/bd_text_field.h"
+#include "features/loyalty/application/loyalty_actions.h"
 #include "features/loyalty/application/loyalty_repository_provider.h"
 #include "features/loyalty/data/loyalty_repository.h"
 #include "features/loyalty/domain/loyalty_record.h"
@@ -112,19 +113,8 @@ void LoyaltyMembersPage::load(bool reset)
     if (m_loading)
         return;
     setLoading(true);
-    const auto repository = m_container.read(loyaltyRepositoryProvider);
-    const Json body{{"search", m_search->text()},
-                    {"limit", pageSize},
-                    {"offset", reset ? 0 : int(m_members.size())}};
-    whenFinished(runAsync([repository, body] {
-                     if (!repository)
-                         throw std::runtime_error("no loyalty repository");
-                     Json data = repository->readData(QStringLiteral("members"), body);
-                     if (!data.is_array())
-                         throw LoyaltyTypeError(
-                             QStringLiteral("\"data\" of members is not a list"));
-                     return data;
-                 }),
+    whenFinished(LoyaltyActions::members(m_container, m_search->text(), pageSize,
+                                         reset ? 0 : int(m_members.size())),
                  this, [this, reset](const QFuture<Json> &future) {
                      try {
                          const Json data = resultOf(future);

@@ -2,7 +2,6 @@
 
 #include "app/router/app_router.h"
 #include "core/providers/provider_container.h"
-#include "core/providers/revision_providers.h"
 #include "core/providers/sync_service_providers.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/run_async.h"
@@ -13,6 +12,7 @@
 #include "data/sync/sync_signals.h"
 #include "features/checkout/application/cart_notifier.h"
 #include "features/checkout/presentation/order_completed_page.h"
+#include "features/loyalty/application/loyalty_actions.h"
 #include "features/loyalty/application/loyalty_repository_provider.h"
 #include "features/loyalty/application/loyalty_requests_provider.h"
 #include "features/loyalty/data/loyalty_requests_repository.h"
@@ -194,25 +194,19 @@ void LoyaltyRecoveryCard::recover()
         return;
     m_busy = true;
     render();
-    const std::shared_ptr<SyncService> sync = m_container.read(loyaltyRecoverySyncProvider);
-    whenFinished(runAsync([sync] {
-                     if (sync)
-                         sync->recoverLoyalty();
-                 }),
-                 this, [this](const QFuture<void> &done) {
-                     try {
-                         QFuture<void>(done).waitForFinished();
-                         m_container.read(dataRevisionProvider)->bump();
-                         m_message.clear();
-                     } catch (...) {
-                         m_message = text("Belum dapat dipastikan. Periksa koneksi dan akun "
-                                          "pembuat transaksi, lalu coba lagi.",
-                                          "Still unresolved. Check connectivity and the original "
-                                          "cashier account, then retry.");
-                     }
-                     m_busy = false;
-                     render();
-                 });
+    whenFinished(LoyaltyActions::recover(m_container), this, [this](const QFuture<void> &done) {
+        try {
+            QFuture<void>(done).waitForFinished();
+            m_message.clear();
+        } catch (...) {
+            m_message = text("Belum dapat dipastikan. Periksa koneksi dan akun "
+                             "pembuat transaksi, lalu coba lagi.",
+                             "Still unresolved. Check connectivity and the original "
+                             "cashier account, then retry.");
+        }
+        m_busy = false;
+        render();
+    });
 }
 
 void LoyaltyRecoveryCard::dismiss(const QString &id)
@@ -221,8 +215,7 @@ void LoyaltyRecoveryCard::dismiss(const QString &id)
         m_container.read(loyaltyRequestsProvider)->repository();
     if (!repository)
         return;
-    whenFinished(runAsync([repository, id] { repository->acknowledge(id); }), this,
-                 [](const QFuture<void> &) {});
+    whenFinished(LoyaltyActions::dismiss(m_container, id), this, [](const QFuture<void> &) {});
 }
 
 void LoyaltyRecoveryCard::viewReceipt(const LoyaltyCheckout &request)
@@ -235,14 +228,8 @@ void LoyaltyRecoveryCard::viewReceipt(const LoyaltyCheckout &request)
     const QString id = request.id;
     const QString orderId = request.orderId;
     whenFinished(
-        runAsync([repository, id, orderId, sale] {
-            // Acknowledged only once its sale was read: a failed read keeps the row listed.
-            std::optional<LoyaltyRecoveredSale> found =
-                sale ? repository->sale(orderId) : std::optional<LoyaltyRecoveredSale>();
-            repository->acknowledge(id);
-            return found;
-        }),
-        this, [this, sale, orderId](const QFuture<std::optional<LoyaltyRecoveredSale>> &done) {
+        LoyaltyActions::takeRecovered(m_container, id, orderId, sale), this,
+        [this, sale, orderId](const QFuture<std::optional<LoyaltyRecoveredSale>> &done) {
             std::optional<LoyaltyRecoveredSale> found;
             try {
                 found = resultOf(done);

@@ -11,6 +11,7 @@
 #include "core/widgets/bd_snackbar.h"
 #include "core/widgets/bd_switch_tile.h"
 #include "core/widgets/bd_text_field.h"
+#include "features/loyalty/application/loyalty_actions.h"
 #include "features/loyalty/application/loyalty_manager_provider.h"
 #include "features/loyalty/application/loyalty_repository_provider.h"
 #include "features/loyalty/data/loyalty_repository.h"
@@ -168,14 +169,9 @@ void LoyaltySettingsPage::load()
     if (!m_manager || !m_container.read(loyaltyManagerProvider))
         return;
     setLoading(true);
-    const auto repository = m_container.read(loyaltyRepositoryProvider);
     whenFinished(
-        runAsync([repository] {
-            if (!repository)
-                throw std::runtime_error("no loyalty repository");
-            return repository->program(true);
-        }),
-        this, [this](const QFuture<std::optional<Json>> &done) {
+        LoyaltyActions::program(m_container), this,
+        [this](const QFuture<std::optional<Json>> &done) {
             try {
                 const std::optional<Json> program = resultOf(done);
                 m_version = wholeOr(program, "version", 0);
@@ -211,7 +207,6 @@ void LoyaltySettingsPage::save()
         }
     }
     setLoading(true);
-    const auto repository = m_container.read(loyaltyRepositoryProvider);
     const Json body{{"request_id", IdGen::v4()},
                     {"expected_version", m_version},
                     {"enabled", m_enabled},
@@ -219,12 +214,8 @@ void LoyaltySettingsPage::save()
                     {"redeem_value", redeemValue},
                     {"minimum_redeem", minimumRedeem},
                     {"maximum_percent", maximumPercent}};
-    whenFinished(runAsync([repository, body] {
-                     if (!repository)
-                         throw std::runtime_error("no loyalty repository");
-                     (void)repository->request(QStringLiteral("configure"), body);
-                 }),
-                 this, [this](const QFuture<void> &done) {
+    whenFinished(LoyaltyActions::configure(m_container, body), this,
+                 [this](const QFuture<void> &done) {
                      try {
                          QFuture<void>(done).waitForFinished();
                      } catch (const std::exception &) {

@@ -8,6 +8,7 @@
 #include "core/providers/revision_providers.h"
 #include "core/providers/sync_database_providers.h"
 #include "core/providers/sync_service_providers.h"
+#include "core/providers/table_watch.h"
 #include "core/utils/run_async.h"
 #include "data/cloud_read/cloud_first.h"
 #include "data/cloud_read/cloud_read_api.h"
@@ -18,7 +19,6 @@
 #include "features/products/data/products_cloud_repository.h"
 
 #include <mutex>
-#include <set>
 #include <utility>
 
 // The cloud rows and stock index of one build, shared by its pages.
@@ -109,28 +109,23 @@ const Provider<ProductFilter> productFilterProvider(
     },
     true);
 
-const Provider<std::shared_ptr<std::set<ProductFilter>>>
-    productListFiltersProvider(QStringLiteral("productListFiltersProvider"), [](ProviderRef &) {
-        return std::make_shared<std::set<ProductFilter>>();
-    });
-
 const ProviderFamily<std::shared_ptr<ProductsPaged>, ProductFilter> productsListProvider(
     QStringLiteral("productsListProvider"),
     [](ProviderRef &ref, const ProductFilter &filter) {
-        ref.read(productListFiltersProvider)->insert(filter);
         (void)ref.watch(syncRevisionProvider);
         for (const char *collection : {"Products", "Items", "Stocks", "Categories"})
             (void)ref.watch(collectionRevisionProvider(QString::fromLatin1(collection)));
-        (void)ref.watch(dataRevisionProvider);
+        readsTables(ref, {QStringLiteral("products"), QStringLiteral("items"),
+                          QStringLiteral("stocks"), QStringLiteral("categories")});
         ProductsPaged::Sources sources;
         sources.online = ref.watch(isOnlineProvider);
         sources.branchId = ref.watch(operationalBranchProvider);
         sources.reader = ref.watch(cloudReadApiProvider);
-        sources.repository = ref.read(productRepositoryProvider);
-        sources.includeCost = ref.read(effectiveRoleProvider) != StaffRole::Kasir;
-        sources.mode = ref.read(appModeProvider);
-        sources.store = ref.read(syncStoreProvider);
-        sources.stock = ref.read(stockDaoProvider);
+        sources.repository = ref.watch(productRepositoryProvider);
+        sources.includeCost = ref.watch(effectiveRoleProvider) != StaffRole::Kasir;
+        sources.mode = ref.watch(appModeProvider);
+        sources.store = ref.watch(syncStoreProvider);
+        sources.stock = ref.watch(stockDaoProvider);
         // A rebuild reloads the same notifier, so the rows on show stay until the first page.
         std::shared_ptr<ProductsPaged> notifier;
         if (const auto previous = ref.previous<std::shared_ptr<ProductsPaged>>())
@@ -161,11 +156,12 @@ const NotifierProvider<FutureNotifier<CategoryCounts>> productCategoryCountsProv
         (void)ref.watch(syncRevisionProvider);
         (void)ref.watch(collectionRevisionProvider(QStringLiteral("Products")));
         (void)ref.watch(collectionRevisionProvider(QStringLiteral("Items")));
-        (void)ref.watch(dataRevisionProvider);
+        readsTables(ref, {QStringLiteral("products"), QStringLiteral("items"),
+                          QStringLiteral("categories")});
         const std::shared_ptr<CloudReadApi> reader = ref.watch(cloudReadApiProvider);
         const bool online = ref.watch(isOnlineProvider);
         const std::shared_ptr<ProductRepository> repository = ref.watch(productRepositoryProvider);
-        const bool includeCost = ref.read(effectiveRoleProvider) != StaffRole::Kasir;
+        const bool includeCost = ref.watch(effectiveRoleProvider) != StaffRole::Kasir;
         return readOnWorker<CategoryCounts>(ref, [reader, online, repository, includeCost] {
             return cloudFirst(
                 reader.get(),
@@ -177,12 +173,3 @@ const NotifierProvider<FutureNotifier<CategoryCounts>> productCategoryCountsProv
         });
     },
     true);
-
-void refreshProductLists(ProviderContainer &container)
-{
-    for (const ProductFilter &filter : *container.read(productListFiltersProvider)) {
-        if (container.exists(productsListProvider(filter)))
-            container.invalidate(productsListProvider(filter));
-    }
-    container.invalidate(productCategoryCountsProvider);
-}

@@ -10,7 +10,6 @@
 #include <QString>
 
 #include <memory>
-#include <set>
 #include <optional>
 
 class CloudReadApi;
@@ -60,10 +59,5 @@ extern const NotifierProvider<ValueNotifier<QString>> productSearchProvider;
 extern const NotifierProvider<ValueNotifier<std::optional<QString>>> productCategoryFilterProvider;
 extern const Provider<ProductFilter> productFilterProvider;
 extern const ProviderFamily<std::shared_ptr<ProductsPaged>, ProductFilter> productsListProvider;
-// Every filter a product list was built for, so that all of them can be reloaded.
-extern const Provider<std::shared_ptr<std::set<ProductFilter>>> productListFiltersProvider;
 extern const NotifierProvider<FutureNotifier<bool>> stockFilterAvailableProvider;
 extern const NotifierProvider<FutureNotifier<CategoryCounts>> productCategoryCountsProvider;
-
-// Reloads every product list, whatever its filter, and the product counts.
-void refreshProductLists(ProviderContainer &container);

@@ -10,6 +10,7 @@
 #include "core/widgets/bd_picker_field.h"
 #include "core/widgets/bd_select.h"
 #include "core/widgets/bd_text_field.h"
+#include "features/categories/application/category_actions.h"
 #include "features/categories/application/category_providers.h"
 #include "features/categories/data/category_repository.h"
 #include "features/categories/application/category_search.h"
@@ -43,9 +44,7 @@ QList<Category> listedCategories(ProviderContainer &container)
 void readCreated(ProviderContainer &container, QObject *context, const QString &id,
                  std::function<void(const Category &)> found)
 {
-    const std::shared_ptr<CategoryRepository> categories =
-        container.read(categoryRepositoryProvider);
-    whenFinished(runAsync([categories, id] { return categories->getById(id); }), context,
+    whenFinished(CategoryActions::find(container, id), context,
                  [found = std::move(found)](const QFuture<std::optional<Category>> &done) {
                      try {
                          if (const std::optional<Category> category = resultOf(done))

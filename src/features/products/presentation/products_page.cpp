@@ -6,6 +6,7 @@
 #include "core/navigation/pushed_page.h"
 #include "core/pagination/paged_list_model.h"
 #include "core/pro/app_mode_providers.h"
+#include "core/providers/table_watch.h"
 #include "core/responsive/breakpoint_x.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/money.h"
@@ -348,7 +349,8 @@ ProductsPage::ProductsPage(ProviderContainer &container, QWidget *parent)
     m_views->addWidget(m_list);
     m_views->addWidget(m_empty);
     m_async = new BdAsyncView(m_views);
-    m_async->setOnRetry([this] { m_container.invalidate(productsListProvider(m_filter)); });
+    // A family member chosen by the filter: the one on show when the retry is asked for.
+    m_async->setOnRetry([this] { retryOf(m_container, productsListProvider(m_filter))(); });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -570,11 +572,7 @@ void ProductsPage::openForm(const std::optional<QString> &productId)
 {
     if (!m_canEdit)
         return;
-    const QPointer<ProductsPage> self(this);
-    ProductFormPage::open(this, m_container, productId, [self] {
-        if (self)
-            self->refresh();
-    });
+    ProductFormPage::open(this, m_container, productId);
 }
 
 void ProductsPage::openManageCategories()
@@ -594,16 +592,7 @@ void ProductsPage::openManageCategories()
     }
     column->addWidget(bar);
     column->addWidget(categories, 1);
-    const QPointer<ProductsPage> self(this);
-    PushedPage::push(this, page, [self](bool) {
-        if (self)
-            self->m_container.invalidate(productCategoryCountsProvider);
-    });
-}
-
-void ProductsPage::refresh()
-{
-    refreshProductLists(m_container);
+    PushedPage::push(this, page);
 }
 
 void ProductsPage::deleteProduct(const ProductListItem &row)
@@ -627,7 +616,6 @@ void ProductsPage::deleteProduct(const ProductListItem &row)
                                                          QStringLiteral("Gagal menghapus produk")));
                                  return;
                              }
-                             self->refresh();
                              BdSnackbar::success(self, QStringLiteral("Produk dihapus"));
                          });
         });

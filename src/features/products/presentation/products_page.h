@@ -56,9 +56,8 @@ public:
 
     void openForm(const std::optional<QString> &productId = std::nullopt);
     void openManageCategories();
-    // Asks first; the list refreshes after a removal.
+    // Asks first; the list follows the removal from the store.
     void deleteProduct(const ProductListItem &row);
-    void refresh();
 
     [[nodiscard]] BdTextField *searchField() const { return m_search; }
     [[nodiscard]] QWidget *clearButton() const;

@@ -6,6 +6,7 @@
 #include "core/providers/future_reads.h"
 #include "core/providers/revision_providers.h"
 #include "core/providers/sync_service_providers.h"
+#include "core/providers/table_watch.h"
 #include "data/cloud_read/cloud_first.h"
 #include "data/cloud_read/cloud_read_api.h"
 #include "data/local/daos/supplier_dao.h"
@@ -29,7 +30,7 @@ const NotifierProvider<FutureNotifier<QList<Supplier>>> suppliersListProvider(
     [](ProviderRef &ref) {
         (void)ref.watch(syncRevisionProvider);
         (void)ref.watch(collectionRevisionProvider(QStringLiteral("Suppliers")));
-        (void)ref.watch(dataRevisionProvider);
+        readsTables(ref, {QStringLiteral("suppliers")});
         const QString text = ref.watch(supplierSearchProvider)->state().trimmed();
         const std::shared_ptr<CloudReadApi> reader = ref.watch(cloudReadApiProvider);
         const bool online = ref.watch(isOnlineProvider);

@@ -2,11 +2,13 @@
 
 #include "core/responsive/breakpoint_x.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/refusal_text.h"
 #include "core/utils/run_async.h"
 #include "core/widgets/bd_adaptive_modal.h"
 #include "core/widgets/bd_button.h"
 #include "core/widgets/bd_snackbar.h"
 #include "core/widgets/bd_text_field.h"
+#include "features/suppliers/application/supplier_actions.h"
 #include "features/suppliers/application/supplier_providers.h"
 #include "features/suppliers/data/supplier_repository.h"
 
@@ -126,25 +128,20 @@ void SupplierFormSheet::save()
     const SupplierContact contact{blankToNone(m_phone->text()), blankToNone(m_email->text()),
                                   blankToNone(m_address->text()), blankToNone(m_website->text())};
     const std::optional<QString> id = m_supplier ? std::optional(m_supplier->id) : std::nullopt;
-    const std::shared_ptr<SupplierRepository> suppliers =
-        m_container.read(supplierRepositoryProvider);
-    whenFinished(runAsync([suppliers, id, name, contact] {
-                     if (id)
-                         suppliers->update(*id, name, contact);
-                     else
-                         (void)suppliers->create(name, contact);
-                 }),
-                 this, [this](const QFuture<void> &done) {
-                     try {
-                         QFuture<void>(done).waitForFinished();
-                         BdSnackbar::success(this, QStringLiteral("Supplier disimpan"));
-                         Q_EMIT saved();
-                     } catch (...) {
-                         m_saving = false;
-                         m_save->setLoading(false);
-                         BdSnackbar::error(this, QStringLiteral("Gagal menyimpan supplier"));
-                     }
-                 });
+    QFuture<void> saving = id ? SupplierActions::update(m_container, *id, name, contact)
+                              : QFuture<void>(SupplierActions::create(m_container, name, contact));
+    whenFinished(saving, this, [this](const QFuture<void> &done) {
+        try {
+            QFuture<void>(done).waitForFinished();
+            BdSnackbar::success(this, QStringLiteral("Supplier disimpan"));
+            Q_EMIT saved();
+        } catch (...) {
+            m_saving = false;
+            m_save->setLoading(false);
+            BdSnackbar::error(this, refusalTextOr(std::current_exception(),
+                                                  QStringLiteral("Gagal menyimpan supplier")));
+        }
+    });
 }
 
 void showSupplierForm(QWidget *context, ProviderContainer &container,

@@ -1,7 +1,9 @@
 #include "features/suppliers/presentation/supplier_picker.h"
 
+#include "core/providers/table_watch.h"
 #include "core/responsive/breakpoint_x.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/refusal_text.h"
 #include "core/utils/run_async.h"
 #include "core/widgets/bd_adaptive_modal.h"
 #include "core/widgets/bd_async_view.h"
@@ -12,6 +14,7 @@
 #include "core/widgets/bd_snackbar.h"
 #include "core/widgets/bd_table.h"
 #include "core/widgets/bd_text_field.h"
+#include "features/suppliers/application/supplier_actions.h"
 #include "features/suppliers/application/supplier_providers.h"
 #include "features/suppliers/data/supplier_repository.h"
 
@@ -110,7 +113,7 @@ SupplierPickerContent::SupplierPickerContent(ProviderContainer &container, bool 
             Q_EMIT closed(m_rows.at(row));
     });
     m_async = new BdAsyncView(m_table, this);
-    m_async->setOnRetry([this] { m_container.invalidate(suppliersListProvider); });
+    m_async->setOnRetry(retryOf(m_container, suppliersListProvider));
     if (inSheet)
         m_async->setMinimumHeight(160);
     else
@@ -193,18 +196,17 @@ void AddSupplierForm::save()
     SupplierContact contact;
     if (!phone.isEmpty())
         contact.phone = phone;
-    const std::shared_ptr<SupplierRepository> suppliers =
-        m_container.read(supplierRepositoryProvider);
-    whenFinished(runAsync([suppliers, name, contact] { return suppliers->create(name, contact); }),
-                 this, [this](const QFuture<Supplier> &done) {
+    whenFinished(SupplierActions::create(m_container, name, contact), this,
+                 [this](const QFuture<Supplier> &done) {
                      try {
                          const Supplier supplier = resultOf(done);
-                         m_container.invalidate(suppliersListProvider);
                          Q_EMIT saved(supplier);
                      } catch (...) {
                          m_saving = false;
                          m_save->setLoading(false);
-                         BdSnackbar::error(this, QStringLiteral("Gagal menyimpan supplier"));
+                         BdSnackbar::error(
+                             this, refusalTextOr(std::current_exception(),
+                                                 QStringLiteral("Gagal menyimpan supplier")));
                      }
                  });
 }

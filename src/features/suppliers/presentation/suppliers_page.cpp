@@ -2,8 +2,10 @@
 
 #include "app/router/route_page_registry.h"
 #include "core/navigation/app_shell.h"
+#include "core/providers/table_watch.h"
 #include "core/responsive/breakpoint_x.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/refusal_text.h"
 #include "core/utils/run_async.h"
 #include "core/widgets/bd_async_view.h"
 #include "core/widgets/bd_confirm.h"
@@ -16,6 +18,7 @@
 #include "core/widgets/bd_table_header.h"
 #include "core/widgets/bd_text_field.h"
 #include "core/widgets/bd_top_bar_action.h"
+#include "features/suppliers/application/supplier_actions.h"
 #include "features/suppliers/application/supplier_providers.h"
 #include "features/suppliers/data/supplier_repository.h"
 #include "features/suppliers/presentation/supplier_form_sheet.h"
@@ -113,7 +116,7 @@ SuppliersPage::SuppliersPage(ProviderContainer &container, QWidget *parent)
     m_stack->addWidget(m_phoneList);
 
     m_async = new BdAsyncView(m_stack, this);
-    m_async->setOnRetry([this] { m_container.invalidate(suppliersListProvider); });
+    m_async->setOnRetry(retryOf(m_container, suppliersListProvider));
     layout->addWidget(m_async, 1);
 
     container.listen<SuppliersNotifier>(suppliersListProvider, this,
@@ -178,11 +181,7 @@ void SuppliersPage::render()
 
 void SuppliersPage::showForm(const std::optional<Supplier> &supplier)
 {
-    const QPointer<SuppliersPage> self(this);
-    showSupplierForm(this, m_container, supplier, [self] {
-        if (self)
-            self->m_container.invalidate(suppliersListProvider);
-    });
+    showSupplierForm(this, m_container, supplier, [] {});
 }
 
 void SuppliersPage::confirmDelete(const Supplier &supplier)
@@ -193,21 +192,20 @@ void SuppliersPage::confirmDelete(const Supplier &supplier)
               QStringLiteral("Hapus supplier?"), [self, id](bool confirmed) {
                   if (!confirmed || !self)
                       return;
-                  const std::shared_ptr<SupplierRepository> suppliers =
-                      self->m_container.read(supplierRepositoryProvider);
-                  whenFinished(runAsync([suppliers, id] { suppliers->remove(id); }), self.data(),
-                               [page = self.data()](const QFuture<void> &done) {
-                                   try {
-                                       QFuture<void>(done).waitForFinished();
-                                   } catch (...) {
-                                       // The supplier stays listed; say why nothing changed.
-                                       BdSnackbar::error(
-                                           page, QStringLiteral("Gagal menghapus supplier"));
-                                       return;
-                                   }
-                                   page->m_container.invalidate(suppliersListProvider);
-                                   BdSnackbar::success(page, QStringLiteral("Supplier dihapus"));
-                               });
+                  whenFinished(
+                      SupplierActions::remove(self->m_container, id), self.data(),
+                      [page = self.data()](const QFuture<void> &done) {
+                          try {
+                              QFuture<void>(done).waitForFinished();
+                          } catch (...) {
+                              // The supplier stays listed; say why nothing changed.
+                              BdSnackbar::error(
+                                  page, refusalTextOr(std::current_exception(),
+                                                      QStringLiteral("Gagal menghapus supplier")));
+                              return;
+                          }
+                          BdSnackbar::success(page, QStringLiteral("Supplier dihapus"));
+                      });
               });
 }
 

@@ -4,6 +4,7 @@
 #include "core/providers/future_reads.h"
 #include "core/providers/revision_providers.h"
 #include "core/providers/sync_service_providers.h"
+#include "core/providers/table_watch.h"
 #include "data/local/daos/unit_dao.h"
 #include "features/units/data/unit_repository.h"
 
@@ -18,9 +19,9 @@ const Provider<std::shared_ptr<UnitRepository>>
 const NotifierProvider<FutureNotifier<QList<MeasurementUnit>>> unitsProvider(
     QStringLiteral("unitsProvider"),
     [](ProviderRef &ref) {
-        (void)ref.watch(dataRevisionProvider);
         (void)ref.watch(syncRevisionProvider);
         (void)ref.watch(collectionRevisionProvider(QStringLiteral("Units")));
+        readsTables(ref, {QStringLiteral("measurement_units")});
         const std::shared_ptr<UnitRepository> repository = ref.watch(unitRepositoryProvider);
         return readOnWorker<QList<MeasurementUnit>>(ref,
                                                     [repository] { return repository->getAll(); });

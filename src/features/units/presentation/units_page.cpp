@@ -3,6 +3,8 @@
 #include "app/router/route_page_registry.h"
 #include "core/navigation/app_shell.h"
 #include "core/theme/app_theme.h"
+#include "core/providers/table_watch.h"
+#include "core/utils/refusal_text.h"
 #include "core/utils/run_async.h"
 #include "core/widgets/bd_async_view.h"
 #include "core/widgets/bd_bottom_sheet.h"
@@ -16,6 +18,7 @@
 #include "core/widgets/bd_list_tile.h"
 #include "core/widgets/bd_snackbar.h"
 #include "core/widgets/bd_text_field.h"
+#include "features/units/application/unit_actions.h"
 #include "features/units/application/unit_providers.h"
 #include "features/units/data/unit_repository.h"
 
@@ -103,23 +106,19 @@ void UnitForm::save()
     const QString name = m_name->text();
     const QString symbol = m_symbol->text();
     const std::optional<QString> id = m_unit ? std::optional(m_unit->id) : std::nullopt;
-    const std::shared_ptr<UnitRepository> units = m_container.read(unitRepositoryProvider);
-    whenFinished(runAsync([units, id, name, symbol] {
-                     if (id)
-                         units->update(*id, name, symbol);
-                     else
-                         (void)units->create(name, symbol);
-                 }),
-                 this, [this](const QFuture<void> &done) {
-                     try {
-                         QFuture<void>(done).waitForFinished();
-                         Q_EMIT closed(UnitFormResult::Saved);
-                     } catch (...) {
-                         setBusy(false);
-                         BdSnackbar::error(
-                             this, QStringLiteral("Nama satuan sudah ada atau gagal disimpan"));
-                     }
-                 });
+    QFuture<void> saving = id ? UnitActions::update(m_container, *id, name, symbol)
+                              : UnitActions::create(m_container, name, symbol);
+    whenFinished(saving, this, [this](const QFuture<void> &done) {
+        try {
+            QFuture<void>(done).waitForFinished();
+            Q_EMIT closed(UnitFormResult::Saved);
+        } catch (...) {
+            setBusy(false);
+            BdSnackbar::error(
+                this, refusalTextOr(std::current_exception(),
+                                    QStringLiteral("Nama satuan sudah ada atau gagal disimpan")));
+        }
+    });
 }
 
 void UnitForm::remove()
@@ -133,23 +132,16 @@ void UnitForm::remove()
             return;
         self->setBusy(true);
         const QString id = self->m_unit->id;
-        const std::shared_ptr<UnitRepository> units =
-            self->m_container.read(unitRepositoryProvider);
-        whenFinished(runAsync([units, id] { units->remove(id); }), self.data(),
-                     [form = self.data(), id](const QFuture<void> &done) {
+        whenFinished(UnitActions::remove(self->m_container, id), self.data(),
+                     [form = self.data()](const QFuture<void> &done) {
                          try {
                              QFuture<void>(done).waitForFinished();
                              Q_EMIT form->closed(UnitFormResult::Deleted);
-                         } catch (const UnitInUseException &) {
-                             form->setBusy(false);
-                             BdSnackbar::error(
-                                 form, id == fallbackUnitId
-                                           ? QStringLiteral("Pcs adalah satuan fallback dan tidak "
-                                                            "dapat dihapus")
-                                           : QStringLiteral("Satuan masih dipakai oleh produk"));
                          } catch (...) {
                              form->setBusy(false);
-                             BdSnackbar::error(form, QStringLiteral("Gagal menghapus satuan"));
+                             BdSnackbar::error(
+                                 form, refusalTextOr(std::current_exception(),
+                                                     QStringLiteral("Gagal menghapus satuan")));
                          }
                      });
     });
@@ -181,7 +173,7 @@ UnitsPage::UnitsPage(ProviderContainer &container, QWidget *parent)
     content->addWidget(scroll);
 
     m_async = new BdAsyncView(content, this);
-    m_async->setOnRetry([this] { m_container.invalidate(unitsProvider); });
+    m_async->setOnRetry(retryOf(m_container, unitsProvider));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_async);

@@ -265,16 +265,18 @@ TEST_F(CustomersPageTest, TheAddFormChecksOnSaveAndStoresAnEmptyPhoneAsNone)
     EXPECT_TRUE(waitUntil([&] { return page->totalFigure() == QStringLiteral("1"); }));
 }
 
-TEST_F(CustomersPageTest, ClosingTheFormWithoutSavingStillRefreshes)
+TEST_F(CustomersPageTest, AWriteBehindThePageShowsWhileTheFormIsOpen)
 {
     CustomersPage *page = open(phone);
     ASSERT_NE(openForm(page), nullptr);
     BdBottomSheet *sheet = BdBottomSheet::shownOn(page);
     ASSERT_NE(sheet, nullptr);
-    // Written behind the page's back: only a refresh shows it.
+    // Written behind the page's back, by a repository that tells no one: the table does.
+    writeAs(StaffRole::Owner);
     add(QStringLiteral("Dewi"));
-    sheet->dismiss();
     EXPECT_TRUE(waitUntil([&] { return names(page) == QStringList{"Dewi"}; }));
+    EXPECT_TRUE(waitUntil([&] { return page->totalFigure() == QStringLiteral("1"); }));
+    EXPECT_EQ(BdBottomSheet::shownOn(page), sheet);
 }
 
 TEST_F(CustomersPageTest, AFailedSaveKeepsTheFormOpen)
@@ -351,7 +353,7 @@ TEST_F(CustomersPageTest, AFailedRemovalIsReportedAndTheListKept)
     }
 }
 
-TEST_F(CustomersPageTest, ARowOpensItsCustomerAndClosingRefreshes)
+TEST_F(CustomersPageTest, ARowOpensItsCustomerAndTheListKeepsUpMeanwhile)
 {
     add(QStringLiteral("Budi"));
     CustomersPage *page = open(phone);

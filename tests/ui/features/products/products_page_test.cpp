@@ -131,10 +131,37 @@ TEST(ProductsPageTest, SelectedCategoryDeletedElsewhereGoesBackToAll)
     f.open(kPhone);
     f.container.read(productCategoryFilterProvider)->set(QString("c2"));
     ASSERT_TRUE(waitUntil([&] { return f.page->categoryBar()->selectedLabel() == "Teh"; }));
+    // Committed elsewhere (the mirror, another page): the categories follow their table.
     f.sql("UPDATE categories SET is_deleted = 1 WHERE id = 'c2'");
-    f.container.invalidate(categoriesProvider);
     EXPECT_TRUE(waitUntil(
         [&] { return !f.container.read(productCategoryFilterProvider)->state().has_value(); }));
+}
+
+TEST(ProductsPageTest, ListAndCountsFollowCommitsMadeElsewhere)
+{
+    PageFixture f;
+    f.product("p1", "Roti");
+    f.item("i1", "p1", "Roti", 8000);
+    f.open(kDesktop);
+    ASSERT_TRUE(f.rows(1));
+    // The manage page's product count, watched as that page does.
+    f.container.listen<std::shared_ptr<FutureNotifier<CategoryCounts>>>(
+        productCategoryCountsProvider, f.page,
+        [](const std::shared_ptr<FutureNotifier<CategoryCounts>> &) {});
+    const auto total = [&] {
+        const auto &state = f.container.read(productCategoryCountsProvider)->state();
+        return state.hasValue() ? state.value().total : -1;
+    };
+    ASSERT_TRUE(waitUntil([&] { return total() == 1; }));
+
+    // Written straight to the tables, as the sync mirror does: no page or use case is told.
+    f.product("p2", "Kopi");
+    f.item("i2", "p2", "Kopi", 15000);
+    EXPECT_TRUE(f.rows(2));
+    EXPECT_TRUE(waitUntil([&] { return total() == 2; }));
+    f.sql("UPDATE products SET is_deleted = 1 WHERE id = 'p1'");
+    EXPECT_TRUE(f.rows(1));
+    EXPECT_TRUE(waitUntil([&] { return total() == 1; }));
 }
 
 TEST(ProductsPageTest, EmptyCatalogueOffersTheFirstProduct)
