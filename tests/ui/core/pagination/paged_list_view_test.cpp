@@ -25,9 +25,11 @@ TEST(PagedListViewTest, AReloadAfterACommitKeepsTheScrolledPlace)
     view.show();
     model.follow(list);
     list->reload();
+    ASSERT_TRUE(waitUntil([&] { return model.rowCount() == 50; }));
     list->loadMore();
+    ASSERT_TRUE(waitUntil([&] { return model.rowCount() == 100; }));
     list->loadMore();
-    ASSERT_EQ(model.rowCount(), 120);
+    ASSERT_TRUE(waitUntil([&] { return model.rowCount() == 120; }));
     QScrollBar *bar = view.verticalScrollBar();
     ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 0; }));
     const int place = bar->maximum() - 5;
@@ -36,8 +38,7 @@ TEST(PagedListViewTest, AReloadAfterACommitKeepsTheScrolledPlace)
     // A sale elsewhere: a new newest row, and the list reads itself again.
     list->setRowCount(121, -1);
     list->reload();
-    ASSERT_TRUE(waitUntil([&] { return !list->state().isLoading(); }));
-    EXPECT_EQ(model.rowCount(), 121);
+    ASSERT_TRUE(waitUntil([&] { return model.rowCount() == 121; }));
     EXPECT_EQ(model.row(0), -1);
     QCoreApplication::processEvents();
     EXPECT_EQ(bar->value(), place);

@@ -8,6 +8,7 @@
 #include "core/providers/cloud_read_providers.h"
 #include "core/providers/connectivity_providers.h"
 #include "core/providers/database_providers.h"
+#include "core/utils/run_async.h"
 #include "data/local/app_database.h"
 #include "core/providers/sync_service_providers.h"
 #include "core/storage/memory_preferences.h"
@@ -87,7 +88,8 @@ struct Detail : FinanceFixture
         container.overrideWith<std::shared_ptr<FutureNotifier<QList<JobStatus>>>>(
             jobStatusesProvider, [this](ProviderRef &) {
                 return std::make_shared<FutureNotifier<QList<JobStatus>>>(
-                    AsyncValue<QList<JobStatus>>::data(JobDao(*app).allStatuses()));
+                    AsyncValue<QList<JobStatus>>::data(
+                        runAsync([db = app] { return JobDao(*db).allStatuses(); }).result()));
             });
         AppTheme::light().apply();
         container.overrideWithValue(isOnlineProvider, false);
@@ -107,9 +109,12 @@ struct Detail : FinanceFixture
             sharedPrefsProvider, std::make_shared<MemoryPreferences>());
     }
 
+    // Statements never run on the GUI thread.
     void sql(const QString &statement, const SqlArgs &args = {})
     {
-        app->connection().execute(statement, args);
+        runAsync([db = app, statement, args] {
+            db->connection().execute(statement, args);
+        }).waitForFinished();
     }
 
     void order(const char *id, const char *status)
@@ -121,7 +126,10 @@ struct Detail : FinanceFixture
 
     QString status(const char *id)
     {
-        return OrderDao(*app).getOrder(QString::fromUtf8(id))->status.value_or(QString());
+        return runAsync([db = app, id = QString::fromUtf8(id)] {
+                   return OrderDao(*db).getOrder(id)->status.value_or(QString());
+               })
+            .result();
     }
 
     TransactionDetailPage *open(const char *id, QSize size)
@@ -377,12 +385,18 @@ void stage(Detail &d, const char *id, const char *name)
 
 std::optional<qint64> promisedAt(Detail &d, const char *id)
 {
-    return OrderDao(*d.app).getOrder(QString::fromUtf8(id))->promisedAt;
+    return runAsync([db = d.app, id = QString::fromUtf8(id)] {
+               return OrderDao(*db).getOrder(id)->promisedAt;
+           })
+        .result();
 }
 
 std::optional<QString> jobStage(Detail &d, const char *id)
 {
-    return OrderDao(*d.app).getOrder(QString::fromUtf8(id))->jobStatus;
+    return runAsync([db = d.app, id = QString::fromUtf8(id)] {
+               return OrderDao(*db).getOrder(id)->jobStatus;
+           })
+        .result();
 }
 
 } // namespace
