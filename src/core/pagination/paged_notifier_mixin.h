@@ -25,24 +25,17 @@ public:
     // and stays while further pages are appended.
     [[nodiscard]] quint64 rowsGeneration() const { return m_rowsGeneration; }
 
-    // Starts again at the first page; the rows shown so far stay on screen until it lands. Each
-    // reload is a new generation: results of older ones (first pages or further pages) are
-    // dropped when they arrive, so they never replace or extend the new list.
+    // Starts again at the first page; the rows shown so far stay on screen until the new ones
+    // land. As many pages are read again as rows were on show, so that a list scrolled past its
+    // first page keeps its length and its place. Each reload is a new generation: results of
+    // older ones (first pages or further pages) are dropped when they arrive, so they never
+    // replace or extend the new list.
     void reload()
     {
         const quint64 generation = ++m_generation;
+        const qsizetype shown = m_state.hasValue() ? m_state.value().items.size() : 0;
         setState(m_state.reloading());
-        whenFinished(loadFirstPage(), this, [this, generation](const QFuture<PagedState<T>> &done) {
-            if (generation != m_generation)
-                return;
-            try {
-                PagedState<T> first = resultOf(done);
-                m_rowsGeneration = generation;
-                setState(State::data(std::move(first)));
-            } catch (...) {
-                setState(m_state.failed(std::current_exception()));
-            }
-        });
+        readAgain(generation, shown, PagedState<T>{});
     }
 
     // Appends the next page. Harmless at any time: it does nothing before the first page, after
@@ -89,6 +82,28 @@ protected:
     }
 
 private:
+    // Reads the pages from `sofar` on until `wanted` rows are read or the list ends, then
+    // publishes them as one list.
+    void readAgain(quint64 generation, qsizetype wanted, PagedState<T> sofar)
+    {
+        whenFinished(fetchPage(pagedPageSize, int(sofar.items.size())), this,
+                     [this, generation, wanted, sofar](const QFuture<QList<T>> &done) {
+                         if (generation != m_generation)
+                             return;
+                         PagedState<T> next;
+                         try {
+                             next = sofar.appended(resultOf(done));
+                         } catch (...) {
+                             setState(m_state.failed(std::current_exception()));
+                             return;
+                         }
+                         if (next.hasMore && next.items.size() < wanted)
+                             return readAgain(generation, wanted, std::move(next));
+                         m_rowsGeneration = generation;
+                         setState(State::data(std::move(next)));
+                     });
+    }
+
     void setState(State next)
     {
         if constexpr (requires(const State &a, const State &b) { a == b; }) {

@@ -197,7 +197,7 @@ const NotifierProvider<FakePaged> fakePagedProvider(
 
 } // namespace
 
-TEST(PagedNotifierMixinTest, ChangedSignalReloadsFromTheFirstPageKeepingRowsOnScreen)
+TEST(PagedNotifierMixinTest, ChangedSignalReloadsAsManyRowsAsWereShownKeepingThemOnScreen)
 {
     ProviderContainer container;
     std::shared_ptr<FakePaged> seen;
@@ -215,6 +215,13 @@ TEST(PagedNotifierMixinTest, ChangedSignalReloadsFromTheFirstPageKeepingRowsOnSc
     EXPECT_EQ(paged(*list).items.size(), 70);
     EXPECT_EQ(list->requests.last(), (PageRequest{50, 0}));
     list->answer();
-    EXPECT_EQ(paged(*list).items, range(0, 50));
-    EXPECT_TRUE(paged(*list).hasMore);
+    // The first page alone would cut a list scrolled past it: the next page is read before the
+    // new rows replace the old ones.
+    EXPECT_EQ(paged(*list).items.size(), 70);
+    EXPECT_TRUE(list->state().isLoading());
+    EXPECT_EQ(list->requests.last(), (PageRequest{50, 50}));
+    list->answer();
+    EXPECT_FALSE(list->state().isLoading());
+    EXPECT_EQ(paged(*list).items, range(0, 70));
+    EXPECT_FALSE(paged(*list).hasMore);
 }

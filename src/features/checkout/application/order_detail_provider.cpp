@@ -5,6 +5,7 @@
 #include "core/providers/database_providers.h"
 #include "core/providers/revision_providers.h"
 #include "core/providers/sync_service_providers.h"
+#include "core/providers/table_watch.h"
 #include "data/cloud_read/cloud_read_api.h"
 #include "data/sync/sync_recorder.h"
 #include "features/checkout/data/checkout_cloud_repository.h"
@@ -85,13 +86,19 @@ const Provider<std::shared_ptr<CloudListReader>>
 const ProviderFamily<std::shared_ptr<FutureNotifier<OrderDetail>>, QString> orderDetailProvider(
     QStringLiteral("orderDetailProvider"),
     [](ProviderRef &ref, const QString &orderId) {
+        // The order with its lines, customer, payment label and the receipt texts; a cloud read
+        // learns of a write from the mirror's commit or the sync signal.
+        readsTables(ref, {QStringLiteral("orders"), QStringLiteral("order_items"),
+                          QStringLiteral("products"), QStringLiteral("items"),
+                          QStringLiteral("customers"), QStringLiteral("setting_payment_methods"),
+                          QStringLiteral("setting_general")});
         (void)ref.watch(syncRevisionProvider);
         std::shared_ptr<CloudListReader> cloud = ref.watch(orderCloudReaderProvider);
         std::shared_ptr<SyncRecorder> recorder;
         bool online = true;
         if (cloud) {
-            recorder = ref.read(syncRecorderProvider);
-            online = ref.read(isOnlineProvider);
+            recorder = ref.watch(syncRecorderProvider);
+            online = ref.watch(isOnlineProvider);
         }
         auto orders = ref.read(orderDaoProvider);
         auto customers = ref.read(customerDaoProvider);

@@ -12,6 +12,7 @@
 
 #include <exception>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -102,4 +103,16 @@ QFuture<ReceiptSeparator> ReceiptDocuments::readSeparator(ProviderContainer &con
 QString ReceiptDocuments::shareFileName(const OrderRow &order)
 {
     return QStringLiteral("Struk-") + order.number + QStringLiteral(".pdf");
+}
+
+QFuture<QByteArray> ReceiptDocuments::buildReceipt(ReceiptBusiness business, OrderDetail detail)
+{
+    return runAsync([business = std::move(business), detail = std::move(detail)] {
+        return receipt(business, detail);
+    });
+}
+
+QFuture<QByteArray> ReceiptDocuments::buildOrderTicket(OrderDetail detail)
+{
+    return runAsync([detail = std::move(detail)] { return orderTicket(detail); });
 }

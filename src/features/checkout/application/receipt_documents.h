@@ -29,6 +29,9 @@ namespace ReceiptDocuments {
 // The customer receipt. Blocks; run it off the GUI thread.
 [[nodiscard]] QByteArray receipt(const ReceiptBusiness &business, const OrderDetail &detail);
 [[nodiscard]] QByteArray orderTicket(const OrderDetail &detail);
+// The same two, built off the GUI thread.
+[[nodiscard]] QFuture<QByteArray> buildReceipt(ReceiptBusiness business, OrderDetail detail);
+[[nodiscard]] QFuture<QByteArray> buildOrderTicket(OrderDetail detail);
 // The stored divider style, else the older "receipt_separator" switch.
 [[nodiscard]] QFuture<ReceiptSeparator> readSeparator(ProviderContainer &container);
 // "Struk-" + the order number + ".pdf".

@@ -2,6 +2,7 @@
 
 #include "core/providers/future_reads.h"
 #include "core/providers/sync_service_providers.h"
+#include "core/providers/table_watch.h"
 #include "core/utils/app_constants.h"
 #include "core/utils/run_async.h"
 #include "data/sync/sync_service.h"
@@ -12,7 +13,6 @@
 #include "features/transactions/application/transaction_providers.h"
 #include "features/transactions/data/transaction_repository.h"
 
-#include <QPointer>
 #include <QPromise>
 #include <QStringList>
 
@@ -57,15 +57,26 @@ const Provider<SavedOrderMirror> savedOrderMirrorProvider(
 const ProviderFamily<std::shared_ptr<FutureNotifier<CartState>>, QString> savedOrderCartProvider(
     QStringLiteral("savedOrderCartProvider"),
     [](ProviderRef &ref, const QString &orderId) {
+        // The order, its lines with their names, its customer and its table.
+        readsTables(ref, {QStringLiteral("orders"), QStringLiteral("order_items"),
+                          QStringLiteral("products"), QStringLiteral("items"),
+                          QStringLiteral("customers"), QStringLiteral("dining_tables")});
         const std::shared_ptr<CheckoutRepository> repository = ref.read(checkoutRepositoryProvider);
         const std::shared_ptr<SyncRecorder> recorder = ref.read(syncRecorderProvider);
-        const SavedOrderMirror mirror = ref.read(savedOrderMirrorProvider);
+        // The copy from the cloud runs on the first read, or again after a failed one; a read
+        // after a copy's own commits reads what it brought, and never copies in a loop.
+        const auto previous = ref.previous<std::shared_ptr<FutureNotifier<CartState>>>();
+        const bool copied = previous && *previous && !(*previous)->state().hasError();
+        const SavedOrderMirror mirror =
+            copied ? SavedOrderMirror() : ref.read(savedOrderMirrorProvider);
         // Mapped again after a copy: the copy is what records the cloud id's local row.
         auto rebuild = [repository, recorder, orderId] {
             return repository->cartFromOrder(
                 WriteSupport::localId(recorder.get(), QString(Collection::Orders), orderId));
         };
-        auto notifier = std::make_shared<FutureNotifier<CartState>>();
+        // A reread keeps the cart on show until it lands.
+        auto notifier = std::make_shared<FutureNotifier<CartState>>(
+            copied ? (*previous)->state().reloading() : AsyncValue<CartState>::loading());
         auto promise = started<CartState>();
         notifier->follow(promise->future());
         FutureNotifier<CartState> *context = notifier.get();
@@ -110,19 +121,15 @@ QFuture<CartLoadResult> recallSavedOrder(ProviderContainer &container, const QSt
     const std::shared_ptr<FutureNotifier<CartState>> source =
         container.read(savedOrderCartProvider(orderId));
     const std::shared_ptr<CartNotifier> cart = container.read(cartProvider);
-    QPointer<ProviderContainer> guard(&container);
     // The source is held until it has answered, even when nobody watches it meanwhile.
     whenFinished(settledValue(source), cart.get(),
-                 [promise, source, cart, guard](const QFuture<CartState> &done) {
+                 [promise, source, cart](const QFuture<CartState> &done) {
                      try {
                          const CartState given = resultOf(done);
                          whenFinished(cart->loadValidated(given), cart.get(),
-                                      [promise, guard](const QFuture<CartLoadResult> &loaded) {
+                                      [promise](const QFuture<CartLoadResult> &loaded) {
                                           try {
-                                              const CartLoadResult result = resultOf(loaded);
-                                              if (guard)
-                                                  guard->invalidate(savedOrdersProvider);
-                                              settle(promise, result);
+                                              settle(promise, resultOf(loaded));
                                           } catch (...) {
                                               fail(promise);
                                           }
@@ -150,21 +157,7 @@ std::optional<QString> recallAdjustmentMessage(const CartLoadResult &result)
 
 QFuture<bool> voidSavedOrder(ProviderContainer &container, const QString &orderId)
 {
-    auto promise = started<bool>();
-    QFuture<bool> answer = promise->future();
     const std::shared_ptr<TransactionRepository> repository =
         container.read(transactionRepositoryProvider);
-    whenFinished(
-        runAsync([repository, orderId] { return repository->voidSavedOrder(orderId).voided; }),
-        &container, [promise, orderId, &container](const QFuture<bool> &done) {
-            try {
-                const bool voided = resultOf(done);
-                container.invalidate(savedOrdersProvider);
-                container.invalidate(savedOrderCartProvider(orderId));
-                settle(promise, voided);
-            } catch (...) {
-                fail(promise);
-            }
-        });
-    return answer;
+    return runAsync([repository, orderId] { return repository->voidSavedOrder(orderId).voided; });
 }

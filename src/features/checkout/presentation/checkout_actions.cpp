@@ -1,18 +1,16 @@
 #include "features/checkout/presentation/checkout_actions.h"
 
 #include "core/providers/future_reads.h"
-#include "core/providers/revision_providers.h"
+#include "core/utils/app_exception.h"
 #include "core/utils/run_async.h"
 #include "core/widgets/bd_icons.h"
 #include "core/widgets/bd_snackbar.h"
 #include "core/widgets/bd_top_bar_action.h"
 #include "features/checkout/application/cart_notifier.h"
 #include "features/checkout/application/checkout_busy_provider.h"
-#include "features/checkout/application/checkout_repository_provider.h"
 #include "features/checkout/application/order_detail_provider.h"
-#include "features/checkout/data/checkout_repository.h"
+#include "features/checkout/application/sale_actions.h"
 #include "features/checkout/domain/checkout_rules.h"
-#include "features/checkout/domain/dining_table_claim_conflict.h"
 #include "features/checkout/presentation/receipt_actions.h"
 #include "features/settings/application/settings_providers.h"
 #include "services/printer/printer_providers.h"
@@ -83,63 +81,47 @@ QFuture<bool> validateCartForCheckout(QWidget *screen, ProviderContainer &contai
 QFuture<bool> holdCart(QWidget *screen, ProviderContainer &container)
 {
     auto promise = startedPromise<bool>();
-    const std::shared_ptr<CartNotifier> cart = container.read(cartProvider);
-    const std::shared_ptr<ValueNotifier<bool>> busy = container.read(checkoutBusyProvider);
-    const CartState state = cart->state();
-    if (state.isEmpty() || busy->state()) {
+    // Refused at once, with no message, while the cart is empty or the till is busy.
+    if (container.read(cartProvider)->state().isEmpty()
+        || container.read(checkoutBusyProvider)->state()) {
         answer(promise, false);
         return promise->future();
     }
-    std::shared_ptr<CheckoutRepository> repository;
-    try {
-        repository = container.read(checkoutRepositoryProvider);
-    } catch (const std::exception &) {
-        if (screen)
-            BdSnackbar::error(screen, QStringLiteral("Gagal menyimpan pesanan"));
-        answer(promise, false);
-        return promise->future();
-    }
-    busy->set(true);
-    const quint64 serial = container.read(checkoutSyncNoticeProvider)->state().serial;
     const QPointer<QWidget> shown(screen);
     const QPointer<ProviderContainer> owner(&container);
-    whenFinished(
-        runAsync([repository, state] { return repository->holdOrder(state); }), cart.get(),
-        [=](const QFuture<QString> &done) {
-            QString orderId;
-            try {
-                orderId = resultOf(done);
-            } catch (const DiningTableClaimConflict &conflict) {
-                busy->set(false);
-                if (shown)
-                    BdSnackbar::error(shown, CheckoutRules::tableTakenText(conflict.tableName()));
-                return answer(promise, false);
-            } catch (...) {
-                busy->set(false);
-                if (shown)
-                    BdSnackbar::error(shown, QStringLiteral("Gagal menyimpan pesanan"));
-                return answer(promise, false);
-            }
-            // Held: the cart goes and the lists follow, whether or not the screen is still there.
-            cart->clear();
-            busy->set(false);
-            if (!owner)
-                return answer(promise, true);
-            owner->read(dataRevisionProvider)->bump();
-            if (!shown)
-                return answer(promise, true);
-            const QString pending = checkoutSyncNoticeSince(*owner, serial, orderId);
-            whenFinished(maybeAutoPrintKitchen(shown, *owner, orderId), cart.get(),
-                         [shown, promise, pending](const QFuture<void> &) {
-                             if (shown) {
-                                 if (pending.isEmpty())
-                                     BdSnackbar::success(shown, QStringLiteral("Pesanan disimpan"));
-                                 else
-                                     BdSnackbar::info(shown, pending);
-                             }
-                             answer(promise, true);
-                         });
-        });
+    // Settles on the container's side, so that a hold that ends after the screen went still
+    // answers.
+    whenFinished(SaleActions::hold(container), &container,
+                 [shown, owner, promise](const QFuture<std::optional<SaleActions::Stored>> &done) {
+                     std::optional<SaleActions::Stored> held;
+                     try {
+                         held = resultOf(done);
+                     } catch (const AppException &refused) {
+                         if (shown)
+                             BdSnackbar::error(shown, refused.userText());
+                         return answer(promise, false);
+                     } catch (...) {
+                         if (shown)
+                             BdSnackbar::error(shown, QStringLiteral("Gagal menyimpan pesanan"));
+                         return answer(promise, false);
+                     }
+                     if (!held)
+                         return answer(promise, false);
+                     if (!shown || !owner)
+                         return answer(promise, true);
+                     const QString pending = held->syncNotice;
+                     whenFinished(maybeAutoPrintKitchen(shown, *owner, held->orderId), owner.data(),
+                                  [shown, promise, pending](const QFuture<void> &) {
+                                      if (shown) {
+                                          if (pending.isEmpty())
+                                              BdSnackbar::success(
+                                                  shown, QStringLiteral("Pesanan disimpan"));
+                                          else
+                                              BdSnackbar::info(shown, pending);
+                                      }
+                                      answer(promise, true);
+                                  });
+                 });
     return promise->future();
 }
 
@@ -158,8 +140,7 @@ void printKitchenTicket(const QPointer<QWidget> &shown, ProviderContainer &conta
         keeper->deleteLater();
         done(ok);
     };
-    // The ticket shows the order as just written.
-    container.invalidate(orderDetailProvider(orderId));
+    // The detail follows the orders table: it shows the order as just written.
     const QPointer<ProviderContainer> owner(&container);
     whenFinished(settledValue(container.read(orderDetailProvider(orderId))), keeper,
                  [=](const QFuture<OrderDetail> &loaded) {
@@ -214,15 +195,6 @@ QFuture<void> maybeAutoPrintKitchen(QWidget *screen, ProviderContainer &containe
         done(false);
     }
     return promise->future();
-}
-
-QString checkoutSyncNoticeSince(ProviderContainer &container, quint64 serial,
-                                const QString &orderId)
-{
-    const CheckoutSyncNotice &notice = container.read(checkoutSyncNoticeProvider)->state();
-    if (notice.serial > serial && notice.orderId == orderId)
-        return notice.text;
-    return {};
 }
 
 HoldCartAction::HoldCartAction(ProviderContainer &container, QWidget *parent)

@@ -21,9 +21,6 @@ QFuture<bool> holdCart(QWidget *screen, ProviderContainer &container);
 // tickets automatically; finishes when the print dialog has closed. Never fails.
 QFuture<void> maybeAutoPrintKitchen(QWidget *screen, ProviderContainer &container,
                                     const QString &orderId);
-// The text of a sync-pending notice of that order given since `serial`; empty when none.
-[[nodiscard]] QString checkoutSyncNoticeSince(ProviderContainer &container, quint64 serial,
-                                              const QString &orderId);
 
 // "Simpan" in the cashier screen's top bar: holds the cart, busy while its hold runs.
 class HoldCartAction final : public QWidget

@@ -7,9 +7,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/account_display_name.h"
 #include "core/utils/app_exception.h"
-#include "core/utils/http_error_code.h"
 #include "core/utils/money.h"
-#include "core/utils/refusal_text.h"
 #include "core/utils/run_async.h"
 #include "core/widgets/bd_button.h"
 #include "core/widgets/bd_card.h"
@@ -22,26 +20,19 @@
 #include "core/widgets/bd_snackbar.h"
 #include "core/widgets/bd_tappable.h"
 #include "core/widgets/bd_text_field.h"
-#include "data/local/loyalty_pending_exception.h"
-#include "data/sync/loyalty_journal.h"
 #include "features/checkout/application/cart_notifier.h"
 #include "features/checkout/application/checkout_busy_provider.h"
-#include "features/checkout/application/checkout_repository_provider.h"
 #include "features/checkout/application/payment_methods.h"
-#include "features/checkout/data/checkout_repository.h"
+#include "features/checkout/application/sale_actions.h"
 #include "features/checkout/domain/checkout_rules.h"
 #include "features/checkout/presentation/adjustment_sheets.h"
 #include "features/checkout/presentation/checkout_actions.h"
 #include "features/checkout/presentation/order_completed_page.h"
 #include "features/checkout/presentation/order_completed_route.h"
 #include "features/finance/application/finance_providers.h"
-#include "features/loyalty/domain/loyalty_labels.h"
 #include "features/loyalty/presentation/loyalty_member_card.h"
 #include "features/loyalty/presentation/loyalty_recovery_card.h"
-#include "features/production/domain/insufficient_production_materials_exception.h"
-#include "features/production/domain/production_rule_exception.h"
 #include "features/self_order/application/self_order_payment_info_provider.h"
-#include "features/settings/application/locale_controller.h"
 #include "features/settings/application/settings_providers.h"
 
 #include <QHBoxLayout>
@@ -197,33 +188,6 @@ protected:
 private:
     bool m_selected;
 };
-
-QString failureText(const std::exception_ptr &error, ProviderContainer &container)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const InsufficientProductionMaterialsException &e) {
-        return CheckoutRules::shortageText(e.shortages());
-    } catch (const ProductionRuleException &e) {
-        return e.userText();
-    } catch (const LoyaltyPendingException &) {
-        const std::optional<QString> language = container.read(localeControllerProvider)->state();
-        if (language == QLatin1String("en"))
-            return QStringLiteral("Payment is unresolved. Use Loyalty recovery.");
-        return QStringLiteral("Hasil pembayaran belum pasti. Gunakan Pemulihan Loyalty.");
-    } catch (const HttpException &e) {
-        // The server refused the sale under its loyalty rules: name the rule.
-        const std::optional<QString> code = httpErrorCode(e);
-        if (code && LoyaltyJournal::isRejectionCode(*code)) {
-            const std::optional<QString> language =
-                container.read(localeControllerProvider)->state();
-            return loyaltyReasonLabel(code, language == QLatin1String("en"));
-        }
-    } catch (...) {
-    }
-    // The sale's own refusals ("Penukaran poin wajib online." and the like) say why.
-    return refusalTextOr(error, QStringLiteral("Gagal memproses pesanan"));
-}
 
 } // namespace
 
@@ -1060,83 +1024,53 @@ void PaymentPage::finishChecks(std::shared_ptr<Press> press)
 
 void PaymentPage::commit(std::shared_ptr<Press> press)
 {
-    const std::shared_ptr<ValueNotifier<bool>> busy = m_container.read(checkoutBusyProvider);
-    const std::shared_ptr<CartNotifier> cart = m_container.read(cartProvider);
-    // A hold of this cart has started or ended meanwhile: it must not be sold as well.
-    if (busy->state() || cart->state().isEmpty()) {
-        endPress();
-        return;
-    }
-    std::shared_ptr<CheckoutRepository> repository;
-    try {
-        repository = m_container.read(checkoutRepositoryProvider);
-    } catch (...) {
-        BdSnackbar::error(this, QStringLiteral("Gagal memproses pesanan"));
-        endPress();
-        return;
-    }
-    m_processing = true;
-    busy->set(true);
-    refreshAction();
-
     const QPointer<PaymentPage> self(this);
     const QPointer<ProviderContainer> owner(&m_container);
-    const quint64 serial = m_container.read(checkoutSyncNoticeProvider)->state().serial;
-    const auto fail = [self, owner, busy](const std::exception_ptr &error) {
-        busy->set(false);
-        if (!self || !owner)
-            return;
-        self->m_processing = false;
-        self->endPress();
-        self->refreshSummary();
-        self->refreshAction();
-        BdSnackbar::error(self, failureText(error, *owner));
+    SaleActions::Payment payment{.cart = press->cart,
+                                 .amount = press->amount,
+                                 .method = *press->method,
+                                 .accountFromActiveMethods = true};
+    // The kitchen ticket prints while the sale holds the till, before the cart empties.
+    const SaleActions::AfterCommit printKitchen = [self, owner](const QString &orderId) {
+        if (self && owner)
+            return maybeAutoPrintKitchen(self, *owner, orderId);
+        return QtFuture::makeReadyFuture();
     };
-    // The rest runs on the cart's side, so that a sale committed after the cashier went back
-    // still empties the cart.
-    whenFinished(
-        settledValue(m_container.read(activePaymentMethodsProvider)), cart.get(),
-        [=](const QFuture<QList<SettingPaymentMethod>> &methods) {
-            std::optional<QString> account;
-            try {
-                if (const auto method = PaymentMethods::find(resultOf(methods), *press->method))
-                    account = method->receiptAccount;
-            } catch (...) {
-                return fail(std::current_exception());
-            }
-            whenFinished(runAsync([repository, press, account] {
-                             return repository->completeSale(press->cart, press->amount,
-                                                             press->method, account);
-                         }),
-                         cart.get(), [=](const QFuture<QString> &done) {
-                             QString orderId;
-                             try {
-                                 orderId = resultOf(done);
-                             } catch (...) {
-                                 return fail(std::current_exception());
-                             }
-                             const QString pending =
-                                 owner ? checkoutSyncNoticeSince(*owner, serial, orderId)
-                                       : QString();
-                             QFuture<void> printed;
-                             if (self && owner) {
-                                 printed = maybeAutoPrintKitchen(self, *owner, orderId);
-                             } else {
-                                 QPromise<void> none;
-                                 none.start();
-                                 none.finish();
-                                 printed = none.future();
-                             }
-                             whenFinished(printed, cart.get(), [=](const QFuture<void> &) {
-                                 cart->clear();
-                                 busy->set(false);
-                                 if (!self || !owner)
-                                     return;
-                                 QPointer<QWidget> window = self->window();
-                                 openOrderCompletedPage(*owner->read(routerProvider), orderId);
-                                 if (!pending.isEmpty() && window)
-                                     BdSnackbar::info(window, pending);
-                             });
-                         });
-        });
+    QFuture<std::optional<SaleActions::Stored>> sale =
+        SaleActions::pay(m_container, std::move(payment), printKitchen);
+    if (!sale.isFinished()) {
+        m_processing = true;
+        refreshAction();
+    }
+    whenFinished(sale, this,
+                 [this, owner](const QFuture<std::optional<SaleActions::Stored>> &done) {
+                     std::optional<SaleActions::Stored> sold;
+                     QString refusal;
+                     try {
+                         sold = resultOf(done);
+                     } catch (const AppException &refused) {
+                         refusal = refused.userText();
+                     } catch (...) {
+                         refusal = QStringLiteral("Gagal memproses pesanan");
+                     }
+                     if (!refusal.isEmpty()) {
+                         m_processing = false;
+                         endPress();
+                         refreshSummary();
+                         refreshAction();
+                         BdSnackbar::error(this, refusal);
+                         return;
+                     }
+                     // Refused at once: a hold of this cart started or ended meanwhile.
+                     if (!sold) {
+                         endPress();
+                         return;
+                     }
+                     if (!owner)
+                         return;
+                     QPointer<QWidget> window = this->window();
+                     openOrderCompletedPage(*owner->read(routerProvider), sold->orderId);
+                     if (!sold->syncNotice.isEmpty() && window)
+                         BdSnackbar::info(window, sold->syncNotice);
+                 });
 }

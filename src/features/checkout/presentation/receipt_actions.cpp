@@ -42,15 +42,14 @@ std::optional<OrderDetail> loadedDetail(QWidget *context, ProviderContainer &con
     return state.value();
 }
 
-template<typename Build>
-QFuture<void> deliver(QWidget *context, ProviderContainer &container, Build build, Output output,
-                      const QString &name, const QString &failurePrefix)
+QFuture<void> deliver(QWidget *context, ProviderContainer &container, QFuture<QByteArray> built,
+                      Output output, const QString &name, const QString &failurePrefix)
 {
     QPointer<QWidget> screen(context);
     std::shared_ptr<PdfPrinter> printer = container.read(pdfPrinterProvider);
     std::shared_ptr<PdfSharer> sharer = container.read(pdfSharerProvider);
     return thenOn(
-        context, runAsync(std::move(build)),
+        context, std::move(built),
         [screen, printer, sharer, output, name, failurePrefix](const QFuture<QByteArray> &done) {
             if (!screen)
                 return;
@@ -87,10 +86,8 @@ void deliverReceipt(QWidget *context, ProviderContainer &container, const OrderD
                                            failurePrefix + failureText(std::current_exception()));
                          return;
                      }
-                     deliver(
-                         screen, *provided,
-                         [business, detail] { return ReceiptDocuments::receipt(business, detail); },
-                         output, name, failurePrefix);
+                     deliver(screen, *provided, ReceiptDocuments::buildReceipt(business, detail),
+                             output, name, failurePrefix);
                  });
 }
 
@@ -124,7 +121,6 @@ QFuture<void> printOrder(QWidget *context, ProviderContainer &container, const Q
         none.finish();
         return none.future();
     }
-    return deliver(
-        context, container, [detail = *detail] { return ReceiptDocuments::orderTicket(detail); },
-        Output::Print, detail->order->number, QStringLiteral("Gagal mencetak order: "));
+    return deliver(context, container, ReceiptDocuments::buildOrderTicket(*detail), Output::Print,
+                   detail->order->number, QStringLiteral("Gagal mencetak order: "));
 }

@@ -2,6 +2,7 @@
 
 #include "app/router/app_router.h"
 #include "core/navigation/app_shell.h"
+#include "core/providers/table_watch.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/date_x.h"
 #include "core/utils/money.h"
@@ -73,8 +74,7 @@ SavedOrdersPage::SavedOrdersPage(ProviderContainer &container, const QString &lo
     auto *refresh = new BdIconButton(BdIcons::icon(BdIcon::Refresh));
     refresh->setObjectName(QStringLiteral("savedOrdersRefresh"));
     refresh->setToolTip(QStringLiteral("Segarkan"));
-    connect(refresh, &QAbstractButton::clicked, this,
-            [this] { m_container.invalidate(savedOrdersProvider); });
+    connect(refresh, &QAbstractButton::clicked, this, retryOf(m_container, savedOrdersProvider));
 
     m_faces = new QStackedWidget;
     auto *empty = new BdEmptyState(BdIcons::icon(BdIcon::BookmarkBorder),
@@ -110,7 +110,7 @@ SavedOrdersPage::SavedOrdersPage(ProviderContainer &container, const QString &lo
     m_faces->addWidget(panes);
 
     m_async = new BdAsyncView(m_faces);
-    m_async->setOnRetry([this] { m_container.invalidate(savedOrdersProvider); });
+    m_async->setOnRetry(retryOf(m_container, savedOrdersProvider));
 
     AppShellOptions options;
     options.title = QStringLiteral("Order Pending");

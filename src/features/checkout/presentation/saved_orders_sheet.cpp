@@ -1,5 +1,6 @@
 #include "features/checkout/presentation/saved_orders_sheet.h"
 
+#include "core/providers/table_watch.h"
 #include "core/responsive/breakpoint_x.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/date_x.h"
@@ -163,7 +164,7 @@ public:
         QScrollArea *scroll = scrolledRows(m_rowsLayout);
         scroll->setMaximumHeight(maxListHeight);
         m_async = new BdAsyncView(scroll);
-        m_async->setOnRetry([this] { m_container.invalidate(savedOrdersProvider); });
+        m_async->setOnRetry(retryOf(m_container, savedOrdersProvider));
         layout->addWidget(m_async);
         container.listen<std::shared_ptr<ItemsNotifier>>(
             savedOrdersProvider, this,
@@ -417,8 +418,7 @@ QWidget *savedOrderReload(ProviderContainer &container, const QString &orderId)
     retry->setObjectName(QStringLiteral("savedOrderReload"));
     retry->setIcon(BdIcons::icon(BdIcon::Refresh));
     retry->setExpand(false);
-    ProviderContainer *owner = &container;
-    retry->setOnPressed([owner, orderId] { owner->invalidate(savedOrderCartProvider(orderId)); });
+    retry->setOnPressed(retryOf(container, savedOrderCartProvider(orderId)));
     auto *centred = new QWidget;
     auto *line = new QHBoxLayout(centred);
     line->addWidget(retry, 0, Qt::AlignCenter);
@@ -665,7 +665,7 @@ public:
             skeletonRows->addWidget(new BdSkeleton(BdSkeleton::unbounded, 48));
         skeletonRows->addStretch(1);
         m_list->setLoadingView(skeleton);
-        m_list->setOnRetry([this] { m_container.invalidate(savedOrdersProvider); });
+        m_list->setOnRetry(retryOf(m_container, savedOrdersProvider));
         m_pages->addWidget(m_list);
         layout->addWidget(m_pages, 1);
 

@@ -1,12 +1,10 @@
 #include "features/pos/presentation/pos_cart_actions.h"
 
 #include "app/router/app_router.h"
-#include "core/utils/run_async.h"
-#include "features/dining_tables/application/dining_table_providers.h"
-#include "features/dining_tables/data/dining_table_repository.h"
 #include "features/dining_tables/presentation/dining_tables_page.h"
 #include "features/checkout/presentation/checkout_actions.h"
 #include "features/checkout/presentation/customer_picker.h"
+#include "features/pos/application/pos_lookups.h"
 
 #include <QWidget>
 
@@ -35,10 +33,7 @@ const Provider<PosCartActions>
         actions.ensureLocalId = [container](const PosTableChoice &choice) {
             if (!choice.table)
                 return QtFuture::makeReadyFuture(choice.id);
-            const std::shared_ptr<DiningTableRepository> repository =
-                container->read(diningTableRepositoryProvider);
-            return runAsync(
-                [repository, table = *choice.table] { return repository->ensureLocalId(table); });
+            return PosLookups::tableLocalId(*container, *choice.table);
         };
         return actions;
     });

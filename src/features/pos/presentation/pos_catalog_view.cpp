@@ -2,6 +2,7 @@
 
 #include "core/pagination/paged_list_model.h"
 #include "core/providers/future_notifier.h"
+#include "core/providers/table_watch.h"
 #include "core/responsive/breakpoint_x.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/money.h"
@@ -321,7 +322,7 @@ PosProductGrid::PosProductGrid(ProviderContainer &container, TapAction onTap,
     m_stack->addWidget(m_empty);
     m_async = new BdAsyncView(m_stack);
     m_async->setOnRetry([this] {
-        m_container.invalidate(productsListProvider(m_filter));
+        retryOf(m_container, productsListProvider(m_filter))();
         follow(m_container.read(posCatalogFilterProvider));
     });
     auto *layout = new QVBoxLayout(this);

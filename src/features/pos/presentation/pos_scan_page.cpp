@@ -10,8 +10,7 @@
 #include "core/widgets/bd_snackbar.h"
 #include "core/widgets/bd_text_label.h"
 #include "features/checkout/application/cart_notifier.h"
-#include "features/products/application/product_providers.h"
-#include "features/products/data/product_repository.h"
+#include "features/pos/application/pos_lookups.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -88,10 +87,7 @@ PosScanPage::PosScanPage(ProviderContainer &container, Done done, QWidget *paren
 
 void PosScanPage::codeRead(const QString &code)
 {
-    const auto repository = m_container.read(productRepositoryProvider);
-    const QString text = code;
-    QPointer<PosScanPage> self(this);
-    whenFinished(runAsync([repository, text] { return repository->findBySku(text); }), this,
+    whenFinished(PosLookups::findBySku(m_container, code), this,
                  [this](const QFuture<std::optional<SkuMatch>> &done) {
                      std::optional<SkuMatch> match;
                      try {

@@ -17,16 +17,14 @@
 #include "core/widgets/bd_text_label.h"
 #include "features/checkout/application/cart_notifier.h"
 #include "features/checkout/application/checkout_busy_provider.h"
-#include "features/checkout/application/checkout_repository_provider.h"
 #include "features/checkout/application/payment_methods.h"
-#include "features/checkout/data/checkout_repository.h"
+#include "features/checkout/application/sale_actions.h"
 #include "features/checkout/domain/checkout_rules.h"
 #include "features/checkout/presentation/checkout_actions.h"
 #include "features/checkout/presentation/order_completed_page.h"
 #include "features/checkout/presentation/order_completed_route.h"
 #include "features/checkout/presentation/payment_page.h"
 #include "features/pos/presentation/pos_cart_actions.h"
-#include "features/transactions/application/transaction_providers.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -486,56 +484,31 @@ void RetailPaymentPanel::process()
         BdSnackbar::error(this, QStringLiteral("Nominal pembayaran kurang"));
         return;
     }
-    std::shared_ptr<CheckoutRepository> repository;
-    try {
-        repository = m_container.read(checkoutRepositoryProvider);
-    } catch (...) {
-        BdSnackbar::error(this, QStringLiteral("Gagal memproses pesanan"));
-        return;
+    QFuture<std::optional<SaleActions::Stored>> sale = SaleActions::pay(
+        m_container, SaleActions::Payment{.cart = cart, .amount = amount, .method = *m_method});
+    if (!sale.isFinished()) {
+        m_busy = true;
+        refreshAction();
     }
-    m_busy = true;
-    tillBusy->set(true);
-    refreshAction();
-
-    const QString method = *m_method;
-    const QPointer<RetailPaymentPanel> self(this);
     const QPointer<ProviderContainer> owner(&m_container);
-    const quint64 serial = m_container.read(checkoutSyncNoticeProvider)->state().serial;
-    // Runs on the cart's side, so that a sale committed after the cashier left still empties
-    // the cart. The repository finds the method's receiving account itself.
-    whenFinished(runAsync([repository, cart, amount, method] {
-                     return repository->completeSale(cart, amount, method);
-                 }),
-                 cartNotifier.get(), [=](const QFuture<QString> &done) {
-                     QString orderId;
+    whenFinished(sale, this,
+                 [this, owner](const QFuture<std::optional<SaleActions::Stored>> &done) {
+                     std::optional<SaleActions::Stored> sold;
                      try {
-                         orderId = resultOf(done);
+                         sold = resultOf(done);
                      } catch (...) {
-                         tillBusy->set(false);
-                         if (!self)
-                             return;
-                         self->m_busy = false;
-                         self->refreshAction();
-                         BdSnackbar::error(self, QStringLiteral("Gagal memproses pesanan"));
+                         m_busy = false;
+                         refreshAction();
+                         BdSnackbar::error(this, QStringLiteral("Gagal memproses pesanan"));
                          return;
                      }
-                     // The sale is stored: from here on nothing reports it as failed.
-                     cartNotifier->clear();
-                     tillBusy->set(false);
-                     if (!owner)
+                     m_busy = false;
+                     refreshAction();
+                     if (!sold || !owner)
                          return;
-                     owner->invalidate(savedOrdersProvider);
-                     owner->invalidate(transactionsSummaryProvider);
-                     owner->invalidate(
-                         transactionsProvider(owner->read(txFilterProvider)->state()));
-                     if (!self)
-                         return;
-                     self->m_busy = false;
-                     self->refreshAction();
-                     const QString pending = checkoutSyncNoticeSince(*owner, serial, orderId);
-                     QPointer<QWidget> window = self->window();
-                     openOrderCompletedPage(*owner->read(routerProvider), orderId);
-                     if (!pending.isEmpty() && window)
-                         BdSnackbar::info(window, pending);
+                     QPointer<QWidget> window = this->window();
+                     openOrderCompletedPage(*owner->read(routerProvider), sold->orderId);
+                     if (!sold->syncNotice.isEmpty() && window)
+                         BdSnackbar::info(window, sold->syncNotice);
                  });
 }

@@ -14,14 +14,11 @@
 #include "core/widgets/bd_tappable.h"
 #include "core/widgets/bd_text_field.h"
 #include "core/widgets/bd_text_label.h"
-#include "features/branches/application/branch_price_providers.h"
-#include "features/branches/data/branch_price_repository.h"
 #include "features/checkout/application/cart_notifier.h"
 #include "features/checkout/application/checkout_busy_provider.h"
 #include "features/pos/application/pos_add_flow.h"
+#include "features/pos/application/pos_lookups.h"
 #include "features/pos/presentation/retail_payment_panel.h"
-#include "features/products/application/product_providers.h"
-#include "features/products/data/product_repository.h"
 
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
@@ -628,13 +625,9 @@ void RetailPosView::runSearch(const QString &value)
         return;
     m_searching = true;
     refreshResults();
-    const std::shared_ptr<ProductRepository> repository =
-        m_container.read(productRepositoryProvider);
-    ProductFilter filter;
-    filter.search = searched;
     const QPointer<RetailPosView> self(this);
-    whenFinished(runAsync([repository, filter] { return repository->list(filter, resultLimit); }),
-                 this, [self, searched](const QFuture<QList<ProductListItem>> &done) {
+    whenFinished(PosLookups::search(m_container, searched, resultLimit), this,
+                 [self, searched](const QFuture<QList<ProductListItem>> &done) {
                      if (!self)
                          return;
                      QList<ProductListItem> found;
@@ -666,10 +659,8 @@ void RetailPosView::onSearchSubmitted(const QString &value)
     m_results.clear();
     refreshResults();
     refocusSearch();
-    const std::shared_ptr<ProductRepository> repository =
-        m_container.read(productRepositoryProvider);
     const QPointer<RetailPosView> self(this);
-    whenFinished(runAsync([repository, code] { return repository->findBySku(code); }), this,
+    whenFinished(PosLookups::findBySku(m_container, code), this,
                  [self, aside, code](const QFuture<std::optional<SkuMatch>> &done) {
                      if (!self)
                          return;
@@ -698,39 +689,35 @@ void RetailPosView::onSearchSubmitted(const QString &value)
 
 void RetailPosView::selectProduct(const ProductListItem &product)
 {
-    const std::shared_ptr<ProductRepository> repository =
-        m_container.read(productRepositoryProvider);
-    const QString productId = product.id;
     const QPointer<RetailPosView> self(this);
-    whenFinished(
-        runAsync([repository, productId] { return repository->itemsOf(productId, false); }), this,
-        [self, product](const QFuture<QList<Item>> &done) {
-            if (!self)
-                return;
-            QList<Item> items;
-            try {
-                items = resultOf(done);
-            } catch (...) {
-                return;
-            }
-            if (items.isEmpty())
-                return;
-            if (product.isVariant() || items.size() != 1) {
-                showVariantPicker(
-                    self, product, items, [self, product](std::optional<Item> picked) {
-                        // Left without a choice: the search and its results stay.
-                        if (!self || !picked)
-                            return;
-                        const QString name = picked->name.value_or(QString());
-                        self->addItem(*picked, product.name,
-                                      name.isEmpty() ? std::nullopt : std::optional(name));
-                        self->resetSearch();
-                    });
-                return;
-            }
-            self->addItem(items.first(), product.name, std::nullopt);
-            self->resetSearch();
-        });
+    whenFinished(PosLookups::itemsOf(m_container, product.id), this,
+                 [self, product](const QFuture<QList<Item>> &done) {
+                     if (!self)
+                         return;
+                     QList<Item> items;
+                     try {
+                         items = resultOf(done);
+                     } catch (...) {
+                         return;
+                     }
+                     if (items.isEmpty())
+                         return;
+                     if (product.isVariant() || items.size() != 1) {
+                         showVariantPicker(
+                             self, product, items, [self, product](std::optional<Item> picked) {
+                                 // Left without a choice: the search and its results stay.
+                                 if (!self || !picked)
+                                     return;
+                                 const QString name = picked->name.value_or(QString());
+                                 self->addItem(*picked, product.name,
+                                               name.isEmpty() ? std::nullopt : std::optional(name));
+                                 self->resetSearch();
+                             });
+                         return;
+                     }
+                     self->addItem(items.first(), product.name, std::nullopt);
+                     self->resetSearch();
+                 });
 }
 
 void RetailPosView::addItem(const Item &item, const QString &productName,
@@ -743,13 +730,8 @@ void RetailPosView::addItem(const Item &item, const QString &productName,
                               ? productName + QStringLiteral(" · ") + *variant
                               : productName;
     // The branch's price is asked for each unit: online on the cloud it is the cloud's.
-    const std::shared_ptr<BranchPriceRepository> prices =
-        m_container.read(branchPriceRepositoryProvider);
-    const QString itemId = item.id;
-    auto branchPrice = prices ? runAsync([prices, itemId] { return prices->priceFor(itemId); })
-                              : QtFuture::makeReadyFuture(std::optional<BranchItemPrice>());
     whenFinished(
-        branchPrice, this,
+        PosLookups::branchPrice(m_container, item.id), this,
         [this, row, item, variant, shown](const QFuture<std::optional<BranchItemPrice>> &found) {
             std::optional<BranchItemPrice> branch;
             try {

@@ -9,6 +9,7 @@
 #include "core/providers/future_reads.h"
 #include "core/providers/revision_providers.h"
 #include "core/providers/sync_service_providers.h"
+#include "core/providers/table_watch.h"
 #include "core/utils/app_exception.h"
 #include "core/utils/run_async.h"
 #include "data/cloud_read/cloud_first.h"
@@ -19,13 +20,10 @@
 #include "data/local/daos/setting_dao.h"
 #include "data/local/daos/statement_dao.h"
 #include "data/local/daos/stock_dao.h"
-#include "data/local/loyalty_pending_exception.h"
-#include "features/checkout/application/order_detail_provider.h"
 #include "features/transactions/data/transaction_cloud_repository.h"
 #include "features/transactions/data/transaction_repository.h"
 
 #include <QPointer>
-#include <QPromise>
 
 #include <algorithm>
 #include <utility>
@@ -35,8 +33,12 @@ namespace {
 const QString kOrders = QStringLiteral("Orders");
 using Items = QList<TransactionListItem>;
 
-void watchOrders(ProviderRef &ref)
+// An order list follows commits to what it shows (the orders, their customers and payment
+// labels) and the cloud's own signals for writes that reach the cloud without a local commit.
+void readsOrders(ProviderRef &ref)
 {
+    readsTables(ref, {QStringLiteral("orders"), QStringLiteral("customers"),
+                      QStringLiteral("setting_payment_methods")});
     (void)ref.watch(syncRevisionProvider);
     (void)ref.watch(collectionRevisionProvider(kOrders));
 }
@@ -106,9 +108,11 @@ const NotifierProvider<ValueNotifier<TxFilter>> txFilterProvider(
 const ProviderFamily<std::shared_ptr<TransactionsPaged>, TxFilter> transactionsProvider(
     QStringLiteral("transactionsProvider"),
     [](ProviderRef &ref, const TxFilter &filter) {
-        watchOrders(ref);
+        readsOrders(ref);
         (void)ref.watch(isOnlineProvider);
-        // Each page reads the current sources without watching them.
+        (void)ref.watch(cloudReadApiProvider);
+        (void)ref.watch(transactionRepositoryProvider);
+        // Each page reads the current sources; a new source reloads the list from its start.
         QPointer<ProviderContainer> container(&ref.container());
         return buildPagedNotifier<TransactionsPaged>(ref, [&] {
             return std::make_shared<TransactionsPaged>(filter, [container] {
@@ -121,7 +125,7 @@ const ProviderFamily<std::shared_ptr<TransactionsPaged>, TxFilter> transactionsP
 const NotifierProvider<FutureNotifier<TxSummary>> transactionsSummaryProvider(
     QStringLiteral("transactionsSummaryProvider"),
     [](ProviderRef &ref) {
-        watchOrders(ref);
+        readsOrders(ref);
         const TxFilter filter = ref.watch(txFilterProvider)->state();
         const std::shared_ptr<CloudReadApi> reader = ref.watch(cloudReadApiProvider);
         const bool online = ref.watch(isOnlineProvider);
@@ -141,7 +145,7 @@ const NotifierProvider<FutureNotifier<TxSummary>> transactionsSummaryProvider(
 const NotifierProvider<FutureNotifier<Items>> savedOrdersProvider(
     QStringLiteral("savedOrdersProvider"),
     [](ProviderRef &ref) {
-        watchOrders(ref);
+        readsOrders(ref);
         const std::optional<QString> branch = ref.watch(operationalBranchProvider);
         const std::shared_ptr<CloudReadApi> reader = ref.watch(cloudReadApiProvider);
         const bool online = ref.watch(isOnlineProvider);
@@ -161,7 +165,7 @@ const NotifierProvider<FutureNotifier<Items>> savedOrdersProvider(
 const ProviderFamily<std::shared_ptr<FutureNotifier<Items>>, QString> customerTransactionsProvider(
     QStringLiteral("customerTransactionsProvider"),
     [](ProviderRef &ref, const QString &customerId) -> std::shared_ptr<FutureNotifier<Items>> {
-        watchOrders(ref);
+        readsOrders(ref);
         const std::shared_ptr<CloudReadApi> reader = ref.watch(cloudReadApiProvider);
         const bool online = ref.watch(isOnlineProvider);
         const std::shared_ptr<TransactionRepository> repository =
@@ -203,7 +207,7 @@ const ProviderFamily<std::shared_ptr<FutureNotifier<Items>>, QString> customerTr
 const NotifierProvider<FutureNotifier<QList<SettingPaymentMethod>>> txPaymentMethodsProvider(
     QStringLiteral("txPaymentMethodsProvider"),
     [](ProviderRef &ref) {
-        (void)ref.watch(dataRevisionProvider);
+        readsTables(ref, {QStringLiteral("setting_payment_methods")});
         (void)ref.watch(syncRevisionProvider);
         (void)ref.watch(collectionRevisionProvider(QStringLiteral("SettingPaymentMethods")));
         const std::shared_ptr<CloudReadApi> reader = ref.watch(cloudReadApiProvider);
@@ -220,38 +224,12 @@ const NotifierProvider<FutureNotifier<QList<SettingPaymentMethod>>> txPaymentMet
     },
     true);
 
-QFuture<VoidResult> voidTransactionAndRefresh(ProviderContainer &container, const QString &orderId,
-                                              bool refundPayment, bool restoreStock)
+QFuture<VoidResult> voidTransaction(ProviderContainer &container, const QString &orderId,
+                                    bool refundPayment, bool restoreStock)
 {
-    auto promise = std::make_shared<QPromise<VoidResult>>();
-    QFuture<VoidResult> answer = promise->future();
-    promise->start();
     const std::shared_ptr<TransactionRepository> repository =
         container.read(transactionRepositoryProvider);
-    QPointer<ProviderContainer> owner(&container);
-    whenFinished(runAsync([repository, orderId, refundPayment, restoreStock] {
-                     return repository->voidTransaction(orderId, refundPayment, restoreStock);
-                 }),
-                 &container, [promise, orderId, owner](const QFuture<VoidResult> &done) {
-                     try {
-                         const VoidResult result = resultOf(done);
-                         if (owner) {
-                             // Lists of other filters are disposed once nobody shows them.
-                             owner->invalidate(
-                                 transactionsProvider(owner->read(txFilterProvider)->state()));
-                             owner->invalidate(transactionsSummaryProvider);
-                             owner->invalidate(savedOrdersProvider);
-                             owner->invalidate(orderDetailProvider(orderId));
-                         }
-                         promise->addResult(result);
-                     } catch (const LoyaltyPendingException &) {
-                         if (owner)
-                             owner->invalidate(orderDetailProvider(orderId));
-                         promise->setException(std::current_exception());
-                     } catch (...) {
-                         promise->setException(std::current_exception());
-                     }
-                     promise->finish();
-                 });
-    return answer;
+    return runAsync([repository, orderId, refundPayment, restoreStock] {
+        return repository->voidTransaction(orderId, refundPayment, restoreStock);
+    });
 }

@@ -47,7 +47,8 @@ private:
 
 extern const Provider<std::shared_ptr<TransactionRepository>> transactionRepositoryProvider;
 extern const NotifierProvider<ValueNotifier<TxFilter>> txFilterProvider;
-// Not moved by the data revision: after a void the caller invalidates the lists itself.
+// Each list and count below follows the tables it reads (orders, customers, payment labels),
+// the cloud's order signals, and its scope: the operational branch, online and the cloud reader.
 extern const ProviderFamily<std::shared_ptr<TransactionsPaged>, TxFilter> transactionsProvider;
 extern const NotifierProvider<FutureNotifier<TxSummary>> transactionsSummaryProvider;
 // The held orders of the operational branch, at most 200, newest first.
@@ -57,9 +58,9 @@ extern const ProviderFamily<std::shared_ptr<FutureNotifier<QList<TransactionList
     customerTransactionsProvider;
 extern const NotifierProvider<FutureNotifier<QList<SettingPaymentMethod>>> txPaymentMethodsProvider;
 
-// Voids the order (a local or a cloud id) off the GUI thread. Once it ends the order list, the
-// summary, the held orders and the order's detail are read afresh, also when nothing was voided; a
-// loyalty void still waiting for the server refreshes the detail only. Fails with the void's error.
-[[nodiscard]] QFuture<VoidResult> voidTransactionAndRefresh(ProviderContainer &container,
-                                                            const QString &orderId,
-                                                            bool refundPayment, bool restoreStock);
+// Voids the order (a local or a cloud id) off the GUI thread; the lists, the held orders and the
+// order's detail follow from the commit. Fails with the void's error (LoyaltyPendingException
+// while a loyalty void waits for the server).
+[[nodiscard]] QFuture<VoidResult> voidTransaction(ProviderContainer &container,
+                                                  const QString &orderId, bool refundPayment,
+                                                  bool restoreStock);

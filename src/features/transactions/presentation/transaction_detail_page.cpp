@@ -260,7 +260,7 @@ void TransactionDetailPage::runVoid(bool refundPayment, bool restoreStock)
     m_busy = true;
     QPointer<TransactionDetailPage> self(this);
     whenFinished(
-        voidTransactionAndRefresh(m_container, m_orderId, refundPayment, restoreStock), this,
+        voidTransaction(m_container, m_orderId, refundPayment, restoreStock), this,
         [self](const QFuture<VoidResult> &done) {
             self->m_busy = false;
             try {

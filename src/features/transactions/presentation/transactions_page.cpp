@@ -4,6 +4,7 @@
 #include "core/navigation/tablet_workspace.h"
 #include "core/pagination/paged_list_model.h"
 #include "core/navigation/pushed_page.h"
+#include "core/providers/table_watch.h"
 #include "core/responsive/breakpoint_x.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/date_x.h"
@@ -409,7 +410,7 @@ void TransactionsPage::rebuild()
     m_async = new BdAsyncView(m_stack);
     if (!m_tablet)
         m_async->setLoadingView(mobileSkeleton());
-    m_async->setOnRetry([this] { m_container.invalidate(transactionsProvider(m_filter)); });
+    m_async->setOnRetry([this] { retryOf(m_container, transactionsProvider(m_filter))(); });
 
     if (m_tablet) {
         auto *row = new QHBoxLayout(m_content);

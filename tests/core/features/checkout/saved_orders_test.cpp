@@ -1,7 +1,9 @@
 #include "features/checkout/application/saved_orders.h"
 
 #include "core/providers/future_reads.h"
+#include "core/providers/database_providers.h"
 #include "core/utils/app_exception.h"
+#include "data/local/app_database.h"
 #include "data/local/daos/order_dao.h"
 #include "data/local/daos/order_query_dao.h"
 #include "data/local/daos/production_dao.h"
@@ -49,11 +51,9 @@ struct SavedOrders : PosCatalogue
             transactionRepositoryProvider, [this](ProviderRef &) { return transactions; });
         container.overrideWith<SavedOrderMirror>(savedOrderMirrorProvider,
                                                  [this](ProviderRef &) { return mirror; });
-        container.overrideWith<std::shared_ptr<FutureNotifier<QList<TransactionListItem>>>>(
-            savedOrdersProvider, [this](ProviderRef &) {
-                ++listReads;
-                return answeredNotifier(QList<TransactionListItem>{});
-            });
+        // The reads watch the app database's tables; a scratch one keeps every file closed.
+        container.overrideWithValue(appDatabaseProvider,
+                                    std::make_shared<AppDatabase>(TestDatabase::openConnection()));
     }
 
     QString hold(const QList<CartLine> &lines)
@@ -68,13 +68,6 @@ struct SavedOrders : PosCatalogue
     {
         EXPECT_TRUE(waitUntil([&] { return future.isFinished(); }));
         return resultOf(future);
-    }
-
-    // Listened to, the pending list is built again only when something invalidates it.
-    void keepListAlive()
-    {
-        container.listen<std::shared_ptr<FutureNotifier<QList<TransactionListItem>>>>(
-            savedOrdersProvider, &listener, [](const auto &) {});
     }
 
     CartState cartOf(const QString &id)
@@ -97,10 +90,8 @@ struct SavedOrders : PosCatalogue
                                             .statements = statements,
                                             .production = production,
                                             .recorder = recorder});
-    QObject listener;
     SavedOrderMirror mirror;
     int mirrorCalls = 0;
-    int listReads = 0;
 };
 
 } // namespace
@@ -169,7 +160,7 @@ TEST(SavedOrdersTest, WithoutACloudCopyAnUnknownOrderIsEmptyAndAFailedCopyIsAnEr
     EXPECT_THROW((void)pro.cartOf("gone"), std::runtime_error);
 }
 
-TEST(SavedOrdersTest, RecallLoadsTheOrderUnderAStockCheckAndRefreshesThePendingList)
+TEST(SavedOrdersTest, RecallLoadsTheOrderUnderAStockCheck)
 {
     SavedOrders f;
     f.sql("UPDATE items SET stock_enabled = 1");
@@ -179,8 +170,6 @@ TEST(SavedOrdersTest, RecallLoadsTheOrderUnderAStockCheckAndRefreshesThePendingL
     f.stock("c", 0); // none left: removed
     const QString id = f.hold({line("a", 3), line("b", 5), line("c", 1), line("d", 1)});
     f.cart()->addItem(CartItem{.itemId = "x", .productId = "p", .name = "x", .price = 1}, 1);
-    f.keepListAlive();
-    const int readsBefore = f.listReads;
 
     const CartLoadResult result = f.await(recallSavedOrder(f.container, id));
 
@@ -191,8 +180,6 @@ TEST(SavedOrdersTest, RecallLoadsTheOrderUnderAStockCheckAndRefreshesThePendingL
     EXPECT_EQ(f.qtyOf("d"), 1);
     EXPECT_EQ(f.qtyOf("x"), 0);
     EXPECT_EQ(f.cart()->state().resumedOrderId, id);
-    (void)f.container.read(savedOrdersProvider);
-    EXPECT_EQ(f.listReads, readsBefore + 1);
 }
 
 TEST(SavedOrdersTest, AnOrderPaidSinceItWasHeldIsNotRecalled)
@@ -217,18 +204,14 @@ TEST(SavedOrdersTest, AnOrderPaidSinceItWasHeldIsNotRecalled)
     EXPECT_FALSE(f.cart()->state().resumedOrderId);
 }
 
-TEST(SavedOrdersTest, DeleteVoidsAHeldOrderAndRefreshesTheListAndItsCart)
+TEST(SavedOrdersTest, DeleteVoidsAHeldOrderOnce)
 {
     SavedOrders f;
     const QString held = f.hold({line("a", 1)});
     EXPECT_EQ(f.cartOf(held).lines.size(), 1);
-    f.keepListAlive();
-    const int readsBefore = f.listReads;
 
+    // The pending lists learn of it from the orders table, not from the delete.
     EXPECT_TRUE(f.await(voidSavedOrder(f.container, held)));
     EXPECT_FALSE(f.await(voidSavedOrder(f.container, held)));
-
-    (void)f.container.read(savedOrdersProvider);
-    EXPECT_GT(f.listReads, readsBefore);
     EXPECT_EQ(f.orders.getOrder(held)->status, QStringLiteral("Void"));
 }

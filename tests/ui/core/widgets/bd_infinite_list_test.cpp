@@ -263,18 +263,26 @@ TEST(BdInfiniteListTest, PagedRowsGrowByInsertsAsTheUserScrolls)
     EXPECT_FALSE(list.showsSpinner());
     EXPECT_EQ(list.rowOf(list.viewIndexOfRow(1999)), 1999);
 
-    // While a page loads the spinner follows the rows.
+    // A reload reads again as many rows as were shown (here the list has shrunk meanwhile).
     pages->autoAnswer = false;
     pages->setRowCount(120);
     pages->reload();
-    pages->answer();
+    for (int page = 0; page < 3; ++page)
+        pages->answer();
+    EXPECT_EQ(model.rowCount(), 120);
+
+    // While a page loads the spinner follows the rows.
+    auto fresh = std::make_shared<FakePaged>(120);
+    model.follow(fresh);
+    fresh->reload();
+    fresh->answer();
     EXPECT_EQ(model.rowCount(), 50);
     list.doItemsLayout();
     list.verticalScrollBar()->setValue(0);
     list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum());
     EXPECT_TRUE(list.isLoadingMore());
     EXPECT_TRUE(list.showsSpinner());
-    pages->answer();
+    fresh->answer();
     EXPECT_FALSE(list.showsSpinner());
     EXPECT_EQ(model.rowCount(), 100);
 }

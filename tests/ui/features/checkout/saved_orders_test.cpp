@@ -266,8 +266,8 @@ TEST_F(SavedOrdersUiTest, TheCashiersPendingActionCountsTheListAndIsOffWithoutOr
     window.show();
     ASSERT_TRUE(waitUntil([&] { return action->showsBadge() && action->isEnabled(); }));
 
+    // Voided elsewhere: the list follows the commit.
     exec(QStringLiteral("UPDATE orders SET status = 'Void'"));
-    container.invalidate(savedOrdersProvider);
     EXPECT_TRUE(waitUntil([&] { return !action->showsBadge() && !action->isEnabled(); }));
 }
 

@@ -8,6 +8,8 @@
 #include "core/providers/cloud_read_providers.h"
 #include "core/providers/connectivity_providers.h"
 #include "core/providers/database_providers.h"
+#include "core/utils/run_async.h"
+#include "data/local/app_database.h"
 #include "core/providers/sync_service_providers.h"
 #include "core/storage/memory_preferences.h"
 #include "core/theme/app_theme.h"
@@ -64,42 +66,55 @@ struct Detail : FinanceFixture
 {
     explicit Detail(bool jobs = false, bool photos = false)
     {
+        // The page's reads follow the app database's commits: the rows live there.
+        container.overrideWithValue(appDatabaseProvider, app);
+        sql("INSERT INTO accounts (id, type, subtype, name, description, is_deleted)"
+            " VALUES ('kas', 'Asset', 'Cash', 'Kas', 'Kas', 0)");
         container.overrideWithValue(
             featureEnabledProvider(QStringLiteral("feature_job_status_enabled")), jobs);
         container.overrideWithValue(
             featureEnabledProvider(QStringLiteral("feature_order_attachment_enabled")), photos);
         container.overrideWithValue(attachmentRepositoryProvider,
                                     std::make_shared<AttachmentRepository>(
-                                        std::make_shared<OrderAttachmentDao>(db),
+                                        std::make_shared<OrderAttachmentDao>(*app),
                                         std::make_shared<AttachmentStorage>(documents.path()),
                                         std::make_shared<SettingsRepository>(
-                                            std::make_shared<SettingDao>(db), nullptr, nullptr)));
+                                            std::make_shared<SettingDao>(*app), nullptr, nullptr)));
         container.overrideWithValue(jobRepositoryProvider,
-                                    std::make_shared<JobRepository>(std::make_shared<JobDao>(db),
+                                    std::make_shared<JobRepository>(std::make_shared<JobDao>(*app),
                                                                     nullptr, JobActor{}, nullptr,
                                                                     nullptr));
         // The stages as stored, read again whenever invalidated.
         container.overrideWith<std::shared_ptr<FutureNotifier<QList<JobStatus>>>>(
             jobStatusesProvider, [this](ProviderRef &) {
                 return std::make_shared<FutureNotifier<QList<JobStatus>>>(
-                    AsyncValue<QList<JobStatus>>::data(JobDao(db).allStatuses()));
+                    AsyncValue<QList<JobStatus>>::data(
+                        runAsync([db = app] { return JobDao(*db).allStatuses(); }).result()));
             });
         AppTheme::light().apply();
         container.overrideWithValue(isOnlineProvider, false);
         container.overrideWithValue<std::shared_ptr<SyncRecorder>>(syncRecorderProvider, recorder);
-        container.overrideWithValue(orderQueryDaoProvider, std::make_shared<OrderQueryDao>(db));
-        container.overrideWithValue(orderDaoProvider, std::make_shared<OrderDao>(db));
-        container.overrideWithValue(customerDaoProvider, std::make_shared<CustomerDao>(db));
-        container.overrideWithValue(stockDaoProvider, std::make_shared<StockDao>(db));
-        container.overrideWithValue(statementDaoProvider, std::make_shared<StatementDao>(db));
-        container.overrideWithValue(productionDaoProvider, std::make_shared<ProductionDao>(db));
-        container.overrideWithValue(settingDaoProvider, std::make_shared<SettingDao>(db));
+        container.overrideWithValue(orderQueryDaoProvider, std::make_shared<OrderQueryDao>(*app));
+        container.overrideWithValue(orderDaoProvider, std::make_shared<OrderDao>(*app));
+        container.overrideWithValue(customerDaoProvider, std::make_shared<CustomerDao>(*app));
+        container.overrideWithValue(stockDaoProvider, std::make_shared<StockDao>(*app));
+        container.overrideWithValue(statementDaoProvider, std::make_shared<StatementDao>(*app));
+        container.overrideWithValue(productionDaoProvider, std::make_shared<ProductionDao>(*app));
+        container.overrideWithValue(settingDaoProvider, std::make_shared<SettingDao>(*app));
         container.overrideWithValue<std::shared_ptr<SyncService>>(loyaltyRecoverySyncProvider,
                                                                   nullptr);
         container.overrideWithValue<std::shared_ptr<CloudReadApi>>(cloudReadApiProvider, nullptr);
         container.overrideWithValue(effectiveRoleProvider, StaffRole::Owner);
         container.overrideWithValue<std::shared_ptr<Preferences>>(
             sharedPrefsProvider, std::make_shared<MemoryPreferences>());
+    }
+
+    // Statements never run on the GUI thread.
+    void sql(const QString &statement, const SqlArgs &args = {})
+    {
+        runAsync([db = app, statement, args] {
+            db->connection().execute(statement, args);
+        }).waitForFinished();
     }
 
     void order(const char *id, const char *status)
@@ -111,7 +126,10 @@ struct Detail : FinanceFixture
 
     QString status(const char *id)
     {
-        return OrderDao(db).getOrder(QString::fromUtf8(id))->status.value_or(QString());
+        return runAsync([db = app, id = QString::fromUtf8(id)] {
+                   return OrderDao(*db).getOrder(id)->status.value_or(QString());
+               })
+            .result();
     }
 
     TransactionDetailPage *open(const char *id, QSize size)
@@ -160,6 +178,8 @@ struct Detail : FinanceFixture
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
+    std::shared_ptr<AppDatabase> app =
+        std::make_shared<AppDatabase>(TestDatabase::openConnection());
     QTemporaryDir documents;
     ProviderContainer container;
     std::unique_ptr<QWidget> window;
@@ -365,12 +385,18 @@ void stage(Detail &d, const char *id, const char *name)
 
 std::optional<qint64> promisedAt(Detail &d, const char *id)
 {
-    return OrderDao(d.db).getOrder(QString::fromUtf8(id))->promisedAt;
+    return runAsync([db = d.app, id = QString::fromUtf8(id)] {
+               return OrderDao(*db).getOrder(id)->promisedAt;
+           })
+        .result();
 }
 
 std::optional<QString> jobStage(Detail &d, const char *id)
 {
-    return OrderDao(d.db).getOrder(QString::fromUtf8(id))->jobStatus;
+    return runAsync([db = d.app, id = QString::fromUtf8(id)] {
+               return OrderDao(*db).getOrder(id)->jobStatus;
+           })
+        .result();
 }
 
 } // namespace
