@@ -9,6 +9,8 @@
 #include "core/providers/sync_service_providers.h"
 #include "core/providers/table_watch.h"
 #include "core/utils/app_exception.h"
+
+#include <QPointer>
 #include "features/attachments/application/attachment_providers.h"
 #include "features/jobs/data/job_cloud_service.h"
 #include "features/jobs/data/job_repository.h"
@@ -65,9 +67,8 @@ const NotifierProvider<FutureNotifier<bool>> jobModuleSetupProvider(
             ref.watch(featureEnabledProvider(QStringLiteral("feature_job_status_enabled")));
         const auto repository = ref.watch(jobRepositoryProvider);
         const std::shared_ptr<JobCloudService> cloud = ref.watch(jobCloudServiceProvider);
-        const std::weak_ptr<ValueNotifier<std::optional<QString>>> errorState =
-            ref.read(jobCloudMigrationErrorProvider);
-        return readOnWorker<bool>(ref, [enabled, repository, cloud, errorState] {
+        const QPointer<ProviderContainer> container = &ref.container();
+        return readOnWorker<bool>(ref, [enabled, repository, cloud, container] {
             if (!enabled)
                 return false;
             repository->seedDefaultStatuses();
@@ -81,12 +82,11 @@ const NotifierProvider<FutureNotifier<bool>> jobModuleSetupProvider(
                     failure = QString::fromUtf8(error.what());
                 }
             }
-            if (const auto state = errorState.lock()) {
-                QMetaObject::invokeMethod(state.get(), [errorState, failure] {
-                    if (const auto alive = errorState.lock())
-                        alive->set(failure);
-                });
-            }
+            // Told on the container's thread: the worker never holds the notifier, so it is
+            // never the last owner of a GUI object.
+            postToContainer(container, [failure](ProviderContainer &c) {
+                c.read(jobCloudMigrationErrorProvider)->set(failure);
+            });
             return true;
         });
     },

@@ -6,12 +6,14 @@
 #include "core/providers/database_providers.h"
 #include "core/providers/revision_providers.h"
 #include "core/providers/sync_service_providers.h"
+#include "data/local/app_database.h"
 #include "data/local/daos/purchase_dao.h"
 #include "data/local/daos/supplier_dao.h"
 #include "features/suppliers/application/supplier_providers.h"
 #include "features/suppliers/data/supplier_repository.h"
 #include "support/catalogue_fixture.h"
 #include "support/fake_cloud_read_api.h"
+#include "support/test_database.h"
 #include "support/wait.h"
 
 #include <QTest>
@@ -25,6 +27,9 @@ struct Providers : CatalogueFixture
     explicit Providers(bool online)
     {
         container.overrideWithValue(isOnlineProvider, online);
+        // The reads follow the tables of an app store; these tests write none.
+        container.overrideWithValue(appDatabaseProvider,
+                                    std::make_shared<AppDatabase>(TestDatabase::openConnection()));
         container.overrideWithValue(effectiveRoleProvider, StaffRole::Owner);
         container.overrideWithValue<std::shared_ptr<SyncRecorder>>(syncRecorderProvider, recorder);
         container.overrideWithValue(purchaseDaoProvider, std::make_shared<PurchaseDao>(db));
