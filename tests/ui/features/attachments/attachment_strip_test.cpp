@@ -1,6 +1,7 @@
 #include "features/attachments/presentation/widgets/attachment_strip.h"
 
 #include "core/providers/cloud_read_providers.h"
+#include "core/providers/database_providers.h"
 #include "core/providers/sync_service_providers.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/run_async.h"
@@ -9,6 +10,7 @@
 #include "core/widgets/bd_confirm.h"
 #include "core/widgets/bd_list_tile.h"
 #include "core/widgets/bd_snackbar.h"
+#include "data/local/app_database.h"
 #include "data/local/attachment_storage.h"
 #include "data/local/daos/order_attachment_dao.h"
 #include "data/local/daos/setting_dao.h"
@@ -43,6 +45,7 @@ struct Strips
     Strips()
     {
         AppTheme::light().apply();
+        container.overrideWithValue(appDatabaseProvider, app);
         container.overrideWithValue(attachmentRepositoryProvider, repository);
         container.overrideWithValue<std::shared_ptr<CloudReadApi>>(cloudReadApiProvider, nullptr);
         container.overrideWithValue<std::shared_ptr<ImagePicker>>(imagePickerProvider, picker);
@@ -136,7 +139,10 @@ struct Strips
         return path;
     }
 
-    TestDatabase db;
+    // The container's database: the photo lists follow its commits.
+    std::shared_ptr<AppDatabase> app =
+        std::make_shared<AppDatabase>(TestDatabase::openConnection());
+    AppDatabase &db = *app;
     QTemporaryDir documents;
     QTemporaryDir pickedDir;
     std::shared_ptr<SettingsRepository> settings =

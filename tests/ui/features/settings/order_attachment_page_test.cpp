@@ -1,8 +1,10 @@
 #include "features/settings/presentation/order_attachment_page.h"
 
+#include "core/providers/database_providers.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/bd_radio_group.h"
 #include "core/widgets/bd_switch_tile.h"
+#include "data/local/app_database.h"
 #include "data/local/attachment_storage.h"
 #include "data/local/daos/order_attachment_dao.h"
 #include "data/local/daos/setting_dao.h"
@@ -29,6 +31,7 @@ struct SettingsPage
     SettingsPage()
     {
         AppTheme::light().apply();
+        container.overrideWithValue(appDatabaseProvider, app);
         container.overrideWithValue(attachmentRepositoryProvider, repository);
         container.overrideWith<std::shared_ptr<FeatureFlagsNotifier>>(
             featureFlagsProvider, [this](ProviderRef &) {
@@ -63,7 +66,10 @@ struct SettingsPage
         QTest::qWait(30);
     }
 
-    TestDatabase db;
+    // The container's database: the photo lists follow its commits.
+    std::shared_ptr<AppDatabase> app =
+        std::make_shared<AppDatabase>(TestDatabase::openConnection());
+    AppDatabase &db = *app;
     QTemporaryDir documents;
     std::shared_ptr<SettingsRepository> settings =
         std::make_shared<SettingsRepository>(std::make_shared<SettingDao>(db), nullptr, nullptr);
