@@ -14,7 +14,6 @@
 #include "core/responsive/breakpoint_x.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/bd_snackbar.h"
-#include "data/remote/directus_realtime.h"
 #include "features/checkout/application/cart_notifier.h"
 #include "features/operations/application/operations_counter_sources.h"
 #include "features/self_order/application/self_order_realtime_provider.h"
@@ -145,8 +144,8 @@ void AppNavShell::keepServicesAlive()
     m_listeners
         << m_container.listen<std::shared_ptr<FutureNotifier<ProDefaultDataBootstrapResult>>>(
                proDefaultDataBootstrapProvider, this, [](const auto &) {});
-    m_listeners << m_container.listen<std::shared_ptr<DirectusRealtime>>(selfOrderRealtimeProvider,
-                                                                         this, [](const auto &) {});
+    m_listeners << m_container.listen<bool>(selfOrderLiveUpdatesProvider, this,
+                                            [](const bool &) {});
     // Kept counted, so that back on a phone knows at once whether anything is still unsent.
     m_listeners << m_container.listen<std::shared_ptr<FutureNotifier<int>>>(
         pendingSyncCountProvider, this, [](const auto &) {});

@@ -4,7 +4,9 @@
 #include "core/pro/app_mode_providers.h"
 #include "core/providers/app_providers.h"
 #include "core/providers/keep_alive.h"
+#include "core/providers/revision_providers.h"
 #include "core/providers/session_providers.h"
+#include "core/utils/app_constants.h"
 #include "data/remote/directus_client.h"
 
 #include <QMetaObject>
@@ -112,6 +114,8 @@ const NotifierProvider<FutureNotifier<QList<Branch>>>
         const std::optional<DirectusUser> user = ref.watch(signedInUserProvider);
         if (!user)
             return answered(AsyncValue<BranchList>::data({}));
+        // Branch access lives in the cloud alone; its writers move the collection's signal.
+        (void)ref.watch(collectionRevisionProvider(QString(Collection::BranchAccess)));
         const std::shared_ptr<BranchAccessApi> api = ref.watch(branchAccessApiProvider);
         return readOnWorker(ref, [api, role, all = branches.value(), userId = user->id] {
             return filterAccessibleBranches(role, all, api->branchIdsFor(userId));

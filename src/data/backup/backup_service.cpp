@@ -664,6 +664,13 @@ Manifest readManifest(const QByteArray &bytes, int maxDepth)
     return sax.manifest;
 }
 
+// Deletes every row. The WHERE keeps SQLite from truncating the table, which its update hook
+// does not report: the commit then names this table, and every read of it learns of the restore.
+void emptyTable(DatabaseConnection &connection, const QString &table)
+{
+    connection.execute(QStringLiteral("DELETE FROM ") + quoted(table) + QStringLiteral(" WHERE 1"));
+}
+
 } // namespace
 
 BackupService::BackupService(DatabaseContext &db, BackupLimits limits, BackupProbe probe)
@@ -761,9 +768,9 @@ BackupRestoreResult BackupService::restore(const QByteArray &bytes, const QStrin
         assertLoyaltySettled(m_db);
         connection.execute(QStringLiteral("PRAGMA defer_foreign_keys = ON"));
         for (const QString &table : clearedTables())
-            connection.execute(QStringLiteral("DELETE FROM ") + quoted(table));
+            emptyTable(connection, table);
         for (const QString &table : present) {
-            connection.execute(QStringLiteral("DELETE FROM ") + quoted(table));
+            emptyTable(connection, table);
             const auto counted = manifest.tables.find(table);
             insertRows(connection, archive, table,
                        counted == manifest.tables.end() ? std::nullopt

@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -504,3 +505,29 @@ TEST(BackupServiceTest, ProcessKilledInsideTheRestoreLeavesTheOldContent)
 }
 
 } // namespace
+
+TEST(BackupServiceTest, RestoreReportsEveryTableItChangedAlsoThoseItEmptied)
+{
+    TestDatabase empty;
+    const QByteArray archive = BackupService(empty).exportArchive("t-1");
+    TestDatabase db;
+    fillBackupFixture(db.connection());
+    DatabaseConnection &c = db.connection();
+    QStringList filled;
+    for (const QString &table : BackupService::tables() + BackupService::clearedTables()) {
+        if (c.scalar(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table)).toInt() > 0)
+            filled << table;
+    }
+    ASSERT_TRUE(filled.contains("customers"));
+    ASSERT_TRUE(filled.contains("order_attachments"));
+    QSet<QString> reported;
+    const int listener =
+        c.addChangeListener([&](const QSet<QString> &tables) { reported.unite(tables); });
+
+    EXPECT_EQ(BackupService(db).restore(archive, "t-1"), BackupRestoreResult::Restored);
+    c.removeChangeListener(listener);
+
+    // Readers learn of a restore only from what its commit names.
+    for (const QString &table : std::as_const(filled))
+        EXPECT_TRUE(reported.contains(table)) << table.toStdString();
+}

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/models/directus_user.h"
 #include "core/pro/app_mode.h"
 
 #include <QList>
@@ -14,6 +13,7 @@ class BdButton;
 class BdMenuView;
 class ProviderContainer;
 class QVBoxLayout;
+struct DirectusUser;
 struct RoutePageContext;
 
 // Where an entry of the account menu leads.

@@ -13,10 +13,8 @@
 #include "core/widgets/bd_product_image.h"
 #include "core/widgets/bd_snackbar.h"
 #include "core/widgets/bd_text_field.h"
+#include "features/account/application/account_actions.h"
 #include "features/account/presentation/image_picker.h"
-#include "features/settings/application/settings_providers.h"
-#include "features/settings/application/settings_writes.h"
-#include "features/settings/data/settings_repository.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -27,7 +25,6 @@
 namespace {
 
 const QString pageTitle = QStringLiteral("Profil Bisnis");
-const QString logoKey = QStringLiteral("business_logo");
 
 } // namespace
 
@@ -126,28 +123,17 @@ void BusinessProfilePage::load()
     m_loading = true;
     m_loadFailed = false;
     render();
-    const std::shared_ptr<SettingsRepository> settings =
-        m_container.read(settingsRepositoryProvider);
-    const QPointer<BusinessProfilePage> shown(this);
-    whenFinished(ensureBusinessName(m_container), this,
-                 [shown, settings](QFuture<std::optional<QString>> name) {
-                     const std::optional<QString> stored = resultOf(name);
-                     whenFinished(
-                         runAsync([settings] { return settings->get(logoKey); }), shown.data(),
-                         [shown, stored](QFuture<std::optional<QString>> logo) {
-                             if (!shown)
-                                 return;
-                             try {
-                                 const std::optional<QString> value = resultOf(logo);
-                                 shown->m_name->setText(stored.value_or(QString()));
-                                 shown->m_logo = value && !value->isEmpty() ? value : std::nullopt;
-                                 shown->m_container.invalidate(businessNameProvider);
-                             } catch (const std::exception &) {
-                                 shown->m_loadFailed = true;
-                             }
-                             shown->m_loading = false;
-                             shown->render();
-                         });
+    whenFinished(AccountActions::businessProfile(m_container), this,
+                 [this](QFuture<AccountActions::BusinessProfile> read) {
+                     try {
+                         const AccountActions::BusinessProfile profile = resultOf(read);
+                         m_name->setText(profile.name.value_or(QString()));
+                         m_logo = profile.logo;
+                     } catch (const std::exception &) {
+                         m_loadFailed = true;
+                     }
+                     m_loading = false;
+                     render();
                  });
 }
 
@@ -180,10 +166,10 @@ void BusinessProfilePage::takePicked(const QString &path)
 {
     m_processing = true;
     render();
-    whenFinished(runAsync([path] { return readPickedImage(path, logoMaxWidth, logoQuality); }),
-                 this, [this](QFuture<QByteArray> read) {
+    whenFinished(AccountActions::logoFromFile(path, logoMaxWidth, logoQuality), this,
+                 [this](QFuture<QString> read) {
                      try {
-                         m_logo = QString::fromLatin1(resultOf(read).toBase64());
+                         m_logo = resultOf(read);
                      } catch (const std::exception &) {
                          BdSnackbar::error(this, QStringLiteral("Gagal memproses gambar"));
                      }
@@ -198,25 +184,18 @@ void BusinessProfilePage::save()
         return;
     m_saving = true;
     render();
-    const std::shared_ptr<SettingsRepository> settings =
-        m_container.read(settingsRepositoryProvider);
-    const QString name = m_name->text().trimmed();
-    const QString logo = m_logo.value_or(QString());
-    // The name first: written before a failing logo, it stays written.
-    whenFinished(
-        writeSettingsInOrder(settings, {{QStringLiteral("business_name"), name}, {logoKey, logo}}),
-        this, [this](QFuture<void> done) {
-            try {
-                done.waitForFinished();
-                m_container.invalidate(businessNameProvider);
-                m_container.invalidate(businessLogoProvider);
-                BdSnackbar::success(this, QStringLiteral("Profil bisnis disimpan"));
-            } catch (const std::exception &) {
-                // The name may have been written; whoever shows it reads it again.
-                m_container.invalidate(businessNameProvider);
-                BdSnackbar::error(this, QStringLiteral("Gagal menyimpan profil bisnis"));
-            }
-            m_saving = false;
-            render();
-        });
+    // The name first: written before a failing logo, it stays written (and shown wherever it is
+    // read: the reads follow the settings table).
+    whenFinished(AccountActions::saveBusinessProfile(m_container, m_name->text().trimmed(),
+                                                     m_logo.value_or(QString())),
+                 this, [this](QFuture<void> done) {
+                     try {
+                         done.waitForFinished();
+                         BdSnackbar::success(this, QStringLiteral("Profil bisnis disimpan"));
+                     } catch (const std::exception &) {
+                         BdSnackbar::error(this, QStringLiteral("Gagal menyimpan profil bisnis"));
+                     }
+                     m_saving = false;
+                     render();
+                 });
 }

@@ -1,12 +1,6 @@
 #include "features/account/presentation/image_picker.h"
 
-#include "core/utils/app_exception.h"
-
-#include <QBuffer>
 #include <QFileDialog>
-#include <QImage>
-#include <QImageReader>
-#include <QImageWriter>
 #include <QStandardPaths>
 
 const Provider<ImageFilePicker>
@@ -26,23 +20,3 @@ const Provider<ImageFilePicker>
             dialog->open();
         });
     });
-
-QByteArray readPickedImage(const QString &path, int maxWidth, int quality)
-{
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    QByteArray format = reader.format();
-    const QImage image = reader.read();
-    if (image.isNull())
-        throw AppException(QStringLiteral("Gagal memproses gambar"));
-    const QImage scaled =
-        image.width() > maxWidth ? image.scaledToWidth(maxWidth, Qt::SmoothTransformation) : image;
-    if (!QImageWriter::supportedImageFormats().contains(format))
-        format = scaled.hasAlphaChannel() ? QByteArrayLiteral("png") : QByteArrayLiteral("jpg");
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!scaled.save(&buffer, format.constData(), quality))
-        throw AppException(QStringLiteral("Gagal memproses gambar"));
-    return bytes;
-}

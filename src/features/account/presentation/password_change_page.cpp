@@ -3,7 +3,6 @@
 #include "app/router/route_page_registry.h"
 #include "core/navigation/app_shell.h"
 #include "core/navigation/pushed_page.h"
-#include "core/providers/app_providers.h"
 #include "core/utils/run_async.h"
 #include "core/utils/validators.h"
 #include "core/widgets/bd_button.h"
@@ -11,7 +10,7 @@
 #include "core/widgets/bd_snackbar.h"
 #include "core/widgets/bd_text_field.h"
 #include "core/theme/app_theme.h"
-#include "data/remote/directus_account_api.h"
+#include "features/account/application/account_actions.h"
 #include "features/account/presentation/account_form_frame.h"
 
 #include <QLabel>
@@ -113,9 +112,7 @@ void PasswordChangePage::save()
     if (!(m_confirm->validate() && passwordValid) || m_saving)
         return;
     setSaving(true);
-    const std::shared_ptr<DirectusAccountApi> api = m_container.read(directusAccountApiProvider);
-    const QString password = m_password->text();
-    whenFinished(runAsync([api, password] { api->updatePassword(password); }), this,
+    whenFinished(AccountActions::updatePassword(m_container, m_password->text()), this,
                  [this](QFuture<void> done) {
                      try {
                          done.waitForFinished();

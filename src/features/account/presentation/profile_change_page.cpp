@@ -10,7 +10,7 @@
 #include "core/widgets/bd_button.h"
 #include "core/widgets/bd_snackbar.h"
 #include "core/widgets/bd_text_field.h"
-#include "data/remote/directus_account_api.h"
+#include "features/account/application/account_actions.h"
 #include "features/account/presentation/account_form_frame.h"
 
 #include <QPointer>
@@ -68,11 +68,9 @@ void ProfileChangePage::save()
     if (!(m_email->validate() && nameValid) || m_saving)
         return;
     setSaving(true);
-    const std::shared_ptr<DirectusAccountApi> api = m_container.read(directusAccountApiProvider);
-    const QString email = m_email->text().trimmed();
-    const QString name = m_name->text().trimmed();
-    whenFinished(runAsync([api, email, name] { api->updateProfile(email, name); }), this,
-                 [this](QFuture<void> done) {
+    whenFinished(AccountActions::updateProfile(m_container, m_email->text().trimmed(),
+                                               m_name->text().trimmed()),
+                 this, [this](QFuture<void> done) {
                      try {
                          done.waitForFinished();
                      } catch (const std::exception &) {
@@ -80,8 +78,6 @@ void ProfileChangePage::save()
                          BdSnackbar::error(this, QStringLiteral("Gagal memperbarui profil"));
                          return;
                      }
-                     // The session reads the changed user again for every view.
-                     m_container.invalidate(authControllerProvider);
                      QWidget *below = window();
                      if (m_inShell) {
                          setSaving(false);

@@ -5,6 +5,7 @@
 #include "core/providers/future_reads.h"
 #include "core/providers/mirror_providers.h"
 #include "core/providers/sync_service_providers.h"
+#include "core/providers/table_watch.h"
 #include "data/sync/sync_recorder.h"
 #include "features/settings/application/settings_providers.h"
 
@@ -38,6 +39,7 @@ const Provider<std::shared_ptr<AttachmentRepository>> attachmentRepositoryProvid
 const NotifierProvider<FutureNotifier<AttachmentSettings>> attachmentSettingsProvider(
     QStringLiteral("attachmentSettingsProvider"),
     [](ProviderRef &ref) {
+        readsTables(ref, {QStringLiteral("setting_general")});
         const auto repository = ref.watch(attachmentRepositoryProvider);
         return readOnWorker<AttachmentSettings>(ref,
                                                 [repository] { return repository->settings(); });
@@ -47,6 +49,8 @@ const NotifierProvider<FutureNotifier<AttachmentSettings>> attachmentSettingsPro
 const NotifierProvider<FutureNotifier<qint64>> attachmentUsageProvider(
     QStringLiteral("attachmentUsageProvider"),
     [](ProviderRef &ref) {
+        // The folder's files come and go with the rows.
+        readsTables(ref, {QStringLiteral("order_attachments")});
         const auto repository = ref.watch(attachmentRepositoryProvider);
         return readOnWorker<qint64>(ref, [repository] { return repository->totalBytes(); });
     },
@@ -65,6 +69,7 @@ const ProviderFamily<std::shared_ptr<FutureNotifier<QList<OrderAttachment>>>, QS
     orderAttachmentsProvider(
         QStringLiteral("orderAttachmentsProvider"),
         [](ProviderRef &ref, const QString &orderId) {
+            readsTables(ref, {QStringLiteral("order_attachments")});
             const std::shared_ptr<SyncRecorder> recorder = idMapOf(ref);
             const auto repository = ref.watch(attachmentRepositoryProvider);
             return readOnWorker<QList<OrderAttachment>>(ref, [recorder, repository, orderId] {
@@ -77,7 +82,7 @@ const ProviderFamily<std::shared_ptr<FutureNotifier<QList<OrderAttachmentView>>>
     orderAttachmentViewsProvider(
         QStringLiteral("orderAttachmentViewsProvider"),
         [](ProviderRef &ref, const QString &orderId) {
-            // Follows the rows, so invalidating them after a change reloads the views too.
+            // Follows the rows, and through them their table.
             const auto repository = ref.watch(attachmentRepositoryProvider);
             const auto rows = ref.watch(orderAttachmentsProvider(orderId));
             return derivedNotifier<QList<OrderAttachmentView>>(
@@ -99,6 +104,7 @@ const ProviderFamily<std::shared_ptr<FutureNotifier<QStringList>>, QString>
     jobLogAttachmentsProvider(
         QStringLiteral("jobLogAttachmentsProvider"),
         [](ProviderRef &ref, const QString &logId) {
+            readsTables(ref, {QStringLiteral("order_attachments")});
             const auto repository = ref.watch(attachmentRepositoryProvider);
             return readOnWorker<QStringList>(
                 ref, [repository, logId] { return repository->pathsForJobStatusLog(logId); });

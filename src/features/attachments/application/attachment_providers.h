@@ -20,8 +20,7 @@ struct OrderAttachmentView
     bool operator==(const OrderAttachmentView &) const = default;
 };
 
-// None of these watches a change signal: whoever adds or removes a photo invalidates
-// orderAttachmentsProvider (of the order) and attachmentUsageProvider.
+// The photo reads follow order_attachments, the limits setting_general.
 extern const Provider<std::shared_ptr<AttachmentRepository>> attachmentRepositoryProvider;
 extern const NotifierProvider<FutureNotifier<AttachmentSettings>> attachmentSettingsProvider;
 extern const NotifierProvider<FutureNotifier<qint64>> attachmentUsageProvider;

@@ -11,9 +11,15 @@
 
 #include <QStringList>
 
+const NotifierProvider<BackupFilesRevision>
+    backupFilesRevisionProvider(QStringLiteral("backupFilesRevisionProvider"), [](ProviderRef &) {
+        return std::make_shared<BackupFilesRevision>();
+    });
+
 const NotifierProvider<FutureNotifier<QList<Json>>> backupListProvider(
     QStringLiteral("backupListProvider"),
     [](ProviderRef &ref) {
+        (void)ref.watch(backupFilesRevisionProvider);
         const bool online = ref.watch(isOnlineProvider);
         const AuthSessionState session = ref.watch(authControllerProvider)->state();
         const AsyncValue<std::optional<QString>> storedName =

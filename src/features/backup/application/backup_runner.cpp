@@ -4,6 +4,7 @@
 #include "core/providers/app_providers.h"
 #include "core/providers/backup_providers.h"
 #include "core/providers/connectivity_providers.h"
+#include "core/providers/revision_providers.h"
 #include "core/providers/session_providers.h"
 #include "core/utils/clock.h"
 #include "core/utils/date_x.h"
@@ -14,10 +15,14 @@
 #include "data/remote/files_api.h"
 #include "data/remote/json_text.h"
 #include "data/remote/session_cache.h"
+#include "features/backup/application/backup_list_providers.h"
+#include "features/checkout/application/cart_notifier.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
+#include <QPromise>
 
 #include <algorithm>
 
@@ -27,6 +32,17 @@ template<typename T>
 QFuture<T> failed(std::exception_ptr error)
 {
     return runAsync([error]() -> T { std::rethrow_exception(error); });
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw AppException(QStringLiteral("Berkas tidak dapat dibuka: ") + file.errorString());
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw AppException(QStringLiteral("Berkas tidak dapat dibaca: ") + file.errorString());
+    return bytes;
 }
 
 } // namespace
@@ -62,9 +78,25 @@ QFuture<BackupOutcome> BackupRunner::run()
             // Without a file-store client the backup is saved on the device instead.
         }
     }
-    return runAsync([service, files, tenant = *tenant, online, mode] {
+    QFuture<BackupOutcome> running = runAsync([service, files, tenant = *tenant, online, mode] {
         return runWith(*service, files, tenant, online, mode);
     });
+    auto promise = std::make_shared<QPromise<BackupOutcome>>();
+    QFuture<BackupOutcome> result = promise->future();
+    promise->start();
+    const QPointer<ProviderContainer> container = &m_container;
+    whenFinished(running, &m_container, [promise, container](const QFuture<BackupOutcome> &done) {
+        try {
+            const BackupOutcome outcome = resultOf(done);
+            if (container && outcome.destination == BackupDestination::Cloud)
+                container->read(backupFilesRevisionProvider)->bump();
+            promise->addResult(outcome);
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    return result;
 }
 
 BackupOutcome BackupRunner::runWith(BackupService &service,
@@ -122,24 +154,64 @@ void BackupRunner::pruneLiteRetention(DirectusFilesApi &files, const QString &te
 
 QFuture<BackupRestoreResult> BackupRunner::restoreFromBytes(const QByteArray &bytes)
 {
+    return restore([bytes] { return bytes; });
+}
+
+QFuture<BackupRestoreResult> BackupRunner::restoreFromCloud(const QString &fileId)
+{
+    std::shared_ptr<DirectusFilesApi> files;
+    try {
+        files = m_container.read(directusFilesApiProvider);
+    } catch (const std::exception &) {
+        // Reported below as a server that is not there yet.
+    }
+    return restore([files, fileId] {
+        if (!files)
+            throw AppException(QStringLiteral("Server belum tersedia."));
+        return files->downloadBytes(fileId);
+    });
+}
+
+QFuture<BackupRestoreResult> BackupRunner::restoreFromFile(const QString &path)
+{
+    return restore([path] { return readFile(path); });
+}
+
+QFuture<BackupRestoreResult> BackupRunner::restore(std::function<QByteArray()> read)
+{
     const std::optional<QString> tenant = subscriptionId();
     if (!tenant)
         return failed<BackupRestoreResult>(std::make_exception_ptr(BackupSubscriptionUnknown()));
     std::shared_ptr<BackupService> service = m_container.read(backupServiceProvider);
-    return runAsync([service, bytes, tenant = *tenant] { return service->restore(bytes, tenant); });
+    QFuture<BackupRestoreResult> restoring =
+        runAsync([service, read = std::move(read), tenant = *tenant] {
+            return service->restore(read(), tenant);
+        });
+    auto promise = std::make_shared<QPromise<BackupRestoreResult>>();
+    QFuture<BackupRestoreResult> result = promise->future();
+    promise->start();
+    const QPointer<ProviderContainer> container = &m_container;
+    whenFinished(restoring, &m_container,
+                 [promise, container](const QFuture<BackupRestoreResult> &done) {
+                     try {
+                         const BackupRestoreResult restored = resultOf(done);
+                         if (container) {
+                             container->read(cartProvider)->clear();
+                             // For any reader that still follows the data revision alone.
+                             container->read(dataRevisionProvider)->bump();
+                         }
+                         promise->addResult(restored);
+                     } catch (...) {
+                         promise->setException(std::current_exception());
+                     }
+                     promise->finish();
+                 });
+    return result;
 }
 
 QFuture<QByteArray> BackupRunner::readLocalBackup(const QString &path)
 {
-    return runAsync([path] {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw AppException(QStringLiteral("Berkas tidak dapat dibuka: ") + file.errorString());
-        QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            throw AppException(QStringLiteral("Berkas tidak dapat dibaca: ") + file.errorString());
-        return bytes;
-    });
+    return runAsync([path] { return readFile(path); });
 }
 
 QFuture<QList<LocalBackupFile>> BackupRunner::listLocalBackups()

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -29,7 +30,14 @@ public:
 
     // Fails with BackupSubscriptionUnknown before anything else when no tenant is known.
     [[nodiscard]] QFuture<BackupOutcome> run();
+    // A restore replaces the database content; its commit names every table it replaced, so
+    // every read of them follows. The result arrives once the cart has been emptied, as it may
+    // hold items the restored data no longer has.
     [[nodiscard]] QFuture<BackupRestoreResult> restoreFromBytes(const QByteArray &bytes);
+    // Downloads the tenant's cloud backup with this file id and restores it.
+    [[nodiscard]] QFuture<BackupRestoreResult> restoreFromCloud(const QString &fileId);
+    // Reads the local backup file and restores it.
+    [[nodiscard]] QFuture<BackupRestoreResult> restoreFromFile(const QString &path);
     // The whole file; a missing or unreadable file fails with the file's error.
     [[nodiscard]] QFuture<QByteArray> readLocalBackup(const QString &path);
     // Every ZIP file directly in the export folder, newest first.
@@ -49,6 +57,8 @@ public:
     [[nodiscard]] static QList<LocalBackupFile> localBackupsIn(const QString &folder);
 
 private:
+    [[nodiscard]] QFuture<BackupRestoreResult> restore(std::function<QByteArray()> read);
+
     ProviderContainer &m_container;
 };
 

@@ -1,5 +1,6 @@
 #include "features/backup/presentation/backup_dialogs.h"
 
+#include "core/providers/table_watch.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/run_async.h"
 #include "core/widgets/bd_async_view.h"
@@ -271,7 +272,7 @@ LocalBackupPicker::LocalBackupPicker(ProviderContainer &container, QWidget *cont
             return QString();
         }
     });
-    m_async->setOnRetry([this] { m_container.invalidate(localBackupsProvider); });
+    m_async->setOnRetry(retryOf(m_container, localBackupsProvider));
     body()->addWidget(m_async);
     BdButton *close = addAction(QStringLiteral("Tutup"), BdButtonVariant::Text);
     close->setOnPressed([this] { reject(); });

@@ -4,11 +4,9 @@
 #include "core/navigation/app_shell.h"
 #include "core/navigation/pushed_page.h"
 #include "core/pro/app_mode_providers.h"
-#include "core/providers/backup_providers.h"
 #include "core/providers/connectivity_providers.h"
-#include "core/providers/revision_providers.h"
+#include "core/providers/table_watch.h"
 #include "core/theme/app_theme.h"
-#include "core/utils/run_async.h"
 #include "core/widgets/bd_async_view.h"
 #include "core/widgets/bd_button.h"
 #include "core/widgets/bd_card.h"
@@ -16,13 +14,10 @@
 #include "core/widgets/bd_empty_state.h"
 #include "core/widgets/bd_icons.h"
 #include "core/widgets/bd_list_tile.h"
-#include "data/remote/files_api.h"
 #include "features/backup/application/backup_list_providers.h"
 #include "features/backup/application/backup_runner.h"
 #include "features/backup/presentation/backup_dialogs.h"
-#include "features/checkout/application/cart_notifier.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QLabel>
 #include <QScrollArea>
@@ -68,62 +63,6 @@ std::optional<qint64> fileSize(const Json &record)
             return size;
     }
     return std::nullopt;
-}
-
-// Runs `restore` with the bytes once `bytes` delivers them; both on the GUI thread's side.
-QFuture<BackupRestoreResult>
-restoreAfter(QFuture<QByteArray> bytes,
-             std::function<QFuture<BackupRestoreResult>(const QByteArray &)> restore)
-{
-    auto promise = std::make_shared<QPromise<BackupRestoreResult>>();
-    QFuture<BackupRestoreResult> result = promise->future();
-    promise->start();
-    QObject *app = QCoreApplication::instance();
-    auto fail = [promise](std::exception_ptr error) {
-        promise->setException(error);
-        promise->finish();
-    };
-    whenFinished(bytes, app, [promise, restore, app, fail](const QFuture<QByteArray> &read) {
-        QFuture<BackupRestoreResult> restoring;
-        try {
-            restoring = restore(read.result());
-        } catch (...) {
-            fail(std::current_exception());
-            return;
-        }
-        whenFinished(restoring, app, [promise, fail](const QFuture<BackupRestoreResult> &done) {
-            try {
-                promise->addResult(done.result());
-                promise->finish();
-            } catch (...) {
-                fail(std::current_exception());
-            }
-        });
-    });
-    return result;
-}
-
-// What a committed restore leaves stale outside the page: every data reader and the cart, which
-// may hold items that no longer exist.
-void afterRestore(ProviderContainer &container)
-{
-    container.read(dataRevisionProvider)->bump();
-    container.read(cartProvider)->clear();
-}
-
-// Restores the bytes; a restore that went through refreshes what it made stale.
-std::function<QFuture<BackupRestoreResult>(const QByteArray &)>
-restoreWith(std::shared_ptr<BackupRunner> runner, QPointer<ProviderContainer> owner)
-{
-    return [runner, owner](const QByteArray &data) {
-        QFuture<BackupRestoreResult> restoring = runner->restoreFromBytes(data);
-        if (owner)
-            whenFinished(restoring, owner.data(), [owner](const QFuture<BackupRestoreResult> &f) {
-                if (owner && !f.isCanceled() && f.resultCount() > 0)
-                    afterRestore(*owner);
-            });
-        return restoring;
-    };
 }
 
 } // namespace
@@ -196,7 +135,7 @@ BackupPage::BackupPage(ProviderContainer &container, bool inShell, QWidget *pare
         return QStringLiteral(
             "Daftar backup online belum dapat dimuat. Periksa koneksi lalu coba lagi.");
     });
-    m_async->setOnRetry([this] { m_container.invalidate(backupListProvider); });
+    m_async->setOnRetry(retryOf(m_container, backupListProvider));
     cardColumn->addWidget(m_async);
     card->setChild(cardBody);
     m_mainCard = card;
@@ -333,11 +272,7 @@ void BackupPage::startBackup()
 {
     if (m_busy)
         return;
-    QPointer<BackupPage> page(this);
-    showBackupProgressDialog(m_container, this, [page](std::optional<BackupOutcome> outcome) {
-        if (page && outcome && outcome->destination == BackupDestination::Cloud)
-            page->m_container.invalidate(backupListProvider);
-    });
+    showBackupProgressDialog(m_container, this, [](std::optional<BackupOutcome>) {});
 }
 
 void BackupPage::restoreFromCloud(const QString &fileId, const QString &shownTitle)
@@ -358,21 +293,10 @@ void BackupPage::restoreFromCloud(const QString &fileId, const QString &shownTit
                       page->setBusy(false);
                       return;
                   }
-                  ProviderContainer &container = page->m_container;
-                  std::shared_ptr<DirectusFilesApi> files =
-                      container.read(directusFilesApiProvider);
-                  std::shared_ptr<BackupRunner> runner = container.read(backupRunnerProvider);
-                  QPointer<ProviderContainer> owner(&container);
+                  std::shared_ptr<BackupRunner> runner =
+                      page->m_container.read(backupRunnerProvider);
                   showRestoreProgressDialog(
-                      page,
-                      [files, runner, fileId, owner] {
-                          QFuture<QByteArray> bytes = runAsync([files, fileId] {
-                              if (!files)
-                                  throw AppException(QStringLiteral("Server belum tersedia."));
-                              return files->downloadBytes(fileId);
-                          });
-                          return restoreAfter(bytes, restoreWith(runner, owner));
-                      },
+                      page, [runner, fileId] { return runner->restoreFromCloud(fileId); },
                       [page] {
                           if (page)
                               page->setBusy(false);
@@ -407,13 +331,8 @@ void BackupPage::restoreFromFile()
                           page->setBusy(false);
                           return;
                       }
-                      QPointer<ProviderContainer> owner(&page->m_container);
                       showRestoreProgressDialog(
-                          page,
-                          [runner, path, owner] {
-                              return restoreAfter(runner->readLocalBackup(path),
-                                                  restoreWith(runner, owner));
-                          },
+                          page, [runner, path] { return runner->restoreFromFile(path); },
                           [page] {
                               if (page)
                                   page->setBusy(false);

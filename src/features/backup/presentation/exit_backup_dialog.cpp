@@ -13,6 +13,7 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QPromise>
 #include <QTimer>
 
 ExitBackupPrompt::ExitBackupPrompt(ProviderContainer &container, QWidget *context,
@@ -180,9 +181,11 @@ void ExitBackupPrompt::startBackup()
     try {
         running = m_run();
     } catch (...) {
-        running = runAsync([error = std::current_exception()]() -> BackupOutcome {
-            std::rethrow_exception(error);
-        });
+        QPromise<BackupOutcome> failed;
+        failed.start();
+        failed.setException(std::current_exception());
+        failed.finish();
+        running = failed.future();
     }
     // Followed from the container: a dialog taken down meanwhile still clears the flag.
     QPointer<ExitBackupPrompt> self(this);

@@ -147,7 +147,6 @@ void LiteBackupLoginCoordinator::checkWith(const std::optional<SubscriptionInfo>
         return;
     }
     const std::optional<QString> name = record->businessName;
-    m_container.invalidate(backupListProvider);
     QFuture<QList<Json>> cloud = settledValue(m_container.read(backupListProvider));
     std::shared_ptr<BackupRunner> runner = m_container.read(backupRunnerProvider);
     whenFinished(cloud, this,

@@ -7,6 +7,7 @@
 #include "core/providers/future_reads.h"
 #include "core/providers/revision_providers.h"
 #include "core/providers/sync_service_providers.h"
+#include "core/providers/table_watch.h"
 #include "core/utils/app_constants.h"
 #include "core/utils/run_async.h"
 #include "data/cloud_read/cloud_first.h"
@@ -14,19 +15,17 @@
 #include "data/local/daos/dining_table_dao.h"
 #include "features/dining_tables/data/dining_table_cloud_repository.h"
 #include "features/dining_tables/data/dining_table_repository.h"
-#include "features/checkout/application/saved_orders.h"
 #include "features/transactions/application/transaction_providers.h"
 #include "features/transactions/data/transaction_repository.h"
 
-#include <QPointer>
 #include <QPromise>
 
 namespace {
 
-// The signals both lists follow; the branch they are for, or none when there is none.
+// What both lists follow besides their tables: the sync and the cloud collection (a cloud-first
+// read), and the branch they are for, or none when there is none.
 std::optional<QString> watchTableSignals(ProviderRef &ref)
 {
-    (void)ref.watch(dataRevisionProvider);
     (void)ref.watch(syncRevisionProvider);
     (void)ref.watch(collectionRevisionProvider(QString(Collection::DiningTables)));
     const std::optional<QString> branch = ref.watch(operationalBranchProvider);
@@ -49,6 +48,7 @@ const Provider<std::shared_ptr<DiningTableRepository>> diningTableRepositoryProv
 const NotifierProvider<FutureNotifier<QList<DiningTable>>> diningTablesProvider(
     QStringLiteral("diningTablesProvider"),
     [](ProviderRef &ref) {
+        readsTables(ref, {QStringLiteral("dining_tables")});
         const std::optional<QString> branch = watchTableSignals(ref);
         const std::shared_ptr<DiningTableRepository> repository =
             ref.watch(diningTableRepositoryProvider);
@@ -78,6 +78,8 @@ const Provider<std::shared_ptr<DiningTableBoardRepository>> diningTableBoardRepo
 const NotifierProvider<FutureNotifier<QList<DiningTableBoardEntry>>> diningTableBoardProvider(
     QStringLiteral("diningTableBoardProvider"),
     [](ProviderRef &ref) {
+        readsTables(ref, {QStringLiteral("dining_tables"), QStringLiteral("orders"),
+                          QStringLiteral("customers")});
         const std::optional<QString> branch = watchTableSignals(ref);
         (void)ref.watch(collectionRevisionProvider(QString(Collection::Orders)));
         const std::shared_ptr<DiningTableBoardRepository> repository =
@@ -103,15 +105,9 @@ QFuture<VoidResult> cancelTableOrder(ProviderContainer &container, const QString
     QFuture<VoidResult> answer = promise->future();
     const std::shared_ptr<TransactionRepository> repository =
         container.read(transactionRepositoryProvider);
-    const QPointer<ProviderContainer> owner(&container);
+    // The board, the pending orders and the transaction list follow the tables the void commits.
     whenFinished(runAsync([repository, orderId] { return repository->voidTableOrder(orderId); }),
-                 &container, [promise, owner](const QFuture<VoidResult> &done) {
-                     if (owner) {
-                         owner->invalidate(diningTableBoardProvider);
-                         owner->invalidate(savedOrdersProvider);
-                         owner->invalidate(
-                             transactionsProvider(owner->read(txFilterProvider)->state()));
-                     }
+                 &container, [promise](const QFuture<VoidResult> &done) {
                      try {
                          promise->addResult(resultOf(done));
                      } catch (...) {

@@ -20,12 +20,12 @@ extern const NotifierProvider<FutureNotifier<QList<DiningTable>>> diningTablesPr
 extern const Provider<std::shared_ptr<DiningTableBoardRepository>>
     diningTableBoardRepositoryProvider;
 // The operational branch's tables with their open orders, read as diningTablesProvider is; it
-// also follows the "Orders" signal.
+// also follows the orders and customers tables and the "Orders" signal.
 extern const NotifierProvider<FutureNotifier<QList<DiningTableBoardEntry>>>
     diningTableBoardProvider;
 
 // "Batalkan pesanan" on the board: voids the table's order as it stands (a held order changes
-// status only; a paid one is refunded and its stock returned), then marks the board, the pending
-// orders and the transaction list for a fresh read. Fails with the void's error.
+// status only; a paid one is refunded and its stock returned); the board, the pending orders and
+// the transaction list follow its commit. Fails with the void's error.
 [[nodiscard]] QFuture<VoidResult> cancelTableOrder(ProviderContainer &container,
                                                    const QString &orderId);

@@ -4,6 +4,7 @@
 #include "core/navigation/app_shell.h"
 #include "core/pro/app_mode_providers.h"
 #include "core/pro/branch_providers.h"
+#include "core/providers/table_watch.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/run_async.h"
 #include "core/widgets/bd_async_view.h"
@@ -19,10 +20,10 @@
 #include "core/widgets/bd_snackbar.h"
 #include "core/widgets/bd_switch_tile.h"
 #include "core/widgets/bd_text_field.h"
+#include "features/dining_tables/application/dining_table_actions.h"
 #include "features/dining_tables/application/dining_table_form.h"
 #include "features/dining_tables/application/dining_table_providers.h"
 #include "features/dining_tables/data/dining_table_errors.h"
-#include "features/dining_tables/data/dining_table_repository.h"
 #include "features/finance/presentation/finance_forms.h"
 #include "features/self_order/presentation/self_order_qr_sheet.h"
 #include "features/settings/application/feature_flags.h"
@@ -147,42 +148,32 @@ void DiningTableFormSheet::save()
         return;
     }
     setSaving(true);
-    const std::shared_ptr<DiningTableRepository> repository =
-        m_container.read(diningTableRepositoryProvider);
     const QString typedArea = m_area->text();
     const std::optional<QString> area =
         typedArea.isEmpty() ? std::nullopt : std::optional<QString>(typedArea);
-    const QString branch = m_branchId;
-    whenFinished(
-        runAsync([repository, editedId, branch, check, area] {
-            if (editedId)
-                return repository->update(*editedId, branch, check.name, area, check.capacity,
-                                          check.sort);
-            return repository->create(branch, check.name, area, check.capacity, check.sort).result;
-        }),
-        this, [this, name = check.name](const QFuture<WriteResult> &done) {
-            WriteResult result;
-            try {
-                result = done.result();
-            } catch (const DiningTableNameTaken &) {
-                setSaving(false);
-                BdSnackbar::error(this, diningTableNameTakenText(name));
-                return;
-            } catch (const DiningTableValidation &error) {
-                setSaving(false);
-                BdSnackbar::error(this, error.message());
-                return;
-            } catch (...) {
-                setSaving(false);
-                BdSnackbar::error(this, QStringLiteral("Gagal menyimpan meja"));
-                return;
-            }
-            m_container.invalidate(diningTablesProvider);
-            QWidget *window = this->window();
-            if (BdBottomSheet *sheet = BdBottomSheet::shownOn(this))
-                sheet->dismiss();
-            showFinanceWriteDone(window, QStringLiteral("Meja disimpan"), result);
-        });
+    whenFinished(DiningTableActions::save(m_container, m_branchId, editedId, check, area), this,
+                 [this, name = check.name](const QFuture<WriteResult> &done) {
+                     WriteResult result;
+                     try {
+                         result = done.result();
+                     } catch (const DiningTableNameTaken &) {
+                         setSaving(false);
+                         BdSnackbar::error(this, diningTableNameTakenText(name));
+                         return;
+                     } catch (const DiningTableValidation &error) {
+                         setSaving(false);
+                         BdSnackbar::error(this, error.message());
+                         return;
+                     } catch (...) {
+                         setSaving(false);
+                         BdSnackbar::error(this, QStringLiteral("Gagal menyimpan meja"));
+                         return;
+                     }
+                     QWidget *window = this->window();
+                     if (BdBottomSheet *sheet = BdBottomSheet::shownOn(this))
+                         sheet->dismiss();
+                     showFinanceWriteDone(window, QStringLiteral("Meja disimpan"), result);
+                 });
 }
 
 DiningTableSettingsPage::DiningTableSettingsPage(ProviderContainer &container, QWidget *parent)
@@ -224,7 +215,7 @@ DiningTableSettingsPage::DiningTableSettingsPage(ProviderContainer &container, Q
     m_list->setSpacing(8);
     m_listFaces->addWidget(listHost);
     m_async = new BdAsyncView(m_listFaces);
-    m_async->setOnRetry([this] { m_container.invalidate(diningTablesProvider); });
+    m_async->setOnRetry(retryOf(m_container, diningTablesProvider));
     m_faces->addWidget(m_async);
     auto *body = new SettingsDetailBody({module, m_heading, m_faces},
                                         SettingsDetailBody::floatingButtonSpace);
@@ -368,13 +359,7 @@ void DiningTableSettingsPage::openForm(const std::optional<DiningTable> &table)
     if (!branch || branch->isEmpty())
         return;
     auto *form = new DiningTableFormSheet(m_container, *branch, branchName(), table);
-    BdBottomSheet *sheet = BdBottomSheet::open(this, form, 0.9);
-    ProviderContainer *container = &m_container;
-    QPointer<ProviderContainer> guard(container);
-    connect(sheet, &BdBottomSheet::dismissed, sheet, [guard] {
-        if (guard)
-            guard->invalidate(diningTablesProvider);
-    });
+    BdBottomSheet::open(this, form, 0.9);
 }
 
 void DiningTableSettingsPage::remove(const DiningTable &table)
@@ -387,10 +372,8 @@ void DiningTableSettingsPage::remove(const DiningTable &table)
         QStringLiteral("Hapus meja?"), options, [page, table](bool confirmed) {
             if (!confirmed || !page)
                 return;
-            const std::shared_ptr<DiningTableRepository> repository =
-                page->m_container.read(diningTableRepositoryProvider);
-            whenFinished(runAsync([repository, table] { return repository->remove(table); }),
-                         page.data(), [page](const QFuture<WriteResult> &done) {
+            whenFinished(DiningTableActions::remove(page->m_container, table), page.data(),
+                         [page](const QFuture<WriteResult> &done) {
                              WriteResult result;
                              try {
                                  result = done.result();
@@ -403,7 +386,6 @@ void DiningTableSettingsPage::remove(const DiningTable &table)
                                  BdSnackbar::error(page, QStringLiteral("Gagal menghapus meja"));
                                  return;
                              }
-                             page->m_container.invalidate(diningTablesProvider);
                              showFinanceWriteDone(page, QStringLiteral("Meja dihapus"), result);
                          });
         });

@@ -4,6 +4,7 @@
 #include "app/router/route_page_registry.h"
 #include "core/navigation/app_shell.h"
 #include "core/responsive/breakpoint_x.h"
+#include "core/providers/table_watch.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/clock.h"
 #include "core/utils/money.h"
@@ -26,9 +27,9 @@
 #include "features/checkout/application/saved_orders.h"
 #include "features/checkout/presentation/saved_orders_sheet.h"
 #include "features/common/presentation/branch_page_title.h"
+#include "features/dining_tables/application/dining_table_actions.h"
 #include "features/dining_tables/application/dining_table_form.h"
 #include "features/dining_tables/application/dining_table_providers.h"
-#include "features/dining_tables/data/dining_table_repository.h"
 #include "features/finance/presentation/finance_forms.h"
 #include "features/products/data/write_support.h"
 #include "features/transactions/application/transaction_providers.h"
@@ -371,7 +372,7 @@ QWidget *DiningTablesPage::shellPage(const RoutePageContext &context, QWidget *p
 
 void DiningTablesPage::refresh()
 {
-    m_container.invalidate(diningTableBoardProvider);
+    retryOf(m_container, diningTableBoardProvider)();
 }
 
 void DiningTablesPage::keyPressEvent(QKeyEvent *event)
@@ -432,10 +433,8 @@ void DiningTablesPage::openFree(const DiningTableBoardEntry &entry)
 {
     QPointer<DiningTablesPage> page(this);
     ProviderContainer *container = &m_container;
-    const std::shared_ptr<DiningTableRepository> repository =
-        m_container.read(diningTableRepositoryProvider);
     const DiningTable table = entry.table;
-    whenFinished(runAsync([repository, table] { return repository->ensureLocalId(table); }), this,
+    whenFinished(DiningTableActions::ensureLocalId(m_container, table), this,
                  [page, container, table](const QFuture<QString> &done) {
                      if (!page)
                          return;
@@ -517,7 +516,7 @@ showDiningTablePicker(QWidget *context, ProviderContainer &container,
     scroll->setWidget(rows);
     scroll->setMaximumHeight(int(context->window()->height() * 0.55));
     auto *async = new BdAsyncView(scroll);
-    async->setOnRetry([&container] { container.invalidate(diningTableBoardProvider); });
+    async->setOnRetry(retryOf(container, diningTableBoardProvider));
     column->addWidget(async, 1);
 
     BdBottomSheet *sheet = BdBottomSheet::open(context, body, 0.9);

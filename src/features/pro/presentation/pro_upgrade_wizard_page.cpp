@@ -13,8 +13,8 @@
 #include "core/widgets/bd_card.h"
 #include "core/widgets/bd_icon_label.h"
 #include "core/widgets/bd_icons.h"
-#include "data/sync/sync_service.h"
 #include "features/backup/presentation/backup_page.h"
+#include "features/pro/application/pro_upgrade.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -384,20 +384,6 @@ void ProUpgradeWizardPage::migrate()
 {
     if (m_running)
         return;
-    const std::shared_ptr<ProMigrationService> service =
-        m_container.read(proMigrationServiceProvider);
-    const std::shared_ptr<SyncService> sync = m_container.read(syncServiceProvider);
-    if (!service || !sync) {
-        m_error = notAvailableText;
-        render();
-        return;
-    }
-    m_running = true;
-    m_attempted = true;
-    m_finished = false;
-    m_error.reset();
-    render();
-
     const QPointer<ProUpgradeWizardPage> page(this);
     ProMigrationService::Progress report = [page](const QList<MigrationStep> &steps,
                                                   double fraction) {
@@ -410,13 +396,22 @@ void ProUpgradeWizardPage::migrate()
             },
             Qt::QueuedConnection);
     };
-    QFuture<void> run = runAsync([service, sync, report] { service->migrate(report, *sync); });
-    whenFinished(run, this, [this](const QFuture<void> &done) {
+    const std::optional<QFuture<void>> run = ProUpgrade::migrate(m_container, report);
+    if (!run) {
+        m_error = notAvailableText;
+        render();
+        return;
+    }
+    m_running = true;
+    m_attempted = true;
+    m_finished = false;
+    m_error.reset();
+    render();
+    whenFinished(*run, this, [this](const QFuture<void> &done) {
         // Reports queued before the end are delivered first: this runs after them.
         try {
             QFuture<void> finished = done;
             finished.waitForFinished();
-            m_container.invalidate(subscriptionRecordProvider);
             m_finished = true;
         } catch (...) {
             m_error = errorTextOf(std::current_exception());

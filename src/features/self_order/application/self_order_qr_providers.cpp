@@ -2,6 +2,8 @@
 
 #include "core/providers/cloud_read_providers.h"
 #include "core/providers/future_reads.h"
+#include "core/providers/revision_providers.h"
+#include "core/utils/app_constants.h"
 #include "features/self_order/application/self_order_providers.h"
 
 #include <qrencode.h>
@@ -19,6 +21,8 @@ const ProviderFamily<std::shared_ptr<FutureNotifier<SelfOrderTableQrStatus>>, QS
     selfOrderTableQrStatusProvider(
         QStringLiteral("selfOrderTableQrStatusProvider"),
         [](ProviderRef &ref, const QString &tableId) {
+            // The cloud row of the table: its writes move the collection's signal.
+            (void)ref.watch(collectionRevisionProvider(QString(Collection::DiningTables)));
             const std::shared_ptr<SelfOrderQrRepository> repository =
                 ref.watch(selfOrderQrRepositoryProvider);
             if (!repository) {

@@ -36,3 +36,8 @@ const Provider<std::shared_ptr<DirectusRealtime>> selfOrderRealtimeProvider(
         return client;
     },
     /*autoDispose=*/true);
+
+const Provider<bool> selfOrderLiveUpdatesProvider(
+    QStringLiteral("selfOrderLiveUpdatesProvider"),
+    [](ProviderRef &ref) { return ref.watch(selfOrderRealtimeProvider) != nullptr; },
+    /*autoDispose=*/true);

@@ -10,3 +10,6 @@ class DirectusRealtime;
 // self-order module on and a signed-in user of a tenant; each change event of "Orders" bumps that
 // collection's signal. Rebuilding or releasing the provider closes the socket.
 extern const Provider<std::shared_ptr<DirectusRealtime>> selfOrderRealtimeProvider;
+// Whether the inbox's realtime connection is open. The shell watches this for as long as it
+// lives, which keeps the connection (and releases it with the shell).
+extern const Provider<bool> selfOrderLiveUpdatesProvider;

@@ -3,7 +3,7 @@
 #include "app/router/route_page_registry.h"
 #include "core/navigation/app_shell.h"
 #include "core/pro/app_mode_providers.h"
-#include "core/providers/revision_providers.h"
+#include "core/providers/table_watch.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_constants.h"
 #include "core/utils/app_exception.h"
@@ -25,9 +25,9 @@
 #include "features/checkout/presentation/checkout_actions.h"
 #include "features/common/presentation/branch_page_title.h"
 #include "features/dining_tables/application/dining_table_providers.h"
+#include "features/self_order/application/self_order_actions.h"
 #include "features/self_order/application/self_order_labels.h"
 #include "features/self_order/application/self_order_providers.h"
-#include "features/self_order/data/self_order_repository.h"
 #include "features/transactions/application/transaction_providers.h"
 
 #include <QHBoxLayout>
@@ -292,77 +292,69 @@ void SelfOrderCard::approve()
     if (m_busy)
         return;
     setBusy(true);
-    const std::shared_ptr<SelfOrderRepository> repository =
-        m_container.read(selfOrderRepositoryProvider);
-    const std::optional<QString> branch = m_container.read(operationalBranchProvider);
-    if (!repository || !branch || branch->isEmpty()) {
+    const std::optional<QFuture<QList<SelfOrderConflict>>> checking =
+        SelfOrderActions::conflicts(m_container, m_item);
+    if (!checking) {
         BdSnackbar::error(this, QStringLiteral("Gagal menyetujui: Cabang belum dipilih."));
         setBusy(false);
         return;
     }
     QPointer<SelfOrderCard> self(this);
-    const SelfOrderInboxItem order = m_item;
-    const QString branchId = *branch;
-    whenFinished(
-        runAsync([repository, order, branchId] { return repository->conflicts(order, branchId); }),
-        this, [self](const QFuture<QList<SelfOrderConflict>> &done) {
-            QList<SelfOrderConflict> conflicts;
-            try {
-                conflicts = done.result();
-            } catch (const std::exception &error) {
-                BdSnackbar::error(self, QStringLiteral("Gagal menyetujui: ") + failureText(error));
-                self->setBusy(false);
-                return;
-            }
-            if (conflicts.isEmpty()) {
-                self->sendApproval();
-                return;
-            }
-            QString message = QStringLiteral("Periksa konflik berikut. Melanjutkan berarti kasir "
-                                             "menyetujui snapshot harga pada order.\n");
-            for (const SelfOrderConflict &conflict : conflicts)
-                message += QStringLiteral("\n• ") + conflict.message;
-            BdConfirmOptions options;
-            options.confirmLabel = QStringLiteral("Tetap setujui");
-            options.cancelLabel = QStringLiteral("Batal");
-            options.danger = false;
-            bdConfirm(self, message, QStringLiteral("Ada perubahan data"), options,
-                      [self](bool confirmed) {
-                          if (!self)
-                              return;
-                          if (!confirmed) {
-                              self->setBusy(false);
-                              return;
-                          }
-                          self->sendApproval();
-                      });
-        });
+    whenFinished(*checking, this, [self](const QFuture<QList<SelfOrderConflict>> &done) {
+        QList<SelfOrderConflict> conflicts;
+        try {
+            conflicts = done.result();
+        } catch (const std::exception &error) {
+            BdSnackbar::error(self, QStringLiteral("Gagal menyetujui: ") + failureText(error));
+            self->setBusy(false);
+            return;
+        }
+        if (conflicts.isEmpty()) {
+            self->sendApproval();
+            return;
+        }
+        QString message = QStringLiteral("Periksa konflik berikut. Melanjutkan berarti kasir "
+                                         "menyetujui snapshot harga pada order.\n");
+        for (const SelfOrderConflict &conflict : conflicts)
+            message += QStringLiteral("\n• ") + conflict.message;
+        BdConfirmOptions options;
+        options.confirmLabel = QStringLiteral("Tetap setujui");
+        options.cancelLabel = QStringLiteral("Batal");
+        options.danger = false;
+        bdConfirm(self, message, QStringLiteral("Ada perubahan data"), options,
+                  [self](bool confirmed) {
+                      if (!self)
+                          return;
+                      if (!confirmed) {
+                          self->setBusy(false);
+                          return;
+                      }
+                      self->sendApproval();
+                  });
+    });
 }
 
 void SelfOrderCard::sendReview(const QString &failure, const QString &missing,
-                               std::function<Json(SelfOrderRepository &)> send,
+                               std::optional<QFuture<Json>> sending,
                                std::function<void(const Json &)> decided)
 {
-    const std::shared_ptr<SelfOrderRepository> repository =
-        m_container.read(selfOrderRepositoryProvider);
-    if (!repository) {
+    if (!sending) {
         BdSnackbar::error(this, failure + missing);
         setBusy(false);
         return;
     }
     QPointer<SelfOrderCard> self(this);
-    whenFinished(runAsync([repository, send] { return send(*repository); }), this,
-                 [self, failure, decided](const QFuture<Json> &done) {
-                     Json reply;
-                     try {
-                         reply = done.result();
-                     } catch (const std::exception &error) {
-                         BdSnackbar::error(self, failure + failureText(error));
-                         self->setBusy(false);
-                         return;
-                     }
-                     decided(reply);
-                 });
+    whenFinished(*sending, this, [self, failure, decided](const QFuture<Json> &done) {
+        Json reply;
+        try {
+            reply = done.result();
+        } catch (const std::exception &error) {
+            BdSnackbar::error(self, failure + failureText(error));
+            self->setBusy(false);
+            return;
+        }
+        decided(reply);
+    });
 }
 
 void SelfOrderCard::sendApproval()
@@ -370,32 +362,29 @@ void SelfOrderCard::sendApproval()
     QPointer<SelfOrderCard> self(this);
     ProviderContainer *container = &m_container;
     const QString orderId = m_item.id;
-    sendReview(
-        QStringLiteral("Gagal menyetujui: "), QStringLiteral("Cabang belum dipilih."),
-        [orderId](SelfOrderRepository &repository) { return repository.approve(orderId); },
-        [self, container, orderId](const Json &reply) {
-            container->invalidate(selfOrderInboxProvider);
-            container->invalidate(savedOrdersProvider);
-            container->invalidate(diningTableBoardProvider);
-            if (!self)
-                return;
-            const bool applied = reply.value("applied", false) == true;
-            auto finish = [self, applied] {
-                if (!self)
-                    return;
-                if (applied)
-                    BdSnackbar::success(self, QStringLiteral("Pesanan disetujui dan meja dikunci"));
-                else
-                    BdSnackbar::info(self, QString::fromUtf8(kDecidedElsewhere));
-                self->setBusy(false);
-            };
-            if (!applied) {
-                finish();
-                return;
-            }
-            whenFinished(maybeAutoPrintKitchen(self, *container, orderId), self.data(),
-                         [finish](const QFuture<void> &) { finish(); });
-        });
+    sendReview(QStringLiteral("Gagal menyetujui: "), QStringLiteral("Cabang belum dipilih."),
+               SelfOrderActions::approve(m_container, orderId),
+               [self, container, orderId](const Json &reply) {
+                   if (!self)
+                       return;
+                   const bool applied = reply.value("applied", false) == true;
+                   auto finish = [self, applied] {
+                       if (!self)
+                           return;
+                       if (applied)
+                           BdSnackbar::success(
+                               self, QStringLiteral("Pesanan disetujui dan meja dikunci"));
+                       else
+                           BdSnackbar::info(self, QString::fromUtf8(kDecidedElsewhere));
+                       self->setBusy(false);
+                   };
+                   if (!applied) {
+                       finish();
+                       return;
+                   }
+                   whenFinished(maybeAutoPrintKitchen(self, *container, orderId), self.data(),
+                                [finish](const QFuture<void> &) { finish(); });
+               });
 }
 
 void SelfOrderCard::reject()
@@ -416,24 +405,17 @@ void SelfOrderCard::sendRejection(const QString &reason)
 {
     setBusy(true);
     QPointer<SelfOrderCard> self(this);
-    ProviderContainer *container = &m_container;
     const QString orderId = m_item.id;
-    sendReview(
-        QStringLiteral("Gagal menolak: "), QStringLiteral("Cloud tidak tersedia."),
-        [orderId, reason](SelfOrderRepository &repository) {
-            return repository.reject(orderId, reason);
-        },
-        [self, container](const Json &reply) {
-            container->invalidate(selfOrderInboxProvider);
-            container->invalidate(diningTableBoardProvider);
-            if (!self)
-                return;
-            if (reply.value("applied", false) == true)
-                BdSnackbar::success(self, QStringLiteral("Pesanan ditolak"));
-            else
-                BdSnackbar::info(self, QString::fromUtf8(kDecidedElsewhere));
-            self->setBusy(false);
-        });
+    sendReview(QStringLiteral("Gagal menolak: "), QStringLiteral("Cloud tidak tersedia."),
+               SelfOrderActions::reject(m_container, orderId, reason), [self](const Json &reply) {
+                   if (!self)
+                       return;
+                   if (reply.value("applied", false) == true)
+                       BdSnackbar::success(self, QStringLiteral("Pesanan ditolak"));
+                   else
+                       BdSnackbar::info(self, QString::fromUtf8(kDecidedElsewhere));
+                   self->setBusy(false);
+               });
 }
 
 void SelfOrderCard::showDetail()
@@ -506,7 +488,7 @@ SelfOrderInboxPage::SelfOrderInboxPage(ProviderContainer &container, QWidget *pa
             return failureText(e);
         }
     });
-    m_async->setOnRetry([this] { m_container.invalidate(selfOrderInboxProvider); });
+    m_async->setOnRetry(retryOf(m_container, selfOrderInboxProvider));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_async);
@@ -533,7 +515,7 @@ QWidget *SelfOrderInboxPage::shellPage(const RoutePageContext &context, QWidget 
 
 void SelfOrderInboxPage::refresh(ProviderContainer &container)
 {
-    container.read(collectionRevisionProvider(QString(Collection::Orders)))->bump();
+    SelfOrderActions::refreshInbox(container);
 }
 
 QList<SelfOrderCard *> SelfOrderInboxPage::cards() const

@@ -3,15 +3,16 @@
 #include "core/utils/json.h"
 #include "features/self_order/data/self_order_models.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class BdAsyncView;
-class SelfOrderRepository;
 class BdButton;
 class ProviderContainer;
 class QLabel;
@@ -47,10 +48,10 @@ protected:
 private:
     void render();
     void setBusy(bool busy);
-    // One review on a worker: without a repository, failure + missing; a failed call, failure
+    // Follows one review: none sent (no cloud reader), failure + missing; a failed call, failure
     // and its text; an answer goes to decided while the card is shown.
     void sendReview(const QString &failure, const QString &missing,
-                    std::function<Json(SelfOrderRepository &)> send,
+                    std::optional<QFuture<Json>> sending,
                     std::function<void(const Json &)> decided);
     void sendApproval();
     void sendRejection(const QString &reason);

@@ -2,6 +2,7 @@
 
 #include "core/pro/cloud_migration_providers.h"
 #include "core/providers/connectivity_providers.h"
+#include "core/providers/table_watch.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/run_async.h"
 #include "core/widgets/bd_async_view.h"
@@ -12,6 +13,7 @@
 #include "core/widgets/bd_icons.h"
 #include "core/widgets/bd_snackbar.h"
 #include "features/pro/presentation/cloud_migration_notice.h"
+#include "features/self_order/application/self_order_actions.h"
 #include "features/self_order/application/self_order_qr_providers.h"
 
 #include <QClipboard>
@@ -126,7 +128,7 @@ SelfOrderQrSheet::SelfOrderQrSheet(ProviderContainer &container, const DiningTab
     m_status = new BdAsyncView(statusHost);
     m_status->setErrorText(errorTextOf);
     m_status->setOnRetry(
-        [this] { m_container.invalidate(selfOrderTableQrStatusProvider(m_table.id)); });
+        [this] { retryOf(m_container, selfOrderTableQrStatusProvider(m_table.id))(); });
     m_area->addWidget(m_status);
 
     m_issuedHost = new QWidget;
@@ -293,36 +295,30 @@ void SelfOrderQrSheet::issue(bool rotate)
 {
     if (m_busy)
         return;
-    const std::shared_ptr<SelfOrderQrRepository> repository =
-        m_container.read(selfOrderQrRepositoryProvider);
-    if (!repository) {
+    const std::optional<QFuture<IssuedSelfOrderQr>> issuing =
+        SelfOrderActions::issueQr(m_container, m_table.id, rotate);
+    if (!issuing) {
         BdSnackbar::error(this, m_awaitingMigration ? awaitingMigrationText
                                                     : QStringLiteral("Cloud tidak tersedia."));
         return;
     }
     setBusy(true);
-    const QString tableId = m_table.id;
-    whenFinished(runAsync([repository, tableId, rotate] {
-                     return rotate ? repository->rotate(tableId) : repository->issue(tableId);
-                 }),
-                 this, [this, rotate](const QFuture<IssuedSelfOrderQr> &done) {
-                     try {
-                         IssuedSelfOrderQr issued = done.result();
-                         m_issued = issued;
-                         while (QLayoutItem *item = m_issuedColumn->takeAt(0)) {
-                             delete item->widget();
-                             delete item;
-                         }
-                         m_issuedColumn->addWidget(issuedCard(issued));
-                         m_container.invalidate(selfOrderTableQrStatusProvider(m_table.id));
-                         BdSnackbar::success(
-                             this, rotate ? QStringLiteral("QR lama telah dinonaktifkan")
-                                          : QStringLiteral("QR meja berhasil diterbitkan"));
-                     } catch (const AppException &error) {
-                         BdSnackbar::error(this, error.userText());
-                     }
-                     setBusy(false);
-                 });
+    whenFinished(*issuing, this, [this, rotate](const QFuture<IssuedSelfOrderQr> &done) {
+        try {
+            IssuedSelfOrderQr issued = done.result();
+            m_issued = issued;
+            while (QLayoutItem *item = m_issuedColumn->takeAt(0)) {
+                delete item->widget();
+                delete item;
+            }
+            m_issuedColumn->addWidget(issuedCard(issued));
+            BdSnackbar::success(this, rotate ? QStringLiteral("QR lama telah dinonaktifkan")
+                                             : QStringLiteral("QR meja berhasil diterbitkan"));
+        } catch (const AppException &error) {
+            BdSnackbar::error(this, error.userText());
+        }
+        setBusy(false);
+    });
 }
 
 void SelfOrderQrSheet::disable()
@@ -339,29 +335,24 @@ void SelfOrderQrSheet::disable()
               QStringLiteral("Nonaktifkan QR?"), options, [self](bool confirmed) {
                   if (!confirmed || !self)
                       return;
-                  const std::shared_ptr<SelfOrderQrRepository> repository =
-                      self->m_container.read(selfOrderQrRepositoryProvider);
+                  const std::optional<QFuture<void>> disabling =
+                      SelfOrderActions::disableQr(self->m_container, self->m_table.id);
                   // The cloud reader may have ended while the sheet was open.
-                  if (!repository) {
+                  if (!disabling) {
                       BdSnackbar::error(self, QStringLiteral("Cloud tidak tersedia."));
                       return;
                   }
                   self->setBusy(true);
-                  const QString tableId = self->m_table.id;
-                  whenFinished(runAsync([repository, tableId] { repository->disable(tableId); }),
-                               self.data(), [self](QFuture<void> done) {
-                                   try {
-                                       done.waitForFinished();
-                                       self->m_issued.reset();
-                                       self->m_container.invalidate(
-                                           selfOrderTableQrStatusProvider(self->m_table.id));
-                                       BdSnackbar::success(self,
-                                                           QStringLiteral("QR meja dinonaktifkan"));
-                                   } catch (const AppException &error) {
-                                       BdSnackbar::error(self, error.userText());
-                                   }
-                                   self->setBusy(false);
-                               });
+                  whenFinished(*disabling, self.data(), [self](QFuture<void> done) {
+                      try {
+                          done.waitForFinished();
+                          self->m_issued.reset();
+                          BdSnackbar::success(self, QStringLiteral("QR meja dinonaktifkan"));
+                      } catch (const AppException &error) {
+                          BdSnackbar::error(self, error.userText());
+                      }
+                      self->setBusy(false);
+                  });
               });
 }
 

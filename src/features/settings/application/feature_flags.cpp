@@ -4,6 +4,7 @@
 #include "core/providers/connectivity_providers.h"
 #include "core/providers/database_providers.h"
 #include "core/providers/session_providers.h"
+#include "core/providers/table_watch.h"
 #include "core/utils/app_exception.h"
 #include "core/utils/run_async.h"
 #include "data/cloud_read/cloud_read_api.h"
@@ -60,14 +61,20 @@ bool isSwitchOn(const std::optional<QString> &stored)
     return stored == QLatin1String("1") || stored == QLatin1String("true");
 }
 
-FeatureFlagsNotifier::FeatureFlagsNotifier(FeatureFlagStore store)
+FeatureFlagsNotifier::FeatureFlagsNotifier(FeatureFlagStore store, QString tenant)
     : m_store(std::move(store))
+    , m_tenant(std::move(tenant))
 {}
 
 void FeatureFlagsNotifier::reload()
 {
+    reloadFrom(FeatureFlags());
+}
+
+void FeatureFlagsNotifier::reloadFrom(FeatureFlags shown)
+{
     const quint64 generation = ++m_generation;
-    set(FeatureFlags());
+    set(std::move(shown));
     QMetaObject::invokeMethod(
         this, [this, generation] { load(generation); }, Qt::QueuedConnection);
 }
@@ -178,7 +185,9 @@ const Provider<FeatureFlagStore>
         FeatureFlagStore store;
         store.read = [settings](const QString &key) { return settings->getValue(key); };
         store.storeLocal = [settings](const QString &key, const QString &value) {
-            settings->setValue(key, value);
+            // A commit reloads the switches: storing an unchanged value would reload them forever.
+            if (settings->getValue(key) != value)
+                settings->setValue(key, value);
         };
         store.cloud = [container]() -> std::shared_ptr<CloudReadApi> {
             if (!container || !container->read(isOnlineProvider))
@@ -193,14 +202,20 @@ const Provider<FeatureFlagStore>
 
 const NotifierProvider<FeatureFlagsNotifier>
     featureFlagsProvider(QStringLiteral("featureFlagsProvider"), [](ProviderRef &ref) {
-        // Another tenant has switches of its own.
-        (void)ref.watch(flagsTenantProvider);
-        auto flags = std::make_shared<FeatureFlagsNotifier>(ref.watch(featureFlagStoreProvider));
+        const QString tenant = ref.watch(flagsTenantProvider);
+        readsTables(ref, {QStringLiteral("setting_general")});
+        auto flags =
+            std::make_shared<FeatureFlagsNotifier>(ref.watch(featureFlagStoreProvider), tenant);
         ref.onDispose([flags = std::weak_ptr<FeatureFlagsNotifier>(flags)] {
             if (const auto alive = flags.lock())
                 alive->dispose();
         });
-        flags->reload();
+        // Another tenant has switches of its own; the same tenant's stay on show while read again.
+        const auto previous = ref.previous<std::shared_ptr<FeatureFlagsNotifier>>();
+        if (previous && *previous && (*previous)->tenant() == tenant)
+            flags->reloadFrom((*previous)->state());
+        else
+            flags->reload();
         return flags;
     });
 

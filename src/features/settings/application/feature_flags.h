@@ -54,10 +54,15 @@ struct FeatureFlagStore
 class FeatureFlagsNotifier final : public ValueNotifier<FeatureFlags>
 {
 public:
-    explicit FeatureFlagsNotifier(FeatureFlagStore store = {});
+    explicit FeatureFlagsNotifier(FeatureFlagStore store = {}, QString tenant = {});
 
+    // The tenant whose switches these are.
+    [[nodiscard]] const QString &tenant() const { return m_tenant; }
     // Empties the map and reads the switches again after the current step.
     void reload();
+    // Shows `shown` (the same tenant's map of a moment ago) and reads the switches again after
+    // the current step.
+    void reloadFrom(FeatureFlags shown);
     // Nothing is published any more.
     void dispose() { m_live = false; }
 
@@ -74,14 +79,15 @@ private:
     void publish(quint64 generation, FeatureFlags flags);
 
     FeatureFlagStore m_store;
+    QString m_tenant;
     bool m_live = true;
     quint64 m_generation = 0;
 };
 
 // The switches' store over the main database and the settings store.
 extern const Provider<FeatureFlagStore> featureFlagStoreProvider;
-// Read again whenever the signed-in user's tenant changes; another user of the same tenant keeps
-// the map.
+// Read again whenever the signed-in user's tenant changes (from an empty map; another user of the
+// same tenant keeps the map) and after every commit to setting_general (from the map on show).
 extern const NotifierProvider<FeatureFlagsNotifier> featureFlagsProvider;
 // True only for a released key whose switch is on.
 extern const ProviderFamily<bool, QString> featureEnabledProvider;

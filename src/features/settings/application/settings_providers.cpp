@@ -7,6 +7,7 @@
 #include "core/providers/revision_providers.h"
 #include "core/providers/session_providers.h"
 #include "core/providers/sync_service_providers.h"
+#include "core/providers/table_watch.h"
 #include "core/utils/app_exception.h"
 #include "core/utils/run_async.h"
 #include "data/cloud_read/cloud_first.h"
@@ -45,15 +46,23 @@ NotifierPtr<T> readOnWorker(ProviderRef &ref, Read read)
 
 using ReadApi = std::shared_ptr<CloudReadApi>;
 
-void watchChangeCounters(ProviderRef &ref, const char *collection)
+// The local table, and the cloud collection a cloud-first read asks, whose writes a sync reports
+// without a local commit.
+void followSettings(ProviderRef &ref, const QString &table, const char *collection)
 {
-    (void)ref.watch(dataRevisionProvider);
+    readsTables(ref, {table});
     (void)ref.watch(syncRevisionProvider);
     (void)ref.watch(collectionRevisionProvider(QString::fromLatin1(collection)));
 }
 
+void followGeneral(ProviderRef &ref)
+{
+    followSettings(ref, QStringLiteral("setting_general"), "SettingGeneral");
+}
+
 NotifierPtr<std::optional<QString>> cloudFirstValue(ProviderRef &ref, const QString &key)
 {
+    followGeneral(ref);
     const ReadApi cloud = ref.watch(cloudReadApiProvider);
     const bool online = ref.watch(isOnlineProvider);
     const std::shared_ptr<SettingsRepository> settings = ref.watch(settingsRepositoryProvider);
@@ -133,7 +142,7 @@ const NotifierProvider<SettingValueNotifier> businessLogoProvider(
 const NotifierProvider<SettingValueNotifier> businessNameProvider(
     QStringLiteral("businessNameProvider"),
     [](ProviderRef &ref) {
-        watchChangeCounters(ref, "SettingGeneral");
+        followGeneral(ref);
         const std::shared_ptr<SettingsRepository> settings = ref.watch(settingsRepositoryProvider);
         return readOnWorker<std::optional<QString>>(
             ref, [settings] { return settings->get(kBusinessName); });
@@ -143,7 +152,7 @@ const NotifierProvider<SettingValueNotifier> businessNameProvider(
 const NotifierProvider<FutureNotifier<RestaurantSettings>> restaurantSettingsProvider(
     QStringLiteral("restaurantSettingsProvider"),
     [](ProviderRef &ref) {
-        watchChangeCounters(ref, "SettingGeneral");
+        followGeneral(ref);
         const ReadApi cloud = ref.watch(cloudReadApiProvider);
         const bool online = ref.watch(isOnlineProvider);
         const std::shared_ptr<SettingsRepository> settings = ref.watch(settingsRepositoryProvider);
@@ -161,7 +170,7 @@ const NotifierProvider<FutureNotifier<RestaurantSettings>> restaurantSettingsPro
 
 const NotifierProvider<FutureNotifier<RestaurantSettings>> cachedRestaurantSettingsProvider(
     QStringLiteral("cachedRestaurantSettingsProvider"), [](ProviderRef &ref) {
-        watchChangeCounters(ref, "SettingGeneral");
+        followGeneral(ref);
         const std::shared_ptr<SettingsRepository> settings = ref.watch(settingsRepositoryProvider);
         return readOnWorker<RestaurantSettings>(
             ref, [settings] { return localRestaurantSettings(*settings); });
@@ -170,7 +179,7 @@ const NotifierProvider<FutureNotifier<RestaurantSettings>> cachedRestaurantSetti
 const NotifierProvider<FutureNotifier<QList<SettingPaymentMethod>>> paymentMethodsAllProvider(
     QStringLiteral("paymentMethodsAllProvider"),
     [](ProviderRef &ref) {
-        watchChangeCounters(ref, "SettingPaymentMethods");
+        followSettings(ref, QStringLiteral("setting_payment_methods"), "SettingPaymentMethods");
         const ReadApi cloud = ref.watch(cloudReadApiProvider);
         const bool online = ref.watch(isOnlineProvider);
         const std::shared_ptr<SettingsRepository> settings = ref.watch(settingsRepositoryProvider);

@@ -19,11 +19,12 @@ class SettingsRepository;
 // The settings store over the local tables and, in pro, the recorder; rebuilt when either is.
 extern const Provider<std::shared_ptr<SettingsRepository>> settingsRepositoryProvider;
 using SettingValueNotifier = FutureNotifier<std::optional<QString>>;
-// Cloud first, else local. Not moved by the data revision: their writers invalidate them.
+// Cloud first, else local. Every settings read follows its table (setting_general or
+// setting_payment_methods), the sync and its cloud collection, and the cloud read's scope.
 extern const NotifierProvider<SettingValueNotifier> receiptHeaderProvider;
 extern const NotifierProvider<SettingValueNotifier> receiptFooterProvider;
 extern const NotifierProvider<SettingValueNotifier> businessLogoProvider;
-// The local "business_name"; read again on every data, sync or SettingGeneral change.
+// The local "business_name".
 extern const NotifierProvider<SettingValueNotifier> businessNameProvider;
 // The seven restaurant keys in one cloud read, else the local rows.
 extern const NotifierProvider<FutureNotifier<RestaurantSettings>> restaurantSettingsProvider;

@@ -3,10 +3,10 @@
 #include "app/router/route_page_registry.h"
 #include "core/navigation/app_shell.h"
 #include "core/theme/app_theme.h"
-#include "core/utils/app_info.h"
 #include "core/utils/run_async.h"
 #include "core/widgets/bd_button.h"
 #include "core/widgets/bd_icons.h"
+#include "features/settings/application/settings_actions.h"
 #include "features/settings/presentation/widgets/settings_detail_layout.h"
 #include "services/update/app_update_controller.h"
 #include "services/update/app_update_providers.h"
@@ -83,13 +83,9 @@ AppUpdatePage::AppUpdatePage(ProviderContainer &container, QWidget *parent)
     m_container.listen<std::shared_ptr<AppUpdateController>>(appUpdateControllerProvider, this,
                                                              [this](const auto &) { render(); });
     render();
-    whenFinished(runAsync([] {
-                     return AppInfo::versionName() + QStringLiteral(" (") + AppInfo::buildNumber()
-                            + QStringLiteral(")");
-                 }),
-                 this, [this](QFuture<QString> version) {
-                     m_version->setText(QStringLiteral("Versi terpasang: ") + resultOf(version));
-                 });
+    whenFinished(SettingsActions::installedVersion(), this, [this](QFuture<QString> version) {
+        m_version->setText(QStringLiteral("Versi terpasang: ") + resultOf(version));
+    });
 }
 
 QWidget *AppUpdatePage::shellPage(const RoutePageContext &context, QWidget *parent)

@@ -9,8 +9,8 @@
 #include "core/widgets/bd_radio_group.h"
 #include "core/widgets/bd_snackbar.h"
 #include "core/widgets/bd_switch_tile.h"
+#include "features/attachments/application/attachment_actions.h"
 #include "features/attachments/application/attachment_providers.h"
-#include "features/attachments/data/attachment_repository.h"
 #include "features/settings/application/feature_flags.h"
 
 #include <QHBoxLayout>
@@ -197,20 +197,12 @@ QString OrderAttachmentPage::usedSizeText(qint64 bytes)
 
 void OrderAttachmentPage::store(bool count, int value)
 {
-    const auto repository = m_container.read(attachmentRepositoryProvider);
-    whenFinished(runAsync([repository, count, value] {
-                     if (count)
-                         repository->setMaxCount(value);
-                     else
-                         repository->setMaxDimension(value);
-                 }),
-                 this, [this](const QFuture<void> &done) {
+    whenFinished(AttachmentActions::setLimit(m_container, count, value), this,
+                 [this](const QFuture<void> &done) {
                      try {
                          QFuture<void>(done).waitForFinished();
                      } catch (const std::exception &error) {
                          BdSnackbar::error(this, errorCode(error));
                      }
-                     m_container.invalidate(attachmentSettingsProvider);
-                     m_container.invalidate(attachmentUsageProvider);
                  });
 }

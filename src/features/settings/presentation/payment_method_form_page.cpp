@@ -15,9 +15,7 @@
 #include "core/widgets/bd_snackbar.h"
 #include "core/widgets/bd_text_field.h"
 #include "features/finance/application/finance_providers.h"
-#include "features/finance/data/account_repository.h"
-#include "features/settings/application/settings_providers.h"
-#include "features/settings/data/settings_repository.h"
+#include "features/settings/application/settings_actions.h"
 #include "features/settings/presentation/payment_methods_page.h"
 #include "features/settings/presentation/widgets/settings_detail_layout.h"
 
@@ -145,11 +143,8 @@ void PaymentMethodFormPage::chooseAccount(const std::optional<QString> &accountI
 
 void PaymentMethodFormPage::pickAccount()
 {
-    const std::shared_ptr<AccountRepository> repository =
-        m_container.read(accountRepositoryProvider);
     whenFinished(
-        runAsync([repository] { return repository->getAll(); }), this,
-        [this](QFuture<QList<Account>> read) {
+        SettingsActions::receiptAccounts(m_container), this, [this](QFuture<QList<Account>> read) {
             QList<Account> accounts;
             try {
                 accounts = resultOf(read);
@@ -206,24 +201,8 @@ void PaymentMethodFormPage::save()
         return;
     }
     setBusy(true);
-    const std::shared_ptr<SettingsRepository> settings =
-        m_container.read(settingsRepositoryProvider);
-    const QString type = m_type->value().toString();
-    const std::optional<QString> chosen = m_chosen;
-    const std::optional<SettingPaymentMethod> method = m_method;
-    whenFinished(runAsync([settings, label, type, chosen, method] {
-                     if (!method) {
-                         (void)settings->addPaymentMethod(label, chosen, type);
-                         return;
-                     }
-                     settings->updatePaymentMethodInfo(method->name, label, type);
-                     const std::optional<QString> before =
-                         method->receiptAccount && !method->receiptAccount->isEmpty()
-                             ? method->receiptAccount
-                             : std::nullopt;
-                     if (chosen != before)
-                         settings->setPaymentReceiptAccount(method->name, chosen);
-                 }),
+    whenFinished(SettingsActions::savePaymentMethod(m_container, m_method, label,
+                                                    m_type->value().toString(), m_chosen),
                  this, [this](QFuture<void> done) {
                      try {
                          done.waitForFinished();
@@ -244,28 +223,26 @@ void PaymentMethodFormPage::remove()
     BdConfirmOptions options;
     options.danger = true;
     const QPointer<PaymentMethodFormPage> shown(this);
-    bdConfirm(this,
-              QStringLiteral("Metode \"%1\" akan dihapus. Transaksi lama tidak terpengaruh.")
-                  .arg(m_method->label),
-              QStringLiteral("Hapus metode?"), options, [shown](bool confirmed) {
-                  if (!confirmed || !shown)
-                      return;
-                  shown->setBusy(true);
-                  const std::shared_ptr<SettingsRepository> settings =
-                      shown->m_container.read(settingsRepositoryProvider);
-                  const QString name = shown->m_method->name;
-                  whenFinished(runAsync([settings, name] { settings->deletePaymentMethod(name); }),
-                               shown.data(), [shown](QFuture<void> done) {
-                                   try {
-                                       done.waitForFinished();
-                                   } catch (const std::exception &) {
-                                       shown->setBusy(false);
-                                       BdSnackbar::error(
-                                           shown,
-                                           QStringLiteral("Gagal menghapus metode pembayaran"));
-                                       return;
-                                   }
-                                   PushedPage::pop(shown, true);
-                               });
-              });
+    bdConfirm(
+        this,
+        QStringLiteral("Metode \"%1\" akan dihapus. Transaksi lama tidak terpengaruh.")
+            .arg(m_method->label),
+        QStringLiteral("Hapus metode?"), options, [shown](bool confirmed) {
+            if (!confirmed || !shown)
+                return;
+            shown->setBusy(true);
+            whenFinished(
+                SettingsActions::deletePaymentMethod(shown->m_container, shown->m_method->name),
+                shown.data(), [shown](QFuture<void> done) {
+                    try {
+                        done.waitForFinished();
+                    } catch (const std::exception &) {
+                        shown->setBusy(false);
+                        BdSnackbar::error(shown,
+                                          QStringLiteral("Gagal menghapus metode pembayaran"));
+                        return;
+                    }
+                    PushedPage::pop(shown, true);
+                });
+        });
 }

@@ -3,6 +3,7 @@
 #include "app/router/route_page_registry.h"
 #include "core/navigation/app_shell.h"
 #include "core/navigation/pushed_page.h"
+#include "core/providers/table_watch.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/account_display_name.h"
 #include "core/utils/run_async.h"
@@ -14,7 +15,7 @@
 #include "features/checkout/application/payment_methods.h"
 #include "features/finance/application/finance_providers.h"
 #include "features/settings/application/settings_providers.h"
-#include "features/settings/data/settings_repository.h"
+#include "features/settings/application/settings_actions.h"
 #include "features/settings/presentation/payment_method_form_page.h"
 #include "features/settings/presentation/widgets/settings_detail_layout.h"
 #include "features/settings/presentation/widgets/tap_switch.h"
@@ -98,7 +99,7 @@ PaymentMethodsPage::PaymentMethodsPage(ProviderContainer &container, QWidget *pa
                     m_customRows, BdIcon::AccountBalanceWallet);
     auto *content = new SettingsDetailBody({m_builtIn, m_custom});
     m_async = new BdAsyncView(content);
-    m_async->setOnRetry([this] { m_container.invalidate(paymentMethodsAllProvider); });
+    m_async->setOnRetry(retryOf(m_container, paymentMethodsAllProvider));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_async);
@@ -196,35 +197,14 @@ QWidget *PaymentMethodsPage::rowFor(const SettingPaymentMethod &method,
     line->addLayout(texts, 1);
     const bool active = method.status == QLatin1String("Active");
     const QString name = method.name;
-    const std::shared_ptr<SettingsRepository> settings =
-        m_container.read(settingsRepositoryProvider);
-    line->addWidget(new TapSwitch(active, [this, settings, name, active] {
-        whenFinished(
-            runAsync([settings, name, active] { settings->setPaymentActive(name, !active); }), this,
-            [this](QFuture<void> done) {
-                try {
-                    done.waitForFinished();
-                } catch (const std::exception &) {
-                    // The switch keeps showing the stored status.
-                }
-                refresh();
-            });
+    line->addWidget(new TapSwitch(active, [this, name, active] {
+        // Every list of methods follows the table; a failed write leaves the switch as stored.
+        (void)SettingsActions::setPaymentActive(m_container, name, !active);
     }));
     return row;
 }
 
 void PaymentMethodsPage::openForm(const std::optional<SettingPaymentMethod> &method)
 {
-    const QPointer<PaymentMethodsPage> shown(this);
-    PushedPage::push(this, new PaymentMethodFormPage(m_container, method), [shown](bool saved) {
-        if (saved && shown)
-            shown->refresh();
-    });
-}
-
-void PaymentMethodsPage::refresh()
-{
-    m_container.invalidate(paymentMethodsAllProvider);
-    m_container.invalidate(activePaymentMethodsProvider);
-    m_container.invalidate(txPaymentMethodsProvider);
+    PushedPage::push(this, new PaymentMethodFormPage(m_container, method));
 }

@@ -38,8 +38,6 @@ public:
 
     // Opens the form over the page; none adds a method.
     void openForm(const std::optional<SettingPaymentMethod> &method);
-    // Reloads every list of methods: this page's, the checkout's and the transaction filter's.
-    void refresh();
 
     [[nodiscard]] BdAsyncView *asyncView() const { return m_async; }
     // The rows shown, by method name: the row widget.

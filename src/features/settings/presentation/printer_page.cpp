@@ -10,6 +10,7 @@
 #include "core/widgets/bd_radio_group.h"
 #include "core/widgets/bd_snackbar.h"
 #include "core/widgets/bd_top_bar_action.h"
+#include "features/settings/application/settings_actions.h"
 #include "features/settings/presentation/widgets/settings_detail_layout.h"
 #include "services/printer/printer_providers.h"
 #include "services/printer/thermal_printer_service.h"
@@ -197,39 +198,24 @@ void PrinterPage::loadDevices()
         return;
     m_scanning = true;
     render();
-    const std::shared_ptr<ThermalPrinterService> service =
-        m_container.read(thermalPrinterServiceProvider);
-    struct Scan
-    {
-        bool permitted = false;
-        QList<PrinterDeviceInfo> devices;
-    };
-    whenFinished(
-        runAsync([service] {
-            Scan scan;
-            scan.permitted = service->ensurePermission();
-            if (scan.permitted)
-                scan.devices = service->scanDevices();
-            return scan;
-        }),
-        this, [this](QFuture<Scan> done) {
-            try {
-                const Scan scan = resultOf(done);
-                if (!scan.permitted) {
-                    m_devices.clear();
-                    BdSnackbar::error(
-                        this, QStringLiteral(
-                                  "Izin Bluetooth ditolak. Aktifkan izin \"Perangkat di sekitar\" "
-                                  "dan Lokasi di pengaturan aplikasi."));
-                } else {
-                    m_devices = scan.devices;
-                }
-            } catch (const std::exception &) {
-                BdSnackbar::error(this, QStringLiteral("Gagal memuat/memindai perangkat printer"));
+    whenFinished(PrinterActions::scan(m_container), this, [this](QFuture<PrinterScan> done) {
+        try {
+            const PrinterScan scan = resultOf(done);
+            if (!scan.permitted) {
+                m_devices.clear();
+                BdSnackbar::error(
+                    this,
+                    QStringLiteral("Izin Bluetooth ditolak. Aktifkan izin \"Perangkat di sekitar\" "
+                                   "dan Lokasi di pengaturan aplikasi."));
+            } else {
+                m_devices = scan.devices;
             }
-            m_scanning = false;
-            render();
-        });
+        } catch (const std::exception &) {
+            BdSnackbar::error(this, QStringLiteral("Gagal memuat/memindai perangkat printer"));
+        }
+        m_scanning = false;
+        render();
+    });
 }
 
 void PrinterPage::selectDevice(const QString &address)
@@ -268,33 +254,23 @@ void PrinterPage::test()
     }
     m_testing = true;
     render();
-    const std::shared_ptr<ThermalPrinterService> service =
-        m_container.read(thermalPrinterServiceProvider);
-    enum class Outcome { Refused, NotConnected, Sent, NotSent };
     whenFinished(
-        runAsync([service] {
-            if (!service->ensurePermission())
-                return Outcome::Refused;
-            if (!service->connect())
-                return Outcome::NotConnected;
-            return service->testPrint() ? Outcome::Sent : Outcome::NotSent;
-        }),
-        this, [this](QFuture<Outcome> done) {
+        PrinterActions::testPrint(m_container), this, [this](QFuture<PrinterTestOutcome> done) {
             try {
                 switch (resultOf(done)) {
-                case Outcome::Refused:
+                case PrinterTestOutcome::Refused:
                     BdSnackbar::error(this, QStringLiteral("Izin Bluetooth ditolak"));
                     break;
-                case Outcome::NotConnected:
+                case PrinterTestOutcome::NotConnected:
                     BdSnackbar::error(
                         this, QStringLiteral(
                                   "Gagal TERHUBUNG. Pastikan printer menyala penuh & perangkat "
                                   "yang dipilih benar."));
                     break;
-                case Outcome::Sent:
+                case PrinterTestOutcome::Sent:
                     BdSnackbar::success(this, QStringLiteral("Tes cetak terkirim"));
                     break;
-                case Outcome::NotSent:
+                case PrinterTestOutcome::NotSent:
                     BdSnackbar::error(this, QStringLiteral("Terhubung, tapi GAGAL KIRIM DATA"));
                     break;
                 }

@@ -13,8 +13,7 @@
 #include "core/widgets/bd_switch_tile.h"
 #include "core/widgets/bd_text_field.h"
 #include "features/settings/application/settings_providers.h"
-#include "features/settings/application/settings_writes.h"
-#include "features/settings/data/settings_repository.h"
+#include "features/settings/application/settings_actions.h"
 #include "features/settings/presentation/widgets/settings_detail_layout.h"
 
 #include <QLabel>
@@ -152,15 +151,8 @@ void ReceiptFormatPage::load()
 {
     m_loading = true;
     m_stack->setCurrentWidget(m_spinner);
-    const std::shared_ptr<SettingsRepository> settings =
-        m_container.read(settingsRepositoryProvider);
-    whenFinished(runAsync([settings] {
-                     QHash<QString, std::optional<QString>> values;
-                     for (const QString &key : ReceiptFormat::keys())
-                         values.insert(key, settings->get(key));
-                     return ReceiptFormat::fromValues(values);
-                 }),
-                 this, [this](QFuture<ReceiptFormat> read) {
+    whenFinished(SettingsActions::receiptFormat(m_container), this,
+                 [this](QFuture<ReceiptFormat> read) {
                      m_loading = false;
                      try {
                          fill(resultOf(read));
@@ -203,20 +195,16 @@ void ReceiptFormatPage::save()
     if (m_busy)
         return;
     setBusy(true);
-    const std::shared_ptr<SettingsRepository> settings =
-        m_container.read(settingsRepositoryProvider);
-    const QList<QPair<QString, QString>> writes = edited().writes();
     // Key by key, without rollback: a failure keeps what was written before it.
-    whenFinished(writeSettingsInOrder(settings, writes), this, [this](QFuture<void> done) {
-        setBusy(false);
-        try {
-            done.waitForFinished();
-        } catch (const std::exception &) {
-            BdSnackbar::error(this, QStringLiteral("Gagal menyimpan format struk"));
-            return;
-        }
-        m_container.invalidate(receiptHeaderProvider);
-        m_container.invalidate(receiptFooterProvider);
-        BdSnackbar::success(this, QStringLiteral("Format struk disimpan"));
-    });
+    whenFinished(SettingsActions::store(m_container, edited().writes()), this,
+                 [this](QFuture<void> done) {
+                     setBusy(false);
+                     try {
+                         done.waitForFinished();
+                     } catch (const std::exception &) {
+                         BdSnackbar::error(this, QStringLiteral("Gagal menyimpan format struk"));
+                         return;
+                     }
+                     BdSnackbar::success(this, QStringLiteral("Format struk disimpan"));
+                 });
 }

@@ -13,8 +13,7 @@
 #include "core/widgets/bd_text_field.h"
 #include "features/checkout/application/payment_methods.h"
 #include "features/settings/application/settings_providers.h"
-#include "features/settings/application/settings_writes.h"
-#include "features/settings/data/settings_repository.h"
+#include "features/settings/application/settings_actions.h"
 #include "features/settings/presentation/widgets/settings_detail_layout.h"
 
 #include <QLabel>
@@ -232,18 +231,15 @@ void RestaurantSettingsPage::save()
     RestaurantSettings next = m_state;
     next.taxPercentage = *tax;
     next.servicePercentage = *service;
-    const std::shared_ptr<SettingsRepository> settings =
-        m_container.read(settingsRepositoryProvider);
-    const QList<QPair<QString, QString>> writes = next.writes();
-    whenFinished(writeSettingsInOrder(settings, writes), this, [this](QFuture<void> done) {
-        setBusy(false);
-        try {
-            done.waitForFinished();
-        } catch (const std::exception &) {
-            BdSnackbar::error(this, QStringLiteral("Gagal menyimpan pengaturan"));
-            return;
-        }
-        m_container.invalidate(restaurantSettingsProvider);
-        BdSnackbar::success(this, QStringLiteral("Pengaturan restoran disimpan"));
-    });
+    whenFinished(SettingsActions::store(m_container, next.writes()), this,
+                 [this](QFuture<void> done) {
+                     setBusy(false);
+                     try {
+                         done.waitForFinished();
+                     } catch (const std::exception &) {
+                         BdSnackbar::error(this, QStringLiteral("Gagal menyimpan pengaturan"));
+                         return;
+                     }
+                     BdSnackbar::success(this, QStringLiteral("Pengaturan restoran disimpan"));
+                 });
 }

@@ -5,6 +5,7 @@
 #include "core/pro/app_mode_providers.h"
 #include "core/pro/branch_providers.h"
 #include "core/pro/staff_providers.h"
+#include "core/providers/table_watch.h"
 #include "core/responsive/breakpoint_x.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/run_async.h"
@@ -20,6 +21,7 @@
 #include "core/widgets/bd_tappable.h"
 #include "core/widgets/bd_text_field.h"
 #include "core/widgets/bd_top_bar_action.h"
+#include "features/staff/application/staff_actions.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -215,27 +217,21 @@ void InviteStaffSheet::submit()
     m_sending = true;
     m_error->hide();
     refresh();
-    const std::shared_ptr<StaffApi> api = m_container.read(staffApiProvider);
-    const QString email = m_email->text().trimmed();
-    const QString name = m_name->text().trimmed();
-    const QString password = m_password->text().trimmed();
-    const auto role = StaffRole(m_role->value().toInt());
-    whenFinished(runAsync([api, email, name, password, role] {
-                     return api->invite(email, name, password, role);
-                 }),
-                 this, [this](const QFuture<QString> &done) {
-                     try {
-                         (void)QFuture<QString>(done).result();
-                     } catch (...) {
-                         m_sending = false;
-                         m_error->setText(
-                             QStringLiteral("Gagal mengundang (email sudah dipakai / izin?)."));
-                         m_error->show();
-                         refresh();
-                         return;
-                     }
-                     Q_EMIT invited();
-                 });
+    whenFinished(
+        StaffActions::invite(m_container, m_email->text().trimmed(), m_name->text().trimmed(),
+                             m_password->text().trimmed(), StaffRole(m_role->value().toInt())),
+        this, [this](const QFuture<QString> &done) {
+            try {
+                (void)QFuture<QString>(done).result();
+            } catch (...) {
+                m_sending = false;
+                m_error->setText(QStringLiteral("Gagal mengundang (email sudah dipakai / izin?)."));
+                m_error->show();
+                refresh();
+                return;
+            }
+            Q_EMIT invited();
+        });
 }
 
 BranchAssignSheet::BranchAssignSheet(ProviderContainer &container, StaffMember member,
@@ -293,14 +289,8 @@ void BranchAssignSheet::load()
         return;
     }
     m_branches = branches.value();
-    const std::shared_ptr<BranchAccessApi> api = m_container.read(branchAccessApiProvider);
-    whenFinished(runAsync([api, id = m_member.id] {
-                     QHash<QString, QString> map;
-                     for (const BranchAssignment &assignment : api->assignmentsFor(id))
-                         map.insert(assignment.branch, assignment.id);
-                     return map;
-                 }),
-                 this, [this](const QFuture<QHash<QString, QString>> &done) {
+    whenFinished(StaffActions::branchAssignments(m_container, m_member.id), this,
+                 [this](const QFuture<QHash<QString, QString>> &done) {
                      try {
                          m_assignments = QFuture<QHash<QString, QString>>(done).result();
                      } catch (...) {
@@ -360,30 +350,20 @@ void BranchAssignSheet::toggle(const QString &branchId, bool checked)
         return;
     m_busy = true;
     render();
-    const std::shared_ptr<BranchAccessApi> api = m_container.read(branchAccessApiProvider);
     const std::optional<QString> assignment = m_assignments.contains(branchId)
                                                   ? std::optional(m_assignments.value(branchId))
                                                   : std::nullopt;
-    whenFinished(runAsync([api, branchId, checked, assignment, userId = m_member.id] {
-                     if (checked)
-                         api->assign(branchId, userId);
-                     else if (assignment)
-                         api->unassign(*assignment);
-                     QHash<QString, QString> map;
-                     for (const BranchAssignment &row : api->assignmentsFor(userId))
-                         map.insert(row.branch, row.id);
-                     return map;
-                 }),
-                 this, [this](const QFuture<QHash<QString, QString>> &done) {
-                     try {
-                         m_assignments = QFuture<QHash<QString, QString>>(done).result();
-                         m_container.invalidate(accessibleBranchesProvider);
-                     } catch (...) {
-                         BdSnackbar::error(this, QStringLiteral("Gagal memperbarui akses cabang"));
-                     }
-                     m_busy = false;
-                     render();
-                 });
+    whenFinished(
+        StaffActions::setBranchAccess(m_container, m_member.id, branchId, checked, assignment),
+        this, [this](const QFuture<QHash<QString, QString>> &done) {
+            try {
+                m_assignments = QFuture<QHash<QString, QString>>(done).result();
+            } catch (...) {
+                BdSnackbar::error(this, QStringLiteral("Gagal memperbarui akses cabang"));
+            }
+            m_busy = false;
+            render();
+        });
 }
 
 ProStaffPage::ProStaffPage(ProviderContainer &container, QWidget *parent)
@@ -420,7 +400,7 @@ ProStaffPage::ProStaffPage(ProviderContainer &container, QWidget *parent)
     m_async->setErrorText([](const std::exception_ptr &) {
         return QStringLiteral("Periksa koneksi, lalu coba lagi.");
     });
-    m_async->setOnRetry([this] { m_container.invalidate(staffProvider); });
+    m_async->setOnRetry(retryOf(m_container, staffProvider));
     m_async->retryButton()->setLabel(QStringLiteral("Coba Lagi"));
     m_async->retryButton()->setVariant(BdButtonVariant::Secondary);
     auto *column = new QVBoxLayout(this);
@@ -486,7 +466,6 @@ void ProStaffPage::openInvite()
     connect(sheet, &InviteStaffSheet::invited, this, [this] {
         if (m_sheet)
             m_sheet->dismiss();
-        m_container.invalidate(staffProvider);
         BdSnackbar::success(this, QStringLiteral("Staf berhasil diundang"));
     });
 }

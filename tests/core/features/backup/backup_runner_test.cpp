@@ -13,6 +13,7 @@
 #include "data/remote/session_cache.h"
 #include "data/remote/token_store.h"
 #include "data/remote/write_queue.h"
+#include "features/backup/application/backup_list_providers.h"
 #include "support/fake_file_store.h"
 #include "support/fake_secure_storage.h"
 #include "support/test_database.h"
@@ -29,7 +30,7 @@
 namespace {
 
 template<typename T>
-T resultOf(QFuture<T> future)
+T settled(QFuture<T> future)
 {
     EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 10000));
     return future.result();
@@ -95,9 +96,12 @@ TEST_F(BackupRunnerTest, OnlineLiteUploadKeepsTheThreeNewestPrefixedBackups)
     store.add("Kopi Kita-lama.zip");
     store.add("brindo-backup-t-2-240601-9.zip");
 
-    const BackupOutcome outcome = resultOf(runner.run());
+    const int listed = container.read(backupFilesRevisionProvider)->state();
+    const BackupOutcome outcome = settled(runner.run());
 
     EXPECT_EQ(outcome.destination, BackupDestination::Cloud);
+    // The cloud list reads again: the file store has no table to follow.
+    EXPECT_EQ(container.read(backupFilesRevisionProvider)->state(), listed + 1);
     EXPECT_FALSE(outcome.localPath);
     EXPECT_TRUE(downloads().isEmpty());
     EXPECT_EQ(store.names(), QStringList({"brindo-backup-t-1-240601-4.zip",
@@ -110,21 +114,23 @@ TEST_F(BackupRunnerTest, ProKeepsEveryCloudBackupAndFailedDeletesStillCountAsUpl
     for (int i = 1; i <= 5; ++i)
         store.add(QStringLiteral("brindo-backup-t-1-240601-%1.zip").arg(i));
     setMode(AppMode::Pro);
-    EXPECT_EQ(resultOf(runner.run()).destination, BackupDestination::Cloud);
+    EXPECT_EQ(settled(runner.run()).destination, BackupDestination::Cloud);
     EXPECT_EQ(store.files().size(), 6);
 
     setMode(AppMode::Lite);
     store.failDeletes = true;
-    EXPECT_EQ(resultOf(runner.run()).destination, BackupDestination::Cloud);
+    EXPECT_EQ(settled(runner.run()).destination, BackupDestination::Cloud);
     EXPECT_EQ(store.files().size(), 7);
 }
 
 TEST_F(BackupRunnerTest, FailedUploadSavesAnOwnerOnlyFileThatRestoresItsRows)
 {
     store.failUploads = true;
-    const BackupOutcome outcome = resultOf(runner.run());
+    const int listed = container.read(backupFilesRevisionProvider)->state();
+    const BackupOutcome outcome = settled(runner.run());
 
     EXPECT_EQ(outcome.destination, BackupDestination::Local);
+    EXPECT_EQ(container.read(backupFilesRevisionProvider)->state(), listed);
     EXPECT_TRUE(QRegularExpression("^brindo-backup-t-1-\\d{6}-\\d{13}\\.zip$")
                     .match(outcome.fileName)
                     .hasMatch())
@@ -137,8 +143,8 @@ TEST_F(BackupRunnerTest, FailedUploadSavesAnOwnerOnlyFileThatRestoresItsRows)
     EXPECT_EQ(downloads(), QStringList{outcome.fileName});
 
     db.connection().execute("DELETE FROM customers");
-    const QByteArray bytes = resultOf(runner.readLocalBackup(*outcome.localPath));
-    EXPECT_EQ(resultOf(runner.restoreFromBytes(bytes)), BackupRestoreResult::Restored);
+    const QByteArray bytes = settled(runner.readLocalBackup(*outcome.localPath));
+    EXPECT_EQ(settled(runner.restoreFromBytes(bytes)), BackupRestoreResult::Restored);
     EXPECT_EQ(rowTexts(db.connection(), "SELECT id, name FROM customers"),
               QStringList{"cus-1 Budi"});
 }
@@ -146,22 +152,22 @@ TEST_F(BackupRunnerTest, FailedUploadSavesAnOwnerOnlyFileThatRestoresItsRows)
 TEST_F(BackupRunnerTest, OfflineSavesLocallyWithoutAskingTheCloud)
 {
     setOnline(false);
-    EXPECT_EQ(resultOf(runner.run()).destination, BackupDestination::Local);
+    EXPECT_EQ(settled(runner.run()).destination, BackupDestination::Local);
     EXPECT_TRUE(store.transport.requests().isEmpty());
 }
 
 TEST_F(BackupRunnerTest, TenantComesFromTheSignedInUserElseTheCachedOne)
 {
     signIn(std::nullopt);
-    EXPECT_THROW(resultOf(runner.run()), BackupSubscriptionUnknown);
-    EXPECT_THROW(resultOf(runner.restoreFromBytes("x")), BackupSubscriptionUnknown);
+    EXPECT_THROW(settled(runner.run()), BackupSubscriptionUnknown);
+    EXPECT_THROW(settled(runner.restoreFromBytes("x")), BackupSubscriptionUnknown);
     EXPECT_TRUE(store.transport.requests().isEmpty());
     EXPECT_TRUE(downloads().isEmpty());
 
     cache->saveUser(DirectusUser{"u-1", {}, {}, {}, QStringLiteral("t-9"), {}});
     signIn(DirectusUser{"u-1", {}, {}, {}, QString(), {}});
     EXPECT_EQ(runner.subscriptionId(), "t-9");
-    EXPECT_TRUE(resultOf(runner.run()).fileName.startsWith("brindo-backup-t-9-"));
+    EXPECT_TRUE(settled(runner.run()).fileName.startsWith("brindo-backup-t-9-"));
 }
 
 TEST_F(BackupRunnerTest, LocalBackupsAreTheZipFilesOfTheFolderNewestFirst)
@@ -191,5 +197,5 @@ TEST_F(BackupRunnerTest, LocalBackupsAreTheZipFilesOfTheFolderNewestFirst)
     EXPECT_EQ(listed[1].path, folder.filePath("A.ZIP"));
     EXPECT_EQ(listed[1].sizeBytes, 3);
     EXPECT_GT(listed[0].modified, listed[1].modified);
-    EXPECT_THROW(resultOf(runner.readLocalBackup(folder.filePath("gone.zip"))), AppException);
+    EXPECT_THROW(settled(runner.readLocalBackup(folder.filePath("gone.zip"))), AppException);
 }

@@ -7,6 +7,8 @@
 #include "core/providers/session_providers.h"
 #include "core/providers/sync_service_providers.h"
 #include "core/utils/app_exception.h"
+#include "core/utils/run_async.h"
+#include "data/local/app_database.h"
 #include "data/local/daos/setting_dao.h"
 #include "data/sync/sync_signals.h"
 #include "features/settings/application/settings_providers.h"
@@ -304,4 +306,50 @@ TEST(FeatureFlagsTest, ANewTenantSeesNothingThenItsLocalThenItsCloudSwitches)
     EXPECT_EQ(container.read(dataRevisionProvider)->state(), 0);
     EXPECT_EQ(container.read(collectionRevisionProvider(QStringLiteral("SettingGeneral")))->state(),
               0);
+}
+
+TEST(FeatureFlagsTest, SwitchesFollowTheirTableAndStoreACloudValueOnlyOnce)
+{
+    const auto db = std::make_shared<AppDatabase>(TestDatabase::openConnection());
+    const auto cloud = std::make_shared<FakeCloudReadApi>();
+    for (const QString &key : FeatureKeys::all()) {
+        QList<Json> rows;
+        if (key == kProduction)
+            rows.append(Json{{"name", key}, {"value", "1"}});
+        cloud->onList({QStringLiteral("SettingGeneral"), QStringLiteral("name,value"),
+                       Json{{"name", {{"_eq", key}}}}, QString(), 1},
+                      rows);
+    }
+    ProviderContainer container;
+    container.overrideWithValue(appDatabaseProvider, db);
+    container.overrideWithValue(
+        authControllerProvider,
+        std::make_shared<AuthSessionNotifier>(AuthSessionState{userOf("u-1", "t-1"), true}));
+    container.overrideWithValue<std::shared_ptr<SyncRecorder>>(syncRecorderProvider, nullptr);
+    container.overrideWithValue(isOnlineProvider, true);
+    container.overrideWithValue<std::shared_ptr<CloudReadApi>>(cloudReadApiProvider, cloud);
+    bool production = false;
+    bool tables = false;
+    QObject context;
+    container.listen<bool>(
+        featureEnabledProvider(QString(kProduction)), &context,
+        [&](const bool &on) { production = on; }, true);
+    container.listen<bool>(
+        featureEnabledProvider(QString(kTables)), &context, [&](const bool &on) { tables = on; },
+        true);
+
+    // The cloud's value is kept locally; that commit reads the switches once more and stores
+    // nothing again, so the reads come to rest.
+    ASSERT_TRUE(waitUntil([&] { return production; }));
+    // One read of the five keys, then one more after the commit of the kept value.
+    EXPECT_TRUE(waitUntil([&] { return cloud->lists().size() == 10; }));
+    EXPECT_TRUE(staysFalse([&] { return cloud->lists().size() > 10; }, 500));
+
+    // A commit by anyone else (a restore, the seed) is followed without a reload by hand.
+    runAsync([db] {
+        db->connection().execute(QStringLiteral(
+            "INSERT INTO setting_general (name, value) VALUES ('feature_tables_enabled', '1')"));
+    }).waitForFinished();
+    EXPECT_TRUE(waitUntil([&] { return tables; }));
+    EXPECT_TRUE(production);
 }

@@ -10,6 +10,8 @@
 #include "core/storage/memory_preferences.h"
 #include "core/storage/memory_secure_storage.h"
 #include "core/utils/app_exception.h"
+#include "core/utils/run_async.h"
+#include "data/local/app_database.h"
 #include "data/local/daos/setting_dao.h"
 #include "data/remote/directus_account_api.h"
 #include "data/remote/directus_client.h"
@@ -58,6 +60,7 @@ struct SettingsFixture
     {
         container.overrideWithValue<std::shared_ptr<Preferences>>(
             sharedPrefsProvider, std::make_shared<MemoryPreferences>());
+        container.overrideWithValue(appDatabaseProvider, db);
         container.overrideWithValue(settingDaoProvider, dao);
         container.overrideWithValue<std::shared_ptr<SyncRecorder>>(
             syncRecorderProvider, pro ? recorder : std::shared_ptr<SyncRecorder>());
@@ -107,8 +110,9 @@ struct SettingsFixture
         return notifier->state().value();
     }
 
-    TestDatabase db;
-    std::shared_ptr<SettingDao> dao = std::make_shared<SettingDao>(db);
+    // The container's database: the settings reads follow its commits.
+    std::shared_ptr<AppDatabase> db = std::make_shared<AppDatabase>(TestDatabase::openConnection());
+    std::shared_ptr<SettingDao> dao = std::make_shared<SettingDao>(*db);
     std::shared_ptr<FakeSyncRecorder> recorder = std::make_shared<FakeSyncRecorder>();
     MemorySecureStorage storage;
     WriteQueue queue;
@@ -153,29 +157,34 @@ TEST(SettingsProvidersTest, RestaurantSettingsComeFromTheCloudOnlyWhileOnline)
         waitUntil([&] { return pro.valueOf(restaurantSettingsProvider).taxPercentage == 12; }));
 }
 
-TEST(SettingsProvidersTest, PaymentMethodsFollowTheirCounterWhileTheHeaderWaitsForItsWriter)
+TEST(SettingsProvidersTest, ReadsFollowTheirTableAndTheCloudCollection)
 {
     SettingsFixture lite(false);
     EXPECT_TRUE(lite.valueOf(paymentMethodsAllProvider).isEmpty());
-    const auto header = lite.watched(receiptHeaderProvider);
+    (void)lite.watched(receiptHeaderProvider);
 
+    // A write through the store: the header follows its table, with nobody asking.
     const std::shared_ptr<SettingsRepository> settings =
         lite.container.read(settingsRepositoryProvider);
-    settings->set(QStringLiteral("receipt_header"), QStringLiteral("Selamat datang"));
-    EXPECT_EQ(lite.container.read(receiptHeaderProvider), header);
-    lite.container.invalidate(receiptHeaderProvider);
-    EXPECT_TRUE(waitUntil(
-        [&] { return lite.valueOf(receiptHeaderProvider) == QStringLiteral("Selamat datang"); }));
+    runAsync([settings] {
+        settings->set(QStringLiteral("receipt_header"), QStringLiteral("Selamat datang"));
+    }).waitForFinished();
+    EXPECT_TRUE(waitUntil([&] {
+        const auto state = lite.container.read(receiptHeaderProvider)->state();
+        return !state.isLoading() && state.hasValue()
+               && state.value() == QStringLiteral("Selamat datang");
+    }));
 
-    // A mirror of the collection alone re-reads the list.
+    // A commit made elsewhere (the mirror, a restore) is followed as well.
     SettingPaymentMethodsCompanion row;
     row.name = QStringLiteral("ovo");
     row.label = QStringLiteral("OVO");
     row.type = QStringLiteral("cashless");
-    lite.dao->insertPaymentMethod(row);
-    lite.container.read(collectionRevisionProvider(QStringLiteral("SettingPaymentMethods")))
-        ->bump();
-    EXPECT_TRUE(waitUntil([&] { return lite.valueOf(paymentMethodsAllProvider).size() == 1; }));
+    runAsync([&] { lite.dao->insertPaymentMethod(row); }).waitForFinished();
+    EXPECT_TRUE(waitUntil([&] {
+        const auto state = lite.container.read(paymentMethodsAllProvider)->state();
+        return !state.isLoading() && state.hasValue() && state.value().size() == 1;
+    }));
 }
 
 TEST(SettingsProvidersTest, TheBusinessNameIsFetchedOnceAndStored)

@@ -1,6 +1,7 @@
 #include "features/attachments/presentation/widgets/attachment_strip.h"
 
 #include "core/providers/cloud_read_providers.h"
+#include "core/providers/database_providers.h"
 #include "core/providers/sync_service_providers.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/run_async.h"
@@ -9,6 +10,7 @@
 #include "core/widgets/bd_confirm.h"
 #include "core/widgets/bd_list_tile.h"
 #include "core/widgets/bd_snackbar.h"
+#include "data/local/app_database.h"
 #include "data/local/attachment_storage.h"
 #include "data/local/daos/order_attachment_dao.h"
 #include "data/local/daos/setting_dao.h"
@@ -34,7 +36,19 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 namespace {
+
+// The container's database takes no statement on the GUI thread: the test's own run on a worker.
+template<typename Fn>
+auto onWorker(Fn fn)
+{
+    auto done = runAsync(std::move(fn));
+    done.waitForFinished();
+    if constexpr (!std::is_void_v<std::invoke_result_t<Fn>>)
+        return done.result();
+}
 
 // The photos of orders on a device whose documents folder is a temporary one, with a picker
 // that answers with files of the test.
@@ -43,6 +57,7 @@ struct Strips
     Strips()
     {
         AppTheme::light().apply();
+        container.overrideWithValue(appDatabaseProvider, app);
         container.overrideWithValue(attachmentRepositoryProvider, repository);
         container.overrideWithValue<std::shared_ptr<CloudReadApi>>(cloudReadApiProvider, nullptr);
         container.overrideWithValue<std::shared_ptr<ImagePicker>>(imagePickerProvider, picker);
@@ -68,7 +83,10 @@ struct Strips
     void addPhotos(const QString &orderId, int count)
     {
         for (int i = 0; i < count; ++i)
-            ASSERT_EQ(repository->addPhoto(orderId, picture(QStringLiteral("p%1.png").arg(i))),
+            ASSERT_EQ(onWorker([&] {
+                          return repository->addPhoto(orderId,
+                                                      picture(QStringLiteral("p%1.png").arg(i)));
+                      }),
                       AddAttachmentResult::added);
     }
 
@@ -136,7 +154,10 @@ struct Strips
         return path;
     }
 
-    TestDatabase db;
+    // The container's database: the photo lists follow its commits.
+    std::shared_ptr<AppDatabase> app =
+        std::make_shared<AppDatabase>(TestDatabase::openConnection());
+    AppDatabase &db = *app;
     QTemporaryDir documents;
     QTemporaryDir pickedDir;
     std::shared_ptr<SettingsRepository> settings =
@@ -157,12 +178,19 @@ TEST(AttachmentStripTest, ListsEveryLivePhotoAndOpensTheViewerOnTheTappedOne)
     EXPECT_EQ(s.open(QStringLiteral("o1"))->title(), QStringLiteral("Lampiran"));
     s.addPhotos(QStringLiteral("o1"), 3);
     // A photo of a job stage change counts too; one file went missing from the device.
-    ASSERT_EQ(s.repository->addPhoto(QStringLiteral("o1"), s.picture(QStringLiteral("j.png")),
-                                     QStringLiteral("log-1")),
+    ASSERT_EQ(onWorker([&] {
+                  return s.repository->addPhoto(QStringLiteral("o1"),
+                                                s.picture(QStringLiteral("j.png")),
+                                                QStringLiteral("log-1"));
+              }),
               AddAttachmentResult::added);
-    ASSERT_EQ(s.repository->addPhoto(QStringLiteral("o1"), s.picture(QStringLiteral("g.png"))),
+    ASSERT_EQ(onWorker([&] {
+                  return s.repository->addPhoto(QStringLiteral("o1"),
+                                                s.picture(QStringLiteral("g.png")));
+              }),
               AddAttachmentResult::added);
-    const QList<OrderAttachment> rows = s.repository->forOrder(QStringLiteral("o1"));
+    const QList<OrderAttachment> rows =
+        onWorker([&] { return s.repository->forOrder(QStringLiteral("o1")); });
     QFile::remove(s.repository->absolutePathOf(rows.last().path));
     s.addPhotos(QStringLiteral("o2"), 1);
 
@@ -238,7 +266,9 @@ TEST(AttachmentStripTest, AddingAPhotoPicksFromTheChosenSourceAndStoresIt)
 
     // A cancelled pick leaves everything as it was; the asked size follows the setting.
     s.picker->hold = false;
-    s.settings->set(QStringLiteral("attachment_max_dimension"), QStringLiteral("1024"));
+    onWorker([&] {
+        return s.settings->set(QStringLiteral("attachment_max_dimension"), QStringLiteral("1024"));
+    });
     strip->addFrom(ImageSource::Camera);
     EXPECT_TRUE(waitUntil([&] { return s.picker->sources.size() == 2; }));
     EXPECT_TRUE(waitUntil([&] { return !strip->isBusy(); }));
@@ -329,6 +359,8 @@ TEST(AttachmentStripTest, ACloudOrderIdReadsAndWritesThroughItsLocalId)
     s.picker->files << s.picture(QStringLiteral("b.png"));
     strip->addFrom(ImageSource::Gallery);
     EXPECT_TRUE(Strips::titled(strip, QStringLiteral("Lampiran (2)")));
-    EXPECT_EQ(s.repository->forOrder(QStringLiteral("local-1")).size(), 2);
-    EXPECT_TRUE(s.repository->forOrder(QStringLiteral("cloud-1")).isEmpty());
+    EXPECT_EQ(onWorker([&] { return s.repository->forOrder(QStringLiteral("local-1")); }).size(),
+              2);
+    EXPECT_TRUE(
+        onWorker([&] { return s.repository->forOrder(QStringLiteral("cloud-1")); }).isEmpty());
 }

@@ -1,8 +1,11 @@
 #include "features/settings/presentation/order_attachment_page.h"
 
+#include "core/providers/database_providers.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/run_async.h"
 #include "core/widgets/bd_radio_group.h"
 #include "core/widgets/bd_switch_tile.h"
+#include "data/local/app_database.h"
 #include "data/local/attachment_storage.h"
 #include "data/local/daos/order_attachment_dao.h"
 #include "data/local/daos/setting_dao.h"
@@ -22,13 +25,26 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 namespace {
+
+// The container's database takes no statement on the GUI thread: the test's own run on a worker.
+template<typename Fn>
+auto onWorker(Fn fn)
+{
+    auto done = runAsync(std::move(fn));
+    done.waitForFinished();
+    if constexpr (!std::is_void_v<std::invoke_result_t<Fn>>)
+        return done.result();
+}
 
 struct SettingsPage
 {
     SettingsPage()
     {
         AppTheme::light().apply();
+        container.overrideWithValue(appDatabaseProvider, app);
         container.overrideWithValue(attachmentRepositoryProvider, repository);
         container.overrideWith<std::shared_ptr<FeatureFlagsNotifier>>(
             featureFlagsProvider, [this](ProviderRef &) {
@@ -63,7 +79,10 @@ struct SettingsPage
         QTest::qWait(30);
     }
 
-    TestDatabase db;
+    // The container's database: the photo lists follow its commits.
+    std::shared_ptr<AppDatabase> app =
+        std::make_shared<AppDatabase>(TestDatabase::openConnection());
+    AppDatabase &db = *app;
     QTemporaryDir documents;
     std::shared_ptr<SettingsRepository> settings =
         std::make_shared<SettingsRepository>(std::make_shared<SettingDao>(db), nullptr, nullptr);
@@ -96,7 +115,10 @@ TEST(OrderAttachmentPageTest, UsedSizesReadInBytesKilobytesOrMegabytes)
 TEST(OrderAttachmentPageTest, ShowsTheDefaultsTheSwitchOnceLoadedAndTheRoomUsed)
 {
     SettingsPage s;
-    s.settings->set(QStringLiteral("feature_order_attachment_enabled"), QStringLiteral("1"));
+    onWorker([&] {
+        return s.settings->set(QStringLiteral("feature_order_attachment_enabled"),
+                               QStringLiteral("1"));
+    });
     const QString folder = QDir(s.documents.path()).filePath(QStringLiteral("attachments"));
     QDir().mkpath(folder);
     QFile file(QDir(folder).filePath(QStringLiteral("a.jpg")));
@@ -117,7 +139,9 @@ TEST(OrderAttachmentPageTest, ShowsTheDefaultsTheSwitchOnceLoadedAndTheRoomUsed)
     // Switching it off is stored.
     QTest::mouseClick(page->moduleSwitch(), Qt::LeftButton);
     EXPECT_TRUE(waitUntil([&] { return !page->moduleSwitch()->value(); }));
-    EXPECT_EQ(s.settings->get(QStringLiteral("feature_order_attachment_enabled")),
+    EXPECT_EQ(onWorker([&] {
+                  return s.settings->get(QStringLiteral("feature_order_attachment_enabled"));
+              }),
               QStringLiteral("0"));
 }
 
@@ -131,9 +155,12 @@ TEST(OrderAttachmentPageTest, ALowerLimitKeepsPhotosAndRefusesTheNextOne)
     file.write("jpeg");
     file.close();
     for (int i = 0; i < 5; ++i)
-        ASSERT_EQ(s.repository->addPhoto(QStringLiteral("o1"), photo), AddAttachmentResult::added);
+        ASSERT_EQ(onWorker([&] { return s.repository->addPhoto(QStringLiteral("o1"), photo); }),
+                  AddAttachmentResult::added);
     // A size stored outside the offered ones leaves its group without a choice.
-    s.settings->set(QStringLiteral("attachment_max_dimension"), QStringLiteral("900"));
+    onWorker([&] {
+        return s.settings->set(QStringLiteral("attachment_max_dimension"), QStringLiteral("900"));
+    });
 
     OrderAttachmentPage *page = s.open();
     s.settle();
@@ -143,9 +170,9 @@ TEST(OrderAttachmentPageTest, ALowerLimitKeepsPhotosAndRefusesTheNextOne)
     EXPECT_TRUE(waitUntil([&] { return page->countGroup()->value().toInt() == 3; }));
     QTest::mouseClick(page->sizeGroup()->row(2), Qt::LeftButton);
     EXPECT_TRUE(waitUntil([&] { return page->sizeGroup()->value().toInt() == 2048; }));
-    EXPECT_EQ(s.repository->settings(), (AttachmentSettings{3, 2048}));
+    EXPECT_EQ(onWorker([&] { return s.repository->settings(); }), (AttachmentSettings{3, 2048}));
 
-    EXPECT_EQ(s.repository->forOrder(QStringLiteral("o1")).size(), 5);
-    EXPECT_EQ(s.repository->addPhoto(QStringLiteral("o1"), photo),
+    EXPECT_EQ(onWorker([&] { return s.repository->forOrder(QStringLiteral("o1")); }).size(), 5);
+    EXPECT_EQ(onWorker([&] { return s.repository->addPhoto(QStringLiteral("o1"), photo); }),
               AddAttachmentResult::limitReached);
 }

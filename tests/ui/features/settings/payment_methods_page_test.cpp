@@ -134,7 +134,7 @@ TEST_F(PaymentMethodsPageTest, ListSplitsBuiltInAndCustomAndSwitchesInPlace)
 
     const QString gopay = settings().addPaymentMethod(
         QStringLiteral("GoPay"), QStringLiteral("acc-gone"), QStringLiteral("cashless"));
-    page->refresh();
+    // The list follows the table: no refresh by hand.
     ASSERT_TRUE(waitUntil([&] { return page->rowOf(gopay) != nullptr; }));
     EXPECT_TRUE(page->rowOf(gopay)->findChild<QLabel *>(QStringLiteral("customBadge")));
     EXPECT_EQ(textIn(page->rowOf(gopay), "methodSubtitle"), QStringLiteral("Non-tunai • Akun: -"));

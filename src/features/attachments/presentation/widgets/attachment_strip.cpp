@@ -10,13 +10,12 @@
 #include "core/widgets/bd_icons.h"
 #include "core/widgets/bd_list_tile.h"
 #include "core/widgets/bd_snackbar.h"
-#include "features/attachments/data/attachment_repository.h"
+#include "features/attachments/application/attachment_actions.h"
 #include "features/attachments/presentation/widgets/attachment_viewer_page.h"
 #include "services/image_picker/image_picker.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -42,19 +41,6 @@ constexpr int thumbnailPixels = 2 * AttachmentThumbnail::side;
 constexpr int pickQuality = 80;
 
 // The picture of a file cropped to fill a square, or a null image when it cannot be read.
-QImage readThumbnail(const QString &path)
-{
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QImage image = reader.read();
-    if (image.isNull())
-        return {};
-    const QImage filled = image.scaled(thumbnailPixels, thumbnailPixels,
-                                       Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    return filled.copy((filled.width() - thumbnailPixels) / 2,
-                       (filled.height() - thumbnailPixels) / 2, thumbnailPixels, thumbnailPixels);
-}
-
 // The small dark round button in a thumbnail's corner.
 class CornerCloseButton final : public QAbstractButton
 {
@@ -91,7 +77,7 @@ AttachmentThumbnail::AttachmentThumbnail(const QString &path, QWidget *parent)
     auto *remove = new CornerCloseButton(this);
     connect(remove, &QAbstractButton::clicked, this, &AttachmentThumbnail::removeRequested);
     m_remove = remove;
-    whenFinished(runAsync([path] { return readThumbnail(path); }), this,
+    whenFinished(AttachmentActions::readImage(path, thumbnailPixels), this,
                  [this](const QFuture<QImage> &done) {
                      m_image = done.resultCount() ? done.result() : QImage();
                      m_loaded = true;
@@ -284,20 +270,7 @@ void AttachmentStrip::display(const QList<OrderAttachmentView> &views)
 
 void AttachmentStrip::sweepOnce()
 {
-    const std::shared_ptr<AttachmentSweepFlag> flag = m_container.read(attachmentSweepFlagProvider);
-    if (flag->swept)
-        return;
-    const auto repository = m_container.read(attachmentRepositoryProvider);
-    // The run's flag outlives the strip: a sweep that ends after it closed still counts.
-    whenFinished(runAsync([repository] { return repository->sweepOrphanFiles(); }), &m_container,
-                 [flag](const QFuture<int> &done) {
-                     try {
-                         (void)resultOf(done);
-                         flag->swept = true;
-                     } catch (const std::exception &) {
-                         // Stray files wait for the next strip.
-                     }
-                 });
+    AttachmentActions::sweepOnce(m_container);
 }
 
 void AttachmentStrip::openSourceSheet()
@@ -339,20 +312,13 @@ void AttachmentStrip::finishWith(const std::exception_ptr &error)
     BdSnackbar::error(this, errorCode(error));
 }
 
-void AttachmentStrip::reloadLists()
-{
-    m_container.invalidate(orderAttachmentsProvider(m_orderId));
-    m_container.invalidate(attachmentUsageProvider);
-}
-
 void AttachmentStrip::addFrom(ImageSource source)
 {
     if (m_busy)
         return;
     setBusy(true);
-    const auto repository = m_container.read(attachmentRepositoryProvider);
     const std::shared_ptr<ImagePicker> picker = m_container.read(imagePickerProvider);
-    whenFinished(runAsync([repository] { return repository->settings(); }), this,
+    whenFinished(AttachmentActions::settings(m_container), this,
                  [this, source, picker](const QFuture<AttachmentSettings> &done) {
                      AttachmentSettings settings;
                      QFuture<std::optional<QString>> picked;
@@ -397,12 +363,9 @@ void AttachmentStrip::store(const QString &pickedPath, int maxCount)
                 finishWith(std::current_exception());
                 return;
             }
-            const auto repository = m_container.read(attachmentRepositoryProvider);
             whenFinished(
-                runAsync([repository, orderId, pickedPath] {
-                    return repository->addPhoto(orderId, pickedPath);
-                }),
-                this, [this, maxCount](const QFuture<AddAttachmentResult> &done) {
+                AttachmentActions::addPhoto(m_container, orderId, pickedPath), this,
+                [this, maxCount](const QFuture<AddAttachmentResult> &done) {
                     AddAttachmentResult result = AddAttachmentResult::failed;
                     try {
                         result = resultOf(done);
@@ -412,8 +375,7 @@ void AttachmentStrip::store(const QString &pickedPath, int maxCount)
                     }
                     switch (result) {
                     case AddAttachmentResult::added:
-                        reloadLists();
-                        break;
+                        break; // the strip follows the stored rows
                     case AddAttachmentResult::limitReached:
                         BdSnackbar::info(this,
                                          QStringLiteral("Maksimum %1 lampiran per transaksi. Hapus "
@@ -440,15 +402,13 @@ void AttachmentStrip::removeAt(int index)
               QStringLiteral("Hapus lampiran?"), [self, id](bool confirmed) {
                   if (!confirmed || !self)
                       return;
-                  const auto repository = self->m_container.read(attachmentRepositoryProvider);
-                  whenFinished(runAsync([repository, id] { repository->remove(id); }), self,
+                  whenFinished(AttachmentActions::remove(self->m_container, id), self,
                                [self](const QFuture<void> &done) {
                                    try {
                                        QFuture<void>(done).waitForFinished();
                                    } catch (const std::exception &error) {
                                        BdSnackbar::error(self, errorCode(error));
                                    }
-                                   self->reloadLists();
                                });
               });
 }

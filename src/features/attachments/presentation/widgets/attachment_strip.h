@@ -105,7 +105,6 @@ private:
     void store(const QString &pickedPath, int maxCount);
     void setBusy(bool busy);
     void finishWith(const std::exception_ptr &error);
-    void reloadLists();
 
     ProviderContainer &m_container;
     QString m_orderId;

@@ -4,11 +4,11 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/run_async.h"
 #include "core/widgets/bd_icons.h"
+#include "features/attachments/application/attachment_actions.h"
 
 #include <QAbstractButton>
 #include <QGestureEvent>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QNativeGestureEvent>
@@ -58,16 +58,11 @@ AttachmentImageView::AttachmentImageView(const QString &path, QWidget *parent)
     setObjectName(QStringLiteral("attachmentImageView"));
     setAttribute(Qt::WA_AcceptTouchEvents);
     grabGesture(Qt::PinchGesture);
-    whenFinished(runAsync([path] {
-                     QImageReader reader(path);
-                     reader.setAutoTransform(true);
-                     return reader.read();
-                 }),
-                 this, [this](const QFuture<QImage> &done) {
-                     m_image = done.resultCount() ? done.result() : QImage();
-                     m_loaded = true;
-                     update();
-                 });
+    whenFinished(AttachmentActions::readImage(path), this, [this](const QFuture<QImage> &done) {
+        m_image = done.resultCount() ? done.result() : QImage();
+        m_loaded = true;
+        update();
+    });
 }
 
 QRectF AttachmentImageView::fittedRect() const
