@@ -194,7 +194,6 @@ protected:
     void visit(const QString &path)
     {
         SCOPED_TRACE(path.toStdString());
-        fprintf(stderr, "VISIT %s\n", qPrintable(path));
         const bool phone = GetParam().size == kPhone;
         router().go(QString::fromLatin1(AppRoutes::Home));
         ASSERT_TRUE(settles(page()));
@@ -354,7 +353,6 @@ protected:
     void open(const QString &path)
     {
         SCOPED_TRACE(path.toStdString());
-        fprintf(stderr, "VISIT %s\n", qPrintable(path));
         router().go(path);
         const QPointer<QWidget> shown(page());
         ASSERT_TRUE(settles(shown));
