@@ -20,6 +20,7 @@
 #include "data/remote/cloud_settings.h"
 #include "features/auth/presentation/login_page.h"
 #include "features/auth/presentation/sign_out_flow.h"
+#include "features/settings/application/feature_flags.h"
 #include "support/cloud_peer.h"
 #include "support/wait.h"
 
@@ -172,6 +173,19 @@ TEST_P(ProSignOutPeerTest, KeluarAfterTheUsualPagesEndsOnTheSignInPageAndNothing
     ASSERT_TRUE(waitUntil([this] { return isAt("/homePage"); }));
     ASSERT_TRUE(waitUntil([this] { return container().read(appModeProvider) == AppMode::Pro; }));
 
+    // The owner switches every module on, as in Settings, so that their pages and counters
+    // (tables, self-orders, job status) are part of the session being ended. The switches are
+    // the tenant's, so the cashier's runs after the owner's meet them too.
+    if (visitor.staffRole == StaffRole::Owner) {
+        const std::shared_ptr<FeatureFlagsNotifier> flags = container().read(featureFlagsProvider);
+        for (const QString &key : FeatureKeys::all()) {
+            QFuture<void> stored = flags->setEnabled(key, true);
+            ASSERT_TRUE(waitUntil([&stored] { return stored.isFinished(); }));
+        }
+        ASSERT_TRUE(waitUntil(
+            [&flags] { return flags->state().value(QString(FeatureKeys::SelfOrder), false); }));
+    }
+
     const bool phone = visitor.size.width() < 600;
     for (const char *path :
          {"/homePage", "/pOSPage", "/operationsPage", "/managePage", "/productPage", "/stockPage",
@@ -195,16 +209,26 @@ TEST_P(ProSignOutPeerTest, KeluarAfterTheUsualPagesEndsOnTheSignInPageAndNothing
     BdButton *keluar = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (keluar = shown<BdButton>("accountSignOut")) != nullptr; }));
     keluar->click();
-    // The shop's own data has never been sent from this device: nothing waits, or the user
-    // chooses to leave it.
-    BdConfirmDialog *confirm = nullptr;
+    const auto confirmShown = [this] {
+        for (BdConfirmDialog *dialog : root->findChildren<BdConfirmDialog *>()) {
+            if (dialog->isVisible())
+                return dialog;
+        }
+        return static_cast<BdConfirmDialog *>(nullptr);
+    };
+    ASSERT_TRUE(waitUntil([&] { return confirmShown() != nullptr; }));
+    confirmShown()->confirmButton()->click();
+    // Changes the cloud has not received yet (the module switches) are left behind on purpose.
+    BdButton *anyway = nullptr;
     ASSERT_TRUE(waitUntil([&] {
-        if (BdButton *anyway = shown<BdButton>(SignOutFlow::signOutAnywayName))
-            anyway->click();
-        confirm = root->findChild<BdConfirmDialog *>();
-        return confirm && confirm->isVisible();
+        anyway = shown<BdButton>(SignOutFlow::signOutAnywayName);
+        return anyway || isAt("/loginPage");
     }));
-    confirm->confirmButton()->click();
+    if (anyway) {
+        anyway->click();
+        ASSERT_TRUE(waitUntil([&] { return confirmShown() != nullptr; }));
+        confirmShown()->confirmButton()->click();
+    }
 
     ASSERT_TRUE(waitUntil([this] { return isAt("/loginPage"); }));
     EXPECT_FALSE(container().read(signedInUserProvider).has_value());
