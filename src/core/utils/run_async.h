@@ -3,6 +3,7 @@
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QObject>
+#include <QPointer>
 #include <QPromise>
 #include <QThreadPool>
 
@@ -52,13 +53,18 @@ QFuture<void> thenOn(QObject *context, QFuture<T> future, Fn &&fn)
     auto *watcher = new QFutureWatcher<T>(context);
     QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
                      [watcher, promise, fn = std::forward<Fn>(fn)]() mutable {
+                         // fn may end the context (a notifier whose new state lets its owner
+                         // go), and the watcher with it: a deleteLater on it then would post an
+                         // event to a deleted object.
+                         const QPointer<QFutureWatcher<T>> alive(watcher);
                          try {
                              fn(watcher->future());
                          } catch (...) {
                              promise->setException(std::current_exception());
                          }
                          promise->finish();
-                         watcher->deleteLater();
+                         if (alive)
+                             watcher->deleteLater();
                      });
     watcher->setFuture(future);
     return done;

@@ -2,6 +2,7 @@
 #include "core/utils/run_async.h"
 #include "support/wait.h"
 
+#include <QCoreApplication>
 #include <QPromise>
 #include <QStringList>
 #include <QTest>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 TEST(RunAsyncTest, DeliversResultAndKeepsExceptionType)
 {
@@ -107,4 +109,34 @@ TEST(RunStepsTest, ASequenceWhoseContextIsGoneStopsAndIsCancelled)
     ASSERT_TRUE(waitUntil([&] { return done.isFinished(); }));
     EXPECT_TRUE(done.isCanceled());
     EXPECT_FALSE(after);
+}
+
+// A continuation that lets its own context go (a notifier whose new state makes its owner drop
+// it) ends cleanly: nothing is left queued for the context or its watcher. Before the mend the
+// watcher, deleted with the context, was still given a deleteLater (a use after free that the
+// address sanitizer reports here and that crashed the application after a pro sign-out).
+TEST(ThenOnTest, AContinuationThatDeletesItsContextLeavesNothingQueuedForIt)
+{
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        auto *context = new QObject;
+        QPromise<int> answer;
+        answer.start();
+        bool ran = false;
+        const QFuture<void> done =
+            thenOn(context, answer.future(), [&ran, context](const QFuture<int> &finished) {
+                ran = finished.result() == 7;
+                delete context;
+            });
+        answer.addResult(7);
+        answer.finish();
+        ASSERT_TRUE(waitUntil([&] { return done.isFinished(); }));
+        EXPECT_TRUE(ran);
+        // Fresh objects may reuse the freed memory; a stray deferred delete would now hit them.
+        std::vector<std::unique_ptr<QObject>> reuse;
+        for (int i = 0; i < 8; ++i)
+            reuse.push_back(std::make_unique<QFutureWatcher<int>>());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
 }
