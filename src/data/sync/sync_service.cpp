@@ -2,6 +2,7 @@
 
 #include "core/utils/app_constants.h"
 #include "core/utils/app_exception.h"
+#include "core/utils/http_error_code.h"
 #include "data/local/daos/order_dao.h"
 #include "data/local/loyalty_pending_exception.h"
 #include "data/remote/directus_client.h"
@@ -50,6 +51,30 @@ SyncService::SyncService(SyncStore &store, DirectusClient &client, DatabaseConte
                  }})
 {
     m_background.setMaxThreadCount(1);
+    m_pusher.setCheckoutWriter(
+        [this](const QString &checkoutId, const QList<SyncWriteOperation> &operations)
+            -> std::optional<QSet<QPair<QString, QString>>> {
+            CheckoutBatchWriter::Answer answer;
+            try {
+                // Inside the drain's job already.
+                answer = m_checkout.writeQueued(checkoutId, operations);
+            } catch (const HttpException &error) {
+                // A row the sale names is not in the cloud yet: the sale waits for it, as its
+                // single writes would.
+                if (httpErrorCode(error) == QStringLiteral("INVALID_FOREIGN_KEY"))
+                    return std::nullopt;
+                throw;
+            }
+            if (answer.orderNumber && !answer.orderNumber->isEmpty()) {
+                // As for an order sent alone: a sale of this device not sent yet that holds the
+                // number steps aside.
+                OrderDao(m_mainDb).applyAuthoritativeOrderNumber(
+                    *answer.orderNumber, checkoutId, [this](const QString &holder) {
+                        return !m_store.cloudIdFor(QString(Collection::Orders), holder).has_value();
+                    });
+            }
+            return answer.mapped;
+        });
 }
 
 bool SyncService::writeDirect(const std::optional<QString> &branch, const QString &collection,
