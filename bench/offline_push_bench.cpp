@@ -178,18 +178,16 @@ void pushOfflineSales(benchmark::State &state, bool wholeSales)
     SyncService service(shop.syncStore, shop.client, shop.mainDb,
                         syncSourceList(shop.client, shop.prices, AttachmentStorage(QString()), {}),
                         {shop.tenant, shop.actor});
-    OutboxPusher rowByRow(shop.syncStore,
-                          [&service](const QString &collection, const QString &localPk,
-                                     const QString &op, const Json &payload) {
-                              return service.writeOne(collection, localPk, op, payload);
-                          });
+    // Row by row is the drain as it was before sales went whole.
+    if (!wholeSales)
+        service.outboxPusher().setCheckoutWriter({});
     int requests = 0;
     int left = 0;
     for (auto _ : state) {
         shop.sellOffline(kSales);
         const int before = shop.transport.count;
         const auto start = std::chrono::steady_clock::now();
-        (void)(wholeSales ? service.outboxPusher().push() : rowByRow.push());
+        (void)service.outboxPusher().push();
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         state.SetIterationTime(took.count());
         requests += shop.transport.count - before;

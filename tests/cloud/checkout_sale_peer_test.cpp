@@ -252,7 +252,7 @@ protected:
     }
 
     // The same sale made while offline: its writes wait in the outbox.
-    QString sellOffline()
+    QString sellOffline(bool hold = false)
     {
         auto recorder = std::make_shared<SyncRecorder>(m_store, m_branch, SyncRecorder::Signals{},
                                                        nullptr, true, false);
@@ -265,7 +265,12 @@ protected:
                                        .productionMirror = [] { return true; },
                                        .onChanged = {},
                                        .onSyncPending = {}});
-        return repository.completeSale(kopiAndCroissants(), 100000, QStringLiteral("cash"));
+        if (!hold)
+            return repository.completeSale(kopiAndCroissants(), 100000, QStringLiteral("cash"));
+        // Held first, then paid, both while offline.
+        CartState cart = kopiAndCroissants();
+        cart.resumedOrderId = repository.holdOrder(cart);
+        return repository.completeSale(cart, 100000, QStringLiteral("cash"));
     }
 
     enum class Push { RowByRow, WholeSales };
@@ -290,16 +295,10 @@ protected:
         const qsizetype before = device.transport.requests().size();
         // A push-now makes every waiting entry due first.
         m_store.resetAttempts();
-        if (path == Push::WholeSales) {
-            (void)service.outboxPusher().push();
-        } else {
-            OutboxPusher rowByRow(m_store,
-                                  [&service](const QString &collection, const QString &localPk,
-                                             const QString &op, const Json &payload) {
-                                      return service.writeOne(collection, localPk, op, payload);
-                                  });
-            (void)rowByRow.push();
-        }
+        // Row by row is the drain as it was before sales went whole.
+        if (path == Push::RowByRow)
+            service.outboxPusher().setCheckoutWriter({});
+        (void)service.outboxPusher().push();
         device.transport.setHandler(
             [&device](const HttpRequest &request) { return device.curl.perform(request); });
         return device.transport.requests().mid(before);
@@ -543,6 +542,29 @@ TEST_F(CheckoutSalePeerTest, EachOfflineSaleGoesInOneRequestAndLeavesTheRowsSent
     for (const QString &orderId : sales) {
         EXPECT_EQ(cloudRows("Orders", {{"local_id", {{"_eq", orderId}}}})[0]["number"],
                   Json(m_orders.getOrder(orderId)->number));
+    }
+}
+
+TEST_F(CheckoutSalePeerTest, AnOrderHeldAndPaidOfflineReachesTheCloudPaid)
+{
+    for (const Push path : {Push::RowByRow, Push::WholeSales}) {
+        SCOPED_TRACE(path == Push::RowByRow ? "row by row" : "whole sales");
+        const QString orderId = sellOffline(true);
+
+        (void)pushOutbox(path);
+
+        EXPECT_EQ(m_store.pendingCount(), 0);
+        EXPECT_EQ(m_store.deadCount(), 0);
+        const Json sale = cloudSale(orderId);
+        ASSERT_EQ(sale["Orders"].size(), 1U) << sale.dump();
+        EXPECT_EQ(sale["Orders"][0]["status"], "Completed");
+        EXPECT_EQ(sale["Orders"][0]["payment_amount"], 100000);
+        int liveLines = 0;
+        for (const Json &line : sale["OrderItems"])
+            liveLines += line["is_deleted"] == false ? 1 : 0;
+        EXPECT_EQ(liveLines, 2); // the held lines gave way to the paid ones
+        EXPECT_EQ(sale["Stocks"].size(), 3U);
+        EXPECT_EQ(sale["AccountStatements"].size(), 1U);
     }
 }
 

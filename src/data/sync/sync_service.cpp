@@ -11,6 +11,8 @@
 #include "data/sync/remote/remote_collection_source.h"
 #include "data/sync/sync_store.h"
 
+#include <QScopedValueRollback>
+
 SyncService::SyncService(SyncStore &store, DirectusClient &client, DatabaseContext &mainDb,
                          SyncSources sources, Account account, DeadEntryCallback onDead,
                          std::chrono::milliseconds checkoutTimeLimit)
@@ -25,9 +27,14 @@ SyncService::SyncService(SyncStore &store, DirectusClient &client, DatabaseConte
     , m_writer(client, store, mainDb, m_account.tenantId, m_foreignKeys,
                [this](const QString &orderId, const Json &payload, const QString &branch) {
                    // Already inside a job: the queued entry point would wait for itself.
-                   return m_checkout.write(orderId,
-                                           {{QString(Collection::Orders), QStringLiteral("create"),
-                                             orderId, payload, branch}});
+                   const QList<SyncWriteOperation> order = {{QString(Collection::Orders),
+                                                             QStringLiteral("create"), orderId,
+                                                             payload, branch}};
+                   // Sent from the outbox, the order's later writes (its payment, say) are
+                   // still to go; only a write made now supersedes what waits for the row.
+                   if (m_sendingQueued)
+                       return m_checkout.writeQueued(orderId, order).orderNumber;
+                   return m_checkout.write(orderId, order);
                })
     , m_pusher(
           store,
@@ -35,7 +42,13 @@ SyncService::SyncService(SyncStore &store, DirectusClient &client, DatabaseConte
                  const Json &payload) {
               return m_writer.writeOne(collection, localPk, op, payload);
           },
-          m_onDead, [this](const std::function<void()> &job) { m_queue.run(job); },
+          m_onDead,
+          [this](const std::function<void()> &job) {
+              m_queue.run([&] {
+                  const QScopedValueRollback queued(m_sendingQueued, true);
+                  job();
+              });
+          },
           [this] { recoverLoyaltyBody(); })
     , m_collectionPusher(client, store, m_writer, m_pusher, m_account.tenantId)
     , m_mirrors(m_sources, mainDb, store, m_account.tenantId,
@@ -108,7 +121,10 @@ SyncService::writeCheckoutBatchUnlocked(const QString &checkoutId,
 CollectionPushResult SyncService::pushCollection(const QString &collection,
                                                  const CollectionPusher::Progress &progress)
 {
-    return runJob([&] { return m_collectionPusher.push(collection, progress); });
+    return runJob([&] {
+        const QScopedValueRollback queued(m_sendingQueued, true);
+        return m_collectionPusher.push(collection, progress);
+    });
 }
 
 void SyncService::markSyncedWithoutPull()
