@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -113,6 +114,27 @@ protected:
              {QStringLiteral("fields"), QString::fromLatin1(fields)}})["data"];
     }
 
+    // Two Kopi Susu and three Croissants.
+    [[nodiscard]] CartState kopiAndCroissants() const
+    {
+        CartState cart;
+        cart.lines = {CartLine{.itemId = m_ids.kopi,
+                               .productId = m_ids.pKopi,
+                               .name = QStringLiteral("Kopi Susu"),
+                               .price = 18000,
+                               .cost = 7250.6,
+                               .qty = 2,
+                               .stockEnabled = true},
+                      CartLine{.itemId = m_ids.croissant,
+                               .productId = m_ids.pCroissant,
+                               .name = QStringLiteral("Croissant"),
+                               .price = 15000,
+                               .cost = 3000,
+                               .qty = 3,
+                               .stockEnabled = false}};
+        return cart;
+    }
+
     // Sells two Kopi Susu and three Croissants for cash as the given staff role.
     QString sell(const char *role)
     {
@@ -135,22 +157,8 @@ protected:
              .productionMirror = [] { return true; },
              .onChanged = {},
              .onSyncPending = [this](const QString &, const QString &text) { m_notices << text; }});
-        CartState cart;
-        cart.lines = {CartLine{.itemId = m_ids.kopi,
-                               .productId = m_ids.pKopi,
-                               .name = QStringLiteral("Kopi Susu"),
-                               .price = 18000,
-                               .cost = 7250.6,
-                               .qty = 2,
-                               .stockEnabled = true},
-                      CartLine{.itemId = m_ids.croissant,
-                               .productId = m_ids.pCroissant,
-                               .name = QStringLiteral("Croissant"),
-                               .price = 15000,
-                               .cost = 3000,
-                               .qty = 3,
-                               .stockEnabled = false}};
-        const QString orderId = repository.completeSale(cart, 100000, QStringLiteral("cash"));
+        const QString orderId =
+            repository.completeSale(kopiAndCroissants(), 100000, QStringLiteral("cash"));
         if (!m_owner)
             m_owner = std::move(device);
         return orderId;
@@ -243,6 +251,142 @@ protected:
                   QStringList{sold});
     }
 
+    // The same sale made while offline: its writes wait in the outbox.
+    QString sellOffline(bool hold = false)
+    {
+        auto recorder = std::make_shared<SyncRecorder>(m_store, m_branch, SyncRecorder::Signals{},
+                                                       nullptr, true, false);
+        CheckoutRepository repository({.orders = m_orders,
+                                       .stock = m_stock,
+                                       .production = m_production,
+                                       .recorder = recorder,
+                                       .isPro = true,
+                                       .canSeeCost = true,
+                                       .productionMirror = [] { return true; },
+                                       .onChanged = {},
+                                       .onSyncPending = {}});
+        if (!hold)
+            return repository.completeSale(kopiAndCroissants(), 100000, QStringLiteral("cash"));
+        // Held first, then paid, both while offline.
+        CartState cart = kopiAndCroissants();
+        cart.resumedOrderId = repository.holdOrder(cart);
+        return repository.completeSale(cart, 100000, QStringLiteral("cash"));
+    }
+
+    enum class Push { RowByRow, WholeSales };
+
+    // One drain of the outbox as the owner back online; answers the requests it made. With
+    // loseAnswerOf = n the n-th write reaches the server but its answer is lost on the way.
+    QList<HttpRequest> pushOutbox(Push path, int loseAnswerOf = 0)
+    {
+        PeerDevice &device = *m_owner;
+        SyncService service(
+            m_store, device.client, m_mainDb,
+            syncSourceList(device.client, m_prices, AttachmentStorage(QString()), {}),
+            {tenant("demo")["subscription"].get<QString>(),
+             user("demo", "owner")["id"].get<QString>()});
+        int writes = 0;
+        device.transport.setHandler([&](const HttpRequest &request) {
+            HttpResponse response = device.curl.perform(request);
+            if (request.method != "GET" && ++writes == loseAnswerOf)
+                throw HttpException(HttpFailureKind::ConnectionError, QStringLiteral("putus"));
+            return response;
+        });
+        const qsizetype before = device.transport.requests().size();
+        // A push-now makes every waiting entry due first.
+        m_store.resetAttempts();
+        // Row by row is the drain as it was before sales went whole.
+        if (path == Push::RowByRow)
+            service.outboxPusher().setCheckoutWriter({});
+        (void)service.outboxPusher().push();
+        device.transport.setHandler(
+            [&device](const HttpRequest &request) { return device.curl.perform(request); });
+        return device.transport.requests().mid(before);
+    }
+
+    [[nodiscard]] Json cloudRows(const char *collection, const Json &filter) const
+    {
+        Json rows = m_owner->client.get(QStringLiteral("/items/") + collection,
+                                        {DirectusClient::filterParam(filter),
+                                         {QStringLiteral("fields"), QStringLiteral("*")},
+                                         {QStringLiteral("limit"), QStringLiteral("-1")}})["data"];
+        return rows;
+    }
+
+    // Every row the cloud holds for one sale, stripped of what differs from sale to sale (ids,
+    // keys, numbers, server stamps) and sorted, so that two sales made alike compare equal.
+    // A stock row's running balance is compared with the local row's instead.
+    [[nodiscard]] Json cloudSale(const QString &orderId)
+    {
+        const Json order = cloudRows("Orders", {{"local_id", {{"_eq", orderId}}}});
+        if (order.size() != 1U)
+            return {{"orders found", order.size()}};
+        const Json orderCloudId = order[0]["id"];
+        const QString number = m_orders.getOrder(orderId)->number;
+        const Json productions = cloudRows("Productions", {{"orders", {{"_eq", orderCloudId}}}});
+        Json productionIds = Json::array();
+        for (const Json &row : productions)
+            productionIds.push_back(row["id"]);
+        const Json stocks = cloudRows("Stocks", {{"orders", {{"_eq", orderCloudId}}}});
+        Json balances = Json::array();
+        for (const Json &row : stocks) {
+            const QString localId = row["local_id"].get<QString>();
+            const QString prefix = QStringLiteral("checkout:%1:stock:").arg(orderId);
+            const SqlValue local = m_mainDb.connection().scalar(
+                QStringLiteral("SELECT stock FROM stocks WHERE id = ?"),
+                {localId.startsWith(prefix) ? localId.mid(prefix.size()) : localId});
+            const Json &cloud = row["stock"];
+            const double cloudStock =
+                cloud.is_string()   ? QString::fromStdString(cloud.get<std::string>()).toDouble()
+                : cloud.is_number() ? cloud.get<double>()
+                                    : -1e18;
+            balances.push_back(!local.isNull() && local.toDouble() == cloudStock);
+        }
+        Json statementIds = Json::array();
+        for (const QString &id :
+             rowTexts(m_mainDb.connection(),
+                      QStringLiteral("SELECT id FROM account_statements WHERE entity_id = ?"),
+                      {orderId}))
+            statementIds.push_back(id);
+        Json sale = {{"Orders", order},
+                     {"OrderItems", cloudRows("OrderItems", {{"orders", {{"_eq", orderCloudId}}}})},
+                     {"Productions", productions},
+                     {"ProductionMaterials",
+                      cloudRows("ProductionMaterials", {{"production", {{"_in", productionIds}}}})},
+                     {"Stocks", stocks},
+                     {"AccountStatements",
+                      cloudRows("AccountStatements", {{"local_id", {{"_in", statementIds}}}})},
+                     {"stock balances as here", balances}};
+        const std::string numberText = number.toStdString();
+        for (auto &[collection, rows] : sale.items()) {
+            for (Json &row : rows) {
+                if (!row.is_object())
+                    continue;
+                // The cost before a run follows the sales made before it, not the way it went.
+                for (const char *key :
+                     {"id", "local_id", "number", "stock", "previous_cost", "date_created",
+                      "date_updated", "user_created", "user_updated"})
+                    row.erase(key);
+                for (auto &[key, value] : row.items()) {
+                    if (value == orderCloudId)
+                        value = "<order>";
+                    else if (value == Json(orderId))
+                        value = "<local order id>";
+                    else if (std::find(productionIds.begin(), productionIds.end(), value)
+                             != productionIds.end())
+                        value = "<production>";
+                    else if (value.is_string() && value.get<std::string>().ends_with(numberText))
+                        value = value.get<std::string>().substr(0, value.get<std::string>().size()
+                                                                       - numberText.size())
+                                + "<number>";
+                }
+            }
+            std::sort(rows.begin(), rows.end(),
+                      [](const Json &a, const Json &b) { return a.dump() < b.dump(); });
+        }
+        return sale;
+    }
+
     struct Ids
     {
         QString pKopi = IdGen::v4(), pCroissant = IdGen::v4(), pTepung = IdGen::v4(),
@@ -308,6 +452,120 @@ TEST_F(CheckoutSalePeerTest, ACashiersVoidSendsNoCostTheServerWouldRefuse)
     EXPECT_EQ(m_store.pendingCountForCollection(QStringLiteral("Items")), 0);
     EXPECT_EQ(m_store.deadCount(), 0);
     EXPECT_EQ(m_production.itemById(m_ids.croissant)->cost, 3000.0);
+}
+
+// Sales made offline reach the cloud when the till is back online; a push cut off halfway and
+// started again leaves every row once, whichever way the writes go.
+TEST_F(CheckoutSalePeerTest, AnInterruptedPushOfOfflineSalesWritesNoRowTwice)
+{
+    const struct
+    {
+        const char *name;
+        Push path;
+        int loseAnswerOf;
+    } cases[] = {
+        {"row by row, an order line's answer lost", Push::RowByRow, 2},
+        {"whole sales, the second sale's answer lost", Push::WholeSales, 2},
+        {"whole sales, the first sale's answer lost", Push::WholeSales, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList sales = {sellOffline(), sellOffline()};
+        ASSERT_GT(m_store.pendingCount(), 0);
+
+        (void)pushOutbox(c.path, c.loseAnswerOf);
+        EXPECT_GT(m_store.pendingCount(), 0); // the push stopped at the lost answer
+        (void)pushOutbox(c.path);
+
+        EXPECT_EQ(m_store.pendingCount(), 0);
+        EXPECT_EQ(m_store.deadCount(), 0);
+        for (const QString &orderId : sales) {
+            const Json sale = cloudSale(orderId);
+            EXPECT_EQ(sale["Orders"].size(), 1U) << sale.dump();
+            EXPECT_EQ(sale["OrderItems"].size(), 2U);
+            EXPECT_EQ(sale["Productions"].size(), 1U);
+            EXPECT_EQ(sale["ProductionMaterials"].size(), 2U);
+            EXPECT_EQ(sale["Stocks"].size(), 3U);
+            EXPECT_EQ(sale["AccountStatements"].size(), 1U);
+            EXPECT_EQ(
+                m_store.cloudIdFor(QStringLiteral("Orders"), orderId),
+                cloudRows("Orders", {{"local_id", {{"_eq", orderId}}}})[0]["id"].get<QString>());
+        }
+    }
+}
+
+TEST_F(CheckoutSalePeerTest, EachOfflineSaleGoesInOneRequestAndLeavesTheRowsSentOneByOne)
+{
+    const QString alone = sellOffline();
+    (void)pushOutbox(Push::RowByRow);
+    ASSERT_EQ(m_store.pendingCount(), 0);
+
+    const QStringList sales = {sellOffline(), sellOffline(), sellOffline()};
+    const QList<HttpRequest> sent = pushOutbox(Push::WholeSales);
+
+    ASSERT_EQ(sent.size(), sales.size());
+    for (qsizetype i = 0; i < sent.size(); ++i) {
+        EXPECT_EQ(sent[i].path, QStringLiteral("/brindo-checkout/complete"));
+        EXPECT_EQ(requestJson(sent[i])["checkout_id"], Json(sales[i]));
+    }
+    EXPECT_EQ(m_store.pendingCount(), 0);
+    EXPECT_EQ(m_store.deadCount(), 0);
+    const Json expected = cloudSale(alone);
+    for (const QString &orderId : sales) {
+        EXPECT_EQ(cloudSale(orderId), expected);
+        // Every local row is paired with its cloud row, as single writes pair them.
+        const QString sold = QStringLiteral("Penjualan ") + m_orders.getOrder(orderId)->number;
+        const struct
+        {
+            const char *collection;
+            const char *sql;
+        } rowsOfSale[] = {
+            {"OrderItems", "SELECT id FROM order_items WHERE orders = ?"},
+            {"Productions", "SELECT id FROM productions WHERE orders = ?"},
+            {"ProductionMaterials", "SELECT m.id FROM production_materials m JOIN productions p"
+                                    " ON p.id = m.production WHERE p.orders = ?"},
+            {"AccountStatements", "SELECT id FROM account_statements WHERE entity_id = ?"},
+            {"Stocks", "SELECT id FROM stocks WHERE note = ?"},
+        };
+        EXPECT_TRUE(m_store.cloudIdFor(QStringLiteral("Orders"), orderId));
+        for (const auto &rows : rowsOfSale) {
+            const QString key = QByteArray(rows.collection) == "Stocks" ? sold : orderId;
+            const QStringList ids =
+                rowTexts(m_mainDb.connection(), QString::fromLatin1(rows.sql), {key});
+            EXPECT_FALSE(ids.isEmpty()) << rows.collection;
+            for (const QString &id : ids)
+                EXPECT_TRUE(m_store.cloudIdFor(QString::fromLatin1(rows.collection), id))
+                    << rows.collection << " " << id.toStdString();
+        }
+    }
+    // The local numbers are the server's.
+    for (const QString &orderId : sales) {
+        EXPECT_EQ(cloudRows("Orders", {{"local_id", {{"_eq", orderId}}}})[0]["number"],
+                  Json(m_orders.getOrder(orderId)->number));
+    }
+}
+
+TEST_F(CheckoutSalePeerTest, AnOrderHeldAndPaidOfflineReachesTheCloudPaid)
+{
+    for (const Push path : {Push::RowByRow, Push::WholeSales}) {
+        SCOPED_TRACE(path == Push::RowByRow ? "row by row" : "whole sales");
+        const QString orderId = sellOffline(true);
+
+        (void)pushOutbox(path);
+
+        EXPECT_EQ(m_store.pendingCount(), 0);
+        EXPECT_EQ(m_store.deadCount(), 0);
+        const Json sale = cloudSale(orderId);
+        ASSERT_EQ(sale["Orders"].size(), 1U) << sale.dump();
+        EXPECT_EQ(sale["Orders"][0]["status"], "Completed");
+        EXPECT_EQ(sale["Orders"][0]["payment_amount"], 100000);
+        int liveLines = 0;
+        for (const Json &line : sale["OrderItems"])
+            liveLines += line["is_deleted"] == false ? 1 : 0;
+        EXPECT_EQ(liveLines, 2); // the held lines gave way to the paid ones
+        EXPECT_EQ(sale["Stocks"].size(), 3U);
+        EXPECT_EQ(sale["AccountStatements"].size(), 1U);
+    }
 }
 
 } // namespace

@@ -47,6 +47,20 @@ Json CheckoutBatchWriter::requestBody(const QString &checkoutId,
 std::optional<QString> CheckoutBatchWriter::write(const QString &checkoutId,
                                                   const QList<SyncWriteOperation> &operations)
 {
+    return send(checkoutId, operations, true).orderNumber;
+}
+
+CheckoutBatchWriter::Answer
+CheckoutBatchWriter::writeQueued(const QString &checkoutId,
+                                 const QList<SyncWriteOperation> &operations)
+{
+    return send(checkoutId, operations, false);
+}
+
+CheckoutBatchWriter::Answer CheckoutBatchWriter::send(const QString &checkoutId,
+                                                      const QList<SyncWriteOperation> &operations,
+                                                      bool finishQueued)
+{
     const Json answer = post(requestBody(checkoutId, operations));
     const Json data = answer.is_object() ? answer.value("data", Json()) : Json();
     if (!data.is_object())
@@ -55,8 +69,11 @@ std::optional<QString> CheckoutBatchWriter::write(const QString &checkoutId,
     const Json mappings = data.value("mappings", Json());
     if (!mappings.is_array())
         throw AppException(QStringLiteral("Mapping checkout batch tidak tersedia."));
-    storeMappings(mappings);
-    return number.isEmpty() ? std::nullopt : std::optional<QString>(number);
+    Answer result;
+    result.mapped = storeMappings(mappings, finishQueued);
+    if (!number.isEmpty())
+        result.orderNumber = number;
+    return result;
 }
 
 Json CheckoutBatchWriter::post(const Json &body)
@@ -79,8 +96,10 @@ Json CheckoutBatchWriter::post(const Json &body)
     return Json::parse(response.body.cbegin(), response.body.cend(), nullptr, false);
 }
 
-void CheckoutBatchWriter::storeMappings(const Json &mappings)
+QSet<QPair<QString, QString>> CheckoutBatchWriter::storeMappings(const Json &mappings,
+                                                                 bool finishQueued)
 {
+    QSet<QPair<QString, QString>> mapped;
     m_store.transaction([&] {
         for (const Json &mapping : mappings) {
             const std::optional<QString> collection = textOf(mapping, "collection");
@@ -89,7 +108,10 @@ void CheckoutBatchWriter::storeMappings(const Json &mappings)
             if (!collection || !localPk || !cloudId)
                 continue;
             m_store.putMappings(*collection, {IdPair{*cloudId, *localPk}});
-            m_store.markEntityWritesDone(*collection, *localPk);
+            if (finishQueued)
+                m_store.markEntityWritesDone(*collection, *localPk);
+            mapped.insert({*collection, *localPk});
         }
     });
+    return mapped;
 }

@@ -5,6 +5,8 @@
 #include "data/sync/sync_write_operation.h"
 
 #include <QList>
+#include <QPair>
+#include <QSet>
 #include <QString>
 
 #include <chrono>
@@ -34,18 +36,34 @@ public:
     CheckoutBatchWriter(DirectusClient &client, SyncStore &store,
                         std::chrono::milliseconds timeLimit = defaultTimeLimit);
 
+    // What the server answered: the sale's number and the rows it wrote.
+    struct Answer
+    {
+        std::optional<QString> orderNumber;
+        // (collection, local pk) of every row paired with its cloud row.
+        QSet<QPair<QString, QString>> mapped;
+    };
+
     // The order number the server gave the sale, or none. Throws the client's errors,
     // CheckoutTimeoutException when the limit passes first, and AppException for an answer
     // without "data" or "mappings"; nothing is stored then.
     [[nodiscard]] std::optional<QString> write(const QString &checkoutId,
                                                const QList<SyncWriteOperation> &operations);
+    // The same call, for writes taken from the outbox: the pairs are stored, but the queued
+    // writes of those rows are left to the caller, which finishes exactly the ones it sent (a
+    // later write of the same row, such as a void, must still go).
+    [[nodiscard]] Answer writeQueued(const QString &checkoutId,
+                                     const QList<SyncWriteOperation> &operations);
 
     [[nodiscard]] static Json requestBody(const QString &checkoutId,
                                           const QList<SyncWriteOperation> &operations);
 
 private:
+    [[nodiscard]] Answer send(const QString &checkoutId,
+                              const QList<SyncWriteOperation> &operations, bool finishQueued);
     [[nodiscard]] Json post(const Json &body);
-    void storeMappings(const Json &mappings);
+    [[nodiscard]] QSet<QPair<QString, QString>> storeMappings(const Json &mappings,
+                                                              bool finishQueued);
 
     DirectusClient &m_client;
     SyncStore &m_store;

@@ -262,6 +262,17 @@ bool DirectWriter::translateForeignKeys(const QString &collection, Json &payload
             return false; // the parent is not in the cloud yet; the write waits for it
         payload[field] = *cloudId;
     }
+    if (collection == C::AccountStatements && jsonTextOf(payload, "entity") == QString(C::Orders)) {
+        // A sale's statement names its order; the cloud knows the order by its cloud id, as the
+        // checkout endpoint writes it.
+        const std::optional<QString> order = jsonTextOf(payload, "entity_id");
+        if (order && !order->isEmpty()) {
+            const std::optional<QString> cloudId = resolveCloudId(C::Orders, *order, true);
+            if (!cloudId)
+                return false; // the order is not in the cloud yet; the statement waits for it
+            payload["entity_id"] = *cloudId;
+        }
+    }
     if (collection == C::Orders && payload.contains("status")) {
         // The cloud keeps claim keys unique, so two devices cannot hold one table.
         const Json table = payload.value("dining_table", Json());

@@ -109,34 +109,131 @@ int OutboxPusher::push()
     return sent;
 }
 
+void OutboxPusher::setCheckoutWriter(WriteCheckout writeCheckout)
+{
+    m_writeCheckout = std::move(writeCheckout);
+}
+
 int OutboxPusher::drain()
 {
     int sent = 0;
     for (;;) {
-        const QList<SyncOutboxData> batch = m_store.pending(Clock::nowUnix());
+        const qint64 now = Clock::nowUnix();
+        const QList<SyncOutboxData> batch = m_store.pending(now);
         if (batch.isEmpty())
             return sent;
         int handled = 0;
+        // Entries that went with their sale earlier in this pass.
+        QSet<QString> taken;
         for (const SyncOutboxData &entry : batch) {
-            bool done = false;
-            try {
-                done = pushOne(entry);
-            } catch (...) {
-                if (recordFailure(entry, std::current_exception()))
-                    return sent;
-                ++handled;
+            if (taken.contains(entry.id))
                 continue;
+            Step step;
+            if (const std::optional<QList<SyncOutboxData>> sale = saleOf(entry, now)) {
+                for (const SyncOutboxData &member : *sale)
+                    taken.insert(member.id);
+                step = pushSale(*entry.checkoutId, *sale);
+            } else {
+                step = pushAlone(entry);
             }
-            if (done) {
-                m_store.markDone(entry.id);
-                ++handled;
-                ++sent;
-            }
+            sent += step.sent;
+            handled += step.handled;
+            if (step.stop)
+                return sent;
         }
         // A batch of entries that all wait for something would be read again unchanged.
         if (handled == 0)
             return sent;
     }
+}
+
+OutboxPusher::Step OutboxPusher::pushAlone(const SyncOutboxData &entry)
+{
+    Step step;
+    bool done = false;
+    try {
+        done = pushOne(entry);
+    } catch (...) {
+        step.stop = recordFailure(entry, std::current_exception());
+        step.handled = step.stop ? 0 : 1;
+        return step;
+    }
+    if (done) {
+        m_store.markDone(entry.id);
+        step.handled = 1;
+        step.sent = 1;
+    }
+    return step;
+}
+
+std::optional<QList<SyncOutboxData>> OutboxPusher::saleOf(const SyncOutboxData &entry,
+                                                          qint64 now) const
+{
+    if (!m_writeCheckout || !entry.checkoutId || entry.checkoutId->isEmpty())
+        return std::nullopt;
+    const QList<SyncOutboxData> entries = m_store.pendingOfCheckout(*entry.checkoutId);
+    if (entries.isEmpty() || entries.size() > maxCheckoutOperations)
+        return std::nullopt;
+    // Part of a sale with its order would fail the server's check of the order's lines: entries
+    // whose fates parted (one not due, a payload that is not an object and fails alone) go one
+    // by one, as they always did.
+    for (const SyncOutboxData &member : entries) {
+        if (member.nextAttemptAt > now)
+            return std::nullopt;
+        const Json payload = Json::parse(member.payload.toStdString(), nullptr, false);
+        if (payload.is_discarded() || !payload.is_object())
+            return std::nullopt;
+    }
+    return entries;
+}
+
+OutboxPusher::Step OutboxPusher::pushSale(const QString &checkoutId,
+                                          const QList<SyncOutboxData> &entries)
+{
+    QList<SyncWriteOperation> operations;
+    operations.reserve(entries.size());
+    for (const SyncOutboxData &entry : entries) {
+        operations.append({entry.collection, entry.op, entry.localPk,
+                           Json::parse(entry.payload.toStdString()), entry.branch});
+    }
+    Step step;
+    std::optional<QSet<QPair<QString, QString>>> mapped;
+    try {
+        mapped = m_writeCheckout(checkoutId, operations);
+    } catch (...) {
+        // The sale is written whole or not at all: every entry meets the same failure.
+        const std::exception_ptr error = std::current_exception();
+        for (const SyncOutboxData &entry : entries)
+            step.stop = recordFailure(entry, error) || step.stop;
+        step.handled = step.stop ? 0 : int(entries.size());
+        return step;
+    }
+    if (!mapped)
+        return step; // waits for a row it refers to, as a single write would
+    QList<SyncOutboxData> unanswered;
+    m_store.transaction([&] {
+        for (const SyncOutboxData &entry : entries) {
+            if (mapped->contains({entry.collection, entry.localPk})) {
+                m_store.markDone(entry.id);
+                ++step.sent;
+            } else {
+                unanswered.append(entry);
+            }
+        }
+    });
+    step.handled = step.sent;
+    // Rows the server did not answer for (a delete of a row it never had, or a sale it had
+    // completed under another request) go one by one, which finds or skips them.
+    for (const SyncOutboxData &entry : std::as_const(unanswered)) {
+        const Step alone = pushAlone(entry);
+        step.sent += alone.sent;
+        step.handled += alone.handled;
+        if (alone.stop) {
+            step.stop = true;
+            return step;
+        }
+    }
+    return step;
 }
 
 PushOutcome OutboxPusher::pushOneSafe(const SyncOutboxData &entry)

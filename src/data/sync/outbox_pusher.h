@@ -2,8 +2,12 @@
 
 #include "core/utils/json.h"
 #include "data/sync/sync_tables.h"
+#include "data/sync/sync_write_operation.h"
 
 #include <QFuture>
+#include <QList>
+#include <QPair>
+#include <QSet>
 #include <QString>
 #include <QThreadPool>
 
@@ -48,6 +52,12 @@ public:
                                         const QString &op, const Json &payload)>;
     // Called after an entry was marked dead, with its failure text.
     using DeadEntryCallback = std::function<void(const SyncOutboxData &entry, const QString &text)>;
+    // Sends the queued writes of one sale as one checkout. Answers the (collection, local pk) of
+    // the rows the cloud wrote, or none when a row the sale refers to is not in the cloud yet.
+    using WriteCheckout = std::function<std::optional<QSet<QPair<QString, QString>>>(
+        const QString &checkoutId, const QList<SyncWriteOperation> &operations)>;
+    // Operations the checkout endpoint takes in one request; a larger sale goes row by row.
+    static constexpr qsizetype maxCheckoutOperations = 500;
     // Runs a job on the write-job queue and returns once it has run (or rethrows its failure).
     using JobRunner = std::function<void(const std::function<void()> &job)>;
 
@@ -55,6 +65,10 @@ public:
     OutboxPusher(SyncStore &store, WriteOne writeOne, DeadEntryCallback onDead = {},
                  JobRunner runJob = {}, std::function<void()> recoverLoyalty = {},
                  QThreadPool *pool = QThreadPool::globalInstance());
+
+    // From then on the writes a sale queued together go in one request when their first is
+    // due; without it every entry goes alone. Set before the first push.
+    void setCheckoutWriter(WriteCheckout writeCheckout);
 
     // Starts a push-now on the pool: resets the attempts of pending entries, drains, runs the
     // loyalty recovery and reads the counts. A call while one runs gets the running one's future.
@@ -75,6 +89,20 @@ public:
     [[nodiscard]] static QString errorMessage(std::exception_ptr error);
 
 private:
+    // What one step of the drain did.
+    struct Step
+    {
+        int handled = 0;
+        int sent = 0;
+        bool stop = false;
+    };
+
+    [[nodiscard]] Step pushAlone(const SyncOutboxData &entry);
+    // The pending entries of the entry's sale, when they can go as one checkout: all due, all
+    // objects, no more than one request takes.
+    [[nodiscard]] std::optional<QList<SyncOutboxData>> saleOf(const SyncOutboxData &entry,
+                                                              qint64 now) const;
+    [[nodiscard]] Step pushSale(const QString &checkoutId, const QList<SyncOutboxData> &entries);
     [[nodiscard]] bool pushOne(const SyncOutboxData &entry);
     // True when the drain has to stop.
     [[nodiscard]] bool recordFailure(const SyncOutboxData &entry, std::exception_ptr error);
@@ -84,6 +112,7 @@ private:
 
     SyncStore &m_store;
     WriteOne m_writeOne;
+    WriteCheckout m_writeCheckout;
     DeadEntryCallback m_onDead;
     JobRunner m_runJob;
     std::function<void()> m_recoverLoyalty;

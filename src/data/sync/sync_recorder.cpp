@@ -118,20 +118,23 @@ SyncRecorder::enqueueCheckoutBatch(const QString &checkoutId,
             // Sent or not, the writes go to the outbox; the cloud pairs rows it already holds.
         }
     }
+    // Marked with the sale, so that the push sends them again as one batch.
     m_store.transaction([&] {
         for (const SyncWriteOperation &operation : normalised)
-            queue(operation);
+            queue(operation, checkoutId);
     });
     if (m_signals.localWrite)
         m_signals.localWrite();
     return std::nullopt;
 }
 
-void SyncRecorder::queue(const SyncWriteOperation &operation)
+void SyncRecorder::queue(const SyncWriteOperation &operation,
+                         const std::optional<QString> &checkoutId)
 {
     const Json &payload = operation.payload.is_null() ? Json::object() : operation.payload;
     m_store.enqueue(IdGen::v4(), operation.collection, operation.op, operation.localPk,
-                    QString::fromStdString(payload.dump()), operation.branch, Clock::nowUnix());
+                    QString::fromStdString(payload.dump()), operation.branch, Clock::nowUnix(),
+                    checkoutId);
 }
 
 void SyncRecorder::collectionChanged(const QString &collection) const

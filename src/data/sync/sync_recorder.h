@@ -84,7 +84,8 @@ private:
     // True when the write reached the cloud; false leaves it for the outbox.
     bool trySendDirect(const SyncWriteOperation &operation);
     [[nodiscard]] std::optional<QString> branchOr(const std::optional<QString> &branch) const;
-    void queue(const SyncWriteOperation &operation);
+    void queue(const SyncWriteOperation &operation,
+               const std::optional<QString> &checkoutId = std::nullopt);
     void collectionChanged(const QString &collection) const;
 
     SyncStore &m_store;

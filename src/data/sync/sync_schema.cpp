@@ -13,7 +13,7 @@ const char *const kCreateTables[] = {
     "NULL, \"op\" TEXT NOT NULL, \"local_pk\" TEXT NOT NULL, \"payload\" TEXT NOT NULL, "
     "\"branch\" TEXT NULL, \"created_at\" INTEGER NOT NULL, \"attempts\" INTEGER NOT NULL "
     "DEFAULT 0, \"next_attempt_at\" INTEGER NOT NULL DEFAULT 0, \"last_error\" TEXT NULL, "
-    "\"status\" TEXT NOT NULL DEFAULT 'pending', PRIMARY KEY (\"id\"))",
+    "\"status\" TEXT NOT NULL DEFAULT 'pending', \"checkout_id\" TEXT NULL, PRIMARY KEY (\"id\"))",
     "CREATE TABLE IF NOT EXISTS \"sync_state\" (\"collection\" TEXT NOT NULL, "
     "\"last_pulled_at\" TEXT NULL, PRIMARY KEY (\"collection\"))",
     "CREATE TABLE IF NOT EXISTS \"id_map\" (\"collection\" TEXT NOT NULL, \"local_id\" TEXT NOT "
@@ -30,19 +30,26 @@ const char kCreateBranchItemPrices[] =
 
 const char kAddNextAttemptAt[] =
     "ALTER TABLE sync_outbox ADD COLUMN next_attempt_at INTEGER NOT NULL DEFAULT 0";
+// The sale an entry was queued with, so that the push can send the sale's entries together.
+const char kAddCheckoutId[] = "ALTER TABLE sync_outbox ADD COLUMN checkout_id TEXT NULL";
 
 QString sql(const char *text)
 {
     return QString::fromLatin1(text);
 }
 
-bool outboxHasNextAttemptAt(const QList<ResultRow> &outboxColumns)
+bool outboxHas(const QList<ResultRow> &outboxColumns, QLatin1StringView name)
 {
     for (const ResultRow &column : outboxColumns) {
-        if (DaoReads::textOf(column, "name") == QLatin1StringView("next_attempt_at"))
+        if (DaoReads::textOf(column, "name") == name)
             return true;
     }
     return false;
+}
+
+bool outboxHasNextAttemptAt(const QList<ResultRow> &outboxColumns)
+{
+    return outboxHas(outboxColumns, QLatin1StringView("next_attempt_at"));
 }
 
 QList<ResultRow> outboxColumns(DatabaseConnection &db)
@@ -81,6 +88,12 @@ void repair(DatabaseConnection &db)
         "CREATE INDEX IF NOT EXISTS id_map_collection_cloud ON id_map (collection, cloud_id)"));
     if (!outboxHasNextAttemptAt(columns))
         db.execute(sql(kAddNextAttemptAt));
+    // Added without a new version: builds that do not know the column read past it.
+    if (!outboxHas(columns, QLatin1StringView("checkout_id")))
+        db.execute(sql(kAddCheckoutId));
+    // Done entries stay, so a sale's entries are found by index, not by a scan of them all.
+    db.execute(QStringLiteral(
+        "CREATE INDEX IF NOT EXISTS sync_outbox_checkout ON sync_outbox (checkout_id)"));
 }
 
 } // namespace

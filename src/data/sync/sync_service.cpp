@@ -2,6 +2,7 @@
 
 #include "core/utils/app_constants.h"
 #include "core/utils/app_exception.h"
+#include "core/utils/http_error_code.h"
 #include "data/local/daos/order_dao.h"
 #include "data/local/loyalty_pending_exception.h"
 #include "data/remote/directus_client.h"
@@ -9,6 +10,8 @@
 #include "data/sync/held_order_mirror.h"
 #include "data/sync/remote/remote_collection_source.h"
 #include "data/sync/sync_store.h"
+
+#include <QScopedValueRollback>
 
 SyncService::SyncService(SyncStore &store, DirectusClient &client, DatabaseContext &mainDb,
                          SyncSources sources, Account account, DeadEntryCallback onDead,
@@ -24,9 +27,14 @@ SyncService::SyncService(SyncStore &store, DirectusClient &client, DatabaseConte
     , m_writer(client, store, mainDb, m_account.tenantId, m_foreignKeys,
                [this](const QString &orderId, const Json &payload, const QString &branch) {
                    // Already inside a job: the queued entry point would wait for itself.
-                   return m_checkout.write(orderId,
-                                           {{QString(Collection::Orders), QStringLiteral("create"),
-                                             orderId, payload, branch}});
+                   const QList<SyncWriteOperation> order = {{QString(Collection::Orders),
+                                                             QStringLiteral("create"), orderId,
+                                                             payload, branch}};
+                   // Sent from the outbox, the order's later writes (its payment, say) are
+                   // still to go; only a write made now supersedes what waits for the row.
+                   if (m_sendingQueued)
+                       return m_checkout.writeQueued(orderId, order).orderNumber;
+                   return m_checkout.write(orderId, order);
                })
     , m_pusher(
           store,
@@ -34,7 +42,13 @@ SyncService::SyncService(SyncStore &store, DirectusClient &client, DatabaseConte
                  const Json &payload) {
               return m_writer.writeOne(collection, localPk, op, payload);
           },
-          m_onDead, [this](const std::function<void()> &job) { m_queue.run(job); },
+          m_onDead,
+          [this](const std::function<void()> &job) {
+              m_queue.run([&] {
+                  const QScopedValueRollback queued(m_sendingQueued, true);
+                  job();
+              });
+          },
           [this] { recoverLoyaltyBody(); })
     , m_collectionPusher(client, store, m_writer, m_pusher, m_account.tenantId)
     , m_mirrors(m_sources, mainDb, store, m_account.tenantId,
@@ -50,6 +64,30 @@ SyncService::SyncService(SyncStore &store, DirectusClient &client, DatabaseConte
                  }})
 {
     m_background.setMaxThreadCount(1);
+    m_pusher.setCheckoutWriter(
+        [this](const QString &checkoutId, const QList<SyncWriteOperation> &operations)
+            -> std::optional<QSet<QPair<QString, QString>>> {
+            CheckoutBatchWriter::Answer answer;
+            try {
+                // Inside the drain's job already.
+                answer = m_checkout.writeQueued(checkoutId, operations);
+            } catch (const HttpException &error) {
+                // A row the sale names is not in the cloud yet: the sale waits for it, as its
+                // single writes would.
+                if (httpErrorCode(error) == QStringLiteral("INVALID_FOREIGN_KEY"))
+                    return std::nullopt;
+                throw;
+            }
+            if (answer.orderNumber && !answer.orderNumber->isEmpty()) {
+                // As for an order sent alone: a sale of this device not sent yet that holds the
+                // number steps aside.
+                OrderDao(m_mainDb).applyAuthoritativeOrderNumber(
+                    *answer.orderNumber, checkoutId, [this](const QString &holder) {
+                        return !m_store.cloudIdFor(QString(Collection::Orders), holder).has_value();
+                    });
+            }
+            return answer.mapped;
+        });
 }
 
 bool SyncService::writeDirect(const std::optional<QString> &branch, const QString &collection,
@@ -83,7 +121,10 @@ SyncService::writeCheckoutBatchUnlocked(const QString &checkoutId,
 CollectionPushResult SyncService::pushCollection(const QString &collection,
                                                  const CollectionPusher::Progress &progress)
 {
-    return runJob([&] { return m_collectionPusher.push(collection, progress); });
+    return runJob([&] {
+        const QScopedValueRollback queued(m_sendingQueued, true);
+        return m_collectionPusher.push(collection, progress);
+    });
 }
 
 void SyncService::markSyncedWithoutPull()

@@ -133,6 +133,9 @@ private:
     Account m_account;
     ForeignKeyTable m_foreignKeys;
     SyncJobQueue m_queue;
+    // Set while a job sends writes taken from the outbox; read and written inside jobs only,
+    // which the queue runs one at a time.
+    bool m_sendingQueued = false;
     CheckoutBatchWriter m_checkout;
     DirectWriter m_writer;
     OutboxPusher m_pusher;

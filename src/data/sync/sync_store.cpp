@@ -59,12 +59,13 @@ QList<SyncOutboxData> SyncStore::outboxRows(const QString &where, const SqlArgs 
 
 void SyncStore::enqueue(const QString &id, const QString &collection, const QString &op,
                         const QString &localPk, const QString &payload,
-                        const std::optional<QString> &branch, qint64 createdAt)
+                        const std::optional<QString> &branch, qint64 createdAt,
+                        const std::optional<QString> &checkoutId)
 {
     m_db.connection().execute(
         QStringLiteral("INSERT OR REPLACE INTO sync_outbox (id, collection, op, local_pk, "
-                       "payload, branch, created_at) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-        {id, collection, op, localPk, payload, branch, createdAt});
+                       "payload, branch, created_at, checkout_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+        {id, collection, op, localPk, payload, branch, createdAt, checkoutId});
 }
 
 QList<SyncOutboxData> SyncStore::pending(qint64 now) const
@@ -79,6 +80,14 @@ QList<SyncOutboxData> SyncStore::pendingForCollection(const QString &collection,
     return outboxRows(QStringLiteral("WHERE status = ? AND next_attempt_at <= ? AND "
                                      "collection = ? ORDER BY created_at ASC LIMIT ?"),
                       {kPending, now, collection, pendingForCollectionLimit});
+}
+
+QList<SyncOutboxData> SyncStore::pendingOfCheckout(const QString &checkoutId) const
+{
+    // One batch is queued in one second; the rowid keeps its order.
+    return outboxRows(QStringLiteral("WHERE checkout_id = ? AND status = ? "
+                                     "ORDER BY created_at ASC, rowid ASC"),
+                      {checkoutId, kPending});
 }
 
 void SyncStore::markDone(const QString &id)

@@ -50,13 +50,17 @@ public:
     // Outbox.
 
     // Queues a write as due, with no attempt counted; an entry of the same id is replaced whole.
+    // checkoutId names the sale whose batch the write belongs to.
     void enqueue(const QString &id, const QString &collection, const QString &op,
                  const QString &localPk, const QString &payload,
-                 const std::optional<QString> &branch, qint64 createdAt);
+                 const std::optional<QString> &branch, qint64 createdAt,
+                 const std::optional<QString> &checkoutId = std::nullopt);
     // The oldest pending entries due at now (nextAttemptAt <= now), at most pendingLimit.
     [[nodiscard]] QList<SyncOutboxData> pending(qint64 now) const;
     [[nodiscard]] QList<SyncOutboxData> pendingForCollection(const QString &collection,
                                                              qint64 now) const;
+    // The pending entries of one sale's batch, due or not, in the order they were queued.
+    [[nodiscard]] QList<SyncOutboxData> pendingOfCheckout(const QString &checkoutId) const;
     void markDone(const QString &id);
     void markRetry(const QString &id, qint64 attempts, const QString &lastError,
                    qint64 nextAttemptAt);

@@ -42,6 +42,7 @@ SyncOutboxData SyncOutboxData::fromRow(const ResultRow &row)
     data.nextAttemptAt = at(row, "next_attempt_at").toInt();
     data.lastError = optionalText(at(row, "last_error"));
     data.status = at(row, "status").toText();
+    data.checkoutId = optionalText(at(row, "checkout_id"));
     return data;
 }
 
@@ -57,7 +58,8 @@ Json SyncOutboxData::toJson() const
                 {"attempts", attempts},
                 {"nextAttemptAt", nextAttemptAt},
                 {"lastError", jsonOf(lastError)},
-                {"status", status}};
+                {"status", status},
+                {"checkoutId", jsonOf(checkoutId)}};
 }
 
 SyncStateData SyncStateData::fromRow(const ResultRow &row)

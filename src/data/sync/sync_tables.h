@@ -40,6 +40,8 @@ struct SyncOutboxData
     qint64 nextAttemptAt = 0;
     std::optional<QString> lastError;
     QString status;
+    // The sale (its order's local id) whose batch this entry was queued with; none otherwise.
+    std::optional<QString> checkoutId;
 
     [[nodiscard]] static SyncOutboxData fromRow(const ResultRow &row);
     [[nodiscard]] Json toJson() const;

@@ -77,6 +77,27 @@ TEST_F(CheckoutBatchWriterTest, SendsTheSaleAsOneRequestAndStoresWhatTheServerWr
     EXPECT_EQ(statusOf("e-other"), QStringLiteral("pending"));
 }
 
+TEST_F(CheckoutBatchWriterTest, ASaleSentFromTheOutboxLeavesItsEntriesToThePush)
+{
+    // A void of the sale queued after it must still go out.
+    queue("e-order", "Orders", CheckoutId);
+    store.enqueue("e-void", "Orders", "update", CheckoutId, "{}", std::nullopt, 2);
+    answer({{"data",
+             {{"order_number", "SO-250617004"},
+              {"mappings",
+               {{{"collection", "Orders"}, {"local_pk", CheckoutId}, {"cloud_id", "co-1"}},
+                {{"collection", "Stocks"}, {"local_pk", "41"}}}}}}});
+
+    const CheckoutBatchWriter::Answer answered = writer.writeQueued(CheckoutId, sale);
+
+    EXPECT_EQ(answered.orderNumber, QStringLiteral("SO-250617004"));
+    EXPECT_EQ(answered.mapped,
+              (QSet<QPair<QString, QString>>{{QStringLiteral("Orders"), CheckoutId}}));
+    EXPECT_EQ(store.cloudIdFor("Orders", CheckoutId), QStringLiteral("co-1"));
+    EXPECT_EQ(statusOf("e-order"), QStringLiteral("pending"));
+    EXPECT_EQ(statusOf("e-void"), QStringLiteral("pending"));
+}
+
 TEST_F(CheckoutBatchWriterTest, NumbersAndMappingsTheServerLeftOutOrGaveBadly)
 {
     const struct

@@ -253,6 +253,29 @@ TEST_F(DirectWriterTest, AWriteWaitsUntilEveryReferencedRowIsInTheCloud)
     EXPECT_EQ(transport.requests().size(), before);
 }
 
+TEST_F(DirectWriterTest, ASalesStatementNamesTheOrderByItsCloudId)
+{
+    store.putMapping("Accounts", "a1", "ca1");
+    const Json statement = {{"account", "a1"},
+                            {"entity", "Orders"},
+                            {"entity_id", "o1"},
+                            {"description", "Penjualan SO-1"}};
+
+    EXPECT_FALSE(writer.writeOne("AccountStatements", "st1", "create", statement));
+    EXPECT_TRUE(writes().isEmpty());
+
+    store.putMapping("Orders", "o1", "co1");
+    EXPECT_TRUE(writer.writeOne("AccountStatements", "st1", "create", statement));
+    ASSERT_EQ(writes().size(), 1);
+    EXPECT_EQ(requestJson(writes()[0])["entity_id"], "co1");
+
+    // Another entity's id is not an order's.
+    EXPECT_TRUE(writer.writeOne("AccountStatements", "st2", "create",
+                                {{"entity", "Purchase"}, {"entity_id", "o1"}}));
+    ASSERT_EQ(writes().size(), 2);
+    EXPECT_EQ(requestJson(writes()[1])["entity_id"], "o1");
+}
+
 TEST_F(DirectWriterTest, AReferenceHoldingACloudIdIsAcceptedOnlyForTheTenant)
 {
     cloud.rows[QStringLiteral("Customers")] = {{QStringLiteral("cc-own"), Tenant, "x"},

@@ -482,3 +482,176 @@ TEST(OutboxPusherTest, TheBackOffIsAPowerOfTwoClampedToAnHour)
 }
 
 } // namespace
+
+// The writes a sale queued together, and a checkout sender that records what it was given.
+struct SaleFixture : Fixture
+{
+    using Mapped = QSet<QPair<QString, QString>>;
+
+    SaleFixture()
+    {
+        pusher.setCheckoutWriter(
+            [this](const QString &checkoutId, const QList<SyncWriteOperation> &operations) {
+                QStringList pks;
+                for (const SyncWriteOperation &operation : operations)
+                    pks << operation.localPk;
+                sent << checkoutId + QStringLiteral(":") + pks.join(QLatin1Char(','));
+                sentOperations = operations;
+                writer.calls << QStringLiteral("sale ") + checkoutId;
+                return answer(operations);
+            });
+    }
+
+    void queueSale(const QString &checkoutId, const QStringList &pks, qint64 createdAt)
+    {
+        for (const QString &pk : pks) {
+            store.enqueue(pk, QStringLiteral("Stocks"), QStringLiteral("create"), pk,
+                          QStringLiteral(R"({"qty":-1})"), QStringLiteral("b1"), createdAt,
+                          checkoutId);
+        }
+    }
+
+    // Every row of the request written.
+    std::function<std::optional<Mapped>(const QList<SyncWriteOperation> &)> answer =
+        [](const QList<SyncWriteOperation> &operations) {
+            Mapped mapped;
+            for (const SyncWriteOperation &operation : operations)
+                mapped.insert({operation.collection, operation.localPk});
+            return std::optional<Mapped>(mapped);
+        };
+    QStringList sent;
+    QList<SyncWriteOperation> sentOperations;
+};
+
+TEST(OutboxPusherTest, ASaleQueuedTogetherGoesInOneRequestInItsPlaceInTheQueue)
+{
+    SaleFixture f;
+    f.queue("before", 1);
+    f.queueSale("sale1", {"s1", "s2", "s3"}, 2);
+    // A later write of a row of the sale (a void, say) still goes after it.
+    f.store.enqueue("void", "Stocks", "update", "s1", "{}", std::nullopt, 3);
+    f.queueSale("sale2", {"t1", "t2"}, 4);
+
+    EXPECT_EQ(f.pusher.drain(), 7);
+
+    EXPECT_EQ(f.writer.calls, (QStringList{"before", "sale sale1", "s1", "sale sale2"}));
+    EXPECT_EQ(f.sent, (QStringList{"sale1:s1,s2,s3", "sale2:t1,t2"}));
+    ASSERT_EQ(f.sentOperations.size(), 2);
+    EXPECT_EQ(f.sentOperations[0],
+              (SyncWriteOperation{"Stocks", "create", "t1", {{"qty", -1}}, QStringLiteral("b1")}));
+    EXPECT_EQ(f.store.pendingCount(), 0);
+    EXPECT_EQ(f.store.deadCount(), 0);
+}
+
+TEST(OutboxPusherTest, ASaleMeetsEachAnswerWhole)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(SaleFixture &)> script;
+        // s1:s2 as attempts and status, then whether the later entry was tried.
+        QStringList states;
+        bool laterTried;
+        int deadNotices;
+    } cases[] = {
+        {"a row it names is not in the cloud yet",
+         [](SaleFixture &f) { f.answer = [](const auto &) { return std::nullopt; }; },
+         {"0:0:pending", "0:0:pending"},
+         true,
+         0},
+        {"refused",
+         [](SaleFixture &f) {
+             f.answer = [](const auto &) -> std::optional<SaleFixture::Mapped> {
+                 throw HttpException(422, "Ditolak", "{}");
+             };
+         },
+         {"0:0:dead", "0:0:dead"},
+         true,
+         2},
+        {"server error",
+         [](SaleFixture &f) {
+             f.answer = [](const auto &) -> std::optional<SaleFixture::Mapped> {
+                 throw HttpException(500, "Galat");
+             };
+         },
+         {QStringLiteral("1:%1:pending").arg(Now + 2), QStringLiteral("1:%1:pending").arg(Now + 2)},
+         true,
+         0},
+        {"no connection",
+         [](SaleFixture &f) {
+             f.answer = [](const auto &) -> std::optional<SaleFixture::Mapped> {
+                 throw HttpException(HttpFailureKind::ConnectionError, "Koneksi gagal");
+             };
+         },
+         {QStringLiteral("0:%1:pending").arg(Now + OutboxPusher::networkRetryDelay),
+          QStringLiteral("0:%1:pending").arg(Now + OutboxPusher::networkRetryDelay)},
+         false,
+         0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SaleFixture f;
+        c.script(f);
+        f.queueSale("sale1", {"s1", "s2"}, 1);
+        f.queue("later", 2);
+
+        (void)f.pusher.drain();
+
+        QStringList states;
+        for (const char *id : {"s1", "s2"}) {
+            const SyncOutboxData entry = f.entry(QString::fromLatin1(id));
+            states << QStringLiteral("%1:%2:%3")
+                          .arg(entry.attempts)
+                          .arg(entry.nextAttemptAt)
+                          .arg(entry.status);
+        }
+        EXPECT_EQ(states, c.states);
+        ASSERT_FALSE(f.sent.isEmpty());
+        for (const QString &sent : std::as_const(f.sent))
+            EXPECT_EQ(sent, "sale1:s1,s2");
+        EXPECT_EQ(f.writer.calls.contains("later"), c.laterTried);
+        EXPECT_EQ(f.dead.size(), c.deadNotices);
+    }
+}
+
+TEST(OutboxPusherTest, RowsTheServerDidNotAnswerForGoOneByOne)
+{
+    SaleFixture f;
+    f.answer = [](const auto &) {
+        return std::optional<SaleFixture::Mapped>(
+            SaleFixture::Mapped{{QStringLiteral("Stocks"), QStringLiteral("s1")}});
+    };
+    f.queueSale("sale1", {"s1", "s2", "s3"}, 1);
+
+    EXPECT_EQ(f.pusher.drain(), 3);
+
+    EXPECT_EQ(f.writer.calls, (QStringList{"sale sale1", "s2", "s3"}));
+    EXPECT_EQ(f.store.pendingCount(), 0);
+}
+
+TEST(OutboxPusherTest, ASaleTheEndpointCannotTakeWholeGoesRowByRow)
+{
+    // More rows than one request takes: they go alone until the rest fits in one.
+    SaleFixture big;
+    const int rows = int(OutboxPusher::maxCheckoutOperations) + 2;
+    for (int i = 0; i < rows; ++i)
+        big.store.enqueue(pk(i), "Stocks", "create", pk(i), "{}", std::nullopt, 1, "big");
+
+    EXPECT_EQ(big.pusher.drain(), rows);
+
+    EXPECT_EQ(big.writer.calls.mid(0, 3), (QStringList{pk(0), pk(1), "sale big"}));
+    EXPECT_EQ(big.sentOperations.size(), OutboxPusher::maxCheckoutOperations);
+    EXPECT_EQ(big.store.pendingCount(), 0);
+
+    // A payload that is not an object fails alone; the rest of its sale goes alone too, since
+    // part of a sale cannot go as the whole.
+    SaleFixture broken;
+    broken.store.enqueue("s1", "Stocks", "create", "s1", "[1]", std::nullopt, 1, "sale1");
+    broken.store.enqueue("s2", "Stocks", "create", "s2", "{}", std::nullopt, 1, "sale1");
+
+    EXPECT_EQ(broken.pusher.drain(), 1);
+
+    EXPECT_TRUE(broken.sent.isEmpty());
+    EXPECT_EQ(broken.writer.calls, QStringList{"s2"});
+    EXPECT_EQ(broken.entry("s1").attempts, 1);
+}

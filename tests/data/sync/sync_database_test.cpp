@@ -114,7 +114,7 @@ TEST(SyncDatabaseTest, FreshFileBesideTheMainDatabaseHasTheWholeSchema)
     EXPECT_EQ(tablesOf(c), kTables);
     EXPECT_EQ(columnsOf(c, QStringLiteral("sync_outbox")),
               (QStringList{"id", "collection", "op", "local_pk", "payload", "branch", "created_at",
-                           "attempts", "next_attempt_at", "last_error", "status"}));
+                           "attempts", "next_attempt_at", "last_error", "status", "checkout_id"}));
     EXPECT_EQ(columnsOf(c, QStringLiteral("branch_item_prices")),
               (QStringList{"id", "branch", "item", "price", "cost", "is_deleted", "updated_at"}));
     EXPECT_TRUE(hasCloudIndex(c));
@@ -125,11 +125,11 @@ TEST(SyncDatabaseTest, FreshFileBesideTheMainDatabaseHasTheWholeSchema)
                   QStringLiteral("o1"), QStringLiteral("{}"), std::nullopt, 100);
     const SyncOutboxData entry = store.pending(100).value(0);
     EXPECT_EQ(entry, (SyncOutboxData{"e1", "Orders", "create", "o1", "{}", std::nullopt, 100, 0, 0,
-                                     std::nullopt, "pending"}));
+                                     std::nullopt, "pending", std::nullopt}));
     EXPECT_EQ(entry.toJson().dump(),
               R"({"id":"e1","collection":"Orders","op":"create","localPk":"o1","payload":"{}",)"
               R"("branch":null,"createdAt":100,"attempts":0,"nextAttemptAt":0,"lastError":null,)"
-              R"("status":"pending"})");
+              R"("status":"pending","checkoutId":null})");
     c.execute(QStringLiteral("INSERT INTO branch_item_prices (id, branch, item) VALUES (?, ?, ?)"),
               {"bp1", "b1", "i1"});
     const QList<ResultRow> prices = c.select(QStringLiteral("SELECT * FROM branch_item_prices"));
@@ -174,6 +174,8 @@ TEST(SyncDatabaseTest, OlderFilesUpgradeAndOnlyPendingEntriesStartOver)
         EXPECT_EQ(versionOf(conn), 3);
         EXPECT_EQ(tablesOf(conn), kTables);
         EXPECT_TRUE(columnsOf(conn, QStringLiteral("sync_outbox")).contains("next_attempt_at"));
+        // The entries of a sale queued together say which sale they belong to.
+        EXPECT_TRUE(columnsOf(conn, QStringLiteral("sync_outbox")).contains("checkout_id"));
         EXPECT_TRUE(hasCloudIndex(conn));
         EXPECT_EQ(outboxState(conn), (QStringList{"d:5:0:done", "p:0:0:pending", "x:8:0:dead"}));
         EXPECT_EQ(conn.scalar(QStringLiteral("SELECT COUNT(*) FROM branch_item_prices")).toInt(),
@@ -199,6 +201,8 @@ TEST(SyncDatabaseTest, EveryOpenRepairsAMissingColumnOrIndexWithoutUpgrading)
         EXPECT_EQ(versionOf(conn), c.version);
         EXPECT_TRUE(hasCloudIndex(conn));
         EXPECT_TRUE(columnsOf(conn, QStringLiteral("sync_outbox")).contains("next_attempt_at"));
+        // The entries of a sale queued together say which sale they belong to.
+        EXPECT_TRUE(columnsOf(conn, QStringLiteral("sync_outbox")).contains("checkout_id"));
         EXPECT_FALSE(tablesOf(conn).contains(QStringLiteral("branch_item_prices")));
         // No upgrade ran: the pending entry keeps its attempts.
         EXPECT_EQ(outboxState(conn), (QStringList{"d:5:0:done", "p:4:0:pending", "x:8:0:dead"}));

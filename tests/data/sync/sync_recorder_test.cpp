@@ -331,6 +331,9 @@ TEST_F(SyncRecorderTest, ASaleThatCannotBeSentIsQueuedWholeInOneTransaction)
                   Json("checkout:" + OrderId + ":stock:41"));
         EXPECT_EQ(Json::parse(rows[3].payload.toStdString())["local_id"],
                   Json("checkout:" + OrderId + ":stock:42"));
+        // Marked with the sale, so that the push sends them together again.
+        for (const SyncOutboxData &row : rows)
+            EXPECT_EQ(row.checkoutId, OrderId);
         EXPECT_EQ(localWrites, 1);
         EXPECT_TRUE(changed.isEmpty());
     }

@@ -73,8 +73,9 @@ TEST(SyncStoreTest, DueRuleAndQueueOrder)
     // Re-queueing an id replaces the entry whole.
     f.store.markDead("later", "HTTP 400");
     f.queue("later", 30);
-    EXPECT_EQ(f.entry("later"), (SyncOutboxData{"later", "Orders", "create", "o1", "{}",
-                                                std::nullopt, 30, 0, 0, std::nullopt, "pending"}));
+    EXPECT_EQ(f.entry("later"),
+              (SyncOutboxData{"later", "Orders", "create", "o1", "{}", std::nullopt, 30, 0, 0,
+                              std::nullopt, "pending", std::nullopt}));
 }
 
 TEST(SyncStoreTest, PendingAndDeadListsAreCappedWhileCountsAreNot)
@@ -130,8 +131,9 @@ TEST(SyncStoreTest, TransitionsKeepWhatTheyDoNotSet)
     EXPECT_EQ(f.entry("b").status, QStringLiteral("dead"));
 
     f.store.reviveDead();
-    EXPECT_EQ(f.entry("b"), (SyncOutboxData{"b", "Orders", "create", "o1", "{}", std::nullopt, 2, 0,
-                                            0, QStringLiteral("HTTP 400"), "pending"}));
+    EXPECT_EQ(f.entry("b"),
+              (SyncOutboxData{"b", "Orders", "create", "o1", "{}", std::nullopt, 2, 0, 0,
+                              QStringLiteral("HTTP 400"), "pending", std::nullopt}));
     EXPECT_EQ(f.entry("c").status, QStringLiteral("done"));
 
     f.store.discard("a");
