@@ -9,6 +9,14 @@
 #include <set>
 #include <stdexcept>
 
+// One change on its way downstream: the entries it has yet to reach and those it changed.
+struct ProviderContainer::Propagation
+{
+    std::set<const ProviderBase *> pending;
+    std::set<const ProviderBase *> changed;
+    Propagation *outer = nullptr; // a change started by a listener of this one runs inside it
+};
+
 struct ProviderContainer::Entry
 {
     const ProviderBase *provider = nullptr;
@@ -55,6 +63,9 @@ std::any ProviderContainer::readAny(const ProviderBase &provider, const Provider
     Q_ASSERT(QThread::currentThread() == thread());
     if (m_disposed)
         throw std::logic_error("provider container already disposed");
+    // A value the running change has yet to reach is brought up to date before it is read.
+    for (Propagation *run = m_propagation; run; run = run->outer)
+        refresh(*run, &provider);
     Entry &entry = ensureBuilt(provider);
     if (dependent && dependent != &provider) {
         entry.dependents.insert(dependent);
@@ -204,36 +215,61 @@ void ProviderContainer::propagateFrom(const ProviderBase &source)
         visit(dependent);
     std::reverse(order.begin(), order.end());
 
-    std::set<const ProviderBase *> changedSet{&source};
-    for (const ProviderBase *provider : order) {
-        auto it = m_entries.find(provider);
-        if (it == m_entries.end() || !it->second->built)
-            continue;
-        Entry &entry = *it->second;
-        const bool inputChanged = std::any_of(entry.dependencies.begin(), entry.dependencies.end(),
-                                              [&changedSet](const ProviderBase *dependency) {
-                                                  return changedSet.contains(dependency);
-                                              });
-        if (!inputChanged)
-            continue;
-        changedSet.insert(provider);
-        const bool needed = isListened(entry) || !entry.dependents.empty();
-        teardown(entry);
-        if (!needed)
-            continue; // rebuilt at its next read
-        try {
-            build(entry);
-        } catch (...) {
-            continue; // its dependents are rebuilt too, and the next read reports the failure
-        }
-        // A rebuild that gives the same value stops here: nothing downstream needs to know.
-        if (entry.previous.has_value() && provider->sameValue(entry.previous, entry.value)) {
-            changedSet.erase(provider);
-            continue;
-        }
-        notifyListeners(*provider, entry.value);
-    }
+    // A builder may read a provider that lies later in this order (a dependency it did not have
+    // before this rebuild); that read brings the provider up to date first, so no builder ever
+    // sees a value this change has yet to reach.
+    Propagation run;
+    run.pending.insert(order.begin(), order.end());
+    run.changed.insert(&source);
+    run.outer = m_propagation;
+    m_propagation = &run;
+    struct Restore
+    {
+        Propagation *&current;
+        Propagation *outer;
+        ~Restore() { current = outer; }
+    } restore{m_propagation, run.outer};
+    for (const ProviderBase *provider : order)
+        refresh(run, provider);
     sweepAutoDispose();
+}
+
+void ProviderContainer::refresh(Propagation &run, const ProviderBase *provider)
+{
+    if (run.pending.erase(provider) == 0)
+        return;
+    auto it = m_entries.find(provider);
+    if (it == m_entries.end() || !it->second->built)
+        return;
+    // Its inputs first: they may come later in the order when this entry gained them lately.
+    const std::set<const ProviderBase *> dependencies = it->second->dependencies;
+    for (const ProviderBase *dependency : dependencies)
+        refresh(run, dependency);
+    it = m_entries.find(provider);
+    if (it == m_entries.end() || !it->second->built)
+        return;
+    Entry &entry = *it->second;
+    const bool inputChanged = std::any_of(
+        entry.dependencies.begin(), entry.dependencies.end(),
+        [&run](const ProviderBase *dependency) { return run.changed.contains(dependency); });
+    if (!inputChanged)
+        return;
+    run.changed.insert(provider);
+    const bool needed = isListened(entry) || !entry.dependents.empty();
+    teardown(entry);
+    if (!needed)
+        return; // rebuilt at its next read
+    try {
+        build(entry);
+    } catch (...) {
+        return; // its dependents are rebuilt too, and the next read reports the failure
+    }
+    // A rebuild that gives the same value stops here: nothing downstream needs to know.
+    if (entry.previous.has_value() && provider->sameValue(entry.previous, entry.value)) {
+        run.changed.erase(provider);
+        return;
+    }
+    notifyListeners(*provider, entry.value);
 }
 
 void ProviderContainer::invalidate(const ProviderBase &provider)

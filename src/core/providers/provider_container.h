@@ -212,6 +212,7 @@ public:
 private:
     friend class ProviderRef;
     struct Entry;
+    struct Propagation;
 
     std::any readAny(const ProviderBase &provider, const ProviderBase *dependent);
     int listenAny(const ProviderBase &provider, QObject *context,
@@ -223,6 +224,7 @@ private:
     void markDirty(const ProviderBase &provider, std::vector<const ProviderBase *> &dirty);
     void notifyListeners(const ProviderBase &provider, const std::any &value);
     void propagateFrom(const ProviderBase &source);
+    void refresh(Propagation &run, const ProviderBase *provider);
     void sweepAutoDispose();
     void removeEntry(const ProviderBase &provider);
     bool isListened(const Entry &entry) const;
@@ -232,6 +234,7 @@ private:
     std::map<int, std::pair<const ProviderBase *, std::function<void(const std::any &)>>>
         m_listeners;
     std::vector<const ProviderBase *> m_buildOrder;
+    Propagation *m_propagation = nullptr; // the innermost change being propagated
     int m_nextListener = 1;
     quint64 m_buildSeq = 0;
     bool m_disposed = false;

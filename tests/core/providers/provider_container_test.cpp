@@ -184,3 +184,72 @@ TEST(ProviderContainerTest, OnlyValuesThatAreNotifiersByTypeAreFollowed)
     const auto notifier = std::make_shared<ValueNotifier<int>>(1);
     EXPECT_EQ(notifying.notifierOf(std::any(notifier)), notifier.get());
 }
+
+namespace {
+
+// A sign-in seen by the container: the account decides the role, the role decides what the
+// sources may read, and the service looks at the sources only while someone is signed in.
+// 0 = signed out, 1 = owner, 2 = cashier.
+const NotifierProvider<ValueNotifier<int>>
+    accountProvider(QStringLiteral("account"),
+                    [](ProviderRef &) { return std::make_shared<ValueNotifier<int>>(0); });
+
+// The propagation order follows the descriptors' addresses, so the role and the service take
+// turns in two adjacent descriptors: each order is tried.
+int serviceSlot = 0;
+struct RoleAndService
+{
+    Provider<QString> first;
+    Provider<QString> second;
+};
+extern const RoleAndService roleAndService;
+const Provider<QString> &roleProvider()
+{
+    return serviceSlot == 0 ? roleAndService.second : roleAndService.first;
+}
+
+const Provider<QString> sourcesProvider(QStringLiteral("sources"), [](ProviderRef &ref) {
+    return ref.watch(roleProvider()) == QStringLiteral("kasir") ? QStringLiteral("without cost")
+                                                                : QStringLiteral("with cost");
+});
+
+QString roleOrService(ProviderRef &ref, int slot)
+{
+    const int account = ref.watch(accountProvider)->state();
+    if (slot != serviceSlot)
+        return account == 2 ? QStringLiteral("kasir") : QStringLiteral("owner");
+    if (account == 0)
+        return QString(); // signed out: no sources read
+    return ref.watch(sourcesProvider);
+}
+
+const RoleAndService roleAndService{
+    Provider<QString>(QStringLiteral("first"),
+                      [](ProviderRef &ref) { return roleOrService(ref, 0); }),
+    Provider<QString>(QStringLiteral("second"),
+                      [](ProviderRef &ref) { return roleOrService(ref, 1); }),
+};
+
+} // namespace
+
+TEST(ProviderContainerTest, ABuilderNeverReadsAValueTheSameChangeHasYetToUpdate)
+{
+    for (const int slot : {0, 1}) {
+        SCOPED_TRACE(slot == 0 ? "service first" : "service second");
+        serviceSlot = slot;
+        const Provider<QString> &service = slot == 0 ? roleAndService.first : roleAndService.second;
+        ProviderContainer container;
+        QStringList heard;
+        container.listen<QString>(service, nullptr, [&heard](const QString &v) { heard << v; });
+        const std::shared_ptr<ValueNotifier<int>> account = container.read(accountProvider);
+
+        account->set(1);
+        EXPECT_EQ(container.read(service), QStringLiteral("with cost"));
+        account->set(0); // the role stays "owner": the sources are kept as they are
+        EXPECT_EQ(container.read(service), QString());
+        account->set(2);
+        EXPECT_EQ(container.read(sourcesProvider), QStringLiteral("without cost"));
+        EXPECT_EQ(container.read(service), QStringLiteral("without cost"));
+        EXPECT_EQ(heard.value(heard.size() - 1), QStringLiteral("without cost"));
+    }
+}

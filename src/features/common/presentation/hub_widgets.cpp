@@ -164,8 +164,10 @@ HubFigure::HubFigure(std::optional<BdIcon> icon, const QString &label, const QSt
     m_valueFace->setFixedHeight(m_value->sizeHint().height());
     column->addWidget(m_valueFace);
     if (!caption.isEmpty()) {
-        column->addWidget(
-            HubWidgets::elided(caption, AppTextRole::BodySmall, 1, AppTextTone::Muted));
+        BdElidedLabel *below =
+            HubWidgets::elided(caption, AppTextRole::BodySmall, 1, AppTextTone::Muted);
+        below->setObjectName(QStringLiteral("hubFigureCaption"));
+        column->addWidget(below);
     }
     column->addStretch(1);
     row->addLayout(column, 1);

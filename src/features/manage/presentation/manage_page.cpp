@@ -22,6 +22,7 @@
 #include "features/settings/application/feature_flags.h"
 #include "features/stock/application/stock_providers.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -193,6 +194,9 @@ ManagePage::ManagePage(ProviderContainer &container, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     m_scroll = new QScrollArea;
     m_scroll->setWidgetResizable(true);
+    // The viewport takes its final width after the page's own resize (rail, sidebar, scroll
+    // bar): the grids follow the viewport.
+    m_scroll->viewport()->installEventFilter(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
     layout->addWidget(m_scroll);
     QScrollBar *bar = m_scroll->verticalScrollBar();
@@ -261,6 +265,13 @@ void ManagePage::resizeEvent(QResizeEvent *event)
         render();
     else
         fitTabletGrids();
+}
+
+bool ManagePage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_scroll && watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        fitTabletGrids();
+    return QWidget::eventFilter(watched, event);
 }
 
 void ManagePage::render()
@@ -457,12 +468,15 @@ void ManagePage::fitTabletGrids()
     if (!m_layout || !m_layout->tablet || m_layout->kasir || m_shortcuts.isEmpty())
         return;
     const int width = std::max(1, m_scroll->viewport()->width() - 2 * AppSpacing::lg);
-    // Figures keep their width-to-height ratio.
+    // Figures keep their width-to-height ratio, but never grow shorter than what they hold: a
+    // narrow card would squeeze its number onto its caption.
     const int figureColumns = m_layout->expanded ? 4 : 2;
     const double ratio = m_layout->expanded ? 2.05 : 2.3;
     const int figureWidth = (width - (figureColumns - 1) * gap) / figureColumns;
-    for (HubFigure *figure : std::as_const(m_figures))
-        figure->setFixedHeight(int(std::lround(figureWidth / ratio)));
+    for (HubFigure *figure : std::as_const(m_figures)) {
+        figure->setFixedHeight(
+            std::max(int(std::lround(figureWidth / ratio)), figure->minimumSizeHint().height()));
+    }
     // Shortcut columns are at most 320 wide.
     const int columns = std::max(1, int(std::ceil(double(width + gap) / (320 + gap))));
     auto *grid = m_scroll->widget()->findChild<QGridLayout *>(QStringLiteral("manageShortcuts"));

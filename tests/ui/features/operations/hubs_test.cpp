@@ -340,6 +340,30 @@ TEST_F(HubsTest, ManageTabletShowsFiguresAndSixShortcuts)
     EXPECT_EQ(location(), QStringLiteral("/stockPage"));
 }
 
+TEST_F(HubsTest, ManageFigureNumbersNeverOverlapTheirCaptions)
+{
+    // At 1040 four figures and the sidebar share the narrowest desktop row.
+    for (const QSize size : {phone, QSize(1040, 768), desktop}) {
+        SCOPED_TRACE(size.width());
+        auto *page = open<ManagePage>(size, ManagePage::route);
+        ASSERT_EQ(page->figures().size(), 4);
+        QTest::qWait(50); // the figures take their final size once the page is laid out
+        for (HubFigure *figure : page->figures()) {
+            SCOPED_TRACE(figure->label().toStdString());
+            auto *value = figure->findChild<QLabel *>(QStringLiteral("hubFigureValue"));
+            auto *caption = figure->findChild<QWidget *>(QStringLiteral("hubFigureCaption"));
+            ASSERT_NE(value, nullptr);
+            ASSERT_NE(caption, nullptr);
+            const QRect number(value->mapTo(figure, QPoint(0, 0)), value->size());
+            const QRect below(caption->mapTo(figure, QPoint(0, 0)), caption->size());
+            EXPECT_GE(number.height(), value->fontMetrics().height());
+            EXPECT_FALSE(number.intersects(below));
+            EXPECT_TRUE(figure->rect().contains(below));
+            EXPECT_GE(figure->height(), figure->minimumSizeHint().height());
+        }
+    }
+}
+
 TEST_F(HubsTest, ManageScrollPositionSurvivesLeavingAndComingBack)
 {
     setMode(AppMode::Pro);
