@@ -177,13 +177,18 @@ TEST_P(ProSignOutPeerTest, KeluarAfterTheUsualPagesEndsOnTheSignInPageAndNothing
     // (tables, self-orders, job status) are part of the session being ended. The switches are
     // the tenant's, so the cashier's runs after the owner's meet them too.
     if (visitor.staffRole == StaffRole::Owner) {
-        const std::shared_ptr<FeatureFlagsNotifier> flags = container().read(featureFlagsProvider);
+        // The switches are read again from their table after each write, so each one is asked
+        // of the switches as they are now.
+        const auto shown = [this](const QString &key) {
+            return container().read(featureFlagsProvider)->state().value(key, false);
+        };
         for (const QString &key : FeatureKeys::all()) {
-            QFuture<void> stored = flags->setEnabled(key, true);
+            QFuture<void> stored = container().read(featureFlagsProvider)->setEnabled(key, true);
             ASSERT_TRUE(waitUntil([&stored] { return stored.isFinished(); }));
+            if (FeatureKeys::isReleased(key))
+                ASSERT_TRUE(waitUntil([&] { return shown(key); })) << key.toStdString();
         }
-        ASSERT_TRUE(waitUntil(
-            [&flags] { return flags->state().value(QString(FeatureKeys::SelfOrder), false); }));
+        ASSERT_TRUE(shown(QString(FeatureKeys::SelfOrder)));
     }
 
     const bool phone = visitor.size.width() < 600;

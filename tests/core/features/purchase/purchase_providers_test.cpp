@@ -1,6 +1,7 @@
 #include "features/purchase/application/purchase_providers.h"
 
 #include "core/pro/app_mode_providers.h"
+#include "core/pro/branch_providers.h"
 #include "core/providers/cloud_read_providers.h"
 #include "core/providers/connectivity_providers.h"
 #include "core/providers/database_providers.h"
@@ -30,6 +31,7 @@ struct Providers : CatalogueFixture
         // The reads follow the tables of an app store; these tests write none.
         container.overrideWithValue(appDatabaseProvider,
                                     std::make_shared<AppDatabase>(TestDatabase::openConnection()));
+        container.overrideWithValue(operationalBranchProvider, std::optional<QString>());
         container.overrideWithValue(effectiveRoleProvider, StaffRole::Owner);
         container.overrideWithValue<std::shared_ptr<SyncRecorder>>(syncRecorderProvider, recorder);
         container.overrideWithValue(purchaseDaoProvider, std::make_shared<PurchaseDao>(db));

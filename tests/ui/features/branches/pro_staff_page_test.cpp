@@ -1,6 +1,7 @@
 #include "features/staff/presentation/pro_staff_page.h"
 
 #include "core/pro/staff_providers.h"
+#include "core/providers/revision_providers.h"
 #include "core/storage/memory_secure_storage.h"
 #include "core/widgets/bd_async_view.h"
 #include "core/widgets/bd_button.h"
@@ -198,6 +199,14 @@ TEST_F(ProStaffPageTest, OwnerAndAdminViews)
 
 TEST_F(ProStaffPageTest, Invite)
 {
+    // The staff list as the real one reads it: again whenever a write moves the staff signal.
+    int lists = 0;
+    container.overrideWith<std::shared_ptr<FutureNotifier<QList<StaffMember>>>>(
+        staffProvider, [&](ProviderRef &ref) {
+            (void)ref.watch(collectionRevisionProvider(QString(staffCollection)));
+            ++lists;
+            return staff;
+        });
     ProStaffPage *page = open();
     page->openInvite();
     ASSERT_TRUE(page->sheet());
@@ -222,12 +231,7 @@ TEST_F(ProStaffPageTest, Invite)
     EXPECT_EQ(sheet->passwordField()->text(), QStringLiteral(" 12345678 "));
     EXPECT_TRUE(sheet->sendButton()->isEnabled());
 
-    int lists = 0;
-    container.overrideWith<std::shared_ptr<FutureNotifier<QList<StaffMember>>>>(staffProvider,
-                                                                                [&](ProviderRef &) {
-                                                                                    ++lists;
-                                                                                    return staff;
-                                                                                });
+    const int listsBefore = lists;
     transport.setHandler([](const HttpRequest &) {
         return jsonResponse(200, {{"data", {{"user_id", "u-9"}}}});
     });
@@ -239,7 +243,8 @@ TEST_F(ProStaffPageTest, Invite)
     EXPECT_EQ(sent.at("email"), "budi@toko.id");
     EXPECT_EQ(sent.at("name"), "Budi");
     EXPECT_EQ(sent.at("role"), kShellRoles.kasir.toStdString());
-    EXPECT_GT(lists, 0);
+    // The list is read again once the invite's write has moved the staff signal.
+    EXPECT_TRUE(waitUntil([&] { return lists > listsBefore; }));
     EXPECT_TRUE(waitUntil([&] { return !page->sheet(); }));
 }
 
