@@ -10,6 +10,7 @@
 #include "core/storage/memory_secure_storage.h"
 #include "core/utils/clock.h"
 #include "core/utils/id_gen.h"
+#include "core/utils/json.h"
 #include "data/local/attachment_storage.h"
 #include "data/local/daos/order_dao.h"
 #include "data/local/daos/production_dao.h"

@@ -8,6 +8,7 @@
 // report and the dashboard over 100,000 recorded order rows and 500,000 line rows.
 
 #include "bench_fixture.h"
+#include "core/utils/json.h"
 #include "core/utils/app_constants.h"
 #include "core/utils/clock.h"
 #include "core/utils/id_gen.h"

@@ -3,6 +3,7 @@
 // BRINDO_TEST_CLOUD_CREDENTIALS are set, as ./scripts/test sets them.
 
 #include "core/pro/app_mode.h"
+#include "core/utils/json.h"
 #include "core/storage/memory_secure_storage.h"
 #include "data/remote/token_store.h"
 #include "data/remote/write_queue.h"

@@ -6,6 +6,7 @@
 #include "core/storage/memory_preferences.h"
 #include "core/storage/memory_secure_storage.h"
 #include "core/utils/app_constants.h"
+#include "core/utils/json.h"
 #include "data/remote/auth_repository.h"
 #include "data/remote/curl_transport.h"
 #include "data/remote/directus_auth_api.h"

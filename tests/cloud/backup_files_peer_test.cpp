@@ -2,6 +2,7 @@
 // unless BRINDO_TEST_CLOUD_URL and BRINDO_TEST_CLOUD_CREDENTIALS are set.
 
 #include "core/utils/id_gen.h"
+#include "core/utils/json.h"
 #include "data/remote/files_api.h"
 #include "support/cloud_peer.h"
 

@@ -3,6 +3,7 @@
 // server.
 
 #include "core/utils/id_gen.h"
+#include "core/utils/json.h"
 #include "data/cloud_read/cloud_read_api.h"
 #include "data/local/attachment_storage.h"
 #include "data/sync/branch_price_store.h"

@@ -2,6 +2,7 @@
 // and the categories, seeded by the owner of the demo tenant through the REST API.
 
 #include "core/utils/id_gen.h"
+#include "core/utils/json.h"
 #include "data/cloud_read/cloud_read_api.h"
 #include "data/remote/directus_client.h"
 #include "features/categories/data/category_repository.h"

@@ -2,6 +2,7 @@
 // bodies as the sync engine sends them. Skipped unless ./scripts/test started the server.
 
 #include "core/utils/id_gen.h"
+#include "core/utils/json.h"
 #include "support/cloud_peer.h"
 
 #include <gtest/gtest.h>

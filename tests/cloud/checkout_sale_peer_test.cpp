@@ -3,6 +3,7 @@
 // ./scripts/test started the server.
 
 #include "core/utils/clock.h"
+#include "core/utils/json.h"
 #include "core/utils/id_gen.h"
 #include "data/local/daos/order_dao.h"
 #include "data/local/daos/order_query_dao.h"

@@ -2,6 +2,7 @@
 // filters the read API builds select exactly the rows they mean.
 
 #include "core/utils/id_gen.h"
+#include "core/utils/json.h"
 #include "data/cloud_read/cloud_read_api.h"
 #include "data/remote/directus_client.h"
 #include "support/cloud_peer.h"

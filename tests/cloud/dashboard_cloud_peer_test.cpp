@@ -3,6 +3,7 @@
 
 #include "core/utils/clock.h"
 #include "core/utils/id_gen.h"
+#include "core/utils/json.h"
 #include "data/cloud_read/cloud_read_api.h"
 #include "data/remote/directus_client.h"
 #include "data/sync/sync_mappers.h"

@@ -12,6 +12,7 @@
 #include "core/storage/memory_preferences.h"
 #include "core/storage/memory_secure_storage.h"
 #include "core/utils/error_code.h"
+#include "core/utils/json.h"
 #include "core/utils/run_async.h"
 #include "data/local/app_database.h"
 #include "features/checkout/application/checkout_repository_provider.h"

@@ -3,6 +3,7 @@
 
 #include "core/utils/clock.h"
 #include "core/utils/id_gen.h"
+#include "core/utils/json.h"
 #include "data/remote/branch_access_api.h"
 #include "data/remote/branches_api.h"
 #include "data/remote/cloud_settings.h"

@@ -2,6 +2,7 @@
 // BRINDO_TEST_CLOUD_CREDENTIALS are set, as ./scripts/test sets them.
 
 #include "core/storage/memory_secure_storage.h"
+#include "core/utils/json.h"
 #include "core/utils/run_async.h"
 #include "data/remote/curl_transport.h"
 #include "data/remote/directus_auth_api.h"

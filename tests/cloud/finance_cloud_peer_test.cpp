@@ -3,6 +3,7 @@
 // the same rows give on the device, and a read of that branch sees no other branch's rows.
 
 #include "core/utils/id_gen.h"
+#include "core/utils/json.h"
 #include "data/cloud_read/cloud_read_api.h"
 #include "data/local/daos/account_dao.h"
 #include "data/local/daos/setting_dao.h"

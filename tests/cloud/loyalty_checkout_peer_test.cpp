@@ -4,6 +4,7 @@
 // ./scripts/test started the server.
 
 #include "app/router/app_router.h"
+#include "core/utils/json.h"
 #include "app/router/app_router_view.h"
 #include "core/providers/database_providers.h"
 #include "core/providers/sync_service_providers.h"

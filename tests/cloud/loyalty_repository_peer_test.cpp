@@ -2,6 +2,7 @@
 // and a tenant that cannot read another's account. Skipped unless ./scripts/test started it.
 
 #include "core/utils/id_gen.h"
+#include "core/utils/json.h"
 #include "data/local/app_database.h"
 #include "features/loyalty/data/loyalty_repository.h"
 #include "support/cloud_peer.h"

@@ -3,6 +3,7 @@
 // lost on the way settles the sale once. Skipped unless ./scripts/test started the server.
 
 #include "core/utils/clock.h"
+#include "core/utils/json.h"
 #include "core/utils/id_gen.h"
 #include "data/local/attachment_storage.h"
 #include "data/local/daos/order_dao.h"

@@ -5,6 +5,7 @@
 
 #include "core/utils/app_exception.h"
 #include "core/utils/id_gen.h"
+#include "core/utils/json.h"
 #include "data/local/attachment_storage.h"
 #include "data/sync/branch_price_store.h"
 #include "data/sync/sync_service.h"

@@ -3,6 +3,7 @@
 // ./scripts/test started the server.
 
 #include "core/utils/id_gen.h"
+#include "core/utils/json.h"
 #include "data/local/attachment_storage.h"
 #include "data/local/daos/job_dao.h"
 #include "data/local/daos/order_attachment_dao.h"

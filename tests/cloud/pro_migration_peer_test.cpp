@@ -5,6 +5,7 @@
 
 #include "core/utils/app_exception.h"
 #include "core/utils/clock.h"
+#include "core/utils/json.h"
 #include "data/local/app_database.h"
 #include "data/local/attachment_storage.h"
 #include "data/remote/cloud_settings.h"

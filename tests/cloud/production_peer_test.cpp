@@ -3,6 +3,7 @@
 // Skipped unless ./scripts/test started the server.
 
 #include "core/utils/id_gen.h"
+#include "core/utils/json.h"
 #include "data/local/attachment_storage.h"
 #include "data/local/daos/production_dao.h"
 #include "data/local/daos/stock_dao.h"

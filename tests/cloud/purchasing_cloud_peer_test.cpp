@@ -3,6 +3,7 @@
 // suppliers across the whole tenant.
 
 #include "core/utils/id_gen.h"
+#include "core/utils/json.h"
 #include "data/cloud_read/cloud_read_api.h"
 #include "data/remote/directus_client.h"
 #include "features/customers/data/customer_cloud_repository.h"

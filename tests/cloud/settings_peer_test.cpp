@@ -2,6 +2,7 @@
 // started the server.
 
 #include "core/utils/id_gen.h"
+#include "core/utils/json.h"
 #include "data/local/attachment_storage.h"
 #include "data/local/daos/setting_dao.h"
 #include "data/sync/branch_price_store.h"

@@ -2,6 +2,7 @@
 // none, summed on the device from what the read API lets through.
 
 #include "core/utils/id_gen.h"
+#include "core/utils/json.h"
 #include "data/cloud_read/cloud_read_api.h"
 #include "features/stock/data/stock_cloud_repository.h"
 #include "support/cloud_peer.h"

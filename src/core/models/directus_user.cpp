@@ -1,6 +1,7 @@
 #include "core/models/directus_user.h"
 
 #include "core/utils/app_exception.h"
+#include "core/utils/json.h"
 
 #include <QStringList>
 

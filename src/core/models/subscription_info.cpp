@@ -1,5 +1,7 @@
 #include "core/models/subscription_info.h"
 
+#include "core/utils/json.h"
+
 namespace {
 
 std::optional<QString> textOf(const Json &json, const char *key)

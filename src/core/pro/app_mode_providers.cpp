@@ -1,5 +1,6 @@
 #include "core/pro/app_mode_providers.h"
 
+#include "core/utils/json.h"
 #include "core/providers/app_providers.h"
 #include "core/providers/session_providers.h"
 #include "core/storage/preferences.h"

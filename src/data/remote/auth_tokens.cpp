@@ -2,6 +2,7 @@
 
 #include "core/utils/app_exception.h"
 #include "core/utils/clock.h"
+#include "core/utils/json.h"
 
 #include <cmath>
 

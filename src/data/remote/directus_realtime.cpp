@@ -1,5 +1,6 @@
 #include "data/remote/directus_realtime.h"
 
+#include "core/utils/json.h"
 #include "core/utils/run_async.h"
 
 #include <QPromise>

@@ -2,6 +2,7 @@
 
 #include "core/utils/app_exception.h"
 #include "core/utils/id_gen.h"
+#include "core/utils/json.h"
 #include "data/remote/directus_client.h"
 #include "data/remote/json_text.h"
 

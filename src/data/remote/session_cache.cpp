@@ -3,6 +3,7 @@
 #include "core/storage/preferences.h"
 #include "core/utils/app_constants.h"
 #include "core/utils/clock.h"
+#include "core/utils/json.h"
 
 SessionCache::SessionCache(Preferences &preferences)
     : m_preferences(preferences)

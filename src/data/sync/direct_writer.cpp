@@ -2,6 +2,7 @@
 
 #include "core/utils/app_constants.h"
 #include "core/utils/app_exception.h"
+#include "core/utils/json.h"
 #include "data/local/daos/order_dao.h"
 #include "data/remote/directus_client.h"
 #include "data/remote/file_upload.h"

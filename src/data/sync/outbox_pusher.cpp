@@ -1,5 +1,6 @@
 #include "data/sync/outbox_pusher.h"
 
+#include "core/utils/json.h"
 #include "core/utils/app_exception.h"
 #include "core/utils/error_code.h"
 #include "core/utils/clock.h"

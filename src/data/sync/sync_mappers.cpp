@@ -1,5 +1,6 @@
 #include "data/sync/sync_mappers.h"
 
+#include "core/utils/json.h"
 #include "core/utils/money.h"
 #include "data/local/cloud_value.h"
 

@@ -3,6 +3,7 @@
 #include "core/utils/app_constants.h"
 #include "core/utils/clock.h"
 #include "core/utils/id_gen.h"
+#include "core/utils/json.h"
 #include "data/remote/json_text.h"
 #include "data/sync/sync_service.h"
 #include "data/sync/sync_store.h"

@@ -1,5 +1,6 @@
 #include "data/sync/sync_service.h"
 
+#include "core/utils/json.h"
 #include "core/utils/app_constants.h"
 #include "core/utils/app_exception.h"
 #include "core/utils/http_error_code.h"

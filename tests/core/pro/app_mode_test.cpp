@@ -1,5 +1,7 @@
 #include "core/pro/app_mode.h"
 
+#include "core/utils/json.h"
+
 #include <gtest/gtest.h>
 
 namespace {

@@ -6,6 +6,7 @@
 #include "core/providers/session_providers.h"
 #include "core/storage/memory_preferences.h"
 #include "core/utils/app_exception.h"
+#include "core/utils/json.h"
 #include "support/fake_http_transport.h"
 #include "support/fake_secure_storage.h"
 #include "support/wait.h"

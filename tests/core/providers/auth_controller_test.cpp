@@ -7,6 +7,7 @@
 #include "core/utils/app_constants.h"
 #include "core/utils/app_exception.h"
 #include "core/utils/error_code.h"
+#include "core/utils/json.h"
 #include "data/local/loyalty_pending_exception.h"
 #include "support/auth_stores.h"
 #include "support/fake_http_transport.h"

@@ -6,6 +6,7 @@
 #include "core/providers/session_providers.h"
 #include "core/storage/memory_preferences.h"
 #include "core/storage/memory_secure_storage.h"
+#include "core/utils/json.h"
 #include "data/cloud_read/cloud_read_api.h"
 #include "support/fake_http_transport.h"
 

@@ -1,5 +1,6 @@
 #include "core/providers/sync_service_providers.h"
 
+#include "core/utils/json.h"
 #include "core/utils/run_async.h"
 #include "data/sync/sync_recorder.h"
 #include "data/sync/sync_service.h"

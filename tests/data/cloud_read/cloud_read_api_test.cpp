@@ -1,5 +1,6 @@
 #include "data/cloud_read/cloud_read_api.h"
 
+#include "core/utils/json.h"
 #include "data/remote/token_store.h"
 #include "data/remote/write_queue.h"
 #include "core/utils/app_exception.h"

@@ -1,4 +1,5 @@
 #include "data/remote/branch_access_api.h"
+#include "core/utils/json.h"
 #include "data/remote/branches_api.h"
 
 #include "core/utils/app_exception.h"

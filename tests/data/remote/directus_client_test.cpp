@@ -3,6 +3,7 @@
 #include "core/utils/app_exception.h"
 #include "core/utils/clock.h"
 #include "core/utils/error_code.h"
+#include "core/utils/json.h"
 #include "data/remote/token_store.h"
 #include "data/remote/write_queue.h"
 #include "support/fake_http_transport.h"

@@ -2,6 +2,7 @@
 
 #include "core/storage/memory_preferences.h"
 #include "core/utils/clock.h"
+#include "core/utils/json.h"
 
 #include <gtest/gtest.h>
 

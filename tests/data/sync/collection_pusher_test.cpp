@@ -1,6 +1,7 @@
 #include "data/sync/collection_pusher.h"
 
 #include "core/utils/clock.h"
+#include "core/utils/json.h"
 #include "data/sync/sync_service.h"
 #include "support/sync_testbed.h"
 

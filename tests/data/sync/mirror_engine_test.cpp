@@ -2,6 +2,7 @@
 
 #include "core/utils/app_exception.h"
 #include "core/utils/clock.h"
+#include "core/utils/json.h"
 #include "data/local/demo_service.h"
 #include "data/local/loyalty_pending_exception.h"
 #include "data/local/seed_service.h"

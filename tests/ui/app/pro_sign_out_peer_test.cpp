@@ -14,6 +14,7 @@
 #include "core/providers/session_providers.h"
 #include "core/storage/memory_preferences.h"
 #include "core/storage/memory_secure_storage.h"
+#include "core/utils/json.h"
 #include "core/widgets/bd_button.h"
 #include "core/widgets/bd_confirm.h"
 #include "core/widgets/bd_text_field.h"

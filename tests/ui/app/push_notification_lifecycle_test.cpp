@@ -4,6 +4,7 @@
 #include "core/providers/app_providers.h"
 #include "core/providers/session_providers.h"
 #include "core/storage/memory_preferences.h"
+#include "core/utils/json.h"
 #include "services/notifications/push_notification_providers.h"
 #include "support/fake_http_transport.h"
 #include "support/fake_push_platform.h"

@@ -6,6 +6,7 @@
 #include "app/router/app_router_view.h"
 #include "core/pro/app_mode_providers.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/json.h"
 #include "features/backup/application/backup_list_providers.h"
 #include "features/backup/presentation/backup_dialogs.h"
 #include "features/backup/presentation/backup_page.h"

@@ -4,6 +4,7 @@
 // Usage: brindo_dining_tables_gallery [output folder]   (run under xvfb-run)
 
 #include "app/router/app_router.h"
+#include "core/utils/json.h"
 #include "app/router/app_router_view.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/bd_button.h"

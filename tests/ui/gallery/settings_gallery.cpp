@@ -6,6 +6,7 @@
 #include "app/router/app_router_view.h"
 #include "core/providers/app_providers.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/json.h"
 #include "features/account/presentation/account_page.h"
 #include "features/auth/presentation/sign_out_flow.h"
 #include "features/settings/application/settings_providers.h"

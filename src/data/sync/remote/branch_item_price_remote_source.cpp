@@ -2,6 +2,7 @@
 
 #include "core/utils/app_constants.h"
 #include "core/utils/id_gen.h"
+#include "core/utils/json.h"
 #include "data/remote/json_text.h"
 #include "data/sync/branch_price_store.h"
 #include "data/sync/remote/cloud_row.h"

@@ -2,6 +2,7 @@
 
 #include "core/utils/app_constants.h"
 #include "core/utils/app_exception.h"
+#include "core/utils/json.h"
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"
 #include "data/local/tables/catalogue_tables.h"

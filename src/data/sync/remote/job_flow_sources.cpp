@@ -2,6 +2,7 @@
 
 #include "core/utils/app_constants.h"
 #include "core/utils/app_exception.h"
+#include "core/utils/json.h"
 #include "data/local/tables/dining_job_tables.h"
 #include "data/local/tables/order_tables.h"
 #include "data/remote/directus_client.h"

@@ -2,6 +2,7 @@
 
 #include "core/models/purchase_cost.h"
 #include "core/utils/app_constants.h"
+#include "core/utils/json.h"
 #include "data/local/database_connection.h"
 #include "data/local/tables/finance_tables.h"
 #include "data/local/tables/order_tables.h"

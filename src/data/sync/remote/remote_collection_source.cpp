@@ -3,6 +3,7 @@
 #include "core/utils/app_constants.h"
 #include "core/utils/app_exception.h"
 #include "core/utils/id_gen.h"
+#include "core/utils/json.h"
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"
 #include "data/remote/directus_client.h"

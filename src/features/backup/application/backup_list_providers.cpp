@@ -5,6 +5,7 @@
 #include "core/providers/connectivity_providers.h"
 #include "core/providers/future_reads.h"
 #include "core/providers/session_providers.h"
+#include "core/utils/json.h"
 #include "data/remote/files_api.h"
 #include "features/backup/application/backup_runner.h"
 #include "features/settings/application/settings_providers.h"

@@ -2,7 +2,7 @@
 
 #include "core/providers/future_notifier.h"
 #include "core/providers/provider_container.h"
-#include "core/utils/json.h"
+#include "core/utils/json_fwd.h"
 #include "data/sync/sync_signals.h"
 #include "features/backup/domain/backup_outcome.h"
 

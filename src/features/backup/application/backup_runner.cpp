@@ -9,6 +9,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/date_x.h"
 #include "core/utils/file_export.h"
+#include "core/utils/json.h"
 #include "core/utils/run_async.h"
 #include "data/backup/backup_archive.h"
 #include "data/remote/curl_transport.h"

@@ -7,6 +7,7 @@
 #include "core/providers/connectivity_providers.h"
 #include "core/providers/table_watch.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/json.h"
 #include "core/widgets/bd_async_view.h"
 #include "core/widgets/bd_button.h"
 #include "core/widgets/bd_card.h"

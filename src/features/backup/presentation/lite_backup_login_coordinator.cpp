@@ -4,6 +4,7 @@
 #include "core/providers/future_reads.h"
 #include "core/providers/session_providers.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/json.h"
 #include "core/utils/run_async.h"
 #include "core/widgets/bd_button.h"
 #include "core/widgets/bd_icons.h"

@@ -3,6 +3,7 @@
 #include "core/utils/app_constants.h"
 #include "core/utils/date_x.h"
 #include "core/utils/id_gen.h"
+#include "core/utils/json.h"
 #include "data/cloud_read/cloud_first.h"
 #include "data/cloud_read/cloud_read_api.h"
 #include "data/sync/branch_price_store.h"

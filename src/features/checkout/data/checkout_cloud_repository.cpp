@@ -1,5 +1,6 @@
 #include "features/checkout/data/checkout_cloud_repository.h"
 
+#include "core/utils/json.h"
 #include "data/sync/sync_mappers.h"
 #include "features/checkout/data/cloud_list_reader.h"
 

@@ -2,7 +2,7 @@
 
 #include "features/checkout/data/order_detail.h"
 
-#include "core/utils/json.h"
+#include "core/utils/json_fwd.h"
 
 class CloudListReader;
 

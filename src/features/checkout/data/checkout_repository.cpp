@@ -1,5 +1,6 @@
 #include "features/checkout/data/checkout_repository.h"
 
+#include "core/utils/json.h"
 #include "core/utils/app_constants.h"
 #include "core/utils/date_x.h"
 #include "core/utils/error_code.h"

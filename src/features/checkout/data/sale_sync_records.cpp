@@ -1,6 +1,7 @@
 #include "features/checkout/data/sale_sync_records.h"
 
 #include "core/utils/app_constants.h"
+#include "core/utils/json.h"
 #include "data/sync/sync_mappers.h"
 
 #include <optional>

@@ -1,5 +1,6 @@
 #include "features/checkout/domain/loyalty_selection.h"
 
+#include "core/utils/json.h"
 #include "features/loyalty/domain/loyalty_record.h"
 
 #include <algorithm>

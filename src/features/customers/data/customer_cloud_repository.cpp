@@ -1,6 +1,7 @@
 #include "features/customers/data/customer_cloud_repository.h"
 
 #include "core/utils/app_constants.h"
+#include "core/utils/json.h"
 #include "data/cloud_read/cloud_filters.h"
 #include "data/cloud_read/cloud_read_api.h"
 #include "data/local/daos/customer_dao.h"

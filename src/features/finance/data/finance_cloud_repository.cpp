@@ -1,5 +1,6 @@
 #include "features/finance/data/finance_cloud_repository.h"
 
+#include "core/utils/json.h"
 #include "data/cloud_read/cloud_read_api.h"
 #include "data/remote/json_text.h"
 #include "data/sync/sync_mappers.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/utils/json.h"
+#include "core/utils/json_fwd.h"
 #include "features/finance/data/finance_repository.h"
 #include "features/finance/domain/statement_filter.h"
 

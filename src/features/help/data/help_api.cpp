@@ -1,5 +1,6 @@
 #include "features/help/data/help_api.h"
 
+#include "core/utils/json.h"
 #include "data/remote/directus_client.h"
 
 namespace {

@@ -1,5 +1,7 @@
 #include "features/help/data/help_mappers.h"
 
+#include "core/utils/json.h"
+
 #include <cmath>
 #include <limits>
 #include <optional>

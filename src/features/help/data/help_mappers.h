@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/utils/app_exception.h"
-#include "core/utils/json.h"
+#include "core/utils/json_fwd.h"
 #include "data/local/tables/help_tables.h"
 
 #include <QList>

@@ -1,5 +1,7 @@
 #include "features/help/data/help_seed.h"
 
+#include "core/utils/json.h"
+
 #include <QFile>
 
 HelpContent loadHelpSeed(const QString &path)

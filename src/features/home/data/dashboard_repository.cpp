@@ -2,6 +2,7 @@
 
 #include "core/utils/clock.h"
 #include "core/utils/date_x.h"
+#include "core/utils/json.h"
 #include "data/cloud_read/cloud_read_api.h"
 #include "data/local/daos/sales_report_dao.h"
 #include "data/local/daos/statement_dao.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/home/data/dashboard_data.h"
-#include "core/utils/json.h"
+#include "core/utils/json_fwd.h"
 #include "features/reports/domain/report_period.h"
 
 #include <QList>

@@ -1,5 +1,6 @@
 #include "features/jobs/data/job_cloud_service.h"
 
+#include "core/utils/json.h"
 #include "core/utils/app_exception.h"
 #include "core/utils/id_gen.h"
 #include "data/local/daos/job_dao.h"

@@ -6,6 +6,7 @@
 #include "core/providers/revision_providers.h"
 #include "core/providers/sync_database_providers.h"
 #include "core/providers/sync_service_providers.h"
+#include "core/utils/json.h"
 #include "core/utils/run_async.h"
 #include "data/sync/sync_service.h"
 #include "data/sync/sync_store.h"

@@ -3,6 +3,7 @@
 #include "core/utils/app_exception.h"
 #include "core/utils/clock.h"
 #include "core/utils/id_gen.h"
+#include "core/utils/json.h"
 #include "data/local/app_database.h"
 #include "data/local/daos/loyalty_cache_dao.h"
 #include "data/remote/directus_client.h"

@@ -1,5 +1,7 @@
 #include "features/loyalty/domain/loyalty_record.h"
 
+#include "core/utils/json.h"
+
 #include <cmath>
 #include <limits>
 

@@ -1,5 +1,6 @@
 #include "features/loyalty/presentation/loyalty_member_card.h"
 
+#include "core/utils/json.h"
 #include "core/pro/app_mode_providers.h"
 #include "core/providers/connectivity_providers.h"
 #include "core/providers/provider_container.h"

@@ -3,6 +3,7 @@
 #include "core/navigation/pushed_page.h"
 #include "core/providers/provider_container.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/json.h"
 #include "core/utils/run_async.h"
 #include "core/widgets/bd_button.h"
 #include "core/widgets/bd_icon_button.h"

@@ -6,6 +6,7 @@
 #include "core/providers/provider_container.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/id_gen.h"
+#include "core/utils/json.h"
 #include "core/utils/run_async.h"
 #include "core/widgets/bd_button.h"
 #include "core/widgets/bd_snackbar.h"

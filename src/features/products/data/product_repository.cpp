@@ -1,6 +1,7 @@
 #include "features/products/data/product_repository.h"
 
 #include "core/utils/id_gen.h"
+#include "core/utils/json.h"
 #include "data/local/daos/product_dao.h"
 #include "data/local/daos/unit_dao.h"
 #include "data/sync/sync_recorder.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/models/staff_role.h"
-#include "core/utils/json.h"
+#include "core/utils/json_fwd.h"
 
 #include <QString>
 

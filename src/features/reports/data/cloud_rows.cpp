@@ -1,6 +1,7 @@
 #include "features/reports/data/cloud_rows.h"
 
 #include "core/utils/date_x.h"
+#include "core/utils/json.h"
 #include "data/sync/sync_mappers.h"
 
 #include <optional>

@@ -1,6 +1,7 @@
 #include "features/reports/data/reports_cloud_repository.h"
 
 #include "core/utils/date_x.h"
+#include "core/utils/json.h"
 #include "data/cloud_read/cloud_read_api.h"
 #include "data/sync/sync_mappers.h"
 #include "features/reports/data/cloud_rows.h"

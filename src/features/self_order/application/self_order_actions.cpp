@@ -3,6 +3,7 @@
 #include "core/pro/app_mode_providers.h"
 #include "core/providers/revision_providers.h"
 #include "core/utils/app_constants.h"
+#include "core/utils/json.h"
 #include "core/utils/run_async.h"
 #include "features/self_order/application/self_order_providers.h"
 #include "features/self_order/application/self_order_qr_providers.h"

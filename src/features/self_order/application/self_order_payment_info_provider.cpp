@@ -3,6 +3,7 @@
 #include "core/providers/cloud_read_providers.h"
 #include "core/providers/future_reads.h"
 #include "core/providers/revision_providers.h"
+#include "core/utils/json.h"
 #include "data/cloud_read/cloud_read_api.h"
 
 using PaymentInfo = std::optional<SelfOrderPaymentInfo>;

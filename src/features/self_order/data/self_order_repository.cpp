@@ -1,6 +1,7 @@
 #include "features/self_order/data/self_order_repository.h"
 
 #include "core/utils/app_constants.h"
+#include "core/utils/json.h"
 #include "data/cloud_read/cloud_filters.h"
 #include "data/cloud_read/cloud_read_api.h"
 #include "data/remote/json_text.h"

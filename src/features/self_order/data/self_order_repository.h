@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/utils/json.h"
+#include "core/utils/json_fwd.h"
 #include "features/self_order/data/self_order_models.h"
 #include "features/self_order/data/self_order_service_client.h"
 

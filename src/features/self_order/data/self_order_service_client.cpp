@@ -1,6 +1,7 @@
 #include "features/self_order/data/self_order_service_client.h"
 
 #include "core/utils/app_exception.h"
+#include "core/utils/json.h"
 #include "data/remote/curl_transport.h"
 #include "data/remote/json_text.h"
 

@@ -1,5 +1,6 @@
 #include "features/self_order/data/self_order_values.h"
 
+#include "core/utils/json.h"
 #include "data/remote/json_text.h"
 #include "data/sync/remote/cloud_row.h"
 #include "data/sync/sync_mappers.h"

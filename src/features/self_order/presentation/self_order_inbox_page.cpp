@@ -8,6 +8,7 @@
 #include "core/utils/app_constants.h"
 #include "core/utils/app_exception.h"
 #include "core/utils/clock.h"
+#include "core/utils/json.h"
 #include "core/utils/money.h"
 #include "core/utils/run_async.h"
 #include "core/widgets/bd_async_view.h"

@@ -1,5 +1,6 @@
 #include "features/settings/data/settings_cloud_repository.h"
 
+#include "core/utils/json.h"
 #include "data/cloud_read/cloud_read_api.h"
 
 namespace {

@@ -1,5 +1,6 @@
 #include "features/transactions/data/transaction_repository.h"
 
+#include "core/utils/json.h"
 #include "core/utils/app_constants.h"
 #include "core/utils/app_exception.h"
 #include "core/utils/date_x.h"

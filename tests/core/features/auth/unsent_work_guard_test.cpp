@@ -1,5 +1,6 @@
 #include "features/auth/application/unsent_work_guard.h"
 
+#include "core/utils/json.h"
 #include "core/providers/local_reset_providers.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/session_providers.h"

@@ -6,6 +6,7 @@
 #include "core/providers/sync_database_providers.h"
 #include "core/providers/sync_service_providers.h"
 #include "core/utils/app_exception.h"
+#include "core/utils/json.h"
 #include "data/sync/branch_price_store.h"
 #include "data/sync/sync_database.h"
 #include "features/branches/application/branch_price_providers.h"

@@ -1,5 +1,6 @@
 #include "features/checkout/application/cart_notifier.h"
 
+#include "core/utils/json.h"
 #include "core/pro/app_mode_providers.h"
 #include "core/providers/app_providers.h"
 #include "core/providers/database_providers.h"

@@ -2,6 +2,7 @@
 
 #include "core/models/staff_role.h"
 #include "core/providers/sync_service_providers.h"
+#include "core/utils/json.h"
 #include "core/utils/run_async.h"
 #include "features/checkout/data/checkout_repository.h"
 #include "features/checkout/domain/cart_state.h"

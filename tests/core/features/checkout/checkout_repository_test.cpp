@@ -1,6 +1,7 @@
 #include "features/checkout/data/checkout_repository.h"
 
 #include "core/utils/clock.h"
+#include "core/utils/json.h"
 #include "data/local/daos/customer_dao.h"
 #include "data/local/daos/production_dao.h"
 #include "data/local/daos/stock_dao.h"

@@ -1,5 +1,6 @@
 #include "features/checkout/application/order_detail_provider.h"
 
+#include "core/utils/json.h"
 #include "data/local/daos/customer_dao.h"
 #include "data/local/daos/order_dao.h"
 #include "data/local/daos/setting_dao.h"

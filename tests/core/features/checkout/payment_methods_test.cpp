@@ -4,6 +4,7 @@
 #include "core/providers/connectivity_providers.h"
 #include "core/providers/database_providers.h"
 #include "core/utils/app_exception.h"
+#include "core/utils/json.h"
 #include "data/local/daos/setting_dao.h"
 #include "support/fake_cloud_read_api.h"
 #include "support/test_database.h"

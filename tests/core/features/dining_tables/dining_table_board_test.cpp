@@ -6,6 +6,7 @@
 #include "core/providers/database_providers.h"
 #include "core/providers/revision_providers.h"
 #include "core/providers/sync_service_providers.h"
+#include "core/utils/json.h"
 #include "data/local/daos/dining_table_dao.h"
 #include "features/dining_tables/data/dining_table_board_repository.h"
 #include "features/dining_tables/data/dining_table_cloud_repository.h"

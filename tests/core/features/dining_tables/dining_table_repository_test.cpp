@@ -1,6 +1,7 @@
 #include "features/dining_tables/data/dining_table_repository.h"
 
 #include "core/utils/app_exception.h"
+#include "core/utils/json.h"
 #include "data/local/daos/dining_table_dao.h"
 #include "features/dining_tables/data/dining_table_errors.h"
 #include "support/catalogue_fixture.h"

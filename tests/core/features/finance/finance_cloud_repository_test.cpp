@@ -1,6 +1,7 @@
 #include "features/finance/data/finance_cloud_repository.h"
 
 #include "core/utils/app_exception.h"
+#include "core/utils/json.h"
 #include "features/finance/data/accounts_cloud_repository.h"
 #include "support/fake_cloud_read_api.h"
 

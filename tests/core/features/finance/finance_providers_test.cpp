@@ -4,6 +4,7 @@
 #include "core/providers/connectivity_providers.h"
 #include "core/providers/database_providers.h"
 #include "core/providers/sync_service_providers.h"
+#include "core/utils/json.h"
 #include "finance_fixture.h"
 #include "support/fake_cloud_read_api.h"
 #include "support/provider_answer.h"

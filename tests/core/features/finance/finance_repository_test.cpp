@@ -1,6 +1,7 @@
 #include "features/finance/data/finance_repository.h"
 
 #include "core/utils/app_exception.h"
+#include "core/utils/json.h"
 #include "features/finance/data/account_in_use_exception.h"
 #include "finance_fixture.h"
 

@@ -1,4 +1,5 @@
 #include "core/utils/app_exception.h"
+#include "core/utils/json.h"
 #include "data/local/daos/help_dao.h"
 #include "data/local/database_connection.h"
 #include "features/help/data/help_api.h"

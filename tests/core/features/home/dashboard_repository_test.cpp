@@ -1,6 +1,7 @@
 #include "features/home/data/dashboard_repository.h"
 
 #include "core/utils/clock.h"
+#include "core/utils/json.h"
 #include "data/local/daos/order_seed.h"
 #include "data/local/daos/purchase_dao.h"
 #include "data/local/daos/sales_report_dao.h"

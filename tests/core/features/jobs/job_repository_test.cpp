@@ -2,6 +2,7 @@
 
 #include "core/features/jobs/job_cloud_fixture.h"
 #include "core/utils/app_exception.h"
+#include "core/utils/json.h"
 #include "data/local/daos/order_seed.h"
 #include "data/local/daos/setting_dao.h"
 #include "features/attachments/data/attachment_repository.h"

@@ -7,6 +7,7 @@
 #include "core/providers/revision_providers.h"
 #include "core/providers/sync_database_providers.h"
 #include "core/providers/sync_service_providers.h"
+#include "core/utils/json.h"
 #include "data/local/daos/category_dao.h"
 #include "data/local/daos/product_dao.h"
 #include "data/local/daos/stock_dao.h"

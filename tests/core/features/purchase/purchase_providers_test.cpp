@@ -7,6 +7,7 @@
 #include "core/providers/database_providers.h"
 #include "core/providers/revision_providers.h"
 #include "core/providers/sync_service_providers.h"
+#include "core/utils/json.h"
 #include "data/local/app_database.h"
 #include "data/local/daos/purchase_dao.h"
 #include "data/local/daos/supplier_dao.h"

@@ -2,6 +2,7 @@
 
 #include "core/utils/app_exception.h"
 #include "core/utils/clock.h"
+#include "core/utils/json.h"
 #include "data/local/daos/purchase_dao.h"
 #include "support/catalogue_fixture.h"
 

@@ -8,6 +8,7 @@
 #include "core/providers/future_reads.h"
 #include "core/utils/app_exception.h"
 #include "core/utils/clock.h"
+#include "core/utils/json.h"
 #include "core/utils/run_async.h"
 #include "data/local/app_database.h"
 #include "data/local/daos/order_seed.h"

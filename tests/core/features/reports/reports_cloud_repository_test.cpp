@@ -2,6 +2,7 @@
 
 #include "core/utils/app_exception.h"
 #include "core/utils/clock.h"
+#include "core/utils/json.h"
 #include "data/sync/sync_mappers.h"
 #include "features/reports/domain/report_period.h"
 #include "support/fake_cloud_read_api.h"

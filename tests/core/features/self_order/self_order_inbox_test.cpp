@@ -1,5 +1,6 @@
 #include "features/self_order/application/self_order_providers.h"
 
+#include "core/utils/json.h"
 #include "core/pro/app_mode_providers.h"
 #include "core/providers/cloud_read_providers.h"
 #include "features/self_order/application/self_order_payment_info_provider.h"

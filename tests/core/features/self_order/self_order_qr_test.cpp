@@ -1,4 +1,5 @@
 #include "features/self_order/application/self_order_labels.h"
+#include "core/utils/json.h"
 #include "features/self_order/application/self_order_qr_providers.h"
 #include "features/self_order/data/self_order_qr_repository.h"
 

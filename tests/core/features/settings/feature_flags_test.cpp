@@ -7,6 +7,7 @@
 #include "core/providers/session_providers.h"
 #include "core/providers/sync_service_providers.h"
 #include "core/utils/app_exception.h"
+#include "core/utils/json.h"
 #include "core/utils/run_async.h"
 #include "data/local/app_database.h"
 #include "data/local/daos/setting_dao.h"

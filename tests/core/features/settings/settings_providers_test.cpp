@@ -10,6 +10,7 @@
 #include "core/storage/memory_preferences.h"
 #include "core/storage/memory_secure_storage.h"
 #include "core/utils/app_exception.h"
+#include "core/utils/json.h"
 #include "core/utils/run_async.h"
 #include "data/local/app_database.h"
 #include "data/local/daos/setting_dao.h"

@@ -6,6 +6,7 @@
 #include "core/providers/database_providers.h"
 #include "core/providers/revision_providers.h"
 #include "core/providers/sync_service_providers.h"
+#include "core/utils/json.h"
 #include "core/utils/run_async.h"
 #include "data/local/app_database.h"
 #include "data/local/daos/stock_dao.h"

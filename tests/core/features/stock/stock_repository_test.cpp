@@ -2,6 +2,7 @@
 
 #include "core/utils/clock.h"
 #include "core/utils/date_x.h"
+#include "core/utils/json.h"
 #include "data/local/daos/stock_dao.h"
 #include "data/sync/sync_mappers.h"
 #include "features/stock/domain/stock_filter.h"

@@ -1,5 +1,6 @@
 #include "features/suppliers/data/supplier_repository.h"
 
+#include "core/utils/json.h"
 #include "data/local/daos/supplier_dao.h"
 #include "features/suppliers/data/supplier_cloud_repository.h"
 #include "support/catalogue_fixture.h"

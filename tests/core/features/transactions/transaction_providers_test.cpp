@@ -10,6 +10,7 @@
 #include "core/providers/future_reads.h"
 #include "core/providers/sync_service_providers.h"
 #include "core/utils/app_exception.h"
+#include "core/utils/json.h"
 #include "data/local/daos/order_dao.h"
 #include "data/local/daos/order_query_dao.h"
 #include "data/local/daos/production_dao.h"

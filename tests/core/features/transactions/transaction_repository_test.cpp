@@ -2,6 +2,7 @@
 
 #include "../finance/finance_fixture.h"
 #include "core/utils/app_exception.h"
+#include "core/utils/json.h"
 #include "data/local/daos/order_dao.h"
 #include "data/local/daos/order_query_dao.h"
 #include "data/local/daos/production_dao.h"

@@ -1,6 +1,7 @@
 #include "services/notifications/push_notification_service.h"
 
 #include "core/storage/memory_preferences.h"
+#include "core/utils/json.h"
 #include "data/remote/device_registration_api.h"
 #include "data/remote/directus_client.h"
 #include "data/remote/token_store.h"

@@ -1,5 +1,7 @@
 #include "features/loyalty/domain/loyalty_record.h"
 
+#include "core/utils/json.h"
+
 #include <gtest/gtest.h>
 
 TEST(LoyaltyRecordTest, EnabledOnlyForTrueOrTheNumberOne)

@@ -1,4 +1,5 @@
 #include "features/account/presentation/business_profile_page.h"
+#include "core/utils/json.h"
 #include "features/account/presentation/image_picker.h"
 #include "features/account/presentation/password_change_page.h"
 #include "features/account/presentation/profile_change_page.h"

@@ -1,5 +1,6 @@
 #include "features/auth/presentation/login_page.h"
 
+#include "core/utils/json.h"
 #include "core/providers/app_providers.h"
 #include "core/providers/auth_controller.h"
 #include "core/providers/local_reset_providers.h"

@@ -1,5 +1,6 @@
 #include "features/auth/presentation/sign_out_flow.h"
 
+#include "core/utils/json.h"
 #include "core/providers/auth_controller.h"
 #include "core/providers/local_reset_providers.h"
 #include "core/providers/session_providers.h"

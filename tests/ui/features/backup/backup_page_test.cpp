@@ -3,6 +3,7 @@
 #include "core/navigation/pushed_page.h"
 #include "core/navigation/shell_services.h"
 #include "core/pro/app_mode_providers.h"
+#include "core/utils/json.h"
 #include "core/utils/run_async.h"
 #include "core/widgets/bd_async_view.h"
 #include "core/widgets/bd_button.h"

@@ -1,5 +1,6 @@
 #include "features/branches/presentation/pro_branch_page.h"
 
+#include "core/utils/json.h"
 #include "core/widgets/bd_async_view.h"
 #include "core/widgets/bd_list_tile.h"
 #include "core/widgets/bd_snackbar.h"

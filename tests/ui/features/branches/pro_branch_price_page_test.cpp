@@ -4,6 +4,7 @@
 #include "app/router/app_router_view.h"
 #include "core/pro/app_mode_providers.h"
 #include "core/providers/database_providers.h"
+#include "core/utils/json.h"
 #include "core/utils/run_async.h"
 #include "core/widgets/bd_async_view.h"
 #include "core/widgets/bd_bottom_sheet.h"

@@ -3,6 +3,7 @@
 #include "core/pro/staff_providers.h"
 #include "core/providers/revision_providers.h"
 #include "core/storage/memory_secure_storage.h"
+#include "core/utils/json.h"
 #include "core/widgets/bd_async_view.h"
 #include "core/widgets/bd_button.h"
 #include "core/widgets/bd_snackbar.h"

@@ -1,5 +1,6 @@
 #include "app/router/route_page_registry.h"
 #include "core/providers/cloud_read_providers.h"
+#include "core/utils/json.h"
 #include "core/widgets/bd_async_view.h"
 #include "core/widgets/bd_button.h"
 #include "core/widgets/bd_table.h"

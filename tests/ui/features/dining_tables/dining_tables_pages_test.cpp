@@ -1,4 +1,5 @@
 #include "features/dining_tables/presentation/dining_table_settings_page.h"
+#include "core/utils/json.h"
 #include "features/dining_tables/presentation/dining_tables_page.h"
 
 #include "app/router/app_router.h"

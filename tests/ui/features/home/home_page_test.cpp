@@ -3,6 +3,7 @@
 #include "core/providers/cloud_read_providers.h"
 #include "core/utils/clock.h"
 #include "core/utils/date_x.h"
+#include "core/utils/json.h"
 #include "core/widgets/bd_line_chart.h"
 #include "data/sync/sync_mappers.h"
 #include "features/home/application/dashboard_providers.h"

@@ -1,4 +1,5 @@
 #include "core/providers/connectivity_providers.h"
+#include "core/utils/json.h"
 #include "core/widgets/bd_bottom_sheet.h"
 #include "core/widgets/bd_button.h"
 #include "core/widgets/bd_card.h"

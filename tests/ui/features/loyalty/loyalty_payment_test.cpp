@@ -1,4 +1,5 @@
 #include "features/checkout/presentation/payment_page.h"
+#include "core/utils/json.h"
 #include "support/wait.h"
 
 #include "core/providers/connectivity_providers.h"

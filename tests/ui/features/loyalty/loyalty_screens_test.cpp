@@ -1,5 +1,6 @@
 #include "core/pro/app_mode_providers.h"
 #include "core/providers/connectivity_providers.h"
+#include "core/utils/json.h"
 #include "core/widgets/bd_button.h"
 #include "core/widgets/bd_card.h"
 #include "core/widgets/bd_list_tile.h"

@@ -1,5 +1,6 @@
 #include "features/pos/presentation/retail_pos_view.h"
 
+#include "core/utils/json.h"
 #include "data/sync/branch_price_store.h"
 #include "data/sync/sync_database.h"
 #include "features/branches/application/branch_price_providers.h"

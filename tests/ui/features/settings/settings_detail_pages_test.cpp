@@ -1,4 +1,5 @@
 #include "features/settings/presentation/app_update_page.h"
+#include "core/utils/json.h"
 #include "features/settings/presentation/language_page.h"
 #include "features/settings/presentation/notification_settings_page.h"
 #include "features/settings/presentation/tablet_settings_summary.h"

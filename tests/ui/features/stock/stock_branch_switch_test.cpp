@@ -5,6 +5,7 @@
 #include "core/providers/database_providers.h"
 #include "core/providers/sync_service_providers.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/json.h"
 #include "core/utils/money.h"
 #include "core/utils/run_async.h"
 #include "core/widgets/bd_text_field.h"

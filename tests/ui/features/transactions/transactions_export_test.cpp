@@ -2,6 +2,7 @@
 
 #include "core/features/finance/finance_fixture.h"
 #include "core/utils/file_export.h"
+#include "core/utils/json.h"
 #include "core/utils/run_async.h"
 #include "data/local/daos/order_dao.h"
 #include "data/local/daos/order_query_dao.h"
