@@ -4,6 +4,7 @@
 #include "data/local/database_connection.h"
 #include "data/local/schema_registry.h"
 
+#include <QStringList>
 #include <QtGlobal>
 
 #include <initializer_list>
@@ -45,6 +46,26 @@ void createIndexes(DatabaseConnection &db, std::initializer_list<const char *> n
                 throw;
             qWarning("Index %s left out: %s", name, qUtf8Printable(error.message()));
         }
+    }
+}
+
+// Indexes the report reads widened so that they answer from the index alone. A file made before
+// holds the narrower form under the same name; it is dropped here and built again below.
+void dropNarrowerIndexes(DatabaseConnection &db, std::initializer_list<const char *> names)
+{
+    for (const char *name : names) {
+        const IndexInfo *index = Schema::findIndex(QString::fromLatin1(name));
+        Q_ASSERT(index);
+        QStringList stored;
+        // The name is one of the registry's fixed names.
+        for (const ResultRow &row :
+             db.select(QStringLiteral("PRAGMA index_info(%1)").arg(QString::fromLatin1(name))))
+            stored << DaoReads::textOf(row, "name");
+        if (stored.isEmpty())
+            continue;
+        const QStringList wanted = QString::fromLatin1(index->columns).split(QStringLiteral(", "));
+        if (stored != wanted)
+            db.execute(QStringLiteral("DROP INDEX %1").arg(QString::fromLatin1(name)));
     }
 }
 
@@ -150,6 +171,7 @@ void SchemaUpkeep::ensureSchema(DatabaseConnection &db)
                        "idx_orders_order_type_status", "idx_orders_active_dining_table",
                        "idx_stocks_item_active", "idx_stocks_item_branch_active"});
 
+    dropNarrowerIndexes(db, {"idx_orders_status_created", "idx_order_items_order"});
     // The indexes the application's own queries added on top of those above; each is created
     // only when missing, like the rest.
     for (const IndexInfo &index : Schema::indexes()) {

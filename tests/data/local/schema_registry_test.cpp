@@ -151,8 +151,10 @@ const char *const kExpectedIndexes[] = {
     "CREATE INDEX idx_items_product_active ON items (product, is_deleted)",
     "CREATE INDEX idx_stocks_stock_card ON stocks (stock_card)",
     "CREATE INDEX idx_stocks_note ON stocks (note)",
-    "CREATE INDEX idx_orders_status_created ON orders (status, is_deleted, created_at)",
-    "CREATE INDEX idx_order_items_order ON order_items (orders, is_deleted)",
+    "CREATE INDEX idx_orders_status_created ON orders (status, is_deleted, created_at, id, total, "
+    "discount_amount, subtotal, customer, payment_method, order_type, dining_table)",
+    "CREATE INDEX idx_order_items_order ON order_items (orders, is_deleted, product, qty, "
+    "subtotal, total_cost)",
     "CREATE INDEX idx_account_statements_created ON account_statements "
     "(created_at, is_deleted, account, entity, amount)",
     "CREATE INDEX idx_account_statements_account ON account_statements "
