@@ -27,6 +27,7 @@
 #include "features/reports/domain/report_period.h"
 #include "history_shop.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <benchmark/benchmark.h>
@@ -180,18 +181,36 @@ private:
         *m_statement;
 };
 
-// The rows a run added, by their row ids before it; taken out again so that every run starts
-// from the same shop.
-// A copy of the shop for the floor, made once beside it.
+QString indexesOf(DatabaseConnection &c)
+{
+    return c
+        .scalar(QStringLiteral("SELECT group_concat(sql, ';') FROM (SELECT sql FROM sqlite_master"
+                               " WHERE type = 'index' AND sql IS NOT NULL ORDER BY name)"))
+        .toText();
+}
+
+// A copy of the shop for the floor, made once beside it and again when the shop's indexes
+// changed (an upgrade widens them when the application opens the shop), so that both write
+// the same indexes.
 QString floorCopyOf(const QString &folder)
 {
     const QString copy = folder + QStringLiteral("/floor.db");
-    if (!QFileInfo::exists(copy)) {
-        DatabaseConnection shop(BenchFixture::databasePath(folder));
-        shop.execute(QStringLiteral("VACUUM INTO ?"), {copy});
+    DatabaseConnection shop(BenchFixture::databasePath(folder));
+    if (QFileInfo::exists(copy)) {
+        const bool same = [&] {
+            DatabaseConnection floor(copy);
+            return indexesOf(floor) == indexesOf(shop);
+        }();
+        if (same)
+            return copy;
+        QFile::remove(copy);
     }
+    shop.execute(QStringLiteral("VACUUM INTO ?"), {copy});
     return copy;
 }
+
+// The rows a run added, by their row ids before it; taken out again so that every run starts
+// from the same shop.
 
 struct RowMarks
 {

@@ -285,3 +285,38 @@ TEST(SchemaUpkeepTest, RowsBreakingAUniqueIndexDoNotBlockTheOpening)
                      "INSERT INTO measurement_units (id, name) VALUES ('u3', 'KG')")),
                  DatabaseException);
 }
+
+TEST(SchemaUpkeepTest, NarrowReportIndexesAreWidenedOnOpen)
+{
+    QTemporaryDir dir;
+    {
+        AppDatabase first(dir.path());
+        DatabaseConnection &c = first.connection();
+        // As a file written before the report reads were covered by these indexes.
+        c.execute(QStringLiteral("DROP INDEX idx_orders_status_created"));
+        c.execute(QStringLiteral("DROP INDEX idx_order_items_order"));
+        c.execute(QStringLiteral(
+            "CREATE INDEX idx_orders_status_created ON orders (status, is_deleted, created_at)"));
+        c.execute(QStringLiteral(
+            "CREATE INDEX idx_order_items_order ON order_items (orders, is_deleted)"));
+        c.execute(QStringLiteral("INSERT INTO orders (id, number, subtotal, total, status, "
+                                 "created_at) VALUES ('o1', 'SO-1', 5, 5, 'Completed', 10)"));
+        c.execute(QStringLiteral("INSERT INTO order_items (id, orders, product, qty, subtotal) "
+                                 "VALUES ('l1', 'o1', 'p1', 2, 5)"));
+    }
+    AppDatabase db(dir.path());
+    DatabaseConnection &c = db.connection();
+    for (const char *name : {"idx_orders_status_created", "idx_order_items_order"}) {
+        SCOPED_TRACE(name);
+        QStringList columns;
+        for (const ResultRow &row :
+             c.select(QStringLiteral("PRAGMA index_info(%1)").arg(QString::fromLatin1(name))))
+            columns << row.value(QStringLiteral("name")).toText();
+        EXPECT_EQ(columns.join(QStringLiteral(", ")),
+                  QString::fromLatin1(Schema::findIndex(QString::fromLatin1(name))->columns));
+    }
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT SUM(qty) FROM order_items JOIN orders ON orders.id "
+                                      "= order_items.orders WHERE orders.status = 'Completed'"))
+                  .toInt(),
+              2);
+}

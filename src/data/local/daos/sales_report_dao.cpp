@@ -213,20 +213,21 @@ QList<SalesSlotRow> SalesReportDao::salesBySlot(qint64 from, qint64 to) const
                        "SUM(o.total) AS netto, SUM(o.discount_amount) AS discount, "
                        "COUNT(*) AS cnt ")
         + kOrdersInRange
-        + QStringLiteral("GROUP BY k), s AS MATERIALIZED (SELECT k, %1 AS slot, "
+        + QStringLiteral("GROUP BY k), s AS MATERIALIZED (SELECT lo, hi, %1 AS slot, "
                          "CASE WHEN hi = lo THEN %1 ELSE %2 END AS last, netto, discount, cnt "
                          "FROM q) "
                          "SELECT slot, COALESCE(SUM(netto),0) AS netto, "
                          "COALESCE(SUM(discount),0) AS discount, SUM(cnt) AS cnt FROM ("
                          "SELECT slot, netto, discount, cnt FROM s WHERE slot = last "
-                         "UNION ALL SELECT %3, o.total, o.discount_amount, 1 ")
+                         "UNION ALL SELECT %3, o.total, o.discount_amount, 1 "
+                         "FROM s CROSS JOIN orders o WHERE s.slot != s.last "
+                         "AND o.status = 'Completed' AND o.is_deleted = 0 "
+                         "AND o.created_at BETWEEN s.lo AND s.hi) "
+                         "GROUP BY slot ORDER BY slot ASC")
               .arg(slotOf.arg(QStringLiteral("lo")), slotOf.arg(QStringLiteral("hi")),
-                   slotOf.arg(QStringLiteral("o.created_at")))
-        + kOrdersInRange
-        + QStringLiteral("AND o.created_at / 900 IN (SELECT k FROM s WHERE slot != last)) "
-                         "GROUP BY slot ORDER BY slot ASC");
+                   slotOf.arg(QStringLiteral("o.created_at")));
     QList<SalesSlotRow> out;
-    for (const ResultRow &row : m_db.connection().select(sql, {from, to, from, to})) {
+    for (const ResultRow &row : m_db.connection().select(sql, {from, to})) {
         const QString slot = textOf(row, "slot");
         out << SalesSlotRow{slot.left(10), slot.mid(11).toInt(), intOf(row, "netto"),
                             intOf(row, "discount"), intOf(row, "cnt")};
@@ -283,11 +284,13 @@ ProductRanking SalesReportDao::productRanking(qint64 from, qint64 to, int limit)
                        "COALESCE(SUM(oi.qty),0) AS qty, COALESCE(SUM(oi.subtotal),0) AS revenue, "
                        "COALESCE(SUM(oi.total_cost),0) AS cogs ")
         + kLinesInRange + kLinesWhere + QStringLiteral("GROUP BY oi.product) ");
-    const QString top = QStringLiteral(
-        "SELECT * FROM (SELECT %1 AS part, COALESCE(p.name, '(tanpa nama)') AS name, "
-        "g.qty AS qty, g.revenue AS revenue, 0 AS cogs, -g.%2 AS k1, 0 AS k2, g.product AS k3 "
-        "FROM g LEFT JOIN products p ON p.id = g.product WHERE g.%2 > 0 "
-        "ORDER BY g.%2 DESC, g.product LIMIT ?) ");
+    // The names of the top lines only are looked up.
+    const QString top =
+        QStringLiteral("SELECT %1 AS part, COALESCE(p.name, '(tanpa nama)') AS name, "
+                       "t.qty AS qty, t.revenue AS revenue, 0 AS cogs, -t.%2 AS k1, 0 AS k2, "
+                       "t.product AS k3 FROM (SELECT * FROM g WHERE %2 > 0 "
+                       "ORDER BY %2 DESC, product LIMIT ?) t "
+                       "LEFT JOIN products p ON p.id = t.product ");
     const QString sql =
         perProduct
         + QStringLiteral("SELECT 0 AS part, NULL AS name, COALESCE(SUM(qty),0) AS qty, "
