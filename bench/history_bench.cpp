@@ -294,11 +294,19 @@ void BM_StockValue(benchmark::State &state)
         benchmark::DoNotOptimize(stock.stockValue());
 }
 
+// The file is opened (and its schema upkeep run) at the first query; a report on a running
+// till finds it open, and a run of one iteration must not time the opening.
+void openBeforeTiming(AppDatabase &db)
+{
+    db.connection().scalar(QStringLiteral("SELECT 1"));
+}
+
 void BM_TopProductsThisMonth(benchmark::State &state)
 {
     AppDatabase db(folderOf(int(state.range(0))));
     const SalesReportDao dao(db);
     const qint64 from = DateX::todayStart() - 29 * 86400;
+    openBeforeTiming(db);
     for (auto _ : state)
         benchmark::DoNotOptimize(dao.topProducts(from, DateX::todayEnd(), 8));
 }
@@ -310,6 +318,7 @@ void BM_SalesReportThisYear(benchmark::State &state)
         std::make_shared<SalesReportDao>(db), std::make_shared<StatementDao>(db),
         std::make_shared<StockDao>(db), std::make_shared<PurchaseDao>(db));
     const ReportPeriod period = ReportPeriod::of(ReportPreset::ThisYear);
+    openBeforeTiming(db);
     for (auto _ : state)
         benchmark::DoNotOptimize(reports.salesReport(period));
 }
