@@ -1,7 +1,7 @@
 // The routines that must not slow down as a shop's history grows, on shops of 10,000, 200,000
 // and 1,000,000 sales (history_shop.h): the committed sale, an item's balance, the stock value,
-// the month's best sellers and the year's sales report, and the start-up check before the first
-// screen. The sale runs interleaved with a bare SQLite floor that writes the same rows with
+// the month's best sellers and the year's sales report, and start-up up to the first screen's
+// first read. The sale runs interleaved with a bare SQLite floor that writes the same rows with
 // index-friendly SQL on its own copy of the shop (two connections on one file would throw away
 // each other's page cache at every commit, which no till does); each iteration times both, and
 // the counters give their means and the ratio. Shops are built on first use (the largest takes some
@@ -323,12 +323,31 @@ void BM_SalesReportThisYear(benchmark::State &state)
         benchmark::DoNotOptimize(reports.salesReport(period));
 }
 
-// What start-up does with the database before the first screen, on a file closed cleanly.
-void BM_StartupCheck(benchmark::State &state)
+// Start-up up to the first screen's first read, on a file closed cleanly, as the application
+// does it: the check before the first screen (damagedMainDatabase), then the connection opening
+// the file with its schema upkeep at the first statement. Closing the file afterwards is not
+// timed.
+void BM_Startup(benchmark::State &state)
 {
     const QString folder = folderOf(int(state.range(0)));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(damagedMainDatabase(folder));
+    double check = 0;
+    double open = 0;
+    qint64 n = 0;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        if (damagedMainDatabase(folder))
+            throw std::runtime_error("the bench shop failed its check");
+        const Clock::time_point opening = Clock::now();
+        AppDatabase db(folder);
+        openBeforeTiming(db);
+        const Clock::time_point done = Clock::now();
+        check += std::chrono::duration<double, std::milli>(opening - start).count();
+        open += std::chrono::duration<double, std::milli>(done - opening).count();
+        state.SetIterationTime(std::chrono::duration<double>(done - start).count());
+        ++n;
+    }
+    state.counters["check_ms"] = check / double(n);
+    state.counters["open_ms"] = open / double(n);
 }
 
 QList<int> sizes()
@@ -360,8 +379,9 @@ int main(int argc, char **argv)
         benchmark::RegisterBenchmark("SalesReportThisYear", BM_SalesReportThisYear)
             ->Arg(size)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("StartupCheck", BM_StartupCheck)
+        benchmark::RegisterBenchmark("Startup", BM_Startup)
             ->Arg(size)
+            ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);

@@ -89,6 +89,25 @@ void ensureStockBalances(DatabaseConnection &db)
 
 } // namespace
 
+QStringList SchemaUpkeep::rowRepairs()
+{
+    return {
+        QStringLiteral("UPDATE items SET item_role = 'sellable' WHERE item_role IS NULL OR "
+                       "item_role NOT IN ('sellable','raw_material')"),
+        // Items already in that state are left alone: rewriting them would write the file at
+        // every open.
+        QStringLiteral(
+            "UPDATE items SET item_role = 'raw_material', stock_enabled = 1, price = 0 WHERE id IN "
+            "(SELECT ri.material_item FROM production_recipe_items ri JOIN production_recipes r "
+            "ON r.id = ri.recipe WHERE ri.is_deleted = 0 AND r.is_deleted = 0 AND "
+            "r.is_active = 1) AND (item_role IS NOT 'raw_material' OR stock_enabled IS NOT 1 OR "
+            "price IS NOT 0)"),
+        QStringLiteral("UPDATE orders SET branch = (SELECT dining_tables.branch FROM "
+                       "dining_tables WHERE dining_tables.id = orders.dining_table) WHERE branch "
+                       "IS NULL AND dining_table IS NOT NULL"),
+    };
+}
+
 bool SchemaUpkeep::tableExists(DatabaseConnection &db, const QString &table)
 {
     const QString sql =
@@ -146,12 +165,13 @@ void SchemaUpkeep::ensureSchema(DatabaseConnection &db)
     addColumns(db, TableId::ProductionRecipes, {"auto_update_cost"});
     addColumns(db, TableId::Productions, {"cost_auto_updated"});
 
-    db.execute(QStringLiteral("UPDATE items SET item_role = 'sellable' WHERE item_role IS NULL OR "
-                              "item_role NOT IN ('sellable','raw_material')"));
-    db.execute(QStringLiteral(
-        "UPDATE items SET item_role = 'raw_material', stock_enabled = 1, price = 0 WHERE id IN "
-        "(SELECT ri.material_item FROM production_recipe_items ri JOIN production_recipes r ON "
-        "r.id = ri.recipe WHERE ri.is_deleted = 0 AND r.is_deleted = 0 AND r.is_active = 1)"));
+    // The repairs run at every open. Each reads its rows through an index that holds only the
+    // rows it may mend (partial, on the repair's own condition), or by key, so a start with
+    // nothing to mend costs the same at any length of history.
+    const QStringList repairs = rowRepairs();
+    createIndexes(db, {"idx_items_role_unknown"});
+    db.execute(repairs[0]);
+    db.execute(repairs[1]);
 
     createIndexes(db,
                   {"idx_items_role_active", "idx_production_recipe_item_active",
@@ -161,10 +181,8 @@ void SchemaUpkeep::ensureSchema(DatabaseConnection &db)
                    "idx_stocks_production_active", "idx_units_name_active",
                    "idx_product_units_active", "idx_product_units_product"});
 
-    db.execute(QStringLiteral(
-        "UPDATE orders SET branch = (SELECT dining_tables.branch FROM dining_tables WHERE "
-        "dining_tables.id = orders.dining_table) WHERE branch IS NULL AND dining_table IS NOT "
-        "NULL"));
+    createIndexes(db, {"idx_orders_branch_backfill"});
+    db.execute(repairs[2]);
 
     createIndexes(db, {"idx_orders_branch_status", "idx_dining_tables_branch_active",
                        "idx_dining_tables_branch_name", "idx_orders_dining_table_status",
