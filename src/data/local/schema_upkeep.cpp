@@ -181,6 +181,8 @@ void SchemaUpkeep::ensureSchema(DatabaseConnection &db)
                    "idx_stocks_production_active", "idx_units_name_active",
                    "idx_product_units_active", "idx_product_units_product"});
 
+    // Led by branch, so that the planner takes it over idx_orders_branch_status, whose
+    // "branch IS NULL" range holds every order of a lite shop.
     createIndexes(db, {"idx_orders_branch_backfill"});
     db.execute(repairs[2]);
 
