@@ -1,7 +1,7 @@
 // The routines that must not slow down as a shop's history grows, on shops of 10,000, 200,000
 // and 1,000,000 sales (history_shop.h): the committed sale, an item's balance, the stock value,
-// the month's best sellers and the year's sales report, and the start-up check before the first
-// screen. The sale runs interleaved with a bare SQLite floor that writes the same rows with
+// the month's best sellers and the year's sales report, and start-up up to the first screen's
+// first read. The sale runs interleaved with a bare SQLite floor that writes the same rows with
 // index-friendly SQL on its own copy of the shop (two connections on one file would throw away
 // each other's page cache at every commit, which no till does); each iteration times both, and
 // the counters give their means and the ratio. Shops are built on first use (the largest takes some
@@ -27,6 +27,7 @@
 #include "features/reports/domain/report_period.h"
 #include "history_shop.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <benchmark/benchmark.h>
@@ -180,18 +181,36 @@ private:
         *m_statement;
 };
 
-// The rows a run added, by their row ids before it; taken out again so that every run starts
-// from the same shop.
-// A copy of the shop for the floor, made once beside it.
+QString indexesOf(DatabaseConnection &c)
+{
+    return c
+        .scalar(QStringLiteral("SELECT group_concat(sql, ';') FROM (SELECT sql FROM sqlite_master"
+                               " WHERE type = 'index' AND sql IS NOT NULL ORDER BY name)"))
+        .toText();
+}
+
+// A copy of the shop for the floor, made once beside it and again when the shop's indexes
+// changed (an upgrade widens them when the application opens the shop), so that both write
+// the same indexes.
 QString floorCopyOf(const QString &folder)
 {
     const QString copy = folder + QStringLiteral("/floor.db");
-    if (!QFileInfo::exists(copy)) {
-        DatabaseConnection shop(BenchFixture::databasePath(folder));
-        shop.execute(QStringLiteral("VACUUM INTO ?"), {copy});
+    DatabaseConnection shop(BenchFixture::databasePath(folder));
+    if (QFileInfo::exists(copy)) {
+        const bool same = [&] {
+            DatabaseConnection floor(copy);
+            return indexesOf(floor) == indexesOf(shop);
+        }();
+        if (same)
+            return copy;
+        QFile::remove(copy);
     }
+    shop.execute(QStringLiteral("VACUUM INTO ?"), {copy});
     return copy;
 }
+
+// The rows a run added, by their row ids before it; taken out again so that every run starts
+// from the same shop.
 
 struct RowMarks
 {
@@ -275,11 +294,19 @@ void BM_StockValue(benchmark::State &state)
         benchmark::DoNotOptimize(stock.stockValue());
 }
 
+// The file is opened (and its schema upkeep run) at the first query; a report on a running
+// till finds it open, and a run of one iteration must not time the opening.
+void openBeforeTiming(AppDatabase &db)
+{
+    db.connection().scalar(QStringLiteral("SELECT 1"));
+}
+
 void BM_TopProductsThisMonth(benchmark::State &state)
 {
     AppDatabase db(folderOf(int(state.range(0))));
     const SalesReportDao dao(db);
     const qint64 from = DateX::todayStart() - 29 * 86400;
+    openBeforeTiming(db);
     for (auto _ : state)
         benchmark::DoNotOptimize(dao.topProducts(from, DateX::todayEnd(), 8));
 }
@@ -291,16 +318,36 @@ void BM_SalesReportThisYear(benchmark::State &state)
         std::make_shared<SalesReportDao>(db), std::make_shared<StatementDao>(db),
         std::make_shared<StockDao>(db), std::make_shared<PurchaseDao>(db));
     const ReportPeriod period = ReportPeriod::of(ReportPreset::ThisYear);
+    openBeforeTiming(db);
     for (auto _ : state)
         benchmark::DoNotOptimize(reports.salesReport(period));
 }
 
-// What start-up does with the database before the first screen, on a file closed cleanly.
-void BM_StartupCheck(benchmark::State &state)
+// Start-up up to the first screen's first read, on a file closed cleanly, as the application
+// does it: the check before the first screen (damagedMainDatabase), then the connection opening
+// the file with its schema upkeep at the first statement. Closing the file afterwards is not
+// timed.
+void BM_Startup(benchmark::State &state)
 {
     const QString folder = folderOf(int(state.range(0)));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(damagedMainDatabase(folder));
+    double check = 0;
+    double open = 0;
+    qint64 n = 0;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        if (damagedMainDatabase(folder))
+            throw std::runtime_error("the bench shop failed its check");
+        const Clock::time_point opening = Clock::now();
+        AppDatabase db(folder);
+        openBeforeTiming(db);
+        const Clock::time_point done = Clock::now();
+        check += std::chrono::duration<double, std::milli>(opening - start).count();
+        open += std::chrono::duration<double, std::milli>(done - opening).count();
+        state.SetIterationTime(std::chrono::duration<double>(done - start).count());
+        ++n;
+    }
+    state.counters["check_ms"] = check / double(n);
+    state.counters["open_ms"] = open / double(n);
 }
 
 QList<int> sizes()
@@ -332,8 +379,9 @@ int main(int argc, char **argv)
         benchmark::RegisterBenchmark("SalesReportThisYear", BM_SalesReportThisYear)
             ->Arg(size)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("StartupCheck", BM_StartupCheck)
+        benchmark::RegisterBenchmark("Startup", BM_Startup)
             ->Arg(size)
+            ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);

@@ -4,6 +4,7 @@
 #include "data/local/database_connection.h"
 #include "data/local/schema_registry.h"
 
+#include <QStringList>
 #include <QtGlobal>
 
 #include <initializer_list>
@@ -48,6 +49,26 @@ void createIndexes(DatabaseConnection &db, std::initializer_list<const char *> n
     }
 }
 
+// Indexes the report reads widened so that they answer from the index alone. A file made before
+// holds the narrower form under the same name; it is dropped here and built again below.
+void dropNarrowerIndexes(DatabaseConnection &db, std::initializer_list<const char *> names)
+{
+    for (const char *name : names) {
+        const IndexInfo *index = Schema::findIndex(QString::fromLatin1(name));
+        Q_ASSERT(index);
+        QStringList stored;
+        // The name is one of the registry's fixed names.
+        for (const ResultRow &row :
+             db.select(QStringLiteral("PRAGMA index_info(%1)").arg(QString::fromLatin1(name))))
+            stored << DaoReads::textOf(row, "name");
+        if (stored.isEmpty())
+            continue;
+        const QStringList wanted = QString::fromLatin1(index->columns).split(QStringLiteral(", "));
+        if (stored != wanted)
+            db.execute(QStringLiteral("DROP INDEX %1").arg(QString::fromLatin1(name)));
+    }
+}
+
 void createHelpTables(DatabaseConnection &db)
 {
     db.execute(Schema::createTableSql(Schema::table(TableId::HelpCategories)));
@@ -67,6 +88,25 @@ void ensureStockBalances(DatabaseConnection &db)
 }
 
 } // namespace
+
+QStringList SchemaUpkeep::rowRepairs()
+{
+    return {
+        QStringLiteral("UPDATE items SET item_role = 'sellable' WHERE item_role IS NULL OR "
+                       "item_role NOT IN ('sellable','raw_material')"),
+        // Items already in that state are left alone: rewriting them would write the file at
+        // every open.
+        QStringLiteral(
+            "UPDATE items SET item_role = 'raw_material', stock_enabled = 1, price = 0 WHERE id IN "
+            "(SELECT ri.material_item FROM production_recipe_items ri JOIN production_recipes r "
+            "ON r.id = ri.recipe WHERE ri.is_deleted = 0 AND r.is_deleted = 0 AND "
+            "r.is_active = 1) AND (item_role IS NOT 'raw_material' OR stock_enabled IS NOT 1 OR "
+            "price IS NOT 0)"),
+        QStringLiteral("UPDATE orders SET branch = (SELECT dining_tables.branch FROM "
+                       "dining_tables WHERE dining_tables.id = orders.dining_table) WHERE branch "
+                       "IS NULL AND dining_table IS NOT NULL"),
+    };
+}
 
 bool SchemaUpkeep::tableExists(DatabaseConnection &db, const QString &table)
 {
@@ -125,12 +165,13 @@ void SchemaUpkeep::ensureSchema(DatabaseConnection &db)
     addColumns(db, TableId::ProductionRecipes, {"auto_update_cost"});
     addColumns(db, TableId::Productions, {"cost_auto_updated"});
 
-    db.execute(QStringLiteral("UPDATE items SET item_role = 'sellable' WHERE item_role IS NULL OR "
-                              "item_role NOT IN ('sellable','raw_material')"));
-    db.execute(QStringLiteral(
-        "UPDATE items SET item_role = 'raw_material', stock_enabled = 1, price = 0 WHERE id IN "
-        "(SELECT ri.material_item FROM production_recipe_items ri JOIN production_recipes r ON "
-        "r.id = ri.recipe WHERE ri.is_deleted = 0 AND r.is_deleted = 0 AND r.is_active = 1)"));
+    // The repairs run at every open. Each reads its rows through an index that holds only the
+    // rows it may mend (partial, on the repair's own condition), or by key, so a start with
+    // nothing to mend costs the same at any length of history.
+    const QStringList repairs = rowRepairs();
+    createIndexes(db, {"idx_items_role_unknown"});
+    db.execute(repairs[0]);
+    db.execute(repairs[1]);
 
     createIndexes(db,
                   {"idx_items_role_active", "idx_production_recipe_item_active",
@@ -140,16 +181,17 @@ void SchemaUpkeep::ensureSchema(DatabaseConnection &db)
                    "idx_stocks_production_active", "idx_units_name_active",
                    "idx_product_units_active", "idx_product_units_product"});
 
-    db.execute(QStringLiteral(
-        "UPDATE orders SET branch = (SELECT dining_tables.branch FROM dining_tables WHERE "
-        "dining_tables.id = orders.dining_table) WHERE branch IS NULL AND dining_table IS NOT "
-        "NULL"));
+    // Led by branch, so that the planner takes it over idx_orders_branch_status, whose
+    // "branch IS NULL" range holds every order of a lite shop.
+    createIndexes(db, {"idx_orders_branch_backfill"});
+    db.execute(repairs[2]);
 
     createIndexes(db, {"idx_orders_branch_status", "idx_dining_tables_branch_active",
                        "idx_dining_tables_branch_name", "idx_orders_dining_table_status",
                        "idx_orders_order_type_status", "idx_orders_active_dining_table",
                        "idx_stocks_item_active", "idx_stocks_item_branch_active"});
 
+    dropNarrowerIndexes(db, {"idx_orders_status_created", "idx_order_items_order"});
     // The indexes the application's own queries added on top of those above; each is created
     // only when missing, like the rest.
     for (const IndexInfo &index : Schema::indexes()) {

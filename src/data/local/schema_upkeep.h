@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class DatabaseConnection;
 
@@ -17,6 +18,10 @@ void migrate(DatabaseConnection &db);
 // The repair pass. Does nothing to a file without the table "purchase". A unique index that the
 // rows already break is left out (the next open tries again); any other failure throws.
 void ensureSchema(DatabaseConnection &db);
+
+// The pass's statements that mend rows, in the order it runs them: the two item role repairs
+// and the order branch back-fill.
+[[nodiscard]] QStringList rowRepairs();
 
 [[nodiscard]] bool tableExists(DatabaseConnection &db, const QString &table);
 [[nodiscard]] bool columnExists(DatabaseConnection &db, const QString &table,

@@ -151,13 +151,20 @@ const char *const kExpectedIndexes[] = {
     "CREATE INDEX idx_items_product_active ON items (product, is_deleted)",
     "CREATE INDEX idx_stocks_stock_card ON stocks (stock_card)",
     "CREATE INDEX idx_stocks_note ON stocks (note)",
-    "CREATE INDEX idx_orders_status_created ON orders (status, is_deleted, created_at)",
-    "CREATE INDEX idx_order_items_order ON order_items (orders, is_deleted)",
+    "CREATE INDEX idx_orders_status_created ON orders (status, is_deleted, created_at, id, total, "
+    "discount_amount, subtotal, customer, payment_method, order_type, dining_table)",
+    "CREATE INDEX idx_order_items_order ON order_items (orders, is_deleted, product, qty, "
+    "subtotal, total_cost)",
     "CREATE INDEX idx_account_statements_created ON account_statements "
     "(created_at, is_deleted, account, entity, amount)",
     "CREATE INDEX idx_account_statements_account ON account_statements "
     "(account, is_deleted, amount)",
     "CREATE INDEX idx_purchase_status_created ON purchase (status, is_deleted, created_at)",
+    // The rows the repairs at every open mend, and no other.
+    "CREATE INDEX idx_items_role_unknown ON items (item_role) "
+    "WHERE item_role IS NULL OR item_role NOT IN ('sellable','raw_material')",
+    "CREATE INDEX idx_orders_branch_backfill ON orders (branch, dining_table) "
+    "WHERE branch IS NULL AND dining_table IS NOT NULL",
     // The stock totals kept beside the ledger.
     "CREATE INDEX idx_stock_balances_item ON stock_balances (item, branch, live_rows, qty)",
 };

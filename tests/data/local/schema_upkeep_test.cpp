@@ -165,73 +165,138 @@ TEST(SchemaUpkeepTest, FirstReleaseFileOpensAtTheCurrentSchema)
 
 TEST(SchemaUpkeepTest, EveryOpenRepairsItemRolesAndOrderBranches)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("brindo.db"));
-    writeFirstReleaseFile(path, 1);
-    {
-        AppDatabase upgraded(dir.path());
-        (void)upgraded.connection().scalar(QStringLiteral("SELECT 1"));
+    // Rows written while the indexes that find them exist, and rows of a file from before them.
+    for (const bool olderFile : {false, true}) {
+        SCOPED_TRACE(olderFile ? "file from before the repair indexes" : "current file");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("brindo.db"));
+        writeFirstReleaseFile(path, 1);
+        {
+            AppDatabase upgraded(dir.path());
+            (void)upgraded.connection().scalar(QStringLiteral("SELECT 1"));
+        }
+        {
+            // Values written by releases and devices that knew fewer rules.
+            DatabaseConnection stale(path);
+            if (olderFile) {
+                stale.execute(QStringLiteral("DROP INDEX idx_items_role_unknown"));
+                stale.execute(QStringLiteral("DROP INDEX idx_orders_branch_backfill"));
+            }
+            stale.executeScript(QStringLiteral(R"sql(
+                DELETE FROM items;
+                INSERT INTO items (id, product, item_role, stock_enabled, price) VALUES
+                  ('upper', 'p', 'Sellable', 1, 5000), ('raw', 'p', 'RAW', 1, 5000),
+                  ('kept', 'p', 'raw_material', 1, 0),
+                  ('material', 'p', 'sellable', 0, 7000), ('inactive', 'p', 'sellable', 0, 7000),
+                  ('deleted_recipe', 'p', 'sellable', 0, 7000),
+                  ('deleted_line', 'p', 'sellable', 0, 7000);
+                INSERT INTO production_recipes (id, item, mode, is_active, is_deleted) VALUES
+                  ('r1', 'out1', 'stock', 1, 0), ('r2', 'out2', 'stock', 0, 0),
+                  ('r3', 'out3', 'stock', 1, 1);
+                INSERT INTO production_recipe_items (id, recipe, material_item, qty, is_deleted)
+                  VALUES ('l1', 'r1', 'material', 2, 0), ('l2', 'r2', 'inactive', 2, 0),
+                  ('l3', 'r3', 'deleted_recipe', 2, 0), ('l4', 'r1', 'deleted_line', 2, 1),
+                  ('l5', 'r1', 'kept', 1, 0);
+                INSERT INTO dining_tables (id, branch, name) VALUES ('t1', 'b1', 'Meja 1');
+                INSERT INTO orders (id, number, subtotal, total, dining_table, branch) VALUES
+                  ('from_table', 'A1', 0, 0, 't1', NULL), ('own', 'A2', 0, 0, 't1', 'b2'),
+                  ('no_table', 'A3', 0, 0, NULL, NULL), ('gone_table', 'A4', 0, 0, 't9', NULL),
+                  ('own_no_table', 'A5', 0, 0, NULL, 'b3');
+            )sql"));
+        }
+
+        AppDatabase db(dir.path());
+        const struct
+        {
+            const char *id;
+            const char *role;
+            qint64 stockEnabled;
+            qint64 price;
+        } items[] = {{"upper", "sellable", 1, 5000},       {"raw", "sellable", 1, 5000},
+                     {"kept", "raw_material", 1, 0},       {"material", "raw_material", 1, 0},
+                     {"inactive", "sellable", 0, 7000},    {"deleted_recipe", "sellable", 0, 7000},
+                     {"deleted_line", "sellable", 0, 7000}};
+        for (const auto &expected : items) {
+            SCOPED_TRACE(expected.id);
+            const QList<Item> found = db.items().select(db.connection(), QStringLiteral("id = ?"),
+                                                        {QString::fromLatin1(expected.id)});
+            ASSERT_EQ(found.size(), 1);
+            EXPECT_EQ(found.first().itemRole, QString::fromLatin1(expected.role));
+            EXPECT_EQ(found.first().stockEnabled, expected.stockEnabled == 1);
+            EXPECT_EQ(found.first().price, expected.price);
+        }
+
+        const struct
+        {
+            const char *id;
+            std::optional<QString> branch;
+        } orders[] = {{"from_table", QStringLiteral("b1")},
+                      {"own", QStringLiteral("b2")},
+                      {"no_table", std::nullopt},
+                      {"gone_table", std::nullopt},
+                      {"own_no_table", QStringLiteral("b3")}};
+        for (const auto &expected : orders) {
+            SCOPED_TRACE(expected.id);
+            const QList<OrderRow> found = db.orders().select(
+                db.connection(), QStringLiteral("id = ?"), {QString::fromLatin1(expected.id)});
+            ASSERT_EQ(found.size(), 1);
+            EXPECT_EQ(found.first().branch, expected.branch);
+        }
+        EXPECT_TRUE(hasIndex(db.connection(), QStringLiteral("idx_items_role_unknown")));
+        EXPECT_TRUE(hasIndex(db.connection(), QStringLiteral("idx_orders_branch_backfill")));
     }
+}
+
+// The repairs run at every open: a step that walked every order or item to find the few to
+// mend would make each start slower as the shop's history grows.
+TEST(SchemaUpkeepTest, RowRepairsReadOnlyTheRowsTheyMayChange)
+{
+    QTemporaryDir dir;
+    AppDatabase db(dir.path());
+    DatabaseConnection &c = db.connection();
+    const QStringList repairs = SchemaUpkeep::rowRepairs();
+    ASSERT_EQ(repairs.size(), 3);
+    for (const QString &sql : repairs) {
+        SCOPED_TRACE(sql.toStdString());
+        const QString table = sql.section(QLatin1Char(' '), 1, 1);
+        QStringList steps;
+        for (const ResultRow &row : c.select(QStringLiteral("EXPLAIN QUERY PLAN ") + sql))
+            steps << row.value(QStringLiteral("detail")).toText();
+        int reads = 0;
+        for (const QString &step : steps) {
+            if (step.section(QLatin1Char(' '), 1, 1) != table)
+                continue;
+            ++reads;
+            // By primary key, or through a partial index that holds only rows the step mends.
+            const QString index = step.section(QStringLiteral("INDEX "), 1).section(' ', 0, 0);
+            const IndexInfo *partial = Schema::findIndex(index);
+            EXPECT_TRUE(step.contains(QStringLiteral("(id=?)")) || (partial && partial->where))
+                << steps.join(QLatin1Char('\n')).toStdString();
+        }
+        EXPECT_GE(reads, 1) << steps.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+TEST(SchemaUpkeepTest, OpeningWithNothingToMendWritesNoRow)
+{
+    QTemporaryDir dir;
     {
-        // Values written by releases and devices that knew fewer rules.
-        DatabaseConnection stale(path);
-        stale.executeScript(QStringLiteral(R"sql(
-            DELETE FROM items;
+        AppDatabase first(dir.path());
+        first.connection().executeScript(QStringLiteral(R"sql(
             INSERT INTO items (id, product, item_role, stock_enabled, price) VALUES
-              ('upper', 'p', 'Sellable', 1, 5000), ('raw', 'p', 'RAW', 1, 5000),
-              ('kept', 'p', 'raw_material', 1, 0),
-              ('material', 'p', 'sellable', 0, 7000), ('inactive', 'p', 'sellable', 0, 7000),
-              ('deleted_recipe', 'p', 'sellable', 0, 7000),
-              ('deleted_line', 'p', 'sellable', 0, 7000);
-            INSERT INTO production_recipes (id, item, mode, is_active, is_deleted) VALUES
-              ('r1', 'out1', 'stock', 1, 0), ('r2', 'out2', 'stock', 0, 0),
-              ('r3', 'out3', 'stock', 1, 1);
+              ('material', 'p', 'raw_material', 1, 0), ('sold', 'p', 'sellable', 1, 5000);
+            INSERT INTO production_recipes (id, item, mode, is_active, is_deleted)
+              VALUES ('r1', 'sold', 'stock', 1, 0);
             INSERT INTO production_recipe_items (id, recipe, material_item, qty, is_deleted)
-              VALUES ('l1', 'r1', 'material', 2, 0), ('l2', 'r2', 'inactive', 2, 0),
-              ('l3', 'r3', 'deleted_recipe', 2, 0), ('l4', 'r1', 'deleted_line', 2, 1);
+              VALUES ('l1', 'r1', 'material', 2, 0);
             INSERT INTO dining_tables (id, branch, name) VALUES ('t1', 'b1', 'Meja 1');
             INSERT INTO orders (id, number, subtotal, total, dining_table, branch) VALUES
-              ('from_table', 'A1', 0, 0, 't1', NULL), ('own', 'A2', 0, 0, 't1', 'b2'),
-              ('no_table', 'A3', 0, 0, NULL, NULL), ('gone_table', 'A4', 0, 0, 't9', NULL);
+              ('seated', 'A1', 0, 0, 't1', 'b1'), ('takeaway', 'A2', 0, 0, NULL, NULL);
         )sql"));
     }
-
     AppDatabase db(dir.path());
-    const struct
-    {
-        const char *id;
-        const char *role;
-        qint64 stockEnabled;
-        qint64 price;
-    } items[] = {{"upper", "sellable", 1, 5000},       {"raw", "sellable", 1, 5000},
-                 {"kept", "raw_material", 1, 0},       {"material", "raw_material", 1, 0},
-                 {"inactive", "sellable", 0, 7000},    {"deleted_recipe", "sellable", 0, 7000},
-                 {"deleted_line", "sellable", 0, 7000}};
-    for (const auto &expected : items) {
-        SCOPED_TRACE(expected.id);
-        const QList<Item> found = db.items().select(db.connection(), QStringLiteral("id = ?"),
-                                                    {QString::fromLatin1(expected.id)});
-        ASSERT_EQ(found.size(), 1);
-        EXPECT_EQ(found.first().itemRole, QString::fromLatin1(expected.role));
-        EXPECT_EQ(found.first().stockEnabled, expected.stockEnabled == 1);
-        EXPECT_EQ(found.first().price, expected.price);
-    }
-
-    const struct
-    {
-        const char *id;
-        std::optional<QString> branch;
-    } orders[] = {{"from_table", QStringLiteral("b1")},
-                  {"own", QStringLiteral("b2")},
-                  {"no_table", std::nullopt},
-                  {"gone_table", std::nullopt}};
-    for (const auto &expected : orders) {
-        SCOPED_TRACE(expected.id);
-        const QList<OrderRow> found = db.orders().select(db.connection(), QStringLiteral("id = ?"),
-                                                         {QString::fromLatin1(expected.id)});
-        ASSERT_EQ(found.size(), 1);
-        EXPECT_EQ(found.first().branch, expected.branch);
-    }
+    // Counts every row the connection's statements changed since it opened, upkeep included.
+    EXPECT_EQ(db.connection().scalar(QStringLiteral("SELECT total_changes()")).toInt(), 0);
 }
 
 TEST(SchemaUpkeepTest, FileWithoutPurchaseIsLeftUntouched)
@@ -284,4 +349,39 @@ TEST(SchemaUpkeepTest, RowsBreakingAUniqueIndexDoNotBlockTheOpening)
     EXPECT_THROW(reopened.connection().execute(QStringLiteral(
                      "INSERT INTO measurement_units (id, name) VALUES ('u3', 'KG')")),
                  DatabaseException);
+}
+
+TEST(SchemaUpkeepTest, NarrowReportIndexesAreWidenedOnOpen)
+{
+    QTemporaryDir dir;
+    {
+        AppDatabase first(dir.path());
+        DatabaseConnection &c = first.connection();
+        // As a file written before the report reads were covered by these indexes.
+        c.execute(QStringLiteral("DROP INDEX idx_orders_status_created"));
+        c.execute(QStringLiteral("DROP INDEX idx_order_items_order"));
+        c.execute(QStringLiteral(
+            "CREATE INDEX idx_orders_status_created ON orders (status, is_deleted, created_at)"));
+        c.execute(QStringLiteral(
+            "CREATE INDEX idx_order_items_order ON order_items (orders, is_deleted)"));
+        c.execute(QStringLiteral("INSERT INTO orders (id, number, subtotal, total, status, "
+                                 "created_at) VALUES ('o1', 'SO-1', 5, 5, 'Completed', 10)"));
+        c.execute(QStringLiteral("INSERT INTO order_items (id, orders, product, qty, subtotal) "
+                                 "VALUES ('l1', 'o1', 'p1', 2, 5)"));
+    }
+    AppDatabase db(dir.path());
+    DatabaseConnection &c = db.connection();
+    for (const char *name : {"idx_orders_status_created", "idx_order_items_order"}) {
+        SCOPED_TRACE(name);
+        QStringList columns;
+        for (const ResultRow &row :
+             c.select(QStringLiteral("PRAGMA index_info(%1)").arg(QString::fromLatin1(name))))
+            columns << row.value(QStringLiteral("name")).toText();
+        EXPECT_EQ(columns.join(QStringLiteral(", ")),
+                  QString::fromLatin1(Schema::findIndex(QString::fromLatin1(name))->columns));
+    }
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT SUM(qty) FROM order_items JOIN orders ON orders.id "
+                                      "= order_items.orders WHERE orders.status = 'Completed'"))
+                  .toInt(),
+              2);
 }

@@ -24,12 +24,14 @@ namespace {
 
 const QString OrdersEntity = QStringLiteral("Orders");
 
-// The joins and filter shared by the cart and receipt reads of an order's lines.
+// The joins and filter shared by the cart and receipt reads of an order's lines, in the order
+// the lines were written (the order's index runs by product after the order id).
 const QString LineJoins =
     QStringLiteral(" FROM order_items"
                    " LEFT JOIN products ON products.id = order_items.product"
                    " LEFT JOIN items ON items.id = order_items.item"
-                   " WHERE order_items.orders = ? AND order_items.is_deleted = 0");
+                   " WHERE order_items.orders = ? AND order_items.is_deleted = 0"
+                   " ORDER BY order_items.rowid");
 
 } // namespace
 
@@ -114,7 +116,9 @@ std::optional<OrderRow> OrderDao::getOrder(const QString &orderId) const
 
 QList<OrderItem> OrderDao::itemsOfOrder(const QString &orderId) const
 {
-    return OrderItemsTable().select(m_db.connection(), QStringLiteral("orders = ?"), {orderId});
+    // Live lines first, each group in the order written.
+    return OrderItemsTable().select(
+        m_db.connection(), QStringLiteral("orders = ? ORDER BY is_deleted, rowid"), {orderId});
 }
 
 QList<OrderDao::CartLine> OrderDao::orderItemsForCart(const QString &orderId) const

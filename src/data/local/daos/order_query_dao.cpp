@@ -133,6 +133,6 @@ QList<OrderListRow> OrderQueryDao::ordersByCustomer(const QString &customerId) c
     const QString sql = kListSelect
                         + QStringLiteral("WHERE orders.status = ? AND orders.is_deleted = 0 "
                                          "AND orders.customer = ? "
-                                         "ORDER BY orders.created_at DESC");
+                                         "ORDER BY orders.created_at DESC, orders.rowid DESC");
     return listRows(m_db.connection().select(sql, {DocStatus::Completed, customerId}));
 }

@@ -202,12 +202,30 @@ EntityCounts SalesReportDao::entityCounts() const
 
 QList<SalesSlotRow> SalesReportDao::salesBySlot(qint64 from, qint64 to) const
 {
-    // One local-time conversion per order gives both the day and the hour.
+    // The local day and hour are read once per quarter hour of sales rather than once per order:
+    // zone offsets and their changes fall on quarter hours, so all orders of one quarter share a
+    // slot. A quarter whose first and last order still land in different slots (a zone off the
+    // quarter hour) is read order by order.
+    const QString slotOf = QStringLiteral("strftime('%Y-%m-%d %H', %1, 'unixepoch', 'localtime')");
     const QString sql =
-        QStringLiteral("SELECT strftime('%Y-%m-%d %H', o.created_at, 'unixepoch', 'localtime') "
-                       "AS slot, COALESCE(SUM(o.total),0) AS netto, "
-                       "COALESCE(SUM(o.discount_amount),0) AS discount, COUNT(*) AS cnt ")
-        + kOrdersInRange + QStringLiteral("GROUP BY slot ORDER BY slot ASC");
+        QStringLiteral("WITH q AS MATERIALIZED (SELECT o.created_at / 900 AS k, "
+                       "MIN(o.created_at) AS lo, MAX(o.created_at) AS hi, "
+                       "SUM(o.total) AS netto, SUM(o.discount_amount) AS discount, "
+                       "COUNT(*) AS cnt ")
+        + kOrdersInRange
+        + QStringLiteral("GROUP BY k), s AS MATERIALIZED (SELECT lo, hi, %1 AS slot, "
+                         "CASE WHEN hi = lo THEN %1 ELSE %2 END AS last, netto, discount, cnt "
+                         "FROM q) "
+                         "SELECT slot, COALESCE(SUM(netto),0) AS netto, "
+                         "COALESCE(SUM(discount),0) AS discount, SUM(cnt) AS cnt FROM ("
+                         "SELECT slot, netto, discount, cnt FROM s WHERE slot = last "
+                         "UNION ALL SELECT %3, o.total, o.discount_amount, 1 "
+                         "FROM s CROSS JOIN orders o WHERE s.slot != s.last "
+                         "AND o.status = 'Completed' AND o.is_deleted = 0 "
+                         "AND o.created_at BETWEEN s.lo AND s.hi) "
+                         "GROUP BY slot ORDER BY slot ASC")
+              .arg(slotOf.arg(QStringLiteral("lo")), slotOf.arg(QStringLiteral("hi")),
+                   slotOf.arg(QStringLiteral("o.created_at")));
     QList<SalesSlotRow> out;
     for (const ResultRow &row : m_db.connection().select(sql, {from, to})) {
         const QString slot = textOf(row, "slot");
@@ -254,6 +272,57 @@ QList<ProductCategorySalesRow> SalesReportDao::productSales(qint64 from, qint64 
         line.revenue = intOf(row, "revenue");
         line.cogs = intOf(row, "cogs");
         out << line;
+    }
+    return out;
+}
+
+ProductRanking SalesReportDao::productRanking(qint64 from, qint64 to, int limit) const
+{
+    // One grouping of the lines, ranked four ways; k1..k3 order each part as the report ranks it.
+    const QString perProduct =
+        QStringLiteral("WITH g AS MATERIALIZED (SELECT oi.product AS product, "
+                       "COALESCE(SUM(oi.qty),0) AS qty, COALESCE(SUM(oi.subtotal),0) AS revenue, "
+                       "COALESCE(SUM(oi.total_cost),0) AS cogs ")
+        + kLinesInRange + kLinesWhere + QStringLiteral("GROUP BY oi.product) ");
+    // The names of the top lines only are looked up.
+    const QString top =
+        QStringLiteral("SELECT %1 AS part, COALESCE(p.name, '(tanpa nama)') AS name, "
+                       "t.qty AS qty, t.revenue AS revenue, 0 AS cogs, -t.%2 AS k1, 0 AS k2, "
+                       "t.product AS k3 FROM (SELECT * FROM g WHERE %2 > 0 "
+                       "ORDER BY %2 DESC, product LIMIT ?) t "
+                       "LEFT JOIN products p ON p.id = t.product ");
+    const QString sql =
+        perProduct
+        + QStringLiteral("SELECT 0 AS part, NULL AS name, COALESCE(SUM(qty),0) AS qty, "
+                         "0 AS revenue, COALESCE(SUM(cogs),0) AS cogs, 0 AS k1, 0 AS k2, "
+                         "NULL AS k3 FROM g UNION ALL ")
+        + top.arg(QStringLiteral("1"), QStringLiteral("qty")) + QStringLiteral("UNION ALL ")
+        + top.arg(QStringLiteral("2"), QStringLiteral("revenue"))
+        + QStringLiteral("UNION ALL SELECT 3, COALESCE(c.name, '(Tanpa kategori)'), "
+                         "SUM(g.qty), SUM(g.revenue), 0, -SUM(g.revenue), "
+                         "-MAX(g.product IS NULL), MIN(g.product) FROM g "
+                         "LEFT JOIN products p ON p.id = g.product "
+                         "LEFT JOIN categories c ON c.id = p.category GROUP BY p.category "
+                         "ORDER BY 1, 6, 7, 8");
+    ProductRanking out;
+    for (const ResultRow &row : m_db.connection().select(sql, {from, to, limit, limit})) {
+        switch (intOf(row, "part")) {
+        case 0:
+            out.qty = intOf(row, "qty");
+            out.cogs = intOf(row, "cogs");
+            break;
+        case 1:
+            out.byQty << ProductSalesRow{textOf(row, "name"), intOf(row, "qty"),
+                                         intOf(row, "revenue")};
+            break;
+        case 2:
+            out.byRevenue << ProductSalesRow{textOf(row, "name"), intOf(row, "qty"),
+                                             intOf(row, "revenue")};
+            break;
+        default:
+            out.categories << CategorySalesRow{textOf(row, "name"), intOf(row, "revenue"),
+                                               intOf(row, "qty")};
+        }
     }
     return out;
 }

@@ -127,6 +127,21 @@ struct ProductCategorySalesRow
     bool operator==(const ProductCategorySalesRow &other) const = default;
 };
 
+// The product side of the sales report from one grouping of the range's live lines.
+struct ProductRanking
+{
+    qint64 qty = 0;  // every live line
+    qint64 cogs = 0; // every live line
+    // Most sold and highest revenue, above 0 only; ties in product id order.
+    QList<ProductSalesRow> byQty{};
+    QList<ProductSalesRow> byRevenue{};
+    // Grouped by the product's category id, highest revenue first; ties in the order their first
+    // product comes by id.
+    QList<CategorySalesRow> categories{};
+
+    bool operator==(const ProductRanking &other) const = default;
+};
+
 struct EntityCounts
 {
     qint64 products = 0;
@@ -170,6 +185,8 @@ public:
     // One pass over the lines for both top lists, the categories and the line totals; one row
     // per product, unordered.
     [[nodiscard]] QList<ProductCategorySalesRow> productSales(qint64 from, qint64 to) const;
+    // The same grouping ranked in SQL: the totals, the top `limit` of each list and the categories.
+    [[nodiscard]] ProductRanking productRanking(qint64 from, qint64 to, int limit) const;
 
 private:
     DatabaseContext &m_db;

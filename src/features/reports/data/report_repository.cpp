@@ -18,7 +18,6 @@
 namespace {
 
 using Reports::largestFirst;
-using Reports::topOf;
 using Reports::Totals;
 constexpr int kTopLimit = Reports::TopLimit;
 
@@ -100,22 +99,19 @@ Reports::SalesReport ReportRepository::salesReport(const ReportPeriod &period) c
     report.payments = largestFirst(payments.lines, &Reports::PaymentSlice::total);
     report.orderTypes = largestFirst(orderTypes.lines, &Reports::OrderTypeSlice::total);
 
-    QList<Reports::ProductLine> products;
-    Totals<Reports::CategoryLine> categories;
-    for (const ProductCategorySalesRow &row : m_sales->productSales(from, to)) {
-        report.summary.cogs += row.cogs;
-        report.summary.qty += row.qty;
-        products << Reports::ProductLine{row.name, row.qty, row.revenue};
-        // Grouped by the category id, so two categories of one name stay two lines.
-        const QString key =
-            row.category ? QStringLiteral("c:") + *row.category : QStringLiteral("none");
-        Reports::CategoryLine &category = categories.at(key, {row.categoryName});
-        category.qty += row.qty;
-        category.revenue += row.revenue;
-    }
-    report.topProducts = topOf(products, &Reports::ProductLine::qty);
-    report.topProductsByRevenue = topOf(products, &Reports::ProductLine::revenue);
-    report.categories = largestFirst(categories.lines, &Reports::CategoryLine::revenue);
+    const ProductRanking ranking = m_sales->productRanking(from, to, kTopLimit);
+    report.summary.cogs += ranking.cogs;
+    report.summary.qty += ranking.qty;
+    const auto productLines = [](const QList<ProductSalesRow> &rows) {
+        QList<Reports::ProductLine> out;
+        for (const ProductSalesRow &row : rows)
+            out << Reports::ProductLine{row.name, row.qty, row.revenue};
+        return out;
+    };
+    report.topProducts = productLines(ranking.byQty);
+    report.topProductsByRevenue = productLines(ranking.byRevenue);
+    for (const CategorySalesRow &row : ranking.categories)
+        report.categories << Reports::CategoryLine{row.name, row.qty, row.revenue};
 
     report.topCustomers = customerLines(m_sales->topCustomers(from, to, kTopLimit));
     report.previous = summary(period.previousFrom(), period.previousTo());

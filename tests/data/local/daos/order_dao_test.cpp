@@ -280,6 +280,45 @@ TEST(OrderDaoTest, ReadsOfOneOrder)
     EXPECT_FALSE(dao.getOrder(QStringLiteral("none")).has_value());
 }
 
+TEST(OrderDaoTest, AnOrdersLinesComeBackInTheOrderTheyWereWritten)
+{
+    // Neither the line ids nor the products run in the order the cashier rang the lines up.
+    TestDatabase db;
+    seedShop(db);
+    OrderDao dao(db);
+    const struct
+    {
+        const char *id;
+        const char *product;
+        bool deleted;
+    } written[] = {{"l3", "p-zaitun", false},
+                   {"l1", "p-apel", true},
+                   {"l9", "p-mangga", false},
+                   {"l2", "p-apel", false}};
+    QList<OrderItemsCompanion> lines;
+    for (const auto &w : written) {
+        OrderItemsCompanion row = line(QString::fromLatin1(w.id), QStringLiteral("o1"), "tea", 1);
+        row.product = QString::fromLatin1(w.product);
+        row.isDeleted = w.deleted;
+        lines << row;
+    }
+    dao.saveOrder(head(QStringLiteral("o1"), Number, "Saved"), lines);
+
+    const QStringList live = {"p-zaitun", "p-mangga", "p-apel"};
+    QStringList cart;
+    for (const OrderDao::CartLine &row : dao.orderItemsForCart(QStringLiteral("o1")))
+        cart << row.productId.value_or(QString());
+    EXPECT_EQ(cart, live);
+    QStringList receipt;
+    for (const OrderDao::ReceiptLine &row : dao.orderItemsDetailed(QStringLiteral("o1")))
+        receipt << row.id;
+    EXPECT_EQ(receipt, (QStringList{"l3", "l9", "l2"}));
+    QStringList all;
+    for (const OrderItem &row : dao.itemsOfOrder(QStringLiteral("o1")))
+        all << row.id;
+    EXPECT_EQ(all, (QStringList{"l3", "l9", "l2", "l1"}));
+}
+
 TEST(OrderDaoTest, SaleAndStatementNumbersTakeTheHighestSuffixOfTheDay)
 {
     const ScopedFixedClock clock(SaleAt);

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 namespace {
 
 // 2024-03-01 00:00:00 UTC, a Friday.
@@ -195,4 +198,145 @@ TEST_F(SalesReportDaoTest, EntityCountsSkipDeletedRows)
     c.execute(QStringLiteral("INSERT INTO items (id, product, is_deleted) "
                              "VALUES ('i1', 'p1', 0), ('i2', 'p2', 0), ('i3', 'p3', 1)"));
     EXPECT_EQ(dao.entityCounts(), (EntityCounts{2, 1, 2}));
+}
+
+namespace {
+
+// The order-by-order reading of the local slots, as the report read them before it grouped
+// orders by quarter hour first.
+QList<SalesSlotRow> slotsOrderByOrder(DatabaseConnection &c, qint64 from, qint64 to)
+{
+    QList<SalesSlotRow> out;
+    for (const ResultRow &row : c.select(
+             QStringLiteral("SELECT strftime('%Y-%m-%d %H', created_at, 'unixepoch', 'localtime') "
+                            "AS slot, COALESCE(SUM(total),0) AS netto, "
+                            "COALESCE(SUM(discount_amount),0) AS discount, COUNT(*) AS cnt "
+                            "FROM orders WHERE status = 'Completed' AND is_deleted = 0 "
+                            "AND created_at BETWEEN ? AND ? GROUP BY slot ORDER BY slot"),
+             {from, to})) {
+        const QString slot = row.value(QStringLiteral("slot")).toText();
+        out << SalesSlotRow{slot.left(10), slot.mid(11).toInt(),
+                            row.value(QStringLiteral("netto")).toInt(),
+                            row.value(QStringLiteral("discount")).toInt(),
+                            row.value(QStringLiteral("cnt")).toInt()};
+    }
+    return out;
+}
+
+// The rankings as the report made them from every product row: stable sorts over the rows in
+// product id order, categories in the order their first product came.
+ProductRanking rankingFromEveryProduct(const QList<ProductCategorySalesRow> &rows, int limit)
+{
+    ProductRanking out;
+    QList<ProductSalesRow> byQty;
+    QList<ProductSalesRow> byRevenue;
+    QList<QString> categoryKeys;
+    for (const ProductCategorySalesRow &row : rows) {
+        out.qty += row.qty;
+        out.cogs += row.cogs;
+        if (row.qty > 0)
+            byQty << ProductSalesRow{row.name, row.qty, row.revenue};
+        if (row.revenue > 0)
+            byRevenue << ProductSalesRow{row.name, row.qty, row.revenue};
+        const QString key = row.category ? QStringLiteral("c:") + *row.category : QString();
+        qsizetype at = categoryKeys.indexOf(key);
+        if (at < 0) {
+            at = categoryKeys.size();
+            categoryKeys << key;
+            out.categories << CategorySalesRow{row.categoryName, 0, 0};
+        }
+        out.categories[at].qty += row.qty;
+        out.categories[at].revenue += row.revenue;
+    }
+    const auto ranked = [limit](QList<ProductSalesRow> lines, qint64 ProductSalesRow::*figure) {
+        std::stable_sort(lines.begin(), lines.end(),
+                         [figure](const auto &a, const auto &b) { return a.*figure > b.*figure; });
+        return lines.mid(0, limit);
+    };
+    out.byQty = ranked(byQty, &ProductSalesRow::qty);
+    out.byRevenue = ranked(byRevenue, &ProductSalesRow::revenue);
+    std::stable_sort(out.categories.begin(), out.categories.end(),
+                     [](const auto &a, const auto &b) { return a.revenue > b.revenue; });
+    return out;
+}
+
+} // namespace
+
+TEST_F(SalesReportDaoTest, QuarterHourSlotsAndOneGroupingAgreeWithTheRowByRowReadings)
+{
+    // Random sales over the days of both daylight-saving changes of 2024 in New York, with held,
+    // voided and deleted orders, deleted and free lines, returns, lines without a product or
+    // whose product or category is gone, several branches and many equal figures.
+    DatabaseConnection &c = db.connection();
+    c.execute(QStringLiteral("INSERT INTO categories (id, name) VALUES ('c1', 'Minuman'), "
+                             "('c2', 'Minuman'), ('c3', 'Makanan')"));
+    const char *categories[] = {"c1", "c2", "c3", nullptr, "c-gone", "c1", "c3", ""};
+    for (int p = 0; p < 8; ++p) {
+        const QByteArray id = "p" + QByteArray::number(p);
+        const QByteArray name = "Produk " + QByteArray::number(p % 6);
+        seedProduct(c, id.constData(), name.constData(), categories[p], p == 5);
+    }
+    const char *statuses[] = {"Completed", "Completed", "Completed", "Void", "Saved"};
+    const char *branches[] = {nullptr, "b1", "b2"};
+    const qint64 spring = 1710028800; // 2024-03-10 00:00 UTC
+    const qint64 autumn = 1730592000; // 2024-11-03 00:00 UTC
+    std::mt19937 random(90);
+    for (int o = 0; o < 900; ++o) {
+        const QByteArray id = "o" + QByteArray::number(o);
+        // Many orders right at a quarter hour, a local hour or a local midnight.
+        const qint64 base = (o % 2 ? autumn : spring) - 2 * 86400 + qint64(random() % 5) * 86400;
+        const qint64 at = random() % 3 == 0
+                              ? base + qint64(random() % 96) * 900 + qint64(random() % 3) - 1
+                              : base + qint64(random() % 86400);
+        seedOrder(c, {.id = id.constData(),
+                      .status = statuses[random() % 5],
+                      .createdAt = at,
+                      .total = qint64(random() % 4) * 1000,
+                      .branch = branches[random() % 3],
+                      .discountAmount =
+                          random() % 4 ? std::optional<qint64>(random() % 300) : std::nullopt,
+                      .isDeleted = random() % 12 == 0});
+        for (unsigned l = 0, lines = random() % 4; l < lines; ++l) {
+            const unsigned pick = random() % 10; // 8 has no product row, 9 no product at all
+            const QByteArray product = "p" + QByteArray::number(pick);
+            const QByteArray lineId = id + "-" + QByteArray::number(l);
+            seedLine(c, lineId.constData(), id.constData(),
+                     pick == 9 ? nullptr : product.constData(), qint64(random() % 5) - 1,
+                     qint64(random() % 4) * 500, qint64(random() % 3) * 100, random() % 9 == 0);
+        }
+    }
+    // Pairs a second apart around 52:48 past the hour, where the last zone below turns its hour.
+    for (int h = 0; h < 6; ++h) {
+        for (const qint64 second : {3167, 3168}) {
+            const QByteArray id = "edge" + QByteArray::number(h) + "-" + QByteArray::number(second);
+            seedOrder(
+                c,
+                {.id = id.constData(), .createdAt = spring + h * 3600 + second, .total = 700 + h});
+        }
+    }
+
+    const struct
+    {
+        const char *zone;
+        qint64 from;
+        qint64 to;
+    } cases[] = {
+        {"EST5EDT,M3.2.0,M11.1.0", spring - 86400 + 5 * 3600, autumn + 86400 + 5 * 3600 - 1},
+        {"WIB-7", spring - 7 * 3600, autumn + 2 * 86400 - 7 * 3600 - 1},
+        {"NPT-5:45", spring - 86400, autumn + 86400},
+        // Off the quarter hour: quarters that hold two local hours are read order by order.
+        {"LMT-0:07:12", spring - 3 * 86400, autumn + 3 * 86400},
+    };
+    for (const auto &z : cases) {
+        SCOPED_TRACE(z.zone);
+        const TzGuard tz(z.zone);
+        const QList<SalesSlotRow> expected = slotsOrderByOrder(c, z.from, z.to);
+        ASSERT_GT(expected.size(), 100);
+        EXPECT_EQ(dao.salesBySlot(z.from, z.to), expected);
+        for (const int limit : {3, 8}) {
+            SCOPED_TRACE(limit);
+            EXPECT_EQ(dao.productRanking(z.from, z.to, limit),
+                      rankingFromEveryProduct(dao.productSales(z.from, z.to), limit));
+        }
+    }
 }
