@@ -22,6 +22,7 @@ import {
 
 import { businessCollections } from '../../tools/collections.mjs';
 import { ensureLedger, keepAnswer, keptAnswer } from './ledger.js';
+import { RowWriter } from './row-writer.js';
 import { fillCashierCosts } from './sale-costs.js';
 import { checkOperationCount, checkPayload, checkSaleTotals } from './sale-checks.js';
 
@@ -104,7 +105,9 @@ async function tenantOf(knex, user) {
 export class Batch {
     constructor({ services, schema, accountability, trx, tenant, checkoutId }) {
         Object.assign(this, { services, schema, accountability, trx, tenant, checkoutId });
+        this.rows = new RowWriter({ services, schema, accountability, trx });
         this.known = new Map(); // collection + local id -> cloud id, of rows written or found
+        this.owned = new Set(); // collection + cloud id of rows outside them found in the tenant
         this.numbers = new Map(); // cloud id of an order -> its number
         this.orderId = null; // the checkout's own order
     }
@@ -145,7 +148,11 @@ export class Batch {
 
     // Rows outside the business collections (branches, files) are named by cloud id only.
     async ownedByTenant(collection, id) {
-        return UUID.test(id) && (await this.findOne(collection, 'id', id)) !== null;
+        const key = `${collection}\u0000${id}`;
+        if (this.owned.has(key)) return true;
+        const owned = UUID.test(id) && (await this.findOne(collection, 'id', id)) !== null;
+        if (owned) this.owned.add(key);
+        return owned;
     }
 
     async link(collection, field, related, value) {
@@ -211,6 +218,7 @@ export class Batch {
         const data = await this.prepare(operation);
         const service = this.items(collection);
         let id;
+        let number; // of an order created here: the one its row was stored with
         if (op === 'create') {
             data.local_id = isEmpty(data.local_id) ? localPk : String(data.local_id);
             id =
@@ -218,7 +226,13 @@ export class Batch {
                 (await this.findOne(collection, 'local_id', data.local_id));
             // The number is the server's: the guard gives a new order the tenant's next one.
             if (collection === 'Orders') delete data.number;
-            id = id ? await service.updateOne(id, data) : await service.createOne(data);
+            if (id) {
+                await service.updateOne(id, data);
+            } else {
+                const created = await this.rows.createOne(collection, data);
+                id = created.key;
+                if (created.row) number = created.row.number ?? null;
+            }
             this.remember(collection, [localPk, data.local_id], String(id));
         } else {
             id = await this.resolve(collection, localPk, true);
@@ -230,8 +244,9 @@ export class Batch {
         }
         id = String(id);
         if (collection === 'Orders') {
-            const row = await this.trx('Orders').where({ id }).first('number');
-            this.numbers.set(id, row?.number ?? null);
+            if (number === undefined)
+                number = (await this.trx('Orders').where({ id }).first('number'))?.number ?? null;
+            this.numbers.set(id, number);
             const isCheckoutOrder = localPk === this.checkoutId;
             if (isCheckoutOrder || (op === 'create' && !this.orderId)) this.orderId = id;
         }
@@ -269,6 +284,7 @@ export async function applyOperations(batch, operations) {
             });
         }
     }
+    await batch.rows.finish();
     return mappings;
 }
 

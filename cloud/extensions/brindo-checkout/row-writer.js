@@ -1,0 +1,165 @@
+// Creates the rows of one checkout as "/items" creates them, for far less work per row.
+//
+// ItemsService.createOne runs, for each row: the "items.create" filters (the guard), the caller's
+// permissions (processPayload), nested writes, type processing, the insert, and an activity and a
+// revision record, each of those two through a whole service of its own. A checkout's rows are
+// flat, so this runs the same filters, the same permission check with the caller's
+// accountability and the same type processing per row, inserts it at once (later rows of the
+// sale are checked against it), and writes the activity and revision records of the whole sale
+// in two statements at the end. The action events go out once the sale is committed. A row with
+// a nested or alias value goes through ItemsService itself.
+
+import { getCache } from '@directus/api/cache';
+import getDatabase from '@directus/api/database/index';
+import { translateDatabaseError } from '@directus/api/database/errors/translate';
+import emitter from '@directus/api/emitter';
+import { processPayload } from '@directus/api/permissions/modules/process-payload/process-payload';
+import { shouldClearCache } from '@directus/api/utils/should-clear-cache';
+
+const CHUNK = 100; // rows per statement, far below SQLite's limit of bound values
+
+const isFlatValue = (value) =>
+    value === null || typeof value !== 'object' || value instanceof Date;
+
+export class RowWriter {
+    constructor({ services, schema, accountability, trx }) {
+        Object.assign(this, { services, schema, accountability, trx });
+        this.records = []; // {collection, item, delta} of rows created here, for the activity
+        this.events = []; // action events of rows created here
+    }
+
+    // Whether the payload holds only values of the collection's own columns.
+    isFlat(collection, payload) {
+        const fields = this.schema.collections[collection].fields;
+        return Object.entries(payload).every(
+            ([name, value]) => !fields[name]?.alias && isFlatValue(value),
+        );
+    }
+
+    // Creates one row and answers its key and the values stored.
+    async createOne(collection, data) {
+        const { services, schema, accountability, trx } = this;
+        if (!this.isFlat(collection, data)) {
+            const service = new services.ItemsService(collection, {
+                schema,
+                accountability,
+                knex: trx,
+            });
+            return { key: await service.createOne(data), row: null };
+        }
+        const target = schema.collections[collection];
+        const payload = { ...data };
+        const context = { database: trx, schema, accountability };
+        const afterHooks = await emitter.emitFilter(
+            ['items.create', `${collection}.items.create`],
+            payload,
+            { collection },
+            context,
+        );
+        const withPresets = accountability
+            ? await processPayload(
+                  { accountability, action: 'create', collection, payload: afterHooks },
+                  { knex: trx, schema },
+              )
+            : afterHooks;
+        const payloadService = new services.PayloadService(collection, {
+            accountability,
+            knex: trx,
+            schema,
+        });
+        const columns = {};
+        for (const [name, value] of Object.entries(withPresets)) {
+            if (target.fields[name] && !target.fields[name].alias) columns[name] = value;
+        }
+        const row = await payloadService.processValues('create', columns);
+        let key;
+        try {
+            const [inserted] = await trx.insert(row).into(collection).returning(target.primary);
+            key = row[target.primary] ?? (typeof inserted === 'object' ? inserted[target.primary] : inserted);
+        } catch (error) {
+            throw await translateDatabaseError(error);
+        }
+        if (accountability && target.accountability !== null) {
+            const delta =
+                target.accountability === 'all'
+                    ? await payloadService.prepareDelta(afterHooks)
+                    : undefined;
+            this.records.push({ collection, item: key, delta });
+        }
+        this.events.push({ collection, payload, key });
+        return { key, row };
+    }
+
+    // Writes the activity and revision records of the rows created so far, and announces the
+    // rows once the transaction commits (nothing when it rolls back).
+    async finish() {
+        await this.flush();
+        const events = this.events.splice(0);
+        if (events.length === 0) return;
+        this.trx.executionPromise?.then(
+            // Failures here no longer concern the committed sale, as with ItemsService's events.
+            () => this.announce(events).catch(() => {}),
+            () => {},
+        );
+    }
+
+    // The activity and revision records of the rows created, as ItemsService writes them.
+    async flush() {
+        const { services, schema, accountability, trx } = this;
+        const records = this.records.splice(0);
+        if (records.length === 0) return;
+        const activityValues = new services.PayloadService('directus_activity', {
+            knex: trx,
+            schema,
+        });
+        const activities = [];
+        for (const { collection, item } of records) {
+            activities.push(
+                await activityValues.processValues('create', {
+                    action: 'create',
+                    user: accountability.user,
+                    collection,
+                    ip: accountability.ip,
+                    user_agent: accountability.userAgent,
+                    origin: accountability.origin,
+                    item: String(item),
+                }),
+            );
+        }
+        const activityOf = new Map();
+        for (let i = 0; i < activities.length; i += CHUNK) {
+            const written = await trx('directus_activity')
+                .insert(activities.slice(i, i + CHUNK))
+                .returning(['id', 'collection', 'item']);
+            for (const a of written) activityOf.set(`${a.collection}\u0000${a.item}`, a.id);
+        }
+        const revisions = records
+            .filter((r) => r.delta !== undefined)
+            .map(({ collection, item, delta }) => ({
+                activity: activityOf.get(`${collection}\u0000${String(item)}`),
+                collection,
+                item: String(item),
+                data: delta,
+                delta,
+            }));
+        for (let i = 0; i < revisions.length; i += CHUNK)
+            await trx('directus_revisions').insert(revisions.slice(i, i + CHUNK));
+    }
+
+    // After the commit: the action events and the cache purge of ItemsService.
+    async announce(events) {
+        const { schema, accountability } = this;
+        const context = { database: getDatabase(), schema, accountability };
+        for (const { collection, payload, key } of events) {
+            emitter.emitAction(
+                ['items.create', `${collection}.items.create`],
+                { payload, key, collection },
+                context,
+            );
+        }
+        const { cache } = getCache();
+        const collections = new Set(events.map((e) => e.collection));
+        if ([...collections].some((c) => shouldClearCache(cache, undefined, c)))
+            await cache.clear();
+    }
+}
