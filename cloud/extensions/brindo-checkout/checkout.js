@@ -108,6 +108,7 @@ export class Batch {
         this.rows = new RowWriter({ services, schema, accountability, trx });
         this.known = new Map(); // collection + local id -> cloud id, of rows written or found
         this.owned = new Set(); // collection + cloud id of rows outside them found in the tenant
+        this.byLocalId = new Map(); // collection + local id -> cloud id or null, read ahead
         this.numbers = new Map(); // cloud id of an order -> its number
         this.orderId = null; // the checkout's own order
     }
@@ -120,9 +121,53 @@ export class Batch {
         });
     }
 
+    // The tenant's rows the operations name by the device's key, read together per collection
+    // instead of one look-up each.
+    async readAhead(operations) {
+        const keys = new Map(); // collection -> keys
+        const add = (collection, key) => {
+            if (!COLLECTIONS.has(collection) || isEmpty(key)) return;
+            if (!keys.has(collection)) keys.set(collection, new Set());
+            keys.get(collection).add(String(key));
+        };
+        for (const { collection, localPk, payload } of operations) {
+            add(collection, localPk);
+            add(collection, payload.local_id);
+            for (const { field, related } of COLLECTIONS.get(collection).links)
+                add(related, payload[field]);
+            if (collection === 'AccountStatements' && payload.entity === 'Orders')
+                add('Orders', payload.entity_id);
+        }
+        for (const [collection, wanted] of keys) {
+            const list = [...wanted];
+            for (let i = 0; i < list.length; i += 500) {
+                const chunk = list.slice(i, i + 500);
+                const rows = await this.trx(collection)
+                    .where({ subscription: this.tenant })
+                    .whereIn('local_id', chunk)
+                    .select('id', 'local_id');
+                for (const key of chunk) this.byLocalId.set(`${collection}\u0000${key}`, null);
+                for (const row of rows) {
+                    // Of two rows with one local id, the first, as a single look-up finds.
+                    const key = `${collection}\u0000${row.local_id}`;
+                    if (this.byLocalId.get(key) === null) this.byLocalId.set(key, String(row.id));
+                }
+            }
+        }
+    }
+
+    // A write that sets "local_id" may make what was read ahead stale.
+    forgetReadAhead(collection) {
+        for (const key of this.byLocalId.keys()) {
+            if (key.startsWith(`${collection}\u0000`)) this.byLocalId.delete(key);
+        }
+    }
+
     // Row look-ups read ids only and are confined to the tenant here; every write below goes
     // through the caller's permissions. (Reading through them too cost most of a checkout's time.)
     async findOne(collection, field, value) {
+        if (field === 'local_id' && this.byLocalId.has(`${collection}\u0000${value}`))
+            return this.byLocalId.get(`${collection}\u0000${value}`);
         const row = await this.trx(collection)
             .where({ subscription: this.tenant, [field]: value })
             .first('id');
@@ -227,11 +272,13 @@ export class Batch {
             // The number is the server's: the guard gives a new order the tenant's next one.
             if (collection === 'Orders') delete data.number;
             if (id) {
+                this.forgetReadAhead(collection);
                 await service.updateOne(id, data);
             } else {
                 const created = await this.rows.createOne(collection, data);
                 id = created.key;
                 if (created.row) number = created.row.number ?? null;
+                this.byLocalId.set(`${collection}\u0000${data.local_id}`, String(id));
             }
             this.remember(collection, [localPk, data.local_id], String(id));
         } else {
@@ -240,6 +287,7 @@ export class Batch {
             if (!id && op === 'delete') return null;
             if (!id) refuse(`${where}: ${collection} "${localPk}" is not in the cloud`);
             if (op === 'delete') data.is_deleted = true;
+            if ('local_id' in data) this.forgetReadAhead(collection);
             await service.updateOne(id, data);
         }
         id = String(id);
@@ -338,6 +386,7 @@ export async function completeCheckout(req, { services, database, getSchema }) {
         if (replay) return replay;
 
         const batch = new Batch({ services, schema, accountability, trx, tenant, checkoutId });
+        await batch.readAhead(operations);
         const mappings = await applyOperations(batch, operations);
         await fillCashierCosts(batch, mappings);
         const answer = { order_number: await batch.orderNumberOfCheckout(), mappings };

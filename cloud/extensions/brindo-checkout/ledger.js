@@ -70,10 +70,10 @@ export async function keepAnswer(trx, subscription, checkoutId, hash, answer) {
         answer: JSON.stringify(answer),
         date_updated: new Date(),
     };
-    const updated = await trx(ANSWERS)
-        .where({ subscription, checkout_id: checkoutId })
-        .update(values);
-    if (!updated) await trx(ANSWERS).insert({ subscription, checkout_id: checkoutId, ...values });
+    await trx(ANSWERS)
+        .insert({ subscription, checkout_id: checkoutId, ...values })
+        .onConflict(['subscription', 'checkout_id'])
+        .merge(Object.keys(values));
 }
 
 // "yyMMdd" of the instant in the shop's time zone; an unreadable time counts as now.

@@ -1,20 +1,32 @@
 // Creates the rows of one checkout as "/items" creates them, for far less work per row.
 //
 // ItemsService.createOne runs, for each row: the "items.create" filters (the guard), the caller's
-// permissions (processPayload), nested writes, type processing, the insert, and an activity and a
-// revision record, each of those two through a whole service of its own. A checkout's rows are
-// flat, so this runs the same filters, the same permission check with the caller's
-// accountability and the same type processing per row, inserts it at once (later rows of the
-// sale are checked against it), and writes the activity and revision records of the whole sale
-// in two statements at the end. The action events go out once the sale is committed. A row with
-// a nested or alias value goes through ItemsService itself.
+// permissions (processPayload, which reads the caller's permissions and user record again for
+// every row), nested writes, type processing, the insert, and an activity and a revision record,
+// each of those two through a whole service of its own. A checkout's rows are flat, so this runs
+// the same filters and the same type processing per row, checks each row against the caller's
+// create permissions exactly as processPayload does (the permissions read once per request),
+// inserts the row at once (later rows of the sale are checked against it), and writes the
+// activity and revision records of the whole sale in two statements at the end. The action
+// events go out once the sale is committed. A row with a nested or alias value goes through
+// ItemsService itself.
 
 import { getCache } from '@directus/api/cache';
 import getDatabase from '@directus/api/database/index';
 import { translateDatabaseError } from '@directus/api/database/errors/translate';
 import emitter from '@directus/api/emitter';
-import { processPayload } from '@directus/api/permissions/modules/process-payload/process-payload';
+import { fetchPermissions } from '@directus/api/permissions/lib/fetch-permissions';
+import { fetchPolicies } from '@directus/api/permissions/lib/fetch-policies';
+import { isFieldNullable } from '@directus/api/permissions/modules/process-payload/lib/is-field-nullable';
 import { shouldClearCache } from '@directus/api/utils/should-clear-cache';
+import { ForbiddenError } from '@directus/errors';
+import { validatePayload } from '@directus/utils';
+import {
+    FailedValidationError,
+    joiValidationErrorItemToErrorExtensions,
+} from '@directus/validation';
+
+import { businessCollections } from '../../tools/collections.mjs';
 
 const CHUNK = 100; // rows per statement, far below SQLite's limit of bound values
 
@@ -26,6 +38,89 @@ export class RowWriter {
         Object.assign(this, { services, schema, accountability, trx });
         this.records = []; // {collection, item, delta} of rows created here, for the activity
         this.events = []; // action events of rows created here
+        this.permissions = null; // the caller's create permissions, once read
+        this.rules = new Map(); // collection -> its create rules
+    }
+
+    // What processPayload checks a create against, for one collection.
+    async createRules(collection) {
+        if (!this.rules.has(collection)) this.rules.set(collection, this.readRules(collection));
+        return this.rules.get(collection);
+    }
+
+    async readRules(collection) {
+        const { accountability, schema, trx } = this;
+        let permissions = null;
+        let allowed = null; // null: every field
+        let permissionRules = [];
+        if (!accountability.admin) {
+            this.permissions ??= fetchPolicies(accountability, { knex: trx, schema }).then(
+                (policies) =>
+                    fetchPermissions(
+                        {
+                            action: 'create',
+                            policies,
+                            collections: businessCollections.map((c) => c.collection),
+                            accountability,
+                        },
+                        { knex: trx, schema },
+                    ),
+            );
+            permissions = (await this.permissions).filter((p) => p.collection === collection);
+            if (permissions.length === 0) {
+                throw new ForbiddenError({
+                    reason: `You don't have permission to "create" from collection "${collection}" or it does not exist.`,
+                });
+            }
+            const fields = [...new Set(permissions.flatMap((p) => p.fields ?? []))];
+            if (!fields.includes('*')) allowed = fields;
+            permissionRules = permissions.map((p) => p.validation);
+        }
+        const fieldRules = [];
+        for (const field of Object.values(schema.collections[collection]?.fields ?? {})) {
+            if (!isFieldNullable(field)) {
+                if (field.defaultValue === null)
+                    fieldRules.push({ [field.field]: { _submitted: true } });
+                fieldRules.push({ [field.field]: { _nnull: true } });
+            }
+            fieldRules.push(field.validation);
+        }
+        return {
+            allowed,
+            presets: (permissions ?? []).map((p) => p.presets),
+            validation: [...fieldRules, ...permissionRules].filter(
+                (rule) => rule !== null && Object.keys(rule).length > 0,
+            ),
+        };
+    }
+
+    // processPayload's check of one create: the fields sent, then the validation rules of the
+    // fields and the permissions over the payload with the permissions' presets.
+    async checkCreate(collection, payload) {
+        const { allowed, presets, validation } = await this.createRules(collection);
+        if (allowed) {
+            const notAllowed = Object.keys(payload).filter((f) => !allowed.includes(f));
+            if (notAllowed.length > 0) {
+                const fieldStr = notAllowed.map((field) => `"${field}"`).join(', ');
+                throw new ForbiddenError({
+                    reason:
+                        notAllowed.length === 1
+                            ? `You don't have permission to access field ${fieldStr} in collection "${collection}" or it does not exist.`
+                            : `You don't have permission to access fields ${fieldStr} in collection "${collection}" or they do not exist.`,
+                });
+            }
+        }
+        const withPresets = Object.assign({}, ...presets, payload);
+        if (validation.length > 0) {
+            const errors = validatePayload({ _and: validation }, withPresets).flatMap((error) =>
+                error.details.map(
+                    (details) =>
+                        new FailedValidationError(joiValidationErrorItemToErrorExtensions(details)),
+                ),
+            );
+            if (errors.length > 0) throw errors;
+        }
+        return withPresets;
     }
 
     // Whether the payload holds only values of the collection's own columns.
@@ -57,10 +152,7 @@ export class RowWriter {
             context,
         );
         const withPresets = accountability
-            ? await processPayload(
-                  { accountability, action: 'create', collection, payload: afterHooks },
-                  { knex: trx, schema },
-              )
+            ? await this.checkCreate(collection, afterHooks)
             : afterHooks;
         const payloadService = new services.PayloadService(collection, {
             accountability,
