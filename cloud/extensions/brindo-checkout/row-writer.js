@@ -20,7 +20,7 @@ import { fetchPolicies } from '@directus/api/permissions/lib/fetch-policies';
 import { isFieldNullable } from '@directus/api/permissions/modules/process-payload/lib/is-field-nullable';
 import { shouldClearCache } from '@directus/api/utils/should-clear-cache';
 import { ForbiddenError } from '@directus/errors';
-import { validatePayload } from '@directus/utils';
+import { generateJoi, injectFunctionResults } from '@directus/utils';
 import {
     FailedValidationError,
     joiValidationErrorItemToErrorExtensions,
@@ -29,6 +29,31 @@ import {
 import { businessCollections } from '../../tools/collections.mjs';
 
 const CHUNK = 100; // rows per statement, far below SQLite's limit of bound values
+
+// validatePayload of @directus/utils with each rule's schema built once: it builds them again
+// for every payload, which is most of the cost of checking a row.
+function compileRule(filter) {
+    const [key] = Object.keys(filter);
+    if (key === '_and' || key === '_or') return { key, parts: filter[key].map(compileRule) };
+    return { filter, schema: generateJoi(filter) };
+}
+
+function errorsOf(rule, payload) {
+    if (rule.key === '_and') return rule.parts.flatMap((part) => errorsOf(part, payload));
+    if (rule.key === '_or') {
+        const swallowed = [];
+        for (const part of rule.parts) {
+            const errors = errorsOf(part, payload);
+            if (errors.length === 0) return [];
+            swallowed.push(...errors);
+        }
+        return swallowed;
+    }
+    const { error } = rule.schema.validate(injectFunctionResults(payload, rule.filter), {
+        abortEarly: false,
+    });
+    return error ? [error] : [];
+}
 
 const isFlatValue = (value) =>
     value === null || typeof value !== 'object' || value instanceof Date;
@@ -85,12 +110,13 @@ export class RowWriter {
             }
             fieldRules.push(field.validation);
         }
+        const rules = [...fieldRules, ...permissionRules].filter(
+            (rule) => rule !== null && Object.keys(rule).length > 0,
+        );
         return {
             allowed,
             presets: (permissions ?? []).map((p) => p.presets),
-            validation: [...fieldRules, ...permissionRules].filter(
-                (rule) => rule !== null && Object.keys(rule).length > 0,
-            ),
+            validation: rules.length > 0 ? compileRule({ _and: rules }) : null,
         };
     }
 
@@ -111,8 +137,8 @@ export class RowWriter {
             }
         }
         const withPresets = Object.assign({}, ...presets, payload);
-        if (validation.length > 0) {
-            const errors = validatePayload({ _and: validation }, withPresets).flatMap((error) =>
+        if (validation) {
+            const errors = errorsOf(validation, withPresets).flatMap((error) =>
                 error.details.map(
                     (details) =>
                         new FailedValidationError(joiValidationErrorItemToErrorExtensions(details)),
