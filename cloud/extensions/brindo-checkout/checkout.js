@@ -20,6 +20,7 @@ import {
     isDirectusError,
 } from '@directus/errors';
 
+import { roleOf } from '../../lib/tenancy.mjs';
 import { businessCollections } from '../../tools/collections.mjs';
 import { ensureLedger, keepAnswer, keptAnswer } from './ledger.js';
 import { RowWriter } from './row-writer.js';
@@ -94,17 +95,21 @@ export function readRequest(body) {
     return { checkoutId, operations };
 }
 
-async function tenantOf(knex, user) {
-    const row = await knex('directus_users').select('subscription').where('id', user).first();
+// The caller's tenant and role.
+async function callerIn(knex, user) {
+    const row = await knex('directus_users')
+        .select('subscription', 'role')
+        .where('id', user)
+        .first();
     if (isEmpty(row?.subscription))
         throw new ForbiddenError({ reason: 'The signed-in user belongs to no tenant.' });
-    return row.subscription;
+    return { tenant: row.subscription, role: roleOf(row.role) };
 }
 
 // The writes of one request: what it has written so far and how it finds the tenant's rows.
 export class Batch {
-    constructor({ services, schema, accountability, trx, tenant, checkoutId }) {
-        Object.assign(this, { services, schema, accountability, trx, tenant, checkoutId });
+    constructor({ services, schema, accountability, trx, tenant, checkoutId, role = null }) {
+        Object.assign(this, { services, schema, accountability, trx, tenant, checkoutId, role });
         this.rows = new RowWriter({ services, schema, accountability, trx });
         this.known = new Map(); // collection + local id -> cloud id, of rows written or found
         this.owned = new Set(); // collection + cloud id of rows outside them found in the tenant
@@ -379,13 +384,15 @@ export async function completeCheckout(req, { services, database, getSchema }) {
 
     // The server's one SQLite connection runs this transaction alone: checkouts never interleave.
     return database.transaction(async (trx) => {
-        const tenant = await tenantOf(trx, accountability.user);
+        const { tenant, role } = await callerIn(trx, accountability.user);
         const kept = await keptAnswer(trx, tenant, checkoutId);
         if (kept?.hash === hash) return kept.answer;
         const replay = await answerOfCompletedSale(trx, tenant, checkoutId, operations, kept);
         if (replay) return replay;
 
-        const batch = new Batch({ services, schema, accountability, trx, tenant, checkoutId });
+        const batch = new Batch({
+            services, schema, accountability, trx, tenant, checkoutId, role,
+        });
         await batch.readAhead(operations);
         const mappings = await applyOperations(batch, operations);
         await fillCashierCosts(batch, mappings);
