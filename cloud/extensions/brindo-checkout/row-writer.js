@@ -17,7 +17,9 @@ import { translateDatabaseError } from '@directus/api/database/errors/translate'
 import emitter from '@directus/api/emitter';
 import { fetchPermissions } from '@directus/api/permissions/lib/fetch-permissions';
 import { fetchPolicies } from '@directus/api/permissions/lib/fetch-policies';
-import { isFieldNullable } from '@directus/api/permissions/modules/process-payload/lib/is-field-nullable';
+import {
+    isFieldNullable,
+} from '@directus/api/permissions/modules/process-payload/lib/is-field-nullable';
 import { shouldClearCache } from '@directus/api/utils/should-clear-cache';
 import { ForbiddenError } from '@directus/errors';
 import { generateJoi, injectFunctionResults } from '@directus/utils';
@@ -193,7 +195,8 @@ export class RowWriter {
         let key;
         try {
             const [inserted] = await trx.insert(row).into(collection).returning(target.primary);
-            key = row[target.primary] ?? (typeof inserted === 'object' ? inserted[target.primary] : inserted);
+            const returned = typeof inserted === 'object' ? inserted[target.primary] : inserted;
+            key = row[target.primary] ?? returned;
         } catch (error) {
             throw await translateDatabaseError(error);
         }

@@ -15,7 +15,12 @@
 
 import { isDirectusError } from '@directus/errors';
 
-import { branchesOf as readBranches, callerOf as readCaller, refused, roleOf } from '../../lib/tenancy.mjs';
+import {
+    branchesOf as readBranches,
+    callerOf as readCaller,
+    refused,
+    roleOf,
+} from '../../lib/tenancy.mjs';
 import { businessCollections } from '../../tools/collections.mjs';
 import { hiddenFields } from '../../tools/rights.mjs';
 import { ensureCounters, nextOrderNumber, shopDay } from '../brindo-checkout/ledger.js';
@@ -25,7 +30,7 @@ import { ensureCounters, nextOrderNumber, shopDay } from '../brindo-checkout/led
 // transaction and dropped when the transaction writes what they were read from, so a row is
 // judged on the same facts as a lone write would be.
 const facts = new WeakMap(); // transaction -> { callers, branches, owners }
-let usersChanged = 0; // a write to users or roles makes every kept caller stale
+let usersChanged = 0; // a write to users makes every kept caller stale
 
 function factsOf(database) {
     if (!database?.isTransaction) return null;
