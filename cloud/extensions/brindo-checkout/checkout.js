@@ -143,20 +143,27 @@ export class Batch {
             if (collection === 'AccountStatements' && payload.entity === 'Orders')
                 add('Orders', payload.entity_id);
         }
+        const reads = [];
         for (const [collection, wanted] of keys) {
             const list = [...wanted];
             for (let i = 0; i < list.length; i += 500) {
                 const chunk = list.slice(i, i + 500);
-                const rows = await this.trx(collection)
+                const rows = this.trx(collection)
                     .where({ subscription: this.tenant })
                     .whereIn('local_id', chunk)
                     .select('id', 'local_id');
-                for (const key of chunk) this.byLocalId.set(`${collection}\u0000${key}`, null);
-                for (const row of rows) {
-                    // Of two rows with one local id, the first, as a single look-up finds.
-                    const key = `${collection}\u0000${row.local_id}`;
-                    if (this.byLocalId.get(key) === null) this.byLocalId.set(key, String(row.id));
-                }
+                reads.push({ collection, chunk, rows });
+            }
+        }
+        // Issued together: the reads wait for each other's round trip no more.
+        for (const { collection, chunk, rows } of await Promise.all(
+            reads.map(async (r) => ({ ...r, rows: await r.rows })),
+        )) {
+            for (const key of chunk) this.byLocalId.set(`${collection}\u0000${key}`, null);
+            for (const row of rows) {
+                // Of two rows with one local id, the first, as a single look-up finds.
+                const key = `${collection}\u0000${row.local_id}`;
+                if (this.byLocalId.get(key) === null) this.byLocalId.set(key, String(row.id));
             }
         }
     }

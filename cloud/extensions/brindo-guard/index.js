@@ -152,6 +152,7 @@ async function readOwnerOfRow(schema, collection, id, database) {
 
 async function checkReferences(schema, collection, payload, caller, database) {
     const held = caller.role === 'kasir' ? await branchesOf(caller, database) : null;
+    const named = [];
     for (const relation of schema.relations) {
         if (relation.collection !== collection || !relation.related_collection) continue;
         const value = payload[relation.field];
@@ -160,7 +161,13 @@ async function checkReferences(schema, collection, payload, caller, database) {
         // A nested object without a key is a nested create, which gets the caller's tenant.
         const id = typeof value === 'object' ? value[primary] : value;
         if (id === undefined || id === null) continue;
-        const owner = await ownerOfRow(schema, relation.related_collection, id, database);
+        const read = ownerOfRow(schema, relation.related_collection, id, database);
+        // Read together, judged in order below: a later read's failure surfaces only there.
+        read.catch(() => {});
+        named.push({ relation, read });
+    }
+    for (const { relation, read } of named) {
+        const owner = await read;
         // A cashier also stays out of the rows of branches they do not hold.
         const outside =
             held !== null &&
