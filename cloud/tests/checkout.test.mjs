@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import { before, describe, test } from 'node:test';
 
+import { freshTenant } from './loyalty-peer.mjs';
 import { admin, session, skip, tenant, uniqueText, userOf } from './peer.mjs';
 
 const complete = (as, body) => as.post('/brindo-checkout/complete', body);
@@ -233,5 +234,113 @@ describe('checkout endpoint', { skip }, () => {
         assert.equal(read.status, 200);
         assert.equal((await large).status, 200);
         assert.ok(waited < 20000, `another tenant's read waited ${waited} ms`);
+    });
+});
+
+// The endpoint writes a sale's rows itself instead of through one item service call per row; it
+// must judge and record each row as a write through "/items" is judged and recorded.
+describe('rows written by the checkout endpoint', { skip }, () => {
+    let t;
+    let root;
+    let branches;
+    let item;
+    let product;
+    before(async () => {
+        t = await freshTenant(['owner', 'kasir']);
+        root = await admin();
+        branches = [];
+        for (const name of ['Cabang Satu', 'Cabang Dua'])
+            branches.push(await root.create('Branches', { name, subscription: t.tenant }));
+        const kasirId = (await t.kasir.get('/users/me?fields=id')).body.data.id;
+        await t.owner.create('branch_access', { user: kasirId, branch: branches[0] });
+        product = await t.owner.create('Products', { name: uniqueText('Kopi') });
+        item = await t.owner.create('Items', { product, name: 'Kopi', price: 1000, cost: 400 });
+    });
+
+    const rowsWithLocalId = async (collection, localId) =>
+        (await root.get(`/items/${collection}?filter[local_id][_eq]=${localId}&fields=id`)).body
+            .data;
+    const codeOf = (answer) => answer.body?.errors?.[0]?.extensions?.code ?? null;
+
+    test('each row is refused or stored as "/items" refuses or stores it', async () => {
+        const line = {
+            product: () => product, item: () => item, price: 1000, qty: 1, branch: () => branches[0],
+        };
+        // [what, role, collection, payload, status]
+        const cases = [
+            ['a line with its cost', 'kasir', 'OrderItems', { ...line, cost: 400 }, 403],
+            ['a field the collection lacks', 'kasir', 'OrderItems', { ...line, bogus: 1 }, 403],
+            ['a collection the role may not create in', 'kasir', 'Accounts', { name: 'Kas' }, 403],
+            ['an order in a branch not held', 'kasir', 'Orders',
+                { status: 'Saved', branch: () => branches[1] }, 403],
+            ['an order of a status not allowed', 'kasir', 'Orders',
+                { status: 'Void', branch: () => branches[0] }, 400],
+            ['a stock movement of no sale', 'kasir', 'Stocks',
+                { item: () => item, qty: 5, type: 'In', note: 'Koreksi', branch: () => branches[0] },
+                403],
+            ['a held order', 'kasir', 'Orders', { status: 'Saved', branch: () => branches[0] }, 200],
+            ['a line without cost', 'kasir', 'OrderItems', line, 200],
+            ['a line with its cost', 'owner', 'OrderItems', { ...line, cost: 400 }, 200],
+            ['a field the collection lacks', 'owner', 'Customers', { name: 'x', bogus: 1 }, 200],
+        ];
+        for (const [what, role, collection, fields, status] of cases) {
+            const payload = () =>
+                Object.fromEntries(
+                    Object.entries(fields).map(([k, v]) => [k, typeof v === 'function' ? v() : v]),
+                );
+            const viaItems = await t[role].post(`/items/${collection}`, payload());
+            const localId = randomUUID();
+            const viaCheckout = await complete(t[role], {
+                version: 1,
+                checkout_id: randomUUID(),
+                operations: [{
+                    collection, op: 'create', local_pk: localId, branch: null,
+                    payload: { ...payload(), local_id: localId },
+                }],
+            });
+            const label = `${role}: ${what}`;
+            assert.equal(viaItems.status, status, `${label} through /items: ${viaItems.text}`);
+            assert.equal(viaCheckout.status, status, `${label} at checkout: ${viaCheckout.text}`);
+            assert.equal(codeOf(viaCheckout), codeOf(viaItems), label);
+            const stored = await rowsWithLocalId(collection, localId);
+            assert.equal(stored.length, status === 200 ? 1 : 0, label);
+        }
+    });
+
+    test('each row of a sale leaves its activity and revision, as "/items" does', async () => {
+        const account = await t.owner.create('Accounts', { name: 'Kas', branch: branches[0] });
+        const lines = [{ item, product, price: 1000, qty: 2 }, { item, product, price: 1000, qty: 1 }];
+        const { body } = saleBody({ branch: branches[0], account, lines });
+        const answer = await complete(t.kasir, body);
+        assert.equal(answer.status, 200, answer.text);
+        const { mappings } = answer.body.data;
+        assert.equal(mappings.length, body.operations.length);
+        const kasirId = (await t.kasir.get('/users/me?fields=id')).body.data.id;
+        const viaItems = await t.kasir.create('Customers', { name: 'Sari' });
+        const recordsOf = async (id) => {
+            const activity = (await root.get(
+                `/activity?filter[item][_eq]=${id}&fields=id,action,user,collection,item`,
+            )).body.data;
+            const revisions = (await root.get(
+                `/revisions?filter[item][_eq]=${id}&fields=activity,collection,item,data,delta`,
+            )).body.data;
+            return { activity, revisions };
+        };
+        const reference = await recordsOf(viaItems);
+        assert.deepEqual(reference.activity.map((a) => [a.action, a.user]), [['create', kasirId]]);
+        for (const { collection, local_pk: localPk, cloud_id: id } of mappings) {
+            const { activity, revisions } = await recordsOf(id);
+            const what = `${collection} ${localPk}`;
+            assert.deepEqual(
+                activity.map((a) => [a.action, a.user, a.collection, a.item]),
+                [['create', kasirId, collection, id]],
+                what,
+            );
+            assert.equal(revisions.length, 1, what);
+            assert.equal(revisions[0].activity, activity[0].id, what);
+            assert.deepEqual(revisions[0].delta, revisions[0].data, what);
+            const sent = body.operations.find((o) => o.local_pk === localPk).payload;
+            assert.equal(revisions[0].data.local_id, sent.local_id ?? localPk, what);
+        }
     });
 });

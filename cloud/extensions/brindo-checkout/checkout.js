@@ -20,8 +20,10 @@ import {
     isDirectusError,
 } from '@directus/errors';
 
+import { roleOf } from '../../lib/tenancy.mjs';
 import { businessCollections } from '../../tools/collections.mjs';
 import { ensureLedger, keepAnswer, keptAnswer } from './ledger.js';
+import { RowWriter } from './row-writer.js';
 import { fillCashierCosts } from './sale-costs.js';
 import { checkOperationCount, checkPayload, checkSaleTotals } from './sale-checks.js';
 
@@ -93,18 +95,25 @@ export function readRequest(body) {
     return { checkoutId, operations };
 }
 
-async function tenantOf(knex, user) {
-    const row = await knex('directus_users').select('subscription').where('id', user).first();
+// The caller's tenant and role.
+async function callerIn(knex, user) {
+    const row = await knex('directus_users')
+        .select('subscription', 'role')
+        .where('id', user)
+        .first();
     if (isEmpty(row?.subscription))
         throw new ForbiddenError({ reason: 'The signed-in user belongs to no tenant.' });
-    return row.subscription;
+    return { tenant: row.subscription, role: roleOf(row.role) };
 }
 
 // The writes of one request: what it has written so far and how it finds the tenant's rows.
 export class Batch {
-    constructor({ services, schema, accountability, trx, tenant, checkoutId }) {
-        Object.assign(this, { services, schema, accountability, trx, tenant, checkoutId });
+    constructor({ services, schema, accountability, trx, tenant, checkoutId, role = null }) {
+        Object.assign(this, { services, schema, accountability, trx, tenant, checkoutId, role });
+        this.rows = new RowWriter({ services, schema, accountability, trx });
         this.known = new Map(); // collection + local id -> cloud id, of rows written or found
+        this.owned = new Set(); // collection + cloud id of rows outside them found in the tenant
+        this.byLocalId = new Map(); // collection + local id -> cloud id or null, read ahead
         this.numbers = new Map(); // cloud id of an order -> its number
         this.orderId = null; // the checkout's own order
     }
@@ -117,9 +126,60 @@ export class Batch {
         });
     }
 
+    // The tenant's rows the operations name by the device's key, read together per collection
+    // instead of one look-up each.
+    async readAhead(operations) {
+        const keys = new Map(); // collection -> keys
+        const add = (collection, key) => {
+            if (!COLLECTIONS.has(collection) || isEmpty(key)) return;
+            if (!keys.has(collection)) keys.set(collection, new Set());
+            keys.get(collection).add(String(key));
+        };
+        for (const { collection, localPk, payload } of operations) {
+            add(collection, localPk);
+            add(collection, payload.local_id);
+            for (const { field, related } of COLLECTIONS.get(collection).links)
+                add(related, payload[field]);
+            if (collection === 'AccountStatements' && payload.entity === 'Orders')
+                add('Orders', payload.entity_id);
+        }
+        const reads = [];
+        for (const [collection, wanted] of keys) {
+            const list = [...wanted];
+            for (let i = 0; i < list.length; i += 500) {
+                const chunk = list.slice(i, i + 500);
+                const rows = this.trx(collection)
+                    .where({ subscription: this.tenant })
+                    .whereIn('local_id', chunk)
+                    .select('id', 'local_id');
+                reads.push({ collection, chunk, rows });
+            }
+        }
+        // Issued together: the reads wait for each other's round trip no more.
+        for (const { collection, chunk, rows } of await Promise.all(
+            reads.map(async (r) => ({ ...r, rows: await r.rows })),
+        )) {
+            for (const key of chunk) this.byLocalId.set(`${collection}\u0000${key}`, null);
+            for (const row of rows) {
+                // Of two rows with one local id, the first, as a single look-up finds.
+                const key = `${collection}\u0000${row.local_id}`;
+                if (this.byLocalId.get(key) === null) this.byLocalId.set(key, String(row.id));
+            }
+        }
+    }
+
+    // A write that sets "local_id" may make what was read ahead stale.
+    forgetReadAhead(collection) {
+        for (const key of this.byLocalId.keys()) {
+            if (key.startsWith(`${collection}\u0000`)) this.byLocalId.delete(key);
+        }
+    }
+
     // Row look-ups read ids only and are confined to the tenant here; every write below goes
     // through the caller's permissions. (Reading through them too cost most of a checkout's time.)
     async findOne(collection, field, value) {
+        if (field === 'local_id' && this.byLocalId.has(`${collection}\u0000${value}`))
+            return this.byLocalId.get(`${collection}\u0000${value}`);
         const row = await this.trx(collection)
             .where({ subscription: this.tenant, [field]: value })
             .first('id');
@@ -145,7 +205,11 @@ export class Batch {
 
     // Rows outside the business collections (branches, files) are named by cloud id only.
     async ownedByTenant(collection, id) {
-        return UUID.test(id) && (await this.findOne(collection, 'id', id)) !== null;
+        const key = `${collection}\u0000${id}`;
+        if (this.owned.has(key)) return true;
+        const owned = UUID.test(id) && (await this.findOne(collection, 'id', id)) !== null;
+        if (owned) this.owned.add(key);
+        return owned;
     }
 
     async link(collection, field, related, value) {
@@ -211,6 +275,7 @@ export class Batch {
         const data = await this.prepare(operation);
         const service = this.items(collection);
         let id;
+        let number; // of an order created here: the one its row was stored with
         if (op === 'create') {
             data.local_id = isEmpty(data.local_id) ? localPk : String(data.local_id);
             id =
@@ -218,7 +283,15 @@ export class Batch {
                 (await this.findOne(collection, 'local_id', data.local_id));
             // The number is the server's: the guard gives a new order the tenant's next one.
             if (collection === 'Orders') delete data.number;
-            id = id ? await service.updateOne(id, data) : await service.createOne(data);
+            if (id) {
+                this.forgetReadAhead(collection);
+                await service.updateOne(id, data);
+            } else {
+                const created = await this.rows.createOne(collection, data);
+                id = created.key;
+                if (created.row) number = created.row.number ?? null;
+                this.byLocalId.set(`${collection}\u0000${data.local_id}`, String(id));
+            }
             this.remember(collection, [localPk, data.local_id], String(id));
         } else {
             id = await this.resolve(collection, localPk, true);
@@ -226,12 +299,14 @@ export class Batch {
             if (!id && op === 'delete') return null;
             if (!id) refuse(`${where}: ${collection} "${localPk}" is not in the cloud`);
             if (op === 'delete') data.is_deleted = true;
+            if ('local_id' in data) this.forgetReadAhead(collection);
             await service.updateOne(id, data);
         }
         id = String(id);
         if (collection === 'Orders') {
-            const row = await this.trx('Orders').where({ id }).first('number');
-            this.numbers.set(id, row?.number ?? null);
+            if (number === undefined)
+                number = (await this.trx('Orders').where({ id }).first('number'))?.number ?? null;
+            this.numbers.set(id, number);
             const isCheckoutOrder = localPk === this.checkoutId;
             if (isCheckoutOrder || (op === 'create' && !this.orderId)) this.orderId = id;
         }
@@ -269,6 +344,7 @@ export async function applyOperations(batch, operations) {
             });
         }
     }
+    await batch.rows.finish();
     return mappings;
 }
 
@@ -315,13 +391,16 @@ export async function completeCheckout(req, { services, database, getSchema }) {
 
     // The server's one SQLite connection runs this transaction alone: checkouts never interleave.
     return database.transaction(async (trx) => {
-        const tenant = await tenantOf(trx, accountability.user);
+        const { tenant, role } = await callerIn(trx, accountability.user);
         const kept = await keptAnswer(trx, tenant, checkoutId);
         if (kept?.hash === hash) return kept.answer;
         const replay = await answerOfCompletedSale(trx, tenant, checkoutId, operations, kept);
         if (replay) return replay;
 
-        const batch = new Batch({ services, schema, accountability, trx, tenant, checkoutId });
+        const batch = new Batch({
+            services, schema, accountability, trx, tenant, checkoutId, role,
+        });
+        await batch.readAhead(operations);
         const mappings = await applyOperations(batch, operations);
         await fillCashierCosts(batch, mappings);
         const answer = { order_number: await batch.orderNumberOfCheckout(), mappings };

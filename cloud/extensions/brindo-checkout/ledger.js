@@ -70,10 +70,10 @@ export async function keepAnswer(trx, subscription, checkoutId, hash, answer) {
         answer: JSON.stringify(answer),
         date_updated: new Date(),
     };
-    const updated = await trx(ANSWERS)
-        .where({ subscription, checkout_id: checkoutId })
-        .update(values);
-    if (!updated) await trx(ANSWERS).insert({ subscription, checkout_id: checkoutId, ...values });
+    await trx(ANSWERS)
+        .insert({ subscription, checkout_id: checkoutId, ...values })
+        .onConflict(['subscription', 'checkout_id'])
+        .merge(Object.keys(values));
 }
 
 // "yyMMdd" of the instant in the shop's time zone; an unreadable time counts as now.
@@ -90,14 +90,15 @@ export function shopDay(isoTime) {
 // serialises, so the counter and the order are written together.
 export async function nextOrderNumber(trx, subscription, day) {
     const prefix = `SO-${day}`;
-    const counter = await trx(COUNTERS).where({ subscription, day }).first();
-    let next = counter ? Number(counter.last) : 0;
     let number;
     do {
-        next += 1;
-        number = prefix + String(next).padStart(3, '0');
+        // The counter moves on in the same statement that reads it.
+        const [{ last }] = await trx(COUNTERS)
+            .insert({ subscription, day, last: 1 })
+            .onConflict(['subscription', 'day'])
+            .merge({ last: trx.raw('?? + 1', [`${COUNTERS}.last`]) })
+            .returning('last');
+        number = prefix + String(last).padStart(3, '0');
     } while (await trx('Orders').where({ subscription, number }).first('id'));
-    if (counter) await trx(COUNTERS).where({ id: counter.id }).update({ last: next });
-    else await trx(COUNTERS).insert({ subscription, day, last: next });
     return number;
 }

@@ -31,7 +31,8 @@ function written(mappings, collection) {
 
 export async function fillCashierCosts(batch, mappings) {
     const { trx, services, schema, accountability, tenant } = batch;
-    if ((await callerOf(accountability, trx)).role !== 'kasir') return;
+    const role = batch.role ?? (await callerOf(accountability, trx)).role;
+    if (role !== 'kasir') return;
     // The server writes the cost fields: no cashier right covers them.
     const server = (collection) =>
         new services.ItemsService(collection, { schema, accountability: null, knex: trx });

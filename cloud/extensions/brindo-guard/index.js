@@ -15,9 +15,67 @@
 
 import { isDirectusError } from '@directus/errors';
 
-import { branchesOf, callerOf, refused, roleOf } from '../../lib/tenancy.mjs';
+import {
+    branchesOf as readBranches,
+    callerOf as readCaller,
+    refused,
+    roleOf,
+} from '../../lib/tenancy.mjs';
+import { businessCollections } from '../../tools/collections.mjs';
 import { hiddenFields } from '../../tools/rights.mjs';
 import { ensureCounters, nextOrderNumber, shopDay } from '../brindo-checkout/ledger.js';
+
+// What the checks read again for every row of one transaction (a checkout writes a whole sale in
+// one): the caller, the branches they hold and the owners of referenced rows. Kept per
+// transaction and dropped when the transaction writes what they were read from, so a row is
+// judged on the same facts as a lone write would be.
+const facts = new WeakMap(); // transaction -> { callers, branches, owners }
+let usersChanged = 0; // a write to users makes every kept caller stale
+
+function factsOf(database) {
+    if (!database?.isTransaction) return null;
+    let kept = facts.get(database);
+    if (!kept || kept.users !== usersChanged) {
+        kept = { users: usersChanged, callers: new Map(), branches: new Map(), owners: new Map() };
+        facts.set(database, kept);
+    }
+    return kept;
+}
+
+async function remembered(map, key, read) {
+    if (!map) return read();
+    if (!map.has(key)) {
+        const pending = read();
+        map.set(key, pending);
+        // A failed or empty read is not kept.
+        pending.then(
+            (value) => value === null && map.get(key) === pending && map.delete(key),
+            () => map.get(key) === pending && map.delete(key),
+        );
+    }
+    return map.get(key);
+}
+
+const callerOf = (accountability, database) =>
+    remembered(factsOf(database)?.callers, String(accountability?.user), () =>
+        readCaller(accountability, database),
+    );
+
+const branchesOf = (caller, database) =>
+    remembered(factsOf(database)?.branches, `${caller.id}\u0000${caller.tenant}`, () =>
+        readBranches(caller, database),
+    );
+
+// Writes of this transaction that change what was kept.
+function forgetWritten(collection, keys, database) {
+    const kept = factsOf(database);
+    if (!kept) return;
+    if (collection === 'branch_access') kept.branches.clear();
+    // A stored row may change tenant or branch; a new row changes no kept owner.
+    if (keys) {
+        for (const key of keys) kept.owners.delete(`${collection}\u0000${key}`);
+    }
+}
 
 const salePattern = /^Penjualan SO-[0-9]+$/;
 const saleNote = (value) => typeof value === 'string' && salePattern.test(value);
@@ -76,7 +134,13 @@ function sameValue(type, stored, sent) {
 }
 
 // The tenant and, for a branch-scoped row, the branch of a referenced row; null when unknown.
-async function ownerOfRow(schema, collection, id, database) {
+function ownerOfRow(schema, collection, id, database) {
+    return remembered(factsOf(database)?.owners, `${collection}\u0000${id}`, () =>
+        readOwnerOfRow(schema, collection, id, database),
+    );
+}
+
+async function readOwnerOfRow(schema, collection, id, database) {
     const target = schema.collections[collection];
     if (!target) return null;
     const tenantField = collection === 'Subscriptions' ? target.primary : 'subscription';
@@ -88,6 +152,7 @@ async function ownerOfRow(schema, collection, id, database) {
 
 async function checkReferences(schema, collection, payload, caller, database) {
     const held = caller.role === 'kasir' ? await branchesOf(caller, database) : null;
+    const named = [];
     for (const relation of schema.relations) {
         if (relation.collection !== collection || !relation.related_collection) continue;
         const value = payload[relation.field];
@@ -96,7 +161,13 @@ async function checkReferences(schema, collection, payload, caller, database) {
         // A nested object without a key is a nested create, which gets the caller's tenant.
         const id = typeof value === 'object' ? value[primary] : value;
         if (id === undefined || id === null) continue;
-        const owner = await ownerOfRow(schema, relation.related_collection, id, database);
+        const read = ownerOfRow(schema, relation.related_collection, id, database);
+        // Read together, judged in order below: a later read's failure surfaces only there.
+        read.catch(() => {});
+        named.push({ relation, read });
+    }
+    for (const { relation, read } of named) {
+        const owner = await read;
         // A cashier also stays out of the rows of branches they do not hold.
         const outside =
             held !== null &&
@@ -242,6 +313,7 @@ async function checkCashierUpdate(schema, collection, payload, rows, caller, dat
 }
 
 async function guardWrite(payload, collection, keys, { schema, accountability, database }) {
+    forgetWritten(collection, keys, database);
     if (!accountability || accountability.admin === true) return;
     const target = schema.collections[collection];
     if (!target || (!target.fields.subscription && collection !== 'Subscriptions')) return;
@@ -323,6 +395,27 @@ async function tenantTableKeys(database) {
     );
 }
 
+// The look-ups of every write from a device (a row by the device's "local_id", the next order
+// number, a sale's statements and stock rows) stay quick however long the tenant has traded.
+const lookups = [
+    ...businessCollections
+        .filter((c) => c.fields.some((f) => f.field === 'local_id'))
+        .map((c) => [c.collection, 'local_id']),
+    ['Orders', 'number'],
+    ['AccountStatements', 'entity_id'],
+    ['Stocks', 'orders'],
+];
+
+async function lookupIndexes(database) {
+    for (const [collection, field] of lookups) {
+        if (!(await database.schema.hasTable(collection))) continue;
+        const name = `${collection}_tenant_${field}`.toLowerCase();
+        await database.raw(
+            `CREATE INDEX IF NOT EXISTS ${name} ON "${collection}" (subscription, ${field})`,
+        );
+    }
+}
+
 export default ({ filter, init }, { database }) => {
     const serverFields = async (payload, collection, keys, context) => {
         const caller = context.accountability;
@@ -339,10 +432,23 @@ export default ({ filter, init }, { database }) => {
         await serverFields(payload, meta.collection, meta.keys, context);
         return payload;
     });
+    filter('items.delete', (keys, meta, context) => {
+        forgetWritten(meta.collection, keys, context.database);
+        return keys;
+    });
+    for (const event of ['users.create', 'users.update', 'users.delete']) {
+        filter(event, (payload) => {
+            usersChanged += 1;
+            return payload;
+        });
+    }
     filter('items.query', (query, meta, context) =>
         searchReadable(query, meta.collection, context),
     );
-    init('app.before', () => tenantTableKeys(database));
+    init('app.before', async () => {
+        await tenantTableKeys(database);
+        await lookupIndexes(database);
+    });
     init('routes.before', ({ app }) => {
         // Replacing a file's bytes writes them to disk before any right is checked; the app
         // never does it, so only an administrator may.
