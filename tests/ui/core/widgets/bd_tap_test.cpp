@@ -9,7 +9,7 @@
 
 namespace {
 
-struct Step
+struct TapStep
 {
     QEvent::Type type;
     int row; // index into the rows
@@ -17,7 +17,7 @@ struct Step
     QPointF at{5, 5};
 };
 
-QMouseEvent mouse(const Step &step)
+QMouseEvent mouse(const TapStep &step)
 {
     return QMouseEvent(step.type, step.at, step.at, step.button, step.button, Qt::NoModifier);
 }
@@ -38,7 +38,7 @@ TEST(BdRowTapsTest, ATapIsALeftPressAndReleaseOnOneRow)
     const struct
     {
         const char *name;
-        std::vector<Step> steps;
+        std::vector<TapStep> steps;
         QWidget *tapped; // by the last step
     } cases[] = {
         {"press and release on a row", {{Press, 0}, {Release, 0}}, &first},
@@ -53,7 +53,7 @@ TEST(BdRowTapsTest, ATapIsALeftPressAndReleaseOnOneRow)
         SCOPED_TRACE(c.name);
         BdRowTaps taps;
         QWidget *tapped = nullptr;
-        for (const Step &step : c.steps) {
+        for (const TapStep &step : c.steps) {
             const QMouseEvent event = mouse(step);
             tapped = taps.tapped(rows[step.row], &event);
         }
