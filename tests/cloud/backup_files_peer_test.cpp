@@ -11,7 +11,8 @@
 namespace {
 
 class BackupFilesPeerTest : public CloudPeerTest
-{};
+{
+};
 
 QStringList namesOf(const QList<Json> &records)
 {

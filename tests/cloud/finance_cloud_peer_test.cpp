@@ -63,10 +63,9 @@ protected:
     QString account(const char *name, const char *subtype)
     {
         const QString named = m_marker + " " + QString::fromLatin1(name);
-        const QString id = create("Accounts", {{"type", "Asset"},
-                                               {"subtype", subtype},
-                                               {"name", named},
-                                               {"description", named}});
+        const QString id = create(
+            "Accounts",
+            {{"type", "Asset"}, {"subtype", subtype}, {"name", named}, {"description", named}});
         local.connection().execute(
             QStringLiteral("INSERT INTO accounts (id, type, subtype, name, description,"
                            " is_deleted) VALUES (?, 'Asset', ?, ?, ?, 0)"),
@@ -132,8 +131,8 @@ TEST_F(FinanceCloudPeerTest, CloudFiguresEqualTheLocalFiguresOfTheSameRows)
     const QList<StatementRow> page = cloud.pagedStatements({}, 0);
     EXPECT_EQ(page, device.pagedStatements({}, 0));
     EXPECT_EQ(page.size(), 4);
-    const StmtFilter search{.account = m_kas, .query = number("00").toUpper(),
-                            .category = StmtCat::Expense};
+    const StmtFilter search{
+        .account = m_kas, .query = number("00").toUpper(), .category = StmtCat::Expense};
     EXPECT_EQ(cloud.pagedStatements(search, 0), device.pagedStatements(search, 0));
     EXPECT_EQ(cloud.pagedStatements(search, 0).size(), 2);
 }

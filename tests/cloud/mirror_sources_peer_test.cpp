@@ -165,10 +165,9 @@ TEST_F(MirrorSourcesPeerTest, JobUploadsOnceAndTheJobsFlowGivesItBack)
 {
     // The device: a stage change with one photo on an order the cloud already holds.
     const QString orderLocal = IdGen::v4();
-    const QString order =
-        created("Orders", {{"status", "Completed"},
-                           {"branch", tenant("mirror")["branch"].get<QString>()},
-                           {"local_id", orderLocal}});
+    const QString order = created("Orders", {{"status", "Completed"},
+                                             {"branch", tenant("mirror")["branch"].get<QString>()},
+                                             {"local_id", orderLocal}});
     TestDatabase deviceDb;
     QTemporaryDir documents;
     auto jobs = std::make_shared<JobDao>(deviceDb);
@@ -182,19 +181,18 @@ TEST_F(MirrorSourcesPeerTest, JobUploadsOnceAndTheJobsFlowGivesItBack)
     seedOrder(deviceDb.connection(), {.id = orderKey.constData()});
     const QString markLog = IdGen::v4();
     const QString changeLog = IdGen::v4();
-    for (const auto &[log, from, to] : {std::tuple{markLog, QString(), received},
-                                        std::tuple{changeLog, received, working}}) {
+    for (const auto &[log, from, to] :
+         {std::tuple{markLog, QString(), received}, std::tuple{changeLog, received, working}}) {
         jobs->applyStatusChange(
-            JobStatusLogsCompanion{.id = log,
-                                   .orders = orderLocal,
-                                   .statusFrom = Value<QString>(from.isEmpty()
-                                                                    ? std::nullopt
-                                                                    : std::optional(from)),
-                                   .statusTo = to,
-                                   .at = 1741064767,
-                                   .byUser = Value<QString>(std::nullopt),
-                                   .byUserName = "Budi",
-                                   .note = Value<QString>(std::nullopt)},
+            JobStatusLogsCompanion{
+                .id = log,
+                .orders = orderLocal,
+                .statusFrom = Value<QString>(from.isEmpty() ? std::nullopt : std::optional(from)),
+                .statusTo = to,
+                .at = 1741064767,
+                .byUser = Value<QString>(std::nullopt),
+                .byUserName = "Budi",
+                .note = Value<QString>(std::nullopt)},
             orderLocal, Value<qint64>(), to);
     }
     QDir(documents.path()).mkpath("attachments");
@@ -214,7 +212,8 @@ TEST_F(MirrorSourcesPeerTest, JobUploadsOnceAndTheJobsFlowGivesItBack)
     const QString flowPath = "/flows/trigger/" + m_flow;
     const auto held = [&] {
         const Json data = m_device->client.post(
-            flowPath, {{"action", "read"}, {"input", {{"kind", "jobs-cloud"}, {"offset", 0}}}})["data"];
+            flowPath,
+            {{"action", "read"}, {"input", {{"kind", "jobs-cloud"}, {"offset", 0}}}})["data"];
         return std::pair(data["total"].get<qint64>(), data["statuses"].size());
     };
     service.migrateLocal();
@@ -247,10 +246,11 @@ TEST_F(MirrorSourcesPeerTest, JobUploadsOnceAndTheJobsFlowGivesItBack)
     EXPECT_EQ(rowTexts(m_mainDb.connection(), "SELECT COUNT(*) FROM job_status_logs WHERE id = ?",
                        {markLog}),
               QStringList({"1"}));
-    const QStringList photoRow = rowTexts(
-        m_mainDb.connection(), "SELECT orders, job_status_log, path FROM order_attachments "
-                               "WHERE id = ?",
-        {photoLocal});
+    const QStringList photoRow =
+        rowTexts(m_mainDb.connection(),
+                 "SELECT orders, job_status_log, path FROM order_attachments "
+                 "WHERE id = ?",
+                 {photoLocal});
     ASSERT_EQ(photoRow.size(), 1);
     EXPECT_TRUE(photoRow[0].startsWith(orderLocal + " " + changeLog + " attachments/cloud-"));
     QFile back(QDir(mirrored.path()).filePath(photoRow[0].section(' ', 2)));

@@ -25,13 +25,16 @@ protected:
         const QString otherBranch = tenant("demoPro")["branches"][1].get<QString>();
         m_marker = IdGen::v4();
         m_category = create("Categories", {{"name", m_marker + " Bahan"}});
-        const QString coffee = create(
-            "Products", {{"name", m_marker + " Kopi"}, {"type", "Single"}, {"category", m_category}});
-        const QString sugar = create("Products", {{"name", m_marker + " Gula"}, {"type", "Single"}});
+        const QString coffee =
+            create("Products",
+                   {{"name", m_marker + " Kopi"}, {"type", "Single"}, {"category", m_category}});
+        const QString sugar =
+            create("Products", {{"name", m_marker + " Gula"}, {"type", "Single"}});
         m_coffee = create("Items", {{"product", coffee}, {"name", "Gelas"}, {"price", 9000}});
         m_sugar = create("Items", {{"product", sugar}, {"name", ""}, {"price", 0}});
-        (void)create("Items",
-                     {{"product", sugar}, {"name", "Mati"}, {"price", 0}, {"stock_enabled", false}});
+        (void)create(
+            "Items",
+            {{"product", sugar}, {"name", "Mati"}, {"price", 0}, {"stock_enabled", false}});
         const auto move = [&](const QString &item, int qty, const Json &branch,
                               bool deleted = false) {
             (void)create("Stocks", {{"item", item},
@@ -51,8 +54,8 @@ protected:
 
     QString create(const char *collection, const Json &row)
     {
-        return m_owner->client.post(QStringLiteral("/items/") + QString::fromLatin1(collection),
-                                    row)["data"]["id"]
+        return m_owner->client
+            .post(QStringLiteral("/items/") + QString::fromLatin1(collection), row)["data"]["id"]
             .get<QString>();
     }
 

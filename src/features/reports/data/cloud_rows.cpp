@@ -48,9 +48,8 @@ qint64 number(const Json &row, const char *field)
 QDateTime createdAt(const Json &row)
 {
     const Json &value = at(row, {"created_at"});
-    const qint64 seconds =
-        SyncMappers::isoToUnix(value.is_string() ? std::optional(value.get<QString>())
-                                                 : std::nullopt);
+    const qint64 seconds = SyncMappers::isoToUnix(
+        value.is_string() ? std::optional(value.get<QString>()) : std::nullopt);
     return DateX::fromUnix(seconds);
 }
 

@@ -39,8 +39,8 @@ const Json kHasAccount = Json{{"account", {{"_nnull", true}}}};
 
 Json between(qint64 from, qint64 to)
 {
-    return Json{{"_between", Json::array({SyncMappers::unixToIso(from),
-                                          SyncMappers::unixToIso(to)})}};
+    return Json{
+        {"_between", Json::array({SyncMappers::unixToIso(from), SyncMappers::unixToIso(to)})}};
 }
 
 Json allOf(std::initializer_list<Json> clauses)
@@ -110,9 +110,9 @@ Reports::SalesSummary ReportsCloudRepository::summary(qint64 from, qint64 to) co
         summary.discount += number(order, "discount_amount");
         summary.count += 1;
     }
-    for (const Json &line :
-         list(kOrderItems, m_includeCosts ? QStringLiteral("total_cost,qty") : QStringLiteral("qty"),
-              orderItemsInRange(from, to))) {
+    for (const Json &line : list(
+             kOrderItems, m_includeCosts ? QStringLiteral("total_cost,qty") : QStringLiteral("qty"),
+             orderItemsInRange(from, to))) {
         if (m_includeCosts)
             summary.cogs += number(line, "total_cost");
         summary.qty += number(line, "qty");
@@ -170,14 +170,14 @@ Reports::SalesReport ReportsCloudRepository::salesReport(const ReportPeriod &per
     for (auto it = weekdays.cbegin(); it != weekdays.cend(); ++it)
         report.weekdays << Reports::WeekdayBucket{it.key(), it.value()};
     report.payments = largestFirst(std::move(payments.lines), &Reports::PaymentSlice::total);
-    report.orderTypes =
-        largestFirst(std::move(orderTypes.lines), &Reports::OrderTypeSlice::total);
+    report.orderTypes = largestFirst(std::move(orderTypes.lines), &Reports::OrderTypeSlice::total);
     report.topCustomers = customerLines(orders, Reports::TopLimit);
 
     Totals<Reports::ProductLine> products;
     Totals<Reports::CategoryLine> categories;
     for (const Json &line :
-         list(kOrderItems, QStringLiteral("qty,subtotal,product.id,product.name,product.category.name"),
+         list(kOrderItems,
+              QStringLiteral("qty,subtotal,product.id,product.name,product.category.name"),
               orderItemsInRange(from, to))) {
         const qint64 qty = number(line, "qty");
         const qint64 revenue = number(line, "subtotal");
@@ -205,8 +205,7 @@ Reports::FinanceReport ReportsCloudRepository::financeReport(const ReportPeriod 
     Reports::FinanceReport report;
     for (const Json &row :
          list(QStringLiteral("AccountStatements"), QStringLiteral("amount,entity"),
-              allOf({kLive, kHasAccount,
-                     Json{{"created_at", between(period.from, period.to)}}}))) {
+              allOf({kLive, kHasAccount, Json{{"created_at", between(period.from, period.to)}}}))) {
         const qint64 amount = number(row, "amount");
         if (amount > 0) {
             report.cashIn += amount;
@@ -225,11 +224,10 @@ Reports::FinanceReport ReportsCloudRepository::financeReport(const ReportPeriod 
 
 Reports::StockReport ReportsCloudRepository::stockReport(const ReportPeriod &period) const
 {
-    const QList<Json> items =
-        list(QStringLiteral("Items"),
-             m_includeCosts ? QStringLiteral("id,name,cost,product.name")
-                            : QStringLiteral("id,name,product.name"),
-             allOf({kLive, Json{{"stock_enabled", {{"_eq", true}}}}}));
+    const QList<Json> items = list(QStringLiteral("Items"),
+                                   m_includeCosts ? QStringLiteral("id,name,cost,product.name")
+                                                  : QStringLiteral("id,name,product.name"),
+                                   allOf({kLive, Json{{"stock_enabled", {{"_eq", true}}}}}));
     QHash<QString, qint64> balances;
     for (const Json &row : list(kStocks, QStringLiteral("qty,item.id"), kLive)) {
         const QString item = relationKey(row, "item");
@@ -256,9 +254,9 @@ Reports::StockReport ReportsCloudRepository::stockReport(const ReportPeriod &per
             report.stockValue += *balance * number(item, "cost");
         if (*balance > 0 && !sold.contains(id)) {
             const QString product = textOf(at(item, {"product", "name"}));
-            report.deadStock << Reports::DeadStockLine{
-                product.isEmpty() ? QStringLiteral("-") : product, textOf(at(item, {"name"})),
-                *balance};
+            report.deadStock << Reports::DeadStockLine{product.isEmpty() ? QStringLiteral("-")
+                                                                         : product,
+                                                       textOf(at(item, {"name"})), *balance};
         }
     }
     report.deadStock = largestFirst(std::move(report.deadStock), &Reports::DeadStockLine::balance);
@@ -286,7 +284,8 @@ Reports::PurchaseReport ReportsCloudRepository::purchaseReport(const ReportPerio
     return report;
 }
 
-QList<Reports::CustomerLine> ReportsCloudRepository::topCustomersAll(const ReportPeriod &period) const
+QList<Reports::CustomerLine>
+ReportsCloudRepository::topCustomersAll(const ReportPeriod &period) const
 {
     return customerLines(list(kOrders, QStringLiteral("total,customer.id,customer.name"),
                               completedInRange(period.from, period.to)),

@@ -75,9 +75,8 @@ QList<SettingPaymentMethod> SettingsCloudRepository::paymentMethods() const
 
 QList<SettingPaymentMethod> SettingsCloudRepository::activePaymentMethods() const
 {
-    const Json filter{{"_and",
-                       Json::array({Json{{"is_deleted", {{"_neq", true}}}},
-                                    Json{{"status", {{"_eq", "Active"}}}}})}};
+    const Json filter{{"_and", Json::array({Json{{"is_deleted", {{"_neq", true}}}},
+                                            Json{{"status", {{"_eq", "Active"}}}}})}};
     const QList<Json> rows = m_api.list(QStringLiteral("SettingPaymentMethods"),
                                         QStringLiteral("name,label,type,status,receipt_account,"
                                                        "is_deleted"),

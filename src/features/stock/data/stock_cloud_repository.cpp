@@ -84,8 +84,8 @@ StockMovementRow movement(const Json &row)
     out.qty = SyncMappers::moneyToInt(valueAt(row, "qty"));
     out.stock = SyncMappers::moneyToInt(valueAt(row, "stock"));
     const QString createdAt = textAt(row, "created_at");
-    out.createdAt = SyncMappers::isoToUnix(createdAt.isEmpty() ? std::nullopt
-                                                              : std::optional(createdAt));
+    out.createdAt =
+        SyncMappers::isoToUnix(createdAt.isEmpty() ? std::nullopt : std::optional(createdAt));
     out.name = stockItemName(textAt(product, "name"), textAt(item, "name"));
     const Json note = valueAt(row, "note");
     if (!note.is_null())
@@ -196,9 +196,8 @@ QList<Json> StockCloudRepository::activeItems(const std::optional<QString> &cate
     const QString text = search.trimmed();
     if (!text.isEmpty()) {
         conditions.push_back(
-            Json{{"_or",
-                  Json::array({Json{{"product", {{"name", {{"_icontains", text}}}}}},
-                               Json{{"name", {{"_icontains", text}}}}})}});
+            Json{{"_or", Json::array({Json{{"product", {{"name", {{"_icontains", text}}}}}},
+                                      Json{{"name", {{"_icontains", text}}}}})}});
     }
     return m_api.list(kItems, QStringLiteral("id,name,product.id,product.name"),
                       Json{{"_and", conditions}}, QStringLiteral("product.name"), limit, offset);
@@ -221,10 +220,11 @@ QList<StockMovementRow> StockCloudRepository::movementPage(int offset, const Jso
 {
     const Json filter = extra.is_null() ? live() : Json{{"_and", Json::array({live(), extra})}};
     QList<StockMovementRow> rows;
-    for (const Json &row : m_api.list(
-             kStocks, QStringLiteral("type,qty,stock,created_at,note,item.id,item.name,"
-                                     "item.product.name"),
-             filter, QStringLiteral("-created_at"), PageSize, offset))
+    for (const Json &row :
+         m_api.list(kStocks,
+                    QStringLiteral("type,qty,stock,created_at,note,item.id,item.name,"
+                                   "item.product.name"),
+                    filter, QStringLiteral("-created_at"), PageSize, offset))
         rows << movement(row);
     return rows;
 }
