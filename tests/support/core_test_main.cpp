@@ -14,5 +14,6 @@ int main(int argc, char **argv)
     tzset();
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    limitEachTest();
     return endTestRun(RUN_ALL_TESTS());
 }

@@ -19,5 +19,6 @@ int main(int argc, char **argv)
     }
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    limitEachTest();
     return endTestRun(RUN_ALL_TESTS());
 }

@@ -409,8 +409,9 @@ TEST(TransactionRepositoryTest, VoidedProductionsPutBackTheCostsTheyRaised)
                   c.cost);
         EXPECT_EQ(f.queued(), QStringList{"Orders update o1"} + c.queued);
         for (const SyncWriteOperation &write : f.recorder->writes()) {
-            if (write.collection == "Items")
+            if (write.collection == "Items") {
                 EXPECT_EQ(write.payload, (Json{{"cost", c.cost}}));
+            }
         }
     }
 }
