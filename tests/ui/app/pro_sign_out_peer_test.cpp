@@ -186,8 +186,9 @@ TEST_P(ProSignOutPeerTest, KeluarAfterTheUsualPagesEndsOnTheSignInPageAndNothing
         for (const QString &key : FeatureKeys::all()) {
             QFuture<void> stored = container().read(featureFlagsProvider)->setEnabled(key, true);
             ASSERT_TRUE(waitUntil([&stored] { return stored.isFinished(); }));
-            if (FeatureKeys::isReleased(key))
+            if (FeatureKeys::isReleased(key)) {
                 ASSERT_TRUE(waitUntil([&] { return shown(key); })) << key.toStdString();
+            }
         }
         ASSERT_TRUE(shown(QString(FeatureKeys::SelfOrder)));
     }

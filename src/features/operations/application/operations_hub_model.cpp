@@ -10,7 +10,8 @@ QList<JobsPreviewColumn> jobsPreviewColumns(const QList<JobRow> &jobs,
         auto column = std::find_if(columns.begin(), columns.end(),
                                    [&](const auto &c) { return c.statusId == job.jobStatus; });
         if (column == columns.end()) {
-            JobsPreviewColumn fresh{.statusId = job.jobStatus, .title = job.jobStatus};
+            JobsPreviewColumn fresh{
+                .statusId = job.jobStatus, .title = job.jobStatus, .count = 0, .jobs = {}};
             for (const JobStatus &status : statuses) {
                 if (status.id == job.jobStatus) {
                     fresh.title = status.name;

@@ -182,8 +182,9 @@ TEST_F(LoyaltySaleTest, AnOfflineSaleIsStoredWithItsPointsPendingAndItsRequestJo
                           + ":stock:" + operation["local_pk"].get<std::string>());
         }
         // The statement names the sale by its local id.
-        if (collection == "AccountStatements")
+        if (collection == "AccountStatements") {
             EXPECT_EQ(operation["payload"]["entity_id"], id.toStdString());
+        }
     }
     EXPECT_TRUE(sawStock);
     // The offline sale blocks no later payment.

@@ -33,11 +33,6 @@ qint64 at(int y, int m, int d, int h = 0, int min = 0)
     return QDateTime(QDate(y, m, d), QTime(h, min)).toSecsSinceEpoch();
 }
 
-QDateTime midnight(int y, int m, int d)
-{
-    return QDate(y, m, d).startOfDay();
-}
-
 QString iso(qint64 seconds)
 {
     return SyncMappers::unixToIso(seconds);
@@ -455,8 +450,9 @@ TEST_F(DashboardCloudRepositoryTest, LinesAreFilteredThroughTheirOrdersWithTheBr
         EXPECT_EQ(read.filter["_and"][1], branch);
     // The counts are the tenant's, never one branch's.
     for (const FakeCloudReadApi::Aggregate &aggregate : api.aggregates())
-        if (aggregate.groupBy.isEmpty())
+        if (aggregate.groupBy.isEmpty()) {
             EXPECT_EQ(aggregate.filter, kLive) << aggregate.collection.toStdString();
+        }
 }
 
 TEST_F(DashboardCloudRepositoryTest, UnreadableTimesAndMissingValuesCountWithoutATrendDay)

@@ -49,7 +49,7 @@ struct Case
     Cloud cloud;
     bool online = true;
     std::optional<QString> branch = QStringLiteral("b-1");
-    QList<Branch> assigned = {{QStringLiteral("b-1"), QStringLiteral("Pusat")}};
+    QList<Branch> assigned = {{QStringLiteral("b-1"), QStringLiteral("Pusat"), std::nullopt}};
 };
 
 // A sales report's netto and cogs, or the error text.

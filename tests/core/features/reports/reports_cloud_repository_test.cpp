@@ -119,17 +119,23 @@ class ReportsCloudRepositoryTest : public ::testing::Test
 protected:
     void order(const char *id, qint64 time, qint64 total, Json extra = Json::object())
     {
-        Json row{{"id", id},         {"total", total},   {"subtotal", total},
-                 {"created_at", iso(time)}, {"discount_amount", 0}, {"customer", nullptr}};
+        Json row{{"id", id},
+                 {"total", total},
+                 {"subtotal", total},
+                 {"created_at", iso(time)},
+                 {"discount_amount", 0},
+                 {"customer", nullptr}};
         row.update(extra);
         rows.orders << CloudRows::Timed{time, row};
         m_orderTimes.insert(QString::fromUtf8(id), time);
     }
     void line(const char *orderId, Json productRow, Json qty, qint64 subtotal, qint64 cost)
     {
-        rows.lines << CloudRows::Timed{
-            m_orderTimes.value(QString::fromUtf8(orderId)),
-            Json{{"qty", qty}, {"subtotal", subtotal}, {"total_cost", cost}, {"product", productRow}}};
+        rows.lines << CloudRows::Timed{m_orderTimes.value(QString::fromUtf8(orderId)),
+                                       Json{{"qty", qty},
+                                            {"subtotal", subtotal},
+                                            {"total_cost", cost},
+                                            {"product", productRow}}};
     }
 
     // The local builder's sales fixture as the server returns it; the rows it never returns
@@ -142,11 +148,15 @@ protected:
         const Json air = product("p-air", "Air", "Minuman");
         const Json budi{{"id", "cu-budi"}, {"name", "Budi"}};
         order("o1", at(2025, 3, 1, 9, 15), 50000,
-              {{"subtotal", 55000}, {"customer", budi}, {"payment_method", "cash"},
-               {"order_type", "Takeaway"}, {"discount_amount", 5000}});
+              {{"subtotal", 55000},
+               {"customer", budi},
+               {"payment_method", "cash"},
+               {"order_type", "Takeaway"},
+               {"discount_amount", 5000}});
         line("o1", kopi, 2, 40000, 16000);
         line("o1", roti, 1, 15000, 6000);
-        order("o2", at(2025, 3, 3, 23, 30), 30000, {{"dining_table", "meja-1"}, {"order_type", ""}});
+        order("o2", at(2025, 3, 3, 23, 30), 30000,
+              {{"dining_table", "meja-1"}, {"order_type", ""}});
         line("o2", kopi, 1.5, 20000, 8000);
         line("o2", air, 4, 0, 0);
         order("o3", at(2025, 3, 3, 10), 25000, {{"customer", budi}, {"payment_method", ""}});
@@ -238,10 +248,9 @@ TEST_F(ReportsCloudRepositoryTest, SalesReportMatchesTheLocalFiguresFromSixPlain
                                         "OrderItems"}));
     // Both bounds included, sent as UTC texts.
     EXPECT_EQ(reads[0].filter,
-              Json::parse(QStringLiteral(
-                              R"({"_and":[{"_and":[{"is_deleted":{"_neq":true}},)"
-                              R"({"status":{"_eq":"Completed"}},)"
-                              R"({"created_at":{"_between":["%1","%2"]}}]}]})")
+              Json::parse(QStringLiteral(R"({"_and":[{"_and":[{"is_deleted":{"_neq":true}},)"
+                                         R"({"status":{"_eq":"Completed"}},)"
+                                         R"({"created_at":{"_between":["%1","%2"]}}]}]})")
                               .arg(iso(week.from), iso(week.to))
                               .toStdString()));
     EXPECT_EQ(reads[1].filter.dump().find("\"orders\":{\"status\":{\"_eq\":\"Completed\"}}")
@@ -293,7 +302,9 @@ TEST_F(ReportsCloudRepositoryTest, FinanceCountsStatementsWithAnAccountEvenEmpty
 {
     const auto statement = [this](const char *account, qint64 amount, const char *entity,
                                   qint64 time) {
-        rows.statements << Json{{"account", account}, {"amount", amount}, {"entity", entity},
+        rows.statements << Json{{"account", account},
+                                {"amount", amount},
+                                {"entity", entity},
                                 {"created_at", iso(time)}};
     };
     // The local fixture as returned: the server drops the deleted row and the one without an
@@ -316,9 +327,9 @@ TEST_F(ReportsCloudRepositoryTest, FinanceCountsStatementsWithAnAccountEvenEmpty
                              .grossProfit = 18000,
                              .totalCashBank = 706000}));
     for (const FakeCloudReadApi::Read &read : api.lists()) {
-        if (read.collection == "AccountStatements")
-            EXPECT_NE(read.filter.dump().find(R"({"account":{"_nnull":true}})"),
-                      std::string::npos);
+        if (read.collection == "AccountStatements") {
+            EXPECT_NE(read.filter.dump().find(R"({"account":{"_nnull":true}})"), std::string::npos);
+        }
     }
 }
 
@@ -327,7 +338,8 @@ TEST_F(ReportsCloudRepositoryTest, PurchasesBySupplierLargestFirstAtMostEight)
     for (int i = 0; i < 9; ++i) {
         const QByteArray supplier = "S" + QByteArray::number(i);
         rows.purchases << CloudRows::Timed{
-            at(2025, 3, 5), Json{{"supplier_name", supplier.constData()}, {"total", 100 * (i + 1)}}};
+            at(2025, 3, 5),
+            Json{{"supplier_name", supplier.constData()}, {"total", 100 * (i + 1)}}};
     }
     rows.purchases << CloudRows::Timed{at(2025, 3, 5), Json{{"total", "50"}}};
     const Reports::PurchaseReport report = repository().purchaseReport(week);

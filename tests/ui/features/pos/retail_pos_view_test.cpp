@@ -278,8 +278,9 @@ TEST_F(RetailPosViewTest, QuantityFieldsCommitOnLeavingAndRespectTheBalance)
         EXPECT_FALSE(field->hasFocus());
         ASSERT_TRUE(waitForQty(QStringLiteral("kopi"), c.qty));
         EXPECT_TRUE(waitUntil([&] { return field->text() == QString::number(c.qty); }));
-        if (c.message)
+        if (c.message) {
             EXPECT_TRUE(waitForSnackbar(retail, QString::fromLatin1(c.message)));
+        }
     }
 
     // Plus at the balance is refused; minus at 1 removes the line.
@@ -369,8 +370,9 @@ TEST_F(RetailPosViewTest, AQuantityFieldTakesNoMoreThanALineHolds)
         QTest::keyClick(field, Qt::Key_Return);
         ASSERT_TRUE(waitForQty(QStringLiteral("croissant"), c.qty));
         EXPECT_TRUE(waitUntil([&] { return field->text() == QString::number(c.qty); }));
-        if (c.message)
+        if (c.message) {
             EXPECT_TRUE(waitForSnackbar(retail, QString::fromUtf8(c.message)));
+        }
     }
     // The plus step stops at the largest quantity too.
     cart()->setQty(QStringLiteral("croissant"), CartLine::maxQty);
@@ -393,7 +395,8 @@ TEST_F(RetailPosViewTest, OnTheCloudTheScanTakesTheCloudsBranchPriceNotTheLocalM
     branchPrices.insert(QStringLiteral("roti"), BranchItemPrice{.id = QStringLiteral("bp-1"),
                                                                 .branch = QStringLiteral("b1"),
                                                                 .item = QStringLiteral("roti"),
-                                                                .price = 9000});
+                                                                .price = 9000,
+                                                                .cost = std::nullopt});
     AppRouterView view(container);
     RetailPosView *retail = open(view);
     ASSERT_NE(retail, nullptr);
