@@ -4,6 +4,7 @@
 #include "core/providers/cloud_read_providers.h"
 #include "core/providers/connectivity_providers.h"
 #include "core/providers/database_providers.h"
+#include "core/providers/future_reads.h"
 #include "core/providers/revision_providers.h"
 #include "core/providers/session_providers.h"
 #include "core/providers/sync_service_providers.h"
@@ -32,17 +33,6 @@ const QString kBusinessLogo = QStringLiteral("business_logo");
 
 template<typename T>
 using NotifierPtr = std::shared_ptr<FutureNotifier<T>>;
-
-// One read on a worker; the last answer stays on screen while it runs.
-template<typename T, typename Read>
-NotifierPtr<T> readOnWorker(ProviderRef &ref, Read read)
-{
-    const std::optional<NotifierPtr<T>> previous = ref.previous<NotifierPtr<T>>();
-    auto notifier = std::make_shared<FutureNotifier<T>>(
-        previous && *previous ? (*previous)->state().reloading() : AsyncValue<T>::loading());
-    notifier->load(std::move(read));
-    return notifier;
-}
 
 using ReadApi = std::shared_ptr<CloudReadApi>;
 
