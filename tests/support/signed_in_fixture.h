@@ -17,6 +17,8 @@
 
 #include <QTest>
 
+#include <QThreadPool>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -43,6 +45,10 @@ inline const RoleIds kShellRoles{QStringLiteral("r-owner"), QStringLiteral("r-ad
 class SignedInContainer
 {
 public:
+    // A page's read can still be running on a worker when the test ends; the store it reads is the
+    // container's, so the container outlives it.
+    ~SignedInContainer() { QThreadPool::globalInstance()->waitForDone(); }
+
     void setUp()
     {
         prefs->setString(QStringLiteral("app_locale"), QStringLiteral("id"));
