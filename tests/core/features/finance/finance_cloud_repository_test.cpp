@@ -20,9 +20,12 @@ FakeCloudReadApi::Read accountsRead()
 
 FakeCloudReadApi::Read validStatementsRead()
 {
-    return {"AccountStatements", kWithAccount,
+    return {"AccountStatements",
+            kWithAccount,
             Json::parse(R"({"_and":[{"is_deleted":{"_neq":true}},{"account":{"_nnull":true}}]})"),
-            "-created_at", -1, 0};
+            "-created_at",
+            -1,
+            0};
 }
 
 } // namespace
@@ -64,7 +67,10 @@ TEST(FinanceCloudRepositoryTest, ThePageReadCarriesTheFilter)
         int offset;
         FakeCloudReadApi::Read read;
     } cases[] = {
-        {"every account", {}, 0, {"AccountStatements", kWithAccount,
+        {"every account",
+         {},
+         0,
+         {"AccountStatements", kWithAccount,
           Json::parse(R"({"_and":[{"is_deleted":{"_neq":true}},{"account":{"_nnull":true}}]})"),
           "-created_at", 50, 0}},
         {"everything set",
@@ -82,8 +88,10 @@ TEST(FinanceCloudRepositoryTest, ThePageReadCarriesTheFilter)
                       R"({"created_at":{"_lte":"2025-03-10T16:59:59.000Z"}},)"
                       R"({"amount":{"_lt":0}}]})"),
           "-created_at", 50, 50}},
-        {"income", {.query = "  ", .category = StmtCat::Income}, 0, {"AccountStatements",
-          kWithAccount,
+        {"income",
+         {.query = "  ", .category = StmtCat::Income},
+         0,
+         {"AccountStatements", kWithAccount,
           Json::parse(R"({"_and":[{"is_deleted":{"_neq":true}},{"account":{"_nnull":true}},)"
                       R"({"amount":{"_gte":0}}]})"),
           "-created_at", 50, 0}},
@@ -101,9 +109,12 @@ TEST(FinanceCloudRepositoryTest, PageRowsTakeTheAccountNameOnlyForEveryAccount)
 {
     FakeCloudReadApi cloud;
     FakeCloudReadApi::Read all{
-        "AccountStatements", kWithAccount,
+        "AccountStatements",
+        kWithAccount,
         Json::parse(R"({"_and":[{"is_deleted":{"_neq":true}},{"account":{"_nnull":true}}]})"),
-        "-created_at", 50, 0};
+        "-created_at",
+        50,
+        0};
     cloud.onList(all, {Json{{"number", "TRX/250310/001"},
                             {"amount", "-20000"},
                             {"created_at", "2025-03-10T03:00:00.000Z"},

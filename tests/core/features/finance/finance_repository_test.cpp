@@ -64,7 +64,8 @@ TEST(FinanceRepositoryTest, AccountsEntriesAndTransfersAreNumberedSignedAndQueue
     EXPECT_EQ(f.repository->addAccount("Bank BCA", 0, "Bank"), WriteResult{true});
     const QString toko = f.idOf("accounts", "name", "kas toko");
     const QString bca = f.idOf("accounts", "name", "Bank BCA");
-    EXPECT_EQ(f.rows("accounts").filter(toko), QStringList{toko + "|Asset|Cash|kas toko|kas toko|0"});
+    EXPECT_EQ(f.rows("accounts").filter(toko),
+              QStringList{toko + "|Asset|Cash|kas toko|kas toko|0"});
     EXPECT_EQ(f.bumps, 2);
 
     (void)f.repository->record(toko, 150000, QStringLiteral("Modal"), true);
@@ -86,15 +87,14 @@ TEST(FinanceRepositoryTest, AccountsEntriesAndTransfersAreNumberedSignedAndQueue
     const QList<FakeSyncRecorder::Call> calls = f.recorder->calls();
     ASSERT_EQ(calls.size(), 5);
     ASSERT_EQ(calls[0].operations.size(), 2);
-    EXPECT_EQ(calls[0].operations[0],
-              (SyncWriteOperation{"Accounts", "create", toko,
-                                  Json{{"local_id", toko},
-                                       {"type", "Asset"},
-                                       {"subtype", "Cash"},
-                                       {"name", "kas toko"},
-                                       {"description", "kas toko"},
-                                       {"is_deleted", false}},
-                                  std::nullopt}));
+    EXPECT_EQ(calls[0].operations[0], (SyncWriteOperation{"Accounts", "create", toko,
+                                                          Json{{"local_id", toko},
+                                                               {"type", "Asset"},
+                                                               {"subtype", "Cash"},
+                                                               {"name", "kas toko"},
+                                                               {"description", "kas toko"},
+                                                               {"is_deleted", false}},
+                                                          std::nullopt}));
     EXPECT_EQ(calls[0].operations[1].payload,
               f.statementPayload("TRX/250310/001", "Debit", toko, 500000, "Manual",
                                  "Saldo awal kas toko"));
@@ -105,9 +105,9 @@ TEST(FinanceRepositoryTest, AccountsEntriesAndTransfersAreNumberedSignedAndQueue
     EXPECT_EQ(calls[4].operations[0].payload,
               f.statementPayload("TRX/250310/004", "Credit", toko, -50000, "Transfer",
                                  "Transfer keluar"));
-    EXPECT_EQ(calls[4].operations[1].payload,
-              f.statementPayload("TRX/250310/005", "Debit", bca, 50000, "Transfer",
-                                 "Transfer masuk"));
+    EXPECT_EQ(
+        calls[4].operations[1].payload,
+        f.statementPayload("TRX/250310/005", "Debit", bca, 50000, "Transfer", "Transfer masuk"));
 
     // A note names both sides; nothing checks the source's balance.
     (void)f.repository->transfer(900000, "kas", QStringLiteral("Setor bank"), bca);
@@ -162,8 +162,8 @@ TEST(FinanceRepositoryTest, NumbersFollowBothTheDayCountAndTheHighestStoredNumbe
     } cases[] = {
         {"a statement at exactly midnight", "TRX/250310/001", FinanceFixture::DayStart,
          "TRX/250310/002"},
-        {"a mirrored number dated yesterday", "TRX/250310/007",
-         FinanceFixture::DayStart - 60, "TRX/250310/008"},
+        {"a mirrored number dated yesterday", "TRX/250310/007", FinanceFixture::DayStart - 60,
+         "TRX/250310/008"},
         {"the last second of the day", "TRX/250310/001", FinanceFixture::DayStart + 86399,
          "TRX/250310/002"},
     };
@@ -252,8 +252,8 @@ TEST(FinanceRepositoryTest, RenameClearsTheDescriptionAndSendsTheNameAlone)
     f.recorder->store.putMapping("Accounts", "bca", "cloud-bca");
     (void)f.repository->renameAccount("cloud-bca", "Bank BCA");
     (void)f.repository->renameAccount("kas", "Kas Laci"); // no mapping: the id as given
-    EXPECT_EQ(f.rows("accounts"), (QStringList{"bca|NULL|NULL|Bank BCA|NULL|NULL",
-                                               "kas|Asset|Cash|Kas Laci|NULL|0"}));
+    EXPECT_EQ(f.rows("accounts"),
+              (QStringList{"bca|NULL|NULL|Bank BCA|NULL|NULL", "kas|Asset|Cash|Kas Laci|NULL|0"}));
     const QList<SyncWriteOperation> writes = f.recorder->writes();
     ASSERT_EQ(writes.size(), 2);
     EXPECT_EQ(writes[0], (SyncWriteOperation{"Accounts", "update", "bca",

@@ -19,7 +19,8 @@ Json live()
 
 Json activeItems(const Json &extra = Json::array())
 {
-    Json conditions = Json::parse(R"([{"is_deleted":{"_neq":true}},{"stock_enabled":{"_eq":true}}])");
+    Json conditions =
+        Json::parse(R"([{"is_deleted":{"_neq":true}},{"stock_enabled":{"_eq":true}}])");
     for (const Json &condition : extra)
         conditions.push_back(condition);
     return Json{{"_and", conditions}};
@@ -44,7 +45,8 @@ struct Cloud
     {
         // Rows of another branch never come back: the read API scopes "Stocks" itself.
         api.onList({"Stocks", "qty,item.id", live()},
-                   {Json{{"qty", 3}, {"item", "c1"}}, Json{{"qty", "2.5"}, {"item", {{"id", "c1"}}}},
+                   {Json{{"qty", 3}, {"item", "c1"}},
+                    Json{{"qty", "2.5"}, {"item", {{"id", "c1"}}}},
                     Json{{"qty", 4}, {"item", nullptr}}, Json{{"qty", 7}, {"item", {{"id", "c2"}}}},
                     Json{{"item", "c3"}}, Json{{"qty", -2}, {"item", "c4"}}});
     }
@@ -111,11 +113,14 @@ TEST(StockCloudRepositoryTest, CategoryOrLevelReadsEveryItemAndPagesOnTheDevice)
 TEST(StockCloudRepositoryTest, MovementsAndCardsReadTheirRowsNewestFirst)
 {
     FakeCloudReadApi api;
-    const Json byItem = Json::parse(
-        R"({"_and":[{"is_deleted":{"_neq":true}},{"item":{"_eq":"c1"}}]})");
+    const Json byItem =
+        Json::parse(R"({"_and":[{"is_deleted":{"_neq":true}},{"item":{"_eq":"c1"}}]})");
     api.onList({"Stocks", kMovementFields, byItem, "-created_at", 50, 50},
-               {Json{{"type", "Out"}, {"qty", "-2.5"}, {"stock", 4},
-                     {"created_at", "2026-03-10T05:00:00.000Z"}, {"note", "Rusak"},
+               {Json{{"type", "Out"},
+                     {"qty", "-2.5"},
+                     {"stock", 4},
+                     {"created_at", "2026-03-10T05:00:00.000Z"},
+                     {"note", "Rusak"},
                      {"item", {{"id", "c1"}, {"name", "Gelas"}, {"product", {{"name", "Kopi"}}}}}},
                 Json{{"qty", 1}, {"created_at", "bukan tanggal"}, {"item", "c1"}}});
     const QList<StockMovementRow> rows = StockCloudRepository(api).itemMovements("c1", 50);
@@ -123,15 +128,17 @@ TEST(StockCloudRepositoryTest, MovementsAndCardsReadTheirRowsNewestFirst)
     EXPECT_EQ(rows[0], (StockMovementRow{"Out", -3, 4, 1773118800, "Kopi · Gelas", "Rusak"}));
     EXPECT_EQ(rows[1], (StockMovementRow{"", 1, 0, 0, "", std::nullopt}));
 
-    const Json byCard = Json::parse(
-        R"({"_and":[{"is_deleted":{"_neq":true}},{"stock_card":{"_eq":"k1"}}]})");
+    const Json byCard =
+        Json::parse(R"({"_and":[{"is_deleted":{"_neq":true}},{"stock_card":{"_eq":"k1"}}]})");
     api.onList({"Stocks", kMovementFields, byCard, "-created_at", 50, 0}, {});
     api.onList({"Stocks", kMovementFields, live(), "-created_at", 50, 100}, {});
     EXPECT_TRUE(StockCloudRepository(api).movements("k1", 0).isEmpty());
     EXPECT_TRUE(StockCloudRepository(api).allMovements(100).isEmpty());
 
     api.onList({"StockCards", "id,number,title,created_at", live(), "-created_at"},
-               {Json{{"id", "k1"}, {"number", "SC-1"}, {"title", "Opname"},
+               {Json{{"id", "k1"},
+                     {"number", "SC-1"},
+                     {"title", "Opname"},
                      {"created_at", "2026-03-10T05:00:00.900Z"}},
                 Json{{"id", "k2"}, {"number", "SC-2"}, {"created_at", ""}},
                 Json{{"id", "k3"}, {"number", "SC-3"}, {"title", nullptr}}});

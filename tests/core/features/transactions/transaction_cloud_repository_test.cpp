@@ -23,8 +23,8 @@ FakeCloudReadApi::Read labelsRead()
 
 TEST(TransactionCloudRepositoryTest, TheFilterListsItsConditionsInOrder)
 {
-    const Json range = {{"created_at",
-                         {{"_between", {"2025-03-09T17:00:00.000Z", "2025-03-10T16:59:59.000Z"}}}}};
+    const Json range = {
+        {"created_at", {{"_between", {"2025-03-09T17:00:00.000Z", "2025-03-10T16:59:59.000Z"}}}}};
     EXPECT_EQ(TransactionCloudRepository::filterOf(kDay),
               (Json{{"_and", {kLive, {{"status", {{"_in", {"Completed"}}}}}, range}}}));
 
@@ -48,30 +48,29 @@ TEST(TransactionCloudRepositoryTest, PagesAndSummariesReadTheirFieldsAndMapDefau
 {
     FakeCloudReadApi cloud;
     const TxFilter filter = kDay.copyWith({.sort = TxSort::Highest});
-    cloud.onList({"Orders", kFields, TransactionCloudRepository::filterOf(filter), "-total", 50, 50},
-                 {Json{{"id", 7},
-                       {"number", "SO-250310001"},
-                       {"total", "45000.00"},
-                       {"status", "Completed"},
-                       {"order_type", "DineIn"},
-                       {"created_at", "2025-03-10T03:00:00.000Z"},
-                       {"payment_method", "cash"},
-                       {"customer", {{"name", "Ani"}}}},
-                  Json{{"id", "o2"}, {"total", nullptr}, {"payment_method", "qris"},
-                       {"customer", "c-9"}},
-                  Json{{"id", "o3"}, {"payment_method", "transfer"}}});
-    cloud.onList(labelsRead(), {Json{{"name", "cash"}, {"label", "Tunai"}},
-                                Json{{"name", "qris"}, {"label", ""}},
-                                Json{{"label", "Tanpa nama"}}});
+    cloud.onList(
+        {"Orders", kFields, TransactionCloudRepository::filterOf(filter), "-total", 50, 50},
+        {Json{{"id", 7},
+              {"number", "SO-250310001"},
+              {"total", "45000.00"},
+              {"status", "Completed"},
+              {"order_type", "DineIn"},
+              {"created_at", "2025-03-10T03:00:00.000Z"},
+              {"payment_method", "cash"},
+              {"customer", {{"name", "Ani"}}}},
+         Json{{"id", "o2"}, {"total", nullptr}, {"payment_method", "qris"}, {"customer", "c-9"}},
+         Json{{"id", "o3"}, {"payment_method", "transfer"}}});
+    cloud.onList(labelsRead(),
+                 {Json{{"name", "cash"}, {"label", "Tunai"}}, Json{{"name", "qris"}, {"label", ""}},
+                  Json{{"label", "Tanpa nama"}}});
 
     const QList<TransactionListItem> page = TransactionCloudRepository(cloud).list(filter, 50);
     ASSERT_EQ(page.size(), 3);
     EXPECT_EQ(page[0], (TransactionListItem{"7", "SO-250310001", 45000, 1741575600, "Ani", "cash",
                                             "Tunai", "Completed", "DineIn"}));
-    EXPECT_EQ(page[1], (TransactionListItem{.id = "o2",
-                                            .number = "-",
-                                            .paymentMethod = "qris",
-                                            .paymentLabel = "qris"}));
+    EXPECT_EQ(page[1],
+              (TransactionListItem{
+                  .id = "o2", .number = "-", .paymentMethod = "qris", .paymentLabel = "qris"}));
     EXPECT_EQ(page[2].paymentLabel, QStringLiteral("transfer"));
 
     // The summary reads only the totals, every row.
