@@ -90,15 +90,11 @@ const Provider<std::shared_ptr<SyncRecorder>> syncRecorderProvider(
         const bool cloudDirect = ref.watch(cloudDirectProvider);
         const bool online = ref.watch(isOnlineProvider);
         const QPointer<ProviderContainer> container = &ref.container();
+        // A write the outbox takes in moves the local-write signal by its commit; one that
+        // reached the cloud directly tells its collection.
         SyncRecorder::Signals signalsOut;
-        signalsOut.localWrite = [container] {
-            postToContainer(container,
-                            [](ProviderContainer &c) { c.read(localWriteSignalProvider)->bump(); });
-        };
         signalsOut.collectionChanged = [container](const QString &collection) {
-            postToContainer(container, [collection](ProviderContainer &c) {
-                c.read(collectionRevisionProvider(collection))->bump();
-            });
+            collectionsChanged(container, {collection});
         };
         return std::shared_ptr<SyncRecorder>(
             new SyncRecorder(*store, branch, std::move(signalsOut), service.get(), cloudDirect,

@@ -1,6 +1,7 @@
 #include "core/providers/table_watch.h"
 
 #include "core/providers/database_providers.h"
+#include "core/providers/revision_providers.h"
 #include "data/local/app_database.h"
 #include "data/local/database_connection.h"
 #include "data/sync/sync_signals.h"
@@ -47,37 +48,20 @@ const ProviderFamily<std::shared_ptr<TablesRevision>, QStringList> tablesRevisio
 
 } // namespace
 
-void readsTables(ProviderRef &ref, QStringList tables)
+void readsTables(ProviderRef &ref, const QList<TableName> &read)
 {
+    QStringList tables;
+    for (const TableName &table : read)
+        tables << QString::fromLatin1(table.sql());
     tables.sort();
     tables.removeDuplicates();
     (void)ref.watch(tablesRevisionProvider(tables));
 }
 
-void followTables(ProviderRef &ref, const ProviderBase &self, DatabaseConnection &connection,
-                  std::shared_ptr<void> owner, QSet<QString> tables)
+void followsCollections(ProviderRef &ref, const QStringList &collections)
 {
-    const QPointer<ProviderContainer> container = &ref.container();
-    const ProviderBase *provider = &self;
-    // One rebuild is asked for; the next build watches anew.
-    auto asked = std::make_shared<std::atomic<bool>>(false);
-    // Told on the committing thread; the rebuild runs on the container's.
-    const int listener = connection.addChangeListener(
-        [tables = std::move(tables), container, provider, asked](const QSet<QString> &changed) {
-            if (!changed.intersects(tables) || asked->exchange(true) || !container)
-                return;
-            QMetaObject::invokeMethod(
-                container.data(),
-                [container, provider] {
-                    if (container)
-                        container->invalidate(*provider);
-                },
-                Qt::QueuedConnection);
-        });
-    ref.onDispose([&connection, owner = std::move(owner), listener, asked] {
-        asked->store(true); // a commit reported after this build has gone asks nothing
-        connection.removeChangeListener(listener);
-    });
+    for (const QString &collection : collections)
+        followsCollections(ref, {collection});
 }
 
 std::function<void()> retryOf(ProviderContainer &container, const ProviderBase &provider)

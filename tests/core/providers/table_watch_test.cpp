@@ -16,7 +16,7 @@ std::atomic<int> g_builds{0};
 
 // A read of two tables, as a feature's list provider is written.
 const Provider<int> unitsReadProvider(QStringLiteral("unitsRead"), [](ProviderRef &ref) {
-    readsTables(ref, {QStringLiteral("watched_b"), QStringLiteral("watched_a")});
+    readsTables(ref, {Tables::Customers, Tables::Categories});
     return ++g_builds;
 });
 
@@ -33,24 +33,22 @@ TEST(TableWatchTest, ARelevantCommitRebuildsOnceAndOthersDoNot)
     const auto db = std::make_shared<AppDatabase>(TestDatabase::openConnection());
     ProviderContainer container;
     container.overrideWithValue(appDatabaseProvider, db);
-    write(*db, QStringLiteral("CREATE TABLE watched_a (x); CREATE TABLE watched_b (x); "
-                              "CREATE TABLE other_c (x);"));
     int seen = 0;
     container.listen<int>(unitsReadProvider, &container, [&](const int &v) { seen = v; });
     ASSERT_EQ(g_builds, 1);
 
     // A commit to a table the read does not name leaves it alone.
-    write(*db, QStringLiteral("INSERT INTO other_c VALUES (1);"));
+    write(*db, QStringLiteral("INSERT INTO suppliers (id, name) VALUES ('s', 'S');"));
     EXPECT_TRUE(staysFalse([&] { return g_builds > 1; }));
 
     // Several commits before the event loop runs make one rebuild, and the listener hears it.
-    write(*db, QStringLiteral("INSERT INTO watched_a VALUES (1);"));
-    write(*db, QStringLiteral("INSERT INTO watched_b VALUES (2);"));
+    write(*db, QStringLiteral("INSERT INTO categories (id, name) VALUES ('k', 'K');"));
+    write(*db, QStringLiteral("INSERT INTO customers (id, name) VALUES ('c', 'C');"));
     ASSERT_TRUE(waitUntil([&] { return seen == 2; }));
     EXPECT_TRUE(staysFalse([&] { return g_builds > 2; }));
 
     // The next commit after a rebuild is heard again.
-    write(*db, QStringLiteral("UPDATE watched_b SET x = 3;"));
+    write(*db, QStringLiteral("UPDATE customers SET name = 'D';"));
     EXPECT_TRUE(waitUntil([&] { return seen == 3; }));
 }
 

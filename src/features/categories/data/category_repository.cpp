@@ -25,11 +25,10 @@ QString textOf(const Json &row, const char *key)
 } // namespace
 
 CategoryRepository::CategoryRepository(CategoryDao &dao, std::shared_ptr<SyncRecorder> recorder,
-                                       StaffRole role, std::function<void()> bumpData)
+                                       StaffRole role)
     : m_dao(dao)
     , m_recorder(std::move(recorder))
     , m_role(role)
-    , m_bumpData(std::move(bumpData))
 {}
 
 QString CategoryRepository::create(const QString &name)
@@ -49,7 +48,6 @@ QString CategoryRepository::create(const QString &name)
         payload["is_deleted"] = false;
         m_recorder->enqueue(kCategories, id, QStringLiteral("create"), std::nullopt, payload);
     }
-    WriteSupport::bumpQuietly(m_bumpData);
     return id;
 }
 
@@ -66,7 +64,6 @@ void CategoryRepository::rename(const QString &id, const QString &name)
         payload["name"] = name;
         m_recorder->enqueue(kCategories, localId, QStringLiteral("update"), std::nullopt, payload);
     }
-    WriteSupport::bumpQuietly(m_bumpData);
 }
 
 void CategoryRepository::remove(const QString &id)
@@ -76,7 +73,6 @@ void CategoryRepository::remove(const QString &id)
     m_dao.softDelete(localId);
     if (m_recorder)
         m_recorder->enqueue(kCategories, localId, QStringLiteral("delete"));
-    WriteSupport::bumpQuietly(m_bumpData);
 }
 
 QList<Category> CategoryRepository::getAll() const

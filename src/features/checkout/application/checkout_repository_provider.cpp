@@ -55,13 +55,6 @@ const Provider<std::shared_ptr<CheckoutRepository>> checkoutRepositoryProvider(
                 [productionRepository, online] {
                     return productionRepository->prepareCheckoutMirror(online);
                 },
-            // The commit runs on a worker; the revision moves on the container's thread.
-            .onChanged =
-                [container] {
-                    postToContainer(container, [](ProviderContainer &c) {
-                        c.read(dataRevisionProvider)->bump();
-                    });
-                },
             .onSyncPending =
                 [container](const QString &orderId, const QString &text) {
                     postToContainer(container, [orderId, text](ProviderContainer &c) {

@@ -39,11 +39,10 @@ std::optional<QString> validateCustomerPhone(const std::optional<QString> &phone
 }
 
 CustomerRepository::CustomerRepository(CustomerDao &dao, std::shared_ptr<SyncRecorder> recorder,
-                                       StaffRole role, std::function<void()> bumpData)
+                                       StaffRole role)
     : m_dao(dao)
     , m_recorder(std::move(recorder))
     , m_role(role)
-    , m_bumpData(std::move(bumpData))
 {}
 
 Customer CustomerRepository::create(const QString &name, const std::optional<QString> &phone)
@@ -57,7 +56,6 @@ Customer CustomerRepository::create(const QString &name, const std::optional<QSt
                              {"phone", WriteSupport::nullable(phone)},
                              {"is_deleted", false}});
     }
-    WriteSupport::bumpQuietly(m_bumpData);
     Customer customer;
     customer.id = id;
     customer.name = name;
@@ -76,7 +74,6 @@ void CustomerRepository::update(const QString &id, const QString &name,
         m_recorder->enqueue(kCustomers, localId, QStringLiteral("update"), std::nullopt,
                             {{"name", name}, {"phone", WriteSupport::nullable(phone)}});
     }
-    WriteSupport::bumpQuietly(m_bumpData);
 }
 
 void CustomerRepository::remove(const QString &id)
@@ -86,7 +83,6 @@ void CustomerRepository::remove(const QString &id)
     (void)m_dao.softDelete(localId);
     if (m_recorder)
         m_recorder->enqueue(kCustomers, localId, QStringLiteral("delete"));
-    WriteSupport::bumpQuietly(m_bumpData);
 }
 
 std::optional<Customer> CustomerRepository::getById(const QString &id) const

@@ -23,10 +23,8 @@ class SyncRecorder;
 class CustomerRepository final
 {
 public:
-    // recorder: none in lite. role: who writes. bumpData moves the data revision; its failure
-    // is swallowed.
-    CustomerRepository(CustomerDao &dao, std::shared_ptr<SyncRecorder> recorder, StaffRole role,
-                       std::function<void()> bumpData);
+    // recorder: none in lite. role: who writes.
+    CustomerRepository(CustomerDao &dao, std::shared_ptr<SyncRecorder> recorder, StaffRole role);
 
     // Open to every role; the caller passes a trimmed name and none for a blank phone.
     Customer create(const QString &name, const std::optional<QString> &phone);
@@ -48,5 +46,4 @@ private:
     CustomerDao &m_dao;
     std::shared_ptr<SyncRecorder> m_recorder;
     StaffRole m_role;
-    std::function<void()> m_bumpData;
 };

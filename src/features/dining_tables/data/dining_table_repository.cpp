@@ -69,11 +69,9 @@ QString diningTableUniqueKey(const QString &branch, const QString &name)
 }
 
 DiningTableRepository::DiningTableRepository(DiningTableDao &dao,
-                                             std::shared_ptr<SyncRecorder> recorder,
-                                             std::function<void()> bumpData)
+                                             std::shared_ptr<SyncRecorder> recorder)
     : m_dao(dao)
     , m_recorder(std::move(recorder))
-    , m_bumpData(std::move(bumpData))
 {}
 
 DiningTableRepository::Cleaned
@@ -131,7 +129,6 @@ CreatedDiningTable DiningTableRepository::create(const QString &branch, const QS
     Json payload = {{"local_id", created.table.id}};
     payload.update(payloadOf(created.table));
     created.result.allQueued = queue(created.table.id, QStringLiteral("create"), branch, payload);
-    WriteSupport::bumpQuietly(m_bumpData);
     return created;
 }
 
@@ -147,7 +144,6 @@ WriteResult DiningTableRepository::update(const QString &id, const QString &bran
     m_dao.upsert(rowOf(table));
     WriteResult result;
     result.allQueued = queue(local, QStringLiteral("update"), branch, payloadOf(table));
-    WriteSupport::bumpQuietly(m_bumpData);
     return result;
 }
 
@@ -161,7 +157,6 @@ WriteResult DiningTableRepository::remove(const DiningTable &table)
     WriteResult result;
     result.allQueued = queue(local, QStringLiteral("delete"), table.branch,
                              {{"unique_key", QStringLiteral("deleted:") + local}});
-    WriteSupport::bumpQuietly(m_bumpData);
     return result;
 }
 

@@ -45,13 +45,11 @@ SyncWriteOperation statementRecord(const AccountStatementsCompanion &row)
 } // namespace
 
 FinanceRepository::FinanceRepository(AccountDao &accounts, StatementDao &statements,
-                                     SettingDao &settings, std::shared_ptr<SyncRecorder> recorder,
-                                     std::function<void()> bumpData)
+                                     SettingDao &settings, std::shared_ptr<SyncRecorder> recorder)
     : m_accounts(accounts)
     , m_statements(statements)
     , m_settings(settings)
     , m_recorder(std::move(recorder))
-    , m_bumpData(std::move(bumpData))
 {}
 
 QString FinanceRepository::localAccountId(const QString &id) const
@@ -135,7 +133,6 @@ WriteResult FinanceRepository::addAccount(const QString &name, qint64 openingBal
     if (opening)
         records.append(statementRecord(*opening));
     const WriteResult result{queueAll(records)};
-    WriteSupport::bumpQuietly(m_bumpData);
     return result;
 }
 
@@ -174,7 +171,6 @@ WriteResult FinanceRepository::renameAccount(const QString &accountId, const QSt
     payload["name"] = name;
     const WriteResult result{
         queueAll({{kAccounts, QStringLiteral("update"), id, std::move(payload), std::nullopt}})};
-    WriteSupport::bumpQuietly(m_bumpData);
     return result;
 }
 
@@ -202,7 +198,6 @@ WriteResult FinanceRepository::removeAccount(const QString &accountId)
     m_accounts.softDelete(id);
     const WriteResult result{
         queueAll({{kAccounts, QStringLiteral("delete"), id, Json::object(), std::nullopt}})};
-    WriteSupport::bumpQuietly(m_bumpData);
     return result;
 }
 

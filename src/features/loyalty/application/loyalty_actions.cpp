@@ -101,15 +101,10 @@ QFuture<void> configure(ProviderContainer &container, Json body)
 
 QFuture<void> recover(ProviderContainer &container)
 {
-    const QPointer<ProviderContainer> owner = &container;
-    return runAsync([sync = container.read(loyaltyRecoverySyncProvider), owner] {
+    return runAsync([sync = container.read(loyaltyRecoverySyncProvider)] {
         if (!sync)
             return;
         sync->recoverLoyalty();
-        // The settled sales are committed: reads that still follow the data revision learn of
-        // them here, those that follow their tables already have.
-        onContainerThread(owner,
-                          [](ProviderContainer &done) { done.read(dataRevisionProvider)->bump(); });
     });
 }
 

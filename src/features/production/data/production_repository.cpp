@@ -94,12 +94,10 @@ struct ProductionRepository::Flight
 
 ProductionRepository::ProductionRepository(ProductionDao &production, StockDao &stock,
                                            std::shared_ptr<SyncRecorder> recorder,
-                                           std::function<void()> bumpSignals,
                                            MirrorFunctions mirrors)
     : m_production(production)
     , m_stock(stock)
     , m_recorder(std::move(recorder))
-    , m_bumpSignals(std::move(bumpSignals))
     , m_mirrors(std::move(mirrors))
 {}
 
@@ -334,7 +332,6 @@ void ProductionRepository::saveRecipe(const QString &itemId, ProductionMode mode
         m_recorder->enqueue(collection(Collection::Items), item, kUpdate, std::nullopt,
                             {{"stock_enabled", stockEnabled}});
     }
-    bumpSignals();
 }
 
 void ProductionRepository::removeRecipe(const QString &itemId)
@@ -353,7 +350,6 @@ void ProductionRepository::removeRecipe(const QString &itemId)
         m_recorder->enqueue(collection(Collection::ProductionRecipes), recipe->id, kDelete,
                             std::nullopt, Json::object());
     }
-    bumpSignals();
 }
 
 QString ProductionRepository::createBatch(const ProductionCandidate &candidate, qint64 qty,
@@ -456,7 +452,6 @@ QString ProductionRepository::createBatch(const ProductionCandidate &candidate, 
         }
         enqueueStockRows(stockIds);
     }
-    bumpSignals();
     return batchId;
 }
 
@@ -488,7 +483,6 @@ bool ProductionRepository::voidBatch(const QString &id, std::optional<bool> onli
                                 {{"cost", item->cost ? Json(*item->cost) : Json(nullptr)}});
         }
     }
-    bumpSignals();
     return true;
 }
 
@@ -639,9 +633,4 @@ bool ProductionRepository::hasMirror() const
 {
     return m_mirrors.afterRead || m_mirrors.collectionsAfterRead
            || m_mirrors.collectionsForCheckout;
-}
-
-void ProductionRepository::bumpSignals() const
-{
-    WriteSupport::bumpQuietly(m_bumpSignals);
 }

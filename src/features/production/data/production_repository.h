@@ -35,11 +35,9 @@ public:
     // The engine's three pulls; none without an engine. The engine must outlive them.
     [[nodiscard]] static MirrorFunctions mirrorsOf(SyncService *service);
 
-    // recorder: none outside pro. bumpSignals moves the data and then the sync revision; its
-    // failure is swallowed.
+    // recorder: none outside pro.
     ProductionRepository(ProductionDao &production, StockDao &stock,
-                         std::shared_ptr<SyncRecorder> recorder, std::function<void()> bumpSignals,
-                         MirrorFunctions mirrors = {});
+                         std::shared_ptr<SyncRecorder> recorder, MirrorFunctions mirrors = {});
 
     [[nodiscard]] QList<RecipeSummary> recipesForProduct(const QString &productId) const;
     [[nodiscard]] QList<MaterialCandidate> materialCandidates(const QString &itemId) const;
@@ -85,12 +83,10 @@ private:
     [[nodiscard]] bool pullAll();
     [[nodiscard]] bool pullForCheckout(std::optional<bool> online);
     void enqueueStockRows(const QList<qint64> &ids);
-    void bumpSignals() const;
 
     ProductionDao &m_production;
     StockDao &m_stock;
     std::shared_ptr<SyncRecorder> m_recorder;
-    std::function<void()> m_bumpSignals;
     MirrorFunctions m_mirrors;
 
     std::mutex m_mirrorMutex;

@@ -144,11 +144,10 @@ ProductPartlyQueuedException::ProductPartlyQueuedException(QString productId,
 {}
 
 ProductRepository::ProductRepository(ProductDao &dao, std::shared_ptr<SyncRecorder> recorder,
-                                     StaffRole role, std::function<void()> bumpData)
+                                     StaffRole role)
     : m_dao(dao)
     , m_recorder(std::move(recorder))
     , m_role(role)
-    , m_bumpData(std::move(bumpData))
 {}
 
 QString ProductRepository::create(const std::optional<QString> &categoryId,
@@ -200,7 +199,6 @@ QString ProductRepository::create(const std::optional<QString> &categoryId,
         // The rows exist now: sending the inserts again would clash with their ids.
         throw ProductPartlyQueuedException(productId, errorText(error));
     }
-    WriteSupport::bumpQuietly(m_bumpData);
     return productId;
 }
 
@@ -310,7 +308,6 @@ void ProductRepository::update(const std::optional<QString> &categoryId,
               conversion.payload(conversion.isNew, productId));
     for (const QString &id : removedConversionIds)
         queue(kConversions, id, kDelete);
-    WriteSupport::bumpQuietly(m_bumpData);
 }
 
 void ProductRepository::remove(const QString &givenProductId)
@@ -342,7 +339,6 @@ void ProductRepository::remove(const QString &givenProductId)
     for (const ProductUnitConversion &conversion : conversions)
         queue(kConversions, conversion.id, kDelete);
     queue(kProducts, productId, kDelete);
-    WriteSupport::bumpQuietly(m_bumpData);
 }
 
 QList<ProductListItem> ProductRepository::list(const ProductFilter &filter, int limit, int offset,

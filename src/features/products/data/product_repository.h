@@ -44,9 +44,8 @@ struct SkuMatch
 class ProductRepository final
 {
 public:
-    // recorder: none in lite. bumpData moves the data revision; its failure is swallowed.
-    ProductRepository(ProductDao &dao, std::shared_ptr<SyncRecorder> recorder, StaffRole role,
-                      std::function<void()> bumpData);
+    // recorder: none in lite.
+    ProductRepository(ProductDao &dao, std::shared_ptr<SyncRecorder> recorder, StaffRole role);
 
     // Returns the new product's id. A failure while queueing is ProductPartlyQueuedException.
     QString create(const std::optional<QString> &categoryId, const std::optional<QString> &image,
@@ -78,5 +77,4 @@ private:
     ProductDao &m_dao;
     std::shared_ptr<SyncRecorder> m_recorder;
     StaffRole m_role;
-    std::function<void()> m_bumpData;
 };

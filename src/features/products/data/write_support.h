@@ -41,8 +41,6 @@ namespace WriteSupport {
 void refuseCashier(StaffRole role);
 // Text or JSON null.
 [[nodiscard]] Json nullable(const std::optional<QString> &text);
-// Moves the change signal after a write that has landed; its failure is not the write's.
-void bumpQuietly(const std::function<void()> &bump);
 // Runs the enqueue of a write that has committed: false, with a warning logged, when it throws,
 // since failing the write now would invite the user to make it twice.
 [[nodiscard]] bool queueAfterCommit(const QString &collection, const QString &localPk,

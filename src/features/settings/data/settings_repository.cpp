@@ -19,11 +19,9 @@ Json nullable(const std::optional<QString> &value)
 } // namespace
 
 SettingsRepository::SettingsRepository(std::shared_ptr<SettingDao> settings,
-                                       std::shared_ptr<SyncRecorder> recorder,
-                                       std::function<void()> bumpData)
+                                       std::shared_ptr<SyncRecorder> recorder)
     : m_settings(std::move(settings))
     , m_recorder(std::move(recorder))
-    , m_bumpData(std::move(bumpData))
 {}
 
 std::optional<QString> SettingsRepository::get(const QString &key) const
@@ -37,7 +35,6 @@ void SettingsRepository::set(const QString &key, const QString &value)
     // Settings belong to the tenant, not to a branch.
     handOver(kSettingGeneral, key, QStringLiteral("create"),
              Json{{"local_id", key}, {"name", key}, {"value", value}});
-    bumpData();
 }
 
 QString SettingsRepository::addPaymentMethod(const QString &label,
@@ -61,7 +58,6 @@ QString SettingsRepository::addPaymentMethod(const QString &label,
                   {"status", "Active"},
                   {"receipt_account", nullable(receiptAccount)},
                   {"is_deleted", false}});
-    bumpData();
     return name;
 }
 
@@ -74,7 +70,6 @@ void SettingsRepository::updatePaymentMethodInfo(const QString &name, const QStr
     (void)m_settings->updatePaymentMethod(name, changes);
     handOver(kPaymentMethods, name, QStringLiteral("update"),
              Json{{"label", label}, {"type", type}});
-    bumpData();
 }
 
 void SettingsRepository::setPaymentReceiptAccount(const QString &name,
@@ -85,7 +80,6 @@ void SettingsRepository::setPaymentReceiptAccount(const QString &name,
     (void)m_settings->updatePaymentMethod(name, changes);
     handOver(kPaymentMethods, name, QStringLiteral("update"),
              Json{{"receipt_account", nullable(accountId)}});
-    bumpData();
 }
 
 void SettingsRepository::setPaymentActive(const QString &name, bool active)
@@ -95,7 +89,6 @@ void SettingsRepository::setPaymentActive(const QString &name, bool active)
     changes.status = status;
     (void)m_settings->updatePaymentMethod(name, changes);
     handOver(kPaymentMethods, name, QStringLiteral("update"), Json{{"status", status}});
-    bumpData();
 }
 
 void SettingsRepository::deletePaymentMethod(const QString &name)
@@ -104,7 +97,6 @@ void SettingsRepository::deletePaymentMethod(const QString &name)
     changes.isDeleted = true;
     (void)m_settings->updatePaymentMethod(name, changes);
     handOver(kPaymentMethods, name, QStringLiteral("delete"), Json::object());
-    bumpData();
 }
 
 QList<SettingPaymentMethod> SettingsRepository::paymentMethods() const
@@ -138,15 +130,4 @@ void SettingsRepository::handOver(const QString &collection, const QString &loca
 {
     if (m_recorder)
         m_recorder->enqueue(collection, localId, op, std::nullopt, payload);
-}
-
-void SettingsRepository::bumpData() const
-{
-    if (!m_bumpData)
-        return;
-    try {
-        m_bumpData();
-    } catch (const std::exception &) {
-        // The write is done; a screen that missed the signal reads again on its next change.
-    }
 }

@@ -58,11 +58,9 @@ QList<StockMovementRow> movementList(const QList<MovementRow> &rows)
 
 } // namespace
 
-StockRepository::StockRepository(StockDao &dao, std::shared_ptr<SyncRecorder> recorder,
-                                 std::function<void()> bumpData)
+StockRepository::StockRepository(StockDao &dao, std::shared_ptr<SyncRecorder> recorder)
     : m_dao(dao)
     , m_recorder(std::move(recorder))
-    , m_bumpData(std::move(bumpData))
 {}
 
 void StockRepository::adjust(const StockAdjustment &adjustment)
@@ -114,7 +112,6 @@ void StockRepository::adjust(const StockAdjustment &adjustment)
         payload["is_deleted"] = false;
         m_recorder->enqueue(kStocks, localId, kCreate, std::nullopt, payload);
     }
-    bumpData();
 }
 
 QString StockRepository::createCard(const std::optional<QString> &title)
@@ -210,15 +207,4 @@ QString StockRepository::localIdFor(const QString &collection, const QString &id
     if (!m_recorder)
         return id;
     return m_recorder->localIdFor(collection, id).value_or(id);
-}
-
-void StockRepository::bumpData() const
-{
-    if (!m_bumpData)
-        return;
-    try {
-        m_bumpData();
-    } catch (const std::exception &) {
-        // The write stands; a screen that missed the signal reads again on its next refresh.
-    }
 }

@@ -55,11 +55,9 @@ std::optional<QString> validateOptionalSupplierWebsite(const std::optional<QStri
     return supplierWebsiteError(website.value_or(QString()));
 }
 
-SupplierRepository::SupplierRepository(SupplierDao &dao, std::shared_ptr<SyncRecorder> recorder,
-                                       std::function<void()> bumpData)
+SupplierRepository::SupplierRepository(SupplierDao &dao, std::shared_ptr<SyncRecorder> recorder)
     : m_dao(dao)
     , m_recorder(std::move(recorder))
-    , m_bumpData(std::move(bumpData))
 {}
 
 Supplier SupplierRepository::create(const QString &name, const SupplierContact &contact)
@@ -72,7 +70,6 @@ Supplier SupplierRepository::create(const QString &name, const SupplierContact &
         payload["is_deleted"] = false;
         m_recorder->enqueue(kSuppliers, id, QStringLiteral("create"), std::nullopt, payload);
     }
-    WriteSupport::bumpQuietly(m_bumpData);
     Supplier supplier;
     supplier.id = id;
     supplier.name = name;
@@ -93,7 +90,6 @@ void SupplierRepository::update(const QString &id, const QString &name,
         m_recorder->enqueue(kSuppliers, localId, QStringLiteral("update"), std::nullopt,
                             contactPayload(name, contact));
     }
-    WriteSupport::bumpQuietly(m_bumpData);
 }
 
 void SupplierRepository::remove(const QString &id)
@@ -102,7 +98,6 @@ void SupplierRepository::remove(const QString &id)
     (void)m_dao.softDelete(localId);
     if (m_recorder)
         m_recorder->enqueue(kSuppliers, localId, QStringLiteral("delete"));
-    WriteSupport::bumpQuietly(m_bumpData);
 }
 
 QString SupplierRepository::ensureLocalId(const Supplier &supplier)

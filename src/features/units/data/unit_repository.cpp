@@ -24,11 +24,9 @@ UnitInUseException::UnitInUseException()
     : std::runtime_error("unit in use")
 {}
 
-UnitRepository::UnitRepository(UnitDao &dao, std::shared_ptr<SyncRecorder> recorder,
-                               std::function<void()> bumpData)
+UnitRepository::UnitRepository(UnitDao &dao, std::shared_ptr<SyncRecorder> recorder)
     : m_dao(dao)
     , m_recorder(std::move(recorder))
-    , m_bumpData(std::move(bumpData))
 {}
 
 QList<MeasurementUnit> UnitRepository::getAll() const
@@ -59,7 +57,6 @@ QString UnitRepository::create(const QString &name, const QString &symbol)
         payload["is_deleted"] = false;
         m_recorder->enqueue(kUnits, id, QStringLiteral("create"), std::nullopt, payload);
     }
-    WriteSupport::bumpQuietly(m_bumpData);
     return id;
 }
 
@@ -79,7 +76,6 @@ void UnitRepository::update(const QString &id, const QString &name, const QStrin
         payload["symbol"] = WriteSupport::nullable(trimmedSymbol);
         m_recorder->enqueue(kUnits, unitId, QStringLiteral("update"), std::nullopt, payload);
     }
-    WriteSupport::bumpQuietly(m_bumpData);
 }
 
 void UnitRepository::remove(const QString &id)
@@ -90,7 +86,6 @@ void UnitRepository::remove(const QString &id)
     m_dao.softDelete(unitId);
     if (m_recorder)
         m_recorder->enqueue(kUnits, unitId, QStringLiteral("delete"));
-    WriteSupport::bumpQuietly(m_bumpData);
 }
 
 QList<UnitConversionInput> UnitRepository::conversionsOf(const QString &productId) const

@@ -150,7 +150,6 @@ protected:
                         mirrorEffect();
                     return mirrorAnswer;
                 },
-            .onChanged = [this] { ++changes; },
             .onSyncPending =
                 [this](const QString &orderId, const QString &text) {
                     notices << orderId + QStringLiteral(": ") + text;
@@ -198,7 +197,14 @@ protected:
     int mirrorCalls = 0;
     bool mirrorAnswer = true;
     std::function<void()> mirrorEffect;
-    std::atomic<int> changes = 0; // commits may run on several threads
+    // Commits that wrote orders, as the screens' reads of them hear; commits may run on several
+    // threads.
+    std::atomic<int> changes = 0;
+    const int ordersListener =
+        db.connection().addChangeListener([this](const QSet<QString> &tables) {
+            if (tables.contains(QStringLiteral("orders")))
+                ++changes;
+        });
     QStringList notices;
 };
 

@@ -66,12 +66,10 @@ TEST(FinanceRepositoryTest, AccountsEntriesAndTransfersAreNumberedSignedAndQueue
     const QString bca = f.idOf("accounts", "name", "Bank BCA");
     EXPECT_EQ(f.rows("accounts").filter(toko),
               QStringList{toko + "|Asset|Cash|kas toko|kas toko|0"});
-    EXPECT_EQ(f.bumps, 2);
 
     (void)f.repository->record(toko, 150000, QStringLiteral("Modal"), true);
     (void)f.repository->record(toko, 20000, std::nullopt, false);
     (void)f.repository->transfer(50000, toko, std::nullopt, bca);
-    EXPECT_EQ(f.bumps, 2); // entries and transfers leave the refresh to the screens
 
     EXPECT_EQ(f.statements(),
               (QStringList{"TRX/250309/001|Debit|kas|10000|Manual|",
@@ -185,7 +183,6 @@ TEST(FinanceRepositoryTest, AWriteStoredButNotQueuedSucceedsAndSaysSo)
     EXPECT_EQ(f.repository->addAccount("Laci", 700, "Cash"), WriteResult{false});
     EXPECT_EQ(f.statements().size(), 5);
     EXPECT_EQ(f.rows("accounts").size(), 2);
-    EXPECT_EQ(f.bumps, 1);
     EXPECT_EQ(WriteResult::notQueuedText,
               QStringLiteral("Data tersimpan di perangkat, tetapi belum masuk antrean "
                              "sinkronisasi."));
@@ -236,11 +233,9 @@ TEST(FinanceRepositoryTest, TheDeleteGuardChecksPaymentMethodsBeforeStatements)
         if (expected.isEmpty()) {
             EXPECT_EQ(f.queued(), QStringList{"Accounts delete bca"});
             EXPECT_TRUE(f.repository->accountsWithBalance().size() == 1);
-            EXPECT_EQ(f.bumps, 1);
         } else {
             EXPECT_EQ(f.rows("accounts"), before);
             EXPECT_TRUE(f.recorder->calls().isEmpty());
-            EXPECT_EQ(f.bumps, 0);
         }
     }
 }
@@ -259,7 +254,6 @@ TEST(FinanceRepositoryTest, RenameClearsTheDescriptionAndSendsTheNameAlone)
     EXPECT_EQ(writes[0], (SyncWriteOperation{"Accounts", "update", "bca",
                                              Json{{"name", "Bank BCA"}}, std::nullopt}));
     EXPECT_EQ(writes[1].localPk, QStringLiteral("kas"));
-    EXPECT_EQ(f.bumps, 2);
 }
 
 TEST(FinanceRepositoryTest, AStatementWithoutAnAccountCountsNowhere)
