@@ -27,7 +27,6 @@
 #include "features/products/application/category_choice.h"
 #include "features/products/application/product_form_actions.h"
 #include "features/products/application/product_providers.h"
-#include "features/products/data/product_repository.h"
 #include "features/products/presentation/barcode_print_sheet.h"
 #include "features/products/presentation/category_picker.h"
 #include "features/settings/application/feature_flags.h"
