@@ -4,7 +4,6 @@
 #include "core/pro/app_mode_providers.h"
 #include "core/providers/app_providers.h"
 #include "core/providers/keep_alive.h"
-#include "core/providers/revision_providers.h"
 #include "core/providers/session_providers.h"
 #include "core/providers/table_watch.h"
 #include "core/utils/app_constants.h"

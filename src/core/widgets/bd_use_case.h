@@ -15,26 +15,49 @@
 #include <type_traits>
 #include <utility>
 
+// What runs after a success: given the answer, when there is one.
+template<typename T>
+struct BdOutcomeDone
+{
+    using type = std::function<void(const T &)>;
+};
+template<>
+struct BdOutcomeDone<void>
+{
+    using type = std::function<void()>;
+};
+
+// The answer as kept until it is handed on.
+template<typename T>
+struct BdOutcomeAnswer
+{
+    using type = std::optional<T>;
+};
+template<>
+struct BdOutcomeAnswer<void>
+{
+    using type = bool;
+};
+
 // How a page shows the end of a use case it started.
 template<typename T>
 struct BdOutcome
 {
-    using Done = std::conditional_t<std::is_void_v<T>, std::function<void()>,
-                                    std::function<void(const T &)>>;
+    using Done = typename BdOutcomeDone<T>::type;
 
     // Shows the page or its control busy while the use case runs; cleared before the outcome
     // is shown, so that a refused write can be pressed again at once.
-    std::function<void(bool)> busy;
+    std::function<void(bool)> busy{};
     // A success snackbar, when not empty.
-    QString success;
+    QString success{};
     // Runs after a success with the answer, while the page lives.
-    Done done;
+    Done done{};
     // Runs after a failure, once its text is shown.
-    std::function<void()> failed;
+    std::function<void()> failed{};
     // The text of a failure that carries none of its own (the refusal's own text wins).
     QString failure = QStringLiteral("Terjadi kesalahan");
     // Words a failure another way than its refusal text, when given.
-    std::function<QString(const std::exception_ptr &)> describe;
+    std::function<QString(const std::exception_ptr &)> describe{};
 };
 
 // Runs a use case's future from a page: busy while it runs, then the success text and `done`, or
@@ -49,7 +72,7 @@ void bdRunUseCase(QWidget *page, QFuture<T> running, BdOutcome<T> outcome)
         if (outcome.busy)
             outcome.busy(false);
         std::exception_ptr error;
-        std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> answer{};
+        typename BdOutcomeAnswer<T>::type answer{};
         try {
             if constexpr (std::is_void_v<T>) {
                 QFuture<void> copy = finished;
@@ -61,6 +84,7 @@ void bdRunUseCase(QWidget *page, QFuture<T> running, BdOutcome<T> outcome)
         } catch (...) {
             error = std::current_exception();
         }
+        (void)answer; // read below only when there is an answer to hand on
         if (error) {
             if (shown)
                 BdSnackbar::error(shown, outcome.describe ? outcome.describe(error)

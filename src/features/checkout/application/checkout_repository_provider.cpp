@@ -5,7 +5,6 @@
 #include "core/pro/app_mode_providers.h"
 #include "core/providers/connectivity_providers.h"
 #include "core/providers/database_providers.h"
-#include "core/providers/revision_providers.h"
 #include "core/providers/sync_service_providers.h"
 #include "data/local/daos/order_dao.h"
 #include "data/local/daos/production_dao.h"

@@ -6,6 +6,7 @@
 #include "core/providers/revision_providers.h"
 #include "core/providers/sync_service_providers.h"
 #include "core/providers/table_watch.h"
+#include "core/utils/app_constants.h"
 #include "core/utils/json.h"
 #include "data/cloud_read/cloud_read_api.h"
 #include "data/sync/sync_recorder.h"

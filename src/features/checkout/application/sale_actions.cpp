@@ -1,7 +1,6 @@
 #include "features/checkout/application/sale_actions.h"
 
 #include "core/providers/future_reads.h"
-#include "core/providers/revision_providers.h"
 #include "core/utils/app_exception.h"
 #include "core/utils/http_error_code.h"
 #include "core/utils/refusal_text.h"

@@ -27,17 +27,6 @@ void writeRow(CustomerDao &dao, const QString &id, const QString &name,
 
 } // namespace
 
-std::optional<QString> validateCustomerPhone(const std::optional<QString> &phone)
-{
-    const QString text = phone.value_or(QString()).trimmed();
-    if (text.isEmpty())
-        return std::nullopt;
-    static const QRegularExpression pattern(QStringLiteral("^\\+?[0-9][0-9 ()-]{6,19}$"));
-    if (pattern.match(text).hasMatch())
-        return std::nullopt;
-    return QStringLiteral("Masukkan nomor telepon yang valid");
-}
-
 CustomerRepository::CustomerRepository(CustomerDao &dao, std::shared_ptr<SyncRecorder> recorder,
                                        StaffRole role)
     : m_dao(dao)

@@ -3,6 +3,7 @@
 #include "core/models/staff_role.h"
 #include "data/local/daos/customer_dao.h"
 #include "data/local/tables/customer_supplier_tables.h"
+#include "features/customers/data/customer_phone.h"
 
 #include <QList>
 #include <QString>
@@ -12,10 +13,6 @@
 #include <optional>
 
 class SyncRecorder;
-
-// The phone field's check: nothing for a blank or acceptable number, else
-// "Masukkan nomor telepon yang valid".
-[[nodiscard]] std::optional<QString> validateCustomerPhone(const std::optional<QString> &phone);
 
 // The tenant's customers: local reads and every write with its sync entry. Ids handed in may be
 // cloud ids. Writes run step by step without a shared transaction; the store's and the outbox's

@@ -10,6 +10,7 @@
 #include "core/widgets/bd_text_field.h"
 #include "core/utils/refusal_text.h"
 #include "features/customers/application/customer_actions.h"
+#include "features/customers/data/customer_phone.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

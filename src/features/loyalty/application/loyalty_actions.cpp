@@ -3,7 +3,6 @@
 #include "core/pro/app_mode_providers.h"
 #include "core/providers/connectivity_providers.h"
 #include "core/providers/provider_container.h"
-#include "core/providers/revision_providers.h"
 #include "core/providers/sync_database_providers.h"
 #include "core/providers/sync_service_providers.h"
 #include "core/utils/json.h"

@@ -137,12 +137,6 @@ QString errorText(const std::exception &error)
 
 } // namespace
 
-ProductPartlyQueuedException::ProductPartlyQueuedException(QString productId,
-                                                           const QString &userText)
-    : AppException(userText)
-    , m_productId(std::move(productId))
-{}
-
 ProductRepository::ProductRepository(ProductDao &dao, std::shared_ptr<SyncRecorder> recorder,
                                      StaffRole role)
     : m_dao(dao)

@@ -5,6 +5,7 @@
 #include "core/utils/json.h"
 #include "data/local/tables/catalogue_tables.h"
 #include "features/products/domain/product_models.h"
+#include "features/products/data/product_partly_queued_exception.h"
 
 #include <QList>
 #include <QString>
@@ -15,19 +16,6 @@
 
 class ProductDao;
 class SyncRecorder;
-
-// A product was written locally but not every change of it reached the sync queue. The form
-// goes on as an update of productId instead of creating it again.
-class ProductPartlyQueuedException final : public AppException
-{
-public:
-    ProductPartlyQueuedException(QString productId, const QString &userText);
-
-    [[nodiscard]] const QString &productId() const { return m_productId; }
-
-private:
-    QString m_productId;
-};
 
 // A sellable item found by its barcode, with its product's name ("" when the product is gone).
 struct SkuMatch

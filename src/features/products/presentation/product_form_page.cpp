@@ -30,6 +30,7 @@
 #include "features/products/presentation/barcode_print_sheet.h"
 #include "features/products/presentation/category_picker.h"
 #include "features/settings/application/feature_flags.h"
+#include "features/products/data/product_partly_queued_exception.h"
 
 #include <QApplication>
 #include <QFileDialog>

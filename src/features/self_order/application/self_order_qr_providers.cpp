@@ -2,7 +2,6 @@
 
 #include "core/providers/cloud_read_providers.h"
 #include "core/providers/future_reads.h"
-#include "core/providers/revision_providers.h"
 #include "core/providers/table_watch.h"
 #include "core/utils/app_constants.h"
 #include "features/self_order/application/self_order_providers.h"

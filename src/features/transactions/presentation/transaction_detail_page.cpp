@@ -21,6 +21,7 @@
 #include "features/transactions/application/transaction_providers.h"
 #include "features/transactions/presentation/widgets/transaction_detail_view.h"
 #include "features/transactions/presentation/widgets/tx_status_badge.h"
+#include "features/transactions/data/void_result.h"
 
 #include <QAction>
 #include <QHBoxLayout>

@@ -114,11 +114,10 @@ TEST(FinanceRepositoryTest, AccountsEntriesAndTransfersAreNumberedSignedAndQueue
                            "TRX/250310/007|Debit|" + bca + "|900000|Transfer|Setor bank"}));
 }
 
-TEST(FinanceRepositoryTest, LiteQueuesNothingAndAFailingBumpIsNotTheWritesFailure)
+TEST(FinanceRepositoryTest, LiteQueuesNothing)
 {
     Finance f;
-    FinanceRepository lite(f.accounts, f.statementDao, f.settings, nullptr,
-                           [] { throw std::runtime_error("layar sudah tutup"); });
+    FinanceRepository lite(f.accounts, f.statementDao, f.settings, nullptr);
     EXPECT_EQ(lite.addAccount("Dompet", 1000, "Cash"), WriteResult{true});
     const QString dompet = f.idOf("accounts", "name", "Dompet");
     EXPECT_EQ(lite.transfer(500, dompet, std::nullopt, "kas"), WriteResult{true});

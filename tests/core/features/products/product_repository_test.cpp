@@ -407,16 +407,6 @@ TEST(ProductRepositoryTest, AQueueFailureKeepsTheLocalChangeAndStopsTheRest)
     EXPECT_EQ(updated.recorder->writes().size(), 1);
 }
 
-TEST(ProductRepositoryTest, AFailingSignalDoesNotFailTheWrite)
-{
-    Shop shop;
-    ProductRepository repository(shop.dao, shop.recorder, StaffRole::Admin,
-                                 [] { throw std::runtime_error("container gone"); });
-    EXPECT_NO_THROW((void)repository.create(std::nullopt, std::nullopt, {}, "Kopi", "Single", {},
-                                            std::nullopt));
-    EXPECT_EQ(shop.recorder->writes().size(), 1);
-}
-
 TEST(ProductRepositoryTest, LocalListFollowsWhetherStockIsKnown)
 {
     Shop shop;
