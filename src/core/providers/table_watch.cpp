@@ -61,7 +61,7 @@ void readsTables(ProviderRef &ref, const QList<TableName> &read)
 void followsCollections(ProviderRef &ref, const QStringList &collections)
 {
     for (const QString &collection : collections)
-        followsCollections(ref, {collection});
+        (void)ref.watch(collectionRevisionProvider(collection));
 }
 
 std::function<void()> retryOf(ProviderContainer &container, const ProviderBase &provider)

@@ -720,8 +720,8 @@ TEST_F(CheckoutRepositoryTest, AHeldCartIsASavedOrderWithoutPointsStockOrMoney)
     EXPECT_EQ(count("productions"), 0);
     EXPECT_EQ(count("account_statements"), 0);
     EXPECT_EQ(rows("SELECT cost FROM items WHERE id = 'croissant'"), QStringList{"3000"});
-    // Holding leaves the revision to the screen that held.
-    EXPECT_EQ(changes.load(), 0);
+    // The hold's one commit tells the readers of orders.
+    EXPECT_EQ(changes.load(), 1);
 
     // Sent one by one, not as a checkout batch.
     const QList<FakeSyncRecorder::Call> calls = recorder->calls();
