@@ -56,7 +56,7 @@ function sale(s, m, { branch = s.branches[0], qty = 5, discount = 0, redeem = 0,
     const subtotal = 1000 * qty;
     const total = subtotal - discount - redeem;
     const order = {
-        customer: m.customer, subtotal, total, discount_amount: discount, additional_cost_amount: 0,
+        customer: m.customer, subtotal, total, discount_type: discount ? 'amount' : null, discount_amount: discount, additional_cost_amount: 0,
         tax_percentage: 0, service_charge_percentage: 0, payment_amount: total, status,
         dining_table: table, created_at: new Date().toISOString(),
     };
@@ -153,6 +153,12 @@ describe('rights on every path', { skip }, () => {
                 payload: { local_id: held.localId, status: 'Completed', ...fields },
             }],
         };
+    };
+    // A sale of 3000 a cashier completed, its payment not booked yet.
+    const paidBy = async (who) => {
+        const done = await who.post('/brindo-checkout/complete', checkout(3));
+        assert.equal(done.status, 200, done.text);
+        return done.body.data.mappings[0].cloud_id;
     };
     const aYearAhead = () => new Date(Date.now() + 366 * 86400 * 1000).toISOString();
     const linesOf = async (orderId) =>
@@ -318,11 +324,11 @@ describe('rights on every path', { skip }, () => {
             return who.post('/items/AccountStatements', statement({ amount: 1, entity_id: theirs }));
         }, 403],
         ['a sale statement of another amount than the sale\'s', 'kasir',
-            async (who) => who.post('/items/AccountStatements', statement({ amount: 999999, entity_id: await paid(who) })), 403],
+            async (who) => who.post('/items/AccountStatements', statement({ amount: 999999, entity_id: await paidBy(who) })), 403],
         ['a sale statement of the sale\'s total', 'kasir',
-            async (who) => who.post('/items/AccountStatements', statement({ amount: 3000, entity_id: await paid(who) })), 200],
+            async (who) => who.post('/items/AccountStatements', statement({ amount: 3000, entity_id: await paidBy(who) })), 200],
         ['a second sale statement of one sale', 'kasir', async (who) => {
-            const id = await paid(who);
+            const id = await paidBy(who);
             await who.create('AccountStatements', statement({ amount: 3000, entity_id: id }));
             return who.post('/items/AccountStatements', statement({ amount: 3000, entity_id: id }));
         }, 403],
@@ -352,7 +358,7 @@ describe('rights on every path', { skip }, () => {
             return who.post('/items/Stocks', { orders: id, item: s.item, qty: 2, type: 'In', note: 'Pembatalan SO-1', branch: branch() });
         }, 200],
         ['a sale movement putting stock in', 'kasir', async (who) =>
-            who.post('/items/Stocks', { orders: await paid(who), item: s.item, qty: 5, type: 'In', note: 'Penjualan SO-1', branch: branch() }), 403],
+            who.post('/items/Stocks', { orders: await paidBy(who), item: s.item, qty: 5, type: 'In', note: 'Penjualan SO-1', branch: branch() }), 403],
 
         // A void never takes a balance below zero, and frees the held order's table.
         ['a void of an earning sale whose points were spent', 'kasir', async (who) => {
@@ -484,6 +490,8 @@ describe('rights on every path', { skip }, () => {
             assert.deepEqual(again.body, first.body);
             const second = structuredClone(body);
             const orderId = body.checkout_id;
+            const placed = second.operations[0].payload;
+            Object.assign(placed, { subtotal: 6000, total: 6000, payment_amount: 6000 });
             second.operations.push(
                 { collection: 'Customers', op: 'create', local_pk: randomUUID(), branch: null, payload: { name: 'Budi' } },
                 { collection: 'OrderItems', op: 'create', local_pk: randomUUID(), branch: branch(), payload: { orders: orderId, item: s.item, price: 1000, qty: 1, subtotal: 1000 } },
