@@ -302,6 +302,14 @@ describe('rows written by the checkout endpoint', { skip }, () => {
         }
     });
 
+    // row-writer.js does per row what ItemsService.createOne of this version does, with its
+    // internal modules, and the sale rules of the guard follow the rows of one checkout by the
+    // transaction its filters are given. Another version must be read again before it is taken.
+    test('the server is the version the row writer and the guard were written against', async () => {
+        const info = await root.get('/server/info');
+        assert.equal(info.body.data.version, '11.3.5', 'read row-writer.js and sale-rules.js again');
+    });
+
     test('each row of a sale leaves its activity and revision, as "/items" does', async () => {
         const account = await t.owner.create('Accounts', { name: 'Kas', branch: branches[0] });
         const lines = [{ item, product, price: 1000, qty: 2 }, { item, product, price: 1000, qty: 1 }];

@@ -292,12 +292,12 @@ async function guardWrite(payload, collection, keys, { schema, accountability, d
     await checkSaleWrite({ collection, payload, rows, caller, database, held });
 }
 
-// What the server alone writes on an order: its number and its loyalty settlement. A create gets
-// the tenant's next number of the order's day.
 // A device's clock may run a little ahead of the server's; a later time would use up the
 // numbers of a day to come.
 const AHEAD = 5 * 60 * 1000;
 
+// What the server alone writes on an order: its number and its loyalty settlement. A create gets
+// the tenant's next number of the order's day.
 async function serverOrderFields(payload, keys, { accountability, database }) {
     for (const field of Object.keys(payload)) {
         if (field === 'number' || field.startsWith('loyalty_')) delete payload[field];

@@ -122,9 +122,13 @@ async function completes(database, caller, stored, payload) {
 
 async function checkOrder(database, caller, payload, rows) {
     if (payload.status !== 'Completed') return;
-    if (!rows) return completes(database, caller, null, payload);
+    // The number and loyalty fields sent are dropped after this check; the stored ones count.
+    const sent = Object.fromEntries(
+        Object.entries(payload).filter(([f]) => f !== 'number' && !f.startsWith('loyalty_')),
+    );
+    if (!rows) return completes(database, caller, null, sent);
     for (const row of rows) {
-        if (row.status !== 'Completed') await completes(database, caller, row, payload);
+        if (row.status !== 'Completed') await completes(database, caller, row, sent);
     }
 }
 
