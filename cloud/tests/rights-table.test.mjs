@@ -467,6 +467,20 @@ describe('rights on every path', { skip }, () => {
             const [line] = await linesOf(answer.id);
             assert.deepEqual([Number(line.cost), Number(line.total_cost)], [COST, COST * 100]);
         }],
+        ['a held order paid through a checkout with its lines replaced', 'kasir', async (who) => {
+            const held = await heldOrder(who, 1);
+            const op = (collection, verb, localPk, payload) => ({ collection, op: verb, local_pk: localPk, branch: branch(), payload });
+            return { ...(await who.post('/brindo-checkout/complete', {
+                version: 1, checkout_id: held.localId, operations: [
+                    op('Orders', 'create', held.localId, { local_id: held.localId, status: 'Completed', subtotal: 2000, total: 2000, payment_amount: 2000 }),
+                    op('OrderItems', 'delete', held.line, {}),
+                    op('OrderItems', 'create', randomUUID(), { orders: held.localId, item: s.item, price: 1000, qty: 2, subtotal: 2000 }),
+                ],
+            })), id: held.id };
+        }, 200, async (answer) => {
+            const lines = (await (await admin()).get(`/items/OrderItems?filter[orders][_eq]=${answer.id}&filter[is_deleted][_eq]=false&fields=qty,total_cost`)).body.data;
+            assert.deepEqual(lines.map((l) => [l.qty, Number(l.total_cost)]), [[2, COST * 2]]);
+        }],
         ['stock taken out by a sale\'s note for an item it never had', 'kasir', async (who) => {
             const { id } = await bookedSale();
             const other = await s.owner.create('Items', { product: (await rowOf('Items', s.item, 'product')).product, name: 'Teh', price: 1 });
