@@ -329,23 +329,26 @@ export class Batch {
                 o.payload.status === 'Completed',
         );
         if (!sale) return null;
-        const localId = isEmpty(sale.payload.local_id) ? sale.localPk : String(sale.payload.local_id);
+        const localIdOf = (o) => (isEmpty(o.payload.local_id) ? o.localPk : String(o.payload.local_id));
         const stored = await this.trx('Orders')
-            .where({ subscription: this.tenant, local_id: localId })
+            .where({ subscription: this.tenant, local_id: localIdOf(sale) })
             .first('id', 'number', 'status');
         if (stored?.status !== 'Completed' && stored?.status !== 'Void') return null;
         const mappings = [];
-        for (const { collection, op, localPk, payload } of operations) {
+        for (const operation of operations) {
+            const { collection, op, localPk } = operation;
             let id;
-            if (op === 'create') {
-                id =
-                    collection === 'Orders' && localPk === sale.localPk
-                        ? String(stored.id)
-                        : await this.resolve(collection, isEmpty(payload.local_id) ? localPk : String(payload.local_id), false);
+            if (operation === sale) {
+                id = String(stored.id);
+            } else if (op === 'create') {
+                id = await this.resolve(collection, localIdOf(operation), false);
                 if (!id) throw new SaleFinishedError();
             } else {
                 id = await this.resolve(collection, localPk, true);
-                const row = id && op === 'delete' ? await this.trx(collection).where({ id }).first('is_deleted') : null;
+                const row =
+                    id && op === 'delete'
+                        ? await this.trx(collection).where({ id }).first('is_deleted')
+                        : null;
                 if (row && ![true, 1, '1'].includes(row.is_deleted)) throw new SaleFinishedError();
             }
             if (id) mappings.push({ collection, local_pk: localPk, cloud_id: String(id) });

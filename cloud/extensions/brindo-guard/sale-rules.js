@@ -136,7 +136,8 @@ async function checkOrder(database, caller, payload, rows) {
 async function checkPartOfOrder(database, caller, collection, payload, rows) {
     const field = collection === 'ProductionMaterials' ? 'production' : 'orders';
     if (!(field in payload)) return;
-    const moved = !rows || rows.some((row) => String(row[field] ?? '') !== String(payload[field] ?? ''));
+    const sent = String(payload[field] ?? '');
+    const moved = !rows || rows.some((row) => String(row[field] ?? '') !== sent);
     if (!moved) return;
     const order =
         field === 'production'
@@ -154,7 +155,8 @@ async function leftToTakeOut(database, order, item) {
         .select('qty', 'is_deleted');
     const materials = await database('ProductionMaterials as m')
         .join('Productions as p', 'p.id', 'm.production')
-        .where({ 'p.subscription': order.subscription, 'p.orders': order.id, 'm.material_item': item })
+        .where({ 'p.subscription': order.subscription, 'p.orders': order.id })
+        .andWhere('m.material_item', item)
         .select('m.qty', 'm.is_deleted', 'p.is_deleted as run_deleted');
     const taken = await stockOfOrder(order, item, database);
     const sold =
