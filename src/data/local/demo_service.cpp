@@ -433,7 +433,8 @@ void DemoService::wipeLocal()
             connection.execute(QStringLiteral("DELETE FROM \"%1\"").arg(QLatin1StringView(table)));
         }
         for (const char *table : {"order_attachments", "job_status_logs", "loyalty_checkouts",
-                                  "loyalty_transactions", "loyalty_accounts", "loyalty_programs"})
+                                  "loyalty_transactions", "loyalty_accounts", "loyalty_programs",
+                                  "pending_sync_writes"})
             connection.execute(QStringLiteral("DELETE FROM \"%1\"").arg(QLatin1StringView(table)));
     });
 }

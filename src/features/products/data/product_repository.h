@@ -4,6 +4,7 @@
 #include "core/utils/app_exception.h"
 #include "core/utils/json.h"
 #include "data/local/tables/catalogue_tables.h"
+#include "data/sync/sync_write_operation.h"
 #include "features/products/domain/product_models.h"
 
 #include <QList>
@@ -72,8 +73,12 @@ public:
     [[nodiscard]] CategoryCounts categoryCounts() const;
 
 private:
-    void queue(const QString &collection, const QString &localId, const QString &op,
-               const Json &payload = Json::object()) const;
+    // Adds one write to the records of a change.
+    static void queue(QList<SyncWriteOperation> &records, const QString &collection,
+                      const QString &localId, const QString &op,
+                      const Json &payload = Json::object());
+    // Hands a stored change's records to the recorder; nothing without one.
+    void send(const QList<SyncWriteOperation> &records) const;
 
     ProductDao &m_dao;
     std::shared_ptr<SyncRecorder> m_recorder;
