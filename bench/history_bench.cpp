@@ -23,6 +23,7 @@
 #include "data/local/daos/statement_dao.h"
 #include "data/local/daos/stock_balance.h"
 #include "data/local/daos/stock_dao.h"
+#include "data/sync/pending_sync_writes.h"
 #include "data/sync/sync_database.h"
 #include "data/sync/sync_recorder.h"
 #include "data/sync/sync_store.h"
@@ -340,8 +341,12 @@ void BM_ProSale(benchmark::State &state)
     ProductionDao production(db);
     SyncDatabase syncDb(syncFolderOf(folder, "pro-sync"));
     SyncStore store(syncDb);
+    // The sale keeps its writes beside it until the outbox holds them, as the application does.
+    PendingSyncWrites pending(db, store);
+    (void)pending.repair();
     auto recorder = std::make_shared<SyncRecorder>(store, QStringLiteral("branch-bench"),
-                                                   SyncRecorder::Signals{}, nullptr, false, false);
+                                                   SyncRecorder::Signals{}, nullptr, false, false,
+                                                   &pending);
     CheckoutRepository repository({.orders = orderDao,
                                    .stock = stock,
                                    .production = production,
@@ -388,6 +393,7 @@ void BM_ProSale(benchmark::State &state)
     state.counters["floor_ms"] = floor / double(n);
     state.counters["ratio"] = floor > 0 ? app / floor : 0;
     marks.forget(db.connection());
+    db.connection().execute(QStringLiteral("DELETE FROM pending_sync_writes WHERE 1"));
     DatabaseConnection floorDb(floorFile);
     floorMarks.forget(floorDb);
 }

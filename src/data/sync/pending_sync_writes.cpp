@@ -141,7 +141,8 @@ bool PendingSyncWrites::needsRepair() const
 
 QList<PendingSyncWrite> PendingSyncWrites::kept() const
 {
-    return PendingSyncWritesTable().select(m_mainDb.connection(), QStringLiteral("ORDER BY rowid"));
+    return PendingSyncWritesTable().select(m_mainDb.connection(),
+                                           QStringLiteral("1 ORDER BY rowid"));
 }
 
 int PendingSyncWrites::repair()
