@@ -344,9 +344,9 @@ void BM_ProSale(benchmark::State &state)
     // The sale keeps its writes beside it until the outbox holds them, as the application does.
     PendingSyncWrites pending(db, store);
     (void)pending.repair();
-    auto recorder = std::make_shared<SyncRecorder>(store, QStringLiteral("branch-bench"),
-                                                   SyncRecorder::Signals{}, nullptr, false, false,
-                                                   &pending);
+    auto recorder =
+        std::make_shared<SyncRecorder>(store, QStringLiteral("branch-bench"),
+                                       SyncRecorder::Signals{}, nullptr, false, false, &pending);
     CheckoutRepository repository({.orders = orderDao,
                                    .stock = stock,
                                    .production = production,

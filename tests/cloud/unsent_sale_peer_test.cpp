@@ -203,13 +203,13 @@ protected:
             << number.toStdString();
         const Json cloudId = order[0]["id"];
         EXPECT_EQ(cloudRows("OrderItems", {{"orders", {{"_eq", cloudId}}}}).size(), 1U);
-        const Json sold = cloudRows("Stocks", {{"_and", {{{"orders", {{"_eq", cloudId}}}},
-                                                         {{"type", {{"_eq", "Out"}}}}}}});
+        const Json sold = cloudRows(
+            "Stocks", {{"_and", {{{"orders", {{"_eq", cloudId}}}}, {{"type", {{"_eq", "Out"}}}}}}});
         ASSERT_EQ(sold.size(), 1U);
         EXPECT_EQ(sold[0]["qty"], -2);
-        const Json paid = cloudRows("AccountStatements",
-                                    {{"_and", {{{"entity_id", {{"_eq", cloudId}}}},
-                                               {{"type", {{"_eq", "Debit"}}}}}}});
+        const Json paid = cloudRows(
+            "AccountStatements",
+            {{"_and", {{{"entity_id", {{"_eq", cloudId}}}}, {{"type", {{"_eq", "Debit"}}}}}}});
         ASSERT_EQ(paid.size(), 1U);
         EXPECT_EQ(paid[0]["amount"], 36000);
         EXPECT_EQ(till.store.pendingCount(), 0);
@@ -279,17 +279,18 @@ TEST_F(UnsentSalePeerTest, ASaleWhoseQueueWriteFailedGoesOutBeforeItsVoid)
     const QStringList queued = rowTexts(
         sync, QStringLiteral("SELECT collection || ' ' || op FROM sync_outbox ORDER BY rowid"));
     ASSERT_GE(queued.size(), 5);
-    EXPECT_EQ(queued.mid(0, 4), (QStringList{QStringLiteral("Orders create"),
-                                             QStringLiteral("OrderItems create"),
-                                             QStringLiteral("AccountStatements create"),
-                                             QStringLiteral("Stocks create")}));
+    EXPECT_EQ(
+        queued.mid(0, 4),
+        (QStringList{QStringLiteral("Orders create"), QStringLiteral("OrderItems create"),
+                     QStringLiteral("AccountStatements create"), QStringLiteral("Stocks create")}));
     EXPECT_EQ(queued.at(4), QStringLiteral("Orders update"));
 
     push(*m_till);
     expectSaleInTheCloudOnce(*m_till, orderId, "Void");
     const Json order = cloudRows("Orders", {{"local_id", {{"_eq", orderId}}}});
-    EXPECT_EQ(cloudRows("Stocks", {{"_and", {{{"orders", {{"_eq", order[0]["id"]}}}},
-                                             {{"type", {{"_eq", "In"}}}}}}})
+    EXPECT_EQ(cloudRows("Stocks",
+                        {{"_and",
+                          {{{"orders", {{"_eq", order[0]["id"]}}}}, {{"type", {{"_eq", "In"}}}}}}})
                   .size(),
               1U);
 }

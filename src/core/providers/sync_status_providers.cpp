@@ -99,8 +99,8 @@ const NotifierProvider<FutureNotifier<PendingSyncBreakdown>> pendingSyncBreakdow
             if (const std::optional<SyncOutboxData> oldest = store->oldestPending())
                 breakdown.oldestAt = oldest->createdAt;
             for (const PendingSyncWrite &write : unqueued) {
-                const QString collection = write.collection.isEmpty() ? QStringLiteral("?")
-                                                                      : write.collection;
+                const QString collection =
+                    write.collection.isEmpty() ? QStringLiteral("?") : write.collection;
                 const QString op = write.op.isEmpty() ? QStringLiteral("?") : write.op;
                 const auto line =
                     std::find_if(breakdown.rows.begin(), breakdown.rows.end(),
@@ -111,8 +111,8 @@ const NotifierProvider<FutureNotifier<PendingSyncBreakdown>> pendingSyncBreakdow
                     ++line->count;
                 else
                     breakdown.rows << SyncBreakdownLine{collection, 1, op};
-                breakdown.oldestAt = std::min(breakdown.oldestAt.value_or(write.createdAt),
-                                              write.createdAt);
+                breakdown.oldestAt =
+                    std::min(breakdown.oldestAt.value_or(write.createdAt), write.createdAt);
             }
             return breakdown;
         });

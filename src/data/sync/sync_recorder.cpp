@@ -114,8 +114,7 @@ SyncWriteOperation SyncRecorder::normalised(SyncWriteOperation operation,
     return operation;
 }
 
-QList<SyncWriteOperation>
-SyncRecorder::beginHandOver(const QList<SyncWriteOperation> &operations)
+QList<SyncWriteOperation> SyncRecorder::beginHandOver(const QList<SyncWriteOperation> &operations)
 {
     if (!m_pending)
         return operations;

@@ -116,8 +116,7 @@ private:
     // queued before them.
     [[nodiscard]] QList<SyncWriteOperation>
     beginHandOver(const QList<SyncWriteOperation> &operations);
-    void handedOver(const QList<SyncWriteOperation> &queued,
-                    const QList<SyncWriteOperation> &sent);
+    void handedOver(const QList<SyncWriteOperation> &queued, const QList<SyncWriteOperation> &sent);
     void handOverFailed(const QList<SyncWriteOperation> &operations);
     void collectionChanged(const QString &collection) const;
 

@@ -70,7 +70,8 @@ struct Fixture
             {id, collection, id, createdAt});
     }
 
-    std::shared_ptr<AppDatabase> main = std::make_shared<AppDatabase>(TestDatabase::openConnection());
+    std::shared_ptr<AppDatabase> main =
+        std::make_shared<AppDatabase>(TestDatabase::openConnection());
     std::shared_ptr<SyncDatabase> db = std::make_shared<SyncDatabase>(
         std::make_unique<DatabaseConnection>(QStringLiteral(":memory:")));
     SyncStore store{*db};
@@ -214,7 +215,8 @@ TEST(SyncStatusProvidersTest, WritesStoredButNotQueuedCountAsPendingUntilQueued)
         std::sort(rows.begin(), rows.end(),
                   [](const auto &x, const auto &y) { return x.collection < y.collection; });
         return b.value().oldestAt == 10
-               && rows == QList<SyncBreakdownLine>{{"Orders", 2, "create"}, {"Stocks", 1, "create"}};
+               && rows
+                      == QList<SyncBreakdownLine>{{"Orders", 2, "create"}, {"Stocks", 1, "create"}};
     }));
 
     // Once queued they are the outbox's: counted once.

@@ -118,7 +118,8 @@ TEST_F(PendingSyncWritesTest, AVoidAfterAnUnqueuedSaleIsQueuedAfterIt)
     failOutbox(false);
 
     voidSale();
-    EXPECT_EQ(outbox(), SaleEntries + QStringList{QStringLiteral("Orders update sale-1 - pending")});
+    EXPECT_EQ(outbox(),
+              SaleEntries + QStringList{QStringLiteral("Orders update sale-1 - pending")});
     EXPECT_EQ(marks(), 1); // the void's, gone with the next change
     EXPECT_TRUE(m_pending.unqueued().isEmpty());
 }

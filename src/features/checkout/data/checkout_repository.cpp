@@ -506,8 +506,7 @@ QList<SyncWriteOperation> CheckoutRepository::saleRecords(const WrittenSale &sal
         const QString entityId =
             localStatementEntity
                 ? sale.ref.id
-                : m_deps.recorder->cloudIdOr(QString(Collection::Orders), sale.ref.id,
-                                             sale.ref.id);
+                : m_deps.recorder->cloudIdOr(QString(Collection::Orders), sale.ref.id, sale.ref.id);
         batch << SaleSyncRecords::statement(*sale.rows.statement, entityId);
     }
     batch << SaleSyncRecords::stocks(
@@ -515,8 +514,7 @@ QList<SyncWriteOperation> CheckoutRepository::saleRecords(const WrittenSale &sal
     return batch;
 }
 
-void CheckoutRepository::syncSale(const WrittenSale &sale,
-                                  const QList<SyncWriteOperation> &records)
+void CheckoutRepository::syncSale(const WrittenSale &sale, const QList<SyncWriteOperation> &records)
 {
     if (!m_deps.recorder)
         return;

@@ -70,10 +70,10 @@ void CustomerRepository::update(const QString &id, const QString &name,
 {
     WriteSupport::refuseCashier(m_role);
     const QString localId = WriteSupport::localId(m_recorder.get(), kCustomers, id);
-    WriteSupport::storeAndSend(
-        m_recorder.get(), [&] { writeRow(m_dao, localId, name, phone); },
-        {kCustomers, QStringLiteral("update"), localId,
-         Json{{"name", name}, {"phone", WriteSupport::nullable(phone)}}, std::nullopt});
+    WriteSupport::storeAndSend(m_recorder.get(), [&] { writeRow(m_dao, localId, name, phone); },
+                               {kCustomers, QStringLiteral("update"), localId,
+                                Json{{"name", name}, {"phone", WriteSupport::nullable(phone)}},
+                                std::nullopt});
     WriteSupport::bumpQuietly(m_bumpData);
 }
 
@@ -81,9 +81,9 @@ void CustomerRepository::remove(const QString &id)
 {
     WriteSupport::refuseCashier(m_role);
     const QString localId = WriteSupport::localId(m_recorder.get(), kCustomers, id);
-    WriteSupport::storeAndSend(m_recorder.get(), [&] { (void)m_dao.softDelete(localId); },
-                               {kCustomers, QStringLiteral("delete"), localId, Json::object(),
-                                std::nullopt});
+    WriteSupport::storeAndSend(
+        m_recorder.get(), [&] { (void)m_dao.softDelete(localId); },
+        {kCustomers, QStringLiteral("delete"), localId, Json::object(), std::nullopt});
     WriteSupport::bumpQuietly(m_bumpData);
 }
 

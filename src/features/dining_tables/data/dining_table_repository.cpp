@@ -126,8 +126,8 @@ CreatedDiningTable DiningTableRepository::create(const QString &branch, const QS
     // A copy made on another thread since the check is refused here by the branch's unique name.
     Json payload = {{"local_id", created.table.id}};
     payload.update(payloadOf(created.table));
-    created.result.allQueued = store([&] { m_dao.upsert(rowOf(created.table)); },
-                                     created.table.id, QStringLiteral("create"), branch, payload);
+    created.result.allQueued = store([&] { m_dao.upsert(rowOf(created.table)); }, created.table.id,
+                                     QStringLiteral("create"), branch, payload);
     WriteSupport::bumpQuietly(m_bumpData);
     return created;
 }
@@ -155,9 +155,9 @@ WriteResult DiningTableRepository::remove(const DiningTable &table)
         throw DiningTableInUse(table.name);
     // The removed row gives up its name key, so a new table of that name can take it.
     WriteResult result;
-    result.allQueued = store([&] { (void)m_dao.softDelete(local); }, local,
-                             QStringLiteral("delete"), table.branch,
-                             {{"unique_key", QStringLiteral("deleted:") + local}});
+    result.allQueued =
+        store([&] { (void)m_dao.softDelete(local); }, local, QStringLiteral("delete"), table.branch,
+              {{"unique_key", QStringLiteral("deleted:") + local}});
     WriteSupport::bumpQuietly(m_bumpData);
     return result;
 }

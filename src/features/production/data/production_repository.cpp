@@ -356,8 +356,8 @@ void ProductionRepository::removeRecipe(const QString &itemId)
             made.append({collection(Collection::ProductionRecipeItems), kDelete, row.id,
                          Json::object(), std::nullopt});
         }
-        made.append({collection(Collection::ProductionRecipes), kDelete, recipe->id,
-                     Json::object(), std::nullopt});
+        made.append({collection(Collection::ProductionRecipes), kDelete, recipe->id, Json::object(),
+                     std::nullopt});
         return made;
     }));
     bumpSignals();

@@ -199,8 +199,9 @@ CreatedPurchase PurchaseRepository::create(const NewPurchase &input)
     // The purchase is booked: a failure to queue it now is reported, not thrown, so that the
     // form does not invite a second booking.
     const bool allQueued =
-        !m_recorder || WriteSupport::queueAfterCommit(QString(Collection::Purchase), id,
-                                                      [&] { m_recorder->enqueueAll(records); });
+        !m_recorder || WriteSupport::queueAfterCommit(QString(Collection::Purchase), id, [&] {
+            m_recorder->enqueueAll(records);
+        });
     WriteSupport::bumpQuietly(m_bumpData);
     return {id, allQueued};
 }

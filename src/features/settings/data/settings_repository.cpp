@@ -35,8 +35,8 @@ std::optional<QString> SettingsRepository::get(const QString &key) const
 void SettingsRepository::set(const QString &key, const QString &value)
 {
     // Settings belong to the tenant, not to a branch.
-    handOver([&] { m_settings->setValue(key, value); }, kSettingGeneral, key, QStringLiteral("create"),
-             Json{{"local_id", key}, {"name", key}, {"value", value}});
+    handOver([&] { m_settings->setValue(key, value); }, kSettingGeneral, key,
+             QStringLiteral("create"), Json{{"local_id", key}, {"name", key}, {"value", value}});
     bumpData();
 }
 
@@ -52,7 +52,8 @@ QString SettingsRepository::addPaymentMethod(const QString &label,
     row.status = QStringLiteral("Active");
     row.receiptAccount = receiptAccount;
     // A twin added at the same moment fails here on the key; the caller reports it.
-    handOver([&] { m_settings->insertPaymentMethod(row); }, kPaymentMethods, name, QStringLiteral("create"),
+    handOver([&] { m_settings->insertPaymentMethod(row); }, kPaymentMethods, name,
+             QStringLiteral("create"),
              Json{{"local_id", name},
                   {"name", name},
                   {"label", label},
@@ -70,8 +71,8 @@ void SettingsRepository::updatePaymentMethodInfo(const QString &name, const QStr
     PaymentMethodChanges changes;
     changes.label = label;
     changes.type = type;
-    handOver([&] { (void)m_settings->updatePaymentMethod(name, changes); }, kPaymentMethods, name, QStringLiteral("update"),
-             Json{{"label", label}, {"type", type}});
+    handOver([&] { (void)m_settings->updatePaymentMethod(name, changes); }, kPaymentMethods, name,
+             QStringLiteral("update"), Json{{"label", label}, {"type", type}});
     bumpData();
 }
 
@@ -80,8 +81,8 @@ void SettingsRepository::setPaymentReceiptAccount(const QString &name,
 {
     PaymentMethodChanges changes;
     changes.receiptAccount = accountId;
-    handOver([&] { (void)m_settings->updatePaymentMethod(name, changes); }, kPaymentMethods, name, QStringLiteral("update"),
-             Json{{"receipt_account", nullable(accountId)}});
+    handOver([&] { (void)m_settings->updatePaymentMethod(name, changes); }, kPaymentMethods, name,
+             QStringLiteral("update"), Json{{"receipt_account", nullable(accountId)}});
     bumpData();
 }
 
@@ -90,7 +91,8 @@ void SettingsRepository::setPaymentActive(const QString &name, bool active)
     const QString status = active ? QStringLiteral("Active") : QStringLiteral("Inactive");
     PaymentMethodChanges changes;
     changes.status = status;
-    handOver([&] { (void)m_settings->updatePaymentMethod(name, changes); }, kPaymentMethods, name, QStringLiteral("update"), Json{{"status", status}});
+    handOver([&] { (void)m_settings->updatePaymentMethod(name, changes); }, kPaymentMethods, name,
+             QStringLiteral("update"), Json{{"status", status}});
     bumpData();
 }
 
@@ -98,7 +100,8 @@ void SettingsRepository::deletePaymentMethod(const QString &name)
 {
     PaymentMethodChanges changes;
     changes.isDeleted = true;
-    handOver([&] { (void)m_settings->updatePaymentMethod(name, changes); }, kPaymentMethods, name, QStringLiteral("delete"), Json::object());
+    handOver([&] { (void)m_settings->updatePaymentMethod(name, changes); }, kPaymentMethods, name,
+             QStringLiteral("delete"), Json::object());
     bumpData();
 }
 

@@ -61,9 +61,9 @@ struct Shop
     SyncDatabase syncDb{std::make_unique<DatabaseConnection>(QStringLiteral(":memory:"))};
     SyncStore store{syncDb};
     PendingSyncWrites pending{main, store};
-    std::shared_ptr<SyncRecorder> recorder = std::make_shared<SyncRecorder>(
-        store, QStringLiteral("cabang-1"), SyncRecorder::Signals{}, nullptr, false, false,
-        &pending);
+    std::shared_ptr<SyncRecorder> recorder =
+        std::make_shared<SyncRecorder>(store, QStringLiteral("cabang-1"), SyncRecorder::Signals{},
+                                       nullptr, false, false, &pending);
     AccountDao accountDao{main};
     StatementDao statementDao{main};
     SettingDao settingDao{main};
@@ -91,8 +91,10 @@ TEST(WriteSupportTest, AChangeStoredWhileTheOutboxFailsIsQueuedOnceLater)
         QStringList queued; // the first entries, in order
         qsizetype count;
     } cases[] = {
-        {"income", [](Shop &s) { (void)s.finance.record(QStringLiteral("acc-1"), 5000, {}, true); },
-         {QStringLiteral("AccountStatements create")}, 1},
+        {"income",
+         [](Shop &s) { (void)s.finance.record(QStringLiteral("acc-1"), 5000, {}, true); },
+         {QStringLiteral("AccountStatements create")},
+         1},
         {"transfer",
          [](Shop &s) {
              (void)s.finance.transfer(5000, QStringLiteral("acc-1"), {}, QStringLiteral("acc-2"));
@@ -111,18 +113,23 @@ TEST(WriteSupportTest, AChangeStoredWhileTheOutboxFailsIsQueuedOnceLater)
                                                   .qty = 2,
                                                   .unit = QStringLiteral("unit-pcs")}}});
          },
-         {QStringLiteral("Purchase create"), QStringLiteral("PurchaseItems create")}, 5},
+         {QStringLiteral("Purchase create"), QStringLiteral("PurchaseItems create")},
+         5},
         {"stock adjustment",
          [](Shop &s) { s.stock.adjust({.itemId = QStringLiteral("item-1"), .qty = 5}); },
-         {QStringLiteral("Stocks create")}, 1},
+         {QStringLiteral("Stocks create")},
+         1},
         {"product",
          [](Shop &s) {
              (void)s.products.create({}, {}, {{.name = QStringLiteral("Teh"), .price = 7000}},
                                      QStringLiteral("Teh"), QStringLiteral("single"), {}, {});
          },
-         {QStringLiteral("Products create"), QStringLiteral("Items create")}, 2},
-        {"customer", [](Shop &s) { (void)s.customers.create(QStringLiteral("Sari"), {}); },
-         {QStringLiteral("Customers create")}, 1},
+         {QStringLiteral("Products create"), QStringLiteral("Items create")},
+         2},
+        {"customer",
+         [](Shop &s) { (void)s.customers.create(QStringLiteral("Sari"), {}); },
+         {QStringLiteral("Customers create")},
+         1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
