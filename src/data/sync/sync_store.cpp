@@ -62,10 +62,8 @@ void SyncStore::enqueue(const QString &id, const QString &collection, const QStr
                         const std::optional<QString> &branch, qint64 createdAt,
                         const std::optional<QString> &checkoutId)
 {
-    m_db.connection().execute(
-        QStringLiteral("INSERT OR REPLACE INTO sync_outbox (id, collection, op, local_pk, "
-                       "payload, branch, created_at, checkout_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-        {id, collection, op, localPk, payload, branch, createdAt, checkoutId});
+    insertEntry(QStringLiteral("REPLACE"), id, collection, op, localPk, payload, branch, createdAt,
+                checkoutId);
 }
 
 void SyncStore::enqueueOnce(const QString &id, const QString &collection, const QString &op,
@@ -73,9 +71,19 @@ void SyncStore::enqueueOnce(const QString &id, const QString &collection, const 
                             const std::optional<QString> &branch, qint64 createdAt,
                             const std::optional<QString> &checkoutId)
 {
+    insertEntry(QStringLiteral("IGNORE"), id, collection, op, localPk, payload, branch, createdAt,
+                checkoutId);
+}
+
+void SyncStore::insertEntry(const QString &onConflict, const QString &id,
+                            const QString &collection, const QString &op, const QString &localPk,
+                            const QString &payload, const std::optional<QString> &branch,
+                            qint64 createdAt, const std::optional<QString> &checkoutId)
+{
     m_db.connection().execute(
-        QStringLiteral("INSERT OR IGNORE INTO sync_outbox (id, collection, op, local_pk, "
-                       "payload, branch, created_at, checkout_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+        QStringLiteral("INSERT OR %1 INTO sync_outbox (id, collection, op, local_pk, payload, "
+                       "branch, created_at, checkout_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
+            .arg(onConflict),
         {id, collection, op, localPk, payload, branch, createdAt, checkoutId});
 }
 

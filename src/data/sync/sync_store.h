@@ -143,6 +143,11 @@ public:
     void setMigrationState(const QString &key);
 
 private:
+    // onConflict: "REPLACE" or "IGNORE", for an entry that has the id already.
+    void insertEntry(const QString &onConflict, const QString &id, const QString &collection,
+                     const QString &op, const QString &localPk, const QString &payload,
+                     const std::optional<QString> &branch, qint64 createdAt,
+                     const std::optional<QString> &checkoutId);
     [[nodiscard]] QList<SyncOutboxData> outboxRows(const QString &where, const SqlArgs &args) const;
 
     SyncDatabase &m_db;

@@ -305,12 +305,7 @@ void ProductRepository::update(const std::optional<QString> &categoryId,
         for (const BuiltItem &item : builtItems)
             queue(made, kItems, item.id, item.isNew ? kCreate : kUpdate,
                   item.payload(item.isNew, productId, type));
-        for (const ProductionRecipeItem &component : removedComponents)
-            queue(made, QStringLiteral("ProductionRecipeItems"), component.id, kDelete);
-        for (const ProductionRecipe &recipe : removedRecipes)
-            queue(made, QStringLiteral("ProductionRecipes"), recipe.id, kDelete);
-        for (const QString &id : removedItemIds)
-            queue(made, kItems, id, kDelete);
+        queueRemovals(made, removedComponents, removedRecipes, removedItemIds);
         for (const BuiltConversion &conversion : builtConversions)
             queue(made, kConversions, conversion.id, conversion.isNew ? kCreate : kUpdate,
                   conversion.payload(conversion.isNew, productId));
@@ -342,12 +337,7 @@ void ProductRepository::remove(const QString &givenProductId)
     send(WriteSupport::storeWith(m_recorder.get(), [&] {
         m_dao.softDeleteProductCascade(productId);
         QList<SyncWriteOperation> made;
-        for (const ProductionRecipeItem &component : components)
-            queue(made, QStringLiteral("ProductionRecipeItems"), component.id, kDelete);
-        for (const ProductionRecipe &recipe : recipes)
-            queue(made, QStringLiteral("ProductionRecipes"), recipe.id, kDelete);
-        for (const QString &id : itemIds)
-            queue(made, kItems, id, kDelete);
+        queueRemovals(made, components, recipes, itemIds);
         for (const ProductUnitConversion &conversion : conversions)
             queue(made, kConversions, conversion.id, kDelete);
         queue(made, kProducts, productId, kDelete);
@@ -426,6 +416,19 @@ void ProductRepository::queue(QList<SyncWriteOperation> &records, const QString 
                               const QString &localId, const QString &op, const Json &payload)
 {
     records.append({collection, op, localId, payload, std::nullopt});
+}
+
+void ProductRepository::queueRemovals(QList<SyncWriteOperation> &records,
+                                      const QList<ProductionRecipeItem> &components,
+                                      const QList<ProductionRecipe> &recipes,
+                                      const QStringList &itemIds)
+{
+    for (const ProductionRecipeItem &component : components)
+        queue(records, QStringLiteral("ProductionRecipeItems"), component.id, kDelete);
+    for (const ProductionRecipe &recipe : recipes)
+        queue(records, QStringLiteral("ProductionRecipes"), recipe.id, kDelete);
+    for (const QString &id : itemIds)
+        queue(records, kItems, id, kDelete);
 }
 
 void ProductRepository::send(const QList<SyncWriteOperation> &records) const
