@@ -284,22 +284,51 @@ struct RowMarks
     QList<qint64> marks;
 };
 
+// The shop of one size with its data-access objects, and the floor's copy of it; forget()
+// takes out again the rows a run added to both.
+struct SaleShop
+{
+    explicit SaleShop(int orders)
+        : folder(folderOf(orders))
+        , db(folder)
+        , orderDao(db)
+        , stock(db)
+        , production(db)
+        , marks(db.connection())
+        , floorFile(floorCopyOf(folder))
+        , floorMarks(marksOf(floorFile))
+        , till(floorFile, db.connection())
+    {}
+
+    static RowMarks marksOf(const QString &file)
+    {
+        DatabaseConnection floorDb(file);
+        return RowMarks(floorDb);
+    }
+
+    void forget()
+    {
+        marks.forget(db.connection());
+        DatabaseConnection floorDb(floorFile);
+        floorMarks.forget(floorDb);
+    }
+
+    QString folder;
+    AppDatabase db;
+    OrderDao orderDao;
+    StockDao stock;
+    ProductionDao production;
+    RowMarks marks;
+    QString floorFile;
+    RowMarks floorMarks;
+    BareTill till;
+};
+
 void BM_Sale(benchmark::State &state)
 {
-    const int orders = int(state.range(0));
-    const QString folder = folderOf(orders);
-    AppDatabase db(folder);
-    OrderDao orderDao(db);
-    StockDao stock(db);
-    ProductionDao production(db);
-    CheckoutRepository repository({.orders = orderDao, .stock = stock, .production = production});
-    const RowMarks marks(db.connection());
-    const QString floorFile = floorCopyOf(folder);
-    const RowMarks floorMarks = [&] {
-        DatabaseConnection floorDb(floorFile);
-        return RowMarks(floorDb);
-    }();
-    BareTill till(floorFile, db.connection());
+    SaleShop shop(int(state.range(0)));
+    CheckoutRepository repository(
+        {.orders = shop.orderDao, .stock = shop.stock, .production = shop.production});
     double app = 0;
     double floor = 0;
     qint64 n = 0;
@@ -309,16 +338,14 @@ void BM_Sale(benchmark::State &state)
             cartOf(n), 1'000'000, QStringLiteral("cash"), QStringLiteral("acc-cash")));
         app += millisecondsSince(start);
         const Clock::time_point bare = Clock::now();
-        till.sale(n + 1'000'000);
+        shop.till.sale(n + 1'000'000);
         floor += millisecondsSince(bare);
         ++n;
     }
     state.counters["app_ms"] = app / double(n);
     state.counters["floor_ms"] = floor / double(n);
     state.counters["ratio"] = floor > 0 ? app / floor : 0;
-    marks.forget(db.connection());
-    DatabaseConnection floorDb(floorFile);
-    floorMarks.forget(floorDb);
+    shop.forget();
 }
 
 // A sync database folder beside the shop, emptied of earlier runs' entries.
@@ -333,33 +360,21 @@ QString syncFolderOf(const QString &folder, const char *name)
 
 void BM_ProSale(benchmark::State &state)
 {
-    const int orders = int(state.range(0));
-    const QString folder = folderOf(orders);
-    AppDatabase db(folder);
-    OrderDao orderDao(db);
-    StockDao stock(db);
-    ProductionDao production(db);
-    SyncDatabase syncDb(syncFolderOf(folder, "pro-sync"));
+    SaleShop shop(int(state.range(0)));
+    SyncDatabase syncDb(syncFolderOf(shop.folder, "pro-sync"));
     SyncStore store(syncDb);
     // The sale keeps its writes beside it until the outbox holds them, as the application does.
-    PendingSyncWrites pending(db, store);
+    PendingSyncWrites pending(shop.db, store);
     (void)pending.repair();
     auto recorder =
         std::make_shared<SyncRecorder>(store, QStringLiteral("branch-bench"),
                                        SyncRecorder::Signals{}, nullptr, false, false, &pending);
-    CheckoutRepository repository({.orders = orderDao,
-                                   .stock = stock,
-                                   .production = production,
+    CheckoutRepository repository({.orders = shop.orderDao,
+                                   .stock = shop.stock,
+                                   .production = shop.production,
                                    .recorder = recorder,
                                    .isPro = true});
-    const RowMarks marks(db.connection());
-    const QString floorFile = floorCopyOf(folder);
-    const RowMarks floorMarks = [&] {
-        DatabaseConnection floorDb(floorFile);
-        return RowMarks(floorDb);
-    }();
-    BareTill till(floorFile, db.connection());
-    const QString floorSync = syncFolderOf(folder, "pro-sync-floor");
+    const QString floorSync = syncFolderOf(shop.folder, "pro-sync-floor");
     BareOutbox outbox(QDir(floorSync).filePath(QString::fromLatin1(SyncDatabaseFile::fileName)),
                       syncDb.connection());
     double app = 0;
@@ -384,7 +399,7 @@ void BM_ProSale(benchmark::State &state)
                      .scalar(QStringLiteral("SELECT COALESCE(MAX(rowid), 0) FROM sync_outbox"))
                      .toInt();
         const Clock::time_point bare = Clock::now();
-        till.sale(n + 1'000'000);
+        shop.till.sale(n + 1'000'000);
         outbox.queue(rows, "bare-" + QByteArray::number(n));
         floor += millisecondsSince(bare);
         ++n;
@@ -392,10 +407,8 @@ void BM_ProSale(benchmark::State &state)
     state.counters["app_ms"] = app / double(n);
     state.counters["floor_ms"] = floor / double(n);
     state.counters["ratio"] = floor > 0 ? app / floor : 0;
-    marks.forget(db.connection());
-    db.connection().execute(QStringLiteral("DELETE FROM pending_sync_writes WHERE 1"));
-    DatabaseConnection floorDb(floorFile);
-    floorMarks.forget(floorDb);
+    shop.forget();
+    shop.db.connection().execute(QStringLiteral("DELETE FROM pending_sync_writes WHERE 1"));
 }
 
 void BM_BestSellerBalance(benchmark::State &state)
