@@ -284,6 +284,14 @@ struct RowMarks
     QList<qint64> marks;
 };
 
+// The mean milliseconds of the application and of its floor over n runs, and their ratio.
+void countTimes(benchmark::State &state, double app, double floor, qint64 n)
+{
+    state.counters["app_ms"] = app / double(n);
+    state.counters["floor_ms"] = floor / double(n);
+    state.counters["ratio"] = floor > 0 ? app / floor : 0;
+}
+
 // The shop of one size with its data-access objects, and the floor's copy of it; forget()
 // takes out again the rows a run added to both.
 struct SaleShop
@@ -342,9 +350,7 @@ void BM_Sale(benchmark::State &state)
         floor += millisecondsSince(bare);
         ++n;
     }
-    state.counters["app_ms"] = app / double(n);
-    state.counters["floor_ms"] = floor / double(n);
-    state.counters["ratio"] = floor > 0 ? app / floor : 0;
+    countTimes(state, app, floor, n);
     shop.forget();
 }
 
@@ -404,9 +410,7 @@ void BM_ProSale(benchmark::State &state)
         floor += millisecondsSince(bare);
         ++n;
     }
-    state.counters["app_ms"] = app / double(n);
-    state.counters["floor_ms"] = floor / double(n);
-    state.counters["ratio"] = floor > 0 ? app / floor : 0;
+    countTimes(state, app, floor, n);
     shop.forget();
     shop.db.connection().execute(QStringLiteral("DELETE FROM pending_sync_writes WHERE 1"));
 }
