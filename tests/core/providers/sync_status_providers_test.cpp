@@ -5,6 +5,7 @@
 #include "core/providers/database_providers.h"
 #include "core/providers/revision_providers.h"
 #include "core/providers/sync_database_providers.h"
+#include "core/providers/sync_service_providers.h"
 #include "core/utils/run_async.h"
 #include "data/local/app_database.h"
 #include "data/sync/pending_sync_writes.h"
@@ -225,6 +226,29 @@ TEST(SyncStatusProvidersTest, WritesStoredButNotQueuedCountAsPendingUntilQueued)
     f.container.read(localWriteSignalProvider)->bump();
     ASSERT_TRUE(f.countsBecome(3, 0));
     EXPECT_EQ(f.store.pendingCount(), 3);
+}
+
+TEST(SyncStatusProvidersTest, AProStartQueuesWhatACrashLeftOutOfTheOutbox)
+{
+    Fixture lite(AppMode::Lite);
+    lite.keepUnqueued("kept-1", 10, "Orders");
+    lite.container.listen<std::shared_ptr<FutureNotifier<int>>>(unqueuedWritesRepairProvider,
+                                                                nullptr, [](const auto &) {});
+    EXPECT_EQ(lite.stateOf(unqueuedWritesRepairProvider).value(), 0);
+    EXPECT_EQ(lite.store.pendingCount(), 0);
+
+    Fixture pro(AppMode::Pro);
+    pro.keepUnqueued("kept-1", 10, "Orders");
+    pro.keepUnqueued("kept-2", 11, "Stocks");
+    pro.container.listen<std::shared_ptr<FutureNotifier<int>>>(unqueuedWritesRepairProvider,
+                                                               nullptr, [](const auto &) {});
+    ASSERT_TRUE(waitUntil([&] {
+        const AsyncValue<int> repaired = pro.stateOf(unqueuedWritesRepairProvider);
+        return !repaired.isLoading() && repaired.hasValue();
+    }));
+    EXPECT_EQ(pro.stateOf(unqueuedWritesRepairProvider).value(), 2);
+    EXPECT_EQ(pro.store.pendingCount(), 2);
+    ASSERT_TRUE(pro.countsBecome(2, 0));
 }
 
 TEST(SyncStatusProvidersTest, AFailedReadIsTheProvidersErrorAndCountsAsZero)
