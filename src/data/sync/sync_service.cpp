@@ -172,6 +172,12 @@ void SyncService::setPendingWrites(PendingSyncWrites *pending)
                                     : std::function<void()>());
 }
 
+void SyncService::repairUnqueuedWrites()
+{
+    if (m_pending)
+        (void)m_pending->repair();
+}
+
 void SyncService::fullMirrorResync()
 {
     if (!m_pending) {
@@ -180,7 +186,7 @@ void SyncService::fullMirrorResync()
     }
     // Queued first, so that the refusal counts them and the marks of queued writes are gone
     // before the outbox is emptied.
-    (void)m_pending->repair();
+    repairUnqueuedWrites();
     m_mirrors.fullMirrorResync([pending = m_pending] { return int(pending->unqueued().size()); });
 }
 
