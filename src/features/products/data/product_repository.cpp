@@ -180,9 +180,9 @@ QString ProductRepository::create(const std::optional<QString> &categoryId,
         builtConversions.append({input.id.value_or(IdGen::v4()), true, input});
         conversionRows.append(builtConversions.last().row(productId));
     }
-    m_dao.createProductWithItems(product, itemRows, conversionRows);
-
-    try {
+    const QList<SyncWriteOperation> records = WriteSupport::storeWith(m_recorder.get(), [&] {
+        m_dao.createProductWithItems(product, itemRows, conversionRows);
+        QList<SyncWriteOperation> made;
         Json payload = Json::object();
         payload["local_id"] = productId;
         payload["name"] = name;
@@ -191,11 +191,15 @@ QString ProductRepository::create(const std::optional<QString> &categoryId,
         payload["unit"] = WriteSupport::nullable(unitId);
         payload["is_deleted"] = false;
         addImageEntry(payload, image);
-        queue(kProducts, productId, kCreate, payload);
+        queue(made, kProducts, productId, kCreate, payload);
         for (const BuiltItem &item : builtItems)
-            queue(kItems, item.id, kCreate, item.payload(true, productId, type));
+            queue(made, kItems, item.id, kCreate, item.payload(true, productId, type));
         for (const BuiltConversion &conversion : builtConversions)
-            queue(kConversions, conversion.id, kCreate, conversion.payload(true, productId));
+            queue(made, kConversions, conversion.id, kCreate, conversion.payload(true, productId));
+        return made;
+    });
+    try {
+        send(records);
     } catch (const std::exception &error) {
         // The rows exist now: sending the inserts again would clash with their ids.
         throw ProductPartlyQueuedException(productId, errorText(error));
@@ -284,32 +288,31 @@ void ProductRepository::update(const std::optional<QString> &categoryId,
         conversionRows.append(conversion.row(productId));
         conversionRows.last().isDeleted = false;
     }
-    m_dao.updateProductWithItems(product, itemRows, conversionRows, keptItemIds, keptConversionIds);
-
-    Json payload = Json::object();
-    payload["name"] = name;
-    payload["category"] = WriteSupport::nullable(categoryId);
-    payload["type"] = type;
-    payload["unit"] = WriteSupport::nullable(unitId);
-    addImageEntry(payload, image);
-    // Without this the cloud keeps the old picture and mirrors it back.
-    if (!nonEmpty(image) && stored && nonEmpty(stored->image))
-        payload["image"] = nullptr;
-    queue(kProducts, productId, kUpdate, payload);
-    for (const BuiltItem &item : builtItems)
-        queue(kItems, item.id, item.isNew ? kCreate : kUpdate,
-              item.payload(item.isNew, productId, type));
-    for (const ProductionRecipeItem &component : removedComponents)
-        queue(QStringLiteral("ProductionRecipeItems"), component.id, kDelete);
-    for (const ProductionRecipe &recipe : removedRecipes)
-        queue(QStringLiteral("ProductionRecipes"), recipe.id, kDelete);
-    for (const QString &id : removedItemIds)
-        queue(kItems, id, kDelete);
-    for (const BuiltConversion &conversion : builtConversions)
-        queue(kConversions, conversion.id, conversion.isNew ? kCreate : kUpdate,
-              conversion.payload(conversion.isNew, productId));
-    for (const QString &id : removedConversionIds)
-        queue(kConversions, id, kDelete);
+    send(WriteSupport::storeWith(m_recorder.get(), [&] {
+        m_dao.updateProductWithItems(product, itemRows, conversionRows, keptItemIds,
+                                     keptConversionIds);
+        QList<SyncWriteOperation> made;
+        Json payload = Json::object();
+        payload["name"] = name;
+        payload["category"] = WriteSupport::nullable(categoryId);
+        payload["type"] = type;
+        payload["unit"] = WriteSupport::nullable(unitId);
+        addImageEntry(payload, image);
+        // Without this the cloud keeps the old picture and mirrors it back.
+        if (!nonEmpty(image) && stored && nonEmpty(stored->image))
+            payload["image"] = nullptr;
+        queue(made, kProducts, productId, kUpdate, payload);
+        for (const BuiltItem &item : builtItems)
+            queue(made, kItems, item.id, item.isNew ? kCreate : kUpdate,
+                  item.payload(item.isNew, productId, type));
+        queueRemovals(made, removedComponents, removedRecipes, removedItemIds);
+        for (const BuiltConversion &conversion : builtConversions)
+            queue(made, kConversions, conversion.id, conversion.isNew ? kCreate : kUpdate,
+                  conversion.payload(conversion.isNew, productId));
+        for (const QString &id : removedConversionIds)
+            queue(made, kConversions, id, kDelete);
+        return made;
+    }));
     WriteSupport::bumpQuietly(m_bumpData);
 }
 
@@ -331,17 +334,15 @@ void ProductRepository::remove(const QString &givenProductId)
     const QList<ProductionRecipeItem> components = m_dao.productionComponentsOfRecipes(recipeIds);
     const QList<ProductUnitConversion> conversions = m_dao.unitConversionsOf(productId);
 
-    m_dao.softDeleteProductCascade(productId);
-
-    for (const ProductionRecipeItem &component : components)
-        queue(QStringLiteral("ProductionRecipeItems"), component.id, kDelete);
-    for (const ProductionRecipe &recipe : recipes)
-        queue(QStringLiteral("ProductionRecipes"), recipe.id, kDelete);
-    for (const QString &id : itemIds)
-        queue(kItems, id, kDelete);
-    for (const ProductUnitConversion &conversion : conversions)
-        queue(kConversions, conversion.id, kDelete);
-    queue(kProducts, productId, kDelete);
+    send(WriteSupport::storeWith(m_recorder.get(), [&] {
+        m_dao.softDeleteProductCascade(productId);
+        QList<SyncWriteOperation> made;
+        queueRemovals(made, components, recipes, itemIds);
+        for (const ProductUnitConversion &conversion : conversions)
+            queue(made, kConversions, conversion.id, kDelete);
+        queue(made, kProducts, productId, kDelete);
+        return made;
+    }));
     WriteSupport::bumpQuietly(m_bumpData);
 }
 
@@ -411,9 +412,27 @@ CategoryCounts ProductRepository::categoryCounts() const
     return counts;
 }
 
-void ProductRepository::queue(const QString &collection, const QString &localId, const QString &op,
-                              const Json &payload) const
+void ProductRepository::queue(QList<SyncWriteOperation> &records, const QString &collection,
+                              const QString &localId, const QString &op, const Json &payload)
 {
-    if (m_recorder)
-        m_recorder->enqueue(collection, localId, op, std::nullopt, payload);
+    records.append({collection, op, localId, payload, std::nullopt});
+}
+
+void ProductRepository::queueRemovals(QList<SyncWriteOperation> &records,
+                                      const QList<ProductionRecipeItem> &components,
+                                      const QList<ProductionRecipe> &recipes,
+                                      const QStringList &itemIds)
+{
+    for (const ProductionRecipeItem &component : components)
+        queue(records, QStringLiteral("ProductionRecipeItems"), component.id, kDelete);
+    for (const ProductionRecipe &recipe : recipes)
+        queue(records, QStringLiteral("ProductionRecipes"), recipe.id, kDelete);
+    for (const QString &id : itemIds)
+        queue(records, kItems, id, kDelete);
+}
+
+void ProductRepository::send(const QList<SyncWriteOperation> &records) const
+{
+    if (m_recorder && !records.isEmpty())
+        m_recorder->enqueueAll(records);
 }

@@ -385,7 +385,7 @@ TEST(ProductRepositoryTest, CloudIdsAreMappedToLocalIdsBeforeUse)
     EXPECT_FALSE(repository.hasStockHistory("cloud-p1"));
 }
 
-TEST(ProductRepositoryTest, AQueueFailureKeepsTheLocalChangeAndStopsTheRest)
+TEST(ProductRepositoryTest, AQueueFailureKeepsTheLocalChangeHandedOverOnce)
 {
     Shop shop;
     shop.recorder->failWith(std::make_exception_ptr(AppException("antrean penuh")));
@@ -398,7 +398,8 @@ TEST(ProductRepositoryTest, AQueueFailureKeepsTheLocalChangeAndStopsTheRest)
         EXPECT_EQ(shop.rows("products").size(), 1);
         EXPECT_TRUE(shop.rows("products").first().startsWith(error.productId() + "|"));
     }
-    EXPECT_EQ(shop.recorder->writes().size(), 1);
+    // The change's writes go over together, once.
+    EXPECT_EQ(shop.recorder->calls().size(), 1);
     EXPECT_EQ(shop.bumps, 0);
 
     Shop updated;
@@ -411,7 +412,7 @@ TEST(ProductRepositoryTest, AQueueFailureKeepsTheLocalChangeAndStopsTheRest)
     EXPECT_EQ(
         updated.db.connection().selectOne("SELECT name FROM items WHERE id = 'k1'")->at(0).toText(),
         "Baru");
-    EXPECT_EQ(updated.recorder->writes().size(), 1);
+    EXPECT_EQ(updated.recorder->calls().size(), 1);
     EXPECT_EQ(updated.bumps, 0);
 }
 
