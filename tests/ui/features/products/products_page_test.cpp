@@ -292,3 +292,26 @@ TEST(ProductsPageTest, APictureKeptInTheCloudFileStoreIsDrawn)
         EXPECT_EQ(assets->fetched().size(), 1);
     }
 }
+
+TEST(ProductsPageTest, ACloudPictureCoversItsBoxInsteadOfStretching)
+{
+    const QString fileId = QStringLiteral("3f2b1c4d-5e6f-4a7b-8c9d-0e1f2a3b4c5d");
+    for (const QSize size : {kPhone, kDesktop}) {
+        SCOPED_TRACE(size.width());
+        PageFixture f;
+        auto assets = std::make_shared<FakeAssetCache>();
+        assets->putWidePicture(fileId);
+        f.container.overrideWithValue<std::shared_ptr<AssetCache>>(directusAssetCacheProvider,
+                                                                   assets);
+        f.product("kopi", "Kopi Susu");
+        f.item("kopi-1", "kopi", "Kopi Susu", 18000);
+        f.sql("UPDATE products SET image = ? WHERE id = 'kopi'", {fileId});
+        f.open(size);
+        ASSERT_TRUE(f.rows(1));
+        QWidget *viewport = f.page->list()->viewport();
+        ASSERT_TRUE(waitUntil([&] { return pixelsOf(viewport, QColor(0, 255, 0)) > 400; }));
+        // The middle shows; the stripes at the picture's ends are cut away.
+        EXPECT_EQ(pixelsOf(viewport, QColor(255, 0, 0)), 0);
+        EXPECT_EQ(pixelsOf(viewport, QColor(0, 0, 255)), 0);
+    }
+}
