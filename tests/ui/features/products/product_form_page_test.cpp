@@ -194,6 +194,8 @@ TEST(ProductFormPageTest, SaveStoresTheProductAndCloses)
     f.clickSave();
     EXPECT_EQ(f.view()->editors().first()->priceField()->errorText(), "Harga wajib diisi");
     CataloguePageFixture::type(f.view()->editors().first()->priceField(), "18000");
+    // The message goes with the price that mends it, before any save.
+    EXPECT_EQ(f.view()->editors().first()->priceField()->errorText(), "");
     f.clickSave();
     EXPECT_TRUE(waitUntil([&] { return f.closed; }));
     EXPECT_EQ(f.message(), "Produk disimpan");
