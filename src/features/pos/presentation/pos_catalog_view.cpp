@@ -147,16 +147,14 @@ void PosProductDelegate::paintPicture(QPainter &painter, const QRect &box,
     painter.save();
     if (row.soldOut)
         painter.setOpacity(0.45);
-    const QImage picture = row.image ? m_pictures.picture(*row.image, box.width()) : QImage();
-    if (picture.isNull()) {
+    const QImage picture =
+        row.image ? m_pictures.picture(*row.image, painter.device()->devicePixelRatioF(),
+                                       box.width(), m_grid)
+                  : QImage();
+    if (picture.isNull())
         BdProductImage::paintFallback(painter, box, row.name, m_grid, box.width());
-    } else {
-        QPainterPath clip;
-        clip.addRoundedRect(box, 4, 4);
-        painter.setClipPath(clip);
-        painter.drawImage(box, picture.scaled(box.size(), Qt::KeepAspectRatioByExpanding,
-                                              Qt::SmoothTransformation));
-    }
+    else
+        BdProductImage::paintPicture(painter, box, picture, AppTheme::radius);
     painter.restore();
 }
 

@@ -178,18 +178,14 @@ private:
     void paintPicture(QPainter &painter, const QRect &box, const ProductListItem &row,
                       bool fill) const
     {
-        const QImage picture = row.image ? m_pictures.picture(*row.image, box.width()) : QImage();
-        painter.save();
-        if (picture.isNull()) {
+        const QImage picture =
+            row.image ? m_pictures.picture(*row.image, painter.device()->devicePixelRatioF(),
+                                           box.width(), fill)
+                      : QImage();
+        if (picture.isNull())
             BdProductImage::paintFallback(painter, box, row.name, fill, box.width());
-        } else {
-            QPainterPath clip;
-            clip.addRoundedRect(box, 4, 4);
-            painter.setClipPath(clip);
-            painter.drawImage(box, picture.scaled(box.size(), Qt::KeepAspectRatioByExpanding,
-                                                  Qt::SmoothTransformation));
-        }
-        painter.restore();
+        else
+            BdProductImage::paintPicture(painter, box, picture, AppTheme::radius);
     }
 
     void paintCard(QPainter &painter, const QRect &cell, const ProductListItem &row) const
