@@ -16,6 +16,7 @@
 #include "core/providers/sync_service_providers.h"
 #include "support/fake_sync_recorder.h"
 #include "support/wait.h"
+#include "support/window_fit.h"
 #include "ui/features/checkout/payment_fixture.h"
 
 #include <QAbstractButton>
@@ -119,6 +120,30 @@ TEST_F(PaymentPageTest, ExactCashPaysTheCartAndOpensTheCompletedPageAboveTheFirs
     EXPECT_EQ(rows(QStringLiteral("SELECT account, amount FROM account_statements")),
               QStringList{QStringLiteral("acc-kas 36354")});
     EXPECT_FALSE(container.read(checkoutBusyProvider)->state());
+}
+
+TEST_F(PaymentPageTest, LongNamesLeaveTheAmountsAndButtonsInsideAPhoneWindow)
+{
+    // The longest names the cloud keeps: one in words, one typed without spaces.
+    const QString words = QStringLiteral("Kopi susu gula aren ").repeated(13).left(255);
+    const QString solid(255, QLatin1Char('K'));
+    for (const QString &name : {words, solid}) {
+        SCOPED_TRACE(name.left(20).toStdString());
+        cart()->clear();
+        cart()->addItem(item("kopi", "Kopi", 12500), 2);
+        CartItem longItem = item("roti", "Roti", 7750);
+        longItem.name = name;
+        cart()->addItem(longItem, 1);
+        cart()->setCustomer(std::optional(CartCustomer{QStringLiteral("c-1"), name, {}}));
+        AppRouterView view(container);
+        PaymentPage *page = open(view);
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return page->selectedMethod().has_value(); }));
+        QTest::qWait(50);
+        EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("totalValue"))->text(),
+                  QStringLiteral("Rp32.750"));
+        expectInsideWindow(&view);
+    }
 }
 
 TEST_F(PaymentPageTest, NewTransactionReturnsToTheCashierOpenedOverTheHome)
