@@ -43,7 +43,8 @@ QString Validators::firstCharacters(const QString &text, int max)
 {
     int count = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const bool continues = text.at(i).isLowSurrogate() && i > 0 && text.at(i - 1).isHighSurrogate();
+        const bool continues =
+            text.at(i).isLowSurrogate() && i > 0 && text.at(i - 1).isHighSurrogate();
         if (!continues && ++count > max)
             return text.left(i);
     }

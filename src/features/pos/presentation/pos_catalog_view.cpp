@@ -7,6 +7,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/money.h"
 #include "core/widgets/bd_async_view.h"
+#include "core/widgets/bd_elided_label.h"
 #include "core/widgets/bd_empty_state.h"
 #include "core/widgets/bd_icons.h"
 #include "core/widgets/bd_infinite_list.h"
@@ -234,8 +235,8 @@ void PosProductDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         const QFontMetrics metrics(nameFont);
         const QRect nameBox(text.left(), text.top(), text.width(), metrics.height() * 2);
         // Two lines at most, cut with an ellipsis.
-        painter->drawText(nameBox, Qt::TextWordWrap | Qt::AlignTop | Qt::AlignLeft,
-                          metrics.elidedText(row.name, Qt::ElideRight, text.width() * 2 - 8));
+        BdElidedLabel::paintLines(*painter, nameBox,
+                                  BdElidedLabel::lines(row.name, nameFont, text.width(), 2));
         const QRect priceBox(text.left(), nameBox.bottom() + 2, text.width(),
                              text.bottom() - nameBox.bottom() - 2);
         paintPrice(*painter, m_phone ? text : priceBox, row,
