@@ -31,8 +31,13 @@ inline void expectInsideWindow(const QWidget *window)
             || qobject_cast<const QScrollBar *>(child)) {
             continue;
         }
-        const std::string name =
+        std::string name =
             child->metaObject()->className() + std::string(" ") + child->objectName().toStdString();
+        for (const QWidget *up = child->parentWidget(); up && up != window;
+             up = up->parentWidget()) {
+            if (!up->objectName().isEmpty() && !up->objectName().startsWith(QLatin1String("qt_")))
+                name += " in " + up->objectName().toStdString();
+        }
         const QAbstractScrollArea *area = scrollAreaOf(child, window);
         if (area && area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
             continue;

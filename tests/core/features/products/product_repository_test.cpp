@@ -506,8 +506,8 @@ TEST(ProductRepositoryTest, ANameOfTheLongestLengthTheCloudKeepsIsStored)
     Shop shop;
     // 255 characters, one of them outside the basic plane (two UTF-16 units).
     const QString name = QString(254, QLatin1Char('k')) + QString::fromUcs4(U"\U0001F375", 1);
-    const QString id = shop.repository().create(std::nullopt, std::nullopt,
-                                                 {sellable(std::nullopt, "a")}, name, "Single",
-                                                 {}, std::nullopt);
+    const QString id =
+        shop.repository().create(std::nullopt, std::nullopt, {sellable(std::nullopt, "a")}, name,
+                                 "Single", {}, std::nullopt);
     EXPECT_EQ(shop.dao.getById(id)->name, name);
 }

@@ -89,12 +89,14 @@ TEST_F(OrderCompletedPageTest, PhoneShowsTheWholeTitleAndEverythingInsideTheWind
     AppRouterView view(container);
     OrderCompletedPage *page = open(view, QSize(390, 844), QStringLiteral("o-1"));
     ASSERT_TRUE(shows(page, QStringLiteral("Pembayaran berhasil")));
-    QTest::qWait(50);
+    // The page has slid into place.
+    ASSERT_TRUE(waitUntil([&] { return page->mapTo(&view, QPoint(0, 0)) == QPoint(0, 0); }));
     const auto *title = page->findChild<BdElidedLabel *>(QStringLiteral("titleLine"));
     ASSERT_NE(title, nullptr);
     // The title is the page's own text: the actions beside it give way first.
     EXPECT_EQ(title->linesAt(title->width()), QStringList{QStringLiteral("Transaksi Selesai")});
-    expectInsideWindow(&view);
+    EXPECT_EQ(page->size(), view.size());
+    expectInsideWindow(page);
 }
 
 TEST_F(OrderCompletedPageTest, PrintAndShareHandOverTheReceipt)

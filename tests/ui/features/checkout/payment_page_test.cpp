@@ -127,23 +127,23 @@ TEST_F(PaymentPageTest, LongNamesLeaveTheAmountsAndButtonsInsideAPhoneWindow)
     // The longest names the cloud keeps: one in words, one typed without spaces.
     const QString words = QStringLiteral("Kopi susu gula aren ").repeated(13).left(255);
     const QString solid(255, QLatin1Char('K'));
-    for (const QString &name : {words, solid}) {
-        SCOPED_TRACE(name.left(20).toStdString());
-        cart()->clear();
-        cart()->addItem(item("kopi", "Kopi", 12500), 2);
-        CartItem longItem = item("roti", "Roti", 7750);
-        longItem.name = name;
-        cart()->addItem(longItem, 1);
-        cart()->setCustomer(std::optional(CartCustomer{QStringLiteral("c-1"), name, {}}));
-        AppRouterView view(container);
-        PaymentPage *page = open(view);
-        ASSERT_NE(page, nullptr);
-        ASSERT_TRUE(waitUntil([&] { return page->selectedMethod().has_value(); }));
-        QTest::qWait(50);
-        EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("totalValue"))->text(),
-                  QStringLiteral("Rp32.750"));
-        expectInsideWindow(&view);
-    }
+    CartItem first = item("kopi", "Kopi", 12500);
+    first.name = words;
+    cart()->addItem(first, 2);
+    CartItem second = item("roti", "Roti", 7750);
+    second.name = solid;
+    cart()->addItem(second, 1);
+    cart()->setCustomer(std::optional(CartCustomer{QStringLiteral("c-1"), solid, {}}));
+    AppRouterView view(container);
+    PaymentPage *page = open(view);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return page->selectedMethod().has_value(); }));
+    // The page has slid into place.
+    ASSERT_TRUE(waitUntil([&] { return page->mapTo(&view, QPoint(0, 0)) == QPoint(0, 0); }));
+    EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("totalValue"))->text(),
+              QStringLiteral("Rp32.750"));
+    EXPECT_EQ(page->size(), view.size());
+    expectInsideWindow(page);
 }
 
 TEST_F(PaymentPageTest, NewTransactionReturnsToTheCashierOpenedOverTheHome)

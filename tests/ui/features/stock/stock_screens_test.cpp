@@ -595,8 +595,8 @@ TEST(AdjustStockSheetTest, ALongNameLeavesEveryControlInsideAPhoneWindow)
         shop.tracked("i1", "", 4);
         Host host(kPhone);
         host.window.show();
-        showAdjustStockSheet(&host.window, shop.container, {"i1", name + " · Besar", 4, {}},
-                             false, [](bool) {});
+        showAdjustStockSheet(&host.window, shop.container, {"i1", name + " · Besar", 4, {}}, false,
+                             [](bool) {});
         BdBottomSheet *sheet = BdBottomSheet::shownOn(&host.window);
         ASSERT_TRUE(sheet);
         QTest::qWait(400);
