@@ -86,6 +86,9 @@ TEST_F(OrderCompletedPageTest, PhoneShowsThePaymentAndItsReceipt)
 
 TEST_F(OrderCompletedPageTest, PhoneShowsTheWholeTitleAndEverythingInsideTheWindow)
 {
+    // Writes still on their way to the cloud put their chip beside the title.
+    setMode(AppMode::Pro);
+    pending = count(3);
     AppRouterView view(container);
     OrderCompletedPage *page = open(view, QSize(390, 844), QStringLiteral("o-1"));
     ASSERT_TRUE(shows(page, QStringLiteral("Pembayaran berhasil")));
