@@ -84,11 +84,13 @@ constexpr int chromeWidth = AppTheme::outlineWidth + paddingX + iconSide + iconG
 
 QString BdTopBarAction::shownLabel() const
 {
-    // Laid out narrower than it asked for, the label takes what is left.
+    // Laid out narrower than it asked for, the label takes what is left, down to the icon alone.
     const int room =
         width() > 0 && width() < sizeHint().width() ? width() - chromeWidth : maxLabelWidth;
-    return QFontMetrics(labelFont())
-        .elidedText(m_label, Qt::ElideRight, std::max(0, std::min(room, maxLabelWidth)));
+    const QFontMetrics metrics(labelFont());
+    if (room < metrics.horizontalAdvance(QStringLiteral("…")))
+        return {};
+    return metrics.elidedText(m_label, Qt::ElideRight, std::min(room, maxLabelWidth));
 }
 
 QSize BdTopBarAction::sizeHint() const
@@ -101,8 +103,7 @@ QSize BdTopBarAction::sizeHint() const
 
 QSize BdTopBarAction::minimumSizeHint() const
 {
-    const int ellipsis = QFontMetrics(labelFont()).horizontalAdvance(QStringLiteral("…"));
-    return {std::min(sizeHint().width(), chromeWidth + ellipsis), AppTheme::appBarHeight};
+    return {std::min(sizeHint().width(), chromeWidth), AppTheme::appBarHeight};
 }
 
 void BdTopBarAction::updateEnabled()

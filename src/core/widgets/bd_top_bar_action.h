@@ -35,7 +35,7 @@ public:
     [[nodiscard]] QString shownLabel() const;
 
     [[nodiscard]] QSize sizeHint() const override;
-    // Icon and an ellipsis: a short bar cuts the label before the page title.
+    // The icon alone: a short bar cuts the label before the page title.
     [[nodiscard]] QSize minimumSizeHint() const override;
 
 protected:
