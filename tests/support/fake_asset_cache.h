@@ -32,12 +32,7 @@ public:
     {
         QImage image(size, QImage::Format_ARGB32);
         image.fill(color);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        QMutexLocker lock(&m_mutex);
-        files.insert(baseUrl() + QStringLiteral("/assets/") + fileId, bytes);
+        putImage(fileId, image);
     }
 
     // A picture four times as wide as it is high: red, green and blue stripes of a quarter, a
@@ -50,6 +45,12 @@ public:
         painter.fillRect(0, 0, 100, 100, QColor(255, 0, 0));
         painter.fillRect(300, 0, 100, 100, QColor(0, 0, 255));
         painter.end();
+        putImage(fileId, image);
+    }
+
+    // The image as a PNG file under the file id.
+    void putImage(const QString &fileId, const QImage &image)
+    {
         QByteArray bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
