@@ -2,6 +2,7 @@
 
 #include "core/utils/id_gen.h"
 #include "core/utils/json.h"
+#include "core/utils/validators.h"
 #include "data/local/daos/product_dao.h"
 #include "data/local/daos/unit_dao.h"
 #include "data/sync/sync_recorder.h"
@@ -34,6 +35,21 @@ const QString kVariantStillMaterial =
 const QString kProductStillMaterial =
     QStringLiteral("Produk tidak dapat dihapus karena masih digunakan sebagai bahan baku pada "
                    "resep produksi lain.");
+
+// The cloud keeps a name or code of at most 255 characters; a longer one stored here would be
+// refused when it is sent, long after the save.
+void refuseOverlongTexts(const QString &name, const QList<ItemInput> &items)
+{
+    std::optional<QString> refusal = Validators::shortText(name, QStringLiteral("Nama produk"));
+    for (const ItemInput &item : items) {
+        if (!refusal)
+            refusal = Validators::shortText(item.name, QStringLiteral("Nama varian"));
+        if (!refusal)
+            refusal = Validators::shortText(item.sku, QStringLiteral("SKU"));
+    }
+    if (refusal)
+        throw AppException(*refusal);
+}
 
 std::optional<QString> nonEmpty(const std::optional<QString> &text)
 {
@@ -158,6 +174,7 @@ QString ProductRepository::create(const std::optional<QString> &categoryId,
                                   const std::optional<QString> &unitId)
 {
     WriteSupport::refuseCashier(m_role);
+    refuseOverlongTexts(name, items);
     const QString productId = IdGen::v4();
 
     ProductsCompanion product;
@@ -215,6 +232,7 @@ void ProductRepository::update(const std::optional<QString> &categoryId,
                                const std::optional<QString> &unitId)
 {
     WriteSupport::refuseCashier(m_role);
+    refuseOverlongTexts(name, items);
     const QString productId = WriteSupport::localId(m_recorder.get(), kProducts, givenProductId);
 
     // A product without a unit counts in the fallback unit, and so does a form that gives none.
