@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/sync/sync_write_operation.h"
 #include "features/production/data/production_models.h"
 
 #include <QFuture>
@@ -37,7 +38,8 @@ public:
 
     // recorder: none outside pro.
     ProductionRepository(ProductionDao &production, StockDao &stock,
-                         std::shared_ptr<SyncRecorder> recorder, MirrorFunctions mirrors = {});
+                         std::shared_ptr<SyncRecorder> recorder,
+                         MirrorFunctions mirrors = {});
 
     [[nodiscard]] QList<RecipeSummary> recipesForProduct(const QString &productId) const;
     [[nodiscard]] QList<MaterialCandidate> materialCandidates(const QString &itemId) const;
@@ -82,7 +84,9 @@ private:
                                    const std::function<bool()> &pull);
     [[nodiscard]] bool pullAll();
     [[nodiscard]] bool pullForCheckout(std::optional<bool> online);
-    void enqueueStockRows(const QList<qint64> &ids);
+    [[nodiscard]] QList<SyncWriteOperation> stockRecords(const QList<qint64> &ids) const;
+    // Hands a stored change's records to the recorder; nothing without one.
+    void send(const QList<SyncWriteOperation> &records) const;
 
     ProductionDao &m_production;
     StockDao &m_stock;

@@ -21,8 +21,7 @@ class SettingsRepository final
 {
 public:
     // recorder: none in lite.
-    SettingsRepository(std::shared_ptr<SettingDao> settings,
-                       std::shared_ptr<SyncRecorder> recorder);
+    SettingsRepository(std::shared_ptr<SettingDao> settings, std::shared_ptr<SyncRecorder> recorder);
 
     // The local value, or none when the key has no row.
     [[nodiscard]] std::optional<QString> get(const QString &key) const;
@@ -47,8 +46,9 @@ public:
     [[nodiscard]] QString uniquePaymentMethodName(const QString &label) const;
 
 private:
-    void handOver(const QString &collection, const QString &localId, const QString &op,
-                  const Json &payload);
+    // Runs write with its one sync write kept beside it, then hands that to the recorder.
+    void handOver(const std::function<void()> &write, const QString &collection,
+                  const QString &localId, const QString &op, const Json &payload);
 
     std::shared_ptr<SettingDao> m_settings;
     std::shared_ptr<SyncRecorder> m_recorder;
