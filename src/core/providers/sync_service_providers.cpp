@@ -57,7 +57,10 @@ const NotifierProvider<FutureNotifier<int>> unqueuedWritesRepairProvider(
         if (ref.watch(appModeProvider) != AppMode::Pro)
             return answeredNotifier(0);
         const std::shared_ptr<PendingSyncWrites> pending = ref.watch(pendingSyncWritesProvider);
-        return readOnWorker<int>(ref, [pending] { return pending->repair(); });
+        // A repair, not a read: it queues what it finds and follows no table.
+        auto repair = std::make_shared<FutureNotifier<int>>();
+        repair->load([pending] { return pending->repair(); });
+        return repair;
     });
 
 const Provider<std::shared_ptr<SyncService>> loyaltyRecoverySyncProvider(

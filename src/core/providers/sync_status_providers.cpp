@@ -84,8 +84,7 @@ const NotifierProvider<FutureNotifier<PendingSyncBreakdown>> pendingSyncBreakdow
     [](ProviderRef &ref) {
         if (ref.watch(appModeProvider) != AppMode::Pro)
             return answeredNotifier(PendingSyncBreakdown());
-        const std::shared_ptr<SyncStore> store =
-            watchQueue(ref, true);
+        const std::shared_ptr<SyncStore> store = watchQueue(ref, true);
         const std::shared_ptr<PendingSyncWrites> kept = watchKept(ref);
         return readOnWorker<PendingSyncBreakdown>(ref, [store, kept] {
             const QList<PendingSyncWrite> unqueued = kept->unqueued();
