@@ -1,17 +1,14 @@
 #pragma once
 
+#include "core/widgets/bd_entity_picker.h"
 #include "data/local/tables/customer_supplier_tables.h"
 
-#include <QWidget>
+#include <QList>
 
 #include <functional>
 #include <optional>
 #include <variant>
 
-class BdAsyncView;
-class BdButton;
-class BdTable;
-class BdTextField;
 class ProviderContainer;
 
 // What the picker closed with: nothing, the walk-in customer, or a customer.
@@ -22,7 +19,7 @@ using CustomerPickerResult = std::variant<std::monostate, CustomerPickerClear, C
 
 // The picker's content: search, the walk-in choice, the customer list and the add button. While
 // it lives it writes the customer search text.
-class CustomerPickerContent final : public QWidget
+class CustomerPickerContent final : public BdEntityPicker
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CustomerPickerContent)
@@ -30,8 +27,6 @@ class CustomerPickerContent final : public QWidget
 public:
     CustomerPickerContent(ProviderContainer &container, bool inSheet, QWidget *parent = nullptr);
 
-    [[nodiscard]] BdTextField *searchField() const { return m_search; }
-    [[nodiscard]] BdTable *table() const { return m_table; }
     [[nodiscard]] const QList<Customer> &rows() const { return m_rows; }
     // "Tambah pelanggan": the add form; a saved customer closes the picker with it.
     void add();
@@ -43,14 +38,11 @@ private:
     void render();
 
     ProviderContainer &m_container;
-    BdTextField *m_search = nullptr;
-    BdAsyncView *m_async = nullptr;
-    BdTable *m_table = nullptr;
     QList<Customer> m_rows;
 };
 
 // The add form: name and optional phone; closes with the stored customer.
-class AddCustomerForm final : public QWidget
+class AddCustomerForm final : public BdQuickAddForm
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AddCustomerForm)
@@ -58,20 +50,13 @@ class AddCustomerForm final : public QWidget
 public:
     explicit AddCustomerForm(ProviderContainer &container, QWidget *parent = nullptr);
 
-    [[nodiscard]] BdTextField *nameField() const { return m_name; }
-    [[nodiscard]] BdTextField *phoneField() const { return m_phone; }
-    [[nodiscard]] BdButton *saveButton() const { return m_save; }
-    void save();
-
 Q_SIGNALS:
     void saved(const Customer &customer);
 
 private:
+    void submit(const QString &name, const std::optional<QString> &phone) override;
+
     ProviderContainer &m_container;
-    BdTextField *m_name = nullptr;
-    BdTextField *m_phone = nullptr;
-    BdButton *m_save = nullptr;
-    bool m_saving = false;
 };
 
 // Opens the picker (a dialog on tablets, a bottom sheet on phones) and puts its choice on the

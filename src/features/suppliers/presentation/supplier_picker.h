@@ -1,21 +1,17 @@
 #pragma once
 
+#include "core/widgets/bd_entity_picker.h"
 #include "data/local/tables/customer_supplier_tables.h"
 
 #include <QList>
-#include <QWidget>
 
 #include <functional>
 #include <optional>
 
-class BdAsyncView;
-class BdButton;
-class BdTable;
-class BdTextField;
 class ProviderContainer;
 
 // The picker's content: title with add and close, search and the supplier table.
-class SupplierPickerContent final : public QWidget
+class SupplierPickerContent final : public BdEntityPicker
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SupplierPickerContent)
@@ -23,8 +19,6 @@ class SupplierPickerContent final : public QWidget
 public:
     SupplierPickerContent(ProviderContainer &container, bool inSheet, QWidget *parent = nullptr);
 
-    [[nodiscard]] BdTextField *searchField() const { return m_search; }
-    [[nodiscard]] BdTable *table() const { return m_table; }
     [[nodiscard]] const QList<Supplier> &rows() const { return m_rows; }
     // The quick add form; a saved supplier closes the picker with it.
     void add();
@@ -37,14 +31,11 @@ private:
     void render();
 
     ProviderContainer &m_container;
-    BdTextField *m_search = nullptr;
-    BdAsyncView *m_async = nullptr;
-    BdTable *m_table = nullptr;
     QList<Supplier> m_rows;
 };
 
 // The quick add form: name and optional phone.
-class AddSupplierForm final : public QWidget
+class AddSupplierForm final : public BdQuickAddForm
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AddSupplierForm)
@@ -52,20 +43,13 @@ class AddSupplierForm final : public QWidget
 public:
     explicit AddSupplierForm(ProviderContainer &container, QWidget *parent = nullptr);
 
-    [[nodiscard]] BdTextField *nameField() const { return m_name; }
-    [[nodiscard]] BdTextField *phoneField() const { return m_phone; }
-    [[nodiscard]] BdButton *saveButton() const { return m_save; }
-    void save();
-
 Q_SIGNALS:
     void saved(const Supplier &supplier);
 
 private:
+    void submit(const QString &name, const std::optional<QString> &phone) override;
+
     ProviderContainer &m_container;
-    BdTextField *m_name = nullptr;
-    BdTextField *m_phone = nullptr;
-    BdButton *m_save = nullptr;
-    bool m_saving = false;
 };
 
 // Clears the shared supplier search, then opens the picker (a dialog on tablets, a sheet on
