@@ -21,12 +21,13 @@
 #include "core/widgets/bd_icons.h"
 #include "core/widgets/bd_infinite_list.h"
 #include "core/widgets/bd_list_tile.h"
+#include "core/widgets/bd_search_field.h"
 #include "core/widgets/bd_snackbar.h"
-#include "core/widgets/bd_use_case.h"
 #include "core/widgets/bd_table_row_delegate.h"
 #include "core/widgets/bd_table_shell.h"
 #include "core/widgets/bd_text_field.h"
 #include "core/widgets/bd_top_bar_action.h"
+#include "core/widgets/bd_use_case.h"
 #include "core/providers/table_watch.h"
 #include "features/customers/application/customer_actions.h"
 #include "features/customers/application/customer_providers.h"
@@ -261,23 +262,14 @@ CustomersPage::CustomersPage(ProviderContainer &container, QWidget *parent)
     m_summary = summaryContent;
     m_summary->setObjectName(QStringLiteral("customersSummary"));
 
-    m_search = new BdTextField;
-    m_search->setObjectName(QStringLiteral("customersSearch"));
-    m_search->setHint(QStringLiteral("Cari nama atau telepon"));
-    m_search->setPrefixIcon(BdIcons::icon(BdIcon::Search));
-    m_search->setTextCapitalization(BdTextCapitalization::None);
-    m_clear = new BdIconButton(BdIcons::icon(BdIcon::Close));
-    m_clear->setObjectName(QStringLiteral("customersSearchClear"));
-    m_clear->setToolTip(QStringLiteral("Bersihkan"));
-    m_clear->setIconSide(18);
-    m_clear->setTone(AppTextTone::Muted);
-    m_clear->hide();
-    m_search->setSuffix(m_clear);
-    m_search->setOnChanged([this](const QString &text) { searchEdited(text); });
-    connect(m_clear, &QAbstractButton::clicked, this, [this] {
-        m_search->setText(QString());
-        searchEdited(QString());
-    });
+    const BdSearchFieldParts search =
+        bdSearchField({.objectName = QStringLiteral("customersSearch"),
+                       .hint = QStringLiteral("Cari nama atau telepon"),
+                       .clearObjectName = QStringLiteral("customersSearchClear"),
+                       .capitalization = BdTextCapitalization::None},
+                      [this](const QString &text) { searchEdited(text); });
+    m_search = search.field;
+    m_clear = search.clear;
     m_searchDivider = bdListDivider();
 
     m_tableList = new BdInfiniteList;
@@ -396,7 +388,6 @@ QRect CustomersPage::deleteButtonRect(int row) const
 
 void CustomersPage::searchEdited(const QString &text)
 {
-    m_clear->setVisible(!text.isEmpty());
     const QString query = text.trimmed();
     m_container.read(customersQueryProvider)->set(query);
     follow(query);

@@ -14,6 +14,7 @@
 #include "core/widgets/bd_icons.h"
 #include "core/widgets/bd_list_tile.h"
 #include "core/widgets/bd_menu_view.h"
+#include "core/widgets/bd_search_field.h"
 #include "core/widgets/bd_text_field.h"
 #include "features/help/application/help_providers.h"
 #include "features/help/presentation/help_article_detail_page.h"
@@ -159,19 +160,14 @@ HelpCenterPage::HelpCenterPage(ProviderContainer &container, bool inShell, QWidg
     auto *searchRow = new QWidget;
     auto *searchLayout = new QVBoxLayout(searchRow);
     searchLayout->setContentsMargins(16, 12, 16, 12);
-    m_search = new BdTextField;
-    m_search->setObjectName(QStringLiteral("helpSearch"));
-    m_search->setHint(QStringLiteral("Cari bantuan"));
-    m_search->setPrefixIcon(BdIcons::icon(BdIcon::Search));
-    m_search->setTextCapitalization(BdTextCapitalization::Sentences);
-    m_clear = new BdIconButton(BdIcons::icon(BdIcon::Close));
-    m_clear->setObjectName(QStringLiteral("helpSearchClear"));
-    m_clear->setToolTip(QStringLiteral("Bersihkan"));
-    m_clear->setIconSide(18);
-    m_clear->setVisible(false);
-    m_search->setSuffix(m_clear);
-    m_search->setOnChanged([this](const QString &text) { setQuery(text); });
-    connect(m_clear, &QAbstractButton::clicked, this, [this] { clear(); });
+    const BdSearchFieldParts search =
+        bdSearchField({.objectName = QStringLiteral("helpSearch"),
+                       .hint = QStringLiteral("Cari bantuan"),
+                       .clearObjectName = QStringLiteral("helpSearchClear"),
+                       .mutedClear = false},
+                      [this](const QString &text) { setQuery(text); });
+    m_search = search.field;
+    m_clear = search.clear;
     searchLayout->addWidget(m_search);
     mainColumn->addWidget(searchRow);
     mainColumn->addWidget(bdListDivider());

@@ -20,6 +20,7 @@
 #include "core/widgets/bd_infinite_list.h"
 #include "core/widgets/bd_list_tile.h"
 #include "core/widgets/bd_radio_group.h"
+#include "core/widgets/bd_search_field.h"
 #include "core/widgets/bd_table_row_delegate.h"
 #include "core/widgets/bd_table_shell.h"
 #include "core/widgets/bd_text_field.h"
@@ -370,29 +371,14 @@ PurchasePage::PurchasePage(ProviderContainer &container, QWidget *parent)
     auto *figures = new ReportKpiGrid(QList<ReportKpi *>{m_count, m_total}, 2);
     figures->setObjectName(QStringLiteral("purchaseFigures"));
 
-    m_search = new BdTextField;
-    m_search->setObjectName(QStringLiteral("purchaseSearch"));
-    m_search->setHint(QStringLiteral("Cari supplier / nomor"));
-    m_search->setPrefixIcon(BdIcons::icon(BdIcon::Search));
-    m_search->setTextCapitalization(BdTextCapitalization::None);
-    auto *suffix = new QWidget;
-    auto *suffixRow = new QHBoxLayout(suffix);
-    suffixRow->setContentsMargins(0, 0, 0, 0);
-    suffixRow->setSpacing(0);
-    m_clear = new BdIconButton(BdIcons::icon(BdIcon::Close));
-    m_clear->setObjectName(QStringLiteral("purchaseSearchClear"));
-    m_clear->setToolTip(QStringLiteral("Bersihkan"));
-    m_clear->setIconSide(18);
-    m_clear->setTone(AppTextTone::Muted);
-    m_clear->hide();
-    suffixRow->addWidget(m_clear);
-    suffixRow->addWidget(new PurchaseFilterButton(container));
-    m_search->setSuffix(suffix);
-    m_search->setOnChanged([this](const QString &text) { searchEdited(text); });
-    connect(m_clear, &QAbstractButton::clicked, this, [this] {
-        m_search->setText(QString());
-        searchEdited(QString());
-    });
+    const BdSearchFieldParts search = bdSearchField(
+        {.objectName = QStringLiteral("purchaseSearch"),
+         .hint = QStringLiteral("Cari supplier / nomor"),
+         .clearObjectName = QStringLiteral("purchaseSearchClear"),
+         .capitalization = BdTextCapitalization::None},
+        [this](const QString &text) { searchEdited(text); }, new PurchaseFilterButton(container));
+    m_search = search.field;
+    m_clear = search.clear;
 
     m_periodLine = new QWidget;
     m_periodLine->setObjectName(QStringLiteral("purchasePeriodLine"));
@@ -525,7 +511,6 @@ BdInfiniteList *PurchasePage::shownList() const
 void PurchasePage::searchEdited(const QString &text)
 {
     m_typed = text;
-    m_clear->setVisible(!text.isEmpty());
     purchaseSetFilter(m_container, PurchaseFilterRules::withSearch(m_filter, text));
 }
 
