@@ -1,5 +1,6 @@
 #include "features/pos/presentation/pos_catalog_view.h"
 
+#include "core/pagination/paged_list_follower.h"
 #include "core/pagination/paged_list_model.h"
 #include "core/providers/future_notifier.h"
 #include "core/providers/table_watch.h"
@@ -299,6 +300,8 @@ PosProductGrid::PosProductGrid(ProviderContainer &container, TapAction onTap,
             return {};
         },
         this);
+    m_paged = std::make_unique<PagedListFollower<ProductListItem>>(container, this, *m_model,
+                                                                   [this] { render(); });
     auto *pictures = new ProductPictureCache(container, this);
     m_delegate = new PosProductDelegate(*m_model, *pictures, this);
     m_list = new BdInfiniteList;
@@ -339,12 +342,7 @@ PosProductGrid::PosProductGrid(ProviderContainer &container, TapAction onTap,
     layoutRows();
 }
 
-PosProductGrid::~PosProductGrid()
-{
-    disconnect(m_following);
-    if (m_listening)
-        m_container.removeListener(m_listening);
-}
+PosProductGrid::~PosProductGrid() = default;
 
 QSize PosProductGrid::screenSize() const
 {
@@ -354,33 +352,17 @@ QSize PosProductGrid::screenSize() const
 void PosProductGrid::follow(const ProductFilter &filter)
 {
     m_filter = filter;
-    if (m_listening)
-        m_container.removeListener(m_listening);
     if (!BreakpointX::isTablet(screenSize()))
         m_async->setLoadingView(
             catalogSkeleton(m_container.read(posCatalogListViewProvider)->state()));
-    // Listening keeps the list alive and hands over the new one when its signals rebuild it.
-    m_listening = m_container.listen<std::shared_ptr<ProductsPaged>>(
-        productsListProvider(filter), this,
-        [this](const std::shared_ptr<ProductsPaged> &notifier) { attach(notifier); }, true);
-}
-
-void PosProductGrid::attach(std::shared_ptr<ProductsPaged> notifier)
-{
-    if (notifier == m_notifier)
-        return render();
-    disconnect(m_following);
-    m_notifier = std::move(notifier);
-    m_model->follow(m_notifier);
-    m_following = connect(m_notifier.get(), &ChangeNotifier::changed, this, [this] { render(); });
-    render();
+    m_paged->follow(productsListProvider(filter));
 }
 
 void PosProductGrid::render()
 {
-    if (!m_notifier)
+    if (!m_paged->notifier())
         return;
-    const auto &state = m_notifier->state();
+    const auto &state = m_paged->notifier()->state();
     m_async->setValue(state, [this](const PagedState<ProductListItem> &page) {
         if (!page.items.isEmpty()) {
             m_stack->setCurrentWidget(m_list);

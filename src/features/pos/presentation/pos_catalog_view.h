@@ -13,12 +13,13 @@ class BdAsyncView;
 class BdEmptyState;
 class BdInfiniteList;
 class ProductPictureCache;
-class ProductsPaged;
 class ProviderContainer;
 class QLabel;
 class QPainter;
 class QRectF;
 class QStackedWidget;
+template<typename T>
+class PagedListFollower;
 template<typename T>
 class PagedListModel;
 
@@ -91,7 +92,6 @@ protected:
 
 private:
     void follow(const ProductFilter &filter);
-    void attach(std::shared_ptr<ProductsPaged> notifier);
     void render();
     void layoutRows();
     void cartChanged();
@@ -100,7 +100,6 @@ private:
     ProviderContainer &m_container;
     TapAction m_onTap;
     std::function<void()> m_clearSearch;
-    std::shared_ptr<ProductsPaged> m_notifier;
     ProductFilter m_filter;
     PagedListModel<ProductListItem> *m_model = nullptr;
     PosProductDelegate *m_delegate = nullptr;
@@ -108,8 +107,7 @@ private:
     QStackedWidget *m_stack = nullptr;
     BdInfiniteList *m_list = nullptr;
     BdEmptyState *m_empty = nullptr;
-    QMetaObject::Connection m_following;
-    int m_listening = 0;
+    std::unique_ptr<PagedListFollower<ProductListItem>> m_paged;
     int m_laidOutWidth = -1;
     bool m_grid = false;
     int m_cellHeight = 0;

@@ -4,6 +4,7 @@
 #include "core/models/staff_role.h"
 #include "core/navigation/app_shell.h"
 #include "core/navigation/pushed_page.h"
+#include "core/pagination/paged_list_follower.h"
 #include "core/pagination/paged_list_model.h"
 #include "core/pro/app_mode_providers.h"
 #include "core/providers/table_watch.h"
@@ -21,10 +22,11 @@
 #include "core/widgets/bd_infinite_list.h"
 #include "core/widgets/bd_list_tile.h"
 #include "core/widgets/bd_product_image.h"
+#include "core/widgets/bd_search_field.h"
 #include "core/widgets/bd_snackbar.h"
-#include "core/widgets/bd_use_case.h"
 #include "core/widgets/bd_text_field.h"
 #include "core/widgets/bd_top_bar_action.h"
+#include "core/widgets/bd_use_case.h"
 #include "core/widgets/product_picture_cache.h"
 #include "features/categories/application/category_providers.h"
 #include "features/categories/presentation/categories_page.h"
@@ -296,27 +298,19 @@ ProductsPage::ProductsPage(ProviderContainer &container, QWidget *parent)
             return {};
         },
         this);
+    m_paged = std::make_unique<PagedListFollower<ProductListItem>>(container, this, *m_model,
+                                                                   [this] { render(); });
     auto *pictures = new ProductPictureCache(container, this);
     m_delegate = new Delegate(*m_model, *pictures, this);
     m_delegate->canDelete = m_canEdit;
 
-    m_search = new BdTextField;
-    m_search->setObjectName(QStringLiteral("productsSearch"));
-    m_search->setHint(QStringLiteral("Cari produk"));
-    m_search->setPrefixIcon(BdIcons::icon(BdIcon::Search));
-    m_search->setTextCapitalization(BdTextCapitalization::Sentences);
-    m_clear = new BdIconButton(BdIcons::icon(BdIcon::Close));
-    m_clear->setObjectName(QStringLiteral("productsSearchClear"));
-    m_clear->setToolTip(QStringLiteral("Bersihkan"));
-    m_clear->setIconSide(18);
-    m_clear->setTone(AppTextTone::Muted);
-    m_clear->hide();
-    m_search->setSuffix(m_clear);
-    m_search->setOnChanged([this](const QString &text) { searchEdited(text); });
-    connect(m_clear, &QAbstractButton::clicked, this, [this] {
-        m_search->setText(QString());
-        searchEdited(QString());
-    });
+    const BdSearchFieldParts search =
+        bdSearchField({.objectName = QStringLiteral("productsSearch"),
+                       .hint = QStringLiteral("Cari produk"),
+                       .clearObjectName = QStringLiteral("productsSearchClear")},
+                      [this](const QString &text) { searchEdited(text); });
+    m_search = search.field;
+    m_clear = search.clear;
 
     m_categories = new PosCategoryBar(container, false);
     // The bar shows itself whenever categories arrive; tablets keep the whole band out of sight.
@@ -379,9 +373,6 @@ ProductsPage::ProductsPage(ProviderContainer &container, QWidget *parent)
 
 ProductsPage::~ProductsPage()
 {
-    disconnect(m_following);
-    if (m_listListener)
-        m_container.removeListener(m_listListener);
     for (const int id : std::as_const(m_listeners))
         m_container.removeListener(id);
 }
@@ -443,7 +434,6 @@ QRect ProductsPage::deleteButtonRect(int row) const
 
 void ProductsPage::searchEdited(const QString &text)
 {
-    m_clear->setVisible(!text.isEmpty());
     m_container.read(productSearchProvider)->set(text);
 }
 
@@ -464,53 +454,39 @@ void ProductsPage::categoriesChanged()
 
 void ProductsPage::follow(const ProductFilter &filter)
 {
-    if (m_listListener && filter == m_filter)
+    if (m_paged->isListening() && filter == m_filter)
         return;
     m_filter = filter;
-    if (m_listListener)
-        m_container.removeListener(m_listListener);
-    m_listListener = m_container.listen<std::shared_ptr<ProductsPaged>>(
-        productsListProvider(filter), this,
-        [this](const std::shared_ptr<ProductsPaged> &notifier) { attach(notifier); }, true);
-}
-
-void ProductsPage::attach(std::shared_ptr<ProductsPaged> notifier)
-{
-    if (notifier == m_notifier)
-        return render();
-    disconnect(m_following);
-    m_notifier = std::move(notifier);
-    m_model->follow(m_notifier);
-    m_following = connect(m_notifier.get(), &ChangeNotifier::changed, this, [this] { render(); });
-    render();
+    m_paged->follow(productsListProvider(filter));
 }
 
 void ProductsPage::render()
 {
-    if (!m_notifier)
+    if (!m_paged->notifier())
         return;
-    m_async->setValue(m_notifier->state(), [this](const PagedState<ProductListItem> &page) {
-        // A cashier's list has no empty-state block.
-        if (!page.items.isEmpty() || !m_canEdit) {
-            m_views->setCurrentWidget(m_list);
-            return;
-        }
-        const bool filtered = !m_filter.search.trimmed().isEmpty() || m_filter.categoryId;
-        if (filtered) {
-            m_empty->titleLabel()->setText(QStringLiteral("Tidak ada produk cocok"));
-            m_empty->setMessage(QStringLiteral("Coba kata kunci atau kategori lain."));
-            m_empty->setAction(QString(), {});
-        } else {
-            m_empty->titleLabel()->setText(QStringLiteral("Belum ada produk"));
-            m_empty->setMessage(QStringLiteral("Tambahkan produk pertama Anda."));
-            const QPointer<ProductsPage> self(this);
-            m_empty->setAction(QStringLiteral("Tambah Produk"), [self] {
-                if (self)
-                    self->openForm();
-            });
-        }
-        m_views->setCurrentWidget(m_empty);
-    });
+    m_async->setValue(
+        m_paged->notifier()->state(), [this](const PagedState<ProductListItem> &page) {
+            // A cashier's list has no empty-state block.
+            if (!page.items.isEmpty() || !m_canEdit) {
+                m_views->setCurrentWidget(m_list);
+                return;
+            }
+            const bool filtered = !m_filter.search.trimmed().isEmpty() || m_filter.categoryId;
+            if (filtered) {
+                m_empty->titleLabel()->setText(QStringLiteral("Tidak ada produk cocok"));
+                m_empty->setMessage(QStringLiteral("Coba kata kunci atau kategori lain."));
+                m_empty->setAction(QString(), {});
+            } else {
+                m_empty->titleLabel()->setText(QStringLiteral("Belum ada produk"));
+                m_empty->setMessage(QStringLiteral("Tambahkan produk pertama Anda."));
+                const QPointer<ProductsPage> self(this);
+                m_empty->setAction(QStringLiteral("Tambah Produk"), [self] {
+                    if (self)
+                        self->openForm();
+                });
+            }
+            m_views->setCurrentWidget(m_empty);
+        });
 }
 
 void ProductsPage::placeLayout()

@@ -14,11 +14,12 @@ class BdIconButton;
 class BdInfiniteList;
 class BdTextField;
 class PosCategoryBar;
-class ProductsPaged;
 class ProviderContainer;
 class QStackedWidget;
 class QStyledItemDelegate;
 struct RoutePageContext;
+template<typename T>
+class PagedListFollower;
 template<typename T>
 class PagedListModel;
 
@@ -83,7 +84,6 @@ private:
     class Delegate;
 
     void follow(const ProductFilter &filter);
-    void attach(std::shared_ptr<ProductsPaged> notifier);
     void render();
     void placeLayout();
     void searchEdited(const QString &text);
@@ -91,9 +91,7 @@ private:
 
     ProviderContainer &m_container;
     ProductFilter m_filter;
-    std::shared_ptr<ProductsPaged> m_notifier;
-    QMetaObject::Connection m_following;
-    int m_listListener = 0;
+    std::unique_ptr<PagedListFollower<ProductListItem>> m_paged;
     QList<int> m_listeners;
     bool m_canEdit = false;
     ProductRowStyle m_style = ProductRowStyle::Tile;

@@ -1,9 +1,10 @@
 #include "features/transactions/presentation/transactions_page.h"
 
 #include "core/navigation/app_shell.h"
-#include "core/navigation/tablet_workspace.h"
-#include "core/pagination/paged_list_model.h"
 #include "core/navigation/pushed_page.h"
+#include "core/navigation/tablet_workspace.h"
+#include "core/pagination/paged_list_follower.h"
+#include "core/pagination/paged_list_model.h"
 #include "core/providers/table_watch.h"
 #include "core/responsive/breakpoint_x.h"
 #include "core/theme/app_theme.h"
@@ -306,6 +307,8 @@ TransactionsPage::TransactionsPage(ProviderContainer &container, QWidget *parent
             return {};
         },
         this);
+    m_paged = std::make_unique<PagedListFollower<TransactionListItem>>(container, this, *m_model,
+                                                                       [this] { render(); });
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_filter = container.read(txFilterProvider)->state();
@@ -318,9 +321,6 @@ TransactionsPage::TransactionsPage(ProviderContainer &container, QWidget *parent
 TransactionsPage::~TransactionsPage()
 {
     rememberScroll();
-    disconnect(m_following);
-    if (m_listening)
-        m_container.removeListener(m_listening);
 }
 
 QWidget *TransactionsPage::inShell(ProviderContainer &container, const QString &location,
@@ -431,7 +431,7 @@ void TransactionsPage::rebuild()
         column->addWidget(m_async, 1);
     }
     layout()->addWidget(m_content);
-    m_notifier.reset();
+    m_paged->forget();
     follow(m_filter);
 }
 
@@ -443,41 +443,26 @@ void TransactionsPage::follow(const TxFilter &filter)
         rememberScroll();
     m_filter = filter;
     m_restored = false;
-    if (m_listening)
-        m_container.removeListener(m_listening);
-    // Listening keeps the list alive and hands over the new one when its signals rebuild it.
-    m_listening = m_container.listen<std::shared_ptr<TransactionsPaged>>(
-        transactionsProvider(filter), this,
-        [this](const std::shared_ptr<TransactionsPaged> &notifier) { attach(notifier); }, true);
-}
-
-void TransactionsPage::attach(std::shared_ptr<TransactionsPaged> notifier)
-{
-    if (notifier == m_notifier)
-        return render();
-    disconnect(m_following);
-    m_notifier = std::move(notifier);
-    m_model->follow(m_notifier);
-    m_following = connect(m_notifier.get(), &ChangeNotifier::changed, this, [this] { render(); });
-    render();
+    m_paged->follow(transactionsProvider(filter));
 }
 
 void TransactionsPage::render()
 {
-    if (!m_notifier || !m_async)
+    if (!m_paged->notifier() || !m_async)
         return;
-    m_async->setValue(m_notifier->state(), [this](const PagedState<TransactionListItem> &page) {
-        m_stack->setCurrentIndex(page.items.isEmpty() ? 1 : 0);
-        if (!page.items.isEmpty() && !m_restored) {
-            m_restored = true;
-            restoreScroll();
-        }
-    });
+    m_async->setValue(m_paged->notifier()->state(),
+                      [this](const PagedState<TransactionListItem> &page) {
+                          m_stack->setCurrentIndex(page.items.isEmpty() ? 1 : 0);
+                          if (!page.items.isEmpty() && !m_restored) {
+                              m_restored = true;
+                              restoreScroll();
+                          }
+                      });
 }
 
 void TransactionsPage::rememberScroll()
 {
-    if (m_tablet || !m_list || !m_notifier || m_model->rowCount() == 0 || !m_restored)
+    if (m_tablet || !m_list || !m_paged->notifier() || m_model->rowCount() == 0 || !m_restored)
         return;
     m_container.read(txScrollMemoryProvider)
         ->store(m_filter, m_model->row(0).id, m_list->verticalScrollBar()->value());

@@ -15,7 +15,8 @@ class BdEmptyState;
 class BdInfiniteList;
 class ProviderContainer;
 class QStackedWidget;
-class TransactionsPaged;
+template<typename T>
+class PagedListFollower;
 template<typename T>
 class PagedListModel;
 
@@ -81,7 +82,6 @@ protected:
 private:
     void rebuild();
     void follow(const TxFilter &filter);
-    void attach(std::shared_ptr<TransactionsPaged> notifier);
     void render();
     void rememberScroll();
     void restoreScroll();
@@ -100,8 +100,6 @@ private:
     PagedListModel<TransactionListItem> *m_model = nullptr;
     QObject *m_delegate = nullptr;
     TxFilter m_filter;
-    std::shared_ptr<TransactionsPaged> m_notifier;
-    QMetaObject::Connection m_following;
-    int m_listening = 0;
+    std::unique_ptr<PagedListFollower<TransactionListItem>> m_paged;
     bool m_restored = false;
 };
