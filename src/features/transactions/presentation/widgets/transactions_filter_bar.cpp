@@ -152,9 +152,77 @@ void txApplyOption(ProviderContainer &container, TxFilterField field, const QVar
     }
 }
 
+TxFilterSections::TxFilterSections(ProviderContainer &container, QString customKey,
+                                   QString allPayments, std::function<void()> pickRange)
+    : m_container(container)
+    , m_customKey(std::move(customKey))
+    , m_allPayments(std::move(allPayments))
+    , m_pickRange(std::move(pickRange))
+{}
+
+std::function<void(const QVariant &)> TxFilterSections::add(TxFilterField field, Control control)
+{
+    m_sections.append({field, std::move(control), {}});
+    return [this, field](const QVariant &value) {
+        txApplyOption(m_container, field, value, m_customKey, m_pickRange);
+        render(); // a dismissed range picker leaves the period as it was
+    };
+}
+
+void TxFilterSections::follow(QObject *owner)
+{
+    m_container.listen<std::shared_ptr<ValueNotifier<TxFilter>>>(
+        txFilterProvider, owner, [this](const auto &) { render(); });
+    m_container.listen<std::shared_ptr<FutureNotifier<QList<SettingPaymentMethod>>>>(
+        txPaymentMethodsProvider, owner, [this](const auto &) { render(); });
+    render();
+}
+
+void TxFilterSections::render()
+{
+    const TxFilter filter = m_container.read(txFilterProvider)->state();
+    for (Section &section : m_sections) {
+        const QList<TxFilterOption> next =
+            txFilterOptions(m_container, section.field, filter, m_customKey, m_allPayments);
+        // Options are set again only when they change: a tap's own row must outlive it.
+        if (next != section.shown) {
+            section.control.setOptions(next);
+            section.shown = next;
+        }
+        section.control.setValue(txFilterValue(filter, section.field, m_customKey));
+    }
+}
+
+BdTextField *txSearchField(ProviderContainer &container, const QString &objectName,
+                           const QString &hint, const QString &text)
+{
+    auto *search = new BdTextField;
+    search->setObjectName(objectName);
+    search->setHint(hint);
+    search->setPrefixIcon(BdIcons::icon(BdIcon::Search));
+    search->setText(text);
+    search->setOnChanged([&container](const QString &typed) {
+        txSetFilter(container,
+                    container.read(txFilterProvider)->state().copyWith({.search = typed}));
+    });
+    return search;
+}
+
+void txFollowSummary(ProviderContainer &container, QObject *owner,
+                     std::function<void(const std::optional<TxSummary> &)> show)
+{
+    container.listen<std::shared_ptr<FutureNotifier<TxSummary>>>(
+        transactionsSummaryProvider, owner,
+        [show = std::move(show)](const std::shared_ptr<FutureNotifier<TxSummary>> &summary) {
+            const auto &state = summary->state();
+            show(state.hasValue() && !state.isLoading() ? std::optional(state.value())
+                                                        : std::nullopt);
+        },
+        true);
+}
+
 TxSummarySidebar::TxSummarySidebar(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
-    , m_container(container)
 {
     m_count = new QLabel(this);
     m_count->setObjectName(QStringLiteral("txSummaryCount"));
@@ -171,8 +239,11 @@ TxSummarySidebar::TxSummarySidebar(ProviderContainer &container, QWidget *parent
     layout->setSpacing(2);
     layout->addWidget(m_count);
     layout->addWidget(m_total);
-    container.listen<std::shared_ptr<FutureNotifier<TxSummary>>>(
-        transactionsSummaryProvider, this, [this](const auto &) { render(); }, true);
+    txFollowSummary(container, this, [this](const std::optional<TxSummary> &summary) {
+        m_count->setText(summary ? QString::number(summary->count) + QStringLiteral(" transaksi")
+                                 : kEllipsis);
+        m_total->setText(summary ? Money::format(summary->total) : QString());
+    });
 }
 
 QString TxSummarySidebar::countText() const
@@ -185,24 +256,11 @@ QString TxSummarySidebar::totalText() const
     return m_total->text();
 }
 
-void TxSummarySidebar::render()
-{
-    const auto &state = m_container.read(transactionsSummaryProvider)->state();
-    if (state.hasValue() && !state.isLoading()) {
-        m_count->setText(QString::number(state.value().count) + QStringLiteral(" transaksi"));
-        m_total->setText(Money::format(state.value().total));
-    } else {
-        m_count->setText(kEllipsis);
-        m_total->setText(QString());
-    }
-}
-
 TransactionsFilterSidebar::TransactionsFilterSidebar(ProviderContainer &container,
                                                      std::function<void()> pickRange,
                                                      QWidget *parent)
     : QWidget(parent)
-    , m_container(container)
-    , m_pickRange(std::move(pickRange))
+    , m_fields(container, customKey, QStringLiteral("Semua"), std::move(pickRange))
 {
     setObjectName(QStringLiteral("transactionsFilterSidebar"));
     auto *content = new QWidget;
@@ -212,15 +270,8 @@ TransactionsFilterSidebar::TransactionsFilterSidebar(ProviderContainer &containe
 
     column->addWidget(txIconRow(BdIcon::Tune, QStringLiteral("Filter"), false));
 
-    m_search = new BdTextField;
-    m_search->setObjectName(QStringLiteral("txSidebarSearch"));
-    m_search->setHint(QStringLiteral("Cari transaksi"));
-    m_search->setPrefixIcon(BdIcons::icon(BdIcon::Search));
-    // Every keystroke applies, untrimmed.
-    m_search->setOnChanged([this](const QString &text) {
-        txSetFilter(m_container,
-                    m_container.read(txFilterProvider)->state().copyWith({.search = text}));
-    });
+    m_search = txSearchField(container, QStringLiteral("txSidebarSearch"),
+                             QStringLiteral("Cari transaksi"));
     column->addWidget(m_search);
 
     const struct
@@ -243,11 +294,15 @@ TransactionsFilterSidebar::TransactionsFilterSidebar(ProviderContainer &containe
         select->setObjectName(QStringLiteral("txSidebarSelect%1").arg(int(f.field)));
         if (f.field == TxFilterField::Payment)
             select->setToolTip(QStringLiteral("Metode pembayaran"));
-        const TxFilterField field = f.field;
-        select->setOnChanged([this, field](const QVariant &value) {
-            txApplyOption(m_container, field, value, customKey, m_pickRange);
-            render(); // a dismissed range picker leaves the period as it was
-        });
+        select->setOnChanged(m_fields.add(
+            f.field, {.setOptions =
+                          [select](const QList<TxFilterOption> &options) {
+                              QList<BdSelectItem> items;
+                              for (const TxFilterOption &option : options)
+                                  items.append({option.label, option.value});
+                              select->setItems(items);
+                          },
+                      .setValue = [select](const QVariant &value) { select->setValue(value); }}));
         m_selects[int(f.field)] = select;
         column->addWidget(select);
     }
@@ -264,28 +319,10 @@ TransactionsFilterSidebar::TransactionsFilterSidebar(ProviderContainer &containe
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroll);
 
-    container.listen<std::shared_ptr<ValueNotifier<TxFilter>>>(txFilterProvider, this,
-                                                               [this](const auto &) { render(); });
-    container.listen<std::shared_ptr<FutureNotifier<QList<SettingPaymentMethod>>>>(
-        txPaymentMethodsProvider, this, [this](const auto &) { render(); });
-    render();
+    m_fields.follow(this);
 }
 
 BdSelect *TransactionsFilterSidebar::select(TxFilterField field) const
 {
     return m_selects.value(int(field));
-}
-
-void TransactionsFilterSidebar::render()
-{
-    const TxFilter filter = m_container.read(txFilterProvider)->state();
-    for (int i = 0; i < m_selects.size(); ++i) {
-        const auto field = TxFilterField(i);
-        QList<BdSelectItem> items;
-        for (const TxFilterOption &option :
-             txFilterOptions(m_container, field, filter, customKey, QStringLiteral("Semua")))
-            items.append({option.label, option.value});
-        m_selects[i]->setItems(items);
-        m_selects[i]->setValue(txFilterValue(filter, field, customKey));
-    }
 }

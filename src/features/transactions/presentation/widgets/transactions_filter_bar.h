@@ -8,11 +8,13 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class BdSelect;
 class BdTextField;
 class ProviderContainer;
 class QLabel;
+class QObject;
 
 enum class BdIcon : char16_t;
 
@@ -46,6 +48,52 @@ struct TxFilterOption
 void txApplyOption(ProviderContainer &container, TxFilterField field, const QVariant &value,
                    const QString &customKey, const std::function<void()> &pickRange);
 
+// The fields as either layout shows them: each field's control is told its options, when they
+// change, and its value whenever the filter or the payment methods change; a choice on it
+// applies to the filter at once.
+class TxFilterSections final
+{
+public:
+    struct Control
+    {
+        std::function<void(const QList<TxFilterOption> &)> setOptions;
+        std::function<void(const QVariant &)> setValue;
+    };
+
+    // The custom period entry carries customKey; the payment list opens with allPayments.
+    TxFilterSections(ProviderContainer &container, QString customKey, QString allPayments,
+                     std::function<void()> pickRange);
+
+    // Adds the control of a field; returns what the control calls with a chosen value.
+    [[nodiscard]] std::function<void(const QVariant &)> add(TxFilterField field, Control control);
+    // Renders now, then on every change while `owner` lives.
+    void follow(QObject *owner);
+    void render();
+
+private:
+    struct Section
+    {
+        TxFilterField field;
+        Control control;
+        QList<TxFilterOption> shown;
+    };
+
+    ProviderContainer &m_container;
+    QString m_customKey;
+    QString m_allPayments;
+    std::function<void()> m_pickRange;
+    QList<Section> m_sections;
+};
+
+// A search field whose every keystroke applies to the filter, untrimmed.
+[[nodiscard]] BdTextField *txSearchField(ProviderContainer &container, const QString &objectName,
+                                         const QString &hint, const QString &text = QString());
+
+// Calls `show` with the filter's count and total, or none while they load, now and on every
+// change while `owner` lives.
+void txFollowSummary(ProviderContainer &container, QObject *owner,
+                     std::function<void(const std::optional<TxSummary> &)> show);
+
 // The count and total of the filter, or "…" while they load.
 class TxSummarySidebar final : public QWidget
 {
@@ -58,9 +106,6 @@ public:
     [[nodiscard]] QString totalText() const;
 
 private:
-    void render();
-
-    ProviderContainer &m_container;
     QLabel *m_count = nullptr;
     QLabel *m_total = nullptr;
 };
@@ -81,10 +126,7 @@ public:
     [[nodiscard]] BdSelect *select(TxFilterField field) const;
 
 private:
-    void render();
-
-    ProviderContainer &m_container;
-    std::function<void()> m_pickRange;
+    TxFilterSections m_fields;
     BdTextField *m_search = nullptr;
     QList<BdSelect *> m_selects; // by TxFilterField
 };

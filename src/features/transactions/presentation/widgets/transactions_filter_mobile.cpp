@@ -19,7 +19,6 @@
 
 TxSummaryInline::TxSummaryInline(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
-    , m_container(container)
 {
     setObjectName(QStringLiteral("txSummaryInline"));
     m_count = new QLabel(this);
@@ -34,8 +33,12 @@ TxSummaryInline::TxSummaryInline(ProviderContainer &container, QWidget *parent)
     layout->setSpacing(0);
     layout->addWidget(m_count);
     layout->addWidget(m_total);
-    container.listen<std::shared_ptr<FutureNotifier<TxSummary>>>(
-        transactionsSummaryProvider, this, [this](const auto &) { render(); }, true);
+    txFollowSummary(container, this, [this](const std::optional<TxSummary> &summary) {
+        m_count->setText(summary
+                             ? QString::number(summary->count) + QStringLiteral(" transaksi  •  ")
+                             : QStringLiteral("…"));
+        m_total->setText(summary ? Money::format(summary->total) : QString());
+    });
 }
 
 QString TxSummaryInline::text() const
@@ -43,33 +46,13 @@ QString TxSummaryInline::text() const
     return m_count->text() + m_total->text();
 }
 
-void TxSummaryInline::render()
-{
-    const auto &state = m_container.read(transactionsSummaryProvider)->state();
-    if (state.hasValue() && !state.isLoading()) {
-        m_count->setText(QString::number(state.value().count) + QStringLiteral(" transaksi  •  "));
-        m_total->setText(Money::format(state.value().total));
-    } else {
-        m_count->setText(QStringLiteral("…"));
-        m_total->setText(QString());
-    }
-}
-
 TransactionsMobileHeader::TransactionsMobileHeader(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
-    , m_container(container)
 {
     setObjectName(QStringLiteral("transactionsMobileHeader"));
-    const TxFilter filter = container.read(txFilterProvider)->state();
-    m_search = new BdTextField;
-    m_search->setObjectName(QStringLiteral("txMobileSearch"));
-    m_search->setHint(QStringLiteral("Cari nomor / pelanggan"));
-    m_search->setPrefixIcon(BdIcons::icon(BdIcon::Search));
-    m_search->setText(filter.search);
-    m_search->setOnChanged([this](const QString &text) {
-        txSetFilter(m_container,
-                    m_container.read(txFilterProvider)->state().copyWith({.search = text}));
-    });
+    m_search = txSearchField(container, QStringLiteral("txMobileSearch"),
+                             QStringLiteral("Cari nomor / pelanggan"),
+                             container.read(txFilterProvider)->state().search);
     m_filterButton = new BdIconButton(BdIcons::icon(BdIcon::Tune));
     m_filterButton->setObjectName(QStringLiteral("txFilterDrawerButton"));
     m_filterButton->setToolTip(QStringLiteral("Filter & urutkan"));
@@ -108,8 +91,7 @@ QString TransactionsMobileHeader::periodText() const
 TransactionsFilterDrawer::TransactionsFilterDrawer(ProviderContainer &container,
                                                    std::function<void()> pickRange, QWidget *parent)
     : QWidget(parent)
-    , m_container(container)
-    , m_pickRange(std::move(pickRange))
+    , m_fields(container, customKey, QStringLiteral("Semua metode"), std::move(pickRange))
 {
     setObjectName(QStringLiteral("transactionsFilterDrawer"));
     auto *title = new QLabel(QStringLiteral("Filter & Urutkan"));
@@ -139,7 +121,6 @@ TransactionsFilterDrawer::TransactionsFilterDrawer(ProviderContainer &container,
         {TxFilterField::Sort, "Urutkan"},
     };
     m_sections.resize(5);
-    m_shown.resize(5);
     bool first = true;
     for (const auto &s : sections) {
         if (!first)
@@ -150,11 +131,15 @@ TransactionsFilterDrawer::TransactionsFilterDrawer(ProviderContainer &container,
         column->addWidget(label);
         auto *group = new BdRadioGroup;
         group->setObjectName(QStringLiteral("txDrawerSection%1").arg(int(s.field)));
-        const TxFilterField field = s.field;
-        group->setOnChanged([this, field](const QVariant &value) {
-            txApplyOption(m_container, field, value, customKey, m_pickRange);
-            render();
-        });
+        group->setOnChanged(m_fields.add(
+            s.field, {.setOptions =
+                          [group](const QList<TxFilterOption> &options) {
+                              QList<BdRadioOption> rows;
+                              for (const TxFilterOption &option : options)
+                                  rows.append({option.value, option.label, QString()});
+                              group->setOptions(rows);
+                          },
+                      .setValue = [group](const QVariant &value) { group->setValue(value); }}));
         m_sections[int(s.field)] = group;
         column->addWidget(group);
     }
@@ -169,33 +154,10 @@ TransactionsFilterDrawer::TransactionsFilterDrawer(ProviderContainer &container,
     layout->addLayout(header);
     layout->addWidget(scroll, 1);
 
-    container.listen<std::shared_ptr<ValueNotifier<TxFilter>>>(txFilterProvider, this,
-                                                               [this](const auto &) { render(); });
-    container.listen<std::shared_ptr<FutureNotifier<QList<SettingPaymentMethod>>>>(
-        txPaymentMethodsProvider, this, [this](const auto &) { render(); });
-    render();
+    m_fields.follow(this);
 }
 
 BdRadioGroup *TransactionsFilterDrawer::section(TxFilterField field) const
 {
     return m_sections.value(int(field));
-}
-
-void TransactionsFilterDrawer::render()
-{
-    const TxFilter filter = m_container.read(txFilterProvider)->state();
-    for (int i = 0; i < m_sections.size(); ++i) {
-        const auto field = TxFilterField(i);
-        const QList<TxFilterOption> next =
-            txFilterOptions(m_container, field, filter, customKey, QStringLiteral("Semua metode"));
-        // Rows are rebuilt only when the options change: a tap's own row must outlive it.
-        if (next != m_shown.value(i)) {
-            QList<BdRadioOption> options;
-            for (const TxFilterOption &option : next)
-                options.append({option.value, option.label, QString()});
-            m_sections[i]->setOptions(options);
-            m_shown[i] = next;
-        }
-        m_sections[i]->setValue(txFilterValue(filter, field, customKey));
-    }
 }

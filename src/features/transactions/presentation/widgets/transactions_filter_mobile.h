@@ -24,9 +24,6 @@ public:
     [[nodiscard]] QString text() const;
 
 private:
-    void render();
-
-    ProviderContainer &m_container;
     QLabel *m_count = nullptr;
     QLabel *m_total = nullptr;
 };
@@ -46,7 +43,6 @@ public:
     [[nodiscard]] QString periodText() const;
 
 private:
-    ProviderContainer &m_container;
     BdTextField *m_search = nullptr;
     BdIconButton *m_filterButton = nullptr;
     QLabel *m_period = nullptr;
@@ -68,10 +64,6 @@ public:
     [[nodiscard]] BdRadioGroup *section(TxFilterField field) const;
 
 private:
-    void render();
-
-    ProviderContainer &m_container;
-    std::function<void()> m_pickRange;
+    TxFilterSections m_fields;
     QList<BdRadioGroup *> m_sections; // by TxFilterField
-    QList<QList<TxFilterOption>> m_shown;
 };
