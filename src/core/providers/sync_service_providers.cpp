@@ -12,6 +12,7 @@
 #include "core/utils/app_constants.h"
 #include "core/utils/run_async.h"
 #include "data/local/app_database.h"
+#include "data/sync/mirror_activity.h"
 #include "data/sync/sync_recorder.h"
 #include "data/sync/sync_service.h"
 #include "data/sync/sync_signals.h"
@@ -41,6 +42,10 @@ const Provider<std::optional<std::pair<QString, QString>>> syncAccountProvider(
 
 } // namespace
 
+const Provider<std::shared_ptr<MirrorActivity>> mirrorActivityProvider(
+    QStringLiteral("mirrorActivityProvider"),
+    [](ProviderRef &) { return std::make_shared<MirrorActivity>(); });
+
 const Provider<std::shared_ptr<SyncService>> loyaltyRecoverySyncProvider(
     QStringLiteral("loyaltyRecoverySyncProvider"),
     [](ProviderRef &ref) -> std::shared_ptr<SyncService> {
@@ -66,7 +71,8 @@ const Provider<std::shared_ptr<SyncService>> loyaltyRecoverySyncProvider(
         // there for the mirror it may be running.
         return std::shared_ptr<SyncService>(
             new SyncService(*store, *client, *db, *sources, {account->first, account->second},
-                            std::move(onDead)),
+                            std::move(onDead), CheckoutBatchWriter::defaultTimeLimit,
+                            ref.read(mirrorActivityProvider)),
             [store, client, db, sources](SyncService *service) {
                 (void)runAsync([service, store, client, db, sources] { delete service; });
             });

@@ -7,6 +7,7 @@
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"
 #include "data/local/loyalty_pending_exception.h"
+#include "data/sync/mirror_activity.h"
 #include "data/sync/remote/remote_collection_source.h"
 #include "data/sync/sync_database.h"
 #include "data/sync/sync_store.h"
@@ -64,6 +65,42 @@ QStringList sortedUnique(const QStringList &names)
     return sorted;
 }
 
+// The calling thread writes for the mirror while this lives.
+class MirrorThread final
+{
+public:
+    explicit MirrorThread(MirrorActivity &activity)
+        : m_activity(activity)
+    {
+        m_activity.enterThread();
+    }
+    ~MirrorThread() { m_activity.leaveThread(); }
+    MirrorThread(const MirrorThread &) = delete;
+    MirrorThread &operator=(const MirrorThread &) = delete;
+
+private:
+    MirrorActivity &m_activity;
+};
+
+// Mirror work outside the chain (the incremental pull, the full re-sync), on the calling thread.
+class MirrorRound final
+{
+public:
+    explicit MirrorRound(MirrorActivity &activity)
+        : m_activity(activity)
+        , m_thread(activity)
+    {
+        m_activity.begin();
+    }
+    ~MirrorRound() { m_activity.end(); }
+    MirrorRound(const MirrorRound &) = delete;
+    MirrorRound &operator=(const MirrorRound &) = delete;
+
+private:
+    MirrorActivity &m_activity;
+    MirrorThread m_thread;
+};
+
 QFuture<void> failedFuture(const QString &text)
 {
     QPromise<void> promise;
@@ -89,12 +126,14 @@ struct MirrorEngine::Flight
 };
 
 MirrorEngine::MirrorEngine(SyncSources sources, DatabaseContext &mainDb, SyncStore &store,
-                           QString tenantId, Loyalty loyalty)
+                           QString tenantId, Loyalty loyalty,
+                           std::shared_ptr<MirrorActivity> activity)
     : m_sources(std::move(sources))
     , m_db(mainDb)
     , m_store(store)
     , m_tenantId(std::move(tenantId))
     , m_loyalty(std::move(loyalty))
+    , m_activity(activity ? std::move(activity) : std::make_shared<MirrorActivity>())
 {
     m_chain.setMaxThreadCount(1);
 }
@@ -169,9 +208,13 @@ QFuture<void> MirrorEngine::mirrorCollectionsAfterRead(const QStringList &names)
         return m_pending->flight->future;
     }
     auto flight = std::make_shared<Flight>();
+    m_activity->begin();
     m_pending = std::make_shared<PendingMirror>(PendingMirror{sorted, flight});
     m_inFlight.insert(key, flight);
-    m_chain.start([this, flight] { runPending(flight); });
+    m_chain.start([this, flight] {
+        const MirrorThread writing(*m_activity);
+        runPending(flight);
+    });
     return flight->future;
 }
 
@@ -213,6 +256,7 @@ QFuture<void> MirrorEngine::queuePriorityMirror(const QString &key, std::functio
         if (const auto running = m_inFlight.constFind(key); running != m_inFlight.cend())
             return (*running)->future;
         flight = std::make_shared<Flight>();
+        m_activity->begin();
         m_inFlight.insert(key, flight);
         // A runner never throws, so one failed job never stops the jobs after it.
         m_priority.push_back([this, flight, job = std::move(job)] {
@@ -226,7 +270,10 @@ QFuture<void> MirrorEngine::queuePriorityMirror(const QString &key, std::functio
             finish(flight, nullptr);
         });
     }
-    m_chain.start([this] { drainPriorityMirrors(); });
+    m_chain.start([this] {
+        const MirrorThread writing(*m_activity);
+        drainPriorityMirrors();
+    });
     return flight->future;
 }
 
@@ -260,6 +307,7 @@ void MirrorEngine::finish(const std::shared_ptr<Flight> &flight, std::exception_
     if (error)
         flight->promise.setException(error);
     flight->promise.finish();
+    m_activity->end();
 }
 
 void MirrorEngine::throwIfClosing() const
@@ -311,6 +359,7 @@ void MirrorEngine::mirrorWithDependencies(const QStringList &names, bool drainPr
 
 void MirrorEngine::pull()
 {
+    const MirrorRound round(*m_activity);
     assertMirrorSafe();
     for (const std::shared_ptr<RemoteCollectionSource> &source : m_sources) {
         const QString stamp = watermarkStamp();
@@ -325,6 +374,7 @@ void MirrorEngine::pull()
 
 void MirrorEngine::fullMirrorResync()
 {
+    const MirrorRound round(*m_activity);
     assertResyncAllowed();
 
     // Every collection is read before anything on the device changes: a read that fails

@@ -14,6 +14,7 @@
 #include <mutex>
 
 class DatabaseContext;
+class MirrorActivity;
 class SyncStore;
 
 // The read half of the sync engine: copies cloud collections into the local tables, parents
@@ -37,8 +38,10 @@ public:
         std::function<void()> startRecovery;
     };
 
+    // The activity tells readers of the local tables when mirror work runs; the engine makes
+    // its own when none is given.
     MirrorEngine(SyncSources sources, DatabaseContext &mainDb, SyncStore &store, QString tenantId,
-                 Loyalty loyalty);
+                 Loyalty loyalty, std::shared_ptr<MirrorActivity> activity = {});
     // Queued mirrors fail at once, a running one stops after its current collection; returns
     // when the chain is idle.
     ~MirrorEngine();
@@ -72,6 +75,8 @@ public:
     // now in UTC minus watermarkLagMs, as ISO-8601 text with milliseconds and "Z".
     [[nodiscard]] static QString watermarkStamp();
 
+    [[nodiscard]] MirrorActivity &activity() const { return *m_activity; }
+
 private:
     struct Flight;
     struct PendingMirror
@@ -93,6 +98,7 @@ private:
     SyncStore &m_store;
     QString m_tenantId;
     Loyalty m_loyalty;
+    std::shared_ptr<MirrorActivity> m_activity;
 
     mutable std::mutex m_mutex;
     QHash<QString, std::shared_ptr<Flight>> m_inFlight;

@@ -16,7 +16,8 @@
 
 SyncService::SyncService(SyncStore &store, DirectusClient &client, DatabaseContext &mainDb,
                          SyncSources sources, Account account, DeadEntryCallback onDead,
-                         std::chrono::milliseconds checkoutTimeLimit)
+                         std::chrono::milliseconds checkoutTimeLimit,
+                         std::shared_ptr<MirrorActivity> mirrorActivity)
     : m_store(store)
     , m_client(client)
     , m_mainDb(mainDb)
@@ -62,7 +63,8 @@ SyncService::SyncService(SyncStore &store, DirectusClient &client, DatabaseConte
                              // is still open.
                          }
                      });
-                 }})
+                 }},
+                std::move(mirrorActivity))
 {
     m_background.setMaxThreadCount(1);
     m_pusher.setCheckoutWriter(
