@@ -17,7 +17,9 @@
 #include <QPromise>
 #include <QSet>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <utility>
 
 namespace {
@@ -56,6 +58,13 @@ constexpr std::array<const char *, 28> kBusinessTables = {
 };
 
 const QString kStopped = QStringLiteral("Sinkronisasi dihentikan.");
+
+qint64 steadyNowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 QStringList sortedUnique(const QStringList &names)
 {
@@ -204,12 +213,13 @@ QFuture<void> MirrorEngine::mirrorCollectionsAfterRead(const QStringList &names)
             if (!m_pending->names.contains(name))
                 m_pending->names << name;
         }
+        m_pending->askedAtNs = steadyNowNs();
         m_inFlight.insert(key, m_pending->flight);
         return m_pending->flight->future;
     }
     auto flight = std::make_shared<Flight>();
     m_activity->begin();
-    m_pending = std::make_shared<PendingMirror>(PendingMirror{sorted, flight});
+    m_pending = std::make_shared<PendingMirror>(PendingMirror{sorted, flight, steadyNowNs()});
     m_inFlight.insert(key, flight);
     m_chain.start([this, flight] {
         const MirrorThread writing(*m_activity);
@@ -221,15 +231,17 @@ QFuture<void> MirrorEngine::mirrorCollectionsAfterRead(const QStringList &names)
 void MirrorEngine::runPending(const std::shared_ptr<Flight> &flight)
 {
     QStringList names;
+    qint64 askedAtNs = 0;
     {
         const std::lock_guard lock(m_mutex);
         if (!m_pending || m_pending->flight != flight)
             return; // failed already by the closing engine
         names = m_pending->names;
+        askedAtNs = m_pending->askedAtNs;
         m_pending.reset();
     }
     try {
-        mirrorWithDependencies(names, true);
+        mirrorWithDependencies(names, true, askedAtNs);
     } catch (...) {
         finish(flight, std::current_exception());
         return;
@@ -323,7 +335,22 @@ void MirrorEngine::assertMirrorSafe()
         assertLoyaltyMirrorSafe(m_db, m_tenantId);
 }
 
-void MirrorEngine::mirrorWithDependencies(const QStringList &names, bool drainPriority)
+bool MirrorEngine::pulledSince(const QString &collection, qint64 instantNs) const
+{
+    const std::lock_guard lock(m_mutex);
+    const auto found = m_pulledFromNs.constFind(collection);
+    return found != m_pulledFromNs.cend() && *found >= instantNs;
+}
+
+void MirrorEngine::notePulled(const QString &collection, qint64 startedNs)
+{
+    const std::lock_guard lock(m_mutex);
+    qint64 &from = m_pulledFromNs[collection];
+    from = std::max(from, startedNs);
+}
+
+void MirrorEngine::mirrorWithDependencies(const QStringList &names, bool drainPriority,
+                                          std::optional<qint64> askedAtNs)
 {
     bool tookOrders = false;
     try {
@@ -335,10 +362,16 @@ void MirrorEngine::mirrorWithDependencies(const QStringList &names, bool drainPr
             if (drainPriority)
                 drainPriorityMirrors();
             throwIfClosing();
+            // A read that asked after another mirror had begun this collection saw no more
+            // than that mirror copied.
+            if (askedAtNs && pulledSince(source->collection(), *askedAtNs))
+                continue;
             // Taken before the read: a row changed while it runs is read again next time.
             const QString stamp = watermarkStamp();
+            const qint64 startedNs = steadyNowNs();
             source->pull(m_db, m_store, m_tenantId, std::nullopt);
             m_store.setWatermark(source->collection(), stamp);
+            notePulled(source->collection(), startedNs);
         }
         tookOrders = wanted.contains(QString(Collection::Orders));
     } catch (...) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class DatabaseContext;
 class MirrorActivity;
@@ -83,10 +84,16 @@ private:
     {
         QStringList names;
         std::shared_ptr<Flight> flight;
+        qint64 askedAtNs = 0; // the latest request merged into it, on the steady clock
     };
 
     void runPending(const std::shared_ptr<Flight> &flight);
-    void mirrorWithDependencies(const QStringList &names, bool drainPriority);
+    // With askedAtNs, a collection whose pull began after that instant is not read again: the
+    // local copy already holds what the read that asked for it saw.
+    void mirrorWithDependencies(const QStringList &names, bool drainPriority,
+                                std::optional<qint64> askedAtNs = std::nullopt);
+    [[nodiscard]] bool pulledSince(const QString &collection, qint64 instantNs) const;
+    void notePulled(const QString &collection, qint64 startedNs);
     void drainPriorityMirrors();
     void assertResyncAllowed();
     void finish(const std::shared_ptr<Flight> &flight, std::exception_ptr error);
@@ -103,6 +110,7 @@ private:
     mutable std::mutex m_mutex;
     QHash<QString, std::shared_ptr<Flight>> m_inFlight;
     std::shared_ptr<PendingMirror> m_pending;
+    QHash<QString, qint64> m_pulledFromNs; // when the last whole read of each collection began
     std::deque<std::function<void()>> m_priority;
     bool m_closing = false;
 

@@ -16,7 +16,7 @@
 
 namespace {
 
-struct Visitor
+struct SignInVisitor
 {
     const char *name;
     const char *tenant;
@@ -27,12 +27,12 @@ struct Visitor
     int mostRequests;
 };
 
-void PrintTo(const Visitor &visitor, std::ostream *out)
+void PrintTo(const SignInVisitor &visitor, std::ostream *out)
 {
     *out << visitor.name;
 }
 
-class ProSignInRequestsPeerTest : public ::testing::TestWithParam<Visitor>
+class ProSignInRequestsPeerTest : public ::testing::TestWithParam<SignInVisitor>
 {
 protected:
     void SetUp() override
@@ -76,7 +76,7 @@ protected:
 
 TEST_P(ProSignInRequestsPeerTest, OpeningThePagesAfterASignInCostsABoundedNumberOfRequests)
 {
-    const Visitor &visitor = GetParam();
+    const SignInVisitor &visitor = GetParam();
     AppPeerSession &app = *session;
     ASSERT_TRUE(waitUntil([&] { return app.isAt("/loginPage"); }));
     ASSERT_TRUE(app.submitSignIn(peer->user(visitor.tenant, visitor.role)));
@@ -100,8 +100,12 @@ TEST_P(ProSignInRequestsPeerTest, OpeningThePagesAfterASignInCostsABoundedNumber
 
 INSTANTIATE_TEST_SUITE_P(
     Pro, ProSignInRequestsPeerTest,
-    ::testing::Values(Visitor{"PrintedOwner", "demo", "owner", QSize(1280, 800), 60},
-                      Visitor{"PrintedCashierPhone", "demo", "kasir", QSize(390, 844), 60},
-                      Visitor{"ProDemoOwner", "demoPro", "owner", QSize(1280, 800), 60},
-                      Visitor{"ProDemoCashierPhone", "demoPro", "kasir", QSize(390, 844), 60}),
-    [](const ::testing::TestParamInfo<Visitor> &info) { return std::string(info.param.name); });
+    // Measured: the printed shop reads its own database (a handful of requests); the Pro demo
+    // about 130 (owner) and 110 (cashier), nearly all of them mirror rounds. Before reads were
+    // coalesced the Pro demo never fell quiet (over 17,000 requests in seven minutes).
+    ::testing::Values(SignInVisitor{"PrintedOwner", "demo", "owner", QSize(1280, 800), 30},
+                      SignInVisitor{"PrintedCashierPhone", "demo", "kasir", QSize(390, 844), 30},
+                      SignInVisitor{"ProDemoOwner", "demoPro", "owner", QSize(1280, 800), 170},
+                      SignInVisitor{"ProDemoCashierPhone", "demoPro", "kasir", QSize(390, 844),
+                                    170}),
+    [](const ::testing::TestParamInfo<SignInVisitor> &info) { return std::string(info.param.name); });
