@@ -51,7 +51,7 @@ bool homeShowsFigures(ProviderContainer &container, StaffRole role)
     if (role == StaffRole::Kasir)
         return showsFigures(container, todaySalesReportProvider);
     return showsFigures(container,
-                            dashboardDataProvider(container.read(operationalBranchProvider)));
+                        dashboardDataProvider(container.read(operationalBranchProvider)));
 }
 
 // Waits until no request has been sent for quietMs, at most timeoutMs in all.
@@ -65,7 +65,8 @@ void waitQuiet(const RecordingTransport &sent, int quietMs, int timeoutMs)
         if (sent.count() != seen) {
             seen = sent.count();
             still.start();
-        } else if (still.elapsed() >= quietMs && QThreadPool::globalInstance()->activeThreadCount() == 0) {
+        } else if (still.elapsed() >= quietMs
+                   && QThreadPool::globalInstance()->activeThreadCount() == 0) {
             return;
         }
         QTest::qWait(50);
@@ -97,8 +98,8 @@ int run(const CloudPeer &peer, const Visit &visit)
     QElapsedTimer reportClock;
     reportClock.start();
     session.router().go(QStringLiteral("/reportPage"));
-    const bool report = waitFor([&] { return showsFigures(container, reportSalesProvider); },
-                                300000);
+    const bool report =
+        waitFor([&] { return showsFigures(container, reportSalesProvider); }, 300000);
     const qint64 reportMs = reportClock.elapsed();
     const qint64 reportSinceSignIn = clock.elapsed();
     const int reportRequests = session.transport->count() - before;

@@ -29,6 +29,8 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -219,3 +221,31 @@ public:
     std::shared_ptr<RecordingTransport> transport;
     std::unique_ptr<BrindoBootstrap> root;
 };
+
+// A test that runs the application once per parameter; the parameter names the window's `size`
+// and its `name`. Skipped unless the server runs.
+template<typename Param>
+class AppPeerTest : public ::testing::TestWithParam<Param>
+{
+protected:
+    void SetUp() override
+    {
+        peer = CloudPeer::fromEnvironment();
+        if (!peer)
+            GTEST_SKIP() << CloudPeer::notRunning;
+        session = std::make_unique<AppPeerSession>(*peer, this->GetParam().size);
+        ASSERT_TRUE(session->folders.isValid());
+    }
+
+    void TearDown() override { session.reset(); }
+
+    std::optional<CloudPeer> peer;
+    std::unique_ptr<AppPeerSession> session;
+};
+
+// The parameter's name, for gtest's listing of each run.
+template<typename Param>
+std::string appPeerTestName(const ::testing::TestParamInfo<Param> &info)
+{
+    return std::string(info.param.name);
+}

@@ -42,9 +42,9 @@ const Provider<std::optional<std::pair<QString, QString>>> syncAccountProvider(
 
 } // namespace
 
-const Provider<std::shared_ptr<MirrorActivity>> mirrorActivityProvider(
-    QStringLiteral("mirrorActivityProvider"),
-    [](ProviderRef &) { return std::make_shared<MirrorActivity>(); });
+const Provider<std::shared_ptr<MirrorActivity>>
+    mirrorActivityProvider(QStringLiteral("mirrorActivityProvider"),
+                           [](ProviderRef &) { return std::make_shared<MirrorActivity>(); });
 
 const Provider<std::shared_ptr<SyncService>> loyaltyRecoverySyncProvider(
     QStringLiteral("loyaltyRecoverySyncProvider"),

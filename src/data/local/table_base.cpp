@@ -261,8 +261,8 @@ void TableBase::upsertColumns(DatabaseConnection &db, const ColumnValues &values
     sql += assignments.isEmpty()
                ? QStringLiteral("DO NOTHING")
                : QStringLiteral("DO UPDATE SET %1 WHERE (%2) IS NOT (%3)")
-                     .arg(assignments.join(QStringLiteral(", ")),
-                          stored.join(QStringLiteral(", ")), proposed.join(QStringLiteral(", ")));
+                     .arg(assignments.join(QStringLiteral(", ")), stored.join(QStringLiteral(", ")),
+                          proposed.join(QStringLiteral(", ")));
     db.execute(sql, args);
 }
 

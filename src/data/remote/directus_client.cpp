@@ -83,8 +83,7 @@ struct DirectusClient::RefreshFlight
     bool refreshed = false;
 };
 
-DirectusClient::DirectusClient(HttpTransport &transport, TokenStore &tokens,
-                               RateLimitRetry retry)
+DirectusClient::DirectusClient(HttpTransport &transport, TokenStore &tokens, RateLimitRetry retry)
     : m_transport(transport)
     , m_tokens(tokens)
     , m_retry(std::move(retry))

@@ -54,7 +54,8 @@ SyncService::SyncService(SyncStore &store, DirectusClient &client, DatabaseConte
           [this] { recoverLoyaltyBody(); })
     , m_collectionPusher(client, store, m_writer, m_pusher, m_account.tenantId)
     , m_mirrors(m_sources, mainDb, store, m_account.tenantId,
-                {!m_account.actorId.isEmpty(), [this] {
+                {!m_account.actorId.isEmpty(),
+                 [this] {
                      m_background.start([this] {
                          try {
                              recoverLoyalty();

@@ -48,11 +48,10 @@ public:
     };
 
     // The mirror activity is the container's, shared with the readers of the local tables.
-    SyncService(
-        SyncStore &store, DirectusClient &client, DatabaseContext &mainDb, SyncSources sources,
-        Account account, DeadEntryCallback onDead = {},
-        std::chrono::milliseconds checkoutTimeLimit = CheckoutBatchWriter::defaultTimeLimit,
-        std::shared_ptr<MirrorActivity> mirrorActivity = {});
+    SyncService(SyncStore &store, DirectusClient &client, DatabaseContext &mainDb,
+                SyncSources sources, Account account, DeadEntryCallback onDead = {},
+                std::chrono::milliseconds checkoutTimeLimit = CheckoutBatchWriter::defaultTimeLimit,
+                std::shared_ptr<MirrorActivity> mirrorActivity = {});
     SyncService(const SyncService &) = delete;
     SyncService &operator=(const SyncService &) = delete;
 

@@ -157,8 +157,7 @@ TEST_F(SlowReadFixture, AMirrorRoundIsReadOnceWhenItEndsAndOtherWritersAtOnce)
         runAsync([&] {
             mirror->enterThread();
             for (int i = 0; i < 6; ++i) {
-                db->connection().executeScript(
-                    QStringLiteral("INSERT INTO watched_a VALUES (3);"));
+                db->connection().executeScript(QStringLiteral("INSERT INTO watched_a VALUES (3);"));
                 QThread::msleep(20);
             }
             mirror->leaveThread();

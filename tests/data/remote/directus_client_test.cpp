@@ -67,12 +67,10 @@ protected:
     FakeHttpTransport transport;
     // The waits before a rate-limited request is sent again, kept instead of slept.
     std::vector<std::chrono::milliseconds> waits;
-    DirectusClient client{transport, tokens,
-                          RateLimitRetry{4, std::chrono::milliseconds(250),
-                                         std::chrono::milliseconds(5000),
-                                         [this](std::chrono::milliseconds pause) {
-                                             waits.push_back(pause);
-                                         }}};
+    DirectusClient client{
+        transport, tokens,
+        RateLimitRetry{4, std::chrono::milliseconds(250), std::chrono::milliseconds(5000),
+                       [this](std::chrono::milliseconds pause) { waits.push_back(pause); }}};
 };
 
 TEST_F(DirectusClientTest, BearerGoesOnEveryRequestButTheSignInFamily)
@@ -309,17 +307,22 @@ TEST_F(DirectusClientTest, ARateLimitedRequestWaitsAndIsSentAgain)
     const struct
     {
         const char *name;
-        int limited;       // answers of 429 before the server lets it through
-        QByteArray after;  // the Retry-After of each
+        int limited;      // answers of 429 before the server lets it through
+        QByteArray after; // the Retry-After of each
         bool passes;
         std::vector<milliseconds> waits;
     } cases[] = {
         {"once, asking for nothing", 1, "0", true, {milliseconds(250)}},
-        {"the waits grow", 3, "", true,
-         {milliseconds(250), milliseconds(500), milliseconds(750)}},
-        {"the server's wait is kept, up to the longest", 2, "9", true,
+        {"the waits grow", 3, "", true, {milliseconds(250), milliseconds(500), milliseconds(750)}},
+        {"the server's wait is kept, up to the longest",
+         2,
+         "9",
+         true,
          {milliseconds(5000), milliseconds(5000)}},
-        {"a limit that outlasts the tries", 4, "1", false,
+        {"a limit that outlasts the tries",
+         4,
+         "1",
+         false,
          {milliseconds(1000), milliseconds(1000), milliseconds(1000)}},
     };
     for (const auto &c : cases) {

@@ -32,20 +32,9 @@ void PrintTo(const SignInVisitor &visitor, std::ostream *out)
     *out << visitor.name;
 }
 
-class ProSignInRequestsPeerTest : public ::testing::TestWithParam<SignInVisitor>
+class ProSignInRequestsPeerTest : public AppPeerTest<SignInVisitor>
 {
 protected:
-    void SetUp() override
-    {
-        peer = CloudPeer::fromEnvironment();
-        if (!peer)
-            GTEST_SKIP() << CloudPeer::notRunning;
-        session = std::make_unique<AppPeerSession>(*peer, GetParam().size);
-        ASSERT_TRUE(session->folders.isValid());
-    }
-
-    void TearDown() override { session.reset(); }
-
     // Nothing runs on a worker, no mirror is queued or running, and no request went out for a
     // while.
     [[nodiscard]] bool settles() const
@@ -55,9 +44,8 @@ protected:
         QElapsedTimer still;
         return waitUntil(
             [&] {
-                const bool busy =
-                    QThreadPool::globalInstance()->activeThreadCount() > 0
-                    || session->container().read(mirrorActivityProvider)->isBusy();
+                const bool busy = QThreadPool::globalInstance()->activeThreadCount() > 0
+                                  || session->container().read(mirrorActivityProvider)->isBusy();
                 if (busy || sent.count() != seen) {
                     seen = sent.count();
                     still.start();
@@ -67,9 +55,6 @@ protected:
             },
             60000);
     }
-
-    std::optional<CloudPeer> peer;
-    std::unique_ptr<AppPeerSession> session;
 };
 
 } // namespace
@@ -108,4 +93,4 @@ INSTANTIATE_TEST_SUITE_P(
                       SignInVisitor{"ProDemoOwner", "demoPro", "owner", QSize(1280, 800), 170},
                       SignInVisitor{"ProDemoCashierPhone", "demoPro", "kasir", QSize(390, 844),
                                     170}),
-    [](const ::testing::TestParamInfo<SignInVisitor> &info) { return std::string(info.param.name); });
+    appPeerTestName<SignInVisitor>);

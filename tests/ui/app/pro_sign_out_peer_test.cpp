@@ -31,20 +31,9 @@ void PrintTo(const Visitor &visitor, std::ostream *out)
     *out << visitor.name;
 }
 
-class ProSignOutPeerTest : public ::testing::TestWithParam<Visitor>
+class ProSignOutPeerTest : public AppPeerTest<Visitor>
 {
 protected:
-    void SetUp() override
-    {
-        peer = CloudPeer::fromEnvironment();
-        if (!peer)
-            GTEST_SKIP() << CloudPeer::notRunning;
-        session = std::make_unique<AppPeerSession>(*peer, GetParam().size);
-        ASSERT_TRUE(session->folders.isValid());
-    }
-
-    void TearDown() override { session.reset(); }
-
     [[nodiscard]] ProviderContainer &container() const { return session->container(); }
     [[nodiscard]] AppRouter &router() const { return session->router(); }
     [[nodiscard]] bool isAt(const char *path) const { return session->isAt(path); }
@@ -65,9 +54,6 @@ protected:
         }
         return nullptr;
     }
-
-    std::optional<CloudPeer> peer;
-    std::unique_ptr<AppPeerSession> session;
 };
 
 } // namespace
@@ -157,4 +143,4 @@ INSTANTIATE_TEST_SUITE_P(
                       Visitor{"OwnerDesktop", "owner", StaffRole::Owner, QSize(1280, 800)},
                       Visitor{"KasirPhone", "kasir", StaffRole::Kasir, QSize(390, 844)},
                       Visitor{"KasirDesktop", "kasir", StaffRole::Kasir, QSize(1280, 800)}),
-    [](const ::testing::TestParamInfo<Visitor> &info) { return std::string(info.param.name); });
+    appPeerTestName<Visitor>);

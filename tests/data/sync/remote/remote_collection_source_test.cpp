@@ -217,13 +217,19 @@ TEST_F(RemoteCollectionSourceTest, APullOfWhatTheDeviceAlreadyHoldsReportsNoChan
         CloudRows held;
         CloudRows changed;
     } cases[] = {
-        {"common merge", customers, "customers",
+        {"common merge",
+         customers,
+         "customers",
          {{{"id", "c1"}, {"local_id", "budi"}, {"name", "Budi"}, {"is_deleted", false}}},
          {{{"id", "c1"}, {"local_id", "budi"}, {"name", "Budi S"}, {"is_deleted", false}}}},
-        {"keyed by name", general, "setting_general",
+        {"keyed by name",
+         general,
+         "setting_general",
          {{{"id", "s1"}, {"name", "tax"}, {"value", "11"}}},
          {{{"id", "s1"}, {"name", "tax"}, {"value", "12"}}}},
-        {"stock ledger", stocks, "stocks",
+        {"stock ledger",
+         stocks,
+         "stocks",
          {{{"id", "k1"}, {"type", "In"}, {"qty", 5}, {"created_at", "2025-01-02T00:00:00Z"}}},
          {{{"id", "k1"}, {"type", "In"}, {"qty", 6}, {"created_at", "2025-01-02T00:00:00Z"}}}},
     };
