@@ -101,7 +101,7 @@ describe('checkout endpoint', { skip }, () => {
         };
     }
 
-    test('a second completion of a sale answers with the first and writes nothing', async () => {
+    test('a sale sent again answers with the first; one that adds rows is refused; neither writes', async () => {
         const lines = goods.map(({ item, product, price, qty, ownerCost }) => ({
             item, product, price, qty, cost: ownerCost,
         }));
@@ -115,19 +115,14 @@ describe('checkout endpoint', { skip }, () => {
         );
 
         // The same request again gets the first answer whole; the same sale sent by another till
-        // with its own side rows gets the order's number and mapping, its new rows unwritten.
-        const orderOnly = { ...first.body.data, mappings: [first.body.data.mappings[0]] };
-        assert.equal(orderOnly.mappings[0].local_pk, orderId);
-        const cases = [
-            ['the same request', structuredClone(body), first.body.data],
-            ['another till', saleBody({ branch, account, lines, orderId }).body, orderOnly],
-        ];
-        for (const [what, repeat, expected] of cases) {
-            const answer = await complete(owner, repeat);
-            assert.equal(answer.status, 200, `${what}: ${answer.text}`);
-            assert.deepEqual(answer.body.data, expected, what);
-            assert.deepEqual(await stored(orderId), before, what);
-        }
+        // with its own side rows is refused, its new rows unwritten.
+        const again = await complete(owner, structuredClone(body));
+        assert.equal(again.status, 200, again.text);
+        assert.deepEqual(again.body.data, first.body.data);
+        const otherTill = await complete(owner, saleBody({ branch, account, lines, orderId }).body);
+        assert.equal(otherTill.status, 409, otherTill.text);
+        assert.equal(otherTill.body.errors[0].extensions.code, 'SALE_ALREADY_FINISHED');
+        assert.deepEqual(await stored(orderId), before);
     });
 
     test('a cashier\'s sale stores the costs of an owner\'s sale of the same goods', async () => {
@@ -305,6 +300,14 @@ describe('rows written by the checkout endpoint', { skip }, () => {
             const stored = await rowsWithLocalId(collection, localId);
             assert.equal(stored.length, status === 200 ? 1 : 0, label);
         }
+    });
+
+    // row-writer.js does per row what ItemsService.createOne of this version does, with its
+    // internal modules, and the sale rules of the guard follow the rows of one checkout by the
+    // transaction its filters are given. Another version must be read again before it is taken.
+    test('the server is the version the row writer and the guard were written against', async () => {
+        const info = await root.get('/server/info');
+        assert.equal(info.body.data.version, '11.3.5', 'read row-writer.js and sale-rules.js again');
     });
 
     test('each row of a sale leaves its activity and revision, as "/items" does', async () => {

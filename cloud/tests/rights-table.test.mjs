@@ -56,7 +56,7 @@ function sale(s, m, { branch = s.branches[0], qty = 5, discount = 0, redeem = 0,
     const subtotal = 1000 * qty;
     const total = subtotal - discount - redeem;
     const order = {
-        customer: m.customer, subtotal, total, discount_amount: discount, additional_cost_amount: 0,
+        customer: m.customer, subtotal, total, discount_type: discount ? 'amount' : null, discount_amount: discount, additional_cost_amount: 0,
         tax_percentage: 0, service_charge_percentage: 0, payment_amount: total, status,
         dining_table: table, created_at: new Date().toISOString(),
     };
@@ -135,6 +135,42 @@ describe('rights on every path', { skip }, () => {
         return { id, line };
     }
     const statement = (fields) => ({ type: 'Debit', entity: 'Orders', description: 'Penjualan SO-1', branch: branch(), ...fields });
+    // A cashier's held order of qty items at 1000 with its one line, as the till stores it.
+    async function heldOrder(who, qty = 5) {
+        const localId = randomUUID();
+        const id = await order(who, { status: 'Saved', local_id: localId, subtotal: 1000 * qty, total: 1000 * qty });
+        const line = await who.create('OrderItems', { orders: id, item: s.item, qty, price: 1000, subtotal: 1000 * qty, branch: branch() });
+        return { id, localId, line };
+    }
+    // A plain sale sent to "/complete": the order, one line and its stock row.
+    const checkout = (qty = 5) => sale(s, { customer: null }, { qty }).checkout;
+    // The completion of a stored held order through "/complete".
+    const completion = (held, fields) => {
+        const id = randomUUID();
+        return {
+            version: 1, checkout_id: id, operations: [{
+                collection: 'Orders', op: 'create', local_pk: id, branch: branch(),
+                payload: { local_id: held.localId, status: 'Completed', ...fields },
+            }],
+        };
+    };
+    // A sale of 3000 a cashier completed, its payment not booked yet.
+    const paidBy = async (who) => {
+        const done = await who.post('/brindo-checkout/complete', checkout(3));
+        assert.equal(done.status, 200, done.text);
+        return done.body.data.mappings[0].cloud_id;
+    };
+    const aYearAhead = () => new Date(Date.now() + 366 * 86400 * 1000).toISOString();
+    const linesOf = async (orderId) =>
+        (await (await admin()).get(`/items/OrderItems?filter[orders][_eq]=${orderId}&fields=qty,cost,total_cost`)).body.data;
+    const orderByLocalId = async (localId) =>
+        (await (await admin()).get(`/items/Orders?filter[local_id][_eq]=${localId}&fields=*`)).body.data[0];
+    // Two answers that must not tell their cases apart.
+    const alike = (first, second) => ({ status: first.status, text: first.text, first, second });
+    const answeredAlike = async (answer) => {
+        assert.equal(answer.second.status, answer.first.status, answer.second.text);
+        assert.deepEqual(answer.second.body, answer.first.body);
+    };
     const loyaltyFields = { loyalty_state: 'settled', loyalty_redeemed: 1000000, loyalty_earned: 0 };
 
     // [what, role, request (who, s) -> answer, expected status, check (answer) of what it left]
@@ -288,11 +324,11 @@ describe('rights on every path', { skip }, () => {
             return who.post('/items/AccountStatements', statement({ amount: 1, entity_id: theirs }));
         }, 403],
         ['a sale statement of another amount than the sale\'s', 'kasir',
-            async (who) => who.post('/items/AccountStatements', statement({ amount: 999999, entity_id: await paid(who) })), 403],
+            async (who) => who.post('/items/AccountStatements', statement({ amount: 999999, entity_id: await paidBy(who) })), 403],
         ['a sale statement of the sale\'s total', 'kasir',
-            async (who) => who.post('/items/AccountStatements', statement({ amount: 3000, entity_id: await paid(who) })), 200],
+            async (who) => who.post('/items/AccountStatements', statement({ amount: 3000, entity_id: await paidBy(who) })), 200],
         ['a second sale statement of one sale', 'kasir', async (who) => {
-            const id = await paid(who);
+            const id = await paidBy(who);
             await who.create('AccountStatements', statement({ amount: 3000, entity_id: id }));
             return who.post('/items/AccountStatements', statement({ amount: 3000, entity_id: id }));
         }, 403],
@@ -322,7 +358,7 @@ describe('rights on every path', { skip }, () => {
             return who.post('/items/Stocks', { orders: id, item: s.item, qty: 2, type: 'In', note: 'Pembatalan SO-1', branch: branch() });
         }, 200],
         ['a sale movement putting stock in', 'kasir', async (who) =>
-            who.post('/items/Stocks', { orders: await paid(who), item: s.item, qty: 5, type: 'In', note: 'Penjualan SO-1', branch: branch() }), 403],
+            who.post('/items/Stocks', { orders: await paidBy(who), item: s.item, qty: 5, type: 'In', note: 'Penjualan SO-1', branch: branch() }), 403],
 
         // A void never takes a balance below zero, and frees the held order's table.
         ['a void of an earning sale whose points were spent', 'kasir', async (who) => {
@@ -361,6 +397,172 @@ describe('rights on every path', { skip }, () => {
             const customer = await s.owner.create('Customers', { name: 'Budi', phone: uniqueText('08') });
             return loyalty(who, 'enroll', { request_id: body.request_id, customer });
         }, 409],
+
+        // A sale is final and counted once, on every path.
+        ['a loyalty sale sent again under a new request id earns nothing more', 'kasir', async (who) => {
+            const m = await member(s);
+            const first = sale(s, m);
+            await settle(s, who, first);
+            const again = structuredClone(first);
+            const id = randomUUID();
+            Object.assign(again, { request_id: id });
+            Object.assign(again.checkout, { checkout_id: id });
+            Object.assign(again.checkout.operations[0], { local_pk: id });
+            again.checkout.operations[0].payload.local_id = first.request_id;
+            return { ...(await loyalty(who, 'complete', again)), account: m.account };
+        }, 200, async (answer) => {
+            assert.equal(await balanceOf(s, answer.account), 5000);
+            const ledger = (await loyalty(s.owner, 'ledger', { account: answer.account })).body.data;
+            assert.equal(ledger.filter((e) => e.kind === 'earn').length, 1);
+        }],
+        ['an offline loyalty sale whose total does not follow from its lines', 'kasir', async (who) => {
+            const body = { ...sale(s, await member(s), { qty: 100 }), offline: true };
+            const [placed, line] = body.checkout.operations;
+            Object.assign(placed.payload, { subtotal: 500000, total: 1, payment_amount: 1 });
+            Object.assign(line.payload, { price: 5000, subtotal: 500000 });
+            return { ...(await loyalty(who, 'complete', body)), localId: body.request_id };
+        }, 400, async (answer) => assert.equal(await orderByLocalId(answer.localId), undefined)],
+        ['an offline loyalty sale carries the cost of what it sold', 'kasir', async (who) => {
+            const body = { ...sale(s, await member(s), { qty: 3 }), offline: true };
+            return { ...(await loyalty(who, 'complete', body)), localId: body.request_id };
+        }, 200, async (answer) => {
+            const [line] = await linesOf((await orderByLocalId(answer.localId)).id);
+            assert.deepEqual([Number(line.cost), Number(line.total_cost)], [COST, COST * 3]);
+        }],
+        ['a line added to a paid sale', 'kasir', async (who) =>
+            who.post('/items/OrderItems', { orders: (await bookedSale()).id, item: s.item, qty: 500, price: 1000, subtotal: 500000, branch: branch() }), 409],
+        ['a line added to a voided sale', 'kasir', async (who) => {
+            const { id } = await bookedSale();
+            await who.patch(`/items/Orders/${id}`, { status: 'Void' });
+            return who.post('/items/OrderItems', { orders: id, item: s.item, qty: 1, price: 1000, subtotal: 1000, branch: branch() });
+        }, 409],
+        ['a held line moved onto a paid sale', 'kasir', async (who) =>
+            who.patch(`/items/OrderItems/${(await heldOrder(who)).line}`, { orders: (await bookedSale()).id }), 409],
+        ['a checkout of only a line for a paid sale', 'kasir', async (who) => {
+            const { id } = await bookedSale();
+            const line = randomUUID();
+            return who.post('/brindo-checkout/complete', {
+                version: 1, checkout_id: randomUUID(), operations: [{
+                    collection: 'OrderItems', op: 'create', local_pk: line, branch: branch(),
+                    payload: { orders: id, item: s.item, qty: 500, price: 1000, subtotal: 500000 },
+                }],
+            });
+        }, 409],
+        ['a held order completed with the total of its old lines', 'kasir', async (who) => {
+            const held = await heldOrder(who);
+            await who.patch(`/items/OrderItems/${held.line}`, { qty: 100, subtotal: 100000 });
+            return { ...(await who.patch(`/items/Orders/${held.id}`, { status: 'Completed', payment_amount: 5000 })), id: held.id };
+        }, 400, async (answer) => assert.equal((await rowOf('Orders', answer.id)).status, 'Saved')],
+        ['a held order completed through a checkout with the total of its old lines', 'kasir', async (who) => {
+            const held = await heldOrder(who);
+            await who.patch(`/items/OrderItems/${held.line}`, { qty: 100, subtotal: 100000 });
+            return { ...(await who.post('/brindo-checkout/complete', completion(held, { subtotal: 5000, total: 5000 }))), id: held.id };
+        }, 400, async (answer) => assert.equal((await rowOf('Orders', answer.id)).status, 'Saved')],
+        ['a changed held order completed with its new total costs its final lines', 'kasir', async (who) => {
+            const held = await heldOrder(who, 1);
+            await who.patch(`/items/OrderItems/${held.line}`, { qty: 100, subtotal: 100000 });
+            return { ...(await who.post('/brindo-checkout/complete', completion(held, { subtotal: 100000, total: 100000 }))), id: held.id };
+        }, 200, async (answer) => {
+            assert.equal((await rowOf('Orders', answer.id)).status, 'Completed');
+            const [line] = await linesOf(answer.id);
+            assert.deepEqual([Number(line.cost), Number(line.total_cost)], [COST, COST * 100]);
+        }],
+        ['a held order paid through a checkout with its lines replaced', 'kasir', async (who) => {
+            const held = await heldOrder(who, 1);
+            const op = (collection, verb, localPk, payload) => ({ collection, op: verb, local_pk: localPk, branch: branch(), payload });
+            return { ...(await who.post('/brindo-checkout/complete', {
+                version: 1, checkout_id: held.localId, operations: [
+                    op('Orders', 'create', held.localId, { local_id: held.localId, status: 'Completed', subtotal: 2000, total: 2000, payment_amount: 2000 }),
+                    op('OrderItems', 'delete', held.line, {}),
+                    op('OrderItems', 'create', randomUUID(), { orders: held.localId, item: s.item, price: 1000, qty: 2, subtotal: 2000 }),
+                ],
+            })), id: held.id };
+        }, 200, async (answer) => {
+            const lines = (await (await admin()).get(`/items/OrderItems?filter[orders][_eq]=${answer.id}&filter[is_deleted][_eq]=false&fields=qty,total_cost`)).body.data;
+            assert.deepEqual(lines.map((l) => [l.qty, Number(l.total_cost)]), [[2, COST * 2]]);
+        }],
+        ['stock taken out by a sale\'s note for an item it never had', 'kasir', async (who) => {
+            const { id } = await bookedSale();
+            const other = await s.owner.create('Items', { product: (await rowOf('Items', s.item, 'product')).product, name: 'Teh', price: 1 });
+            return who.post('/items/Stocks', { orders: id, item: other, qty: -1000, type: 'Out', note: 'Penjualan SO-1', branch: branch() });
+        }, 403],
+        ['stock taken out beyond what the sale sold', 'kasir', async (who) => {
+            const body = checkout(2);
+            body.operations.pop();
+            const done = await who.post('/brindo-checkout/complete', body);
+            assert.equal(done.status, 200, done.text);
+            const id = done.body.data.mappings[0].cloud_id;
+            const out = (qty) => who.post('/items/Stocks', { orders: id, item: s.item, qty, type: 'Out', note: 'Penjualan SO-1', branch: branch() });
+            assert.equal((await out(-2)).status, 200);
+            return out(-1);
+        }, 403],
+        ['a second till completing a sale with rows of its own', 'kasir', async (who) => {
+            const body = checkout();
+            const first = await who.post('/brindo-checkout/complete', body);
+            assert.equal(first.status, 200, first.text);
+            const again = await who.post('/brindo-checkout/complete', structuredClone(body));
+            assert.deepEqual(again.body, first.body);
+            const second = structuredClone(body);
+            const orderId = body.checkout_id;
+            const placed = second.operations[0].payload;
+            Object.assign(placed, { subtotal: 6000, total: 6000, payment_amount: 6000 });
+            second.operations.push(
+                { collection: 'Customers', op: 'create', local_pk: randomUUID(), branch: null, payload: { name: 'Budi' } },
+                { collection: 'OrderItems', op: 'create', local_pk: randomUUID(), branch: branch(), payload: { orders: orderId, item: s.item, price: 1000, qty: 1, subtotal: 1000 } },
+                { collection: 'Stocks', op: 'create', local_pk: '2', branch: branch(), payload: { item: s.item, type: 'Out', qty: -1, orders: orderId, note: 'Penjualan SO-1', local_id: `checkout:${orderId}:stock:2` } },
+            );
+            return { ...(await who.post('/brindo-checkout/complete', second)), id: first.body.data.mappings[0].cloud_id };
+        }, 409, async (answer) => {
+            assert.equal(answer.body.errors[0].extensions.code, 'SALE_ALREADY_FINISHED');
+            assert.equal((await linesOf(answer.id)).length, 1);
+        }],
+        // A refusal tells nothing the caller may not read.
+        ...[
+            ['OrderItems', 'cost', async () => s.owner.create('OrderItems', { orders: await paid(), item: s.item, qty: 1, price: 1000, cost: COST, branch: branch() })],
+            ['Productions', 'previous_cost', async () => s.owner.create('Productions', { orders: await paid(), item: s.item, qty: 1, previous_cost: COST, branch: branch() })],
+            ['ProductionMaterials', 'unit_cost', async () => s.owner.create('ProductionMaterials', { material_item: s.item, qty: 1, unit_cost: COST, branch: branch() })],
+        ].map(([collection, field, made]) => [
+            `a guess of a hidden ${collection} ${field}`, 'kasir', async (who) => {
+                const id = await made();
+                const stored = Number((await rowOf(collection, id, field))[field]);
+                const guess = (value) => who.patch(`/items/${collection}/${id}`, { [field]: value });
+                return alike(await guess(stored), await guess(stored + 1));
+            }, 403, answeredAlike,
+        ]),
+        ...['owner', 'kasir'].map((role) => [
+            'a line of another tenant and a line that does not exist', role, async (who) => {
+                const theirs = await other.create('Orders', { status: 'Saved', branch: tenant('other').branch });
+                const line = await other.create('OrderItems', { orders: theirs, qty: 1, price: 1, branch: tenant('other').branch });
+                const change = (id) => who.patch(`/items/OrderItems/${id}`, { qty: 2 });
+                return alike(await change(line), await change(randomUUID()));
+            }, 403, answeredAlike,
+        ]),
+        // An order's number carries its own day, never one ahead.
+        ['a held order dated a year ahead', 'kasir',
+            (who) => who.post('/items/Orders', { status: 'Saved', branch: branch(), created_at: aYearAhead() }), 400],
+        ['a sale dated a year ahead', 'kasir', async (who) => {
+            const body = checkout(1);
+            body.operations[0].payload.created_at = aYearAhead();
+            return who.post('/brindo-checkout/complete', body);
+        }, 400],
+        ['a sale of an earlier day keeps its day', 'kasir', async (who) => {
+            const body = checkout(1);
+            body.operations[0].payload.created_at = '2026-03-04T20:00:00Z';
+            return who.post('/brindo-checkout/complete', body);
+        }, 200, async (answer) => assert.match(answer.body.data.order_number, /^SO-260305/)],
+        // References stay in the tenant, the statement's order too.
+        ...['owner', 'admin'].map((role) => [
+            'a statement naming another tenant\'s order', role, async (who) => {
+                const theirs = await other.create('Orders', { status: 'Completed', total: 0, branch: tenant('other').branch });
+                return who.post('/items/AccountStatements', statement({ amount: 1, entity_id: theirs }));
+            }, 403,
+        ]),
+        ['a void of a sale that earned no points answers the member\'s balance', 'kasir', async (who) => {
+            const m = await member(s);
+            await settle(s, who, sale(s, m, { qty: 2 })); // 2000 points
+            const free = await settle(s, who, sale(s, m, { qty: 1, discount: 1000 })); // earns none
+            return { ...(await loyalty(who, 'void', voidOf(free, branch()))), account: m.account };
+        }, 200, async (answer) => assert.equal(answer.body.data.loyalty.balance, 2000)],
 
         // Keys and messages stay in the tenant.
         ['a table key another tenant took first', 'owner', async (who) => {

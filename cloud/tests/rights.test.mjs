@@ -43,6 +43,12 @@ describe('rights per role', { skip }, () => {
         await as.owner.patch(`/items/Orders/${orders}`, { status: 'Void' });
         return { orders, item: sold };
     };
+    // A sale of one item: the order and the item its stock movement takes out.
+    const soldOne = async () => {
+        const [orders, sold] = [await order('Completed')(), await item()];
+        await owner('OrderItems', { orders, item: sold, qty: 1, price: 1000, branch });
+        return { orders, item: sold };
+    };
     const stock = () =>
         owner('Stocks', { qty: -2, type: 'Out', note: 'Penjualan SO-1', branch });
     const statement = () =>
@@ -59,12 +65,15 @@ describe('rights per role', { skip }, () => {
         ['read orders', ok, get('/items/Orders?limit=1')],
         ['read item costs', managers, get('/items/Items?fields=id,cost&limit=1')],
         ['read items without costs', ok, get('/items/Items?fields=id,name,price&limit=1')],
-        ['create a sale', ok, post('Orders', { status: 'Completed', total: 1, branch })],
+        ['create a sale', ok, post('Orders', { status: 'Completed', subtotal: 0, total: 0, branch })],
+        // Owners keep the books: a sale moved to the cloud comes before its lines.
+        ['create a sale its lines do not make', managers,
+            post('Orders', { status: 'Completed', total: 1, branch })],
         ['create a held order', ok, post('Orders', { status: 'Saved', branch })],
         ['create an order line', ok, post('OrderItems', { qty: 1, price: 1, branch })],
         ['send an order line cost', managers, post('OrderItems', { qty: 1, cost: 5, branch })],
         ['change a held order', ok,
-            patch('Orders', order('Saved'), { total: 7000, status: 'Completed' })],
+            patch('Orders', order('Saved'), { subtotal: 0, total: 0, status: 'Completed' })],
         ['void a sale', ok, patch('Orders', order('Completed'), { status: 'Void' })],
         ['change a sale total', managers, patch('Orders', order('Completed'), { total: 0 })],
         ['reopen a voided sale', managers, patch('Orders', order('Void'), { status: 'Saved' })],
@@ -74,8 +83,7 @@ describe('rights per role', { skip }, () => {
         ['delete a supplier for good', nobody, async (s) =>
             s.delete(`/items/Suppliers/${await owner('Suppliers', { name: uniqueText('s') })}`)],
         ['record a sale stock movement', ok, async (s) => post('Stocks', {
-            orders: await order('Completed')(), item: await item(), qty: -1, type: 'Out',
-            note: 'Penjualan SO-9', branch })(s)],
+            ...(await soldOne()), qty: -1, type: 'Out', note: 'Penjualan SO-9', branch })(s)],
         ['record a void stock movement', ok, async (s) => post('Stocks', {
             ...(await voidedSale()), qty: 1, type: 'In', note: 'Pembatalan SO-9', branch })(s)],
         ['adjust stock', managers,
@@ -100,7 +108,9 @@ describe('rights per role', { skip }, () => {
         ['create a dining table', managers,
             post('DiningTables', { name: uniqueText('meja'), branch })],
         ['create a stock card', managers, post('StockCards', { title: 'x', branch })],
-        ['produce on a sale', ok, async (s) =>
+        ['produce on a held order', ok, async (s) =>
+            post('Productions', { orders: await order('Saved')(), qty: 1, branch })(s)],
+        ['produce on a paid sale', managers, async (s) =>
             post('Productions', { orders: await order('Completed')(), qty: 1, branch })(s)],
         ['produce for stock', managers, post('Productions', { qty: 1, branch })],
         ['write a setting', managers,
@@ -122,7 +132,7 @@ describe('rights per role', { skip }, () => {
                 const answer = await request(as[role]);
                 const passed = answer.status >= 200 && answer.status < 300;
                 assert.equal(passed, allowed[role], `${role}: ${answer.status} ${answer.text}`);
-                const refusal = [400, 403].includes(answer.status);
+                const refusal = [400, 403, 409].includes(answer.status);
                 if (!passed) assert.ok(refusal, `${role}: ${answer.status}`);
             }
         });

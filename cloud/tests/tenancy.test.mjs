@@ -116,7 +116,7 @@ describe('branches of a cashier', { skip }, () => {
     });
 
     test('a cashier writes only in a branch they hold', async () => {
-        const sale = { status: 'Completed', total: 1 };
+        const sale = { status: 'Completed', subtotal: 0, total: 0 };
         assert.equal((await kasir.post('/items/Orders', { ...sale, branch: second })).status, 403);
         assert.equal((await kasir.post('/items/Orders', sale)).status, 403);
         // Owners and admins write in every branch of the tenant.
@@ -147,7 +147,7 @@ describe('what a cashier may change later', { skip }, () => {
     });
 
     test('a create sent again changes nothing and passes', async () => {
-        const sale = await kasir.create('Orders', { status: 'Completed', total: 25000, branch: branch() });
+        const sale = await owner.create('Orders', { status: 'Completed', total: 25000, branch: branch() });
         const statement = {
             local_id: randomUUID(),
             number: uniqueText('TRX'),
@@ -178,32 +178,33 @@ describe('what a cashier may change later', { skip }, () => {
         (await kasir.patch(`/items/${collection}/${id}`, fields)).status;
 
     test('a sale can only be voided; a void is final', async () => {
-        const sale = await kasir.create('Orders', {
-            status: 'Completed',
-            total: 9000,
-            branch: branch(),
-        });
-        assert.equal(await change('Orders', sale, { status: 'Saved' }), 403);
-        assert.equal(await change('Orders', sale, { status: 'Void' }), 200);
-        assert.equal(await change('Orders', sale, { status: 'Completed' }), 403);
+        const sale = await kasir.create('Orders', { status: 'Saved', total: 0, branch: branch() });
         const production = await kasir.create('Productions', {
             orders: sale,
             status: 'Completed',
             qty: 2,
             branch: branch(),
         });
+        assert.equal(await change('Orders', sale, { status: 'Completed' }), 200);
+        assert.equal(await change('Orders', sale, { status: 'Saved' }), 403);
+        assert.equal(await change('Orders', sale, { status: 'Void' }), 200);
+        assert.equal(await change('Orders', sale, { status: 'Completed' }), 403);
         assert.equal(await change('Productions', production, { qty: 1 }), 403);
         assert.equal(await change('Productions', production, { status: 'Void' }), 200);
     });
 
     test('a held order stays the cashier\'s to change until it is paid', async () => {
-        const order = { status: 'Saved', total: 1000, branch: branch() };
+        const order = { status: 'Saved', subtotal: 1500, total: 1500, branch: branch() };
         const held = await kasir.create('Orders', order);
-        const line = { orders: held, qty: 1, price: 1000, branch: branch() };
-        const lineId = await kasir.create('OrderItems', line);
-        assert.equal(await change('OrderItems', lineId, { is_deleted: true }), 200);
-        assert.equal(await change('Orders', held, { total: 2000, status: 'Completed' }), 200);
+        const line = (price) => ({ orders: held, qty: 1, price, subtotal: price, branch: branch() });
+        const kept = await kasir.create('OrderItems', line(1000));
+        const dropped = await kasir.create('OrderItems', line(500));
+        assert.equal(await change('OrderItems', dropped, { is_deleted: true }), 200);
+        assert.equal(await change('OrderItems', kept, { qty: 2, subtotal: 2000 }), 200);
+        const paid = { subtotal: 2000, total: 2000, status: 'Completed' };
+        assert.equal(await change('Orders', held, paid), 200);
         assert.equal(await change('Orders', held, { total: 0 }), 403);
+        assert.equal(await change('OrderItems', kept, { qty: 3 }), 403);
     });
 
     test('a cashier\'s device may store only the tenant\'s own business name', async () => {

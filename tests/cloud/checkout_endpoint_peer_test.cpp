@@ -334,9 +334,13 @@ TEST_F(CheckoutEndpointPeerTest, ConcurrentCheckoutsOfOneTenantAndDayGetDifferen
         workers.emplace_back([&, i] {
             const QString id = IdGen::v4();
             try {
-                numbers[i] = complete(*devices[i],
-                                      body(id, {op("Orders", "create", id, m_branch,
-                                                   orderPayload(id, "Completed"))}))["order_number"]
+                // A sale of one line that makes its total, as a cashier's must be.
+                const Json line = {
+                    {"orders", id}, {"price", 50000}, {"qty", 1}, {"subtotal", 50000}};
+                numbers[i] = complete(*devices[i], body(id, {op("Orders", "create", id, m_branch,
+                                                                orderPayload(id, "Completed")),
+                                                             op("OrderItems", "create", IdGen::v4(),
+                                                                m_branch, line)}))["order_number"]
                                  .get<QString>();
             } catch (const std::exception &error) {
                 numbers[i] = QString::fromUtf8(error.what());

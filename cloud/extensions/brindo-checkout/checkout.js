@@ -6,8 +6,10 @@
 // one mapping per row written. Reference fields may hold the device's local ids: they resolve to
 // rows of the same batch or to the tenant's rows by "local_id" (or by their cloud id). A create
 // finds an existing row by "local_id" and updates it instead, and the same request sent again
-// gets the kept answer, so a device that gave up waiting can safely send the rows again.
-// A refused request writes nothing.
+// gets the kept answer, so a device that gave up waiting can safely send the rows again. A sale
+// the cloud holds finished already is answered from what is stored when the request brings
+// nothing new, and refused with 409 "SALE_ALREADY_FINISHED" when it brings rows the cloud does
+// not hold (a second till's sale of the same order). A refused request writes nothing.
 
 import { createHash } from 'node:crypto';
 
@@ -22,6 +24,7 @@ import {
 
 import { roleOf } from '../../lib/tenancy.mjs';
 import { businessCollections } from '../../tools/collections.mjs';
+import { closeSale, openSale, SaleFinishedError } from '../brindo-guard/sale-rules.js';
 import { ensureLedger, keepAnswer, keptAnswer } from './ledger.js';
 import { RowWriter } from './row-writer.js';
 import { fillCashierCosts } from './sale-costs.js';
@@ -313,6 +316,46 @@ export class Batch {
         return id;
     }
 
+    // The checkout's own order when the cloud holds it finished already, with a mapping of every
+    // row the request names; null when the request does not complete a stored sale. A row the
+    // request adds (a create the cloud does not hold, a delete of a live row) would change a
+    // final sale: refused.
+    async finishedSale(operations) {
+        const sale = operations.find(
+            (o) =>
+                o.collection === 'Orders' &&
+                o.op === 'create' &&
+                o.localPk === this.checkoutId &&
+                o.payload.status === 'Completed',
+        );
+        if (!sale) return null;
+        const localIdOf = (o) => (isEmpty(o.payload.local_id) ? o.localPk : String(o.payload.local_id));
+        const stored = await this.trx('Orders')
+            .where({ subscription: this.tenant, local_id: localIdOf(sale) })
+            .first('id', 'number', 'status');
+        if (stored?.status !== 'Completed' && stored?.status !== 'Void') return null;
+        const mappings = [];
+        for (const operation of operations) {
+            const { collection, op, localPk } = operation;
+            let id;
+            if (operation === sale) {
+                id = String(stored.id);
+            } else if (op === 'create') {
+                id = await this.resolve(collection, localIdOf(operation), false);
+                if (!id) throw new SaleFinishedError();
+            } else {
+                id = await this.resolve(collection, localPk, true);
+                const row =
+                    id && op === 'delete'
+                        ? await this.trx(collection).where({ id }).first('is_deleted')
+                        : null;
+                if (row && ![true, 1, '1'].includes(row.is_deleted)) throw new SaleFinishedError();
+            }
+            if (id) mappings.push({ collection, local_pk: localPk, cloud_id: String(id) });
+        }
+        return { id: String(stored.id), number: stored.number ?? '', mappings };
+    }
+
     async orderNumberOfCheckout() {
         const id = this.orderId ?? (await this.findOne('Orders', 'local_id', this.checkoutId));
         if (!id) return '';
@@ -348,37 +391,6 @@ export async function applyOperations(batch, operations) {
     return mappings;
 }
 
-// A sale completes once. When the checkout's own order is sent as a completed sale again (a
-// second till, or a later retry with new side rows) and the cloud already holds it completed,
-// the answer is the first completion's and nothing is written.
-async function answerOfCompletedSale(trx, tenant, checkoutId, operations, kept) {
-    const sale = operations.find(
-        (o) =>
-            o.collection === 'Orders' &&
-            o.op === 'create' &&
-            o.localPk === checkoutId &&
-            o.payload.status === 'Completed',
-    );
-    if (!sale) return null;
-    const localId = isEmpty(sale.payload.local_id) ? sale.localPk : String(sale.payload.local_id);
-    const stored = await trx('Orders')
-        .where({ subscription: tenant, local_id: localId })
-        .first('id', 'number', 'status');
-    if (stored?.status !== 'Completed') return null;
-    // The first answer's mappings of the rows this request names; rows it adds were not written.
-    const named = new Set(operations.map((o) => `${o.collection}\u0000${o.localPk}`));
-    const mappings = (kept?.answer?.mappings ?? []).filter((m) =>
-        named.has(`${m.collection}\u0000${m.local_pk}`),
-    );
-    if (!mappings.some((m) => m.collection === 'Orders' && m.local_pk === sale.localPk))
-        mappings.unshift({
-            collection: 'Orders',
-            local_pk: sale.localPk,
-            cloud_id: String(stored.id),
-        });
-    return { order_number: kept?.answer?.order_number ?? stored.number ?? '', mappings };
-}
-
 export async function completeCheckout(req, { services, database, getSchema }) {
     const accountability = req.accountability;
     if (!accountability?.user) throw new ForbiddenError();
@@ -394,15 +406,17 @@ export async function completeCheckout(req, { services, database, getSchema }) {
         const { tenant, role } = await callerIn(trx, accountability.user);
         const kept = await keptAnswer(trx, tenant, checkoutId);
         if (kept?.hash === hash) return kept.answer;
-        const replay = await answerOfCompletedSale(trx, tenant, checkoutId, operations, kept);
-        if (replay) return replay;
 
         const batch = new Batch({
             services, schema, accountability, trx, tenant, checkoutId, role,
         });
+        const finished = await batch.finishedSale(operations);
+        if (finished) return { order_number: finished.number, mappings: finished.mappings };
+        openSale(trx);
         await batch.readAhead(operations);
         const mappings = await applyOperations(batch, operations);
         await fillCashierCosts(batch, mappings);
+        await closeSale(trx);
         const answer = { order_number: await batch.orderNumberOfCheckout(), mappings };
         await keepAnswer(trx, tenant, checkoutId, hash, answer);
         return answer;

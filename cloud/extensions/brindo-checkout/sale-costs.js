@@ -83,3 +83,29 @@ export async function fillCashierCosts(batch, mappings) {
         await server('OrderItems').updateOne(id, { cost, total_cost: cost * qty });
     }
 }
+
+// The lines of a sale as it becomes final: each costs what its goods cost now (a line made on
+// sale, its production's unit cost), for the quantity it ends with, whatever a held order's
+// lines were costed at before.
+export async function costSaleLines(trx, tenant, orderId) {
+    const made = new Map(); // item -> unit cost of the sale's own batch
+    const runs = await trx('Productions')
+        .where({ subscription: tenant, orders: orderId })
+        .whereNotNull('unit_cost')
+        .andWhere(isLive)
+        .select('item', 'unit_cost');
+    for (const run of runs) made.set(String(run.item), Number(run.unit_cost));
+    const lines = await trx('OrderItems')
+        .where({ subscription: tenant, orders: orderId })
+        .andWhere(isLive)
+        .select('id', 'item', 'qty', 'branch');
+    for (const line of lines) {
+        if (isBlank(line.item)) continue;
+        const cost =
+            made.get(String(line.item)) ??
+            rupiah(await itemCost(trx, tenant, line.branch, line.item));
+        await trx('OrderItems')
+            .where({ id: line.id })
+            .update({ cost, total_cost: cost * Number(line.qty ?? 0) });
+    }
+}

@@ -1,11 +1,13 @@
 // The loyalty settlement actions: "status", "complete", "receipt" and "checkout-context".
 //
 // "complete" writes a sale that carries a loyalty account (the same operations as
-// /brindo-checkout/complete) and settles its points, in one transaction and once per request
-// id: a settled id answers its kept result and writes nothing. An online request that breaks a
+// /brindo-checkout/complete, held to the same sale checks and costs) and settles its points, in
+// one transaction and once per request id: a settled id answers its kept result and writes
+// nothing. A sale's points are settled once, whatever the request id: the same sale sent again
+// under another id is answered from what is stored. An online request that breaks a loyalty
 // rule is refused with 409 and leaves nothing, so "status" then answers "unknown"; an offline
-// request describes a sale that already happened, so a broken rule only sets the order's
-// loyalty_state to "rejected" and earns nothing. Every query is confined to the caller's tenant,
+// request describes a sale that already happened, so a broken loyalty rule only sets the
+// order's loyalty_state to "rejected" and earns nothing. Every query is confined to the caller's tenant,
 // and the sale's rows, a void's and a receipt's are written and read under the caller's own
 // rights, as "/items" and "/complete" would; the loyalty fields and point events are the server's.
 
@@ -14,8 +16,11 @@ import { randomUUID } from 'node:crypto';
 import { createError, ForbiddenError } from '@directus/errors';
 
 import { branchesOf } from '../../lib/tenancy.mjs';
+import { closeSale, openSale } from '../brindo-guard/sale-rules.js';
 import { applyOperations, Batch, readRequest } from './checkout.js';
 import { ensureLedger } from './ledger.js';
+import { fillCashierCosts } from './sale-costs.js';
+import { checkSaleTotals } from './sale-checks.js';
 
 const refusal = (code, message) => createError(code, message, 409);
 const Refusals = {
@@ -210,26 +215,40 @@ async function accountFor(trx, tenant, id) {
     return account;
 }
 
-// Writes the sale of a "complete" request and settles its points, inside trx.
-async function settleSale(ctx, trx, request) {
-    const { tenant } = ctx;
-    const account = await accountFor(trx, tenant, request.account);
-    const program = await trx('LoyaltyPrograms').where({ subscription: tenant }).first();
-    const batch = new Batch({ ...ctx.writer, trx, tenant, checkoutId: request.requestId });
-    const broken = await firstBrokenRule(trx, batch, tenant, request, program, account);
-    if (broken && !request.offline) throw new Refusals[broken]();
+// The sale's amounts as the till figured them: the points it redeemed are its loyalty discount.
+function checkLoyaltySale(request, program) {
+    const discount = request.redeemPoints * num(program?.redeem_value);
+    const operations = request.checkout.operations.map((o) =>
+        o === request.order
+            ? { ...o, payload: { ...o.payload, loyalty_discount_amount: discount } }
+            : o,
+    );
+    checkSaleTotals(operations);
+    return discount;
+}
 
-    const mappings = await applyOperations(batch, request.checkout.operations);
-    const orderId = batch.orderId;
+// A sale settled before, under another request id: its points stand as they were.
+async function settledBefore(trx, order, account) {
+    const holder = await trx('LoyaltyAccounts')
+        .where({ subscription: order.subscription, id: order.loyalty_account ?? account.id })
+        .first('balance');
+    return {
+        state: order.loyalty_state,
+        earned: num(order.loyalty_earned),
+        redeemed: num(order.loyalty_redeemed),
+        balance: num(holder?.balance),
+    };
+}
+
+// Posts the points of a sale settled for the first time and records them on its order.
+async function settlePoints(trx, tenant, request, { program, account, broken, claimed, orderId }) {
     const order = request.order.payload;
     let balance = num(account.balance);
     let earned = 0;
     let redeemed = 0;
-    let discount = 0;
     if (!broken) {
         redeemed = request.redeemPoints;
-        discount = redeemed * num(program.redeem_value);
-        earned = estimate(program, num(order.subtotal), num(order.discount_amount), discount);
+        earned = estimate(program, num(order.subtotal), num(order.discount_amount), claimed);
         if (redeemed > 0) {
             balance -= redeemed;
             await postEvent(trx, tenant, account, 'redeem', -redeemed, balance, request.requestId, orderId);
@@ -247,11 +266,44 @@ async function settleSale(ctx, trx, request) {
         loyalty_program_version: request.programVersion,
         loyalty_earned: earned,
         loyalty_redeemed: redeemed,
-        loyalty_discount_amount: discount,
+        // What the sale took off for points as its total was figured, even when the points
+        // themselves were refused.
+        loyalty_discount_amount: claimed,
         loyalty_state: state,
         loyalty_reason: broken,
     });
-    const answer = { order: orderId, mappings, loyalty: { state, earned, redeemed, balance } };
+    return { state, earned, redeemed, balance };
+}
+
+// Writes the sale of a "complete" request and settles its points, inside trx.
+async function settleSale(ctx, trx, request) {
+    const { tenant } = ctx;
+    const account = await accountFor(trx, tenant, request.account);
+    const program = await trx('LoyaltyPrograms').where({ subscription: tenant }).first();
+    const batch = new Batch({ ...ctx.writer, trx, tenant, checkoutId: request.requestId, role: ctx.role });
+    const broken = await firstBrokenRule(trx, batch, tenant, request, program, account);
+    if (broken && !request.offline) throw new Refusals[broken]();
+    const claimed = checkLoyaltySale(request, program);
+
+    const finished = await batch.finishedSale(request.checkout.operations);
+    let mappings;
+    let orderId;
+    if (finished) {
+        ({ mappings, id: orderId } = finished);
+    } else {
+        openSale(trx);
+        mappings = await applyOperations(batch, request.checkout.operations);
+        orderId = batch.orderId;
+    }
+    const stored = await trx('Orders').where({ subscription: tenant, id: orderId }).first();
+    const loyalty = stored.loyalty_state
+        ? await settledBefore(trx, stored, account)
+        : await settlePoints(trx, tenant, request, { program, account, broken, claimed, orderId });
+    if (!finished) {
+        await fillCashierCosts(batch, mappings);
+        await closeSale(trx);
+    }
+    const answer = { order: orderId, mappings, loyalty };
     await keep(trx, tenant, request.requestId, 'complete', answer);
     return answer;
 }
@@ -366,9 +418,9 @@ async function voidSale(ctx, trx, request, orderId) {
         }
     }
     const points = await pointsOfSale(trx, tenant, orderId);
-    const account = points.account
-        ? await trx('LoyaltyAccounts').where({ subscription: tenant, id: points.account }).first()
-        : null;
+    // A sale that moved no points still answers its member's balance.
+    const holder = points.account ?? order.loyalty_account;
+    const account = await trx('LoyaltyAccounts').where({ subscription: tenant, id: holder }).first();
     let balance = num(account?.balance);
     if (account && (points.earned > 0 || points.redeemed > 0)) {
         if (points.redeemed > 0) {

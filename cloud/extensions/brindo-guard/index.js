@@ -3,17 +3,21 @@
 //   same way, so a write can never tell whether another tenant's row exists);
 // - the server chooses every new row's id, and a table claim names the order's own table, so
 //   nothing unique is shared between tenants;
+// - a field the caller may not read is refused whatever its value, and an update of a row outside
+//   the tenant is refused as one of a row that does not exist, so no answer tells what they hold;
 // - a cashier writes only in the branches they hold, and may not rework what is finished: a
 //   completed sale can only be voided, statements, stock movements and customers stay as they
 //   were stored (a create sent again still passes, since it changes nothing);
 // - order numbers and an order's loyalty fields are the server's: the guard gives a new order the
-//   tenant's next number, and only the checkout and loyalty actions write the loyalty fields;
-// - a cashier's stock movements and statements are those of a sale or its void, matching it;
+//   tenant's next number of its day (a day ahead of the server's clock is refused), and only the
+//   checkout and loyalty actions write the loyalty fields;
+// - a sale's own rules (sale-rules.js): final once paid or voided, completed only when its lines
+//   add up, its stock movements and statements matching it;
 // - a search matches only fields the caller may read;
 // - a server flow that fails answers with its error's status instead of 200.
 // The plain rights per role are the permissions made by tools/rights.mjs.
 
-import { isDirectusError } from '@directus/errors';
+import { ForbiddenError, InvalidPayloadError, isDirectusError } from '@directus/errors';
 
 import {
     branchesOf as readBranches,
@@ -24,6 +28,7 @@ import {
 import { businessCollections } from '../../tools/collections.mjs';
 import { hiddenFields } from '../../tools/rights.mjs';
 import { ensureCounters, nextOrderNumber, shopDay } from '../brindo-checkout/ledger.js';
+import { checkSaleWrite, isFinal, orderNamed } from './sale-rules.js';
 
 // What the checks read again for every row of one transaction (a checkout writes a whole sale in
 // one): the caller, the branches they hold and the owners of referenced rows. Kept per
@@ -80,8 +85,6 @@ function forgetWritten(collection, keys, database) {
 const salePattern = /^Penjualan SO-[0-9]+$/;
 const saleNote = (value) => typeof value === 'string' && salePattern.test(value);
 const voidOfCompleted = (row) => (value) => row.status === 'Completed' && value === 'Void';
-const isFinished = (order) => order?.status === 'Completed' || order?.status === 'Void';
-const isLive = (row) => ![true, 1, '1'].includes(row.is_deleted);
 
 // What a cashier may change on a stored row; every other field must keep its stored value. The
 // note and description may follow a sale's final number. Collections not listed have no limit
@@ -92,8 +95,9 @@ const cashierChanges = {
         row.status === 'Saved'
             ? 'any'
             : { status: voidOfCompleted(row), job_status: () => true, promised_at: () => true },
-    // The lines of a paid or voided sale stay as they were.
-    OrderItems: (row, parent) => (isFinished(parent) ? {} : 'any'),
+    // The lines of a paid or voided sale stay as they were; the request completing it still
+    // writes them.
+    OrderItems: (row, parent, database) => (parent && isFinal(database, parent) ? {} : 'any'),
     Productions: (row) => ({ status: voidOfCompleted(row), note: saleNote }),
     Stocks: () => ({ note: saleNote }),
     AccountStatements: () => ({ description: saleNote }),
@@ -166,6 +170,13 @@ async function checkReferences(schema, collection, payload, caller, database) {
         read.catch(() => {});
         named.push({ relation, read });
     }
+    // A statement names its order by "entity_id" (the cloud's id or the device's).
+    if (collection === 'AccountStatements' && payload.entity === 'Orders') {
+        const value = payload.entity_id;
+        const given = value !== undefined && value !== null && value !== '';
+        if (given && !(await orderNamed(value, caller, database, held)))
+            throw refused('"entity_id" names a record this account cannot use.');
+    }
     for (const { relation, read } of named) {
         const owner = await read;
         // A cashier also stays out of the rows of branches they do not hold.
@@ -204,85 +215,7 @@ async function checkBranches(schema, collection, payload, rows, caller, database
         throw refused('This account does not work in that branch.');
 }
 
-// The order a cashier's statement names by "entity_id": its cloud id or the device's id.
-async function orderNamed(value, caller, database) {
-    if (value === undefined || value === null || value === '') return null;
-    const order = await database('Orders')
-        .where({ subscription: caller.tenant })
-        .andWhere((q) => q.where('id', String(value)).orWhere('local_id', String(value)))
-        .first();
-    const held = order ? await branchesOf(caller, database) : null;
-    return order && held.has(String(order.branch)) ? order : null;
-}
-
-// The order's stock taken out per item, and what voids brought back, from its live movements.
-async function stockOfOrder(order, item, database) {
-    const rows = await database('Stocks')
-        .where({ subscription: order.subscription, item })
-        .andWhere((q) =>
-            q
-                .where('orders', order.id)
-                .orWhere((r) =>
-                    r.whereNull('orders').andWhere('note', `Penjualan ${order.number}`),
-                ),
-        )
-        .select('qty', 'note', 'is_deleted');
-    let out = 0;
-    let back = 0;
-    for (const row of rows.filter(isLive)) {
-        const qty = Number(row.qty ?? 0);
-        if (String(row.note ?? '').startsWith('Pembatalan ')) back += qty;
-        else if (qty < 0) out -= qty;
-    }
-    return { out, back };
-}
-
-// A cashier's stock movement: a sale's goods going out, or a void's coming back, never more
-// than the sale took.
-async function checkCashierStock(payload, caller, database) {
-    const sold = 'A cashier records stock only for a sale or its void.';
-    const order = payload.orders ? await orderNamed(payload.orders, caller, database) : null;
-    if (!order || !payload.item) throw refused(sold);
-    const qty = Number(payload.qty ?? 0);
-    const note = String(payload.note ?? '');
-    if (note.startsWith('Penjualan ')) {
-        if (qty > 0 || (order.status !== 'Completed' && order.status !== 'Saved'))
-            throw refused(sold);
-        return;
-    }
-    const { out, back } = await stockOfOrder(order, payload.item, database);
-    if (order.status !== 'Void' || qty < 0 || back + qty > out) throw refused(sold);
-}
-
-// A cashier's statement: a sale's payment of its total, or the void's refund of that payment,
-// each once.
-async function checkCashierStatement(payload, caller, database) {
-    const sold = 'A cashier records money only for a sale or its void.';
-    const order = await orderNamed(payload.entity_id, caller, database);
-    if (!order) throw refused(sold);
-    const booked = (
-        await database('AccountStatements')
-            .where({ subscription: caller.tenant, entity: 'Orders' })
-            .whereIn('entity_id', [order.id, order.local_id].filter((v) => v))
-            .select('type', 'amount', 'is_deleted')
-    ).filter(isLive);
-    const paid = booked.filter((r) => r.type === 'Debit');
-    const amount = Number(payload.amount ?? 0);
-    if (payload.type === 'Debit') {
-        if (order.status !== 'Completed' || paid.length || amount !== Number(order.total ?? 0))
-            throw refused(sold);
-        return;
-    }
-    const refunded = booked.some((r) => r.type === 'Credit');
-    const due = -paid.reduce((sum, r) => sum + Number(r.amount ?? 0), 0);
-    const refund = payload.type === 'Credit' && order.status === 'Void';
-    if (!refund || refunded || !paid.length || amount !== due) throw refused(sold);
-}
-
 async function checkCashierCreate(collection, payload, caller, database) {
-    if (caller.role !== 'kasir') return;
-    if (collection === 'Stocks') return checkCashierStock(payload, caller, database);
-    if (collection === 'AccountStatements') return checkCashierStatement(payload, caller, database);
     if (collection !== 'SettingGeneral') return;
     // The one setting a cashier's device writes: the business name, copied from the tenant.
     const tenant = await database('Subscriptions')
@@ -300,9 +233,9 @@ async function checkCashierUpdate(schema, collection, payload, rows, caller, dat
     for (const row of rows) {
         const parent =
             collection === 'OrderItems' && row.orders
-                ? await database('Orders').where({ id: row.orders }).first('status')
+                ? await database('Orders').where({ id: row.orders }).first()
                 : null;
-        const allowed = changesOf(row, parent);
+        const allowed = changesOf(row, parent, database);
         if (allowed === 'any') continue;
         for (const [field, value] of Object.entries(payload)) {
             if (!fields[field] || sameValue(fields[field].type, row[field], value)) continue;
@@ -312,21 +245,56 @@ async function checkCashierUpdate(schema, collection, payload, rows, caller, dat
     }
 }
 
+// Directus's own answers: to a field the role may not read, and to an update of rows it cannot
+// reach. Given before any value is looked at, they are the same for every value and every row.
+function checkReadable(collection, payload, caller) {
+    const hidden = hiddenFields(caller.role, collection).filter((field) => field in payload);
+    if (hidden.length === 0) return;
+    throw new ForbiddenError({
+        reason: `You don't have permission to access field "${hidden[0]}" in collection "${collection}" or it does not exist.`,
+    });
+}
+
+async function storedRows(target, collection, payload, keys, caller, database) {
+    const tenantField = collection === 'Subscriptions' ? target.primary : 'subscription';
+    const rows = await database(collection)
+        .select('*')
+        .whereIn(target.primary, keys)
+        .andWhere(tenantField, caller.tenant);
+    if (rows.length < new Set(keys.map(String)).size) {
+        const fields = Object.keys(payload).map((field) => `"${field}"`).join(', ');
+        throw new ForbiddenError({
+            reason: `You don't have permissions to perform "update" for the field(s) ${fields} in collection "${collection}" or it does not exist.`,
+        });
+    }
+    return rows;
+}
+
 async function guardWrite(payload, collection, keys, { schema, accountability, database }) {
     forgetWritten(collection, keys, database);
     if (!accountability || accountability.admin === true) return;
     const target = schema.collections[collection];
     if (!target || (!target.fields.subscription && collection !== 'Subscriptions')) return;
     const caller = await callerOf(accountability, database);
+    checkReadable(collection, payload, caller);
     if (!keys && target.primary in payload)
         throw refused('The server chooses the id of a new record.');
-    const rows = keys ? await database(collection).select('*').whereIn(target.primary, keys) : null;
+    const rows = keys
+        ? await storedRows(target, collection, payload, keys, caller, database)
+        : null;
     await checkReferences(schema, collection, payload, caller, database);
     checkClaimKey(collection, payload, rows);
     await checkBranches(schema, collection, payload, rows, caller, database);
+    if (caller.role !== 'kasir') return;
     if (rows) await checkCashierUpdate(schema, collection, payload, rows, caller, database);
     else await checkCashierCreate(collection, payload, caller, database);
+    const held = await branchesOf(caller, database);
+    await checkSaleWrite({ collection, payload, rows, caller, database, held });
 }
+
+// A device's clock may run a little ahead of the server's; a later time would use up the
+// numbers of a day to come.
+const AHEAD = 5 * 60 * 1000;
 
 // What the server alone writes on an order: its number and its loyalty settlement. A create gets
 // the tenant's next number of the order's day.
@@ -335,6 +303,9 @@ async function serverOrderFields(payload, keys, { accountability, database }) {
         if (field === 'number' || field.startsWith('loyalty_')) delete payload[field];
     }
     if (keys) return;
+    const when = payload.created_at ? Date.parse(payload.created_at) : NaN;
+    if (when > Date.now() + AHEAD)
+        throw new InvalidPayloadError({ reason: '"created_at" lies ahead of the server\'s clock' });
     const caller = await callerOf(accountability, database);
     await ensureCounters(database);
     payload.number = await nextOrderNumber(database, caller.tenant, shopDay(payload.created_at));

@@ -100,8 +100,20 @@ PushCounts OutboxPusher::runPushNow()
     return counts;
 }
 
+void OutboxPusher::setBeforeDrain(std::function<void()> beforeDrain)
+{
+    m_beforeDrain = std::move(beforeDrain);
+}
+
 int OutboxPusher::push()
 {
+    if (m_beforeDrain) {
+        try {
+            m_beforeDrain();
+        } catch (const std::exception &) {
+            // What it could not queue waits for the next push; the queue goes out all the same.
+        }
+    }
     int sent = 0;
     if (m_runJob)
         m_runJob([this, &sent] { sent = drain(); });
@@ -308,11 +320,17 @@ QString OutboxPusher::errorMessage(std::exception_ptr error)
     try {
         std::rethrow_exception(error);
     } catch (const HttpException &e) {
-        // The checkout endpoint refuses a sale whose figures do not hold; say so in words.
-        const QString head = httpErrorCode(e) == QStringLiteral("INVALID_SALE")
-                                 ? QStringLiteral("Penjualan ditolak server: jumlah, harga, atau "
-                                                  "total tidak sesuai.")
-                                 : e.userText();
+        // The checkout endpoint's refusals of a sale, in words: its figures do not hold, or
+        // another device finished the order first (the sale's rows stay on this device).
+        const QString code = httpErrorCode(e).value_or(QString());
+        QString head = e.userText();
+        if (code == QStringLiteral("INVALID_SALE")) {
+            head = QStringLiteral("Penjualan ditolak server: jumlah, harga, atau total tidak "
+                                  "sesuai.");
+        } else if (code == QStringLiteral("SALE_ALREADY_FINISHED")) {
+            head = QStringLiteral("Pesanan ini sudah diselesaikan perangkat lain, jadi penjualan "
+                                  "ini ditolak server. Datanya tetap tersimpan di perangkat ini.");
+        }
         if (e.hasStatus() && !e.body().isEmpty())
             return head + QStringLiteral("\nDirectus response: ") + bodyExcerpt(e.body());
         return head;

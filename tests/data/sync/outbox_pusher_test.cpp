@@ -363,21 +363,6 @@ TEST(OutboxPusherTest, TheFailureTextOfARefusalEndsWithTheServerAnswer)
               "Server menolak POST /items/Customers (HTTP 422).\nDirectus response: " + body);
 }
 
-TEST(OutboxPusherTest, ASaleRefusedForItsFiguresSaysSoBeforeTheServerAnswer)
-{
-    Fixture f;
-    f.queue("a", 1);
-    const QString body = QStringLiteral(
-        R"({"errors":[{"message":"The sale was refused: x","extensions":{"code":"INVALID_SALE"}}]})");
-    f.writer.fail("a", HttpException(400, "Server menolak POST (HTTP 400).", body));
-
-    f.pusher.drain();
-
-    EXPECT_EQ(f.entry("a").lastError,
-              QStringLiteral("Penjualan ditolak server: jumlah, harga, atau total tidak sesuai.")
-                  + "\nDirectus response: " + body);
-}
-
 TEST(OutboxPusherTest, TheFailureTextKeepsOnlyTheStartOfALongServerAnswer)
 {
     Fixture f;
@@ -612,6 +597,41 @@ TEST(OutboxPusherTest, ASaleMeetsEachAnswerWhole)
             EXPECT_EQ(sent, "sale1:s1,s2");
         EXPECT_EQ(f.writer.calls.contains("later"), c.laterTried);
         EXPECT_EQ(f.dead.size(), c.deadNotices);
+    }
+}
+
+TEST(OutboxPusherTest, ASaleTheServerRefusesSaysWhyAndStaysOnTheDevice)
+{
+    const struct
+    {
+        const char *code;
+        int status;
+        QString head;
+    } cases[] = {
+        {"INVALID_SALE", 400,
+         QStringLiteral("Penjualan ditolak server: jumlah, harga, atau total tidak sesuai.")},
+        {"SALE_ALREADY_FINISHED", 409,
+         QStringLiteral("Pesanan ini sudah diselesaikan perangkat lain, jadi penjualan ini ditolak "
+                        "server. Datanya tetap tersimpan di perangkat ini.")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        SaleFixture f;
+        const QString body =
+            QStringLiteral(R"({"errors":[{"message":"x","extensions":{"code":"%1"}}]})")
+                .arg(QLatin1String(c.code));
+        f.answer = [&](const auto &) -> std::optional<SaleFixture::Mapped> {
+            throw HttpException(c.status, "Server menolak POST (HTTP).", body);
+        };
+        f.queueSale("sale1", {"s1", "s2"}, 1);
+
+        (void)f.pusher.drain();
+
+        for (const char *id : {"s1", "s2"}) {
+            const SyncOutboxData entry = f.entry(QString::fromLatin1(id));
+            EXPECT_EQ(entry.status, QStringLiteral("dead"));
+            EXPECT_EQ(entry.lastError, c.head + "\nDirectus response: " + body);
+        }
     }
 }
 

@@ -59,6 +59,12 @@ void fill(SyncStore &store)
     refuse("Customers", "create", 5400,
            QStringLiteral("Server menolak POST /items/Customers (HTTP 400)."));
     refuse("Stocks", "delete", 300, QString());
+    refuse("Orders", "create", 120,
+           QStringLiteral("Pesanan ini sudah diselesaikan perangkat lain, jadi penjualan ini "
+                          "ditolak server. Datanya tetap tersimpan di perangkat ini.\nDirectus "
+                          "response: {\"errors\":[{\"message\":\"The sale was already "
+                          "completed or voided\",\"extensions\":{\"code\":"
+                          "\"SALE_ALREADY_FINISHED\"}}]}"));
 }
 
 enum class Extra { None, Discard, Resync, Pushed, AwaitingMigration };
@@ -70,7 +76,7 @@ bool shoot(bool online, const QSize &size, const QString &path, Extra extra = Ex
     session.setMode(AppMode::Pro);
     session.enableAll();
     session.pending = SignedInContainer::count(18);
-    session.dead = SignedInContainer::count(3);
+    session.dead = SignedInContainer::count(4);
     session.connectivity->kinds = {online ? ConnectionKind::Wifi : ConnectionKind::None};
     ProviderContainer &container = session.container;
     auto db = std::make_shared<SyncDatabase>(
