@@ -74,7 +74,9 @@ struct Device : AuthStores<FakeHttpTransport>
             return jsonResponse(200, {{"data", {{"id", "cloud-" + std::to_string(created)}}}});
         });
         hooks.wipeLocal = [this] { return runAsync([this] { reset.wipeAll(); }); };
-        hooks.resetAndSeedDemo = [this] { return runAsync([this] { reset.wipeAll(); }); };
+        hooks.resetAndSeedDemo = [this](const DirectusUser &) {
+            return runAsync([this] { reset.wipeAll(); });
+        };
         hooks.demoAccount = [](DemoPackage) {
             return std::make_pair(QStringLiteral("lite@demo.id"), QStringLiteral("demo"));
         };
