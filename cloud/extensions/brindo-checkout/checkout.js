@@ -389,7 +389,8 @@ export async function completeCheckout(req, { services, database, getSchema }) {
     const schema = req.schema ?? (await getSchema());
     await ensureLedger(database);
 
-    // The server's one SQLite connection runs this transaction alone: checkouts never interleave.
+    // Sends of one checkout never interleave: the first claims its id (keptAnswer) and the
+    // others wait for its answer.
     return database.transaction(async (trx) => {
         const { tenant, role } = await callerIn(trx, accountability.user);
         const kept = await keptAnswer(trx, tenant, checkoutId);

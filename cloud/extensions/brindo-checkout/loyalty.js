@@ -2,16 +2,17 @@
 //
 // The programme, accounts, point events and request records live in collections no role can
 // reach through /items; only these actions read and write them, every query confined to the
-// caller's tenant (read from the caller's user record). Every write runs in one transaction,
-// which the server's single SQLite connection runs alone. "configure" and "enroll" keep their
-// first answer per request id: the same id again gets that answer and changes nothing.
+// caller's tenant (read from the caller's user record). Every write runs in one transaction that
+// holds the tenant's row, so a tenant's writes run one at a time. "configure" and "enroll" keep
+// their first answer per request id: the same id again gets that answer and changes nothing.
 // Errors answer {"errors": [{"message", "extensions": {"code"}}]}.
 
 import { randomUUID } from 'node:crypto';
 
 import { createError, ForbiddenError } from '@directus/errors';
 
-import { callerOf } from '../../lib/tenancy.mjs';
+import { isUuid } from '../../lib/engine.mjs';
+import { callerOf, lockTenant } from '../../lib/tenancy.mjs';
 import { RequestIdReused, settlementActions } from './settlement.js';
 
 const InvalidLoyaltyInput = createError(
@@ -121,6 +122,7 @@ async function keepAnswer(trx, tenant, action, requestId, answer) {
 // Runs write once per request id of the tenant, in one transaction.
 function once(ctx, action, requestId, write) {
     return ctx.database.transaction(async (trx) => {
+        await lockTenant(trx, ctx.tenant);
         const kept = await keptAnswer(trx, ctx.tenant, action, requestId);
         if (kept !== undefined) return kept;
         const answer = await write(trx);
@@ -130,7 +132,7 @@ function once(ctx, action, requestId, write) {
 }
 
 async function accountOf(db, tenant, id) {
-    if (typeof id !== 'string' || id === '') return null;
+    if (!isUuid(id)) return null;
     return db(ACCOUNTS).where({ subscription: tenant, id }).first();
 }
 
@@ -171,7 +173,9 @@ const actions = {
 
     async customer(ctx, body) {
         const customer = textOf(body, 'customer');
-        const row = await ctx.database(ACCOUNTS).where({ subscription: ctx.tenant, customer }).first();
+        const row =
+            isUuid(customer) &&
+            (await ctx.database(ACCOUNTS).where({ subscription: ctx.tenant, customer }).first());
         return row ? accountRecord(row) : null;
     },
 
@@ -239,9 +243,11 @@ const actions = {
         const customerId = textOf(body, 'customer');
         const branch = textOf(body, 'branch', { optional: true });
         return once(ctx, 'enroll', requestId, async (trx) => {
-            const customer = await trx('Customers')
-                .where({ subscription: ctx.tenant, id: customerId })
-                .first('id', 'phone', 'is_deleted');
+            const customer =
+                isUuid(customerId) &&
+                (await trx('Customers')
+                    .where({ subscription: ctx.tenant, id: customerId })
+                    .first('id', 'phone', 'is_deleted'));
             if (!customer || asBoolean(customer.is_deleted)) invalid('Unknown customer');
             const phone = String(customer.phone ?? '').trim();
             if (phone === '') invalid('The customer has no phone number');
@@ -256,8 +262,10 @@ const actions = {
                 .first('a.id');
             if (phoneTaken) invalid('Another member has this phone number');
             if (branch !== null) {
-                const own = await trx('Branches').where({ subscription: ctx.tenant, id: branch });
-                if (own.length === 0) invalid('Unknown branch');
+                const own =
+                    isUuid(branch) &&
+                    (await trx('Branches').where({ subscription: ctx.tenant, id: branch }).first('id'));
+                if (!own) invalid('Unknown branch');
             }
             const now = new Date().toISOString();
             const row = {

@@ -21,9 +21,15 @@ import {
     refused,
     roleOf,
 } from '../../lib/tenancy.mjs';
-import { businessCollections } from '../../tools/collections.mjs';
+import { isPostgres, isUuid } from '../../lib/engine.mjs';
+import { businessCollections, serverCollections } from '../../tools/collections.mjs';
 import { hiddenFields } from '../../tools/rights.mjs';
-import { ensureCounters, nextOrderNumber, shopDay } from '../brindo-checkout/ledger.js';
+import {
+    ensureCounters,
+    ensureLedger,
+    nextOrderNumber,
+    shopDay,
+} from '../brindo-checkout/ledger.js';
 
 // What the checks read again for every row of one transaction (a checkout writes a whole sale in
 // one): the caller, the branches they hold and the owners of referenced rows. Kept per
@@ -145,6 +151,7 @@ async function readOwnerOfRow(schema, collection, id, database) {
     if (!target) return null;
     const tenantField = collection === 'Subscriptions' ? target.primary : 'subscription';
     if (!target.fields[tenantField]) return null;
+    if (target.fields[target.primary]?.type === 'uuid' && !isUuid(String(id))) return null;
     const fields = target.fields.branch ? [tenantField, 'branch'] : [tenantField];
     const row = await database(collection).select(fields).where(target.primary, id).first();
     return row ? { tenant: String(row[tenantField]), branch: row.branch ?? null } : null;
@@ -204,12 +211,18 @@ async function checkBranches(schema, collection, payload, rows, caller, database
         throw refused('This account does not work in that branch.');
 }
 
-// The order a cashier's statement names by "entity_id": its cloud id or the device's id.
+// The order a cashier's statement names by "entity_id": its cloud id or the device's id. Locked
+// until the write ends, so that two writes judged against one sale never both pass.
 async function orderNamed(value, caller, database) {
     if (value === undefined || value === null || value === '') return null;
+    const key = String(value);
     const order = await database('Orders')
         .where({ subscription: caller.tenant })
-        .andWhere((q) => q.where('id', String(value)).orWhere('local_id', String(value)))
+        .andWhere((q) => {
+            q.where('local_id', key);
+            if (isUuid(key)) q.orWhere('id', key);
+        })
+        .forNoKeyUpdate()
         .first();
     const held = order ? await branchesOf(caller, database) : null;
     return order && held.has(String(order.branch)) ? order : null;
@@ -416,6 +429,23 @@ async function lookupIndexes(database) {
     }
 }
 
+// PostgreSQL makes a "float" field a 4-byte real, good for about seven digits: an item's average
+// cost would lose its fractions. SQLite's is a double; so is PostgreSQL's once widened.
+async function exactFloats(database) {
+    if (!isPostgres(database)) return;
+    const tables = [...businessCollections, ...serverCollections].map((c) => c.collection);
+    const narrow = await database('information_schema.columns')
+        .where({ table_schema: database.raw('current_schema()'), data_type: 'real' })
+        .whereIn('table_name', tables)
+        .select('table_name', 'column_name');
+    for (const { table_name: table, column_name: column } of narrow) {
+        await database.raw('ALTER TABLE ?? ALTER COLUMN ?? TYPE double precision', [
+            table,
+            column,
+        ]);
+    }
+}
+
 export default ({ filter, init }, { database }) => {
     const serverFields = async (payload, collection, keys, context) => {
         const caller = context.accountability;
@@ -446,8 +476,11 @@ export default ({ filter, init }, { database }) => {
         searchReadable(query, meta.collection, context),
     );
     init('app.before', async () => {
+        await exactFloats(database);
         await tenantTableKeys(database);
         await lookupIndexes(database);
+        // The order counters exist before two first orders could make them at once.
+        if (await database.schema.hasTable('Orders')) await ensureLedger(database);
     });
     init('routes.before', ({ app }) => {
         // Replacing a file's bytes writes them to disk before any right is checked; the app
