@@ -18,6 +18,7 @@ function exactNumber(text) {
 pg.types.setTypeParser(pg.types.builtins.INT8, exactNumber);
 pg.types.setTypeParser(pg.types.builtins.NUMERIC, exactNumber);
 
+// Of the server's own database when no connection is given.
 export const isPostgres = (knex) => getDatabaseClient(knex) === 'postgres';
 
 const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/i;

@@ -20,6 +20,7 @@ import {
     isDirectusError,
 } from '@directus/errors';
 
+import { inTenantTurn } from '../../lib/tenant-turns.mjs';
 import { roleOf } from '../../lib/tenancy.mjs';
 import { businessCollections } from '../../tools/collections.mjs';
 import { ensureLedger, keepAnswer, keptAnswer } from './ledger.js';
@@ -388,11 +389,11 @@ export async function completeCheckout(req, { services, database, getSchema }) {
     const hash = createHash('sha256').update(JSON.stringify(req.body.operations)).digest('hex');
     const schema = req.schema ?? (await getSchema());
     await ensureLedger(database);
+    const { tenant, role } = await callerIn(database, accountability.user);
 
     // Sends of one checkout never interleave: the first claims its id (keptAnswer) and the
     // others wait for its answer.
-    return database.transaction(async (trx) => {
-        const { tenant, role } = await callerIn(trx, accountability.user);
+    return inTenantTurn(tenant, () => database.transaction(async (trx) => {
         const kept = await keptAnswer(trx, tenant, checkoutId);
         if (kept?.hash === hash) return kept.answer;
         const replay = await answerOfCompletedSale(trx, tenant, checkoutId, operations, kept);
@@ -407,5 +408,5 @@ export async function completeCheckout(req, { services, database, getSchema }) {
         const answer = { order_number: await batch.orderNumberOfCheckout(), mappings };
         await keepAnswer(trx, tenant, checkoutId, hash, answer);
         return answer;
-    });
+    }));
 }

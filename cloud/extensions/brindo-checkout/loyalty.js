@@ -12,6 +12,7 @@ import { randomUUID } from 'node:crypto';
 import { createError, ForbiddenError } from '@directus/errors';
 
 import { isUuid } from '../../lib/engine.mjs';
+import { inTenantTurn } from '../../lib/tenant-turns.mjs';
 import { callerOf, lockTenant } from '../../lib/tenancy.mjs';
 import { RequestIdReused, settlementActions } from './settlement.js';
 
@@ -35,6 +36,9 @@ const PROGRAMS = 'LoyaltyPrograms';
 const ACCOUNTS = 'LoyaltyAccounts';
 const EVENTS = 'LoyaltyEvents';
 const REQUESTS = 'LoyaltyRequests';
+
+// The actions that write, in the tenant's turn.
+const WRITES = new Set(['configure', 'enroll', 'complete', 'void', 'void-pending']);
 
 const LEDGER_LIMIT = 100;
 const MEMBERS_LIMIT = 50;
@@ -296,5 +300,6 @@ export async function runLoyaltyAction(action, req, { database, services, getSch
     if (!isObject(body)) invalid('The body must be a JSON object');
     // The settlement actions write a sale under the caller's own permissions.
     const writer = { services, schema: req.schema ?? (await getSchema()), accountability: req.accountability };
-    return actions[action]({ ...caller, database, services, writer }, body);
+    const run = () => actions[action]({ ...caller, database, services, writer }, body);
+    return WRITES.has(action) ? inTenantTurn(caller.tenant, run) : run();
 }

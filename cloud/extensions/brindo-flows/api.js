@@ -21,6 +21,7 @@
 import { InvalidPayloadError } from '@directus/errors';
 
 import { isUuid } from '../../lib/engine.mjs';
+import { inTenantTurn } from '../../lib/tenant-turns.mjs';
 import { callerOf, lockTenant, peer, refused } from '../../lib/tenancy.mjs';
 
 const invalid = (reason) => new InvalidPayloadError({ reason });
@@ -107,7 +108,7 @@ async function deviceRegister(caller, body, { database, getSchema, services }) {
         branch,
     };
     const schema = await getSchema();
-    await database.transaction(async (trx) => {
+    await inTenantTurn(caller.tenant, () => database.transaction(async (trx) => {
         // One row per installation: a second registration at once waits for the first.
         await lockTenant(trx, caller.tenant);
         const devices = new services.ItemsService('PushDevices', { schema, knex: trx });
@@ -121,7 +122,7 @@ async function deviceRegister(caller, body, { database, getSchema, services }) {
         });
         if (known) await devices.updateOne(known.id, device);
         else await devices.createOne(device);
-    });
+    }));
     return { data: { installation_id: installation } };
 }
 
@@ -392,10 +393,10 @@ async function jobs(caller, body, context) {
         : {};
     // The tenant's job writes run one at a time: each finds a row by "local_id" before it
     // creates one.
-    return context.database.transaction(async (trx) => {
+    return inTenantTurn(caller.tenant, () => context.database.transaction(async (trx) => {
         await lockTenant(trx, caller.tenant);
         return write(new JobWriter(caller, context, trx), input);
-    });
+    }));
 }
 
 export default {
