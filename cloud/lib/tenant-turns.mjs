@@ -5,31 +5,41 @@
 
 import { isPostgres } from './engine.mjs';
 
-const turns = new Map(); // tenant -> { active, waiting: [resolve, ...] }
+export class TenantTurns {
+    // limits() answers {atOnce, pauseMs}: how many writes of a tenant run at once, and how long
+    // the next one waits after one ends.
+    constructor(limits) {
+        this.limits = limits;
+        this.turns = new Map(); // tenant -> { active, waiting: [resolve, ...] }
+    }
+
+    async run(tenant, work) {
+        const { atOnce, pauseMs } = this.limits();
+        const key = String(tenant);
+        let turn = this.turns.get(key);
+        if (!turn) {
+            turn = { active: 0, waiting: [] };
+            this.turns.set(key, turn);
+        }
+        if (turn.active < atOnce) turn.active += 1;
+        else await new Promise((resolve) => turn.waiting.push(resolve));
+        try {
+            return await work();
+        } finally {
+            const next = turn.waiting.shift();
+            // The turn passes to the next waiting write; the last one out forgets the tenant.
+            if (next) setTimeout(next, pauseMs);
+            else if (--turn.active === 0) this.turns.delete(key);
+        }
+    }
+}
 
 // PostgreSQL runs two of a tenant's writes side by side and keeps the rest of its connections
 // for everyone else. SQLite runs one transaction at a time anyway; between two of one tenant's
 // writes it leaves the connection free for a moment, long enough for another tenant's request
 // (a handful of short statements) to get through instead of waiting behind every write.
-const limits = () =>
-    isPostgres() ? { atOnce: 2, pauseMs: 0 } : { atOnce: 1, pauseMs: 60 };
+const serverTurns = new TenantTurns(() =>
+    isPostgres() ? { atOnce: 2, pauseMs: 0 } : { atOnce: 1, pauseMs: 60 },
+);
 
-export async function inTenantTurn(tenant, work) {
-    const { atOnce, pauseMs } = limits();
-    const key = String(tenant);
-    let turn = turns.get(key);
-    if (!turn) {
-        turn = { active: 0, waiting: [] };
-        turns.set(key, turn);
-    }
-    if (turn.active < atOnce) turn.active += 1;
-    else await new Promise((resolve) => turn.waiting.push(resolve));
-    try {
-        return await work();
-    } finally {
-        const next = turn.waiting.shift();
-        // The turn passes to the next waiting write; the last one out forgets the tenant.
-        if (next) setTimeout(next, pauseMs);
-        else if (--turn.active === 0) turns.delete(key);
-    }
-}
+export const inTenantTurn = (tenant, work) => serverTurns.run(tenant, work);
