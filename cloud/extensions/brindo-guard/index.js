@@ -381,6 +381,61 @@ function searchReadable(query, collection, { schema, accountability }) {
     return { ...rest, filter: query.filter ? { _and: [query.filter, search] } : search };
 }
 
+// PostgreSQL fails a query that compares a uuid field with anything but a uuid, where SQLite
+// finds no row (a device may filter by an id it has only locally, or by an empty branch). Such a
+// value becomes the nil uuid, which names no row on either engine, so the answer is the same.
+const NIL_UUID = '00000000-0000-0000-0000-000000000000';
+const COMPARED = new Set(['_eq', '_neq', '_in', '_nin']);
+const isPlain = (v) => typeof v === 'object' && v !== null && !Array.isArray(v);
+
+function uuidOrNil(value) {
+    if (value === null || value === undefined) return value;
+    if (typeof value === 'string' && (UUID.test(value) || value.startsWith('$'))) return value;
+    return NIL_UUID;
+}
+
+function comparedAsUuid(operator, value) {
+    if (operator === '_in' || operator === '_nin') {
+        const list = typeof value === 'string' ? value.split(',') : value;
+        return Array.isArray(list) ? list.map(uuidOrNil) : value;
+    }
+    return uuidOrNil(value);
+}
+
+function uuidFilter(filter, collection, schema) {
+    if (!isPlain(filter)) return filter;
+    const out = {};
+    for (const [key, value] of Object.entries(filter)) {
+        if ((key === '_and' || key === '_or') && Array.isArray(value)) {
+            out[key] = value.map((part) => uuidFilter(part, collection, schema));
+            continue;
+        }
+        const field = schema.collections[collection]?.fields[key];
+        if (!field || !isPlain(value)) {
+            out[key] = value;
+            continue;
+        }
+        const related = schema.relations.find(
+            (r) => r.collection === collection && r.field === key,
+        )?.related_collection;
+        const inner = {};
+        for (const [name, operand] of Object.entries(value)) {
+            if (COMPARED.has(name) && field.type === 'uuid')
+                inner[name] = comparedAsUuid(name, operand);
+            else if (!name.startsWith('_') && related)
+                Object.assign(inner, uuidFilter({ [name]: operand }, related, schema));
+            else inner[name] = operand;
+        }
+        out[key] = inner;
+    }
+    return out;
+}
+
+function uuidComparisons(query, collection, { schema }) {
+    if (!query.filter || !schema?.collections[collection]) return query;
+    return { ...query, filter: uuidFilter(query.filter, collection, schema) };
+}
+
 // A webhook flow hands a failed step's error back as its answer, with status 200.
 function flowFailure(body) {
     const errors = Array.isArray(body) ? body : [body];
@@ -473,7 +528,7 @@ export default ({ filter, init }, { database }) => {
         });
     }
     filter('items.query', (query, meta, context) =>
-        searchReadable(query, meta.collection, context),
+        uuidComparisons(searchReadable(query, meta.collection, context), meta.collection, context),
     );
     init('app.before', async () => {
         await exactFloats(database);
