@@ -268,7 +268,9 @@ const actions = {
             if (branch !== null) {
                 const own =
                     isUuid(branch) &&
-                    (await trx('Branches').where({ subscription: ctx.tenant, id: branch }).first('id'));
+                    (await trx('Branches')
+                        .where({ subscription: ctx.tenant, id: branch })
+                        .first('id'));
                 if (!own) invalid('Unknown branch');
             }
             const now = new Date().toISOString();

@@ -15,13 +15,13 @@
 
 import { isDirectusError } from '@directus/errors';
 
+import { isPostgres, isUuid } from '../../lib/engine.mjs';
 import {
     branchesOf as readBranches,
     callerOf as readCaller,
     refused,
     roleOf,
 } from '../../lib/tenancy.mjs';
-import { isPostgres, isUuid } from '../../lib/engine.mjs';
 import { businessCollections, serverCollections } from '../../tools/collections.mjs';
 import { hiddenFields } from '../../tools/rights.mjs';
 import {
