@@ -15,7 +15,7 @@
 #include "core/widgets/bd_use_case.h"
 #include "core/widgets/bd_table.h"
 #include "core/widgets/bd_text_field.h"
-#include "features/checkout/application/cart_notifier.h"
+#include "features/sale/application/cart_notifier.h"
 #include "features/customers/application/customer_actions.h"
 #include "features/customers/application/customer_providers.h"
 

@@ -9,7 +9,7 @@
 #include "core/providers/session_providers.h"
 #include "core/storage/memory_preferences.h"
 #include "features/settings/application/feature_flags.h"
-#include "features/settings/application/locale_controller.h"
+#include "features/common/application/locale_controller.h"
 #include "support/wait.h"
 
 #include <QLabel>
@@ -148,6 +148,7 @@ TEST_F(AppRouterTest, ViewShowsRegisteredPagesInTheShellAndPlaceholdersElsewhere
         (new QVBoxLayout(frame))->addWidget(pageArea);
         return frame;
     });
+    pages->setShellFallback(shellPlaceholderPage);
     container.overrideWithValue(routePageRegistryProvider, pages);
     signIn();
 

@@ -1,4 +1,4 @@
-#include "features/settings/presentation/order_attachment_page.h"
+#include "features/attachments/presentation/order_attachment_page.h"
 
 #include "app/router/route_page_registry.h"
 #include "core/navigation/app_shell.h"

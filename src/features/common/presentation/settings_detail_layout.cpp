@@ -1,4 +1,4 @@
-#include "features/settings/presentation/widgets/settings_detail_layout.h"
+#include "features/common/presentation/settings_detail_layout.h"
 
 #include "core/responsive/breakpoint_x.h"
 #include "core/theme/app_theme.h"

@@ -1,4 +1,4 @@
-#include "features/loyalty/domain/loyalty_record.h"
+#include "features/sale/domain/loyalty_record.h"
 
 #include "core/utils/json.h"
 

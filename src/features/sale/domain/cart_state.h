@@ -1,8 +1,8 @@
 #pragma once
 
-#include "features/checkout/domain/order_rules.h"
-#include "features/checkout/domain/cart_line.h"
-#include "features/checkout/domain/loyalty_selection.h"
+#include "features/sale/domain/order_rules.h"
+#include "features/sale/domain/cart_line.h"
+#include "features/sale/domain/loyalty_selection.h"
 
 #include <QHash>
 #include <QList>

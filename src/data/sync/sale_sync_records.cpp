@@ -1,4 +1,4 @@
-#include "features/checkout/data/sale_sync_records.h"
+#include "data/sync/sale_sync_records.h"
 
 #include "core/utils/app_constants.h"
 #include "core/utils/json.h"

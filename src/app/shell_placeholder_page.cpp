@@ -1,11 +1,11 @@
-#include "app/router/shell_placeholder_page.h"
+#include "app/shell_placeholder_page.h"
 
 #include "app/router/app_routes.h"
 #include "app/router/placeholder_page.h"
 #include "app/router/route_page_registry.h"
 #include "core/navigation/app_shell.h"
 #include "core/navigation/nav_menu.h"
-#include "core/navigation/shell_language.h"
+#include "features/common/application/shell_language.h"
 #include "core/navigation/tablet_workspace.h"
 
 QString shellPageTitle(const QString &path)

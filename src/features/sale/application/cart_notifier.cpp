@@ -1,8 +1,9 @@
-#include "features/checkout/application/cart_notifier.h"
+#include "features/sale/application/cart_notifier.h"
 
 #include "core/pro/app_mode_providers.h"
 #include "core/providers/database_providers.h"
 #include "core/providers/mirror_providers.h"
+#include "core/providers/session_providers.h"
 #include "core/utils/run_async.h"
 #include "data/local/daos/stock_dao.h"
 #include "data/local/tables/customer_supplier_tables.h"
@@ -418,6 +419,8 @@ const Provider<std::function<QFuture<bool>()>>
 
 const NotifierProvider<CartNotifier>
     cartProvider(QStringLiteral("cartProvider"), [](ProviderRef &ref) {
+        // One user's or tenant's cart never carries over to another.
+        ref.watch(accountScopeProvider);
         // Read at each check, never watched: only a change of account discards the cart.
         ProviderContainer *container = &ref.container();
         CartStockSource stock{

@@ -1,4 +1,4 @@
-#include "features/checkout/application/saved_orders.h"
+#include "features/transactions/application/saved_orders.h"
 
 #include "core/providers/future_reads.h"
 #include "core/providers/sync_service_providers.h"
@@ -6,10 +6,10 @@
 #include "core/utils/app_constants.h"
 #include "core/utils/run_async.h"
 #include "data/sync/sync_service.h"
-#include "features/checkout/application/cart_notifier.h"
+#include "features/sale/application/cart_notifier.h"
 #include "features/checkout/application/checkout_repository_provider.h"
 #include "features/checkout/data/checkout_repository.h"
-#include "features/products/data/write_support.h"
+#include "features/common/data/write_support.h"
 #include "features/transactions/application/transaction_providers.h"
 #include "features/transactions/data/transaction_repository.h"
 

@@ -1,4 +1,4 @@
-#include "features/settings/application/locale_controller.h"
+#include "features/common/application/locale_controller.h"
 
 #include "core/providers/app_providers.h"
 #include "core/storage/preferences.h"

@@ -1,7 +1,14 @@
 #include "app/router/route_page_registry.h"
 
+#include "app/shell_placeholder_page.h"
 #include "app/splash_page.h"
 #include "core/navigation/app_nav_shell.h"
+#include "core/navigation/feature_views.h"
+#include "features/jobs/presentation/job_detail_page.h"
+#include "features/loyalty/presentation/loyalty_member_card.h"
+#include "features/loyalty/presentation/loyalty_members_page.h"
+#include "features/production/presentation/product_production_page.h"
+#include "features/transactions/presentation/transaction_detail_page.h"
 #include "features/account/presentation/account_page.h"
 #include "features/account/presentation/business_profile_page.h"
 #include "features/account/presentation/password_change_page.h"
@@ -13,7 +20,7 @@
 #include "features/categories/presentation/categories_page.h"
 #include "features/checkout/presentation/order_completed_page.h"
 #include "features/checkout/presentation/payment_page.h"
-#include "features/checkout/presentation/saved_orders_page.h"
+#include "features/transactions/presentation/saved_orders_page.h"
 #include "features/customers/presentation/customers_page.h"
 #include "features/dining_tables/presentation/dining_table_settings_page.h"
 #include "features/dining_tables/presentation/dining_tables_page.h"
@@ -27,6 +34,7 @@
 #include "features/loyalty/presentation/loyalty_settings_page.h"
 #include "features/manage/presentation/manage_page.h"
 #include "features/operations/presentation/operations_page.h"
+#include "features/pos/presentation/pos_catalog_view.h"
 #include "features/pos/presentation/pos_page.h"
 #include "features/production/presentation/production_page.h"
 #include "features/pro/presentation/pro_upgrade_wizard_page.h"
@@ -34,12 +42,13 @@
 #include "features/purchase/presentation/purchase_page.h"
 #include "features/reports/presentation/report_page.h"
 #include "features/self_order/presentation/self_order_inbox_page.h"
+#include "features/self_order/presentation/self_order_qr_sheet.h"
 #include "features/self_order/presentation/self_order_settings_page.h"
 #include "features/onboarding/presentation/onboarding_carousel_page.h"
 #include "features/settings/presentation/app_update_page.h"
 #include "features/settings/presentation/language_page.h"
 #include "features/settings/presentation/notification_settings_page.h"
-#include "features/settings/presentation/order_attachment_page.h"
+#include "features/attachments/presentation/order_attachment_page.h"
 #include "features/settings/presentation/payment_methods_page.h"
 #include "features/settings/presentation/printer_page.h"
 #include "features/settings/presentation/receipt_format_page.h"
@@ -52,6 +61,8 @@
 #include "features/suppliers/presentation/suppliers_page.h"
 #include "features/transactions/presentation/transactions_page.h"
 #include "features/units/presentation/units_page.h"
+
+namespace {
 
 void registerAppPages(RoutePageRegistry &registry)
 {
@@ -135,4 +146,43 @@ void registerAppPages(RoutePageRegistry &registry)
                  SelfOrderSettingsPage::shellPage);
     // The pages of the other routes register here as they are built; until then a shell route
     // shows its title in the page scaffold.
+    registry.setShellFallback(shellPlaceholderPage);
 }
+
+} // namespace
+
+const Provider<std::shared_ptr<RoutePageRegistry>>
+    routePageRegistryProvider(QStringLiteral("routePageRegistryProvider"), [](ProviderRef &) {
+        auto registry = std::make_shared<RoutePageRegistry>();
+        registerAppPages(*registry);
+        return registry;
+    });
+
+const Provider<std::shared_ptr<FeatureViews>>
+    featureViewsProvider(QStringLiteral("featureViewsProvider"), [](ProviderRef &) {
+        auto views = std::make_shared<FeatureViews>();
+        views->loyaltyMemberCard = [](ProviderContainer &container, const QString &customerId,
+                                      bool canEnrol) -> QWidget * {
+            LoyaltyMemberCardOptions options;
+            options.customerId = customerId;
+            options.readOnly = !canEnrol;
+            return new LoyaltyMemberCard(container, options);
+        };
+        views->loyaltyMembersPage = [](ProviderContainer &container) {
+            return new LoyaltyMembersPage(container);
+        };
+        views->transactionDetailPage = [](ProviderContainer &container, const QString &orderId) {
+            return new TransactionDetailPage(container, orderId);
+        };
+        views->jobDetailPage = [](ProviderContainer &container, const QString &orderId) {
+            return new JobDetailPage(container, orderId);
+        };
+        views->productProductionPage = [](ProviderContainer &container, const QString &productId) {
+            return new ProductProductionPage(container, productId);
+        };
+        views->categoryBar = [](ProviderContainer &container) {
+            return new PosCategoryBar(container, false);
+        };
+        views->selfOrderQrSheet = showSelfOrderQrSheet;
+        return views;
+    });

@@ -1,4 +1,4 @@
-#include "features/checkout/presentation/saved_orders_page.h"
+#include "features/transactions/presentation/saved_orders_page.h"
 
 #include "app/router/app_router.h"
 #include "core/navigation/app_shell.h"
@@ -15,10 +15,10 @@
 #include "core/widgets/bd_icon_button.h"
 #include "core/widgets/bd_icons.h"
 #include "core/widgets/bd_snackbar.h"
-#include "features/checkout/application/saved_orders.h"
-#include "features/checkout/domain/order_rules.h"
+#include "features/transactions/application/saved_orders.h"
+#include "features/sale/domain/order_rules.h"
 #include "features/checkout/domain/receipt_line.h"
-#include "features/checkout/presentation/saved_orders_sheet.h"
+#include "features/transactions/presentation/saved_orders_sheet.h"
 #include "features/transactions/application/transaction_providers.h"
 
 #include <QApplication>

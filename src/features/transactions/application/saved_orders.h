@@ -2,7 +2,7 @@
 
 #include "core/providers/future_notifier.h"
 #include "core/providers/provider_container.h"
-#include "features/checkout/domain/cart_state.h"
+#include "features/sale/domain/cart_state.h"
 
 #include <QFuture>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "data/local/local_reset_service.h"
+#include "data/sync/local_reset_service.h"
 
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/providers/provider_container.h"
-#include "features/checkout/domain/cart_state.h"
+#include "features/sale/domain/cart_state.h"
 
 #include <QFuture>
 

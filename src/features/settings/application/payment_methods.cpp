@@ -1,4 +1,4 @@
-#include "features/checkout/application/payment_methods.h"
+#include "features/settings/application/payment_methods.h"
 
 #include "core/providers/cloud_read_providers.h"
 #include "core/providers/connectivity_providers.h"
@@ -9,10 +9,25 @@
 #include "data/cloud_read/cloud_first.h"
 #include "data/cloud_read/cloud_read_api.h"
 #include "data/local/daos/setting_dao.h"
-#include "features/checkout/domain/checkout_rules.h"
 #include "features/settings/data/settings_cloud_repository.h"
 
+#include <QStringList>
+
 #include <algorithm>
+
+namespace {
+
+// The fixed methods first, in their own order; the others after them.
+int paymentMethodRank(const QString &name)
+{
+    static const QStringList fixed{QStringLiteral("cash"), QStringLiteral("debit"),
+                                   QStringLiteral("credit"), QStringLiteral("qris"),
+                                   QStringLiteral("transfer")};
+    const qsizetype at = fixed.indexOf(name);
+    return at < 0 ? int(fixed.size()) : int(at);
+}
+
+} // namespace
 
 const NotifierProvider<FutureNotifier<QList<SettingPaymentMethod>>> activePaymentMethodsProvider(
     QStringLiteral("activePaymentMethodsProvider"),
@@ -42,8 +57,7 @@ QList<SettingPaymentMethod> sorted(const QList<SettingPaymentMethod> &methods)
     QList<SettingPaymentMethod> ordered = methods;
     std::stable_sort(ordered.begin(), ordered.end(),
                      [](const SettingPaymentMethod &a, const SettingPaymentMethod &b) {
-                         return CheckoutRules::paymentMethodRank(a.name)
-                                < CheckoutRules::paymentMethodRank(b.name);
+                         return paymentMethodRank(a.name) < paymentMethodRank(b.name);
                      });
     return ordered;
 }

@@ -1,4 +1,4 @@
-#include "tour/core/tour_controller.h"
+#include "tour/tour_controller.h"
 
 #include "tour/widgets/tour_overlay.h"
 

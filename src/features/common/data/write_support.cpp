@@ -1,4 +1,4 @@
-#include "features/products/data/write_support.h"
+#include "features/common/data/write_support.h"
 
 #include "core/utils/app_exception.h"
 #include "core/utils/id_gen.h"

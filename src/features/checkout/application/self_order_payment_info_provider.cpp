@@ -1,4 +1,4 @@
-#include "features/self_order/application/self_order_payment_info_provider.h"
+#include "features/checkout/application/self_order_payment_info_provider.h"
 
 #include "core/providers/cloud_read_providers.h"
 #include "core/providers/future_reads.h"

@@ -1,7 +1,7 @@
-#include "core/navigation/shell_language.h"
+#include "features/common/application/shell_language.h"
 
 #include "core/l10n/app_text.h"
-#include "features/settings/application/locale_controller.h"
+#include "features/common/application/locale_controller.h"
 
 QString shellLanguage(ProviderContainer &container)
 {

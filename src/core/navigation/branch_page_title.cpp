@@ -1,4 +1,4 @@
-#include "features/common/presentation/branch_page_title.h"
+#include "core/navigation/branch_page_title.h"
 
 #include "app/router/route_page_registry.h"
 #include "core/navigation/app_shell.h"

@@ -1,4 +1,4 @@
-#include "features/checkout/domain/cart_line.h"
+#include "features/sale/domain/cart_line.h"
 
 #include "core/utils/money.h"
 

@@ -1,4 +1,4 @@
-#include "features/checkout/presentation/saved_orders_sheet.h"
+#include "features/transactions/presentation/saved_orders_sheet.h"
 
 #include "core/providers/table_watch.h"
 #include "core/responsive/breakpoint_x.h"
@@ -18,9 +18,9 @@
 #include "core/widgets/bd_skeleton.h"
 #include "core/widgets/bd_snackbar.h"
 #include "core/widgets/bd_top_bar_action.h"
-#include "features/checkout/application/cart_notifier.h"
-#include "features/checkout/application/saved_orders.h"
-#include "features/checkout/domain/order_rules.h"
+#include "features/sale/application/cart_notifier.h"
+#include "features/transactions/application/saved_orders.h"
+#include "features/sale/domain/order_rules.h"
 #include "features/checkout/domain/receipt_line.h"
 #include "features/transactions/application/transaction_providers.h"
 
