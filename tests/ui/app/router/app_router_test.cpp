@@ -3,6 +3,7 @@
 #include "app/router/app_router_view.h"
 #include "app/router/placeholder_page.h"
 #include "app/router/route_page_registry.h"
+#include "app/shell_placeholder_page.h"
 #include "core/navigation/app_shell.h"
 #include "core/pro/app_mode_providers.h"
 #include "core/providers/app_providers.h"
