@@ -145,7 +145,7 @@ TEST(CloudCollectionsTest, EveryLocalColumnIsMirroredOrTheDevicesOwn)
         for (const CloudField &field : collection.fields) {
             if (!field.isKept())
                 continue;
-            EXPECT_GE(table->columnIndex(QLatin1StringView(field.column)), 0) << field.column;
+            EXPECT_GE(table->columnIndex(QString::fromLatin1(field.column)), 0) << field.column;
             EXPECT_FALSE(filled.contains(QString::fromLatin1(field.column))) << field.column;
             filled.insert(QString::fromLatin1(field.column));
         }

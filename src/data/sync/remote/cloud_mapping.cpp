@@ -144,7 +144,7 @@ ColumnValues mirrorColumns(const CloudCollection &collection, const Json &row)
     for (const CloudField &spec : collection.fields) {
         if (!spec.isKept() || spec.read == CloudRead::Key)
             continue;
-        const int index = table.columnIndex(QLatin1StringView(spec.column));
+        const int index = table.columnIndex(QString::fromLatin1(spec.column));
         columns.append(
             {index, QLatin1StringView(table.columns[index].name), pulledValue(spec, row)});
     }
@@ -186,7 +186,7 @@ Json payloadOf(const CloudCollection &collection, const ColumnValues &columns, b
         // The recorder gives every record its branch.
         if (spec.related && qstrcmp(spec.related, "Branches") == 0)
             continue;
-        const int index = table.columnIndex(QLatin1StringView(spec.column));
+        const int index = table.columnIndex(QString::fromLatin1(spec.column));
         const ColumnInfo &column = table.columns[index];
         if (const ColumnValue *value = given(index))
             payload[spec.name] = sentValue(spec, column, value->value);
