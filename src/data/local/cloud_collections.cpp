@@ -395,7 +395,7 @@ const std::array<CloudCollection, 26> kCollections = {{
 
 const TableInfo *CloudCollection::table() const
 {
-    return tableName ? Schema::findTable(QLatin1StringView(tableName)) : nullptr;
+    return tableName ? Schema::findTable(QString::fromLatin1(tableName)) : nullptr;
 }
 
 const CloudField *CloudCollection::findField(QAnyStringView fieldName) const

@@ -82,10 +82,18 @@ RemoteCollectionSource::RemoteCollectionSource(DirectusClient &client,
                                                const CloudCollection &declaration, bool includeCost,
                                                std::optional<QString> fields)
     : m_client(client)
-    , m_declaration(declaration)
+    , m_declaration(&declaration)
     , m_collection(QString::fromLatin1(declaration.name))
     , m_fields(fields ? *fields : declaration.fieldList(includeCost))
     , m_fkRefs(CloudMapping::fkRefsOf(declaration))
+{}
+
+RemoteCollectionSource::RemoteCollectionSource(DirectusClient &client, QString collection,
+                                               QString fields, QList<ForeignKeyRef> fkRefs)
+    : m_client(client)
+    , m_collection(std::move(collection))
+    , m_fields(std::move(fields))
+    , m_fkRefs(std::move(fkRefs))
 {}
 
 std::optional<QString> RemoteCollectionSource::localTableOf(const QString &collection)
@@ -103,8 +111,8 @@ std::optional<QString> RemoteCollectionSource::localTableOf(const QString &colle
 void RemoteCollectionSource::upsertRow(DatabaseConnection &db, const QString &key,
                                        const Json &row) const
 {
-    CloudMapping::upsertMirrored(db, m_declaration, key,
-                                 CloudMapping::mirrorColumns(m_declaration, row));
+    CloudMapping::upsertMirrored(db, declaration(), key,
+                                 CloudMapping::mirrorColumns(declaration(), row));
 }
 
 void RemoteCollectionSource::pull(DatabaseContext &db, SyncStore &store, const QString &tenantId,

@@ -65,9 +65,12 @@ protected:
     // fields out of the read. fields replaces the declared field list where given.
     RemoteCollectionSource(DirectusClient &client, const CloudCollection &declaration,
                            bool includeCost = true, std::optional<QString> fields = std::nullopt);
+    // A source outside the declarations, which brings its own upsertRow.
+    RemoteCollectionSource(DirectusClient &client, QString collection, QString fields,
+                           QList<ForeignKeyRef> fkRefs);
 
     [[nodiscard]] DirectusClient &client() const { return m_client; }
-    [[nodiscard]] const CloudCollection &declaration() const { return m_declaration; }
+    [[nodiscard]] const CloudCollection &declaration() const { return *m_declaration; }
     // Work on the planned rows that may wait on the network, done before the batch's
     // transaction opens; a throw there writes nothing.
     virtual void prepareRows(CloudRows &rows) const;
@@ -76,7 +79,7 @@ protected:
 
 private:
     DirectusClient &m_client;
-    const CloudCollection &m_declaration;
+    const CloudCollection *m_declaration = nullptr;
     QString m_collection;
     QString m_fields;
     QList<ForeignKeyRef> m_fkRefs;
