@@ -6,7 +6,9 @@
 // each other's page cache at every commit, which no till does); each iteration times both, and
 // the counters give their means and the ratio. Shops are built on first use (the largest takes some
 // minutes and a few gigabytes in the temp folder). BRINDO_BENCH_HISTORY_SIZES=10000,200000 limits
-// the sizes.
+// the sizes. ProSale is the same sale in pro on a till that queues its writes (not writing to the
+// cloud directly): the second commit, to the outbox of the sync database, is timed with it, and
+// its floor writes the same business rows and the same outbox rows to two files.
 
 #include "bare_sqlite.h"
 #include "bench_fixture.h"
@@ -21,12 +23,17 @@
 #include "data/local/daos/statement_dao.h"
 #include "data/local/daos/stock_balance.h"
 #include "data/local/daos/stock_dao.h"
+#include "data/sync/pending_sync_writes.h"
+#include "data/sync/sync_database.h"
+#include "data/sync/sync_recorder.h"
+#include "data/sync/sync_store.h"
 #include "features/checkout/data/checkout_repository.h"
 #include "features/checkout/domain/cart_state.h"
 #include "features/reports/data/report_repository.h"
 #include "features/reports/domain/report_period.h"
 #include "history_shop.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -34,6 +41,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -181,6 +189,46 @@ private:
         *m_statement;
 };
 
+// The outbox rows of one sale with SQLite's C API alone, in a transaction of their own, on a
+// sync database file of the floor's.
+class BareOutbox final : public BareSqlite
+{
+public:
+    BareOutbox(const QString &path, DatabaseConnection &app)
+        : BareSqlite(path)
+    {
+        for (const char *pragma : {"journal_mode", "synchronous"}) {
+            const QString value =
+                app.scalar(QStringLiteral("PRAGMA %1").arg(QString::fromLatin1(pragma))).toText();
+            exec(QByteArray("PRAGMA ") + pragma + " = " + value.toUtf8());
+        }
+        sqlite3_busy_timeout(handle(), 5000);
+        m_insert = prepare("INSERT INTO sync_outbox (id, collection, op, local_pk, payload, branch,"
+                           " created_at, checkout_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    }
+    // rows: (collection, op, local pk, payload) of the sale, as the application queued them.
+    void queue(const QList<QList<QByteArray>> &rows, const QByteArray &sale)
+    {
+        exec("BEGIN IMMEDIATE");
+        const qint64 now = DateX::nowUnix();
+        int n = 0;
+        for (const QList<QByteArray> &row : rows) {
+            reset(m_insert);
+            text(m_insert, 1, sale + "-" + QByteArray::number(n++));
+            for (int column = 0; column < 4; ++column)
+                text(m_insert, 2 + column, row[column]);
+            text(m_insert, 6, "branch-bench");
+            sqlite3_bind_int64(m_insert, 7, now);
+            text(m_insert, 8, sale);
+            sqlite3_step(m_insert);
+        }
+        exec("COMMIT");
+    }
+
+private:
+    sqlite3_stmt *m_insert;
+};
+
 QString indexesOf(DatabaseConnection &c)
 {
     return c
@@ -236,22 +284,59 @@ struct RowMarks
     QList<qint64> marks;
 };
 
+// The mean milliseconds of the application and of its floor over n runs, and their ratio.
+void countTimes(benchmark::State &state, double app, double floor, qint64 n)
+{
+    state.counters["app_ms"] = app / double(n);
+    state.counters["floor_ms"] = floor / double(n);
+    state.counters["ratio"] = floor > 0 ? app / floor : 0;
+}
+
+// The shop of one size with its data-access objects, and the floor's copy of it; forget()
+// takes out again the rows a run added to both.
+struct SaleShop
+{
+    explicit SaleShop(int orders)
+        : folder(folderOf(orders))
+        , db(folder)
+        , orderDao(db)
+        , stock(db)
+        , production(db)
+        , marks(db.connection())
+        , floorFile(floorCopyOf(folder))
+        , floorMarks(marksOf(floorFile))
+        , till(floorFile, db.connection())
+    {}
+
+    static RowMarks marksOf(const QString &file)
+    {
+        DatabaseConnection floorDb(file);
+        return RowMarks(floorDb);
+    }
+
+    void forget()
+    {
+        marks.forget(db.connection());
+        DatabaseConnection floorDb(floorFile);
+        floorMarks.forget(floorDb);
+    }
+
+    QString folder;
+    AppDatabase db;
+    OrderDao orderDao;
+    StockDao stock;
+    ProductionDao production;
+    RowMarks marks;
+    QString floorFile;
+    RowMarks floorMarks;
+    BareTill till;
+};
+
 void BM_Sale(benchmark::State &state)
 {
-    const int orders = int(state.range(0));
-    const QString folder = folderOf(orders);
-    AppDatabase db(folder);
-    OrderDao orderDao(db);
-    StockDao stock(db);
-    ProductionDao production(db);
-    CheckoutRepository repository({.orders = orderDao, .stock = stock, .production = production});
-    const RowMarks marks(db.connection());
-    const QString floorFile = floorCopyOf(folder);
-    const RowMarks floorMarks = [&] {
-        DatabaseConnection floorDb(floorFile);
-        return RowMarks(floorDb);
-    }();
-    BareTill till(floorFile, db.connection());
+    SaleShop shop(int(state.range(0)));
+    CheckoutRepository repository(
+        {.orders = shop.orderDao, .stock = shop.stock, .production = shop.production});
     double app = 0;
     double floor = 0;
     qint64 n = 0;
@@ -261,16 +346,73 @@ void BM_Sale(benchmark::State &state)
             cartOf(n), 1'000'000, QStringLiteral("cash"), QStringLiteral("acc-cash")));
         app += millisecondsSince(start);
         const Clock::time_point bare = Clock::now();
-        till.sale(n + 1'000'000);
+        shop.till.sale(n + 1'000'000);
         floor += millisecondsSince(bare);
         ++n;
     }
-    state.counters["app_ms"] = app / double(n);
-    state.counters["floor_ms"] = floor / double(n);
-    state.counters["ratio"] = floor > 0 ? app / floor : 0;
-    marks.forget(db.connection());
-    DatabaseConnection floorDb(floorFile);
-    floorMarks.forget(floorDb);
+    countTimes(state, app, floor, n);
+    shop.forget();
+}
+
+// A sync database folder beside the shop, emptied of earlier runs' entries.
+QString syncFolderOf(const QString &folder, const char *name)
+{
+    const QString path = QDir(folder).filePath(QString::fromLatin1(name));
+    QDir().mkpath(path);
+    SyncDatabase db(path);
+    db.connection().execute(QStringLiteral("DELETE FROM sync_outbox"));
+    return path;
+}
+
+void BM_ProSale(benchmark::State &state)
+{
+    SaleShop shop(int(state.range(0)));
+    SyncDatabase syncDb(syncFolderOf(shop.folder, "pro-sync"));
+    SyncStore store(syncDb);
+    // The sale keeps its writes beside it until the outbox holds them, as the application does.
+    PendingSyncWrites pending(shop.db, store);
+    (void)pending.repair();
+    auto recorder =
+        std::make_shared<SyncRecorder>(store, QStringLiteral("branch-bench"),
+                                       SyncRecorder::Signals{}, nullptr, false, false, &pending);
+    CheckoutRepository repository({.orders = shop.orderDao,
+                                   .stock = shop.stock,
+                                   .production = shop.production,
+                                   .recorder = recorder,
+                                   .isPro = true});
+    const QString floorSync = syncFolderOf(shop.folder, "pro-sync-floor");
+    BareOutbox outbox(QDir(floorSync).filePath(QString::fromLatin1(SyncDatabaseFile::fileName)),
+                      syncDb.connection());
+    double app = 0;
+    double floor = 0;
+    qint64 n = 0;
+    qint64 queued = 0;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        benchmark::DoNotOptimize(repository.completeSale(
+            cartOf(n), 1'000'000, QStringLiteral("cash"), QStringLiteral("acc-cash")));
+        app += millisecondsSince(start);
+        // The floor queues what the sale queued.
+        QList<QList<QByteArray>> rows;
+        for (const ResultRow &row : syncDb.connection().select(
+                 QStringLiteral("SELECT collection, op, local_pk, payload FROM sync_outbox"
+                                " WHERE rowid > ? ORDER BY rowid"),
+                 {queued})) {
+            rows << QList<QByteArray>{row.at(0).toText().toUtf8(), row.at(1).toText().toUtf8(),
+                                      row.at(2).toText().toUtf8(), row.at(3).toText().toUtf8()};
+        }
+        queued = syncDb.connection()
+                     .scalar(QStringLiteral("SELECT COALESCE(MAX(rowid), 0) FROM sync_outbox"))
+                     .toInt();
+        const Clock::time_point bare = Clock::now();
+        shop.till.sale(n + 1'000'000);
+        outbox.queue(rows, "bare-" + QByteArray::number(n));
+        floor += millisecondsSince(bare);
+        ++n;
+    }
+    countTimes(state, app, floor, n);
+    shop.forget();
+    shop.db.connection().execute(QStringLiteral("DELETE FROM pending_sync_writes WHERE 1"));
 }
 
 void BM_BestSellerBalance(benchmark::State &state)
@@ -367,6 +509,9 @@ int main(int argc, char **argv)
 {
     for (const int size : sizes()) {
         benchmark::RegisterBenchmark("Sale", BM_Sale)->Arg(size)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("ProSale", BM_ProSale)
+            ->Arg(size)
+            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("BestSellerBalance", BM_BestSellerBalance)
             ->Arg(size)
             ->Unit(benchmark::kMicrosecond);

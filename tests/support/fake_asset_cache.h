@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QImage>
 #include <QMutex>
+#include <QPainter>
 #include <QStringList>
 
 // Serves cloud files by address from memory; an unknown address fails as a download would.
@@ -31,6 +32,25 @@ public:
     {
         QImage image(size, QImage::Format_ARGB32);
         image.fill(color);
+        putImage(fileId, image);
+    }
+
+    // A picture four times as wide as it is high: red, green and blue stripes of a quarter, a
+    // half and a quarter of its width. A tile that covers its box shows only the green middle.
+    void putWidePicture(const QString &fileId)
+    {
+        QImage image(400, 100, QImage::Format_RGB32);
+        image.fill(QColor(0, 255, 0));
+        QPainter painter(&image);
+        painter.fillRect(0, 0, 100, 100, QColor(255, 0, 0));
+        painter.fillRect(300, 0, 100, 100, QColor(0, 0, 255));
+        painter.end();
+        putImage(fileId, image);
+    }
+
+    // The image as a PNG file under the file id.
+    void putImage(const QString &fileId, const QImage &image)
+    {
         QByteArray bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);

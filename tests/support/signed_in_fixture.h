@@ -9,6 +9,7 @@
 #include "support/test_database.h"
 #include "core/providers/connectivity_providers.h"
 #include "core/providers/session_providers.h"
+#include "core/providers/sync_service_providers.h"
 #include "core/providers/sync_status_providers.h"
 #include "core/storage/memory_preferences.h"
 #include "features/onboarding/application/main_navigation_tour_controller.h"
@@ -80,6 +81,7 @@ public:
             connectivityWatcherProvider, connectivity);
         readFrom(pendingSyncCountProvider, pending);
         readFrom(deadSyncCountProvider, dead);
+        readFrom(unqueuedWritesRepairProvider, repaired);
         readFrom(accessibleBranchesProvider, branches);
         readFrom(incomingSelfOrderCountSourceProvider, incoming);
         readFrom(occupiedTableCountSourceProvider, occupied);
@@ -149,6 +151,7 @@ public:
         std::make_shared<FakeConnectivityWatcher>();
     std::shared_ptr<FutureNotifier<int>> pending = count(0);
     std::shared_ptr<FutureNotifier<int>> dead = count(0);
+    std::shared_ptr<FutureNotifier<int>> repaired = count(0);
     std::shared_ptr<FutureNotifier<QList<Branch>>> branches =
         std::make_shared<FutureNotifier<QList<Branch>>>(AsyncValue<QList<Branch>>::data({}));
     std::shared_ptr<CountSource> incoming = count(0);

@@ -10,6 +10,7 @@
 #include "core/pro/branch_providers.h"
 #include "core/providers/pro_default_data_bootstrap_providers.h"
 #include "core/providers/session_providers.h"
+#include "core/providers/sync_service_providers.h"
 #include "core/providers/sync_status_providers.h"
 #include "core/responsive/breakpoint_x.h"
 #include "core/theme/app_theme.h"
@@ -151,6 +152,10 @@ void AppNavShell::keepServicesAlive()
         pendingSyncCountProvider, this, [](const auto &) {});
     m_listeners << m_container.listen<std::shared_ptr<FutureNotifier<int>>>(
         deadSyncCountProvider, this, [](const auto &) {});
+    // Queues, once at the start of a pro session, the writes a crash or a failed queue write
+    // left stored here but out of the outbox.
+    m_listeners << m_container.listen<std::shared_ptr<FutureNotifier<int>>>(
+        unqueuedWritesRepairProvider, this, [](const auto &) {});
 }
 
 void AppNavShell::branchChanged(const std::optional<QString> &next)

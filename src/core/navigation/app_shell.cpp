@@ -20,6 +20,8 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int branchSelectorMaxWidth = 320;
@@ -425,6 +427,26 @@ void AppShell::buildTopBar()
         m_accountAction = new AppBarAccountAction(m_container, m_topBar);
         m_topRow->addWidget(m_accountAction);
     }
+    fitPhoneTitle();
+}
+
+void AppShell::fitPhoneTitle()
+{
+    auto *title = m_topBar->findChild<BdElidedLabel *>(QStringLiteral("titleLine"),
+                                                       Qt::FindDirectChildrenOnly);
+    if (!title || m_frame.tablet)
+        return;
+    const QMargins margins = m_topRow->contentsMargins();
+    int others = margins.left() + margins.right();
+    for (int i = 0; i < m_topRow->count(); ++i) {
+        QWidget *widget = m_topRow->itemAt(i)->widget();
+        if (!widget || widget == title || widget->isHidden())
+            continue;
+        others += widget->minimumSizeHint().width() + std::max(0, m_topRow->spacing());
+    }
+    // The window's width: the shell's own may be held wider by the minimum set here before.
+    const int room = std::max(0, window()->width() - others);
+    title->setMinimumWidth(std::min(title->sizeHint().width(), room));
 }
 
 void AppShell::placeOverlays()
@@ -450,10 +472,12 @@ void AppShell::placeOverlays()
 void AppShell::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (m_builtTablet != isTabletWindow(this))
+    if (m_builtTablet != isTabletWindow(this)) {
         rebuild();
-    else
+    } else {
+        fitPhoneTitle();
         placeOverlays();
+    }
 }
 
 void AppShell::showEvent(QShowEvent *event)

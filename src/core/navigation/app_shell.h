@@ -93,6 +93,9 @@ protected:
 private:
     void rebuild();
     void buildTopBar();
+    // On phones the page's title keeps its whole width while the row allows it; the actions
+    // beside it cut their labels first.
+    void fitPhoneTitle();
     void placeOverlays();
     void leadingPressed();
 

@@ -283,16 +283,24 @@ void MobilePrimaryNavigation::ensureSelectedCentered()
     QTimer::singleShot(0, this, [this, index = m_selected] {
         if (!isVisible() || index >= m_items.size())
             return;
-        const QScrollBar *shownBar = m_scroll->horizontalScrollBar();
         const int w = qRound(cellWidth());
         const int left = index * w;
         const int right = left + w;
-        const int shown = shownBar->value();
+        const int shown = m_scroll->horizontalScrollBar()->value();
         if (left < shown)
             scrollTo(left);
         else if (right > shown + width())
-            scrollTo(std::min(right - width(), shownBar->maximum()));
+            scrollTo(wholeCellOffset(right - width()));
     });
+}
+
+int MobilePrimaryNavigation::wholeCellOffset(int offset) const
+{
+    // Moving by itself, the bar stops with a whole cell at its left edge, so no label is cut
+    // there; only at the end of the row does the left cell give way to a whole right one.
+    const int w = std::max(1, qRound(cellWidth()));
+    const int cells = (std::max(0, offset) + w - 1) / w;
+    return std::min(cells * w, m_scroll->horizontalScrollBar()->maximum());
 }
 
 void MobilePrimaryNavigation::tap(int index)

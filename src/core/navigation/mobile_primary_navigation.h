@@ -69,6 +69,8 @@ private:
     void updateFade();
     void ensureSelectedCentered();
     void scrollTo(double offset, std::function<void()> done = {});
+    // The first offset from `offset` on that starts on a cell, or the end of the row.
+    [[nodiscard]] int wholeCellOffset(int offset) const;
     void refreshTour();
 
     ProviderContainer &m_container;

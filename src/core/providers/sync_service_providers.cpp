@@ -4,6 +4,8 @@
 #include "core/providers/app_providers.h"
 #include "core/providers/connectivity_providers.h"
 #include "core/providers/database_providers.h"
+#include "core/providers/future_reads.h"
+#include "core/providers/keep_alive.h"
 #include "core/providers/mirror_providers.h"
 #include "core/providers/revision_providers.h"
 #include "core/providers/session_providers.h"
@@ -12,6 +14,7 @@
 #include "core/utils/app_constants.h"
 #include "core/utils/run_async.h"
 #include "data/local/app_database.h"
+#include "data/sync/pending_sync_writes.h"
 #include "data/sync/sync_recorder.h"
 #include "data/sync/sync_service.h"
 #include "data/sync/sync_signals.h"
@@ -41,6 +44,22 @@ const Provider<std::optional<std::pair<QString, QString>>> syncAccountProvider(
 
 } // namespace
 
+const Provider<std::shared_ptr<PendingSyncWrites>>
+    pendingSyncWritesProvider(QStringLiteral("pendingSyncWritesProvider"), [](ProviderRef &ref) {
+        const std::shared_ptr<AppDatabase> db = ref.watch(appDatabaseProvider);
+        const std::shared_ptr<SyncStore> store = ref.watch(syncStoreProvider);
+        return keepingAlive(std::make_unique<PendingSyncWrites>(*db, *store), db, store);
+    });
+
+const NotifierProvider<FutureNotifier<int>> unqueuedWritesRepairProvider(
+    QStringLiteral("unqueuedWritesRepairProvider"), [](ProviderRef &ref) {
+        // A till that never syncs keeps nothing to repair.
+        if (ref.watch(appModeProvider) != AppMode::Pro)
+            return answeredNotifier(0);
+        const std::shared_ptr<PendingSyncWrites> pending = ref.watch(pendingSyncWritesProvider);
+        return readOnWorker<int>(ref, [pending] { return pending->repair(); });
+    });
+
 const Provider<std::shared_ptr<SyncService>> loyaltyRecoverySyncProvider(
     QStringLiteral("loyaltyRecoverySyncProvider"),
     [](ProviderRef &ref) -> std::shared_ptr<SyncService> {
@@ -54,6 +73,7 @@ const Provider<std::shared_ptr<SyncService>> loyaltyRecoverySyncProvider(
         const std::shared_ptr<const SyncSources> sources = ref.watch(syncSourcesProvider);
         const std::shared_ptr<Preferences> prefs = ref.read(sharedPrefsProvider);
         const std::shared_ptr<NotificationCenter> notices = ref.read(notificationCenterProvider);
+        const std::shared_ptr<PendingSyncWrites> pending = ref.watch(pendingSyncWritesProvider);
         auto onDead = [prefs, notices](const SyncOutboxData &entry, const QString &) {
             if (!prefs->getBool(QString(StorageKey::PushEnabled)).value_or(false))
                 return;
@@ -64,11 +84,12 @@ const Provider<std::shared_ptr<SyncService>> loyaltyRecoverySyncProvider(
         };
         // The service keeps what it was built over alive. It is let go on a worker: it waits
         // there for the mirror it may be running.
+        auto *service = new SyncService(*store, *client, *db, *sources,
+                                        {account->first, account->second}, std::move(onDead));
+        service->setPendingWrites(pending.get());
         return std::shared_ptr<SyncService>(
-            new SyncService(*store, *client, *db, *sources, {account->first, account->second},
-                            std::move(onDead)),
-            [store, client, db, sources](SyncService *service) {
-                (void)runAsync([service, store, client, db, sources] { delete service; });
+            service, [store, client, db, sources, pending](SyncService *built) {
+                (void)runAsync([built, store, client, db, sources, pending] { delete built; });
             });
     });
 
@@ -89,6 +110,7 @@ const Provider<std::shared_ptr<SyncRecorder>> syncRecorderProvider(
         const std::shared_ptr<SyncService> service = ref.watch(syncServiceProvider);
         const bool cloudDirect = ref.watch(cloudDirectProvider);
         const bool online = ref.watch(isOnlineProvider);
+        const std::shared_ptr<PendingSyncWrites> pending = ref.watch(pendingSyncWritesProvider);
         const QPointer<ProviderContainer> container = &ref.container();
         SyncRecorder::Signals signalsOut;
         signalsOut.localWrite = [container] {
@@ -102,6 +124,6 @@ const Provider<std::shared_ptr<SyncRecorder>> syncRecorderProvider(
         };
         return std::shared_ptr<SyncRecorder>(
             new SyncRecorder(*store, branch, std::move(signalsOut), service.get(), cloudDirect,
-                             online),
-            [store, service](SyncRecorder *recorder) { delete recorder; });
+                             online, pending.get()),
+            [store, service, pending](SyncRecorder *recorder) { delete recorder; });
     });

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/providers/future_notifier.h"
 #include "core/providers/provider_container.h"
 
 #include <memory>
 
+class PendingSyncWrites;
 class SyncRecorder;
 class SyncService;
 
@@ -16,3 +18,8 @@ extern const Provider<std::shared_ptr<SyncService>> syncServiceProvider;
 // What repositories hand their writes to, in pro only; rebuilt when the store, the operational
 // branch, the service, the cloud-direct flag or the online flag changes.
 extern const Provider<std::shared_ptr<SyncRecorder>> syncRecorderProvider;
+// Where local changes keep their sync writes until the outbox holds them; one per container.
+extern const Provider<std::shared_ptr<PendingSyncWrites>> pendingSyncWritesProvider;
+// In pro, queues once the writes a crash or a failed queue write left out of the outbox
+// (answering how many); nothing in lite. Watched by the shell, so it runs at start.
+extern const NotifierProvider<FutureNotifier<int>> unqueuedWritesRepairProvider;

@@ -5,9 +5,13 @@
 #include "core/providers/future_reads.h"
 #include "core/providers/revision_providers.h"
 #include "core/providers/sync_database_providers.h"
+#include "core/providers/sync_service_providers.h"
 #include "core/providers/table_watch.h"
+#include "data/sync/pending_sync_writes.h"
 #include "data/sync/sync_database.h"
 #include "data/sync/sync_store.h"
+
+#include <algorithm>
 
 #include <memory>
 #include <utility>
@@ -30,6 +34,14 @@ std::shared_ptr<SyncStore> watchQueue(ProviderRef &ref, const ProviderBase &self
     return ref.watch(syncStoreProvider);
 }
 
+// The writes stored here but not queued yet, which count as pending: read again at each commit
+// that keeps or drops one.
+std::shared_ptr<PendingSyncWrites> watchKept(ProviderRef &ref)
+{
+    readsTables(ref, {QStringLiteral("pending_sync_writes")});
+    return ref.watch(pendingSyncWritesProvider);
+}
+
 int countOf(const AsyncValue<int> &count)
 {
     return count.hasError() || !count.hasValue() ? 0 : count.value();
@@ -43,7 +55,12 @@ const NotifierProvider<FutureNotifier<int>> pendingSyncCountProvider(
         if (ref.watch(appModeProvider) != AppMode::Pro)
             return answeredNotifier(0);
         const std::shared_ptr<SyncStore> store = watchQueue(ref, pendingSyncCountProvider, true);
-        return readOnWorker<int>(ref, [store] { return store->pendingCount(); });
+        const std::shared_ptr<PendingSyncWrites> kept = watchKept(ref);
+        return readOnWorker<int>(ref, [store, kept] {
+            // The kept writes first: one queued in between is then counted twice, never missed.
+            const int unqueued = int(kept->unqueued().size());
+            return unqueued + store->pendingCount();
+        });
     },
     true);
 
@@ -74,11 +91,29 @@ const NotifierProvider<FutureNotifier<PendingSyncBreakdown>> pendingSyncBreakdow
             return answeredNotifier(PendingSyncBreakdown());
         const std::shared_ptr<SyncStore> store =
             watchQueue(ref, pendingSyncBreakdownProvider, true);
-        return readOnWorker<PendingSyncBreakdown>(ref, [store] {
+        const std::shared_ptr<PendingSyncWrites> kept = watchKept(ref);
+        return readOnWorker<PendingSyncBreakdown>(ref, [store, kept] {
+            const QList<PendingSyncWrite> unqueued = kept->unqueued();
             PendingSyncBreakdown breakdown;
             breakdown.rows = store->pendingBreakdown();
             if (const std::optional<SyncOutboxData> oldest = store->oldestPending())
                 breakdown.oldestAt = oldest->createdAt;
+            for (const PendingSyncWrite &write : unqueued) {
+                const QString collection =
+                    write.collection.isEmpty() ? QStringLiteral("?") : write.collection;
+                const QString op = write.op.isEmpty() ? QStringLiteral("?") : write.op;
+                const auto line =
+                    std::find_if(breakdown.rows.begin(), breakdown.rows.end(),
+                                 [&](const SyncBreakdownLine &row) {
+                                     return row.collection == collection && row.op == op;
+                                 });
+                if (line != breakdown.rows.end())
+                    ++line->count;
+                else
+                    breakdown.rows << SyncBreakdownLine{collection, 1, op};
+                breakdown.oldestAt =
+                    std::min(breakdown.oldestAt.value_or(write.createdAt), write.createdAt);
+            }
             return breakdown;
         });
     },

@@ -28,3 +28,33 @@ std::optional<QString> Validators::password(const std::optional<QString> &text)
         return QStringLiteral("Kata sandi minimal 6 karakter");
     return std::nullopt;
 }
+
+int Validators::characterCount(const QString &text)
+{
+    int count = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!(text.at(i).isLowSurrogate() && i > 0 && text.at(i - 1).isHighSurrogate()))
+            ++count;
+    }
+    return count;
+}
+
+QString Validators::firstCharacters(const QString &text, int max)
+{
+    int count = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool continues =
+            text.at(i).isLowSurrogate() && i > 0 && text.at(i - 1).isHighSurrogate();
+        if (!continues && ++count > max)
+            return text.left(i);
+    }
+    return text;
+}
+
+std::optional<QString> Validators::shortText(const std::optional<QString> &text,
+                                             const QString &label)
+{
+    if (!text || characterCount(*text) <= kMaxShortText)
+        return std::nullopt;
+    return label + QStringLiteral(" maksimal %1 karakter").arg(kMaxShortText);
+}

@@ -5,6 +5,7 @@
 #include <QtMath>
 #include <QPainter>
 #include <QTextLayout>
+#include <QTextOption>
 
 BdElidedLabel::BdElidedLabel(AppTextRole role, int maxLines, QWidget *parent)
     : QWidget(parent)
@@ -43,6 +44,15 @@ void BdElidedLabel::setLetterSpacing(double pixels)
     update();
 }
 
+void BdElidedLabel::setMaxLines(int maxLines)
+{
+    if (std::max(maxLines, 1) == m_maxLines)
+        return;
+    m_maxLines = std::max(maxLines, 1);
+    updateGeometry();
+    update();
+}
+
 QFont BdElidedLabel::textFont() const
 {
     QFont font = AppTheme::current().text.style(m_role).font();
@@ -55,22 +65,39 @@ QFont BdElidedLabel::textFont() const
 
 QStringList BdElidedLabel::linesAt(int width) const
 {
+    return lines(m_text, textFont(), width, m_maxLines);
+}
+
+void BdElidedLabel::paintLines(QPainter &painter, const QRect &box, const QStringList &lines)
+{
+    const int height = painter.fontMetrics().height();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        painter.drawText(QRect(box.left(), box.top() + int(i) * height, box.width(), height),
+                         Qt::AlignLeft | Qt::AlignVCenter, lines.at(i));
+    }
+}
+
+QStringList BdElidedLabel::lines(const QString &source, const QFont &font, int width, int maxLines)
+{
     QStringList lines;
-    if (m_text.isEmpty() || width <= 0)
+    if (source.isEmpty() || width <= 0)
         return lines;
-    const QFont font = textFont();
     const QFontMetrics metrics(font);
     // A line break in the text starts a new line; QTextLayout breaks only at its own separator.
-    QString text = m_text;
+    QString text = source;
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
     QTextLayout layout(text, font);
+    // A word longer than the line (a name typed without spaces) breaks instead of spilling out.
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
     layout.beginLayout();
-    while (lines.size() < m_maxLines) {
+    while (lines.size() < std::max(maxLines, 1)) {
         QTextLine line = layout.createLine();
         if (!line.isValid())
             break;
         line.setLineWidth(width);
-        if (lines.size() == m_maxLines - 1) {
+        if (lines.size() == std::max(maxLines, 1) - 1) {
             // The last line takes the rest of the text, cut to fit.
             const QString rest = text.mid(line.textStart()).simplified();
             lines.append(metrics.elidedText(rest, Qt::ElideRight, width));

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+class QPainter;
+
 // Text in a style of the current theme, wrapped on at most maxLines lines, the last one cut with
 // an ellipsis when the text does not fit.
 class BdElidedLabel final : public QWidget
@@ -22,9 +24,17 @@ public:
     // Overrides the style's weight (100..900).
     void setWeight(int weight);
     void setLetterSpacing(double pixels);
+    void setMaxLines(int maxLines);
+    [[nodiscard]] int maxLines() const { return m_maxLines; }
     [[nodiscard]] QFont textFont() const;
     // The lines as drawn at `width`.
     [[nodiscard]] QStringList linesAt(int width) const;
+    // `text` broken into at most maxLines lines of `width` in `font`, the last one cut with an
+    // ellipsis when the text goes on; a word longer than a line breaks inside it.
+    [[nodiscard]] static QStringList lines(const QString &text, const QFont &font, int width,
+                                           int maxLines);
+    // Draws `lines` from the top of `box`, one line height apart, in the painter's font and pen.
+    static void paintLines(QPainter &painter, const QRect &box, const QStringList &lines);
 
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;

@@ -212,19 +212,28 @@ void BdProductImage::paintEvent(QPaintEvent *)
         paintFallback(painter, box, m_name, m_fill, m_size);
         return;
     }
+    paintPicture(painter, box, m_picture, m_fill ? 0 : AppTheme::radius);
+}
+
+void BdProductImage::paintPicture(QPainter &painter, const QRectF &box, const QImage &picture,
+                                  double radius)
+{
+    if (picture.isNull() || box.isEmpty())
+        return;
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (!m_fill) {
+    if (radius > 0) {
         QPainterPath clip;
-        clip.addRoundedRect(box, AppTheme::radius, AppTheme::radius);
-        painter.setClipPath(clip);
+        clip.addRoundedRect(box, radius, radius);
+        painter.setClipPath(clip, Qt::IntersectClip);
     }
-    // Cover: the picture fills the tile, cut at the edges when the proportions differ.
-    const QSizeF source = m_picture.size();
+    const QSizeF source = picture.size();
     const double scale = std::max(box.width() / source.width(), box.height() / source.height());
     const QSizeF shown(box.width() / scale, box.height() / scale);
     const QRectF cut(
         QPointF((source.width() - shown.width()) / 2, (source.height() - shown.height()) / 2),
         shown);
-    painter.drawImage(box, m_picture, cut);
+    painter.drawImage(box, picture, cut);
+    painter.restore();
 }

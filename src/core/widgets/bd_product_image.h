@@ -61,6 +61,10 @@ public:
     // The fallback tile for `name` in `box`.
     static void paintFallback(QPainter &painter, const QRectF &box, const QString &name, bool fill,
                               int size);
+    // The picture covering `box`, cut at the edges when the proportions differ, clipped to
+    // corners of `radius`.
+    static void paintPicture(QPainter &painter, const QRectF &box, const QImage &picture,
+                             double radius);
 
     [[nodiscard]] QSize sizeHint() const override;
 

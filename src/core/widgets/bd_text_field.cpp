@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/utils/currency_input_formatter.h"
+#include "core/utils/validators.h"
 #include "core/widgets/bd_field_frame.h"
 #include "core/widgets/bd_icon_label.h"
 
@@ -128,7 +129,8 @@ void BdTextField::setText(const QString &text)
     m_lastText = text;
     textSettled();
     if (m_autovalidate == BdAutovalidateMode::Always
-        || (m_autovalidate == BdAutovalidateMode::OnUserInteraction && m_interacted)) {
+        || (m_autovalidate == BdAutovalidateMode::OnUserInteraction && m_interacted)
+        || !m_errorText.isEmpty()) {
         validate();
     }
 }
@@ -337,6 +339,11 @@ void BdTextField::rebuildEditor()
     applySettings();
 }
 
+void BdTextField::setMaxLength(int maxLength)
+{
+    m_maxLength = std::max(0, maxLength);
+}
+
 void BdTextField::setReadOnly(bool readOnly)
 {
     m_readOnly = readOnly;
@@ -394,6 +401,16 @@ BdTextEditValue BdTextField::format(BdTextEditValue value) const
     }
     for (const BdInputFormatter &formatter : m_formatters)
         value = formatter(value);
+    if (effectiveMaxLines() == 1 && m_maxLength > 0
+        && Validators::characterCount(value.text) > m_maxLength) {
+        // A field already full keeps its text; a longer paste keeps its first characters.
+        if (Validators::characterCount(m_lastText) == m_maxLength) {
+            const int added = int(value.text.size() - m_lastText.size());
+            value = {m_lastText, value.caret - added};
+        } else {
+            value.text = Validators::firstCharacters(value.text, m_maxLength);
+        }
+    }
     value.caret = qBound(0, value.caret, int(value.text.size()));
     return value;
 }
@@ -405,7 +422,8 @@ void BdTextField::userChanged(const QString &text)
         return;
     m_lastText = text;
     m_interacted = true;
-    if (m_autovalidate != BdAutovalidateMode::Disabled)
+    // A shown message is checked again on every edit, so it leaves once the text is valid.
+    if (m_autovalidate != BdAutovalidateMode::Disabled || !m_errorText.isEmpty())
         validate();
     if (m_onChanged)
         m_onChanged(text);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/validators.h"
+
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -75,6 +77,10 @@ public:
     void setTextCapitalization(BdTextCapitalization capitalization);
     void setAutofocus(bool autofocus);
     void setMoney(bool money);
+    // The most characters a one-line field takes (0: no limit). By default as many as the
+    // cloud keeps of a name or code, so nothing typed is refused on its way there.
+    void setMaxLength(int maxLength);
+    [[nodiscard]] int maxLength() const { return m_maxLength; }
     // Shown and selectable, but not editable.
     void setReadOnly(bool readOnly);
     [[nodiscard]] bool isReadOnly() const { return m_readOnly; }
@@ -131,6 +137,7 @@ private:
     BdAutovalidateMode m_autovalidate = BdAutovalidateMode::Disabled;
     BdTextCapitalization m_capitalization = BdTextCapitalization::Sentences;
     int m_maxLines = 1;
+    int m_maxLength = Validators::kMaxShortText;
     bool m_obscure = false;
     bool m_password = false;
     bool m_money = false;

@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int paddingX = 12;
@@ -31,7 +33,7 @@ BdTopBarAction::BdTopBarAction(const QIcon &icon, const QString &label, QWidget 
     m_spin->setLoopCount(-1);
     connect(m_spin, &QVariantAnimation::valueChanged, this, [this] { update(); });
     setFixedHeight(AppTheme::appBarHeight);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     updateEnabled();
 }
 
@@ -74,16 +76,34 @@ QFont BdTopBarAction::labelFont() const
     return AppTheme::current().text.labelLarge.font();
 }
 
+namespace {
+
+constexpr int chromeWidth = AppTheme::outlineWidth + paddingX + iconSide + iconGap + paddingX;
+
+} // namespace
+
 QString BdTopBarAction::shownLabel() const
 {
-    return QFontMetrics(labelFont()).elidedText(m_label, Qt::ElideRight, maxLabelWidth);
+    // Laid out narrower than it asked for, the label takes what is left, down to the icon alone.
+    const int room =
+        width() > 0 && width() < sizeHint().width() ? width() - chromeWidth : maxLabelWidth;
+    const QFontMetrics metrics(labelFont());
+    if (room < metrics.horizontalAdvance(QStringLiteral("…")))
+        return {};
+    return metrics.elidedText(m_label, Qt::ElideRight, std::min(room, maxLabelWidth));
 }
 
 QSize BdTopBarAction::sizeHint() const
 {
-    const int label = QFontMetrics(labelFont()).horizontalAdvance(shownLabel());
-    return {AppTheme::outlineWidth + paddingX + iconSide + iconGap + label + paddingX,
-            AppTheme::appBarHeight};
+    const QFontMetrics metrics(labelFont());
+    const int label =
+        metrics.horizontalAdvance(metrics.elidedText(m_label, Qt::ElideRight, maxLabelWidth));
+    return {chromeWidth + label, AppTheme::appBarHeight};
+}
+
+QSize BdTopBarAction::minimumSizeHint() const
+{
+    return {std::min(sizeHint().width(), chromeWidth), AppTheme::appBarHeight};
 }
 
 void BdTopBarAction::updateEnabled()

@@ -35,6 +35,8 @@ public:
     [[nodiscard]] QString shownLabel() const;
 
     [[nodiscard]] QSize sizeHint() const override;
+    // The icon alone: a short bar cuts the label before the page title.
+    [[nodiscard]] QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

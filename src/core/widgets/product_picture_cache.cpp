@@ -36,6 +36,11 @@ QImage ProductPictureCache::picture(const QString &image, int width)
     return {};
 }
 
+QImage ProductPictureCache::picture(const QString &image, double pixelRatio, int side, bool fill)
+{
+    return picture(image, BdProductImageRules::decodeWidth(pixelRatio, side, fill));
+}
+
 void ProductPictureCache::fetch(const QString &image, int width, const QString &key)
 {
     m_loading.insert(key);

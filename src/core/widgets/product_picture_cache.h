@@ -31,6 +31,9 @@ public:
     // The stored picture (a file id or base64 bytes) `width` pixels wide, or a null image while
     // a file is still loading or when there is nothing to show.
     [[nodiscard]] QImage picture(const QString &image, int width);
+    // The same for a tile `side` logical pixels wide (or a filled box) on a screen of this
+    // pixel ratio, decoded at the width BdProductImage uses.
+    [[nodiscard]] QImage picture(const QString &image, double pixelRatio, int side, bool fill);
 
 Q_SIGNALS:
     // A cloud file's fetch ended; picture() now answers for it.

@@ -11,6 +11,7 @@
 #include "data/local/tables/help_tables.h"
 #include "data/local/tables/loyalty_tables.h"
 #include "data/local/tables/order_tables.h"
+#include "data/local/tables/pending_sync_tables.h"
 #include "data/local/tables/production_tables.h"
 #include "data/local/tables/purchase_tables.h"
 #include "data/local/tables/settings_tables.h"
@@ -28,7 +29,7 @@
 #include <unordered_map>
 #include <utility>
 
-// The 32 tables of the main database as (getter, table class prefix), in schema order.
+// The 33 tables of the main database as (getter, table class prefix), in schema order.
 #define BD_APP_DATABASE_TABLES(X)                                                                  \
     X(accounts, Accounts)                                                                          \
     X(accountStatements, AccountStatements)                                                        \
@@ -61,7 +62,8 @@
     X(orderAttachments, OrderAttachments)                                                          \
     X(jobStatuses, JobStatuses)                                                                    \
     X(jobStatusLogs, JobStatusLogs)                                                                \
-    X(diningTables, DiningTables)
+    X(diningTables, DiningTables)                                                                  \
+    X(pendingSyncWrites, PendingSyncWrites)
 
 // The current stock branch id, or none; asked again at every use.
 using StockBranchResolver = std::function<std::optional<QString>()>;
@@ -108,7 +110,7 @@ public:
     BD_APP_DATABASE_TABLES(BD_APP_TABLE_GETTER)
 #undef BD_APP_TABLE_GETTER
 
-    // The 32 table objects in schema order.
+    // The 33 table objects in schema order.
     [[nodiscard]] QList<const TableBase *> allSchemaEntities() const;
 
     // The one Dao of this database, built from *this on first use and kept as long as the

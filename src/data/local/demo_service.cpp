@@ -432,8 +432,9 @@ void DemoService::wipeLocal()
                 continue; // the job stages are the shop's set-up, not its business data
             connection.execute(QStringLiteral("DELETE FROM \"%1\"").arg(QLatin1StringView(table)));
         }
-        for (const char *table : {"order_attachments", "job_status_logs", "loyalty_checkouts",
-                                  "loyalty_transactions", "loyalty_accounts", "loyalty_programs"})
+        for (const char *table :
+             {"order_attachments", "job_status_logs", "loyalty_checkouts", "loyalty_transactions",
+              "loyalty_accounts", "loyalty_programs", "pending_sync_writes"})
             connection.execute(QStringLiteral("DELETE FROM \"%1\"").arg(QLatin1StringView(table)));
     });
 }

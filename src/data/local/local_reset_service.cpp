@@ -21,8 +21,9 @@ void LocalResetService::wipeAll()
         connection.execute(QStringLiteral("PRAGMA defer_foreign_keys = ON"));
         for (const char *table : LocalWipe::businessTables)
             connection.execute(QStringLiteral("DELETE FROM \"%1\"").arg(QLatin1StringView(table)));
-        for (const char *table : {"order_attachments", "loyalty_checkouts", "loyalty_transactions",
-                                  "loyalty_accounts", "loyalty_programs", "job_status_logs"})
+        for (const char *table :
+             {"order_attachments", "loyalty_checkouts", "loyalty_transactions", "loyalty_accounts",
+              "loyalty_programs", "job_status_logs", "pending_sync_writes"})
             connection.execute(QStringLiteral("DELETE FROM \"%1\"").arg(QLatin1StringView(table)));
     });
     m_syncStore.clearAllSyncData();

@@ -149,6 +149,8 @@ void SchemaUpkeep::ensureSchema(DatabaseConnection &db)
     createIndexes(db, {"idx_orders_job_status", "idx_job_status_logs_order"});
 
     createTables(db, {TableId::DiningTables});
+    // The sync writes kept beside their changes until the outbox holds them.
+    createTables(db, {TableId::PendingSyncWrites});
     addColumns(db, TableId::Orders,
                {"dining_table", "order_type", "tax_percentage", "tax_amount",
                 "service_charge_percentage", "service_charge_amount", "branch"});

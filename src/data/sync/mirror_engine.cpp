@@ -323,9 +323,9 @@ void MirrorEngine::pull()
     }
 }
 
-void MirrorEngine::fullMirrorResync()
+void MirrorEngine::fullMirrorResync(const std::function<int()> &unqueuedWrites)
 {
-    assertResyncAllowed();
+    assertResyncAllowed(unqueuedWrites);
 
     // Every collection is read before anything on the device changes: a read that fails
     // leaves every local row, the id map and the watermarks as they were.
@@ -353,9 +353,12 @@ void MirrorEngine::fullMirrorResync()
     DatabaseConnection &db = m_db.connection();
     db.transaction([&] {
         // Again inside the transaction, so that no sale commits between the check and the wipe.
-        assertResyncAllowed();
+        assertResyncAllowed(unqueuedWrites);
         for (const char *table : kBusinessTables)
             db.execute(QStringLiteral("DELETE FROM %1").arg(QLatin1StringView(table)));
+        // Every kept write is queued by now, and the outbox is emptied below: a mark left
+        // behind would be queued again.
+        db.execute(QStringLiteral("DELETE FROM pending_sync_writes WHERE 1"));
         for (Read &read : reads) {
             if (!isBranchPrices(read))
                 read.source->applyRows(m_db, staging, std::move(read.rows));
@@ -379,12 +382,12 @@ void MirrorEngine::fullMirrorResync()
     });
 }
 
-void MirrorEngine::assertResyncAllowed()
+void MirrorEngine::assertResyncAllowed(const std::function<int()> &unqueuedWrites)
 {
     assertLoyaltySettled(m_db);
     // Writes that never reached the cloud, waiting or refused, would go with their rows: the
     // user sends them, or discards the refused ones, first.
-    const int pending = m_store.pendingCount();
+    const int pending = m_store.pendingCount() + (unqueuedWrites ? unqueuedWrites() : 0);
     const int dead = m_store.deadCount();
     if (pending + dead > 0)
         throw UnsentWritesException(pending + dead, dead);

@@ -66,8 +66,9 @@ public:
     // Reads every collection whole, then replaces the local business tables with what was read
     // in one transaction and the id map and watermarks after it. A failed read changes nothing.
     // Refuses before reading while a loyalty checkout is unsettled (LoyaltyPendingException)
-    // or writes wait in the outbox, refused ones included (UnsentWritesException).
-    void fullMirrorResync();
+    // or writes wait in the outbox, refused ones included, or wait to be queued as
+    // unqueuedWrites counts them (UnsentWritesException).
+    void fullMirrorResync(const std::function<int()> &unqueuedWrites = {});
 
     // now in UTC minus watermarkLagMs, as ISO-8601 text with milliseconds and "Z".
     [[nodiscard]] static QString watermarkStamp();
@@ -83,7 +84,7 @@ private:
     void runPending(const std::shared_ptr<Flight> &flight);
     void mirrorWithDependencies(const QStringList &names, bool drainPriority);
     void drainPriorityMirrors();
-    void assertResyncAllowed();
+    void assertResyncAllowed(const std::function<int()> &unqueuedWrites);
     void finish(const std::shared_ptr<Flight> &flight, std::exception_ptr error);
     void throwIfClosing() const;
     void assertMirrorSafe();

@@ -100,8 +100,20 @@ PushCounts OutboxPusher::runPushNow()
     return counts;
 }
 
+void OutboxPusher::setBeforeDrain(std::function<void()> beforeDrain)
+{
+    m_beforeDrain = std::move(beforeDrain);
+}
+
 int OutboxPusher::push()
 {
+    if (m_beforeDrain) {
+        try {
+            m_beforeDrain();
+        } catch (const std::exception &) {
+            // What it could not queue waits for the next push; the queue goes out all the same.
+        }
+    }
     int sent = 0;
     if (m_runJob)
         m_runJob([this, &sent] { sent = drain(); });

@@ -70,6 +70,10 @@ public:
     // due; without it every entry goes alone. Set before the first push.
     void setCheckoutWriter(WriteCheckout writeCheckout);
 
+    // Run before every drain (its failure does not stop the drain): the repair that queues
+    // writes stored locally but missing from the outbox. Set before the first push.
+    void setBeforeDrain(std::function<void()> beforeDrain);
+
     // Starts a push-now on the pool: resets the attempts of pending entries, drains, runs the
     // loyalty recovery and reads the counts. A call while one runs gets the running one's future.
     [[nodiscard]] QFuture<PushCounts> pushNow();
@@ -116,6 +120,7 @@ private:
     DeadEntryCallback m_onDead;
     JobRunner m_runJob;
     std::function<void()> m_recoverLoyalty;
+    std::function<void()> m_beforeDrain;
     QThreadPool *m_pool;
 
     std::mutex m_mutex;

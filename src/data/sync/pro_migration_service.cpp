@@ -566,6 +566,9 @@ void ProMigrationService::migrate(const Progress &progress, SyncService &sync)
     report();
     try {
         cleanseCloud();
+        // Writes stored here but not queued join the outbox first: those of other collections
+        // are kept below, and none is queued again once the outbox is emptied.
+        sync.repairUnqueuedWrites();
         // Offline writes of the collections the migration does not refill stay queued.
         QStringList migrated;
         for (const Collection &entry : collections())

@@ -4,7 +4,10 @@
 #include "core/utils/clock.h"
 #include "core/utils/id_gen.h"
 #include "core/utils/json.h"
+#include "data/local/database_connection.h"
+#include "data/local/database_context.h"
 #include "data/remote/json_text.h"
+#include "data/sync/pending_sync_writes.h"
 #include "data/sync/sync_service.h"
 #include "data/sync/sync_store.h"
 
@@ -18,13 +21,15 @@ DirectWriteConflict::DirectWriteConflict(QString collection)
 {}
 
 SyncRecorder::SyncRecorder(SyncStore &store, std::optional<QString> branch, Signals signalsOut,
-                           SyncService *service, bool cloudDirect, bool online)
+                           SyncService *service, bool cloudDirect, bool online,
+                           PendingSyncWrites *pending)
     : m_store(store)
     , m_branch(std::move(branch))
     , m_signals(std::move(signalsOut))
     , m_service(service)
     , m_cloudDirect(cloudDirect)
     , m_online(online)
+    , m_pending(pending)
 {}
 
 bool SyncRecorder::sendsDirectly() const
@@ -66,21 +71,118 @@ void SyncRecorder::enqueue(const QString &collection, const QString &localPk, co
         m_signals.localWrite();
 }
 
+QList<SyncWriteOperation>
+SyncRecorder::storeWith(const std::function<QList<SyncWriteOperation>()> &write)
+{
+    if (!m_pending)
+        return write();
+    return m_pending->mainDb().connection().transaction([&] { return stage(write()); });
+}
+
+QList<SyncWriteOperation> SyncRecorder::stage(QList<SyncWriteOperation> operations)
+{
+    if (!m_pending || operations.isEmpty())
+        return operations;
+    for (SyncWriteOperation &operation : operations)
+        operation = normalised(std::move(operation), std::nullopt);
+    return m_pending->stage(std::move(operations), std::nullopt, Clock::nowUnix());
+}
+
+QList<SyncWriteOperation> SyncRecorder::stageCheckoutBatch(const QString &checkoutId,
+                                                           QList<SyncWriteOperation> operations)
+{
+    if (!m_pending || operations.isEmpty())
+        return operations;
+    for (SyncWriteOperation &operation : operations)
+        operation = normalised(std::move(operation), checkoutId);
+    return m_pending->stage(std::move(operations), checkoutId, Clock::nowUnix());
+}
+
+SyncWriteOperation SyncRecorder::normalised(SyncWriteOperation operation,
+                                            const std::optional<QString> &checkoutId) const
+{
+    operation.branch = branchOr(operation.branch);
+    if (checkoutId && operation.collection == Collection::Stocks
+        && operation.op == QLatin1String("create")) {
+        // Every later send of this stock row, from the outbox too, carries the same key, so
+        // the cloud finds the row a timed-out batch may have written.
+        if (!operation.payload.is_object())
+            operation.payload = Json::object();
+        operation.payload["local_id"] =
+            QStringLiteral("checkout:%1:stock:%2").arg(*checkoutId, operation.localPk);
+    }
+    return operation;
+}
+
+QList<SyncWriteOperation> SyncRecorder::beginHandOver(const QList<SyncWriteOperation> &operations)
+{
+    if (!m_pending)
+        return operations;
+    const QList<SyncWriteOperation> mine = m_pending->beginHandOver(operations);
+    // Writes of earlier changes that never reached the outbox go first, so the order holds (a
+    // void after its sale).
+    if (m_pending->needsRepair()) {
+        try {
+            m_pending->repair();
+        } catch (const std::exception &) {
+            // They stay kept; this write's own queueing says whether the outbox works.
+        }
+    }
+    return mine;
+}
+
+void SyncRecorder::handedOver(const QList<SyncWriteOperation> &queued,
+                              const QList<SyncWriteOperation> &sent)
+{
+    if (!m_pending)
+        return;
+    m_pending->queued(queued);
+    m_pending->sent(sent);
+}
+
+void SyncRecorder::handOverFailed(const QList<SyncWriteOperation> &operations)
+{
+    if (m_pending)
+        m_pending->failed(operations);
+}
+
 void SyncRecorder::enqueueAll(const QList<SyncWriteOperation> &operations)
 {
+    const QList<SyncWriteOperation> mine = beginHandOver(operations);
     QList<SyncWriteOperation> waiting;
-    for (SyncWriteOperation operation : operations) {
-        operation.branch = branchOr(operation.branch);
-        if (!trySendDirect(operation))
-            waiting.append(std::move(operation));
+    QList<SyncWriteOperation> sent;
+    try {
+        for (SyncWriteOperation operation : mine) {
+            operation.branch = branchOr(operation.branch);
+            if (trySendDirect(operation))
+                sent.append(std::move(operation));
+            else
+                waiting.append(std::move(operation));
+        }
+        if (!waiting.isEmpty()) {
+            m_store.transaction([&] {
+                for (const SyncWriteOperation &operation : std::as_const(waiting))
+                    queue(operation);
+            });
+        }
+    } catch (const DirectWriteConflict &) {
+        // The caller undoes its change: none of its writes may go out later.
+        if (m_pending)
+            m_pending->dropped(mine);
+        throw;
+    } catch (...) {
+        // Those sent stay sent; the rest wait for a repair.
+        QList<SyncWriteOperation> unsent;
+        for (const SyncWriteOperation &operation : mine) {
+            if (!sent.contains(operation) && !sent.contains(normalised(operation, std::nullopt)))
+                unsent.append(operation);
+        }
+        handedOver({}, sent);
+        handOverFailed(unsent);
+        throw;
     }
-    if (waiting.isEmpty())
-        return;
-    m_store.transaction([&] {
-        for (const SyncWriteOperation &operation : std::as_const(waiting))
-            queue(operation);
-    });
-    if (m_signals.localWrite)
+    handedOver(waiting, sent);
+    if (!waiting.isEmpty() && m_signals.localWrite)
         m_signals.localWrite();
 }
 
@@ -90,25 +192,19 @@ SyncRecorder::enqueueCheckoutBatch(const QString &checkoutId,
 {
     if (operations.isEmpty())
         return std::nullopt;
-    QList<SyncWriteOperation> normalised;
-    normalised.reserve(operations.size());
-    for (SyncWriteOperation operation : operations) {
-        operation.branch = branchOr(operation.branch);
-        if (operation.collection == Collection::Stocks && operation.op == QLatin1String("create")) {
-            // Every later send of this stock row, from the outbox too, carries the same key, so
-            // the cloud finds the row a timed-out batch may have written.
-            if (!operation.payload.is_object())
-                operation.payload = Json::object();
-            operation.payload["local_id"] =
-                QStringLiteral("checkout:%1:stock:%2").arg(checkoutId, operation.localPk);
-        }
-        normalised.append(std::move(operation));
-    }
+    QList<SyncWriteOperation> normalisedOps;
+    normalisedOps.reserve(operations.size());
+    for (const SyncWriteOperation &operation : beginHandOver(operations))
+        normalisedOps.append(normalised(operation, checkoutId));
+    if (normalisedOps.isEmpty())
+        return std::nullopt; // a repair queued the sale
     if (sendsDirectly()) {
         try {
-            std::optional<QString> number = m_service->writeCheckoutBatch(checkoutId, normalised);
+            std::optional<QString> number =
+                m_service->writeCheckoutBatch(checkoutId, normalisedOps);
+            handedOver({}, normalisedOps);
             QSet<QString> told;
-            for (const SyncWriteOperation &operation : normalised) {
+            for (const SyncWriteOperation &operation : normalisedOps) {
                 if (!told.contains(operation.collection)) {
                     told.insert(operation.collection);
                     collectionChanged(operation.collection);
@@ -120,10 +216,16 @@ SyncRecorder::enqueueCheckoutBatch(const QString &checkoutId,
         }
     }
     // Marked with the sale, so that the push sends them again as one batch.
-    m_store.transaction([&] {
-        for (const SyncWriteOperation &operation : normalised)
-            queue(operation, checkoutId);
-    });
+    try {
+        m_store.transaction([&] {
+            for (const SyncWriteOperation &operation : normalisedOps)
+                queue(operation, checkoutId);
+        });
+    } catch (...) {
+        handOverFailed(normalisedOps);
+        throw;
+    }
+    handedOver(normalisedOps, {});
     if (m_signals.localWrite)
         m_signals.localWrite();
     return std::nullopt;
@@ -133,9 +235,16 @@ void SyncRecorder::queue(const SyncWriteOperation &operation,
                          const std::optional<QString> &checkoutId)
 {
     const Json &payload = operation.payload.is_null() ? Json::object() : operation.payload;
-    m_store.enqueue(IdGen::v4(), operation.collection, operation.op, operation.localPk,
-                    QString::fromStdString(payload.dump()), operation.branch, Clock::nowUnix(),
-                    checkoutId);
+    const QString text = QString::fromStdString(payload.dump());
+    if (operation.outboxId) {
+        // A repair may have queued it already; that entry stands.
+        m_store.enqueueOnce(*operation.outboxId, operation.collection, operation.op,
+                            operation.localPk, text, operation.branch, Clock::nowUnix(),
+                            checkoutId);
+        return;
+    }
+    m_store.enqueue(IdGen::v4(), operation.collection, operation.op, operation.localPk, text,
+                    operation.branch, Clock::nowUnix(), checkoutId);
 }
 
 void SyncRecorder::collectionChanged(const QString &collection) const
@@ -159,6 +268,16 @@ std::optional<QString> SyncRecorder::cloudIdFor(const QString &collection,
                                                 const QString &localId) const
 {
     return m_store.cloudIdFor(collection, localId);
+}
+
+QString SyncRecorder::cloudIdOr(const QString &collection, const QString &localId,
+                                const QString &fallback) const
+{
+    try {
+        return cloudIdFor(collection, localId).value_or(fallback);
+    } catch (const std::exception &) {
+        return fallback;
+    }
 }
 
 void SyncRecorder::putMapping(const QString &collection, const QString &localId,

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class PendingSyncWrites;
 class SyncService;
 class SyncStore;
 
@@ -31,6 +32,10 @@ private:
 // the outbox (and the local-write signal moves). Only a refused dining-table claim on Orders
 // comes back to the caller, as DirectWriteConflict.
 //
+// A local change keeps its writes beside it until they are queued (storeWith, stage; see
+// PendingSyncWrites): handed over afterwards by enqueueAll or enqueueCheckoutBatch, they are
+// never lost to a crash or a failed queue write between the two commits, nor queued twice.
+//
 // The flags and the branch are those of the moment it was built. Blocking; for worker threads.
 // The operations are virtual so that repositories' tests can record what they hand over.
 class SyncRecorder
@@ -42,9 +47,11 @@ public:
         std::function<void(const QString &collection)> collectionChanged;
     };
 
-    // service: none when no user with a tenant is signed in.
+    // service: none when no user with a tenant is signed in. pending: where changes keep their
+    // writes until queued; without it (tests of other parts) nothing is kept.
     SyncRecorder(SyncStore &store, std::optional<QString> branch, Signals signalsOut,
-                 SyncService *service, bool cloudDirect, bool online);
+                 SyncService *service, bool cloudDirect, bool online,
+                 PendingSyncWrites *pending = nullptr);
     virtual ~SyncRecorder() = default;
     SyncRecorder(const SyncRecorder &) = delete;
     SyncRecorder &operator=(const SyncRecorder &) = delete;
@@ -54,13 +61,26 @@ public:
     // Whether the device was online when the recorder was built.
     [[nodiscard]] bool isOnline() const { return m_online; }
 
+    // Runs write, a local change that answers its writes, in one transaction of the main
+    // database with the writes kept beside it; answers them for enqueueAll once it has
+    // committed. Throws what write throws, with nothing stored.
+    [[nodiscard]] QList<SyncWriteOperation>
+    storeWith(const std::function<QList<SyncWriteOperation>()> &write);
+    // The same inside a transaction of the main database that the caller holds.
+    [[nodiscard]] QList<SyncWriteOperation> stage(QList<SyncWriteOperation> operations);
+    // The writes of one sale, normalised as enqueueCheckoutBatch sends them, inside the sale's
+    // transaction.
+    [[nodiscard]] QList<SyncWriteOperation>
+    stageCheckoutBatch(const QString &checkoutId, QList<SyncWriteOperation> operations);
+
     // Sends or queues one write; a write without a branch takes the recorder's. Throws
     // DirectWriteConflict, and an outbox insert's error; never a network or server failure.
     virtual void enqueue(const QString &collection, const QString &localPk, const QString &op,
                          const std::optional<QString> &branch = std::nullopt,
                          const Json &payload = Json::object());
     // Several writes of one local change: each is sent as enqueue would send it, and those left
-    // for the outbox are queued together in one transaction. Throws as enqueue does.
+    // for the outbox are queued together in one transaction. Throws as enqueue does; after
+    // DirectWriteConflict the caller undoes its change, and none of its kept writes is sent.
     virtual void enqueueAll(const QList<SyncWriteOperation> &operations);
     // Sends the writes of one sale together, or queues them all in one transaction. Answers the
     // order number the cloud gave when sent at once. Only an outbox error reaches the caller.
@@ -71,6 +91,10 @@ public:
                                                             const QString &cloudId) const;
     [[nodiscard]] virtual std::optional<QString> cloudIdFor(const QString &collection,
                                                             const QString &localId) const;
+    // The paired cloud id, else fallback, also when the sync database cannot be read: a payload
+    // built inside a local change never fails the change.
+    [[nodiscard]] QString cloudIdOr(const QString &collection, const QString &localId,
+                                    const QString &fallback) const;
     // Pairs a record picked from a cloud list with the local copy made of it.
     virtual void putMapping(const QString &collection, const QString &localId,
                             const QString &cloudId);
@@ -86,6 +110,14 @@ private:
     [[nodiscard]] std::optional<QString> branchOr(const std::optional<QString> &branch) const;
     void queue(const SyncWriteOperation &operation,
                const std::optional<QString> &checkoutId = std::nullopt);
+    [[nodiscard]] SyncWriteOperation normalised(SyncWriteOperation operation,
+                                                const std::optional<QString> &checkoutId) const;
+    // The staged writes still this recorder's to hand over, once earlier unqueued ones are
+    // queued before them.
+    [[nodiscard]] QList<SyncWriteOperation>
+    beginHandOver(const QList<SyncWriteOperation> &operations);
+    void handedOver(const QList<SyncWriteOperation> &queued, const QList<SyncWriteOperation> &sent);
+    void handOverFailed(const QList<SyncWriteOperation> &operations);
     void collectionChanged(const QString &collection) const;
 
     SyncStore &m_store;
@@ -94,4 +126,5 @@ private:
     SyncService *m_service;
     bool m_cloudDirect;
     bool m_online;
+    PendingSyncWrites *m_pending;
 };

@@ -9,6 +9,7 @@
 #include "data/remote/directus_client.h"
 #include "data/sync/loyalty_journal.h"
 #include "data/sync/held_order_mirror.h"
+#include "data/sync/pending_sync_writes.h"
 #include "data/sync/remote/remote_collection_source.h"
 #include "data/sync/sync_store.h"
 
@@ -164,9 +165,29 @@ void SyncService::pull()
     m_mirrors.pull();
 }
 
+void SyncService::setPendingWrites(PendingSyncWrites *pending)
+{
+    m_pending = pending;
+    m_pusher.setBeforeDrain(pending ? std::function<void()>([pending] { (void)pending->repair(); })
+                                    : std::function<void()>());
+}
+
+void SyncService::repairUnqueuedWrites()
+{
+    if (m_pending)
+        (void)m_pending->repair();
+}
+
 void SyncService::fullMirrorResync()
 {
-    m_mirrors.fullMirrorResync();
+    if (!m_pending) {
+        m_mirrors.fullMirrorResync();
+        return;
+    }
+    // Queued first, so that the refusal counts them and the marks of queued writes are gone
+    // before the outbox is emptied.
+    repairUnqueuedWrites();
+    m_mirrors.fullMirrorResync([pending = m_pending] { return int(pending->unqueued().size()); });
 }
 
 void SyncService::recoverLoyalty()

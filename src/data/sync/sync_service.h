@@ -25,6 +25,7 @@
 class DatabaseContext;
 class DirectusClient;
 class LoyaltyJournal;
+class PendingSyncWrites;
 class SyncStore;
 
 // The sync engine of one signed-in tenant user. The jobs that write to the cloud (direct
@@ -83,6 +84,13 @@ public:
     writeCheckoutBatchUnlocked(const QString &checkoutId,
                                const QList<SyncWriteOperation> &operations);
 
+    // Where local changes keep their writes until queued: every push first queues those
+    // missing from the outbox, and the full re-sync counts them as unsent. Set before use.
+    void setPendingWrites(PendingSyncWrites *pending);
+    // Queues the writes stored but missing from the outbox, and forgets those it holds: before
+    // the outbox is emptied, a kept write left behind would be queued a second time.
+    void repairUnqueuedWrites();
+
     // The outbox push: its drain is a job of this queue and sends through the single write.
     [[nodiscard]] OutboxPusher &outboxPusher() { return m_pusher; }
 
@@ -105,7 +113,7 @@ public:
     // Incremental pull of every collection, outside the mirror chain; blocks.
     void pull();
     // Replaces the local business data with the cloud's; blocks. Refuses, deleting nothing,
-    // while a loyalty checkout is unsettled or writes wait in the outbox.
+    // while a loyalty checkout is unsettled or writes wait in the outbox (or to be queued).
     void fullMirrorResync();
     [[nodiscard]] MirrorEngine &mirrors() { return m_mirrors; }
 
@@ -126,6 +134,7 @@ private:
     void applyLoyaltyRows(const Json &data);
 
     SyncStore &m_store;
+    PendingSyncWrites *m_pending = nullptr;
     DirectusClient &m_client;
     DatabaseContext &m_mainDb;
     SyncSources m_sources;

@@ -62,10 +62,44 @@ void SyncStore::enqueue(const QString &id, const QString &collection, const QStr
                         const std::optional<QString> &branch, qint64 createdAt,
                         const std::optional<QString> &checkoutId)
 {
+    insertEntry(QStringLiteral("REPLACE"), id, collection, op, localPk, payload, branch, createdAt,
+                checkoutId);
+}
+
+void SyncStore::enqueueOnce(const QString &id, const QString &collection, const QString &op,
+                            const QString &localPk, const QString &payload,
+                            const std::optional<QString> &branch, qint64 createdAt,
+                            const std::optional<QString> &checkoutId)
+{
+    insertEntry(QStringLiteral("IGNORE"), id, collection, op, localPk, payload, branch, createdAt,
+                checkoutId);
+}
+
+void SyncStore::insertEntry(const QString &onConflict, const QString &id,
+                            const QString &collection, const QString &op, const QString &localPk,
+                            const QString &payload, const std::optional<QString> &branch,
+                            qint64 createdAt, const std::optional<QString> &checkoutId)
+{
     m_db.connection().execute(
-        QStringLiteral("INSERT OR REPLACE INTO sync_outbox (id, collection, op, local_pk, "
-                       "payload, branch, created_at, checkout_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+        QStringLiteral("INSERT OR %1 INTO sync_outbox (id, collection, op, local_pk, payload, "
+                       "branch, created_at, checkout_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
+            .arg(onConflict),
         {id, collection, op, localPk, payload, branch, createdAt, checkoutId});
+}
+
+QSet<QString> SyncStore::existingIds(const QStringList &ids) const
+{
+    QSet<QString> found;
+    for (const QStringList &run : runsOf(ids, idRunLength)) {
+        const QString sql = QStringLiteral("SELECT id FROM sync_outbox WHERE id IN (%1)")
+                                .arg(placeholders(run.size()));
+        SqlArgs args;
+        for (const QString &id : run)
+            args << id;
+        for (const ResultRow &row : m_db.connection().select(sql, args))
+            found.insert(row.at(0).toText());
+    }
+    return found;
 }
 
 QList<SyncOutboxData> SyncStore::pending(qint64 now) const

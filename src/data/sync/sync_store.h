@@ -55,6 +55,14 @@ public:
                  const QString &localPk, const QString &payload,
                  const std::optional<QString> &branch, qint64 createdAt,
                  const std::optional<QString> &checkoutId = std::nullopt);
+    // Queues a write under the id it was given when its local change was stored; an entry that
+    // has the id already stays as it is, whatever its status, so that no write is queued twice.
+    void enqueueOnce(const QString &id, const QString &collection, const QString &op,
+                     const QString &localPk, const QString &payload,
+                     const std::optional<QString> &branch, qint64 createdAt,
+                     const std::optional<QString> &checkoutId = std::nullopt);
+    // Those of ids that name an entry, whatever its status.
+    [[nodiscard]] QSet<QString> existingIds(const QStringList &ids) const;
     // The oldest pending entries due at now (nextAttemptAt <= now), at most pendingLimit.
     [[nodiscard]] QList<SyncOutboxData> pending(qint64 now) const;
     [[nodiscard]] QList<SyncOutboxData> pendingForCollection(const QString &collection,
@@ -135,6 +143,11 @@ public:
     void setMigrationState(const QString &key);
 
 private:
+    // onConflict: "REPLACE" or "IGNORE", for an entry that has the id already.
+    void insertEntry(const QString &onConflict, const QString &id, const QString &collection,
+                     const QString &op, const QString &localPk, const QString &payload,
+                     const std::optional<QString> &branch, qint64 createdAt,
+                     const std::optional<QString> &checkoutId);
     [[nodiscard]] QList<SyncOutboxData> outboxRows(const QString &where, const SqlArgs &args) const;
 
     SyncDatabase &m_db;

@@ -14,6 +14,9 @@ struct SyncWriteOperation
     QString localPk;
     Json payload = Json::object(); // snake_case keys; reference fields hold local ids
     std::optional<QString> branch;
+    // The outbox entry id the write was given when its local change was stored; none for a
+    // write queued under a new id.
+    std::optional<QString> outboxId{};
 
     bool operator==(const SyncWriteOperation &) const = default;
 };

@@ -2,9 +2,14 @@
 
 #include "core/pro/app_mode_providers.h"
 #include "core/providers/connectivity_providers.h"
+#include "core/providers/database_providers.h"
 #include "core/providers/revision_providers.h"
 #include "core/providers/sync_database_providers.h"
+#include "core/providers/sync_service_providers.h"
 #include "core/utils/run_async.h"
+#include "data/local/app_database.h"
+#include "data/sync/pending_sync_writes.h"
+#include "support/test_database.h"
 #include "support/wait.h"
 
 #include <QTest>
@@ -24,6 +29,8 @@ struct Fixture
         container.overrideWithValue(isOnlineProvider, online);
         container.overrideWith<std::shared_ptr<SyncDatabase>>(
             syncDatabaseProvider, [db = db](ProviderRef &) { return db; });
+        container.overrideWith<std::shared_ptr<AppDatabase>>(
+            appDatabaseProvider, [main = main](ProviderRef &) { return main; });
         // The providers live while listened; the summary keeps the two counts alive.
         container.listen<std::optional<SyncSummary>>(syncStatusProvider, nullptr,
                                                      [](const auto &) {});
@@ -55,6 +62,17 @@ struct Fixture
         });
     }
 
+    // A write stored here whose queueing never happened, as a crash leaves it.
+    void keepUnqueued(const QString &id, qint64 createdAt, const QString &collection)
+    {
+        main->connection().execute(
+            QStringLiteral("INSERT INTO pending_sync_writes (id, collection, op, local_pk, "
+                           "payload, created_at) VALUES (?, ?, 'create', ?, '{}', ?)"),
+            {id, collection, id, createdAt});
+    }
+
+    std::shared_ptr<AppDatabase> main =
+        std::make_shared<AppDatabase>(TestDatabase::openConnection());
     std::shared_ptr<SyncDatabase> db = std::make_shared<SyncDatabase>(
         std::make_unique<DatabaseConnection>(QStringLiteral(":memory:")));
     SyncStore store{*db};
@@ -179,6 +197,58 @@ TEST(SyncStatusProvidersTest, BreakdownCountsAMissingCollectionUnderQuestionMark
               [](const auto &a, const auto &b) { return a.collection < b.collection; });
     EXPECT_EQ(breakdown.rows,
               (QList<SyncBreakdownLine>{{"?", 1, "create"}, {"Orders", 2, "create"}}));
+}
+
+TEST(SyncStatusProvidersTest, WritesStoredButNotQueuedCountAsPendingUntilQueued)
+{
+    Fixture f(AppMode::Pro);
+    f.queue("a", 30, "Orders");
+    ASSERT_TRUE(f.countsBecome(1, 0));
+    f.keepUnqueued("kept-1", 10, "Orders");
+    f.keepUnqueued("kept-2", 10, "Stocks");
+    // A commit that keeps a write reads the counts again, with no signal moved.
+    ASSERT_TRUE(f.countsBecome(3, 0));
+    EXPECT_TRUE(waitUntil([&] {
+        const AsyncValue<PendingSyncBreakdown> b = f.stateOf(pendingSyncBreakdownProvider);
+        if (b.isLoading() || !b.hasValue() || b.value().rows.size() != 2)
+            return false;
+        QList<SyncBreakdownLine> rows = b.value().rows;
+        std::sort(rows.begin(), rows.end(),
+                  [](const auto &x, const auto &y) { return x.collection < y.collection; });
+        return b.value().oldestAt == 10
+               && rows
+                      == QList<SyncBreakdownLine>{{"Orders", 2, "create"}, {"Stocks", 1, "create"}};
+    }));
+
+    // Once queued they are the outbox's: counted once.
+    PendingSyncWrites kept(*f.main, f.store);
+    runAsync([&kept] { (void)kept.repair(); }).waitForFinished();
+    f.container.read(localWriteSignalProvider)->bump();
+    ASSERT_TRUE(f.countsBecome(3, 0));
+    EXPECT_EQ(f.store.pendingCount(), 3);
+}
+
+TEST(SyncStatusProvidersTest, AProStartQueuesWhatACrashLeftOutOfTheOutbox)
+{
+    Fixture lite(AppMode::Lite);
+    lite.keepUnqueued("kept-1", 10, "Orders");
+    lite.container.listen<std::shared_ptr<FutureNotifier<int>>>(unqueuedWritesRepairProvider,
+                                                                nullptr, [](const auto &) {});
+    EXPECT_EQ(lite.stateOf(unqueuedWritesRepairProvider).value(), 0);
+    EXPECT_EQ(lite.store.pendingCount(), 0);
+
+    Fixture pro(AppMode::Pro);
+    pro.keepUnqueued("kept-1", 10, "Orders");
+    pro.keepUnqueued("kept-2", 11, "Stocks");
+    pro.container.listen<std::shared_ptr<FutureNotifier<int>>>(unqueuedWritesRepairProvider,
+                                                               nullptr, [](const auto &) {});
+    ASSERT_TRUE(waitUntil([&] {
+        const AsyncValue<int> repaired = pro.stateOf(unqueuedWritesRepairProvider);
+        return !repaired.isLoading() && repaired.hasValue();
+    }));
+    EXPECT_EQ(pro.stateOf(unqueuedWritesRepairProvider).value(), 2);
+    EXPECT_EQ(pro.store.pendingCount(), 2);
+    ASSERT_TRUE(pro.countsBecome(2, 0));
 }
 
 TEST(SyncStatusProvidersTest, AFailedReadIsTheProvidersErrorAndCountsAsZero)

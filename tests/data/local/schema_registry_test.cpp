@@ -109,6 +109,8 @@ const struct
                         "at INTEGER !; by_user TEXT; by_user_name TEXT !; note TEXT"},
     {"dining_tables", "id TEXT ! *; branch TEXT !; name TEXT !; area TEXT; capacity INTEGER; "
                       "sort INTEGER ! =0; is_deleted BOOL ! =0"},
+    {"pending_sync_writes", "id TEXT ! *; collection TEXT !; op TEXT !; local_pk TEXT !; "
+                            "payload TEXT !; branch TEXT; checkout_id TEXT; created_at INTEGER !"},
 };
 
 // As SQLite keeps them in sqlite_master (IF NOT EXISTS dropped).

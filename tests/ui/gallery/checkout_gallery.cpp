@@ -23,11 +23,17 @@ struct Shot
     QSize size;
     const char *orderId;
     bool scrolled = false;
+    // Unsent writes put their chip in the top bar beside the title.
+    bool busyBar = false;
 };
 
 bool render(const Shot &shot, const QString &folder)
 {
     SignedInContainer session;
+    if (shot.busyBar) {
+        session.mode = AppMode::Pro;
+        session.pending = SignedInContainer::count(3);
+    }
     session.setUp();
     useCompletedOrder(session.container, std::make_shared<RecordingPdfOutput>());
     AppRouterView view(session.container);
@@ -57,6 +63,7 @@ int main(int argc, char **argv)
         {"phone_completed", QSize(390, 844), "o-1"},
         {"phone_completed_receipt", QSize(390, 844), "o-1", true},
         {"phone_missing", QSize(390, 844), "missing"},
+        {"phone_completed_busy_bar", QSize(390, 844), "o-1", false, true},
         {"desktop_completed", QSize(1280, 800), "o-1"},
         {"split_completed", QSize(1000, 700), "o-1"},
     };

@@ -19,7 +19,7 @@
 
 namespace {
 
-enum class Extra { None, Typed, DiscountSheet, TaxSheet, Picker, Empty };
+enum class Extra { None, Typed, DiscountSheet, TaxSheet, Picker, Empty, LongName };
 
 struct Shot
 {
@@ -45,7 +45,10 @@ bool render(const Shot &shot, const QString &folder)
     const auto cart = session.container.read(cartProvider);
     if (shot.extra != Extra::Empty) {
         cart->addItem(item("kopi", "Kopi", 12500), 2);
-        cart->addItem(item("roti", "Roti", 7750), 1);
+        CartItem roti = item("roti", "Roti", 7750);
+        if (shot.extra == Extra::LongName)
+            roti.name = QStringLiteral("Roti bakar cokelat keju ").repeated(11).left(255);
+        cart->addItem(roti, 1);
         cart->setLineNote(QStringLiteral("kopi"), QStringLiteral("kurang gula"));
         cart->setDiscount(AdjustType::Percentage, 10);
         cart->setAdditional(AdjustType::Amount, 2000);
@@ -107,6 +110,8 @@ int main(int argc, char **argv)
         {"phone_discount_sheet", QSize(390, 844), Extra::DiscountSheet},
         {"phone_picker", QSize(390, 844), Extra::Picker},
         {"phone_empty", QSize(390, 844), Extra::Empty},
+        {"phone_long_name", QSize(390, 844), Extra::LongName},
+        {"desktop_long_name", QSize(1280, 800), Extra::LongName},
         {"desktop", QSize(1280, 800), Extra::Typed},
         {"desktop_tax_sheet", QSize(1280, 800), Extra::TaxSheet},
         {"desktop_picker", QSize(1280, 800), Extra::Picker},

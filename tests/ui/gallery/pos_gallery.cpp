@@ -55,7 +55,11 @@ void seed(PosCatalogue &shop)
                     {"roti", "Roti Bakar Coklat Keju", "Single", 15000, 5, "c3"},
                     {"kentang", "Kentang Goreng", "Single", 12000, 8, "c3"},
                     {"jus", "Jus Alpukat", "Single", 16000, 2, "c1"},
-                    {"air", "Air Mineral", "Single", 5000, 40, "c1"}};
+                    {"air", "Air Mineral", "Single", 5000, 40, "c1"},
+                    {"panjang",
+                     "Roti Sobek Cokelat Keju Susu Kental Manis Jumbo Isi Dua Belas "
+                     "Potong Lembut Wangi Dengan Taburan Kacang",
+                     "Single", 30000, 6, "c3"}};
     for (const auto &p : products) {
         shop.sql("INSERT INTO products (id, name, type, category) VALUES (?, ?, ?, ?)",
                  {p.id, p.name, p.type, p.category});

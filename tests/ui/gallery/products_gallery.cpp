@@ -37,18 +37,23 @@ void seed(ProviderContainer &container)
                   "('unit-lusin', 'Lusin', NULL, 2)");
         c.execute("INSERT INTO categories (id, name) VALUES ('g1', 'Minuman'), ('g2', 'Makanan'),"
                   " ('g3', 'Bahan')");
-        c.execute("INSERT INTO products (id, name, type, unit, category) VALUES "
-                  "('p1', 'Kopi Susu Gula Aren', 'Variasi', 'unit-pcs', 'g1'), "
-                  "('p2', 'Roti Bakar', 'Single', 'unit-pcs', 'g2'), "
-                  "('p3', 'Gula Aren', 'Single', 'unit-pcs', 'g3'), "
-                  "('p4', 'Es Teh', 'Single', 'unit-pcs', NULL)");
+        c.execute(QStringLiteral("INSERT INTO products (id, name, type, unit, category) VALUES "
+                                 "('p1', 'Kopi Susu Gula Aren', 'Variasi', 'unit-pcs', 'g1'), "
+                                 "('p2', 'Roti Bakar', 'Single', 'unit-pcs', 'g2'), "
+                                 "('p3', 'Gula Aren', 'Single', 'unit-pcs', 'g3'), "
+                                 "('p4', 'Es Teh', 'Single', 'unit-pcs', NULL), "
+                                 // The longest name the cloud keeps, typed without a space.
+                                 "('p5', '")
+                  + QString(255, QLatin1Char('K'))
+                  + QStringLiteral("', 'Single', 'unit-pcs', 'g2')"));
         c.execute("INSERT INTO items (id, product, type, name, price, cost, item_role, sku, "
                   "stock_enabled) VALUES "
                   "('i1', 'p1', 'Variasi', 'Reguler', 18000, 9000, 'sellable', '8991001', 1), "
                   "('i2', 'p1', 'Variasi', 'Besar', 24000, 12000, 'sellable', '8991002', 1), "
                   "('i3', 'p2', 'Single', 'Roti Bakar', 15000, 7000, 'sellable', NULL, 1), "
                   "('i4', 'p3', 'Single', 'Gula Aren', 0, 1234.6, 'raw_material', NULL, 1), "
-                  "('i5', 'p4', 'Single', 'Es Teh', 5000, 1500, 'sellable', NULL, 0)");
+                  "('i5', 'p4', 'Single', 'Es Teh', 5000, 1500, 'sellable', NULL, 0), "
+                  "('i6', 'p5', 'Single', '', 9000, 4000, 'sellable', NULL, 1)");
         c.execute("INSERT INTO product_unit_conversions (id, product, unit, factor) VALUES "
                   "('c1', 'p1', 'unit-box', 12), ('c2', 'p1', 'unit-lusin', 24)");
         c.execute("INSERT INTO stocks (item, type, qty, stock, created_at) VALUES "

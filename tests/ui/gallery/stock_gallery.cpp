@@ -25,7 +25,7 @@
 
 namespace {
 
-enum class Extra { None, Movements, Adjust, Filter, Cards, Card, History, Detail };
+enum class Extra { None, Movements, Adjust, AdjustLongName, Filter, Cards, Card, History, Detail };
 
 struct Shot
 {
@@ -98,6 +98,11 @@ bool render(const Shot &shot, QSize size, const QString &folder)
     case Extra::Adjust:
         page->balanceTab()->openAdjust(air);
         break;
+    case Extra::AdjustLongName:
+        // The longest name the cloud keeps, typed without a space.
+        page->balanceTab()->openAdjust(
+            ItemBalance{"air-1", "600 ml", QString(255, QLatin1Char('A')), 48});
+        break;
     case Extra::Filter:
         openStockFilter(page->balanceTab(), session.container);
         break;
@@ -139,6 +144,7 @@ int main(int argc, char **argv)
     const Shot shots[] = {{"balances"},
                           {"movements", Extra::Movements},
                           {"adjust", Extra::Adjust},
+                          {"adjust_long_name", Extra::AdjustLongName},
                           {"filter", Extra::Filter},
                           {"cards", Extra::Cards},
                           {"card", Extra::Card},

@@ -7,6 +7,7 @@
 #include "data/local/tables/help_tables.h"
 #include "data/local/tables/loyalty_tables.h"
 #include "data/local/tables/order_tables.h"
+#include "data/local/tables/pending_sync_tables.h"
 #include "data/local/tables/production_tables.h"
 #include "data/local/tables/purchase_tables.h"
 #include "data/local/tables/settings_tables.h"

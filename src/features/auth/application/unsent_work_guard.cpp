@@ -8,11 +8,23 @@
 #include "core/utils/run_async.h"
 #include "data/local/local_reset_service.h"
 #include "data/sync/outbox_pusher.h"
+#include "data/sync/pending_sync_writes.h"
 #include "data/sync/sync_service.h"
 #include "data/sync/sync_store.h"
 
 #include <memory>
 #include <stdexcept>
+
+namespace {
+
+// Every write not in the cloud yet: waiting, refused, or stored here and still to be queued.
+int unsentChanges(const SyncStore &store, const PendingSyncWrites &kept)
+{
+    const int unqueued = int(kept.unqueued().size());
+    return unqueued + store.pendingCount() + store.deadCount();
+}
+
+} // namespace
 
 QString unsentWorkText(const UnsentWork &work)
 {
@@ -31,18 +43,19 @@ UnsentWorkGuard::UnsentWorkGuard(ProviderContainer &container)
 QFuture<UnsentWork> UnsentWorkGuard::beforeSignOut() const
 {
     const std::shared_ptr<SyncStore> store = m_container.read(syncStoreProvider);
-    return runAsync([store] { return UnsentWork{store->pendingCount() + store->deadCount(), 0}; });
+    const std::shared_ptr<PendingSyncWrites> kept = m_container.read(pendingSyncWritesProvider);
+    return runAsync([store, kept] { return UnsentWork{unsentChanges(*store, *kept), 0}; });
 }
 
 QFuture<UnsentWork> UnsentWorkGuard::beforeDemoStart() const
 {
     const std::shared_ptr<SyncStore> store = m_container.read(syncStoreProvider);
+    const std::shared_ptr<PendingSyncWrites> kept = m_container.read(pendingSyncWritesProvider);
     // Demo data is the demo's own: replacing it loses nothing.
     const std::shared_ptr<LocalResetService> reset =
         m_container.read(demoModeProvider) ? nullptr : m_container.read(localResetServiceProvider);
-    return runAsync([store, reset] {
-        return UnsentWork{store->pendingCount() + store->deadCount(),
-                          reset ? reset->shopRecordCount() : 0};
+    return runAsync([store, kept, reset] {
+        return UnsentWork{unsentChanges(*store, *kept), reset ? reset->shopRecordCount() : 0};
     });
 }
 

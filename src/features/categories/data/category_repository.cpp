@@ -40,15 +40,13 @@ QString CategoryRepository::create(const QString &name)
     row.id = id;
     row.name = name;
     row.parent = std::nullopt;
-    m_dao.upsert(row);
-    if (m_recorder) {
-        Json payload = Json::object();
-        payload["local_id"] = id;
-        payload["name"] = name;
-        payload["parent"] = nullptr;
-        payload["is_deleted"] = false;
-        m_recorder->enqueue(kCategories, id, QStringLiteral("create"), std::nullopt, payload);
-    }
+    Json payload = Json::object();
+    payload["local_id"] = id;
+    payload["name"] = name;
+    payload["parent"] = nullptr;
+    payload["is_deleted"] = false;
+    WriteSupport::storeAndSend(m_recorder.get(), [&] { m_dao.upsert(row); },
+                               {kCategories, QStringLiteral("create"), id, payload, std::nullopt});
     WriteSupport::bumpQuietly(m_bumpData);
     return id;
 }
@@ -60,12 +58,11 @@ void CategoryRepository::rename(const QString &id, const QString &name)
     CategoriesCompanion row;
     row.id = localId;
     row.name = name;
-    m_dao.upsert(row);
-    if (m_recorder) {
-        Json payload = Json::object();
-        payload["name"] = name;
-        m_recorder->enqueue(kCategories, localId, QStringLiteral("update"), std::nullopt, payload);
-    }
+    Json payload = Json::object();
+    payload["name"] = name;
+    WriteSupport::storeAndSend(
+        m_recorder.get(), [&] { m_dao.upsert(row); },
+        {kCategories, QStringLiteral("update"), localId, payload, std::nullopt});
     WriteSupport::bumpQuietly(m_bumpData);
 }
 
@@ -73,9 +70,9 @@ void CategoryRepository::remove(const QString &id)
 {
     WriteSupport::refuseCashier(m_role);
     const QString localId = WriteSupport::localId(m_recorder.get(), kCategories, id);
-    m_dao.softDelete(localId);
-    if (m_recorder)
-        m_recorder->enqueue(kCategories, localId, QStringLiteral("delete"));
+    WriteSupport::storeAndSend(
+        m_recorder.get(), [&] { m_dao.softDelete(localId); },
+        {kCategories, QStringLiteral("delete"), localId, Json::object(), std::nullopt});
     WriteSupport::bumpQuietly(m_bumpData);
 }
 

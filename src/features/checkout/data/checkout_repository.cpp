@@ -109,11 +109,17 @@ QString CheckoutRepository::completeSale(const CartState &cart, qint64 amountPai
                        "coba pembayaran kembali."));
 
     std::optional<WrittenSale> sale;
-    m_deps.orders.transaction(
-        [&] { sale = writeSale(cart, amountPaid, paymentMethod, receiptAccount, tracked); });
+    QList<SyncWriteOperation> records;
+    m_deps.orders.transaction([&] {
+        sale = writeSale(cart, amountPaid, paymentMethod, receiptAccount, tracked);
+        // Kept with the sale, so that a crash or a failed queue write after the commit
+        // cannot leave it unsent.
+        if (m_deps.recorder)
+            records = m_deps.recorder->stageCheckoutBatch(sale->ref.id, saleRecords(*sale));
+    });
     // The sale is stored: from here on nothing may report it as failed, or a second press of
     // the pay button would sell the same goods again.
-    syncSale(*sale);
+    syncSale(*sale, records);
     notifyLocalChanged();
     return sale->ref.id;
 }
@@ -500,8 +506,7 @@ QList<SyncWriteOperation> CheckoutRepository::saleRecords(const WrittenSale &sal
         const QString entityId =
             localStatementEntity
                 ? sale.ref.id
-                : m_deps.recorder->cloudIdFor(QString(Collection::Orders), sale.ref.id)
-                      .value_or(sale.ref.id);
+                : m_deps.recorder->cloudIdOr(QString(Collection::Orders), sale.ref.id, sale.ref.id);
         batch << SaleSyncRecords::statement(*sale.rows.statement, entityId);
     }
     batch << SaleSyncRecords::stocks(
@@ -509,13 +514,13 @@ QList<SyncWriteOperation> CheckoutRepository::saleRecords(const WrittenSale &sal
     return batch;
 }
 
-void CheckoutRepository::syncSale(const WrittenSale &sale)
+void CheckoutRepository::syncSale(const WrittenSale &sale, const QList<SyncWriteOperation> &records)
 {
     if (!m_deps.recorder)
         return;
     try {
         const std::optional<QString> number =
-            m_deps.recorder->enqueueCheckoutBatch(sale.ref.id, saleRecords(sale));
+            m_deps.recorder->enqueueCheckoutBatch(sale.ref.id, records);
         // As in the outbox push: a sale not sent yet that holds the number steps aside.
         if (number && !number->isEmpty() && *number != sale.ref.number) {
             m_deps.orders.applyAuthoritativeOrderNumber(
@@ -551,14 +556,21 @@ QString CheckoutRepository::holdOrder(const CartState &given)
     refuseOutOfRange(cart);
 
     std::optional<WrittenSale> held;
+    QList<SyncWriteOperation> records;
     try {
-        m_deps.orders.transaction([&] { held = writeHeld(cart); });
+        m_deps.orders.transaction([&] {
+            held = writeHeld(cart);
+            if (m_deps.recorder) {
+                records = m_deps.recorder->stage(SaleSyncRecords::order(
+                    held->order, held->items, held->previousItems, m_deps.canSeeCost));
+            }
+        });
     } catch (const std::exception &error) {
         if (hasDiningTable(cart) && isLocalDiningTableConflict(error))
             throw DiningTableClaimConflict(cart.diningTableName);
         throw;
     }
-    syncHeld(*held, cart);
+    syncHeld(*held, cart, records);
     return held->ref.id;
 }
 
@@ -581,16 +593,14 @@ CheckoutRepository::WrittenSale CheckoutRepository::writeHeld(const CartState &c
     return held;
 }
 
-void CheckoutRepository::syncHeld(const WrittenSale &held, const CartState &cart)
+void CheckoutRepository::syncHeld(const WrittenSale &held, const CartState &cart,
+                                  const QList<SyncWriteOperation> &records)
 {
     if (!m_deps.recorder)
         return;
     try {
-        for (const SyncWriteOperation &record : SaleSyncRecords::order(
-                 held.order, held.items, held.previousItems, m_deps.canSeeCost)) {
-            m_deps.recorder->enqueue(record.collection, record.localPk, record.op, record.branch,
-                                     record.payload);
-        }
+        // One by one in this order: a table already held in the cloud refuses the order first.
+        m_deps.recorder->enqueueAll(records);
     } catch (const DirectWriteConflict &conflict) {
         m_deps.orders.rollbackSavedOrder(held.ref.id, held.previousItems, held.previousOrder);
         if (conflict.collection() == Collection::Orders && hasDiningTable(cart))

@@ -142,9 +142,10 @@ private:
     [[nodiscard]] QList<SyncWriteOperation> saleRecords(const WrittenSale &sale,
                                                         bool localStatementEntity = false) const;
     // Hands the records over and applies the cloud's number; failures become a notice.
-    void syncSale(const WrittenSale &sale);
+    void syncSale(const WrittenSale &sale, const QList<SyncWriteOperation> &records);
     // Sends the held order's records one by one; a cloud conflict undoes the local write.
-    void syncHeld(const WrittenSale &held, const CartState &cart);
+    void syncHeld(const WrittenSale &held, const CartState &cart,
+                  const QList<SyncWriteOperation> &records);
     void reportSyncPending(const QString &orderId, const QString &what,
                            const std::exception &error) const;
     void notifyLocalChanged() const;

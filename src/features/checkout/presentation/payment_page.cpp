@@ -11,6 +11,7 @@
 #include "core/utils/run_async.h"
 #include "core/widgets/bd_button.h"
 #include "core/widgets/bd_card.h"
+#include "core/widgets/bd_elided_label.h"
 #include "core/widgets/bd_clear_layout.h"
 #include "core/widgets/bd_empty_state.h"
 #include "core/widgets/bd_icon_button.h"
@@ -91,15 +92,20 @@ QWidget *valueRow(const QString &label, const QString &value, bool strong = fals
     auto *row = new QWidget;
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    QLabel *left = text(label, strong ? AppTextRole::TitleMedium : AppTextRole::BodyMedium, row);
-    QLabel *right = text(value, strong ? AppTextRole::TitleMedium : AppTextRole::BodyMedium, row);
+    const AppTextRole role = strong ? AppTextRole::TitleMedium : AppTextRole::BodyMedium;
+    QLabel *left = text(label, role, row);
+    QLabel *right = text(value, role, row);
     if (strong) {
         bold(left);
         bold(right);
     }
     right->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    layout->addWidget(left, 1);
-    layout->addWidget(right);
+    layout->addWidget(left);
+    layout->addWidget(right, 1);
+    // A long value (a customer's name) wraps and is cut rather than widening the page.
+    right->setWordWrap(true);
+    right->setMinimumWidth(0);
+    right->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     if (valueOut)
         *valueOut = right;
     return row;
@@ -502,7 +508,11 @@ void PaymentPage::refreshSummary()
         row->setContentsMargins(0, 0, 0, 0);
         auto *left = new QVBoxLayout;
         left->setSpacing(2);
-        left->addWidget(text(line.name, AppTextRole::BodyMedium));
+        // A long name takes two lines and is cut, so the amounts keep their place.
+        BdElidedLabel *name = new BdElidedLabel(AppTextRole::BodyMedium, 2);
+        name->setObjectName(QStringLiteral("lineName"));
+        name->setText(line.name);
+        left->addWidget(name);
         if (line.variant && !line.variant->isEmpty())
             left->addWidget(
                 text(*line.variant, AppTextRole::BodySmall, nullptr, AppTextTone::Muted));

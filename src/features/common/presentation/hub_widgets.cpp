@@ -6,12 +6,16 @@
 #include "core/widgets/bd_icon_label.h"
 #include "core/widgets/bd_skeleton.h"
 
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace HubWidgets {
 
@@ -86,6 +90,7 @@ HubEntry::HubEntry(Shape shape, BdIcon icon, const QString &title, const QString
                    int subtitleLines, std::function<void()> onTap, QWidget *parent)
     : BdTappable(parent)
     , m_shape(shape)
+    , m_subtitleLines(subtitleLines)
 {
     auto *row = new QHBoxLayout(this);
     const int pad = shape == Shape::Card ? AppSpacing::md : AppSpacing::lg;
@@ -122,6 +127,36 @@ QString HubEntry::subtitle() const
 void HubEntry::setChevron(bool shown)
 {
     m_chevron->setVisible(shown);
+    fitLines();
+}
+
+void HubEntry::setTitleLines(int lines)
+{
+    m_title->setMaxLines(lines);
+    fitLines();
+}
+
+void HubEntry::resizeEvent(QResizeEvent *event)
+{
+    BdTappable::resizeEvent(event);
+    fitLines();
+}
+
+void HubEntry::fitLines()
+{
+    if (minimumHeight() != maximumHeight() || width() <= 0)
+        return;
+    const QMargins margins = layout()->contentsMargins();
+    const int spacing = std::max(0, layout()->spacing());
+    int textWidth = width() - margins.left() - margins.right() - m_icon->width() - spacing;
+    if (!m_chevron->isHidden())
+        textWidth -= m_chevron->sizeHint().width() + spacing;
+    if (textWidth <= 0)
+        return;
+    const int room =
+        height() - margins.top() - margins.bottom() - 2 - m_title->heightForWidth(textWidth);
+    const int line = QFontMetrics(m_subtitle->textFont()).height();
+    m_subtitle->setMaxLines(std::clamp(room / std::max(1, line), 1, m_subtitleLines));
 }
 
 void HubEntry::paintEvent(QPaintEvent *)
@@ -141,17 +176,19 @@ HubFigure::HubFigure(std::optional<BdIcon> icon, const QString &label, const QSt
     : QWidget(parent)
     , m_accent(AppTheme::current().colors.primary)
 {
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(AppSpacing::md, AppSpacing::md, AppSpacing::md, AppSpacing::md);
-    row->setSpacing(AppSpacing::md);
+    // The icon stands beside the label and the value; the caption runs under both, across the
+    // whole card, so a narrow card cuts neither.
+    auto *grid = new QGridLayout(this);
+    grid->setContentsMargins(AppSpacing::md, AppSpacing::md, AppSpacing::md, AppSpacing::md);
+    grid->setHorizontalSpacing(AppSpacing::md);
+    grid->setVerticalSpacing(2);
+    const int texts = icon ? 1 : 0;
     if (icon) {
         m_icon = new HubIconBox(*icon, m_accent, 36);
-        row->addWidget(m_icon, 0, Qt::AlignTop);
+        grid->addWidget(m_icon, 0, 0, 2, 1, Qt::AlignTop);
     }
-    auto *column = new QVBoxLayout;
-    column->setSpacing(2);
     m_label = HubWidgets::text(label, AppTextRole::LabelMedium, AppTextTone::Muted);
-    column->addWidget(m_label);
+    grid->addWidget(m_label, 0, texts);
     m_valueFace = new QStackedWidget;
     auto *bar = new QWidget;
     auto *barRow = new QVBoxLayout(bar);
@@ -162,15 +199,15 @@ HubFigure::HubFigure(std::optional<BdIcon> icon, const QString &label, const QSt
     m_value->setObjectName(QStringLiteral("hubFigureValue"));
     m_valueFace->addWidget(m_value);
     m_valueFace->setFixedHeight(m_value->sizeHint().height());
-    column->addWidget(m_valueFace);
+    grid->addWidget(m_valueFace, 1, texts);
     if (!caption.isEmpty()) {
         BdElidedLabel *below =
             HubWidgets::elided(caption, AppTextRole::BodySmall, 1, AppTextTone::Muted);
         below->setObjectName(QStringLiteral("hubFigureCaption"));
-        column->addWidget(below);
+        grid->addWidget(below, 2, 0, 1, texts + 1);
     }
-    column->addStretch(1);
-    row->addLayout(column, 1);
+    grid->setColumnStretch(texts, 1);
+    grid->setRowStretch(3, 1);
     setValue(std::nullopt, m_accent);
 }
 

@@ -68,12 +68,19 @@ public:
     [[nodiscard]] QString subtitle() const;
     [[nodiscard]] HubIconBox *iconBox() const { return m_icon; }
     void setChevron(bool shown);
+    // The title may take this many lines; on a card of fixed height the subtitle then takes
+    // the lines that are left, at most as many as it was given.
+    void setTitleLines(int lines);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void fitLines();
+
     Shape m_shape;
+    int m_subtitleLines = 1;
     HubIconBox *m_icon = nullptr;
     BdElidedLabel *m_title = nullptr;
     BdElidedLabel *m_subtitle = nullptr;

@@ -49,14 +49,13 @@ CustomerRepository::CustomerRepository(CustomerDao &dao, std::shared_ptr<SyncRec
 Customer CustomerRepository::create(const QString &name, const std::optional<QString> &phone)
 {
     const QString id = IdGen::v4();
-    writeRow(m_dao, id, name, phone);
-    if (m_recorder) {
-        m_recorder->enqueue(kCustomers, id, QStringLiteral("create"), std::nullopt,
-                            {{"local_id", id},
-                             {"name", name},
-                             {"phone", WriteSupport::nullable(phone)},
-                             {"is_deleted", false}});
-    }
+    WriteSupport::storeAndSend(m_recorder.get(), [&] { writeRow(m_dao, id, name, phone); },
+                               {kCustomers, QStringLiteral("create"), id,
+                                Json{{"local_id", id},
+                                     {"name", name},
+                                     {"phone", WriteSupport::nullable(phone)},
+                                     {"is_deleted", false}},
+                                std::nullopt});
     WriteSupport::bumpQuietly(m_bumpData);
     Customer customer;
     customer.id = id;
@@ -71,11 +70,10 @@ void CustomerRepository::update(const QString &id, const QString &name,
 {
     WriteSupport::refuseCashier(m_role);
     const QString localId = WriteSupport::localId(m_recorder.get(), kCustomers, id);
-    writeRow(m_dao, localId, name, phone);
-    if (m_recorder) {
-        m_recorder->enqueue(kCustomers, localId, QStringLiteral("update"), std::nullopt,
-                            {{"name", name}, {"phone", WriteSupport::nullable(phone)}});
-    }
+    WriteSupport::storeAndSend(m_recorder.get(), [&] { writeRow(m_dao, localId, name, phone); },
+                               {kCustomers, QStringLiteral("update"), localId,
+                                Json{{"name", name}, {"phone", WriteSupport::nullable(phone)}},
+                                std::nullopt});
     WriteSupport::bumpQuietly(m_bumpData);
 }
 
@@ -83,9 +81,9 @@ void CustomerRepository::remove(const QString &id)
 {
     WriteSupport::refuseCashier(m_role);
     const QString localId = WriteSupport::localId(m_recorder.get(), kCustomers, id);
-    (void)m_dao.softDelete(localId);
-    if (m_recorder)
-        m_recorder->enqueue(kCustomers, localId, QStringLiteral("delete"));
+    WriteSupport::storeAndSend(
+        m_recorder.get(), [&] { (void)m_dao.softDelete(localId); },
+        {kCustomers, QStringLiteral("delete"), localId, Json::object(), std::nullopt});
     WriteSupport::bumpQuietly(m_bumpData);
 }
 

@@ -107,14 +107,11 @@ QString DiningTableRepository::localId(const QString &id) const
     return WriteSupport::localId(m_recorder.get(), kDiningTables, id);
 }
 
-bool DiningTableRepository::queue(const QString &localId, const QString &op, const QString &branch,
-                                  const Json &payload)
+bool DiningTableRepository::store(const std::function<void()> &write, const QString &localId,
+                                  const QString &op, const QString &branch, const Json &payload)
 {
-    if (!m_recorder)
-        return true;
-    return WriteSupport::queueAfterCommit(kDiningTables, localId, [&] {
-        m_recorder->enqueue(kDiningTables, localId, op, branch, payload);
-    });
+    return WriteSupport::storeAndQueue(m_recorder.get(), write,
+                                       {kDiningTables, op, localId, payload, branch});
 }
 
 CreatedDiningTable DiningTableRepository::create(const QString &branch, const QString &name,
@@ -127,10 +124,10 @@ CreatedDiningTable DiningTableRepository::create(const QString &branch, const QS
     CreatedDiningTable created;
     created.table = tableOf(IdGen::v4(), branch, cleaned.name, cleaned.area, capacity, sort);
     // A copy made on another thread since the check is refused here by the branch's unique name.
-    m_dao.upsert(rowOf(created.table));
     Json payload = {{"local_id", created.table.id}};
     payload.update(payloadOf(created.table));
-    created.result.allQueued = queue(created.table.id, QStringLiteral("create"), branch, payload);
+    created.result.allQueued = store([&] { m_dao.upsert(rowOf(created.table)); }, created.table.id,
+                                     QStringLiteral("create"), branch, payload);
     WriteSupport::bumpQuietly(m_bumpData);
     return created;
 }
@@ -144,9 +141,9 @@ WriteResult DiningTableRepository::update(const QString &id, const QString &bran
     if (m_dao.nameExists(branch, cleaned.name, local))
         throw DiningTableNameTaken(cleaned.name);
     const DiningTable table = tableOf(local, branch, cleaned.name, cleaned.area, capacity, sort);
-    m_dao.upsert(rowOf(table));
     WriteResult result;
-    result.allQueued = queue(local, QStringLiteral("update"), branch, payloadOf(table));
+    result.allQueued = store([&] { m_dao.upsert(rowOf(table)); }, local, QStringLiteral("update"),
+                             branch, payloadOf(table));
     WriteSupport::bumpQuietly(m_bumpData);
     return result;
 }
@@ -156,11 +153,11 @@ WriteResult DiningTableRepository::remove(const DiningTable &table)
     const QString local = localId(table.id);
     if (m_dao.activeOrderForTable(local))
         throw DiningTableInUse(table.name);
-    (void)m_dao.softDelete(local);
     // The removed row gives up its name key, so a new table of that name can take it.
     WriteResult result;
-    result.allQueued = queue(local, QStringLiteral("delete"), table.branch,
-                             {{"unique_key", QStringLiteral("deleted:") + local}});
+    result.allQueued =
+        store([&] { (void)m_dao.softDelete(local); }, local, QStringLiteral("delete"), table.branch,
+              {{"unique_key", QStringLiteral("deleted:") + local}});
     WriteSupport::bumpQuietly(m_bumpData);
     return result;
 }

@@ -60,8 +60,10 @@ private:
                                            const std::optional<QString> &area,
                                            const std::optional<qint64> &capacity, qint64 sort);
     [[nodiscard]] QString localId(const QString &id) const;
-    bool queue(const QString &localId, const QString &op, const QString &branch,
-               const Json &payload);
+    // Runs write with its one sync write kept beside it, then queues that; false when the
+    // queueing failed (the write is queued later).
+    bool store(const std::function<void()> &write, const QString &localId, const QString &op,
+               const QString &branch, const Json &payload);
 
     DiningTableDao &m_dao;
     std::shared_ptr<SyncRecorder> m_recorder;

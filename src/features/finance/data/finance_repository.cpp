@@ -94,13 +94,8 @@ bool FinanceRepository::queueAll(const QList<SyncWriteOperation> &operations) co
     if (!m_recorder || operations.isEmpty())
         return true;
     const SyncWriteOperation &first = operations.first();
-    return WriteSupport::queueAfterCommit(first.collection, first.localPk, [&] {
-        if (operations.size() == 1)
-            m_recorder->enqueue(first.collection, first.localPk, first.op, first.branch,
-                                first.payload);
-        else
-            m_recorder->enqueueAll(operations);
-    });
+    return WriteSupport::queueAfterCommit(first.collection, first.localPk,
+                                          [&] { m_recorder->enqueueAll(operations); });
 }
 
 WriteResult FinanceRepository::addAccount(const QString &name, qint64 openingBalance,
@@ -121,19 +116,21 @@ WriteResult FinanceRepository::addAccount(const QString &name, qint64 openingBal
         opening = statement(IdGen::v4(), nextNumbers(at, 1).first(), id, openingBalance, true, at,
                             kManual, QStringLiteral("Saldo awal ") + trimmed);
     }
-    m_accounts.createWithOpening(account, opening);
-
-    QList<SyncWriteOperation> records;
-    Json payload = Json::object();
-    payload["local_id"] = id;
-    payload["type"] = "Asset";
-    payload["subtype"] = subtype;
-    payload["name"] = trimmed;
-    payload["description"] = trimmed;
-    payload["is_deleted"] = false;
-    records.append({kAccounts, kCreate, id, std::move(payload), std::nullopt});
-    if (opening)
-        records.append(statementRecord(*opening));
+    const QList<SyncWriteOperation> records = WriteSupport::storeWith(m_recorder.get(), [&] {
+        m_accounts.createWithOpening(account, opening);
+        QList<SyncWriteOperation> made;
+        Json payload = Json::object();
+        payload["local_id"] = id;
+        payload["type"] = "Asset";
+        payload["subtype"] = subtype;
+        payload["name"] = trimmed;
+        payload["description"] = trimmed;
+        payload["is_deleted"] = false;
+        made.append({kAccounts, kCreate, id, std::move(payload), std::nullopt});
+        if (opening)
+            made.append(statementRecord(*opening));
+        return made;
+    });
     const WriteResult result{queueAll(records)};
     WriteSupport::bumpQuietly(m_bumpData);
     return result;
@@ -146,8 +143,10 @@ WriteResult FinanceRepository::record(const QString &accountId, qint64 amount,
     const AccountStatementsCompanion row =
         statement(IdGen::v4(), nextNumbers(at, 1).first(), accountId, income ? amount : -amount,
                   income, at, kManual, description);
-    m_statements.insertStatement(row);
-    return {queueAll({statementRecord(row)})};
+    return {queueAll(WriteSupport::storeWith(m_recorder.get(), [&] {
+        m_statements.insertStatement(row);
+        return QList<SyncWriteOperation>{statementRecord(row)};
+    }))};
 }
 
 WriteResult FinanceRepository::transfer(qint64 amount, const QString &fromAccountId,
@@ -162,18 +161,22 @@ WriteResult FinanceRepository::transfer(qint64 amount, const QString &fromAccoun
     const AccountStatementsCompanion incoming =
         statement(IdGen::v4(), numbers[1], toAccountId, amount, true, at, kTransfer,
                   note ? *note : QStringLiteral("Transfer masuk"));
-    m_statements.transfer(outgoing, incoming);
-    return {queueAll({statementRecord(outgoing), statementRecord(incoming)})};
+    return {queueAll(WriteSupport::storeWith(m_recorder.get(), [&] {
+        m_statements.transfer(outgoing, incoming);
+        return QList<SyncWriteOperation>{statementRecord(outgoing), statementRecord(incoming)};
+    }))};
 }
 
 WriteResult FinanceRepository::renameAccount(const QString &accountId, const QString &name)
 {
     const QString id = localAccountId(accountId);
-    m_accounts.updateAccount(id, name);
-    Json payload = Json::object();
-    payload["name"] = name;
-    const WriteResult result{
-        queueAll({{kAccounts, QStringLiteral("update"), id, std::move(payload), std::nullopt}})};
+    const WriteResult result{queueAll(WriteSupport::storeWith(m_recorder.get(), [&] {
+        m_accounts.updateAccount(id, name);
+        Json payload = Json::object();
+        payload["name"] = name;
+        return QList<SyncWriteOperation>{
+            {kAccounts, QStringLiteral("update"), id, std::move(payload), std::nullopt}};
+    }))};
     WriteSupport::bumpQuietly(m_bumpData);
     return result;
 }
@@ -199,9 +202,11 @@ WriteResult FinanceRepository::removeAccount(const QString &accountId)
     const QString id = localAccountId(accountId);
     if (const std::optional<QString> reason = blockReason(id))
         throw AccountInUseException(*reason);
-    m_accounts.softDelete(id);
-    const WriteResult result{
-        queueAll({{kAccounts, QStringLiteral("delete"), id, Json::object(), std::nullopt}})};
+    const WriteResult result{queueAll(WriteSupport::storeWith(m_recorder.get(), [&] {
+        m_accounts.softDelete(id);
+        return QList<SyncWriteOperation>{
+            {kAccounts, QStringLiteral("delete"), id, Json::object(), std::nullopt}};
+    }))};
     WriteSupport::bumpQuietly(m_bumpData);
     return result;
 }

@@ -103,6 +103,7 @@ RecordForm::RecordForm(ProviderContainer &container, const std::optional<QString
 
     m_note = new BdTextField;
     m_note->setLabel(QStringLiteral("Keterangan (opsional)"));
+    m_note->setMaxLength(0); // the cloud keeps a note whole
     m_note->setMaxLines(3);
 
     m_save = new BdButton(QStringLiteral("Simpan"), BdButtonVariant::Primary);
@@ -205,6 +206,7 @@ TransferSheet::TransferSheet(ProviderContainer &container, QWidget *parent)
     m_amount->setObjectName(QStringLiteral("transferAmount"));
     m_note = new BdTextField;
     m_note->setLabel(QStringLiteral("Catatan (opsional)"));
+    m_note->setMaxLength(0); // the cloud keeps a note whole
     m_note->setHint(QStringLiteral("Contoh: Pindah saldo operasional"));
     m_note->setMaxLines(2);
     m_transfer = new BdButton(QStringLiteral("Transfer"), BdButtonVariant::Primary);

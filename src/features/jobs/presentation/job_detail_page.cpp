@@ -130,6 +130,7 @@ JobChangeStatusSheet::JobChangeStatusSheet(ProviderContainer &container,
     column->addWidget(chipBox);
     m_note = new BdTextField;
     m_note->setLabel(QStringLiteral("Catatan (opsional)"));
+    m_note->setMaxLength(0); // the cloud keeps a note whole
     m_note->setMaxLines(2);
     column->addWidget(m_note);
     auto *photoRow = new QHBoxLayout;

@@ -222,19 +222,21 @@ void LoyaltyRecoveryCard::viewReceipt(const LoyaltyCheckout &request)
 {
     const std::shared_ptr<LoyaltyRequestsRepository> repository =
         m_container.read(loyaltyRequestsProvider)->repository();
-    if (!repository)
+    if (!repository || m_receipts.contains(request.id))
         return;
     const bool sale = request.action == QLatin1String("complete");
     const QString id = request.id;
     const QString orderId = request.orderId;
+    m_receipts.insert(id);
     whenFinished(
         LoyaltyActions::takeRecovered(m_container, id, orderId, sale), this,
-        [this, sale, orderId](const QFuture<std::optional<LoyaltyRecoveredSale>> &done) {
+        [this, sale, id, orderId](const QFuture<std::optional<LoyaltyRecoveredSale>> &done) {
             std::optional<LoyaltyRecoveredSale> found;
             try {
                 found = resultOf(done);
             } catch (...) {
                 // Nothing was acknowledged: the line stays for another try.
+                m_receipts.remove(id);
                 return;
             }
             if (sale && found) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
@@ -56,4 +57,6 @@ private:
     QLabel *m_messageLabel = nullptr;
     QVBoxLayout *m_lines = nullptr;
     BdButton *m_recover = nullptr;
+    // Requests whose receipt is being opened or was opened: a press opens it once.
+    QSet<QString> m_receipts;
 };

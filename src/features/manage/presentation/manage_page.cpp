@@ -317,6 +317,7 @@ void ManagePage::renderCashier(QVBoxLayout *column)
                                   [this, route] { m_container.read(routerProvider)->go(route); });
         card->setChevron(false);
         card->setFixedHeight(76);
+        card->setTitleLines(2);
         m_entries << card;
         grid->addWidget(card, i / 2, i % 2);
         ++i;
@@ -375,6 +376,7 @@ void ManagePage::renderPhone(QVBoxLayout *column)
                                       });
             card->setChevron(false);
             card->setFixedHeight(76);
+            card->setTitleLines(2);
             m_entries << card;
             grid->addWidget(card, i / 2, i % 2);
         }

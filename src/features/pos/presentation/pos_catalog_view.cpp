@@ -7,6 +7,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/money.h"
 #include "core/widgets/bd_async_view.h"
+#include "core/widgets/bd_elided_label.h"
 #include "core/widgets/bd_empty_state.h"
 #include "core/widgets/bd_icons.h"
 #include "core/widgets/bd_infinite_list.h"
@@ -147,16 +148,14 @@ void PosProductDelegate::paintPicture(QPainter &painter, const QRect &box,
     painter.save();
     if (row.soldOut)
         painter.setOpacity(0.45);
-    const QImage picture = row.image ? m_pictures.picture(*row.image, box.width()) : QImage();
-    if (picture.isNull()) {
+    const QImage picture =
+        row.image ? m_pictures.picture(*row.image, painter.device()->devicePixelRatioF(),
+                                       box.width(), m_grid)
+                  : QImage();
+    if (picture.isNull())
         BdProductImage::paintFallback(painter, box, row.name, m_grid, box.width());
-    } else {
-        QPainterPath clip;
-        clip.addRoundedRect(box, 4, 4);
-        painter.setClipPath(clip);
-        painter.drawImage(box, picture.scaled(box.size(), Qt::KeepAspectRatioByExpanding,
-                                              Qt::SmoothTransformation));
-    }
+    else
+        BdProductImage::paintPicture(painter, box, picture, AppTheme::radius);
     painter.restore();
 }
 
@@ -236,8 +235,8 @@ void PosProductDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         const QFontMetrics metrics(nameFont);
         const QRect nameBox(text.left(), text.top(), text.width(), metrics.height() * 2);
         // Two lines at most, cut with an ellipsis.
-        painter->drawText(nameBox, Qt::TextWordWrap | Qt::AlignTop | Qt::AlignLeft,
-                          metrics.elidedText(row.name, Qt::ElideRight, text.width() * 2 - 8));
+        BdElidedLabel::paintLines(*painter, nameBox,
+                                  BdElidedLabel::lines(row.name, nameFont, text.width(), 2));
         const QRect priceBox(text.left(), nameBox.bottom() + 2, text.width(),
                              text.bottom() - nameBox.bottom() - 2);
         paintPrice(*painter, m_phone ? text : priceBox, row,

@@ -292,48 +292,53 @@ void ProductionRepository::saveRecipe(const QString &itemId, ProductionMode mode
     }
     const bool stockEnabled = mode == ProductionMode::Stock;
     // The item's tracking is written with the recipe: a failure leaves both as they were.
-    m_production.saveRecipe(recipe, rows, stockEnabled);
-
-    if (m_recorder) {
+    send(WriteSupport::storeWith(m_recorder.get(), [&] {
+        m_production.saveRecipe(recipe, rows, stockEnabled);
+        QList<SyncWriteOperation> made;
         const QString recipes = collection(Collection::ProductionRecipes);
         const QString lines = collection(Collection::ProductionRecipeItems);
         if (existing) {
-            m_recorder->enqueue(recipes, recipeKey, kUpdate, std::nullopt,
-                                {{"mode", modeText},
-                                 {"auto_update_cost", autoUpdateCost},
-                                 {"is_active", true},
-                                 {"is_deleted", false}});
+            made.append({recipes, kUpdate, recipeKey,
+                         Json{{"mode", modeText},
+                              {"auto_update_cost", autoUpdateCost},
+                              {"is_active", true},
+                              {"is_deleted", false}},
+                         std::nullopt});
         } else {
-            m_recorder->enqueue(recipes, recipeKey, kCreate, std::nullopt,
-                                {{"local_id", recipeKey},
-                                 {"item", item},
-                                 {"mode", modeText},
-                                 {"auto_update_cost", autoUpdateCost},
-                                 {"is_active", true},
-                                 {"is_deleted", false}});
+            made.append({recipes, kCreate, recipeKey,
+                         Json{{"local_id", recipeKey},
+                              {"item", item},
+                              {"mode", modeText},
+                              {"auto_update_cost", autoUpdateCost},
+                              {"is_active", true},
+                              {"is_deleted", false}},
+                         std::nullopt});
         }
         for (const ProductionRecipeItem &row : stored) {
             if (!rowIds.contains(row.id))
-                m_recorder->enqueue(lines, row.id, kDelete, std::nullopt, Json::object());
+                made.append({lines, kDelete, row.id, Json::object(), std::nullopt});
         }
         for (qsizetype i = 0; i < components.size(); ++i) {
             if (matched[i]) {
-                m_recorder->enqueue(lines, rowIds[i], kUpdate, std::nullopt,
-                                    {{"material_item", materials[i]},
-                                     {"qty", components[i].qty},
-                                     {"is_deleted", false}});
+                made.append({lines, kUpdate, rowIds[i],
+                             Json{{"material_item", materials[i]},
+                                  {"qty", components[i].qty},
+                                  {"is_deleted", false}},
+                             std::nullopt});
             } else {
-                m_recorder->enqueue(lines, rowIds[i], kCreate, std::nullopt,
-                                    {{"local_id", rowIds[i]},
-                                     {"recipe", recipeKey},
-                                     {"material_item", materials[i]},
-                                     {"qty", components[i].qty},
-                                     {"is_deleted", false}});
+                made.append({lines, kCreate, rowIds[i],
+                             Json{{"local_id", rowIds[i]},
+                                  {"recipe", recipeKey},
+                                  {"material_item", materials[i]},
+                                  {"qty", components[i].qty},
+                                  {"is_deleted", false}},
+                             std::nullopt});
             }
         }
-        m_recorder->enqueue(collection(Collection::Items), item, kUpdate, std::nullopt,
-                            {{"stock_enabled", stockEnabled}});
-    }
+        made.append({collection(Collection::Items), kUpdate, item,
+                     Json{{"stock_enabled", stockEnabled}}, std::nullopt});
+        return made;
+    }));
     bumpSignals();
 }
 
@@ -344,15 +349,17 @@ void ProductionRepository::removeRecipe(const QString &itemId)
     if (!recipe)
         return;
     const QList<ProductionRecipeItem> rows = m_production.recipeItems(recipe->id);
-    m_production.removeRecipe(recipe->id);
-    if (m_recorder) {
+    send(WriteSupport::storeWith(m_recorder.get(), [&] {
+        m_production.removeRecipe(recipe->id);
+        QList<SyncWriteOperation> made;
         for (const ProductionRecipeItem &row : rows) {
-            m_recorder->enqueue(collection(Collection::ProductionRecipeItems), row.id, kDelete,
-                                std::nullopt, Json::object());
+            made.append({collection(Collection::ProductionRecipeItems), kDelete, row.id,
+                         Json::object(), std::nullopt});
         }
-        m_recorder->enqueue(collection(Collection::ProductionRecipes), recipe->id, kDelete,
-                            std::nullopt, Json::object());
-    }
+        made.append({collection(Collection::ProductionRecipes), kDelete, recipe->id, Json::object(),
+                     std::nullopt});
+        return made;
+    }));
     bumpSignals();
 }
 
@@ -423,11 +430,21 @@ QString ProductionRepository::createBatch(const ProductionCandidate &candidate, 
     batch.branch = m_recorder ? m_recorder->branch() : std::nullopt;
     batch.isDeleted = false;
 
-    QList<qint64> stockIds;
+    QList<SyncWriteOperation> records;
     try {
-        stockIds =
-            m_production.completeProduction(materials, candidate.itemId, batch, costing.unitCost,
-                                            mutations, candidate.autoUpdateCost);
+        records = WriteSupport::storeWith(m_recorder.get(), [&] {
+            const QList<qint64> stockIds = m_production.completeProduction(
+                materials, candidate.itemId, batch, costing.unitCost, mutations,
+                candidate.autoUpdateCost);
+            QList<SyncWriteOperation> made;
+            if (!m_recorder)
+                return made;
+            made.append(SaleSyncRecords::productions({batch}, materials, true));
+            if (candidate.autoUpdateCost)
+                made.append(SaleSyncRecords::itemCost(candidate.itemId, costing.unitCost));
+            made.append(stockRecords(stockIds));
+            return made;
+        });
     } catch (const AtomicInsufficientStockException &error) {
         QList<MaterialShortage> shortages;
         for (const StockShortage &shortage : error.shortages()) {
@@ -443,19 +460,7 @@ QString ProductionRepository::createBatch(const ProductionCandidate &candidate, 
         throw InsufficientProductionMaterialsException(std::move(shortages));
     }
 
-    if (m_recorder) {
-        for (const SyncWriteOperation &record :
-             SaleSyncRecords::productions({batch}, materials, true)) {
-            m_recorder->enqueue(record.collection, record.localPk, record.op, std::nullopt,
-                                record.payload);
-        }
-        if (candidate.autoUpdateCost) {
-            const SyncWriteOperation cost =
-                SaleSyncRecords::itemCost(candidate.itemId, costing.unitCost);
-            m_recorder->enqueue(cost.collection, cost.localPk, cost.op, std::nullopt, cost.payload);
-        }
-        enqueueStockRows(stockIds);
-    }
+    send(records);
     bumpSignals();
     return batchId;
 }
@@ -473,21 +478,28 @@ bool ProductionRepository::voidBatch(const QString &id, std::optional<bool> onli
     const std::optional<Production> batch = m_production.getProduction(batchId);
     if (!batch)
         return false;
-    const std::optional<QList<qint64>> stockIds =
-        m_production.voidProduction(DateX::nowUnix(), batchId);
-    if (!stockIds)
-        return false;
-
-    if (m_recorder) {
+    bool voided = false;
+    const QList<SyncWriteOperation> records = WriteSupport::storeWith(m_recorder.get(), [&] {
+        QList<SyncWriteOperation> made;
+        const std::optional<QList<qint64>> stockIds =
+            m_production.voidProduction(DateX::nowUnix(), batchId);
+        voided = stockIds.has_value();
+        if (!voided || !m_recorder)
+            return made;
         const std::optional<Item> item = m_production.itemById(batch->item);
-        m_recorder->enqueue(collection(Collection::Productions), batchId, kUpdate, std::nullopt,
-                            {{"status", QString(DocStatus::Void)}});
-        enqueueStockRows(*stockIds);
+        made.append({collection(Collection::Productions), kUpdate, batchId,
+                     Json{{"status", QString(DocStatus::Void)}}, std::nullopt});
+        made.append(stockRecords(*stockIds));
         if (item) {
-            m_recorder->enqueue(collection(Collection::Items), item->id, kUpdate, std::nullopt,
-                                {{"cost", item->cost ? Json(*item->cost) : Json(nullptr)}});
+            made.append({collection(Collection::Items), kUpdate, item->id,
+                         Json{{"cost", item->cost ? Json(*item->cost) : Json(nullptr)}},
+                         std::nullopt});
         }
-    }
+        return made;
+    });
+    if (!voided)
+        return false;
+    send(records);
     bumpSignals();
     return true;
 }
@@ -609,18 +621,23 @@ bool ProductionRepository::pullForCheckout(std::optional<bool> online)
     return true;
 }
 
-void ProductionRepository::enqueueStockRows(const QList<qint64> &ids)
+QList<SyncWriteOperation> ProductionRepository::stockRecords(const QList<qint64> &ids) const
 {
     // Exactly the rows this write inserted; a void books each into the branch it reverses.
     const QList<Stock> rows = m_stock.movementsByIds(ids);
-    const QList<SyncWriteOperation> records = SaleSyncRecords::stocks(rows);
+    QList<SyncWriteOperation> records = SaleSyncRecords::stocks(rows);
     for (qsizetype i = 0; i < records.size(); ++i) {
-        Json payload = records[i].payload;
         for (const char *key : {"unit", "source_qty", "conversion_factor"})
-            payload.erase(key);
-        m_recorder->enqueue(records[i].collection, records[i].localPk, records[i].op,
-                            rows[i].branch, payload);
+            records[i].payload.erase(key);
+        records[i].branch = rows[i].branch;
     }
+    return records;
+}
+
+void ProductionRepository::send(const QList<SyncWriteOperation> &records) const
+{
+    if (m_recorder && !records.isEmpty())
+        m_recorder->enqueueAll(records);
 }
 
 QString ProductionRepository::localIdFor(const QString &collectionName, const QString &id) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/sync/sync_write_operation.h"
 #include "features/production/data/production_models.h"
 
 #include <QFuture>
@@ -84,7 +85,9 @@ private:
                                    const std::function<bool()> &pull);
     [[nodiscard]] bool pullAll();
     [[nodiscard]] bool pullForCheckout(std::optional<bool> online);
-    void enqueueStockRows(const QList<qint64> &ids);
+    [[nodiscard]] QList<SyncWriteOperation> stockRecords(const QList<qint64> &ids) const;
+    // Hands a stored change's records to the recorder; nothing without one.
+    void send(const QList<SyncWriteOperation> &records) const;
     void bumpSignals() const;
 
     ProductionDao &m_production;

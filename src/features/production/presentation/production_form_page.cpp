@@ -52,6 +52,7 @@ ProductionFormPage::ProductionFormPage(ProviderContainer &container, QWidget *pa
     m_note = new BdTextField;
     m_note->setObjectName(QStringLiteral("productionNote"));
     m_note->setLabel(QStringLiteral("Catatan (opsional)"));
+    m_note->setMaxLength(0); // the cloud keeps a note whole
     m_note->setMaxLines(2);
     m_note->setOnChanged([this](const QString &text) { m_form->setNote(text); });
     column->addWidget(m_note);

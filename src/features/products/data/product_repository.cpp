@@ -2,6 +2,7 @@
 
 #include "core/utils/id_gen.h"
 #include "core/utils/json.h"
+#include "core/utils/validators.h"
 #include "data/local/daos/product_dao.h"
 #include "data/local/daos/unit_dao.h"
 #include "data/sync/sync_recorder.h"
@@ -34,6 +35,21 @@ const QString kVariantStillMaterial =
 const QString kProductStillMaterial =
     QStringLiteral("Produk tidak dapat dihapus karena masih digunakan sebagai bahan baku pada "
                    "resep produksi lain.");
+
+// The cloud keeps a name or code of at most 255 characters; a longer one stored here would be
+// refused when it is sent, long after the save.
+void refuseOverlongTexts(const QString &name, const QList<ItemInput> &items)
+{
+    std::optional<QString> refusal = Validators::shortText(name, QStringLiteral("Nama produk"));
+    for (const ItemInput &item : items) {
+        if (!refusal)
+            refusal = Validators::shortText(item.name, QStringLiteral("Nama varian"));
+        if (!refusal)
+            refusal = Validators::shortText(item.sku, QStringLiteral("SKU"));
+    }
+    if (refusal)
+        throw AppException(*refusal);
+}
 
 std::optional<QString> nonEmpty(const std::optional<QString> &text)
 {
@@ -158,6 +174,7 @@ QString ProductRepository::create(const std::optional<QString> &categoryId,
                                   const std::optional<QString> &unitId)
 {
     WriteSupport::refuseCashier(m_role);
+    refuseOverlongTexts(name, items);
     const QString productId = IdGen::v4();
 
     ProductsCompanion product;
@@ -180,9 +197,9 @@ QString ProductRepository::create(const std::optional<QString> &categoryId,
         builtConversions.append({input.id.value_or(IdGen::v4()), true, input});
         conversionRows.append(builtConversions.last().row(productId));
     }
-    m_dao.createProductWithItems(product, itemRows, conversionRows);
-
-    try {
+    const QList<SyncWriteOperation> records = WriteSupport::storeWith(m_recorder.get(), [&] {
+        m_dao.createProductWithItems(product, itemRows, conversionRows);
+        QList<SyncWriteOperation> made;
         Json payload = Json::object();
         payload["local_id"] = productId;
         payload["name"] = name;
@@ -191,11 +208,15 @@ QString ProductRepository::create(const std::optional<QString> &categoryId,
         payload["unit"] = WriteSupport::nullable(unitId);
         payload["is_deleted"] = false;
         addImageEntry(payload, image);
-        queue(kProducts, productId, kCreate, payload);
+        queue(made, kProducts, productId, kCreate, payload);
         for (const BuiltItem &item : builtItems)
-            queue(kItems, item.id, kCreate, item.payload(true, productId, type));
+            queue(made, kItems, item.id, kCreate, item.payload(true, productId, type));
         for (const BuiltConversion &conversion : builtConversions)
-            queue(kConversions, conversion.id, kCreate, conversion.payload(true, productId));
+            queue(made, kConversions, conversion.id, kCreate, conversion.payload(true, productId));
+        return made;
+    });
+    try {
+        send(records);
     } catch (const std::exception &error) {
         // The rows exist now: sending the inserts again would clash with their ids.
         throw ProductPartlyQueuedException(productId, errorText(error));
@@ -211,6 +232,7 @@ void ProductRepository::update(const std::optional<QString> &categoryId,
                                const std::optional<QString> &unitId)
 {
     WriteSupport::refuseCashier(m_role);
+    refuseOverlongTexts(name, items);
     const QString productId = WriteSupport::localId(m_recorder.get(), kProducts, givenProductId);
 
     // A product without a unit counts in the fallback unit, and so does a form that gives none.
@@ -284,32 +306,31 @@ void ProductRepository::update(const std::optional<QString> &categoryId,
         conversionRows.append(conversion.row(productId));
         conversionRows.last().isDeleted = false;
     }
-    m_dao.updateProductWithItems(product, itemRows, conversionRows, keptItemIds, keptConversionIds);
-
-    Json payload = Json::object();
-    payload["name"] = name;
-    payload["category"] = WriteSupport::nullable(categoryId);
-    payload["type"] = type;
-    payload["unit"] = WriteSupport::nullable(unitId);
-    addImageEntry(payload, image);
-    // Without this the cloud keeps the old picture and mirrors it back.
-    if (!nonEmpty(image) && stored && nonEmpty(stored->image))
-        payload["image"] = nullptr;
-    queue(kProducts, productId, kUpdate, payload);
-    for (const BuiltItem &item : builtItems)
-        queue(kItems, item.id, item.isNew ? kCreate : kUpdate,
-              item.payload(item.isNew, productId, type));
-    for (const ProductionRecipeItem &component : removedComponents)
-        queue(QStringLiteral("ProductionRecipeItems"), component.id, kDelete);
-    for (const ProductionRecipe &recipe : removedRecipes)
-        queue(QStringLiteral("ProductionRecipes"), recipe.id, kDelete);
-    for (const QString &id : removedItemIds)
-        queue(kItems, id, kDelete);
-    for (const BuiltConversion &conversion : builtConversions)
-        queue(kConversions, conversion.id, conversion.isNew ? kCreate : kUpdate,
-              conversion.payload(conversion.isNew, productId));
-    for (const QString &id : removedConversionIds)
-        queue(kConversions, id, kDelete);
+    send(WriteSupport::storeWith(m_recorder.get(), [&] {
+        m_dao.updateProductWithItems(product, itemRows, conversionRows, keptItemIds,
+                                     keptConversionIds);
+        QList<SyncWriteOperation> made;
+        Json payload = Json::object();
+        payload["name"] = name;
+        payload["category"] = WriteSupport::nullable(categoryId);
+        payload["type"] = type;
+        payload["unit"] = WriteSupport::nullable(unitId);
+        addImageEntry(payload, image);
+        // Without this the cloud keeps the old picture and mirrors it back.
+        if (!nonEmpty(image) && stored && nonEmpty(stored->image))
+            payload["image"] = nullptr;
+        queue(made, kProducts, productId, kUpdate, payload);
+        for (const BuiltItem &item : builtItems)
+            queue(made, kItems, item.id, item.isNew ? kCreate : kUpdate,
+                  item.payload(item.isNew, productId, type));
+        queueRemovals(made, removedComponents, removedRecipes, removedItemIds);
+        for (const BuiltConversion &conversion : builtConversions)
+            queue(made, kConversions, conversion.id, conversion.isNew ? kCreate : kUpdate,
+                  conversion.payload(conversion.isNew, productId));
+        for (const QString &id : removedConversionIds)
+            queue(made, kConversions, id, kDelete);
+        return made;
+    }));
     WriteSupport::bumpQuietly(m_bumpData);
 }
 
@@ -331,17 +352,15 @@ void ProductRepository::remove(const QString &givenProductId)
     const QList<ProductionRecipeItem> components = m_dao.productionComponentsOfRecipes(recipeIds);
     const QList<ProductUnitConversion> conversions = m_dao.unitConversionsOf(productId);
 
-    m_dao.softDeleteProductCascade(productId);
-
-    for (const ProductionRecipeItem &component : components)
-        queue(QStringLiteral("ProductionRecipeItems"), component.id, kDelete);
-    for (const ProductionRecipe &recipe : recipes)
-        queue(QStringLiteral("ProductionRecipes"), recipe.id, kDelete);
-    for (const QString &id : itemIds)
-        queue(kItems, id, kDelete);
-    for (const ProductUnitConversion &conversion : conversions)
-        queue(kConversions, conversion.id, kDelete);
-    queue(kProducts, productId, kDelete);
+    send(WriteSupport::storeWith(m_recorder.get(), [&] {
+        m_dao.softDeleteProductCascade(productId);
+        QList<SyncWriteOperation> made;
+        queueRemovals(made, components, recipes, itemIds);
+        for (const ProductUnitConversion &conversion : conversions)
+            queue(made, kConversions, conversion.id, kDelete);
+        queue(made, kProducts, productId, kDelete);
+        return made;
+    }));
     WriteSupport::bumpQuietly(m_bumpData);
 }
 
@@ -411,9 +430,27 @@ CategoryCounts ProductRepository::categoryCounts() const
     return counts;
 }
 
-void ProductRepository::queue(const QString &collection, const QString &localId, const QString &op,
-                              const Json &payload) const
+void ProductRepository::queue(QList<SyncWriteOperation> &records, const QString &collection,
+                              const QString &localId, const QString &op, const Json &payload)
 {
-    if (m_recorder)
-        m_recorder->enqueue(collection, localId, op, std::nullopt, payload);
+    records.append({collection, op, localId, payload, std::nullopt});
+}
+
+void ProductRepository::queueRemovals(QList<SyncWriteOperation> &records,
+                                      const QList<ProductionRecipeItem> &components,
+                                      const QList<ProductionRecipe> &recipes,
+                                      const QStringList &itemIds)
+{
+    for (const ProductionRecipeItem &component : components)
+        queue(records, QStringLiteral("ProductionRecipeItems"), component.id, kDelete);
+    for (const ProductionRecipe &recipe : recipes)
+        queue(records, QStringLiteral("ProductionRecipes"), recipe.id, kDelete);
+    for (const QString &id : itemIds)
+        queue(records, kItems, id, kDelete);
+}
+
+void ProductRepository::send(const QList<SyncWriteOperation> &records) const
+{
+    if (m_recorder && !records.isEmpty())
+        m_recorder->enqueueAll(records);
 }

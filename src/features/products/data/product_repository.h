@@ -4,10 +4,13 @@
 #include "core/utils/app_exception.h"
 #include "core/utils/json.h"
 #include "data/local/tables/catalogue_tables.h"
+#include "data/local/tables/production_tables.h"
+#include "data/sync/sync_write_operation.h"
 #include "features/products/domain/product_models.h"
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -72,8 +75,16 @@ public:
     [[nodiscard]] CategoryCounts categoryCounts() const;
 
 private:
-    void queue(const QString &collection, const QString &localId, const QString &op,
-               const Json &payload = Json::object()) const;
+    // Adds one write to the records of a change.
+    static void queue(QList<SyncWriteOperation> &records, const QString &collection,
+                      const QString &localId, const QString &op,
+                      const Json &payload = Json::object());
+    // The deletes of recipe lines, recipes and items that go with their product or variant.
+    static void queueRemovals(QList<SyncWriteOperation> &records,
+                              const QList<ProductionRecipeItem> &components,
+                              const QList<ProductionRecipe> &recipes, const QStringList &itemIds);
+    // Hands a stored change's records to the recorder; nothing without one.
+    void send(const QList<SyncWriteOperation> &records) const;
 
     ProductDao &m_dao;
     std::shared_ptr<SyncRecorder> m_recorder;

@@ -59,6 +59,44 @@ void bumpQuietly(const std::function<void()> &bump)
     }
 }
 
+QList<SyncWriteOperation> storeWith(SyncRecorder *recorder,
+                                    const std::function<QList<SyncWriteOperation>()> &write)
+{
+    if (!recorder) {
+        (void)write();
+        return {};
+    }
+    return recorder->storeWith(write);
+}
+
+void storeAndSend(SyncRecorder *recorder, const std::function<void()> &write,
+                  const SyncWriteOperation &operation)
+{
+    if (!recorder) {
+        write();
+        return;
+    }
+    recorder->enqueueAll(recorder->storeWith([&] {
+        write();
+        return QList<SyncWriteOperation>{operation};
+    }));
+}
+
+bool storeAndQueue(SyncRecorder *recorder, const std::function<void()> &write,
+                   const SyncWriteOperation &operation)
+{
+    if (!recorder) {
+        write();
+        return true;
+    }
+    const QList<SyncWriteOperation> records = recorder->storeWith([&] {
+        write();
+        return QList<SyncWriteOperation>{operation};
+    });
+    return queueAfterCommit(operation.collection, operation.localPk,
+                            [&] { recorder->enqueueAll(records); });
+}
+
 bool queueAfterCommit(const QString &collection, const QString &localPk,
                       const std::function<void()> &enqueue)
 {

@@ -2,7 +2,9 @@
 
 #include "core/models/staff_role.h"
 #include "core/utils/json_fwd.h"
+#include "data/sync/sync_write_operation.h"
 
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -43,8 +45,21 @@ void refuseCashier(StaffRole role);
 [[nodiscard]] Json nullable(const std::optional<QString> &text);
 // Moves the change signal after a write that has landed; its failure is not the write's.
 void bumpQuietly(const std::function<void()> &bump);
+// Runs write, a local change that answers its sync records, with the records kept beside it in
+// one transaction of the main database (SyncRecorder::storeWith), ready for the recorder once
+// it has committed; without a recorder (lite) write runs alone and nothing is kept.
+[[nodiscard]] QList<SyncWriteOperation>
+storeWith(SyncRecorder *recorder, const std::function<QList<SyncWriteOperation>()> &write);
+// The same for a change of one row with its one write, handed to the recorder once stored; its
+// errors reach the caller, after the change has committed.
+void storeAndSend(SyncRecorder *recorder, const std::function<void()> &write,
+                  const SyncWriteOperation &operation);
+// The same, with a failure of the hand-over reported as queueAfterCommit reports it.
+[[nodiscard]] bool storeAndQueue(SyncRecorder *recorder, const std::function<void()> &write,
+                                 const SyncWriteOperation &operation);
 // Runs the enqueue of a write that has committed: false, with a warning logged, when it throws,
-// since failing the write now would invite the user to make it twice.
+// since failing the write now would invite the user to make it twice. Writes kept by storeWith
+// are queued later all the same.
 [[nodiscard]] bool queueAfterCommit(const QString &collection, const QString &localPk,
                                     const std::function<void()> &enqueue);
 

@@ -14,6 +14,7 @@
 #include "core/utils/run_async.h"
 #include "core/widgets/bd_async_view.h"
 #include "core/widgets/bd_confirm.h"
+#include "core/widgets/bd_elided_label.h"
 #include "core/widgets/bd_empty_state.h"
 #include "core/widgets/bd_icon_button.h"
 #include "core/widgets/bd_icons.h"
@@ -178,18 +179,14 @@ private:
     void paintPicture(QPainter &painter, const QRect &box, const ProductListItem &row,
                       bool fill) const
     {
-        const QImage picture = row.image ? m_pictures.picture(*row.image, box.width()) : QImage();
-        painter.save();
-        if (picture.isNull()) {
+        const QImage picture =
+            row.image ? m_pictures.picture(*row.image, painter.device()->devicePixelRatioF(),
+                                           box.width(), fill)
+                      : QImage();
+        if (picture.isNull())
             BdProductImage::paintFallback(painter, box, row.name, fill, box.width());
-        } else {
-            QPainterPath clip;
-            clip.addRoundedRect(box, 4, 4);
-            painter.setClipPath(clip);
-            painter.drawImage(box, picture.scaled(box.size(), Qt::KeepAspectRatioByExpanding,
-                                                  Qt::SmoothTransformation));
-        }
-        painter.restore();
+        else
+            BdProductImage::paintPicture(painter, box, picture, AppTheme::radius);
     }
 
     void paintCard(QPainter &painter, const QRect &cell, const ProductListItem &row) const
@@ -221,10 +218,8 @@ private:
         painter.setFont(name);
         painter.setPen(toColor(colors.onSurface));
         const QRect nameBox(text.left(), text.top(), text.width(), 2 * nameMetrics.height());
-        QString shown = row.name;
-        if (nameMetrics.boundingRect(nameBox, Qt::TextWordWrap, shown).height() > nameBox.height())
-            shown = nameMetrics.elidedText(shown, Qt::ElideRight, 2 * text.width() - 16);
-        painter.drawText(nameBox, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, shown);
+        BdElidedLabel::paintLines(painter, nameBox,
+                                  BdElidedLabel::lines(row.name, name, text.width(), 2));
         const QFont small = fontOf(AppTextRole::BodySmall);
         const int smallHeight = QFontMetrics(small).height();
         paintElided(painter, QRect(text.left(), nameBox.bottom() + 2, text.width(), smallHeight),

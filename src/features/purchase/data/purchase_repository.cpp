@@ -144,53 +144,63 @@ CreatedPurchase PurchaseRepository::create(const NewPurchase &input)
         payment->entityId = id;
     }
 
-    const QList<qint64> stockIds = m_dao.savePurchase(purchase, lines, effects, payment);
+    // The records are made inside the purchase's transaction and kept with it, so that a crash
+    // or a failed queue write after the commit cannot leave it unsent.
+    const QList<SyncWriteOperation> records = WriteSupport::storeWith(m_recorder.get(), [&] {
+        const QList<qint64> stockIds = m_dao.savePurchase(purchase, lines, effects, payment);
+        QList<SyncWriteOperation> made;
+        if (!m_recorder)
+            return made;
+        made.append({QString(Collection::Purchase), kCreate, id,
+                     Json{{"local_id", id},
+                          {"number", number},
+                          {"supplier_name", input.supplierName},
+                          {"supplier_phone", WriteSupport::nullable(input.supplierPhone)},
+                          {"supplier", supplier},
+                          {"total", amounts.total},
+                          {"status", QString(DocStatus::Completed)},
+                          {"pay_from_account", input.payFromAccount},
+                          {"created_at", SyncMappers::unixToIso(now)},
+                          {"is_deleted", false},
+                          {"stock_adjustment", input.stockAdjustment},
+                          {"cost_adjustment", CostMethodX::storageName(input.costMethod)}},
+                     std::nullopt});
+        for (const PurchaseItemsCompanion &line : lines) {
+            const QString lineId = line.id.value().value();
+            made.append({QString(Collection::PurchaseItems), kCreate, lineId,
+                         Json{{"local_id", lineId},
+                              {"purchase", id},
+                              {"product", line.product.value().value()},
+                              {"item", line.item.value().value()},
+                              {"price", *line.price.value()},
+                              {"qty", *line.qty.value()},
+                              {"unit", *line.unit.value()},
+                              {"conversion_factor", *line.conversionFactor.value()},
+                              {"base_qty", *line.baseQty.value()},
+                              {"subtotal", *line.subtotal.value()},
+                              {"is_deleted", false}},
+                         std::nullopt});
+        }
+        if (payment) {
+            const QString paymentId = payment->id.value().value();
+            if (const std::optional<AccountStatement> paid = m_dao.statementById(paymentId)) {
+                made.append({QString(Collection::AccountStatements), kCreate, paymentId,
+                             statementPayload(*paid, now), std::nullopt});
+            }
+        }
+        for (const auto &[itemId, cost] : effects.newCosts) {
+            made.append({QString(Collection::Items), QStringLiteral("update"), itemId,
+                         Json{{"cost", cost}}, std::nullopt});
+        }
+        made.append(stockRecords(stockIds));
+        return made;
+    });
 
     // The purchase is booked: a failure to queue it now is reported, not thrown, so that the
     // form does not invite a second booking.
     const bool allQueued =
         !m_recorder || WriteSupport::queueAfterCommit(QString(Collection::Purchase), id, [&] {
-            m_recorder->enqueue(QString(Collection::Purchase), id, kCreate, std::nullopt,
-                                {{"local_id", id},
-                                 {"number", number},
-                                 {"supplier_name", input.supplierName},
-                                 {"supplier_phone", WriteSupport::nullable(input.supplierPhone)},
-                                 {"supplier", supplier},
-                                 {"total", amounts.total},
-                                 {"status", QString(DocStatus::Completed)},
-                                 {"pay_from_account", input.payFromAccount},
-                                 {"created_at", SyncMappers::unixToIso(now)},
-                                 {"is_deleted", false},
-                                 {"stock_adjustment", input.stockAdjustment},
-                                 {"cost_adjustment", CostMethodX::storageName(input.costMethod)}});
-            for (const PurchaseItemsCompanion &line : lines) {
-                const QString lineId = line.id.value().value();
-                m_recorder->enqueue(QString(Collection::PurchaseItems), lineId, kCreate,
-                                    std::nullopt,
-                                    {{"local_id", lineId},
-                                     {"purchase", id},
-                                     {"product", line.product.value().value()},
-                                     {"item", line.item.value().value()},
-                                     {"price", *line.price.value()},
-                                     {"qty", *line.qty.value()},
-                                     {"unit", *line.unit.value()},
-                                     {"conversion_factor", *line.conversionFactor.value()},
-                                     {"base_qty", *line.baseQty.value()},
-                                     {"subtotal", *line.subtotal.value()},
-                                     {"is_deleted", false}});
-            }
-            if (payment) {
-                const QString paymentId = payment->id.value().value();
-                if (const std::optional<AccountStatement> paid = m_dao.statementById(paymentId)) {
-                    m_recorder->enqueue(QString(Collection::AccountStatements), paymentId, kCreate,
-                                        std::nullopt, statementPayload(*paid, now));
-                }
-            }
-            for (const auto &[itemId, cost] : effects.newCosts) {
-                m_recorder->enqueue(QString(Collection::Items), itemId, QStringLiteral("update"),
-                                    std::nullopt, {{"cost", cost}});
-            }
-            enqueueStockRows(stockIds);
+            m_recorder->enqueueAll(records);
         });
     WriteSupport::bumpQuietly(m_bumpData);
     return {id, allQueued};
@@ -206,33 +216,43 @@ bool PurchaseRepository::voidPurchase(const QString &id, bool refundPayment, boo
     if (!m_dao.getPurchase(purchaseId))
         return false;
     const QString refundId = IdGen::v4();
-    const std::optional<QList<qint64>> stockIds =
-        m_dao.voidPurchase(now, purchaseId, refundPayment, returnStock, refundId, refundNumber);
-    if (!stockIds)
-        return false;
-    if (m_recorder) {
-        m_recorder->enqueue(QString(Collection::Purchase), purchaseId, QStringLiteral("update"),
-                            std::nullopt, {{"status", QString(DocStatus::Void)}});
+    bool voided = false;
+    const QList<SyncWriteOperation> records = WriteSupport::storeWith(m_recorder.get(), [&] {
+        QList<SyncWriteOperation> made;
+        const std::optional<QList<qint64>> stockIds =
+            m_dao.voidPurchase(now, purchaseId, refundPayment, returnStock, refundId, refundNumber);
+        voided = stockIds.has_value();
+        if (!voided || !m_recorder)
+            return made;
+        made.append({QString(Collection::Purchase), QStringLiteral("update"), purchaseId,
+                     Json{{"status", QString(DocStatus::Void)}}, std::nullopt});
         if (returnStock)
-            enqueueStockRows(*stockIds);
+            made.append(stockRecords(*stockIds));
         if (refundPayment) {
             if (const std::optional<AccountStatement> refund = m_dao.statementById(refundId)) {
-                m_recorder->enqueue(QString(Collection::AccountStatements), refundId, kCreate,
-                                    std::nullopt, statementPayload(*refund, now));
+                made.append({QString(Collection::AccountStatements), kCreate, refundId,
+                             statementPayload(*refund, now), std::nullopt});
             }
         }
-    }
+        return made;
+    });
+    if (!voided)
+        return false;
+    if (m_recorder)
+        m_recorder->enqueueAll(records);
     return true;
 }
 
-void PurchaseRepository::enqueueStockRows(const QList<qint64> &ids)
+QList<SyncWriteOperation> PurchaseRepository::stockRecords(const QList<qint64> &ids) const
 {
+    QList<SyncWriteOperation> records;
     for (const Stock &row : m_dao.stockRowsByIds(ids)) {
         // A void books each row into the branch its stock went into, which need not be the
         // branch this device works in now.
-        m_recorder->enqueue(QString(Collection::Stocks), QString::number(row.id), kCreate,
-                            row.branch, stockPayload(row));
+        records.append({QString(Collection::Stocks), kCreate, QString::number(row.id),
+                        stockPayload(row), row.branch});
     }
+    return records;
 }
 
 QList<PurchaseListItem> PurchaseRepository::list(const PurchaseFilter &filter, int offset) const

@@ -2,6 +2,7 @@
 
 #include "core/models/purchase_cost.h"
 #include "data/local/tables/purchase_tables.h"
+#include "data/sync/sync_write_operation.h"
 #include "features/purchase/domain/purchase_models.h"
 
 #include <QList>
@@ -77,7 +78,7 @@ public:
 
 private:
     // Hands the stock rows written to the recorder, each booked to its own branch.
-    void enqueueStockRows(const QList<qint64> &ids);
+    [[nodiscard]] QList<SyncWriteOperation> stockRecords(const QList<qint64> &ids) const;
 
     PurchaseDao &m_dao;
     std::shared_ptr<SyncRecorder> m_recorder;

@@ -9,6 +9,7 @@
 #include "core/utils/app_exception.h"
 #include "core/utils/error_code.h"
 #include "core/utils/run_async.h"
+#include "data/sync/pending_sync_writes.h"
 #include "data/sync/sync_service.h"
 #include "data/sync/sync_signals.h"
 #include "data/sync/sync_store.h"
@@ -60,6 +61,7 @@ const Provider<std::optional<SyncStatusActions>> syncStatusActionsProvider(
         actions.retryDead = [service] { return service->outboxPusher().retryDead(); };
         actions.fullResync = ref.watch(fullMirrorResyncProvider);
         actions.store = ref.watch(syncStoreProvider);
+        actions.kept = ref.watch(pendingSyncWritesProvider);
         return actions;
     });
 
@@ -178,7 +180,12 @@ void SyncStatusController::discard(const QString &entryId)
     if (!actions || !actions->store || m_busy)
         return;
     const QFuture<void> discarded =
-        runAsync([store = actions->store, entryId] { store->discard(entryId); });
+        runAsync([store = actions->store, kept = actions->kept, entryId] {
+            // Its kept write goes first: one left behind would be queued again by a repair.
+            if (kept)
+                kept->forget({entryId});
+            store->discard(entryId);
+        });
     bumpWhenDone(m_container, discarded);
     whenFinished(discarded, this, [this](QFuture<void> done) {
         try {

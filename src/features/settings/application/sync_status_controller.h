@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+class PendingSyncWrites;
 class SyncStore;
 
 // What the sync status page moves by hand; none without a sync service (lite, or no tenant).
@@ -24,6 +25,8 @@ struct SyncStatusActions
     // Empty while the sync service cannot re-sync.
     FullMirrorResync fullResync;
     std::shared_ptr<SyncStore> store;
+    // The writes kept beside their changes, forgotten with a discarded entry; may be none.
+    std::shared_ptr<PendingSyncWrites> kept{};
 };
 
 extern const Provider<std::optional<SyncStatusActions>> syncStatusActionsProvider;

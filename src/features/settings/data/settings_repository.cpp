@@ -3,6 +3,7 @@
 #include "core/utils/json.h"
 #include "data/local/daos/setting_dao.h"
 #include "data/sync/sync_recorder.h"
+#include "features/products/data/write_support.h"
 
 #include <QRegularExpression>
 
@@ -33,10 +34,9 @@ std::optional<QString> SettingsRepository::get(const QString &key) const
 
 void SettingsRepository::set(const QString &key, const QString &value)
 {
-    m_settings->setValue(key, value);
     // Settings belong to the tenant, not to a branch.
-    handOver(kSettingGeneral, key, QStringLiteral("create"),
-             Json{{"local_id", key}, {"name", key}, {"value", value}});
+    handOver([&] { m_settings->setValue(key, value); }, kSettingGeneral, key,
+             QStringLiteral("create"), Json{{"local_id", key}, {"name", key}, {"value", value}});
     bumpData();
 }
 
@@ -52,8 +52,8 @@ QString SettingsRepository::addPaymentMethod(const QString &label,
     row.status = QStringLiteral("Active");
     row.receiptAccount = receiptAccount;
     // A twin added at the same moment fails here on the key; the caller reports it.
-    m_settings->insertPaymentMethod(row);
-    handOver(kPaymentMethods, name, QStringLiteral("create"),
+    handOver([&] { m_settings->insertPaymentMethod(row); }, kPaymentMethods, name,
+             QStringLiteral("create"),
              Json{{"local_id", name},
                   {"name", name},
                   {"label", label},
@@ -71,9 +71,8 @@ void SettingsRepository::updatePaymentMethodInfo(const QString &name, const QStr
     PaymentMethodChanges changes;
     changes.label = label;
     changes.type = type;
-    (void)m_settings->updatePaymentMethod(name, changes);
-    handOver(kPaymentMethods, name, QStringLiteral("update"),
-             Json{{"label", label}, {"type", type}});
+    handOver([&] { (void)m_settings->updatePaymentMethod(name, changes); }, kPaymentMethods, name,
+             QStringLiteral("update"), Json{{"label", label}, {"type", type}});
     bumpData();
 }
 
@@ -82,9 +81,8 @@ void SettingsRepository::setPaymentReceiptAccount(const QString &name,
 {
     PaymentMethodChanges changes;
     changes.receiptAccount = accountId;
-    (void)m_settings->updatePaymentMethod(name, changes);
-    handOver(kPaymentMethods, name, QStringLiteral("update"),
-             Json{{"receipt_account", nullable(accountId)}});
+    handOver([&] { (void)m_settings->updatePaymentMethod(name, changes); }, kPaymentMethods, name,
+             QStringLiteral("update"), Json{{"receipt_account", nullable(accountId)}});
     bumpData();
 }
 
@@ -93,8 +91,8 @@ void SettingsRepository::setPaymentActive(const QString &name, bool active)
     const QString status = active ? QStringLiteral("Active") : QStringLiteral("Inactive");
     PaymentMethodChanges changes;
     changes.status = status;
-    (void)m_settings->updatePaymentMethod(name, changes);
-    handOver(kPaymentMethods, name, QStringLiteral("update"), Json{{"status", status}});
+    handOver([&] { (void)m_settings->updatePaymentMethod(name, changes); }, kPaymentMethods, name,
+             QStringLiteral("update"), Json{{"status", status}});
     bumpData();
 }
 
@@ -102,8 +100,8 @@ void SettingsRepository::deletePaymentMethod(const QString &name)
 {
     PaymentMethodChanges changes;
     changes.isDeleted = true;
-    (void)m_settings->updatePaymentMethod(name, changes);
-    handOver(kPaymentMethods, name, QStringLiteral("delete"), Json::object());
+    handOver([&] { (void)m_settings->updatePaymentMethod(name, changes); }, kPaymentMethods, name,
+             QStringLiteral("delete"), Json::object());
     bumpData();
 }
 
@@ -133,11 +131,11 @@ QString SettingsRepository::uniquePaymentMethodName(const QString &label) const
     return candidate;
 }
 
-void SettingsRepository::handOver(const QString &collection, const QString &localId,
-                                  const QString &op, const Json &payload)
+void SettingsRepository::handOver(const std::function<void()> &write, const QString &collection,
+                                  const QString &localId, const QString &op, const Json &payload)
 {
-    if (m_recorder)
-        m_recorder->enqueue(collection, localId, op, std::nullopt, payload);
+    WriteSupport::storeAndSend(m_recorder.get(), write,
+                               {collection, op, localId, payload, std::nullopt});
 }
 
 void SettingsRepository::bumpData() const

@@ -47,8 +47,9 @@ public:
     [[nodiscard]] QString uniquePaymentMethodName(const QString &label) const;
 
 private:
-    void handOver(const QString &collection, const QString &localId, const QString &op,
-                  const Json &payload);
+    // Runs write with its one sync write kept beside it, then hands that to the recorder.
+    void handOver(const std::function<void()> &write, const QString &collection,
+                  const QString &localId, const QString &op, const Json &payload);
     void bumpData() const;
 
     std::shared_ptr<SettingDao> m_settings;

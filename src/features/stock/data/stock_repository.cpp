@@ -6,6 +6,7 @@
 #include "data/local/daos/stock_dao.h"
 #include "data/sync/sync_mappers.h"
 #include "data/sync/sync_recorder.h"
+#include "features/products/data/write_support.h"
 
 #include <exception>
 #include <utility>
@@ -76,6 +77,7 @@ void StockRepository::adjust(const StockAdjustment &adjustment)
     const qint64 createdAt = DateX::nowUnix();
     qint64 rowId = 0;
     qint64 after = 0;
+    QList<SyncWriteOperation> records;
     m_dao.transaction([&] {
         const qint64 balance = m_dao.lastStockBalance(itemId);
         if (qty < 0 && qty + balance < 0)
@@ -93,10 +95,8 @@ void StockRepository::adjust(const StockAdjustment &adjustment)
         row.createdAt = createdAt;
         row.stockCard = cardId;
         rowId = m_dao.insertMovement(row);
-    });
-
-    if (m_recorder) {
-        const QString localId = QString::number(rowId);
+        if (!m_recorder)
+            return;
         Json payload = Json::object();
         // Every till numbers its rows from 1, and the cloud finds a create by this key across
         // the tenant: the key must be this row's alone. The outbox keeps the integer id.
@@ -112,7 +112,16 @@ void StockRepository::adjust(const StockAdjustment &adjustment)
         payload["note"] = orNull(adjustment.note);
         payload["stock_card"] = orNull(cardId);
         payload["is_deleted"] = false;
-        m_recorder->enqueue(kStocks, localId, kCreate, std::nullopt, payload);
+        // Kept with the movement: a crash or a failed queue write after the commit cannot
+        // leave it unsent.
+        records = m_recorder->stage(
+            {{kStocks, kCreate, QString::number(rowId), std::move(payload), std::nullopt}});
+    });
+    // The movement is stored; its write is queued later if it cannot be now, and reporting a
+    // failure here would have the user adjust twice.
+    if (m_recorder) {
+        (void)WriteSupport::queueAfterCommit(kStocks, QString::number(rowId),
+                                             [&] { m_recorder->enqueueAll(records); });
     }
     bumpData();
 }
@@ -123,6 +132,7 @@ QString StockRepository::createCard(const std::optional<QString> &title)
     const qint64 createdAt = DateX::nowUnix();
     QString number;
     // The day's count and the insert together, so two cards never share a number.
+    QList<SyncWriteOperation> records;
     m_dao.transaction([&] {
         number = m_dao.nextStockCardNumber();
         StockCardsCompanion card;
@@ -131,16 +141,18 @@ QString StockRepository::createCard(const std::optional<QString> &title)
         card.title = title;
         card.createdAt = createdAt;
         (void)m_dao.createStockCard(card);
-    });
-    if (m_recorder) {
+        if (!m_recorder)
+            return;
         Json payload = Json::object();
         payload["local_id"] = id;
         payload["number"] = number;
         payload["title"] = orNull(title);
         payload["created_at"] = SyncMappers::unixToIso(createdAt);
         payload["is_deleted"] = false;
-        m_recorder->enqueue(kStockCards, id, kCreate, std::nullopt, payload);
-    }
+        records = m_recorder->stage({{kStockCards, kCreate, id, std::move(payload), std::nullopt}});
+    });
+    if (m_recorder)
+        m_recorder->enqueueAll(records);
     return id;
 }
 

@@ -5,6 +5,7 @@
 #include "core/widgets/bd_bottom_sheet.h"
 #include "core/widgets/bd_button.h"
 #include "core/widgets/bd_dialog.h"
+#include "core/widgets/bd_elided_label.h"
 #include "core/widgets/bd_icons.h"
 #include "core/widgets/bd_select.h"
 #include "core/widgets/bd_snackbar.h"
@@ -119,9 +120,11 @@ AdjustStockSheet::AdjustStockSheet(ProviderContainer &container, Args args, QWid
     auto *heading = new QVBoxLayout;
     heading->setSpacing(2);
     heading->addWidget(label(QStringLiteral("Sesuaikan Stok"), AppTextRole::TitleLarge, this));
-    auto *itemLabel = label(m_args.itemLabel, AppTextRole::BodyMedium, this, AppTextTone::Muted);
+    // Two lines at most, cut with an ellipsis: a long name never pushes the sheet wider.
+    auto *itemLabel = new BdElidedLabel(AppTextRole::BodyMedium, 2, this);
+    itemLabel->setTone(AppTextTone::Muted);
+    itemLabel->setText(m_args.itemLabel);
     itemLabel->setObjectName(QStringLiteral("adjustItemLabel"));
-    itemLabel->setWordWrap(true);
     heading->addWidget(itemLabel);
     column->addLayout(heading);
 
@@ -223,6 +226,7 @@ AdjustStockSheet::AdjustStockSheet(ProviderContainer &container, Args args, QWid
     m_note = new BdTextField(this);
     m_note->setObjectName(QStringLiteral("adjustNote"));
     m_note->setLabel(QStringLiteral("Catatan (opsional)"));
+    m_note->setMaxLength(0); // the cloud keeps a note whole
     m_note->setOnChanged([this](const QString &text) { m_form.editNote(text); });
     column->addWidget(m_note);
 

@@ -65,13 +65,11 @@ SupplierRepository::SupplierRepository(SupplierDao &dao, std::shared_ptr<SyncRec
 Supplier SupplierRepository::create(const QString &name, const SupplierContact &contact)
 {
     const QString id = IdGen::v4();
-    m_dao.upsert(rowOf(id, name, contact));
-    if (m_recorder) {
-        Json payload = {{"local_id", id}};
-        payload.update(contactPayload(name, contact));
-        payload["is_deleted"] = false;
-        m_recorder->enqueue(kSuppliers, id, QStringLiteral("create"), std::nullopt, payload);
-    }
+    Json payload = {{"local_id", id}};
+    payload.update(contactPayload(name, contact));
+    payload["is_deleted"] = false;
+    WriteSupport::storeAndSend(m_recorder.get(), [&] { m_dao.upsert(rowOf(id, name, contact)); },
+                               {kSuppliers, QStringLiteral("create"), id, payload, std::nullopt});
     WriteSupport::bumpQuietly(m_bumpData);
     Supplier supplier;
     supplier.id = id;
@@ -88,20 +86,19 @@ void SupplierRepository::update(const QString &id, const QString &name,
                                 const SupplierContact &contact)
 {
     const QString localId = WriteSupport::localId(m_recorder.get(), kSuppliers, id);
-    m_dao.upsert(rowOf(localId, name, contact));
-    if (m_recorder) {
-        m_recorder->enqueue(kSuppliers, localId, QStringLiteral("update"), std::nullopt,
-                            contactPayload(name, contact));
-    }
+    WriteSupport::storeAndSend(m_recorder.get(),
+                               [&] { m_dao.upsert(rowOf(localId, name, contact)); },
+                               {kSuppliers, QStringLiteral("update"), localId,
+                                contactPayload(name, contact), std::nullopt});
     WriteSupport::bumpQuietly(m_bumpData);
 }
 
 void SupplierRepository::remove(const QString &id)
 {
     const QString localId = WriteSupport::localId(m_recorder.get(), kSuppliers, id);
-    (void)m_dao.softDelete(localId);
-    if (m_recorder)
-        m_recorder->enqueue(kSuppliers, localId, QStringLiteral("delete"));
+    WriteSupport::storeAndSend(
+        m_recorder.get(), [&] { (void)m_dao.softDelete(localId); },
+        {kSuppliers, QStringLiteral("delete"), localId, Json::object(), std::nullopt});
     WriteSupport::bumpQuietly(m_bumpData);
 }
 

@@ -249,6 +249,37 @@ VoidResult TransactionRepository::voidTableOrder(const QString &orderId)
     return {};
 }
 
+QList<SyncWriteOperation> TransactionRepository::voidRecords(const QString &localId,
+                                                             const QString &orderId,
+                                                             const QString &number, bool wasSale,
+                                                             bool refundPayment, bool restoreStock,
+                                                             const QString &refundId) const
+{
+    QList<SyncWriteOperation> records;
+    records << update(Collection::Orders, localId, Json{{"status", "Void"}});
+    if (!wasSale)
+        return records;
+    for (const Production &run : m_deps.orders.productionsOfOrder(localId)) {
+        records << update(Collection::Productions, run.id, Json{{"status", "Void"}});
+        if (!run.costAutoUpdated || !m_deps.canWriteCosts)
+            continue;
+        if (const std::optional<Item> item = m_deps.production.itemById(run.item)) {
+            records << update(Collection::Items, run.item,
+                              Json{{"cost", item->cost ? Json(*item->cost) : Json()}});
+        }
+    }
+    if (restoreStock)
+        records << enqueueStockMoves(QStringLiteral("Pembatalan ") + number);
+    if (refundPayment) {
+        if (const std::optional<AccountStatement> refund = m_deps.orders.statementById(refundId)) {
+            const QString entityId =
+                m_deps.recorder->cloudIdOr(QString(Collection::Orders), localId, orderId);
+            records << SaleSyncRecords::statement(companionOf(*refund), entityId);
+        }
+    }
+    return records;
+}
+
 VoidResult TransactionRepository::voidOrder(const QString &orderId, bool refundPayment,
                                             bool restoreStock, bool heldOnly)
 {
@@ -265,38 +296,22 @@ VoidResult TransactionRepository::voidOrder(const QString &orderId, bool refundP
     }
 
     const QString refundId = IdGen::v4();
-    if (!m_deps.orders.voidOrder(now, localId, refundPayment, restoreStock, refundId, refundNumber,
-                                 heldOnly)) {
-        return {};
-    }
     const bool wasSale = order->status == kCompleted;
     const QString number = order->number;
-
-    QList<SyncWriteOperation> records;
-    records << update(Collection::Orders, localId, Json{{"status", "Void"}});
-    if (wasSale) {
-        for (const Production &run : m_deps.orders.productionsOfOrder(localId)) {
-            records << update(Collection::Productions, run.id, Json{{"status", "Void"}});
-            if (!run.costAutoUpdated || !m_deps.canWriteCosts)
-                continue;
-            if (const std::optional<Item> item = m_deps.production.itemById(run.item)) {
-                records << update(Collection::Items, run.item,
-                                  Json{{"cost", item->cost ? Json(*item->cost) : Json()}});
-            }
-        }
-        if (restoreStock)
-            records << enqueueStockMoves(QStringLiteral("Pembatalan ") + number);
-        if (refundPayment) {
-            if (const std::optional<AccountStatement> refund =
-                    m_deps.orders.statementById(refundId)) {
-                const QString entityId =
-                    m_deps.recorder
-                        ? m_deps.recorder->cloudIdFor(QString(Collection::Orders), localId)
-                              .value_or(orderId)
-                        : orderId;
-                records << SaleSyncRecords::statement(companionOf(*refund), entityId);
-            }
-        }
-    }
+    bool voided = false;
+    // The records are made inside the void's transaction and kept with it, so that a crash or a
+    // failed queue write after the commit cannot leave the void unsent.
+    const auto write = [&]() -> QList<SyncWriteOperation> {
+        voided = m_deps.orders.voidOrder(now, localId, refundPayment, restoreStock, refundId,
+                                         refundNumber, heldOnly);
+        if (!voided || !m_deps.recorder)
+            return {};
+        return voidRecords(localId, orderId, number, wasSale, refundPayment, restoreStock,
+                           refundId);
+    };
+    const QList<SyncWriteOperation> records =
+        m_deps.recorder ? m_deps.recorder->storeWith(write) : write();
+    if (!voided)
+        return {};
     return {true, queueAll(records)};
 }

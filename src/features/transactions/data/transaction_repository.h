@@ -83,6 +83,10 @@ private:
                                 bool restoreStock);
     // Every stock row with this note, deleted ones too, as "Stocks" creates.
     [[nodiscard]] QList<SyncWriteOperation> enqueueStockMoves(const QString &note) const;
+    // The sync records of a void just written; needs a recorder.
+    [[nodiscard]] QList<SyncWriteOperation>
+    voidRecords(const QString &localId, const QString &orderId, const QString &number, bool wasSale,
+                bool refundPayment, bool restoreStock, const QString &refundId) const;
     [[nodiscard]] QString nextVoidNumber(qint64 at) const;
     [[nodiscard]] bool queueAll(const QList<SyncWriteOperation> &records) const;
 

@@ -48,17 +48,15 @@ QString UnitRepository::create(const QString &name, const QString &symbol)
     unit.symbol = trimmedSymbol;
     unit.sort = sort;
     // A live unit of the same name is refused by the store's unique index.
-    m_dao.upsert(unit);
-    if (m_recorder) {
-        Json payload = Json::object();
-        payload["local_id"] = id;
-        payload["name"] = trimmedName;
-        payload["symbol"] = WriteSupport::nullable(trimmedSymbol);
-        payload["sort"] = sort;
-        payload["is_default"] = false;
-        payload["is_deleted"] = false;
-        m_recorder->enqueue(kUnits, id, QStringLiteral("create"), std::nullopt, payload);
-    }
+    Json payload = Json::object();
+    payload["local_id"] = id;
+    payload["name"] = trimmedName;
+    payload["symbol"] = WriteSupport::nullable(trimmedSymbol);
+    payload["sort"] = sort;
+    payload["is_default"] = false;
+    payload["is_deleted"] = false;
+    WriteSupport::storeAndSend(m_recorder.get(), [&] { m_dao.upsert(unit); },
+                               {kUnits, QStringLiteral("create"), id, payload, std::nullopt});
     WriteSupport::bumpQuietly(m_bumpData);
     return id;
 }
@@ -72,13 +70,11 @@ void UnitRepository::update(const QString &id, const QString &name, const QStrin
     unit.id = unitId;
     unit.name = trimmedName;
     unit.symbol = trimmedSymbol;
-    m_dao.upsert(unit);
-    if (m_recorder) {
-        Json payload = Json::object();
-        payload["name"] = trimmedName;
-        payload["symbol"] = WriteSupport::nullable(trimmedSymbol);
-        m_recorder->enqueue(kUnits, unitId, QStringLiteral("update"), std::nullopt, payload);
-    }
+    Json payload = Json::object();
+    payload["name"] = trimmedName;
+    payload["symbol"] = WriteSupport::nullable(trimmedSymbol);
+    WriteSupport::storeAndSend(m_recorder.get(), [&] { m_dao.upsert(unit); },
+                               {kUnits, QStringLiteral("update"), unitId, payload, std::nullopt});
     WriteSupport::bumpQuietly(m_bumpData);
 }
 
@@ -87,9 +83,9 @@ void UnitRepository::remove(const QString &id)
     const QString unitId = WriteSupport::localId(m_recorder.get(), kUnits, id);
     if (unitId == UnitDao::kFallbackUnit || m_dao.isUsed(unitId))
         throw UnitInUseException();
-    m_dao.softDelete(unitId);
-    if (m_recorder)
-        m_recorder->enqueue(kUnits, unitId, QStringLiteral("delete"));
+    WriteSupport::storeAndSend(
+        m_recorder.get(), [&] { m_dao.softDelete(unitId); },
+        {kUnits, QStringLiteral("delete"), unitId, Json::object(), std::nullopt});
     WriteSupport::bumpQuietly(m_bumpData);
 }
 

@@ -11,6 +11,7 @@
 #include "data/local/local_reset_service.h"
 #include "data/local/attachment_storage.h"
 #include "data/sync/branch_price_store.h"
+#include "data/sync/pending_sync_writes.h"
 #include "data/sync/sync_service.h"
 #include "data/sync/sync_source_list.h"
 #include "support/sync_testbed.h"
@@ -47,6 +48,7 @@ struct Device : SyncTestbed
         });
         container.overrideWithValue(syncStoreProvider, borrowed(store));
         container.overrideWithValue(localResetServiceProvider, borrowed(reset));
+        container.overrideWithValue(pendingSyncWritesProvider, borrowed(kept));
         container.overrideWith<std::shared_ptr<SyncService>>(
             syncServiceProvider, [this](ProviderRef &) {
                 return inPro ? borrowed(service) : std::shared_ptr<SyncService>();
@@ -58,6 +60,15 @@ struct Device : SyncTestbed
     {
         store.enqueue(id, QStringLiteral("Customers"), QStringLiteral("create"), id,
                       QStringLiteral(R"({"name":"Pelanggan"})"), std::nullopt, 1);
+    }
+
+    // A customer stored here whose write never reached the outbox (the till died first).
+    void keepUnqueuedCustomer(const QString &id)
+    {
+        mainDb.connection().execute(
+            QStringLiteral("INSERT INTO pending_sync_writes (id, collection, op, local_pk, "
+                           "payload, created_at) VALUES (?, 'Customers', 'create', ?, '{}', 1)"),
+            {QStringLiteral("kept-") + id, id});
     }
 
     void addShopRecords()
@@ -79,6 +90,7 @@ struct Device : SyncTestbed
     bool inDemo = false;
     bool inPro = true;
     LocalResetService reset{mainDb, store};
+    PendingSyncWrites kept{mainDb, store};
     SyncService service{store,
                         client,
                         mainDb,
@@ -119,14 +131,15 @@ TEST(UnsentWorkGuardTest, CountsWaitingAndGivenUpChangesAndOutsideADemoTheShopRe
     device.queueCustomer(QStringLiteral("c"));
     device.store.markDone(QStringLiteral("c"));
     device.store.markDead(QStringLiteral("b"), QStringLiteral("ditolak"));
+    device.keepUnqueuedCustomer(QStringLiteral("d"));
     device.addShopRecords();
 
-    EXPECT_EQ(device.await(guard.beforeSignOut()), (UnsentWork{2, 0}));
-    EXPECT_EQ(device.await(guard.beforeDemoStart()), (UnsentWork{2, 3}));
+    EXPECT_EQ(device.await(guard.beforeSignOut()), (UnsentWork{3, 0}));
+    EXPECT_EQ(device.await(guard.beforeDemoStart()), (UnsentWork{3, 3}));
     // Demo data belongs to the demo.
     device.inDemo = true;
     device.container.invalidate(demoModeProvider);
-    EXPECT_EQ(device.await(guard.beforeDemoStart()), (UnsentWork{2, 0}));
+    EXPECT_EQ(device.await(guard.beforeDemoStart()), (UnsentWork{3, 0}));
 }
 
 TEST(UnsentWorkGuardTest, SendingNowAnswersWhatIsStillNotInTheCloud)

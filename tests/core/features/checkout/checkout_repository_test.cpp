@@ -717,9 +717,9 @@ TEST_F(CheckoutRepositoryTest, AHeldCartIsASavedOrderWithoutPointsStockOrMoney)
     // Holding leaves the revision to the screen that held.
     EXPECT_EQ(changes.load(), 0);
 
-    // Sent one by one, not as a checkout batch.
+    // Handed over as single writes, not as a checkout batch.
     const QList<FakeSyncRecorder::Call> calls = recorder->calls();
-    ASSERT_EQ(calls.size(), 3);
+    ASSERT_EQ(calls.size(), 1);
     for (const FakeSyncRecorder::Call &call : calls)
         EXPECT_EQ(call.checkoutId, std::nullopt);
     EXPECT_EQ(collectionsOf(recorder->writes()),

@@ -248,6 +248,29 @@ TEST(ProductRepositoryTest, EveryRefusalHasItsTextAndChangesNothing)
          [](ProductRepository &r) { r.remove("p1"); },
          "Produk tidak dapat dihapus karena masih digunakan sebagai bahan baku pada resep "
          "produksi lain."},
+        // The cloud keeps 255 characters of a name or code: a longer one would be refused on
+        // its way there long after the save.
+        {"product name too long on create", [](Shop &) {},
+         [](ProductRepository &r) {
+             (void)r.create(std::nullopt, std::nullopt, {sellable(std::nullopt, "a")},
+                            QString(256, QLatin1Char('k')), "Single", {}, std::nullopt);
+         },
+         "Nama produk maksimal 255 karakter"},
+        {"variant name too long on update", [](Shop &) {},
+         [](ProductRepository &r) {
+             r.update(std::nullopt, "p1", std::nullopt,
+                      {sellable("k1", QString(256, QLatin1Char('v'))), raw("k2", "b")}, "Kopi",
+                      "Variasi", {}, QStringLiteral("unit-pcs"));
+         },
+         "Nama varian maksimal 255 karakter"},
+        {"SKU too long", [](Shop &) {},
+         [](ProductRepository &r) {
+             ItemInput item = sellable("k1", "a");
+             item.sku = QString(256, QLatin1Char('9'));
+             r.update(std::nullopt, "p1", std::nullopt, {item, raw("k2", "b")}, "Kopi", "Variasi",
+                      {}, QStringLiteral("unit-pcs"));
+         },
+         "SKU maksimal 255 karakter"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -385,7 +408,7 @@ TEST(ProductRepositoryTest, CloudIdsAreMappedToLocalIdsBeforeUse)
     EXPECT_FALSE(repository.hasStockHistory("cloud-p1"));
 }
 
-TEST(ProductRepositoryTest, AQueueFailureKeepsTheLocalChangeAndStopsTheRest)
+TEST(ProductRepositoryTest, AQueueFailureKeepsTheLocalChangeHandedOverOnce)
 {
     Shop shop;
     shop.recorder->failWith(std::make_exception_ptr(AppException("antrean penuh")));
@@ -398,7 +421,8 @@ TEST(ProductRepositoryTest, AQueueFailureKeepsTheLocalChangeAndStopsTheRest)
         EXPECT_EQ(shop.rows("products").size(), 1);
         EXPECT_TRUE(shop.rows("products").first().startsWith(error.productId() + "|"));
     }
-    EXPECT_EQ(shop.recorder->writes().size(), 1);
+    // The change's writes go over together, once.
+    EXPECT_EQ(shop.recorder->calls().size(), 1);
     EXPECT_EQ(shop.bumps, 0);
 
     Shop updated;
@@ -411,7 +435,7 @@ TEST(ProductRepositoryTest, AQueueFailureKeepsTheLocalChangeAndStopsTheRest)
     EXPECT_EQ(
         updated.db.connection().selectOne("SELECT name FROM items WHERE id = 'k1'")->at(0).toText(),
         "Baru");
-    EXPECT_EQ(updated.recorder->writes().size(), 1);
+    EXPECT_EQ(updated.recorder->calls().size(), 1);
     EXPECT_EQ(updated.bumps, 0);
 }
 
@@ -477,3 +501,14 @@ TEST(ProductRepositoryTest, FindBySkuTrimsAndSkipsRawMaterials)
 }
 
 } // namespace
+
+TEST(ProductRepositoryTest, ANameOfTheLongestLengthTheCloudKeepsIsStored)
+{
+    Shop shop;
+    // 255 characters, one of them outside the basic plane (two UTF-16 units).
+    const QString name = QString(254, QLatin1Char('k')) + QString::fromUcs4(U"\U0001F375", 1);
+    const QString id =
+        shop.repository().create(std::nullopt, std::nullopt, {sellable(std::nullopt, "a")}, name,
+                                 "Single", {}, std::nullopt);
+    EXPECT_EQ(shop.dao.getById(id)->name, name);
+}

@@ -298,7 +298,9 @@ TEST(PurchaseRepositoryTest, ABookedPurchaseThatCannotBeQueuedIsReportedAndNever
         EXPECT_EQ(shop.repository.create(purchase).id, "form-1");
         EXPECT_EQ(shop.everything(), booked);
     }
-    EXPECT_EQ(shop.queued(), QStringList{"Purchase create form-1"});
+    // Handed over once, whole: the repair queues it later, never a second booking.
+    EXPECT_EQ(shop.recorder->calls().size(), 1);
+    EXPECT_EQ(shop.queued().first(), "Purchase create form-1");
 }
 
 TEST(PurchaseRepositoryTest, AmountsBeyondSixtyFourBitsAreRefusedBeforeAnyWrite)

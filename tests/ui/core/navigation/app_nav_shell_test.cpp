@@ -215,8 +215,8 @@ TEST_F(AppNavShellTest, PhoneBarCellsAndCentring)
     EXPECT_EQ(bar->badgeCount(), 150);
     QScrollBar *scroll = bar->scrollArea()->horizontalScrollBar();
     EXPECT_EQ(scroll->maximum(), 200);
-    // The selected cell is brought just into view: its right edge at the bar's.
-    ASSERT_TRUE(waitUntil([&] { return scroll->value() == 120; }));
+    // The selected cell is brought into view with a whole cell at the bar's left edge.
+    ASSERT_TRUE(waitUntil([&] { return scroll->value() == 160; }));
     EXPECT_TRUE(bar->fadeShown());
     scroll->setValue(200);
     EXPECT_FALSE(bar->fadeShown());
@@ -263,6 +263,10 @@ TEST_F(AppNavShellTest, PhoneBarKeepsItsPlaceFromPageToPageAndItsLabelsWhole)
     EXPECT_TRUE(waitUntil([&] { return scroll()->value() == 7 * w - kPhone.width(); }));
     router().go(QStringLiteral("/homePage"));
     EXPECT_TRUE(waitUntil([&] { return scroll()->value() == 0; }));
+    // Moving by itself the bar never stops with a cut cell at its left edge.
+    router().go(QStringLiteral("/managePage"));
+    EXPECT_TRUE(waitUntil([&] { return scroll()->value() == w; }));
+    EXPECT_TRUE(bar()->fadeShown());
 }
 
 TEST_F(AppNavShellTest, RailCellsAndBadge)

@@ -5,6 +5,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/app_exception.h"
 #include "core/widgets/image_decode_cache.h"
+#include "core/widgets/product_picture_cache.h"
 #include "data/remote/asset_cache.h"
 #include "data/remote/directus_asset_cache.h"
 #include "data/remote/directus_client.h"
@@ -164,6 +165,29 @@ TEST(BdProductImageTest, Base64PictureIsDecodedAtTheTileWidthThroughTheSharedCac
     BdProductImage notAPicture(container);
     notAPicture.setImage(QString::fromLatin1(QByteArray("plain text").toBase64()));
     EXPECT_FALSE(notAPicture.showsPicture());
+}
+
+TEST(BdProductImageTest, ListPicturesAreDecodedForTheScreensPixelRatio)
+{
+    ProviderContainer container;
+    ProductPictureCache pictures(container);
+    const QString text = QString::fromLatin1(pngBytes({400, 200}, Qt::red).toBase64());
+    const struct
+    {
+        const char *name;
+        double ratio;
+        int side;
+        bool fill;
+        int width;
+    } cases[] = {
+        {"a row at ratio 1", 1.0, 48, false, 48},
+        {"a row at ratio 2", 2.0, 48, false, 96},
+        {"a grid card fills", 1.5, 120, true, 360},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(pictures.picture(text, c.ratio, c.side, c.fill).width(), c.width);
+    }
 }
 
 TEST(BdProductImageTest, FileIdIsFetchedThroughTheAssetCacheAndFailureKeepsTheFallback)

@@ -189,11 +189,16 @@ TEST_F(BdTextFieldTest, ValidatorMessageShowsUnderTheFieldWithAnErrorBorder)
         return label->isVisible() && label->text() == QStringLiteral("Harga wajib diisi");
     }));
 
-    // Without auto-validation the message stays until the next validate().
+    // A shown message goes as soon as the field becomes valid, typed or set.
     QTest::keyClicks(line(), QStringLiteral("5"));
-    EXPECT_EQ(field->errorText(), QStringLiteral("Harga wajib diisi"));
-    EXPECT_TRUE(field->validate());
+    EXPECT_EQ(field->errorText(), QString());
     EXPECT_EQ(field->frame()->border(), (BdFieldBorder{0xFFE0E3E7, 1.0}));
+    // Without auto-validation a valid field is not checked on every edit.
+    QTest::keyClick(line(), Qt::Key_Backspace);
+    EXPECT_EQ(field->errorText(), QString());
+    EXPECT_FALSE(field->validate());
+    field->setText(QStringLiteral("7"));
+    EXPECT_EQ(field->errorText(), QString());
 }
 
 TEST_F(BdTextFieldTest, AutovalidationOnInteractionWaitsForTheFirstEdit)

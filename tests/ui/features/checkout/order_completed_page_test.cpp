@@ -3,10 +3,12 @@
 #include "app/router/app_router.h"
 #include "app/router/app_router_view.h"
 #include "core/widgets/bd_button.h"
+#include "core/widgets/bd_elided_label.h"
 #include "core/widgets/bd_snackbar.h"
 #include "features/checkout/presentation/receipt_view.h"
 #include "support/pdf_probe.h"
 #include "support/signed_in_fixture.h"
+#include "support/window_fit.h"
 #include "support/wait.h"
 #include "ui/features/checkout/completed_order_seed.h"
 
@@ -80,6 +82,24 @@ TEST_F(OrderCompletedPageTest, PhoneShowsThePaymentAndItsReceipt)
     EXPECT_TRUE(page->findChild<QWidget *>(QStringLiteral("printOrderAction"))->isVisible());
     EXPECT_TRUE(page->findChild<QWidget *>(QStringLiteral("newTransactionAction"))->isVisible());
     EXPECT_EQ(page->findChild<QWidget *>(QStringLiteral("appShellBack")), nullptr);
+}
+
+TEST_F(OrderCompletedPageTest, PhoneShowsTheWholeTitleAndEverythingInsideTheWindow)
+{
+    // Writes still on their way to the cloud put their chip beside the title.
+    setMode(AppMode::Pro);
+    pending = count(3);
+    AppRouterView view(container);
+    OrderCompletedPage *page = open(view, QSize(390, 844), QStringLiteral("o-1"));
+    ASSERT_TRUE(shows(page, QStringLiteral("Pembayaran berhasil")));
+    // The page has slid into place.
+    ASSERT_TRUE(waitUntil([&] { return page->mapTo(&view, QPoint(0, 0)) == QPoint(0, 0); }));
+    const auto *title = page->findChild<BdElidedLabel *>(QStringLiteral("titleLine"));
+    ASSERT_NE(title, nullptr);
+    // The title is the page's own text: the actions beside it give way first.
+    EXPECT_EQ(title->linesAt(title->width()), QStringList{QStringLiteral("Transaksi Selesai")});
+    EXPECT_EQ(page->size(), view.size());
+    expectInsideWindow(page);
 }
 
 TEST_F(OrderCompletedPageTest, PrintAndShareHandOverTheReceipt)

@@ -16,6 +16,7 @@
 #include "core/providers/sync_service_providers.h"
 #include "support/fake_sync_recorder.h"
 #include "support/wait.h"
+#include "support/window_fit.h"
 #include "ui/features/checkout/payment_fixture.h"
 
 #include <QAbstractButton>
@@ -119,6 +120,30 @@ TEST_F(PaymentPageTest, ExactCashPaysTheCartAndOpensTheCompletedPageAboveTheFirs
     EXPECT_EQ(rows(QStringLiteral("SELECT account, amount FROM account_statements")),
               QStringList{QStringLiteral("acc-kas 36354")});
     EXPECT_FALSE(container.read(checkoutBusyProvider)->state());
+}
+
+TEST_F(PaymentPageTest, LongNamesLeaveTheAmountsAndButtonsInsideAPhoneWindow)
+{
+    // The longest names the cloud keeps: one in words, one typed without spaces.
+    const QString words = QStringLiteral("Kopi susu gula aren ").repeated(13).left(255);
+    const QString solid(255, QLatin1Char('K'));
+    CartItem first = item("kopi", "Kopi", 12500);
+    first.name = words;
+    cart()->addItem(first, 2);
+    CartItem second = item("roti", "Roti", 7750);
+    second.name = solid;
+    cart()->addItem(second, 1);
+    cart()->setCustomer(std::optional(CartCustomer{QStringLiteral("c-1"), solid, {}}));
+    AppRouterView view(container);
+    PaymentPage *page = open(view);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return page->selectedMethod().has_value(); }));
+    // The page has slid into place.
+    ASSERT_TRUE(waitUntil([&] { return page->mapTo(&view, QPoint(0, 0)) == QPoint(0, 0); }));
+    EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("totalValue"))->text(),
+              QStringLiteral("Rp32.750"));
+    EXPECT_EQ(page->size(), view.size());
+    expectInsideWindow(page);
 }
 
 TEST_F(PaymentPageTest, NewTransactionReturnsToTheCashierOpenedOverTheHome)

@@ -267,3 +267,32 @@ TEST_F(LoyaltyRecoveryCardTest, AFailedReplayKeepsTheRowsAndASuccessfulOneLetsLi
     EXPECT_TRUE(card.message().isEmpty());
     EXPECT_GT(container.read(dataRevisionProvider)->state(), revision);
 }
+
+TEST_F(LoyaltyRecoveryCardTest, ViewReceiptOpensOneReceiptHoweverOftenItIsPressed)
+{
+    exec(QStringLiteral("INSERT INTO orders (id, number, subtotal, total) VALUES "
+                        "('sale-1', 'SO-1', 18000, 18000)"));
+    exec(QStringLiteral("INSERT INTO order_items (id, orders, item, qty, price) VALUES "
+                        "('oi-1', 'sale-1', 'kopi', 1, 18000)"));
+    stage(QStringLiteral("sale-1"), "done", false, false);
+    AppRouter &router = *container.read(routerProvider);
+    LoyaltyRecoveryCard card(container);
+    card.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card.lines().size() == 1; }, 10000));
+    const qsizetype depth = router.stack().size();
+
+    // Presses before, while and after the first one is handled.
+    BdButton *action = actionOf(card, 0);
+    action->click();
+    action->click();
+    QThreadPool::globalInstance()->waitForDone();
+    if (BdButton *still = card.lines().isEmpty() ? nullptr : actionOf(card, 0))
+        still->click();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return router.location().startsWith(QStringLiteral("/orderCompletedPage")); },
+        10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !card.isVisible(); }, 10000));
+    QThreadPool::globalInstance()->waitForDone();
+    QTest::qWait(50);
+    EXPECT_EQ(router.stack().size(), depth + 1);
+}

@@ -6,6 +6,7 @@
 #include "core/providers/future_reads.h"
 #include "core/widgets/bd_bottom_sheet.h"
 #include "core/widgets/bd_button.h"
+#include "core/widgets/bd_elided_label.h"
 #include "features/categories/application/category_providers.h"
 #include "features/common/presentation/hub_widgets.h"
 #include "features/customers/application/customer_providers.h"
@@ -16,6 +17,7 @@
 #include "features/stock/application/stock_providers.h"
 #include "support/signed_in_fixture.h"
 #include "support/wait.h"
+#include "support/window_fit.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -318,6 +320,39 @@ TEST_F(HubsTest, ManageSectionsFollowRoleModeAndProduction)
     page = open<ManagePage>(phone, ManagePage::route);
     QTest::mouseClick(page->entries().at(3), Qt::LeftButton);
     EXPECT_EQ(container.read(routerProvider)->stack(), QStringList{"/stockPage"});
+}
+
+TEST_F(HubsTest, ManageOnAPhoneShowsEveryTitleAndFigureWholeInsideTheWindow)
+{
+    signIn(kShellRoles.admin);
+    setMode(AppMode::Pro);
+    setFlag(FeatureKeys::Production, true);
+    stockSummary(StockSummary{.total = 40, .items = 40, .low = 3});
+    auto *page = open<ManagePage>(phone, ManagePage::route);
+    ASSERT_TRUE(waitUntil([&] { return page->entries().size() == 12; }));
+    QTest::qWait(50);
+    // A text is whole when its last drawn line carries no ellipsis.
+    const auto whole = [](const BdElidedLabel *label) {
+        const QStringList lines = label->linesAt(label->width());
+        return !lines.isEmpty() && !lines.last().endsWith(QStringLiteral("…"));
+    };
+    for (HubEntry *entry : page->entries()) {
+        SCOPED_TRACE(entry->title().toStdString());
+        const auto labels = entry->findChildren<BdElidedLabel *>();
+        ASSERT_FALSE(labels.isEmpty());
+        EXPECT_TRUE(whole(labels.first()));
+        for (const BdElidedLabel *label : labels) {
+            const QRect box(label->mapTo(entry, QPoint(0, 0)), label->size());
+            EXPECT_TRUE(entry->rect().contains(box));
+            EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+        }
+    }
+    for (HubFigure *figure : page->figures()) {
+        SCOPED_TRACE(figure->label().toStdString());
+        for (const BdElidedLabel *label : figure->findChildren<BdElidedLabel *>())
+            EXPECT_TRUE(whole(label));
+    }
+    expectInsideWindow(&view());
 }
 
 TEST_F(HubsTest, ManageForACashierOnAPhoneHoldsThreeCardsOnly)

@@ -529,6 +529,31 @@ TEST(PosPageActionsTest, OverflowMenuOpensItsRowsAndClearRunsThroughTheConfirmat
     ASSERT_TRUE(waitUntil([&] { return till.cart()->state().isEmpty(); }));
 }
 
+TEST(PosCatalogViewTest, ACloudPictureCoversItsBoxInsteadOfStretching)
+{
+    const QString fileId = QStringLiteral("3f2b1c4d-5e6f-4a7b-8c9d-0e1f2a3b4c5d");
+    for (const QSize size : {QSize(390, 844), QSize(1280, 800)}) {
+        SCOPED_TRACE(size.width());
+        Till till;
+        auto assets = std::make_shared<FakeAssetCache>();
+        assets->putWidePicture(fileId);
+        till.container.overrideWithValue<std::shared_ptr<AssetCache>>(directusAssetCacheProvider,
+                                                                      assets);
+        till.container.read(posStockOnlyProvider)->set(false);
+        till.product("kopi", "Kopi", "Single", SqlValue(), fileId);
+        till.item("kopi-1", "kopi");
+        till.stock("kopi-1", 5);
+        Host host(size);
+        auto *grid = host.show(new PosProductGrid(
+            till.container, [](const auto &) {}, [] {}));
+        ASSERT_TRUE(waitUntil([&] { return grid->list()->rows()->rowCount() == 1; }));
+        QWidget *viewport = grid->list()->viewport();
+        ASSERT_TRUE(waitUntil([&] { return pixelsOf(viewport, QColor(0, 255, 0)) > 400; }));
+        EXPECT_EQ(pixelsOf(viewport, QColor(255, 0, 0)), 0);
+        EXPECT_EQ(pixelsOf(viewport, QColor(0, 0, 255)), 0);
+    }
+}
+
 TEST(PosCatalogViewTest, APictureKeptInTheCloudFileStoreIsDrawn)
 {
     const QString fileId = QStringLiteral("3f2b1c4d-5e6f-4a7b-8c9d-0e1f2a3b4c5d");

@@ -17,9 +17,12 @@
 #include "ui/features/products/product_form_test_support.h"
 
 #include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QGraphicsOpacityEffect>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
@@ -71,6 +74,24 @@ TEST(ProductFormPageTest, NewFormStartsEmptyAndLeavesAtOnceWhileUntouched)
     EXPECT_FALSE(f.view()->hasUnsavedChanges());
     QTest::keyClick(f.view()->nameField()->editor(), Qt::Key_Escape);
     EXPECT_TRUE(waitUntil([&] { return f.closed; }));
+}
+
+TEST(ProductFormPageTest, NamesAndCodesStopAtTheLengthTheCloudKeeps)
+{
+    FormFixture f;
+    f.open();
+    const QString longText(300, QLatin1Char('k'));
+    for (BdTextField *field : {f.view()->nameField(), f.view()->editors().first()->skuField()}) {
+        auto *editor = qobject_cast<QLineEdit *>(field->editor());
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClicks(editor, longText);
+        EXPECT_EQ(field->text(), QString(255, QLatin1Char('k')));
+        // Pasted text is cut there too.
+        QGuiApplication::clipboard()->setText(longText + QStringLiteral("x"));
+        editor->selectAll();
+        QTest::keySequence(editor, QKeySequence::Paste);
+        EXPECT_EQ(field->text().size(), 255);
+    }
 }
 
 TEST(ProductFormPageTest, LeavingWithEditsAsksAndKeepsThemUntilConfirmed)
@@ -194,6 +215,8 @@ TEST(ProductFormPageTest, SaveStoresTheProductAndCloses)
     f.clickSave();
     EXPECT_EQ(f.view()->editors().first()->priceField()->errorText(), "Harga wajib diisi");
     CataloguePageFixture::type(f.view()->editors().first()->priceField(), "18000");
+    // The message goes with the price that mends it, before any save.
+    EXPECT_EQ(f.view()->editors().first()->priceField()->errorText(), "");
     f.clickSave();
     EXPECT_TRUE(waitUntil([&] { return f.closed; }));
     EXPECT_EQ(f.message(), "Produk disimpan");

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 struct PageFixture : ProductPageFixture
@@ -271,24 +273,49 @@ TEST(ProductsPageTest, ATappedCardOpensItsFormAndTheListRefreshesAfter)
         [&] { return f.page->rowCount() == 1 && f.page->rowAt(0).name == "Kopi Tubruk"; }));
 }
 
-TEST(ProductsPageTest, APictureKeptInTheCloudFileStoreIsDrawn)
+// "Kopi Susu" pictured by a file of the cloud file store, which `put` lays in the asset cache.
+std::shared_ptr<FakeAssetCache>
+openWithCloudPicture(PageFixture &f, QSize size,
+                     const std::function<void(FakeAssetCache &, QString)> &put)
 {
     const QString fileId = QStringLiteral("3f2b1c4d-5e6f-4a7b-8c9d-0e1f2a3b4c5d");
+    auto assets = std::make_shared<FakeAssetCache>();
+    put(*assets, fileId);
+    f.container.overrideWithValue<std::shared_ptr<AssetCache>>(directusAssetCacheProvider, assets);
+    f.product("kopi", "Kopi Susu");
+    f.item("kopi-1", "kopi", "Kopi Susu", 18000);
+    f.sql("UPDATE products SET image = ? WHERE id = 'kopi'", {fileId});
+    f.open(size);
+    return assets;
+}
+
+TEST(ProductsPageTest, APictureKeptInTheCloudFileStoreIsDrawn)
+{
     const QColor magenta(255, 0, 255);
     for (const QSize size : {kPhone, kDesktop}) {
         SCOPED_TRACE(size.width());
         PageFixture f;
-        auto assets = std::make_shared<FakeAssetCache>();
-        assets->putPicture(fileId, magenta);
-        f.container.overrideWithValue<std::shared_ptr<AssetCache>>(directusAssetCacheProvider,
-                                                                   assets);
-        f.product("kopi", "Kopi Susu");
-        f.item("kopi-1", "kopi", "Kopi Susu", 18000);
-        f.sql("UPDATE products SET image = ? WHERE id = 'kopi'", {fileId});
-        f.open(size);
+        const auto assets = openWithCloudPicture(
+            f, size, [&](FakeAssetCache &a, const QString &id) { a.putPicture(id, magenta); });
         ASSERT_TRUE(f.rows(1));
         // Fetched through the asset cache and drawn in place of the initials.
         EXPECT_TRUE(waitUntil([&] { return pixelsOf(f.page->list()->viewport(), magenta) > 400; }));
         EXPECT_EQ(assets->fetched().size(), 1);
+    }
+}
+
+TEST(ProductsPageTest, ACloudPictureCoversItsBoxInsteadOfStretching)
+{
+    for (const QSize size : {kPhone, kDesktop}) {
+        SCOPED_TRACE(size.width());
+        PageFixture f;
+        openWithCloudPicture(f, size,
+                             [](FakeAssetCache &a, const QString &id) { a.putWidePicture(id); });
+        ASSERT_TRUE(f.rows(1));
+        QWidget *viewport = f.page->list()->viewport();
+        ASSERT_TRUE(waitUntil([&] { return pixelsOf(viewport, QColor(0, 255, 0)) > 400; }));
+        // The middle shows; the stripes at the picture's ends are cut away.
+        EXPECT_EQ(pixelsOf(viewport, QColor(255, 0, 0)), 0);
+        EXPECT_EQ(pixelsOf(viewport, QColor(0, 0, 255)), 0);
     }
 }

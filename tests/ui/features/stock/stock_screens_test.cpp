@@ -33,6 +33,7 @@
 #include "support/pos_catalogue.h"
 #include "support/signed_in_fixture.h"
 #include "support/wait.h"
+#include "support/window_fit.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -582,4 +583,34 @@ TEST(AdjustStockSheetTest, ADismissedSheetReportsNothingSavedOnce)
     QTest::qWait(0);
     EXPECT_EQ(results, QList<bool>{false});
     EXPECT_EQ(shop.balanceOf("i1"), 4);
+}
+
+TEST(AdjustStockSheetTest, ALongNameLeavesEveryControlInsideAPhoneWindow)
+{
+    const QString words = QStringLiteral("Kopi susu gula aren ").repeated(13).left(255);
+    const QString solid(255, QLatin1Char('K'));
+    for (const QString &name : {words, solid}) {
+        SCOPED_TRACE(name.left(20).toStdString());
+        Shop shop;
+        shop.tracked("i1", "", 4);
+        Host host(kPhone);
+        host.window.show();
+        showAdjustStockSheet(&host.window, shop.container, {"i1", name + " · Besar", 4, {}}, false,
+                             [](bool) {});
+        BdBottomSheet *sheet = BdBottomSheet::shownOn(&host.window);
+        ASSERT_TRUE(sheet);
+        QTest::qWait(400);
+        const auto *label = sheet->findChild<BdElidedLabel *>(QStringLiteral("adjustItemLabel"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_TRUE(label->linesAt(label->width()).last().endsWith(QStringLiteral("…")));
+        expectInsideWindow(&host.window);
+        BdButton *save = nullptr;
+        for (BdButton *button : sheet->findChildren<BdButton *>()) {
+            if (button->label() == QStringLiteral("Simpan"))
+                save = button;
+        }
+        ASSERT_NE(save, nullptr);
+        const QRect shown(save->mapTo(&host.window, QPoint(0, 0)), save->size());
+        EXPECT_TRUE(host.window.rect().contains(shown));
+    }
 }

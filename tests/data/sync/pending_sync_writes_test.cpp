@@ -1,0 +1,174 @@
+#include "data/sync/pending_sync_writes.h"
+
+#include "core/utils/app_exception.h"
+#include "core/utils/clock.h"
+#include "core/utils/json.h"
+#include "data/sync/sync_database.h"
+#include "data/sync/sync_recorder.h"
+#include "data/sync/sync_store.h"
+#include "support/test_database.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+constexpr qint64 Now = 1'750'130'000;
+const QString SaleId = QStringLiteral("sale-1");
+
+// A pro till that queues its writes (not writing to the cloud directly), over a main and a sync
+// database of its own; failOutbox() makes every outbox insert fail as a full disk would.
+class PendingSyncWritesTest : public ::testing::Test
+{
+protected:
+    void failOutbox(bool fail)
+    {
+        m_syncDb.connection().executeScript(
+            fail ? QStringLiteral("CREATE TEMP TRIGGER full_disk BEFORE INSERT ON sync_outbox "
+                                  "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;")
+                 : QStringLiteral("DROP TRIGGER temp.full_disk;"));
+    }
+
+    // A sale of one line with its stock row: its rows and its writes, stored together.
+    QList<SyncWriteOperation> storeSale()
+    {
+        return m_main.connection().transaction([&] {
+            m_main.connection().execute(
+                QStringLiteral("INSERT INTO orders (id, number, subtotal, total, status, "
+                               "created_at) VALUES (?, 'SO-250617001', 0, 0, 'Completed', ?)"),
+                {SaleId, Now});
+            return m_recorder.stageCheckoutBatch(
+                SaleId, {{QStringLiteral("Orders"), QStringLiteral("create"), SaleId,
+                          Json{{"local_id", SaleId}, {"status", "Completed"}}, std::nullopt},
+                         {QStringLiteral("Stocks"), QStringLiteral("create"), QStringLiteral("7"),
+                          Json{{"qty", -2}}, std::nullopt}});
+        });
+    }
+
+    // The void of that sale, stored and handed over as the repositories do.
+    void voidSale()
+    {
+        m_recorder.enqueueAll(m_recorder.storeWith([&] {
+            m_main.connection().execute(
+                QStringLiteral("UPDATE orders SET status = 'Void' WHERE id = ?"), {SaleId});
+            return QList<SyncWriteOperation>{{QStringLiteral("Orders"), QStringLiteral("update"),
+                                              SaleId, Json{{"status", "Void"}}, std::nullopt}};
+        }));
+    }
+
+    // "collection op local_pk checkout" of every outbox entry, in the order queued.
+    QStringList outbox()
+    {
+        return rowTexts(m_syncDb.connection(),
+                        QStringLiteral("SELECT collection, op, local_pk, "
+                                       "COALESCE(checkout_id, '-'), status FROM sync_outbox "
+                                       "ORDER BY created_at, rowid"));
+    }
+
+    qint64 marks()
+    {
+        return m_main.connection()
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM pending_sync_writes"))
+            .toInt();
+    }
+
+    ScopedFixedClock m_clock{Now};
+    TestDatabase m_main;
+    SyncDatabase m_syncDb{std::make_unique<DatabaseConnection>(QStringLiteral(":memory:"))};
+    SyncStore m_store{m_syncDb};
+    PendingSyncWrites m_pending{m_main, m_store};
+    SyncRecorder m_recorder{m_store,   QStringLiteral("cabang-1"), {}, nullptr, false, false,
+                            &m_pending};
+};
+
+const QStringList SaleEntries = {QStringLiteral("Orders create sale-1 sale-1 pending"),
+                                 QStringLiteral("Stocks create 7 sale-1 pending")};
+
+TEST_F(PendingSyncWritesTest, ASaleWhoseQueueWriteFailedIsQueuedOnceByTheNextRepair)
+{
+    failOutbox(true);
+    const QList<SyncWriteOperation> sale = storeSale();
+    EXPECT_THROW((void)m_recorder.enqueueCheckoutBatch(SaleId, sale), DatabaseException);
+    failOutbox(false);
+
+    // Stored, not queued: counted as unsent until the repair.
+    EXPECT_TRUE(outbox().isEmpty());
+    ASSERT_EQ(m_pending.unqueued().size(), 2);
+    EXPECT_TRUE(m_pending.needsRepair());
+
+    EXPECT_EQ(m_pending.repair(), 2);
+    EXPECT_EQ(outbox(), SaleEntries);
+    EXPECT_EQ(marks(), 0);
+    EXPECT_TRUE(m_pending.unqueued().isEmpty());
+    // The entries are the ones the sale would have queued, under the ids it was given.
+    EXPECT_EQ(m_store.pendingOfCheckout(SaleId).first().id, *sale.first().outboxId);
+    const Json stock = Json::parse(m_store.pendingOfCheckout(SaleId).last().payload.toStdString());
+    EXPECT_EQ(stock["local_id"], "checkout:sale-1:stock:7");
+    EXPECT_EQ(m_store.pendingOfCheckout(SaleId).last().branch, QStringLiteral("cabang-1"));
+
+    EXPECT_EQ(m_pending.repair(), 0);
+    EXPECT_EQ(outbox(), SaleEntries);
+}
+
+TEST_F(PendingSyncWritesTest, AVoidAfterAnUnqueuedSaleIsQueuedAfterIt)
+{
+    failOutbox(true);
+    EXPECT_THROW((void)m_recorder.enqueueCheckoutBatch(SaleId, storeSale()), DatabaseException);
+    failOutbox(false);
+
+    voidSale();
+    EXPECT_EQ(outbox(),
+              SaleEntries + QStringList{QStringLiteral("Orders update sale-1 - pending")});
+    EXPECT_EQ(marks(), 1); // the void's, gone with the next change
+    EXPECT_TRUE(m_pending.unqueued().isEmpty());
+}
+
+TEST_F(PendingSyncWritesTest, AQueuedWriteIsNeitherCountedNorQueuedAgain)
+{
+    (void)m_recorder.enqueueCheckoutBatch(SaleId, storeSale());
+    EXPECT_EQ(outbox(), SaleEntries);
+    EXPECT_TRUE(m_pending.unqueued().isEmpty());
+    // Its marks go with the next change, which costs no commit of its own.
+    EXPECT_EQ(marks(), 2);
+    voidSale();
+    EXPECT_EQ(marks(), 1);
+
+    m_store.markDone(m_store.pending(Now).first().id);
+    EXPECT_EQ(m_pending.repair(), 0);
+    EXPECT_EQ(marks(), 0);
+    EXPECT_EQ(outbox().size(), 3);
+}
+
+TEST_F(PendingSyncWritesTest, ADiscardedEntryIsNotQueuedAgain)
+{
+    (void)m_recorder.enqueueCheckoutBatch(SaleId, storeSale());
+    for (const SyncOutboxData &entry : m_store.pending(Now)) {
+        m_pending.forget({entry.id});
+        m_store.discard(entry.id);
+    }
+    EXPECT_EQ(m_pending.repair(), 0);
+    EXPECT_TRUE(outbox().isEmpty());
+}
+
+TEST_F(PendingSyncWritesTest, AWriteOutsideItsChangesTransactionIsRefused)
+{
+    EXPECT_THROW((void)m_recorder.stage({{QStringLiteral("Orders"), QStringLiteral("update"),
+                                          SaleId, Json::object(), std::nullopt}}),
+                 std::logic_error);
+    EXPECT_EQ(marks(), 0);
+}
+
+TEST_F(PendingSyncWritesTest, AChangeThatRollsBackKeepsNoWrite)
+{
+    EXPECT_THROW((void)m_recorder.storeWith([&]() -> QList<SyncWriteOperation> {
+        (void)m_recorder.stage({{QStringLiteral("Orders"), QStringLiteral("create"), SaleId,
+                                 Json::object(), std::nullopt}});
+        throw AppException(QStringLiteral("stok kurang"));
+    }),
+                 AppException);
+    EXPECT_EQ(marks(), 0);
+    EXPECT_EQ(m_pending.repair(), 0);
+}
+
+} // namespace
