@@ -15,7 +15,8 @@ import { randomUUID } from 'node:crypto';
 
 import { createError, ForbiddenError } from '@directus/errors';
 
-import { branchesOf } from '../../lib/tenancy.mjs';
+import { isUuid } from '../../lib/engine.mjs';
+import { branchesOf, lockTenant } from '../../lib/tenancy.mjs';
 import { closeSale, openSale } from '../brindo-guard/sale-rules.js';
 import { applyOperations, Batch, readRequest } from './checkout.js';
 import { ensureLedger } from './ledger.js';
@@ -52,6 +53,7 @@ const invalid = (reason) => {
 };
 const num = (v) => (v === null || v === undefined || v === '' ? 0 : Number(v));
 const isOn = (v) => v === true || v === 1 || v === '1';
+const isLive = (q) => q.whereNull('is_deleted').orWhere('is_deleted', false);
 
 // Rounds half away from zero, as the till does.
 const roundHalf = (x) => Math.sign(x) * Math.round(Math.abs(x));
@@ -101,7 +103,9 @@ async function settled(db, tenant, requestId, { reuse = 'refuse' } = {}) {
 
 // A cashier settles only in a branch they hold, as their writes through "/items" do.
 async function checkBranch(ctx, db, branch) {
-    const own = await db('Branches').where({ subscription: ctx.tenant, id: branch }).first('id');
+    const own =
+        isUuid(branch) &&
+        (await db('Branches').where({ subscription: ctx.tenant, id: branch }).first('id'));
     if (!own) throw new ForbiddenError();
     if (ctx.role === 'kasir' && !(await branchesOf(ctx, db)).has(String(branch)))
         throw new ForbiddenError({ reason: 'This account does not work in that branch.' });
@@ -189,7 +193,8 @@ async function postEvent(trx, tenant, account, kind, points, balanceAfter, reque
 }
 
 async function accountFor(trx, tenant, id) {
-    const account = await trx('LoyaltyAccounts').where({ subscription: tenant, id }).first();
+    const account =
+        isUuid(id) && (await trx('LoyaltyAccounts').where({ subscription: tenant, id }).first());
     // Another tenant's account and an unknown one answer alike.
     if (!account) throw new Refusals.LOYALTY_ACCOUNT_INACTIVE();
     return account;
@@ -292,6 +297,7 @@ async function complete(ctx, body) {
     const request = readComplete(body);
     await ensureLedger(ctx.database);
     return ctx.database.transaction(async (trx) => {
+        await lockTenant(trx, ctx.tenant);
         const kept = await settled(trx, ctx.tenant, request.requestId);
         if (kept) return kept.answer;
         await checkBranch(ctx, trx, request.branch);
@@ -352,7 +358,7 @@ async function voidSale(ctx, trx, request, orderId) {
         if (request.restock) {
             const out = await trx('Stocks')
                 .where({ subscription: tenant, orders: orderId, type: 'Out' })
-                .whereRaw('coalesce(is_deleted, 0) = 0')
+                .andWhere(isLive)
                 .select('item', 'qty', 'branch');
             const back = new Map();
             for (const row of out) back.set(row.item, (back.get(row.item) ?? 0) - num(row.qty));
@@ -361,7 +367,7 @@ async function voidSale(ctx, trx, request, orderId) {
                 if (qty === 0) continue;
                 const balance = await trx('Stocks')
                     .where({ subscription: tenant, item, branch: order.branch })
-                    .whereRaw('coalesce(is_deleted, 0) = 0')
+                    .andWhere(isLive)
                     .sum({ s: 'qty' })
                     .first();
                 await stocks.createOne({
@@ -378,7 +384,7 @@ async function voidSale(ctx, trx, request, orderId) {
         if (request.refund) {
             const paid = await trx('AccountStatements')
                 .where({ subscription: tenant, entity: 'Orders', entity_id: orderId })
-                .whereRaw('coalesce(is_deleted, 0) = 0')
+                .andWhere(isLive)
                 .orderBy('created_at')
                 .first();
             if (paid && num(paid.amount) !== 0) {
@@ -427,11 +433,15 @@ async function voidSale(ctx, trx, request, orderId) {
 async function voidAction(ctx, body) {
     const request = readVoid(body, false);
     return ctx.database.transaction(async (trx) => {
+        await lockTenant(trx, ctx.tenant);
         const kept = await settled(trx, ctx.tenant, request.requestId);
         if (kept) return kept.answer;
         const found = await trx('Orders')
             .where({ subscription: ctx.tenant })
-            .andWhere((q) => q.where('id', request.order).orWhere('local_id', request.order))
+            .andWhere((q) => {
+                q.where('local_id', request.order);
+                if (isUuid(request.order)) q.orWhere('id', request.order);
+            })
             .first('id');
         if (!found) invalid('Unknown loyalty order');
         const answer = await voidSale(ctx, trx, request, found.id);
@@ -446,6 +456,7 @@ async function voidPending(ctx, body) {
     const request = readVoid(body, true);
     await ensureLedger(ctx.database);
     return ctx.database.transaction(async (trx) => {
+        await lockTenant(trx, ctx.tenant);
         const kept = await settled(trx, ctx.tenant, request.requestId);
         if (kept) return kept.answer;
         const sale = request.pending;

@@ -34,10 +34,25 @@ const QString kInsert = QStringLiteral(
     "INSERT INTO stocks (item, type, qty, stock, unit, source_qty, conversion_factor, note, "
     "created_at, stock_card, orders, production, branch, is_deleted, id) "
     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-const QString kUpdate = QStringLiteral(
-    "UPDATE stocks SET item = ?, type = ?, qty = ?, stock = ?, unit = ?, source_qty = ?, "
-    "conversion_factor = ?, note = ?, created_at = ?, stock_card = ?, orders = ?, "
-    "production = ?, branch = ?, is_deleted = ? WHERE id = ?");
+// The same row over the one of its id; a row that already holds these values is not written
+// again, so the commit reports no change of the ledger.
+const QString kUpsert =
+    kInsert
+    + QStringLiteral(
+        " ON CONFLICT (id) DO UPDATE SET item = excluded.item, type = excluded.type, "
+        "qty = excluded.qty, stock = excluded.stock, unit = excluded.unit, "
+        "source_qty = excluded.source_qty, conversion_factor = excluded.conversion_factor, "
+        "note = excluded.note, created_at = excluded.created_at, stock_card = excluded.stock_card, "
+        "orders = excluded.orders, production = excluded.production, branch = excluded.branch, "
+        "is_deleted = excluded.is_deleted "
+        "WHERE (stocks.item, stocks.type, stocks.qty, stocks.stock, stocks.unit, "
+        "stocks.source_qty, "
+        "stocks.conversion_factor, stocks.note, stocks.created_at, stocks.stock_card, "
+        "stocks.orders, stocks.production, stocks.branch, stocks.is_deleted) IS NOT "
+        "(excluded.item, excluded.type, excluded.qty, excluded.stock, excluded.unit, "
+        "excluded.source_qty, excluded.conversion_factor, excluded.note, excluded.created_at, "
+        "excluded.stock_card, excluded.orders, excluded.production, excluded.branch, "
+        "excluded.is_deleted)");
 
 struct StockWrite
 {
@@ -71,8 +86,7 @@ void StocksRemoteDataSource::upsertRow(DatabaseConnection &db, const QString &ke
         throw AppException(QStringLiteral("Id stok lokal tidak valid: ") + key);
     SqlArgs args = columnsOf(row);
     args << *id;
-    if (db.execute(kUpdate, args) == 0)
-        db.execute(kInsert, args);
+    db.execute(kUpsert, args);
 }
 
 void StocksRemoteDataSource::applyRows(DatabaseContext &db, SyncStore &store, CloudRows rows)
@@ -138,7 +152,7 @@ void StocksRemoteDataSource::applyRows(DatabaseContext &db, SyncStore &store, Cl
             inserted.append({*cloudId, QString::number(inserts.last().id)});
         }
 
-        Statement update = connection.prepare(kUpdate);
+        Statement update = connection.prepare(kUpsert);
         for (StockWrite &write : updates) {
             write.columns << write.id;
             update.bindAll(write.columns);
