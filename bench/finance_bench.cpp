@@ -107,7 +107,7 @@ struct Finance
     AccountDao accounts{ledger()};
     StatementDao statements{ledger()};
     SettingDao settings{ledger()};
-    FinanceRepository repository{accounts, statements, settings, nullptr, {}};
+    FinanceRepository repository{accounts, statements, settings, nullptr};
 };
 
 void BM_AccountsWithBalance(benchmark::State &state)

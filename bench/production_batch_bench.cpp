@@ -112,7 +112,7 @@ void BM_CreateBatchCommitted(benchmark::State &state)
     AppDatabase db(QFileInfo(fixturePath()).absolutePath());
     ProductionDao production(db);
     StockDao stock(db);
-    ProductionRepository repository(production, stock, nullptr, [] {});
+    ProductionRepository repository(production, stock, nullptr);
     const qint64 lastStock =
         db.connection().scalar(QStringLiteral("SELECT MAX(id) FROM stocks")).toInt();
     const ProductionCandidate bread{.recipeId = kRecipe,

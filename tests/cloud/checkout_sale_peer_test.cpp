@@ -156,7 +156,6 @@ protected:
              .isPro = true,
              .canSeeCost = QByteArray(role) != "kasir",
              .productionMirror = [] { return true; },
-             .onChanged = {},
              .onSyncPending = [this](const QString &, const QString &text) { m_notices << text; }});
         const QString orderId =
             repository.completeSale(kopiAndCroissants(), 100000, QStringLiteral("cash"));
@@ -264,7 +263,6 @@ protected:
                                        .isPro = true,
                                        .canSeeCost = true,
                                        .productionMirror = [] { return true; },
-                                       .onChanged = {},
                                        .onSyncPending = {}});
         if (!hold)
             return repository.completeSale(kopiAndCroissants(), 100000, QStringLiteral("cash"));

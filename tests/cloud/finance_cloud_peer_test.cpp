@@ -108,7 +108,7 @@ protected:
     AccountDao accounts{local};
     StatementDao statements{local};
     SettingDao settings{local};
-    FinanceRepository device{accounts, statements, settings, nullptr, {}};
+    FinanceRepository device{accounts, statements, settings, nullptr};
 };
 
 } // namespace

@@ -43,8 +43,7 @@ protected:
         m_recorder = std::make_shared<SyncRecorder>(m_store, m_branch, SyncRecorder::Signals{},
                                                     m_service.get(), true, true);
         m_repository = std::make_unique<ProductionRepository>(
-            m_production, m_stock, m_recorder, [] {},
-            ProductionRepository::mirrorsOf(m_service.get()));
+            m_production, m_stock, m_recorder, ProductionRepository::mirrorsOf(m_service.get()));
         m_marker = IdGen::v4().left(8);
     }
 

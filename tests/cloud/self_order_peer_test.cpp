@@ -111,7 +111,7 @@ TEST_F(SelfOrderPeerTest, ATableRemovedAndMadeAgainReachesTheServerUnderItsNameO
     auto recorder =
         std::make_shared<SyncRecorder>(store, m_branch, SyncRecorder::Signals{}, &sync, true, true);
     DiningTableDao dao(mainDb);
-    DiningTableRepository tables(dao, recorder, {});
+    DiningTableRepository tables(dao, recorder);
 
     const QString name = QStringLiteral("Meja ") + IdGen::v4().left(8);
     const CreatedDiningTable first = tables.create(m_branch, name, std::nullopt, 4, 0);

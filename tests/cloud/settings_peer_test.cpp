@@ -38,7 +38,7 @@ protected:
         m_recorder = std::make_shared<SyncRecorder>(m_store, m_branch, SyncRecorder::Signals{},
                                                     m_service.get(), true, true);
         m_settings = std::make_unique<SettingsRepository>(std::make_shared<SettingDao>(m_mainDb),
-                                                          m_recorder, nullptr);
+                                                          m_recorder);
     }
 
     [[nodiscard]] Json rows(const char *collection, const Json &filter, const char *fields) const

@@ -37,7 +37,7 @@ struct Till
                                                 SyncService::Account{tenant, userId});
         recorder = std::make_shared<SyncRecorder>(store, branch, SyncRecorder::Signals{},
                                                   service.get(), true, true);
-        repository = std::make_unique<StockRepository>(stockDao, recorder, [] {});
+        repository = std::make_unique<StockRepository>(stockDao, recorder);
     }
 
     std::unique_ptr<PeerDevice> device;

@@ -157,7 +157,6 @@ protected:
                                        .isPro = true,
                                        .canSeeCost = true,
                                        .productionMirror = [] { return true; },
-                                       .onChanged = {},
                                        .onSyncPending = {}});
         return repository.completeSale(twoKopi(), 100000, QStringLiteral("cash"));
     }

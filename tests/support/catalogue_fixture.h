@@ -18,8 +18,6 @@ struct CatalogueFixture
 
     TestDatabase db;
     std::shared_ptr<FakeSyncRecorder> recorder = std::make_shared<FakeSyncRecorder>();
-    int bumps = 0;
-    std::function<void()> bump = [this] { ++bumps; };
 
     void sql(const QString &statement, const SqlArgs &args = {})
     {

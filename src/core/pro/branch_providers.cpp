@@ -4,8 +4,8 @@
 #include "core/pro/app_mode_providers.h"
 #include "core/providers/app_providers.h"
 #include "core/providers/keep_alive.h"
-#include "core/providers/revision_providers.h"
 #include "core/providers/session_providers.h"
+#include "core/providers/table_watch.h"
 #include "core/utils/app_constants.h"
 #include "data/remote/directus_client.h"
 
@@ -97,6 +97,8 @@ const NotifierProvider<FutureNotifier<QList<Branch>>>
         const QString tenant = user ? user->subscription.value_or(QString()) : QString();
         if (ref.watch(appModeProvider) != AppMode::Pro || tenant.isEmpty())
             return answered(AsyncValue<BranchList>::data({}));
+        // The branches live in the cloud alone; their writers tell the collection.
+        followsCollections(ref, {QString(Collection::Branches)});
         const std::shared_ptr<BranchesApi> api = ref.watch(branchesApiProvider);
         return readOnWorker(ref, [api, tenant] { return api->list(tenant); });
     });
@@ -115,7 +117,7 @@ const NotifierProvider<FutureNotifier<QList<Branch>>>
         if (!user)
             return answered(AsyncValue<BranchList>::data({}));
         // Branch access lives in the cloud alone; its writers move the collection's signal.
-        (void)ref.watch(collectionRevisionProvider(QString(Collection::BranchAccess)));
+        followsCollections(ref, {QString(Collection::BranchAccess)});
         const std::shared_ptr<BranchAccessApi> api = ref.watch(branchAccessApiProvider);
         return readOnWorker(ref, [api, role, all = branches.value(), userId = user->id] {
             return filterAccessibleBranches(role, all, api->branchIdsFor(userId));

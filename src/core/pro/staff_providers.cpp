@@ -3,7 +3,7 @@
 #include "core/pro/app_mode_providers.h"
 #include "core/providers/app_providers.h"
 #include "core/providers/keep_alive.h"
-#include "core/providers/revision_providers.h"
+#include "core/providers/table_watch.h"
 #include "core/providers/session_providers.h"
 #include "data/remote/directus_client.h"
 
@@ -32,7 +32,7 @@ const NotifierProvider<FutureNotifier<QList<StaffMember>>>
         const bool hasTenant = user && !user->subscription.value_or(QString()).isEmpty();
         if (ref.watch(appModeProvider) != AppMode::Pro || !hasTenant)
             return std::make_shared<FutureNotifier<StaffList>>(AsyncValue<StaffList>::data({}));
-        (void)ref.watch(collectionRevisionProvider(QString(staffCollection)));
+        followsCollections(ref, {QString(staffCollection)});
         const std::shared_ptr<StaffApi> api = ref.watch(staffApiProvider);
         const std::optional<StaffNotifier> previous = ref.previous<StaffNotifier>();
         auto notifier = std::make_shared<FutureNotifier<StaffList>>(

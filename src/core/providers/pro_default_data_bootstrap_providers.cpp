@@ -32,13 +32,10 @@ void bumpCreated(QPointer<ProviderContainer> container, const Result &result)
 {
     if (!result.createdAny())
         return;
-    onContainerThread(
-        std::move(container), [units = result.unitsCreated > 0](ProviderContainer &c) {
-            if (units)
-                c.read(collectionRevisionProvider(QStringLiteral("Units")))->bump();
-            c.read(collectionRevisionProvider(QStringLiteral("Accounts")))->bump();
-            c.read(collectionRevisionProvider(QStringLiteral("SettingPaymentMethods")))->bump();
-        });
+    QStringList collections{QStringLiteral("Accounts"), QStringLiteral("SettingPaymentMethods")};
+    if (result.unitsCreated > 0)
+        collections.prepend(QStringLiteral("Units"));
+    collectionsChanged(std::move(container), std::move(collections));
 }
 
 } // namespace

@@ -5,11 +5,15 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
 #include <memory>
 
+// The five change signals. The commits move the first, the fourth and the fifth: business
+// tables of the main database, new outbox entries, any outbox change. The cloud-direct write
+// path moves the collections (collectionsChanged); the sync page moves the sync revision.
 extern const NotifierProvider<DataRevision> dataRevisionProvider;
 extern const NotifierProvider<SyncRevision> syncRevisionProvider;
 // One counter per cloud collection name, created at first use.
@@ -22,5 +26,6 @@ extern const NotifierProvider<SyncQueueRevision> syncQueueRevisionProvider;
 // nothing once the container is gone.
 void onContainerThread(QPointer<ProviderContainer> container,
                        std::function<void(ProviderContainer &)> fn);
-// A bump of dataRevisionProvider that a repository may call from any thread.
-[[nodiscard]] std::function<void()> dataRevisionBumper(ProviderRef &ref);
+// The cloud-direct write path: the collections a write reached in the cloud without a local
+// commit of it. Callable from any thread.
+void collectionsChanged(QPointer<ProviderContainer> container, QStringList collections);

@@ -62,7 +62,10 @@ const NotifierProvider<FutureNotifier<int>> unqueuedWritesRepairProvider(
         if (ref.watch(appModeProvider) != AppMode::Pro)
             return answeredNotifier(0);
         const std::shared_ptr<PendingSyncWrites> pending = ref.watch(pendingSyncWritesProvider);
-        return readOnWorker<int>(ref, [pending] { return pending->repair(); });
+        // A repair, not a read: it queues what it finds and follows no table.
+        auto repair = std::make_shared<FutureNotifier<int>>();
+        repair->load([pending] { return pending->repair(); });
+        return repair;
     });
 
 const Provider<std::shared_ptr<SyncService>> loyaltyRecoverySyncProvider(
@@ -119,15 +122,11 @@ const Provider<std::shared_ptr<SyncRecorder>> syncRecorderProvider(
         const bool online = ref.watch(isOnlineProvider);
         const std::shared_ptr<PendingSyncWrites> pending = ref.watch(pendingSyncWritesProvider);
         const QPointer<ProviderContainer> container = &ref.container();
+        // A write the outbox takes in moves the local-write signal by its commit; one that
+        // reached the cloud directly tells its collection.
         SyncRecorder::Signals signalsOut;
-        signalsOut.localWrite = [container] {
-            postToContainer(container,
-                            [](ProviderContainer &c) { c.read(localWriteSignalProvider)->bump(); });
-        };
         signalsOut.collectionChanged = [container](const QString &collection) {
-            postToContainer(container, [collection](ProviderContainer &c) {
-                c.read(collectionRevisionProvider(collection))->bump();
-            });
+            collectionsChanged(container, {collection});
         };
         return std::shared_ptr<SyncRecorder>(
             new SyncRecorder(*store, branch, std::move(signalsOut), service.get(), cloudDirect,

@@ -8,7 +8,6 @@
 #include "core/providers/sync_service_providers.h"
 #include "core/providers/table_watch.h"
 #include "data/sync/pending_sync_writes.h"
-#include "data/sync/sync_database.h"
 #include "data/sync/sync_store.h"
 
 #include <algorithm>
@@ -18,19 +17,15 @@
 
 namespace {
 
-// The store, read again when the signals move. What follows local writes also follows every
-// commit to the outbox, so that a push or the cloud migration's bulk send, which may end after
-// their pages have gone, never leaves a count behind; the dead list follows pushes only.
-std::shared_ptr<SyncStore> watchQueue(ProviderRef &ref, const ProviderBase &self, bool localWrites)
+// The store, read again when the signals move. The outbox signal moves with every commit to
+// the outbox, so that a push or the cloud migration's bulk send, which may end after their pages
+// have gone, never leaves a count behind.
+std::shared_ptr<SyncStore> watchQueue(ProviderRef &ref, bool localWrites)
 {
     (void)ref.watch(syncRevisionProvider);
     if (localWrites)
         (void)ref.watch(localWriteSignalProvider);
     (void)ref.watch(syncQueueRevisionProvider);
-    if (localWrites) {
-        const std::shared_ptr<SyncDatabase> db = ref.watch(syncDatabaseProvider);
-        followTables(ref, self, db->connection(), db, {QStringLiteral("sync_outbox")});
-    }
     return ref.watch(syncStoreProvider);
 }
 
@@ -38,7 +33,7 @@ std::shared_ptr<SyncStore> watchQueue(ProviderRef &ref, const ProviderBase &self
 // that keeps or drops one.
 std::shared_ptr<PendingSyncWrites> watchKept(ProviderRef &ref)
 {
-    readsTables(ref, {QStringLiteral("pending_sync_writes")});
+    readsTables(ref, {Tables::PendingSyncWrites});
     return ref.watch(pendingSyncWritesProvider);
 }
 
@@ -54,7 +49,7 @@ const NotifierProvider<FutureNotifier<int>> pendingSyncCountProvider(
     [](ProviderRef &ref) {
         if (ref.watch(appModeProvider) != AppMode::Pro)
             return answeredNotifier(0);
-        const std::shared_ptr<SyncStore> store = watchQueue(ref, pendingSyncCountProvider, true);
+        const std::shared_ptr<SyncStore> store = watchQueue(ref, true);
         const std::shared_ptr<PendingSyncWrites> kept = watchKept(ref);
         return readOnWorker<int>(ref, [store, kept] {
             // The kept writes first: one queued in between is then counted twice, never missed.
@@ -69,7 +64,7 @@ const NotifierProvider<FutureNotifier<int>> deadSyncCountProvider(
     [](ProviderRef &ref) {
         if (ref.watch(appModeProvider) != AppMode::Pro)
             return answeredNotifier(0);
-        const std::shared_ptr<SyncStore> store = watchQueue(ref, deadSyncCountProvider, true);
+        const std::shared_ptr<SyncStore> store = watchQueue(ref, true);
         return readOnWorker<int>(ref, [store] { return store->deadCount(); });
     },
     true);
@@ -79,7 +74,7 @@ const NotifierProvider<FutureNotifier<QList<SyncOutboxData>>> deadSyncEntriesPro
     [](ProviderRef &ref) {
         if (ref.watch(appModeProvider) != AppMode::Pro)
             return answeredNotifier(QList<SyncOutboxData>());
-        const std::shared_ptr<SyncStore> store = watchQueue(ref, deadSyncEntriesProvider, false);
+        const std::shared_ptr<SyncStore> store = watchQueue(ref, false);
         return readOnWorker<QList<SyncOutboxData>>(ref, [store] { return store->deadEntries(); });
     },
     true);
@@ -89,8 +84,7 @@ const NotifierProvider<FutureNotifier<PendingSyncBreakdown>> pendingSyncBreakdow
     [](ProviderRef &ref) {
         if (ref.watch(appModeProvider) != AppMode::Pro)
             return answeredNotifier(PendingSyncBreakdown());
-        const std::shared_ptr<SyncStore> store =
-            watchQueue(ref, pendingSyncBreakdownProvider, true);
+        const std::shared_ptr<SyncStore> store = watchQueue(ref, true);
         const std::shared_ptr<PendingSyncWrites> kept = watchKept(ref);
         return readOnWorker<PendingSyncBreakdown>(ref, [store, kept] {
             const QList<PendingSyncWrite> unqueued = kept->unqueued();

@@ -1,6 +1,7 @@
 #include "core/providers/table_watch.h"
 
 #include "core/providers/database_providers.h"
+#include "core/providers/revision_providers.h"
 #include "core/providers/sync_service_providers.h"
 #include "data/local/app_database.h"
 #include "data/local/database_connection.h"
@@ -87,8 +88,11 @@ private:
 
 } // namespace
 
-void readsTables(ProviderRef &ref, QStringList tables)
+void readsTables(ProviderRef &ref, const QList<TableName> &names)
 {
+    QStringList tables;
+    for (const TableName &table : names)
+        tables << QString::fromLatin1(table.sql());
     const std::shared_ptr<AppDatabase> db = ref.watch(appDatabaseProvider);
     const std::shared_ptr<MirrorActivity> mirror = ref.read(mirrorActivityProvider);
     auto follow = std::make_shared<TableFollow>(ref.container(), ref.provider(), mirror);
@@ -111,30 +115,10 @@ void readsTables(ProviderRef &ref, QStringList tables)
     });
 }
 
-void followTables(ProviderRef &ref, const ProviderBase &self, DatabaseConnection &connection,
-                  std::shared_ptr<void> owner, QSet<QString> tables)
+void followsCollections(ProviderRef &ref, const QStringList &collections)
 {
-    const QPointer<ProviderContainer> container = &ref.container();
-    const ProviderBase *provider = &self;
-    // One rebuild is asked for; the next build watches anew.
-    auto asked = std::make_shared<std::atomic<bool>>(false);
-    // Told on the committing thread; the rebuild runs on the container's.
-    const int listener = connection.addChangeListener(
-        [tables = std::move(tables), container, provider, asked](const QSet<QString> &changed) {
-            if (!changed.intersects(tables) || asked->exchange(true) || !container)
-                return;
-            QMetaObject::invokeMethod(
-                container.data(),
-                [container, provider] {
-                    if (container)
-                        container->invalidate(*provider);
-                },
-                Qt::QueuedConnection);
-        });
-    ref.onDispose([&connection, owner = std::move(owner), listener, asked] {
-        asked->store(true); // a commit reported after this build has gone asks nothing
-        connection.removeChangeListener(listener);
-    });
+    for (const QString &collection : collections)
+        (void)ref.watch(collectionRevisionProvider(collection));
 }
 
 std::function<void()> retryOf(ProviderContainer &container, const ProviderBase &provider)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/providers/provider_container.h"
+#include "data/local/schema_registry.h"
 
 #include <QSet>
 #include <QString>
@@ -19,12 +20,11 @@ class DatabaseConnection;
 // starts, so a burst of commits never runs the same read twice side by side. The scope it reads
 // under (signed-in user, branch, mode, online, the cloud read API) it watches as providers, so a
 // change of scope rebuilds it at once.
-void readsTables(ProviderRef &ref, QStringList tables);
+void readsTables(ProviderRef &ref, const QList<TableName> &tables);
 
-// The same for another connection (the sync database): `self` is the provider being built,
-// `owner` keeps the connection alive until this build has gone.
-void followTables(ProviderRef &ref, const ProviderBase &self, DatabaseConnection &connection,
-                  std::shared_ptr<void> owner, QSet<QString> tables);
+// A read of the cloud names the collections whose cloud writes it follows: a write that reaches
+// the cloud without a local commit (collectionsChanged) rebuilds it.
+void followsCollections(ProviderRef &ref, const QStringList &collections);
 
 // "Coba lagi" after a failed read: the read runs again from the same inputs. The one way a page
 // asks for a read; fresh data after a write comes from the tables, never from the page.

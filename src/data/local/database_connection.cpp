@@ -89,7 +89,7 @@ Statement::~Statement()
     if (!m_stmt)
         return;
     m_db->recycle(m_sql, m_stmt);
-    const QSet<QString> changed = m_db->takeCommittedTables();
+    const CommittedChanges changed = m_db->takeCommitted();
     if (m_lock.owns_lock())
         m_lock.unlock();
     if (!changed.isEmpty())
@@ -361,16 +361,19 @@ void DatabaseConnection::openFile(const QString &path)
     // Written tables wait for the commit; a rollback forgets them.
     sqlite3_update_hook(
         m_handle,
-        [](void *self, int, const char *, const char *table, sqlite3_int64) {
-            static_cast<DatabaseConnection *>(self)->m_pendingTables.insert(
-                QString::fromUtf8(table));
+        [](void *self, int operation, const char *, const char *table, sqlite3_int64) {
+            CommittedChanges &pending = static_cast<DatabaseConnection *>(self)->m_pending;
+            const QString name = QString::fromUtf8(table);
+            pending.tables.insert(name);
+            if (operation == SQLITE_INSERT)
+                pending.insertedInto.insert(name);
         },
         this);
     sqlite3_commit_hook(
         m_handle,
         [](void *self) {
             auto *db = static_cast<DatabaseConnection *>(self);
-            db->m_committedTables.unite(std::exchange(db->m_pendingTables, {}));
+            db->m_committed.unite(std::exchange(db->m_pending, {}));
             return 0;
         },
         this);
@@ -378,8 +381,32 @@ void DatabaseConnection::openFile(const QString &path)
         m_handle,
         [](void *self) {
             auto *db = static_cast<DatabaseConnection *>(self);
-            db->m_pendingTables.clear();
-            db->m_committedTables.clear();
+            db->m_pending = {};
+            db->m_committed = {};
+        },
+        this);
+    // For a DELETE without WHERE SQLite empties the table in one step that the update hook
+    // never sees. Answering "ignore" to the delete's authorization makes it delete row by row,
+    // each reported. A DROP asks the same of the dropped table and of the schema table, where
+    // "ignore" would skip the drop: those keep their "ok".
+    sqlite3_set_authorizer(
+        m_handle,
+        [](void *self, int action, const char *name, const char *, const char *, const char *) {
+            auto *db = static_cast<DatabaseConnection *>(self);
+            switch (action) {
+            case SQLITE_DROP_TABLE:
+            case SQLITE_DROP_TEMP_TABLE:
+            case SQLITE_DROP_VIEW:
+            case SQLITE_DROP_TEMP_VIEW:
+                db->m_droppedTable = name ? QByteArray(name) : QByteArray();
+                return SQLITE_OK;
+            case SQLITE_DELETE:
+                if (!name || qstrncmp(name, "sqlite_", 7) == 0 || db->m_droppedTable == name)
+                    return SQLITE_OK;
+                return SQLITE_IGNORE;
+            default:
+                return SQLITE_OK;
+            }
         },
         this);
     // Another connection's write (the other database file's tool, a second window) makes a
@@ -460,18 +487,25 @@ int DatabaseConnection::execute(const QString &sql, const SqlArgs &args)
 
 void DatabaseConnection::executeScript(const QString &sql)
 {
-    QSet<QString> changed;
+    CommittedChanges changed;
     {
         std::lock_guard lock(m_mutex);
         enter();
         run(sql.toUtf8().constData());
-        changed = takeCommittedTables();
+        changed = takeCommitted();
     }
     if (!changed.isEmpty())
         reportChanges(changed);
 }
 
 int DatabaseConnection::addChangeListener(ChangeListener listener)
+{
+    return addCommitListener([listener = std::move(listener)](const CommittedChanges &changes) {
+        listener(changes.tables);
+    });
+}
+
+int DatabaseConnection::addCommitListener(CommitListener listener)
 {
     std::lock_guard lock(m_listenersMutex);
     const int id = ++m_nextListener;
@@ -485,22 +519,22 @@ void DatabaseConnection::removeChangeListener(int id)
     m_listeners.remove(id);
 }
 
-QSet<QString> DatabaseConnection::takeCommittedTables()
+CommittedChanges DatabaseConnection::takeCommitted()
 {
     if (!m_handle || !sqlite3_get_autocommit(m_handle))
         return {};
-    return std::exchange(m_committedTables, {});
+    return std::exchange(m_committed, {});
 }
 
-void DatabaseConnection::reportChanges(const QSet<QString> &tables)
+void DatabaseConnection::reportChanges(const CommittedChanges &changes)
 {
-    QList<ChangeListener> listeners;
+    QList<CommitListener> listeners;
     {
         std::lock_guard lock(m_listenersMutex);
         listeners = m_listeners.values();
     }
-    for (const ChangeListener &listener : std::as_const(listeners))
-        listener(tables);
+    for (const CommitListener &listener : std::as_const(listeners))
+        listener(changes);
 }
 
 QList<ResultRow> DatabaseConnection::select(const QString &sql, const SqlArgs &args)

@@ -43,6 +43,21 @@ private:
 
 class DatabaseConnection;
 
+// What one commit (or an autocommitted statement) changed: every table it wrote, and those
+// among them that got a new row.
+struct CommittedChanges
+{
+    QSet<QString> tables;
+    QSet<QString> insertedInto;
+
+    [[nodiscard]] bool isEmpty() const { return tables.isEmpty(); }
+    void unite(const CommittedChanges &other)
+    {
+        tables.unite(other.tables);
+        insertedInto.unite(other.insertedInto);
+    }
+};
+
 // A prepared statement. It holds the connection for its whole life, so statements of other
 // threads wait until it is destroyed; then it goes back, reset, to its connection's cache.
 class Statement final
@@ -104,6 +119,8 @@ public:
     // Told the tables a commit changed, on the committing thread, after the connection is let
     // go by the statement that committed. Must be quick and must not wait for the connection.
     using ChangeListener = std::function<void(const QSet<QString> &tables)>;
+    // The same, also told which tables got new rows.
+    using CommitListener = std::function<void(const CommittedChanges &changes)>;
 
     // Opens (creating when missing, readable by the owner only) the file; ":memory:" gives a
     // private in-memory database. Throws DatabaseException.
@@ -133,10 +150,12 @@ public:
     static void discardOrphanedLogs(const QString &path);
 
     // Listens to the tables each commit changed; a rolled-back transaction reports nothing.
-    // SQLite's update hook is the source: a DELETE without WHERE (truncated) and tables
-    // WITHOUT ROWID go unreported.
+    // SQLite's update hook is the source, also for a DELETE without WHERE; tables WITHOUT ROWID
+    // go unreported.
     // Returns the id removeChangeListener takes.
     int addChangeListener(ChangeListener listener);
+    int addCommitListener(CommitListener listener);
+    // Removes a listener of either kind.
     void removeChangeListener(int id);
 
     [[nodiscard]] Statement prepare(const QString &sql);
@@ -220,8 +239,8 @@ private:
     void recycle(const QString &sql, sqlite3_stmt *stmt);
     void finalizeCached();
     // The tables committed since the last call, once no transaction is open; empty otherwise.
-    QSet<QString> takeCommittedTables();
-    void reportChanges(const QSet<QString> &tables);
+    CommittedChanges takeCommitted();
+    void reportChanges(const CommittedChanges &changes);
     // Called with the lock held before every statement: opens the file and runs the hook first.
     void enter();
 
@@ -240,9 +259,11 @@ private:
     bool m_closed = false;
     bool m_guiThreadForbidden = false;
     // Tables written by the open transaction, and those its commit (or autocommits) wrote.
-    QSet<QString> m_pendingTables;
-    QSet<QString> m_committedTables;
+    CommittedChanges m_pending;
+    CommittedChanges m_committed;
     std::mutex m_listenersMutex;
-    QHash<int, ChangeListener> m_listeners;
+    QHash<int, CommitListener> m_listeners;
     int m_nextListener = 0;
+    // The table a DROP being prepared removes: its delete is let through as it stands.
+    QByteArray m_droppedTable;
 };

@@ -50,6 +50,30 @@ struct TableInfo
     [[nodiscard]] int keyIndex() const;
 };
 
+// A table of the main database as the registry names it. Only `Tables` makes one, so a read
+// that names a table that does not exist does not compile.
+class TableName final
+{
+public:
+    [[nodiscard]] constexpr const char *sql() const { return m_sql; }
+
+private:
+    friend struct Tables;
+    constexpr explicit TableName(const char *sql)
+        : m_sql(sql)
+    {}
+    const char *m_sql;
+};
+
+struct Tables final
+{
+#define BD_TABLE_NAME(Name, sqlName, ...) static constexpr TableName Name{sqlName};
+    BD_SCHEMA_TABLES(BD_TABLE_NAME)
+#undef BD_TABLE_NAME
+    // The stock totals the triggers on stocks keep (Schema::stockBalancesScript).
+    static constexpr TableName StockBalances{"stock_balances"};
+};
+
 struct IndexInfo
 {
     const char *name;

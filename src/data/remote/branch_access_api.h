@@ -1,19 +1,12 @@
 #pragma once
 
+#include "core/models/branch_assignment.h"
+
 #include <QList>
 #include <QSet>
 #include <QString>
 
 class DirectusClient;
-
-// One user-to-branch row of "branch_access".
-struct BranchAssignment
-{
-    QString id;
-    QString branch;
-
-    bool operator==(const BranchAssignment &) const = default;
-};
 
 // Which branches each user may work in. Blocking; lets the client's HttpException through.
 class BranchAccessApi final

@@ -14,7 +14,7 @@ QString branchesPath()
 
 } // namespace
 
-Branch Branch::fromJson(const Json &row)
+Branch branchFromJson(const Json &row)
 {
     const std::optional<QString> id = jsonTextOf(row, "id");
     // A row without an id could never be chosen or assigned; better no list than a wrong one.
@@ -47,7 +47,7 @@ QList<Branch> BranchesApi::list(const QString &tenantId)
     if (!rows.is_array())
         throw AppException(QStringLiteral("Data cabang tidak valid."));
     for (const Json &row : rows)
-        branches.append(Branch::fromJson(row));
+        branches.append(branchFromJson(row));
     return branches;
 }
 
@@ -56,6 +56,6 @@ Branch BranchesApi::create(const QString &name)
     const Json body = {
         {"name", name}, {"address", nullptr}, {"phone", nullptr}, {"is_active", true}};
     const Json answer = m_client.post(branchesPath(), body);
-    return Branch::fromJson(answer.is_object() && answer.contains("data") ? answer.at("data")
-                                                                          : Json());
+    return branchFromJson(answer.is_object() && answer.contains("data") ? answer.at("data")
+                                                                        : Json());
 }

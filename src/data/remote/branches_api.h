@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/models/branch.h"
 #include "core/utils/json_fwd.h"
 
 #include <QList>
@@ -9,18 +10,8 @@
 
 class DirectusClient;
 
-// One branch of the tenant as the server keeps it.
-struct Branch
-{
-    QString id;
-    QString name; // empty when the server has none
-    std::optional<QString> address;
-
-    bool operator==(const Branch &) const = default;
-
-    // Throws AppException when the row is not an object with an id.
-    [[nodiscard]] static Branch fromJson(const Json &row);
-};
+// A branch row of the server. Throws AppException when the row is not an object with an id.
+[[nodiscard]] Branch branchFromJson(const Json &row);
 
 // The tenant's branches on the cloud server. Blocking; lets the client's HttpException through.
 class BranchesApi final

@@ -76,15 +76,6 @@ StaffApi::StaffApi(DirectusClient &client, QString listFlowId, QString inviteFlo
     , m_roleIds(std::move(roleIds))
 {}
 
-QString StaffMember::roleLabel(const RoleIds &ids) const
-{
-    if (role && *role == ids.owner)
-        return QStringLiteral("Owner");
-    if (role && *role == ids.admin)
-        return QStringLiteral("Admin");
-    return QStringLiteral("Kasir");
-}
-
 QList<StaffMember> StaffApi::list()
 {
     const Json rows = staffListOf(m_client.get(flowPath(m_listFlowId)));

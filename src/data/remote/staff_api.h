@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/models/staff_member.h"
 #include "core/models/staff_role.h"
 
 #include <QList>
@@ -8,21 +9,6 @@
 #include <optional>
 
 class DirectusClient;
-
-// One member of the tenant's staff as the staff-list flow gives it.
-struct StaffMember
-{
-    QString id;
-    QString name;
-    QString email;
-    std::optional<QString> role; // the server's role id
-
-    // "Owner" or "Admin" for those configured role ids, "Kasir" for any other or none.
-    [[nodiscard]] QString roleLabel(const RoleIds &ids) const;
-    [[nodiscard]] bool isOwner(const RoleIds &ids) const { return role == ids.owner; }
-
-    bool operator==(const StaffMember &) const = default;
-};
 
 // The tenant's staff through two server flows. Blocking; lets the client's HttpException through
 // and throws AppException for answers of the wrong shape.

@@ -1,7 +1,15 @@
 #include "core/providers/connectivity_providers.h"
+#include "core/providers/database_providers.h"
 #include "core/providers/revision_providers.h"
+#include "core/providers/sync_database_providers.h"
 #include "core/providers/sync_status.h"
 #include "core/utils/app_exception.h"
+#include "core/utils/run_async.h"
+#include "data/local/app_database.h"
+#include "data/sync/sync_database.h"
+#include "data/sync/sync_store.h"
+#include "support/test_database.h"
+#include "support/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -45,9 +53,60 @@ TEST(ConnectivityTest, OnlineFlagFollowsReports)
     EXPECT_EQ(heard, (QList<bool>{true, false, true}));
 }
 
+namespace {
+
+// A container over in-memory databases, as the signals follow their commits.
+struct SignalsFixture
+{
+    SignalsFixture()
+    {
+        container.overrideWithValue(appDatabaseProvider, db);
+        container.overrideWithValue(syncDatabaseProvider, syncDb);
+    }
+
+    void onWorker(const std::function<void()> &write) { runAsync(write).waitForFinished(); }
+
+    std::shared_ptr<AppDatabase> db = std::make_shared<AppDatabase>(TestDatabase::openConnection());
+    std::shared_ptr<SyncDatabase> syncDb =
+        std::make_shared<SyncDatabase>(std::make_unique<DatabaseConnection>(":memory:"));
+    SyncStore store{*syncDb};
+    ProviderContainer container;
+};
+
+} // namespace
+
+TEST(ChangeSignalsTest, CommitsMoveTheSignalsOfWhatTheyTouched)
+{
+    SignalsFixture f;
+    const auto data = f.container.read(dataRevisionProvider);
+    const auto localWrite = f.container.read(localWriteSignalProvider);
+    const auto queue = f.container.read(syncQueueRevisionProvider);
+
+    // A business write, whoever commits it: the data revision alone, once for the burst.
+    f.onWorker([&] {
+        f.db->connection().execute(QStringLiteral("INSERT INTO customers (id, name) VALUES "
+                                                  "('c1', 'Ani')"));
+        f.db->connection().execute(QStringLiteral("UPDATE customers SET name = 'Ana'"));
+    });
+    ASSERT_TRUE(waitUntil([&] { return data->state() == 1; }));
+
+    // A write the outbox takes in: the local-write signal and the outbox's.
+    f.onWorker([&] {
+        f.store.enqueue(QStringLiteral("e1"), QStringLiteral("Customers"), QStringLiteral("create"),
+                        QStringLiteral("c1"), QStringLiteral("{}"), std::nullopt, 1);
+    });
+    ASSERT_TRUE(waitUntil([&] { return localWrite->state() == 1 && queue->state() == 1; }));
+
+    // A push's answer changes the outbox only.
+    f.onWorker([&] { f.store.markDone(QStringLiteral("e1")); });
+    ASSERT_TRUE(waitUntil([&] { return queue->state() == 2; }));
+    EXPECT_TRUE(staysFalse([&] { return data->state() != 1 || localWrite->state() != 1; }));
+}
+
 TEST(ChangeSignalsTest, BumpsCountUpAndStayPerCollection)
 {
-    ProviderContainer container;
+    SignalsFixture f;
+    ProviderContainer &container = f.container;
     auto data = container.read(dataRevisionProvider);
     EXPECT_EQ(data->bump(), 1);
     EXPECT_EQ(data->bump(), 2);

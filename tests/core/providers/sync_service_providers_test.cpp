@@ -91,9 +91,9 @@ TEST(SyncServiceProvidersTest, TheRecordersWritesMoveTheContainersSignalsFromAny
     f.container.read(testOnlineProvider)->set(false);
     const std::shared_ptr<SyncRecorder> offline = f.container.read(syncRecorderProvider);
     ASSERT_NE(offline, direct);
+    const auto localWrite = f.container.read(localWriteSignalProvider);
     runAsync([offline] { offline->enqueue("Stocks", "41", "create"); }).waitForFinished();
-    EXPECT_TRUE(
-        waitUntil([&] { return f.container.read(localWriteSignalProvider)->state() == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return localWrite->state() == 1; }));
     EXPECT_EQ(f.store.pendingCount(), 1);
     EXPECT_EQ(f.store.pending(0).value(0).branch, QStringLiteral("B1"));
     EXPECT_EQ(f.collectionRevision("Stocks"), 0);

@@ -130,26 +130,20 @@ TEST(SyncStatusProvidersTest, SummaryFromTheOutboxAndTheConnection)
     }
 }
 
-TEST(SyncStatusProvidersTest, ReadsAgainWhenItsSignalsMove)
+TEST(SyncStatusProvidersTest, ReadsAgainWhenTheOutboxCommits)
 {
     Fixture f(AppMode::Pro);
     ASSERT_TRUE(f.countsBecome(0, 0));
     EXPECT_EQ(f.container.read(syncStatusProvider), std::nullopt);
 
+    // Each commit to the outbox moves its signals: nobody bumps by hand.
     f.queue("a", 10);
-    f.container.read(localWriteSignalProvider)->bump();
     ASSERT_TRUE(f.countsBecome(1, 0));
     EXPECT_EQ(f.container.read(syncStatusProvider), (SyncSummary{0, 1, SyncState::Pending}));
 
-    // The dead list follows pushes, not local writes; the counts follow both.
-    const auto entries = f.container.read(deadSyncEntriesProvider);
     f.store.markDead("a", "HTTP 400");
-    f.container.read(localWriteSignalProvider)->bump();
     ASSERT_TRUE(f.countsBecome(0, 1));
-    EXPECT_EQ(f.container.read(deadSyncEntriesProvider), entries);
     EXPECT_EQ(f.container.read(syncStatusProvider), (SyncSummary{1, 0, SyncState::Failed}));
-
-    f.container.read(syncQueueRevisionProvider)->bump();
     ASSERT_TRUE(waitUntil([&] {
         const AsyncValue<QList<SyncOutboxData>> dead = f.stateOf(deadSyncEntriesProvider);
         return !dead.isLoading() && dead.hasValue() && dead.value().size() == 1;

@@ -23,7 +23,7 @@ std::atomic<int> g_builds{0};
 
 // A read of two tables, as a feature's list provider is written.
 const Provider<int> unitsReadProvider(QStringLiteral("unitsRead"), [](ProviderRef &ref) {
-    readsTables(ref, {QStringLiteral("watched_b"), QStringLiteral("watched_a")});
+    readsTables(ref, {Tables::Customers, Tables::Categories});
     return ++g_builds;
 });
 
@@ -40,24 +40,22 @@ TEST(TableWatchTest, ARelevantCommitRebuildsOnceAndOthersDoNot)
     const auto db = std::make_shared<AppDatabase>(TestDatabase::openConnection());
     ProviderContainer container;
     container.overrideWithValue(appDatabaseProvider, db);
-    write(*db, QStringLiteral("CREATE TABLE watched_a (x); CREATE TABLE watched_b (x); "
-                              "CREATE TABLE other_c (x);"));
     int seen = 0;
     container.listen<int>(unitsReadProvider, &container, [&](const int &v) { seen = v; });
     ASSERT_EQ(g_builds, 1);
 
     // A commit to a table the read does not name leaves it alone.
-    write(*db, QStringLiteral("INSERT INTO other_c VALUES (1);"));
+    write(*db, QStringLiteral("INSERT INTO suppliers (id, name) VALUES ('s', 'S');"));
     EXPECT_TRUE(staysFalse([&] { return g_builds > 1; }));
 
     // Several commits before the event loop runs make one rebuild, and the listener hears it.
-    write(*db, QStringLiteral("INSERT INTO watched_a VALUES (1);"));
-    write(*db, QStringLiteral("INSERT INTO watched_b VALUES (2);"));
+    write(*db, QStringLiteral("INSERT INTO categories (id, name) VALUES ('k', 'K');"));
+    write(*db, QStringLiteral("INSERT INTO customers (id, name) VALUES ('c', 'C');"));
     ASSERT_TRUE(waitUntil([&] { return seen == 2; }));
     EXPECT_TRUE(staysFalse([&] { return g_builds > 2; }));
 
     // The next commit after a rebuild is heard again.
-    write(*db, QStringLiteral("UPDATE watched_b SET x = 3;"));
+    write(*db, QStringLiteral("UPDATE customers SET name = 'D';"));
     EXPECT_TRUE(waitUntil([&] { return seen == 3; }));
 }
 
@@ -84,7 +82,7 @@ std::atomic<bool> g_hold{false};
 const NotifierProvider<FutureNotifier<int>> slowReadProvider(
     QStringLiteral("slowRead"),
     [](ProviderRef &ref) {
-        readsTables(ref, {QStringLiteral("watched_a")});
+        readsTables(ref, {Tables::Categories});
         return readOnWorker<int>(ref, [] {
             const int running = ++g_running;
             g_mostAtOnce = std::max(g_mostAtOnce.load(), running);
@@ -105,7 +103,6 @@ struct SlowReadFixture : ::testing::Test
         g_mostAtOnce = 0;
         g_hold = false;
         container.overrideWithValue(appDatabaseProvider, db);
-        write(*db, QStringLiteral("CREATE TABLE watched_a (x);"));
         container.listen<std::shared_ptr<FutureNotifier<int>>>(
             slowReadProvider, &container, [](const std::shared_ptr<FutureNotifier<int>> &) {});
     }
@@ -131,12 +128,12 @@ TEST_F(SlowReadFixture, CommitsWhileTheReadRunsReadOnceMoreAfterItNotBesideIt)
 {
     ASSERT_TRUE(waitUntil([&] { return shown() == 1; }));
     g_hold = true;
-    write(*db, QStringLiteral("INSERT INTO watched_a VALUES (1);"));
+    write(*db, QStringLiteral("INSERT INTO categories (id, name) VALUES (lower(hex(randomblob(8))), 'K');"));
     ASSERT_TRUE(waitUntil([&] { return g_running == 1; }));
 
     // A burst while that read is on its way starts nothing beside it.
     for (int i = 0; i < 5; ++i) {
-        write(*db, QStringLiteral("INSERT INTO watched_a VALUES (2);"));
+        write(*db, QStringLiteral("INSERT INTO categories (id, name) VALUES (lower(hex(randomblob(8))), 'K');"));
         QTest::qWait(20);
     }
     EXPECT_TRUE(staysFalse([&] { return g_running > 1; }));
@@ -157,7 +154,7 @@ TEST_F(SlowReadFixture, AMirrorRoundIsReadOnceWhenItEndsAndOtherWritersAtOnce)
         runAsync([&] {
             mirror->enterThread();
             for (int i = 0; i < 6; ++i) {
-                db->connection().executeScript(QStringLiteral("INSERT INTO watched_a VALUES (3);"));
+                db->connection().executeScript(QStringLiteral("INSERT INTO categories (id, name) VALUES (lower(hex(randomblob(8))), 'K');"));
                 QThread::msleep(20);
             }
             mirror->leaveThread();
@@ -175,7 +172,7 @@ TEST_F(SlowReadFixture, AMirrorRoundIsReadOnceWhenItEndsAndOtherWritersAtOnce)
     // round's commits before it, so the end of the round reads nothing more.
     mirror->begin();
     round();
-    write(*db, QStringLiteral("INSERT INTO watched_a VALUES (4);"));
+    write(*db, QStringLiteral("INSERT INTO categories (id, name) VALUES (lower(hex(randomblob(8))), 'K');"));
     ASSERT_TRUE(waitUntil([&] { return shown() == 3; }));
     mirror->end();
     EXPECT_TRUE(staysFalse([&] { return g_reads > 3; }, 300));

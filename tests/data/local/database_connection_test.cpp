@@ -340,6 +340,32 @@ TEST(DatabaseConnectionTest, CommitsReportTheTablesTheyChangedAndRollbacksNothin
     EXPECT_EQ(reports.size(), 3);
 }
 
+TEST(DatabaseConnectionTest, EmptyingAWholeTableIsReportedAndSchemaChangesStillRun)
+{
+    DatabaseConnection db(QStringLiteral(":memory:"));
+    db.executeScript(QStringLiteral("CREATE TABLE a (x INTEGER); CREATE TABLE b (x INTEGER); "
+                                    "CREATE TABLE c (x INTEGER PRIMARY KEY AUTOINCREMENT); "
+                                    "CREATE INDEX a_x ON a (x); INSERT INTO a VALUES (1), (2); "
+                                    "INSERT INTO b VALUES (1); INSERT INTO c VALUES (1);"));
+    QSet<QString> reported;
+    (void)db.addChangeListener([&](const QSet<QString> &tables) { reported.unite(tables); });
+
+    // SQLite empties a table in one step for a DELETE without WHERE, unseen by a row hook.
+    EXPECT_EQ(db.execute(QStringLiteral("DELETE FROM a")), 2);
+    EXPECT_EQ(reported, QSet<QString>{QStringLiteral("a")});
+    reported.clear();
+    db.executeScript(QStringLiteral("DELETE FROM b; DELETE FROM c;"));
+    EXPECT_EQ(reported, (QSet<QString>{QStringLiteral("b"), QStringLiteral("c")}));
+
+    // Dropping still drops, with its index.
+    db.executeScript(QStringLiteral("DROP INDEX a_x; DROP TABLE a; DROP TABLE c; "
+                                    "CREATE VIEW v AS SELECT 1; DROP VIEW v;"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT group_concat(name) FROM sqlite_master WHERE "
+                                       "name NOT LIKE 'sqlite_%'"))
+                  .toText(),
+              QStringLiteral("b"));
+}
+
 TEST(DatabaseConnectionTest, AListenerMayUseTheConnectionAgain)
 {
     DatabaseConnection db(QStringLiteral(":memory:"));

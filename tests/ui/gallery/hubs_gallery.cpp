@@ -61,7 +61,7 @@ bool render(const Shot &shot, const QString &folder)
     TestDatabase db;
     QTemporaryDir documents;
     auto settings =
-        std::make_shared<SettingsRepository>(std::make_shared<SettingDao>(db), nullptr, nullptr);
+        std::make_shared<SettingsRepository>(std::make_shared<SettingDao>(db), nullptr);
     FeatureFlagStore store;
     store.repository = [settings] { return settings; };
     session.flags = std::make_shared<FeatureFlagsNotifier>(store);

@@ -39,7 +39,7 @@ const Provider<std::shared_ptr<AttachmentRepository>> attachmentRepositoryProvid
 const NotifierProvider<FutureNotifier<AttachmentSettings>> attachmentSettingsProvider(
     QStringLiteral("attachmentSettingsProvider"),
     [](ProviderRef &ref) {
-        readsTables(ref, {QStringLiteral("setting_general")});
+        readsTables(ref, {Tables::SettingGeneral});
         const auto repository = ref.watch(attachmentRepositoryProvider);
         return readOnWorker<AttachmentSettings>(ref,
                                                 [repository] { return repository->settings(); });
@@ -50,7 +50,7 @@ const NotifierProvider<FutureNotifier<qint64>> attachmentUsageProvider(
     QStringLiteral("attachmentUsageProvider"),
     [](ProviderRef &ref) {
         // The folder's files come and go with the rows.
-        readsTables(ref, {QStringLiteral("order_attachments")});
+        readsTables(ref, {Tables::OrderAttachments});
         const auto repository = ref.watch(attachmentRepositoryProvider);
         return readOnWorker<qint64>(ref, [repository] { return repository->totalBytes(); });
     },
@@ -59,6 +59,8 @@ const NotifierProvider<FutureNotifier<qint64>> attachmentUsageProvider(
 const ProviderFamily<std::shared_ptr<FutureNotifier<QString>>, QString> localOrderIdProvider(
     QStringLiteral("localOrderIdProvider"),
     [](ProviderRef &ref, const QString &orderId) {
+        // A cloud order's local id is known once the mirror has stored the order.
+        readsTables(ref, {Tables::Orders});
         const std::shared_ptr<SyncRecorder> recorder = idMapOf(ref);
         return readOnWorker<QString>(ref,
                                      [recorder, orderId] { return mapOrderId(recorder, orderId); });
@@ -69,7 +71,7 @@ const ProviderFamily<std::shared_ptr<FutureNotifier<QList<OrderAttachment>>>, QS
     orderAttachmentsProvider(
         QStringLiteral("orderAttachmentsProvider"),
         [](ProviderRef &ref, const QString &orderId) {
-            readsTables(ref, {QStringLiteral("order_attachments")});
+            readsTables(ref, {Tables::OrderAttachments});
             const std::shared_ptr<SyncRecorder> recorder = idMapOf(ref);
             const auto repository = ref.watch(attachmentRepositoryProvider);
             return readOnWorker<QList<OrderAttachment>>(ref, [recorder, repository, orderId] {
@@ -104,7 +106,7 @@ const ProviderFamily<std::shared_ptr<FutureNotifier<QStringList>>, QString>
     jobLogAttachmentsProvider(
         QStringLiteral("jobLogAttachmentsProvider"),
         [](ProviderRef &ref, const QString &logId) {
-            readsTables(ref, {QStringLiteral("order_attachments")});
+            readsTables(ref, {Tables::OrderAttachments});
             const auto repository = ref.watch(attachmentRepositoryProvider);
             return readOnWorker<QStringList>(
                 ref, [repository, logId] { return repository->pathsForJobStatusLog(logId); });

@@ -5,6 +5,7 @@
 #include "core/providers/connectivity_providers.h"
 #include "core/providers/future_reads.h"
 #include "core/providers/session_providers.h"
+#include "core/providers/table_watch.h"
 #include "core/utils/json.h"
 #include "data/remote/files_api.h"
 #include "features/backup/application/backup_runner.h"
@@ -12,15 +13,10 @@
 
 #include <QStringList>
 
-const NotifierProvider<BackupFilesRevision>
-    backupFilesRevisionProvider(QStringLiteral("backupFilesRevisionProvider"), [](ProviderRef &) {
-        return std::make_shared<BackupFilesRevision>();
-    });
-
 const NotifierProvider<FutureNotifier<QList<Json>>> backupListProvider(
     QStringLiteral("backupListProvider"),
     [](ProviderRef &ref) {
-        (void)ref.watch(backupFilesRevisionProvider);
+        followsCollections(ref, {QString(backupFilesCollection)});
         const bool online = ref.watch(isOnlineProvider);
         const AuthSessionState session = ref.watch(authControllerProvider)->state();
         const AsyncValue<std::optional<QString>> storedName =

@@ -3,16 +3,13 @@
 #include "core/providers/future_notifier.h"
 #include "core/providers/provider_container.h"
 #include "core/utils/json_fwd.h"
-#include "data/sync/sync_signals.h"
 #include "features/backup/domain/backup_outcome.h"
 
+#include <QLatin1StringView>
 #include <QList>
 
-// Moves when a backup has been stored in the cloud: the file store has no table here to follow.
-class BackupFilesRevision final : public RevisionCounter
-{
-};
-extern const NotifierProvider<BackupFilesRevision> backupFilesRevisionProvider;
+// The cloud file store's collection: it has no table here, a stored backup tells it.
+inline constexpr QLatin1StringView backupFilesCollection{"directus_files"};
 
 // The tenant's cloud backup records, newest first: empty offline or without a tenant; at most
 // three in lite, a hundred in pro. Follows the signed-in tenant, the mode, the online state and the

@@ -48,6 +48,11 @@ QByteArray readFile(const QString &path)
 
 } // namespace
 
+QString BackupRunner::backupPrefix(const QString &tenantId)
+{
+    return DirectusFilesApi::backupPrefix(tenantId);
+}
+
 BackupRunner::BackupRunner(ProviderContainer &container)
     : m_container(container)
 {}
@@ -89,8 +94,8 @@ QFuture<BackupOutcome> BackupRunner::run()
     whenFinished(running, &m_container, [promise, container](const QFuture<BackupOutcome> &done) {
         try {
             const BackupOutcome outcome = resultOf(done);
-            if (container && outcome.destination == BackupDestination::Cloud)
-                container->read(backupFilesRevisionProvider)->bump();
+            if (outcome.destination == BackupDestination::Cloud)
+                collectionsChanged(container, {QString(backupFilesCollection)});
             promise->addResult(outcome);
         } catch (...) {
             promise->setException(std::current_exception());
@@ -108,9 +113,8 @@ BackupOutcome BackupRunner::runWith(BackupService &service,
     // Never store (or let the retention count) something that would not restore.
     if (!isBackupArchive(bytes))
         throw AppException(QStringLiteral("Gagal membuat backup."));
-    const QString name = DirectusFilesApi::backupPrefix(tenantId) + DateX::receiptDate()
-                         + QLatin1Char('-') + QString::number(Clock::nowMs())
-                         + QStringLiteral(".zip");
+    const QString name = backupPrefix(tenantId) + DateX::receiptDate() + QLatin1Char('-')
+                         + QString::number(Clock::nowMs()) + QStringLiteral(".zip");
     // The HTTP client reads no larger answer body: an archive too large to come back down is
     // kept on the device rather than in the cloud, where it would also push restorable backups
     // out of the retention.
@@ -196,11 +200,8 @@ QFuture<BackupRestoreResult> BackupRunner::restore(std::function<QByteArray()> r
                  [promise, container](const QFuture<BackupRestoreResult> &done) {
                      try {
                          const BackupRestoreResult restored = resultOf(done);
-                         if (container) {
+                         if (container)
                              container->read(cartProvider)->clear();
-                             // For any reader that still follows the data revision alone.
-                             container->read(dataRevisionProvider)->bump();
-                         }
                          promise->addResult(restored);
                      } catch (...) {
                          promise->setException(std::current_exception());

@@ -25,6 +25,8 @@ class BackupRunner final
 public:
     // In `lite` the cloud keeps this many of the tenant's backups, the newest.
     static constexpr int liteRetention = 3;
+    // The start of every backup name of the tenant, in the cloud and in the export folder.
+    [[nodiscard]] static QString backupPrefix(const QString &tenantId);
 
     explicit BackupRunner(ProviderContainer &container);
 

@@ -8,7 +8,6 @@
 #include "core/utils/run_async.h"
 #include "core/widgets/bd_button.h"
 #include "core/widgets/bd_icons.h"
-#include "data/remote/files_api.h"
 #include "features/backup/application/backup_list_providers.h"
 #include "features/backup/application/backup_runner.h"
 #include "features/backup/presentation/backup_page.h"
@@ -168,7 +167,7 @@ void LiteBackupLoginCoordinator::checkWith(const std::optional<SubscriptionInfo>
                          offer(userId, name, cloudCount, 0, cloudFailed);
                          return;
                      }
-                     const QString prefix = DirectusFilesApi::backupPrefix(tenantId);
+                     const QString prefix = BackupRunner::backupPrefix(tenantId);
                      whenFinished(runner->listLocalBackups(), this,
                                   [this, userId, name, cloudCount, cloudFailed,
                                    prefix](const QFuture<QList<LocalBackupFile>> &l) {

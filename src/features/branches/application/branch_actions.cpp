@@ -3,6 +3,7 @@
 #include "core/pro/branch_providers.h"
 #include "core/providers/revision_providers.h"
 #include "core/providers/session_providers.h"
+#include "core/utils/app_constants.h"
 #include "core/utils/run_async.h"
 #include "features/branches/application/branch_price_providers.h"
 #include "features/branches/data/branch_price_repository.h"
@@ -26,11 +27,7 @@ QFuture<void> createBranch(ProviderContainer &container, QString name)
         if (!api)
             throw std::runtime_error("no tenant");
         (void)api->create(name);
-        // The branches live in the cloud only: no local table tells their reads of the new one.
-        onContainerThread(owner, [](ProviderContainer &c) {
-            c.invalidate(branchesProvider);
-            c.invalidate(accessibleBranchesProvider);
-        });
+        collectionsChanged(owner, {QString(Collection::Branches)});
     });
 }
 

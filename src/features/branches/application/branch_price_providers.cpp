@@ -4,6 +4,7 @@
 #include "core/providers/cloud_read_providers.h"
 #include "core/providers/connectivity_providers.h"
 #include "core/providers/revision_providers.h"
+#include "core/providers/table_watch.h"
 #include "core/providers/sync_database_providers.h"
 #include "core/providers/sync_service_providers.h"
 #include "core/utils/app_constants.h"
@@ -28,7 +29,7 @@ const NotifierProvider<FutureNotifier<QHash<QString, BranchItemPrice>>> cachedBr
         using Prices = QHash<QString, BranchItemPrice>;
         (void)ref.watch(syncRevisionProvider);
         (void)ref.watch(localWriteSignalProvider);
-        (void)ref.watch(collectionRevisionProvider(QString(Collection::BranchItemPrice)));
+        followsCollections(ref, {QString(Collection::BranchItemPrice)});
         const std::shared_ptr<BranchPriceRepository> repository =
             ref.watch(branchPriceRepositoryProvider);
         if (!repository)

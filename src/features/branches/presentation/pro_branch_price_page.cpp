@@ -17,9 +17,7 @@
 #include "core/widgets/bd_snackbar.h"
 #include "core/widgets/bd_text_field.h"
 #include "features/branches/application/branch_price_providers.h"
-#include "features/branches/data/branch_price_repository.h"
 #include "features/products/application/product_providers.h"
-#include "features/products/data/product_repository.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -28,6 +26,8 @@
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+
+class BranchPriceRepository;
 
 namespace {
 

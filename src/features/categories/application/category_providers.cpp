@@ -18,7 +18,7 @@ const Provider<std::shared_ptr<CategoryRepository>>
         const std::shared_ptr<CategoryDao> dao = ref.watch(categoryDaoProvider);
         return std::shared_ptr<CategoryRepository>(
             new CategoryRepository(*dao, ref.watch(syncRecorderProvider),
-                                   ref.watch(effectiveRoleProvider), dataRevisionBumper(ref)),
+                                   ref.watch(effectiveRoleProvider)),
             [dao](CategoryRepository *repository) { delete repository; });
     });
 
@@ -26,8 +26,8 @@ const NotifierProvider<FutureNotifier<QList<Category>>> categoriesProvider(
     QStringLiteral("categoriesProvider"),
     [](ProviderRef &ref) {
         (void)ref.watch(syncRevisionProvider);
-        (void)ref.watch(collectionRevisionProvider(QStringLiteral("Categories")));
-        readsTables(ref, {QStringLiteral("categories")});
+        followsCollections(ref, {QStringLiteral("Categories")});
+        readsTables(ref, {Tables::Categories});
         const std::shared_ptr<CloudReadApi> reader = ref.watch(cloudReadApiProvider);
         const bool online = ref.watch(isOnlineProvider);
         const std::shared_ptr<CategoryRepository> repository =

@@ -25,11 +25,10 @@ QString textOf(const Json &row, const char *key)
 } // namespace
 
 CategoryRepository::CategoryRepository(CategoryDao &dao, std::shared_ptr<SyncRecorder> recorder,
-                                       StaffRole role, std::function<void()> bumpData)
+                                       StaffRole role)
     : m_dao(dao)
     , m_recorder(std::move(recorder))
     , m_role(role)
-    , m_bumpData(std::move(bumpData))
 {}
 
 QString CategoryRepository::create(const QString &name)
@@ -47,7 +46,6 @@ QString CategoryRepository::create(const QString &name)
     payload["is_deleted"] = false;
     WriteSupport::storeAndSend(m_recorder.get(), [&] { m_dao.upsert(row); },
                                {kCategories, QStringLiteral("create"), id, payload, std::nullopt});
-    WriteSupport::bumpQuietly(m_bumpData);
     return id;
 }
 
@@ -63,7 +61,6 @@ void CategoryRepository::rename(const QString &id, const QString &name)
     WriteSupport::storeAndSend(
         m_recorder.get(), [&] { m_dao.upsert(row); },
         {kCategories, QStringLiteral("update"), localId, payload, std::nullopt});
-    WriteSupport::bumpQuietly(m_bumpData);
 }
 
 void CategoryRepository::remove(const QString &id)
@@ -73,7 +70,6 @@ void CategoryRepository::remove(const QString &id)
     WriteSupport::storeAndSend(
         m_recorder.get(), [&] { m_dao.softDelete(localId); },
         {kCategories, QStringLiteral("delete"), localId, Json::object(), std::nullopt});
-    WriteSupport::bumpQuietly(m_bumpData);
 }
 
 QList<Category> CategoryRepository::getAll() const

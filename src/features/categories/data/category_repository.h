@@ -19,9 +19,8 @@ class SyncRecorder;
 class CategoryRepository final
 {
 public:
-    // recorder: none in lite. bumpData moves the data revision; its failure is swallowed.
-    CategoryRepository(CategoryDao &dao, std::shared_ptr<SyncRecorder> recorder, StaffRole role,
-                       std::function<void()> bumpData);
+    // recorder: none in lite.
+    CategoryRepository(CategoryDao &dao, std::shared_ptr<SyncRecorder> recorder, StaffRole role);
 
     QString create(const QString &name);
     void rename(const QString &id, const QString &name);
@@ -40,7 +39,6 @@ private:
     CategoryDao &m_dao;
     std::shared_ptr<SyncRecorder> m_recorder;
     StaffRole m_role;
-    std::function<void()> m_bumpData;
 };
 
 // The tenant's live categories read from the cloud, by name, with cloud ids.

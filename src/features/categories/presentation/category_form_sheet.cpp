@@ -10,10 +10,10 @@
 #include "core/widgets/bd_extra_icons.h"
 #include "core/widgets/bd_icons.h"
 #include "core/widgets/bd_snackbar.h"
+#include "core/widgets/bd_use_case.h"
 #include "core/widgets/bd_text_field.h"
 #include "features/categories/application/category_actions.h"
 #include "features/categories/application/category_providers.h"
-#include "features/categories/data/category_repository.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -82,19 +82,13 @@ void CategoryFormSheet::save()
     const QString name = m_name->text().trimmed();
     setSaving(true);
     const std::optional<QString> id = m_category ? std::optional(m_category->id) : std::nullopt;
-    whenFinished(CategoryActions::save(m_container, id, name), this,
-                 [this](const QFuture<std::optional<QString>> &done) {
-                     try {
-                         const std::optional<QString> created = resultOf(done);
-                         BdSnackbar::success(this, QStringLiteral("Kategori disimpan"));
-                         Q_EMIT closed(created);
-                     } catch (...) {
-                         setSaving(false);
-                         BdSnackbar::error(
-                             this, refusalTextOr(std::current_exception(),
-                                                 QStringLiteral("Gagal menyimpan kategori")));
-                     }
-                 });
+    bdRunUseCase(
+        this, CategoryActions::save(m_container, id, name),
+        BdOutcome<std::optional<QString>>{
+            .success = QStringLiteral("Kategori disimpan"),
+            .done = [this](const std::optional<QString> &created) { Q_EMIT closed(created); },
+            .failed = [this] { setSaving(false); },
+            .failure = QStringLiteral("Gagal menyimpan kategori")});
 }
 
 void CategoryFormSheet::remove()
@@ -108,19 +102,12 @@ void CategoryFormSheet::remove()
             return;
         self->setSaving(true);
         const QString id = self->m_category->id;
-        whenFinished(CategoryActions::remove(self->m_container, id), self.data(),
-                     [sheet = self.data()](const QFuture<void> &done) {
-                         try {
-                             QFuture<void>(done).waitForFinished();
-                             BdSnackbar::success(sheet, QStringLiteral("Kategori dihapus"));
-                             Q_EMIT sheet->closed(std::nullopt);
-                         } catch (...) {
-                             sheet->setSaving(false);
-                             BdSnackbar::error(
-                                 sheet, refusalTextOr(std::current_exception(),
-                                                      QStringLiteral("Gagal menghapus kategori")));
-                         }
-                     });
+        CategoryFormSheet *sheet = self.data();
+        bdRunUseCase(sheet, CategoryActions::remove(self->m_container, id),
+                     BdOutcome<void>{.success = QStringLiteral("Kategori dihapus"),
+                                     .done = [sheet] { Q_EMIT sheet->closed(std::nullopt); },
+                                     .failed = [sheet] { sheet->setSaving(false); },
+                                     .failure = QStringLiteral("Gagal menghapus kategori")});
     });
 }
 

@@ -5,7 +5,6 @@
 #include "core/pro/app_mode_providers.h"
 #include "core/providers/connectivity_providers.h"
 #include "core/providers/database_providers.h"
-#include "core/providers/revision_providers.h"
 #include "core/providers/sync_service_providers.h"
 #include "data/local/daos/order_dao.h"
 #include "data/local/daos/production_dao.h"
@@ -54,13 +53,6 @@ const Provider<std::shared_ptr<CheckoutRepository>> checkoutRepositoryProvider(
             .productionMirror =
                 [productionRepository, online] {
                     return productionRepository->prepareCheckoutMirror(online);
-                },
-            // The commit runs on a worker; the revision moves on the container's thread.
-            .onChanged =
-                [container] {
-                    postToContainer(container, [](ProviderContainer &c) {
-                        c.read(dataRevisionProvider)->bump();
-                    });
                 },
             .onSyncPending =
                 [container](const QString &orderId, const QString &text) {

@@ -6,6 +6,7 @@
 #include "core/providers/revision_providers.h"
 #include "core/providers/sync_service_providers.h"
 #include "core/providers/table_watch.h"
+#include "core/utils/app_constants.h"
 #include "core/utils/json.h"
 #include "data/cloud_read/cloud_read_api.h"
 #include "data/sync/sync_recorder.h"
@@ -88,11 +89,11 @@ const ProviderFamily<std::shared_ptr<FutureNotifier<OrderDetail>>, QString> orde
     QStringLiteral("orderDetailProvider"),
     [](ProviderRef &ref, const QString &orderId) {
         // The order with its lines, customer, payment label and the receipt texts; a cloud read
-        // learns of a write from the mirror's commit or the sync signal.
-        readsTables(ref, {QStringLiteral("orders"), QStringLiteral("order_items"),
-                          QStringLiteral("products"), QStringLiteral("items"),
-                          QStringLiteral("customers"), QStringLiteral("setting_payment_methods"),
-                          QStringLiteral("setting_general")});
+        // learns of a write from the mirror's commit, the sync signal or the cloud-direct write.
+        readsTables(ref,
+                    {Tables::Orders, Tables::OrderItems, Tables::Products, Tables::Items,
+                     Tables::Customers, Tables::SettingPaymentMethods, Tables::SettingGeneral});
+        followsCollections(ref, {QString(Collection::Orders)});
         (void)ref.watch(syncRevisionProvider);
         std::shared_ptr<CloudListReader> cloud = ref.watch(orderCloudReaderProvider);
         std::shared_ptr<SyncRecorder> recorder;

@@ -5,6 +5,7 @@
 #include "core/providers/database_providers.h"
 #include "core/providers/future_reads.h"
 #include "core/providers/revision_providers.h"
+#include "core/providers/table_watch.h"
 #include "data/cloud_read/cloud_first.h"
 #include "data/cloud_read/cloud_read_api.h"
 #include "data/local/daos/setting_dao.h"
@@ -16,9 +17,10 @@
 const NotifierProvider<FutureNotifier<QList<SettingPaymentMethod>>> activePaymentMethodsProvider(
     QStringLiteral("activePaymentMethodsProvider"),
     [](ProviderRef &ref) {
-        (void)ref.watch(dataRevisionProvider);
+        // A method changed on another device reaches the pay screens with the mirror's commit.
+        readsTables(ref, {Tables::SettingPaymentMethods});
+        followsCollections(ref, {QStringLiteral("SettingPaymentMethods")});
         (void)ref.watch(syncRevisionProvider);
-        (void)ref.watch(collectionRevisionProvider(QStringLiteral("SettingPaymentMethods")));
         const std::shared_ptr<CloudReadApi> cloud = ref.watch(cloudReadApiProvider);
         const bool online = ref.watch(isOnlineProvider);
         const std::shared_ptr<SettingDao> settings = ref.watch(settingDaoProvider);

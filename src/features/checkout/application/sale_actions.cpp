@@ -1,7 +1,6 @@
 #include "features/checkout/application/sale_actions.h"
 
 #include "core/providers/future_reads.h"
-#include "core/providers/revision_providers.h"
 #include "core/utils/app_exception.h"
 #include "core/utils/http_error_code.h"
 #include "core/utils/refusal_text.h"
@@ -95,6 +94,18 @@ void commitSale(const QPointer<ProviderContainer> &owner,
         });
 }
 
+// Why the payment cannot go through as entered; none when it can.
+std::optional<QString> paymentRefusal(const Payment &payment)
+{
+    if (payment.method.isEmpty())
+        return QStringLiteral("Pilih metode pembayaran");
+    if (!payment.cart.amountsInRange())
+        return QString::fromUtf8(CartState::amountsOutOfRangeMessage);
+    if (payment.amount < payment.cart.total())
+        return QStringLiteral("Nominal pembayaran kurang");
+    return std::nullopt;
+}
+
 } // namespace
 
 QFuture<std::optional<Stored>> pay(ProviderContainer &container, Payment payment,
@@ -107,6 +118,10 @@ QFuture<std::optional<Stored>> pay(ProviderContainer &container, Payment payment
     // A hold of this cart has started or ended meanwhile: it must not be sold as well.
     if (busy->state() || cart->state().isEmpty() || payment.cart.isEmpty()) {
         settle(promise, std::nullopt);
+        return answer;
+    }
+    if (const std::optional<QString> refusal = paymentRefusal(payment)) {
+        refuse(promise, *refusal);
         return answer;
     }
     std::shared_ptr<CheckoutRepository> repository;
@@ -180,9 +195,6 @@ QFuture<std::optional<Stored>> hold(ProviderContainer &container)
                      busy->set(false);
                      if (!owner)
                          return settle(promise, Stored{orderId, {}});
-                     // The pending lists follow the orders table; the data revision is for the
-                     // readers that still count writes by it.
-                     owner->read(dataRevisionProvider)->bump();
                      settle(promise, Stored{orderId, syncNoticeSince(*owner, serial, orderId)});
                  });
     return answer;

@@ -40,8 +40,10 @@ struct Payment
 using AfterCommit = std::function<QFuture<void>(const QString &orderId)>;
 
 // Commits the sale of payment.cart. None when refused at once: the till is busy or the cart is
-// empty. A failure leaves the cart as it was and carries the text to show (the shortage, the
-// loyalty refusal, or "Gagal memproses pesanan").
+// empty. Fails at once, storing nothing, without a method ("Pilih metode pembayaran"), with a
+// total too large to store, or when the amount is below the total ("Nominal pembayaran
+// kurang"). A failure of the commit leaves the cart as it was and carries the text to show (the
+// shortage, the loyalty refusal, or "Gagal memproses pesanan").
 [[nodiscard]] QFuture<std::optional<Stored>> pay(ProviderContainer &container, Payment payment,
                                                  AfterCommit afterCommit = {});
 

@@ -58,9 +58,8 @@ const ProviderFamily<std::shared_ptr<FutureNotifier<CartState>>, QString> savedO
     QStringLiteral("savedOrderCartProvider"),
     [](ProviderRef &ref, const QString &orderId) {
         // The order, its lines with their names, its customer and its table.
-        readsTables(ref, {QStringLiteral("orders"), QStringLiteral("order_items"),
-                          QStringLiteral("products"), QStringLiteral("items"),
-                          QStringLiteral("customers"), QStringLiteral("dining_tables")});
+        readsTables(ref, {Tables::Orders, Tables::OrderItems, Tables::Products, Tables::Items,
+                          Tables::Customers, Tables::DiningTables});
         const std::shared_ptr<CheckoutRepository> repository = ref.read(checkoutRepositoryProvider);
         const std::shared_ptr<SyncRecorder> recorder = ref.read(syncRecorderProvider);
         // The copy from the cloud runs on the first read, or again after a failed one; a read

@@ -120,7 +120,6 @@ QString CheckoutRepository::completeSale(const CartState &cart, qint64 amountPai
     // The sale is stored: from here on nothing may report it as failed, or a second press of
     // the pay button would sell the same goods again.
     syncSale(*sale, records);
-    notifyLocalChanged();
     return sale->ref.id;
 }
 
@@ -200,7 +199,6 @@ QString CheckoutRepository::completeLoyaltySale(const CartState &cart, qint64 am
         m_deps.loyaltySync->recoverLoyalty();
         journal->acknowledge(orderId);
     }
-    notifyLocalChanged();
     return orderId;
 }
 
@@ -693,17 +691,6 @@ QString CheckoutRepository::localIdOf(const QString &collection, const QString &
     if (!m_deps.recorder)
         return id;
     return m_deps.recorder->localIdFor(collection, id).value_or(id);
-}
-
-void CheckoutRepository::notifyLocalChanged() const
-{
-    if (!m_deps.onChanged)
-        return;
-    try {
-        m_deps.onChanged();
-    } catch (const std::exception &) {
-        // Lists re-read on their next change; the sale is stored either way.
-    }
 }
 
 std::optional<QString> CheckoutRepository::recorderBranch() const

@@ -49,7 +49,6 @@ public:
         bool isPro = false;
         bool canSeeCost = true; // false for a kasir: no cost ever leaves the device
         ProductionMirror productionMirror{};
-        std::function<void()> onChanged{}; // bumps the data revision
         SyncPendingNotice onSyncPending{};
         CustomerLookup customerById{};
         // Settles loyalty sales with the cloud (its journal and recovery); none without a
@@ -148,7 +147,6 @@ private:
                   const QList<SyncWriteOperation> &records);
     void reportSyncPending(const QString &orderId, const QString &what,
                            const std::exception &error) const;
-    void notifyLocalChanged() const;
     // The local id behind an id that may come from a cloud list; the id itself when unmapped.
     [[nodiscard]] QString localIdOf(const QString &collection, const QString &id) const;
     [[nodiscard]] std::optional<QString> recorderBranch() const;

@@ -12,6 +12,7 @@
 #include "core/widgets/bd_icon_button.h"
 #include "core/widgets/bd_icons.h"
 #include "core/widgets/bd_snackbar.h"
+#include "core/widgets/bd_use_case.h"
 #include "core/widgets/bd_table.h"
 #include "core/widgets/bd_text_field.h"
 #include "features/checkout/application/cart_notifier.h"
@@ -192,19 +193,15 @@ void AddCustomerForm::save()
     const QString phone = m_phone->text().trimmed();
     const std::optional<QString> storedPhone =
         phone.isEmpty() ? std::nullopt : std::optional(phone);
-    whenFinished(CustomerActions::create(m_container, name, storedPhone), this,
-                 [this](const QFuture<Customer> &done) {
-                     try {
-                         const Customer customer = resultOf(done);
-                         Q_EMIT saved(customer);
-                     } catch (...) {
-                         m_saving = false;
-                         m_save->setLoading(false);
-                         BdSnackbar::error(
-                             this, refusalTextOr(std::current_exception(),
-                                                 QStringLiteral("Gagal menyimpan pelanggan")));
-                     }
-                 });
+    bdRunUseCase(
+        this, CustomerActions::create(m_container, name, storedPhone),
+        BdOutcome<Customer>{.done = [this](const Customer &customer) { Q_EMIT saved(customer); },
+                            .failed =
+                                [this] {
+                                    m_saving = false;
+                                    m_save->setLoading(false);
+                                },
+                            .failure = QStringLiteral("Gagal menyimpan pelanggan")});
 }
 
 void showCustomerPicker(QWidget *context, ProviderContainer &container)

@@ -19,6 +19,7 @@
 #include "core/widgets/bd_icons.h"
 #include "core/widgets/bd_segmented.h"
 #include "core/widgets/bd_snackbar.h"
+#include "core/widgets/bd_use_case.h"
 #include "core/widgets/bd_tappable.h"
 #include "core/widgets/bd_text_field.h"
 #include "features/checkout/application/cart_notifier.h"
@@ -951,7 +952,7 @@ void PaymentPage::afterValidation(std::shared_ptr<Press> press, bool mayPay)
 void PaymentPage::checkSelfOrder(std::shared_ptr<Press> press)
 {
     if (!press->cart.resumedOrderId) {
-        finishChecks(press);
+        commit(press);
         return;
     }
     const auto info = m_container.read(selfOrderPaymentInfoProvider(*press->cart.resumedOrderId));
@@ -978,7 +979,7 @@ void PaymentPage::checkSelfOrder(std::shared_ptr<Press> press)
                 return;
             }
             if (state != QLatin1String("Paid")) {
-                finishChecks(press);
+                commit(press);
                 return;
             }
             const auto invalid = [this] {
@@ -1011,25 +1012,10 @@ void PaymentPage::checkSelfOrder(std::shared_ptr<Press> press)
                                          return invalid();
                                      press->method = *key;
                                      press->amount = press->cart.total();
-                                     finishChecks(press);
+                                     commit(press);
                                  });
                          });
         });
-}
-
-void PaymentPage::finishChecks(std::shared_ptr<Press> press)
-{
-    if (!press->method) {
-        BdSnackbar::error(this, QStringLiteral("Pilih metode pembayaran"));
-        endPress();
-        return;
-    }
-    if (press->amount < press->cart.total()) {
-        BdSnackbar::error(this, QStringLiteral("Nominal pembayaran kurang"));
-        endPress();
-        return;
-    }
-    commit(press);
 }
 
 void PaymentPage::commit(std::shared_ptr<Press> press)
@@ -1038,7 +1024,7 @@ void PaymentPage::commit(std::shared_ptr<Press> press)
     const QPointer<ProviderContainer> owner(&m_container);
     SaleActions::Payment payment{.cart = press->cart,
                                  .amount = press->amount,
-                                 .method = *press->method,
+                                 .method = press->method.value_or(QString()),
                                  .accountFromActiveMethods = true};
     // The kitchen ticket prints while the sale holds the till, before the cart empties.
     const SaleActions::AfterCommit printKitchen = [self, owner](const QString &orderId) {
@@ -1046,41 +1032,37 @@ void PaymentPage::commit(std::shared_ptr<Press> press)
             return maybeAutoPrintKitchen(self, *owner, orderId);
         return QtFuture::makeReadyFuture();
     };
-    QFuture<std::optional<SaleActions::Stored>> sale =
-        SaleActions::pay(m_container, std::move(payment), printKitchen);
-    if (!sale.isFinished()) {
-        m_processing = true;
-        refreshAction();
-    }
-    whenFinished(sale, this,
-                 [this, owner](const QFuture<std::optional<SaleActions::Stored>> &done) {
-                     std::optional<SaleActions::Stored> sold;
-                     QString refusal;
-                     try {
-                         sold = resultOf(done);
-                     } catch (const AppException &refused) {
-                         refusal = refused.userText();
-                     } catch (...) {
-                         refusal = QStringLiteral("Gagal memproses pesanan");
-                     }
-                     if (!refusal.isEmpty()) {
-                         m_processing = false;
-                         endPress();
-                         refreshSummary();
-                         refreshAction();
-                         BdSnackbar::error(this, refusal);
-                         return;
-                     }
-                     // Refused at once: a hold of this cart started or ended meanwhile.
-                     if (!sold) {
-                         endPress();
-                         return;
-                     }
-                     if (!owner)
-                         return;
-                     QPointer<QWidget> window = this->window();
-                     openOrderCompletedPage(*owner->read(routerProvider), sold->orderId);
-                     if (!sold->syncNotice.isEmpty() && window)
-                         BdSnackbar::info(window, sold->syncNotice);
-                 });
+    bdRunUseCase(
+        this, SaleActions::pay(m_container, std::move(payment), printKitchen),
+        BdOutcome<std::optional<SaleActions::Stored>>{
+            // Still processing once sold: the emptied cart must not show before the page goes.
+            .busy =
+                [this](bool busy) {
+                    if (!busy)
+                        return;
+                    m_processing = true;
+                    refreshAction();
+                },
+            .done =
+                [this, owner](const std::optional<SaleActions::Stored> &sold) {
+                    // Refused at once: a hold of this cart started or ended meanwhile.
+                    if (!sold) {
+                        endPress();
+                        return;
+                    }
+                    if (!owner)
+                        return;
+                    QPointer<QWidget> window = this->window();
+                    openOrderCompletedPage(*owner->read(routerProvider), sold->orderId);
+                    if (!sold->syncNotice.isEmpty() && window)
+                        BdSnackbar::info(window, sold->syncNotice);
+                },
+            .failed =
+                [this] {
+                    m_processing = false;
+                    endPress();
+                    refreshSummary();
+                    refreshAction();
+                },
+            .failure = QStringLiteral("Gagal memproses pesanan")});
 }

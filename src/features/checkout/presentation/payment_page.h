@@ -71,7 +71,6 @@ private:
     // The steps of one press, each after the previous one's wait.
     void afterValidation(std::shared_ptr<Press> press, bool mayPay);
     void checkSelfOrder(std::shared_ptr<Press> press);
-    void finishChecks(std::shared_ptr<Press> press);
     void commit(std::shared_ptr<Press> press);
     void endPress();
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/models/branch.h"
 #include "core/pro/app_mode.h"
 #include "core/providers/async_value.h"
-#include "data/remote/branches_api.h"
 
 #include <QList>
 #include <QString>

@@ -20,8 +20,8 @@ namespace {
 void followCustomers(ProviderRef &ref)
 {
     (void)ref.watch(syncRevisionProvider);
-    (void)ref.watch(collectionRevisionProvider(QStringLiteral("Customers")));
-    readsTables(ref, {QStringLiteral("customers")});
+    followsCollections(ref, {QStringLiteral("Customers")});
+    readsTables(ref, {Tables::Customers});
 }
 
 } // namespace
@@ -31,7 +31,7 @@ const Provider<std::shared_ptr<CustomerRepository>>
         const std::shared_ptr<CustomerDao> dao = ref.watch(customerDaoProvider);
         return std::shared_ptr<CustomerRepository>(
             new CustomerRepository(*dao, ref.watch(syncRecorderProvider),
-                                   ref.watch(effectiveRoleProvider), dataRevisionBumper(ref)),
+                                   ref.watch(effectiveRoleProvider)),
             [dao](CustomerRepository *repository) { delete repository; });
     });
 

@@ -27,23 +27,11 @@ void writeRow(CustomerDao &dao, const QString &id, const QString &name,
 
 } // namespace
 
-std::optional<QString> validateCustomerPhone(const std::optional<QString> &phone)
-{
-    const QString text = phone.value_or(QString()).trimmed();
-    if (text.isEmpty())
-        return std::nullopt;
-    static const QRegularExpression pattern(QStringLiteral("^\\+?[0-9][0-9 ()-]{6,19}$"));
-    if (pattern.match(text).hasMatch())
-        return std::nullopt;
-    return QStringLiteral("Masukkan nomor telepon yang valid");
-}
-
 CustomerRepository::CustomerRepository(CustomerDao &dao, std::shared_ptr<SyncRecorder> recorder,
-                                       StaffRole role, std::function<void()> bumpData)
+                                       StaffRole role)
     : m_dao(dao)
     , m_recorder(std::move(recorder))
     , m_role(role)
-    , m_bumpData(std::move(bumpData))
 {}
 
 Customer CustomerRepository::create(const QString &name, const std::optional<QString> &phone)
@@ -56,7 +44,6 @@ Customer CustomerRepository::create(const QString &name, const std::optional<QSt
                                      {"phone", WriteSupport::nullable(phone)},
                                      {"is_deleted", false}},
                                 std::nullopt});
-    WriteSupport::bumpQuietly(m_bumpData);
     Customer customer;
     customer.id = id;
     customer.name = name;
@@ -74,7 +61,6 @@ void CustomerRepository::update(const QString &id, const QString &name,
                                {kCustomers, QStringLiteral("update"), localId,
                                 Json{{"name", name}, {"phone", WriteSupport::nullable(phone)}},
                                 std::nullopt});
-    WriteSupport::bumpQuietly(m_bumpData);
 }
 
 void CustomerRepository::remove(const QString &id)
@@ -84,7 +70,6 @@ void CustomerRepository::remove(const QString &id)
     WriteSupport::storeAndSend(
         m_recorder.get(), [&] { (void)m_dao.softDelete(localId); },
         {kCustomers, QStringLiteral("delete"), localId, Json::object(), std::nullopt});
-    WriteSupport::bumpQuietly(m_bumpData);
 }
 
 std::optional<Customer> CustomerRepository::getById(const QString &id) const

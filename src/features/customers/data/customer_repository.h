@@ -3,6 +3,7 @@
 #include "core/models/staff_role.h"
 #include "data/local/daos/customer_dao.h"
 #include "data/local/tables/customer_supplier_tables.h"
+#include "features/customers/data/customer_phone.h"
 
 #include <QList>
 #include <QString>
@@ -13,20 +14,14 @@
 
 class SyncRecorder;
 
-// The phone field's check: nothing for a blank or acceptable number, else
-// "Masukkan nomor telepon yang valid".
-[[nodiscard]] std::optional<QString> validateCustomerPhone(const std::optional<QString> &phone);
-
 // The tenant's customers: local reads and every write with its sync entry. Ids handed in may be
 // cloud ids. Writes run step by step without a shared transaction; the store's and the outbox's
 // errors reach the caller. Blocking.
 class CustomerRepository final
 {
 public:
-    // recorder: none in lite. role: who writes. bumpData moves the data revision; its failure
-    // is swallowed.
-    CustomerRepository(CustomerDao &dao, std::shared_ptr<SyncRecorder> recorder, StaffRole role,
-                       std::function<void()> bumpData);
+    // recorder: none in lite. role: who writes.
+    CustomerRepository(CustomerDao &dao, std::shared_ptr<SyncRecorder> recorder, StaffRole role);
 
     // Open to every role; the caller passes a trimmed name and none for a blank phone.
     Customer create(const QString &name, const std::optional<QString> &phone);
@@ -48,5 +43,4 @@ private:
     CustomerDao &m_dao;
     std::shared_ptr<SyncRecorder> m_recorder;
     StaffRole m_role;
-    std::function<void()> m_bumpData;
 };

@@ -22,6 +22,7 @@
 #include "core/widgets/bd_list_tile.h"
 #include "core/widgets/bd_loading.h"
 #include "core/widgets/bd_snackbar.h"
+#include "core/widgets/bd_use_case.h"
 #include "core/widgets/bd_table_row_delegate.h"
 #include "core/widgets/bd_table_shell.h"
 #include "core/widgets/bd_text_field.h"
@@ -581,23 +582,15 @@ void CustomerDetailPage::save()
     const QString phone = m_phone->text().trimmed();
     const std::optional<QString> stored = phone.isEmpty() ? std::nullopt : std::optional(phone);
     setSaving(true);
-    const QPointer<CustomerDetailPage> self(this);
-    whenFinished(CustomerActions::update(m_container, m_customer.id, name, stored), this,
-                 [self, name](QFuture<void> done) {
-                     try {
-                         done.waitForFinished();
-                     } catch (...) {
-                         self->setSaving(false);
-                         BdSnackbar::error(
-                             self, refusalTextOr(std::current_exception(),
-                                                 QStringLiteral("Gagal menyimpan perubahan")));
-                         return;
-                     }
-                     self->setSaving(false);
-                     self->m_title = name;
-                     self->m_bar->setTitle(name);
-                     BdSnackbar::success(self, QStringLiteral("Perubahan disimpan"));
-                 });
+    bdRunUseCase(this, CustomerActions::update(m_container, m_customer.id, name, stored),
+                 BdOutcome<void>{.busy = [this](bool busy) { setSaving(busy); },
+                                 .success = QStringLiteral("Perubahan disimpan"),
+                                 .done =
+                                     [this, name] {
+                                         m_title = name;
+                                         m_bar->setTitle(name);
+                                     },
+                                 .failure = QStringLiteral("Gagal menyimpan perubahan")});
 }
 
 void CustomerDetailPage::deleteCustomer()
@@ -611,19 +604,14 @@ void CustomerDetailPage::deleteCustomer()
               QStringLiteral("Hapus pelanggan?"), [self, container, id](bool confirmed) {
                   if (!confirmed || !self)
                       return;
-                  whenFinished(
-                      CustomerActions::remove(*container, id), self.data(),
-                      [self](QFuture<void> done) {
-                          try {
-                              done.waitForFinished();
-                          } catch (...) {
-                              BdSnackbar::error(
-                                  self, refusalTextOr(std::current_exception(),
-                                                      QStringLiteral("Gagal menghapus pelanggan")));
-                              return;
-                          }
-                          BdSnackbar::success(self->window(), QStringLiteral("Pelanggan dihapus"));
-                          PushedPage::pop(self, true);
-                      });
+                  bdRunUseCase(self.data(), CustomerActions::remove(*container, id),
+                               BdOutcome<void>{
+                                   .done =
+                                       [self] {
+                                           BdSnackbar::success(self->window(),
+                                                               QStringLiteral("Pelanggan dihapus"));
+                                           PushedPage::pop(self, true);
+                                       },
+                                   .failure = QStringLiteral("Gagal menghapus pelanggan")});
               });
 }

@@ -6,10 +6,11 @@
 #include "core/widgets/bd_adaptive_modal.h"
 #include "core/widgets/bd_button.h"
 #include "core/widgets/bd_snackbar.h"
+#include "core/widgets/bd_use_case.h"
 #include "core/widgets/bd_text_field.h"
 #include "core/utils/refusal_text.h"
 #include "features/customers/application/customer_actions.h"
-#include "features/customers/data/customer_repository.h"
+#include "features/customers/data/customer_phone.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -83,20 +84,14 @@ void CustomerFormSheet::save()
     const QString phone = m_phone->text().trimmed();
     const std::optional<QString> stored = phone.isEmpty() ? std::nullopt : std::optional(phone);
     setSaving(true);
-    whenFinished(CustomerActions::create(m_container, name, stored), this,
-                 [this](const QFuture<Customer> &done) {
-                     try {
-                         (void)resultOf(done);
-                     } catch (...) {
-                         setSaving(false);
-                         BdSnackbar::error(
-                             this, refusalTextOr(std::current_exception(),
-                                                 QStringLiteral("Gagal menyimpan pelanggan")));
-                         return;
-                     }
-                     if (m_onSaved)
-                         m_onSaved();
-                 });
+    bdRunUseCase(this, CustomerActions::create(m_container, name, stored),
+                 BdOutcome<Customer>{.done =
+                                         [this](const Customer &) {
+                                             if (m_onSaved)
+                                                 m_onSaved();
+                                         },
+                                     .failed = [this] { setSaving(false); },
+                                     .failure = QStringLiteral("Gagal menyimpan pelanggan")});
 }
 
 void showCustomerForm(QWidget *context, ProviderContainer &container, std::function<void()> closed)

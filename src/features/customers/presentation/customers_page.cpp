@@ -22,6 +22,7 @@
 #include "core/widgets/bd_infinite_list.h"
 #include "core/widgets/bd_list_tile.h"
 #include "core/widgets/bd_snackbar.h"
+#include "core/widgets/bd_use_case.h"
 #include "core/widgets/bd_table_row_delegate.h"
 #include "core/widgets/bd_table_shell.h"
 #include "core/widgets/bd_text_field.h"
@@ -517,19 +518,10 @@ void CustomersPage::deleteCustomer(const Customer &customer)
               QStringLiteral("Hapus pelanggan?"), [self, id](bool confirmed) {
                   if (!confirmed || !self)
                       return;
-                  whenFinished(
-                      CustomerActions::remove(self->m_container, id), self.data(),
-                      [self](QFuture<void> done) {
-                          try {
-                              done.waitForFinished();
-                          } catch (...) {
-                              BdSnackbar::error(
-                                  self, refusalTextOr(std::current_exception(),
-                                                      QStringLiteral("Gagal menghapus pelanggan")));
-                              return;
-                          }
-                          BdSnackbar::success(self, QStringLiteral("Pelanggan dihapus"));
-                      });
+                  bdRunUseCase(
+                      self.data(), CustomerActions::remove(self->m_container, id),
+                      BdOutcome<void>{.success = QStringLiteral("Pelanggan dihapus"),
+                                      .failure = QStringLiteral("Gagal menghapus pelanggan")});
               });
 }
 

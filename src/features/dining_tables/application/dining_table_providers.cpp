@@ -27,7 +27,7 @@ namespace {
 std::optional<QString> watchTableSignals(ProviderRef &ref)
 {
     (void)ref.watch(syncRevisionProvider);
-    (void)ref.watch(collectionRevisionProvider(QString(Collection::DiningTables)));
+    followsCollections(ref, {QString(Collection::DiningTables)});
     const std::optional<QString> branch = ref.watch(operationalBranchProvider);
     if (!branch || branch->isEmpty())
         return std::nullopt;
@@ -40,15 +40,14 @@ const Provider<std::shared_ptr<DiningTableRepository>> diningTableRepositoryProv
     QStringLiteral("diningTableRepositoryProvider"), [](ProviderRef &ref) {
         const std::shared_ptr<DiningTableDao> dao = ref.watch(diningTableDaoProvider);
         return std::shared_ptr<DiningTableRepository>(
-            new DiningTableRepository(*dao, ref.watch(syncRecorderProvider),
-                                      dataRevisionBumper(ref)),
+            new DiningTableRepository(*dao, ref.watch(syncRecorderProvider)),
             [dao](DiningTableRepository *repository) { delete repository; });
     });
 
 const NotifierProvider<FutureNotifier<QList<DiningTable>>> diningTablesProvider(
     QStringLiteral("diningTablesProvider"),
     [](ProviderRef &ref) {
-        readsTables(ref, {QStringLiteral("dining_tables")});
+        readsTables(ref, {Tables::DiningTables});
         const std::optional<QString> branch = watchTableSignals(ref);
         const std::shared_ptr<DiningTableRepository> repository =
             ref.watch(diningTableRepositoryProvider);
@@ -78,10 +77,9 @@ const Provider<std::shared_ptr<DiningTableBoardRepository>> diningTableBoardRepo
 const NotifierProvider<FutureNotifier<QList<DiningTableBoardEntry>>> diningTableBoardProvider(
     QStringLiteral("diningTableBoardProvider"),
     [](ProviderRef &ref) {
-        readsTables(ref, {QStringLiteral("dining_tables"), QStringLiteral("orders"),
-                          QStringLiteral("customers")});
+        readsTables(ref, {Tables::DiningTables, Tables::Orders, Tables::Customers});
         const std::optional<QString> branch = watchTableSignals(ref);
-        (void)ref.watch(collectionRevisionProvider(QString(Collection::Orders)));
+        followsCollections(ref, {QString(Collection::Orders)});
         const std::shared_ptr<DiningTableBoardRepository> repository =
             ref.watch(diningTableBoardRepositoryProvider);
         const std::shared_ptr<CloudReadApi> reader = ref.watch(cloudReadApiProvider);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/local/tables/dining_job_tables.h"
+#include "features/dining_tables/data/dining_table_board_entry.h"
 
 #include <QList>
 #include <QString>
@@ -9,19 +10,6 @@
 
 class CloudReadApi;
 class DiningTableDao;
-
-// One table of the board with the open ("Saved") order on it, if any.
-struct DiningTableBoardEntry
-{
-    DiningTable table{};
-    std::optional<QString> orderId{};
-    std::optional<QString> orderNumber{};
-    std::optional<qint64> orderTotal{};
-    std::optional<qint64> orderCreatedAt{}; // unix seconds
-
-    [[nodiscard]] bool occupied() const { return orderId && !orderId->isEmpty(); }
-    bool operator==(const DiningTableBoardEntry &) const = default;
-};
 
 // The board of a branch: its live tables joined with their open orders, from the device or
 // from the cloud. Blocking; throws what the store or the API throws.

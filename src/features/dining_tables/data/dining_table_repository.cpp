@@ -69,11 +69,9 @@ QString diningTableUniqueKey(const QString &branch, const QString &name)
 }
 
 DiningTableRepository::DiningTableRepository(DiningTableDao &dao,
-                                             std::shared_ptr<SyncRecorder> recorder,
-                                             std::function<void()> bumpData)
+                                             std::shared_ptr<SyncRecorder> recorder)
     : m_dao(dao)
     , m_recorder(std::move(recorder))
-    , m_bumpData(std::move(bumpData))
 {}
 
 DiningTableRepository::Cleaned
@@ -128,7 +126,6 @@ CreatedDiningTable DiningTableRepository::create(const QString &branch, const QS
     payload.update(payloadOf(created.table));
     created.result.allQueued = store([&] { m_dao.upsert(rowOf(created.table)); }, created.table.id,
                                      QStringLiteral("create"), branch, payload);
-    WriteSupport::bumpQuietly(m_bumpData);
     return created;
 }
 
@@ -144,7 +141,6 @@ WriteResult DiningTableRepository::update(const QString &id, const QString &bran
     WriteResult result;
     result.allQueued = store([&] { m_dao.upsert(rowOf(table)); }, local, QStringLiteral("update"),
                              branch, payloadOf(table));
-    WriteSupport::bumpQuietly(m_bumpData);
     return result;
 }
 
@@ -158,7 +154,6 @@ WriteResult DiningTableRepository::remove(const DiningTable &table)
     result.allQueued =
         store([&] { (void)m_dao.softDelete(local); }, local, QStringLiteral("delete"), table.branch,
               {{"unique_key", QStringLiteral("deleted:") + local}});
-    WriteSupport::bumpQuietly(m_bumpData);
     return result;
 }
 

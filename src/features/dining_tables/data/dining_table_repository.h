@@ -33,9 +33,8 @@ struct CreatedDiningTable
 class DiningTableRepository final
 {
 public:
-    // recorder: none in lite. bumpData moves the data revision; its failure is swallowed.
-    DiningTableRepository(DiningTableDao &dao, std::shared_ptr<SyncRecorder> recorder,
-                          std::function<void()> bumpData);
+    // recorder: none in lite.
+    DiningTableRepository(DiningTableDao &dao, std::shared_ptr<SyncRecorder> recorder);
 
     CreatedDiningTable create(const QString &branch, const QString &name,
                               const std::optional<QString> &area,
@@ -67,5 +66,4 @@ private:
 
     DiningTableDao &m_dao;
     std::shared_ptr<SyncRecorder> m_recorder;
-    std::function<void()> m_bumpData;
 };

@@ -33,7 +33,7 @@
 #include "features/finance/presentation/finance_forms.h"
 #include "features/products/data/write_support.h"
 #include "features/transactions/application/transaction_providers.h"
-#include "features/transactions/data/transaction_repository.h"
+#include "features/transactions/data/void_result.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

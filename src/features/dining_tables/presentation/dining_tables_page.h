@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/dining_tables/data/dining_table_board_repository.h"
+#include "features/dining_tables/data/dining_table_board_entry.h"
 
 #include <QFrame>
 #include <QFuture>

@@ -31,11 +31,10 @@ const QString kStatements = QStringLiteral("AccountStatements");
 void watchFinanceScope(ProviderRef &ref)
 {
     (void)ref.watch(syncRevisionProvider);
-    (void)ref.watch(collectionRevisionProvider(kStatements));
-    (void)ref.watch(collectionRevisionProvider(kAccounts));
+    followsCollections(ref, {kStatements, kAccounts});
     (void)ref.watch(cloudReadApiProvider);
     (void)ref.watch(isOnlineProvider);
-    readsTables(ref, {QStringLiteral("accounts"), QStringLiteral("account_statements")});
+    readsTables(ref, {Tables::Accounts, Tables::AccountStatements});
 }
 
 } // namespace
@@ -67,7 +66,7 @@ const Provider<std::shared_ptr<FinanceRepository>>
         const std::shared_ptr<SettingDao> settings = ref.watch(settingDaoProvider);
         return std::shared_ptr<FinanceRepository>(
             new FinanceRepository(*accounts, *statements, *settings,
-                                  ref.watch(syncRecorderProvider), dataRevisionBumper(ref)),
+                                  ref.watch(syncRecorderProvider)),
             [accounts, statements, settings](FinanceRepository *repository) { delete repository; });
     });
 

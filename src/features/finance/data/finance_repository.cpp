@@ -45,13 +45,11 @@ SyncWriteOperation statementRecord(const AccountStatementsCompanion &row)
 } // namespace
 
 FinanceRepository::FinanceRepository(AccountDao &accounts, StatementDao &statements,
-                                     SettingDao &settings, std::shared_ptr<SyncRecorder> recorder,
-                                     std::function<void()> bumpData)
+                                     SettingDao &settings, std::shared_ptr<SyncRecorder> recorder)
     : m_accounts(accounts)
     , m_statements(statements)
     , m_settings(settings)
     , m_recorder(std::move(recorder))
-    , m_bumpData(std::move(bumpData))
 {}
 
 QString FinanceRepository::localAccountId(const QString &id) const
@@ -132,7 +130,6 @@ WriteResult FinanceRepository::addAccount(const QString &name, qint64 openingBal
         return made;
     });
     const WriteResult result{queueAll(records)};
-    WriteSupport::bumpQuietly(m_bumpData);
     return result;
 }
 
@@ -177,7 +174,6 @@ WriteResult FinanceRepository::renameAccount(const QString &accountId, const QSt
         return QList<SyncWriteOperation>{
             {kAccounts, QStringLiteral("update"), id, std::move(payload), std::nullopt}};
     }))};
-    WriteSupport::bumpQuietly(m_bumpData);
     return result;
 }
 
@@ -207,7 +203,6 @@ WriteResult FinanceRepository::removeAccount(const QString &accountId)
         return QList<SyncWriteOperation>{
             {kAccounts, QStringLiteral("delete"), id, Json::object(), std::nullopt}};
     }))};
-    WriteSupport::bumpQuietly(m_bumpData);
     return result;
 }
 

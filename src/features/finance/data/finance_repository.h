@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/local/tables/finance_tables.h"
+#include "features/finance/data/account_with_balance.h"
 #include "features/finance/domain/statement_filter.h"
 #include "features/products/data/write_support.h"
 
@@ -17,15 +18,6 @@ class StatementDao;
 class SyncRecorder;
 struct SyncWriteOperation;
 
-// An account with the sum of its live statements, in whole rupiah.
-struct AccountWithBalance
-{
-    Account account{};
-    qint64 balance = 0;
-
-    bool operator==(const AccountWithBalance &) const = default;
-};
-
 // The cash and bank accounts and their statements: account writes, manual entries and
 // transfers with their numbers and sync records, the delete guard, and the local balances and
 // history. Account ids handed to rename and delete may be cloud ids. Blocking; store failures
@@ -33,9 +25,9 @@ struct AccountWithBalance
 class FinanceRepository final
 {
 public:
-    // recorder: none in lite. bumpData moves the data revision; its failure is swallowed.
+    // recorder: none in lite.
     FinanceRepository(AccountDao &accounts, StatementDao &statements, SettingDao &settings,
-                      std::shared_ptr<SyncRecorder> recorder, std::function<void()> bumpData);
+                      std::shared_ptr<SyncRecorder> recorder);
 
     // The account and, above 0, its opening balance as a manual income, stored together.
     WriteResult addAccount(const QString &name, qint64 openingBalance, const QString &subtype);
@@ -72,5 +64,4 @@ private:
     StatementDao &m_statements;
     SettingDao &m_settings;
     std::shared_ptr<SyncRecorder> m_recorder;
-    std::function<void()> m_bumpData;
 };

@@ -192,11 +192,8 @@ void AccountsManagePage::rename(const Account &account)
         const QString name = shown->text();
         if (name.isEmpty())
             return;
-        whenFinished(FinanceActions::write(page->m_container,
-                                           [id, name](FinanceRepository &finance) {
-                                               return finance.renameAccount(id, name);
-                                           }),
-                     page, [page](const QFuture<WriteResult> &done) {
+        whenFinished(FinanceActions::renameAccount(page->m_container, id, name), page,
+                     [page](const QFuture<WriteResult> &done) {
                          try {
                              const WriteResult result = done.result();
                              showFinanceWriteDone(page, QStringLiteral("Nama akun diperbarui"),
@@ -238,20 +235,18 @@ void AccountsManagePage::remove(const Account &account)
 void AccountsManagePage::removeConfirmed(const Account &account)
 {
     const QString id = account.id;
-    whenFinished(
-        FinanceActions::write(
-            m_container, [id](FinanceRepository &finance) { return finance.removeAccount(id); }),
-        this, [this](const QFuture<WriteResult> &done) {
-            WriteResult result;
-            try {
-                result = done.result();
-            } catch (const std::exception &error) {
-                // In use since the check (AccountInUseException) or a store failure.
-                BdSnackbar::error(this, errorCode(error));
-                return;
-            }
-            showFinanceWriteDone(this, QStringLiteral("Akun dihapus"), result);
-        });
+    whenFinished(FinanceActions::removeAccount(m_container, id), this,
+                 [this](const QFuture<WriteResult> &done) {
+                     WriteResult result;
+                     try {
+                         result = done.result();
+                     } catch (const std::exception &error) {
+                         // In use since the check (AccountInUseException) or a store failure.
+                         BdSnackbar::error(this, errorCode(error));
+                         return;
+                     }
+                     showFinanceWriteDone(this, QStringLiteral("Akun dihapus"), result);
+                 });
 }
 
 QWidget *AccountsManagePage::shellPage(const RoutePageContext &context, QWidget *parent)
@@ -346,11 +341,8 @@ void AddAccountSheet::save()
     setSaving(true);
     const qint64 opening = Money::parse(m_balance->text());
     const QString subtype = m_subtype;
-    whenFinished(FinanceActions::write(m_container,
-                                       [name, opening, subtype](FinanceRepository &finance) {
-                                           return finance.addAccount(name, opening, subtype);
-                                       }),
-                 this, [this](const QFuture<WriteResult> &done) {
+    whenFinished(FinanceActions::addAccount(m_container, name, opening, subtype), this,
+                 [this](const QFuture<WriteResult> &done) {
                      try {
                          *m_result = done.result();
                      } catch (const std::exception &error) {

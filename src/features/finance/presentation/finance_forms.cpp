@@ -165,11 +165,8 @@ void RecordForm::save()
     const std::optional<QString> note = noteOrNone(m_note->text());
     const bool income = m_income;
     QPointer<RecordForm> form(this);
-    whenFinished(FinanceActions::write(m_container,
-                                       [account, amount, note, income](FinanceRepository &finance) {
-                                           return finance.record(account, amount, note, income);
-                                       }),
-                 &m_container, [form](const QFuture<WriteResult> &done) {
+    whenFinished(FinanceActions::record(m_container, account, amount, note, income), &m_container,
+                 [form](const QFuture<WriteResult> &done) {
                      WriteResult result;
                      try {
                          result = done.result();
@@ -297,11 +294,8 @@ void TransferSheet::run(qint64 amount, const QString &from, const QString &to, c
     const std::optional<QString> stored = noteOrNone(note);
     QPointer<TransferSheet> sheet(this);
     whenFinished(
-        FinanceActions::write(m_container,
-                              [amount, from, to, stored](FinanceRepository &finance) {
-                                  return finance.transfer(amount, from, stored, to);
-                              }),
-        &m_container, [sheet, amount](const QFuture<WriteResult> &done) {
+        FinanceActions::transfer(m_container, amount, from, stored, to), &m_container,
+        [sheet, amount](const QFuture<WriteResult> &done) {
             WriteResult result;
             try {
                 result = done.result();

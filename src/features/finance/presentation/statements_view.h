@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/finance/data/finance_repository.h"
+#include "features/finance/data/account_with_balance.h"
 #include "features/finance/domain/statement_ui_filter.h"
 
 #include <QList>

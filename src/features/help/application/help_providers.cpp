@@ -4,6 +4,7 @@
 #include "core/providers/connectivity_providers.h"
 #include "core/providers/database_providers.h"
 #include "core/providers/future_reads.h"
+#include "core/providers/table_watch.h"
 #include "features/help/data/help_api.h"
 #include "features/help/data/help_repository.h"
 
@@ -14,6 +15,7 @@ namespace {
 template<typename T, typename Read>
 std::shared_ptr<FutureNotifier<T>> readWhenReady(ProviderRef &ref, Read read)
 {
+    readsTables(ref, {Tables::HelpCategories, Tables::HelpArticles});
     const AsyncValue<bool> ready = ref.watch(helpReadyProvider)->state();
     if (ready.hasError() && !ready.isLoading()) {
         const std::optional<std::shared_ptr<FutureNotifier<T>>> previous =

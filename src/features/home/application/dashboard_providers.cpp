@@ -30,8 +30,8 @@ const ProviderFamily<std::shared_ptr<FutureNotifier<Home::DashboardData>>, std::
         QStringLiteral("dashboardDataProvider"),
         [](ProviderRef &ref, const std::optional<QString> &branchId) {
             (void)ref.watch(syncRevisionProvider);
-            for (const char *collection : {"Orders", "AccountStatements", "Stocks"})
-                (void)ref.watch(collectionRevisionProvider(QString::fromLatin1(collection)));
+            followsCollections(ref, {QStringLiteral("Orders"), QStringLiteral("AccountStatements"),
+                                     QStringLiteral("Stocks")});
             const ReportRange range = ref.watch(dashboardRangeProvider)->state();
             // "Today" and the range that ends today move on at local midnight.
             (void)ref.watch(todayPeriodProvider);
@@ -42,11 +42,9 @@ const ProviderFamily<std::shared_ptr<FutureNotifier<Home::DashboardData>>, std::
             // The figures follow every commit to what they are made of: the seed after a
             // sign-in, a restore, the mirror (which brings the cloud's answer) and the shop's
             // own writes alike.
-            readsTables(ref, {QStringLiteral("orders"), QStringLiteral("order_items"),
-                              QStringLiteral("account_statements"), QStringLiteral("accounts"),
-                              QStringLiteral("stocks"), QStringLiteral("items"),
-                              QStringLiteral("products"), QStringLiteral("categories"),
-                              QStringLiteral("customers")});
+            readsTables(ref, {Tables::Orders, Tables::OrderItems, Tables::AccountStatements,
+                              Tables::Accounts, Tables::Stocks, Tables::Items, Tables::Products,
+                              Tables::Categories, Tables::Customers});
             return readOnWorker<Home::DashboardData>(
                 ref, [api, online, repository, range, branchId] {
                     return cloudFirst(

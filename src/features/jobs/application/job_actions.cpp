@@ -1,8 +1,6 @@
 #include "features/jobs/application/job_actions.h"
 
 #include "core/utils/run_async.h"
-#include "features/attachments/application/attachment_providers.h"
-#include "features/checkout/application/order_detail_provider.h"
 #include "features/jobs/application/job_providers.h"
 #include "features/jobs/data/job_repository.h"
 #include "features/settings/application/feature_flags.h"
@@ -19,19 +17,6 @@ std::shared_ptr<JobRepository> repositoryOf(ProviderContainer &container)
     return container.read(jobRepositoryProvider);
 }
 
-// The order's detail and photos do not follow their tables: they are read afresh once a job
-// change to the order (and the photos of its new log row) has committed.
-void afterOrderChange(const QPointer<ProviderContainer> &container, const QString &orderId,
-                      const std::optional<QString> &logId = std::nullopt)
-{
-    postToContainer(container, [orderId, logId](ProviderContainer &c) {
-        c.invalidate(orderDetailProvider(orderId));
-        c.invalidate(orderAttachmentsProvider(orderId));
-        if (logId)
-            c.invalidate(jobLogAttachmentsProvider(*logId));
-    });
-}
-
 } // namespace
 
 namespace JobActions {
@@ -40,35 +25,25 @@ QFuture<int> changeStatus(ProviderContainer &container, const QString &orderId,
                           const std::optional<QString> &fromStatusId, const QString &toStatusId,
                           const QString &note, const QStringList &photos)
 {
-    const QPointer<ProviderContainer> owner = &container;
-    return runAsync([repository = repositoryOf(container), owner, orderId, fromStatusId, toStatusId,
-                     note, photos] {
-        const JobRepository::StatusChange change =
-            repository->changeStatus(orderId, fromStatusId, toStatusId, note, photos);
-        afterOrderChange(owner, orderId, change.logId);
-        return change.photosNotSaved;
-    });
+    return runAsync(
+        [repository = repositoryOf(container), orderId, fromStatusId, toStatusId, note, photos] {
+            return repository->changeStatus(orderId, fromStatusId, toStatusId, note, photos)
+                .photosNotSaved;
+        });
 }
 
 QFuture<bool> markAsJob(ProviderContainer &container, const QString &orderId,
                         const std::optional<qint64> &promisedAt)
 {
-    const QPointer<ProviderContainer> owner = &container;
-    return runAsync([repository = repositoryOf(container), owner, orderId, promisedAt] {
-        const bool marked = repository->markAsJob(orderId, promisedAt);
-        if (marked)
-            afterOrderChange(owner, orderId);
-        return marked;
+    return runAsync([repository = repositoryOf(container), orderId, promisedAt] {
+        return repository->markAsJob(orderId, promisedAt);
     });
 }
 
 QFuture<void> unmarkJob(ProviderContainer &container, const QString &orderId)
 {
-    const QPointer<ProviderContainer> owner = &container;
-    return runAsync([repository = repositoryOf(container), owner, orderId] {
-        repository->unmarkJob(orderId);
-        afterOrderChange(owner, orderId);
-    });
+    return runAsync(
+        [repository = repositoryOf(container), orderId] { repository->unmarkJob(orderId); });
 }
 
 QFuture<void> seedDefaultStatuses(ProviderContainer &container)

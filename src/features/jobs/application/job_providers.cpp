@@ -46,8 +46,7 @@ const Provider<std::shared_ptr<JobRepository>>
 const ProviderFamily<std::shared_ptr<FutureNotifier<QList<JobRow>>>, bool> jobsProvider(
     QStringLiteral("jobsProvider"),
     [](ProviderRef &ref, const bool &includeFinished) {
-        readsTables(ref, {QStringLiteral("orders"), QStringLiteral("customers"),
-                          QStringLiteral("job_statuses")});
+        readsTables(ref, {Tables::Orders, Tables::Customers, Tables::JobStatuses});
         const auto repository = ref.watch(jobRepositoryProvider);
         const std::optional<QString> branch = ref.watch(operationalBranchProvider);
         return readOnWorker<QList<JobRow>>(ref, [repository, branch, includeFinished] {
@@ -68,7 +67,9 @@ const NotifierProvider<FutureNotifier<bool>> jobModuleSetupProvider(
         const auto repository = ref.watch(jobRepositoryProvider);
         const std::shared_ptr<JobCloudService> cloud = ref.watch(jobCloudServiceProvider);
         const QPointer<ProviderContainer> container = &ref.container();
-        return readOnWorker<bool>(ref, [enabled, repository, cloud, container] {
+        // A set-up step, not a read: it writes the stages the status reads then follow.
+        auto setup = std::make_shared<FutureNotifier<bool>>();
+        setup->load([enabled, repository, cloud, container] {
             if (!enabled)
                 return false;
             repository->seedDefaultStatuses();
@@ -89,6 +90,7 @@ const NotifierProvider<FutureNotifier<bool>> jobModuleSetupProvider(
             });
             return true;
         });
+        return setup;
     },
     true);
 
@@ -96,7 +98,7 @@ const NotifierProvider<FutureNotifier<QList<JobStatus>>> jobStatusesProvider(
     QStringLiteral("jobStatusesProvider"),
     [](ProviderRef &ref) -> std::shared_ptr<FutureNotifier<QList<JobStatus>>> {
         using State = AsyncValue<QList<JobStatus>>;
-        readsTables(ref, {QStringLiteral("job_statuses")});
+        readsTables(ref, {Tables::JobStatuses});
         const auto repository = ref.watch(jobRepositoryProvider);
         // Read once the setup has seeded, so a new module never shows an empty stage list.
         const AsyncValue<bool> setup = ref.watch(jobModuleSetupProvider)->state();
@@ -115,7 +117,7 @@ const NotifierProvider<FutureNotifier<QList<JobStatus>>> jobStatusesProvider(
 const ProviderFamily<std::shared_ptr<FutureNotifier<QList<JobStatusLog>>>, QString> jobLogsProvider(
     QStringLiteral("jobLogsProvider"),
     [](ProviderRef &ref, const QString &orderId) {
-        readsTables(ref, {QStringLiteral("job_status_logs")});
+        readsTables(ref, {Tables::JobStatusLogs});
         const auto repository = ref.watch(jobRepositoryProvider);
         return readOnWorker<QList<JobStatusLog>>(
             ref, [repository, orderId] { return repository->logs(orderId); });
@@ -125,7 +127,7 @@ const ProviderFamily<std::shared_ptr<FutureNotifier<QList<JobStatusLog>>>, QStri
 const ProviderFamily<std::shared_ptr<FutureNotifier<CustomerContact>>, QString> jobCustomerProvider(
     QStringLiteral("jobCustomerProvider"),
     [](ProviderRef &ref, const QString &orderId) {
-        readsTables(ref, {QStringLiteral("orders"), QStringLiteral("customers")});
+        readsTables(ref, {Tables::Orders, Tables::Customers});
         const auto repository = ref.watch(jobRepositoryProvider);
         return readOnWorker<CustomerContact>(
             ref, [repository, orderId] { return repository->customerOf(orderId); });

@@ -3,7 +3,6 @@
 #include "core/pro/app_mode_providers.h"
 #include "core/providers/connectivity_providers.h"
 #include "core/providers/provider_container.h"
-#include "core/providers/revision_providers.h"
 #include "core/providers/sync_database_providers.h"
 #include "core/providers/sync_service_providers.h"
 #include "core/utils/json.h"
@@ -101,15 +100,10 @@ QFuture<void> configure(ProviderContainer &container, Json body)
 
 QFuture<void> recover(ProviderContainer &container)
 {
-    const QPointer<ProviderContainer> owner = &container;
-    return runAsync([sync = container.read(loyaltyRecoverySyncProvider), owner] {
+    return runAsync([sync = container.read(loyaltyRecoverySyncProvider)] {
         if (!sync)
             return;
         sync->recoverLoyalty();
-        // The settled sales are committed: reads that still follow the data revision learn of
-        // them here, those that follow their tables already have.
-        onContainerThread(owner,
-                          [](ProviderContainer &done) { done.read(dataRevisionProvider)->bump(); });
     });
 }
 

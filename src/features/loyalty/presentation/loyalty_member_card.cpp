@@ -24,7 +24,6 @@
 #include "data/sync/sync_store.h"
 #include "features/checkout/application/cart_notifier.h"
 #include "features/loyalty/application/loyalty_repository_provider.h"
-#include "features/loyalty/data/loyalty_repository.h"
 #include "features/loyalty/domain/loyalty_labels.h"
 #include "features/loyalty/domain/loyalty_record.h"
 
@@ -37,6 +36,8 @@
 
 #include <stdexcept>
 #include <utility>
+
+class LoyaltyRepository;
 
 namespace {
 

@@ -15,7 +15,6 @@
 #include "features/loyalty/application/loyalty_actions.h"
 #include "features/loyalty/application/loyalty_repository_provider.h"
 #include "features/loyalty/application/loyalty_requests_provider.h"
-#include "features/loyalty/data/loyalty_requests_repository.h"
 #include "features/loyalty/domain/loyalty_labels.h"
 #include "features/loyalty/application/loyalty_recovery_rules.h"
 
@@ -26,6 +25,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+class LoyaltyRequestsRepository;
 
 namespace {
 

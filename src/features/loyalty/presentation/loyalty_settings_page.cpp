@@ -15,7 +15,6 @@
 #include "features/loyalty/application/loyalty_actions.h"
 #include "features/loyalty/application/loyalty_manager_provider.h"
 #include "features/loyalty/application/loyalty_repository_provider.h"
-#include "features/loyalty/data/loyalty_repository.h"
 #include "features/loyalty/domain/loyalty_record.h"
 #include "features/settings/presentation/widgets/settings_detail_layout.h"
 

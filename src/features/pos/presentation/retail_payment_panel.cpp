@@ -11,6 +11,7 @@
 #include "core/widgets/bd_icons.h"
 #include "core/widgets/bd_segmented.h"
 #include "core/widgets/bd_snackbar.h"
+#include "core/widgets/bd_use_case.h"
 #include "core/widgets/bd_tappable.h"
 #include "core/widgets/bd_icon_label.h"
 #include "core/widgets/bd_text_field.h"
@@ -463,52 +464,27 @@ void RetailPaymentPanel::process()
 {
     if (m_busy)
         return;
-    const std::shared_ptr<ValueNotifier<bool>> tillBusy = m_container.read(checkoutBusyProvider);
-    // A hold of this cart is running: it must not be sold as well.
-    if (tillBusy->state())
-        return;
-    const std::shared_ptr<CartNotifier> cartNotifier = m_container.read(cartProvider);
-    const CartState cart = cartNotifier->state();
-    if (cart.isEmpty())
-        return;
-    if (!m_method) {
-        BdSnackbar::error(this, QStringLiteral("Pilih metode pembayaran"));
-        return;
-    }
-    if (!cart.amountsInRange()) {
-        BdSnackbar::error(this, QString::fromUtf8(CartState::amountsOutOfRangeMessage));
-        return;
-    }
-    const qint64 amount = paid();
-    if (amount < cart.total()) {
-        BdSnackbar::error(this, QStringLiteral("Nominal pembayaran kurang"));
-        return;
-    }
-    QFuture<std::optional<SaleActions::Stored>> sale = SaleActions::pay(
-        m_container, SaleActions::Payment{.cart = cart, .amount = amount, .method = *m_method});
-    if (!sale.isFinished()) {
-        m_busy = true;
-        refreshAction();
-    }
     const QPointer<ProviderContainer> owner(&m_container);
-    whenFinished(sale, this,
-                 [this, owner](const QFuture<std::optional<SaleActions::Stored>> &done) {
-                     std::optional<SaleActions::Stored> sold;
-                     try {
-                         sold = resultOf(done);
-                     } catch (...) {
-                         m_busy = false;
-                         refreshAction();
-                         BdSnackbar::error(this, QStringLiteral("Gagal memproses pesanan"));
-                         return;
-                     }
-                     m_busy = false;
-                     refreshAction();
-                     if (!sold || !owner)
-                         return;
-                     QPointer<QWidget> window = this->window();
-                     openOrderCompletedPage(*owner->read(routerProvider), sold->orderId);
-                     if (!sold->syncNotice.isEmpty() && window)
-                         BdSnackbar::info(window, sold->syncNotice);
-                 });
+    bdRunUseCase(
+        this,
+        SaleActions::pay(m_container,
+                         SaleActions::Payment{.cart = m_container.read(cartProvider)->state(),
+                                              .amount = paid(),
+                                              .method = m_method.value_or(QString())}),
+        BdOutcome<std::optional<SaleActions::Stored>>{
+            .busy =
+                [this](bool busy) {
+                    m_busy = busy;
+                    refreshAction();
+                },
+            .done =
+                [this, owner](const std::optional<SaleActions::Stored> &sold) {
+                    if (!sold || !owner)
+                        return;
+                    QPointer<QWidget> window = this->window();
+                    openOrderCompletedPage(*owner->read(routerProvider), sold->orderId);
+                    if (!sold->syncNotice.isEmpty() && window)
+                        BdSnackbar::info(window, sold->syncNotice);
+                },
+            .failure = QStringLiteral("Gagal memproses pesanan")});
 }

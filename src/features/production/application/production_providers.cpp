@@ -27,11 +27,9 @@ std::shared_ptr<FutureNotifier<T>> readAfterMirror(ProviderRef &ref, Read read)
 {
     (void)ref.watch(syncRevisionProvider);
     (void)ref.watch(stockBranchProvider);
-    readsTables(ref, {QStringLiteral("production_recipes"),
-                      QStringLiteral("production_recipe_items"), QStringLiteral("productions"),
-                      QStringLiteral("production_materials"), QStringLiteral("stocks"),
-                      QStringLiteral("stock_balances"), QStringLiteral("items"),
-                      QStringLiteral("products"), QStringLiteral("measurement_units")});
+    readsTables(ref, {Tables::ProductionRecipes, Tables::ProductionRecipeItems, Tables::Productions,
+                      Tables::ProductionMaterials, Tables::Stocks, Tables::StockBalances,
+                      Tables::Items, Tables::Products, Tables::MeasurementUnits});
     const std::shared_ptr<ProductionRepository> repository =
         ref.watch(productionRepositoryProvider);
     const bool online = ref.watch(isOnlineProvider);
@@ -49,21 +47,14 @@ const Provider<std::shared_ptr<ProductionRepository>> productionRepositoryProvid
         for (const QLatin1StringView name :
              {Collection::Items, Collection::ProductionRecipes, Collection::ProductionRecipeItems,
               Collection::Productions, Collection::ProductionMaterials, Collection::Stocks})
-            (void)ref.watch(collectionRevisionProvider(QString(name)));
+            followsCollections(ref, {QString(name)});
         const std::shared_ptr<SyncService> service = ref.watch(syncServiceProvider);
         const std::shared_ptr<ProductionDao> production = ref.watch(productionDaoProvider);
         const std::shared_ptr<StockDao> stock = ref.watch(stockDaoProvider);
         const std::shared_ptr<SyncRecorder> recorder = ref.watch(syncRecorderProvider);
-        const QPointer<ProviderContainer> container = &ref.container();
-        auto bump = [container] {
-            onContainerThread(container, [](ProviderContainer &c) {
-                c.read(dataRevisionProvider)->bump();
-                c.read(syncRevisionProvider)->bump();
-            });
-        };
         // The repository refers to what it was built over: they live as long as it does.
         return std::shared_ptr<ProductionRepository>(
-            new ProductionRepository(*production, *stock, recorder, std::move(bump),
+            new ProductionRepository(*production, *stock, recorder,
                                      ProductionRepository::mirrorsOf(service.get())),
             [production, stock, service](ProductionRepository *repository) { delete repository; });
     });

@@ -94,12 +94,10 @@ struct ProductionRepository::Flight
 
 ProductionRepository::ProductionRepository(ProductionDao &production, StockDao &stock,
                                            std::shared_ptr<SyncRecorder> recorder,
-                                           std::function<void()> bumpSignals,
                                            MirrorFunctions mirrors)
     : m_production(production)
     , m_stock(stock)
     , m_recorder(std::move(recorder))
-    , m_bumpSignals(std::move(bumpSignals))
     , m_mirrors(std::move(mirrors))
 {}
 
@@ -339,7 +337,6 @@ void ProductionRepository::saveRecipe(const QString &itemId, ProductionMode mode
                      Json{{"stock_enabled", stockEnabled}}, std::nullopt});
         return made;
     }));
-    bumpSignals();
 }
 
 void ProductionRepository::removeRecipe(const QString &itemId)
@@ -360,7 +357,6 @@ void ProductionRepository::removeRecipe(const QString &itemId)
                      std::nullopt});
         return made;
     }));
-    bumpSignals();
 }
 
 QString ProductionRepository::createBatch(const ProductionCandidate &candidate, qint64 qty,
@@ -461,7 +457,6 @@ QString ProductionRepository::createBatch(const ProductionCandidate &candidate, 
     }
 
     send(records);
-    bumpSignals();
     return batchId;
 }
 
@@ -500,7 +495,6 @@ bool ProductionRepository::voidBatch(const QString &id, std::optional<bool> onli
     if (!voided)
         return false;
     send(records);
-    bumpSignals();
     return true;
 }
 
@@ -656,9 +650,4 @@ bool ProductionRepository::hasMirror() const
 {
     return m_mirrors.afterRead || m_mirrors.collectionsAfterRead
            || m_mirrors.collectionsForCheckout;
-}
-
-void ProductionRepository::bumpSignals() const
-{
-    WriteSupport::bumpQuietly(m_bumpSignals);
 }

@@ -36,10 +36,9 @@ public:
     // The engine's three pulls; none without an engine. The engine must outlive them.
     [[nodiscard]] static MirrorFunctions mirrorsOf(SyncService *service);
 
-    // recorder: none outside pro. bumpSignals moves the data and then the sync revision; its
-    // failure is swallowed.
+    // recorder: none outside pro.
     ProductionRepository(ProductionDao &production, StockDao &stock,
-                         std::shared_ptr<SyncRecorder> recorder, std::function<void()> bumpSignals,
+                         std::shared_ptr<SyncRecorder> recorder,
                          MirrorFunctions mirrors = {});
 
     [[nodiscard]] QList<RecipeSummary> recipesForProduct(const QString &productId) const;
@@ -88,12 +87,10 @@ private:
     [[nodiscard]] QList<SyncWriteOperation> stockRecords(const QList<qint64> &ids) const;
     // Hands a stored change's records to the recorder; nothing without one.
     void send(const QList<SyncWriteOperation> &records) const;
-    void bumpSignals() const;
 
     ProductionDao &m_production;
     StockDao &m_stock;
     std::shared_ptr<SyncRecorder> m_recorder;
-    std::function<void()> m_bumpSignals;
     MirrorFunctions m_mirrors;
 
     std::mutex m_mirrorMutex;

@@ -87,7 +87,7 @@ const Provider<std::shared_ptr<ProductRepository>>
         const std::shared_ptr<ProductDao> dao = ref.watch(productDaoProvider);
         return std::shared_ptr<ProductRepository>(
             new ProductRepository(*dao, ref.watch(syncRecorderProvider),
-                                  ref.watch(effectiveRoleProvider), dataRevisionBumper(ref)),
+                                  ref.watch(effectiveRoleProvider)),
             [dao](ProductRepository *repository) { delete repository; });
     });
 
@@ -113,10 +113,9 @@ const ProviderFamily<std::shared_ptr<ProductsPaged>, ProductFilter> productsList
     QStringLiteral("productsListProvider"),
     [](ProviderRef &ref, const ProductFilter &filter) {
         (void)ref.watch(syncRevisionProvider);
-        for (const char *collection : {"Products", "Items", "Stocks", "Categories"})
-            (void)ref.watch(collectionRevisionProvider(QString::fromLatin1(collection)));
-        readsTables(ref, {QStringLiteral("products"), QStringLiteral("items"),
-                          QStringLiteral("stocks"), QStringLiteral("categories")});
+        followsCollections(ref, {QStringLiteral("Products"), QStringLiteral("Items"),
+                                 QStringLiteral("Stocks"), QStringLiteral("Categories")});
+        readsTables(ref, {Tables::Products, Tables::Items, Tables::Stocks, Tables::Categories});
         ProductsPaged::Sources sources;
         sources.online = ref.watch(isOnlineProvider);
         sources.branchId = ref.watch(operationalBranchProvider);
@@ -141,7 +140,7 @@ const ProviderFamily<std::shared_ptr<ProductsPaged>, ProductFilter> productsList
 const NotifierProvider<FutureNotifier<bool>> stockFilterAvailableProvider(
     QStringLiteral("stockFilterAvailableProvider"), [](ProviderRef &ref) {
         (void)ref.watch(syncRevisionProvider);
-        (void)ref.watch(collectionRevisionProvider(QStringLiteral("Stocks")));
+        followsCollections(ref, {QStringLiteral("Stocks")});
         const AppMode mode = ref.watch(appModeProvider);
         if (mode != AppMode::Pro)
             return answeredNotifier(true);
@@ -154,10 +153,8 @@ const NotifierProvider<FutureNotifier<CategoryCounts>> productCategoryCountsProv
     QStringLiteral("productCategoryCountsProvider"),
     [](ProviderRef &ref) {
         (void)ref.watch(syncRevisionProvider);
-        (void)ref.watch(collectionRevisionProvider(QStringLiteral("Products")));
-        (void)ref.watch(collectionRevisionProvider(QStringLiteral("Items")));
-        readsTables(ref, {QStringLiteral("products"), QStringLiteral("items"),
-                          QStringLiteral("categories")});
+        followsCollections(ref, {QStringLiteral("Products"), QStringLiteral("Items")});
+        readsTables(ref, {Tables::Products, Tables::Items, Tables::Categories});
         const std::shared_ptr<CloudReadApi> reader = ref.watch(cloudReadApiProvider);
         const bool online = ref.watch(isOnlineProvider);
         const std::shared_ptr<ProductRepository> repository = ref.watch(productRepositoryProvider);

@@ -153,18 +153,11 @@ QString errorText(const std::exception &error)
 
 } // namespace
 
-ProductPartlyQueuedException::ProductPartlyQueuedException(QString productId,
-                                                           const QString &userText)
-    : AppException(userText)
-    , m_productId(std::move(productId))
-{}
-
 ProductRepository::ProductRepository(ProductDao &dao, std::shared_ptr<SyncRecorder> recorder,
-                                     StaffRole role, std::function<void()> bumpData)
+                                     StaffRole role)
     : m_dao(dao)
     , m_recorder(std::move(recorder))
     , m_role(role)
-    , m_bumpData(std::move(bumpData))
 {}
 
 QString ProductRepository::create(const std::optional<QString> &categoryId,
@@ -221,7 +214,6 @@ QString ProductRepository::create(const std::optional<QString> &categoryId,
         // The rows exist now: sending the inserts again would clash with their ids.
         throw ProductPartlyQueuedException(productId, errorText(error));
     }
-    WriteSupport::bumpQuietly(m_bumpData);
     return productId;
 }
 
@@ -331,7 +323,6 @@ void ProductRepository::update(const std::optional<QString> &categoryId,
             queue(made, kConversions, id, kDelete);
         return made;
     }));
-    WriteSupport::bumpQuietly(m_bumpData);
 }
 
 void ProductRepository::remove(const QString &givenProductId)
@@ -361,7 +352,6 @@ void ProductRepository::remove(const QString &givenProductId)
         queue(made, kProducts, productId, kDelete);
         return made;
     }));
-    WriteSupport::bumpQuietly(m_bumpData);
 }
 
 QList<ProductListItem> ProductRepository::list(const ProductFilter &filter, int limit, int offset,

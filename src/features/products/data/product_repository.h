@@ -7,6 +7,7 @@
 #include "data/local/tables/production_tables.h"
 #include "data/sync/sync_write_operation.h"
 #include "features/products/domain/product_models.h"
+#include "features/products/data/product_partly_queued_exception.h"
 
 #include <QList>
 #include <QString>
@@ -18,19 +19,6 @@
 
 class ProductDao;
 class SyncRecorder;
-
-// A product was written locally but not every change of it reached the sync queue. The form
-// goes on as an update of productId instead of creating it again.
-class ProductPartlyQueuedException final : public AppException
-{
-public:
-    ProductPartlyQueuedException(QString productId, const QString &userText);
-
-    [[nodiscard]] const QString &productId() const { return m_productId; }
-
-private:
-    QString m_productId;
-};
 
 // A sellable item found by its barcode, with its product's name ("" when the product is gone).
 struct SkuMatch
@@ -47,9 +35,8 @@ struct SkuMatch
 class ProductRepository final
 {
 public:
-    // recorder: none in lite. bumpData moves the data revision; its failure is swallowed.
-    ProductRepository(ProductDao &dao, std::shared_ptr<SyncRecorder> recorder, StaffRole role,
-                      std::function<void()> bumpData);
+    // recorder: none in lite.
+    ProductRepository(ProductDao &dao, std::shared_ptr<SyncRecorder> recorder, StaffRole role);
 
     // Returns the new product's id. A failure while queueing is ProductPartlyQueuedException.
     QString create(const std::optional<QString> &categoryId, const std::optional<QString> &image,
@@ -89,5 +76,4 @@ private:
     ProductDao &m_dao;
     std::shared_ptr<SyncRecorder> m_recorder;
     StaffRole m_role;
-    std::function<void()> m_bumpData;
 };

@@ -48,17 +48,6 @@ Json nullable(const std::optional<QString> &text)
     return text ? Json(*text) : Json(nullptr);
 }
 
-void bumpQuietly(const std::function<void()> &bump)
-{
-    if (!bump)
-        return;
-    try {
-        bump();
-    } catch (const std::exception &) {
-        // The write has landed; a list that misses the signal is refreshed by the next one.
-    }
-}
-
 QList<SyncWriteOperation> storeWith(SyncRecorder *recorder,
                                     const std::function<QList<SyncWriteOperation>()> &write)
 {

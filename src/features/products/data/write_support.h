@@ -43,8 +43,6 @@ namespace WriteSupport {
 void refuseCashier(StaffRole role);
 // Text or JSON null.
 [[nodiscard]] Json nullable(const std::optional<QString> &text);
-// Moves the change signal after a write that has landed; its failure is not the write's.
-void bumpQuietly(const std::function<void()> &bump);
 // Runs write, a local change that answers its sync records, with the records kept beside it in
 // one transaction of the main database (SyncRecorder::storeWith), ready for the recorder once
 // it has committed; without a recorder (lite) write runs alone and nothing is kept.

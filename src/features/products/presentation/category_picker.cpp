@@ -12,7 +12,6 @@
 #include "core/widgets/bd_text_field.h"
 #include "features/categories/application/category_actions.h"
 #include "features/categories/application/category_providers.h"
-#include "features/categories/data/category_repository.h"
 #include "features/categories/application/category_search.h"
 #include "features/categories/presentation/category_form_sheet.h"
 #include "features/products/application/category_choice.h"

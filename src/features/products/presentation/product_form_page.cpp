@@ -27,10 +27,10 @@
 #include "features/products/application/category_choice.h"
 #include "features/products/application/product_form_actions.h"
 #include "features/products/application/product_providers.h"
-#include "features/products/data/product_repository.h"
 #include "features/products/presentation/barcode_print_sheet.h"
 #include "features/products/presentation/category_picker.h"
 #include "features/settings/application/feature_flags.h"
+#include "features/products/data/product_partly_queued_exception.h"
 
 #include <QApplication>
 #include <QFileDialog>

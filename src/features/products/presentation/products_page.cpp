@@ -22,6 +22,7 @@
 #include "core/widgets/bd_list_tile.h"
 #include "core/widgets/bd_product_image.h"
 #include "core/widgets/bd_snackbar.h"
+#include "core/widgets/bd_use_case.h"
 #include "core/widgets/bd_text_field.h"
 #include "core/widgets/bd_top_bar_action.h"
 #include "core/widgets/product_picture_cache.h"
@@ -600,19 +601,9 @@ void ProductsPage::deleteProduct(const ProductListItem &row)
         QStringLiteral("Hapus produk?"), [self, id](bool confirmed) {
             if (!confirmed || !self)
                 return;
-            whenFinished(ProductFormActions::remove(self->m_container, id), self.data(),
-                         [self](const QFuture<void> &done) {
-                             try {
-                                 QFuture<void> copy = done;
-                                 copy.waitForFinished();
-                             } catch (...) {
-                                 BdSnackbar::error(
-                                     self, refusalTextOr(std::current_exception(),
-                                                         QStringLiteral("Gagal menghapus produk")));
-                                 return;
-                             }
-                             BdSnackbar::success(self, QStringLiteral("Produk dihapus"));
-                         });
+            bdRunUseCase(self.data(), ProductFormActions::remove(self->m_container, id),
+                         BdOutcome<void>{.success = QStringLiteral("Produk dihapus"),
+                                         .failure = QStringLiteral("Gagal menghapus produk")});
         });
 }
 

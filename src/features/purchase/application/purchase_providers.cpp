@@ -21,14 +21,12 @@ namespace {
 void watchPurchaseScope(ProviderRef &ref)
 {
     (void)ref.watch(syncRevisionProvider);
-    (void)ref.watch(collectionRevisionProvider(QStringLiteral("Purchase")));
+    followsCollections(ref, {QStringLiteral("Purchase")});
     (void)ref.watch(operationalBranchProvider);
     (void)ref.watch(cloudReadApiProvider);
     (void)ref.watch(isOnlineProvider);
-    readsTables(ref, {QStringLiteral("purchase"), QStringLiteral("purchase_items"),
-                      QStringLiteral("account_statements"), QStringLiteral("stocks"),
-                      QStringLiteral("items"), QStringLiteral("products"),
-                      QStringLiteral("measurement_units")});
+    readsTables(ref, {Tables::Purchase, Tables::PurchaseItems, Tables::AccountStatements,
+                      Tables::Stocks, Tables::Items, Tables::Products, Tables::MeasurementUnits});
 }
 
 } // namespace
@@ -37,7 +35,7 @@ const Provider<std::shared_ptr<PurchaseRepository>>
     purchaseRepositoryProvider(QStringLiteral("purchaseRepositoryProvider"), [](ProviderRef &ref) {
         const std::shared_ptr<PurchaseDao> dao = ref.watch(purchaseDaoProvider);
         return std::shared_ptr<PurchaseRepository>(
-            new PurchaseRepository(*dao, ref.watch(syncRecorderProvider), dataRevisionBumper(ref)),
+            new PurchaseRepository(*dao, ref.watch(syncRecorderProvider)),
             [dao](PurchaseRepository *repository) { delete repository; });
     });
 
@@ -88,7 +86,7 @@ const ProviderFamily<std::shared_ptr<FutureNotifier<PurchaseDetail>>, QString>
         QStringLiteral("purchaseDetailProvider"),
         [](ProviderRef &ref, const QString &id) {
             watchPurchaseScope(ref);
-            (void)ref.watch(collectionRevisionProvider(QStringLiteral("PurchaseItems")));
+            followsCollections(ref, {QStringLiteral("PurchaseItems")});
             const std::shared_ptr<CloudReadApi> reader = ref.watch(cloudReadApiProvider);
             const bool online = ref.watch(isOnlineProvider);
             const std::shared_ptr<PurchaseRepository> repository =

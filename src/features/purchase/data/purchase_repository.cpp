@@ -81,11 +81,9 @@ Json stockPayload(const Stock &row)
 
 } // namespace
 
-PurchaseRepository::PurchaseRepository(PurchaseDao &dao, std::shared_ptr<SyncRecorder> recorder,
-                                       std::function<void()> bumpData)
+PurchaseRepository::PurchaseRepository(PurchaseDao &dao, std::shared_ptr<SyncRecorder> recorder)
     : m_dao(dao)
     , m_recorder(std::move(recorder))
-    , m_bumpData(std::move(bumpData))
 {}
 
 CreatedPurchase PurchaseRepository::create(const NewPurchase &input)
@@ -202,7 +200,6 @@ CreatedPurchase PurchaseRepository::create(const NewPurchase &input)
         !m_recorder || WriteSupport::queueAfterCommit(QString(Collection::Purchase), id, [&] {
             m_recorder->enqueueAll(records);
         });
-    WriteSupport::bumpQuietly(m_bumpData);
     return {id, allQueued};
 }
 

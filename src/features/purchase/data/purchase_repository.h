@@ -3,6 +3,7 @@
 #include "core/models/purchase_cost.h"
 #include "data/local/tables/purchase_tables.h"
 #include "data/sync/sync_write_operation.h"
+#include "features/purchase/data/purchase_detail.h"
 #include "features/purchase/domain/purchase_models.h"
 
 #include <QList>
@@ -41,15 +42,6 @@ struct CreatedPurchase
     bool operator==(const CreatedPurchase &) const = default;
 };
 
-// One purchase with its lines, for the detail page.
-struct PurchaseDetail
-{
-    QList<PurchaseLineDetail> lines{};
-    std::optional<PurchaseRow> purchase{};
-
-    bool operator==(const PurchaseDetail &) const = default;
-};
-
 // Purchases from suppliers: recording and voiding them with their sync records, and their local
 // reads. Blocking; throws the store's errors.
 class PurchaseRepository final
@@ -57,9 +49,8 @@ class PurchaseRepository final
 public:
     static constexpr int PageSize = 50;
 
-    // recorder: none in lite. bumpData moves the data revision; its failure is swallowed.
-    PurchaseRepository(PurchaseDao &dao, std::shared_ptr<SyncRecorder> recorder,
-                       std::function<void()> bumpData);
+    // recorder: none in lite.
+    PurchaseRepository(PurchaseDao &dao, std::shared_ptr<SyncRecorder> recorder);
 
     // Records the purchase, its stock-in, the items' new costs and its payment in one
     // transaction, then queues them. Throws AppException before any write when an amount does
@@ -82,5 +73,4 @@ private:
 
     PurchaseDao &m_dao;
     std::shared_ptr<SyncRecorder> m_recorder;
-    std::function<void()> m_bumpData;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/purchase/data/purchase_repository.h"
+#include "features/purchase/data/purchase_detail.h"
 
 #include <QString>
 #include <QWidget>

@@ -26,7 +26,7 @@ namespace {
 // figures follow the stock branch.
 struct ReportReads
 {
-    QStringList tables;
+    QList<TableName> tables;
     bool followsStockBranch = false;
 };
 
@@ -79,15 +79,15 @@ NotifierProvider<FutureNotifier<T>> reportProvider(const char *name, const Perio
         /*autoDispose=*/true);
 }
 
-const QString orders = QStringLiteral("orders");
-const QString orderItems = QStringLiteral("order_items");
+constexpr TableName orders = Tables::Orders;
+constexpr TableName orderItems = Tables::OrderItems;
 
 // The sales report: the completed orders and their lines, with the names of their products,
 // items, categories and customers.
 ReportReads salesReads()
 {
-    return {{orders, orderItems, QStringLiteral("products"), QStringLiteral("items"),
-             QStringLiteral("categories"), QStringLiteral("customers")}};
+    return {{orders, orderItems, Tables::Products, Tables::Items, Tables::Categories,
+             Tables::Customers}};
 }
 
 } // namespace
@@ -128,7 +128,7 @@ const NotifierProvider<FutureNotifier<Reports::SalesReport>> todaySalesReportPro
 const NotifierProvider<FutureNotifier<Reports::FinanceReport>> reportFinanceProvider =
     reportProvider<Reports::FinanceReport>(
         "reportFinanceProvider", reportPeriodProvider,
-        {{QStringLiteral("account_statements"), QStringLiteral("accounts"), orders, orderItems}},
+        {{Tables::AccountStatements, Tables::Accounts, orders, orderItems}},
         [](const ReportRepository &r, const ReportPeriod &p) { return r.financeReport(p); },
         [](const ReportsCloudRepository &r, const ReportPeriod &p) { return r.financeReport(p); });
 
@@ -136,21 +136,21 @@ const NotifierProvider<FutureNotifier<Reports::FinanceReport>> reportFinanceProv
 const NotifierProvider<FutureNotifier<Reports::StockReport>> reportStockProvider =
     reportProvider<Reports::StockReport>(
         "reportStockProvider", reportPeriodProvider,
-        {{QStringLiteral("stocks"), QStringLiteral("stock_balances"), QStringLiteral("items"),
-          QStringLiteral("products"), orders, orderItems},
+        {{Tables::Stocks, Tables::StockBalances, Tables::Items, Tables::Products, orders,
+          orderItems},
          true},
         [](const ReportRepository &r, const ReportPeriod &p) { return r.stockReport(p); },
         [](const ReportsCloudRepository &r, const ReportPeriod &p) { return r.stockReport(p); });
 
 const NotifierProvider<FutureNotifier<Reports::PurchaseReport>> reportPurchaseProvider =
     reportProvider<Reports::PurchaseReport>(
-        "reportPurchaseProvider", reportPeriodProvider, {{QStringLiteral("purchase")}},
+        "reportPurchaseProvider", reportPeriodProvider, {{Tables::Purchase}},
         [](const ReportRepository &r, const ReportPeriod &p) { return r.purchaseReport(p); },
         [](const ReportsCloudRepository &r, const ReportPeriod &p) { return r.purchaseReport(p); });
 
 const NotifierProvider<FutureNotifier<QList<Reports::CustomerLine>>> reportAllCustomersProvider =
     reportProvider<QList<Reports::CustomerLine>>(
-        "reportAllCustomersProvider", reportPeriodProvider, {{orders, QStringLiteral("customers")}},
+        "reportAllCustomersProvider", reportPeriodProvider, {{orders, Tables::Customers}},
         [](const ReportRepository &r, const ReportPeriod &p) { return r.topCustomersAll(p); },
         [](const ReportsCloudRepository &r, const ReportPeriod &p) {
             return r.topCustomersAll(p);

@@ -27,8 +27,8 @@ QFuture<T> thenTablesMoved(ProviderContainer &container, QFuture<T> running)
         } catch (const std::exception &) {
             return; // nothing changed in the cloud
         }
-        if (owner && !done.isCanceled())
-            owner->read(collectionRevisionProvider(QString(Collection::DiningTables)))->bump();
+        if (!done.isCanceled())
+            collectionsChanged(owner, {QString(Collection::DiningTables)});
     });
     return running;
 }
@@ -74,7 +74,7 @@ std::optional<QFuture<Json>> reject(ProviderContainer &container, QString orderI
 
 void refreshInbox(ProviderContainer &container)
 {
-    container.read(collectionRevisionProvider(QString(Collection::Orders)))->bump();
+    collectionsChanged(&container, {QString(Collection::Orders)});
 }
 
 std::optional<QFuture<IssuedSelfOrderQr>> issueQr(ProviderContainer &container, QString tableId,

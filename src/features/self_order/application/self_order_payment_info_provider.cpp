@@ -2,7 +2,7 @@
 
 #include "core/providers/cloud_read_providers.h"
 #include "core/providers/future_reads.h"
-#include "core/providers/revision_providers.h"
+#include "core/providers/table_watch.h"
 #include "core/utils/json.h"
 #include "data/cloud_read/cloud_read_api.h"
 
@@ -12,7 +12,7 @@ const ProviderFamily<std::shared_ptr<FutureNotifier<PaymentInfo>>, QString>
     selfOrderPaymentInfoProvider(
         QStringLiteral("selfOrderPaymentInfoProvider"),
         [](ProviderRef &ref, const QString &orderId) {
-            (void)ref.watch(collectionRevisionProvider(QStringLiteral("Orders")));
+            followsCollections(ref, {QStringLiteral("Orders")});
             const std::shared_ptr<CloudReadApi> cloud = ref.watch(cloudReadApiProvider);
             if (!cloud)
                 return answeredNotifier<PaymentInfo>(std::nullopt);

@@ -5,6 +5,7 @@
 #include "core/providers/cloud_read_providers.h"
 #include "core/providers/future_reads.h"
 #include "core/providers/revision_providers.h"
+#include "core/providers/table_watch.h"
 #include "core/utils/app_constants.h"
 #include "core/utils/app_exception.h"
 #include "core/utils/clock.h"
@@ -55,16 +56,14 @@ const Provider<std::shared_ptr<SelfOrderRepository>> selfOrderRepositoryProvider
         SelfOrderServiceClient service = selfOrderServiceFor(ref);
         QPointer<ProviderContainer> container = &ref.container();
         return std::make_shared<SelfOrderRepository>(reader, std::move(service), [container] {
-            onContainerThread(container, [](ProviderContainer &c) {
-                c.read(collectionRevisionProvider(QString(Collection::Orders)))->bump();
-            });
+            collectionsChanged(container, {QString(Collection::Orders)});
         });
     });
 
 const NotifierProvider<FutureNotifier<QList<SelfOrderInboxItem>>> selfOrderInboxProvider(
     QStringLiteral("selfOrderInboxProvider"),
     [](ProviderRef &ref) {
-        (void)ref.watch(collectionRevisionProvider(QString(Collection::Orders)));
+        followsCollections(ref, {QString(Collection::Orders)});
         const std::shared_ptr<SelfOrderRepository> repository =
             ref.watch(selfOrderRepositoryProvider);
         const std::optional<QString> branch = ref.watch(operationalBranchProvider);

@@ -2,7 +2,7 @@
 
 #include "core/providers/cloud_read_providers.h"
 #include "core/providers/future_reads.h"
-#include "core/providers/revision_providers.h"
+#include "core/providers/table_watch.h"
 #include "core/utils/app_constants.h"
 #include "features/self_order/application/self_order_providers.h"
 
@@ -22,7 +22,7 @@ const ProviderFamily<std::shared_ptr<FutureNotifier<SelfOrderTableQrStatus>>, QS
         QStringLiteral("selfOrderTableQrStatusProvider"),
         [](ProviderRef &ref, const QString &tableId) {
             // The cloud row of the table: its writes move the collection's signal.
-            (void)ref.watch(collectionRevisionProvider(QString(Collection::DiningTables)));
+            followsCollections(ref, {QString(Collection::DiningTables)});
             const std::shared_ptr<SelfOrderQrRepository> repository =
                 ref.watch(selfOrderQrRepositoryProvider);
             if (!repository) {

@@ -27,10 +27,10 @@ const Provider<std::shared_ptr<DirectusRealtime>> selfOrderRealtimeProvider(
             ref.read(cloudSettingsProvider).baseUrl, tenant,
             QStringList{QString(Collection::Orders)},
             [tokens] { return runAsync([tokens] { return tokens->accessToken(); }); });
-        ProviderContainer *container = &ref.container();
+        const QPointer<ProviderContainer> container = &ref.container();
         client->connect([container](const std::optional<QString> &uid) {
             if (uid == QString(Collection::Orders))
-                container->read(collectionRevisionProvider(QString(Collection::Orders)))->bump();
+                collectionsChanged(container, {QString(Collection::Orders)});
         });
         ref.onDispose([client] { client->dispose(); });
         return client;

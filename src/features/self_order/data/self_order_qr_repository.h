@@ -2,6 +2,7 @@
 
 #include "core/utils/app_exception.h"
 #include "core/utils/json_fwd.h"
+#include "features/self_order/data/self_order_qr_status.h"
 #include "features/self_order/data/self_order_service_client.h"
 
 #include <QDateTime>
@@ -11,28 +12,6 @@
 #include <optional>
 
 class CloudReadApi;
-
-// The QR state of one table as the cloud keeps it: only a hint of the active token.
-struct SelfOrderTableQrStatus
-{
-    bool enabled = false;
-    std::optional<QString> tokenHint{};
-    std::optional<QDateTime> rotatedAt{}; // in the device's zone
-
-    // "self_order_enabled" counts as on when true, 1 or "1".
-    [[nodiscard]] static SelfOrderTableQrStatus fromJson(const Json &record);
-    bool operator==(const SelfOrderTableQrStatus &) const = default;
-};
-
-// A token just issued: the state plus the table's order URL, shown once.
-struct IssuedSelfOrderQr : SelfOrderTableQrStatus
-{
-    QString url{};
-
-    // Throws SelfOrderQrException when the reply carries no URL.
-    [[nodiscard]] static IssuedSelfOrderQr fromJson(const Json &reply);
-    bool operator==(const IssuedSelfOrderQr &) const = default;
-};
 
 // A QR read or action that failed; the text is for the user.
 class SelfOrderQrException final : public AppException

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/local/tables/dining_job_tables.h"
-#include "features/self_order/data/self_order_qr_repository.h"
+#include "features/self_order/data/self_order_qr_status.h"
 
 #include <QFuture>
 #include <QImage>

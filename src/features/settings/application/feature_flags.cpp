@@ -203,7 +203,7 @@ const Provider<FeatureFlagStore>
 const NotifierProvider<FeatureFlagsNotifier>
     featureFlagsProvider(QStringLiteral("featureFlagsProvider"), [](ProviderRef &ref) {
         const QString tenant = ref.watch(flagsTenantProvider);
-        readsTables(ref, {QStringLiteral("setting_general")});
+        readsTables(ref, {Tables::SettingGeneral});
         auto flags =
             std::make_shared<FeatureFlagsNotifier>(ref.watch(featureFlagStoreProvider), tenant);
         ref.onDispose([flags = std::weak_ptr<FeatureFlagsNotifier>(flags)] {

@@ -38,16 +38,16 @@ using ReadApi = std::shared_ptr<CloudReadApi>;
 
 // The local table, and the cloud collection a cloud-first read asks, whose writes a sync reports
 // without a local commit.
-void followSettings(ProviderRef &ref, const QString &table, const char *collection)
+void followSettings(ProviderRef &ref, TableName table, const char *collection)
 {
     readsTables(ref, {table});
     (void)ref.watch(syncRevisionProvider);
-    (void)ref.watch(collectionRevisionProvider(QString::fromLatin1(collection)));
+    followsCollections(ref, {QString::fromLatin1(collection)});
 }
 
 void followGeneral(ProviderRef &ref)
 {
-    followSettings(ref, QStringLiteral("setting_general"), "SettingGeneral");
+    followSettings(ref, Tables::SettingGeneral, "SettingGeneral");
 }
 
 NotifierPtr<std::optional<QString>> cloudFirstValue(ProviderRef &ref, const QString &key)
@@ -98,23 +98,8 @@ private:
 
 const Provider<std::shared_ptr<SettingsRepository>>
     settingsRepositoryProvider(QStringLiteral("settingsRepositoryProvider"), [](ProviderRef &ref) {
-        const QPointer<ProviderContainer> container = &ref.container();
-        // Writers call from workers; the counter moves on the container's thread.
-        auto bumpData = [container] {
-            if (!container)
-                return;
-            QMetaObject::invokeMethod(container.data(), [container] {
-                if (!container)
-                    return;
-                try {
-                    container->read(dataRevisionProvider)->bump();
-                } catch (const std::logic_error &) {
-                    // Disposed meanwhile: nobody is left to tell.
-                }
-            });
-        };
-        return std::make_shared<SettingsRepository>(
-            ref.watch(settingDaoProvider), ref.watch(syncRecorderProvider), std::move(bumpData));
+        return std::make_shared<SettingsRepository>(ref.watch(settingDaoProvider),
+                                                    ref.watch(syncRecorderProvider));
     });
 
 const NotifierProvider<SettingValueNotifier> receiptHeaderProvider(
@@ -169,7 +154,7 @@ const NotifierProvider<FutureNotifier<RestaurantSettings>> cachedRestaurantSetti
 const NotifierProvider<FutureNotifier<QList<SettingPaymentMethod>>> paymentMethodsAllProvider(
     QStringLiteral("paymentMethodsAllProvider"),
     [](ProviderRef &ref) {
-        followSettings(ref, QStringLiteral("setting_payment_methods"), "SettingPaymentMethods");
+        followSettings(ref, Tables::SettingPaymentMethods, "SettingPaymentMethods");
         const ReadApi cloud = ref.watch(cloudReadApiProvider);
         const bool online = ref.watch(isOnlineProvider);
         const std::shared_ptr<SettingsRepository> settings = ref.watch(settingsRepositoryProvider);

@@ -20,11 +20,9 @@ Json nullable(const std::optional<QString> &value)
 } // namespace
 
 SettingsRepository::SettingsRepository(std::shared_ptr<SettingDao> settings,
-                                       std::shared_ptr<SyncRecorder> recorder,
-                                       std::function<void()> bumpData)
+                                       std::shared_ptr<SyncRecorder> recorder)
     : m_settings(std::move(settings))
     , m_recorder(std::move(recorder))
-    , m_bumpData(std::move(bumpData))
 {}
 
 std::optional<QString> SettingsRepository::get(const QString &key) const
@@ -37,7 +35,6 @@ void SettingsRepository::set(const QString &key, const QString &value)
     // Settings belong to the tenant, not to a branch.
     handOver([&] { m_settings->setValue(key, value); }, kSettingGeneral, key,
              QStringLiteral("create"), Json{{"local_id", key}, {"name", key}, {"value", value}});
-    bumpData();
 }
 
 QString SettingsRepository::addPaymentMethod(const QString &label,
@@ -61,7 +58,6 @@ QString SettingsRepository::addPaymentMethod(const QString &label,
                   {"status", "Active"},
                   {"receipt_account", nullable(receiptAccount)},
                   {"is_deleted", false}});
-    bumpData();
     return name;
 }
 
@@ -73,7 +69,6 @@ void SettingsRepository::updatePaymentMethodInfo(const QString &name, const QStr
     changes.type = type;
     handOver([&] { (void)m_settings->updatePaymentMethod(name, changes); }, kPaymentMethods, name,
              QStringLiteral("update"), Json{{"label", label}, {"type", type}});
-    bumpData();
 }
 
 void SettingsRepository::setPaymentReceiptAccount(const QString &name,
@@ -83,7 +78,6 @@ void SettingsRepository::setPaymentReceiptAccount(const QString &name,
     changes.receiptAccount = accountId;
     handOver([&] { (void)m_settings->updatePaymentMethod(name, changes); }, kPaymentMethods, name,
              QStringLiteral("update"), Json{{"receipt_account", nullable(accountId)}});
-    bumpData();
 }
 
 void SettingsRepository::setPaymentActive(const QString &name, bool active)
@@ -93,7 +87,6 @@ void SettingsRepository::setPaymentActive(const QString &name, bool active)
     changes.status = status;
     handOver([&] { (void)m_settings->updatePaymentMethod(name, changes); }, kPaymentMethods, name,
              QStringLiteral("update"), Json{{"status", status}});
-    bumpData();
 }
 
 void SettingsRepository::deletePaymentMethod(const QString &name)
@@ -102,7 +95,6 @@ void SettingsRepository::deletePaymentMethod(const QString &name)
     changes.isDeleted = true;
     handOver([&] { (void)m_settings->updatePaymentMethod(name, changes); }, kPaymentMethods, name,
              QStringLiteral("delete"), Json::object());
-    bumpData();
 }
 
 QList<SettingPaymentMethod> SettingsRepository::paymentMethods() const
@@ -136,15 +128,4 @@ void SettingsRepository::handOver(const std::function<void()> &write, const QStr
 {
     WriteSupport::storeAndSend(m_recorder.get(), write,
                                {collection, op, localId, payload, std::nullopt});
-}
-
-void SettingsRepository::bumpData() const
-{
-    if (!m_bumpData)
-        return;
-    try {
-        m_bumpData();
-    } catch (const std::exception &) {
-        // The write is done; a screen that missed the signal reads again on its next change.
-    }
 }

@@ -20,9 +20,8 @@ class SyncRecorder;
 class SettingsRepository final
 {
 public:
-    // recorder: none in lite. bumpData moves the data revision; its failures are ignored.
-    SettingsRepository(std::shared_ptr<SettingDao> settings, std::shared_ptr<SyncRecorder> recorder,
-                       std::function<void()> bumpData);
+    // recorder: none in lite.
+    SettingsRepository(std::shared_ptr<SettingDao> settings, std::shared_ptr<SyncRecorder> recorder);
 
     // The local value, or none when the key has no row.
     [[nodiscard]] std::optional<QString> get(const QString &key) const;
@@ -50,9 +49,7 @@ private:
     // Runs write with its one sync write kept beside it, then hands that to the recorder.
     void handOver(const std::function<void()> &write, const QString &collection,
                   const QString &localId, const QString &op, const Json &payload);
-    void bumpData() const;
 
     std::shared_ptr<SettingDao> m_settings;
     std::shared_ptr<SyncRecorder> m_recorder;
-    std::function<void()> m_bumpData;
 };

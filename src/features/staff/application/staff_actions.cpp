@@ -33,8 +33,8 @@ QFuture<T> thenMoved(ProviderContainer &container, QFuture<T> running, QString c
         } catch (const std::exception &) {
             return;
         }
-        if (owner && !done.isCanceled())
-            owner->read(collectionRevisionProvider(collection))->bump();
+        if (!done.isCanceled())
+            collectionsChanged(owner, {collection});
     });
     return running;
 }

@@ -272,15 +272,6 @@ BranchAssignSheet::BranchAssignSheet(ProviderContainer &container, StaffMember m
     load();
 }
 
-QHash<QString, QString> BranchAssignSheet::readAssignments() const
-{
-    QHash<QString, QString> map;
-    for (const BranchAssignment &assignment :
-         m_container.read(branchAccessApiProvider)->assignmentsFor(m_member.id))
-        map.insert(assignment.branch, assignment.id);
-    return map;
-}
-
 void BranchAssignSheet::load()
 {
     const AsyncValue<QList<Branch>> branches = m_container.read(branchesProvider)->state();

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "core/models/branch.h"
+#include "core/models/branch_assignment.h"
+#include "core/models/staff_member.h"
 #include "core/models/staff_role.h"
 #include "core/widgets/bd_bottom_sheet.h"
-#include "data/remote/branch_access_api.h"
-#include "data/remote/branches_api.h"
-#include "data/remote/staff_api.h"
 
 #include <QHash>
 #include <QPointer>
@@ -87,7 +87,6 @@ private:
     void load();
     void awaitBranches();
     void render();
-    [[nodiscard]] QHash<QString, QString> readAssignments() const;
 
     ProviderContainer &m_container;
     StaffMember m_member;

@@ -25,16 +25,15 @@ const QString kStockCards = QStringLiteral("StockCards");
 
 // What every stock read reads: the ledger with the totals kept beside it, the names of its items
 // and the orders its sales came from.
-const QStringList kLedgerTables{QStringLiteral("stocks"), QStringLiteral("stock_balances"),
-                                QStringLiteral("items"), QStringLiteral("products"),
-                                QStringLiteral("orders")};
+const QList<TableName> kLedgerTables{Tables::Stocks, Tables::StockBalances, Tables::Items,
+                                     Tables::Products, Tables::Orders};
 
 // The scope of every stock read: the local ledger is read in the stock branch, the cloud in the
 // operational branch of its read API; the mirror tells of cloud writes.
-void watchStockScope(ProviderRef &ref, const QString &collection, QStringList tables)
+void watchStockScope(ProviderRef &ref, const QString &collection, QList<TableName> tables)
 {
     (void)ref.watch(syncRevisionProvider);
-    (void)ref.watch(collectionRevisionProvider(collection));
+    followsCollections(ref, {collection});
     (void)ref.watch(stockBranchProvider);
     (void)ref.watch(cloudReadApiProvider);
     (void)ref.watch(isOnlineProvider);
@@ -167,7 +166,7 @@ const Provider<std::shared_ptr<StockRepository>>
         const std::shared_ptr<StockDao> dao = ref.watch(stockDaoProvider);
         // The repository holds the DAO by reference: its deleter keeps the DAO alive.
         return std::shared_ptr<StockRepository>(
-            new StockRepository(*dao, ref.watch(syncRecorderProvider), dataRevisionBumper(ref)),
+            new StockRepository(*dao, ref.watch(syncRecorderProvider)),
             [dao](StockRepository *repository) { delete repository; });
     });
 
@@ -197,7 +196,7 @@ const ProviderFamily<std::shared_ptr<FutureNotifier<StockSummary>>, qint64> stoc
 const NotifierProvider<FutureNotifier<QList<StockCard>>> stockCardsProvider(
     QStringLiteral("stockCardsProvider"),
     [](ProviderRef &ref) {
-        watchStockScope(ref, kStockCards, {QStringLiteral("stock_cards")});
+        watchStockScope(ref, kStockCards, {Tables::StockCards});
         const StockReadSources sources = watchedSources(ref);
         return readOnWorker<QList<StockCard>>(ref, [sources] {
             return cloudFirstOver(

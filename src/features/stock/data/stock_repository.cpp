@@ -59,11 +59,9 @@ QList<StockMovementRow> movementList(const QList<MovementRow> &rows)
 
 } // namespace
 
-StockRepository::StockRepository(StockDao &dao, std::shared_ptr<SyncRecorder> recorder,
-                                 std::function<void()> bumpData)
+StockRepository::StockRepository(StockDao &dao, std::shared_ptr<SyncRecorder> recorder)
     : m_dao(dao)
     , m_recorder(std::move(recorder))
-    , m_bumpData(std::move(bumpData))
 {}
 
 void StockRepository::adjust(const StockAdjustment &adjustment)
@@ -123,7 +121,6 @@ void StockRepository::adjust(const StockAdjustment &adjustment)
         (void)WriteSupport::queueAfterCommit(kStocks, QString::number(rowId),
                                              [&] { m_recorder->enqueueAll(records); });
     }
-    bumpData();
 }
 
 QString StockRepository::createCard(const std::optional<QString> &title)
@@ -222,15 +219,4 @@ QString StockRepository::localIdFor(const QString &collection, const QString &id
     if (!m_recorder)
         return id;
     return m_recorder->localIdFor(collection, id).value_or(id);
-}
-
-void StockRepository::bumpData() const
-{
-    if (!m_bumpData)
-        return;
-    try {
-        m_bumpData();
-    } catch (const std::exception &) {
-        // The write stands; a screen that missed the signal reads again on its next refresh.
-    }
 }

@@ -16,8 +16,8 @@ class SyncRecorder;
 // A manual movement as the adjustment sheet hands it over.
 struct StockAdjustment
 {
-    QString itemId{};   // a local id or an id from a cloud list
-    qint64 qty = 0;     // signed, in the item's base unit
+    QString itemId{};     // a local id or an id from a cloud list
+    qint64 qty = 0;       // signed, in the item's base unit
     qint64 sourceQty = 0; // as typed, in the chosen unit
     std::optional<QString> unitId{};
     std::optional<qint64> conversionFactor{};
@@ -35,9 +35,8 @@ class StockRepository final
 public:
     static constexpr int PageSize = 50;
 
-    // recorder: none outside pro. bumpData moves the data revision; its failure is swallowed.
-    StockRepository(StockDao &dao, std::shared_ptr<SyncRecorder> recorder,
-                    std::function<void()> bumpData);
+    // recorder: none outside pro.
+    StockRepository(StockDao &dao, std::shared_ptr<SyncRecorder> recorder);
 
     // Writes one movement and hands it to the recorder. The balance check and the insert share
     // one transaction, so a sale committing meanwhile cannot overdraw the item. Throws
@@ -69,9 +68,7 @@ public:
 
 private:
     [[nodiscard]] QString localIdFor(const QString &collection, const QString &id) const;
-    void bumpData() const;
 
     StockDao &m_dao;
     std::shared_ptr<SyncRecorder> m_recorder;
-    std::function<void()> m_bumpData;
 };

@@ -17,7 +17,7 @@ const Provider<std::shared_ptr<SupplierRepository>>
     supplierRepositoryProvider(QStringLiteral("supplierRepositoryProvider"), [](ProviderRef &ref) {
         const std::shared_ptr<SupplierDao> dao = ref.watch(supplierDaoProvider);
         return std::shared_ptr<SupplierRepository>(
-            new SupplierRepository(*dao, ref.watch(syncRecorderProvider), dataRevisionBumper(ref)),
+            new SupplierRepository(*dao, ref.watch(syncRecorderProvider)),
             [dao](SupplierRepository *repository) { delete repository; });
     });
 
@@ -29,8 +29,8 @@ const NotifierProvider<FutureNotifier<QList<Supplier>>> suppliersListProvider(
     QStringLiteral("suppliersListProvider"),
     [](ProviderRef &ref) {
         (void)ref.watch(syncRevisionProvider);
-        (void)ref.watch(collectionRevisionProvider(QStringLiteral("Suppliers")));
-        readsTables(ref, {QStringLiteral("suppliers")});
+        followsCollections(ref, {QStringLiteral("Suppliers")});
+        readsTables(ref, {Tables::Suppliers});
         const QString text = ref.watch(supplierSearchProvider)->state().trimmed();
         const std::shared_ptr<CloudReadApi> reader = ref.watch(cloudReadApiProvider);
         const bool online = ref.watch(isOnlineProvider);

@@ -55,11 +55,9 @@ std::optional<QString> validateOptionalSupplierWebsite(const std::optional<QStri
     return supplierWebsiteError(website.value_or(QString()));
 }
 
-SupplierRepository::SupplierRepository(SupplierDao &dao, std::shared_ptr<SyncRecorder> recorder,
-                                       std::function<void()> bumpData)
+SupplierRepository::SupplierRepository(SupplierDao &dao, std::shared_ptr<SyncRecorder> recorder)
     : m_dao(dao)
     , m_recorder(std::move(recorder))
-    , m_bumpData(std::move(bumpData))
 {}
 
 Supplier SupplierRepository::create(const QString &name, const SupplierContact &contact)
@@ -70,7 +68,6 @@ Supplier SupplierRepository::create(const QString &name, const SupplierContact &
     payload["is_deleted"] = false;
     WriteSupport::storeAndSend(m_recorder.get(), [&] { m_dao.upsert(rowOf(id, name, contact)); },
                                {kSuppliers, QStringLiteral("create"), id, payload, std::nullopt});
-    WriteSupport::bumpQuietly(m_bumpData);
     Supplier supplier;
     supplier.id = id;
     supplier.name = name;
@@ -90,7 +87,6 @@ void SupplierRepository::update(const QString &id, const QString &name,
                                [&] { m_dao.upsert(rowOf(localId, name, contact)); },
                                {kSuppliers, QStringLiteral("update"), localId,
                                 contactPayload(name, contact), std::nullopt});
-    WriteSupport::bumpQuietly(m_bumpData);
 }
 
 void SupplierRepository::remove(const QString &id)
@@ -99,7 +95,6 @@ void SupplierRepository::remove(const QString &id)
     WriteSupport::storeAndSend(
         m_recorder.get(), [&] { (void)m_dao.softDelete(localId); },
         {kSuppliers, QStringLiteral("delete"), localId, Json::object(), std::nullopt});
-    WriteSupport::bumpQuietly(m_bumpData);
 }
 
 QString SupplierRepository::ensureLocalId(const Supplier &supplier)

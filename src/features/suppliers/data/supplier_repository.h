@@ -36,9 +36,8 @@ struct SupplierContact
 class SupplierRepository final
 {
 public:
-    // recorder: none in lite. bumpData moves the data revision; its failure is swallowed.
-    SupplierRepository(SupplierDao &dao, std::shared_ptr<SyncRecorder> recorder,
-                       std::function<void()> bumpData);
+    // recorder: none in lite.
+    SupplierRepository(SupplierDao &dao, std::shared_ptr<SyncRecorder> recorder);
 
     Supplier create(const QString &name, const SupplierContact &contact);
     // Writes every field, a blank one as NULL; a supplier known only from the cloud gets a
@@ -58,5 +57,4 @@ public:
 private:
     SupplierDao &m_dao;
     std::shared_ptr<SyncRecorder> m_recorder;
-    std::function<void()> m_bumpData;
 };

@@ -7,10 +7,10 @@
 #include "core/widgets/bd_adaptive_modal.h"
 #include "core/widgets/bd_button.h"
 #include "core/widgets/bd_snackbar.h"
+#include "core/widgets/bd_use_case.h"
 #include "core/widgets/bd_text_field.h"
 #include "features/suppliers/application/supplier_actions.h"
 #include "features/suppliers/application/supplier_providers.h"
-#include "features/suppliers/data/supplier_repository.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -130,18 +130,15 @@ void SupplierFormSheet::save()
     const std::optional<QString> id = m_supplier ? std::optional(m_supplier->id) : std::nullopt;
     QFuture<void> saving = id ? SupplierActions::update(m_container, *id, name, contact)
                               : QFuture<void>(SupplierActions::create(m_container, name, contact));
-    whenFinished(saving, this, [this](const QFuture<void> &done) {
-        try {
-            QFuture<void>(done).waitForFinished();
-            BdSnackbar::success(this, QStringLiteral("Supplier disimpan"));
-            Q_EMIT saved();
-        } catch (...) {
-            m_saving = false;
-            m_save->setLoading(false);
-            BdSnackbar::error(this, refusalTextOr(std::current_exception(),
-                                                  QStringLiteral("Gagal menyimpan supplier")));
-        }
-    });
+    bdRunUseCase(this, saving,
+                 BdOutcome<void>{.success = QStringLiteral("Supplier disimpan"),
+                                 .done = [this] { Q_EMIT saved(); },
+                                 .failed =
+                                     [this] {
+                                         m_saving = false;
+                                         m_save->setLoading(false);
+                                     },
+                                 .failure = QStringLiteral("Gagal menyimpan supplier")});
 }
 
 void showSupplierForm(QWidget *context, ProviderContainer &container,

@@ -12,11 +12,11 @@
 #include "core/widgets/bd_icon_button.h"
 #include "core/widgets/bd_icons.h"
 #include "core/widgets/bd_snackbar.h"
+#include "core/widgets/bd_use_case.h"
 #include "core/widgets/bd_table.h"
 #include "core/widgets/bd_text_field.h"
 #include "features/suppliers/application/supplier_actions.h"
 #include "features/suppliers/application/supplier_providers.h"
-#include "features/suppliers/data/supplier_repository.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -196,19 +196,15 @@ void AddSupplierForm::save()
     SupplierContact contact;
     if (!phone.isEmpty())
         contact.phone = phone;
-    whenFinished(SupplierActions::create(m_container, name, contact), this,
-                 [this](const QFuture<Supplier> &done) {
-                     try {
-                         const Supplier supplier = resultOf(done);
-                         Q_EMIT saved(supplier);
-                     } catch (...) {
-                         m_saving = false;
-                         m_save->setLoading(false);
-                         BdSnackbar::error(
-                             this, refusalTextOr(std::current_exception(),
-                                                 QStringLiteral("Gagal menyimpan supplier")));
-                     }
-                 });
+    bdRunUseCase(
+        this, SupplierActions::create(m_container, name, contact),
+        BdOutcome<Supplier>{.done = [this](const Supplier &supplier) { Q_EMIT saved(supplier); },
+                            .failed =
+                                [this] {
+                                    m_saving = false;
+                                    m_save->setLoading(false);
+                                },
+                            .failure = QStringLiteral("Gagal menyimpan supplier")});
 }
 
 void showSupplierPicker(QWidget *context, ProviderContainer &container,

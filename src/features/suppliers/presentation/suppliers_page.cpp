@@ -14,13 +14,13 @@
 #include "core/widgets/bd_extra_icons.h"
 #include "core/widgets/bd_icons.h"
 #include "core/widgets/bd_snackbar.h"
+#include "core/widgets/bd_use_case.h"
 #include "core/widgets/bd_table.h"
 #include "core/widgets/bd_table_header.h"
 #include "core/widgets/bd_text_field.h"
 #include "core/widgets/bd_top_bar_action.h"
 #include "features/suppliers/application/supplier_actions.h"
 #include "features/suppliers/application/supplier_providers.h"
-#include "features/suppliers/data/supplier_repository.h"
 #include "features/suppliers/presentation/supplier_form_sheet.h"
 #include "features/suppliers/presentation/supplier_picker.h"
 
@@ -192,20 +192,11 @@ void SuppliersPage::confirmDelete(const Supplier &supplier)
               QStringLiteral("Hapus supplier?"), [self, id](bool confirmed) {
                   if (!confirmed || !self)
                       return;
-                  whenFinished(
-                      SupplierActions::remove(self->m_container, id), self.data(),
-                      [page = self.data()](const QFuture<void> &done) {
-                          try {
-                              QFuture<void>(done).waitForFinished();
-                          } catch (...) {
-                              // The supplier stays listed; say why nothing changed.
-                              BdSnackbar::error(
-                                  page, refusalTextOr(std::current_exception(),
-                                                      QStringLiteral("Gagal menghapus supplier")));
-                              return;
-                          }
-                          BdSnackbar::success(page, QStringLiteral("Supplier dihapus"));
-                      });
+                  // A refused removal keeps the supplier listed and says why.
+                  bdRunUseCase(
+                      self.data(), SupplierActions::remove(self->m_container, id),
+                      BdOutcome<void>{.success = QStringLiteral("Supplier dihapus"),
+                                      .failure = QStringLiteral("Gagal menghapus supplier")});
               });
 }
 

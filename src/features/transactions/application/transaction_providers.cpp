@@ -37,10 +37,9 @@ using Items = QList<TransactionListItem>;
 // labels) and the cloud's own signals for writes that reach the cloud without a local commit.
 void readsOrders(ProviderRef &ref)
 {
-    readsTables(ref, {QStringLiteral("orders"), QStringLiteral("customers"),
-                      QStringLiteral("setting_payment_methods")});
+    readsTables(ref, {Tables::Orders, Tables::Customers, Tables::SettingPaymentMethods});
     (void)ref.watch(syncRevisionProvider);
-    (void)ref.watch(collectionRevisionProvider(kOrders));
+    followsCollections(ref, {kOrders});
 }
 
 } // namespace
@@ -207,9 +206,9 @@ const ProviderFamily<std::shared_ptr<FutureNotifier<Items>>, QString> customerTr
 const NotifierProvider<FutureNotifier<QList<SettingPaymentMethod>>> txPaymentMethodsProvider(
     QStringLiteral("txPaymentMethodsProvider"),
     [](ProviderRef &ref) {
-        readsTables(ref, {QStringLiteral("setting_payment_methods")});
+        readsTables(ref, {Tables::SettingPaymentMethods});
         (void)ref.watch(syncRevisionProvider);
-        (void)ref.watch(collectionRevisionProvider(QStringLiteral("SettingPaymentMethods")));
+        followsCollections(ref, {QStringLiteral("SettingPaymentMethods")});
         const std::shared_ptr<CloudReadApi> reader = ref.watch(cloudReadApiProvider);
         const bool online = ref.watch(isOnlineProvider);
         const std::shared_ptr<SettingDao> settings = ref.watch(settingDaoProvider);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/transactions/data/transaction_filter.h"
+#include "features/transactions/data/void_result.h"
 
 #include <QList>
 #include <QString>
@@ -17,17 +18,6 @@ class StockDao;
 class SyncRecorder;
 class SyncService;
 struct SyncWriteOperation;
-
-// How a void ended. voided is false when the order is missing or no longer "Completed" or
-// "Saved" (nothing written). allQueued is false when the committed void could not be handed to
-// the sync queue; the local void stands.
-struct VoidResult
-{
-    bool voided = false;
-    bool allQueued = true;
-
-    bool operator==(const VoidResult &) const = default;
-};
 
 // The local order history (lists, summary, held orders, a customer's orders) and the order
 // void. Blocking; for worker threads.

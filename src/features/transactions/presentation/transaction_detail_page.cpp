@@ -19,9 +19,9 @@
 #include "features/checkout/presentation/saved_orders_sheet.h"
 #include "features/products/data/write_support.h"
 #include "features/transactions/application/transaction_providers.h"
-#include "features/transactions/data/transaction_repository.h"
 #include "features/transactions/presentation/widgets/transaction_detail_view.h"
 #include "features/transactions/presentation/widgets/tx_status_badge.h"
+#include "features/transactions/data/void_result.h"
 
 #include <QAction>
 #include <QHBoxLayout>

@@ -12,7 +12,7 @@ const Provider<std::shared_ptr<UnitRepository>>
     unitRepositoryProvider(QStringLiteral("unitRepositoryProvider"), [](ProviderRef &ref) {
         const std::shared_ptr<UnitDao> dao = ref.watch(unitDaoProvider);
         return std::shared_ptr<UnitRepository>(
-            new UnitRepository(*dao, ref.watch(syncRecorderProvider), dataRevisionBumper(ref)),
+            new UnitRepository(*dao, ref.watch(syncRecorderProvider)),
             [dao](UnitRepository *repository) { delete repository; });
     });
 
@@ -20,8 +20,8 @@ const NotifierProvider<FutureNotifier<QList<MeasurementUnit>>> unitsProvider(
     QStringLiteral("unitsProvider"),
     [](ProviderRef &ref) {
         (void)ref.watch(syncRevisionProvider);
-        (void)ref.watch(collectionRevisionProvider(QStringLiteral("Units")));
-        readsTables(ref, {QStringLiteral("measurement_units")});
+        followsCollections(ref, {QStringLiteral("Units")});
+        readsTables(ref, {Tables::MeasurementUnits});
         const std::shared_ptr<UnitRepository> repository = ref.watch(unitRepositoryProvider);
         return readOnWorker<QList<MeasurementUnit>>(ref,
                                                     [repository] { return repository->getAll(); });

@@ -24,11 +24,9 @@ UnitInUseException::UnitInUseException()
     : std::runtime_error("unit in use")
 {}
 
-UnitRepository::UnitRepository(UnitDao &dao, std::shared_ptr<SyncRecorder> recorder,
-                               std::function<void()> bumpData)
+UnitRepository::UnitRepository(UnitDao &dao, std::shared_ptr<SyncRecorder> recorder)
     : m_dao(dao)
     , m_recorder(std::move(recorder))
-    , m_bumpData(std::move(bumpData))
 {}
 
 QList<MeasurementUnit> UnitRepository::getAll() const
@@ -57,7 +55,6 @@ QString UnitRepository::create(const QString &name, const QString &symbol)
     payload["is_deleted"] = false;
     WriteSupport::storeAndSend(m_recorder.get(), [&] { m_dao.upsert(unit); },
                                {kUnits, QStringLiteral("create"), id, payload, std::nullopt});
-    WriteSupport::bumpQuietly(m_bumpData);
     return id;
 }
 
@@ -75,7 +72,6 @@ void UnitRepository::update(const QString &id, const QString &name, const QStrin
     payload["symbol"] = WriteSupport::nullable(trimmedSymbol);
     WriteSupport::storeAndSend(m_recorder.get(), [&] { m_dao.upsert(unit); },
                                {kUnits, QStringLiteral("update"), unitId, payload, std::nullopt});
-    WriteSupport::bumpQuietly(m_bumpData);
 }
 
 void UnitRepository::remove(const QString &id)
@@ -86,7 +82,6 @@ void UnitRepository::remove(const QString &id)
     WriteSupport::storeAndSend(
         m_recorder.get(), [&] { m_dao.softDelete(unitId); },
         {kUnits, QStringLiteral("delete"), unitId, Json::object(), std::nullopt});
-    WriteSupport::bumpQuietly(m_bumpData);
 }
 
 QList<UnitConversionInput> UnitRepository::conversionsOf(const QString &productId) const

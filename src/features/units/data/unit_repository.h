@@ -48,9 +48,8 @@ public:
 class UnitRepository final
 {
 public:
-    // recorder: none in lite. bumpData moves the data revision; its failure is swallowed.
-    UnitRepository(UnitDao &dao, std::shared_ptr<SyncRecorder> recorder,
-                   std::function<void()> bumpData);
+    // recorder: none in lite.
+    UnitRepository(UnitDao &dao, std::shared_ptr<SyncRecorder> recorder);
 
     [[nodiscard]] QList<MeasurementUnit> getAll() const;
     // The texts as typed: the name is trimmed, a blank symbol becomes none.
@@ -64,5 +63,4 @@ public:
 private:
     UnitDao &m_dao;
     std::shared_ptr<SyncRecorder> m_recorder;
-    std::function<void()> m_bumpData;
 };

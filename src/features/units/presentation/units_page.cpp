@@ -17,10 +17,10 @@
 #include "core/widgets/bd_icons.h"
 #include "core/widgets/bd_list_tile.h"
 #include "core/widgets/bd_snackbar.h"
+#include "core/widgets/bd_use_case.h"
 #include "core/widgets/bd_text_field.h"
 #include "features/units/application/unit_actions.h"
 #include "features/units/application/unit_providers.h"
-#include "features/units/data/unit_repository.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -108,17 +108,11 @@ void UnitForm::save()
     const std::optional<QString> id = m_unit ? std::optional(m_unit->id) : std::nullopt;
     QFuture<void> saving = id ? UnitActions::update(m_container, *id, name, symbol)
                               : UnitActions::create(m_container, name, symbol);
-    whenFinished(saving, this, [this](const QFuture<void> &done) {
-        try {
-            QFuture<void>(done).waitForFinished();
-            Q_EMIT closed(UnitFormResult::Saved);
-        } catch (...) {
-            setBusy(false);
-            BdSnackbar::error(
-                this, refusalTextOr(std::current_exception(),
-                                    QStringLiteral("Nama satuan sudah ada atau gagal disimpan")));
-        }
-    });
+    bdRunUseCase(
+        this, saving,
+        BdOutcome<void>{.done = [this] { Q_EMIT closed(UnitFormResult::Saved); },
+                        .failed = [this] { setBusy(false); },
+                        .failure = QStringLiteral("Nama satuan sudah ada atau gagal disimpan")});
 }
 
 void UnitForm::remove()
@@ -132,18 +126,12 @@ void UnitForm::remove()
             return;
         self->setBusy(true);
         const QString id = self->m_unit->id;
-        whenFinished(UnitActions::remove(self->m_container, id), self.data(),
-                     [form = self.data()](const QFuture<void> &done) {
-                         try {
-                             QFuture<void>(done).waitForFinished();
-                             Q_EMIT form->closed(UnitFormResult::Deleted);
-                         } catch (...) {
-                             form->setBusy(false);
-                             BdSnackbar::error(
-                                 form, refusalTextOr(std::current_exception(),
-                                                     QStringLiteral("Gagal menghapus satuan")));
-                         }
-                     });
+        UnitForm *form = self.data();
+        bdRunUseCase(
+            form, UnitActions::remove(self->m_container, id),
+            BdOutcome<void>{.done = [form] { Q_EMIT form->closed(UnitFormResult::Deleted); },
+                            .failed = [form] { form->setBusy(false); },
+                            .failure = QStringLiteral("Gagal menghapus satuan")});
     });
 }
 

@@ -36,7 +36,7 @@ protected:
     QTemporaryDir pickedDir;
     std::shared_ptr<OrderAttachmentDao> dao = std::make_shared<OrderAttachmentDao>(db);
     std::shared_ptr<SettingsRepository> settings =
-        std::make_shared<SettingsRepository>(std::make_shared<SettingDao>(db), nullptr, nullptr);
+        std::make_shared<SettingsRepository>(std::make_shared<SettingDao>(db), nullptr);
     AttachmentRepository repository{dao, std::make_shared<AttachmentStorage>(documents.path()),
                                     settings};
 };

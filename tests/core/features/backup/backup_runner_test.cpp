@@ -4,6 +4,7 @@
 #include "core/providers/app_providers.h"
 #include "core/providers/backup_providers.h"
 #include "core/providers/connectivity_providers.h"
+#include "core/providers/revision_providers.h"
 #include "core/providers/session_providers.h"
 #include "core/storage/memory_preferences.h"
 #include "core/utils/file_export.h"
@@ -83,6 +84,12 @@ protected:
     std::shared_ptr<DirectusFilesApi> files = std::make_shared<DirectusFilesApi>(client);
     MemoryPreferences prefs;
     std::shared_ptr<SessionCache> cache = std::make_shared<SessionCache>(prefs);
+    // The file store's collection signal, which the cloud backup list follows.
+    int filesRevision()
+    {
+        return container.read(collectionRevisionProvider(QString(backupFilesCollection)))->state();
+    }
+
     ProviderContainer container;
     BackupRunner runner{container};
 };
@@ -96,12 +103,12 @@ TEST_F(BackupRunnerTest, OnlineLiteUploadKeepsTheThreeNewestPrefixedBackups)
     store.add("Kopi Kita-lama.zip");
     store.add("brindo-backup-t-2-240601-9.zip");
 
-    const int listed = container.read(backupFilesRevisionProvider)->state();
+    const int listed = filesRevision();
     const BackupOutcome outcome = settled(runner.run());
 
     EXPECT_EQ(outcome.destination, BackupDestination::Cloud);
     // The cloud list reads again: the file store has no table to follow.
-    EXPECT_EQ(container.read(backupFilesRevisionProvider)->state(), listed + 1);
+    EXPECT_EQ(filesRevision(), listed + 1);
     EXPECT_FALSE(outcome.localPath);
     EXPECT_TRUE(downloads().isEmpty());
     EXPECT_EQ(store.names(), QStringList({"brindo-backup-t-1-240601-4.zip",
@@ -126,11 +133,11 @@ TEST_F(BackupRunnerTest, ProKeepsEveryCloudBackupAndFailedDeletesStillCountAsUpl
 TEST_F(BackupRunnerTest, FailedUploadSavesAnOwnerOnlyFileThatRestoresItsRows)
 {
     store.failUploads = true;
-    const int listed = container.read(backupFilesRevisionProvider)->state();
+    const int listed = filesRevision();
     const BackupOutcome outcome = settled(runner.run());
 
     EXPECT_EQ(outcome.destination, BackupDestination::Local);
-    EXPECT_EQ(container.read(backupFilesRevisionProvider)->state(), listed);
+    EXPECT_EQ(filesRevision(), listed);
     EXPECT_TRUE(QRegularExpression("^brindo-backup-t-1-\\d{6}-\\d{13}\\.zip$")
                     .match(outcome.fileName)
                     .hasMatch())

@@ -15,7 +15,7 @@ struct Categories : CatalogueFixture
 
     CategoryRepository repository(StaffRole role = StaffRole::Owner, bool pro = true)
     {
-        return CategoryRepository(dao, pro ? recorder : nullptr, role, bump);
+        return CategoryRepository(dao, pro ? recorder : nullptr, role);
     }
 };
 
@@ -38,7 +38,6 @@ TEST(CategoryRepositoryTest, WritesQueueTheirEntriesAndBumpOnce)
     EXPECT_EQ(writes[2].payload, Json::object());
     EXPECT_EQ(shop.rows("categories"), QStringList{id + "|Minuman Dingin|NULL|1"});
     EXPECT_TRUE(repository.getAll().isEmpty());
-    EXPECT_EQ(shop.bumps, 3);
 }
 
 TEST(CategoryRepositoryTest, ACashierIsRefusedEveryWriteBeforeAnythingIsRead)
@@ -58,7 +57,6 @@ TEST(CategoryRepositoryTest, ACashierIsRefusedEveryWriteBeforeAnythingIsRead)
         }
     }
     EXPECT_TRUE(shop.recorder->writes().isEmpty());
-    EXPECT_EQ(shop.bumps, 0);
 }
 
 TEST(CategoryRepositoryTest, EnsureLocalIdCopiesACloudCategoryOnce)
@@ -82,7 +80,6 @@ TEST(CategoryRepositoryTest, EnsureLocalIdCopiesACloudCategoryOnce)
     const QString offline = repository.create("Offline");
     EXPECT_EQ(repository.pickerIdFor(offline), offline);
     EXPECT_EQ(shop.recorder->writes().size(), 1); // the create only
-    EXPECT_EQ(shop.bumps, 1);
 }
 
 TEST(CategoryRepositoryTest, InLiteIdsPassUnchanged)

@@ -104,6 +104,7 @@ TEST(CheckoutRepositoryProviderTest, TheSalesProductionMirrorRunsThroughTheSyncE
             });
         }
 
+        const int revision = f.dataRevision();
         EXPECT_EQ(f.sell(), c.refusal);
 
         // A failed mirror stops at the first collection it pulls, which may be a parent. Without
@@ -129,7 +130,7 @@ TEST(CheckoutRepositoryProviderTest, TheSalesProductionMirrorRunsThroughTheSyncE
                                   .toInt();
         EXPECT_EQ(orders, c.refusal.isEmpty() ? 1 : 0);
         if (c.refusal.isEmpty()) {
-            EXPECT_TRUE(waitUntil([&] { return f.dataRevision() == 1; }));
+            EXPECT_TRUE(waitUntil([&] { return f.dataRevision() > revision; }));
         }
     }
 }

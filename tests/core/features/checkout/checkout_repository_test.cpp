@@ -150,7 +150,6 @@ protected:
                         mirrorEffect();
                     return mirrorAnswer;
                 },
-            .onChanged = [this] { ++changes; },
             .onSyncPending =
                 [this](const QString &orderId, const QString &text) {
                     notices << orderId + QStringLiteral(": ") + text;
@@ -198,7 +197,14 @@ protected:
     int mirrorCalls = 0;
     bool mirrorAnswer = true;
     std::function<void()> mirrorEffect;
-    std::atomic<int> changes = 0; // commits may run on several threads
+    // Commits that wrote orders, as the screens' reads of them hear; commits may run on several
+    // threads.
+    std::atomic<int> changes = 0;
+    const int ordersListener =
+        db.connection().addChangeListener([this](const QSet<QString> &tables) {
+            if (tables.contains(QStringLiteral("orders")))
+                ++changes;
+        });
     QStringList notices;
 };
 
@@ -714,8 +720,8 @@ TEST_F(CheckoutRepositoryTest, AHeldCartIsASavedOrderWithoutPointsStockOrMoney)
     EXPECT_EQ(count("productions"), 0);
     EXPECT_EQ(count("account_statements"), 0);
     EXPECT_EQ(rows("SELECT cost FROM items WHERE id = 'croissant'"), QStringList{"3000"});
-    // Holding leaves the revision to the screen that held.
-    EXPECT_EQ(changes.load(), 0);
+    // The hold's one commit tells the readers of orders.
+    EXPECT_EQ(changes.load(), 1);
 
     // Handed over as single writes, not as a checkout batch.
     const QList<FakeSyncRecorder::Call> calls = recorder->calls();

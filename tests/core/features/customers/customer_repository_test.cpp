@@ -15,7 +15,7 @@ namespace {
 struct Customers : CatalogueFixture
 {
     CustomerDao dao{db};
-    CustomerRepository repository{dao, recorder, StaffRole::Owner, bump};
+    CustomerRepository repository{dao, recorder, StaffRole::Owner};
 
     void customer(const QString &id, const QString &name, const SqlValue &phone = SqlValue(),
                   bool deleted = false)
@@ -46,7 +46,7 @@ QString refusalOf(const std::function<void()> &write)
 TEST(CustomerRepositoryTest, ACashierMayCreateButNotChangeOrRemove)
 {
     Customers shop;
-    CustomerRepository cashier(shop.dao, shop.recorder, StaffRole::Kasir, shop.bump);
+    CustomerRepository cashier(shop.dao, shop.recorder, StaffRole::Kasir);
     const Customer made = cashier.create(QStringLiteral("Budi"), std::nullopt);
     EXPECT_EQ(shop.rows("customers"), QStringList{made.id + "|Budi|NULL|0"});
     EXPECT_EQ(shop.recorder->writes().first().payload,
@@ -55,13 +55,11 @@ TEST(CustomerRepositoryTest, ACashierMayCreateButNotChangeOrRemove)
 
     const QStringList rows = shop.rows("customers");
     const int queued = shop.queued().size();
-    const int bumps = shop.bumps;
     EXPECT_EQ(refusalOf([&] { cashier.update(made.id, "Budi S", QStringLiteral("0812")); }),
               "Akses hanya lihat.");
     EXPECT_EQ(refusalOf([&] { cashier.remove(made.id); }), "Akses hanya lihat.");
     EXPECT_EQ(shop.rows("customers"), rows);
     EXPECT_EQ(shop.queued().size(), queued);
-    EXPECT_EQ(shop.bumps, bumps);
 }
 
 TEST(CustomerRepositoryTest, WritesFollowTheIdMapAndCloudOnlyCustomersGetALocalRow)
@@ -80,7 +78,6 @@ TEST(CustomerRepositoryTest, WritesFollowTheIdMapAndCloudOnlyCustomersGetALocalR
     EXPECT_EQ(shop.queued(), (QStringList{"Customers update local-1", "Customers update cloud-only",
                                           "Customers delete local-1", "Customers delete local-1"}));
     EXPECT_EQ(shop.recorder->writes()[1].payload, Json::parse(R"({"name":"Citra","phone":null})"));
-    EXPECT_EQ(shop.bumps, 4);
     EXPECT_TRUE(shop.repository.getById("local-1")->isDeleted);
 }
 
@@ -90,7 +87,6 @@ TEST(CustomerRepositoryTest, AFailedQueueKeepsTheRowWithoutABump)
     shop.recorder->failWith(std::make_exception_ptr(std::runtime_error("outbox")));
     EXPECT_ANY_THROW((void)shop.repository.create(QStringLiteral("Dewi"), std::nullopt));
     EXPECT_EQ(shop.rows("customers").size(), 1);
-    EXPECT_EQ(shop.bumps, 0);
 }
 
 TEST(CustomerRepositoryTest, LocalReadsSearchUnsortedListSortedAndCountRealPhones)

@@ -13,7 +13,7 @@ namespace {
 struct Tables : CatalogueFixture
 {
     DiningTableDao dao{db};
-    DiningTableRepository repository{dao, recorder, bump};
+    DiningTableRepository repository{dao, recorder};
 
     DiningTable made(const QString &name, const QString &branch = "b1")
     {
@@ -37,7 +37,6 @@ TEST(DiningTableRepositoryTest, CreateCleansTheNameAndQueuesTheNameKey)
               Json::parse(R"({"local_id":")" + created.table.id.toStdString()
                           + R"(","branch":"b1","unique_key":"b1:meja 01","name":"Meja 01",)"
                             R"("area":null,"capacity":null,"sort":2,"is_deleted":false})"));
-    EXPECT_EQ(shop.bumps, 1);
 }
 
 TEST(DiningTableRepositoryTest, NamesClashWithinABranchOnlyAndAnUpdateKeepsItsOwnName)
@@ -96,7 +95,6 @@ TEST(DiningTableRepositoryTest, InputRulesRefuseWithTheirTextsAndWriteNothing)
     }
     EXPECT_TRUE(shop.rows("dining_tables").isEmpty());
     EXPECT_TRUE(shop.queued().isEmpty());
-    EXPECT_EQ(shop.bumps, 0);
     // Exactly 100 characters is a name.
     EXPECT_EQ(shop.made(hundred).name, hundred);
 }
@@ -160,9 +158,8 @@ TEST(DiningTableRepositoryTest, EnsureLocalIdCopiesACloudTableOnceAndQueuesNothi
               (QStringList{copy + "|b1|Meja 2|Teras|4|3|0", "here|b1|Meja 1|NULL|NULL|0|0"}));
     EXPECT_EQ(shop.recorder->localIdFor("DiningTables", "cloud-2"), std::optional<QString>(copy));
     EXPECT_TRUE(shop.queued().isEmpty());
-    EXPECT_EQ(shop.bumps, 0);
 
-    DiningTableRepository lite(shop.dao, nullptr, shop.bump);
+    DiningTableRepository lite(shop.dao, nullptr);
     EXPECT_EQ(lite.ensureLocalId(cloud), "cloud-2");
 }
 
@@ -174,7 +171,6 @@ TEST(DiningTableRepositoryTest, AQueueFailureAfterTheWriteIsReportedAndTheTableS
         shop.repository.create("b1", "Meja 01", std::nullopt, std::nullopt, 0);
     EXPECT_FALSE(created.result.allQueued);
     EXPECT_EQ(shop.rows("dining_tables").size(), 1);
-    EXPECT_EQ(shop.bumps, 1);
     // A retry of the same form is refused as a duplicate instead of making a second table.
     EXPECT_THROW(shop.made("Meja 01"), DiningTableNameTaken);
     EXPECT_FALSE(shop.repository.remove(created.table).allQueued);

@@ -55,5 +55,5 @@ struct FinanceFixture : CatalogueFixture
     StatementDao statementDao{db};
     SettingDao settings{db};
     std::shared_ptr<FinanceRepository> repository =
-        std::make_shared<FinanceRepository>(accounts, statementDao, settings, recorder, bump);
+        std::make_shared<FinanceRepository>(accounts, statementDao, settings, recorder);
 };

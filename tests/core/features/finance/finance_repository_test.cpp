@@ -66,12 +66,10 @@ TEST(FinanceRepositoryTest, AccountsEntriesAndTransfersAreNumberedSignedAndQueue
     const QString bca = f.idOf("accounts", "name", "Bank BCA");
     EXPECT_EQ(f.rows("accounts").filter(toko),
               QStringList{toko + "|Asset|Cash|kas toko|kas toko|0"});
-    EXPECT_EQ(f.bumps, 2);
 
     (void)f.repository->record(toko, 150000, QStringLiteral("Modal"), true);
     (void)f.repository->record(toko, 20000, std::nullopt, false);
     (void)f.repository->transfer(50000, toko, std::nullopt, bca);
-    EXPECT_EQ(f.bumps, 2); // entries and transfers leave the refresh to the screens
 
     EXPECT_EQ(f.statements(),
               (QStringList{"TRX/250309/001|Debit|kas|10000|Manual|",
@@ -116,11 +114,10 @@ TEST(FinanceRepositoryTest, AccountsEntriesAndTransfersAreNumberedSignedAndQueue
                            "TRX/250310/007|Debit|" + bca + "|900000|Transfer|Setor bank"}));
 }
 
-TEST(FinanceRepositoryTest, LiteQueuesNothingAndAFailingBumpIsNotTheWritesFailure)
+TEST(FinanceRepositoryTest, LiteQueuesNothing)
 {
     Finance f;
-    FinanceRepository lite(f.accounts, f.statementDao, f.settings, nullptr,
-                           [] { throw std::runtime_error("layar sudah tutup"); });
+    FinanceRepository lite(f.accounts, f.statementDao, f.settings, nullptr);
     EXPECT_EQ(lite.addAccount("Dompet", 1000, "Cash"), WriteResult{true});
     const QString dompet = f.idOf("accounts", "name", "Dompet");
     EXPECT_EQ(lite.transfer(500, dompet, std::nullopt, "kas"), WriteResult{true});
@@ -185,7 +182,6 @@ TEST(FinanceRepositoryTest, AWriteStoredButNotQueuedSucceedsAndSaysSo)
     EXPECT_EQ(f.repository->addAccount("Laci", 700, "Cash"), WriteResult{false});
     EXPECT_EQ(f.statements().size(), 5);
     EXPECT_EQ(f.rows("accounts").size(), 2);
-    EXPECT_EQ(f.bumps, 1);
     EXPECT_EQ(WriteResult::notQueuedText,
               QStringLiteral("Data tersimpan di perangkat, tetapi belum masuk antrean "
                              "sinkronisasi."));
@@ -236,11 +232,9 @@ TEST(FinanceRepositoryTest, TheDeleteGuardChecksPaymentMethodsBeforeStatements)
         if (expected.isEmpty()) {
             EXPECT_EQ(f.queued(), QStringList{"Accounts delete bca"});
             EXPECT_TRUE(f.repository->accountsWithBalance().size() == 1);
-            EXPECT_EQ(f.bumps, 1);
         } else {
             EXPECT_EQ(f.rows("accounts"), before);
             EXPECT_TRUE(f.recorder->calls().isEmpty());
-            EXPECT_EQ(f.bumps, 0);
         }
     }
 }
@@ -259,7 +253,6 @@ TEST(FinanceRepositoryTest, RenameClearsTheDescriptionAndSendsTheNameAlone)
     EXPECT_EQ(writes[0], (SyncWriteOperation{"Accounts", "update", "bca",
                                              Json{{"name", "Bank BCA"}}, std::nullopt}));
     EXPECT_EQ(writes[1].localPk, QStringLiteral("kas"));
-    EXPECT_EQ(f.bumps, 2);
 }
 
 TEST(FinanceRepositoryTest, AStatementWithoutAnAccountCountsNowhere)

@@ -55,7 +55,7 @@ protected:
 
     std::shared_ptr<AttachmentRepository> photos = std::make_shared<AttachmentRepository>(
         attachments, storage,
-        std::make_shared<SettingsRepository>(std::make_shared<SettingDao>(db), nullptr, nullptr));
+        std::make_shared<SettingsRepository>(std::make_shared<SettingDao>(db), nullptr));
     std::shared_ptr<FakeSyncRecorder> recorder = std::make_shared<FakeSyncRecorder>();
 };
 

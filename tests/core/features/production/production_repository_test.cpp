@@ -55,7 +55,7 @@ struct Bakery : CatalogueFixture
 
     void build(ProductionRepository::MirrorFunctions mirrors = {})
     {
-        repository = std::make_unique<ProductionRepository>(production, stockDao, recorder, bump,
+        repository = std::make_unique<ProductionRepository>(production, stockDao, recorder,
                                                             std::move(mirrors));
     }
 
@@ -226,7 +226,6 @@ TEST(ProductionRepositoryTest, ABatchCostsItsMaterialsMovesStockAndQueuesItsReco
                                                  {"created_at", SyncMappers::unixToIso(MadeAt)},
                                                  {"is_deleted", false}})
                                                .dump());
-        EXPECT_EQ(f.bumps, 1);
     }
 }
 
@@ -259,7 +258,6 @@ TEST(ProductionRepositoryTest, AShortOrOversizedBatchWritesNothing)
     f.sql("UPDATE production_recipe_items SET is_deleted = 0");
     EXPECT_EQ(f.everything(), before);
     EXPECT_TRUE(f.recorder->writes().isEmpty());
-    EXPECT_EQ(f.bumps, 0);
 }
 
 TEST(ProductionRepositoryTest, TheDayCountTakesEveryRunOfTodayAndNoneOfYesterday)
@@ -334,7 +332,6 @@ TEST(ProductionRepositoryTest, AVoidTakesTheStockBackAndQueuesItInTheBatchsBranc
               "Items update roti");
     EXPECT_EQ(writes[4].payload.dump(), Json({{"cost", 2000.0}}).dump());
     EXPECT_EQ(f.cost(), "2000.0");
-    EXPECT_EQ(f.bumps, 2);
 
     // Only once.
     EXPECT_FALSE(f.repository->voidBatch(id));
@@ -467,7 +464,6 @@ TEST(ProductionRepositoryTest, ARecipeIsRefusedWithTheFirstRuleItBreaks)
     f.sql("UPDATE items SET item_role = 'sellable' WHERE id = 'donat-2'");
     EXPECT_EQ(f.everything(), before);
     EXPECT_TRUE(f.recorder->writes().isEmpty());
-    EXPECT_EQ(f.bumps, 0);
 }
 
 TEST(ProductionRepositoryTest, OnSaleNeedsAnEmptyStockAndLeavesTheItemUntracked)
@@ -505,14 +501,12 @@ TEST(ProductionRepositoryTest, OnSaleNeedsAnEmptyStockAndLeavesTheItemUntracked)
         const QString line = f.scalar("SELECT id FROM production_recipe_items");
         EXPECT_EQ(f.queued().mid(queued), QStringList({"ProductionRecipeItems delete " + line,
                                                        "ProductionRecipes delete " + recipe}));
-        EXPECT_EQ(f.bumps, 2);
 
         // Nothing left to remove: no write, no record, no signal.
         const QStringList before = f.everything();
         f.repository->removeRecipe("roti");
         EXPECT_EQ(f.everything(), before);
         EXPECT_EQ(f.recorder->writes().size(), queued + 2);
-        EXPECT_EQ(f.bumps, 2);
     }
 }
 
@@ -551,7 +545,6 @@ TEST(ProductionRepositoryTest, ASaveKeepsMatchedRowsAndQueuesTheChangeInOrder)
                                               {"is_deleted", false}})
                                             .dump());
     EXPECT_EQ(writes[4].payload.dump(), Json({{"stock_enabled", true}}).dump());
-    EXPECT_EQ(f.bumps, 1);
 }
 
 TEST(ProductionRepositoryTest, ARowSwitchedToAnotherMaterialKeepsEveryComponent)

@@ -21,7 +21,7 @@ struct Choosing : CatalogueFixture
 {
     CategoryDao dao{db};
     std::shared_ptr<CategoryRepository> repository =
-        std::make_shared<CategoryRepository>(dao, recorder, StaffRole::Owner, bump);
+        std::make_shared<CategoryRepository>(dao, recorder, StaffRole::Owner);
     CategoryChoiceController controller{repository};
 
     void choose(const std::optional<Category> &category)

@@ -18,7 +18,7 @@ struct Shop : CatalogueFixture
 
     ProductRepository repository(StaffRole role = StaffRole::Owner, bool pro = true)
     {
-        return ProductRepository(dao, pro ? recorder : nullptr, role, bump);
+        return ProductRepository(dao, pro ? recorder : nullptr, role);
     }
 
     // "Kopi" with items k1 (sellable) and k2 (raw material), conversion c1 to unit-dus.
@@ -97,7 +97,6 @@ TEST(ProductRepositoryTest, CreateInLiteStoresTheRowsWithRawMaterialRulesAndQueu
                   .toText(),
               "unit-dus:12:" + id);
     EXPECT_TRUE(shop.recorder->writes().isEmpty());
-    EXPECT_EQ(shop.bumps, 1);
 }
 
 TEST(ProductRepositoryTest, CreateQueuesProductItemsAndConversionsWithTheirPayloads)
@@ -136,7 +135,6 @@ TEST(ProductRepositoryTest, CreateQueuesProductItemsAndConversionsWithTheirPaylo
                           + R"(","unit":"unit-dus","factor":12,"is_deleted":false})"));
     for (const SyncWriteOperation &write : writes)
         EXPECT_EQ(write.branch, std::nullopt);
-    EXPECT_EQ(shop.bumps, 1);
 }
 
 TEST(ProductRepositoryTest, ImageEntryFollowsWhatTheImageIs)
@@ -282,7 +280,6 @@ TEST(ProductRepositoryTest, EveryRefusalHasItsTextAndChangesNothing)
         EXPECT_EQ(refusalOf([&] { c.write(repository); }), QString::fromUtf8(c.text));
         EXPECT_EQ(shop.catalogue(), before);
         EXPECT_TRUE(shop.recorder->writes().isEmpty());
-        EXPECT_EQ(shop.bumps, 0);
     }
 }
 
@@ -312,7 +309,6 @@ TEST(ProductRepositoryTest, TheFallbackUnitCountsForAProductWithoutOne)
                              "Single", {}, QStringLiteral("unit-pcs"));
     EXPECT_EQ(shop.db.connection().selectOne("SELECT unit FROM products")->at(0).toText(),
               "unit-pcs");
-    EXPECT_EQ(shop.bumps, 1);
 }
 
 TEST(ProductRepositoryTest, RoleGuardsSpareNewItems)
@@ -367,7 +363,6 @@ TEST(ProductRepositoryTest, UpdateDeletesLeftOutItemsWithTheirRecipesInQueueOrde
                   ->at(0)
                   .toInt(),
               0);
-    EXPECT_EQ(shop.bumps, 1);
 }
 
 TEST(ProductRepositoryTest, RemovingTheWholeProductTakesItsOwnRecipesAlong)
@@ -385,7 +380,6 @@ TEST(ProductRepositoryTest, RemovingTheWholeProductTakesItsOwnRecipesAlong)
     EXPECT_EQ(shop.rows("production_recipes"), QStringList{"r1|k1|stock|0|0|1"});
     EXPECT_EQ(shop.db.connection().selectOne("SELECT SUM(is_deleted) FROM items")->at(0).toInt(),
               2);
-    EXPECT_EQ(shop.bumps, 1);
 }
 
 TEST(ProductRepositoryTest, CloudIdsAreMappedToLocalIdsBeforeUse)
@@ -423,7 +417,6 @@ TEST(ProductRepositoryTest, AQueueFailureKeepsTheLocalChangeHandedOverOnce)
     }
     // The change's writes go over together, once.
     EXPECT_EQ(shop.recorder->calls().size(), 1);
-    EXPECT_EQ(shop.bumps, 0);
 
     Shop updated;
     updated.kopi();
@@ -436,17 +429,6 @@ TEST(ProductRepositoryTest, AQueueFailureKeepsTheLocalChangeHandedOverOnce)
         updated.db.connection().selectOne("SELECT name FROM items WHERE id = 'k1'")->at(0).toText(),
         "Baru");
     EXPECT_EQ(updated.recorder->calls().size(), 1);
-    EXPECT_EQ(updated.bumps, 0);
-}
-
-TEST(ProductRepositoryTest, AFailingSignalDoesNotFailTheWrite)
-{
-    Shop shop;
-    ProductRepository repository(shop.dao, shop.recorder, StaffRole::Admin,
-                                 [] { throw std::runtime_error("container gone"); });
-    EXPECT_NO_THROW((void)repository.create(std::nullopt, std::nullopt, {}, "Kopi", "Single", {},
-                                            std::nullopt));
-    EXPECT_EQ(shop.recorder->writes().size(), 1);
 }
 
 TEST(ProductRepositoryTest, LocalListFollowsWhetherStockIsKnown)

@@ -71,11 +71,11 @@ struct Shop
     ProductDao productDao{main};
     CustomerDao customerDao{main};
     PurchaseDao purchaseDao{main};
-    FinanceRepository finance{accountDao, statementDao, settingDao, recorder, {}};
-    StockRepository stock{stockDao, recorder, {}};
-    ProductRepository products{productDao, recorder, StaffRole::Owner, {}};
-    CustomerRepository customers{customerDao, recorder, StaffRole::Owner, {}};
-    PurchaseRepository purchases{purchaseDao, recorder, {}};
+    FinanceRepository finance{accountDao, statementDao, settingDao, recorder};
+    StockRepository stock{stockDao, recorder};
+    ProductRepository products{productDao, recorder, StaffRole::Owner};
+    CustomerRepository customers{customerDao, recorder, StaffRole::Owner};
+    PurchaseRepository purchases{purchaseDao, recorder};
 };
 
 } // namespace

@@ -23,7 +23,7 @@ struct Purchases : CatalogueFixture
 {
     ScopedFixedClock clock{BoughtAt};
     PurchaseDao dao{db};
-    PurchaseRepository repository{dao, recorder, bump};
+    PurchaseRepository repository{dao, recorder};
 
     Purchases()
     {
@@ -180,7 +180,6 @@ TEST(PurchaseRepositoryTest, CreateRecordsLinesStockCostAndPaymentThenQueuesThem
                                  R"("conversion_factor":12,)"
                                  R"("created_at":"2025-06-17T06:00:00.000Z",)"
                                  R"("note":"Pembelian PO/250617/001","is_deleted":false})"));
-    EXPECT_EQ(shop.bumps, 1);
 }
 
 TEST(PurchaseRepositoryTest, APurchaseWorthNothingBooksNoStatement)
@@ -269,12 +268,10 @@ TEST(PurchaseRepositoryTest, PurchaseNumbersMayRepeatButATakenStatementNumberFai
     shop.balance("beans", 4);
     const QStringList before = shop.everything();
     const int queuedBefore = shop.queued().size();
-    const int bumpsBefore = shop.bumps;
     EXPECT_ANY_THROW(
         (void)shop.repository.create(Purchases::input({Purchases::line("beans", 1, 120000, 12)})));
     EXPECT_EQ(shop.everything(), before);
     EXPECT_EQ(shop.queued().size(), queuedBefore);
-    EXPECT_EQ(shop.bumps, bumpsBefore);
 }
 
 TEST(PurchaseRepositoryTest, ABookedPurchaseThatCannotBeQueuedIsReportedAndNeverBookedTwice)
@@ -287,7 +284,6 @@ TEST(PurchaseRepositoryTest, ABookedPurchaseThatCannotBeQueuedIsReportedAndNever
     const CreatedPurchase created = shop.repository.create(purchase);
     EXPECT_EQ(created, (CreatedPurchase{"form-1", false}));
     EXPECT_EQ(shop.scalar("SELECT id || ' ' || total FROM purchase"), "form-1 120000");
-    EXPECT_EQ(shop.bumps, 1);
 
     // The same form saved again, with the queue back or not: nothing is booked twice.
     const QStringList booked = shop.everything();
@@ -355,7 +351,6 @@ TEST(PurchaseRepositoryTest, VoidReturnsStockToItsBranchAndRefundsOnce)
     shop.recorder->putMapping("Purchase", id, "cloud-purchase");
     shop.db.setBranch(QStringLiteral("b2"));
     const int queuedBefore = shop.queued().size();
-    const int bumpsBefore = shop.bumps;
 
     EXPECT_TRUE(shop.repository.voidPurchase(QStringLiteral("cloud-purchase"), true, true));
 
@@ -376,7 +371,6 @@ TEST(PurchaseRepositoryTest, VoidReturnsStockToItsBranchAndRefundsOnce)
     EXPECT_EQ(writes[2].collection, "AccountStatements");
     EXPECT_EQ(writes[2].payload["number"], "VOID/250617/002");
     EXPECT_EQ(writes[2].payload["amount"], 121000);
-    EXPECT_EQ(shop.bumps, bumpsBefore);
 
     const QStringList after = shop.everything();
     EXPECT_FALSE(shop.repository.voidPurchase(id, true, true));

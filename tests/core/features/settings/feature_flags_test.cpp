@@ -75,7 +75,7 @@ struct Switches
     std::shared_ptr<SettingDao> dao = std::make_shared<SettingDao>(db);
     std::shared_ptr<FakeSyncRecorder> recorder = std::make_shared<FakeSyncRecorder>();
     std::shared_ptr<SettingsRepository> repository =
-        std::make_shared<SettingsRepository>(dao, recorder, nullptr);
+        std::make_shared<SettingsRepository>(dao, recorder);
 };
 
 bool loaded(const FeatureFlagsNotifier &flags)

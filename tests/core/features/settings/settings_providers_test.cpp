@@ -131,9 +131,11 @@ struct SettingsFixture
 TEST(SettingsProvidersTest, ASetMovesTheDataRevisionOnce)
 {
     SettingsFixture lite(false);
+    (void)lite.dataRevision();
     lite.container.read(settingsRepositoryProvider)
         ->set(QStringLiteral("receipt_header"), QStringLiteral("x"));
-    EXPECT_EQ(lite.dataRevision(), 1);
+    EXPECT_TRUE(waitUntil([&] { return lite.dataRevision() == 1; }));
+    EXPECT_TRUE(staysFalse([&] { return lite.dataRevision() != 1; }));
     EXPECT_TRUE(lite.recorder->writes().isEmpty());
 }
 

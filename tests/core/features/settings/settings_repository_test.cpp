@@ -34,8 +34,7 @@ struct Store
     TestDatabase db;
     std::shared_ptr<SettingDao> dao = std::make_shared<SettingDao>(db);
     std::shared_ptr<FakeSyncRecorder> recorder;
-    int bumps = 0;
-    SettingsRepository repo{dao, recorder, [this] { ++bumps; }};
+    SettingsRepository repo{dao, recorder};
 };
 
 SyncWriteOperation write(const char *collection, const char *op, const char *localId,
@@ -53,7 +52,6 @@ TEST(SettingsRepositoryTest, LiteWritesOnlyTheLocalRow)
     lite.repo.set(QStringLiteral("receipt_header"), QStringLiteral("x"));
     EXPECT_EQ(lite.repo.get(QStringLiteral("receipt_header")), QStringLiteral("x"));
     EXPECT_EQ(lite.repo.get(QStringLiteral("receipt_footer")), std::nullopt);
-    EXPECT_EQ(lite.bumps, 1);
 
     // Payment methods too: the local table is all.
     const QString name = lite.repo.addPaymentMethod(QStringLiteral("GoPay"), std::nullopt,
@@ -62,7 +60,6 @@ TEST(SettingsRepositoryTest, LiteWritesOnlyTheLocalRow)
     lite.repo.deletePaymentMethod(name);
     EXPECT_EQ(lite.dao->paymentMethodByName(name)->status, QStringLiteral("Inactive"));
     EXPECT_TRUE(lite.dao->paymentMethodByName(name)->isDeleted);
-    EXPECT_EQ(lite.bumps, 4);
 }
 
 TEST(SettingsRepositoryTest, ProQueuesEverySetAsACreateAfterTheLocalWrite)
@@ -79,7 +76,6 @@ TEST(SettingsRepositoryTest, ProQueuesEverySetAsACreateAfterTheLocalWrite)
                                    write("SettingGeneral", "create", "receipt_header", second)}));
     EXPECT_EQ(pro.recorder->writes()[0].payload.dump(), first.dump()); // keys in this order
     EXPECT_EQ(pro.repo.get(QStringLiteral("receipt_header")), QStringLiteral("y"));
-    EXPECT_EQ(pro.bumps, 2);
 }
 
 TEST(SettingsRepositoryTest, AFailedHandOverReachesTheCallerAndMovesNoRevision)
@@ -90,7 +86,6 @@ TEST(SettingsRepositoryTest, AFailedHandOverReachesTheCallerAndMovesNoRevision)
     EXPECT_THROW((void)pro.repo.addPaymentMethod(QStringLiteral("OVO"), std::nullopt,
                                                  QStringLiteral("cashless")),
                  AppException);
-    EXPECT_EQ(pro.bumps, 0);
     // The local write went first and stays.
     EXPECT_EQ(pro.repo.get(QStringLiteral("receipt_header")), QStringLiteral("x"));
 }
@@ -168,5 +163,4 @@ TEST(SettingsRepositoryTest, PaymentMethodWritesAreQueuedInPro)
     EXPECT_TRUE(row->isDeleted); // kept for the orders that name it
     EXPECT_TRUE(pro.repo.paymentMethods().isEmpty());
     EXPECT_FALSE(pro.dao->paymentMethodByName(QStringLiteral("elsewhere")));
-    EXPECT_EQ(pro.bumps, 6);
 }

@@ -21,7 +21,7 @@ constexpr qint64 kNoon = 1773118800;
 struct StockLedger : CatalogueFixture
 {
     explicit StockLedger(bool pro = false)
-        : repository(dao, pro ? recorder : nullptr, bump)
+        : repository(dao, pro ? recorder : nullptr)
     {
         product("p1", "Kopi");
         item("i1", "p1");
@@ -55,7 +55,6 @@ TEST(StockRepositoryTest, AdjustmentsWriteSignedRowsWithTheRunningBalanceAndRefu
         lite.repository.adjust({.itemId = "i1", .qty = qty, .sourceQty = qty});
     const QStringList written{"In 10 10", "Out -3 7", "In 0 7", "Out -7 0"};
     EXPECT_EQ(lite.ledger(), written);
-    EXPECT_EQ(lite.bumps, 4);
 
     try {
         lite.repository.adjust({.itemId = "i1", .qty = -1, .sourceQty = -1});
@@ -66,7 +65,6 @@ TEST(StockRepositoryTest, AdjustmentsWriteSignedRowsWithTheRunningBalanceAndRefu
         EXPECT_EQ(error.requested(), 1);
     }
     EXPECT_EQ(lite.ledger(), written);
-    EXPECT_EQ(lite.bumps, 4);
     EXPECT_TRUE(lite.recorder->calls().isEmpty());
 }
 
@@ -194,7 +192,6 @@ TEST(StockRepositoryTest, CardsAreNumberedByTheDayCountIncludingDeletedAndEdgeSe
                   {"is_deleted", false}},
              std::nullopt}};
         EXPECT_EQ(pro.recorder->writes(), expected);
-        EXPECT_EQ(pro.bumps, 0);
     }
 }
 

@@ -13,7 +13,7 @@ namespace {
 struct Suppliers : CatalogueFixture
 {
     SupplierDao dao{db};
-    SupplierRepository repository{dao, recorder, bump};
+    SupplierRepository repository{dao, recorder};
 };
 
 Supplier cloudSupplier(const QString &id)
@@ -35,7 +35,6 @@ TEST(SupplierRepositoryTest, ANameAloneStoresAndQueuesNulls)
               Json::parse(R"({"local_id":")" + made.id.toStdString()
                           + R"(","name":"CV Sumber","phone":null,"email":null,"address":null,)"
                             R"("website":null,"is_deleted":false})"));
-    EXPECT_EQ(shop.bumps, 1);
 }
 
 TEST(SupplierRepositoryTest, UpdateAndRemoveFollowTheIdMapAndAlwaysQueue)
@@ -49,7 +48,6 @@ TEST(SupplierRepositoryTest, UpdateAndRemoveFollowTheIdMapAndAlwaysQueue)
     EXPECT_EQ(shop.recorder->writes().first().payload,
               Json::parse(R"({"name":"UD Jaya","phone":"0813","email":null,"address":null,)"
                           R"("website":null})"));
-    EXPECT_EQ(shop.bumps, 2);
 }
 
 TEST(SupplierRepositoryTest, EnsureLocalIdCopiesACloudSupplierOnceAndQueuesNothing)
@@ -73,13 +71,12 @@ TEST(SupplierRepositoryTest, EnsureLocalIdCopiesACloudSupplierOnceAndQueuesNothi
     EXPECT_EQ(shop.rows("suppliers").size(), 3);
 
     EXPECT_TRUE(shop.queued().isEmpty());
-    EXPECT_EQ(shop.bumps, 0);
 }
 
 TEST(SupplierRepositoryTest, LiteWritesOnlyTheLocalTable)
 {
     Suppliers shop;
-    SupplierRepository lite(shop.dao, nullptr, shop.bump);
+    SupplierRepository lite(shop.dao, nullptr);
     const Supplier made = lite.create(QStringLiteral("Toko"), {});
     lite.update(made.id, QStringLiteral("Toko Baru"), {});
     lite.remove(made.id);

@@ -11,7 +11,7 @@ namespace {
 struct Units : CatalogueFixture
 {
     UnitDao dao{db};
-    UnitRepository repository{dao, recorder, bump};
+    UnitRepository repository{dao, recorder};
 
     Units()
     {
@@ -47,7 +47,6 @@ TEST(UnitRepositoryTest, CreateTrimsAndQueuesTheNewUnit)
               Json::parse(R"({"local_id":")" + id.toStdString()
                           + R"(","name":"Karung","symbol":null,"sort":3,"is_default":false,)"
                             R"("is_deleted":false})"));
-    EXPECT_EQ(units.bumps, 1);
 }
 
 TEST(UnitRepositoryTest, LiveNamesAreUniqueWithoutRegardToCase)
@@ -84,7 +83,6 @@ TEST(UnitRepositoryTest, RemoveRefusesTheFallbackAndUnitsInUse)
     EXPECT_EQ(units.queued(), QStringList());
     EXPECT_FALSE(inUse(units.repository, "unit-pak"));
     EXPECT_EQ(units.queued(), QStringList{"Units delete unit-pak"});
-    EXPECT_EQ(units.bumps, 1);
 }
 
 TEST(UnitRepositoryTest, UpdateKeepsSortAndDefaultAndSendsNameAndSymbolOnly)

@@ -113,7 +113,7 @@ protected:
             productRepositoryProvider, [](ProviderRef &ref) {
                 const std::shared_ptr<ProductDao> dao = ref.watch(productDaoProvider);
                 return std::shared_ptr<ProductRepository>(
-                    new ProductRepository(*dao, nullptr, StaffRole::Owner, [] {}),
+                    new ProductRepository(*dao, nullptr, StaffRole::Owner),
                     [dao](ProductRepository *repository) { delete repository; });
             });
         host.resize(390, 844);

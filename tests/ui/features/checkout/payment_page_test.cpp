@@ -122,6 +122,23 @@ TEST_F(PaymentPageTest, ExactCashPaysTheCartAndOpensTheCompletedPageAboveTheFirs
     EXPECT_FALSE(container.read(checkoutBusyProvider)->state());
 }
 
+TEST_F(PaymentPageTest, AMethodMirroredFromTheCloudShowsWithoutAnyOtherWrite)
+{
+    fillExampleCart();
+    AppRouterView view(container);
+    PaymentPage *page = open(view);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return shownMethods(page).contains(QStringLiteral("cash")); }));
+
+    // The mirror's commit is the only write.
+    runAsync([db = db] {
+        db->connection().execute(
+            QStringLiteral("INSERT INTO setting_payment_methods (name, label, type, status) "
+                           "VALUES ('ovo', 'A6 OVO', 'cashless', 'Active')"));
+    }).waitForFinished();
+    EXPECT_TRUE(waitUntil([&] { return shownMethods(page).contains(QStringLiteral("ovo")); }));
+}
+
 TEST_F(PaymentPageTest, LongNamesLeaveTheAmountsAndButtonsInsideAPhoneWindow)
 {
     // The longest names the cloud keeps: one in words, one typed without spaces.

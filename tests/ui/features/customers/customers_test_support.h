@@ -81,7 +81,7 @@ protected:
     void writeAs(StaffRole role)
     {
         const std::shared_ptr<CustomerDao> dao = container.read(customerDaoProvider);
-        writer = std::make_shared<CustomerRepository>(*dao, recorder, role, [] {});
+        writer = std::make_shared<CustomerRepository>(*dao, recorder, role);
         if (!overridden) {
             overridden = true;
             container.overrideWith<std::shared_ptr<CustomerRepository>>(

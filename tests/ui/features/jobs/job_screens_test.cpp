@@ -202,7 +202,7 @@ protected:
     QTemporaryDir documents;
     std::shared_ptr<JobDao> jobs = std::make_shared<JobDao>(db);
     std::shared_ptr<SettingsRepository> settings =
-        std::make_shared<SettingsRepository>(std::make_shared<SettingDao>(db), nullptr, nullptr);
+        std::make_shared<SettingsRepository>(std::make_shared<SettingDao>(db), nullptr);
     std::shared_ptr<AttachmentRepository> photos = std::make_shared<AttachmentRepository>(
         std::make_shared<OrderAttachmentDao>(db),
         std::make_shared<AttachmentStorage>(documents.path()), settings);

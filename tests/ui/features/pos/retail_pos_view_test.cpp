@@ -549,11 +549,13 @@ TEST_F(RetailPosViewTest, AFailedCommitKeepsTheCartAndTheTillIsLockedWhileOneRun
     RetailPaymentPanel *panel = retail->panel();
     ASSERT_TRUE(waitUntil([&] { return panel->selectedMethod().has_value(); }));
 
-    // Croissant needs 6 of the 5 Tepung in stock: the commit fails.
+    // Croissant needs 6 of the 5 Tepung in stock: the commit fails, saying why as the payment
+    // page does.
     cart()->addItem(item("croissant", "Croissant", 15000, false), 1);
     panel->payExact();
     panel->process();
-    EXPECT_TRUE(waitForSnackbar(retail, QStringLiteral("Gagal memproses pesanan")));
+    EXPECT_TRUE(waitForSnackbar(
+        retail, QStringLiteral("Bahan baku tidak cukup: Tepung (stok 5, perlu 6)")));
     EXPECT_FALSE(panel->isBusy());
     EXPECT_EQ(cart()->state().lines.size(), 1);
     EXPECT_TRUE(rows(QStringLiteral("SELECT id FROM orders")).isEmpty());
@@ -583,6 +585,22 @@ TEST_F(RetailPosViewTest, WithoutCashTheFirstDeliveredMethodIsTheDefault)
     ASSERT_NE(retail, nullptr);
     ASSERT_TRUE(waitUntil([&] { return retail->panel()->selectedMethod().has_value(); }));
     EXPECT_EQ(retail->panel()->selectedMethod(), QStringLiteral("transfer"));
+}
+
+TEST_F(RetailPosViewTest, AMethodMirroredFromTheCloudShowsWithoutAnyOtherWrite)
+{
+    AppRouterView view(container);
+    RetailPosView *retail = open(view);
+    ASSERT_NE(retail, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return retail->findChild<QWidget *>("retailMethod_cash"); }));
+
+    // The mirror's commit is the only write.
+    runAsync([db = db] {
+        db->connection().execute(
+            QStringLiteral("INSERT INTO setting_payment_methods (name, label, type, status) "
+                           "VALUES ('ovo', 'A6 OVO', 'cashless', 'Active')"));
+    }).waitForFinished();
+    EXPECT_TRUE(waitUntil([&] { return retail->findChild<QWidget *>("retailMethod_ovo"); }));
 }
 
 TEST_F(RetailPosViewTest, TheCashierPageOpensRetailAndSwitchesToTheCatalogue)

@@ -85,7 +85,7 @@ struct SettingsPage
     AppDatabase &db = *app;
     QTemporaryDir documents;
     std::shared_ptr<SettingsRepository> settings =
-        std::make_shared<SettingsRepository>(std::make_shared<SettingDao>(db), nullptr, nullptr);
+        std::make_shared<SettingsRepository>(std::make_shared<SettingDao>(db), nullptr);
     std::shared_ptr<AttachmentRepository> repository = std::make_shared<AttachmentRepository>(
         std::make_shared<OrderAttachmentDao>(db),
         std::make_shared<AttachmentStorage>(documents.path()), settings);

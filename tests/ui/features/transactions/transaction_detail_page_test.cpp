@@ -79,7 +79,7 @@ struct Detail : FinanceFixture
                                         std::make_shared<OrderAttachmentDao>(*app),
                                         std::make_shared<AttachmentStorage>(documents.path()),
                                         std::make_shared<SettingsRepository>(
-                                            std::make_shared<SettingDao>(*app), nullptr, nullptr)));
+                                            std::make_shared<SettingDao>(*app), nullptr)));
         container.overrideWithValue(jobRepositoryProvider,
                                     std::make_shared<JobRepository>(std::make_shared<JobDao>(*app),
                                                                     nullptr, JobActor{}, nullptr,
