@@ -1,14 +1,16 @@
 // The routines that must not slow down as a shop's history grows, on shops of 10,000, 200,000
 // and 1,000,000 sales (history_shop.h): the committed sale, an item's balance, the stock value,
 // the month's best sellers and the year's sales report, and start-up up to the first screen's
-// first read. The sale runs interleaved with a bare SQLite floor that writes the same rows with
-// index-friendly SQL on its own copy of the shop (two connections on one file would throw away
-// each other's page cache at every commit, which no till does); each iteration times both, and
-// the counters give their means and the ratio. Shops are built on first use (the largest takes some
-// minutes and a few gigabytes in the temp folder). BRINDO_BENCH_HISTORY_SIZES=10000,200000 limits
-// the sizes. ProSale is the same sale in pro on a till that queues its writes (not writing to the
-// cloud directly): the second commit, to the outbox of the sync database, is timed with it, and
-// its floor writes the same business rows and the same outbox rows to two files.
+// first read, after a clean close and after a crash. The sale runs interleaved with a bare SQLite
+// floor that writes the same rows with index-friendly SQL on its own copy of the shop (two
+// connections on one file would throw away each other's page cache at every commit, which no
+// till does); each iteration times both, and the counters give their means and the ratio. The
+// best sellers run interleaved with their floor too: the same ranking without a single name.
+// Shops are built on first use (the largest takes some minutes and a few gigabytes in the temp
+// folder). BRINDO_BENCH_HISTORY_SIZES=10000,200000 limits the sizes. ProSale is the same sale in
+// pro on a till that queues its writes (not writing to the cloud directly): the second commit, to
+// the outbox of the sync database, is timed with it, and its floor writes the same business rows
+// and the same outbox rows to two files.
 
 #include "bare_sqlite.h"
 #include "bench_fixture.h"
@@ -443,14 +445,47 @@ void openBeforeTiming(AppDatabase &db)
     db.connection().scalar(QStringLiteral("SELECT 1"));
 }
 
+// The two numbers a sale takes, over the numbers stored today.
+void BM_NextNumbers(benchmark::State &state)
+{
+    AppDatabase db(folderOf(int(state.range(0))));
+    const OrderDao orders(db);
+    const QString day = DateX::receiptDate();
+    openBeforeTiming(db);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(orders.nextOrderNumber(day));
+        benchmark::DoNotOptimize(orders.nextStatementNumber(day));
+    }
+}
+
 void BM_TopProductsThisMonth(benchmark::State &state)
 {
     AppDatabase db(folderOf(int(state.range(0))));
     const SalesReportDao dao(db);
     const qint64 from = DateX::todayStart() - 29 * 86400;
     openBeforeTiming(db);
-    for (auto _ : state)
+    // The month's lines summed per product and ranked, on the same connection: what any ranking
+    // must read, before a name is looked up.
+    const QString floorSql = QStringLiteral(
+        "SELECT oi.product, SUM(oi.qty) AS qty, SUM(oi.subtotal) FROM order_items oi"
+        " JOIN orders o ON o.id = oi.orders WHERE o.status = 'Completed' AND o.is_deleted = 0"
+        " AND oi.is_deleted = 0 AND o.created_at BETWEEN ? AND ? GROUP BY oi.product"
+        " HAVING qty > 0 ORDER BY qty DESC, oi.product LIMIT 8");
+    double app = 0;
+    double floor = 0;
+    qint64 n = 0;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
         benchmark::DoNotOptimize(dao.topProducts(from, DateX::todayEnd(), 8));
+        app += millisecondsSince(start);
+        const Clock::time_point bare = Clock::now();
+        benchmark::DoNotOptimize(db.connection().select(floorSql, {from, DateX::todayEnd()}));
+        floor += millisecondsSince(bare);
+        ++n;
+    }
+    state.counters["app_ms"] = app / double(n);
+    state.counters["floor_ms"] = floor / double(n);
+    state.counters["ratio"] = floor > 0 ? app / floor : 0;
 }
 
 void BM_SalesReportThisYear(benchmark::State &state)
@@ -465,10 +500,28 @@ void BM_SalesReportThisYear(benchmark::State &state)
         benchmark::DoNotOptimize(reports.salesReport(period));
 }
 
-// Start-up up to the first screen's first read, on a file closed cleanly, as the application
-// does it: the check before the first screen (damagedMainDatabase), then the connection opening
-// the file with its schema upkeep at the first statement. Closing the file afterwards is not
-// timed.
+// Start-up up to the first screen's first read, as the application does it: the look before the
+// first screen (damagedMainDatabase), then the connection opening the file with its schema
+// upkeep at the first statement, each in milliseconds. Closing the file afterwards is not timed.
+struct StartupTimes
+{
+    double look = 0;
+    double open = 0;
+};
+
+StartupTimes startUp(const QString &folder)
+{
+    const Clock::time_point start = Clock::now();
+    if (damagedMainDatabase(folder))
+        throw std::runtime_error("the bench shop failed its check");
+    const Clock::time_point opening = Clock::now();
+    AppDatabase db(folder);
+    openBeforeTiming(db);
+    return {std::chrono::duration<double, std::milli>(opening - start).count(),
+            millisecondsSince(opening)};
+}
+
+// Start-up on a file closed cleanly.
 void BM_Startup(benchmark::State &state)
 {
     const QString folder = folderOf(int(state.range(0)));
@@ -476,20 +529,53 @@ void BM_Startup(benchmark::State &state)
     double open = 0;
     qint64 n = 0;
     for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
-        if (damagedMainDatabase(folder))
-            throw std::runtime_error("the bench shop failed its check");
-        const Clock::time_point opening = Clock::now();
-        AppDatabase db(folder);
-        openBeforeTiming(db);
-        const Clock::time_point done = Clock::now();
-        check += std::chrono::duration<double, std::milli>(opening - start).count();
-        open += std::chrono::duration<double, std::milli>(done - opening).count();
-        state.SetIterationTime(std::chrono::duration<double>(done - start).count());
+        const StartupTimes times = startUp(folder);
+        check += times.look;
+        open += times.open;
+        state.SetIterationTime((times.look + times.open) / 1000);
         ++n;
     }
     state.counters["check_ms"] = check / double(n);
     state.counters["open_ms"] = open / double(n);
+}
+
+// Leaves the shop as a session that died with commits in its log does: the log keeps a frame
+// that no checkpoint moved into the file.
+void leaveUnclean(const QString &path)
+{
+    BareSqlite shop(path);
+    sqlite3_db_config(shop.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_stmt *version = shop.prepare("PRAGMA user_version");
+    if (sqlite3_step(version) != SQLITE_ROW)
+        throw std::runtime_error("cannot read the shop");
+    shop.exec("PRAGMA user_version = " + QByteArray::number(sqlite3_column_int64(version, 0)));
+}
+
+// Start-up after a session that died with the file open. The whole-file check the start owes
+// runs behind the first screen, once the application's connection has closed here, and is
+// counted apart (behind_ms).
+void BM_StartupAfterCrash(benchmark::State &state)
+{
+    const QString folder = folderOf(int(state.range(0)));
+    double look = 0;
+    double open = 0;
+    double behind = 0;
+    qint64 n = 0;
+    for (auto _ : state) {
+        leaveUnclean(BenchFixture::databasePath(folder));
+        const StartupTimes times = startUp(folder);
+        const Clock::time_point checking = Clock::now();
+        if (checkOwedMainDatabase(folder))
+            throw std::runtime_error("the bench shop failed its check");
+        look += times.look;
+        open += times.open;
+        behind += millisecondsSince(checking);
+        state.SetIterationTime((times.look + times.open) / 1000);
+        ++n;
+    }
+    state.counters["look_ms"] = look / double(n);
+    state.counters["open_ms"] = open / double(n);
+    state.counters["behind_ms"] = behind / double(n);
 }
 
 QList<int> sizes()
@@ -512,6 +598,9 @@ int main(int argc, char **argv)
         benchmark::RegisterBenchmark("ProSale", BM_ProSale)
             ->Arg(size)
             ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("NextNumbers", BM_NextNumbers)
+            ->Arg(size)
+            ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark("BestSellerBalance", BM_BestSellerBalance)
             ->Arg(size)
             ->Unit(benchmark::kMicrosecond);
@@ -527,6 +616,12 @@ int main(int argc, char **argv)
         benchmark::RegisterBenchmark("Startup", BM_Startup)
             ->Arg(size)
             ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+        // Each run also reads the whole file behind its first screen: a few runs only.
+        benchmark::RegisterBenchmark("StartupAfterCrash", BM_StartupAfterCrash)
+            ->Arg(size)
+            ->UseManualTime()
+            ->Iterations(3)
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);

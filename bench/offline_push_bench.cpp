@@ -143,7 +143,6 @@ struct Shop
                                        .isPro = true,
                                        .canSeeCost = true,
                                        .productionMirror = [] { return true; },
-                                       .onChanged = {},
                                        .onSyncPending = {}});
         CartState cart;
         cart.lines = lines;

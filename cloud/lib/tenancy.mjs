@@ -39,3 +39,9 @@ export async function branchesOf(caller, database) {
         .where({ user: caller.id, subscription: caller.tenant });
     return new Set(rows.filter((r) => r.branch !== null).map((r) => String(r.branch)));
 }
+
+// Holds the tenant's row until the transaction ends, so that the tenant's writes that read what
+// they change (a balance, a running number, whether a row exists yet) run one after another.
+export function lockTenant(trx, tenant) {
+    return trx('Subscriptions').where('id', tenant).forNoKeyUpdate().first('id');
+}

@@ -125,6 +125,32 @@ describe('checkout endpoint', { skip }, () => {
         assert.deepEqual(await stored(orderId), before);
     });
 
+    test('one sale sent by several tills at once is stored once', async () => {
+        const lines = goods.map(({ item, product, price, qty }) => ({ item, product, price, qty }));
+        const { orderId, body } = saleBody({ branch, account, lines });
+        const answers = await Promise.all(
+            [1, 2, 3, 4].map(() => complete(kasir, structuredClone(body))),
+        );
+        for (const answer of answers) assert.equal(answer.status, 200, answer.text);
+        for (const answer of answers.slice(1)) assert.deepEqual(answer.body, answers[0].body);
+        const rows = await stored(orderId);
+        assert.deepEqual(
+            [rows.orders.length, rows.items, rows.stocks, rows.statements],
+            [1, 2, 2, 1],
+        );
+    });
+
+    test('orders made at once get numbers of their own', async () => {
+        const made = await Promise.all(
+            Array.from({ length: 8 }, () =>
+                kasir.post('/items/Orders', { status: 'Saved', branch, total: 0 }),
+            ),
+        );
+        for (const answer of made) assert.equal(answer.status, 200, answer.text);
+        const numbers = made.map((answer) => answer.body.data.number);
+        assert.equal(new Set(numbers).size, numbers.length, numbers.join(', '));
+    });
+
     test('a cashier\'s sale stores the costs of an owner\'s sale of the same goods', async () => {
         const lines = (withCost) =>
             goods.map(({ item, product, price, qty, ownerCost }) => ({

@@ -69,6 +69,19 @@ describe('the loyalty programme', { skip }, () => {
         assert.equal(byAdmin.body.data.enabled, false);
     });
 
+    test('changes sent at once for one version raise it once', async () => {
+        const t = await freshTenant(['owner']);
+        const answers = await Promise.all(
+            [10, 20, 30, 40].map((percent) => configure(t.owner, 0, { maximum_percent: percent })),
+        );
+        const statuses = answers.map((a) => a.status).sort();
+        assert.deepEqual(statuses, [200, 409, 409, 409], answers.map((a) => a.text).join('\n'));
+        const program = await loyalty(t.owner, 'program');
+        assert.equal(program.body.data.version, 1);
+        const winner = answers.find((a) => a.status === 200);
+        assert.deepEqual(program.body.data, winner.body.data);
+    });
+
     test('only the owner and admins configure, with valid rules', async () => {
         const version = (await loyalty(a.owner, 'program')).body.data?.version ?? 0;
         const byCashier = await configure(a.kasir, version);
@@ -151,6 +164,22 @@ describe('loyalty members', { skip }, () => {
         const account = await loyalty(a.owner, 'account', { account: first.body.data.id });
         assert.deepEqual(account.body.data, first.body.data);
         member = { customer: id, account: first.body.data.id };
+    });
+
+    test('enrolments of one customer sent at once make one member', async () => {
+        const t = await freshTenant(['owner']);
+        const id = await customer(t.owner, 'Sari Serentak', '0813-777');
+        const answers = await Promise.all(
+            [1, 2, 3, 4].map(() =>
+                loyalty(t.owner, 'enroll', { request_id: randomUUID(), customer: id }),
+            ),
+        );
+        const enrolled = answers.filter((answer) => answer.status === 200);
+        assert.equal(enrolled.length, 1, answers.map((answer) => answer.text).join('\n'));
+        for (const answer of answers.filter((x) => x.status !== 200))
+            assert.equal(answer.code, 'INVALID_LOYALTY_INPUT', answer.text);
+        const found = await loyalty(t.owner, 'customer', { customer: id });
+        assert.deepEqual(found.body.data, enrolled[0].body.data);
     });
 
     test('enrolment needs a live customer of the tenant with an unused phone', async () => {

@@ -153,6 +153,19 @@ describe('loyalty settlement', { skip }, () => {
         assert.equal((await earnEvents(b)).length, 1);
     });
 
+    test('sales of one member settled at once each add their points', async () => {
+        const s = await shop();
+        const answers = await Promise.all(
+            [1, 2, 3, 4].map(() => loyalty(s.owner, 'complete', sale(s))),
+        );
+        for (const answer of answers) assert.equal(answer.status, 200, answer.text);
+        // Each sale of 50 000 earns 5 points; the balances after each sale follow one another.
+        const account = await loyalty(s.owner, 'account', { account: s.account });
+        assert.equal(account.body.data.balance, 20);
+        const after = (await earnEvents(s)).map((e) => e.balance_after).sort((x, y) => x - y);
+        assert.deepEqual(after, [5, 10, 15, 20]);
+    });
+
     test('a void gives the points back and a void of an unsent offline sale leaves one voided order', async () => {
         const before = (await loyalty(a.owner, 'account', { account: a.account })).body.data.balance;
         const body = sale(a);

@@ -49,6 +49,28 @@ describe('references stay in the tenant', { skip }, () => {
         assert.equal((await owner.patch(`/items/Orders/${order}`, { customer: own })).status, 200);
     });
 
+    test('an id the cloud cannot hold matches no row, and the read still answers', async () => {
+        const branch = tenant('demo').branch;
+        const local = uniqueText('lokal');
+        const order = await owner.create('Orders', { status: 'Saved', branch, local_id: local });
+        const cases = [
+            ['its cloud id or the device\'s', 'Orders',
+                { _or: [{ id: { _eq: local } }, { local_id: { _eq: local } }] }, [order]],
+            ['a device\'s id as the branch', 'Orders', { branch: { _eq: local } }, []],
+            ['a list holding a device\'s id', 'Orders', { id: { _in: [local, order] } }, [order]],
+            ['anything but a device\'s id', 'Orders',
+                { _and: [{ id: { _eq: order } }, { branch: { _neq: local } }] }, [order]],
+            ['a device\'s id through a link', 'OrderItems',
+                { orders: { branch: { _eq: local } } }, []],
+        ];
+        for (const [what, collection, filter, ids] of cases) {
+            const query = `filter=${encodeURIComponent(JSON.stringify(filter))}&fields=id`;
+            const answer = await owner.get(`/items/${collection}?${query}`);
+            assert.equal(answer.status, 200, `${what}: ${answer.text}`);
+            assert.deepEqual(answer.body.data.map((r) => r.id), ids, what);
+        }
+    });
+
     test('a branch access joins only a user and a branch of the caller\'s tenant', async () => {
         const kasir = userOf('demo', 'kasir').id;
         const stranger = userOf('other', 'owner').id;

@@ -18,10 +18,12 @@
 #include "core/utils/app_constants.h"
 #include "core/utils/run_async.h"
 #include "core/widgets/bd_button.h"
+#include "data/local/app_database.h"
 #include "data/local/open_connection.h"
 #include "services/pdf/pdf_output_providers.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFuture>
 #include <QHBoxLayout>
@@ -69,19 +71,26 @@ BrindoBootstrap::BrindoBootstrap(QWidget *parent)
     : BrindoBootstrap(
         &loadDevicePreferences, &earlierInstallationFound,
         std::make_shared<DeferredFirebaseAnalyticsService>(initializePlatformAnalytics()), {},
-        [] { return damagedMainDatabase(databaseFolder()); }, parent)
+        [] { return damagedMainDatabase(databaseFolder()); },
+        [](IntegrityCheckStop &stop) { return checkOwedMainDatabase(databaseFolder(), &stop); },
+        parent)
 {}
 
 BrindoBootstrap::BrindoBootstrap(PreferencesLoader load, EarlierInstallLookup findEarlierInstall,
                                  std::shared_ptr<AnalyticsService> analytics, ContainerSetup setup,
-                                 DatabaseCheck checkDatabase, QWidget *parent)
+                                 DatabaseCheck checkDatabase, OwedDatabaseCheck checkOwed,
+                                 QWidget *parent)
     : QWidget(parent)
     , m_load(std::move(load))
     , m_findEarlierInstall(std::move(findEarlierInstall))
     , m_checkDatabase(std::move(checkDatabase))
+    , m_checkOwed(std::move(checkOwed))
+    , m_checkStop(std::make_shared<IntegrityCheckStop>())
     , m_analytics(std::move(analytics))
     , m_setup(std::move(setup))
 {
+    // The main function waits for the workers once the event loop has ended.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [stop = m_checkStop] { stop->stop(); });
     // The splash and the error screen wear the kit's look before the user's theme is known.
     if (!AppTheme::isApplied())
         AppTheme::light().apply();
@@ -92,12 +101,15 @@ BrindoBootstrap::BrindoBootstrap(PreferencesLoader load, EarlierInstallLookup fi
 
 BrindoBootstrap::~BrindoBootstrap()
 {
+    m_checkStop->stop();
     // The pages watch the container: they go first, then what the container built.
     delete m_view;
     m_view = nullptr;
     m_app = nullptr;
     if (m_container)
         m_container->dispose();
+    for (const std::unique_ptr<ProviderContainer> &retired : m_retired)
+        retired->dispose();
 }
 
 bool BrindoBootstrap::askBeforeClosing()
@@ -170,10 +182,15 @@ void BrindoBootstrap::startLoading()
         std::shared_ptr<Preferences> prefs;
         std::optional<QString> damaged;
     };
-    thenOn(this, runAsync([load = m_load, find = m_findEarlierInstall, check = m_checkDatabase] {
+    thenOn(this,
+           runAsync([load = m_load, find = m_findEarlierInstall, check = m_checkDatabase,
+                     owed = m_checkWholeFirst ? m_checkOwed : OwedDatabaseCheck(),
+                     stop = m_checkStop] {
                Loaded loaded{loadAndClassify(load, find), std::nullopt};
                if (check)
                    loaded.damaged = check();
+               if (!loaded.damaged && owed)
+                   loaded.damaged = owed(*stop);
                return loaded;
            }),
            [this, generation](QFuture<Loaded> done) {
@@ -181,10 +198,13 @@ void BrindoBootstrap::startLoading()
                    return;
                try {
                    const Loaded loaded = done.result();
-                   if (loaded.damaged)
+                   if (loaded.damaged) {
                        showDamaged(*loaded.damaged);
-                   else
+                   } else {
+                       m_checkWholeFirst = false;
                        showReady(loaded.prefs);
+                       runOwedCheck();
+                   }
                } catch (const DatabaseReadOnlyException &readOnly) {
                    // Said at once, rather than by the first sale that cannot be saved.
                    showFailed(readOnly.userText(), readOnly.path());
@@ -285,6 +305,42 @@ void BrindoBootstrap::showDamaged(const QString &path)
     m_stage = Stage::Damaged;
     replaceView(screen);
     Q_EMIT stageChanged(m_stage);
+}
+
+void BrindoBootstrap::runOwedCheck()
+{
+    if (!m_checkOwed)
+        return;
+    const quint64 generation = m_generation;
+    thenOn(this, runAsync([check = m_checkOwed, stop = m_checkStop] { return check(*stop); }),
+           [this, generation](QFuture<std::optional<QString>> done) {
+               std::optional<QString> damaged;
+               try {
+                   damaged = done.result();
+               } catch (const std::exception &error) {
+                   // No verdict: the file stays marked and the next start checks it again.
+                   qWarning("whole-file check of the database ended early: %s", error.what());
+                   return;
+               }
+               if (damaged && generation == m_generation && m_stage == Stage::Ready)
+                   leaveForDamaged(*damaged);
+           });
+}
+
+void BrindoBootstrap::leaveForDamaged(const QString &path)
+{
+    delete m_view;
+    m_view = nullptr;
+    m_app = nullptr;
+    if (m_container) {
+        // Nothing more reaches the damaged file: a statement still running ends, later ones
+        // fail. The container itself may still serve work on a worker, so it stays until the
+        // window goes, when those have ended.
+        m_container->read(appDatabaseProvider)->close();
+        m_retired.push_back(std::move(m_container));
+    }
+    m_checkWholeFirst = true;
+    showDamaged(path);
 }
 
 void BrindoBootstrap::showReady(std::shared_ptr<Preferences> prefs)

@@ -131,6 +131,29 @@ TEST_F(DemoModePeerTest, BothPackagesStartInTheirModeAndEnd)
     }
 }
 
+// The Lite demo's shop shows and prints the business name of the tenant its account belongs to.
+TEST_F(DemoModePeerTest, TheLiteDemoShopCarriesItsTenantsBusinessName)
+{
+    ASSERT_TRUE(finished(controller->loginDemo(DemoPackage::Lite)));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto record = container.read(subscriptionRecordProvider);
+            return !record->isFetching() && record->state().has_value();
+        },
+        kSignInWaitMs));
+    const std::optional<QString> tenantName =
+        container.read(subscriptionRecordProvider)->state()->businessName;
+    ASSERT_TRUE(tenantName && !tenantName->trimmed().isEmpty());
+    const std::shared_ptr<AppDatabase> db = container.read(appDatabaseProvider);
+    const QString stored = onWorker([db] {
+        return db->connection()
+            .scalar(
+                QStringLiteral("SELECT value FROM setting_general WHERE name = 'business_name'"))
+            .toText();
+    });
+    EXPECT_EQ(stored, tenantName->trimmed());
+}
+
 // A sale in the Lite demo builds the sync engine over the demo owner's view of the cloud; the
 // cashier who signs in after it must get an engine of their own, or their catalogue never
 // reaches this device and nothing can be sold.

@@ -88,7 +88,9 @@ TEST_F(MirrorEnginePeerTest, AStockMirrorBringsTheLedgerAndEverythingItRefersTo)
     const QString unitId = created("Units", {{"name", "Karung " + tag}}, unit);
     const QString productId =
         created("Products", {{"name", "Beras " + tag}, {"unit", unitId}}, product);
-    const QString itemId = created("Items", {{"product", productId}, {"price", 12500.5}}, item);
+    // A whole price: the server's money columns hold no fraction on PostgreSQL (how the mirror
+    // rounds one that SQLite kept is the catalogue sources' test).
+    const QString itemId = created("Items", {{"product", productId}, {"price", 12501}}, item);
     const QString orderId = created(
         "Orders",
         {{"number", "MIR-" + tag}, {"status", "Completed"}, {"branch", m_branch}, {"total", 25000}},

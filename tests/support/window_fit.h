@@ -44,10 +44,12 @@ inline void expectInsideWindow(const QWidget *window)
         const QRect box(child->mapTo(window, QPoint(0, 0)), child->size());
         EXPECT_GE(box.left(), bounds.left()) << name << " reaches past the left edge";
         EXPECT_LE(box.right(), bounds.right()) << name << " reaches past the right edge";
-        if (!area)
+        if (!area) {
             EXPECT_LE(box.bottom(), bounds.bottom()) << name << " reaches below the window";
+        }
         const auto *label = qobject_cast<const QLabel *>(child);
-        if (label && !label->wordWrap() && label->pixmap().isNull() && !label->text().isEmpty())
+        if (label && !label->wordWrap() && label->pixmap().isNull() && !label->text().isEmpty()) {
             EXPECT_GE(label->width(), label->sizeHint().width()) << name << " is cut";
+        }
     }
 }

@@ -22,6 +22,7 @@ import {
     isDirectusError,
 } from '@directus/errors';
 
+import { inTenantTurn } from '../../lib/tenant-turns.mjs';
 import { roleOf } from '../../lib/tenancy.mjs';
 import { businessCollections } from '../../tools/collections.mjs';
 import { closeSale, openSale, SaleFinishedError } from '../brindo-guard/sale-rules.js';
@@ -400,10 +401,11 @@ export async function completeCheckout(req, { services, database, getSchema }) {
     const hash = createHash('sha256').update(JSON.stringify(req.body.operations)).digest('hex');
     const schema = req.schema ?? (await getSchema());
     await ensureLedger(database);
+    const { tenant, role } = await callerIn(database, accountability.user);
 
-    // The server's one SQLite connection runs this transaction alone: checkouts never interleave.
-    return database.transaction(async (trx) => {
-        const { tenant, role } = await callerIn(trx, accountability.user);
+    // Sends of one checkout never interleave: the first claims its id (keptAnswer) and the
+    // others wait for its answer.
+    return inTenantTurn(tenant, () => database.transaction(async (trx) => {
         const kept = await keptAnswer(trx, tenant, checkoutId);
         if (kept?.hash === hash) return kept.answer;
 
@@ -420,5 +422,5 @@ export async function completeCheckout(req, { services, database, getSchema }) {
         const answer = { order_number: await batch.orderNumberOfCheckout(), mappings };
         await keepAnswer(trx, tenant, checkoutId, hash, answer);
         return answer;
-    });
+    }));
 }

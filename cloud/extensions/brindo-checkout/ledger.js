@@ -27,8 +27,8 @@ function createCounters(schema) {
     });
 }
 
-// Creates the tables on the first checkout rather than at load time, so that a server started
-// only to write the schema snapshot never holds them.
+// Creates the tables once the collections exist (at server start, else on the first checkout),
+// so that a server started only to write the schema snapshot never holds them.
 export function ensureLedger(database) {
     ready ??= (async () => {
         if (!(await database.schema.hasTable(ANSWERS))) {
@@ -43,6 +43,7 @@ export function ensureLedger(database) {
             });
         }
         if (!(await database.schema.hasTable(COUNTERS))) await createCounters(database.schema);
+        countersReady = true;
     })();
     // A failed attempt is tried again by the next request.
     ready.catch(() => {
@@ -51,17 +52,27 @@ export function ensureLedger(database) {
     return ready;
 }
 
-// The counters from inside a running transaction (an order made through "/items"): the server's
-// one connection is taken, so the table is looked for, and made when missing, on that transaction.
+// The counters from inside a running transaction (an order made through "/items"): SQLite's one
+// connection is taken, so the table is looked for, and made when missing, on that transaction.
 export async function ensureCounters(trx) {
     if (countersReady) return;
     if (await trx.schema.hasTable(COUNTERS)) countersReady = true;
     else await createCounters(trx.schema);
 }
 
+// The answer kept for the checkout id, or null; the id stays claimed by this transaction until
+// it ends, so the same checkout sent again meanwhile (by another till, or a retry) waits for it
+// and then finds its answer. The claim is a row without an answer until keepAnswer fills it.
 export async function keptAnswer(trx, subscription, checkoutId) {
-    const row = await trx(ANSWERS).where({ subscription, checkout_id: checkoutId }).first();
-    return row ? { hash: row.request_hash, answer: JSON.parse(row.answer) } : null;
+    const key = { subscription, checkout_id: checkoutId };
+    await trx(ANSWERS)
+        .insert({ ...key, request_hash: '', answer: 'null', date_updated: new Date() })
+        .onConflict(['subscription', 'checkout_id'])
+        .ignore();
+    const row = await trx(ANSWERS).where(key).forNoKeyUpdate().first();
+    return row && row.request_hash !== ''
+        ? { hash: row.request_hash, answer: JSON.parse(row.answer) }
+        : null;
 }
 
 export async function keepAnswer(trx, subscription, checkoutId, hash, answer) {
@@ -86,8 +97,8 @@ export function shopDay(isoTime) {
 
 // "SO-" + day + the tenant's next running part (at least three digits), from the tenant's counter
 // of that day alone: a number stored some other way never moves it. A number the tenant already
-// holds is passed over, so none is given twice. Callers run inside a transaction, which SQLite
-// serialises, so the counter and the order are written together.
+// holds is passed over, so none is given twice. Callers run inside a transaction: the counter's
+// row stays locked until it ends, so the counter and the order are written together.
 export async function nextOrderNumber(trx, subscription, day) {
     const prefix = `SO-${day}`;
     let number;

@@ -2,17 +2,20 @@
 //
 // The programme, accounts, point events and request records live in collections no role can
 // reach through /items; only these actions read and write them, every query confined to the
-// caller's tenant (read from the caller's user record). Every write runs in one transaction,
-// which the server's single SQLite connection runs alone. "configure" and "enroll" keep their
-// first answer per request id: the same id again gets that answer and changes nothing.
+// caller's tenant (read from the caller's user record). Every write runs in one transaction that
+// holds the tenant's row, so a tenant's writes run one at a time. "configure" and "enroll" keep
+// their first answer per request id: the same id again gets that answer and changes nothing.
 // Errors answer {"errors": [{"message", "extensions": {"code"}}]}.
 
 import { randomUUID } from 'node:crypto';
 
 import { createError, ForbiddenError } from '@directus/errors';
 
-import { callerOf } from '../../lib/tenancy.mjs';
-import { RequestIdReused, settlementActions } from './settlement.js';
+import { isUuid } from '../../lib/engine.mjs';
+import { inTenantTurn } from '../../lib/tenant-turns.mjs';
+import { callerOf, lockTenant } from '../../lib/tenancy.mjs';
+import { keepAnswer, keptRequest, RequestIdReused } from './request-answers.js';
+import { settlementActions } from './settlement.js';
 
 const InvalidLoyaltyInput = createError(
     'INVALID_LOYALTY_INPUT',
@@ -33,7 +36,9 @@ const Unavailable = createError(
 const PROGRAMS = 'LoyaltyPrograms';
 const ACCOUNTS = 'LoyaltyAccounts';
 const EVENTS = 'LoyaltyEvents';
-const REQUESTS = 'LoyaltyRequests';
+
+// The actions that write, in the tenant's turn.
+const WRITES = new Set(['configure', 'enroll', 'complete', 'void', 'void-pending']);
 
 const LEDGER_LIMIT = 100;
 const MEMBERS_LIMIT = 50;
@@ -95,42 +100,22 @@ function accountRecord(row) {
     };
 }
 
-// The request's kept answer, or undefined. The same id under another action is refused: it
-// cannot be the same request.
-async function keptAnswer(trx, tenant, action, requestId) {
-    const row = await trx(REQUESTS)
-        .where({ request_key: `${tenant}:${requestId}` })
-        .first('action', 'answer');
-    if (!row) return undefined;
-    if (row.action !== action) throw new RequestIdReused({ action: row.action });
-    return JSON.parse(row.answer);
-}
-
-async function keepAnswer(trx, tenant, action, requestId, answer) {
-    await trx(REQUESTS).insert({
-        id: randomUUID(),
-        subscription: tenant,
-        request_key: `${tenant}:${requestId}`,
-        request_id: requestId,
-        action,
-        answer: JSON.stringify(answer),
-        created_at: new Date().toISOString(),
-    });
-}
-
 // Runs write once per request id of the tenant, in one transaction.
 function once(ctx, action, requestId, write) {
     return ctx.database.transaction(async (trx) => {
-        const kept = await keptAnswer(trx, ctx.tenant, action, requestId);
-        if (kept !== undefined) return kept;
+        await lockTenant(trx, ctx.tenant);
+        const kept = await keptRequest(trx, ctx.tenant, requestId);
+        // The same id under another action cannot be the same request.
+        if (kept && kept.action !== action) throw new RequestIdReused({ action: kept.action });
+        if (kept) return kept.answer;
         const answer = await write(trx);
-        await keepAnswer(trx, ctx.tenant, action, requestId, answer);
+        await keepAnswer(trx, ctx.tenant, requestId, action, answer);
         return answer;
     });
 }
 
 async function accountOf(db, tenant, id) {
-    if (typeof id !== 'string' || id === '') return null;
+    if (!isUuid(id)) return null;
     return db(ACCOUNTS).where({ subscription: tenant, id }).first();
 }
 
@@ -171,7 +156,9 @@ const actions = {
 
     async customer(ctx, body) {
         const customer = textOf(body, 'customer');
-        const row = await ctx.database(ACCOUNTS).where({ subscription: ctx.tenant, customer }).first();
+        const row =
+            isUuid(customer) &&
+            (await ctx.database(ACCOUNTS).where({ subscription: ctx.tenant, customer }).first());
         return row ? accountRecord(row) : null;
     },
 
@@ -239,9 +226,11 @@ const actions = {
         const customerId = textOf(body, 'customer');
         const branch = textOf(body, 'branch', { optional: true });
         return once(ctx, 'enroll', requestId, async (trx) => {
-            const customer = await trx('Customers')
-                .where({ subscription: ctx.tenant, id: customerId })
-                .first('id', 'phone', 'is_deleted');
+            const customer =
+                isUuid(customerId) &&
+                (await trx('Customers')
+                    .where({ subscription: ctx.tenant, id: customerId })
+                    .first('id', 'phone', 'is_deleted'));
             if (!customer || asBoolean(customer.is_deleted)) invalid('Unknown customer');
             const phone = String(customer.phone ?? '').trim();
             if (phone === '') invalid('The customer has no phone number');
@@ -256,8 +245,12 @@ const actions = {
                 .first('a.id');
             if (phoneTaken) invalid('Another member has this phone number');
             if (branch !== null) {
-                const own = await trx('Branches').where({ subscription: ctx.tenant, id: branch });
-                if (own.length === 0) invalid('Unknown branch');
+                const own =
+                    isUuid(branch) &&
+                    (await trx('Branches')
+                        .where({ subscription: ctx.tenant, id: branch })
+                        .first('id'));
+                if (!own) invalid('Unknown branch');
             }
             const now = new Date().toISOString();
             const row = {
@@ -288,5 +281,6 @@ export async function runLoyaltyAction(action, req, { database, services, getSch
     if (!isObject(body)) invalid('The body must be a JSON object');
     // The settlement actions write a sale under the caller's own permissions.
     const writer = { services, schema: req.schema ?? (await getSchema()), accountability: req.accountability };
-    return actions[action]({ ...caller, database, services, writer }, body);
+    const run = () => actions[action]({ ...caller, database, services, writer }, body);
+    return WRITES.has(action) ? inTenantTurn(caller.tenant, run) : run();
 }

@@ -15,10 +15,12 @@ import { randomUUID } from 'node:crypto';
 
 import { createError, ForbiddenError } from '@directus/errors';
 
-import { branchesOf } from '../../lib/tenancy.mjs';
+import { isUuid } from '../../lib/engine.mjs';
+import { branchesOf, lockTenant } from '../../lib/tenancy.mjs';
 import { closeSale, openSale } from '../brindo-guard/sale-rules.js';
 import { applyOperations, Batch, readRequest } from './checkout.js';
 import { ensureLedger } from './ledger.js';
+import { keepAnswer, keptRequest, RequestIdReused } from './request-answers.js';
 import { fillCashierCosts } from './sale-costs.js';
 import { checkSaleTotals } from './sale-checks.js';
 
@@ -39,14 +41,6 @@ const InvalidLoyaltyInput = createError(
     (ext) => ext?.reason ?? 'The loyalty input is not valid.',
     400,
 );
-// A request id kept for another kind of request: it cannot be the same request.
-export const RequestIdReused = createError(
-    'INVALID_LOYALTY_INPUT',
-    (ext) => `"request_id" was already used by "${ext?.action}"`,
-    409,
-);
-
-const REQUESTS = 'LoyaltyRequests';
 const SETTLING = ['complete', 'void', 'void-pending'];
 const RECEIPT_COLLECTIONS = [
     'Customers', 'Orders', 'Productions', 'ProductionMaterials', 'Stocks', 'OrderItems',
@@ -59,6 +53,7 @@ const invalid = (reason) => {
 };
 const num = (v) => (v === null || v === undefined || v === '' ? 0 : Number(v));
 const isOn = (v) => v === true || v === 1 || v === '1';
+const isLive = (q) => q.whereNull('is_deleted').orWhere('is_deleted', false);
 
 // Rounds half away from zero, as the till does.
 const roundHalf = (x) => Math.sign(x) * Math.round(Math.abs(x));
@@ -98,18 +93,19 @@ function readComplete(body) {
 
 // The kept answer of a settling request of the tenant, or undefined.
 async function settled(db, tenant, requestId, { reuse = 'refuse' } = {}) {
-    const row = await db(REQUESTS).where({ request_key: `${tenant}:${requestId}` }).first('action', 'answer');
-    if (row && !SETTLING.includes(row.action)) {
-        if (reuse === 'refuse') throw new RequestIdReused({ action: row.action });
+    const kept = await keptRequest(db, tenant, requestId);
+    if (kept && !SETTLING.includes(kept.action)) {
+        if (reuse === 'refuse') throw new RequestIdReused({ action: kept.action });
         return undefined;
     }
-    if (!row) return undefined;
-    return { action: row.action, answer: JSON.parse(row.answer) };
+    return kept;
 }
 
 // A cashier settles only in a branch they hold, as their writes through "/items" do.
 async function checkBranch(ctx, db, branch) {
-    const own = await db('Branches').where({ subscription: ctx.tenant, id: branch }).first('id');
+    const own =
+        isUuid(branch) &&
+        (await db('Branches').where({ subscription: ctx.tenant, id: branch }).first('id'));
     if (!own) throw new ForbiddenError();
     if (ctx.role === 'kasir' && !(await branchesOf(ctx, db)).has(String(branch)))
         throw new ForbiddenError({ reason: 'This account does not work in that branch.' });
@@ -196,20 +192,9 @@ async function postEvent(trx, tenant, account, kind, points, balanceAfter, reque
     });
 }
 
-async function keep(trx, tenant, requestId, action, answer) {
-    await trx(REQUESTS).insert({
-        id: randomUUID(),
-        subscription: tenant,
-        request_key: `${tenant}:${requestId}`,
-        request_id: requestId,
-        action,
-        answer: JSON.stringify(answer),
-        created_at: new Date().toISOString(),
-    });
-}
-
 async function accountFor(trx, tenant, id) {
-    const account = await trx('LoyaltyAccounts').where({ subscription: tenant, id }).first();
+    const account =
+        isUuid(id) && (await trx('LoyaltyAccounts').where({ subscription: tenant, id }).first());
     // Another tenant's account and an unknown one answer alike.
     if (!account) throw new Refusals.LOYALTY_ACCOUNT_INACTIVE();
     return account;
@@ -304,7 +289,7 @@ async function settleSale(ctx, trx, request) {
         await closeSale(trx);
     }
     const answer = { order: orderId, mappings, loyalty };
-    await keep(trx, tenant, request.requestId, 'complete', answer);
+    await keepAnswer(trx, tenant, request.requestId, 'complete', answer);
     return answer;
 }
 
@@ -312,6 +297,7 @@ async function complete(ctx, body) {
     const request = readComplete(body);
     await ensureLedger(ctx.database);
     return ctx.database.transaction(async (trx) => {
+        await lockTenant(trx, ctx.tenant);
         const kept = await settled(trx, ctx.tenant, request.requestId);
         if (kept) return kept.answer;
         await checkBranch(ctx, trx, request.branch);
@@ -372,7 +358,7 @@ async function voidSale(ctx, trx, request, orderId) {
         if (request.restock) {
             const out = await trx('Stocks')
                 .where({ subscription: tenant, orders: orderId, type: 'Out' })
-                .whereRaw('coalesce(is_deleted, 0) = 0')
+                .andWhere(isLive)
                 .select('item', 'qty', 'branch');
             const back = new Map();
             for (const row of out) back.set(row.item, (back.get(row.item) ?? 0) - num(row.qty));
@@ -381,7 +367,7 @@ async function voidSale(ctx, trx, request, orderId) {
                 if (qty === 0) continue;
                 const balance = await trx('Stocks')
                     .where({ subscription: tenant, item, branch: order.branch })
-                    .whereRaw('coalesce(is_deleted, 0) = 0')
+                    .andWhere(isLive)
                     .sum({ s: 'qty' })
                     .first();
                 await stocks.createOne({
@@ -398,7 +384,7 @@ async function voidSale(ctx, trx, request, orderId) {
         if (request.refund) {
             const paid = await trx('AccountStatements')
                 .where({ subscription: tenant, entity: 'Orders', entity_id: orderId })
-                .whereRaw('coalesce(is_deleted, 0) = 0')
+                .andWhere(isLive)
                 .orderBy('created_at')
                 .first();
             if (paid && num(paid.amount) !== 0) {
@@ -447,15 +433,19 @@ async function voidSale(ctx, trx, request, orderId) {
 async function voidAction(ctx, body) {
     const request = readVoid(body, false);
     return ctx.database.transaction(async (trx) => {
+        await lockTenant(trx, ctx.tenant);
         const kept = await settled(trx, ctx.tenant, request.requestId);
         if (kept) return kept.answer;
         const found = await trx('Orders')
             .where({ subscription: ctx.tenant })
-            .andWhere((q) => q.where('id', request.order).orWhere('local_id', request.order))
+            .andWhere((q) => {
+                q.where('local_id', request.order);
+                if (isUuid(request.order)) q.orWhere('id', request.order);
+            })
             .first('id');
         if (!found) invalid('Unknown loyalty order');
         const answer = await voidSale(ctx, trx, request, found.id);
-        await keep(trx, ctx.tenant, request.requestId, 'void', answer);
+        await keepAnswer(trx, ctx.tenant, request.requestId, 'void', answer);
         return answer;
     });
 }
@@ -466,6 +456,7 @@ async function voidPending(ctx, body) {
     const request = readVoid(body, true);
     await ensureLedger(ctx.database);
     return ctx.database.transaction(async (trx) => {
+        await lockTenant(trx, ctx.tenant);
         const kept = await settled(trx, ctx.tenant, request.requestId);
         if (kept) return kept.answer;
         const sale = request.pending;
@@ -479,7 +470,7 @@ async function voidPending(ctx, body) {
             settled_request: sale.requestId,
             checkout_result: checkout,
         };
-        await keep(trx, ctx.tenant, request.requestId, 'void-pending', answer);
+        await keepAnswer(trx, ctx.tenant, request.requestId, 'void-pending', answer);
         return answer;
     });
 }

@@ -20,7 +20,9 @@
 
 import { InvalidPayloadError } from '@directus/errors';
 
-import { callerOf, peer, refused } from '../../lib/tenancy.mjs';
+import { isUuid } from '../../lib/engine.mjs';
+import { inTenantTurn } from '../../lib/tenant-turns.mjs';
+import { callerOf, lockTenant, peer, refused } from '../../lib/tenancy.mjs';
 
 const invalid = (reason) => new InvalidPayloadError({ reason });
 
@@ -88,7 +90,9 @@ async function deviceRegister(caller, body, { database, getSchema, services }) {
     if (!installation) throw invalid('"installation_id" is required.');
     const branch = textOf(body, 'branch_id') || null;
     if (branch) {
-        const row = await database('Branches').select('subscription').where('id', branch).first();
+        const row =
+            isUuid(branch) &&
+            (await database('Branches').select('subscription').where('id', branch).first());
         if (!row || String(row.subscription) !== caller.tenant)
             throw refused('"branch_id" names a branch this account cannot use.');
     }
@@ -104,7 +108,9 @@ async function deviceRegister(caller, body, { database, getSchema, services }) {
         branch,
     };
     const schema = await getSchema();
-    await database.transaction(async (trx) => {
+    await inTenantTurn(caller.tenant, () => database.transaction(async (trx) => {
+        // One row per installation: a second registration at once waits for the first.
+        await lockTenant(trx, caller.tenant);
         const devices = new services.ItemsService('PushDevices', { schema, knex: trx });
         const [known] = await devices.readByQuery({
             filter: {
@@ -116,7 +122,7 @@ async function deviceRegister(caller, body, { database, getSchema, services }) {
         });
         if (known) await devices.updateOne(known.id, device);
         else await devices.createOne(device);
-    });
+    }));
     return { data: { installation_id: installation } };
 }
 
@@ -338,7 +344,7 @@ async function changeJobIn(writer, orderLocalId, input) {
 async function attachmentSave(writer, input) {
     const localId = localIdOf(input, 'local_id');
     const fileId = localIdOf(input, 'file');
-    if (!localId || !fileId)
+    if (!localId || !isUuid(fileId))
         return { ok: false, error: { message: 'Lampiran tanpa id atau berkas.' } };
     const order = await writer.cloudId('Orders', localIdOf(input, 'order_local_id'));
     if (!order) return { ok: false, error: { message: 'Pesanan lampiran belum ada di cloud.' } };
@@ -385,7 +391,12 @@ async function jobs(caller, body, context) {
     const input = body.input && typeof body.input === 'object' && !Array.isArray(body.input)
         ? body.input
         : {};
-    return context.database.transaction((trx) => write(new JobWriter(caller, context, trx), input));
+    // The tenant's job writes run one at a time: each finds a row by "local_id" before it
+    // creates one.
+    return inTenantTurn(caller.tenant, () => context.database.transaction(async (trx) => {
+        await lockTenant(trx, caller.tenant);
+        return write(new JobWriter(caller, context, trx), input);
+    }));
 }
 
 export default {

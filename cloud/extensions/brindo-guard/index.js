@@ -19,15 +19,21 @@
 
 import { ForbiddenError, InvalidPayloadError, isDirectusError } from '@directus/errors';
 
+import { isPostgres, isUuid } from '../../lib/engine.mjs';
 import {
     branchesOf as readBranches,
     callerOf as readCaller,
     refused,
     roleOf,
 } from '../../lib/tenancy.mjs';
-import { businessCollections } from '../../tools/collections.mjs';
+import { businessCollections, serverCollections } from '../../tools/collections.mjs';
 import { hiddenFields } from '../../tools/rights.mjs';
-import { ensureCounters, nextOrderNumber, shopDay } from '../brindo-checkout/ledger.js';
+import {
+    ensureCounters,
+    ensureLedger,
+    nextOrderNumber,
+    shopDay,
+} from '../brindo-checkout/ledger.js';
 import { checkSaleWrite, isFinal, orderNamed } from './sale-rules.js';
 
 // What the checks read again for every row of one transaction (a checkout writes a whole sale in
@@ -149,6 +155,7 @@ async function readOwnerOfRow(schema, collection, id, database) {
     if (!target) return null;
     const tenantField = collection === 'Subscriptions' ? target.primary : 'subscription';
     if (!target.fields[tenantField]) return null;
+    if (target.fields[target.primary]?.type === 'uuid' && !isUuid(String(id))) return null;
     const fields = target.fields.branch ? [tenantField, 'branch'] : [tenantField];
     const row = await database(collection).select(fields).where(target.primary, id).first();
     return row ? { tenant: String(row[tenantField]), branch: row.branch ?? null } : null;
@@ -339,6 +346,61 @@ function searchReadable(query, collection, { schema, accountability }) {
     return { ...rest, filter: query.filter ? { _and: [query.filter, search] } : search };
 }
 
+// PostgreSQL fails a query that compares a uuid field with anything but a uuid, where SQLite
+// finds no row (a device may filter by an id it has only locally, or by an empty branch). Such a
+// value becomes the nil uuid, which names no row on either engine, so the answer is the same.
+const NIL_UUID = '00000000-0000-0000-0000-000000000000';
+const COMPARED = new Set(['_eq', '_neq', '_in', '_nin']);
+const isPlain = (v) => typeof v === 'object' && v !== null && !Array.isArray(v);
+
+function uuidOrNil(value) {
+    if (value === null || value === undefined) return value;
+    if (typeof value === 'string' && (UUID.test(value) || value.startsWith('$'))) return value;
+    return NIL_UUID;
+}
+
+function comparedAsUuid(operator, value) {
+    if (operator === '_in' || operator === '_nin') {
+        const list = typeof value === 'string' ? value.split(',') : value;
+        return Array.isArray(list) ? list.map(uuidOrNil) : value;
+    }
+    return uuidOrNil(value);
+}
+
+function uuidFilter(filter, collection, schema) {
+    if (!isPlain(filter)) return filter;
+    const out = {};
+    for (const [key, value] of Object.entries(filter)) {
+        if ((key === '_and' || key === '_or') && Array.isArray(value)) {
+            out[key] = value.map((part) => uuidFilter(part, collection, schema));
+            continue;
+        }
+        const field = schema.collections[collection]?.fields[key];
+        if (!field || !isPlain(value)) {
+            out[key] = value;
+            continue;
+        }
+        const related = schema.relations.find(
+            (r) => r.collection === collection && r.field === key,
+        )?.related_collection;
+        const inner = {};
+        for (const [name, operand] of Object.entries(value)) {
+            if (COMPARED.has(name) && field.type === 'uuid')
+                inner[name] = comparedAsUuid(name, operand);
+            else if (!name.startsWith('_') && related)
+                Object.assign(inner, uuidFilter({ [name]: operand }, related, schema));
+            else inner[name] = operand;
+        }
+        out[key] = inner;
+    }
+    return out;
+}
+
+function uuidComparisons(query, collection, { schema }) {
+    if (!query.filter || !schema?.collections[collection]) return query;
+    return { ...query, filter: uuidFilter(query.filter, collection, schema) };
+}
+
 // A webhook flow hands a failed step's error back as its answer, with status 200.
 function flowFailure(body) {
     const errors = Array.isArray(body) ? body : [body];
@@ -387,6 +449,23 @@ async function lookupIndexes(database) {
     }
 }
 
+// PostgreSQL makes a "float" field a 4-byte real, good for about seven digits: an item's average
+// cost would lose its fractions. SQLite's is a double; so is PostgreSQL's once widened.
+async function exactFloats(database) {
+    if (!isPostgres(database)) return;
+    const tables = [...businessCollections, ...serverCollections].map((c) => c.collection);
+    const narrow = await database('information_schema.columns')
+        .where({ table_schema: database.raw('current_schema()'), data_type: 'real' })
+        .whereIn('table_name', tables)
+        .select('table_name', 'column_name');
+    for (const { table_name: table, column_name: column } of narrow) {
+        await database.raw('ALTER TABLE ?? ALTER COLUMN ?? TYPE double precision', [
+            table,
+            column,
+        ]);
+    }
+}
+
 export default ({ filter, init }, { database }) => {
     const serverFields = async (payload, collection, keys, context) => {
         const caller = context.accountability;
@@ -414,11 +493,14 @@ export default ({ filter, init }, { database }) => {
         });
     }
     filter('items.query', (query, meta, context) =>
-        searchReadable(query, meta.collection, context),
+        uuidComparisons(searchReadable(query, meta.collection, context), meta.collection, context),
     );
     init('app.before', async () => {
+        await exactFloats(database);
         await tenantTableKeys(database);
         await lookupIndexes(database);
+        // The order counters exist before two first orders could make them at once.
+        if (await database.schema.hasTable('Orders')) await ensureLedger(database);
     });
     init('routes.before', ({ app }) => {
         // Replacing a file's bytes writes them to disk before any right is checked; the app

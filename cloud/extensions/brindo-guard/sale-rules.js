@@ -17,6 +17,7 @@
 
 import { createError } from '@directus/errors';
 
+import { isUuid } from '../../lib/engine.mjs';
 import { checkStoredSale } from '../brindo-checkout/sale-checks.js';
 import { costSaleLines } from '../brindo-checkout/sale-costs.js';
 import { refused } from '../../lib/tenancy.mjs';
@@ -69,8 +70,15 @@ export function isFinal(database, order) {
     return isFinished(order) && !completedHere(database, order);
 }
 
-// A new order has no stored lines yet.
+// A new order has no stored lines yet. The stored order is locked first, so that a line written
+// beside this completion (which locks the order too) is either counted or refused.
 async function finish(database, tenant, order) {
+    if (order.id !== null) {
+        await database('Orders')
+            .where({ subscription: tenant, id: order.id })
+            .forNoKeyUpdate()
+            .first('id');
+    }
     const lines =
         order.id === null
             ? []
@@ -82,24 +90,34 @@ async function finish(database, tenant, order) {
 }
 
 // An order of the caller's tenant (and, for a cashier, of a branch they hold), named by its
-// cloud id or the device's id; null otherwise.
+// cloud id or the device's id; null otherwise. Locked until the write ends, so that two writes
+// judged against one sale never both pass.
 export async function orderNamed(value, caller, database, held) {
     if (value === undefined || value === null || value === '') return null;
+    const key = String(value);
     const order = await database('Orders')
         .where({ subscription: caller.tenant })
-        .andWhere((q) => q.where('id', String(value)).orWhere('local_id', String(value)))
+        .andWhere((q) => {
+            q.where('local_id', key);
+            if (isUuid(key)) q.orWhere('id', key);
+        })
+        .forNoKeyUpdate()
         .first();
     if (!order) return null;
     return held && !held.has(String(order.branch)) ? null : order;
 }
 
+// Locked like orderNamed: a row added to an order and the order's completion take turns.
 const orderById = (database, tenant, id) =>
-    id === undefined || id === null
-        ? null
-        : database('Orders').where({ subscription: tenant, id: String(id) }).first();
+    isUuid(String(id ?? ''))
+        ? database('Orders')
+              .where({ subscription: tenant, id: String(id) })
+              .forNoKeyUpdate()
+              .first()
+        : null;
 
 async function orderOfProduction(database, tenant, production) {
-    if (production === undefined || production === null) return null;
+    if (!isUuid(String(production ?? ''))) return null;
     const run = await database('Productions')
         .where({ subscription: tenant, id: String(production) })
         .first('orders');

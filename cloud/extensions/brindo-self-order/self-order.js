@@ -238,10 +238,13 @@ export async function reviewOrder(req, context) {
     const schema = req.schema ?? (await getSchema());
     await ensureLedger(database);
 
-    // The server's one SQLite connection runs this alone: two decisions never interleave.
+    // Two decisions on one order never interleave: the first holds the order's row.
     return database.transaction(async (trx) => {
         const order = UUID.test(body.order_id)
-            ? await trx('Orders').where({ id: body.order_id, subscription: caller.tenant }).first()
+            ? await trx('Orders')
+                  .where({ id: body.order_id, subscription: caller.tenant })
+                  .forNoKeyUpdate()
+                  .first()
             : null;
         if (!isLive(order) || order.source !== 'SelfOrder')
             throw fail(404, 'Pesanan tidak ditemukan.');

@@ -259,8 +259,9 @@ QFuture<void> AuthController::startDemo(DemoPackage package,
                              user] { *user = repository->login(account.first, account.second); },
                             pool);
         },
-        [this, package] {
-            return package == DemoPackage::Pro ? m_hooks.wipeLocal() : m_hooks.resetAndSeedDemo();
+        [this, package, user] {
+            return package == DemoPackage::Pro ? m_hooks.wipeLocal()
+                                               : m_hooks.resetAndSeedDemo(*user);
         },
         [this, package] {
             m_demo->enter(package);

@@ -29,8 +29,8 @@ struct AuthControllerHooks
     std::function<void()> accountChanged;
     // The demo account of a package: e-mail and password.
     std::function<std::pair<QString, QString>(DemoPackage)> demoAccount;
-    // Replaces the local data by the sample shop (lite demo).
-    std::function<QFuture<void>()> resetAndSeedDemo;
+    // Replaces the local data by the sample shop of the signed-in demo user's tenant (lite demo).
+    std::function<QFuture<void>(const DirectusUser &user)> resetAndSeedDemo;
     // Removes the demo data and seeds the defaults again (leaving the lite demo).
     std::function<QFuture<void>()> clearDemoData;
     std::function<void(const QString &name, const QVariantMap &parameters)> logEvent;

@@ -49,23 +49,46 @@ QString databaseFolder()
     return resolveAppSupportFolder();
 }
 
+namespace {
+
+QString mainDatabasePath(const QString &folder)
+{
+    return QDir(folder).filePath(QString::fromLatin1(AppDatabaseFile::fileName));
+}
+
+} // namespace
+
 std::optional<QString> damagedMainDatabase(const QString &folder)
 {
-    const QString path = QDir(folder).filePath(QString::fromLatin1(AppDatabaseFile::fileName));
-    // Asked first: the look inside the file below folds a left-over log back in.
-    const bool unclean = AppDatabaseFile::leftUnclean(path);
-    AppDatabaseFile::installTemplate(path);
+    const QString path = mainDatabasePath(folder);
+    // Marked first: the look inside the file below folds a left-over log back in, and the file
+    // would then look clean to the next start, checked or not.
+    if (AppDatabaseFile::leftUnclean(path))
+        AppDatabaseFile::markUnclean(path);
+    // A fresh copy of the template owes no check.
+    if (AppDatabaseFile::installTemplate(path))
+        AppDatabaseFile::clearUncleanMark(path);
     try {
-        // The full check reads every page, seconds on a shop with years of sales: it runs when
-        // the last session ended without closing the file, the one time a torn write can have
-        // happened. A file closed cleanly has its header and schema read.
-        if (unclean)
-            AppDatabaseFile::checkIntegrity(path);
-        else
-            AppDatabaseFile::checkSchema(path);
+        // The header and the schema only: reading every page takes seconds on a shop with years
+        // of sales, and waits for the first screen (checkOwedMainDatabase).
+        AppDatabaseFile::checkSchema(path);
     } catch (const DatabaseDamagedException &damaged) {
         return damaged.path();
     }
+    return std::nullopt;
+}
+
+std::optional<QString> checkOwedMainDatabase(const QString &folder, IntegrityCheckStop *stop)
+{
+    const QString path = mainDatabasePath(folder);
+    if (!AppDatabaseFile::wholeCheckOwed(path))
+        return std::nullopt;
+    try {
+        AppDatabaseFile::checkIntegrity(path, stop);
+    } catch (const DatabaseDamagedException &damaged) {
+        return damaged.path();
+    }
+    AppDatabaseFile::clearUncleanMark(path);
     return std::nullopt;
 }
 

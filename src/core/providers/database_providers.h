@@ -13,17 +13,25 @@
 
 class AppDatabase;
 class DemoService;
+class IntegrityCheckStop;
 class SeedService;
 
 // The folder of the main and the sync database files (the application-support folder); throws
 // AppException when the platform has none.
 [[nodiscard]] QString databaseFolder();
-// The look at the main database file that a start takes before anything opens it: the template
+// The look at the main database file that a start takes before the first screen: the template
 // goes in where "brindo.db" is missing, empty or without tables (an empty file is kept aside),
-// then the file is checked: whole after a session that did not close it, its header and schema
-// otherwise. Gives the path of a damaged file, which is left as it is; throws AppException when
-// the file cannot be prepared.
+// then the file's header and schema are read. After a session that did not close the file, the
+// file is first marked: the whole-file check is owed (checkOwedMainDatabase). Gives the path of
+// a damaged file, which is left as it is; throws AppException when the file cannot be prepared.
 [[nodiscard]] std::optional<QString> damagedMainDatabase(const QString &folder);
+// The whole-file check a start owes after an unclean exit, run on a worker once the first screen
+// shows: without the mark it does nothing; otherwise it reads every page and takes the mark away
+// when the file passed. Gives the path of a damaged file, whose mark stays; throws AppException
+// when the file cannot be checked or the check is stopped (the mark stays too, so the next start
+// checks again).
+[[nodiscard]] std::optional<QString> checkOwedMainDatabase(const QString &folder,
+                                                           IntegrityCheckStop *stop = nullptr);
 
 // The main database, built on first read; its file opens at the first statement and closes when
 // the provider is disposed. Stock queries follow stockBranchProvider as it is at each statement.

@@ -22,6 +22,7 @@ public:
     {}
 
     [[nodiscard]] const State &state() const { return m_state; }
+    [[nodiscard]] bool isSettled() const override { return m_reading == 0; }
 
     // Runs read on a worker; its answer or exception becomes the state on this notifier's
     // thread, and is dropped when the notifier is gone by then. read captures values and
@@ -35,12 +36,16 @@ public:
     // The same for an answer that another chain of work delivers.
     void follow(const QFuture<T> &answer)
     {
+        ++m_reading;
         whenFinished(answer, this, [this](const QFuture<T> &done) {
+            --m_reading;
             try {
                 setState(State::data(resultOf(done)));
             } catch (...) {
                 setState(m_state.failed(std::current_exception()));
             }
+            if (m_reading == 0)
+                Q_EMIT settled();
         });
     }
 
@@ -54,4 +59,5 @@ private:
     }
 
     State m_state;
+    int m_reading = 0; // answers still awaited
 };

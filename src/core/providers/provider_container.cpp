@@ -272,6 +272,14 @@ void ProviderContainer::refresh(Propagation &run, const ProviderBase *provider)
     notifyListeners(*provider, entry.value);
 }
 
+ChangeNotifier *ProviderContainer::notifierOf(const ProviderBase &provider) const
+{
+    const auto it = m_entries.find(&provider);
+    if (it == m_entries.end() || !it->second->built)
+        return nullptr;
+    return provider.notifierOf(it->second->value);
+}
+
 void ProviderContainer::invalidate(const ProviderBase &provider)
 {
     auto it = m_entries.find(&provider);

@@ -148,6 +148,8 @@ public:
     }
 
     [[nodiscard]] ProviderContainer &container() { return m_container; }
+    // The provider being built.
+    [[nodiscard]] const ProviderBase &provider() const { return m_self; }
 
 private:
     friend class ProviderContainer;
@@ -205,6 +207,9 @@ public:
     {
         return m_entries.contains(&provider);
     }
+    // The notifier inside the provider's current value; null when it holds none or is not
+    // built.
+    [[nodiscard]] ChangeNotifier *notifierOf(const ProviderBase &provider) const;
 
     // Disposes every value in reverse build order.
     void dispose();

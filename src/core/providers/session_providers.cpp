@@ -1,5 +1,6 @@
 #include "core/providers/session_providers.h"
 
+#include "core/pro/app_mode_providers.h"
 #include "core/providers/app_providers.h"
 #include "core/providers/auth_controller.h"
 #include "core/providers/connectivity_providers.h"
@@ -66,9 +67,24 @@ AuthControllerHooks hooksFor(ProviderContainer *container)
             throw AppException(QStringLiteral("Akun demo belum tersedia."));
         return std::make_pair(email, pro ? settings.demoProPassword : settings.demoLitePassword);
     };
-    hooks.resetAndSeedDemo = [container] {
+    hooks.resetAndSeedDemo = [container](const DirectusUser &user) {
         const std::shared_ptr<DemoService> demo = container->read(demoServiceProvider);
-        return runAsync([demo] { demo->resetAndSeedDemo(); });
+        const SubscriptionFetcher fetch = container->read(subscriptionFetcherProvider);
+        const QString tenant = user.subscription.value_or(QString());
+        return runAsync([demo, fetch, tenant] {
+            // The shop takes the name of the tenant the demo account belongs to; without an
+            // answer it keeps the sample name.
+            std::optional<QString> name;
+            try {
+                if (fetch && !tenant.isEmpty()) {
+                    if (const std::optional<SubscriptionInfo> record = fetch(tenant))
+                        name = record->businessName;
+                }
+            } catch (const std::exception &) {
+                // Offline or refused: the sample name stands.
+            }
+            demo->resetAndSeedDemo(name);
+        });
     };
     hooks.clearDemoData = [container] {
         const std::shared_ptr<DemoService> demo = container->read(demoServiceProvider);

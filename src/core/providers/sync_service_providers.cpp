@@ -14,6 +14,7 @@
 #include "core/utils/app_constants.h"
 #include "core/utils/run_async.h"
 #include "data/local/app_database.h"
+#include "data/sync/mirror_activity.h"
 #include "data/sync/pending_sync_writes.h"
 #include "data/sync/sync_recorder.h"
 #include "data/sync/sync_service.h"
@@ -43,6 +44,10 @@ const Provider<std::optional<std::pair<QString, QString>>> syncAccountProvider(
     });
 
 } // namespace
+
+const Provider<std::shared_ptr<MirrorActivity>>
+    mirrorActivityProvider(QStringLiteral("mirrorActivityProvider"),
+                           [](ProviderRef &) { return std::make_shared<MirrorActivity>(); });
 
 const Provider<std::shared_ptr<PendingSyncWrites>>
     pendingSyncWritesProvider(QStringLiteral("pendingSyncWritesProvider"), [](ProviderRef &ref) {
@@ -88,7 +93,9 @@ const Provider<std::shared_ptr<SyncService>> loyaltyRecoverySyncProvider(
         // The service keeps what it was built over alive. It is let go on a worker: it waits
         // there for the mirror it may be running.
         auto *service = new SyncService(*store, *client, *db, *sources,
-                                        {account->first, account->second}, std::move(onDead));
+                                        {account->first, account->second}, std::move(onDead),
+                                        CheckoutBatchWriter::defaultTimeLimit,
+                                        ref.read(mirrorActivityProvider));
         service->setPendingWrites(pending.get());
         return std::shared_ptr<SyncService>(
             service, [store, client, db, sources, pending](SyncService *built) {

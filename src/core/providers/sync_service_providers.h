@@ -5,9 +5,14 @@
 
 #include <memory>
 
+class MirrorActivity;
 class PendingSyncWrites;
 class SyncRecorder;
 class SyncService;
+
+// What the mirrors are doing, for the readers of the local tables: one for the container's life,
+// handed to every sync engine it builds.
+extern const Provider<std::shared_ptr<MirrorActivity>> mirrorActivityProvider;
 
 // The sync engine of the signed-in user, in either mode, while that user has a tenant; none
 // otherwise. Rebuilt when the user, the tenant, the role, the sync store, the cloud client or

@@ -15,8 +15,11 @@ class DatabaseConnection;
 // How a read stays true to what is stored. A read provider names the tables of the main
 // database it reads with `readsTables`; a commit that changes one of them, whoever made it (a use
 // case, the default-data seed, the sync mirror, a restore), rebuilds the provider once for all
-// the commits until then. The scope it reads under (signed-in user, branch, mode, online, the
-// cloud read API) it watches as providers, so a change of scope rebuilds it too.
+// the commits until then. The commits of a mirror round count once, when the mirror is idle, not
+// once per collection it copied; and a read still on its way is let finish before the next one
+// starts, so a burst of commits never runs the same read twice side by side. The scope it reads
+// under (signed-in user, branch, mode, online, the cloud read API) it watches as providers, so a
+// change of scope rebuilds it at once.
 void readsTables(ProviderRef &ref, const QList<TableName> &tables);
 
 // A read of the cloud names the collections whose cloud writes it follows: a write that reaches

@@ -15,8 +15,13 @@ public:
         : QObject(parent)
     {}
 
+    // False while the state is still being worked out (a read on its way); `settled` follows
+    // when that work has ended, whether or not the state changed.
+    [[nodiscard]] virtual bool isSettled() const { return true; }
+
 Q_SIGNALS:
     void changed();
+    void settled();
 };
 
 // A notifier holding one immutable value; `set` emits `changed` only when the value differs.

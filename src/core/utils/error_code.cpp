@@ -19,9 +19,6 @@ QString errorCodeOfText(const QString &text)
 QString errorCode(const std::exception &error)
 {
     if (const auto *http = dynamic_cast<const HttpException *>(&error)) {
-        // A rate limit is a passing condition of the connection, like a time-out.
-        if (http->status() == 429)
-            return QStringLiteral("NET rateLimited");
         if (http->hasStatus())
             return QStringLiteral("HTTP %1").arg(http->status());
         return QStringLiteral("NET ") + httpFailureKindName(http->kind());

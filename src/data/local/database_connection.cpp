@@ -192,6 +192,12 @@ QByteArray Statement::utf8(int column) const
     return data ? QByteArray(data, sqlite3_column_bytes(m_stmt, column)) : QByteArray();
 }
 
+QByteArrayView Statement::utf8View(int column) const
+{
+    const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+    return data ? QByteArrayView(data, sqlite3_column_bytes(m_stmt, column)) : QByteArrayView();
+}
+
 SqlValue::Type Statement::type(int column) const
 {
     switch (sqlite3_column_type(m_stmt, column)) {

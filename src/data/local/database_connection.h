@@ -5,6 +5,7 @@
 #include "data/local/sql_value.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -85,6 +86,8 @@ public:
     [[nodiscard]] QString text(int column) const;
     // The text as SQLite stores it, UTF-8, without a conversion.
     [[nodiscard]] QByteArray utf8(int column) const;
+    // The same bytes without a copy, valid until the statement steps or resets.
+    [[nodiscard]] QByteArrayView utf8View(int column) const;
     [[nodiscard]] SqlValue::Type type(int column) const;
     [[nodiscard]] SqlValue value(int column) const;
     [[nodiscard]] ResultRow row() const;

@@ -84,10 +84,12 @@ QString text(const char *latin1)
 class DemoWriter final
 {
 public:
-    DemoWriter(DatabaseContext &db, QHash<QString, QString> images, qint64 now)
+    DemoWriter(DatabaseContext &db, QHash<QString, QString> images, qint64 now,
+               QString businessName)
         : m_db(db)
         , m_images(std::move(images))
         , m_now(now)
+        , m_businessName(std::move(businessName))
         , m_cash(defaultAccountSeeds().at(0).localId)
         , m_bank(defaultAccountSeeds().at(1).localId)
     {}
@@ -98,8 +100,7 @@ public:
         writeCategories();
         writeProducts(start);
         writeCustomers();
-        SettingDao(m_db).setValue(QStringLiteral("business_name"),
-                                  QStringLiteral("Toko Demo Brindo"));
+        SettingDao(m_db).setValue(QStringLiteral("business_name"), m_businessName);
         writeOpeningBalances(start);
         for (int d = kSalesDays; d >= 0; --d) {
             const QDateTime day = DateX::fromUnix(m_now - d * kDaySeconds);
@@ -378,6 +379,7 @@ private:
     DatabaseContext &m_db;
     const QHash<QString, QString> m_images;
     const qint64 m_now;
+    const QString m_businessName;
     const QString m_cash;
     const QString m_bank;
     DemoService::Rng m_rng;
@@ -405,10 +407,12 @@ DemoService::DemoService(DatabaseContext &db, SeedService &seed, QString imageFo
     , m_imageFolder(std::move(imageFolder))
 {}
 
-void DemoService::resetAndSeedDemo()
+void DemoService::resetAndSeedDemo(const std::optional<QString> &businessName)
 {
+    // The shop shows and prints the name its account carries.
+    const QString name = businessName ? businessName->trimmed() : QString();
     clearAllData();
-    insertDemoData();
+    insertDemoData(name.isEmpty() ? QStringLiteral("Toko Demo Brindo") : name);
 }
 
 void DemoService::clearAllData()
@@ -439,10 +443,10 @@ void DemoService::wipeLocal()
     });
 }
 
-void DemoService::insertDemoData()
+void DemoService::insertDemoData(const QString &businessName)
 {
     const QHash<QString, QString> images = loadDemoImages();
-    DemoWriter writer(m_db, images, Clock::nowUnix());
+    DemoWriter writer(m_db, images, Clock::nowUnix(), businessName);
     m_db.connection().transaction([&] { writer.write(); });
 }
 

@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QString>
 
+#include <optional>
+
 class DatabaseContext;
 class SeedService;
 
@@ -34,10 +36,11 @@ public:
                 QString imageFolder = QStringLiteral(":/assets/images/demo"));
 
     // Empties the local business data (job stages and help content stay), seeds the defaults and
-    // writes the demo shop in one transaction. Throws LoyaltyPendingException, with nothing
-    // deleted, while a loyalty checkout is unsettled; otherwise what the database throws. A failed
-    // demo write leaves the database wiped and seeded.
-    void resetAndSeedDemo();
+    // writes the demo shop in one transaction, under the demo tenant's business name (trimmed;
+    // the sample name when none or blank). Throws LoyaltyPendingException, with nothing deleted,
+    // while a loyalty checkout is unsettled; otherwise what the database throws. A failed demo
+    // write leaves the database wiped and seeded.
+    void resetAndSeedDemo(const std::optional<QString> &businessName = std::nullopt);
 
     // Leaves the demo: the same wipe, then the default data seeded again. Throws
     // LoyaltyPendingException, with nothing deleted, while a loyalty checkout is unsettled; a
@@ -46,7 +49,7 @@ public:
 
 private:
     void wipeLocal();
-    void insertDemoData();
+    void insertDemoData(const QString &businessName);
     // Product id -> standard Base64 of its picture; a product without a readable picture has no
     // entry.
     [[nodiscard]] QHash<QString, QString> loadDemoImages() const;

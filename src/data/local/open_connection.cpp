@@ -112,12 +112,55 @@ Handle openForCheck(const QString &path)
     return db;
 }
 
+} // namespace
+
+// The check's handle, open to IntegrityCheckStop::stop() while the check runs.
+class IntegrityCheckRun final
+{
+public:
+    IntegrityCheckRun(IntegrityCheckStop *stop, sqlite3 *db)
+        : m_stop(stop)
+    {
+        if (!m_stop)
+            return;
+        std::lock_guard lock(m_stop->m_mutex);
+        // SQLite forgets an interrupt that comes before the first statement runs.
+        if (m_stop->m_stopped)
+            throw AppException(QStringLiteral("The check was stopped"));
+        m_stop->m_running = db;
+    }
+    ~IntegrityCheckRun()
+    {
+        if (!m_stop)
+            return;
+        std::lock_guard lock(m_stop->m_mutex);
+        m_stop->m_running = nullptr;
+    }
+    IntegrityCheckRun(const IntegrityCheckRun &) = delete;
+    IntegrityCheckRun &operator=(const IntegrityCheckRun &) = delete;
+
+private:
+    IntegrityCheckStop *m_stop;
+};
+
+void IntegrityCheckStop::stop()
+{
+    std::lock_guard lock(m_mutex);
+    m_stopped = true;
+    if (m_running)
+        sqlite3_interrupt(m_running);
+}
+
+namespace {
+
 // Runs `check`, a statement whose first row's first column is "ok" for a sound file, and
 // throws as checkIntegrity() describes.
-void runCheck(const QString &path, const char *check)
+void runCheck(const QString &path, const char *check, IntegrityCheckStop *stop = nullptr)
 {
     int rc = SQLITE_OK;
     const Handle db = openForCheck(path);
+    // Let go of before the handle closes.
+    const IntegrityCheckRun run(stop, db.get());
     sqlite3_stmt *stmt = nullptr;
     rc = sqlite3_prepare_v2(db.get(), check, -1, &stmt, nullptr);
     QString finding;
@@ -149,9 +192,9 @@ void AppDatabaseFile::checkWritable(const QString &path)
     (void)openForCheck(path);
 }
 
-void AppDatabaseFile::checkIntegrity(const QString &path)
+void AppDatabaseFile::checkIntegrity(const QString &path, IntegrityCheckStop *stop)
 {
-    runCheck(path, "PRAGMA quick_check");
+    runCheck(path, "PRAGMA quick_check", stop);
 }
 
 void AppDatabaseFile::checkSchema(const QString &path)
@@ -161,9 +204,41 @@ void AppDatabaseFile::checkSchema(const QString &path)
                    "FROM sqlite_schema");
 }
 
+namespace {
+
+QString uncleanMarkOf(const QString &path)
+{
+    return path + QStringLiteral("-unchecked");
+}
+
+} // namespace
+
 bool AppDatabaseFile::leftUnclean(const QString &path)
 {
-    return QFileInfo(path + QStringLiteral("-wal")).size() > 0;
+    return QFileInfo(path + QStringLiteral("-wal")).size() > 0 || wholeCheckOwed(path);
+}
+
+void AppDatabaseFile::markUnclean(const QString &path)
+{
+    if (wholeCheckOwed(path))
+        return;
+    // Written under a temporary name, flushed and renamed, so the mark is there or not at all.
+    QSaveFile mark(uncleanMarkOf(path));
+    if (!mark.open(QIODevice::WriteOnly) || !mark.commit()) {
+        throw AppException(
+            QStringLiteral("Cannot write %1: %2")
+                .arg(QDir::toNativeSeparators(uncleanMarkOf(path)), mark.errorString()));
+    }
+}
+
+bool AppDatabaseFile::wholeCheckOwed(const QString &path)
+{
+    return QFileInfo::exists(uncleanMarkOf(path));
+}
+
+void AppDatabaseFile::clearUncleanMark(const QString &path)
+{
+    QFile::remove(uncleanMarkOf(path));
 }
 
 bool AppDatabaseFile::installTemplate(const QString &path)

@@ -6,8 +6,24 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class DatabaseConnection;
+struct sqlite3;
+
+// Ends a running whole-file check from another thread (the application quitting): the check
+// stops at once and gives no verdict. A check started after stop() ends before it reads.
+class IntegrityCheckStop final
+{
+public:
+    void stop();
+
+private:
+    friend class IntegrityCheckRun;
+    std::mutex m_mutex;
+    sqlite3 *m_running = nullptr;
+    bool m_stopped = false;
+};
 
 namespace AppDatabaseFile {
 
@@ -26,15 +42,24 @@ bool installTemplate(const QString &path);
 
 // Runs SQLite's quick check over the file; throws DatabaseReadOnlyException when the file
 // cannot be written, DatabaseDamagedException when the check fails (the file is not written to)
-// and AppException when the file cannot be opened at all.
-void checkIntegrity(const QString &path);
+// and AppException when the file cannot be opened at all, or the check was stopped.
+void checkIntegrity(const QString &path, IntegrityCheckStop *stop = nullptr);
 
 // Reads the file's header and schema only; throws as checkIntegrity() does.
 void checkSchema(const QString &path);
 
 // Whether the last session left the file without folding its write-ahead log back in (a crash,
-// a power cut, or an instance still running): a "-wal" file holding frames lies beside it.
+// a power cut, or an instance still running), or a start since then has not finished checking
+// the whole file: a "-wal" file holding frames, or the mark of markUnclean(), lies beside it.
 [[nodiscard]] bool leftUnclean(const QString &path);
+
+// Leaves the mark beside the file, flushed to the device, before anything folds the log in:
+// the whole-file check is owed until clearUncleanMark(). Throws AppException when it cannot be
+// written.
+void markUnclean(const QString &path);
+// Whether the mark lies beside the file.
+[[nodiscard]] bool wholeCheckOwed(const QString &path);
+void clearUncleanMark(const QString &path);
 
 // Throws DatabaseReadOnlyException when SQLite can open the file for reading only.
 void checkWritable(const QString &path);

@@ -240,20 +240,29 @@ void TableBase::upsertColumns(DatabaseConnection &db, const ColumnValues &values
     const int key = m_info->keyIndex();
     QStringList names;
     QStringList assignments;
+    QStringList stored;
+    QStringList proposed;
     SqlArgs args;
     for (const ColumnValue &value : values) {
         const Column column(m_info->columns[value.index], excluded);
         names << column.escapedName();
         args << value.value;
-        if (value.index != key)
+        if (value.index != key) {
             assignments << column.escapedName() + QStringLiteral(" = ") + column.qualifiedName();
+            stored << Column(m_info->columns[value.index], m_info->name).qualifiedName();
+            proposed << column.qualifiedName();
+        }
     }
     QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT (%4) ")
                       .arg(quoted(m_info->name), names.join(QStringLiteral(", ")),
                            sqlPlaceholders(args.size()), quoted(m_info->columns[key].name));
+    // A row that already holds these values is left alone: the commit then reports no change
+    // of the table, and readers that follow it do not read again for nothing.
     sql += assignments.isEmpty()
                ? QStringLiteral("DO NOTHING")
-               : QStringLiteral("DO UPDATE SET ") + assignments.join(QStringLiteral(", "));
+               : QStringLiteral("DO UPDATE SET %1 WHERE (%2) IS NOT (%3)")
+                     .arg(assignments.join(QStringLiteral(", ")), stored.join(QStringLiteral(", ")),
+                          proposed.join(QStringLiteral(", ")));
     db.execute(sql, args);
 }
 
@@ -334,4 +343,23 @@ SqlValue TableBase::read(const ResultRow &row, const QString &prefix, int column
                                     .arg(aliasedName(), QLatin1StringView(info.name), name));
     }
     return value;
+}
+
+RegistryTable::RegistryTable(const TableInfo &info)
+    : TableBase(info, {})
+{}
+
+void RegistryTable::upsert(DatabaseConnection &db, const ColumnValues &values) const
+{
+    if (const IntegrityProblems problems = validate(values, true); !problems.isEmpty()) {
+        QStringList fields;
+        for (const ColumnValue &value : values) {
+            fields << QLatin1StringView(info().columns[value.index].field) + QStringLiteral(": ")
+                          + (value.value.isNull() ? QStringLiteral("null") : value.value.toText());
+        }
+        refuse(QLatin1StringView(info().companionClass) + QLatin1Char('(')
+                   + fields.join(QStringLiteral(", ")) + QLatin1Char(')'),
+               problems);
+    }
+    upsertColumns(db, values);
 }

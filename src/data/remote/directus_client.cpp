@@ -7,7 +7,9 @@
 
 #include <QUrl>
 
+#include <algorithm>
 #include <condition_variable>
+#include <thread>
 
 namespace {
 
@@ -81,10 +83,14 @@ struct DirectusClient::RefreshFlight
     bool refreshed = false;
 };
 
-DirectusClient::DirectusClient(HttpTransport &transport, TokenStore &tokens)
+DirectusClient::DirectusClient(HttpTransport &transport, TokenStore &tokens, RateLimitRetry retry)
     : m_transport(transport)
     , m_tokens(tokens)
-{}
+    , m_retry(std::move(retry))
+{
+    if (!m_retry.sleep)
+        m_retry.sleep = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); };
+}
 
 DirectusClient::~DirectusClient() = default;
 
@@ -121,9 +127,23 @@ HttpResponse DirectusClient::send(HttpRequest request, Accept accept)
 {
     if (request.header("Content-Type").isEmpty())
         request.setHeader("Content-Type", "application/json");
+    HttpResponse response = exchange(request);
+    for (int sent = 1; response.status == 429; ++sent) {
+        const std::optional<std::chrono::milliseconds> pause =
+            rateLimitPause(request, response, sent);
+        if (!pause)
+            break;
+        m_retry.sleep(*pause);
+        response = exchange(request);
+    }
+    return checked(request, std::move(response), accept);
+}
+
+HttpResponse DirectusClient::exchange(HttpRequest &request)
+{
     if (isAuthPath(request.path)) {
         request.removeHeader(kAuthorization);
-        return checked(request, m_transport.perform(request), accept);
+        return m_transport.perform(request);
     }
     setBearer(request);
     const QString sentToken = QString::fromUtf8(request.header(kAuthorization).mid(7));
@@ -132,7 +152,25 @@ HttpResponse DirectusClient::send(HttpRequest request, Accept accept)
         setBearer(request);
         response = m_transport.perform(request);
     }
-    return checked(request, std::move(response), accept);
+    return response;
+}
+
+std::optional<std::chrono::milliseconds>
+DirectusClient::rateLimitPause(const HttpRequest &request, const HttpResponse &response,
+                               int sent) const
+{
+    if (sent >= m_retry.tries)
+        return std::nullopt;
+    std::chrono::milliseconds pause = m_retry.wait * sent;
+    // Whole seconds; the other form (a date) is left to the growing wait.
+    bool isNumber = false;
+    const qint64 asked = response.header("Retry-After").trimmed().toLongLong(&isNumber);
+    if (isNumber && asked > 0)
+        pause = std::max(pause, std::chrono::milliseconds(asked * 1000));
+    pause = std::min(pause, m_retry.longestWait);
+    if (request.deadline && std::chrono::steady_clock::now() + pause >= *request.deadline)
+        return std::nullopt;
+    return pause;
 }
 
 bool DirectusClient::refreshAfter401(const QString &sentToken)

@@ -6,12 +6,25 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 class TokenStore;
+
+// How a request answered 429 is sent again: after the wait its Retry-After asks for, but at
+// least `wait` times the number of sends so far and at most `longestWait`, up to `tries` sends in
+// all, never past the request's deadline. `sleep` blocks the calling worker.
+struct RateLimitRetry
+{
+    int tries = 4;
+    std::chrono::milliseconds wait{250};
+    std::chrono::milliseconds longestWait{5000};
+    std::function<void(std::chrono::milliseconds)> sleep;
+};
 
 // The one client of the cloud server. Every request carries the stored access token as bearer,
 // except the sign-in family ("/auth/login", "/auth/refresh", "/auth/password/"). An HTTP 401
@@ -23,10 +36,14 @@ class TokenStore;
 // for answers outside 200-299, a failure kind when no answer arrived. A redirect, a 407 or a
 // JSON call answered with something else than JSON is what a captive portal sends: it fails as
 // a network failure (isConnectionFailure), not as the server's refusal.
+//
+// A server that limits the rate answers a burst with 429, as a dropped connection would fail
+// it: the request waits and is sent again by itself, and only a limit that outlasts the tries
+// reaches the caller (HTTP 429, a connection failure).
 class DirectusClient final
 {
 public:
-    DirectusClient(HttpTransport &transport, TokenStore &tokens);
+    DirectusClient(HttpTransport &transport, TokenStore &tokens, RateLimitRetry retry = {});
     ~DirectusClient();
     DirectusClient(const DirectusClient &) = delete;
     DirectusClient &operator=(const DirectusClient &) = delete;
@@ -61,10 +78,17 @@ private:
     [[nodiscard]] bool refreshAfter401(const QString &sentToken);
     [[nodiscard]] bool tryRefresh();
     void setBearer(HttpRequest &request) const;
+    // One send with its bearer, and the resend after a refresh when the answer is 401.
+    [[nodiscard]] HttpResponse exchange(HttpRequest &request);
+    // How long to wait before the next send of a request answered 429; none when it is not to
+    // be sent again.
+    [[nodiscard]] std::optional<std::chrono::milliseconds>
+    rateLimitPause(const HttpRequest &request, const HttpResponse &response, int sent) const;
     Json sendJson(HttpRequest request, const Json *body);
 
     HttpTransport &m_transport;
     TokenStore &m_tokens;
+    RateLimitRetry m_retry;
     std::mutex m_refreshMutex;
     std::shared_ptr<RefreshFlight> m_flight;
 };

@@ -7,6 +7,7 @@
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"
 #include "data/local/loyalty_pending_exception.h"
+#include "data/sync/mirror_activity.h"
 #include "data/sync/remote/remote_collection_source.h"
 #include "data/sync/sync_database.h"
 #include "data/sync/sync_store.h"
@@ -16,7 +17,9 @@
 #include <QPromise>
 #include <QSet>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <utility>
 
 namespace {
@@ -56,6 +59,13 @@ constexpr std::array<const char *, 28> kBusinessTables = {
 
 const QString kStopped = QStringLiteral("Sinkronisasi dihentikan.");
 
+qint64 steadyNowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 QStringList sortedUnique(const QStringList &names)
 {
     QStringList sorted = names;
@@ -63,6 +73,42 @@ QStringList sortedUnique(const QStringList &names)
     sorted.removeDuplicates();
     return sorted;
 }
+
+// The calling thread writes for the mirror while this lives.
+class MirrorThread final
+{
+public:
+    explicit MirrorThread(MirrorActivity &activity)
+        : m_activity(activity)
+    {
+        m_activity.enterThread();
+    }
+    ~MirrorThread() { m_activity.leaveThread(); }
+    MirrorThread(const MirrorThread &) = delete;
+    MirrorThread &operator=(const MirrorThread &) = delete;
+
+private:
+    MirrorActivity &m_activity;
+};
+
+// Mirror work outside the chain (the incremental pull, the full re-sync), on the calling thread.
+class MirrorRound final
+{
+public:
+    explicit MirrorRound(MirrorActivity &activity)
+        : m_activity(activity)
+        , m_thread(activity)
+    {
+        m_activity.begin();
+    }
+    ~MirrorRound() { m_activity.end(); }
+    MirrorRound(const MirrorRound &) = delete;
+    MirrorRound &operator=(const MirrorRound &) = delete;
+
+private:
+    MirrorActivity &m_activity;
+    MirrorThread m_thread;
+};
 
 QFuture<void> failedFuture(const QString &text)
 {
@@ -89,12 +135,14 @@ struct MirrorEngine::Flight
 };
 
 MirrorEngine::MirrorEngine(SyncSources sources, DatabaseContext &mainDb, SyncStore &store,
-                           QString tenantId, Loyalty loyalty)
+                           QString tenantId, Loyalty loyalty,
+                           std::shared_ptr<MirrorActivity> activity)
     : m_sources(std::move(sources))
     , m_db(mainDb)
     , m_store(store)
     , m_tenantId(std::move(tenantId))
     , m_loyalty(std::move(loyalty))
+    , m_activity(activity ? std::move(activity) : std::make_shared<MirrorActivity>())
 {
     m_chain.setMaxThreadCount(1);
 }
@@ -165,28 +213,35 @@ QFuture<void> MirrorEngine::mirrorCollectionsAfterRead(const QStringList &names)
             if (!m_pending->names.contains(name))
                 m_pending->names << name;
         }
+        m_pending->askedAtNs = steadyNowNs();
         m_inFlight.insert(key, m_pending->flight);
         return m_pending->flight->future;
     }
     auto flight = std::make_shared<Flight>();
-    m_pending = std::make_shared<PendingMirror>(PendingMirror{sorted, flight});
+    m_activity->begin();
+    m_pending = std::make_shared<PendingMirror>(PendingMirror{sorted, flight, steadyNowNs()});
     m_inFlight.insert(key, flight);
-    m_chain.start([this, flight] { runPending(flight); });
+    m_chain.start([this, flight] {
+        const MirrorThread writing(*m_activity);
+        runPending(flight);
+    });
     return flight->future;
 }
 
 void MirrorEngine::runPending(const std::shared_ptr<Flight> &flight)
 {
     QStringList names;
+    qint64 askedAtNs = 0;
     {
         const std::lock_guard lock(m_mutex);
         if (!m_pending || m_pending->flight != flight)
             return; // failed already by the closing engine
         names = m_pending->names;
+        askedAtNs = m_pending->askedAtNs;
         m_pending.reset();
     }
     try {
-        mirrorWithDependencies(names, true);
+        mirrorWithDependencies(names, true, askedAtNs);
     } catch (...) {
         finish(flight, std::current_exception());
         return;
@@ -213,6 +268,7 @@ QFuture<void> MirrorEngine::queuePriorityMirror(const QString &key, std::functio
         if (const auto running = m_inFlight.constFind(key); running != m_inFlight.cend())
             return (*running)->future;
         flight = std::make_shared<Flight>();
+        m_activity->begin();
         m_inFlight.insert(key, flight);
         // A runner never throws, so one failed job never stops the jobs after it.
         m_priority.push_back([this, flight, job = std::move(job)] {
@@ -226,7 +282,10 @@ QFuture<void> MirrorEngine::queuePriorityMirror(const QString &key, std::functio
             finish(flight, nullptr);
         });
     }
-    m_chain.start([this] { drainPriorityMirrors(); });
+    m_chain.start([this] {
+        const MirrorThread writing(*m_activity);
+        drainPriorityMirrors();
+    });
     return flight->future;
 }
 
@@ -260,6 +319,7 @@ void MirrorEngine::finish(const std::shared_ptr<Flight> &flight, std::exception_
     if (error)
         flight->promise.setException(error);
     flight->promise.finish();
+    m_activity->end();
 }
 
 void MirrorEngine::throwIfClosing() const
@@ -275,7 +335,22 @@ void MirrorEngine::assertMirrorSafe()
         assertLoyaltyMirrorSafe(m_db, m_tenantId);
 }
 
-void MirrorEngine::mirrorWithDependencies(const QStringList &names, bool drainPriority)
+bool MirrorEngine::pulledSince(const QString &collection, qint64 instantNs) const
+{
+    const std::lock_guard lock(m_mutex);
+    const auto found = m_pulledFromNs.constFind(collection);
+    return found != m_pulledFromNs.cend() && *found >= instantNs;
+}
+
+void MirrorEngine::notePulled(const QString &collection, qint64 startedNs)
+{
+    const std::lock_guard lock(m_mutex);
+    qint64 &from = m_pulledFromNs[collection];
+    from = std::max(from, startedNs);
+}
+
+void MirrorEngine::mirrorWithDependencies(const QStringList &names, bool drainPriority,
+                                          std::optional<qint64> askedAtNs)
 {
     bool tookOrders = false;
     try {
@@ -287,10 +362,16 @@ void MirrorEngine::mirrorWithDependencies(const QStringList &names, bool drainPr
             if (drainPriority)
                 drainPriorityMirrors();
             throwIfClosing();
+            // A read that asked after another mirror had begun this collection saw no more
+            // than that mirror copied.
+            if (askedAtNs && pulledSince(source->collection(), *askedAtNs))
+                continue;
             // Taken before the read: a row changed while it runs is read again next time.
             const QString stamp = watermarkStamp();
+            const qint64 startedNs = steadyNowNs();
             source->pull(m_db, m_store, m_tenantId, std::nullopt);
             m_store.setWatermark(source->collection(), stamp);
+            notePulled(source->collection(), startedNs);
         }
         tookOrders = wanted.contains(QString(Collection::Orders));
     } catch (...) {
@@ -311,6 +392,7 @@ void MirrorEngine::mirrorWithDependencies(const QStringList &names, bool drainPr
 
 void MirrorEngine::pull()
 {
+    const MirrorRound round(*m_activity);
     assertMirrorSafe();
     for (const std::shared_ptr<RemoteCollectionSource> &source : m_sources) {
         const QString stamp = watermarkStamp();
@@ -325,6 +407,7 @@ void MirrorEngine::pull()
 
 void MirrorEngine::fullMirrorResync(const std::function<int()> &unqueuedWrites)
 {
+    const MirrorRound round(*m_activity);
     assertResyncAllowed(unqueuedWrites);
 
     // Every collection is read before anything on the device changes: a read that fails

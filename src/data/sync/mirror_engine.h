@@ -12,8 +12,10 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class DatabaseContext;
+class MirrorActivity;
 class SyncStore;
 
 // The read half of the sync engine: copies cloud collections into the local tables, parents
@@ -37,8 +39,10 @@ public:
         std::function<void()> startRecovery;
     };
 
+    // The activity tells readers of the local tables when mirror work runs; the engine makes
+    // its own when none is given.
     MirrorEngine(SyncSources sources, DatabaseContext &mainDb, SyncStore &store, QString tenantId,
-                 Loyalty loyalty);
+                 Loyalty loyalty, std::shared_ptr<MirrorActivity> activity = {});
     // Queued mirrors fail at once, a running one stops after its current collection; returns
     // when the chain is idle.
     ~MirrorEngine();
@@ -73,16 +77,24 @@ public:
     // now in UTC minus watermarkLagMs, as ISO-8601 text with milliseconds and "Z".
     [[nodiscard]] static QString watermarkStamp();
 
+    [[nodiscard]] MirrorActivity &activity() const { return *m_activity; }
+
 private:
     struct Flight;
     struct PendingMirror
     {
         QStringList names;
         std::shared_ptr<Flight> flight;
+        qint64 askedAtNs = 0; // the latest request merged into it, on the steady clock
     };
 
     void runPending(const std::shared_ptr<Flight> &flight);
-    void mirrorWithDependencies(const QStringList &names, bool drainPriority);
+    // With askedAtNs, a collection whose pull began after that instant is not read again: the
+    // local copy already holds what the read that asked for it saw.
+    void mirrorWithDependencies(const QStringList &names, bool drainPriority,
+                                std::optional<qint64> askedAtNs = std::nullopt);
+    [[nodiscard]] bool pulledSince(const QString &collection, qint64 instantNs) const;
+    void notePulled(const QString &collection, qint64 startedNs);
     void drainPriorityMirrors();
     void assertResyncAllowed(const std::function<int()> &unqueuedWrites);
     void finish(const std::shared_ptr<Flight> &flight, std::exception_ptr error);
@@ -94,10 +106,12 @@ private:
     SyncStore &m_store;
     QString m_tenantId;
     Loyalty m_loyalty;
+    std::shared_ptr<MirrorActivity> m_activity;
 
     mutable std::mutex m_mutex;
     QHash<QString, std::shared_ptr<Flight>> m_inFlight;
     std::shared_ptr<PendingMirror> m_pending;
+    QHash<QString, qint64> m_pulledFromNs; // when the last whole read of each collection began
     std::deque<std::function<void()>> m_priority;
     bool m_closing = false;
 

@@ -17,7 +17,8 @@
 
 SyncService::SyncService(SyncStore &store, DirectusClient &client, DatabaseContext &mainDb,
                          SyncSources sources, Account account, DeadEntryCallback onDead,
-                         std::chrono::milliseconds checkoutTimeLimit)
+                         std::chrono::milliseconds checkoutTimeLimit,
+                         std::shared_ptr<MirrorActivity> mirrorActivity)
     : m_store(store)
     , m_client(client)
     , m_mainDb(mainDb)
@@ -54,7 +55,8 @@ SyncService::SyncService(SyncStore &store, DirectusClient &client, DatabaseConte
           [this] { recoverLoyaltyBody(); })
     , m_collectionPusher(client, store, m_writer, m_pusher, m_account.tenantId)
     , m_mirrors(m_sources, mainDb, store, m_account.tenantId,
-                {!m_account.actorId.isEmpty(), [this] {
+                {!m_account.actorId.isEmpty(),
+                 [this] {
                      m_background.start([this] {
                          try {
                              recoverLoyalty();
@@ -63,7 +65,8 @@ SyncService::SyncService(SyncStore &store, DirectusClient &client, DatabaseConte
                              // is still open.
                          }
                      });
-                 }})
+                 }},
+                std::move(mirrorActivity))
 {
     m_background.setMaxThreadCount(1);
     m_pusher.setCheckoutWriter(

@@ -48,10 +48,11 @@ public:
         QString actorId;  // the signed-in user
     };
 
-    SyncService(
-        SyncStore &store, DirectusClient &client, DatabaseContext &mainDb, SyncSources sources,
-        Account account, DeadEntryCallback onDead = {},
-        std::chrono::milliseconds checkoutTimeLimit = CheckoutBatchWriter::defaultTimeLimit);
+    // The mirror activity is the container's, shared with the readers of the local tables.
+    SyncService(SyncStore &store, DirectusClient &client, DatabaseContext &mainDb,
+                SyncSources sources, Account account, DeadEntryCallback onDead = {},
+                std::chrono::milliseconds checkoutTimeLimit = CheckoutBatchWriter::defaultTimeLimit,
+                std::shared_ptr<MirrorActivity> mirrorActivity = {});
     SyncService(const SyncService &) = delete;
     SyncService &operator=(const SyncService &) = delete;
 

@@ -94,7 +94,7 @@ struct Device : AuthStores<FakeHttpTransport>
             return std::make_pair(demoPackageName(package) + QStringLiteral("@demo.id"),
                                   QStringLiteral("demo"));
         };
-        hooks.resetAndSeedDemo = [this] {
+        hooks.resetAndSeedDemo = [this](const DirectusUser &) {
             steps << QStringLiteral("demo seed");
             return done();
         };

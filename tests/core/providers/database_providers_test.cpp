@@ -99,10 +99,12 @@ TEST(DatabaseProvidersTest, RefreshRunsTheSeedAgainAndDisposeClosesTheDatabase)
     EXPECT_THROW(countRows(*db, "measurement_units"), std::exception);
 }
 
-// Start-up reads every page only when the last session left the file open; otherwise it reads
-// the header and the schema, so a shop with years of sales opens at once. A file that is not a
-// database is found either way.
-TEST(DatabaseProvidersTest, TheWholeFileIsCheckedAtStartOnlyAfterASessionLeftItOpen)
+// Before the first screen a start reads the header and the schema only, so a shop with years of
+// sales opens at once. After a session that left the file open, the whole file is read behind
+// the first screen; the file stays marked until that check has finished, so a start that dies
+// before then (killed, a power cut) checks it next time. A file that is not a database is found
+// before the first screen.
+TEST(DatabaseProvidersTest, AfterAnUncleanExitTheWholeFileIsCheckedBehindTheFirstScreen)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("brindo.db"));
@@ -118,24 +120,42 @@ TEST(DatabaseProvidersTest, TheWholeFileIsCheckedAtStartOnlyAfterASessionLeftItO
                 .toInt());
     }
     ASSERT_FALSE(AppDatabaseFile::leftUnclean(path));
+    EXPECT_EQ(checkOwedMainDatabase(dir.path()), std::nullopt);
+    const auto leaveLogBehind = [&path] {
+        QFile wal(path + QStringLiteral("-wal"));
+        ASSERT_TRUE(wal.open(QIODevice::WriteOnly));
+        wal.write(QByteArray(64, 'w'));
+    };
+
+    // A sound file: the check behind the first screen clears the mark.
+    leaveLogBehind();
+    EXPECT_EQ(damagedMainDatabase(dir.path()), std::nullopt);
+    EXPECT_TRUE(AppDatabaseFile::leftUnclean(path));
+    EXPECT_EQ(checkOwedMainDatabase(dir.path()), std::nullopt);
+    EXPECT_FALSE(AppDatabaseFile::leftUnclean(path));
+
     const auto overwrite = [&path](qint64 at, const QByteArray &bytes) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
         file.seek(at);
         file.write(bytes);
     };
-    // A broken table page: not looked at after a clean close, found after an unclean one.
+    // A broken table page: never read before the first screen, found behind it after an
+    // unclean exit, also when the start before died without checking.
     overwrite(qint64(stocksPage - 1) * pageSize, QByteArray(pageSize, 'x'));
     EXPECT_EQ(damagedMainDatabase(dir.path()), std::nullopt);
-    {
-        QFile wal(path + QStringLiteral("-wal"));
-        ASSERT_TRUE(wal.open(QIODevice::WriteOnly));
-        wal.write(QByteArray(64, 'w'));
-    }
-    ASSERT_TRUE(AppDatabaseFile::leftUnclean(path));
-    EXPECT_EQ(damagedMainDatabase(dir.path()), path);
-    QFile::remove(path + QStringLiteral("-wal"));
-    QFile::remove(path + QStringLiteral("-shm"));
+    leaveLogBehind();
+    EXPECT_EQ(damagedMainDatabase(dir.path()), std::nullopt);
+    EXPECT_TRUE(AppDatabaseFile::leftUnclean(path));
+    EXPECT_EQ(damagedMainDatabase(dir.path()), std::nullopt);
+    EXPECT_EQ(checkOwedMainDatabase(dir.path()), path);
+    EXPECT_TRUE(AppDatabaseFile::leftUnclean(path));
+
+    // A stopped check gives no verdict and leaves the mark.
+    IntegrityCheckStop stop;
+    stop.stop();
+    EXPECT_THROW((void)checkOwedMainDatabase(dir.path(), &stop), AppException);
+    EXPECT_TRUE(AppDatabaseFile::leftUnclean(path));
 
     overwrite(0, "bukan database!!");
     EXPECT_EQ(damagedMainDatabase(dir.path()), path);

@@ -7,9 +7,9 @@ TEST(ErrorCodeTest, HttpStatusAndConnectionKinds)
 {
     EXPECT_EQ(errorCode(HttpException(404, QStringLiteral("Not found"))),
               QStringLiteral("HTTP 404"));
-    // A rate limit passes like a time-out does.
+    // An answer with a status is named by it, a rate limit too.
     EXPECT_EQ(errorCode(HttpException(429, QStringLiteral("Too many"))),
-              QStringLiteral("NET rateLimited"));
+              QStringLiteral("HTTP 429"));
     EXPECT_EQ(errorCode(HttpException(HttpFailureKind::ConnectionError, QStringLiteral("x"))),
               QStringLiteral("NET connectionError"));
     EXPECT_EQ(errorCode(HttpException(HttpFailureKind::ReceiveTimeout, QStringLiteral("x"))),

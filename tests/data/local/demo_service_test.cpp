@@ -319,6 +319,30 @@ TEST(DemoServiceTest, WipeKeepsJobStagesAndHelpOnly)
               QStringList{"Toko Demo Brindo"});
 }
 
+// The shop shows and prints the business name of the tenant the demo account belongs to.
+TEST(DemoServiceTest, TheShopTakesTheTenantsBusinessName)
+{
+    const struct
+    {
+        const char *name;
+        std::optional<QString> given;
+        QString stored;
+    } cases[] = {
+        {"the tenant's name, trimmed", QStringLiteral(" Toko Contoh Lite "), "Toko Contoh Lite"},
+        {"no name", std::nullopt, "Toko Demo Brindo"},
+        {"a blank name", QStringLiteral("  "), "Toko Demo Brindo"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDatabase db;
+        ScopedFixedClock clock(at(17, 10));
+        SeedService seed(db);
+        DemoService(db, seed).resetAndSeedDemo(c.given);
+        EXPECT_EQ(column(db, "SELECT value FROM setting_general WHERE name = 'business_name'"),
+                  QStringList{c.stored});
+    }
+}
+
 TEST(DemoServiceTest, AProductWithoutPictureHasNoImage)
 {
     QTemporaryDir folder;

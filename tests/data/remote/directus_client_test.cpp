@@ -65,7 +65,12 @@ protected:
     WriteQueue queue;
     TokenStore tokens{storage, queue};
     FakeHttpTransport transport;
-    DirectusClient client{transport, tokens};
+    // The waits before a rate-limited request is sent again, kept instead of slept.
+    std::vector<std::chrono::milliseconds> waits;
+    DirectusClient client{
+        transport, tokens,
+        RateLimitRetry{4, std::chrono::milliseconds(250), std::chrono::milliseconds(5000),
+                       [this](std::chrono::milliseconds pause) { waits.push_back(pause); }}};
 };
 
 TEST_F(DirectusClientTest, BearerGoesOnEveryRequestButTheSignInFamily)
@@ -274,6 +279,8 @@ TEST_F(DirectusClientTest, FailuresGiveTheirShortCode)
     } cases[] = {
         {"forbidden", [](const HttpRequest &) { return rawResponse(403, "{}"); }, "HTTP 403"},
         {"server error", [](const HttpRequest &) { return rawResponse(503, ""); }, "HTTP 503"},
+        {"too many requests", [](const HttpRequest &) { return rawResponse(429, "{}"); },
+         "HTTP 429"},
         {"silence",
          [](const HttpRequest &) -> HttpResponse {
              throw HttpException(HttpFailureKind::ReceiveTimeout, QStringLiteral("diam"));
@@ -292,6 +299,64 @@ TEST_F(DirectusClientTest, FailuresGiveTheirShortCode)
             EXPECT_EQ(errorCode(error), QLatin1String(c.code));
         }
     }
+}
+
+TEST_F(DirectusClientTest, ARateLimitedRequestWaitsAndIsSentAgain)
+{
+    using std::chrono::milliseconds;
+    const struct
+    {
+        const char *name;
+        int limited;      // answers of 429 before the server lets it through
+        QByteArray after; // the Retry-After of each
+        bool passes;
+        std::vector<milliseconds> waits;
+    } cases[] = {
+        {"once, asking for nothing", 1, "0", true, {milliseconds(250)}},
+        {"the waits grow", 3, "", true, {milliseconds(250), milliseconds(500), milliseconds(750)}},
+        {"the server's wait is kept, up to the longest",
+         2,
+         "9",
+         true,
+         {milliseconds(5000), milliseconds(5000)}},
+        {"a limit that outlasts the tries",
+         4,
+         "1",
+         false,
+         {milliseconds(1000), milliseconds(1000), milliseconds(1000)}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        waits.clear();
+        int answered = 0;
+        transport.setHandler([&](const HttpRequest &request) {
+            EXPECT_EQ(request.header("Authorization"), "Bearer a1");
+            if (++answered <= c.limited)
+                return HttpResponse{429, "{}", {{"Retry-After", c.after}}};
+            return jsonResponse(200, {{"data", {{"ok", true}}}});
+        });
+        try {
+            const Json answer = client.get(QStringLiteral("/items/Orders"));
+            EXPECT_TRUE(c.passes);
+            EXPECT_EQ(answer["data"]["ok"], true);
+        } catch (const HttpException &error) {
+            EXPECT_FALSE(c.passes);
+            // What reaches the caller is a connection failure: a read falls back on its local
+            // copy, an outbox entry waits for the next push.
+            EXPECT_EQ(error.status(), 429);
+            EXPECT_TRUE(isConnectionFailure(error));
+        }
+        EXPECT_EQ(waits, c.waits);
+    }
+
+    // A request with a deadline does not wait past it.
+    waits.clear();
+    transport.setHandler([](const HttpRequest &) {
+        return HttpResponse{429, "{}", {{"Retry-After", "3"}}};
+    });
+    EXPECT_THROW((void)client.get(QStringLiteral("/users/me"), {}, milliseconds(2000)),
+                 HttpException);
+    EXPECT_TRUE(waits.empty());
 }
 
 TEST_F(DirectusClientTest, ARefreshAnsweredAfterTheSessionChangedSavesAndClearsNothing)

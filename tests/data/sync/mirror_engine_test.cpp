@@ -168,6 +168,24 @@ TEST_F(MirrorEngineTest, RequestsInFlightAreSharedAndWaitingOnesMerge)
     EXPECT_EQ(pulls(), StocksSet);
 }
 
+TEST_F(MirrorEngineTest, ACollectionAMirrorBeganAfterTheRequestIsNotReadAgain)
+{
+    QFuture<void> stocks;
+    holdAt("Units", [&] { stocks = engine().mirrorCollectionsAfterRead({"Stocks"}); });
+    // Asked while the first mirror has begun only its units: the rest of what it copies is at
+    // least as new as what the read saw.
+    const QFuture<void> items = engine().mirrorCollectionsAfterRead({"Items"});
+    release();
+    EXPECT_EQ(outcomeOf(stocks), "");
+    EXPECT_EQ(outcomeOf(items), "");
+    EXPECT_EQ(pulls(), StocksSet + QStringList({"Units"}));
+
+    // A read after both is mirrored whole again.
+    pulled.clear();
+    EXPECT_EQ(outcomeOf(engine().mirrorCollectionsAfterRead({"Items"})), "");
+    EXPECT_EQ(pulls(), QStringList({"Units", "Categories", "Products", "Items"}));
+}
+
 TEST_F(MirrorEngineTest, PriorityMirrorsRunBetweenTwoCollectionsOfARunningMirror)
 {
     QFuture<void> ordinary;
@@ -186,8 +204,10 @@ TEST_F(MirrorEngineTest, PriorityMirrorsRunBetweenTwoCollectionsOfARunningMirror
     EXPECT_EQ(outcomeOf(savedOrderAgain), "");
     EXPECT_EQ(outcomeOf(ordinary), "");
     EXPECT_EQ(held, 1);
+    // The checkout's customers come before the ordinary mirror goes on, which then has them
+    // newer than its request and does not read them again.
     QStringList expected = StocksSet;
-    expected.insert(1, "Customers"); // the checkout, before the ordinary mirror goes on
+    expected.move(expected.indexOf("Customers"), 1);
     EXPECT_EQ(pulls(), expected);
 
     // With nothing running, a checkout mirror starts from the chain at once.

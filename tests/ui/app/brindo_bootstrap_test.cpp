@@ -8,18 +8,24 @@
 #include "core/navigation/shell_services.h"
 #include "core/pro/app_mode_providers.h"
 #include "core/providers/app_providers.h"
+#include "core/providers/database_providers.h"
 #include "core/providers/session_providers.h"
 #include "core/storage/memory_preferences.h"
 #include "core/storage/memory_secure_storage.h"
 #include "core/utils/app_exception.h"
+#include "core/utils/run_async.h"
+#include "data/local/app_database.h"
+#include "data/local/database_connection.h"
 #include "data/local/open_connection.h"
 #include "features/settings/application/feature_flags.h"
+#include "support/test_database.h"
 #include "support/wait.h"
 
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLockFile>
 #include <QPromise>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -222,6 +228,63 @@ TEST(BrindoBootstrapTest, ADamagedDatabaseGetsItsOwnScreenAndTheApplicationDoesN
     ASSERT_TRUE(waitUntil([&] { return checks == 2; }));
     ASSERT_TRUE(waitUntil([&] { return bootstrap.stage() == BrindoBootstrap::Stage::Damaged; }));
     EXPECT_EQ(bootstrap.app(), nullptr);
+}
+
+// After an unclean exit the application shows without waiting for the whole-file check, which
+// runs behind it; damage it finds takes the application down: its database closes and the
+// damaged file's screen shows. Trying again then checks the whole file before anything opens it.
+TEST(BrindoBootstrapTest, TheWholeFileCheckRunsBehindTheFirstScreen)
+{
+    const QString path = QStringLiteral("/data/brindo/brindo.db");
+    auto release = std::make_shared<QSemaphore>();
+    std::atomic<int> wholeChecks = 0;
+    std::shared_ptr<AppDatabase> db;
+    BrindoBootstrap bootstrap(
+        [] { return std::make_shared<MemoryPreferences>(); }, [] { return false; },
+        std::make_shared<DebugAnalyticsService>(),
+        [&db](ProviderContainer &container) {
+            container.overrideWithValue<std::shared_ptr<SecureStorage>>(
+                secureStorageProvider, std::make_shared<MemorySecureStorage>());
+            container.overrideWithValue(featureFlagStoreProvider, FeatureFlagStore());
+            container.overrideWith<std::shared_ptr<AppDatabase>>(
+                appDatabaseProvider, [&db](ProviderRef &) {
+                    db = std::make_shared<AppDatabase>(TestDatabase::openConnection());
+                    return db;
+                });
+        },
+        []() -> std::optional<QString> { return std::nullopt; },
+        [&wholeChecks, release, path](IntegrityCheckStop &) -> std::optional<QString> {
+            ++wholeChecks;
+            (void)release->tryAcquire(1, kAsyncWaitMs);
+            return path;
+        });
+    QList<BrindoBootstrap::Stage> stages;
+    QObject::connect(&bootstrap, &BrindoBootstrap::stageChanged,
+                     [&stages](BrindoBootstrap::Stage stage) { stages << stage; });
+    bootstrap.resize(390, 844);
+    bootstrap.show();
+
+    ASSERT_TRUE(waitUntil([&] { return bootstrap.stage() == BrindoBootstrap::Stage::Ready; }));
+    ASSERT_TRUE(waitUntil([&] { return wholeChecks == 1; }));
+    EXPECT_NE(bootstrap.app(), nullptr);
+    release->release();
+    ASSERT_TRUE(waitUntil([&] { return bootstrap.stage() == BrindoBootstrap::Stage::Damaged; }));
+    EXPECT_EQ(bootstrap.app(), nullptr);
+    EXPECT_EQ(bootstrap.container(), nullptr);
+    ASSERT_TRUE(db);
+    QFuture<void> statement = runAsync([db] { (void)db->connection().scalar("SELECT 1"); });
+    ASSERT_TRUE(waitUntil([&] { return statement.isFinished(); }));
+    EXPECT_THROW(statement.waitForFinished(), DatabaseException);
+
+    stages.clear();
+    release->release();
+    auto *retry = bootstrap.findChild<QAbstractButton *>(QStringLiteral("bootstrapRetry"));
+    ASSERT_NE(retry, nullptr);
+    QTest::mouseClick(retry, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return wholeChecks == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return bootstrap.stage() == BrindoBootstrap::Stage::Damaged; }));
+    EXPECT_EQ(stages, (QList<BrindoBootstrap::Stage>{BrindoBootstrap::Stage::Loading,
+                                                     BrindoBootstrap::Stage::Damaged}));
 }
 
 TEST(BrindoBootstrapTest, AReadOnlyDatabaseIsReportedWithWhatToDo)

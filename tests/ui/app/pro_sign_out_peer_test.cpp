@@ -2,72 +2,21 @@
 // goes through the pages they use and signs out with "Keluar". Skipped unless the server runs
 // (BRINDO_TEST_CLOUD_URL and BRINDO_TEST_CLOUD_CREDENTIALS, see scripts/cloud-peer).
 
-#include "app/brindo_app.h"
-#include "app/brindo_bootstrap.h"
-#include "app/router/app_router.h"
-#include "app/router/app_router_view.h"
 #include "app/router/app_routes.h"
-#include "core/analytics/analytics_service.h"
-#include "core/navigation/shell_services.h"
 #include "core/pro/app_mode_providers.h"
-#include "core/providers/app_providers.h"
 #include "core/providers/session_providers.h"
-#include "core/storage/memory_preferences.h"
-#include "core/storage/memory_secure_storage.h"
-#include "core/utils/json.h"
-#include "core/widgets/bd_button.h"
 #include "core/widgets/bd_confirm.h"
-#include "core/widgets/bd_text_field.h"
-#include "data/remote/cloud_settings.h"
-#include "features/auth/presentation/login_page.h"
 #include "features/auth/presentation/sign_out_flow.h"
 #include "features/settings/application/feature_flags.h"
-#include "support/cloud_peer.h"
+#include "support/app_peer_session.h"
 #include "support/wait.h"
-
-#include <QPointer>
-#include <QPromise>
-#include <QTemporaryDir>
-#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
 namespace {
-
-// Points the platform's folders (databases, documents, cache, settings) into a private folder,
-// so the run starts as a fresh installation and leaves nothing behind.
-class PrivateFolders
-{
-public:
-    PrivateFolders()
-    {
-        for (const char *name :
-             {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
-            m_saved.append({name, qEnvironmentVariableIsSet(name)
-                                      ? std::optional<QByteArray>(qgetenv(name))
-                                      : std::nullopt});
-            qputenv(name, m_root.filePath(QString::fromLatin1(name)).toLocal8Bit());
-        }
-    }
-    ~PrivateFolders()
-    {
-        for (const auto &[name, value] : m_saved) {
-            if (value)
-                qputenv(name, *value);
-            else
-                qunsetenv(name);
-        }
-    }
-    [[nodiscard]] bool isValid() const { return m_root.isValid(); }
-
-private:
-    QTemporaryDir m_root;
-    QList<std::pair<const char *, std::optional<QByteArray>>> m_saved;
-};
 
 struct Visitor
 {
@@ -82,60 +31,12 @@ void PrintTo(const Visitor &visitor, std::ostream *out)
     *out << visitor.name;
 }
 
-class ProSignOutPeerTest : public ::testing::TestWithParam<Visitor>
+class ProSignOutPeerTest : public AppPeerTest<Visitor>
 {
 protected:
-    void SetUp() override
-    {
-        peer = CloudPeer::fromEnvironment();
-        if (!peer)
-            GTEST_SKIP() << CloudPeer::notRunning;
-        ASSERT_TRUE(folders.isValid());
-        auto prefs = std::make_shared<MemoryPreferences>();
-        prefs->setString(QStringLiteral("app_locale"), QStringLiteral("id"));
-        prefs->setBool(QStringLiteral("is_returning_user"), true);
-        prefs->setBool(QStringLiteral("install_classified"), true);
-        CloudSettings cloud = CloudSettings::fromBuild();
-        cloud.baseUrl = peer->url;
-        cloud.selfOrderUrl = peer->url;
-        root = std::make_unique<BrindoBootstrap>(
-            [prefs] { return prefs; }, [] { return false; },
-            std::make_shared<DebugAnalyticsService>(),
-            [cloud](ProviderContainer &container) {
-                container.overrideWithValue<std::shared_ptr<SecureStorage>>(
-                    secureStorageProvider, std::make_shared<MemorySecureStorage>());
-                container.overrideWithValue(cloudSettingsProvider, cloud);
-                container.overrideWithValue<std::function<void()>>(alertSoundProvider, [] {});
-                container.overrideWithValue<std::function<void(QWidget *)>>(
-                    closeApplicationProvider, [](QWidget *) {});
-                container.overrideWithValue<ExitBackupDialog>(exitBackupDialogProvider,
-                                                              [](QWidget *) {
-                                                                  QPromise<bool> no;
-                                                                  no.start();
-                                                                  no.addResult(false);
-                                                                  no.finish();
-                                                                  return no.future();
-                                                              });
-            });
-        root->resize(GetParam().size);
-        root->show();
-    }
-
-    void TearDown() override
-    {
-        root.reset();
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-
-    [[nodiscard]] ProviderContainer &container() const { return *root->container(); }
-    [[nodiscard]] AppRouter &router() const { return *container().read(routerProvider); }
-    [[nodiscard]] QWidget *page() const { return root->app()->routerView()->currentPage(); }
-    [[nodiscard]] bool isAt(const char *path) const
-    {
-        return root->app() && router().location() == QLatin1String(path);
-    }
+    [[nodiscard]] ProviderContainer &container() const { return session->container(); }
+    [[nodiscard]] AppRouter &router() const { return session->router(); }
+    [[nodiscard]] bool isAt(const char *path) const { return session->isAt(path); }
 
     // True once no worker runs any more.
     static bool idle()
@@ -147,16 +48,12 @@ protected:
     template<typename T>
     T *shown(const char *name) const
     {
-        for (T *widget : root->findChildren<T *>(QString::fromLatin1(name))) {
+        for (T *widget : session->root->findChildren<T *>(QString::fromLatin1(name))) {
             if (widget->isVisible())
                 return widget;
         }
         return nullptr;
     }
-
-    std::optional<CloudPeer> peer;
-    PrivateFolders folders;
-    std::unique_ptr<BrindoBootstrap> root;
 };
 
 } // namespace
@@ -165,12 +62,7 @@ TEST_P(ProSignOutPeerTest, KeluarAfterTheUsualPagesEndsOnTheSignInPageAndNothing
 {
     const Visitor &visitor = GetParam();
     ASSERT_TRUE(waitUntil([this] { return isAt("/loginPage"); }));
-    auto *login = qobject_cast<LoginPage *>(page());
-    ASSERT_NE(login, nullptr);
-    const Json &account = peer->user("demo", visitor.role);
-    login->emailField()->setText(account.at("email").get<QString>());
-    login->passwordField()->setText(account.at("password").get<QString>());
-    login->signInButton()->click();
+    ASSERT_TRUE(session->submitSignIn(peer->user("demo", visitor.role)));
     ASSERT_TRUE(waitUntil([this] { return isAt("/homePage"); }));
     ASSERT_TRUE(waitUntil([this] { return container().read(appModeProvider) == AppMode::Pro; }));
 
@@ -217,7 +109,7 @@ TEST_P(ProSignOutPeerTest, KeluarAfterTheUsualPagesEndsOnTheSignInPageAndNothing
     ASSERT_TRUE(waitUntil([&] { return (keluar = shown<BdButton>("accountSignOut")) != nullptr; }));
     keluar->click();
     const auto confirmShown = [this] {
-        for (BdConfirmDialog *dialog : root->findChildren<BdConfirmDialog *>()) {
+        for (BdConfirmDialog *dialog : session->root->findChildren<BdConfirmDialog *>()) {
             if (dialog->isVisible())
                 return dialog;
         }
@@ -251,4 +143,4 @@ INSTANTIATE_TEST_SUITE_P(
                       Visitor{"OwnerDesktop", "owner", StaffRole::Owner, QSize(1280, 800)},
                       Visitor{"KasirPhone", "kasir", StaffRole::Kasir, QSize(390, 844)},
                       Visitor{"KasirDesktop", "kasir", StaffRole::Kasir, QSize(1280, 800)}),
-    [](const ::testing::TestParamInfo<Visitor> &info) { return std::string(info.param.name); });
+    appPeerTestName<Visitor>);

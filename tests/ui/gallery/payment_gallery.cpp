@@ -19,7 +19,7 @@
 
 namespace {
 
-enum class Extra { None, Typed, DiscountSheet, TaxSheet, Picker, Empty, LongName };
+enum class Extra { None, Typed, DiscountSheet, TaxSheet, Picker, Empty, LongName, Refused };
 
 struct Shot
 {
@@ -43,7 +43,12 @@ bool render(const Shot &shot, const QString &folder)
     session.setUp();
     (void)usePaymentDatabase(session.container);
     const auto cart = session.container.read(cartProvider);
-    if (shot.extra != Extra::Empty) {
+    if (shot.extra == Extra::Refused) {
+        // Croissant takes more Tepung than is in stock: the sale is refused.
+        CartItem croissant = item("croissant", "Croissant", 15000);
+        croissant.stockEnabled = false;
+        cart->addItem(croissant, 1);
+    } else if (shot.extra != Extra::Empty) {
         cart->addItem(item("kopi", "Kopi", 12500), 2);
         CartItem roti = item("roti", "Roti", 7750);
         if (shot.extra == Extra::LongName)
@@ -84,6 +89,13 @@ bool render(const Shot &shot, const QString &folder)
     case Extra::Picker:
         showCustomerPicker(page, session.container);
         break;
+    case Extra::Refused:
+        if (!QTest::qWaitFor([page] { return page->selectedMethod().has_value(); }, 3000))
+            return false;
+        page->selectMethod(QStringLiteral("cash"));
+        page->findChild<BdButton *>(QStringLiteral("exactAmountButton"))->click();
+        page->payButton()->click();
+        break;
     default:
         break;
     }
@@ -116,6 +128,8 @@ int main(int argc, char **argv)
         {"desktop_tax_sheet", QSize(1280, 800), Extra::TaxSheet},
         {"desktop_picker", QSize(1280, 800), Extra::Picker},
         {"split", QSize(1000, 700), Extra::Typed},
+        {"phone_refused", QSize(390, 844), Extra::Refused},
+        {"desktop_refused", QSize(1280, 800), Extra::Refused},
     };
     bool ok = true;
     for (const Shot &shot : shots)

@@ -13,12 +13,14 @@
 #include "features/pos/presentation/pos_page_actions.h"
 #include "features/pos/presentation/pos_scan_page.h"
 #include "features/pos/presentation/pos_variant_sheet.h"
+#include "features/pos/presentation/retail_payment_panel.h"
 #include "features/pos/presentation/retail_pos_view.h"
 #include "features/settings/application/payment_methods.h"
 #include "core/widgets/bd_text_field.h"
 #include <QLineEdit>
 #include "support/pos_catalogue.h"
 #include "support/signed_in_fixture.h"
+#include "ui/features/checkout/payment_fixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,7 +29,17 @@
 
 namespace {
 
-enum class Extra { None, CartSheet, VariantSheet, Scan, EmptyCart, Retail, RetailSearch, Menu };
+enum class Extra {
+    None,
+    CartSheet,
+    VariantSheet,
+    Scan,
+    EmptyCart,
+    Retail,
+    RetailSearch,
+    RetailRefused,
+    Menu
+};
 
 struct Shot
 {
@@ -109,7 +121,19 @@ bool render(const Shot &shot, const QString &folder)
             return answeredNotifier(methods);
         });
     session.container.read(posStockOnlyProvider)->set(false);
-    const bool retail = shot.extra == Extra::Retail || shot.extra == Extra::RetailSearch;
+    if (shot.extra == Extra::RetailRefused) {
+        // The sale goes to the café till, whose croissant takes more Tepung than is in stock.
+        (void)usePaymentDatabase(session.container);
+        session.container.read(cartProvider)->clear();
+        session.container.read(cartProvider)
+            ->addItem(CartItem{.itemId = "croissant",
+                               .productId = "p-croissant",
+                               .name = "Croissant",
+                               .price = 15000},
+                      1);
+    }
+    const bool retail = shot.extra == Extra::Retail || shot.extra == Extra::RetailSearch
+                        || shot.extra == Extra::RetailRefused;
     session.container.read(posRetailModeProvider)->set(retail);
     AppRouterView view(session.container);
     view.resize(shot.size);
@@ -133,6 +157,13 @@ bool render(const Shot &shot, const QString &folder)
         openPosScan(page, session.container);
     if (shot.extra == Extra::RetailSearch && page->retailView())
         QTest::keyClicks(page->retailView()->searchField()->editor(), QStringLiteral("go"));
+    if (shot.extra == Extra::RetailRefused && page->retailView()) {
+        RetailPaymentPanel *panel = page->retailView()->panel();
+        if (!QTest::qWaitFor([panel] { return panel->selectedMethod().has_value(); }, 3000))
+            return false;
+        panel->payExact();
+        panel->process();
+    }
     PosOverflowMenu *overflow = view.findChild<PosOverflowMenu *>();
     if (shot.extra == Extra::Menu && overflow)
         overflow->open();
@@ -169,6 +200,7 @@ int main(int argc, char **argv)
         {"retail_desktop", QSize(1280, 800), Extra::Retail},
         {"retail_desktop_search", QSize(1280, 800), Extra::RetailSearch},
         {"retail_split", QSize(1000, 700), Extra::RetailSearch},
+        {"retail_desktop_refused", QSize(1280, 800), Extra::RetailRefused},
     };
     bool ok = true;
     for (const Shot &shot : shots)

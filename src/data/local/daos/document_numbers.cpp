@@ -3,7 +3,11 @@
 #include "core/utils/date_x.h"
 #include "data/local/database_connection.h"
 
+#include <QByteArrayView>
 #include <QDateTime>
+#include <QStringList>
+
+#include <algorithm>
 
 namespace {
 
@@ -28,6 +32,45 @@ QString tableName(DocumentNumbers::CountedTable table)
     return QStringLiteral("stock_cards");
 }
 
+// Every spelling of the prefix with its ASCII letters in either case: the texts that SQLite's
+// LIKE takes for it. The fixed prefixes hold three letters at most.
+QStringList caseSpellings(const QString &prefix)
+{
+    QStringList spellings{QString()};
+    for (const QChar c : prefix) {
+        const bool letter = c.unicode() < 128 && c.isLetter();
+        QStringList next;
+        for (const QString &start : std::as_const(spellings)) {
+            next << start + (letter ? c.toUpper() : c);
+            if (letter)
+                next << start + c.toLower();
+        }
+        spellings = std::move(next);
+    }
+    return spellings;
+}
+
+// The value of a suffix of ASCII digits that fits a 64-bit integer once its leading zeros are
+// dropped; 0, which never raises the highest, for anything else.
+qint64 suffixValue(QByteArrayView suffix)
+{
+    if (suffix.isEmpty())
+        return 0;
+    for (const char c : suffix) {
+        if (c < '0' || c > '9')
+            return 0;
+    }
+    while (suffix.size() > 1 && suffix.front() == '0')
+        suffix = suffix.sliced(1);
+    constexpr QByteArrayView largest = "9223372036854775807";
+    if (suffix.size() > largest.size() || (suffix.size() == largest.size() && suffix > largest))
+        return 0;
+    qint64 value = 0;
+    for (const char c : suffix)
+        value = value * 10 + (c - '0');
+    return value;
+}
+
 } // namespace
 
 qint64 DocumentNumbers::highestSuffix(DatabaseConnection &db, NumberedTable table,
@@ -35,23 +78,29 @@ qint64 DocumentNumbers::highestSuffix(DatabaseConnection &db, NumberedTable tabl
 {
     if (prefix.isEmpty())
         return 0;
-    // The numbers that start with the prefix, as one range of the column's unique index: they
-    // sort from the prefix itself up to, not including, the prefix with its last character
-    // raised. (LIKE would match case-insensitively and so walk the whole index.) The largest
-    // suffix is taken in SQL: digits only, and no larger than a 64-bit integer once its leading
-    // zeros are dropped.
-    QString upper = prefix;
-    upper.back() = QChar(upper.back().unicode() + 1);
-    const QString sql =
-        QStringLiteral("SELECT MAX(CAST(substr(number, ?3 + 1) AS INTEGER)) FROM %1"
-                       " WHERE number >= ?1 AND number < ?2 AND length(number) > ?3"
-                       " AND substr(number, ?3 + 1) NOT GLOB '*[^0-9]*'"
-                       " AND (length(ltrim(substr(number, ?3 + 1), '0')) < 19"
-                       " OR (length(ltrim(substr(number, ?3 + 1), '0')) = 19"
-                       " AND ltrim(substr(number, ?3 + 1), '0') <= '9223372036854775807'))")
-            .arg(tableName(table));
-    const SqlValue highest = db.scalar(sql, {prefix, upper, qint64(prefix.size())});
-    return highest.isNull() ? 0 : highest.toInt();
+    // The numbers that start with one spelling of the prefix form one range of the column's
+    // unique index: from that spelling up to, not including, it with its last character raised.
+    // The index tells letter cases apart, so each spelling is a range of its own (LIKE would
+    // fold the case but walk the whole index). The suffixes are judged here rather than in SQL:
+    // a day's numbers are a few hundred short texts.
+    const QStringList spellings = caseSpellings(prefix);
+    QStringList ranges;
+    for (qsizetype i = 0; i < spellings.size(); ++i)
+        ranges << QStringLiteral("SELECT number FROM %1 WHERE number >= ? AND number < ?")
+                      .arg(tableName(table));
+    Statement range = db.prepare(ranges.join(QStringLiteral(" UNION ALL ")));
+    int index = 0;
+    for (const QString &spelling : spellings) {
+        QString upper = spelling;
+        upper.back() = QChar(upper.back().unicode() + 1);
+        range.bind(++index, spelling);
+        range.bind(++index, upper);
+    }
+    const qsizetype skip = prefix.toUtf8().size();
+    qint64 highest = 0;
+    while (range.step())
+        highest = std::max(highest, suffixValue(range.utf8View(0).sliced(skip)));
+    return highest;
 }
 
 QString DocumentNumbers::nextByHighestSuffix(DatabaseConnection &db, NumberedTable table,

@@ -30,22 +30,29 @@ const QString kOrderTypeLabel =
                    "WHEN o.dining_table IS NOT NULL THEN 'DineIn' ELSE 'Lainnya' END");
 
 // Lines summed per product first, so that the product look-up runs once per product rather
-// than once per line.
-QString perProductSql(const char *having)
+// than once per line: the range's live lines as g (product, qty, revenue, cogs).
+const QString kPerProduct =
+    QStringLiteral("WITH g AS MATERIALIZED (SELECT oi.product AS product, "
+                   "COALESCE(SUM(oi.qty),0) AS qty, COALESCE(SUM(oi.subtotal),0) AS revenue, "
+                   "COALESCE(SUM(oi.total_cost),0) AS cogs ")
+    + kLinesInRange + kLinesWhere + QStringLiteral("GROUP BY oi.product) ");
+
+// The products of g with the largest `column` above 0, at most the bound limit, ties in product
+// id order, with their names (product, name, qty, revenue). The names are looked up for these
+// rows only, after the ranking: a month holds thousands of products.
+QString topOfGroups(const char *column)
 {
-    return QStringLiteral("SELECT oi.product AS product, COALESCE(SUM(oi.qty),0) AS qty, "
-                          "COALESCE(SUM(oi.subtotal),0) AS revenue ")
-           + kLinesInRange + kLinesWhere + QStringLiteral("GROUP BY oi.product")
-           + (having ? QStringLiteral(" HAVING ") + QLatin1StringView(having) : QString());
+    return QStringLiteral("SELECT t.product AS product, COALESCE(p.name, '(tanpa nama)') AS name, "
+                          "t.qty AS qty, t.revenue AS revenue FROM (SELECT * FROM g WHERE %1 > 0 "
+                          "ORDER BY %1 DESC, product LIMIT ?) t "
+                          "LEFT JOIN products p ON p.id = t.product")
+        .arg(QLatin1StringView(column));
 }
 
-QString productGroupSql(const char *having, const char *order)
+QString topProductsSql(const char *column)
 {
-    return QStringLiteral("SELECT COALESCE(p.name, '(tanpa nama)') AS name, g.qty AS qty, "
-                          "g.revenue AS revenue FROM (")
-           + perProductSql(having)
-           + QStringLiteral(") g LEFT JOIN products p ON p.id = g.product ORDER BY ")
-           + QLatin1StringView(order) + QStringLiteral(" LIMIT ?");
+    return kPerProduct + QStringLiteral("SELECT name, qty, revenue FROM (") + topOfGroups(column)
+           + QStringLiteral(") ORDER BY %1 DESC, product").arg(QLatin1StringView(column));
 }
 
 QList<ProductSalesRow> productRows(const QList<ResultRow> &rows)
@@ -139,11 +146,11 @@ QList<SalesHourRow> SalesReportDao::salesByHour(qint64 from, qint64 to) const
 
 QList<CategorySalesRow> SalesReportDao::salesByCategory(qint64 from, qint64 to) const
 {
-    const QString sql = QStringLiteral("SELECT COALESCE(c.name, '(Tanpa kategori)') AS name, "
-                                       "COALESCE(SUM(g.revenue),0) AS revenue, "
-                                       "COALESCE(SUM(g.qty),0) AS qty FROM (")
-                        + perProductSql(nullptr)
-                        + QStringLiteral(") g LEFT JOIN products p ON p.id = g.product "
+    const QString sql = kPerProduct
+                        + QStringLiteral("SELECT COALESCE(c.name, '(Tanpa kategori)') AS name, "
+                                         "COALESCE(SUM(g.revenue),0) AS revenue, "
+                                         "COALESCE(SUM(g.qty),0) AS qty FROM g "
+                                         "LEFT JOIN products p ON p.id = g.product "
                                          "LEFT JOIN categories c ON c.id = p.category "
                                          "GROUP BY p.category ORDER BY revenue DESC");
     QList<CategorySalesRow> out;
@@ -152,16 +159,19 @@ QList<CategorySalesRow> SalesReportDao::salesByCategory(qint64 from, qint64 to) 
     return out;
 }
 
+QString SalesReportDao::topProductsQuery()
+{
+    return topProductsSql("qty");
+}
+
 QList<ProductSalesRow> SalesReportDao::topProducts(qint64 from, qint64 to, int limit) const
 {
-    const QString sql = productGroupSql("COALESCE(SUM(oi.qty),0) > 0", "qty DESC");
-    return productRows(m_db.connection().select(sql, {from, to, limit}));
+    return productRows(m_db.connection().select(topProductsQuery(), {from, to, limit}));
 }
 
 QList<ProductSalesRow> SalesReportDao::topProductsByRevenue(qint64 from, qint64 to) const
 {
-    const QString sql = productGroupSql("COALESCE(SUM(oi.subtotal),0) > 0", "revenue DESC");
-    return productRows(m_db.connection().select(sql, {from, to, 8}));
+    return productRows(m_db.connection().select(topProductsSql("revenue"), {from, to, 8}));
 }
 
 QList<CustomerSalesRow> SalesReportDao::topCustomers(qint64 from, qint64 to,
@@ -279,25 +289,16 @@ QList<ProductCategorySalesRow> SalesReportDao::productSales(qint64 from, qint64 
 ProductRanking SalesReportDao::productRanking(qint64 from, qint64 to, int limit) const
 {
     // One grouping of the lines, ranked four ways; k1..k3 order each part as the report ranks it.
-    const QString perProduct =
-        QStringLiteral("WITH g AS MATERIALIZED (SELECT oi.product AS product, "
-                       "COALESCE(SUM(oi.qty),0) AS qty, COALESCE(SUM(oi.subtotal),0) AS revenue, "
-                       "COALESCE(SUM(oi.total_cost),0) AS cogs ")
-        + kLinesInRange + kLinesWhere + QStringLiteral("GROUP BY oi.product) ");
-    // The names of the top lines only are looked up.
-    const QString top =
-        QStringLiteral("SELECT %1 AS part, COALESCE(p.name, '(tanpa nama)') AS name, "
-                       "t.qty AS qty, t.revenue AS revenue, 0 AS cogs, -t.%2 AS k1, 0 AS k2, "
-                       "t.product AS k3 FROM (SELECT * FROM g WHERE %2 > 0 "
-                       "ORDER BY %2 DESC, product LIMIT ?) t "
-                       "LEFT JOIN products p ON p.id = t.product ");
+    const QString top = QStringLiteral("SELECT %1 AS part, name, qty, revenue, 0 AS cogs, "
+                                       "-%2 AS k1, 0 AS k2, product AS k3 FROM (%3) ");
     const QString sql =
-        perProduct
+        kPerProduct
         + QStringLiteral("SELECT 0 AS part, NULL AS name, COALESCE(SUM(qty),0) AS qty, "
                          "0 AS revenue, COALESCE(SUM(cogs),0) AS cogs, 0 AS k1, 0 AS k2, "
                          "NULL AS k3 FROM g UNION ALL ")
-        + top.arg(QStringLiteral("1"), QStringLiteral("qty")) + QStringLiteral("UNION ALL ")
-        + top.arg(QStringLiteral("2"), QStringLiteral("revenue"))
+        + top.arg(QStringLiteral("1"), QStringLiteral("qty"), topOfGroups("qty"))
+        + QStringLiteral("UNION ALL ")
+        + top.arg(QStringLiteral("2"), QStringLiteral("revenue"), topOfGroups("revenue"))
         + QStringLiteral("UNION ALL SELECT 3, COALESCE(c.name, '(Tanpa kategori)'), "
                          "SUM(g.qty), SUM(g.revenue), 0, -SUM(g.revenue), "
                          "-MAX(g.product IS NULL), MIN(g.product) FROM g "

@@ -166,8 +166,11 @@ public:
     [[nodiscard]] QList<SalesHourRow> salesByHour(qint64 from, qint64 to) const;
     // Grouped by the product's category id, highest revenue first.
     [[nodiscard]] QList<CategorySalesRow> salesByCategory(qint64 from, qint64 to) const;
-    // Grouped by product, most sold first; products whose quantity sums to 0 or less are left out.
+    // Grouped by product, most sold first (ties in product id order); products whose quantity
+    // sums to 0 or less are left out.
     [[nodiscard]] QList<ProductSalesRow> topProducts(qint64 from, qint64 to, int limit) const;
+    // The statement behind topProducts (bound: from, to, limit), for a look at its plan.
+    [[nodiscard]] static QString topProductsQuery();
     // The eight products of highest revenue above 0.
     [[nodiscard]] QList<ProductSalesRow> topProductsByRevenue(qint64 from, qint64 to) const;
     // Grouped by customer id, highest total first; no limit when none is given.

@@ -3,10 +3,11 @@
 #include "core/utils/app_constants.h"
 #include "core/utils/app_exception.h"
 #include "core/utils/json.h"
+#include "data/local/cloud_collections.h"
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"
 #include "data/remote/json_text.h"
-#include "data/sync/remote/cloud_row.h"
+#include "data/sync/remote/cloud_mapping.h"
 #include "data/sync/sync_store.h"
 
 #include <QHash>
@@ -15,55 +16,43 @@
 
 #include <algorithm>
 
-using namespace CloudRow;
-
 namespace {
 
 namespace C = Collection;
 
-ForeignKeyRef ref(const char *field, QLatin1StringView collection)
-{
-    return {QString::fromLatin1(field), QString(collection)};
-}
-
-// The branch as text; the server may expand it into its row.
-std::optional<QString> branchOf(const Json &row)
-{
-    const Json &value = field(row, "branch");
-    const std::optional<QString> branch =
-        value.is_object() ? jsonTextOf(value, "id") : jsonTextOf(value);
-    if (!branch || branch->isEmpty())
-        return std::nullopt;
-    return branch;
-}
-
-// Every column but id, in the order of the statements below.
+// Every column but id, in the order of the statements below (the table's).
 SqlArgs columnsOf(const Json &row)
 {
-    return {textOrEmpty(row, "item"),
-            textOrEmpty(row, "type"),
-            moneyToInt(row, "qty"),
-            moneyToInt(row, "stock"),
-            text(row, "unit"),
-            intOrNull(row, "source_qty"),
-            intOrNull(row, "conversion_factor"),
-            text(row, "note"),
-            isoToUnix(row, "created_at"),
-            text(row, "stock_card"),
-            text(row, "orders"),
-            text(row, "production"),
-            branchOf(row),
-            boolOf(row, "is_deleted")};
+    SqlArgs args;
+    for (const ColumnValue &column :
+         CloudMapping::mirrorColumns(CloudCollections::get(C::Stocks), row))
+        args << column.value;
+    return args;
 }
 
 const QString kInsert = QStringLiteral(
     "INSERT INTO stocks (item, type, qty, stock, unit, source_qty, conversion_factor, note, "
     "created_at, stock_card, orders, production, branch, is_deleted, id) "
     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-const QString kUpdate = QStringLiteral(
-    "UPDATE stocks SET item = ?, type = ?, qty = ?, stock = ?, unit = ?, source_qty = ?, "
-    "conversion_factor = ?, note = ?, created_at = ?, stock_card = ?, orders = ?, "
-    "production = ?, branch = ?, is_deleted = ? WHERE id = ?");
+// The same row over the one of its id; a row that already holds these values is not written
+// again, so the commit reports no change of the ledger.
+const QString kUpsert =
+    kInsert
+    + QStringLiteral(
+        " ON CONFLICT (id) DO UPDATE SET item = excluded.item, type = excluded.type, "
+        "qty = excluded.qty, stock = excluded.stock, unit = excluded.unit, "
+        "source_qty = excluded.source_qty, conversion_factor = excluded.conversion_factor, "
+        "note = excluded.note, created_at = excluded.created_at, stock_card = excluded.stock_card, "
+        "orders = excluded.orders, production = excluded.production, branch = excluded.branch, "
+        "is_deleted = excluded.is_deleted "
+        "WHERE (stocks.item, stocks.type, stocks.qty, stocks.stock, stocks.unit, "
+        "stocks.source_qty, "
+        "stocks.conversion_factor, stocks.note, stocks.created_at, stocks.stock_card, "
+        "stocks.orders, stocks.production, stocks.branch, stocks.is_deleted) IS NOT "
+        "(excluded.item, excluded.type, excluded.qty, excluded.stock, excluded.unit, "
+        "excluded.source_qty, excluded.conversion_factor, excluded.note, excluded.created_at, "
+        "excluded.stock_card, excluded.orders, excluded.production, excluded.branch, "
+        "excluded.is_deleted)");
 
 struct StockWrite
 {
@@ -74,13 +63,7 @@ struct StockWrite
 } // namespace
 
 StocksRemoteDataSource::StocksRemoteDataSource(DirectusClient &client)
-    : RemoteCollectionSource(
-        client, QString(C::Stocks),
-        QStringLiteral("id,local_id,item,stock_card,type,qty,stock,unit,source_qty,"
-                       "conversion_factor,orders,production,note,created_at,is_deleted,branch,"
-                       "date_created,date_updated"),
-        {ref("item", C::Items), ref("stock_card", C::StockCards), ref("unit", C::Units),
-         ref("orders", C::Orders), ref("production", C::Productions)})
+    : RemoteCollectionSource(client, CloudCollections::get(C::Stocks))
 {}
 
 std::optional<qint64> StocksRemoteDataSource::integerId(const QString &localId)
@@ -103,8 +86,7 @@ void StocksRemoteDataSource::upsertRow(DatabaseConnection &db, const QString &ke
         throw AppException(QStringLiteral("Id stok lokal tidak valid: ") + key);
     SqlArgs args = columnsOf(row);
     args << *id;
-    if (db.execute(kUpdate, args) == 0)
-        db.execute(kInsert, args);
+    db.execute(kUpsert, args);
 }
 
 void StocksRemoteDataSource::applyRows(DatabaseContext &db, SyncStore &store, CloudRows rows)
@@ -170,7 +152,7 @@ void StocksRemoteDataSource::applyRows(DatabaseContext &db, SyncStore &store, Cl
             inserted.append({*cloudId, QString::number(inserts.last().id)});
         }
 
-        Statement update = connection.prepare(kUpdate);
+        Statement update = connection.prepare(kUpsert);
         for (StockWrite &write : updates) {
             write.columns << write.id;
             update.bindAll(write.columns);

@@ -1,5 +1,6 @@
 #include "features/auth/application/unsent_work_guard.h"
 
+#include "core/pro/cloud_migration_providers.h"
 #include "core/providers/local_reset_providers.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/session_providers.h"
@@ -61,7 +62,19 @@ QFuture<UnsentWork> UnsentWorkGuard::beforeDemoStart() const
 
 bool UnsentWorkGuard::canSendNow() const
 {
-    return m_container.read(syncServiceProvider) != nullptr;
+    return whySendingWaits().isEmpty();
+}
+
+QString UnsentWorkGuard::whySendingWaits() const
+{
+    if (!m_container.read(syncServiceProvider))
+        return QStringLiteral("Perubahan itu hanya dapat dikirim dari sesi Pro yang aktif.");
+    // The cloud holds none of the records the queue refers to until the migration: the sync
+    // status page refuses to push then, and so does this.
+    if (m_container.read(awaitingCloudMigrationProvider))
+        return QStringLiteral("Data toko ini belum dipindahkan ke cloud: perubahan itu baru "
+                              "dapat dikirim setelah migrasi ke cloud selesai.");
+    return {};
 }
 
 QFuture<UnsentWork> UnsentWorkGuard::sendNow() const

@@ -30,8 +30,11 @@ public:
     [[nodiscard]] QFuture<UnsentWork> beforeSignOut() const;
     // Those and, unless the device holds demo data, the shop records a demo replaces.
     [[nodiscard]] QFuture<UnsentWork> beforeDemoStart() const;
-    // Whether the outbox can be pushed now (a pro session with its sync service).
+    // Whether the outbox can be pushed now: a pro session with its sync service, whose shop's
+    // data has been moved to the cloud.
     [[nodiscard]] bool canSendNow() const;
+    // Why the outbox cannot be pushed now, for the user; empty when it can.
+    [[nodiscard]] QString whySendingWaits() const;
     // Pushes the outbox now; answers what is still not in the cloud afterwards.
     [[nodiscard]] QFuture<UnsentWork> sendNow() const;
 

@@ -101,7 +101,8 @@ public:
 
         // Sending is what the dialog recommends: the full width under the text; on a phone
         // three actions in one row would not fit.
-        if (m_guard->canSendNow()) {
+        m_waits = m_guard->whySendingWaits();
+        if (m_waits.isEmpty()) {
             m_send = new BdButton(appText(m_language, QStringLiteral("Kirim Sekarang")),
                                   BdButtonVariant::Primary, this);
             m_send->setObjectName(QString::fromLatin1(SignOutFlow::sendNowName));
@@ -122,9 +123,8 @@ private:
     void showWork(const QString &problem)
     {
         QString text = QStringLiteral("Ada %1.").arg(unsentWorkText(m_work));
-        text += m_send ? QStringLiteral(" Kirim sekarang sebelum keluar?")
-                       : QStringLiteral(" Perubahan itu hanya dapat dikirim dari sesi Pro yang "
-                                        "aktif.");
+        text += QLatin1Char(' ')
+                + (m_send ? QStringLiteral("Kirim sekarang sebelum keluar?") : m_waits);
         if (!problem.isEmpty())
             text = problem + QLatin1Char(' ') + text;
         m_message->setText(text);
@@ -186,6 +186,7 @@ private:
     std::shared_ptr<UnsentWorkGuard> m_guard;
     UnsentWork m_work;
     QString m_language;
+    QString m_waits; // why nothing can be sent now; empty when it can
     QLabel *m_message = nullptr;
     BdButton *m_cancel = nullptr;
     BdButton *m_anyway = nullptr;

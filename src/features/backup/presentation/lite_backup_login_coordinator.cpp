@@ -77,12 +77,10 @@ QString LiteBackupLoginDialog::bodyText() const
     return m_body->text();
 }
 
-LiteBackupLoginCoordinator::LiteBackupLoginCoordinator(ProviderContainer &container, QWidget *root,
-                                                       int recordWait)
+LiteBackupLoginCoordinator::LiteBackupLoginCoordinator(ProviderContainer &container, QWidget *root)
     : QObject(root)
     , m_container(container)
     , m_root(root)
-    , m_recordWait(recordWait)
 {
     m_lastSignal = container.read(interactiveLoginSignalProvider);
     container.listen<int>(interactiveLoginSignalProvider, this, [this](const int &signal) {
@@ -114,28 +112,35 @@ void LiteBackupLoginCoordinator::check(const QString &userId, const QString &ten
         checkWith(current->state(), userId, tenantId);
         return;
     }
-    // A sign-in asks the server for the tenant record only after its signal: wait for the
-    // answer, or at most recordWait, then take the record in effect.
+    // A sign-in asks the server for the tenant record only after its signal, and sign-out has
+    // cleared the previous session's copy: wait for the answer however long the link takes, for
+    // as long as the same user stays signed in.
     struct Wait
     {
-        int listener = 0;
+        int record = 0;
+        int user = 0;
         bool done = false;
     };
     auto wait = std::make_shared<Wait>();
-    const auto finish = [this, wait, userId, tenantId] {
+    const auto end = [this, wait] {
         if (wait->done)
-            return;
+            return false;
         wait->done = true;
-        m_container.removeListener(wait->listener);
-        checkWith(m_container.read(subscriptionRecordProvider)->state(), userId, tenantId);
+        m_container.removeListener(wait->record);
+        m_container.removeListener(wait->user);
+        return true;
     };
-    wait->listener = m_container.listen<std::shared_ptr<SubscriptionRecordNotifier>>(
+    wait->record = m_container.listen<std::shared_ptr<SubscriptionRecordNotifier>>(
         subscriptionRecordProvider, this,
-        [finish](const std::shared_ptr<SubscriptionRecordNotifier> &record) {
-            if (!record->isFetching())
-                finish();
+        [this, end, userId, tenantId](const std::shared_ptr<SubscriptionRecordNotifier> &record) {
+            if (!record->isFetching() && end())
+                checkWith(record->state(), userId, tenantId);
         });
-    QTimer::singleShot(m_recordWait, this, finish);
+    wait->user = m_container.listen<std::optional<DirectusUser>>(
+        signedInUserProvider, this, [this, end, userId](const std::optional<DirectusUser> &user) {
+            if ((!user || user->id != userId) && end())
+                Q_EMIT checkSkipped();
+        });
 }
 
 void LiteBackupLoginCoordinator::checkWith(const std::optional<SubscriptionInfo> &record,

@@ -46,13 +46,8 @@ class LiteBackupLoginCoordinator final : public QObject
     Q_DISABLE_COPY_MOVE(LiteBackupLoginCoordinator)
 
 public:
-    // How long a check waits for the server's answer on the tenant record, which a sign-in asks
-    // for only after its signal; past it the record kept on the device decides.
-    static constexpr int recordWaitMs = 10000;
-
     // `root` is the window the offer and the page show over.
-    LiteBackupLoginCoordinator(ProviderContainer &container, QWidget *root,
-                               int recordWait = recordWaitMs);
+    LiteBackupLoginCoordinator(ProviderContainer &container, QWidget *root);
 
     // The offer on screen, or null.
     [[nodiscard]] LiteBackupLoginDialog *shownOffer() const { return m_offer; }
@@ -62,7 +57,8 @@ Q_SIGNALS:
     void checkSkipped();
 
 private:
-    // Waits for the tenant record while it is being fetched, then checks with it.
+    // Waits for the tenant record while it is being fetched, however long, then checks with it;
+    // the user signing out or changing ends the wait.
     void check(const QString &userId, const QString &tenantId);
     void checkWith(const std::optional<SubscriptionInfo> &record, const QString &userId,
                    const QString &tenantId);
@@ -73,6 +69,5 @@ private:
     ProviderContainer &m_container;
     QPointer<QWidget> m_root;
     QPointer<LiteBackupLoginDialog> m_offer;
-    int m_recordWait = recordWaitMs;
     int m_lastSignal = 0;
 };

@@ -1,6 +1,7 @@
 #include "features/auth/application/unsent_work_guard.h"
 
 #include "core/utils/json.h"
+#include "core/pro/cloud_migration_providers.h"
 #include "core/providers/local_reset_providers.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/session_providers.h"
@@ -54,6 +55,8 @@ struct Device : SyncTestbed
                 return inPro ? borrowed(service) : std::shared_ptr<SyncService>();
             });
         container.overrideWith<bool>(demoModeProvider, [this](ProviderRef &) { return inDemo; });
+        container.overrideWith<bool>(awaitingCloudMigrationProvider,
+                                     [this](ProviderRef &) { return awaitingMigration; });
     }
 
     void queueCustomer(const QString &id)
@@ -89,6 +92,7 @@ struct Device : SyncTestbed
     std::atomic<int> created = 0;
     bool inDemo = false;
     bool inPro = true;
+    bool awaitingMigration = false;
     LocalResetService reset{mainDb, store};
     PendingSyncWrites kept{mainDb, store};
     SyncService service{store,
@@ -157,6 +161,12 @@ TEST(UnsentWorkGuardTest, SendingNowAnswersWhatIsStillNotInTheCloud)
     device.online = true;
     EXPECT_EQ(device.await(guard.sendNow()), UnsentWork());
     EXPECT_EQ(device.created, 2);
+
+    // Before the shop's data is in the cloud nothing is sent, and the guard says why.
+    device.awaitingMigration = true;
+    device.container.invalidate(awaitingCloudMigrationProvider);
+    EXPECT_FALSE(guard.canSendNow());
+    EXPECT_TRUE(guard.whySendingWaits().contains(QStringLiteral("migrasi ke cloud")));
 
     device.inPro = false;
     device.container.invalidate(syncServiceProvider);

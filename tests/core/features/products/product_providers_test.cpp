@@ -8,6 +8,7 @@
 #include "core/providers/sync_database_providers.h"
 #include "core/providers/sync_service_providers.h"
 #include "core/utils/json.h"
+#include "data/local/app_database.h"
 #include "data/local/daos/category_dao.h"
 #include "data/local/daos/product_dao.h"
 #include "data/local/daos/stock_dao.h"
@@ -181,7 +182,11 @@ TEST(ProductProvidersTest, CategoriesComeFromTheCloudAndFromTheTableWhenItCannot
 
 TEST(ProductProvidersTest, EveryWriteBumpsTheDataRevisionOnce)
 {
+    // The revision follows the commits of the main database: the writes go to that one.
     Providers lite(AppMode::Lite);
+    const auto app = std::make_shared<AppDatabase>(TestDatabase::openConnection());
+    lite.container.overrideWithValue(appDatabaseProvider, app);
+    lite.container.overrideWithValue(productDaoProvider, std::make_shared<ProductDao>(*app));
     const std::shared_ptr<DataRevision> revision = lite.container.read(dataRevisionProvider);
     const std::shared_ptr<ProductRepository> products =
         lite.container.read(productRepositoryProvider);

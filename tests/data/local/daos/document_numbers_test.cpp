@@ -34,11 +34,34 @@ TEST(DocumentNumbersTest, HighestSuffixRule)
     addOrder(db, QStringLiteral("SO-250617999"));
     EXPECT_EQ(nextByHighestSuffix(db.connection(), NumberedTable::Orders, prefix),
               QStringLiteral("SO-2506171000"));
-    // The prefix matches as written, through the column's unique index; the unique index
-    // itself tells letter cases apart, so another case is another series.
+    // The prefix matches whatever the case of its letters; the number keeps the prefix given.
     EXPECT_EQ(
         nextByHighestSuffix(db.connection(), NumberedTable::Orders, QStringLiteral("so-250617")),
-        QStringLiteral("so-250617001"));
+        QStringLiteral("so-2506171000"));
+}
+
+// A number stored in another letter case (typed in elsewhere, or by an older version) still
+// counts, so the next sale never repeats its running part.
+TEST(DocumentNumbersTest, StoredNumbersCountWhateverTheCaseOfTheirPrefix)
+{
+    TestDatabase db;
+    addOrder(db, QStringLiteral("so-250309005"));
+    addOrder(db, QStringLiteral("So-250309003"));
+    addOrder(db, QStringLiteral("SO-250309002"));
+    addOrder(db, QStringLiteral("so-250310009"));
+    EXPECT_EQ(
+        nextByHighestSuffix(db.connection(), NumberedTable::Orders, QStringLiteral("SO-250309")),
+        QStringLiteral("SO-250309006"));
+
+    int n = 0;
+    for (const char *number : {"trx/250309/007", "TrX/250309/004", "TRX/250309/003"}) {
+        db.connection().execute(
+            QStringLiteral("INSERT INTO account_statements (id, number) VALUES (?, ?)"),
+            {QStringLiteral("s%1").arg(++n), QString::fromLatin1(number)});
+    }
+    EXPECT_EQ(nextByHighestSuffix(db.connection(), NumberedTable::AccountStatements,
+                                  QStringLiteral("TRX/250309/")),
+              QStringLiteral("TRX/250309/008"));
 }
 
 // The highest suffix is the largest value among digit-only suffixes that fit 64 bits, whatever
@@ -60,7 +83,8 @@ TEST(DocumentNumbersTest, HighestSuffixByValue)
          12},
         {"zeros before a 64-bit value", {"SO-250617000009223372036854775807"}, 9223372036854775807},
         {"other days and kinds",
-         {"SO-250616900", "SO-250618900", "SO-250617-12", "SO-250617 12"},
+         {"SO-250616900", "SO-250618900", "SO-250617-12", "SO-250617 12", "SO-250617+12",
+          "SO-250617१२"},
          0},
     };
     for (const auto &c : cases) {

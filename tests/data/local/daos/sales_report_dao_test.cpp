@@ -138,6 +138,29 @@ TEST_F(SalesReportDaoTest, ProductAndCategoryGroupsNameTheMissingRows)
                                       {"(tanpa nama)", 4, 2000}}));
 }
 
+// A month's sales hold thousands of products: they are ranked first, and only the rows that
+// made the list have their names read.
+TEST_F(SalesReportDaoTest, TopProductsReadNamesOfTheRankedRowsOnly)
+{
+    QStringList plan;
+    for (const ResultRow &row : db.connection().select(QStringLiteral("EXPLAIN QUERY PLAN ")
+                                                           + SalesReportDao::topProductsQuery(),
+                                                       {kFrom, kTo, 8}))
+        plan << row.value(QStringLiteral("detail")).toText();
+    const QString text = plan.join(QLatin1Char('\n'));
+    const auto firstStep = [&plan](const QString &start) {
+        for (qsizetype i = 0; i < plan.size(); ++i)
+            if (plan[i].startsWith(start))
+                return i;
+        return qsizetype(-1);
+    };
+    const qsizetype names = firstStep(QStringLiteral("SEARCH p "));
+    const qsizetype ranking = firstStep(QStringLiteral("USE TEMP B-TREE FOR ORDER BY"));
+    ASSERT_GE(names, 0) << text.toStdString();
+    ASSERT_GE(ranking, 0) << text.toStdString();
+    EXPECT_LT(ranking, names) << text.toStdString();
+}
+
 TEST_F(SalesReportDaoTest, CustomerGroupsPutWalkInsAndMissingCustomersUnderUmum)
 {
     DatabaseConnection &c = db.connection();

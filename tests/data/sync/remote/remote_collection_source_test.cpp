@@ -4,6 +4,7 @@
 #include "core/utils/json.h"
 #include "data/sync/remote/catalogue_sources.h"
 #include "data/sync/remote/operational_sources.h"
+#include "data/sync/remote/stocks_remote_data_source.h"
 #include "support/sync_testbed.h"
 
 #include <QRegularExpression>
@@ -202,6 +203,54 @@ TEST_F(RemoteCollectionSourceTest, SettingsAreKeyedByNameAndPairedUnderTheirColl
     EXPECT_EQ(store.localIdFor("SettingGeneral", "s3"), std::nullopt);
     EXPECT_EQ(store.localIdFor("SettingPaymentMethods", "m1"), "qris");
     EXPECT_EQ(store.allMappings("SettingGeneral").size(), 2);
+}
+
+TEST_F(RemoteCollectionSourceTest, APullOfWhatTheDeviceAlreadyHoldsReportsNoChange)
+{
+    SettingGeneralRemoteDataSource general{client};
+    StocksRemoteDataSource stocks{client};
+    const struct
+    {
+        const char *name;
+        RemoteCollectionSource &source;
+        const char *table;
+        CloudRows held;
+        CloudRows changed;
+    } cases[] = {
+        {"common merge",
+         customers,
+         "customers",
+         {{{"id", "c1"}, {"local_id", "budi"}, {"name", "Budi"}, {"is_deleted", false}}},
+         {{{"id", "c1"}, {"local_id", "budi"}, {"name", "Budi S"}, {"is_deleted", false}}}},
+        {"keyed by name",
+         general,
+         "setting_general",
+         {{{"id", "s1"}, {"name", "tax"}, {"value", "11"}}},
+         {{{"id", "s1"}, {"name", "tax"}, {"value", "12"}}}},
+        {"stock ledger",
+         stocks,
+         "stocks",
+         {{{"id", "k1"}, {"type", "In"}, {"qty", 5}, {"created_at", "2025-01-02T00:00:00Z"}}},
+         {{{"id", "k1"}, {"type", "In"}, {"qty", 6}, {"created_at", "2025-01-02T00:00:00Z"}}}},
+    };
+    QSet<QString> reported;
+    const int listener = mainDb.connection().addChangeListener(
+        [&reported](const QSet<QString> &tables) { reported.unite(tables); });
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.source.applyRows(mainDb, store, c.held);
+        EXPECT_TRUE(reported.contains(QString::fromLatin1(c.table)));
+
+        // The same rows again: readers that follow the table have nothing to read again.
+        reported.clear();
+        c.source.applyRows(mainDb, store, c.held);
+        EXPECT_FALSE(reported.contains(QString::fromLatin1(c.table)));
+
+        reported.clear();
+        c.source.applyRows(mainDb, store, c.changed);
+        EXPECT_TRUE(reported.contains(QString::fromLatin1(c.table)));
+    }
+    mainDb.connection().removeChangeListener(listener);
 }
 
 } // namespace

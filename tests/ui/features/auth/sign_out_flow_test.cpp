@@ -1,6 +1,7 @@
 #include "features/auth/presentation/sign_out_flow.h"
 
 #include "core/utils/json.h"
+#include "core/pro/cloud_migration_providers.h"
 #include "core/providers/auth_controller.h"
 #include "core/providers/local_reset_providers.h"
 #include "core/providers/session_providers.h"
@@ -73,7 +74,9 @@ struct Device : AuthStores<FakeHttpTransport>
             return jsonResponse(200, {{"data", {{"id", "cloud-" + std::to_string(created)}}}});
         });
         hooks.wipeLocal = [this] { return runAsync([this] { reset.wipeAll(); }); };
-        hooks.resetAndSeedDemo = [this] { return runAsync([this] { reset.wipeAll(); }); };
+        hooks.resetAndSeedDemo = [this](const DirectusUser &) {
+            return runAsync([this] { reset.wipeAll(); });
+        };
         hooks.demoAccount = [](DemoPackage) {
             return std::make_pair(QStringLiteral("lite@demo.id"), QStringLiteral("demo"));
         };
@@ -87,6 +90,8 @@ struct Device : AuthStores<FakeHttpTransport>
         container.overrideWithValue(localResetServiceProvider, borrowed(reset));
         container.overrideWithValue(syncServiceProvider, borrowed(service));
         container.overrideWithValue(demoModeProvider, false);
+        container.overrideWith<bool>(awaitingCloudMigrationProvider,
+                                     [this](ProviderRef &) { return awaitingMigration; });
         container.overrideWith<std::shared_ptr<AuthSessionNotifier>>(
             authControllerProvider, [this](ProviderRef &) { return startController(hooks); });
         page.resize(390, 844);
@@ -151,6 +156,7 @@ struct Device : AuthStores<FakeHttpTransport>
                         {QStringLiteral("t1"), QStringLiteral("u1")}};
     AuthControllerHooks hooks;
     std::atomic<bool> online = true;
+    bool awaitingMigration = false;
     std::atomic<int> created = 0;
     ProviderContainer container;
     QWidget page;
@@ -181,6 +187,26 @@ TEST(SignOutFlowTest, WaitingChangesAreOfferedAndSentBeforeTheSignOut)
     ASSERT_TRUE(waitUntil([&] { return !device.signedIn(); }));
     EXPECT_EQ(device.created, 2);
     EXPECT_EQ(device.pending(), 0);
+}
+
+TEST(SignOutFlowTest, AShopNotYetInTheCloudIsToldItsChangesWaitForTheMigration)
+{
+    Device device;
+    device.awaitingMigration = true;
+    device.queueCustomers(2);
+    signOutSafely(&device.page, device.container);
+
+    // Nothing can be sent before the migration, however good the connection: the dialog says
+    // so and offers no sending.
+    EXPECT_EQ(device.messageText(),
+              QStringLiteral("Ada 2 perubahan yang belum terkirim ke cloud. Data toko ini belum "
+                             "dipindahkan ke cloud: perubahan itu baru dapat dikirim setelah "
+                             "migrasi ke cloud selesai."));
+    EXPECT_EQ(device.page.findChild<BdButton *>(QString::fromLatin1(SignOutFlow::sendNowName)),
+              nullptr);
+    EXPECT_NE(device.waitFor<BdButton>(SignOutFlow::signOutAnywayName), nullptr);
+    EXPECT_EQ(device.created, 0);
+    EXPECT_TRUE(device.signedIn());
 }
 
 TEST(SignOutFlowTest, ChangesThatCannotBeSentAreLostOnlyAfterAConfirmationNamingThem)

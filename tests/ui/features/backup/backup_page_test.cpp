@@ -75,6 +75,28 @@ protected:
             });
     }
 
+    // The tenant record's fetch answers with a lite record once the test releases it.
+    std::shared_ptr<QSemaphore> holdTenantRecord()
+    {
+        auto release = std::make_shared<QSemaphore>();
+        container.overrideWithValue<SubscriptionFetcher>(
+            subscriptionFetcherProvider, [release](const QString &) {
+                (void)release->tryAcquire(1, kAsyncWaitMs);
+                return std::optional<SubscriptionInfo>(
+                    SubscriptionInfo{QStringLiteral("Toko"), QStringLiteral("Lite"), false});
+            });
+        container.invalidate(subscriptionRecordProvider);
+        giveCloudList({});
+        return release;
+    }
+
+    void signInInteractively()
+    {
+        auto state = session->state();
+        state.interactiveLogins += 1;
+        session->set(state);
+    }
+
     template<typename D>
     D *shown()
     {
@@ -417,23 +439,30 @@ TEST_F(BackupPageTest, TheOfferWaitsForATenantRecordThatComesAfterTheSignInSigna
     EXPECT_TRUE(skipped.isEmpty());
 }
 
-TEST_F(BackupPageTest, TheOfferGivesUpOnATenantRecordThatNeverComesWithinItsWait)
+// Sign-out clears the tenant record, so after it a sign-in has no record until the server's
+// answer: the offer waits for it however slow the link, for as long as the user stays.
+TEST_F(BackupPageTest, TheOfferWaitsForASlowTenantRecordWhileTheUserStaysSignedIn)
 {
-    auto release = std::make_shared<QSemaphore>();
-    container.overrideWithValue<SubscriptionFetcher>(
-        subscriptionFetcherProvider, [release](const QString &) {
-            (void)release->tryAcquire(1, kAsyncWaitMs);
-            return std::optional<SubscriptionInfo>(
-                SubscriptionInfo{QStringLiteral("Toko"), QStringLiteral("Lite"), false});
-        });
-    container.invalidate(subscriptionRecordProvider);
-    giveCloudList({});
-    LiteBackupLoginCoordinator coordinator(container, &host, 100);
+    const std::shared_ptr<QSemaphore> release = holdTenantRecord();
+    LiteBackupLoginCoordinator coordinator(container, &host);
     QSignalSpy skipped(&coordinator, &LiteBackupLoginCoordinator::checkSkipped);
-    auto state = session->state();
-    state.interactiveLogins += 1;
-    session->set(state);
-    EXPECT_TRUE(skipped.wait(kAsyncWaitMs));
+    signInInteractively();
+    EXPECT_FALSE(skipped.wait(400));
+    release->release();
+    ASSERT_TRUE(
+        waitUntil([&] { return coordinator.shownOffer() != nullptr || !skipped.isEmpty(); }));
+    EXPECT_NE(coordinator.shownOffer(), nullptr);
+    EXPECT_TRUE(skipped.isEmpty());
+}
+
+TEST_F(BackupPageTest, ASignOutWhileTheTenantRecordIsAwaitedEndsTheCheck)
+{
+    const std::shared_ptr<QSemaphore> release = holdTenantRecord();
+    LiteBackupLoginCoordinator coordinator(container, &host);
+    QSignalSpy skipped(&coordinator, &LiteBackupLoginCoordinator::checkSkipped);
+    signInInteractively();
+    session->set({std::nullopt, true});
+    EXPECT_TRUE(waitUntil([&] { return !skipped.isEmpty(); }));
     EXPECT_EQ(coordinator.shownOffer(), nullptr);
     release->release();
 }

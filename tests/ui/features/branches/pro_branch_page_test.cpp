@@ -1,5 +1,7 @@
 #include "features/branches/presentation/pro_branch_page.h"
 
+#include "core/providers/table_watch.h"
+#include "core/utils/app_constants.h"
 #include "core/utils/json.h"
 #include "core/widgets/bd_async_view.h"
 #include "core/widgets/bd_list_tile.h"
@@ -126,8 +128,10 @@ TEST_F(ProBranchPageTest, AddingABranch)
 {
     publish(accessibleBranchesProvider, branches, Branches::data(kThree));
     int reads = 0;
+    // Like the real list, it follows the cloud's branches collection.
     container.overrideWith<std::shared_ptr<FutureNotifier<QList<Branch>>>>(
-        accessibleBranchesProvider, [&](ProviderRef &) {
+        accessibleBranchesProvider, [&](ProviderRef &ref) {
+            followsCollections(ref, {QString(Collection::Branches)});
             ++reads;
             return branches;
         });

@@ -243,7 +243,6 @@ TEST_F(LoyaltyRecoveryCardTest, AFailedReplayKeepsTheRowsAndASuccessfulOneLetsLi
     LoyaltyRecoveryCard card(container);
     card.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return card.lines().size() == 1; }, 10000));
-    const int revision = container.read(dataRevisionProvider)->state();
 
     card.recoverButton()->click();
     EXPECT_TRUE(card.isBusy());
@@ -256,7 +255,12 @@ TEST_F(LoyaltyRecoveryCardTest, AFailedReplayKeepsTheRowsAndASuccessfulOneLetsLi
     EXPECT_EQ(message->text(), unresolved);
     EXPECT_TRUE(message->isVisible());
     EXPECT_EQ(card.lines().size(), 1);
-    EXPECT_EQ(container.read(dataRevisionProvider)->state(), revision);
+    // The request stays as it was; only why it is still open is written down.
+    EXPECT_EQ(rows(QStringLiteral("SELECT state, local_committed, acknowledged, error "
+                                  "FROM loyalty_checkouts")),
+              QStringList{QStringLiteral("pending 1 0 CONNECTION_UNCERTAIN")});
+    QCoreApplication::processEvents();
+    const int revision = container.read(dataRevisionProvider)->state();
 
     // The server has nothing left to settle: the replay succeeds and the message goes.
     exec(QStringLiteral("UPDATE loyalty_checkouts SET state = 'failed', acknowledged = 0, "
@@ -265,7 +269,8 @@ TEST_F(LoyaltyRecoveryCardTest, AFailedReplayKeepsTheRowsAndASuccessfulOneLetsLi
     card.recoverButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !card.isBusy(); }, 10000));
     EXPECT_TRUE(card.message().isEmpty());
-    EXPECT_GT(container.read(dataRevisionProvider)->state(), revision);
+    EXPECT_TRUE(
+        waitUntil([&] { return container.read(dataRevisionProvider)->state() > revision; }));
 }
 
 TEST_F(LoyaltyRecoveryCardTest, ViewReceiptOpensOneReceiptHoweverOftenItIsPressed)

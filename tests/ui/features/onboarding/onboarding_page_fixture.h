@@ -47,7 +47,7 @@ struct OnboardingPageFixture
             return std::make_pair(demoPackageName(package) + QStringLiteral("@demo.id"),
                                   QStringLiteral("demo-pass"));
         };
-        hooks.resetAndSeedDemo = [] { return QtFuture::makeReadyFuture(); };
+        hooks.resetAndSeedDemo = [](const DirectusUser &) { return QtFuture::makeReadyFuture(); };
         container.overrideWithValue<std::shared_ptr<Preferences>>(sharedPrefsProvider, prefs);
         container.overrideWithValue<std::shared_ptr<AnalyticsService>>(analyticsProvider,
                                                                        analytics);
