@@ -17,7 +17,7 @@
 #include "data/local/daos/production_dao.h"
 #include "data/local/daos/stock_dao.h"
 #include "features/checkout/data/checkout_repository.h"
-#include "features/checkout/domain/cart_state.h"
+#include "features/sale/domain/cart_state.h"
 
 #include <QFileInfo>
 #include <QString>

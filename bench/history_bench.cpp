@@ -30,7 +30,7 @@
 #include "data/sync/sync_recorder.h"
 #include "data/sync/sync_store.h"
 #include "features/checkout/data/checkout_repository.h"
-#include "features/checkout/domain/cart_state.h"
+#include "features/sale/domain/cart_state.h"
 #include "features/reports/data/report_repository.h"
 #include "features/reports/domain/report_period.h"
 #include "history_shop.h"

@@ -27,7 +27,7 @@
 #include "data/sync/sync_service.h"
 #include "data/sync/sync_store.h"
 #include "features/checkout/data/checkout_repository.h"
-#include "features/checkout/domain/cart_state.h"
+#include "features/sale/domain/cart_state.h"
 
 #include <QFile>
 #include <QString>
@@ -143,7 +143,6 @@ struct Shop
                                        .isPro = true,
                                        .canSeeCost = true,
                                        .productionMirror = [] { return true; },
-                                       .onChanged = {},
                                        .onSyncPending = {}});
         CartState cart;
         cart.lines = lines;

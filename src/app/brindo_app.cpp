@@ -4,7 +4,7 @@
 #include "app/push_notification_lifecycle_provider.h"
 #include "app/router/app_router_view.h"
 #include "core/theme/app_theme_host.h"
-#include "features/settings/application/locale_controller.h"
+#include "features/common/application/locale_controller.h"
 #include "features/settings/application/theme_mode_controller.h"
 
 #include <QLocale>

@@ -17,7 +17,7 @@
 #include "data/local/app_database.h"
 #include "features/checkout/application/checkout_repository_provider.h"
 #include "features/checkout/data/checkout_repository.h"
-#include "features/checkout/domain/cart_state.h"
+#include "features/sale/domain/cart_state.h"
 #include "support/wait.h"
 
 #include <QFile>

@@ -14,7 +14,7 @@
 #include "data/sync/sync_service.h"
 #include "data/sync/sync_store.h"
 #include "features/checkout/data/checkout_repository.h"
-#include "features/checkout/domain/cart_state.h"
+#include "features/sale/domain/cart_state.h"
 #include "features/checkout/domain/dining_table_claim_conflict.h"
 #include "support/cloud_peer.h"
 #include "support/test_database.h"

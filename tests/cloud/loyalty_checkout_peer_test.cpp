@@ -19,7 +19,7 @@
 #include "data/sync/sync_service.h"
 #include "data/sync/sync_source_list.h"
 #include "data/sync/sync_store.h"
-#include "features/checkout/application/cart_notifier.h"
+#include "features/sale/application/cart_notifier.h"
 #include "features/checkout/application/checkout_repository_provider.h"
 #include "features/checkout/data/checkout_repository.h"
 #include "features/checkout/presentation/order_completed_page.h"

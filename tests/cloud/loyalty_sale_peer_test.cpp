@@ -17,7 +17,7 @@
 #include "data/sync/sync_service.h"
 #include "data/sync/sync_store.h"
 #include "features/checkout/data/checkout_repository.h"
-#include "features/checkout/domain/cart_state.h"
+#include "features/sale/domain/cart_state.h"
 #include "features/transactions/data/transaction_repository.h"
 #include "support/cloud_peer.h"
 #include "support/loyalty_peer_fixture.h"

@@ -3,7 +3,7 @@
 #include "core/utils/id_gen.h"
 #include "core/utils/json.h"
 #include "data/local/sql_value.h"
-#include "features/checkout/domain/cart_state.h"
+#include "features/sale/domain/cart_state.h"
 #include "support/cloud_peer.h"
 
 #include <gtest/gtest.h>

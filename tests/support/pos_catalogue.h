@@ -14,7 +14,7 @@
 #include "data/local/daos/stock_dao.h"
 #include "data/sync/sync_database.h"
 #include "data/sync/sync_store.h"
-#include "features/checkout/application/cart_notifier.h"
+#include "features/sale/application/cart_notifier.h"
 #include "features/settings/application/settings_providers.h"
 #include "support/catalogue_fixture.h"
 

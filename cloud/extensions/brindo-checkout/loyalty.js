@@ -14,7 +14,8 @@ import { createError, ForbiddenError } from '@directus/errors';
 import { isUuid } from '../../lib/engine.mjs';
 import { inTenantTurn } from '../../lib/tenant-turns.mjs';
 import { callerOf, lockTenant } from '../../lib/tenancy.mjs';
-import { RequestIdReused, settlementActions } from './settlement.js';
+import { keepAnswer, keptRequest, RequestIdReused } from './request-answers.js';
+import { settlementActions } from './settlement.js';
 
 const InvalidLoyaltyInput = createError(
     'INVALID_LOYALTY_INPUT',
@@ -35,7 +36,6 @@ const Unavailable = createError(
 const PROGRAMS = 'LoyaltyPrograms';
 const ACCOUNTS = 'LoyaltyAccounts';
 const EVENTS = 'LoyaltyEvents';
-const REQUESTS = 'LoyaltyRequests';
 
 // The actions that write, in the tenant's turn.
 const WRITES = new Set(['configure', 'enroll', 'complete', 'void', 'void-pending']);
@@ -100,37 +100,16 @@ function accountRecord(row) {
     };
 }
 
-// The request's kept answer, or undefined. The same id under another action is refused: it
-// cannot be the same request.
-async function keptAnswer(trx, tenant, action, requestId) {
-    const row = await trx(REQUESTS)
-        .where({ request_key: `${tenant}:${requestId}` })
-        .first('action', 'answer');
-    if (!row) return undefined;
-    if (row.action !== action) throw new RequestIdReused({ action: row.action });
-    return JSON.parse(row.answer);
-}
-
-async function keepAnswer(trx, tenant, action, requestId, answer) {
-    await trx(REQUESTS).insert({
-        id: randomUUID(),
-        subscription: tenant,
-        request_key: `${tenant}:${requestId}`,
-        request_id: requestId,
-        action,
-        answer: JSON.stringify(answer),
-        created_at: new Date().toISOString(),
-    });
-}
-
 // Runs write once per request id of the tenant, in one transaction.
 function once(ctx, action, requestId, write) {
     return ctx.database.transaction(async (trx) => {
         await lockTenant(trx, ctx.tenant);
-        const kept = await keptAnswer(trx, ctx.tenant, action, requestId);
-        if (kept !== undefined) return kept;
+        const kept = await keptRequest(trx, ctx.tenant, requestId);
+        // The same id under another action cannot be the same request.
+        if (kept && kept.action !== action) throw new RequestIdReused({ action: kept.action });
+        if (kept) return kept.answer;
         const answer = await write(trx);
-        await keepAnswer(trx, ctx.tenant, action, requestId, answer);
+        await keepAnswer(trx, ctx.tenant, requestId, action, answer);
         return answer;
     });
 }

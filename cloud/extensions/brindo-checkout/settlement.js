@@ -20,6 +20,7 @@ import { branchesOf, lockTenant } from '../../lib/tenancy.mjs';
 import { closeSale, openSale } from '../brindo-guard/sale-rules.js';
 import { applyOperations, Batch, readRequest } from './checkout.js';
 import { ensureLedger } from './ledger.js';
+import { keepAnswer, keptRequest, RequestIdReused } from './request-answers.js';
 import { fillCashierCosts } from './sale-costs.js';
 import { checkSaleTotals } from './sale-checks.js';
 
@@ -40,14 +41,6 @@ const InvalidLoyaltyInput = createError(
     (ext) => ext?.reason ?? 'The loyalty input is not valid.',
     400,
 );
-// A request id kept for another kind of request: it cannot be the same request.
-export const RequestIdReused = createError(
-    'INVALID_LOYALTY_INPUT',
-    (ext) => `"request_id" was already used by "${ext?.action}"`,
-    409,
-);
-
-const REQUESTS = 'LoyaltyRequests';
 const SETTLING = ['complete', 'void', 'void-pending'];
 const RECEIPT_COLLECTIONS = [
     'Customers', 'Orders', 'Productions', 'ProductionMaterials', 'Stocks', 'OrderItems',
@@ -100,13 +93,12 @@ function readComplete(body) {
 
 // The kept answer of a settling request of the tenant, or undefined.
 async function settled(db, tenant, requestId, { reuse = 'refuse' } = {}) {
-    const row = await db(REQUESTS).where({ request_key: `${tenant}:${requestId}` }).first('action', 'answer');
-    if (row && !SETTLING.includes(row.action)) {
-        if (reuse === 'refuse') throw new RequestIdReused({ action: row.action });
+    const kept = await keptRequest(db, tenant, requestId);
+    if (kept && !SETTLING.includes(kept.action)) {
+        if (reuse === 'refuse') throw new RequestIdReused({ action: kept.action });
         return undefined;
     }
-    if (!row) return undefined;
-    return { action: row.action, answer: JSON.parse(row.answer) };
+    return kept;
 }
 
 // A cashier settles only in a branch they hold, as their writes through "/items" do.
@@ -196,18 +188,6 @@ async function postEvent(trx, tenant, account, kind, points, balanceAfter, reque
         reason,
         request_id: requestId,
         orders: orderId,
-        created_at: new Date().toISOString(),
-    });
-}
-
-async function keep(trx, tenant, requestId, action, answer) {
-    await trx(REQUESTS).insert({
-        id: randomUUID(),
-        subscription: tenant,
-        request_key: `${tenant}:${requestId}`,
-        request_id: requestId,
-        action,
-        answer: JSON.stringify(answer),
         created_at: new Date().toISOString(),
     });
 }
@@ -309,7 +289,7 @@ async function settleSale(ctx, trx, request) {
         await closeSale(trx);
     }
     const answer = { order: orderId, mappings, loyalty };
-    await keep(trx, tenant, request.requestId, 'complete', answer);
+    await keepAnswer(trx, tenant, request.requestId, 'complete', answer);
     return answer;
 }
 
@@ -465,7 +445,7 @@ async function voidAction(ctx, body) {
             .first('id');
         if (!found) invalid('Unknown loyalty order');
         const answer = await voidSale(ctx, trx, request, found.id);
-        await keep(trx, ctx.tenant, request.requestId, 'void', answer);
+        await keepAnswer(trx, ctx.tenant, request.requestId, 'void', answer);
         return answer;
     });
 }
@@ -490,7 +470,7 @@ async function voidPending(ctx, body) {
             settled_request: sale.requestId,
             checkout_result: checkout,
         };
-        await keep(trx, ctx.tenant, request.requestId, 'void-pending', answer);
+        await keepAnswer(trx, ctx.tenant, request.requestId, 'void-pending', answer);
         return answer;
     });
 }

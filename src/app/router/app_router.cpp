@@ -4,7 +4,7 @@
 #include "core/providers/session_providers.h"
 #include "features/onboarding/application/onboarding_controller.h"
 #include "features/settings/application/feature_flags.h"
-#include "features/settings/application/locale_controller.h"
+#include "features/common/application/locale_controller.h"
 
 #include <QTimer>
 

@@ -4,7 +4,6 @@
 #include "app/router/placeholder_page.h"
 #include "app/router/route_page_registry.h"
 #include "app/router/route_stack.h"
-#include "app/router/shell_placeholder_page.h"
 
 #include <QVBoxLayout>
 
@@ -32,9 +31,9 @@ QWidget *AppRouterView::buildPage(const QString &location, bool inShell, bool pu
         return new PlaceholderPage(QStringLiteral("Halaman tidak ditemukan"), location, parent);
     if (const RoutePageFactory factory = m_pages->pageFor(route->path))
         return factory(RoutePageContext{m_container, location, inShell, pushed}, parent);
-    if (inShell)
-        return shellPlaceholderPage(RoutePageContext{m_container, route->path, true, pushed},
-                                    parent);
+    if (inShell && m_pages->shellFallback())
+        return m_pages->shellFallback()(RoutePageContext{m_container, route->path, true, pushed},
+                                        parent);
     return new PlaceholderPage(AppRoutes::nameOf(route->path).value_or(route->path), route->path,
                                parent);
 }

@@ -1,5 +1,7 @@
 #include "app/router/app_routes.h"
 
+#include <QUrlQuery>
+
 namespace {
 
 AppRoute entry(const char *path, bool hasName = true)
@@ -113,6 +115,14 @@ const AppRoute *AppRoutes::find(const QString &pathOrName)
             return &route;
     }
     return nullptr;
+}
+
+QString AppRoutes::orderCompletedLocation(const QString &orderId)
+{
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("id"), orderId);
+    return QString::fromLatin1(OrderCompleted) + QLatin1Char('?')
+           + query.toString(QUrl::FullyEncoded);
 }
 
 bool roleAllows(StaffRole role, const QString &pathOrName)

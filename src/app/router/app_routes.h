@@ -28,12 +28,15 @@ inline constexpr const char *Login = "/loginPage";
 inline constexpr const char *Home = "/homePage";
 inline constexpr const char *Account = "/accountPage";
 inline constexpr const char *AccountMigration = "/accountMigrationPage";
+inline constexpr const char *OrderCompleted = "/orderCompletedPage";
 
 // Entry routes first, then the shell routes in menu order.
 [[nodiscard]] const QList<AppRoute> &all();
 [[nodiscard]] const AppRoute *find(const QString &pathOrName);
 // "/pOSPage" -> "POSPage"; none for "/" and "/settingsLoyaltyPage".
 [[nodiscard]] std::optional<QString> nameOf(const QString &path);
+// The location that opens the completed page of an order, for any feature that finishes a sale.
+[[nodiscard]] QString orderCompletedLocation(const QString &orderId);
 
 } // namespace AppRoutes
 

@@ -15,9 +15,7 @@ void RoutePageRegistry::setShell(ShellFactory shell)
     m_shell = std::move(shell);
 }
 
-const Provider<std::shared_ptr<RoutePageRegistry>>
-    routePageRegistryProvider(QStringLiteral("routePageRegistryProvider"), [](ProviderRef &) {
-        auto registry = std::make_shared<RoutePageRegistry>();
-        registerAppPages(*registry);
-        return registry;
-    });
+void RoutePageRegistry::setShellFallback(RoutePageFactory fallback)
+{
+    m_shellFallback = std::move(fallback);
+}

@@ -37,15 +37,18 @@ public:
     // None when the route has no page yet.
     [[nodiscard]] RoutePageFactory pageFor(const QString &path) const;
     void setShell(ShellFactory shell);
+    // The page of a shell route that has none of its own; none shows a plain titled page.
+    void setShellFallback(RoutePageFactory fallback);
+    [[nodiscard]] const RoutePageFactory &shellFallback() const { return m_shellFallback; }
     // None until the shell is registered: the pages then fill the window alone.
     [[nodiscard]] const ShellFactory &shell() const { return m_shell; }
 
 private:
     QHash<QString, RoutePageFactory> m_pages;
     ShellFactory m_shell;
+    RoutePageFactory m_shellFallback;
 };
 
-// Registers every page the application has. A page that lands adds its line here.
-void registerAppPages(RoutePageRegistry &registry);
-
+// Filled by the application's start-up, the one place that knows every page: the router
+// includes no page.
 extern const Provider<std::shared_ptr<RoutePageRegistry>> routePageRegistryProvider;

@@ -2,7 +2,7 @@
 
 #include "app/router/app_router.h"
 #include "core/navigation/connection_dot.h"
-#include "core/navigation/shell_language.h"
+#include "features/common/application/shell_language.h"
 #include "core/providers/session_providers.h"
 #include "core/responsive/breakpoint_x.h"
 #include "core/widgets/bd_elided_label.h"

@@ -4,7 +4,7 @@
 #include "app/router/route_stack.h"
 #include "core/navigation/app_rail.h"
 #include "core/navigation/app_shell.h"
-#include "core/navigation/shell_language.h"
+#include "features/common/application/shell_language.h"
 #include "core/navigation/shell_services.h"
 #include "core/pro/app_mode_providers.h"
 #include "core/pro/branch_providers.h"
@@ -15,7 +15,7 @@
 #include "core/responsive/breakpoint_x.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/bd_snackbar.h"
-#include "features/checkout/application/cart_notifier.h"
+#include "features/sale/application/cart_notifier.h"
 #include "features/operations/application/operations_counter_sources.h"
 #include "features/self_order/application/self_order_realtime_provider.h"
 

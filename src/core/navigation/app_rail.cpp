@@ -3,14 +3,14 @@
 #include "app/router/app_router.h"
 #include "core/navigation/app_shell_frame.h"
 #include "core/navigation/nav_providers.h"
-#include "core/navigation/shell_language.h"
+#include "features/common/application/shell_language.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/bd_badge.h"
 #include "core/widgets/bd_clear_layout.h"
 #include "core/widgets/bd_list_tile.h"
 #include "core/widgets/bd_logo.h"
 #include "features/operations/application/operations_counters_provider.h"
-#include "features/settings/application/locale_controller.h"
+#include "features/common/application/locale_controller.h"
 
 #include <QFontMetricsF>
 #include <QFrame>

@@ -4,7 +4,7 @@
 #include "core/navigation/app_bar_account_action.h"
 #include "core/navigation/mobile_primary_navigation.h"
 #include "core/navigation/self_order_inbox_indicator.h"
-#include "core/navigation/shell_language.h"
+#include "features/common/application/shell_language.h"
 #include "core/navigation/shell_services.h"
 #include "core/navigation/sync_status_indicator.h"
 #include "core/navigation/tablet_workspace_frame.h"

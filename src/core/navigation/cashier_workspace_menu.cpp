@@ -1,7 +1,7 @@
 #include "core/navigation/cashier_workspace_menu.h"
 
 #include "app/router/app_router.h"
-#include "core/navigation/shell_language.h"
+#include "features/common/application/shell_language.h"
 #include "core/navigation/tablet_workspace.h"
 #include "core/widgets/bd_menu_view.h"
 

@@ -2,7 +2,7 @@
 
 #include "app/router/app_router.h"
 #include "core/navigation/nav_providers.h"
-#include "core/navigation/shell_language.h"
+#include "features/common/application/shell_language.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/bd_badge.h"
 #include "features/operations/application/operations_counter_sources.h"

@@ -1,7 +1,7 @@
 #include "core/navigation/tablet_workspace_frame.h"
 
 #include "app/router/app_router.h"
-#include "core/navigation/shell_language.h"
+#include "features/common/application/shell_language.h"
 #include "core/pro/app_mode_providers.h"
 #include "core/providers/session_providers.h"
 #include "core/theme/app_theme.h"

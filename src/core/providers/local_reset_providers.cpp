@@ -4,7 +4,7 @@
 #include "core/providers/keep_alive.h"
 #include "core/providers/sync_database_providers.h"
 #include "data/local/app_database.h"
-#include "data/local/local_reset_service.h"
+#include "data/sync/local_reset_service.h"
 #include "data/sync/sync_store.h"
 
 const Provider<std::shared_ptr<LocalResetService>>

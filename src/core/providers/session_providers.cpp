@@ -12,10 +12,9 @@
 #include "core/utils/run_async.h"
 #include "data/local/demo_service.h"
 #include "data/local/app_database.h"
-#include "data/local/local_reset_service.h"
+#include "data/sync/local_reset_service.h"
 #include "data/local/loyalty_pending_exception.h"
 #include "data/remote/auth_repository.h"
-#include "features/checkout/application/cart_notifier.h"
 #include "services/notifications/push_notification_providers.h"
 #include "services/notifications/push_notification_service.h"
 
@@ -34,6 +33,10 @@ const NotifierProvider<DemoModeController>
 const Provider<bool> demoModeProvider(QStringLiteral("demoModeProvider"), [](ProviderRef &ref) {
     return ref.watch(demoPackageProvider)->state().has_value();
 });
+
+const Provider<std::shared_ptr<const AccountScope>>
+    accountScopeProvider(QStringLiteral("accountScopeProvider"),
+                         [](ProviderRef &) { return std::make_shared<const AccountScope>(); });
 
 namespace {
 
@@ -55,8 +58,7 @@ AuthControllerHooks hooksFor(ProviderContainer *container)
         const std::shared_ptr<LocalResetService> reset = container->read(localResetServiceProvider);
         return runAsync([reset] { reset->wipeAll(); });
     };
-    // One user's or tenant's cart never carries over to another.
-    hooks.accountChanged = [container] { container->invalidate(cartProvider); };
+    hooks.accountChanged = [container] { container->invalidate(accountScopeProvider); };
     hooks.demoAccount = [container](DemoPackage package) {
         const CloudSettings settings = container->read(cloudSettingsProvider);
         const bool pro = package == DemoPackage::Pro;

@@ -39,6 +39,13 @@ public:
 extern const Provider<std::shared_ptr<AuthRepository>> authRepositoryProvider;
 extern const NotifierProvider<DemoModeController> demoPackageProvider;
 extern const Provider<bool> demoModeProvider;
+
+// One user's or tenant's: a new one at each change of account. What must not carry over to
+// another account (the cart) watches it, so the session needs to know none of them.
+struct AccountScope
+{
+};
+extern const Provider<std::shared_ptr<const AccountScope>> accountScopeProvider;
 // Built as an AuthController; tests may supply a bare notifier.
 extern const NotifierProvider<AuthSessionNotifier> authControllerProvider;
 // The controller behind authControllerProvider, or null when it was replaced by a bare notifier.

@@ -344,3 +344,22 @@ SqlValue TableBase::read(const ResultRow &row, const QString &prefix, int column
     }
     return value;
 }
+
+RegistryTable::RegistryTable(const TableInfo &info)
+    : TableBase(info, {})
+{}
+
+void RegistryTable::upsert(DatabaseConnection &db, const ColumnValues &values) const
+{
+    if (const IntegrityProblems problems = validate(values, true); !problems.isEmpty()) {
+        QStringList fields;
+        for (const ColumnValue &value : values) {
+            fields << QLatin1StringView(info().columns[value.index].field) + QStringLiteral(": ")
+                          + (value.value.isNull() ? QStringLiteral("null") : value.value.toText());
+        }
+        refuse(QLatin1StringView(info().companionClass) + QLatin1Char('(')
+                   + fields.join(QStringLiteral(", ")) + QLatin1Char(')'),
+               problems);
+    }
+    upsertColumns(db, values);
+}

@@ -113,3 +113,15 @@ private:
 };
 
 [[nodiscard]] size_t qHash(const TableBase &table, size_t seed = 0) noexcept;
+
+// Any table of the registry, written from column values rather than a companion: for writers
+// driven by declarations, such as the mirrors.
+class RegistryTable final : public TableBase
+{
+public:
+    explicit RegistryTable(const TableInfo &info);
+
+    // Insert, or update the given columns of the row with the same key; refused before any SQL
+    // runs as a companion with the same fields would be.
+    void upsert(DatabaseConnection &db, const ColumnValues &values) const;
+};

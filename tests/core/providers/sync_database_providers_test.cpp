@@ -4,7 +4,7 @@
 #include "core/providers/local_reset_providers.h"
 #include "data/local/app_database.h"
 #include "data/local/app_support_folder.h"
-#include "data/local/local_reset_service.h"
+#include "data/sync/local_reset_service.h"
 #include "data/sync/sync_store.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "data/local/local_reset_service.h"
+#include "data/sync/local_reset_service.h"
 
 #include "data/local/demo_service.h"
 #include "data/local/loyalty_pending_exception.h"

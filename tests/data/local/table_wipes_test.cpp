@@ -1,6 +1,6 @@
 #include "data/local/daos/help_dao.h"
 #include "data/local/demo_service.h"
-#include "data/local/local_reset_service.h"
+#include "data/sync/local_reset_service.h"
 #include "data/local/schema_registry.h"
 #include "data/local/seed_service.h"
 #include "data/sync/mirror_engine.h"

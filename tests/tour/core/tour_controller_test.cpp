@@ -1,4 +1,4 @@
-#include "tour/core/tour_controller.h"
+#include "tour/tour_controller.h"
 
 #include "tour/widgets/spotlight.h"
 #include "tour/widgets/tooltip_card.h"

@@ -5,7 +5,7 @@
 #include "core/storage/memory_secure_storage.h"
 #include "core/theme/app_theme.h"
 #include "features/settings/application/feature_flags.h"
-#include "features/settings/application/locale_controller.h"
+#include "features/common/application/locale_controller.h"
 #include "features/settings/application/theme_mode_controller.h"
 
 #include <QLocale>

@@ -18,7 +18,7 @@
 #include "core/utils/run_async.h"
 #include "core/widgets/bd_switch_tile.h"
 #include "data/sync/sync_service.h"
-#include "features/checkout/application/cart_notifier.h"
+#include "features/sale/application/cart_notifier.h"
 #include "features/checkout/presentation/payment_page.h"
 #include "features/loyalty/presentation/loyalty_member_card.h"
 #include "features/loyalty/presentation/loyalty_members_page.h"

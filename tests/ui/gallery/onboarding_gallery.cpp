@@ -13,7 +13,7 @@
 #include "features/onboarding/presentation/onboarding_carousel_page.h"
 #include "features/settings/application/feature_flags.h"
 #include "features/onboarding/stand_in_bar.h"
-#include "tour/core/tour_controller.h"
+#include "tour/tour_controller.h"
 #include "ui/gallery/gallery_support.h"
 
 #include <QApplication>

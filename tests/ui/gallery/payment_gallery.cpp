@@ -6,7 +6,7 @@
 #include "app/router/app_router_view.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/bd_button.h"
-#include "features/checkout/application/cart_notifier.h"
+#include "features/sale/application/cart_notifier.h"
 #include "features/checkout/presentation/customer_picker.h"
 #include "features/checkout/presentation/payment_page.h"
 #include "support/signed_in_fixture.h"

@@ -15,7 +15,7 @@
 #include "features/pos/presentation/pos_variant_sheet.h"
 #include "features/pos/presentation/retail_payment_panel.h"
 #include "features/pos/presentation/retail_pos_view.h"
-#include "features/checkout/application/payment_methods.h"
+#include "features/settings/application/payment_methods.h"
 #include "core/widgets/bd_text_field.h"
 #include <QLineEdit>
 #include "support/pos_catalogue.h"

@@ -3,6 +3,7 @@
 #include "core/utils/app_constants.h"
 #include "core/utils/id_gen.h"
 #include "core/utils/json.h"
+#include "data/local/cloud_collections.h"
 #include "data/remote/json_text.h"
 #include "data/sync/branch_price_store.h"
 #include "data/sync/remote/cloud_row.h"
@@ -34,12 +35,9 @@ std::optional<double> costOf(const Json &row)
 
 BranchItemPriceRemoteSource::BranchItemPriceRemoteSource(DirectusClient &client,
                                                          BranchPriceStore &prices, bool includeCost)
-    : RemoteCollectionSource(client, QString(Collection::BranchItemPrice),
-                             QStringLiteral("id,local_id,branch,item,price,")
-                                 + (includeCost ? QStringLiteral("cost,") : QString())
-                                 + QStringLiteral("is_deleted,date_created,date_updated"),
-                             // Written prices name their item by its local id.
-                             {{QStringLiteral("item"), QString(Collection::Items)}})
+    // Written prices name their item by its local id.
+    : RemoteCollectionSource(client, CloudCollections::get(Collection::BranchItemPrice),
+                             includeCost)
     , m_prices(prices)
 {}
 

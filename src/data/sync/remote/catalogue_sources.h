@@ -14,14 +14,12 @@ class CategoriesRemoteDataSource final : public RemoteCollectionSource
 {
 public:
     explicit CategoriesRemoteDataSource(DirectusClient &client);
-    void upsertRow(DatabaseConnection &db, const QString &key, const Json &row) const override;
 };
 
 class ProductsRemoteDataSource final : public RemoteCollectionSource
 {
 public:
     explicit ProductsRemoteDataSource(DirectusClient &client);
-    void upsertRow(DatabaseConnection &db, const QString &key, const Json &row) const override;
 };
 
 // Cashiers' devices neither request nor keep item costs (includeCost false).
@@ -29,42 +27,36 @@ class ItemsRemoteDataSource final : public RemoteCollectionSource
 {
 public:
     ItemsRemoteDataSource(DirectusClient &client, bool includeCost);
-    void upsertRow(DatabaseConnection &db, const QString &key, const Json &row) const override;
 };
 
 class UnitsRemoteDataSource final : public RemoteCollectionSource
 {
 public:
     explicit UnitsRemoteDataSource(DirectusClient &client);
-    void upsertRow(DatabaseConnection &db, const QString &key, const Json &row) const override;
 };
 
 class ProductUnitConversionsRemoteDataSource final : public RemoteCollectionSource
 {
 public:
     explicit ProductUnitConversionsRemoteDataSource(DirectusClient &client);
-    void upsertRow(DatabaseConnection &db, const QString &key, const Json &row) const override;
 };
 
 class AccountsRemoteDataSource final : public RemoteCollectionSource
 {
 public:
     explicit AccountsRemoteDataSource(DirectusClient &client);
-    void upsertRow(DatabaseConnection &db, const QString &key, const Json &row) const override;
 };
 
 class CustomersRemoteDataSource final : public RemoteCollectionSource
 {
 public:
     explicit CustomersRemoteDataSource(DirectusClient &client);
-    void upsertRow(DatabaseConnection &db, const QString &key, const Json &row) const override;
 };
 
 class SuppliersRemoteDataSource final : public RemoteCollectionSource
 {
 public:
     explicit SuppliersRemoteDataSource(DirectusClient &client);
-    void upsertRow(DatabaseConnection &db, const QString &key, const Json &row) const override;
 };
 
 // A table without branch stops its batch: every table belongs to a branch.
@@ -88,12 +80,10 @@ class SettingGeneralRemoteDataSource final : public NameKeyedRemoteSource
 {
 public:
     explicit SettingGeneralRemoteDataSource(DirectusClient &client);
-    void upsertRow(DatabaseConnection &db, const QString &key, const Json &row) const override;
 };
 
 class SettingPaymentMethodsRemoteDataSource final : public NameKeyedRemoteSource
 {
 public:
     explicit SettingPaymentMethodsRemoteDataSource(DirectusClient &client);
-    void upsertRow(DatabaseConnection &db, const QString &key, const Json &row) const override;
 };

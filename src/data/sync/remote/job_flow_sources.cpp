@@ -3,12 +3,14 @@
 #include "core/utils/app_constants.h"
 #include "core/utils/app_exception.h"
 #include "core/utils/json.h"
-#include "data/local/tables/dining_job_tables.h"
+#include "data/local/cloud_collections.h"
 #include "data/local/tables/order_tables.h"
 #include "data/remote/directus_client.h"
 #include "data/remote/json_text.h"
+#include "data/sync/remote/cloud_mapping.h"
 #include "data/sync/remote/cloud_row.h"
 
+#include <algorithm>
 #include <utility>
 
 using namespace CloudRow;
@@ -18,11 +20,6 @@ namespace {
 namespace C = Collection;
 
 const QString kUnreadable = QStringLiteral("Data pekerjaan cloud belum dapat dibaca.");
-
-ForeignKeyRef ref(const char *field, QLatin1StringView collection)
-{
-    return {QString::fromLatin1(field), QString(collection)};
-}
 
 [[noreturn]] void failShape()
 {
@@ -42,10 +39,9 @@ bool changedAfter(const Json &row, const QString &since)
 
 } // namespace
 
-JobFlowRemoteSource::JobFlowRemoteSource(DirectusClient &client, QString collection,
-                                         QList<ForeignKeyRef> fkRefs, QString flowId,
-                                         const char *listKey, bool firstPageOnly)
-    : RemoteCollectionSource(client, std::move(collection), QString(), std::move(fkRefs))
+JobFlowRemoteSource::JobFlowRemoteSource(DirectusClient &client, const CloudCollection &declaration,
+                                         QString flowId, const char *listKey, bool firstPageOnly)
+    : RemoteCollectionSource(client, declaration, true, QString())
     , m_flowId(std::move(flowId))
     , m_listKey(listKey)
     , m_firstPageOnly(firstPageOnly)
@@ -94,55 +90,22 @@ CloudRows JobFlowRemoteSource::fetchRaw(const QString &, const std::optional<QSt
 }
 
 JobStatusesRemoteDataSource::JobStatusesRemoteDataSource(DirectusClient &client, QString flowId)
-    : JobFlowRemoteSource(client, QString(C::JobStatuses), {}, std::move(flowId), "statuses", true)
+    : JobFlowRemoteSource(client, CloudCollections::get(C::JobStatuses), std::move(flowId),
+                          "statuses", true)
 {}
-
-void JobStatusesRemoteDataSource::upsertRow(DatabaseConnection &db, const QString &key,
-                                            const Json &row) const
-{
-    JobStatusesCompanion c;
-    c.id = key;
-    c.name = textOrEmpty(row, "name");
-    // Absent reads as 0; a text that is not a whole number ("2.5", "x") too.
-    c.sort = integerOfText(field(row, "sort")).value_or(0);
-    c.color = text(row, "color");
-    c.isFinal = boolOf(row, "is_final");
-    c.notify = boolOf(row, "notify");
-    c.isDeleted = boolOf(row, "is_deleted");
-    JobStatusesTable().upsert(db, c);
-}
 
 JobStatusLogsRemoteDataSource::JobStatusLogsRemoteDataSource(DirectusClient &client, QString flowId)
-    : JobFlowRemoteSource(client, QString(C::JobStatusLogs),
-                          {ref("orders", C::Orders), ref("status_from", C::JobStatuses),
-                           ref("status_to", C::JobStatuses)},
-                          std::move(flowId), "logs", false)
+    : JobFlowRemoteSource(client, CloudCollections::get(C::JobStatusLogs), std::move(flowId),
+                          "logs", false)
 {}
-
-void JobStatusLogsRemoteDataSource::upsertRow(DatabaseConnection &db, const QString &key,
-                                              const Json &row) const
-{
-    JobStatusLogsCompanion c;
-    c.id = key;
-    c.orders = textOrEmpty(row, "orders");
-    c.statusFrom = text(row, "status_from");
-    c.statusTo = textOrEmpty(row, "status_to");
-    c.at = isoToUnix(row, "at");
-    c.byUser = text(row, "by_user");
-    c.byUserName = text(row, "by_user_name").value_or(QStringLiteral("Pengguna"));
-    c.note = text(row, "note");
-    JobStatusLogsTable().upsert(db, c);
-}
 
 OrderAttachmentsRemoteDataSource::OrderAttachmentsRemoteDataSource(DirectusClient &client,
                                                                    QString flowId,
                                                                    AttachmentStorage storage)
-    : JobFlowRemoteSource(client, QString(C::OrderAttachments),
-                          {ref("orders", C::Orders), ref("job_status_log", C::JobStatusLogs)},
-                          std::move(flowId), "attachments", false)
+    : JobFlowRemoteSource(client, CloudCollections::get(C::OrderAttachments), std::move(flowId),
+                          "attachments", false)
     , m_storage(std::move(storage))
 {}
-
 void OrderAttachmentsRemoteDataSource::prepareRows(CloudRows &rows) const
 {
     // Every file is on disk before the batch's transaction opens: no network wait inside it.
@@ -166,15 +129,11 @@ void OrderAttachmentsRemoteDataSource::prepareRows(CloudRows &rows) const
 void OrderAttachmentsRemoteDataSource::upsertRow(DatabaseConnection &db, const QString &key,
                                                  const Json &row) const
 {
-    OrderAttachmentsCompanion c;
-    c.id = key;
-    c.orders = textOrEmpty(row, "orders");
-    c.jobStatusLog = text(row, "job_status_log");
-    c.kind = text(row, "kind").value_or(QStringLiteral("photo"));
-    c.path = textOrEmpty(row, "path");
-    c.cloudFileId = text(row, "file");
-    c.caption = text(row, "caption");
-    c.createdAt = isoToUnix(row, "created_at");
-    c.isDeleted = boolOf(row, "is_deleted");
-    OrderAttachmentsTable().upsert(db, c);
+    // The stored file, which prepareRows put in the row.
+    ColumnValues columns = CloudMapping::mirrorColumns(declaration(), row);
+    const int path = OrderAttachmentsTable::pathIndex;
+    columns.append({path, QLatin1StringView("path"), textOrEmpty(row, "path")});
+    std::sort(columns.begin(), columns.end(),
+              [](const ColumnValue &a, const ColumnValue &b) { return a.index < b.index; });
+    CloudMapping::upsertMirrored(db, declaration(), key, columns);
 }

@@ -17,8 +17,8 @@ public:
 protected:
     // listKey: the list of the reply's "data" this source takes; firstPageOnly for the list the
     // flow sends whole with every page.
-    JobFlowRemoteSource(DirectusClient &client, QString collection, QList<ForeignKeyRef> fkRefs,
-                        QString flowId, const char *listKey, bool firstPageOnly);
+    JobFlowRemoteSource(DirectusClient &client, const CloudCollection &declaration, QString flowId,
+                        const char *listKey, bool firstPageOnly);
 
 private:
     QString m_flowId;
@@ -30,14 +30,12 @@ class JobStatusesRemoteDataSource final : public JobFlowRemoteSource
 {
 public:
     JobStatusesRemoteDataSource(DirectusClient &client, QString flowId);
-    void upsertRow(DatabaseConnection &db, const QString &key, const Json &row) const override;
 };
 
 class JobStatusLogsRemoteDataSource final : public JobFlowRemoteSource
 {
 public:
     JobStatusLogsRemoteDataSource(DirectusClient &client, QString flowId);
-    void upsertRow(DatabaseConnection &db, const QString &key, const Json &row) const override;
 };
 
 // Downloads each row's file into the attachment folder before the batch is written.

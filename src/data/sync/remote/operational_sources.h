@@ -18,61 +18,52 @@ class OrderItemsRemoteDataSource final : public RemoteCollectionSource
 {
 public:
     OrderItemsRemoteDataSource(DirectusClient &client, bool includeCost);
-    void upsertRow(DatabaseConnection &db, const QString &key, const Json &row) const override;
 };
 
 class PurchaseRemoteDataSource final : public RemoteCollectionSource
 {
 public:
     explicit PurchaseRemoteDataSource(DirectusClient &client);
-    void upsertRow(DatabaseConnection &db, const QString &key, const Json &row) const override;
 };
 
 class PurchaseItemsRemoteDataSource final : public RemoteCollectionSource
 {
 public:
     explicit PurchaseItemsRemoteDataSource(DirectusClient &client);
-    void upsertRow(DatabaseConnection &db, const QString &key, const Json &row) const override;
 };
 
 class AccountStatementsRemoteDataSource final : public RemoteCollectionSource
 {
 public:
     explicit AccountStatementsRemoteDataSource(DirectusClient &client);
-    void upsertRow(DatabaseConnection &db, const QString &key, const Json &row) const override;
 };
 
 class StockCardsRemoteDataSource final : public RemoteCollectionSource
 {
 public:
     explicit StockCardsRemoteDataSource(DirectusClient &client);
-    void upsertRow(DatabaseConnection &db, const QString &key, const Json &row) const override;
 };
 
 class ProductionRecipesRemoteDataSource final : public RemoteCollectionSource
 {
 public:
     explicit ProductionRecipesRemoteDataSource(DirectusClient &client);
-    void upsertRow(DatabaseConnection &db, const QString &key, const Json &row) const override;
 };
 
 class ProductionRecipeItemsRemoteDataSource final : public RemoteCollectionSource
 {
 public:
     explicit ProductionRecipeItemsRemoteDataSource(DirectusClient &client);
-    void upsertRow(DatabaseConnection &db, const QString &key, const Json &row) const override;
 };
 
 class ProductionsRemoteDataSource final : public RemoteCollectionSource
 {
 public:
     ProductionsRemoteDataSource(DirectusClient &client, bool includeCost);
-    void upsertRow(DatabaseConnection &db, const QString &key, const Json &row) const override;
 };
 
 class ProductionMaterialsRemoteDataSource final : public RemoteCollectionSource
 {
 public:
     ProductionMaterialsRemoteDataSource(DirectusClient &client, bool includeCost);
-    void upsertRow(DatabaseConnection &db, const QString &key, const Json &row) const override;
 };

@@ -4,10 +4,12 @@
 #include "core/utils/app_exception.h"
 #include "core/utils/id_gen.h"
 #include "core/utils/json.h"
+#include "data/local/cloud_collections.h"
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"
 #include "data/remote/directus_client.h"
 #include "data/remote/json_text.h"
+#include "data/sync/remote/cloud_mapping.h"
 #include "data/sync/sync_store.h"
 
 #include <QHash>
@@ -22,86 +24,16 @@ namespace {
 
 namespace C = Collection;
 
-struct LocalTable
-{
-    QLatin1StringView collection;
-    const char *table;
-};
-
-// The collections the common merge writes, with their local tables.
-constexpr std::array<LocalTable, 22> kLocalTables = {{
-    {C::Accounts, "accounts"},
-    {C::Units, "measurement_units"},
-    {C::Categories, "categories"},
-    {C::Customers, "customers"},
-    {C::Suppliers, "suppliers"},
-    {C::DiningTables, "dining_tables"},
-    {C::Products, "products"},
-    {C::ProductUnitConversions, "product_unit_conversions"},
-    {C::Items, "items"},
-    {C::ProductionRecipes, "production_recipes"},
-    {C::ProductionRecipeItems, "production_recipe_items"},
-    {C::StockCards, "stock_cards"},
-    {C::JobStatuses, "job_statuses"},
-    {C::Orders, "orders"},
-    {C::JobStatusLogs, "job_status_logs"},
-    {C::OrderAttachments, "order_attachments"},
-    {C::Productions, "productions"},
-    {C::ProductionMaterials, "production_materials"},
-    {C::OrderItems, "order_items"},
-    {C::Purchase, "purchase"},
-    {C::PurchaseItems, "purchase_items"},
-    {C::AccountStatements, "account_statements"},
-}};
-
-struct Reference
+// The links the server does not know: an account statement names the order or purchase it
+// books by its id in a plain field.
+struct LocalReference
 {
     QLatin1StringView collection;
     const char *table;
     const char *column;
 };
-
-// Every local column that holds the local id of a row of the collection: the merge re-points
-// exactly these when a row changes its local id.
-constexpr std::array<Reference, 39> kReferences = {{
-    {C::Categories, "categories", "parent"},
-    {C::Categories, "products", "category"},
-    {C::Products, "items", "product"},
-    {C::Products, "order_items", "product"},
-    {C::Products, "purchase_items", "product"},
-    {C::Products, "product_unit_conversions", "product"},
-    {C::Units, "products", "unit"},
-    {C::Units, "product_unit_conversions", "unit"},
-    {C::Units, "purchase_items", "unit"},
-    {C::Units, "stocks", "unit"},
-    {C::Items, "order_items", "item"},
-    {C::Items, "purchase_items", "item"},
-    {C::Items, "stocks", "item"},
-    {C::Items, "production_recipes", "item"},
-    {C::Items, "production_recipe_items", "material_item"},
-    {C::Items, "productions", "item"},
-    {C::Items, "production_materials", "material_item"},
-    {C::Accounts, "account_statements", "account"},
-    {C::Accounts, "purchase", "pay_from_account"},
-    {C::Accounts, "setting_payment_methods", "receipt_account"},
-    {C::Customers, "orders", "customer"},
-    {C::Suppliers, "purchase", "supplier"},
-    {C::DiningTables, "orders", "dining_table"},
-    {C::StockCards, "stocks", "stock_card"},
-    {C::Orders, "order_items", "orders"},
-    {C::Orders, "order_attachments", "orders"},
-    {C::Orders, "job_status_logs", "orders"},
+constexpr std::array<LocalReference, 2> kUnlinkedReferences = {{
     {C::Orders, "account_statements", "entity_id"},
-    {C::Orders, "productions", "orders"},
-    {C::Orders, "stocks", "orders"},
-    {C::JobStatuses, "orders", "job_status"},
-    {C::JobStatuses, "job_status_logs", "status_from"},
-    {C::JobStatuses, "job_status_logs", "status_to"},
-    {C::JobStatusLogs, "order_attachments", "job_status_log"},
-    {C::ProductionRecipes, "production_recipe_items", "recipe"},
-    {C::Productions, "production_materials", "production"},
-    {C::Productions, "stocks", "production"},
-    {C::Purchase, "purchase_items", "purchase"},
     {C::Purchase, "account_statements", "entity_id"},
 }};
 
@@ -119,21 +51,42 @@ QString latin1(const char *text)
     return QString::fromLatin1(text);
 }
 
-// Points every reference at the kept id, then drops the merged row.
+// Points every local column that holds an id of the collection's rows at the kept id, then
+// drops the merged row. Table and column names come from the declarations only.
 void mergeInto(DatabaseConnection &db, const QString &collection, const QString &table,
                const QString &kept, const QString &replaced)
 {
-    for (const Reference &reference : kReferences) {
-        if (reference.collection != collection)
-            continue;
+    const auto repoint = [&](const char *referencing, const char *column) {
         db.execute(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?")
-                       .arg(latin1(reference.table), latin1(reference.column)),
+                       .arg(latin1(referencing), latin1(column)),
                    {kept, replaced});
+    };
+    for (const CloudCollection &declared : CloudCollections::all()) {
+        if (!declared.table())
+            continue;
+        for (const CloudField &field : declared.fields) {
+            if (field.isKept() && field.related && collection == QLatin1StringView(field.related))
+                repoint(declared.tableName, field.column);
+        }
+    }
+    for (const LocalReference &reference : kUnlinkedReferences) {
+        if (reference.collection == collection)
+            repoint(reference.table, reference.column);
     }
     db.execute(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(table), {replaced});
 }
 
 } // namespace
+
+RemoteCollectionSource::RemoteCollectionSource(DirectusClient &client,
+                                               const CloudCollection &declaration, bool includeCost,
+                                               std::optional<QString> fields)
+    : m_client(client)
+    , m_declaration(&declaration)
+    , m_collection(QString::fromLatin1(declaration.name))
+    , m_fields(fields ? *fields : declaration.fieldList(includeCost))
+    , m_fkRefs(CloudMapping::fkRefsOf(declaration))
+{}
 
 RemoteCollectionSource::RemoteCollectionSource(DirectusClient &client, QString collection,
                                                QString fields, QList<ForeignKeyRef> fkRefs)
@@ -145,11 +98,21 @@ RemoteCollectionSource::RemoteCollectionSource(DirectusClient &client, QString c
 
 std::optional<QString> RemoteCollectionSource::localTableOf(const QString &collection)
 {
-    for (const LocalTable &entry : kLocalTables) {
-        if (entry.collection == collection)
-            return latin1(entry.table);
-    }
-    return std::nullopt;
+    // The common merge serves the tables keyed by a text id; the stock ledger's integer ids and
+    // the settings' names have merges of their own.
+    const CloudCollection *declared = CloudCollections::find(collection);
+    const TableInfo *table = declared ? declared->table() : nullptr;
+    if (!table || qstrcmp(table->key, "id") != 0
+        || table->columns[table->keyIndex()].type != ColumnType::Text)
+        return std::nullopt;
+    return latin1(table->name);
+}
+
+void RemoteCollectionSource::upsertRow(DatabaseConnection &db, const QString &key,
+                                       const Json &row) const
+{
+    CloudMapping::upsertMirrored(db, declaration(), key,
+                                 CloudMapping::mirrorColumns(declaration(), row));
 }
 
 void RemoteCollectionSource::pull(DatabaseContext &db, SyncStore &store, const QString &tenantId,

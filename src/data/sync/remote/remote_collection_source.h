@@ -8,6 +8,7 @@
 
 #include <optional>
 
+struct CloudCollection;
 class DatabaseConnection;
 class DatabaseContext;
 class DirectusClient;
@@ -45,8 +46,9 @@ public:
     // Writes the rows locally, then records their id pairs.
     virtual void applyRows(DatabaseContext &db, SyncStore &store, CloudRows rows);
     // Writes one translated row under key (its local id, or its name for settings): inserts it
-    // or replaces every mirrored column of the row with that key.
-    virtual void upsertRow(DatabaseConnection &db, const QString &key, const Json &row) const = 0;
+    // or replaces every mirrored column of the row with that key, as the collection's
+    // declaration maps them.
+    virtual void upsertRow(DatabaseConnection &db, const QString &key, const Json &row) const;
 
     // Replaces the cloud ids in the reference fields by local ids; an id without a local pair
     // becomes null. One id-map query per parent collection and run of ids.
@@ -59,10 +61,16 @@ public:
     [[nodiscard]] static std::optional<QString> localTableOf(const QString &collection);
 
 protected:
+    // Named, read and mapped as the collection is declared; includeCost false leaves the cost
+    // fields out of the read. fields replaces the declared field list where given.
+    RemoteCollectionSource(DirectusClient &client, const CloudCollection &declaration,
+                           bool includeCost = true, std::optional<QString> fields = std::nullopt);
+    // A source outside the declarations, which brings its own upsertRow.
     RemoteCollectionSource(DirectusClient &client, QString collection, QString fields,
-                           QList<ForeignKeyRef> fkRefs = {});
+                           QList<ForeignKeyRef> fkRefs);
 
     [[nodiscard]] DirectusClient &client() const { return m_client; }
+    [[nodiscard]] const CloudCollection &declaration() const { return *m_declaration; }
     // Work on the planned rows that may wait on the network, done before the batch's
     // transaction opens; a throw there writes nothing.
     virtual void prepareRows(CloudRows &rows) const;
@@ -71,6 +79,7 @@ protected:
 
 private:
     DirectusClient &m_client;
+    const CloudCollection *m_declaration = nullptr;
     QString m_collection;
     QString m_fields;
     QList<ForeignKeyRef> m_fkRefs;

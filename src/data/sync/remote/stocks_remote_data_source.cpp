@@ -3,10 +3,11 @@
 #include "core/utils/app_constants.h"
 #include "core/utils/app_exception.h"
 #include "core/utils/json.h"
+#include "data/local/cloud_collections.h"
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"
 #include "data/remote/json_text.h"
-#include "data/sync/remote/cloud_row.h"
+#include "data/sync/remote/cloud_mapping.h"
 #include "data/sync/sync_store.h"
 
 #include <QHash>
@@ -15,45 +16,18 @@
 
 #include <algorithm>
 
-using namespace CloudRow;
-
 namespace {
 
 namespace C = Collection;
 
-ForeignKeyRef ref(const char *field, QLatin1StringView collection)
-{
-    return {QString::fromLatin1(field), QString(collection)};
-}
-
-// The branch as text; the server may expand it into its row.
-std::optional<QString> branchOf(const Json &row)
-{
-    const Json &value = field(row, "branch");
-    const std::optional<QString> branch =
-        value.is_object() ? jsonTextOf(value, "id") : jsonTextOf(value);
-    if (!branch || branch->isEmpty())
-        return std::nullopt;
-    return branch;
-}
-
-// Every column but id, in the order of the statements below.
+// Every column but id, in the order of the statements below (the table's).
 SqlArgs columnsOf(const Json &row)
 {
-    return {textOrEmpty(row, "item"),
-            textOrEmpty(row, "type"),
-            moneyToInt(row, "qty"),
-            moneyToInt(row, "stock"),
-            text(row, "unit"),
-            intOrNull(row, "source_qty"),
-            intOrNull(row, "conversion_factor"),
-            text(row, "note"),
-            isoToUnix(row, "created_at"),
-            text(row, "stock_card"),
-            text(row, "orders"),
-            text(row, "production"),
-            branchOf(row),
-            boolOf(row, "is_deleted")};
+    SqlArgs args;
+    for (const ColumnValue &column :
+         CloudMapping::mirrorColumns(CloudCollections::get(C::Stocks), row))
+        args << column.value;
+    return args;
 }
 
 const QString kInsert = QStringLiteral(
@@ -89,13 +63,7 @@ struct StockWrite
 } // namespace
 
 StocksRemoteDataSource::StocksRemoteDataSource(DirectusClient &client)
-    : RemoteCollectionSource(
-        client, QString(C::Stocks),
-        QStringLiteral("id,local_id,item,stock_card,type,qty,stock,unit,source_qty,"
-                       "conversion_factor,orders,production,note,created_at,is_deleted,branch,"
-                       "date_created,date_updated"),
-        {ref("item", C::Items), ref("stock_card", C::StockCards), ref("unit", C::Units),
-         ref("orders", C::Orders), ref("production", C::Productions)})
+    : RemoteCollectionSource(client, CloudCollections::get(C::Stocks))
 {}
 
 std::optional<qint64> StocksRemoteDataSource::integerId(const QString &localId)

@@ -7,7 +7,7 @@
 #include "core/providers/sync_database_providers.h"
 #include "core/providers/sync_service_providers.h"
 #include "core/utils/run_async.h"
-#include "data/local/local_reset_service.h"
+#include "data/sync/local_reset_service.h"
 #include "data/sync/outbox_pusher.h"
 #include "data/sync/pending_sync_writes.h"
 #include "data/sync/sync_service.h"

@@ -19,7 +19,7 @@
 #include "features/auth/presentation/forgot_password_dialog.h"
 #include "features/auth/presentation/login_icons.h"
 #include "features/auth/presentation/sign_out_flow.h"
-#include "features/settings/application/locale_controller.h"
+#include "features/common/application/locale_controller.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>

@@ -11,7 +11,7 @@
 #include "core/widgets/bd_dialog.h"
 #include "core/widgets/bd_snackbar.h"
 #include "features/auth/application/unsent_work_guard.h"
-#include "features/settings/application/locale_controller.h"
+#include "features/common/application/locale_controller.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -17,7 +17,7 @@
 #include "data/remote/json_text.h"
 #include "data/remote/session_cache.h"
 #include "features/backup/application/backup_list_providers.h"
-#include "features/checkout/application/cart_notifier.h"
+#include "features/sale/application/cart_notifier.h"
 
 #include <QDir>
 #include <QFile>

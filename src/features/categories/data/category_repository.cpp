@@ -6,7 +6,7 @@
 #include "data/local/daos/category_dao.h"
 #include "data/sync/sync_recorder.h"
 #include "data/cloud_read/cloud_read_api.h"
-#include "features/products/data/write_support.h"
+#include "features/common/data/write_support.h"
 
 #include <utility>
 

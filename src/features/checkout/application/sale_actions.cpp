@@ -7,17 +7,17 @@
 #include "core/utils/run_async.h"
 #include "data/local/loyalty_pending_exception.h"
 #include "data/sync/loyalty_journal.h"
-#include "features/checkout/application/cart_notifier.h"
+#include "features/sale/application/cart_notifier.h"
 #include "features/checkout/application/checkout_busy_provider.h"
 #include "features/checkout/application/checkout_repository_provider.h"
-#include "features/checkout/application/payment_methods.h"
+#include "features/settings/application/payment_methods.h"
 #include "features/checkout/data/checkout_repository.h"
 #include "features/checkout/domain/checkout_rules.h"
 #include "features/checkout/domain/dining_table_claim_conflict.h"
 #include "features/loyalty/domain/loyalty_labels.h"
 #include "features/production/domain/insufficient_production_materials_exception.h"
 #include "features/production/domain/production_rule_exception.h"
-#include "features/settings/application/locale_controller.h"
+#include "features/common/application/locale_controller.h"
 
 #include <QPointer>
 #include <QPromise>

@@ -57,13 +57,4 @@ std::optional<int> parsePercentage(const QString &text)
     return value;
 }
 
-int paymentMethodRank(const QString &name)
-{
-    static const QStringList fixed{QStringLiteral("cash"), QStringLiteral("debit"),
-                                   QStringLiteral("credit"), QStringLiteral("qris"),
-                                   QStringLiteral("transfer")};
-    const qsizetype at = fixed.indexOf(name);
-    return at < 0 ? int(fixed.size()) : int(at);
-}
-
 } // namespace CheckoutRules

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/checkout/domain/cart_state.h"
+#include "features/sale/domain/cart_state.h"
 
 #include <QList>
 #include <QString>
@@ -24,8 +24,5 @@ namespace CheckoutRules {
                                                  qint64 subtotal);
 // The percentage sheet's reading: a whole number 0 … 100 (spaces and a sign allowed), or none.
 [[nodiscard]] std::optional<int> parsePercentage(const QString &text);
-
-// Rank of a payment method key on the payment screens: the fixed keys first, then the rest.
-[[nodiscard]] int paymentMethodRank(const QString &name);
 
 } // namespace CheckoutRules

@@ -1,6 +1,6 @@
 #include "features/checkout/domain/receipt_line.h"
 
-#include "features/checkout/domain/order_rules.h"
+#include "features/sale/domain/order_rules.h"
 
 std::optional<QString> receiptVariant(const QString &name, const std::optional<QString> &itemName)
 {

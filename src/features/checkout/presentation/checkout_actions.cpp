@@ -6,7 +6,7 @@
 #include "core/widgets/bd_icons.h"
 #include "core/widgets/bd_snackbar.h"
 #include "core/widgets/bd_top_bar_action.h"
-#include "features/checkout/application/cart_notifier.h"
+#include "features/sale/application/cart_notifier.h"
 #include "features/checkout/application/checkout_busy_provider.h"
 #include "features/checkout/application/order_detail_provider.h"
 #include "features/checkout/application/sale_actions.h"

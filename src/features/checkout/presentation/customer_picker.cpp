@@ -7,7 +7,7 @@
 #include "core/widgets/bd_button.h"
 #include "core/widgets/bd_icons.h"
 #include "core/widgets/bd_use_case.h"
-#include "features/checkout/application/cart_notifier.h"
+#include "features/sale/application/cart_notifier.h"
 #include "features/customers/application/customer_actions.h"
 #include "features/customers/application/customer_providers.h"
 

@@ -14,7 +14,7 @@
 #include "features/checkout/application/order_detail_provider.h"
 #include "features/checkout/presentation/receipt_actions.h"
 #include "features/checkout/presentation/receipt_view.h"
-#include "features/settings/application/locale_controller.h"
+#include "features/common/application/locale_controller.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -123,9 +123,7 @@ OrderCompletedPage::OrderCompletedPage(ProviderContainer &container, const QStri
 
 QString OrderCompletedPage::locationFor(const QString &orderId)
 {
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("id"), orderId);
-    return QString::fromLatin1(route) + QLatin1Char('?') + query.toString(QUrl::FullyEncoded);
+    return AppRoutes::orderCompletedLocation(orderId);
 }
 
 QString OrderCompletedPage::orderIdOf(const QString &location)

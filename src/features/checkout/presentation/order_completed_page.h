@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/router/app_routes.h"
 #include "features/checkout/data/order_detail.h"
 
 #include <QString>
@@ -21,7 +22,7 @@ class OrderCompletedPage final : public QWidget
     Q_DISABLE_COPY_MOVE(OrderCompletedPage)
 
 public:
-    static constexpr const char *route = "/orderCompletedPage";
+    static constexpr const char *route = AppRoutes::OrderCompleted;
 
     OrderCompletedPage(ProviderContainer &container, const QString &orderId,
                        const QString &location, bool pushed, QWidget *parent = nullptr);

@@ -22,9 +22,9 @@
 #include "core/widgets/bd_use_case.h"
 #include "core/widgets/bd_tappable.h"
 #include "core/widgets/bd_text_field.h"
-#include "features/checkout/application/cart_notifier.h"
+#include "features/sale/application/cart_notifier.h"
 #include "features/checkout/application/checkout_busy_provider.h"
-#include "features/checkout/application/payment_methods.h"
+#include "features/settings/application/payment_methods.h"
 #include "features/checkout/application/sale_actions.h"
 #include "features/checkout/domain/checkout_rules.h"
 #include "features/checkout/presentation/adjustment_sheets.h"
@@ -34,7 +34,7 @@
 #include "features/finance/application/finance_providers.h"
 #include "features/loyalty/presentation/loyalty_member_card.h"
 #include "features/loyalty/presentation/loyalty_recovery_card.h"
-#include "features/self_order/application/self_order_payment_info_provider.h"
+#include "features/checkout/application/self_order_payment_info_provider.h"
 #include "features/settings/application/settings_providers.h"
 
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "features/common/presentation/active_branch_selector.h"
 
-#include "core/navigation/shell_language.h"
+#include "features/common/application/shell_language.h"
 #include "core/pro/app_mode_providers.h"
 #include "core/pro/branch_providers.h"
 #include "core/providers/session_providers.h"

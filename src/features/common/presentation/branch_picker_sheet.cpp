@@ -1,6 +1,6 @@
 #include "features/common/presentation/branch_picker_sheet.h"
 
-#include "core/navigation/shell_language.h"
+#include "features/common/application/shell_language.h"
 #include "core/pro/app_mode_providers.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/bd_elided_label.h"

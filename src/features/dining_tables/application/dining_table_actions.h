@@ -2,7 +2,7 @@
 
 #include "data/local/tables/dining_job_tables.h"
 #include "features/dining_tables/application/dining_table_form.h"
-#include "features/products/data/write_support.h"
+#include "features/common/data/write_support.h"
 
 #include <QFuture>
 #include <QString>

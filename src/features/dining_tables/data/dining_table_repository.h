@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/local/tables/dining_job_tables.h"
-#include "features/products/data/write_support.h"
+#include "features/common/data/write_support.h"
 
 #include <QList>
 #include <QString>

@@ -2,6 +2,7 @@
 
 #include "app/router/route_page_registry.h"
 #include "core/navigation/app_shell.h"
+#include "core/navigation/feature_views.h"
 #include "core/pro/app_mode_providers.h"
 #include "core/pro/branch_providers.h"
 #include "core/providers/table_watch.h"
@@ -25,9 +26,8 @@
 #include "features/dining_tables/application/dining_table_providers.h"
 #include "features/dining_tables/data/dining_table_errors.h"
 #include "features/finance/presentation/finance_forms.h"
-#include "features/self_order/presentation/self_order_qr_sheet.h"
 #include "features/settings/application/feature_flags.h"
-#include "features/settings/presentation/widgets/settings_detail_layout.h"
+#include "features/common/presentation/settings_detail_layout.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -339,8 +339,9 @@ QWidget *DiningTableSettingsPage::tableCard(const DiningTable &table, bool selfO
     qr->setEnabled(selfOrder);
     qr->setToolTip(selfOrder ? QStringLiteral("QR Self Order")
                              : QStringLiteral("Aktifkan Self Order terlebih dahulu"));
-    connect(qr, &QAbstractButton::clicked, this,
-            [this, table] { (void)showSelfOrderQrSheet(this, m_container, table); });
+    connect(qr, &QAbstractButton::clicked, this, [this, table] {
+        (void)m_container.read(featureViewsProvider)->selfOrderQrSheet(this, m_container, table);
+    });
     row->addWidget(qr);
     auto *remove = new BdIconButton(BdIcons::icon(BdExtraIcons::deleteOutline));
     remove->setObjectName(QStringLiteral("tableDelete"));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/products/data/write_support.h"
+#include "features/common/data/write_support.h"
 
 #include <QFuture>
 #include <QString>

@@ -11,7 +11,7 @@
 #include "data/sync/sync_recorder.h"
 #include "data/sync/sync_write_operation.h"
 #include "features/finance/data/account_in_use_exception.h"
-#include "features/products/data/write_support.h"
+#include "features/common/data/write_support.h"
 
 #include <QDateTime>
 

@@ -3,7 +3,7 @@
 #include "data/local/tables/finance_tables.h"
 #include "features/finance/data/account_with_balance.h"
 #include "features/finance/domain/statement_filter.h"
-#include "features/products/data/write_support.h"
+#include "features/common/data/write_support.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/finance/data/account_with_balance.h"
-#include "features/products/data/write_support.h"
+#include "features/common/data/write_support.h"
 
 #include <QList>
 #include <QString>

@@ -18,7 +18,7 @@
 #include "core/widgets/bd_icons.h"
 #include "core/widgets/bd_tappable.h"
 #include "core/widgets/bd_top_bar_action.h"
-#include "features/common/presentation/branch_page_title.h"
+#include "core/navigation/branch_page_title.h"
 #include "features/finance/application/finance_actions.h"
 #include "features/finance/application/finance_providers.h"
 #include "features/finance/presentation/accounts_manage_page.h"

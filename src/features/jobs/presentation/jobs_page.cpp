@@ -13,7 +13,7 @@
 #include "core/widgets/bd_icons.h"
 #include "core/widgets/bd_loading.h"
 #include "core/widgets/bd_skeleton.h"
-#include "features/common/presentation/branch_page_title.h"
+#include "core/navigation/branch_page_title.h"
 #include "features/jobs/application/job_providers.h"
 #include "features/jobs/application/job_screen_providers.h"
 #include "features/jobs/application/job_screen_rules.h"

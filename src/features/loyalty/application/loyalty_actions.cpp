@@ -12,7 +12,7 @@
 #include "features/loyalty/application/loyalty_repository_provider.h"
 #include "features/loyalty/application/loyalty_requests_provider.h"
 #include "features/loyalty/data/loyalty_repository.h"
-#include "features/loyalty/domain/loyalty_record.h"
+#include "features/sale/domain/loyalty_record.h"
 
 #include <QPointer>
 

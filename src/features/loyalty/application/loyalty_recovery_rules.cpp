@@ -1,7 +1,7 @@
 #include "features/loyalty/application/loyalty_recovery_rules.h"
 
 #include "data/local/tables/loyalty_rules.h"
-#include "features/checkout/domain/cart_state.h"
+#include "features/sale/domain/cart_state.h"
 
 namespace LoyaltyRecoveryRules {
 

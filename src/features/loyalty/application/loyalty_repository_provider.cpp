@@ -7,7 +7,7 @@
 #include "data/sync/sync_store.h"
 #include "features/loyalty/data/loyalty_repository.h"
 #include "features/loyalty/domain/loyalty_text.h"
-#include "features/settings/application/locale_controller.h"
+#include "features/common/application/locale_controller.h"
 
 #include <QLocale>
 

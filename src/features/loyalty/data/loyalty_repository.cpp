@@ -7,7 +7,7 @@
 #include "data/local/app_database.h"
 #include "data/local/daos/loyalty_cache_dao.h"
 #include "data/remote/directus_client.h"
-#include "features/loyalty/domain/loyalty_record.h"
+#include "features/sale/domain/loyalty_record.h"
 
 #include <QSet>
 

@@ -22,10 +22,10 @@
 #include "core/widgets/bd_text_field.h"
 #include "data/sync/sync_service.h"
 #include "data/sync/sync_store.h"
-#include "features/checkout/application/cart_notifier.h"
+#include "features/sale/application/cart_notifier.h"
 #include "features/loyalty/application/loyalty_repository_provider.h"
 #include "features/loyalty/domain/loyalty_labels.h"
-#include "features/loyalty/domain/loyalty_record.h"
+#include "features/sale/domain/loyalty_record.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -12,7 +12,7 @@
 #include "core/widgets/bd_text_field.h"
 #include "features/loyalty/application/loyalty_actions.h"
 #include "features/loyalty/application/loyalty_repository_provider.h"
-#include "features/loyalty/domain/loyalty_record.h"
+#include "features/sale/domain/loyalty_record.h"
 #include "features/loyalty/presentation/loyalty_member_card.h"
 
 #include <QLabel>

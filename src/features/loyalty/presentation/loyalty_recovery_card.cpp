@@ -1,6 +1,7 @@
 #include "features/loyalty/presentation/loyalty_recovery_card.h"
 
 #include "app/router/app_router.h"
+#include "app/router/app_routes.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/sync_service_providers.h"
 #include "core/theme/app_theme.h"
@@ -10,8 +11,7 @@
 #include "core/widgets/bd_card.h"
 #include "data/sync/sync_service.h"
 #include "data/sync/sync_signals.h"
-#include "features/checkout/application/cart_notifier.h"
-#include "features/checkout/presentation/order_completed_page.h"
+#include "features/sale/application/cart_notifier.h"
 #include "features/loyalty/application/loyalty_actions.h"
 #include "features/loyalty/application/loyalty_repository_provider.h"
 #include "features/loyalty/application/loyalty_requests_provider.h"
@@ -245,6 +245,6 @@ void LoyaltyRecoveryCard::viewReceipt(const LoyaltyCheckout &request)
                 if (LoyaltyRecoveryRules::cartIsSale(cart->state(), found->order, found->items))
                     cart->clear();
             }
-            m_container.read(routerProvider)->push(OrderCompletedPage::locationFor(orderId));
+            m_container.read(routerProvider)->push(AppRoutes::orderCompletedLocation(orderId));
         });
 }

@@ -15,8 +15,8 @@
 #include "features/loyalty/application/loyalty_actions.h"
 #include "features/loyalty/application/loyalty_manager_provider.h"
 #include "features/loyalty/application/loyalty_repository_provider.h"
-#include "features/loyalty/domain/loyalty_record.h"
-#include "features/settings/presentation/widgets/settings_detail_layout.h"
+#include "features/sale/domain/loyalty_record.h"
+#include "features/common/presentation/settings_detail_layout.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -9,7 +9,7 @@
 #include "core/widgets/bd_icon_label.h"
 #include "core/widgets/bd_snackbar.h"
 #include "core/widgets/bd_tappable.h"
-#include "features/settings/application/locale_controller.h"
+#include "features/common/application/locale_controller.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -9,8 +9,8 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/bd_glyphs.h"
 #include "core/widgets/bd_snackbar.h"
-#include "features/settings/application/locale_controller.h"
-#include "tour/core/tour_controller.h"
+#include "features/common/application/locale_controller.h"
+#include "tour/tour_controller.h"
 #include "tour/widgets/tour_overlay.h"
 
 #include <QEvent>

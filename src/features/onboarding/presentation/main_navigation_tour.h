@@ -2,7 +2,7 @@
 
 #include "features/onboarding/application/main_navigation_tour_controller.h"
 #include "features/onboarding/presentation/tour_start_attempts.h"
-#include "tour/core/tour_controller.h"
+#include "tour/tour_controller.h"
 #include "tour/core/tour_step.h"
 
 #include <QHash>

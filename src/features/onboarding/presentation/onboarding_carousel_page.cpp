@@ -20,7 +20,7 @@
 #include "features/onboarding/presentation/widgets/onboarding_dots.h"
 #include "features/onboarding/presentation/widgets/onboarding_pager.h"
 #include "features/onboarding/presentation/widgets/onboarding_slide_view.h"
-#include "features/settings/application/locale_controller.h"
+#include "features/common/application/locale_controller.h"
 
 #include <QFrame>
 #include <QGraphicsOpacityEffect>

@@ -14,8 +14,8 @@
 #include "core/widgets/bd_icons.h"
 #include "core/widgets/bd_list_tile.h"
 #include "core/widgets/bd_skeleton.h"
-#include "features/checkout/presentation/saved_orders_sheet.h"
-#include "features/common/presentation/branch_page_title.h"
+#include "features/transactions/presentation/saved_orders_sheet.h"
+#include "core/navigation/branch_page_title.h"
 #include "features/common/presentation/hub_widgets.h"
 
 #include <QAbstractButton>

@@ -3,7 +3,7 @@
 #include "core/providers/future_notifier.h"
 #include "features/branches/application/branch_price_providers.h"
 #include "core/utils/run_async.h"
-#include "features/checkout/application/cart_notifier.h"
+#include "features/sale/application/cart_notifier.h"
 #include "features/pos/domain/pos_layout.h"
 #include "features/products/application/product_providers.h"
 #include "features/products/data/product_repository.h"

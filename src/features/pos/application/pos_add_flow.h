@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/local/tables/catalogue_tables.h"
-#include "features/checkout/domain/cart_state.h"
+#include "features/sale/domain/cart_state.h"
 #include "features/products/domain/product_models.h"
 
 #include <QFuture>

@@ -8,7 +8,7 @@
 #include "core/widgets/bd_icons.h"
 #include "core/widgets/bd_text_field.h"
 #include "core/widgets/bd_text_label.h"
-#include "features/checkout/application/cart_notifier.h"
+#include "features/sale/application/cart_notifier.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/widgets/bd_dialog.h"
-#include "features/checkout/domain/cart_line.h"
+#include "features/sale/domain/cart_line.h"
 
 #include <QWidget>
 
@@ -23,8 +23,8 @@ class LineNoteDialog final : public BdDialog
 public:
     using Done = std::function<void(std::optional<QString>)>;
 
-    LineNoteDialog(QWidget *context, const QString &displayName,
-                   const std::optional<QString> &note, Done done);
+    LineNoteDialog(QWidget *context, const QString &displayName, const std::optional<QString> &note,
+                   Done done);
 
     [[nodiscard]] BdTextField *field() const { return m_field; }
     [[nodiscard]] BdButton *saveButton() const { return m_save; }

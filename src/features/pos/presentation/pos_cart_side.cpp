@@ -10,7 +10,7 @@
 #include "core/widgets/bd_icons.h"
 #include "core/widgets/bd_snackbar.h"
 #include "core/widgets/bd_text_label.h"
-#include "features/checkout/application/cart_notifier.h"
+#include "features/sale/application/cart_notifier.h"
 #include "features/pos/domain/pos_layout.h"
 #include "features/pos/presentation/cart_review_panel.h"
 #include "features/pos/presentation/pos_cart_actions.h"

@@ -16,7 +16,7 @@
 #include "core/widgets/bd_skeleton.h"
 #include "core/widgets/product_picture_cache.h"
 #include "features/categories/application/category_providers.h"
-#include "features/checkout/application/cart_notifier.h"
+#include "features/sale/application/cart_notifier.h"
 #include "features/pos/application/pos_catalog_providers.h"
 #include "features/pos/domain/pos_layout.h"
 #include "features/products/application/product_providers.h"

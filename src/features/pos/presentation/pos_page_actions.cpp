@@ -5,7 +5,7 @@
 #include "core/widgets/bd_extra_icons.h"
 #include "core/widgets/bd_icon_button.h"
 #include "core/widgets/bd_top_bar_action.h"
-#include "features/checkout/application/cart_notifier.h"
+#include "features/sale/application/cart_notifier.h"
 #include "features/pos/application/pos_catalog_providers.h"
 #include "features/pos/presentation/pos_cart_actions.h"
 #include "features/pos/presentation/pos_cart_side.h"

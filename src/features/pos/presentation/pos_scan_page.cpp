@@ -9,7 +9,7 @@
 #include "core/widgets/bd_scanner_view.h"
 #include "core/widgets/bd_snackbar.h"
 #include "core/widgets/bd_text_label.h"
-#include "features/checkout/application/cart_notifier.h"
+#include "features/sale/application/cart_notifier.h"
 #include "features/pos/application/pos_lookups.h"
 
 #include <QFrame>

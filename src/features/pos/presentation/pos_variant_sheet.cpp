@@ -7,7 +7,7 @@
 #include "core/widgets/bd_icon_button.h"
 #include "core/widgets/bd_icons.h"
 #include "core/widgets/bd_text_label.h"
-#include "features/checkout/application/cart_notifier.h"
+#include "features/sale/application/cart_notifier.h"
 #include "features/pos/presentation/pos_catalog_view.h"
 
 #include <QGraphicsOpacityEffect>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/checkout/domain/cart_state.h"
+#include "features/sale/domain/cart_state.h"
 
 #include <QWidget>
 

@@ -14,7 +14,7 @@
 #include "core/widgets/bd_tappable.h"
 #include "core/widgets/bd_text_field.h"
 #include "core/widgets/bd_text_label.h"
-#include "features/checkout/application/cart_notifier.h"
+#include "features/sale/application/cart_notifier.h"
 #include "features/checkout/application/checkout_busy_provider.h"
 #include "features/pos/application/pos_add_flow.h"
 #include "features/pos/application/pos_lookups.h"

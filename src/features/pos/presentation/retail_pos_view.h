@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/checkout/domain/cart_line.h"
+#include "features/sale/domain/cart_line.h"
 #include "features/products/domain/product_models.h"
 
 #include <QHash>

@@ -11,8 +11,8 @@
 #include "data/local/stock_mutation.h"
 #include "data/sync/sync_recorder.h"
 #include "data/sync/sync_service.h"
-#include "features/checkout/data/sale_sync_records.h"
-#include "features/products/data/write_support.h"
+#include "data/sync/sale_sync_records.h"
+#include "features/common/data/write_support.h"
 
 #include <QPromise>
 #include <QSet>

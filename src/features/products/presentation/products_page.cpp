@@ -3,6 +3,7 @@
 #include "app/router/route_page_registry.h"
 #include "core/models/staff_role.h"
 #include "core/navigation/app_shell.h"
+#include "core/navigation/feature_views.h"
 #include "core/navigation/pushed_page.h"
 #include "core/pagination/paged_list_follower.h"
 #include "core/pagination/paged_list_model.h"
@@ -30,8 +31,7 @@
 #include "core/widgets/product_picture_cache.h"
 #include "features/categories/application/category_providers.h"
 #include "features/categories/presentation/categories_page.h"
-#include "features/common/presentation/branch_page_title.h"
-#include "features/pos/presentation/pos_catalog_view.h"
+#include "core/navigation/branch_page_title.h"
 #include "features/products/application/product_form_actions.h"
 #include "features/products/application/product_providers.h"
 #include "features/products/presentation/product_form_page.h"
@@ -312,7 +312,7 @@ ProductsPage::ProductsPage(ProviderContainer &container, QWidget *parent)
     m_search = search.field;
     m_clear = search.clear;
 
-    m_categories = new PosCategoryBar(container, false);
+    m_categories = container.read(featureViewsProvider)->categoryBar(container);
     // The bar shows itself whenever categories arrive; tablets keep the whole band out of sight.
     m_categoryBand = new QWidget;
     auto *band = new QVBoxLayout(m_categoryBand);

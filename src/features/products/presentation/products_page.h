@@ -13,7 +13,6 @@ class BdEmptyState;
 class BdIconButton;
 class BdInfiniteList;
 class BdTextField;
-class PosCategoryBar;
 class ProviderContainer;
 class QStackedWidget;
 class QStyledItemDelegate;
@@ -62,7 +61,8 @@ public:
 
     [[nodiscard]] BdTextField *searchField() const { return m_search; }
     [[nodiscard]] QWidget *clearButton() const;
-    [[nodiscard]] PosCategoryBar *categoryBar() const { return m_categories; }
+    // The category filter bar the selling screen shows too.
+    [[nodiscard]] QWidget *categoryBar() const { return m_categories; }
     [[nodiscard]] BdAsyncView *asyncView() const { return m_async; }
     [[nodiscard]] BdEmptyState *emptyState() const { return m_empty; }
     [[nodiscard]] BdInfiniteList *list() const { return m_list; }
@@ -99,7 +99,7 @@ private:
     Delegate *m_delegate = nullptr;
     BdTextField *m_search = nullptr;
     BdIconButton *m_clear = nullptr;
-    PosCategoryBar *m_categories = nullptr;
+    QWidget *m_categories = nullptr;
     QWidget *m_categoryBand = nullptr;
     QWidget *m_categoryDivider = nullptr;
     BdAsyncView *m_async = nullptr;

@@ -6,7 +6,7 @@
 #include "core/utils/run_async.h"
 #include "features/products/application/product_providers.h"
 #include "features/products/data/product_repository.h"
-#include "features/products/data/write_support.h"
+#include "features/common/data/write_support.h"
 #include "features/purchase/application/purchase_providers.h"
 #include "features/suppliers/application/supplier_providers.h"
 #include "features/suppliers/data/supplier_repository.h"

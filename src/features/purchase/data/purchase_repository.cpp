@@ -8,7 +8,7 @@
 #include "data/local/daos/purchase_dao.h"
 #include "data/sync/sync_mappers.h"
 #include "data/sync/sync_recorder.h"
-#include "features/products/data/write_support.h"
+#include "features/common/data/write_support.h"
 
 #include <utility>
 

@@ -18,7 +18,7 @@
 #include "core/widgets/bd_text_field.h"
 #include "features/finance/application/finance_providers.h"
 #include "features/finance/presentation/finance_forms.h"
-#include "features/products/data/write_support.h"
+#include "features/common/data/write_support.h"
 #include "features/purchase/application/purchase_actions.h"
 #include "features/purchase/application/purchase_providers.h"
 #include "features/purchase/presentation/product_multi_picker_sheet.h"

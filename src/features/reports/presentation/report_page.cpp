@@ -15,7 +15,7 @@
 #include "core/widgets/bd_loading.h"
 #include "core/widgets/bd_snackbar.h"
 #include "core/widgets/bd_tab_bar.h"
-#include "features/common/presentation/branch_page_title.h"
+#include "core/navigation/branch_page_title.h"
 #include "features/reports/application/report_await.h"
 #include "features/reports/application/report_pdf.h"
 #include "features/reports/application/report_period_provider.h"

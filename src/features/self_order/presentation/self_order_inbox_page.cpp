@@ -24,7 +24,7 @@
 #include "core/widgets/bd_snackbar.h"
 #include "core/widgets/bd_text_field.h"
 #include "features/checkout/presentation/checkout_actions.h"
-#include "features/common/presentation/branch_page_title.h"
+#include "core/navigation/branch_page_title.h"
 #include "features/dining_tables/application/dining_table_providers.h"
 #include "features/self_order/application/self_order_actions.h"
 #include "features/self_order/application/self_order_labels.h"

@@ -8,7 +8,7 @@
 #include "core/widgets/bd_icons.h"
 #include "core/widgets/bd_switch_tile.h"
 #include "features/settings/application/feature_flags.h"
-#include "features/settings/presentation/widgets/settings_detail_layout.h"
+#include "features/common/presentation/settings_detail_layout.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

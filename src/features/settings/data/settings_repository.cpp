@@ -3,7 +3,7 @@
 #include "core/utils/json.h"
 #include "data/local/daos/setting_dao.h"
 #include "data/sync/sync_recorder.h"
-#include "features/products/data/write_support.h"
+#include "features/common/data/write_support.h"
 
 #include <QRegularExpression>
 

@@ -7,7 +7,7 @@
 #include "core/widgets/bd_button.h"
 #include "core/widgets/bd_icons.h"
 #include "features/settings/application/settings_actions.h"
-#include "features/settings/presentation/widgets/settings_detail_layout.h"
+#include "features/common/presentation/settings_detail_layout.h"
 #include "services/update/app_update_controller.h"
 #include "services/update/app_update_providers.h"
 

@@ -3,11 +3,11 @@
 #include "app/router/route_page_registry.h"
 #include "core/l10n/app_text.h"
 #include "core/navigation/app_shell.h"
-#include "core/navigation/shell_language.h"
+#include "features/common/application/shell_language.h"
 #include "core/widgets/bd_icons.h"
 #include "core/widgets/bd_radio_group.h"
-#include "features/settings/application/locale_controller.h"
-#include "features/settings/presentation/widgets/settings_detail_layout.h"
+#include "features/common/application/locale_controller.h"
+#include "features/common/presentation/settings_detail_layout.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

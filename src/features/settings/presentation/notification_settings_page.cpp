@@ -7,7 +7,7 @@
 #include "core/widgets/bd_icons.h"
 #include "core/widgets/bd_snackbar.h"
 #include "core/widgets/bd_switch_tile.h"
-#include "features/settings/presentation/widgets/settings_detail_layout.h"
+#include "features/common/presentation/settings_detail_layout.h"
 #include "services/notifications/push_notification_providers.h"
 #include "services/notifications/push_preference_controller.h"
 

@@ -17,7 +17,7 @@
 #include "features/finance/application/finance_providers.h"
 #include "features/settings/application/settings_actions.h"
 #include "features/settings/presentation/payment_methods_page.h"
-#include "features/settings/presentation/widgets/settings_detail_layout.h"
+#include "features/common/presentation/settings_detail_layout.h"
 
 #include <QLabel>
 #include <QPointer>

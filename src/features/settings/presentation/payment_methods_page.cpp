@@ -12,14 +12,13 @@
 #include "core/widgets/bd_clear_layout.h"
 #include "core/widgets/bd_icons.h"
 #include "core/widgets/bd_tappable.h"
-#include "features/checkout/application/payment_methods.h"
+#include "features/settings/application/payment_methods.h"
 #include "features/finance/application/finance_providers.h"
 #include "features/settings/application/settings_providers.h"
 #include "features/settings/application/settings_actions.h"
 #include "features/settings/presentation/payment_method_form_page.h"
-#include "features/settings/presentation/widgets/settings_detail_layout.h"
+#include "features/common/presentation/settings_detail_layout.h"
 #include "features/settings/presentation/widgets/tap_switch.h"
-#include "features/transactions/application/transaction_providers.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

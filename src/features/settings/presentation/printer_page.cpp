@@ -11,7 +11,7 @@
 #include "core/widgets/bd_snackbar.h"
 #include "core/widgets/bd_top_bar_action.h"
 #include "features/settings/application/settings_actions.h"
-#include "features/settings/presentation/widgets/settings_detail_layout.h"
+#include "features/common/presentation/settings_detail_layout.h"
 #include "services/printer/printer_providers.h"
 #include "services/printer/thermal_printer_service.h"
 

@@ -14,7 +14,7 @@
 #include "core/widgets/bd_text_field.h"
 #include "features/settings/application/settings_providers.h"
 #include "features/settings/application/settings_actions.h"
-#include "features/settings/presentation/widgets/settings_detail_layout.h"
+#include "features/common/presentation/settings_detail_layout.h"
 
 #include <QLabel>
 #include <QStackedLayout>

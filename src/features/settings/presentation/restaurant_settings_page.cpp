@@ -11,10 +11,10 @@
 #include "core/widgets/bd_snackbar.h"
 #include "core/widgets/bd_switch_tile.h"
 #include "core/widgets/bd_text_field.h"
-#include "features/checkout/application/payment_methods.h"
+#include "features/settings/application/payment_methods.h"
 #include "features/settings/application/settings_providers.h"
 #include "features/settings/application/settings_actions.h"
-#include "features/settings/presentation/widgets/settings_detail_layout.h"
+#include "features/common/presentation/settings_detail_layout.h"
 
 #include <QLabel>
 #include <QStackedLayout>

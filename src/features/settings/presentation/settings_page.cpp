@@ -19,7 +19,7 @@
 #include "features/loyalty/application/loyalty_manager_provider.h"
 #include "features/onboarding/application/main_navigation_tour_controller.h"
 #include "features/settings/application/feature_flags.h"
-#include "features/settings/application/locale_controller.h"
+#include "features/common/application/locale_controller.h"
 #include "features/settings/application/theme_mode_controller.h"
 #include "features/settings/presentation/app_update_page.h"
 #include "features/settings/presentation/language_page.h"

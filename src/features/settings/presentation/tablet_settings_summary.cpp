@@ -9,7 +9,7 @@
 #include "core/widgets/bd_tappable.h"
 #include "core/widgets/bd_wrap_grid.h"
 #include "features/settings/application/feature_flags.h"
-#include "features/settings/application/locale_controller.h"
+#include "features/common/application/locale_controller.h"
 #include "features/settings/application/settings_providers.h"
 #include "features/settings/application/theme_mode_controller.h"
 #include "features/settings/presentation/settings_page.h"

@@ -5,7 +5,7 @@
 #include "core/widgets/bd_icons.h"
 #include "core/widgets/bd_radio_group.h"
 #include "features/settings/application/theme_mode_controller.h"
-#include "features/settings/presentation/widgets/settings_detail_layout.h"
+#include "features/common/presentation/settings_detail_layout.h"
 
 #include <QVBoxLayout>
 

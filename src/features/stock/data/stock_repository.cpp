@@ -6,7 +6,7 @@
 #include "data/local/daos/stock_dao.h"
 #include "data/sync/sync_mappers.h"
 #include "data/sync/sync_recorder.h"
-#include "features/products/data/write_support.h"
+#include "features/common/data/write_support.h"
 
 #include <exception>
 #include <utility>

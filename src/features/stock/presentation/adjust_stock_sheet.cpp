@@ -11,8 +11,8 @@
 #include "core/widgets/bd_snackbar.h"
 #include "core/widgets/bd_text_field.h"
 #include "features/stock/application/stock_actions.h"
-#include "features/stock/presentation/stock_colors.h"
-#include "features/stock/presentation/stock_icons.h"
+#include "features/stock/presentation/widgets/stock_colors.h"
+#include "features/stock/presentation/widgets/stock_icons.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

@@ -20,7 +20,7 @@
 #include "features/stock/application/stock_providers.h"
 #include "features/stock/presentation/adjust_stock_sheet.h"
 #include "features/stock/presentation/follow_notifier.h"
-#include "features/stock/presentation/stock_icons.h"
+#include "features/stock/presentation/widgets/stock_icons.h"
 #include "features/stock/presentation/widgets/stock_rows.h"
 
 #include <QFrame>

@@ -5,7 +5,7 @@
 #include "core/widgets/bd_bottom_sheet.h"
 #include "core/widgets/bd_snackbar.h"
 #include "core/widgets/bd_top_bar_action.h"
-#include "features/stock/presentation/stock_icons.h"
+#include "features/stock/presentation/widgets/stock_icons.h"
 
 #include <QHBoxLayout>
 #include <QPointer>

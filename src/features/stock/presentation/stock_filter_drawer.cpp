@@ -10,7 +10,7 @@
 #include "features/categories/application/category_providers.h"
 #include "features/stock/application/stock_providers.h"
 #include "features/stock/presentation/follow_notifier.h"
-#include "features/stock/presentation/stock_icons.h"
+#include "features/stock/presentation/widgets/stock_icons.h"
 #include "features/stock/presentation/stock_page_stack.h"
 
 #include <QEasingCurve>

@@ -7,7 +7,7 @@
 #include "core/widgets/bd_empty_state.h"
 #include "features/stock/application/stock_providers.h"
 #include "features/stock/presentation/follow_notifier.h"
-#include "features/stock/presentation/stock_icons.h"
+#include "features/stock/presentation/widgets/stock_icons.h"
 #include "features/stock/presentation/widgets/movements_infinite_table.h"
 #include "features/stock/presentation/widgets/stock_rows.h"
 

@@ -7,7 +7,7 @@
 #include "data/local/daos/supplier_dao.h"
 #include "data/local/tables/supplier_rules.h"
 #include "data/sync/sync_recorder.h"
-#include "features/products/data/write_support.h"
+#include "features/common/data/write_support.h"
 
 #include <utility>
 

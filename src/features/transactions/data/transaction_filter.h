@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/checkout/domain/order_rules.h"
+#include "features/sale/domain/order_rules.h"
 
 #include <QString>
 #include <QStringList>

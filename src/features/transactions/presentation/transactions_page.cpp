@@ -19,7 +19,7 @@
 #include "core/widgets/bd_snackbar.h"
 #include "core/widgets/bd_table_row_delegate.h"
 #include "core/widgets/bd_table_shell.h"
-#include "features/common/presentation/branch_page_title.h"
+#include "core/navigation/branch_page_title.h"
 #include "features/transactions/application/transaction_providers.h"
 #include "features/transactions/application/transactions_export.h"
 #include "features/transactions/application/tx_filter_actions.h"

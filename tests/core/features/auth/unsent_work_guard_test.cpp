@@ -9,7 +9,7 @@
 #include "core/providers/sync_service_providers.h"
 #include "core/utils/app_exception.h"
 #include "core/utils/run_async.h"
-#include "data/local/local_reset_service.h"
+#include "data/sync/local_reset_service.h"
 #include "data/local/attachment_storage.h"
 #include "data/sync/branch_price_store.h"
 #include "data/sync/pending_sync_writes.h"

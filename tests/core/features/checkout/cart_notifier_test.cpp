@@ -1,4 +1,4 @@
-#include "features/checkout/application/cart_notifier.h"
+#include "features/sale/application/cart_notifier.h"
 
 #include "core/utils/json.h"
 #include "core/pro/app_mode_providers.h"

@@ -1,4 +1,4 @@
-#include "features/checkout/domain/cart_state.h"
+#include "features/sale/domain/cart_state.h"
 
 #include <gtest/gtest.h>
 

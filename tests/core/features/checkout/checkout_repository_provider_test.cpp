@@ -5,7 +5,7 @@
 #include "core/utils/json.h"
 #include "core/utils/run_async.h"
 #include "features/checkout/data/checkout_repository.h"
-#include "features/checkout/domain/cart_state.h"
+#include "features/sale/domain/cart_state.h"
 #include "features/production/domain/production_rule_exception.h"
 #include "support/cloud_session_container.h"
 #include "support/fake_sync_recorder.h"

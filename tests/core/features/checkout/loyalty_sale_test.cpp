@@ -8,7 +8,7 @@
 #include "data/local/loyalty_pending_exception.h"
 #include "data/sync/loyalty_journal.h"
 #include "data/sync/sync_service.h"
-#include "features/checkout/domain/cart_state.h"
+#include "features/sale/domain/cart_state.h"
 #include "support/fake_loyalty_server.h"
 #include "support/fake_sync_recorder.h"
 #include "support/sync_testbed.h"

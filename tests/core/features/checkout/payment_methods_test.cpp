@@ -1,4 +1,4 @@
-#include "features/checkout/application/payment_methods.h"
+#include "features/settings/application/payment_methods.h"
 
 #include "core/providers/cloud_read_providers.h"
 #include "core/providers/connectivity_providers.h"

@@ -1,4 +1,4 @@
-#include "features/checkout/application/saved_orders.h"
+#include "features/transactions/application/saved_orders.h"
 
 #include "core/providers/future_reads.h"
 #include "core/providers/database_providers.h"

@@ -8,7 +8,7 @@
 #include "data/remote/directus_client.h"
 #include "data/remote/token_store.h"
 #include "data/remote/write_queue.h"
-#include "features/loyalty/domain/loyalty_record.h"
+#include "features/sale/domain/loyalty_record.h"
 #include "support/fake_http_transport.h"
 #include "support/fake_secure_storage.h"
 #include "support/test_database.h"

@@ -217,13 +217,13 @@ TEST(ProductionRepositoryTest, ABatchCostsItsMaterialsMovesStockAndQueuesItsReco
         EXPECT_EQ(finished.payload.dump(), Json({{"local_id", finished.localPk},
                                                  {"item", "roti"},
                                                  {"stock_card", nullptr},
-                                                 {"orders", nullptr},
-                                                 {"production", id},
                                                  {"type", "In"},
                                                  {"qty", 3},
                                                  {"stock", 3},
-                                                 {"created_at", SyncMappers::unixToIso(MadeAt)},
+                                                 {"orders", nullptr},
+                                                 {"production", id},
                                                  {"note", "Produksi " + number},
+                                                 {"created_at", SyncMappers::unixToIso(MadeAt)},
                                                  {"is_deleted", false}})
                                                .dump());
     }

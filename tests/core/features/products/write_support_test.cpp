@@ -1,4 +1,4 @@
-#include "features/products/data/write_support.h"
+#include "features/common/data/write_support.h"
 
 #include "core/utils/clock.h"
 #include "data/local/daos/account_dao.h"

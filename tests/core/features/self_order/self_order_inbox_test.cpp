@@ -3,7 +3,7 @@
 #include "core/utils/json.h"
 #include "core/pro/app_mode_providers.h"
 #include "core/providers/cloud_read_providers.h"
-#include "features/self_order/application/self_order_payment_info_provider.h"
+#include "features/checkout/application/self_order_payment_info_provider.h"
 #include "core/providers/revision_providers.h"
 #include "core/utils/clock.h"
 #include "features/self_order/data/self_order_repository.h"

@@ -1,8 +1,8 @@
-#include "features/checkout/domain/loyalty_selection.h"
+#include "features/sale/domain/loyalty_selection.h"
 
 #include "core/utils/json.h"
 
-#include "features/loyalty/domain/loyalty_record.h"
+#include "features/sale/domain/loyalty_record.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "features/checkout/domain/order_rules.h"
+#include "features/sale/domain/order_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "features/loyalty/domain/loyalty_record.h"
+#include "features/sale/domain/loyalty_record.h"
 
 #include "core/utils/json.h"
 
@@ -45,8 +45,9 @@ TEST(LoyaltyRecordTest, ShownTextNeverThrows)
         const char *key;
         const char *shown;
     } cases[] = {
-        {"name", "Budi"}, {"points", "12"}, {"big", "18446744073709551615"}, {"real", "-7"},
-        {"half", "0"},    {"none", ""},     {"missing", ""},                 {"flag", "true"},
+        {"name", "Budi"}, {"points", "12"}, {"big", "18446744073709551615"},
+        {"real", "-7"},   {"half", "0"},    {"none", ""},
+        {"missing", ""},  {"flag", "true"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.key);

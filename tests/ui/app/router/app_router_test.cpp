@@ -3,13 +3,14 @@
 #include "app/router/app_router_view.h"
 #include "app/router/placeholder_page.h"
 #include "app/router/route_page_registry.h"
+#include "app/shell_placeholder_page.h"
 #include "core/navigation/app_shell.h"
 #include "core/pro/app_mode_providers.h"
 #include "core/providers/app_providers.h"
 #include "core/providers/session_providers.h"
 #include "core/storage/memory_preferences.h"
 #include "features/settings/application/feature_flags.h"
-#include "features/settings/application/locale_controller.h"
+#include "features/common/application/locale_controller.h"
 #include "support/wait.h"
 
 #include <QLabel>
@@ -148,6 +149,7 @@ TEST_F(AppRouterTest, ViewShowsRegisteredPagesInTheShellAndPlaceholdersElsewhere
         (new QVBoxLayout(frame))->addWidget(pageArea);
         return frame;
     });
+    pages->setShellFallback(shellPlaceholderPage);
     container.overrideWithValue(routePageRegistryProvider, pages);
     signIn();
 

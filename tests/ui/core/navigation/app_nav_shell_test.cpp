@@ -12,11 +12,11 @@
 #include "features/self_order/application/self_order_realtime_provider.h"
 #include "core/widgets/bd_badge.h"
 #include "core/widgets/bd_snackbar.h"
-#include "features/checkout/application/cart_notifier.h"
+#include "features/sale/application/cart_notifier.h"
 #include "features/common/presentation/active_branch_selector.h"
 #include "features/onboarding/application/main_navigation_tour_controller.h"
 #include "features/onboarding/presentation/main_navigation_tour.h"
-#include "tour/core/tour_controller.h"
+#include "tour/tour_controller.h"
 #include "support/signed_in_fixture.h"
 #include "support/wait.h"
 

@@ -6,7 +6,7 @@
 #include "core/providers/future_reads.h"
 #include "core/utils/run_async.h"
 #include "data/local/app_database.h"
-#include "features/checkout/application/cart_notifier.h"
+#include "features/sale/application/cart_notifier.h"
 #include "features/checkout/presentation/payment_page.h"
 #include "features/settings/application/settings_providers.h"
 #include "services/printer/printer_providers.h"

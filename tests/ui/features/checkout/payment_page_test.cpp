@@ -12,7 +12,7 @@
 #include "features/checkout/presentation/checkout_actions.h"
 #include "features/checkout/presentation/customer_picker.h"
 #include "features/checkout/presentation/order_completed_page.h"
-#include "features/self_order/application/self_order_payment_info_provider.h"
+#include "features/checkout/application/self_order_payment_info_provider.h"
 #include "core/providers/sync_service_providers.h"
 #include "support/fake_sync_recorder.h"
 #include "support/wait.h"

@@ -1,4 +1,4 @@
-#include "features/checkout/presentation/saved_orders_page.h"
+#include "features/transactions/presentation/saved_orders_page.h"
 
 #include "app/router/app_router.h"
 #include "app/router/app_router_view.h"
@@ -11,8 +11,8 @@
 #include "core/widgets/bd_snackbar.h"
 #include "core/widgets/bd_top_bar_action.h"
 #include "data/local/app_database.h"
-#include "features/checkout/application/cart_notifier.h"
-#include "features/checkout/presentation/saved_orders_sheet.h"
+#include "features/sale/application/cart_notifier.h"
+#include "features/transactions/presentation/saved_orders_sheet.h"
 #include "features/pos/presentation/pos_page.h"
 #include "core/pro/app_mode_providers.h"
 #include "core/providers/future_reads.h"

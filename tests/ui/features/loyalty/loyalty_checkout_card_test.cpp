@@ -5,7 +5,7 @@
 #include "core/widgets/bd_card.h"
 #include "core/widgets/bd_switch_tile.h"
 #include "core/widgets/bd_text_field.h"
-#include "features/checkout/application/cart_notifier.h"
+#include "features/sale/application/cart_notifier.h"
 #include "features/loyalty/presentation/loyalty_member_card.h"
 #include "support/loyalty_screens_fixture.h"
 #include "support/wait.h"

@@ -7,7 +7,7 @@
 #include "data/local/app_database.h"
 #include "data/sync/sync_service.h"
 #include "data/sync/sync_signals.h"
-#include "features/checkout/application/cart_notifier.h"
+#include "features/sale/application/cart_notifier.h"
 #include "features/loyalty/application/loyalty_requests_provider.h"
 #include "features/loyalty/presentation/loyalty_recovery_card.h"
 #include "support/fake_loyalty_server.h"

@@ -4,7 +4,7 @@
 #include "core/widgets/bd_button.h"
 #include "features/onboarding/presentation/onboarding_carousel_page.h"
 #include "features/settings/application/feature_flags.h"
-#include "features/settings/application/locale_controller.h"
+#include "features/common/application/locale_controller.h"
 #include "onboarding_page_fixture.h"
 #include "support/wait.h"
 

@@ -13,7 +13,7 @@
 #include "features/checkout/application/checkout_busy_provider.h"
 #include "features/checkout/presentation/order_completed_page.h"
 #include "features/common/presentation/active_branch_selector.h"
-#include "features/common/presentation/branch_page_title.h"
+#include "core/navigation/branch_page_title.h"
 #include "features/pos/application/pos_catalog_providers.h"
 #include "features/pos/presentation/pos_page.h"
 #include "features/pos/presentation/retail_payment_panel.h"

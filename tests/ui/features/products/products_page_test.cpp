@@ -113,7 +113,9 @@ TEST(ProductsPageTest, OpensUnfilteredWithAllSelected)
     f.open(kPhone);
     EXPECT_TRUE(f.rows(2));
     EXPECT_EQ(f.page->searchField()->text(), "");
-    EXPECT_TRUE(waitUntil([&] { return f.page->categoryBar()->selectedLabel() == "Semua"; }));
+    EXPECT_TRUE(waitUntil([&] {
+        return qobject_cast<PosCategoryBar *>(f.page->categoryBar())->selectedLabel() == "Semua";
+    }));
     EXPECT_EQ(f.page->rowStyle(), ProductRowStyle::Tile);
 
     // A search that finds nothing says so, with no action.
@@ -132,7 +134,9 @@ TEST(ProductsPageTest, SelectedCategoryDeletedElsewhereGoesBackToAll)
     f.sql("INSERT INTO categories (id, name) VALUES ('c1', 'Kopi'), ('c2', 'Teh')");
     f.open(kPhone);
     f.container.read(productCategoryFilterProvider)->set(QString("c2"));
-    ASSERT_TRUE(waitUntil([&] { return f.page->categoryBar()->selectedLabel() == "Teh"; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return qobject_cast<PosCategoryBar *>(f.page->categoryBar())->selectedLabel() == "Teh";
+    }));
     // Committed elsewhere (the mirror, another page): the categories follow their table.
     f.sql("UPDATE categories SET is_deleted = 1 WHERE id = 'c2'");
     EXPECT_TRUE(waitUntil(

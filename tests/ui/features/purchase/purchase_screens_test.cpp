@@ -21,7 +21,7 @@
 #include "core/widgets/bd_top_bar_action.h"
 #include "features/finance/application/finance_providers.h"
 #include "features/products/application/product_providers.h"
-#include "features/products/data/write_support.h"
+#include "features/common/data/write_support.h"
 #include "features/purchase/application/purchase_providers.h"
 #include "features/purchase/domain/purchase_filter_rules.h"
 #include "features/purchase/presentation/product_multi_picker_sheet.h"

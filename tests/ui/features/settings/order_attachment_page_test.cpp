@@ -1,4 +1,4 @@
-#include "features/settings/presentation/order_attachment_page.h"
+#include "features/attachments/presentation/order_attachment_page.h"
 
 #include "core/providers/database_providers.h"
 #include "core/theme/app_theme.h"

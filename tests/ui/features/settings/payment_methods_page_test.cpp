@@ -11,7 +11,7 @@
 #include "core/widgets/bd_snackbar.h"
 #include "core/widgets/bd_text_field.h"
 #include "data/local/app_database.h"
-#include "features/checkout/application/payment_methods.h"
+#include "features/settings/application/payment_methods.h"
 #include "features/settings/application/settings_providers.h"
 #include "features/settings/data/settings_repository.h"
 #include "features/settings/presentation/widgets/tap_switch.h"

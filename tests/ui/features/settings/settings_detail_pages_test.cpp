@@ -4,7 +4,7 @@
 #include "features/settings/presentation/notification_settings_page.h"
 #include "features/settings/presentation/tablet_settings_summary.h"
 #include "features/settings/presentation/theme_settings_page.h"
-#include "features/settings/presentation/widgets/settings_detail_layout.h"
+#include "features/common/presentation/settings_detail_layout.h"
 
 #include "app/router/app_router.h"
 #include "core/providers/app_providers.h"
@@ -13,7 +13,7 @@
 #include "core/widgets/bd_radio_group.h"
 #include "core/widgets/bd_snackbar.h"
 #include "core/widgets/bd_switch_tile.h"
-#include "features/settings/application/locale_controller.h"
+#include "features/common/application/locale_controller.h"
 #include "features/settings/application/settings_providers.h"
 #include "features/settings/application/theme_mode_controller.h"
 #include "features/units/application/unit_providers.h"

@@ -7,7 +7,7 @@
 #include "core/widgets/bd_radio_group.h"
 #include "features/onboarding/application/main_navigation_tour_controller.h"
 #include "features/settings/application/feature_flags.h"
-#include "features/settings/application/locale_controller.h"
+#include "features/common/application/locale_controller.h"
 #include "features/settings/application/settings_providers.h"
 #include "features/settings/application/theme_mode_controller.h"
 #include "support/signed_in_fixture.h"

@@ -20,7 +20,7 @@
 #include "features/stock/application/stock_providers.h"
 #include "features/stock/presentation/adjust_stock_sheet.h"
 #include "features/stock/presentation/stock_cards_page.h"
-#include "features/stock/presentation/stock_colors.h"
+#include "features/stock/presentation/widgets/stock_colors.h"
 #include "features/stock/presentation/stock_export_action.h"
 #include "features/stock/presentation/stock_filter_drawer.h"
 #include "features/stock/presentation/stock_history_page.h"

@@ -36,7 +36,7 @@
 #include "features/jobs/data/job_repository.h"
 #include "features/jobs/presentation/widgets/job_marker_card.h"
 #include "features/jobs/presentation/widgets/job_status_chip.h"
-#include "features/products/data/write_support.h"
+#include "features/common/data/write_support.h"
 #include "features/settings/application/feature_flags.h"
 #include "features/settings/data/settings_repository.h"
 #include "features/transactions/application/transaction_providers.h"
@@ -74,12 +74,12 @@ struct Detail : FinanceFixture
             featureEnabledProvider(QStringLiteral("feature_job_status_enabled")), jobs);
         container.overrideWithValue(
             featureEnabledProvider(QStringLiteral("feature_order_attachment_enabled")), photos);
-        container.overrideWithValue(attachmentRepositoryProvider,
-                                    std::make_shared<AttachmentRepository>(
-                                        std::make_shared<OrderAttachmentDao>(*app),
-                                        std::make_shared<AttachmentStorage>(documents.path()),
-                                        std::make_shared<SettingsRepository>(
-                                            std::make_shared<SettingDao>(*app), nullptr)));
+        container.overrideWithValue(
+            attachmentRepositoryProvider,
+            std::make_shared<AttachmentRepository>(
+                std::make_shared<OrderAttachmentDao>(*app),
+                std::make_shared<AttachmentStorage>(documents.path()),
+                std::make_shared<SettingsRepository>(std::make_shared<SettingDao>(*app), nullptr)));
         container.overrideWithValue(jobRepositoryProvider,
                                     std::make_shared<JobRepository>(std::make_shared<JobDao>(*app),
                                                                     nullptr, JobActor{}, nullptr,

@@ -4,7 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/bd_infinite_list.h"
 #include "core/widgets/bd_table_shell.h"
-#include "features/stock/presentation/stock_colors.h"
+#include "features/stock/presentation/widgets/stock_colors.h"
 #include "features/stock/presentation/widgets/stock_rows.h"
 
 #include <QPainter>

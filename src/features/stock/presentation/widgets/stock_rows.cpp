@@ -4,8 +4,8 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/date_x.h"
 #include "core/widgets/bd_icons.h"
-#include "features/stock/presentation/stock_colors.h"
-#include "features/stock/presentation/stock_icons.h"
+#include "features/stock/presentation/widgets/stock_colors.h"
+#include "features/stock/presentation/widgets/stock_icons.h"
 
 #include <QPainter>
 #include <QTextLayout>

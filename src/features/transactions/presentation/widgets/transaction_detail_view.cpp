@@ -9,7 +9,7 @@
 #include "features/checkout/presentation/receipt_view.h"
 #include "features/jobs/presentation/widgets/job_marker_card.h"
 #include "features/settings/application/feature_flags.h"
-#include "features/settings/application/locale_controller.h"
+#include "features/common/application/locale_controller.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,0 +1,41 @@
+#include "data/sync/local_reset_service.h"
+
+#include "data/local/database_connection.h"
+#include "data/local/database_context.h"
+#include "data/local/local_wipe_tables.h"
+#include "data/local/loyalty_pending_exception.h"
+#include "data/sync/sync_store.h"
+
+LocalResetService::LocalResetService(DatabaseContext &db, SyncStore &syncStore)
+    : m_db(db)
+    , m_syncStore(syncStore)
+{}
+
+void LocalResetService::wipeAll()
+{
+    DatabaseConnection &connection = m_db.connection();
+    // The check and the wipe share one transaction, so no checkout can land between them: an
+    // order whose loyalty result is unknown must never be wiped.
+    connection.transaction([&] {
+        assertLoyaltySettled(m_db);
+        connection.execute(QStringLiteral("PRAGMA defer_foreign_keys = ON"));
+        for (const char *table : LocalWipe::businessTables)
+            connection.execute(QStringLiteral("DELETE FROM \"%1\"").arg(QLatin1StringView(table)));
+        for (const char *table :
+             {"order_attachments", "loyalty_checkouts", "loyalty_transactions", "loyalty_accounts",
+              "loyalty_programs", "job_status_logs", "pending_sync_writes"})
+            connection.execute(QStringLiteral("DELETE FROM \"%1\"").arg(QLatin1StringView(table)));
+    });
+    m_syncStore.clearAllSyncData();
+}
+
+int LocalResetService::shopRecordCount() const
+{
+    return static_cast<int>(
+        m_db.connection()
+            .scalar(QStringLiteral(
+                "SELECT (SELECT COUNT(*) FROM orders) + (SELECT COUNT(*) FROM purchase)"
+                " + (SELECT COUNT(*) FROM productions) + (SELECT COUNT(*) FROM products)"
+                " + (SELECT COUNT(*) FROM customers) + (SELECT COUNT(*) FROM suppliers)"))
+            .toInt());
+}

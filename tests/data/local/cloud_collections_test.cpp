@@ -1,0 +1,161 @@
+#include "data/local/cloud_collections.h"
+
+#include "core/utils/json.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMap>
+#include <QProcess>
+#include <QSet>
+#include <QStringList>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char *typeName(CloudType type)
+{
+    switch (type) {
+    case CloudType::String:
+        return "string";
+    case CloudType::Text:
+        return "text";
+    case CloudType::Integer:
+        return "integer";
+    case CloudType::BigInteger:
+        return "bigInteger";
+    case CloudType::Float:
+        return "float";
+    case CloudType::Boolean:
+        return "boolean";
+    case CloudType::Timestamp:
+        return "timestamp";
+    case CloudType::Uuid:
+        return "uuid";
+    }
+    return "?";
+}
+
+// The server's definition file, found above the test program (which sits in the build tree).
+QString collectionsFile()
+{
+    QDir dir(QCoreApplication::applicationDirPath());
+    do {
+        const QString candidate = dir.filePath(QStringLiteral("cloud/tools/collections.mjs"));
+        if (QFileInfo::exists(candidate))
+            return candidate;
+    } while (dir.cdUp());
+    return {};
+}
+
+// The server's business collections as its definition file exports them.
+Json serverCollections()
+{
+    const QString file = collectionsFile();
+    if (file.isEmpty())
+        throw std::runtime_error("cloud/tools/collections.mjs not found above the test program");
+    QProcess node;
+    node.start(QStringLiteral("node"),
+               {QStringLiteral("--input-type=module"), QStringLiteral("-e"),
+                QStringLiteral("const m = await import(process.argv[1]); "
+                               "console.log(JSON.stringify(m.businessCollections));"),
+                QUrl::fromLocalFile(file).toString()});
+    if (!node.waitForFinished(30000) || node.exitCode() != 0)
+        throw std::runtime_error("node could not read collections.mjs: "
+                                 + node.readAllStandardError().toStdString());
+    return Json::parse(node.readAllStandardOutput().toStdString());
+}
+
+// "type" or "type -> Related" per field name.
+using FieldShapes = QMap<QString, QString>;
+
+QString shapeOf(const QString &type, const QString &related)
+{
+    return related.isEmpty() ? type : type + QStringLiteral(" -> ") + related;
+}
+
+FieldShapes declaredShapes(const CloudCollection &collection)
+{
+    FieldShapes shapes;
+    const auto add = [&](const CloudField &field) {
+        shapes.insert(QString::fromLatin1(field.name),
+                      shapeOf(QString::fromLatin1(typeName(field.type)),
+                              field.related ? QString::fromLatin1(field.related) : QString()));
+    };
+    for (const CloudField &field : collection.fields)
+        add(field);
+    for (const CloudField &field : CloudCollections::commonFields(collection))
+        add(field);
+    return shapes;
+}
+
+FieldShapes serverShapes(const Json &collection)
+{
+    FieldShapes shapes;
+    for (const Json &field : collection.at("fields")) {
+        shapes.insert(field.at("field").get<QString>(),
+                      shapeOf(field.at("type").get<QString>(),
+                              field.value("related", Json("")).get<QString>()));
+    }
+    return shapes;
+}
+
+} // namespace
+
+TEST(CloudCollectionsTest, MatchServerCollectionsFieldByField)
+{
+    const Json server = serverCollections();
+    QSet<QString> serverNames;
+    for (const Json &collection : server) {
+        const QString name = collection.at("collection").get<QString>();
+        serverNames.insert(name);
+        SCOPED_TRACE(name.toStdString());
+        const CloudCollection *declared = CloudCollections::find(name);
+        ASSERT_NE(declared, nullptr) << "a server collection without a declaration";
+        const FieldShapes here = declaredShapes(*declared);
+        const FieldShapes there = serverShapes(collection);
+        for (auto it = there.cbegin(); it != there.cend(); ++it) {
+            EXPECT_TRUE(here.contains(it.key()))
+                << "server field not declared: " << it.key().toStdString();
+            if (here.contains(it.key()))
+                EXPECT_EQ(here.value(it.key()), it.value()) << it.key().toStdString();
+        }
+        for (auto it = here.cbegin(); it != here.cend(); ++it)
+            EXPECT_TRUE(there.contains(it.key()))
+                << "declared field not on the server: " << it.key().toStdString();
+    }
+    for (const CloudCollection &declared : CloudCollections::all())
+        EXPECT_TRUE(serverNames.contains(QString::fromLatin1(declared.name))) << declared.name;
+}
+
+TEST(CloudCollectionsTest, EveryLocalColumnIsMirroredOrTheDevicesOwn)
+{
+    // Columns no cloud field fills: the key, and what belongs to this device.
+    const QSet<QString> deviceOwn = {QStringLiteral("items.cart_qty"),
+                                     QStringLiteral("order_attachments.path")};
+    for (const CloudCollection &collection : CloudCollections::all()) {
+        SCOPED_TRACE(collection.name);
+        if (!collection.tableName)
+            continue;
+        const TableInfo *table = collection.table();
+        ASSERT_NE(table, nullptr);
+        QSet<QString> filled;
+        for (const CloudField &field : collection.fields) {
+            if (!field.isKept())
+                continue;
+            EXPECT_GE(table->columnIndex(QString::fromLatin1(field.column)), 0) << field.column;
+            EXPECT_FALSE(filled.contains(QString::fromLatin1(field.column))) << field.column;
+            filled.insert(QString::fromLatin1(field.column));
+        }
+        for (int i = 0; i < int(table->columns.size()); ++i) {
+            const QString column = QString::fromLatin1(table->columns[i].name);
+            if (i == table->keyIndex()
+                || deviceOwn.contains(QString::fromLatin1(table->name) + QLatin1Char('.') + column))
+                continue;
+            EXPECT_TRUE(filled.contains(column))
+                << "local column not mirrored: " << table->name << "." << column.toStdString();
+        }
+    }
+}
