@@ -1,7 +1,7 @@
 // Catalogue and stock reads on a generated shop: 20,000 items and 2,000,000 stock rows.
 // The database file is written once per run into a temporary folder.
 
-#include "core/utils/id_gen.h"
+#include "foundation/utils/id_gen.h"
 #include "data/local/daos/product_dao.h"
 #include "data/local/daos/stock_dao.h"
 #include "data/local/database_connection.h"
@@ -9,7 +9,7 @@
 #include "data/local/schema_registry.h"
 #include "data/sync/sync_database.h"
 #include "data/sync/sync_store.h"
-#include "features/products/data/products_cloud_repository.h"
+#include "application/products/data/products_cloud_repository.h"
 
 #include <QStringList>
 #include <QTemporaryDir>

@@ -11,13 +11,13 @@
 
 #include "bare_sqlite.h"
 #include "bench_fixture.h"
-#include "core/utils/date_x.h"
+#include "foundation/utils/date_x.h"
 #include "data/local/app_database.h"
 #include "data/local/daos/order_dao.h"
 #include "data/local/daos/production_dao.h"
 #include "data/local/daos/stock_dao.h"
-#include "features/checkout/data/checkout_repository.h"
-#include "features/sale/domain/cart_state.h"
+#include "application/checkout/data/checkout_repository.h"
+#include "domain/sale/cart_state.h"
 
 #include <QFileInfo>
 #include <QString>

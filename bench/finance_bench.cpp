@@ -4,15 +4,15 @@
 // into a temporary folder.
 
 #include "bench_fixture.h"
-#include "core/utils/clock.h"
-#include "core/utils/date_x.h"
+#include "foundation/utils/clock.h"
+#include "foundation/utils/date_x.h"
 #include "data/local/daos/account_dao.h"
 #include "data/local/daos/setting_dao.h"
 #include "data/local/daos/statement_dao.h"
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"
 #include "data/local/schema_registry.h"
-#include "features/finance/data/finance_repository.h"
+#include "application/finance/data/finance_repository.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>

@@ -14,8 +14,8 @@
 
 #include "bare_sqlite.h"
 #include "bench_fixture.h"
-#include "core/providers/database_providers.h"
-#include "core/utils/date_x.h"
+#include "application/core/providers/database_providers.h"
+#include "foundation/utils/date_x.h"
 #include "data/local/app_database.h"
 #include "data/local/database_connection.h"
 #include "data/local/daos/order_dao.h"
@@ -29,10 +29,10 @@
 #include "data/sync/sync_database.h"
 #include "data/sync/sync_recorder.h"
 #include "data/sync/sync_store.h"
-#include "features/checkout/data/checkout_repository.h"
-#include "features/sale/domain/cart_state.h"
-#include "features/reports/data/report_repository.h"
-#include "features/reports/domain/report_period.h"
+#include "application/checkout/data/checkout_repository.h"
+#include "domain/sale/cart_state.h"
+#include "application/reports/data/report_repository.h"
+#include "domain/reports/report_period.h"
 #include "history_shop.h"
 
 #include <QDir>

@@ -7,7 +7,7 @@
 // size and found again by its marker, so that only the first run of a size pays for it.
 
 #include "bench_fixture.h"
-#include "core/utils/date_x.h"
+#include "foundation/utils/date_x.h"
 #include "data/local/database_connection.h"
 #include "data/local/open_connection.h"
 

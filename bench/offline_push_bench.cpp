@@ -7,10 +7,10 @@
 // Needs BRINDO_TEST_CLOUD_URL and BRINDO_TEST_CLOUD_CREDENTIALS, as the peer tests do.
 
 #include "bench_fixture.h"
-#include "core/storage/memory_secure_storage.h"
-#include "core/utils/clock.h"
-#include "core/utils/id_gen.h"
-#include "core/utils/json.h"
+#include "foundation/storage/memory_secure_storage.h"
+#include "foundation/utils/clock.h"
+#include "foundation/utils/id_gen.h"
+#include "foundation/utils/json.h"
 #include "data/local/attachment_storage.h"
 #include "data/local/daos/order_dao.h"
 #include "data/local/daos/production_dao.h"
@@ -26,8 +26,8 @@
 #include "data/sync/sync_recorder.h"
 #include "data/sync/sync_service.h"
 #include "data/sync/sync_store.h"
-#include "features/checkout/data/checkout_repository.h"
-#include "features/sale/domain/cart_state.h"
+#include "application/checkout/data/checkout_repository.h"
+#include "domain/sale/cart_state.h"
 
 #include <QFile>
 #include <QString>

@@ -8,10 +8,10 @@
 // report and the dashboard over 100,000 recorded order rows and 500,000 line rows.
 
 #include "bench_fixture.h"
-#include "core/utils/json.h"
-#include "core/utils/app_constants.h"
-#include "core/utils/clock.h"
-#include "core/utils/id_gen.h"
+#include "foundation/utils/json.h"
+#include "foundation/utils/app_constants.h"
+#include "foundation/utils/clock.h"
+#include "foundation/utils/id_gen.h"
 #include "data/cloud_read/cloud_read_api.h"
 #include "data/local/daos/order_query_dao.h"
 #include "data/local/daos/purchase_dao.h"
@@ -22,14 +22,14 @@
 #include "data/local/database_context.h"
 #include "data/local/schema_registry.h"
 #include "data/sync/sync_mappers.h"
-#include "features/home/data/dashboard_repository.h"
-#include "features/reports/data/report_repository.h"
-#include "features/reports/data/reports_cloud_repository.h"
-#include "features/reports/domain/report_period.h"
+#include "application/home/data/dashboard_repository.h"
+#include "application/reports/data/report_repository.h"
+#include "application/reports/data/reports_cloud_repository.h"
+#include "domain/reports/report_period.h"
 #include "data/local/daos/order_dao.h"
 #include "data/local/daos/production_dao.h"
 #include "data/local/daos/setting_dao.h"
-#include "features/transactions/data/transaction_repository.h"
+#include "application/transactions/data/transaction_repository.h"
 
 #include <QDate>
 #include <QDateTime>

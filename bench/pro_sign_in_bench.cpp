@@ -7,11 +7,11 @@
 // Needs BRINDO_TEST_CLOUD_URL and BRINDO_TEST_CLOUD_CREDENTIALS, as the peer tests do. Runs
 // offscreen unless QT_QPA_PLATFORM says otherwise.
 
-#include "core/pro/app_mode_providers.h"
-#include "core/providers/cloud_read_providers.h"
-#include "core/providers/session_providers.h"
-#include "features/home/application/dashboard_providers.h"
-#include "features/reports/application/report_providers.h"
+#include "application/core/providers/app_mode_providers.h"
+#include "application/core/providers/cloud_read_providers.h"
+#include "application/core/providers/session_providers.h"
+#include "application/home/dashboard_providers.h"
+#include "application/reports/report_providers.h"
 #include "support/app_peer_session.h"
 
 #include <QApplication>

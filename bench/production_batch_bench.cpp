@@ -9,7 +9,7 @@
 #include "data/local/app_database.h"
 #include "data/local/daos/production_dao.h"
 #include "data/local/daos/stock_dao.h"
-#include "features/production/data/production_repository.h"
+#include "application/production/data/production_repository.h"
 
 #include <QFileInfo>
 #include <QString>

@@ -7,7 +7,7 @@
 // again outside the timing); "MirroredRows" pulls the newest 50,000 ledger rows again (updated
 // in place). Fixtures are built once into the temp folder and reused by later runs.
 
-#include "core/storage/memory_secure_storage.h"
+#include "foundation/storage/memory_secure_storage.h"
 #include "data/remote/token_store.h"
 #include "data/remote/write_queue.h"
 #include "data/local/app_database.h"

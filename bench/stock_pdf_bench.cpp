@@ -1,7 +1,7 @@
 // The stock report of a large catalogue: laid out twice (page count, then paint) and written.
 // Run by hand: ./build/release/bench/stock_pdf_bench
 
-#include "services/pdf/stock_pdf_service.h"
+#include "application/services/pdf/stock_pdf_service.h"
 
 #include <QGuiApplication>
 

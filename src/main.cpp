@@ -1,10 +1,10 @@
-#include "app/brindo_application.h"
-#include "app/brindo_bootstrap.h"
-#include "app/error_filter.h"
-#include "app/instance_lock.h"
-#include "app/main_window_geometry.h"
-#include "core/providers/database_providers.h"
-#include "core/utils/app_info.h"
+#include "ui/app/brindo_application.h"
+#include "ui/app/brindo_bootstrap.h"
+#include "ui/app/error_filter.h"
+#include "ui/app/instance_lock.h"
+#include "ui/app/main_window_geometry.h"
+#include "application/core/providers/database_providers.h"
+#include "foundation/utils/app_info.h"
 
 #include <QLockFile>
 #include <QMessageBox>

@@ -2,13 +2,13 @@
 // test), through the app's own APIs. Skipped unless BRINDO_TEST_CLOUD_URL and
 // BRINDO_TEST_CLOUD_CREDENTIALS are set, as ./scripts/test sets them.
 
-#include "core/pro/app_mode.h"
-#include "core/utils/json.h"
-#include "core/storage/memory_secure_storage.h"
+#include "application/core/providers/app_mode.h"
+#include "foundation/utils/json.h"
+#include "foundation/storage/memory_secure_storage.h"
 #include "data/remote/token_store.h"
 #include "data/remote/write_queue.h"
-#include "core/utils/app_exception.h"
-#include "core/utils/id_gen.h"
+#include "foundation/utils/app_exception.h"
+#include "foundation/utils/id_gen.h"
 #include "data/remote/cloud_settings.h"
 #include "data/remote/curl_transport.h"
 #include "data/remote/directus_account_api.h"
@@ -17,7 +17,7 @@
 #include "data/remote/branch_access_api.h"
 #include "data/remote/branches_api.h"
 #include "data/remote/staff_api.h"
-#include "core/pro/active_branch_setup.h"
+#include "application/core/providers/active_branch_setup.h"
 
 #include <QFile>
 

@@ -1,12 +1,12 @@
 // Sign-in and session restore against the real local server (scripts/cloud-peer start test).
 // Skipped unless BRINDO_TEST_CLOUD_URL and BRINDO_TEST_CLOUD_CREDENTIALS are set.
 
-#include "core/providers/auth_controller.h"
-#include "core/providers/demo_mode_controller.h"
-#include "core/storage/memory_preferences.h"
-#include "core/storage/memory_secure_storage.h"
-#include "core/utils/app_constants.h"
-#include "core/utils/json.h"
+#include "application/core/providers/auth_controller.h"
+#include "application/core/providers/demo_mode_controller.h"
+#include "foundation/storage/memory_preferences.h"
+#include "foundation/storage/memory_secure_storage.h"
+#include "foundation/utils/app_constants.h"
+#include "foundation/utils/json.h"
 #include "data/remote/auth_repository.h"
 #include "data/remote/curl_transport.h"
 #include "data/remote/directus_auth_api.h"

@@ -1,8 +1,8 @@
 // The backup file store against the real local server (scripts/cloud-peer start test). Skipped
 // unless BRINDO_TEST_CLOUD_URL and BRINDO_TEST_CLOUD_CREDENTIALS are set.
 
-#include "core/utils/id_gen.h"
-#include "core/utils/json.h"
+#include "foundation/utils/id_gen.h"
+#include "foundation/utils/json.h"
 #include "data/remote/files_api.h"
 #include "support/cloud_peer.h"
 

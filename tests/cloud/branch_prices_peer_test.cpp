@@ -2,8 +2,8 @@
 // the app's repository, writing straight to the cloud. Skipped unless ./scripts/test started the
 // server.
 
-#include "core/utils/id_gen.h"
-#include "core/utils/json.h"
+#include "foundation/utils/id_gen.h"
+#include "foundation/utils/json.h"
 #include "data/cloud_read/cloud_read_api.h"
 #include "data/local/attachment_storage.h"
 #include "data/sync/branch_price_store.h"
@@ -11,7 +11,7 @@
 #include "data/sync/sync_service.h"
 #include "data/sync/sync_source_list.h"
 #include "data/sync/sync_store.h"
-#include "features/branches/data/branch_price_repository.h"
+#include "application/branches/data/branch_price_repository.h"
 #include "support/cloud_peer.h"
 #include "support/test_database.h"
 

@@ -1,12 +1,12 @@
 // The catalogue's cloud reads against the real local server: the product list with branch prices
 // and the categories, seeded by the owner of the demo tenant through the REST API.
 
-#include "core/utils/id_gen.h"
-#include "core/utils/json.h"
+#include "foundation/utils/id_gen.h"
+#include "foundation/utils/json.h"
 #include "data/cloud_read/cloud_read_api.h"
 #include "data/remote/directus_client.h"
-#include "features/categories/data/category_repository.h"
-#include "features/products/data/products_cloud_repository.h"
+#include "application/categories/data/category_repository.h"
+#include "application/products/data/products_cloud_repository.h"
 #include "support/cloud_peer.h"
 
 #include <gtest/gtest.h>

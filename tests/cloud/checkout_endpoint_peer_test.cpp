@@ -1,8 +1,8 @@
 // The checkout endpoint of the real local server ("/brindo-checkout/complete"), posted raw JSON
 // bodies as the sync engine sends them. Skipped unless ./scripts/test started the server.
 
-#include "core/utils/id_gen.h"
-#include "core/utils/json.h"
+#include "foundation/utils/id_gen.h"
+#include "foundation/utils/json.h"
 #include "support/cloud_peer.h"
 
 #include <gtest/gtest.h>

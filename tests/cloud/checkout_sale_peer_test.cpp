@@ -2,9 +2,9 @@
 // through the checkout endpoint and the local order takes the server's number. Skipped unless
 // ./scripts/test started the server.
 
-#include "core/utils/clock.h"
-#include "core/utils/json.h"
-#include "core/utils/id_gen.h"
+#include "foundation/utils/clock.h"
+#include "foundation/utils/json.h"
+#include "foundation/utils/id_gen.h"
 #include "data/local/daos/order_dao.h"
 #include "data/local/daos/order_query_dao.h"
 #include "data/local/daos/statement_dao.h"
@@ -15,9 +15,9 @@
 #include "data/sync/branch_price_store.h"
 #include "data/sync/sync_service.h"
 #include "data/sync/sync_store.h"
-#include "features/checkout/data/checkout_repository.h"
-#include "features/sale/domain/cart_state.h"
-#include "features/transactions/data/transaction_repository.h"
+#include "application/checkout/data/checkout_repository.h"
+#include "domain/sale/cart_state.h"
+#include "application/transactions/data/transaction_repository.h"
 #include "support/cloud_peer.h"
 #include "support/test_database.h"
 

@@ -1,8 +1,8 @@
 // Cloud reads against the real local server (scripts/cloud-peer start test): the tenant and branch
 // filters the read API builds select exactly the rows they mean.
 
-#include "core/utils/id_gen.h"
-#include "core/utils/json.h"
+#include "foundation/utils/id_gen.h"
+#include "foundation/utils/json.h"
 #include "data/cloud_read/cloud_read_api.h"
 #include "data/remote/directus_client.h"
 #include "support/cloud_peer.h"

@@ -1,13 +1,13 @@
 // The cloud dashboard against the real local server: a range of many orders reads its lines
 // through the order relation, in one request whose size does not grow with the orders.
 
-#include "core/utils/clock.h"
-#include "core/utils/id_gen.h"
-#include "core/utils/json.h"
+#include "foundation/utils/clock.h"
+#include "foundation/utils/id_gen.h"
+#include "foundation/utils/json.h"
 #include "data/cloud_read/cloud_read_api.h"
 #include "data/remote/directus_client.h"
 #include "data/sync/sync_mappers.h"
-#include "features/home/data/dashboard_repository.h"
+#include "application/home/data/dashboard_repository.h"
 #include "support/cloud_peer.h"
 
 #include <QDateTime>

@@ -1,9 +1,9 @@
 // Direct writes against the real local server (scripts/cloud-peer start test). Skipped unless
 // BRINDO_TEST_CLOUD_URL and BRINDO_TEST_CLOUD_CREDENTIALS are set, as ./scripts/test sets them.
 
-#include "core/storage/memory_secure_storage.h"
-#include "core/utils/json.h"
-#include "core/utils/id_gen.h"
+#include "foundation/storage/memory_secure_storage.h"
+#include "foundation/utils/json.h"
+#include "foundation/utils/id_gen.h"
 #include "data/remote/curl_transport.h"
 #include "data/remote/directus_auth_api.h"
 #include "data/remote/directus_client.h"

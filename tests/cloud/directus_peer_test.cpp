@@ -1,9 +1,9 @@
 // The cloud client against the real local server (scripts/cloud-peer start test). Skipped unless
 // BRINDO_TEST_CLOUD_URL and BRINDO_TEST_CLOUD_CREDENTIALS are set, as ./scripts/test sets them.
 
-#include "core/utils/clock.h"
-#include "core/utils/id_gen.h"
-#include "core/utils/json.h"
+#include "foundation/utils/clock.h"
+#include "foundation/utils/id_gen.h"
+#include "foundation/utils/json.h"
 #include "data/remote/branch_access_api.h"
 #include "data/remote/branches_api.h"
 #include "data/remote/cloud_settings.h"

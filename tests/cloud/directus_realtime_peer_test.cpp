@@ -1,9 +1,9 @@
 // The realtime client against the real local server. Skipped unless BRINDO_TEST_CLOUD_URL and
 // BRINDO_TEST_CLOUD_CREDENTIALS are set, as ./scripts/test sets them.
 
-#include "core/storage/memory_secure_storage.h"
-#include "core/utils/json.h"
-#include "core/utils/run_async.h"
+#include "foundation/storage/memory_secure_storage.h"
+#include "foundation/utils/json.h"
+#include "foundation/utils/run_async.h"
 #include "data/remote/curl_transport.h"
 #include "data/remote/directus_auth_api.h"
 #include "data/remote/directus_client.h"

@@ -2,16 +2,16 @@
 // demo tenant in a branch of their own give the same balances, total and first history page as
 // the same rows give on the device, and a read of that branch sees no other branch's rows.
 
-#include "core/utils/id_gen.h"
-#include "core/utils/json.h"
+#include "foundation/utils/id_gen.h"
+#include "foundation/utils/json.h"
 #include "data/cloud_read/cloud_read_api.h"
 #include "data/local/daos/account_dao.h"
 #include "data/local/daos/setting_dao.h"
 #include "data/local/daos/statement_dao.h"
 #include "data/remote/directus_client.h"
 #include "data/sync/sync_mappers.h"
-#include "features/finance/data/finance_cloud_repository.h"
-#include "features/finance/data/finance_repository.h"
+#include "application/finance/data/finance_cloud_repository.h"
+#include "application/finance/data/finance_repository.h"
 #include "support/cloud_peer.h"
 #include "support/test_database.h"
 

@@ -2,9 +2,9 @@
 // devices, and a held order resumed and held again in place. Skipped unless ./scripts/test
 // started the server.
 
-#include "core/utils/clock.h"
-#include "core/utils/id_gen.h"
-#include "core/utils/json.h"
+#include "foundation/utils/clock.h"
+#include "foundation/utils/id_gen.h"
+#include "foundation/utils/json.h"
 #include "data/local/attachment_storage.h"
 #include "data/local/daos/order_dao.h"
 #include "data/local/daos/production_dao.h"
@@ -13,9 +13,9 @@
 #include "data/sync/sync_recorder.h"
 #include "data/sync/sync_service.h"
 #include "data/sync/sync_store.h"
-#include "features/checkout/data/checkout_repository.h"
-#include "features/sale/domain/cart_state.h"
-#include "features/checkout/domain/dining_table_claim_conflict.h"
+#include "application/checkout/data/checkout_repository.h"
+#include "domain/sale/cart_state.h"
+#include "domain/checkout/dining_table_claim_conflict.h"
 #include "support/cloud_peer.h"
 #include "support/test_database.h"
 

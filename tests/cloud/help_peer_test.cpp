@@ -2,8 +2,8 @@
 // little help content and leaves one category and one article in draft.
 
 #include "data/local/daos/help_dao.h"
-#include "features/help/data/help_api.h"
-#include "features/help/data/help_repository.h"
+#include "application/help/data/help_api.h"
+#include "application/help/data/help_repository.h"
 #include "support/cloud_peer.h"
 #include "support/test_database.h"
 

@@ -1,10 +1,10 @@
 // The loyalty client against the real local server: the programme, an enrolment and the caches,
 // and a tenant that cannot read another's account. Skipped unless ./scripts/test started it.
 
-#include "core/utils/id_gen.h"
-#include "core/utils/json.h"
+#include "foundation/utils/id_gen.h"
+#include "foundation/utils/json.h"
 #include "data/local/app_database.h"
-#include "features/loyalty/data/loyalty_repository.h"
+#include "application/loyalty/data/loyalty_repository.h"
 #include "support/cloud_peer.h"
 #include "support/test_database.h"
 

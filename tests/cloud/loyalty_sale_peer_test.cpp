@@ -2,9 +2,9 @@
 // written by the server and reaches the local database only through its receipt, and a reply
 // lost on the way settles the sale once. Skipped unless ./scripts/test started the server.
 
-#include "core/utils/clock.h"
-#include "core/utils/json.h"
-#include "core/utils/id_gen.h"
+#include "foundation/utils/clock.h"
+#include "foundation/utils/json.h"
+#include "foundation/utils/id_gen.h"
 #include "data/local/attachment_storage.h"
 #include "data/local/daos/order_dao.h"
 #include "data/local/daos/order_query_dao.h"
@@ -16,9 +16,9 @@
 #include "data/sync/loyalty_journal.h"
 #include "data/sync/sync_service.h"
 #include "data/sync/sync_store.h"
-#include "features/checkout/data/checkout_repository.h"
-#include "features/sale/domain/cart_state.h"
-#include "features/transactions/data/transaction_repository.h"
+#include "application/checkout/data/checkout_repository.h"
+#include "domain/sale/cart_state.h"
+#include "application/transactions/data/transaction_repository.h"
 #include "support/cloud_peer.h"
 #include "support/loyalty_peer_fixture.h"
 #include "support/fake_sync_recorder.h"

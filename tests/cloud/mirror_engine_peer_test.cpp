@@ -3,9 +3,9 @@
 // re-sync. The tenant "mirror" is these tests' own. Skipped unless ./scripts/test started the
 // server.
 
-#include "core/utils/app_exception.h"
-#include "core/utils/id_gen.h"
-#include "core/utils/json.h"
+#include "foundation/utils/app_exception.h"
+#include "foundation/utils/id_gen.h"
+#include "foundation/utils/json.h"
 #include "data/local/attachment_storage.h"
 #include "data/sync/branch_price_store.h"
 #include "data/sync/sync_service.h"

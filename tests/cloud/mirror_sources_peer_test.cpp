@@ -2,8 +2,8 @@
 // data through the jobs flow. The tenant "mirror" is these tests' own. Skipped unless
 // ./scripts/test started the server.
 
-#include "core/utils/id_gen.h"
-#include "core/utils/json.h"
+#include "foundation/utils/id_gen.h"
+#include "foundation/utils/json.h"
 #include "data/local/attachment_storage.h"
 #include "data/local/daos/job_dao.h"
 #include "data/local/daos/order_attachment_dao.h"
@@ -14,7 +14,7 @@
 #include "data/sync/remote/job_flow_sources.h"
 #include "data/sync/remote/operational_sources.h"
 #include "data/sync/sync_store.h"
-#include "features/jobs/data/job_cloud_service.h"
+#include "application/jobs/data/job_cloud_service.h"
 #include "support/cloud_peer.h"
 #include "support/test_database.h"
 

@@ -2,7 +2,7 @@
 // is this test's own and starts with a branch and nothing else. Skipped unless ./scripts/test
 // started the server.
 
-#include "core/utils/json.h"
+#include "foundation/utils/json.h"
 #include "data/cloud_read/cloud_read_api.h"
 #include "data/local/attachment_storage.h"
 #include "data/local/default_data_seeds.h"

@@ -3,9 +3,9 @@
 // Each test works in a tenant of its own, since a run empties the tenant's cloud records.
 // Skipped unless ./scripts/test started the server.
 
-#include "core/utils/app_exception.h"
-#include "core/utils/clock.h"
-#include "core/utils/json.h"
+#include "foundation/utils/app_exception.h"
+#include "foundation/utils/clock.h"
+#include "foundation/utils/json.h"
 #include "data/local/app_database.h"
 #include "data/local/attachment_storage.h"
 #include "data/remote/cloud_settings.h"

@@ -2,8 +2,8 @@
 // straight to the cloud through the sync engine, and the production mirror pulling them back.
 // Skipped unless ./scripts/test started the server.
 
-#include "core/utils/id_gen.h"
-#include "core/utils/json.h"
+#include "foundation/utils/id_gen.h"
+#include "foundation/utils/json.h"
 #include "data/local/attachment_storage.h"
 #include "data/local/daos/production_dao.h"
 #include "data/local/daos/stock_dao.h"
@@ -11,7 +11,7 @@
 #include "data/sync/sync_recorder.h"
 #include "data/sync/sync_service.h"
 #include "data/sync/sync_store.h"
-#include "features/production/data/production_repository.h"
+#include "application/production/data/production_repository.h"
 #include "support/cloud_peer.h"
 #include "support/test_database.h"
 

@@ -2,13 +2,13 @@
 // they build select exactly the rows they mean, purchases within the branch, customers and
 // suppliers across the whole tenant.
 
-#include "core/utils/id_gen.h"
-#include "core/utils/json.h"
+#include "foundation/utils/id_gen.h"
+#include "foundation/utils/json.h"
 #include "data/cloud_read/cloud_read_api.h"
 #include "data/remote/directus_client.h"
-#include "features/customers/data/customer_cloud_repository.h"
-#include "features/purchase/data/purchase_cloud_repository.h"
-#include "features/suppliers/data/supplier_cloud_repository.h"
+#include "application/customers/data/customer_cloud_repository.h"
+#include "application/purchase/data/purchase_cloud_repository.h"
+#include "application/suppliers/data/supplier_cloud_repository.h"
 #include "support/cloud_peer.h"
 
 #include <gtest/gtest.h>

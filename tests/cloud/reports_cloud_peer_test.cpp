@@ -1,14 +1,14 @@
 // The cloud report builder against the real local server: its relational filters select the
 // branch's orders and lines and both bounds of the window.
 
-#include "core/utils/clock.h"
-#include "core/utils/id_gen.h"
-#include "core/utils/json.h"
+#include "foundation/utils/clock.h"
+#include "foundation/utils/id_gen.h"
+#include "foundation/utils/json.h"
 #include "data/cloud_read/cloud_read_api.h"
 #include "data/remote/directus_client.h"
 #include "data/sync/sync_mappers.h"
-#include "features/reports/data/reports_cloud_repository.h"
-#include "features/reports/domain/report_period.h"
+#include "application/reports/data/reports_cloud_repository.h"
+#include "domain/reports/report_period.h"
 #include "support/cloud_peer.h"
 
 #include <QDateTime>

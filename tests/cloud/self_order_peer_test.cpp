@@ -2,8 +2,8 @@
 // queue, a customer's order through a table link, the inbox, the realtime event and the review.
 // Skipped unless ./scripts/test started the server.
 
-#include "core/utils/id_gen.h"
-#include "core/utils/json.h"
+#include "foundation/utils/id_gen.h"
+#include "foundation/utils/json.h"
 #include "data/cloud_read/cloud_read_api.h"
 #include "data/local/attachment_storage.h"
 #include "data/local/daos/dining_table_dao.h"
@@ -12,10 +12,10 @@
 #include "data/sync/sync_recorder.h"
 #include "data/sync/sync_service.h"
 #include "data/sync/sync_store.h"
-#include "features/dining_tables/data/dining_table_board_repository.h"
-#include "features/dining_tables/data/dining_table_repository.h"
-#include "features/self_order/data/self_order_qr_repository.h"
-#include "features/self_order/data/self_order_repository.h"
+#include "application/dining_tables/data/dining_table_board_repository.h"
+#include "application/dining_tables/data/dining_table_repository.h"
+#include "application/self_order/data/self_order_qr_repository.h"
+#include "application/self_order/data/self_order_repository.h"
 #include "support/cloud_peer.h"
 #include "support/test_database.h"
 

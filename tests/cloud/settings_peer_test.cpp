@@ -1,15 +1,15 @@
 // The settings store's writes against the real local server. Skipped unless ./scripts/test
 // started the server.
 
-#include "core/utils/id_gen.h"
-#include "core/utils/json.h"
+#include "foundation/utils/id_gen.h"
+#include "foundation/utils/json.h"
 #include "data/local/attachment_storage.h"
 #include "data/local/daos/setting_dao.h"
 #include "data/sync/branch_price_store.h"
 #include "data/sync/sync_recorder.h"
 #include "data/sync/sync_service.h"
 #include "data/sync/sync_store.h"
-#include "features/settings/data/settings_repository.h"
+#include "application/settings/data/settings_repository.h"
 #include "support/cloud_peer.h"
 #include "support/test_database.h"
 

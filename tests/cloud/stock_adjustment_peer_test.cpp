@@ -2,15 +2,15 @@
 // ledger rows from 1, and neither may overwrite the other's row in the cloud.
 // Skipped unless ./scripts/test started the server.
 
-#include "core/utils/id_gen.h"
-#include "core/utils/json.h"
+#include "foundation/utils/id_gen.h"
+#include "foundation/utils/json.h"
 #include "data/local/attachment_storage.h"
 #include "data/local/daos/stock_dao.h"
 #include "data/sync/branch_price_store.h"
 #include "data/sync/sync_recorder.h"
 #include "data/sync/sync_service.h"
 #include "data/sync/sync_store.h"
-#include "features/stock/data/stock_repository.h"
+#include "application/stock/data/stock_repository.h"
 #include "support/cloud_peer.h"
 #include "support/test_database.h"
 

@@ -1,10 +1,10 @@
 // The stock balance reads against the real local server: ledger rows of two branches and of
 // none, summed on the device from what the read API lets through.
 
-#include "core/utils/id_gen.h"
-#include "core/utils/json.h"
+#include "foundation/utils/id_gen.h"
+#include "foundation/utils/json.h"
 #include "data/cloud_read/cloud_read_api.h"
-#include "features/stock/data/stock_cloud_repository.h"
+#include "application/stock/data/stock_cloud_repository.h"
 #include "support/cloud_peer.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The sync engine's write path against the real local server: direct writes, the checkout
 // endpoint and the recorder. Skipped unless ./scripts/test started the server.
 
-#include "core/utils/id_gen.h"
-#include "core/utils/json.h"
+#include "foundation/utils/id_gen.h"
+#include "foundation/utils/json.h"
 #include "data/local/attachment_storage.h"
 #include "data/local/daos/order_dao.h"
 #include "data/sync/branch_price_store.h"

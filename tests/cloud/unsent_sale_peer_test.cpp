@@ -3,9 +3,9 @@
 // sale still reaches the cloud once, with the cloud's number, before the void made after it.
 // Skipped unless ./scripts/test started the server.
 
-#include "core/utils/clock.h"
-#include "core/utils/id_gen.h"
-#include "core/utils/json.h"
+#include "foundation/utils/clock.h"
+#include "foundation/utils/id_gen.h"
+#include "foundation/utils/json.h"
 #include "data/local/app_database.h"
 #include "data/local/attachment_storage.h"
 #include "data/local/daos/order_dao.h"
@@ -19,9 +19,9 @@
 #include "data/sync/sync_recorder.h"
 #include "data/sync/sync_service.h"
 #include "data/sync/sync_store.h"
-#include "features/checkout/data/checkout_repository.h"
-#include "features/sale/domain/cart_state.h"
-#include "features/transactions/data/transaction_repository.h"
+#include "application/checkout/data/checkout_repository.h"
+#include "domain/sale/cart_state.h"
+#include "application/transactions/data/transaction_repository.h"
 #include "support/cloud_peer.h"
 #include "support/test_database.h"
 

@@ -23,13 +23,15 @@ def measure(files):
 class IncludeCirclesTest(unittest.TestCase):
     def test_one_way_tree_passes(self):
         code, out = measure({
-            "core/kit/a.h": [],
-            "core/kit/a.cpp": ["core/kit/a.h"],
-            "features/sale/domain/cart.h": ["core/kit/a.h"],
-            "features/checkout/presentation/page.cpp": ["features/sale/domain/cart.h",
-                                                        "features/checkout/presentation/page.h",
-                                                        "features/missing/x.h"],
-            "features/checkout/presentation/page.h": [],
+            "ui/core/kit/a.h": [],
+            "ui/core/kit/a.cpp": ["ui/core/kit/a.h"],
+            "domain/sale/cart.h": [],
+            "ui/checkout/page.cpp": ["domain/sale/cart.h", "ui/checkout/page.h",
+                                     "ui/core/kit/a.h", "ui/missing/x.h"],
+            "ui/checkout/page.h": [],
+            # A folder and its own subfolder are one folder.
+            "data/local/db.h": ["data/local/daos/dao.h"],
+            "data/local/daos/dao.h": ["../db.h"],
         })
         self.assertEqual(code, 0, out)
         self.assertIn("folder circles: 0", out)
@@ -38,14 +40,16 @@ class IncludeCirclesTest(unittest.TestCase):
     def test_circles_and_mutual_pairs_fail(self):
         cases = [
             # Two folders through a root-relative include each way.
-            ({"core/p/x.h": ["core/q/y.h"], "core/q/y.cpp": ["core/p/x.h"], "core/q/y.h": []},
-             "2 folders: core/p core/q", None),
-            # A folder and its own subfolder, one include written relative to its file.
-            ({"data/local/db.h": ["data/local/daos/dao.h"], "data/local/daos/dao.h": ["../db.h"]},
-             "2 folders: data/local data/local/daos", None),
-            # Two features through different layers: no folder circle, still a mutual pair.
-            ({"features/a/data/x.h": ["features/b/data/y.h"], "features/b/data/y.h": [],
-              "features/b/presentation/z.cpp": ["features/a/data/x.h"]},
+            ({"application/core/p/x.h": ["application/core/q/y.h"],
+              "application/core/q/y.cpp": ["application/core/p/x.h"],
+              "application/core/q/y.h": []},
+             "2 folders: application/core/p application/core/q", None),
+            # Two folders side by side, one include written relative to its file.
+            ({"data/local/db.h": ["data/sync/store.h"], "data/sync/store.h": ["../local/db.h"]},
+             "2 folders: data/local data/sync", None),
+            # Two features through different libraries: no folder circle, still a mutual pair.
+            ({"application/a/data/x.h": ["application/b/data/y.h"], "application/b/data/y.h": [],
+              "ui/b/z.cpp": ["application/a/data/x.h"]},
              None, "a <-> b"),
         ]
         for files, circle, pair in cases:

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/providers/auth_controller.h"
-#include "core/providers/demo_mode_controller.h"
-#include "core/storage/memory_preferences.h"
-#include "core/storage/memory_secure_storage.h"
+#include "application/core/providers/auth_controller.h"
+#include "application/core/providers/demo_mode_controller.h"
+#include "foundation/storage/memory_preferences.h"
+#include "foundation/storage/memory_secure_storage.h"
 #include "data/remote/session_cache.h"
 #include "data/remote/token_store.h"
 #include "data/remote/write_queue.h"

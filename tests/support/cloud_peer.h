@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/storage/memory_secure_storage.h"
+#include "foundation/storage/memory_secure_storage.h"
 #include "data/remote/token_store.h"
 #include "data/remote/write_queue.h"
-#include "core/utils/app_exception.h"
+#include "foundation/utils/app_exception.h"
 #include "data/remote/curl_transport.h"
 #include "data/remote/directus_auth_api.h"
 #include "data/remote/directus_client.h"

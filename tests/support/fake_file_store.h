@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/utils/json.h"
+#include "foundation/utils/json.h"
 #include "support/fake_http_transport.h"
 
 #include <QList>

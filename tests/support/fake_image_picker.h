@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/image_picker/image_picker.h"
+#include "application/services/image_picker/image_picker.h"
 
 #include <QFuture>
 #include <QList>

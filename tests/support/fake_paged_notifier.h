@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/pagination/paged_notifier_mixin.h"
-#include "core/utils/app_exception.h"
+#include "application/core/pagination/paged_notifier_mixin.h"
+#include "foundation/utils/app_exception.h"
 
 #include <QCoreApplication>
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/storage/memory_preferences.h"
-#include "core/utils/app_exception.h"
+#include "foundation/storage/memory_preferences.h"
+#include "foundation/utils/app_exception.h"
 
 #include <atomic>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "support/recording_analytics.h"
-#include "services/notifications/notification_center.h"
-#include "services/notifications/push_messaging_client.h"
+#include "application/services/notifications/notification_center.h"
+#include "application/services/notifications/push_messaging_client.h"
 
 #include <QStringList>
 

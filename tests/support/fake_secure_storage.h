@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/storage/secure_storage.h"
-#include "core/utils/app_exception.h"
+#include "foundation/storage/secure_storage.h"
+#include "foundation/utils/app_exception.h"
 
 #include <QHash>
 #include <QStringList>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/utils/id_gen.h"
-#include "core/utils/json.h"
+#include "foundation/utils/id_gen.h"
+#include "foundation/utils/json.h"
 #include "data/local/sql_value.h"
-#include "features/sale/domain/cart_state.h"
+#include "domain/sale/cart_state.h"
 #include "support/cloud_peer.h"
 
 #include <gtest/gtest.h>

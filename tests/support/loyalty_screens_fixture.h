@@ -1,14 +1,14 @@
 #pragma once
 
-#include "core/providers/sync_service_providers.h"
-#include "core/utils/json.h"
+#include "application/core/providers/sync_service_providers.h"
+#include "foundation/utils/json.h"
 #include "data/local/app_database.h"
 #include "data/remote/directus_client.h"
 #include "data/remote/token_store.h"
 #include "data/remote/write_queue.h"
 #include "data/sync/sync_service.h"
-#include "features/loyalty/application/loyalty_repository_provider.h"
-#include "features/loyalty/data/loyalty_repository.h"
+#include "application/loyalty/loyalty_repository_provider.h"
+#include "application/loyalty/data/loyalty_repository.h"
 #include "support/fake_http_transport.h"
 #include "support/fake_loyalty_server.h"
 #include "support/fake_secure_storage.h"

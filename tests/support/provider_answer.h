@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/providers/future_notifier.h"
-#include "core/providers/provider_container.h"
+#include "application/core/providers/future_notifier.h"
+#include "application/core/providers/provider_container.h"
 #include "support/wait.h"
 
 #include <QTest>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/analytics/analytics_service.h"
+#include "foundation/analytics/analytics_service.h"
 
 #include <QList>
 #include <QStringList>

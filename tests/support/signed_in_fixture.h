@@ -1,20 +1,20 @@
 #pragma once
 
-#include "core/pro/app_mode_providers.h"
-#include "core/pro/branch_providers.h"
-#include "core/providers/app_providers.h"
-#include "core/providers/database_providers.h"
+#include "application/core/providers/app_mode_providers.h"
+#include "application/core/providers/branch_providers.h"
+#include "application/core/providers/app_providers.h"
+#include "application/core/providers/database_providers.h"
 #include "data/local/app_database.h"
 #include "data/local/seed_service.h"
 #include "support/test_database.h"
-#include "core/providers/connectivity_providers.h"
-#include "core/providers/session_providers.h"
-#include "core/providers/sync_service_providers.h"
-#include "core/providers/sync_status_providers.h"
-#include "core/storage/memory_preferences.h"
-#include "features/onboarding/application/main_navigation_tour_controller.h"
-#include "features/operations/application/operations_counter_sources.h"
-#include "features/settings/application/feature_flags.h"
+#include "application/core/providers/connectivity_providers.h"
+#include "application/core/providers/session_providers.h"
+#include "application/core/providers/sync_service_providers.h"
+#include "application/core/providers/sync_status_providers.h"
+#include "foundation/storage/memory_preferences.h"
+#include "application/onboarding/main_navigation_tour_controller.h"
+#include "application/operations/operations_counter_sources.h"
+#include "application/settings/feature_flags.h"
 
 #include <QTest>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/providers/provider_container.h"
-#include "core/utils/run_async.h"
-#include "features/settings/application/settings_providers.h"
-#include "features/settings/data/settings_repository.h"
+#include "application/core/providers/provider_container.h"
+#include "foundation/utils/run_async.h"
+#include "application/settings/settings_providers.h"
+#include "application/settings/data/settings_repository.h"
 
 #include <memory>
 

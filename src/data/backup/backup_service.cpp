@@ -1,6 +1,6 @@
 #include "data/backup/backup_service.h"
 
-#include "core/utils/json.h"
+#include "foundation/utils/json.h"
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"
 #include "data/local/local_wipe_tables.h"

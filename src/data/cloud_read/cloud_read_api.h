@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/utils/json.h"
+#include "foundation/utils/json.h"
 #include "data/remote/http_transport.h"
 
 #include <QList>

@@ -1,7 +1,7 @@
 #include "data/local/attachment_storage.h"
 
-#include "core/utils/app_exception.h"
-#include "core/utils/id_gen.h"
+#include "foundation/utils/app_exception.h"
+#include "foundation/utils/id_gen.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "data/local/cloud_value.h"
 
-#include "core/utils/json.h"
+#include "foundation/utils/json.h"
 
 #include <QDateTime>
 #include <QRegularExpression>

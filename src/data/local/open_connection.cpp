@@ -1,6 +1,6 @@
 #include "data/local/open_connection.h"
 
-#include "core/utils/app_exception.h"
+#include "foundation/utils/app_exception.h"
 #include "data/local/app_support_folder.h"
 #include "data/local/database_connection.h"
 

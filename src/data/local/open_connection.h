@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/utils/app_exception.h"
+#include "foundation/utils/app_exception.h"
 
 #include <QString>
 

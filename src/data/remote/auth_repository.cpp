@@ -1,7 +1,7 @@
 #include "data/remote/auth_repository.h"
 
-#include "core/utils/app_exception.h"
-#include "core/utils/error_code.h"
+#include "foundation/utils/app_exception.h"
+#include "foundation/utils/error_code.h"
 #include "data/remote/auth_tokens.h"
 #include "data/remote/directus_auth_api.h"
 #include "data/remote/session_cache.h"

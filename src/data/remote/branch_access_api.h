@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/models/branch_assignment.h"
+#include "foundation/models/branch_assignment.h"
 
 #include <QList>
 #include <QSet>

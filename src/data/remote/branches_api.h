@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/models/branch.h"
-#include "core/utils/json_fwd.h"
+#include "foundation/models/branch.h"
+#include "foundation/utils/json_fwd.h"
 
 #include <QList>
 #include <QString>

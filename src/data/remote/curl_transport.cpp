@@ -1,6 +1,6 @@
 #include "data/remote/curl_transport.h"
 
-#include "core/utils/app_exception.h"
+#include "foundation/utils/app_exception.h"
 
 #include <QStringList>
 #include <QUrl>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/models/subscription_info.h"
+#include "foundation/models/subscription_info.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "data/remote/directus_asset_cache.h"
 
-#include "core/utils/app_exception.h"
-#include "core/utils/clock.h"
+#include "foundation/utils/app_exception.h"
+#include "foundation/utils/clock.h"
 #include "data/remote/directus_client.h"
 
 #include <QCryptographicHash>

@@ -1,6 +1,6 @@
 #include "data/remote/directus_asset_file_service.h"
 
-#include "core/utils/clock.h"
+#include "foundation/utils/clock.h"
 #include "data/remote/directus_client.h"
 
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/models/directus_user.h"
+#include "foundation/models/directus_user.h"
 #include "data/remote/auth_tokens.h"
 
 #include <QString>

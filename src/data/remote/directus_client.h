@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/utils/json_fwd.h"
+#include "foundation/utils/json_fwd.h"
 #include "data/remote/http_transport.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 #include "data/remote/directus_realtime.h"
 
-#include "core/utils/json.h"
-#include "core/utils/run_async.h"
+#include "foundation/utils/json.h"
+#include "foundation/utils/run_async.h"
 
 #include <QPromise>
 #include <QWebSocket>

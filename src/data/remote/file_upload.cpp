@@ -1,8 +1,8 @@
 #include "data/remote/file_upload.h"
 
-#include "core/utils/app_exception.h"
-#include "core/utils/id_gen.h"
-#include "core/utils/json.h"
+#include "foundation/utils/app_exception.h"
+#include "foundation/utils/id_gen.h"
+#include "foundation/utils/json.h"
 #include "data/remote/directus_client.h"
 #include "data/remote/json_text.h"
 

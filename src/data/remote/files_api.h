@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/utils/json_fwd.h"
+#include "foundation/utils/json_fwd.h"
 #include "data/remote/directus_asset_file_service.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/utils/json.h"
+#include "foundation/utils/json.h"
 
 #include <QString>
 

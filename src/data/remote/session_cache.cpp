@@ -1,9 +1,9 @@
 #include "data/remote/session_cache.h"
 
-#include "core/storage/preferences.h"
-#include "core/utils/app_constants.h"
-#include "core/utils/clock.h"
-#include "core/utils/json.h"
+#include "foundation/storage/preferences.h"
+#include "foundation/utils/app_constants.h"
+#include "foundation/utils/clock.h"
+#include "foundation/utils/json.h"
 
 SessionCache::SessionCache(Preferences &preferences)
     : m_preferences(preferences)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/models/directus_user.h"
-#include "core/utils/json.h"
+#include "foundation/models/directus_user.h"
+#include "foundation/utils/json.h"
 
 #include <QString>
 

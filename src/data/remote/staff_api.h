@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/models/staff_member.h"
-#include "core/models/staff_role.h"
+#include "foundation/models/staff_member.h"
+#include "foundation/models/staff_role.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "data/remote/token_store.h"
 
-#include "core/storage/secure_storage.h"
-#include "core/utils/app_constants.h"
+#include "foundation/storage/secure_storage.h"
+#include "foundation/utils/app_constants.h"
 #include "data/remote/write_queue.h"
 
 TokenStore::TokenStore(SecureStorage &storage, WriteQueue &queue)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/utils/session_epoch.h"
+#include "foundation/utils/session_epoch.h"
 
 #include <QString>
 

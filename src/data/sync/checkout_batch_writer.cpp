@@ -1,6 +1,6 @@
 #include "data/sync/checkout_batch_writer.h"
 
-#include "core/utils/json.h"
+#include "foundation/utils/json.h"
 #include "data/remote/directus_client.h"
 #include "data/remote/json_text.h"
 #include "data/sync/sync_store.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/utils/app_exception.h"
-#include "core/utils/json.h"
+#include "foundation/utils/app_exception.h"
+#include "foundation/utils/json.h"
 #include "data/sync/sync_write_operation.h"
 
 #include <QList>

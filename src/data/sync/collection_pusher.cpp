@@ -1,7 +1,7 @@
 #include "data/sync/collection_pusher.h"
 
-#include "core/utils/clock.h"
-#include "core/utils/json.h"
+#include "foundation/utils/clock.h"
+#include "foundation/utils/json.h"
 #include "data/remote/directus_client.h"
 #include "data/remote/json_text.h"
 #include "data/sync/direct_writer.h"

@@ -1,8 +1,8 @@
 #include "data/sync/direct_writer.h"
 
-#include "core/utils/app_constants.h"
-#include "core/utils/app_exception.h"
-#include "core/utils/json.h"
+#include "foundation/utils/app_constants.h"
+#include "foundation/utils/app_exception.h"
+#include "foundation/utils/json.h"
 #include "data/local/daos/order_dao.h"
 #include "data/remote/directus_client.h"
 #include "data/remote/file_upload.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/utils/json_fwd.h"
+#include "foundation/utils/json_fwd.h"
 #include "data/sync/sync_source_list.h"
 
 #include <QString>

@@ -1,8 +1,8 @@
 #include "data/sync/held_order_mirror.h"
 
-#include "core/utils/app_constants.h"
-#include "core/utils/app_exception.h"
-#include "core/utils/json.h"
+#include "foundation/utils/app_constants.h"
+#include "foundation/utils/app_exception.h"
+#include "foundation/utils/json.h"
 #include "data/remote/directus_client.h"
 #include "data/remote/json_text.h"
 #include "data/sync/remote/remote_collection_source.h"

@@ -1,9 +1,9 @@
 #include "data/sync/loyalty_journal.h"
 
-#include "core/utils/app_exception.h"
-#include "core/utils/clock.h"
-#include "core/utils/http_error_code.h"
-#include "core/utils/json.h"
+#include "foundation/utils/app_exception.h"
+#include "foundation/utils/clock.h"
+#include "foundation/utils/http_error_code.h"
+#include "foundation/utils/json.h"
 #include "data/local/daos/dao_reads.h"
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"

@@ -1,9 +1,9 @@
 #include "data/sync/mirror_engine.h"
 
-#include "core/utils/app_constants.h"
-#include "core/utils/app_exception.h"
-#include "core/utils/clock.h"
-#include "core/utils/json.h"
+#include "foundation/utils/app_constants.h"
+#include "foundation/utils/app_exception.h"
+#include "foundation/utils/clock.h"
+#include "foundation/utils/json.h"
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"
 #include "data/local/loyalty_pending_exception.h"

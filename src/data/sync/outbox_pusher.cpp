@@ -1,11 +1,11 @@
 #include "data/sync/outbox_pusher.h"
 
-#include "core/utils/json.h"
-#include "core/utils/app_exception.h"
-#include "core/utils/error_code.h"
-#include "core/utils/clock.h"
-#include "core/utils/http_error_code.h"
-#include "core/utils/run_async.h"
+#include "foundation/utils/json.h"
+#include "foundation/utils/app_exception.h"
+#include "foundation/utils/error_code.h"
+#include "foundation/utils/clock.h"
+#include "foundation/utils/http_error_code.h"
+#include "foundation/utils/run_async.h"
 #include "data/sync/direct_writer.h"
 #include "data/sync/sync_store.h"
 

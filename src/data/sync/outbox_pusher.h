@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/utils/json.h"
+#include "foundation/utils/json.h"
 #include "data/sync/sync_tables.h"
 #include "data/sync/sync_write_operation.h"
 

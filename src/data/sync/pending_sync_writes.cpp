@@ -1,7 +1,7 @@
 #include "data/sync/pending_sync_writes.h"
 
-#include "core/utils/id_gen.h"
-#include "core/utils/json.h"
+#include "foundation/utils/id_gen.h"
+#include "foundation/utils/json.h"
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"
 #include "data/sync/sync_store.h"

@@ -1,7 +1,7 @@
 #include "data/sync/pro_default_data_bootstrap.h"
 
-#include "core/utils/app_exception.h"
-#include "core/utils/json.h"
+#include "foundation/utils/app_exception.h"
+#include "foundation/utils/json.h"
 #include "data/cloud_read/cloud_read_api.h"
 #include "data/local/default_data_seeds.h"
 #include "data/remote/json_text.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/utils/json_fwd.h"
+#include "foundation/utils/json_fwd.h"
 #include "data/local/result_row.h"
 #include "data/local/sql_value.h"
 

@@ -1,7 +1,7 @@
 #include "data/sync/sync_mappers.h"
 
-#include "core/utils/json.h"
-#include "core/utils/money.h"
+#include "foundation/utils/json.h"
+#include "foundation/utils/money.h"
 #include "data/local/cloud_value.h"
 
 #include <cmath>

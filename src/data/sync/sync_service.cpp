@@ -1,9 +1,9 @@
 #include "data/sync/sync_service.h"
 
-#include "core/utils/json.h"
-#include "core/utils/app_constants.h"
-#include "core/utils/app_exception.h"
-#include "core/utils/http_error_code.h"
+#include "foundation/utils/json.h"
+#include "foundation/utils/app_constants.h"
+#include "foundation/utils/app_exception.h"
+#include "foundation/utils/http_error_code.h"
 #include "data/local/daos/order_dao.h"
 #include "data/local/loyalty_pending_exception.h"
 #include "data/remote/directus_client.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/utils/json.h"
+#include "foundation/utils/json.h"
 #include "data/sync/checkout_batch_writer.h"
 #include "data/sync/collection_pusher.h"
 #include "data/sync/direct_writer.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/utils/change_notifier.h"
+#include "foundation/utils/change_notifier.h"
 
 // A change signal: a counter that only grows; watchers recompute when it moves.
 class RevisionCounter : public ValueNotifier<int>

@@ -1,6 +1,6 @@
 #include "data/sync/sync_store.h"
 
-#include "core/utils/app_constants.h"
+#include "foundation/utils/app_constants.h"
 #include "data/local/daos/dao_reads.h"
 
 #include <QStringList>

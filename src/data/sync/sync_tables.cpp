@@ -1,6 +1,6 @@
 #include "data/sync/sync_tables.h"
 
-#include "core/utils/json.h"
+#include "foundation/utils/json.h"
 #include "data/local/daos/dao_reads.h"
 #include "data/local/result_row.h"
 

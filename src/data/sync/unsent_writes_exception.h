@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/utils/app_exception.h"
+#include "foundation/utils/app_exception.h"
 
 // The full re-sync refused to start: writes of this device have not reached the cloud yet, some
 // perhaps refused by the server, and replacing the local data would lose them. Its text tells

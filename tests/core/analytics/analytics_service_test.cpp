@@ -1,4 +1,4 @@
-#include "core/analytics/analytics_service.h"
+#include "foundation/analytics/analytics_service.h"
 #include "support/wait.h"
 
 #include <QPromise>

@@ -1,7 +1,7 @@
-#include "core/l10n/app_l10n.h"
-#include "core/l10n/app_text.h"
-#include "core/utils/app_exception.h"
-#include "core/utils/validators.h"
+#include "foundation/l10n/app_l10n.h"
+#include "foundation/l10n/app_text.h"
+#include "foundation/utils/app_exception.h"
+#include "foundation/utils/validators.h"
 
 #include <QHash>
 #include <QSet>

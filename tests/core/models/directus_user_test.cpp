@@ -1,7 +1,7 @@
-#include "core/models/directus_user.h"
+#include "foundation/models/directus_user.h"
 
-#include "core/utils/app_exception.h"
-#include "core/utils/json.h"
+#include "foundation/utils/app_exception.h"
+#include "foundation/utils/json.h"
 
 #include <gtest/gtest.h>
 

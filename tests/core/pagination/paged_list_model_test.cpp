@@ -1,4 +1,4 @@
-#include "core/pagination/paged_list_model.h"
+#include "application/core/pagination/paged_list_model.h"
 
 #include "support/fake_paged_notifier.h"
 

@@ -1,4 +1,4 @@
-#include "core/pagination/paged_notifier_mixin.h"
+#include "application/core/pagination/paged_notifier_mixin.h"
 
 #include "support/fake_paged_notifier.h"
 

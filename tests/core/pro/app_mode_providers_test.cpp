@@ -1,7 +1,7 @@
-#include "core/pro/app_mode_providers.h"
-#include "core/providers/app_providers.h"
-#include "core/providers/session_providers.h"
-#include "core/storage/memory_preferences.h"
+#include "application/core/providers/app_mode_providers.h"
+#include "application/core/providers/app_providers.h"
+#include "application/core/providers/session_providers.h"
+#include "foundation/storage/memory_preferences.h"
 #include "data/remote/token_store.h"
 #include "support/wait.h"
 

@@ -1,6 +1,6 @@
-#include "core/pro/app_mode.h"
+#include "application/core/providers/app_mode.h"
 
-#include "core/utils/json.h"
+#include "foundation/utils/json.h"
 
 #include <gtest/gtest.h>
 

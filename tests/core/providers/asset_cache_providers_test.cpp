@@ -1,7 +1,7 @@
-#include "core/providers/asset_cache_providers.h"
+#include "application/core/providers/asset_cache_providers.h"
 
-#include "core/providers/app_providers.h"
-#include "core/storage/secure_storage.h"
+#include "application/core/providers/app_providers.h"
+#include "foundation/storage/secure_storage.h"
 #include "data/remote/asset_cache.h"
 #include "support/fake_http_transport.h"
 #include "support/fake_secure_storage.h"

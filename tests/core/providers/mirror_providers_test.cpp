@@ -1,7 +1,7 @@
-#include "core/providers/mirror_providers.h"
-#include "core/providers/mirror_hook_providers.h"
-#include "core/utils/json.h"
-#include "features/branches/application/branch_price_providers.h"
+#include "application/core/providers/mirror_providers.h"
+#include "application/core/providers/mirror_hook_providers.h"
+#include "foundation/utils/json.h"
+#include "application/branches/branch_price_providers.h"
 
 #include "data/sync/branch_price_store.h"
 #include "support/cloud_session_container.h"

@@ -1,9 +1,9 @@
-#include "core/providers/pro_default_data_bootstrap_providers.h"
+#include "application/core/providers/pro_default_data_bootstrap_providers.h"
 
-#include "core/pro/app_mode_providers.h"
-#include "core/pro/branch_providers.h"
-#include "core/providers/connectivity_providers.h"
-#include "core/providers/revision_providers.h"
+#include "application/core/providers/app_mode_providers.h"
+#include "application/core/providers/branch_providers.h"
+#include "application/core/providers/connectivity_providers.h"
+#include "application/core/providers/revision_providers.h"
 #include "support/fake_default_data_cloud.h"
 
 #include <QSemaphore>

@@ -1,4 +1,4 @@
-#include "core/providers/provider_container.h"
+#include "application/core/providers/provider_container.h"
 
 #include <QCoreApplication>
 #include <QStringList>

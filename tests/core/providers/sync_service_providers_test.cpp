@@ -1,7 +1,7 @@
-#include "core/providers/sync_service_providers.h"
+#include "application/core/providers/sync_service_providers.h"
 
-#include "core/utils/json.h"
-#include "core/utils/run_async.h"
+#include "foundation/utils/json.h"
+#include "foundation/utils/run_async.h"
 #include "data/sync/sync_recorder.h"
 #include "data/sync/sync_service.h"
 #include "support/cloud_session_container.h"

@@ -1,7 +1,7 @@
-#include "core/storage/device_secure_storage.h"
+#include "foundation/storage/device_secure_storage.h"
 
-#include "core/storage/memory_preferences.h"
-#include "core/utils/app_constants.h"
+#include "foundation/storage/memory_preferences.h"
+#include "foundation/utils/app_constants.h"
 #include "support/fake_secure_storage.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "core/storage/keychain_secure_storage.h"
+#include "foundation/storage/keychain_secure_storage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "core/storage/ini_preferences.h"
-#include "core/storage/memory_preferences.h"
-#include "core/utils/app_exception.h"
+#include "foundation/storage/ini_preferences.h"
+#include "foundation/storage/memory_preferences.h"
+#include "foundation/utils/app_exception.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "core/utils/account_display_name.h"
+#include "foundation/utils/account_display_name.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/utils/csv.h"
+#include "foundation/utils/csv.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/utils/currency_input_formatter.h"
+#include "foundation/utils/currency_input_formatter.h"
 
 #include <gtest/gtest.h>
 

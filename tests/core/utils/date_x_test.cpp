@@ -1,5 +1,5 @@
-#include "core/utils/clock.h"
-#include "core/utils/date_x.h"
+#include "foundation/utils/clock.h"
+#include "foundation/utils/date_x.h"
 #include "support/tz_guard.h"
 
 #include <QTimeZone>

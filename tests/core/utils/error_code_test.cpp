@@ -1,5 +1,5 @@
-#include "core/utils/app_exception.h"
-#include "core/utils/error_code.h"
+#include "foundation/utils/app_exception.h"
+#include "foundation/utils/error_code.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "core/utils/app_exception.h"
-#include "core/utils/file_export.h"
+#include "foundation/utils/app_exception.h"
+#include "foundation/utils/file_export.h"
 
 #include <QDir>
 #include <QFile>

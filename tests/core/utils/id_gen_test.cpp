@@ -1,4 +1,4 @@
-#include "core/utils/id_gen.h"
+#include "foundation/utils/id_gen.h"
 
 #include <QRegularExpression>
 #include <QSet>

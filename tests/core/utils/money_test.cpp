@@ -1,4 +1,4 @@
-#include "core/utils/money.h"
+#include "foundation/utils/money.h"
 #include <limits>
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "core/utils/app_exception.h"
-#include "core/utils/run_async.h"
+#include "foundation/utils/app_exception.h"
+#include "foundation/utils/run_async.h"
 #include "support/wait.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "core/utils/validators.h"
+#include "foundation/utils/validators.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "data/local/schema_registry.h"
 #include "data/local/seed_service.h"
 #include "data/backup/backup_fixture.h"
-#include "features/backup/domain/backup_outcome.h"
+#include "domain/backup/backup_outcome.h"
 #include "support/test_database.h"
 
 #include <QDateTime>

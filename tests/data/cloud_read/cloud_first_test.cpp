@@ -1,7 +1,7 @@
 #include "data/cloud_read/cloud_first.h"
 
-#include "core/utils/app_exception.h"
-#include "core/utils/json.h"
+#include "foundation/utils/app_exception.h"
+#include "foundation/utils/json.h"
 #include "support/fake_cloud_read_api.h"
 
 #include <gtest/gtest.h>

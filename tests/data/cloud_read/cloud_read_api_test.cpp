@@ -1,10 +1,10 @@
 #include "data/cloud_read/cloud_read_api.h"
 
-#include "core/utils/json.h"
+#include "foundation/utils/json.h"
 #include "data/remote/token_store.h"
 #include "data/remote/write_queue.h"
-#include "core/utils/app_exception.h"
-#include "core/utils/run_async.h"
+#include "foundation/utils/app_exception.h"
+#include "foundation/utils/run_async.h"
 #include "data/remote/directus_client.h"
 #include "support/fake_http_transport.h"
 #include "support/fake_secure_storage.h"

@@ -1,6 +1,6 @@
 #include "data/local/app_database.h"
 
-#include "core/utils/app_exception.h"
+#include "foundation/utils/app_exception.h"
 #include "data/local/open_connection.h"
 #include "support/test_database.h"
 

@@ -1,6 +1,6 @@
 #include "data/local/attachment_storage.h"
 
-#include "core/utils/app_exception.h"
+#include "foundation/utils/app_exception.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "data/local/cloud_collections.h"
 
-#include "core/utils/json.h"
+#include "foundation/utils/json.h"
 
 #include <QCoreApplication>
 #include <QDir>

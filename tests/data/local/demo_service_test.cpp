@@ -1,7 +1,7 @@
 #include "data/local/demo_service.h"
 
-#include "core/utils/clock.h"
-#include "core/utils/date_x.h"
+#include "foundation/utils/clock.h"
+#include "foundation/utils/date_x.h"
 #include "data/local/database_connection.h"
 #include "data/local/loyalty_pending_exception.h"
 #include "data/local/seed_service.h"

@@ -1,6 +1,6 @@
 #include "data/local/stock_mutation.h"
 
-#include "core/utils/app_exception.h"
+#include "foundation/utils/app_exception.h"
 #include "data/local/app_database.h"
 #include "data/local/daos/stock_balance.h"
 #include "data/local/open_connection.h"

@@ -1,7 +1,7 @@
 #include "data/remote/curl_transport.h"
 
-#include "core/utils/app_exception.h"
-#include "core/utils/error_code.h"
+#include "foundation/utils/app_exception.h"
+#include "foundation/utils/error_code.h"
 #include "support/loopback_listener.h"
 
 #include <gtest/gtest.h>

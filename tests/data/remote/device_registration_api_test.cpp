@@ -1,6 +1,6 @@
 #include "data/remote/device_registration_api.h"
 
-#include "core/utils/json.h"
+#include "foundation/utils/json.h"
 #include "data/remote/directus_client.h"
 #include "data/remote/token_store.h"
 #include "data/remote/write_queue.h"

@@ -1,8 +1,8 @@
 #include "data/remote/directus_asset_cache.h"
 
-#include "core/utils/app_exception.h"
-#include "core/utils/clock.h"
-#include "core/utils/run_async.h"
+#include "foundation/utils/app_exception.h"
+#include "foundation/utils/clock.h"
+#include "foundation/utils/run_async.h"
 #include "data/remote/directus_client.h"
 #include "data/remote/token_store.h"
 #include "data/remote/write_queue.h"

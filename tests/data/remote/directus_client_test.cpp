@@ -1,9 +1,9 @@
 #include "data/remote/directus_client.h"
 
-#include "core/utils/app_exception.h"
-#include "core/utils/clock.h"
-#include "core/utils/error_code.h"
-#include "core/utils/json.h"
+#include "foundation/utils/app_exception.h"
+#include "foundation/utils/clock.h"
+#include "foundation/utils/error_code.h"
+#include "foundation/utils/json.h"
 #include "data/remote/token_store.h"
 #include "data/remote/write_queue.h"
 #include "support/fake_http_transport.h"

@@ -1,6 +1,6 @@
 #include "data/remote/directus_realtime.h"
 
-#include "core/utils/json.h"
+#include "foundation/utils/json.h"
 #include "support/fake_realtime_peer.h"
 #include "support/wait.h"
 

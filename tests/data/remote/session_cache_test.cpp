@@ -1,8 +1,8 @@
 #include "data/remote/session_cache.h"
 
-#include "core/storage/memory_preferences.h"
-#include "core/utils/clock.h"
-#include "core/utils/json.h"
+#include "foundation/storage/memory_preferences.h"
+#include "foundation/utils/clock.h"
+#include "foundation/utils/json.h"
 
 #include <gtest/gtest.h>
 

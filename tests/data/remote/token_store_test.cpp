@@ -1,7 +1,7 @@
 #include "data/remote/token_store.h"
 
-#include "core/utils/app_exception.h"
-#include "core/utils/run_async.h"
+#include "foundation/utils/app_exception.h"
+#include "foundation/utils/run_async.h"
 #include "data/remote/write_queue.h"
 #include "support/fake_secure_storage.h"
 #include "support/wait.h"

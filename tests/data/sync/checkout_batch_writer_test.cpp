@@ -1,7 +1,7 @@
 #include "data/sync/checkout_batch_writer.h"
 
-#include "core/utils/app_exception.h"
-#include "core/utils/json.h"
+#include "foundation/utils/app_exception.h"
+#include "foundation/utils/json.h"
 #include "support/sync_testbed.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "data/sync/direct_writer.h"
 
-#include "core/utils/app_exception.h"
-#include "core/utils/id_gen.h"
-#include "core/utils/json.h"
+#include "foundation/utils/app_exception.h"
+#include "foundation/utils/id_gen.h"
+#include "foundation/utils/json.h"
 #include "data/local/daos/order_dao.h"
 #include "support/sync_testbed.h"
 

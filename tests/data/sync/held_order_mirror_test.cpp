@@ -1,7 +1,7 @@
 #include "data/sync/held_order_mirror.h"
 
-#include "core/utils/app_exception.h"
-#include "core/utils/json.h"
+#include "foundation/utils/app_exception.h"
+#include "foundation/utils/json.h"
 #include "data/sync/remote/remote_collection_source.h"
 #include "support/sync_testbed.h"
 

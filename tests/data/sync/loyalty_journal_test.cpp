@@ -1,6 +1,6 @@
 #include "data/sync/loyalty_journal.h"
 
-#include "core/utils/json.h"
+#include "foundation/utils/json.h"
 #include "data/local/daos/order_dao.h"
 #include "data/local/database_connection.h"
 #include "data/local/loyalty_pending_exception.h"

@@ -1,8 +1,8 @@
 #include "data/sync/mirror_engine.h"
 
-#include "core/utils/app_exception.h"
-#include "core/utils/clock.h"
-#include "core/utils/json.h"
+#include "foundation/utils/app_exception.h"
+#include "foundation/utils/clock.h"
+#include "foundation/utils/json.h"
 #include "data/local/demo_service.h"
 #include "data/local/loyalty_pending_exception.h"
 #include "data/local/seed_service.h"

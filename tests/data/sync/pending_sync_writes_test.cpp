@@ -1,8 +1,8 @@
 #include "data/sync/pending_sync_writes.h"
 
-#include "core/utils/app_exception.h"
-#include "core/utils/clock.h"
-#include "core/utils/json.h"
+#include "foundation/utils/app_exception.h"
+#include "foundation/utils/clock.h"
+#include "foundation/utils/json.h"
 #include "data/sync/sync_database.h"
 #include "data/sync/sync_recorder.h"
 #include "data/sync/sync_store.h"

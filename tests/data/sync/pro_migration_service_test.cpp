@@ -1,7 +1,7 @@
 #include "data/sync/pro_migration_service.h"
 
-#include "core/utils/app_exception.h"
-#include "core/utils/json.h"
+#include "foundation/utils/app_exception.h"
+#include "foundation/utils/json.h"
 #include "data/local/app_database.h"
 #include "data/local/database_connection.h"
 #include "data/sync/sync_recorder.h"

@@ -1,6 +1,6 @@
 #include "data/sync/sync_database.h"
 
-#include "core/utils/json.h"
+#include "foundation/utils/json.h"
 #include "data/sync/sync_store.h"
 
 #include <QDir>

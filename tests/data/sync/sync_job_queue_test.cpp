@@ -1,6 +1,6 @@
 #include "data/sync/sync_job_queue.h"
 
-#include "core/utils/app_exception.h"
+#include "foundation/utils/app_exception.h"
 
 #include <QStringList>
 

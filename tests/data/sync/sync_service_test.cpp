@@ -1,7 +1,7 @@
 #include "data/sync/sync_service.h"
 
-#include "core/utils/clock.h"
-#include "core/utils/json.h"
+#include "foundation/utils/clock.h"
+#include "foundation/utils/json.h"
 #include "data/local/daos/order_dao.h"
 #include "data/local/loyalty_pending_exception.h"
 #include "data/sync/remote/remote_collection_source.h"

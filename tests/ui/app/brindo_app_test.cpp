@@ -1,12 +1,12 @@
-#include "app/brindo_app.h"
+#include "ui/app/brindo_app.h"
 
-#include "core/providers/app_providers.h"
-#include "core/storage/memory_preferences.h"
-#include "core/storage/memory_secure_storage.h"
-#include "core/theme/app_theme.h"
-#include "features/settings/application/feature_flags.h"
-#include "features/common/application/locale_controller.h"
-#include "features/settings/application/theme_mode_controller.h"
+#include "application/core/providers/app_providers.h"
+#include "foundation/storage/memory_preferences.h"
+#include "foundation/storage/memory_secure_storage.h"
+#include "ui/core/theme/app_theme.h"
+#include "application/settings/feature_flags.h"
+#include "application/common/locale_controller.h"
+#include "application/settings/theme_mode_controller.h"
 
 #include <QLocale>
 

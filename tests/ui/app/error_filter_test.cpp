@@ -1,4 +1,4 @@
-#include "app/error_filter.h"
+#include "ui/app/error_filter.h"
 
 #include <QDebug>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "app/file_dialog_image_picker.h"
+#include "ui/app/file_dialog_image_picker.h"
 #include "support/wait.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
-#include "app/main_window_geometry.h"
+#include "ui/app/main_window_geometry.h"
 
-#include "core/storage/memory_preferences.h"
+#include "foundation/storage/memory_preferences.h"
 
 #include <QApplication>
 #include <QScreen>

@@ -3,9 +3,9 @@
 // it read has finished. Skipped unless the server runs (BRINDO_TEST_CLOUD_URL and
 // BRINDO_TEST_CLOUD_CREDENTIALS, see scripts/cloud-peer).
 
-#include "app/router/app_routes.h"
-#include "core/pro/app_mode_providers.h"
-#include "core/providers/sync_service_providers.h"
+#include "ui/app/router/app_routes.h"
+#include "application/core/providers/app_mode_providers.h"
+#include "application/core/providers/sync_service_providers.h"
 #include "data/sync/mirror_activity.h"
 #include "support/app_peer_session.h"
 #include "support/wait.h"

@@ -2,12 +2,12 @@
 // goes through the pages they use and signs out with "Keluar". Skipped unless the server runs
 // (BRINDO_TEST_CLOUD_URL and BRINDO_TEST_CLOUD_CREDENTIALS, see scripts/cloud-peer).
 
-#include "app/router/app_routes.h"
-#include "core/pro/app_mode_providers.h"
-#include "core/providers/session_providers.h"
-#include "core/widgets/bd_confirm.h"
-#include "features/auth/presentation/sign_out_flow.h"
-#include "features/settings/application/feature_flags.h"
+#include "ui/app/router/app_routes.h"
+#include "application/core/providers/app_mode_providers.h"
+#include "application/core/providers/session_providers.h"
+#include "ui/core/widgets/bd_confirm.h"
+#include "ui/auth/sign_out_flow.h"
+#include "application/settings/feature_flags.h"
 #include "support/app_peer_session.h"
 #include "support/wait.h"
 

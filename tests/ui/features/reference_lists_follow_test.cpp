@@ -1,8 +1,8 @@
-#include "core/widgets/bd_async_view.h"
-#include "core/widgets/bd_list_tile.h"
-#include "features/categories/presentation/categories_page.h"
-#include "features/suppliers/presentation/suppliers_page.h"
-#include "features/units/presentation/units_page.h"
+#include "ui/core/widgets/bd_async_view.h"
+#include "ui/core/widgets/bd_list_tile.h"
+#include "ui/categories/categories_page.h"
+#include "ui/suppliers/suppliers_page.h"
+#include "ui/units/units_page.h"
 #include "support/wait.h"
 #include "ui/features/catalogue_page_fixture.h"
 

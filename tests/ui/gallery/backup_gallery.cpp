@@ -2,16 +2,16 @@
 // offer at phone and desktop size to PNG files for review by eye.
 // Usage: brindo_backup_gallery [output folder]   (run under xvfb-run)
 
-#include "app/router/app_router.h"
-#include "app/router/app_router_view.h"
-#include "core/pro/app_mode_providers.h"
-#include "core/theme/app_theme.h"
-#include "core/utils/json.h"
-#include "features/backup/application/backup_list_providers.h"
-#include "features/backup/presentation/backup_dialogs.h"
-#include "features/backup/presentation/backup_page.h"
-#include "features/backup/presentation/exit_backup_dialog.h"
-#include "features/backup/presentation/lite_backup_login_coordinator.h"
+#include "ui/app/router/app_router.h"
+#include "ui/app/router/app_router_view.h"
+#include "application/core/providers/app_mode_providers.h"
+#include "ui/core/theme/app_theme.h"
+#include "foundation/utils/json.h"
+#include "application/backup/backup_list_providers.h"
+#include "ui/backup/backup_dialogs.h"
+#include "ui/backup/backup_page.h"
+#include "ui/backup/exit_backup_dialog.h"
+#include "ui/backup/lite_backup_login_coordinator.h"
 #include "support/signed_in_fixture.h"
 #include "ui/gallery/gallery_support.h"
 

@@ -2,10 +2,10 @@
 // to PNG files for review by eye.
 // Usage: brindo_checkout_gallery [output folder]   (run under xvfb-run)
 
-#include "app/router/app_router.h"
-#include "app/router/app_router_view.h"
-#include "core/theme/app_theme.h"
-#include "features/checkout/presentation/order_completed_page.h"
+#include "ui/app/router/app_router.h"
+#include "ui/app/router/app_router_view.h"
+#include "ui/core/theme/app_theme.h"
+#include "ui/checkout/order_completed_page.h"
 #include "support/signed_in_fixture.h"
 #include "ui/features/checkout/completed_order_seed.h"
 

@@ -3,16 +3,16 @@
 // cashier, at phone and desktop size, to PNG files for review by eye.
 // Usage: brindo_customers_gallery [output folder]   (run under xvfb-run)
 
-#include "app/router/app_router.h"
-#include "app/router/app_router_view.h"
-#include "core/navigation/pushed_page.h"
-#include "core/theme/app_theme.h"
-#include "core/utils/run_async.h"
-#include "features/customers/application/customer_providers.h"
-#include "features/customers/data/customer_repository.h"
-#include "features/customers/presentation/customer_detail_page.h"
-#include "features/customers/presentation/customers_page.h"
-#include "features/transactions/application/transaction_providers.h"
+#include "ui/app/router/app_router.h"
+#include "ui/app/router/app_router_view.h"
+#include "ui/core/navigation/pushed_page.h"
+#include "ui/core/theme/app_theme.h"
+#include "foundation/utils/run_async.h"
+#include "application/customers/customer_providers.h"
+#include "application/customers/data/customer_repository.h"
+#include "ui/customers/customer_detail_page.h"
+#include "ui/customers/customers_page.h"
+#include "application/transactions/transaction_providers.h"
 #include "support/signed_in_fixture.h"
 #include "ui/gallery/gallery_support.h"
 

@@ -3,14 +3,14 @@
 // record form, the date range picker and the accounts page.
 // Usage: brindo_finance_gallery [output folder]   (run under xvfb-run)
 
-#include "app/router/app_router.h"
-#include "app/router/app_router_view.h"
-#include "core/navigation/app_shell.h"
-#include "core/theme/app_theme.h"
-#include "core/utils/run_async.h"
-#include "features/finance/application/finance_providers.h"
-#include "features/finance/presentation/finance_page.h"
-#include "features/finance/presentation/statements_view.h"
+#include "ui/app/router/app_router.h"
+#include "ui/app/router/app_router_view.h"
+#include "ui/core/navigation/app_shell.h"
+#include "ui/core/theme/app_theme.h"
+#include "foundation/utils/run_async.h"
+#include "application/finance/finance_providers.h"
+#include "ui/finance/finance_page.h"
+#include "ui/finance/statements_view.h"
 #include "support/signed_in_fixture.h"
 #include "ui/gallery/gallery_support.h"
 

@@ -5,15 +5,15 @@
 // from BRINDO_CLOUD_URL as for the application, the account to sign in with from
 // BRINDO_GALLERY_EMAIL and BRINDO_GALLERY_PASSWORD)
 
-#include "app/brindo_app.h"
-#include "app/brindo_bootstrap.h"
-#include "app/router/app_router.h"
-#include "core/utils/app_info.h"
-#include "core/widgets/bd_button.h"
-#include "core/widgets/bd_text_field.h"
-#include "features/auth/presentation/login_page.h"
-#include "features/onboarding/presentation/intro_language_page.h"
-#include "features/onboarding/presentation/onboarding_carousel_page.h"
+#include "ui/app/brindo_app.h"
+#include "ui/app/brindo_bootstrap.h"
+#include "ui/app/router/app_router.h"
+#include "foundation/utils/app_info.h"
+#include "ui/core/widgets/bd_button.h"
+#include "ui/core/widgets/bd_text_field.h"
+#include "ui/auth/login_page.h"
+#include "ui/onboarding/intro_language_page.h"
+#include "ui/onboarding/onboarding_carousel_page.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,15 +2,15 @@
 // drill-down levels) at phone, small-desktop and desktop size to PNG files for review by eye.
 // Usage: brindo_help_gallery [output folder]   (run under xvfb-run)
 
-#include "app/router/app_router.h"
-#include "app/router/app_router_view.h"
-#include "core/theme/app_theme.h"
-#include "core/widgets/bd_text_field.h"
-#include "features/help/application/help_providers.h"
-#include "features/help/data/help_api.h"
-#include "features/help/data/help_repository.h"
-#include "features/help/data/help_seed.h"
-#include "features/help/presentation/help_center_page.h"
+#include "ui/app/router/app_router.h"
+#include "ui/app/router/app_router_view.h"
+#include "ui/core/theme/app_theme.h"
+#include "ui/core/widgets/bd_text_field.h"
+#include "application/help/help_providers.h"
+#include "application/help/data/help_api.h"
+#include "application/help/data/help_repository.h"
+#include "application/help/data/help_seed.h"
+#include "ui/help/help_center_page.h"
 #include "support/signed_in_fixture.h"
 #include "ui/gallery/gallery_support.h"
 

@@ -1,18 +1,18 @@
 // Renders every kit widget in the light and the dark form to PNG files for review by eye.
 // Usage: brindo_kit_gallery [output folder]   (run under xvfb-run or QT_QPA_PLATFORM=offscreen)
 
-#include "core/theme/app_theme.h"
-#include "core/widgets/bd_button.h"
-#include "core/widgets/bd_cancel_dialog.h"
-#include "core/widgets/bd_confirm.h"
-#include "core/widgets/bd_picker_field.h"
-#include "core/widgets/bd_radio_group.h"
-#include "core/widgets/bd_segmented.h"
-#include "core/widgets/bd_select.h"
-#include "core/widgets/bd_sheet_handle.h"
-#include "core/widgets/bd_snackbar.h"
-#include "core/widgets/bd_switch_tile.h"
-#include "core/widgets/bd_text_field.h"
+#include "ui/core/theme/app_theme.h"
+#include "ui/core/widgets/bd_button.h"
+#include "ui/core/widgets/bd_cancel_dialog.h"
+#include "ui/core/widgets/bd_confirm.h"
+#include "ui/core/widgets/bd_picker_field.h"
+#include "ui/core/widgets/bd_radio_group.h"
+#include "ui/core/widgets/bd_segmented.h"
+#include "ui/core/widgets/bd_select.h"
+#include "ui/core/widgets/bd_sheet_handle.h"
+#include "ui/core/widgets/bd_snackbar.h"
+#include "ui/core/widgets/bd_switch_tile.h"
+#include "ui/core/widgets/bd_text_field.h"
 #include "ui/gallery/gallery_support.h"
 
 #include <QApplication>

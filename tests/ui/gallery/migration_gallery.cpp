@@ -2,11 +2,11 @@
 // phone and desktop size to PNG files for review by eye.
 // Usage: brindo_migration_gallery [output folder]   (run under xvfb-run)
 
-#include "app/router/app_router.h"
-#include "app/router/app_router_view.h"
-#include "core/pro/app_mode_providers.h"
-#include "core/theme/app_theme.h"
-#include "features/pro/presentation/pro_upgrade_wizard_page.h"
+#include "ui/app/router/app_router.h"
+#include "ui/app/router/app_router_view.h"
+#include "application/core/providers/app_mode_providers.h"
+#include "ui/core/theme/app_theme.h"
+#include "ui/pro/pro_upgrade_wizard_page.h"
 #include "support/signed_in_fixture.h"
 
 #include <QApplication>

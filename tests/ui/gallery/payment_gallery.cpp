@@ -2,13 +2,13 @@
 // split sizes to PNG files for review by eye.
 // Usage: brindo_payment_gallery [output folder]   (run under xvfb-run)
 
-#include "app/router/app_router.h"
-#include "app/router/app_router_view.h"
-#include "core/theme/app_theme.h"
-#include "core/widgets/bd_button.h"
-#include "features/sale/application/cart_notifier.h"
-#include "features/checkout/presentation/customer_picker.h"
-#include "features/checkout/presentation/payment_page.h"
+#include "ui/app/router/app_router.h"
+#include "ui/app/router/app_router_view.h"
+#include "ui/core/theme/app_theme.h"
+#include "ui/core/widgets/bd_button.h"
+#include "application/sale/cart_notifier.h"
+#include "ui/checkout/customer_picker.h"
+#include "ui/checkout/payment_page.h"
 #include "support/signed_in_fixture.h"
 #include "ui/features/checkout/payment_fixture.h"
 

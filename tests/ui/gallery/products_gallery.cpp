@@ -3,17 +3,17 @@
 // conversions sheet and the barcode label sheet, at phone and desktop size, to PNG files.
 // Usage: brindo_products_gallery [output folder]   (run under xvfb-run)
 
-#include "app/router/app_router.h"
-#include "app/router/app_router_view.h"
-#include "core/navigation/pushed_page.h"
-#include "core/providers/database_providers.h"
-#include "core/theme/app_theme.h"
-#include "core/utils/run_async.h"
-#include "core/widgets/bd_segmented.h"
+#include "ui/app/router/app_router.h"
+#include "ui/app/router/app_router_view.h"
+#include "ui/core/navigation/pushed_page.h"
+#include "application/core/providers/database_providers.h"
+#include "ui/core/theme/app_theme.h"
+#include "foundation/utils/run_async.h"
+#include "ui/core/widgets/bd_segmented.h"
 #include "data/local/app_database.h"
-#include "features/products/presentation/barcode_print_sheet.h"
-#include "features/products/presentation/product_form_page.h"
-#include "features/products/presentation/products_page.h"
+#include "ui/products/barcode_print_sheet.h"
+#include "ui/products/product_form_page.h"
+#include "ui/products/products_page.h"
 #include "support/signed_in_fixture.h"
 #include "ui/gallery/gallery_support.h"
 

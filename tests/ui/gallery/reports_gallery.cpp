@@ -3,13 +3,13 @@
 // report PDF beside them (render it with pdftoppm).
 // Usage: brindo_reports_gallery [output folder]   (run under xvfb-run)
 
-#include "app/router/app_router.h"
-#include "app/router/app_router_view.h"
-#include "core/theme/app_theme.h"
-#include "features/home/application/dashboard_providers.h"
-#include "features/reports/application/report_providers.h"
-#include "features/reports/presentation/report_page.h"
-#include "services/pdf/report_pdf_service.h"
+#include "ui/app/router/app_router.h"
+#include "ui/app/router/app_router_view.h"
+#include "ui/core/theme/app_theme.h"
+#include "application/home/dashboard_providers.h"
+#include "application/reports/report_providers.h"
+#include "ui/reports/report_page.h"
+#include "application/services/pdf/report_pdf_service.h"
 #include "support/signed_in_fixture.h"
 #include "ui/features/reports/report_fixture.h"
 #include "ui/gallery/gallery_support.h"

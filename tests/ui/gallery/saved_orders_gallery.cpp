@@ -2,15 +2,15 @@
 // to PNG files for review by eye.
 // Usage: brindo_saved_orders_gallery [output folder]   (run under xvfb-run)
 
-#include "app/router/app_router.h"
-#include "app/router/app_router_view.h"
-#include "core/providers/database_providers.h"
-#include "core/theme/app_theme.h"
-#include "core/utils/run_async.h"
-#include "core/widgets/bd_button.h"
+#include "ui/app/router/app_router.h"
+#include "ui/app/router/app_router_view.h"
+#include "application/core/providers/database_providers.h"
+#include "ui/core/theme/app_theme.h"
+#include "foundation/utils/run_async.h"
+#include "ui/core/widgets/bd_button.h"
 #include "data/local/app_database.h"
-#include "features/transactions/presentation/saved_orders_page.h"
-#include "features/transactions/presentation/saved_orders_sheet.h"
+#include "ui/transactions/saved_orders_page.h"
+#include "ui/transactions/saved_orders_sheet.h"
 #include "support/signed_in_fixture.h"
 #include "support/test_database.h"
 #include "ui/features/checkout/saved_orders_seed.h"

@@ -3,17 +3,17 @@
 // files for review by eye.
 // Usage: brindo_stock_gallery [output folder]   (run under xvfb-run)
 
-#include "app/router/app_router.h"
-#include "app/router/app_router_view.h"
-#include "core/navigation/app_shell.h"
-#include "core/theme/app_theme.h"
+#include "ui/app/router/app_router.h"
+#include "ui/app/router/app_router_view.h"
+#include "ui/core/navigation/app_shell.h"
+#include "ui/core/theme/app_theme.h"
 #include "data/local/daos/unit_dao.h"
-#include "features/stock/presentation/adjust_stock_sheet.h"
-#include "features/stock/presentation/stock_cards_page.h"
-#include "features/stock/presentation/stock_filter_drawer.h"
-#include "features/stock/presentation/stock_history_page.h"
-#include "features/stock/presentation/stock_page.h"
-#include "features/stock/presentation/stock_page_stack.h"
+#include "ui/stock/adjust_stock_sheet.h"
+#include "ui/stock/stock_cards_page.h"
+#include "ui/stock/stock_filter_drawer.h"
+#include "ui/stock/stock_history_page.h"
+#include "ui/stock/stock_page.h"
+#include "ui/stock/stock_page_stack.h"
 #include "support/pos_catalogue.h"
 #include "support/signed_in_fixture.h"
 

@@ -2,16 +2,16 @@
 // and table, the phone list, its filter drawer and its loading skeleton, and an order's detail
 // page, to PNG files for review by eye. Usage: brindo_transactions_gallery [output folder]   (run
 // under xvfb-run)
-#include "app/router/app_router.h"
-#include "app/router/app_router_view.h"
-#include "core/navigation/app_shell.h"
-#include "core/theme/app_theme.h"
-#include "core/utils/date_x.h"
-#include "core/utils/run_async.h"
+#include "ui/app/router/app_router.h"
+#include "ui/app/router/app_router_view.h"
+#include "ui/core/navigation/app_shell.h"
+#include "ui/core/theme/app_theme.h"
+#include "foundation/utils/date_x.h"
+#include "foundation/utils/run_async.h"
 #include "data/local/app_database.h"
 #include "data/local/database_connection.h"
-#include "features/transactions/presentation/transactions_page.h"
-#include "services/pdf/transactions_pdf_service.h"
+#include "ui/transactions/transactions_page.h"
+#include "application/services/pdf/transactions_pdf_service.h"
 #include "support/signed_in_fixture.h"
 #include "ui/gallery/gallery_support.h"
 

@@ -1,6 +1,6 @@
 #include "data/local/daos/dining_table_dao.h"
 
-#include "core/utils/app_constants.h"
+#include "foundation/utils/app_constants.h"
 #include "data/local/daos/dao_reads.h"
 #include "data/local/daos/dao_writes.h"
 #include "data/local/database_connection.h"

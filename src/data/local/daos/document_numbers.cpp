@@ -1,6 +1,6 @@
 #include "data/local/daos/document_numbers.h"
 
-#include "core/utils/date_x.h"
+#include "foundation/utils/date_x.h"
 #include "data/local/database_connection.h"
 
 #include <QByteArrayView>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/models/job_models.h"
+#include "foundation/models/job_models.h"
 #include "data/local/tables/dining_job_tables.h"
 
 #include <QList>

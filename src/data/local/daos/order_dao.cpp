@@ -1,7 +1,7 @@
 #include "data/local/daos/order_dao.h"
 
-#include "core/utils/app_constants.h"
-#include "core/utils/date_x.h"
+#include "foundation/utils/app_constants.h"
+#include "foundation/utils/date_x.h"
 #include "data/local/daos/dao_reads.h"
 #include "data/local/daos/document_numbers.h"
 #include "data/local/daos/stock_balance.h"

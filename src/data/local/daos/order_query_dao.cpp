@@ -1,6 +1,6 @@
 #include "data/local/daos/order_query_dao.h"
 
-#include "core/utils/app_constants.h"
+#include "foundation/utils/app_constants.h"
 #include "data/local/daos/dao_reads.h"
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"

@@ -1,6 +1,6 @@
 #include "data/local/daos/production_dao.h"
 
-#include "core/utils/app_constants.h"
+#include "foundation/utils/app_constants.h"
 #include "data/local/daos/dao_reads.h"
 #include "data/local/daos/document_numbers.h"
 #include "data/local/daos/product_dao.h"

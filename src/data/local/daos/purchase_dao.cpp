@@ -1,8 +1,8 @@
 #include "data/local/daos/purchase_dao.h"
 
-#include "core/models/purchase_cost.h"
-#include "core/utils/app_constants.h"
-#include "core/utils/app_exception.h"
+#include "foundation/models/purchase_cost.h"
+#include "foundation/utils/app_constants.h"
+#include "foundation/utils/app_exception.h"
 #include "data/local/daos/dao_reads.h"
 #include "data/local/daos/document_numbers.h"
 #include "data/local/daos/stock_balance.h"

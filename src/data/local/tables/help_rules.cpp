@@ -1,6 +1,6 @@
 #include "data/local/tables/help_rules.h"
 
-#include "core/utils/json.h"
+#include "foundation/utils/json.h"
 
 #include <cmath>
 #include <limits>

@@ -1,7 +1,7 @@
 #include "data/local/tables/production_rules.h"
 
-#include "core/utils/app_constants.h"
-#include "core/utils/money.h"
+#include "foundation/utils/app_constants.h"
+#include "foundation/utils/money.h"
 #include "data/local/database_connection.h"
 #include "data/local/tables/catalogue_tables.h"
 #include "data/local/tables/production_tables.h"

@@ -1,8 +1,8 @@
 #include "data/sync/remote/branch_item_price_remote_source.h"
 
-#include "core/utils/app_constants.h"
-#include "core/utils/id_gen.h"
-#include "core/utils/json.h"
+#include "foundation/utils/app_constants.h"
+#include "foundation/utils/id_gen.h"
+#include "foundation/utils/json.h"
 #include "data/local/cloud_collections.h"
 #include "data/remote/json_text.h"
 #include "data/sync/branch_price_store.h"

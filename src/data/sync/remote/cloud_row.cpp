@@ -1,6 +1,6 @@
 #include "data/sync/remote/cloud_row.h"
 
-#include "core/utils/json.h"
+#include "foundation/utils/json.h"
 #include "data/remote/json_text.h"
 #include "data/sync/sync_mappers.h"
 

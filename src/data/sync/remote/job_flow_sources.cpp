@@ -1,8 +1,8 @@
 #include "data/sync/remote/job_flow_sources.h"
 
-#include "core/utils/app_constants.h"
-#include "core/utils/app_exception.h"
-#include "core/utils/json.h"
+#include "foundation/utils/app_constants.h"
+#include "foundation/utils/app_exception.h"
+#include "foundation/utils/json.h"
 #include "data/local/cloud_collections.h"
 #include "data/local/tables/order_tables.h"
 #include "data/remote/directus_client.h"

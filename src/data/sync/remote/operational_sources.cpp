@@ -1,7 +1,7 @@
 #include "data/sync/remote/operational_sources.h"
 
-#include "core/utils/app_constants.h"
-#include "core/utils/json.h"
+#include "foundation/utils/app_constants.h"
+#include "foundation/utils/json.h"
 #include "data/local/cloud_collections.h"
 #include "data/local/database_connection.h"
 #include "data/sync/remote/cloud_mapping.h"

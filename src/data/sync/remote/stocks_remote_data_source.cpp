@@ -1,8 +1,8 @@
 #include "data/sync/remote/stocks_remote_data_source.h"
 
-#include "core/utils/app_constants.h"
-#include "core/utils/app_exception.h"
-#include "core/utils/json.h"
+#include "foundation/utils/app_constants.h"
+#include "foundation/utils/app_exception.h"
+#include "foundation/utils/json.h"
 #include "data/local/cloud_collections.h"
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"

@@ -1,9 +1,9 @@
-#include "features/attachments/data/attachment_repository.h"
+#include "application/attachments/data/attachment_repository.h"
 
 #include "data/local/attachment_storage.h"
 #include "data/local/daos/order_attachment_dao.h"
 #include "data/local/daos/setting_dao.h"
-#include "features/settings/data/settings_repository.h"
+#include "application/settings/data/settings_repository.h"
 #include "support/test_database.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "features/categories/data/category_repository.h"
+#include "application/categories/data/category_repository.h"
 
-#include "core/utils/json.h"
+#include "foundation/utils/json.h"
 #include "data/local/daos/category_dao.h"
 #include "support/catalogue_fixture.h"
 #include "support/fake_cloud_read_api.h"

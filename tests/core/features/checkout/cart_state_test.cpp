@@ -1,4 +1,4 @@
-#include "features/sale/domain/cart_state.h"
+#include "domain/sale/cart_state.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "features/checkout/domain/checkout_rules.h"
+#include "domain/checkout/checkout_rules.h"
 
-#include "features/production/domain/insufficient_production_materials_exception.h"
+#include "domain/production/insufficient_production_materials_exception.h"
 
 #include <gtest/gtest.h>
 

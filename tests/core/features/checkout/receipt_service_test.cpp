@@ -1,7 +1,7 @@
-#include "features/checkout/application/receipt_service.h"
+#include "application/checkout/receipt_service.h"
 
-#include "core/utils/app_exception.h"
-#include "services/pdf/pdf_output.h"
+#include "foundation/utils/app_exception.h"
+#include "application/services/pdf/pdf_output.h"
 #include "support/pdf_probe.h"
 
 #include <QBuffer>

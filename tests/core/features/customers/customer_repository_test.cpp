@@ -1,8 +1,8 @@
-#include "features/customers/data/customer_repository.h"
+#include "application/customers/data/customer_repository.h"
 
-#include "core/utils/app_exception.h"
-#include "core/utils/json.h"
-#include "features/customers/data/customer_cloud_repository.h"
+#include "foundation/utils/app_exception.h"
+#include "foundation/utils/json.h"
+#include "application/customers/data/customer_cloud_repository.h"
 #include "support/catalogue_fixture.h"
 #include "support/fake_cloud_read_api.h"
 

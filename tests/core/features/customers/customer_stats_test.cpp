@@ -1,8 +1,8 @@
-#include "features/customers/application/customer_stats.h"
+#include "application/customers/customer_stats.h"
 
-#include "core/utils/date_x.h"
-#include "core/utils/money.h"
-#include "features/transactions/data/transaction_filter.h"
+#include "foundation/utils/date_x.h"
+#include "foundation/utils/money.h"
+#include "application/transactions/data/transaction_filter.h"
 
 #include <QDateTime>
 

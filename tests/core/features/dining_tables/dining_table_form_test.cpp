@@ -1,4 +1,4 @@
-#include "features/dining_tables/application/dining_table_form.h"
+#include "application/dining_tables/dining_table_form.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "features/dining_tables/data/dining_table_repository.h"
+#include "application/dining_tables/data/dining_table_repository.h"
 
-#include "core/utils/app_exception.h"
-#include "core/utils/json.h"
+#include "foundation/utils/app_exception.h"
+#include "foundation/utils/json.h"
 #include "data/local/daos/dining_table_dao.h"
-#include "features/dining_tables/data/dining_table_errors.h"
+#include "application/dining_tables/data/dining_table_errors.h"
 #include "support/catalogue_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "features/finance/data/finance_cloud_repository.h"
+#include "application/finance/data/finance_cloud_repository.h"
 
-#include "core/utils/app_exception.h"
-#include "core/utils/json.h"
-#include "features/finance/data/accounts_cloud_repository.h"
+#include "foundation/utils/app_exception.h"
+#include "foundation/utils/json.h"
+#include "application/finance/data/accounts_cloud_repository.h"
 #include "support/fake_cloud_read_api.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/utils/clock.h"
+#include "foundation/utils/clock.h"
 #include "data/local/daos/account_dao.h"
 #include "data/local/daos/setting_dao.h"
 #include "data/local/daos/statement_dao.h"
-#include "features/finance/data/finance_repository.h"
+#include "application/finance/data/finance_repository.h"
 #include "support/catalogue_fixture.h"
 
 #include <QThreadPool>

@@ -1,8 +1,8 @@
-#include "features/finance/data/finance_repository.h"
+#include "application/finance/data/finance_repository.h"
 
-#include "core/utils/app_exception.h"
-#include "core/utils/json.h"
-#include "features/finance/data/account_in_use_exception.h"
+#include "foundation/utils/app_exception.h"
+#include "foundation/utils/json.h"
+#include "application/finance/data/account_in_use_exception.h"
 #include "finance_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
-#include "core/utils/app_exception.h"
-#include "core/utils/json.h"
+#include "foundation/utils/app_exception.h"
+#include "foundation/utils/json.h"
 #include "data/local/daos/help_dao.h"
 #include "data/local/database_connection.h"
-#include "features/help/data/help_api.h"
-#include "features/help/data/help_repository.h"
-#include "features/help/data/help_seed.h"
+#include "application/help/data/help_api.h"
+#include "application/help/data/help_repository.h"
+#include "application/help/data/help_seed.h"
 #include "support/test_database.h"
 
 #include <QTemporaryDir>

@@ -6,7 +6,7 @@
 #include "data/remote/directus_client.h"
 #include "data/remote/token_store.h"
 #include "data/remote/write_queue.h"
-#include "features/jobs/data/job_cloud_service.h"
+#include "application/jobs/data/job_cloud_service.h"
 #include "support/fake_http_transport.h"
 #include "support/fake_secure_storage.h"
 #include "support/test_database.h"

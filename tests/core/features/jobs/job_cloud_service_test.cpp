@@ -1,7 +1,7 @@
-#include "features/jobs/data/job_cloud_service.h"
+#include "application/jobs/data/job_cloud_service.h"
 
-#include "core/utils/json.h"
-#include "core/utils/app_exception.h"
+#include "foundation/utils/json.h"
+#include "foundation/utils/app_exception.h"
 #include "data/local/daos/order_seed.h"
 #include "core/features/jobs/job_cloud_fixture.h"
 

@@ -1,12 +1,12 @@
-#include "features/jobs/data/job_repository.h"
+#include "application/jobs/data/job_repository.h"
 
 #include "core/features/jobs/job_cloud_fixture.h"
-#include "core/utils/app_exception.h"
-#include "core/utils/json.h"
+#include "foundation/utils/app_exception.h"
+#include "foundation/utils/json.h"
 #include "data/local/daos/order_seed.h"
 #include "data/local/daos/setting_dao.h"
-#include "features/attachments/data/attachment_repository.h"
-#include "features/settings/data/settings_repository.h"
+#include "application/attachments/data/attachment_repository.h"
+#include "application/settings/data/settings_repository.h"
 #include "support/fake_sync_recorder.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "features/jobs/application/job_screen_rules.h"
+#include "application/jobs/job_screen_rules.h"
 
-#include "core/utils/date_x.h"
+#include "foundation/utils/date_x.h"
 #include "support/tz_guard.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "features/loyalty/application/loyalty_recovery_rules.h"
+#include "application/loyalty/loyalty_recovery_rules.h"
 
-#include "features/sale/domain/cart_state.h"
+#include "domain/sale/cart_state.h"
 
 #include <gtest/gtest.h>
 

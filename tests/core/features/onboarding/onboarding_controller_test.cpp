@@ -1,6 +1,6 @@
-#include "features/onboarding/application/onboarding_controller.h"
+#include "application/onboarding/onboarding_controller.h"
 
-#include "core/providers/app_providers.h"
+#include "application/core/providers/app_providers.h"
 #include "support/fake_preferences.h"
 #include "support/recording_analytics.h"
 

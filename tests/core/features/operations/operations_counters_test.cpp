@@ -1,7 +1,7 @@
-#include "features/operations/application/operations_counters_provider.h"
+#include "application/operations/operations_counters_provider.h"
 
-#include "features/operations/application/operations_counter_sources.h"
-#include "features/transactions/application/transaction_providers.h"
+#include "application/operations/operations_counter_sources.h"
+#include "application/transactions/transaction_providers.h"
 #include "support/signed_in_fixture.h"
 
 #include <gtest/gtest.h>

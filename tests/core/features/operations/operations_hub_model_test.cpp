@@ -1,4 +1,4 @@
-#include "features/operations/application/operations_hub_model.h"
+#include "application/operations/operations_hub_model.h"
 
 #include <gtest/gtest.h>
 

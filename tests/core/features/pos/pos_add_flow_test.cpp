@@ -1,7 +1,7 @@
-#include "features/pos/application/pos_add_flow.h"
+#include "application/pos/pos_add_flow.h"
 
-#include "features/pos/application/pos_catalog_providers.h"
-#include "features/products/application/product_providers.h"
+#include "application/pos/pos_catalog_providers.h"
+#include "application/products/product_providers.h"
 #include "support/pos_catalogue.h"
 #include "support/wait.h"
 

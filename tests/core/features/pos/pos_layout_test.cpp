@@ -1,4 +1,4 @@
-#include "features/pos/domain/pos_layout.h"
+#include "domain/pos/pos_layout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/production/application/production_work.h"
+#include "application/production/production_work.h"
 #include "support/wait.h"
 
 #include <QPromise>

@@ -1,8 +1,8 @@
-#include "features/production/application/product_recipes_notifier.h"
+#include "application/production/product_recipes_notifier.h"
 
 #include "core/features/production/fake_production_work.h"
-#include "core/utils/app_exception.h"
-#include "core/utils/money.h"
+#include "foundation/utils/app_exception.h"
+#include "foundation/utils/money.h"
 #include "data/local/stock_mutation.h"
 
 #include <gtest/gtest.h>

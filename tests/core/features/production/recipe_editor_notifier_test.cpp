@@ -1,7 +1,7 @@
-#include "features/production/application/recipe_editor_notifier.h"
+#include "application/production/recipe_editor_notifier.h"
 
 #include "core/features/production/fake_production_work.h"
-#include "core/utils/app_exception.h"
+#include "foundation/utils/app_exception.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "features/products/application/barcode_labels.h"
+#include "application/products/barcode_labels.h"
 
 #include <gtest/gtest.h>
 

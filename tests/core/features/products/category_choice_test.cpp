@@ -1,8 +1,8 @@
-#include "features/products/application/category_choice.h"
+#include "application/products/category_choice.h"
 
 #include "data/local/daos/category_dao.h"
-#include "features/categories/data/category_repository.h"
-#include "features/products/application/category_picker_options.h"
+#include "application/categories/data/category_repository.h"
+#include "application/products/category_picker_options.h"
 #include "support/catalogue_fixture.h"
 
 #include <QSignalSpy>

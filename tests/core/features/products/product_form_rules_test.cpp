@@ -1,6 +1,6 @@
-#include "features/products/application/product_form_rules.h"
+#include "application/products/product_form_rules.h"
 
-#include "features/units/data/unit_repository.h"
+#include "application/units/data/unit_repository.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "features/products/data/product_repository.h"
+#include "application/products/data/product_repository.h"
 
-#include "core/utils/json.h"
+#include "foundation/utils/json.h"
 #include "data/local/daos/product_dao.h"
 #include "support/catalogue_fixture.h"
 

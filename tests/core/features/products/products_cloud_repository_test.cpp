@@ -1,6 +1,6 @@
-#include "features/products/data/products_cloud_repository.h"
+#include "application/products/data/products_cloud_repository.h"
 
-#include "core/utils/json.h"
+#include "foundation/utils/json.h"
 #include "data/local/daos/stock_dao.h"
 #include "support/catalogue_fixture.h"
 #include "support/fake_cloud_read_api.h"

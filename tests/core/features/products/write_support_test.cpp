@@ -1,6 +1,6 @@
-#include "features/common/data/write_support.h"
+#include "application/common/data/write_support.h"
 
-#include "core/utils/clock.h"
+#include "foundation/utils/clock.h"
 #include "data/local/daos/account_dao.h"
 #include "data/local/daos/customer_dao.h"
 #include "data/local/daos/product_dao.h"
@@ -12,11 +12,11 @@
 #include "data/sync/sync_database.h"
 #include "data/sync/sync_recorder.h"
 #include "data/sync/sync_store.h"
-#include "features/customers/data/customer_repository.h"
-#include "features/finance/data/finance_repository.h"
-#include "features/products/data/product_repository.h"
-#include "features/purchase/data/purchase_repository.h"
-#include "features/stock/data/stock_repository.h"
+#include "application/customers/data/customer_repository.h"
+#include "application/finance/data/finance_repository.h"
+#include "application/products/data/product_repository.h"
+#include "application/purchase/data/purchase_repository.h"
+#include "application/stock/data/stock_repository.h"
 #include "support/test_database.h"
 
 #include <gtest/gtest.h>

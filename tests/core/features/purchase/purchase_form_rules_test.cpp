@@ -1,6 +1,6 @@
-#include "features/purchase/application/purchase_form_rules.h"
+#include "application/purchase/purchase_form_rules.h"
 
-#include "core/utils/money.h"
+#include "foundation/utils/money.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "features/purchase/data/purchase_repository.h"
+#include "application/purchase/data/purchase_repository.h"
 
-#include "core/utils/app_exception.h"
-#include "core/utils/clock.h"
-#include "core/utils/json.h"
+#include "foundation/utils/app_exception.h"
+#include "foundation/utils/clock.h"
+#include "foundation/utils/json.h"
 #include "data/local/daos/purchase_dao.h"
 #include "support/catalogue_fixture.h"
 

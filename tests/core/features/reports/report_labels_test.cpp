@@ -1,7 +1,7 @@
-#include "features/reports/domain/report_growth.h"
-#include "features/reports/domain/report_labels.h"
+#include "domain/reports/report_growth.h"
+#include "domain/reports/report_labels.h"
 
-#include "core/utils/date_x.h"
+#include "foundation/utils/date_x.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "features/reports/domain/report_period.h"
+#include "domain/reports/report_period.h"
 
-#include "core/providers/provider_container.h"
-#include "core/utils/clock.h"
-#include "features/reports/application/report_period_provider.h"
+#include "application/core/providers/provider_container.h"
+#include "foundation/utils/clock.h"
+#include "application/reports/report_period_provider.h"
 #include "support/tz_guard.h"
 
 #include <QDate>

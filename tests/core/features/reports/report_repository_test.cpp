@@ -1,16 +1,16 @@
-#include "features/reports/data/report_repository.h"
+#include "application/reports/data/report_repository.h"
 
-#include "core/providers/database_providers.h"
-#include "core/providers/provider_container.h"
-#include "core/utils/clock.h"
+#include "application/core/providers/database_providers.h"
+#include "application/core/providers/provider_container.h"
+#include "foundation/utils/clock.h"
 #include "data/local/daos/order_seed.h"
 #include "data/local/daos/purchase_dao.h"
 #include "data/local/daos/sales_report_dao.h"
 #include "data/local/daos/statement_dao.h"
 #include "data/local/daos/stock_dao.h"
-#include "features/reports/application/report_repository_provider.h"
-#include "features/reports/domain/report_period.h"
-#include "features/reports/domain/sales_trend.h"
+#include "application/reports/report_repository_provider.h"
+#include "domain/reports/report_period.h"
+#include "domain/reports/sales_trend.h"
 #include "support/test_database.h"
 
 #include <QDateTime>

@@ -1,10 +1,10 @@
-#include "features/reports/data/reports_cloud_repository.h"
+#include "application/reports/data/reports_cloud_repository.h"
 
-#include "core/utils/app_exception.h"
-#include "core/utils/clock.h"
-#include "core/utils/json.h"
+#include "foundation/utils/app_exception.h"
+#include "foundation/utils/clock.h"
+#include "foundation/utils/json.h"
 #include "data/sync/sync_mappers.h"
-#include "features/reports/domain/report_period.h"
+#include "domain/reports/report_period.h"
 #include "support/fake_cloud_read_api.h"
 
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "features/reports/domain/sales_trend.h"
+#include "domain/reports/sales_trend.h"
 
 #include "support/tz_guard.h"
 

@@ -1,6 +1,6 @@
-#include "features/self_order/data/self_order_repository.h"
+#include "application/self_order/data/self_order_repository.h"
 
-#include "core/utils/json.h"
+#include "foundation/utils/json.h"
 #include "support/fake_cloud_read_api.h"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
-#include "features/self_order/application/self_order_realtime_provider.h"
+#include "application/self_order/self_order_realtime_provider.h"
 
-#include "core/pro/app_mode_providers.h"
-#include "core/providers/app_providers.h"
-#include "core/providers/revision_providers.h"
-#include "core/providers/session_providers.h"
-#include "core/storage/memory_secure_storage.h"
+#include "application/core/providers/app_mode_providers.h"
+#include "application/core/providers/app_providers.h"
+#include "application/core/providers/revision_providers.h"
+#include "application/core/providers/session_providers.h"
+#include "foundation/storage/memory_secure_storage.h"
 #include "data/remote/directus_realtime.h"
-#include "features/settings/application/feature_flags.h"
+#include "application/settings/feature_flags.h"
 #include "support/fake_realtime_peer.h"
 
 #include <QTest>

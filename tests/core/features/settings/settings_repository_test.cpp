@@ -1,7 +1,7 @@
-#include "features/settings/data/settings_repository.h"
+#include "application/settings/data/settings_repository.h"
 
-#include "core/utils/app_exception.h"
-#include "core/utils/json.h"
+#include "foundation/utils/app_exception.h"
+#include "foundation/utils/json.h"
 #include "data/local/daos/setting_dao.h"
 #include "support/fake_sync_recorder.h"
 #include "support/test_database.h"

@@ -1,4 +1,4 @@
-#include "features/stock/application/adjust_stock_form.h"
+#include "application/stock/adjust_stock_form.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "features/stock/data/stock_cloud_repository.h"
+#include "application/stock/data/stock_cloud_repository.h"
 
-#include "core/utils/json.h"
+#include "foundation/utils/json.h"
 #include "data/sync/sync_mappers.h"
 #include "support/fake_cloud_read_api.h"
 

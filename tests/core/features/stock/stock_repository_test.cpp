@@ -1,11 +1,11 @@
-#include "features/stock/data/stock_repository.h"
+#include "application/stock/data/stock_repository.h"
 
-#include "core/utils/clock.h"
-#include "core/utils/date_x.h"
-#include "core/utils/json.h"
+#include "foundation/utils/clock.h"
+#include "foundation/utils/date_x.h"
+#include "foundation/utils/json.h"
 #include "data/local/daos/stock_dao.h"
 #include "data/sync/sync_mappers.h"
-#include "features/stock/domain/stock_filter.h"
+#include "domain/stock/stock_filter.h"
 #include "support/catalogue_fixture.h"
 
 #include <QRegularExpression>

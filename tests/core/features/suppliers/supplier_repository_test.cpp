@@ -1,8 +1,8 @@
-#include "features/suppliers/data/supplier_repository.h"
+#include "application/suppliers/data/supplier_repository.h"
 
-#include "core/utils/json.h"
+#include "foundation/utils/json.h"
 #include "data/local/daos/supplier_dao.h"
-#include "features/suppliers/data/supplier_cloud_repository.h"
+#include "application/suppliers/data/supplier_cloud_repository.h"
 #include "support/catalogue_fixture.h"
 #include "support/fake_cloud_read_api.h"
 

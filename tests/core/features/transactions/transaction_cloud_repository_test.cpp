@@ -1,6 +1,6 @@
-#include "features/transactions/data/transaction_cloud_repository.h"
+#include "application/transactions/data/transaction_cloud_repository.h"
 
-#include "core/utils/json.h"
+#include "foundation/utils/json.h"
 #include "support/fake_cloud_read_api.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "features/transactions/data/transaction_filter.h"
+#include "application/transactions/data/transaction_filter.h"
 
-#include "core/utils/clock.h"
+#include "foundation/utils/clock.h"
 
 #include <QHash>
 

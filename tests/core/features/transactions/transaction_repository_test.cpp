@@ -1,8 +1,8 @@
-#include "features/transactions/data/transaction_repository.h"
+#include "application/transactions/data/transaction_repository.h"
 
 #include "../finance/finance_fixture.h"
-#include "core/utils/app_exception.h"
-#include "core/utils/json.h"
+#include "foundation/utils/app_exception.h"
+#include "foundation/utils/json.h"
 #include "data/local/daos/order_dao.h"
 #include "data/local/daos/order_query_dao.h"
 #include "data/local/daos/production_dao.h"

@@ -1,7 +1,7 @@
-#include "features/transactions/application/tx_filter_actions.h"
+#include "application/transactions/tx_filter_actions.h"
 
-#include "core/utils/clock.h"
-#include "features/transactions/application/transaction_providers.h"
+#include "foundation/utils/clock.h"
+#include "application/transactions/transaction_providers.h"
 
 #include <gtest/gtest.h>
 

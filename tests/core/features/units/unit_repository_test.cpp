@@ -1,6 +1,6 @@
-#include "features/units/data/unit_repository.h"
+#include "application/units/data/unit_repository.h"
 
-#include "core/utils/json.h"
+#include "foundation/utils/json.h"
 #include "data/local/daos/unit_dao.h"
 #include "support/catalogue_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "services/image_picker/image_picker.h"
+#include "application/services/image_picker/image_picker.h"
 
 #include <QDir>
 #include <QFile>

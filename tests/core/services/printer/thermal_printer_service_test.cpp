@@ -1,12 +1,12 @@
-#include "services/printer/thermal_printer_service.h"
+#include "application/services/printer/thermal_printer_service.h"
 
-#include "core/providers/app_providers.h"
-#include "core/storage/memory_preferences.h"
-#include "core/utils/app_exception.h"
-#include "core/utils/run_async.h"
-#include "services/printer/desktop_printer_transport.h"
-#include "services/printer/esc_pos_builder.h"
-#include "services/printer/printer_providers.h"
+#include "application/core/providers/app_providers.h"
+#include "foundation/storage/memory_preferences.h"
+#include "foundation/utils/app_exception.h"
+#include "foundation/utils/run_async.h"
+#include "application/services/printer/desktop_printer_transport.h"
+#include "application/services/printer/esc_pos_builder.h"
+#include "application/services/printer/printer_providers.h"
 
 #include <QHostAddress>
 #include <QTcpServer>

@@ -1,5 +1,5 @@
-#include "core/analytics/analytics_service.h"
-#include "services/update/app_update_controller.h"
+#include "foundation/analytics/analytics_service.h"
+#include "application/services/update/app_update_controller.h"
 #include "support/wait.h"
 
 #include <QTest>

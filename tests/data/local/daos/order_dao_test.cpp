@@ -1,7 +1,7 @@
 #include "data/local/daos/order_dao.h"
 
-#include "core/utils/clock.h"
-#include "core/utils/date_x.h"
+#include "foundation/utils/clock.h"
+#include "foundation/utils/date_x.h"
 #include "data/local/daos/document_numbers.h"
 #include "data/local/daos/statement_dao.h"
 #include "data/local/database_connection.h"

@@ -1,7 +1,7 @@
 #include "data/local/daos/production_dao.h"
 
-#include "core/utils/clock.h"
-#include "core/utils/date_x.h"
+#include "foundation/utils/clock.h"
+#include "foundation/utils/date_x.h"
 #include "data/local/database_connection.h"
 #include "data/local/tables/production_rules.h"
 #include "sale_fixture.h"

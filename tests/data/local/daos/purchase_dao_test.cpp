@@ -1,8 +1,8 @@
 #include "data/local/daos/purchase_dao.h"
 
-#include "core/utils/app_exception.h"
-#include "core/utils/clock.h"
-#include "core/utils/date_x.h"
+#include "foundation/utils/app_exception.h"
+#include "foundation/utils/clock.h"
+#include "foundation/utils/date_x.h"
 #include "data/local/database_connection.h"
 #include "sale_fixture.h"
 #include "support/test_database.h"

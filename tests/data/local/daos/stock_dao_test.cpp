@@ -1,6 +1,6 @@
 #include "data/local/daos/stock_dao.h"
 
-#include "core/utils/clock.h"
+#include "foundation/utils/clock.h"
 #include "data/local/database_connection.h"
 #include "data/local/tables/catalogue_tables.h"
 #include "support/test_database.h"

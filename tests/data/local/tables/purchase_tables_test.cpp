@@ -1,4 +1,4 @@
-#include "core/models/purchase_cost.h"
+#include "foundation/models/purchase_cost.h"
 #include "data/local/tables/purchase_tables.h"
 
 #include "support/test_database.h"

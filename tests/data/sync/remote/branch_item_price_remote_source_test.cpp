@@ -1,6 +1,6 @@
 #include "data/sync/remote/branch_item_price_remote_source.h"
 
-#include "core/utils/json.h"
+#include "foundation/utils/json.h"
 #include "support/sync_testbed.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "data/sync/remote/catalogue_sources.h"
 
-#include "core/utils/json.h"
+#include "foundation/utils/json.h"
 #include "data/sync/remote/mapping_cases.h"
 
 #include <gtest/gtest.h>

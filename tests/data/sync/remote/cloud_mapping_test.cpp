@@ -1,6 +1,6 @@
 #include "data/sync/remote/cloud_mapping.h"
 
-#include "core/utils/json.h"
+#include "foundation/utils/json.h"
 #include "data/local/cloud_collections.h"
 #include "data/local/tables/production_tables.h"
 

@@ -1,7 +1,7 @@
 #include "data/sync/remote/job_flow_sources.h"
 
-#include "core/utils/app_exception.h"
-#include "core/utils/json.h"
+#include "foundation/utils/app_exception.h"
+#include "foundation/utils/json.h"
 #include "data/sync/remote/mapping_cases.h"
 
 #include <QDir>

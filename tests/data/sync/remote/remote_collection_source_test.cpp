@@ -1,7 +1,7 @@
 #include "data/sync/remote/remote_collection_source.h"
 
-#include "core/utils/app_exception.h"
-#include "core/utils/json.h"
+#include "foundation/utils/app_exception.h"
+#include "foundation/utils/json.h"
 #include "data/sync/remote/catalogue_sources.h"
 #include "data/sync/remote/operational_sources.h"
 #include "data/sync/remote/stocks_remote_data_source.h"

@@ -1,6 +1,6 @@
 #include "data/sync/remote/stocks_remote_data_source.h"
 
-#include "core/utils/json.h"
+#include "foundation/utils/json.h"
 #include "support/sync_testbed.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "features/sale/domain/loyalty_selection.h"
+#include "domain/sale/loyalty_selection.h"
 
-#include "core/utils/json.h"
+#include "foundation/utils/json.h"
 
-#include "features/sale/domain/loyalty_record.h"
+#include "domain/sale/loyalty_record.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "features/sale/domain/order_rules.h"
+#include "domain/sale/order_rules.h"
 
 #include <gtest/gtest.h>
 

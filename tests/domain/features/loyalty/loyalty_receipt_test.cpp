@@ -1,5 +1,5 @@
-#include "features/loyalty/domain/loyalty_labels.h"
-#include "features/loyalty/domain/loyalty_receipt.h"
+#include "domain/loyalty/loyalty_labels.h"
+#include "domain/loyalty/loyalty_receipt.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "features/sale/domain/loyalty_record.h"
+#include "domain/sale/loyalty_record.h"
 
-#include "core/utils/json.h"
+#include "foundation/utils/json.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "features/loyalty/domain/loyalty_text.h"
+#include "domain/loyalty/loyalty_text.h"
 
 #include <QLocale>
 

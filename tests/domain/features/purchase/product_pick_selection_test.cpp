@@ -1,4 +1,4 @@
-#include "features/purchase/domain/product_pick_selection.h"
+#include "domain/purchase/product_pick_selection.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "features/purchase/domain/purchase_filter_rules.h"
+#include "domain/purchase/purchase_filter_rules.h"
 
-#include "core/utils/clock.h"
-#include "features/reports/domain/report_period.h"
+#include "foundation/utils/clock.h"
+#include "domain/reports/report_period.h"
 #include "support/tz_guard.h"
 
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "features/settings/domain/restaurant_settings.h"
+#include "domain/settings/restaurant_settings.h"
 
 #include <gtest/gtest.h>
 

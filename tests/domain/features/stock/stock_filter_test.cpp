@@ -1,5 +1,5 @@
-#include "features/stock/domain/stock_filter.h"
-#include "features/stock/domain/stock_models.h"
+#include "domain/stock/stock_filter.h"
+#include "domain/stock/stock_models.h"
 
 #include <gtest/gtest.h>
 

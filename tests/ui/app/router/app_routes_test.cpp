@@ -1,4 +1,4 @@
-#include "app/router/app_routes.h"
+#include "ui/app/router/app_routes.h"
 
 #include <gtest/gtest.h>
 

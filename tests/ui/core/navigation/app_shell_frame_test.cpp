@@ -1,4 +1,4 @@
-#include "core/navigation/app_shell_frame.h"
+#include "ui/core/navigation/app_shell_frame.h"
 
 #include <gtest/gtest.h>
 

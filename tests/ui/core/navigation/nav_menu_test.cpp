@@ -1,7 +1,7 @@
-#include "core/navigation/nav_menu.h"
+#include "ui/core/navigation/nav_menu.h"
 
-#include "app/router/app_routes.h"
-#include "core/navigation/nav_providers.h"
+#include "ui/app/router/app_routes.h"
+#include "ui/core/navigation/nav_providers.h"
 #include "support/signed_in_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "core/navigation/tablet_workspace.h"
+#include "ui/core/navigation/tablet_workspace.h"
 
-#include "core/navigation/cashier_workspace_menu.h"
-#include "core/widgets/bd_menu_view.h"
+#include "ui/core/navigation/cashier_workspace_menu.h"
+#include "ui/core/widgets/bd_menu_view.h"
 #include "support/signed_in_fixture.h"
 
 #include <gtest/gtest.h>

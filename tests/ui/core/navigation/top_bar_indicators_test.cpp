@@ -1,8 +1,8 @@
-#include "core/navigation/app_bar_account_action.h"
-#include "core/navigation/connection_dot.h"
-#include "core/navigation/self_order_inbox_indicator.h"
-#include "core/navigation/sync_status_indicator.h"
-#include "core/widgets/bd_badge.h"
+#include "ui/core/navigation/app_bar_account_action.h"
+#include "ui/core/navigation/connection_dot.h"
+#include "ui/core/navigation/self_order_inbox_indicator.h"
+#include "ui/core/navigation/sync_status_indicator.h"
+#include "ui/core/widgets/bd_badge.h"
 #include "support/signed_in_fixture.h"
 
 #include <gtest/gtest.h>

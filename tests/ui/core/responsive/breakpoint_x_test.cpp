@@ -1,4 +1,4 @@
-#include "core/responsive/breakpoint_x.h"
+#include "ui/core/responsive/breakpoint_x.h"
 
 #include <gtest/gtest.h>
 

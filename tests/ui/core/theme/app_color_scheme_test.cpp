@@ -1,4 +1,4 @@
-#include "core/theme/app_color_scheme.h"
+#include "ui/core/theme/app_color_scheme.h"
 
 #include <gtest/gtest.h>
 

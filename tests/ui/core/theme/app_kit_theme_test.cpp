@@ -1,4 +1,4 @@
-#include "core/theme/app_kit_theme.h"
+#include "ui/core/theme/app_kit_theme.h"
 
 #include <gtest/gtest.h>
 

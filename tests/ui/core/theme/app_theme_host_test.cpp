@@ -1,6 +1,6 @@
-#include "core/theme/app_theme_host.h"
+#include "ui/core/theme/app_theme_host.h"
 
-#include "core/theme/app_theme.h"
+#include "ui/core/theme/app_theme.h"
 #include "support/wait.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
-#include "core/theme/app_theme.h"
+#include "ui/core/theme/app_theme.h"
 
-#include "core/theme/app_style_sheet.h"
+#include "ui/core/theme/app_style_sheet.h"
 
 #include <QApplication>
 #include <QFontInfo>

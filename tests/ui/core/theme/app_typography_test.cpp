@@ -1,4 +1,4 @@
-#include "core/theme/app_typography.h"
+#include "ui/core/theme/app_typography.h"
 
 #include <QFont>
 

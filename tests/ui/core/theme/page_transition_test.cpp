@@ -1,4 +1,4 @@
-#include "core/theme/page_transition.h"
+#include "ui/core/theme/page_transition.h"
 
 #include <QPropertyAnimation>
 #include <QWidget>

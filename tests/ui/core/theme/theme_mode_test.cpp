@@ -1,4 +1,4 @@
-#include "core/theme/theme_mode.h"
+#include "ui/core/theme/theme_mode.h"
 
 #include <QPalette>
 

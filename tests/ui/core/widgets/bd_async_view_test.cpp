@@ -1,8 +1,8 @@
-#include "core/widgets/bd_async_view.h"
+#include "ui/core/widgets/bd_async_view.h"
 
-#include "core/theme/app_theme.h"
-#include "core/utils/app_exception.h"
-#include "core/widgets/bd_button.h"
+#include "ui/core/theme/app_theme.h"
+#include "foundation/utils/app_exception.h"
+#include "ui/core/widgets/bd_button.h"
 
 #include <QLabel>
 #include <QTest>

@@ -1,6 +1,6 @@
-#include "core/widgets/bd_button.h"
+#include "ui/core/widgets/bd_button.h"
 
-#include "core/theme/app_theme.h"
+#include "ui/core/theme/app_theme.h"
 
 #include <QHBoxLayout>
 #include <QImage>

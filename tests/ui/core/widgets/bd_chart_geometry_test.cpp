@@ -1,4 +1,4 @@
-#include "core/widgets/bd_chart_geometry.h"
+#include "ui/core/widgets/bd_chart_geometry.h"
 
 #include <QtMath>
 

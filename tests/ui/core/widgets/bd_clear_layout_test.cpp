@@ -1,4 +1,4 @@
-#include "core/widgets/bd_clear_layout.h"
+#include "ui/core/widgets/bd_clear_layout.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
-#include "core/widgets/bd_confirm.h"
+#include "ui/core/widgets/bd_confirm.h"
 
-#include "core/theme/app_theme.h"
+#include "ui/core/theme/app_theme.h"
 #include "support/wait.h"
 
 #include <QApplication>

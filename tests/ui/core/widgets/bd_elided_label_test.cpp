@@ -1,4 +1,4 @@
-#include "core/widgets/bd_elided_label.h"
+#include "ui/core/widgets/bd_elided_label.h"
 
 #include <QFontMetrics>
 

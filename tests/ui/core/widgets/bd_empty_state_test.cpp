@@ -1,9 +1,9 @@
-#include "core/widgets/bd_empty_state.h"
+#include "ui/core/widgets/bd_empty_state.h"
 
-#include "core/theme/app_theme.h"
-#include "core/widgets/assigned_branch_empty_state.h"
-#include "core/widgets/bd_button.h"
-#include "core/widgets/bd_glyphs.h"
+#include "ui/core/theme/app_theme.h"
+#include "ui/core/widgets/assigned_branch_empty_state.h"
+#include "ui/core/widgets/bd_button.h"
+#include "ui/core/widgets/bd_glyphs.h"
 
 #include <QLabel>
 #include <QTest>

@@ -1,10 +1,10 @@
-#include "core/widgets/bd_export_action.h"
+#include "ui/core/widgets/bd_export_action.h"
 
-#include "core/theme/app_theme.h"
-#include "core/widgets/bd_bottom_sheet.h"
-#include "core/widgets/bd_button.h"
-#include "core/widgets/bd_icon_button.h"
-#include "core/widgets/bd_top_bar_action.h"
+#include "ui/core/theme/app_theme.h"
+#include "ui/core/widgets/bd_bottom_sheet.h"
+#include "ui/core/widgets/bd_button.h"
+#include "ui/core/widgets/bd_icon_button.h"
+#include "ui/core/widgets/bd_top_bar_action.h"
 
 #include <QTest>
 #include <QVBoxLayout>

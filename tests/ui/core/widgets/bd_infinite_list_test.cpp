@@ -1,7 +1,7 @@
-#include "core/widgets/bd_infinite_list.h"
+#include "ui/core/widgets/bd_infinite_list.h"
 
-#include "core/pagination/paged_list_model.h"
-#include "core/theme/app_theme.h"
+#include "application/core/pagination/paged_list_model.h"
+#include "ui/core/theme/app_theme.h"
 #include "support/fake_paged_notifier.h"
 
 #include <QLabel>

@@ -1,6 +1,6 @@
-#include "core/widgets/bd_line_chart.h"
+#include "ui/core/widgets/bd_line_chart.h"
 
-#include "core/theme/app_theme.h"
+#include "ui/core/theme/app_theme.h"
 
 #include <QTest>
 

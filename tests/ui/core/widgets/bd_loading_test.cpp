@@ -1,7 +1,7 @@
-#include "core/widgets/bd_loading.h"
+#include "ui/core/widgets/bd_loading.h"
 
-#include "core/theme/app_theme.h"
-#include "core/widgets/bd_skeleton.h"
+#include "ui/core/theme/app_theme.h"
+#include "ui/core/widgets/bd_skeleton.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "core/widgets/bd_logo.h"
+#include "ui/core/widgets/bd_logo.h"
 
-#include "core/theme/app_theme.h"
-#include "core/widgets/bd_wordmark.h"
+#include "ui/core/theme/app_theme.h"
+#include "ui/core/widgets/bd_wordmark.h"
 
 #include <QImage>
 

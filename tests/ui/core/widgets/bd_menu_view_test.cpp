@@ -1,8 +1,8 @@
-#include "core/widgets/bd_menu_view.h"
+#include "ui/core/widgets/bd_menu_view.h"
 
-#include "core/theme/app_theme.h"
-#include "core/widgets/bd_card.h"
-#include "core/widgets/bd_elided_label.h"
+#include "ui/core/theme/app_theme.h"
+#include "ui/core/widgets/bd_card.h"
+#include "ui/core/widgets/bd_elided_label.h"
 
 #include <QLabel>
 #include <QTest>

@@ -1,6 +1,6 @@
-#include "core/widgets/bd_picker_field.h"
+#include "ui/core/widgets/bd_picker_field.h"
 
-#include "core/theme/app_theme.h"
+#include "ui/core/theme/app_theme.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
-#include "core/widgets/bd_radio_group.h"
+#include "ui/core/widgets/bd_radio_group.h"
 
-#include "core/theme/app_theme.h"
+#include "ui/core/theme/app_theme.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -1,7 +1,7 @@
-#include "core/widgets/bd_scanner_view.h"
+#include "ui/core/widgets/bd_scanner_view.h"
 
-#include "core/theme/app_theme.h"
-#include "core/widgets/barcode_icon.h"
+#include "ui/core/theme/app_theme.h"
+#include "ui/core/widgets/barcode_icon.h"
 
 #include <QLabel>
 

@@ -1,7 +1,7 @@
-#include "core/widgets/bd_search_field.h"
+#include "ui/core/widgets/bd_search_field.h"
 
-#include "core/theme/app_theme.h"
-#include "core/widgets/bd_icon_button.h"
+#include "ui/core/theme/app_theme.h"
+#include "ui/core/widgets/bd_icon_button.h"
 
 #include <QLineEdit>
 #include <QTest>

@@ -1,7 +1,7 @@
-#include "core/widgets/bd_select.h"
+#include "ui/core/widgets/bd_select.h"
 
-#include "core/theme/app_theme.h"
-#include "core/widgets/bd_picker_field.h"
+#include "ui/core/theme/app_theme.h"
+#include "ui/core/widgets/bd_picker_field.h"
 #include "support/wait.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
-#include "core/widgets/bd_snackbar.h"
+#include "ui/core/widgets/bd_snackbar.h"
 
-#include "core/theme/app_theme.h"
-#include "core/widgets/bd_confirm.h"
+#include "ui/core/theme/app_theme.h"
+#include "ui/core/widgets/bd_confirm.h"
 
 #include <QApplication>
 #include <QPointer>

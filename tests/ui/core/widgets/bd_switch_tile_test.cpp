@@ -1,7 +1,7 @@
-#include "core/widgets/bd_switch_tile.h"
+#include "ui/core/widgets/bd_switch_tile.h"
 
-#include "core/theme/app_theme.h"
-#include "core/widgets/bd_mark.h"
+#include "ui/core/theme/app_theme.h"
+#include "ui/core/widgets/bd_mark.h"
 
 #include <QTest>
 

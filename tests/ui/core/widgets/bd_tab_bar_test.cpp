@@ -1,6 +1,6 @@
-#include "core/widgets/bd_tab_bar.h"
+#include "ui/core/widgets/bd_tab_bar.h"
 
-#include "core/theme/app_theme.h"
+#include "ui/core/theme/app_theme.h"
 
 #include <QFontMetrics>
 #include <QTest>

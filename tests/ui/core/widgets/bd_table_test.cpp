@@ -1,9 +1,9 @@
-#include "core/widgets/bd_table.h"
+#include "ui/core/widgets/bd_table.h"
 
-#include "core/theme/app_theme.h"
-#include "core/widgets/bd_table_header.h"
-#include "core/widgets/bd_table_row.h"
-#include "core/widgets/bd_table_shell.h"
+#include "ui/core/theme/app_theme.h"
+#include "ui/core/widgets/bd_table_header.h"
+#include "ui/core/widgets/bd_table_row.h"
+#include "ui/core/widgets/bd_table_shell.h"
 
 #include <QLabel>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "core/widgets/bd_tap.h"
+#include "ui/core/widgets/bd_tap.h"
 
 #include <QMouseEvent>
 #include <QWidget>

@@ -1,7 +1,7 @@
-#include "core/widgets/bd_text_field.h"
+#include "ui/core/widgets/bd_text_field.h"
 
-#include "core/theme/app_theme.h"
-#include "core/widgets/bd_field_frame.h"
+#include "ui/core/theme/app_theme.h"
+#include "ui/core/widgets/bd_field_frame.h"
 
 #include <QApplication>
 #include <QClipboard>

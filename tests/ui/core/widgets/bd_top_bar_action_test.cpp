@@ -1,7 +1,7 @@
-#include "core/widgets/bd_top_bar_action.h"
+#include "ui/core/widgets/bd_top_bar_action.h"
 
-#include "core/theme/app_theme.h"
-#include "core/widgets/bd_glyphs.h"
+#include "ui/core/theme/app_theme.h"
+#include "ui/core/widgets/bd_glyphs.h"
 
 #include <QTest>
 

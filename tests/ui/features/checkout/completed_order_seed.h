@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/providers/database_providers.h"
+#include "application/core/providers/database_providers.h"
 #include "data/local/app_database.h"
-#include "services/pdf/pdf_output_providers.h"
-#include "core/utils/run_async.h"
+#include "application/services/pdf/pdf_output_providers.h"
+#include "foundation/utils/run_async.h"
 #include "support/test_database.h"
 
 #include <QList>

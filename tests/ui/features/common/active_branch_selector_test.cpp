@@ -1,8 +1,8 @@
-#include "features/common/presentation/active_branch_selector.h"
+#include "ui/common/active_branch_selector.h"
 
-#include "core/widgets/bd_bottom_sheet.h"
-#include "core/widgets/bd_snackbar.h"
-#include "features/common/presentation/branch_picker_sheet.h"
+#include "ui/core/widgets/bd_bottom_sheet.h"
+#include "ui/core/widgets/bd_snackbar.h"
+#include "ui/common/branch_picker_sheet.h"
 #include "support/signed_in_fixture.h"
 #include "support/wait.h"
 

@@ -1,17 +1,17 @@
 #pragma once
 
-#include "app/router/app_router.h"
-#include "core/pro/app_mode_providers.h"
-#include "core/providers/future_reads.h"
-#include "core/utils/app_constants.h"
-#include "features/dining_tables/application/dining_table_providers.h"
-#include "features/self_order/application/self_order_providers.h"
-#include "features/self_order/application/self_order_qr_providers.h"
-#include "features/self_order/data/self_order_repository.h"
+#include "ui/app/router/app_router.h"
+#include "application/core/providers/app_mode_providers.h"
+#include "application/core/providers/future_reads.h"
+#include "foundation/utils/app_constants.h"
+#include "application/dining_tables/dining_table_providers.h"
+#include "application/self_order/self_order_providers.h"
+#include "application/self_order/self_order_qr_providers.h"
+#include "application/self_order/data/self_order_repository.h"
 #include "support/fake_cloud_read_api.h"
 #include "support/loopback_listener.h"
 
-#include "core/widgets/bd_snackbar.h"
+#include "ui/core/widgets/bd_snackbar.h"
 #include "support/wait.h"
 
 #include <QLabel>

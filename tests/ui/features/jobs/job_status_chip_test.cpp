@@ -1,6 +1,6 @@
-#include "features/jobs/presentation/widgets/job_status_chip.h"
+#include "ui/jobs/widgets/job_status_chip.h"
 
-#include "core/theme/app_theme.h"
+#include "ui/core/theme/app_theme.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "features/onboarding/presentation/intro_language_page.h"
+#include "ui/onboarding/intro_language_page.h"
 
-#include "app/router/app_router_view.h"
-#include "core/widgets/bd_button.h"
-#include "features/onboarding/presentation/onboarding_carousel_page.h"
-#include "features/settings/application/feature_flags.h"
-#include "features/common/application/locale_controller.h"
+#include "ui/app/router/app_router_view.h"
+#include "ui/core/widgets/bd_button.h"
+#include "ui/onboarding/onboarding_carousel_page.h"
+#include "application/settings/feature_flags.h"
+#include "application/common/locale_controller.h"
 #include "onboarding_page_fixture.h"
 #include "support/wait.h"
 

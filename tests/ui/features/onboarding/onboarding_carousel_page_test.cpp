@@ -1,11 +1,11 @@
-#include "features/onboarding/presentation/onboarding_carousel_page.h"
+#include "ui/onboarding/onboarding_carousel_page.h"
 
-#include "core/widgets/bd_button.h"
-#include "features/auth/presentation/demo_package_dialog.h"
-#include "features/onboarding/presentation/widgets/onboarding_art.h"
-#include "features/onboarding/presentation/widgets/onboarding_dots.h"
-#include "features/onboarding/presentation/widgets/onboarding_pager.h"
-#include "features/onboarding/presentation/widgets/onboarding_slide_view.h"
+#include "ui/core/widgets/bd_button.h"
+#include "ui/auth/demo_package_dialog.h"
+#include "ui/onboarding/widgets/onboarding_art.h"
+#include "ui/onboarding/widgets/onboarding_dots.h"
+#include "ui/onboarding/widgets/onboarding_pager.h"
+#include "ui/onboarding/widgets/onboarding_slide_view.h"
 #include "onboarding_page_fixture.h"
 #include "support/wait.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/widgets/bd_glyphs.h"
-#include "features/onboarding/presentation/main_navigation_tour.h"
+#include "ui/core/widgets/bd_glyphs.h"
+#include "ui/onboarding/main_navigation_tour.h"
 
 #include <QEasingCurve>
 #include <QHBoxLayout>

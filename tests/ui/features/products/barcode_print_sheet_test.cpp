@@ -1,10 +1,10 @@
-#include "features/products/presentation/barcode_print_sheet.h"
+#include "ui/products/barcode_print_sheet.h"
 
-#include "core/widgets/bd_bottom_sheet.h"
-#include "core/widgets/bd_button.h"
-#include "core/widgets/bd_icon_button.h"
-#include "services/printer/printer_providers.h"
-#include "services/printer/printer_transport.h"
+#include "ui/core/widgets/bd_bottom_sheet.h"
+#include "ui/core/widgets/bd_button.h"
+#include "ui/core/widgets/bd_icon_button.h"
+#include "application/services/printer/printer_providers.h"
+#include "application/services/printer/printer_transport.h"
 #include "support/wait.h"
 #include "ui/features/products/product_form_test_support.h"
 

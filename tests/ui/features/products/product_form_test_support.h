@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/navigation/pushed_page.h"
-#include "core/providers/app_providers.h"
-#include "core/storage/memory_preferences.h"
-#include "core/providers/sync_service_providers.h"
-#include "features/settings/application/feature_flags.h"
+#include "ui/core/navigation/pushed_page.h"
+#include "application/core/providers/app_providers.h"
+#include "foundation/storage/memory_preferences.h"
+#include "application/core/providers/sync_service_providers.h"
+#include "application/settings/feature_flags.h"
 #include "support/fake_sync_recorder.h"
 #include "ui/features/catalogue_page_fixture.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/pro/app_mode_providers.h"
-#include "core/providers/future_notifier.h"
-#include "core/providers/provider_container.h"
-#include "features/reports/application/report_providers.h"
-#include "features/reports/domain/report_models.h"
+#include "application/core/providers/app_mode_providers.h"
+#include "application/core/providers/future_notifier.h"
+#include "application/core/providers/provider_container.h"
+#include "application/reports/report_providers.h"
+#include "domain/reports/report_models.h"
 
 #include <QDateTime>
 #include <QWidget>

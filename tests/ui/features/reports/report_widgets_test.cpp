@@ -1,6 +1,6 @@
-#include "core/widgets/bd_skeleton.h"
-#include "features/reports/presentation/widgets/report_kpi.h"
-#include "features/reports/presentation/widgets/report_widgets.h"
+#include "ui/core/widgets/bd_skeleton.h"
+#include "ui/reports/widgets/report_kpi.h"
+#include "ui/reports/widgets/report_widgets.h"
 
 #include <QApplication>
 #include <QTest>

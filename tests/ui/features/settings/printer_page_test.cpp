@@ -1,9 +1,9 @@
-#include "features/settings/presentation/printer_page.h"
+#include "ui/settings/printer_page.h"
 
-#include "core/widgets/bd_button.h"
-#include "core/widgets/bd_radio_group.h"
-#include "core/widgets/bd_snackbar.h"
-#include "services/printer/printer_providers.h"
+#include "ui/core/widgets/bd_button.h"
+#include "ui/core/widgets/bd_radio_group.h"
+#include "ui/core/widgets/bd_snackbar.h"
+#include "application/services/printer/printer_providers.h"
 #include "support/signed_in_fixture.h"
 #include "support/wait.h"
 

@@ -1,9 +1,9 @@
-#include "features/stock/application/stock_export.h"
+#include "application/stock/stock_export.h"
 
-#include "core/utils/clock.h"
-#include "core/utils/file_export.h"
-#include "core/utils/run_async.h"
-#include "services/pdf/pdf_output.h"
+#include "foundation/utils/clock.h"
+#include "foundation/utils/file_export.h"
+#include "foundation/utils/run_async.h"
+#include "application/services/pdf/pdf_output.h"
 #include "support/pdf_probe.h"
 
 #include <QDir>

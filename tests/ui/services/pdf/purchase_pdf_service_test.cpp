@@ -1,7 +1,7 @@
-#include "services/pdf/purchase_pdf_service.h"
+#include "application/services/pdf/purchase_pdf_service.h"
 
-#include "core/utils/money.h"
-#include "services/pdf/pdf_output.h"
+#include "foundation/utils/money.h"
+#include "application/services/pdf/pdf_output.h"
 #include "support/pdf_probe.h"
 #include "support/tz_guard.h"
 

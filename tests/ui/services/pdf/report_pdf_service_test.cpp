@@ -1,8 +1,8 @@
-#include "services/pdf/report_pdf_service.h"
+#include "application/services/pdf/report_pdf_service.h"
 
-#include "core/utils/clock.h"
-#include "core/utils/date_x.h"
-#include "services/pdf/pdf_output.h"
+#include "foundation/utils/clock.h"
+#include "foundation/utils/date_x.h"
+#include "application/services/pdf/pdf_output.h"
 #include "support/pdf_probe.h"
 #include "ui/features/reports/report_fixture.h"
 

@@ -1,7 +1,7 @@
-#include "services/pdf/stock_pdf_service.h"
+#include "application/services/pdf/stock_pdf_service.h"
 
-#include "core/theme/app_theme.h"
-#include "core/utils/clock.h"
+#include "ui/core/theme/app_theme.h"
+#include "foundation/utils/clock.h"
 #include "support/pdf_probe.h"
 
 #include <gtest/gtest.h>

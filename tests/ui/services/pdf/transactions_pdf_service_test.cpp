@@ -1,7 +1,7 @@
-#include "services/pdf/transactions_pdf_service.h"
+#include "application/services/pdf/transactions_pdf_service.h"
 
-#include "core/utils/clock.h"
-#include "features/transactions/application/tx_filter_actions.h"
+#include "foundation/utils/clock.h"
+#include "application/transactions/tx_filter_actions.h"
 #include "support/pdf_probe.h"
 
 #include <gtest/gtest.h>

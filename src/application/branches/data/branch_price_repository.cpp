@@ -1,0 +1,146 @@
+#include "application/branches/data/branch_price_repository.h"
+
+#include "foundation/utils/app_constants.h"
+#include "foundation/utils/date_x.h"
+#include "foundation/utils/id_gen.h"
+#include "foundation/utils/json.h"
+#include "data/cloud_read/cloud_first.h"
+#include "data/cloud_read/cloud_read_api.h"
+#include "data/sync/branch_price_store.h"
+#include "data/sync/remote/cloud_row.h"
+#include "data/sync/sync_mappers.h"
+#include "data/sync/sync_recorder.h"
+
+namespace {
+
+QString collection()
+{
+    return QString(Collection::BranchItemPrice);
+}
+
+QString items()
+{
+    return QString(Collection::Items);
+}
+
+Json nullable(const std::optional<qint64> &value)
+{
+    return value ? Json(*value) : Json();
+}
+
+Json nullable(const std::optional<double> &value)
+{
+    return value ? Json(*value) : Json();
+}
+
+} // namespace
+
+BranchPriceRepository::BranchPriceRepository(std::shared_ptr<BranchPriceStore> store,
+                                             std::shared_ptr<SyncRecorder> recorder,
+                                             std::shared_ptr<CloudReadApi> reader, bool online,
+                                             QString branch)
+    : m_store(std::move(store))
+    , m_recorder(std::move(recorder))
+    , m_reader(std::move(reader))
+    , m_online(online)
+    , m_branch(std::move(branch))
+{}
+
+QString BranchPriceRepository::localItemId(const QString &itemId) const
+{
+    if (!m_recorder)
+        return itemId;
+    return m_recorder->localIdFor(items(), itemId).value_or(itemId);
+}
+
+std::optional<BranchItemPrice> BranchPriceRepository::priceFor(const QString &itemId) const
+{
+    return cloudFirst(
+        m_reader.get(), [&](CloudReadApi &api) { return cloudPrice(api, itemId); },
+        [&] { return m_store->get(m_branch, itemId); }, m_online);
+}
+
+std::optional<BranchItemPrice> BranchPriceRepository::cloudPrice(CloudReadApi &api,
+                                                                 const QString &itemId) const
+{
+    const QString cloudItem =
+        m_recorder ? m_recorder->cloudIdFor(items(), itemId).value_or(itemId) : itemId;
+    const Json filter = {{"_and",
+                          {{{"branch", {{"_eq", m_branch}}}},
+                           {{"item", {{"_eq", cloudItem}}}},
+                           {{"is_deleted", {{"_neq", true}}}}}}};
+    const QList<Json> rows =
+        api.list(collection(),
+                 QStringLiteral("id,local_id,branch,item,price,cost,is_deleted,"
+                                "date_updated"),
+                 filter, QString(), 1);
+    if (rows.isEmpty())
+        return std::nullopt;
+    const Json &row = rows.first();
+    BranchItemPrice price;
+    price.id = CloudRow::text(row, "local_id").value_or(QString());
+    if (price.id.isEmpty())
+        price.id = CloudRow::text(row, "id").value_or(QString());
+    if (price.id.isEmpty())
+        price.id = IdGen::v4();
+    price.branch = CloudRow::text(row, "branch").value_or(m_branch);
+    price.item = itemId;
+    price.price = CloudRow::intOrNull(row, "price");
+    price.cost = SyncMappers::doubleOrNull(CloudRow::field(row, "cost"));
+    price.isDeleted = CloudRow::boolOf(row, "is_deleted");
+    price.updatedAt = CloudRow::isoToUnix(row, "date_updated");
+    return price;
+}
+
+void BranchPriceRepository::setPrice(const QString &itemId, std::optional<qint64> price,
+                                     std::optional<double> cost)
+{
+    const QString item = localItemId(itemId);
+    const std::optional<BranchItemPrice> live = m_store->get(m_branch, item);
+    // A cleared row still holds the pair; it is revived rather than inserted beside it.
+    const std::optional<QString> cleared = live ? std::nullopt : m_store->idOf(m_branch, item);
+    const QString id = live ? live->id : cleared.value_or(IdGen::v4());
+    m_store->upsert(BranchItemPrice{.id = id,
+                                    .branch = m_branch,
+                                    .item = item,
+                                    .price = price,
+                                    .cost = cost,
+                                    .isDeleted = false,
+                                    .updatedAt = DateX::nowUnix()});
+    if (!m_recorder)
+        return;
+    if (live) {
+        m_recorder->enqueue(collection(), id, QStringLiteral("update"), std::nullopt,
+                            {{"price", nullable(price)}, {"cost", nullable(cost)}});
+    } else if (cleared) {
+        m_recorder->enqueue(
+            collection(), id, QStringLiteral("update"), std::nullopt,
+            {{"price", nullable(price)}, {"cost", nullable(cost)}, {"is_deleted", false}});
+    } else {
+        m_recorder->enqueue(collection(), id, QStringLiteral("create"), std::nullopt,
+                            {{"local_id", id},
+                             {"branch", m_branch},
+                             {"item", item},
+                             {"price", nullable(price)},
+                             {"cost", nullable(cost)},
+                             {"is_deleted", false}});
+    }
+}
+
+void BranchPriceRepository::clear(const QString &itemId)
+{
+    const std::optional<BranchItemPrice> live = m_store->get(m_branch, localItemId(itemId));
+    if (!live)
+        return;
+    BranchItemPrice row = *live;
+    row.isDeleted = true;
+    row.updatedAt = DateX::nowUnix();
+    m_store->upsert(row);
+    if (m_recorder)
+        m_recorder->enqueue(collection(), row.id, QStringLiteral("delete"));
+}
+
+QList<BranchItemPrice> BranchPriceRepository::cachedAll() const
+{
+    return m_store->forBranch(m_branch);
+}

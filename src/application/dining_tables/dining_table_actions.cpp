@@ -1,0 +1,42 @@
+#include "application/dining_tables/dining_table_actions.h"
+
+#include "foundation/utils/run_async.h"
+#include "application/dining_tables/dining_table_providers.h"
+#include "application/dining_tables/data/dining_table_repository.h"
+
+#include <memory>
+#include <utility>
+
+namespace DiningTableActions {
+
+QFuture<WriteResult> save(ProviderContainer &container, QString branch,
+                          std::optional<QString> editedId, DiningTableFormCheck check,
+                          std::optional<QString> area)
+{
+    const std::shared_ptr<DiningTableRepository> repository =
+        container.read(diningTableRepositoryProvider);
+    return runAsync([repository, branch = std::move(branch), editedId = std::move(editedId),
+                     check = std::move(check), area = std::move(area)] {
+        if (editedId)
+            return repository->update(*editedId, branch, check.name, area, check.capacity,
+                                      check.sort);
+        return repository->create(branch, check.name, area, check.capacity, check.sort).result;
+    });
+}
+
+QFuture<WriteResult> remove(ProviderContainer &container, DiningTable table)
+{
+    const std::shared_ptr<DiningTableRepository> repository =
+        container.read(diningTableRepositoryProvider);
+    return runAsync([repository, table = std::move(table)] { return repository->remove(table); });
+}
+
+QFuture<QString> ensureLocalId(ProviderContainer &container, DiningTable table)
+{
+    const std::shared_ptr<DiningTableRepository> repository =
+        container.read(diningTableRepositoryProvider);
+    return runAsync(
+        [repository, table = std::move(table)] { return repository->ensureLocalId(table); });
+}
+
+} // namespace DiningTableActions

@@ -1,8 +1,0 @@
-#include "core/pro/cloud_migration_providers.h"
-
-#include "core/pro/app_mode_providers.h"
-
-const Provider<bool> awaitingCloudMigrationProvider(
-    QStringLiteral("awaitingCloudMigrationProvider"), [](ProviderRef &ref) {
-        return ref.watch(appModeProvider) == AppMode::Pro && !ref.watch(cloudDirectProvider);
-    });

@@ -1,6 +1,0 @@
-#include "features/checkout/application/checkout_busy_provider.h"
-
-const NotifierProvider<ValueNotifier<bool>>
-    checkoutBusyProvider(QStringLiteral("checkoutBusyProvider"), [](ProviderRef &) {
-        return std::make_shared<ValueNotifier<bool>>(false);
-    });

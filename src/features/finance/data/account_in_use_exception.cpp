@@ -1,5 +1,0 @@
-#include "features/finance/data/account_in_use_exception.h"
-
-AccountInUseException::AccountInUseException(const QString &message)
-    : AppException(message)
-{}

@@ -1,0 +1,77 @@
+#include "ui/app/router/app_router_view.h"
+
+#include "ui/app/router/app_router.h"
+#include "ui/app/router/placeholder_page.h"
+#include "ui/app/router/route_page_registry.h"
+#include "ui/app/router/route_stack.h"
+
+#include <QVBoxLayout>
+
+AppRouterView::AppRouterView(ProviderContainer &container, QWidget *parent)
+    : QWidget(parent)
+    , m_container(container)
+    , m_router(container.read(routerProvider))
+    , m_pages(container.read(routePageRegistryProvider))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_root = new RouteStack(this);
+    layout->addWidget(m_root);
+    container.read(rootNavigatorKeyProvider)->context = this;
+    connect(m_router.get(), &AppRouter::stackChanged, this, &AppRouterView::showChange);
+    showLocation(m_router->location());
+}
+
+QWidget *AppRouterView::buildPage(const QString &location, bool inShell, bool pushed,
+                                  QWidget *parent) const
+{
+    const AppRoute *route =
+        location.startsWith(QLatin1Char('/')) ? AppRoutes::find(location) : nullptr;
+    if (!route)
+        return new PlaceholderPage(QStringLiteral("Halaman tidak ditemukan"), location, parent);
+    if (const RoutePageFactory factory = m_pages->pageFor(route->path))
+        return factory(RoutePageContext{m_container, location, inShell, pushed}, parent);
+    if (inShell && m_pages->shellFallback())
+        return m_pages->shellFallback()(RoutePageContext{m_container, route->path, true, pushed},
+                                        parent);
+    return new PlaceholderPage(AppRoutes::nameOf(route->path).value_or(route->path), route->path,
+                               parent);
+}
+
+void AppRouterView::showChange(RouteChange change)
+{
+    const QString &location = m_router->location();
+    if (change == RouteChange::Pop && m_shellPages && m_shellPages->depth() > 1) {
+        m_shellPages->popPage();
+        m_page = m_shellPages->page();
+        return;
+    }
+    if (change == RouteChange::Push && m_shellPages) {
+        m_page = buildPage(location, true, true, m_shellPages);
+        m_shellPages->pushPage(m_page, true);
+        return;
+    }
+    showLocation(location);
+}
+
+void AppRouterView::showLocation(const QString &location)
+{
+    const AppRoute *route =
+        location.startsWith(QLatin1Char('/')) ? AppRoutes::find(location) : nullptr;
+    if (!route || !route->inShell) {
+        m_page = buildPage(location, false, false, m_root);
+        m_root->setPage(m_page, true);
+        m_shellPages = nullptr;
+        return;
+    }
+    if (!m_shellPages) {
+        auto *pages = new RouteStack;
+        const ShellFactory &shell = m_pages->shell();
+        QWidget *frame = shell ? shell(m_container, pages, m_root) : pages;
+        m_shellPages = pages;
+        m_root->setPage(frame, true);
+    }
+    // Shell pages change without a transition.
+    m_page = buildPage(location, true, false, m_shellPages);
+    m_shellPages->setPage(m_page, false);
+}
