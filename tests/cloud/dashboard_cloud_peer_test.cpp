@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 class DashboardCloudPeerTest : public CloudPeerTest
@@ -33,13 +35,21 @@ protected:
         m_day = QDate(1975, 1, 1).addDays(QRandomGenerator::global()->bounded(5000));
     }
 
+    // In requests of a hundred rows: one request of hundreds can outlast the client's receive
+    // timeout on a slow or busy machine.
     QList<Json> createMany(const char *collection, const Json &rows)
     {
-        const Json answer = m_owner->client.post(
-            DirectusClient::path({QStringLiteral("items"), QString::fromLatin1(collection)}), rows);
         QList<Json> created;
-        for (const Json &row : answer["data"])
-            created << row;
+        for (std::size_t first = 0; first < rows.size(); first += 100) {
+            Json part = Json::array();
+            for (std::size_t i = first; i < std::min(rows.size(), first + 100); ++i)
+                part.push_back(rows[i]);
+            const Json answer = m_owner->client.post(
+                DirectusClient::path({QStringLiteral("items"), QString::fromLatin1(collection)}),
+                part);
+            for (const Json &row : answer["data"])
+                created << row;
+        }
         return created;
     }
 
