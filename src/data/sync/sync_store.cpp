@@ -75,10 +75,10 @@ void SyncStore::enqueueOnce(const QString &id, const QString &collection, const 
                 checkoutId);
 }
 
-void SyncStore::insertEntry(const QString &onConflict, const QString &id,
-                            const QString &collection, const QString &op, const QString &localPk,
-                            const QString &payload, const std::optional<QString> &branch,
-                            qint64 createdAt, const std::optional<QString> &checkoutId)
+void SyncStore::insertEntry(const QString &onConflict, const QString &id, const QString &collection,
+                            const QString &op, const QString &localPk, const QString &payload,
+                            const std::optional<QString> &branch, qint64 createdAt,
+                            const std::optional<QString> &checkoutId)
 {
     m_db.connection().execute(
         QStringLiteral("INSERT OR %1 INTO sync_outbox (id, collection, op, local_pk, payload, "

@@ -105,8 +105,8 @@ ReceiptView::ReceiptView(const ReceiptViewData &data, QWidget *parent)
     };
     amount(QStringLiteral("Loyalty"), order.loyaltyDiscountAmount.value_or(0), true);
     const LoyaltyReceiptOrder loyalty{order.status,        order.loyaltyState,
-                                       order.loyaltyReason, order.loyaltyAccount,
-                                       order.loyaltyEarned, order.loyaltyRedeemed};
+                                      order.loyaltyReason, order.loyaltyAccount,
+                                      order.loyaltyEarned, order.loyaltyRedeemed};
     for (const LoyaltyReceiptLine &row : loyaltyReceiptLines(loyalty, data.english))
         keyValue(row.first, row.second);
     amount(QStringLiteral("Diskon"), order.discountAmount.value_or(0), true);

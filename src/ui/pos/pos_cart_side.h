@@ -115,7 +115,10 @@ public:
     // The sheet asks its body for its height: the box's, not the lines' natural one.
     [[nodiscard]] bool hasHeightForWidth() const override { return true; }
     [[nodiscard]] int heightForWidth(int) const override { return m_boxHeight; }
-    [[nodiscard]] QSize sizeHint() const override { return {QWidget::sizeHint().width(), m_boxHeight}; }
+    [[nodiscard]] QSize sizeHint() const override
+    {
+        return {QWidget::sizeHint().width(), m_boxHeight};
+    }
 
 private:
     void fit();

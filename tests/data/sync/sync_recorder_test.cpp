@@ -316,7 +316,7 @@ TEST_F(SyncRecorderTest, ASaleThatCannotBeSentIsQueuedWholeInOneTransaction)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        syncDb.connection().execute(QStringLiteral("DELETE FROM sync_outbox"));
+        syncDb.connection().execute(QStringLiteral("DELETE FROM sync_outbox WHERE 1"));
         localWrites = 0;
         if (c.checkout)
             cloud.checkout = c.checkout;
@@ -340,7 +340,7 @@ TEST_F(SyncRecorderTest, ASaleThatCannotBeSentIsQueuedWholeInOneTransaction)
     }
 
     // A failing insert takes the whole sale back out, and the caller hears of it.
-    syncDb.connection().execute(QStringLiteral("DELETE FROM sync_outbox"));
+    syncDb.connection().execute(QStringLiteral("DELETE FROM sync_outbox WHERE 1"));
     syncDb.connection().execute(
         QStringLiteral("CREATE TRIGGER refuse_42 BEFORE INSERT ON sync_outbox "
                        "WHEN NEW.local_pk = '42' BEGIN SELECT RAISE(ABORT, 'disk penuh'); END"));
@@ -413,7 +413,7 @@ TEST_F(SyncRecorderTest, SeveralWritesOfOneChangeReachTheOutboxTogetherOrNotAtAl
     EXPECT_EQ(localWrites, 1);
 
     // Online and direct: both go to the cloud, nothing waits.
-    syncDb.connection().execute(QStringLiteral("DELETE FROM sync_outbox"));
+    syncDb.connection().execute(QStringLiteral("DELETE FROM sync_outbox WHERE 1"));
     localWrites = 0;
     recorder(true, true)->enqueueAll(transfer);
     EXPECT_TRUE(outbox().isEmpty());

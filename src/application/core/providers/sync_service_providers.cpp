@@ -92,10 +92,9 @@ const Provider<std::shared_ptr<SyncService>> loyaltyRecoverySyncProvider(
         };
         // The service keeps what it was built over alive. It is let go on a worker: it waits
         // there for the mirror it may be running.
-        auto *service = new SyncService(*store, *client, *db, *sources,
-                                        {account->first, account->second}, std::move(onDead),
-                                        CheckoutBatchWriter::defaultTimeLimit,
-                                        ref.read(mirrorActivityProvider));
+        auto *service = new SyncService(
+            *store, *client, *db, *sources, {account->first, account->second}, std::move(onDead),
+            CheckoutBatchWriter::defaultTimeLimit, ref.read(mirrorActivityProvider));
         service->setPendingWrites(pending.get());
         return std::shared_ptr<SyncService>(
             service, [store, client, db, sources, pending](SyncService *built) {

@@ -38,8 +38,7 @@ public:
 
     // recorder: none outside pro.
     ProductionRepository(ProductionDao &production, StockDao &stock,
-                         std::shared_ptr<SyncRecorder> recorder,
-                         MirrorFunctions mirrors = {});
+                         std::shared_ptr<SyncRecorder> recorder, MirrorFunctions mirrors = {});
 
     [[nodiscard]] QList<RecipeSummary> recipesForProduct(const QString &productId) const;
     [[nodiscard]] QList<MaterialCandidate> materialCandidates(const QString &itemId) const;

@@ -21,7 +21,8 @@ class SettingsRepository final
 {
 public:
     // recorder: none in lite.
-    SettingsRepository(std::shared_ptr<SettingDao> settings, std::shared_ptr<SyncRecorder> recorder);
+    SettingsRepository(std::shared_ptr<SettingDao> settings,
+                       std::shared_ptr<SyncRecorder> recorder);
 
     // The local value, or none when the key has no row.
     [[nodiscard]] std::optional<QString> get(const QString &key) const;
