@@ -2,6 +2,7 @@
 
 #include "application/core/providers/provider_container.h"
 #include "foundation/utils/app_exception.h"
+#include "foundation/utils/refusal_text.h"
 #include "foundation/utils/run_async.h"
 #include "application/categories/category_providers.h"
 #include "application/categories/data/category_repository.h"
@@ -61,7 +62,11 @@ QFuture<QString> save(ProviderContainer &container, const std::optional<QString>
 QFuture<void> remove(ProviderContainer &container, const QString &productId)
 {
     return runAsync([products = container.read(productRepositoryProvider), productId] {
-        products->remove(productId);
+        try {
+            products->remove(productId);
+        } catch (...) {
+            rethrowRefusalOr(std::current_exception(), QStringLiteral("Gagal menghapus produk"));
+        }
     });
 }
 

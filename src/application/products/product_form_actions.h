@@ -27,6 +27,8 @@ namespace ProductFormActions {
                                     const std::optional<QString> &image, const QString &unitId,
                                     const ProductSaveInput &input);
 
+// Fails with the repository's refusal (the product is used by a recipe, read-only access) or,
+// for any other failure, "Gagal menghapus produk".
 [[nodiscard]] QFuture<void> remove(ProviderContainer &container, const QString &productId);
 
 // Every live item of the product, sellable and raw, cheapest first.

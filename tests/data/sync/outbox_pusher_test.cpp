@@ -194,7 +194,7 @@ TEST(OutboxPusherTest, ANetworkFailureDefersTheEntryAndStopsTheDrain)
         f.store.markRetry("a", 3, "old", Now);
         f.writer.fail("a", failure);
 
-        f.pusher.drain();
+        EXPECT_TRUE(f.pusher.drain().unreachable);
 
         EXPECT_EQ(f.writer.calls, QStringList{"a"});
         const SyncOutboxData a = f.entry("a");
@@ -246,7 +246,8 @@ TEST(OutboxPusherTest, RefusalsDieAtOnceAndOtherFailuresCountAnAttempt)
         f.queue("b", 2);
         c.arm(f.writer);
 
-        f.pusher.drain();
+        // The server answered: the cloud was reached.
+        EXPECT_FALSE(f.pusher.drain().unreachable);
 
         EXPECT_EQ(f.writer.calls, (QStringList{"a", "b"}));
         const SyncOutboxData a = f.entry("a");

@@ -15,11 +15,26 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
 
-enum class Extra { None, Typed, DiscountSheet, TaxSheet, Picker, Empty, LongName, Refused };
+enum class Extra {
+    None,
+    Typed,
+    DiscountSheet,
+    TaxSheet,
+    Picker,
+    Empty,
+    LongName,
+    Refused,
+    // Scrolled to the end of the page: the payment card, then the customer's loyalty card.
+    Scrolled,
+    // The database fails the sale.
+    Broken
+};
 
 struct Shot
 {
@@ -41,7 +56,7 @@ bool render(const Shot &shot, const QString &folder)
 {
     SignedInContainer session;
     session.setUp();
-    (void)usePaymentDatabase(session.container);
+    const std::shared_ptr<AppDatabase> db = usePaymentDatabase(session.container);
     const auto cart = session.container.read(cartProvider);
     if (shot.extra == Extra::Refused) {
         // Croissant takes more Tepung than is in stock: the sale is refused.
@@ -89,6 +104,17 @@ bool render(const Shot &shot, const QString &folder)
     case Extra::Picker:
         showCustomerPicker(page, session.container);
         break;
+    case Extra::Scrolled:
+        for (QScrollArea *area : page->findChildren<QScrollArea *>())
+            area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        break;
+    case Extra::Broken:
+        runAsync([db] {
+            db->connection().execute(QStringLiteral("CREATE TRIGGER broken BEFORE INSERT ON "
+                                                    "orders BEGIN SELECT RAISE(ABORT, 'disk I/O "
+                                                    "error'); END"));
+        }).waitForFinished();
+        [[fallthrough]];
     case Extra::Refused:
         if (!QTest::qWaitFor([page] { return page->selectedMethod().has_value(); }, 3000))
             return false;
@@ -130,6 +156,10 @@ int main(int argc, char **argv)
         {"split", QSize(1000, 700), Extra::Typed},
         {"phone_refused", QSize(390, 844), Extra::Refused},
         {"desktop_refused", QSize(1280, 800), Extra::Refused},
+        {"phone_scrolled", QSize(390, 844), Extra::Scrolled},
+        {"desktop_scrolled", QSize(1280, 800), Extra::Scrolled},
+        {"phone_database_failure", QSize(390, 844), Extra::Broken},
+        {"desktop_database_failure", QSize(1280, 800), Extra::Broken},
     };
     bool ok = true;
     for (const Shot &shot : shots)

@@ -7,6 +7,7 @@
 #include "application/common/shell_language.h"
 #include "ui/core/navigation/shell_services.h"
 #include "ui/core/navigation/sync_status_indicator.h"
+#include "ui/core/widgets/bd_top_bar_action.h"
 #include "ui/core/navigation/tablet_workspace_frame.h"
 #include "ui/core/responsive/breakpoint_x.h"
 #include "ui/core/theme/app_theme.h"
@@ -409,8 +410,9 @@ void AppShell::buildTopBar()
     }
     auto *selfOrder = new SelfOrderInboxIndicator(m_container, m_topBar);
     m_topRow->addWidget(selfOrder, 0, Qt::AlignVCenter);
-    auto *sync = new SyncStatusIndicator(m_container, m_topBar);
-    m_topRow->addWidget(sync, 0, Qt::AlignVCenter);
+    m_syncChip = new SyncStatusIndicator(m_container, m_topBar);
+    connect(m_syncChip, &SyncStatusIndicator::lookChanged, this, &AppShell::fitPhoneTitle);
+    m_topRow->addWidget(m_syncChip, 0, Qt::AlignVCenter);
     if (tablet && m_frame.branchMode != TabletBranchSelectorMode::Hidden) {
         m_branchSelector =
             new ActiveBranchSelector(m_container,
@@ -436,17 +438,41 @@ void AppShell::fitPhoneTitle()
                                                        Qt::FindDirectChildrenOnly);
     if (!title || m_frame.tablet)
         return;
+    const bool chipShown = m_syncChip && !m_syncChip->isHidden();
     const QMargins margins = m_topRow->contentsMargins();
-    int others = margins.left() + margins.right();
+    const int spacing = std::max(0, m_topRow->spacing());
+    int fixed = margins.left() + margins.right();
+    int whole = 0; // the actions with their labels
+    int least = 0; // the actions down to their icons
+    QList<BdTopBarAction *> labelled;
     for (int i = 0; i < m_topRow->count(); ++i) {
         QWidget *widget = m_topRow->itemAt(i)->widget();
         if (!widget || widget == title || widget->isHidden())
             continue;
-        others += widget->minimumSizeHint().width() + std::max(0, m_topRow->spacing());
+        fixed += spacing;
+        if (widget == m_syncChip)
+            continue;
+        if (auto *action = qobject_cast<BdTopBarAction *>(widget))
+            labelled << action;
+        whole += widget->sizeHint().width();
+        least += widget->minimumSizeHint().width();
     }
-    // The window's width: the shell's own may be held wider by the minimum set here before.
-    const int room = std::max(0, window()->width() - others);
-    title->setMinimumWidth(std::min(title->sizeHint().width(), room));
+    // The window's width: the shell's own may be held wider by the minimums set here before.
+    const int room = std::max(0, window()->width() - fixed);
+    const int titleWidth = title->sizeHint().width();
+    int chip = 0;
+    if (chipShown) {
+        chip = m_syncChip->fullWidth();
+        const bool compact = titleWidth + whole + chip > room;
+        m_syncChip->setCompact(compact);
+        chip = m_syncChip->sizeHint().width();
+    }
+    // The labels stay whole while the title and the shortened chip leave them room.
+    const bool labelsWhole = titleWidth + whole + chip <= room;
+    for (BdTopBarAction *action : std::as_const(labelled))
+        action->setMinimumWidth(labelsWhole ? action->sizeHint().width() : 0);
+    const int others = chip + (labelsWhole ? whole : least);
+    title->setMinimumWidth(std::min(titleWidth, std::max(0, room - others)));
 }
 
 void AppShell::placeOverlays()

@@ -29,6 +29,11 @@ QString SyncIndicatorLook::text() const
     return count > 0 ? label + QLatin1Char(' ') + QString::number(count) : label;
 }
 
+QString SyncIndicatorLook::shortText() const
+{
+    return count > 0 ? QString::number(count) : QString();
+}
+
 std::optional<SyncIndicatorLook> syncIndicatorLook(const std::optional<SyncSummary> &summary)
 {
     if (!summary)
@@ -68,11 +73,44 @@ SyncStatusIndicator::SyncStatusIndicator(ProviderContainer &container, QWidget *
 
 void SyncStatusIndicator::render()
 {
-    m_look = syncIndicatorLook(m_container.read(syncStatusProvider));
+    const std::optional<SyncIndicatorLook> look =
+        syncIndicatorLook(m_container.read(syncStatusProvider));
+    const bool changed = look != m_look;
+    m_look = look;
     setVisible(m_look.has_value());
     setToolTip(m_look ? m_look->tooltip : QString());
     updateGeometry();
     update();
+    if (changed)
+        Q_EMIT lookChanged();
+}
+
+void SyncStatusIndicator::setCompact(bool compact)
+{
+    if (compact == m_compact)
+        return;
+    m_compact = compact;
+    updateGeometry();
+    update();
+}
+
+QString SyncStatusIndicator::shownText() const
+{
+    if (!m_look)
+        return {};
+    return m_compact ? m_look->shortText() : m_look->text();
+}
+
+int SyncStatusIndicator::widthFor(const QString &text) const
+{
+    const double advance =
+        text.isEmpty() ? 0 : iconGap + QFontMetricsF(chipFont()).horizontalAdvance(text);
+    return int(2 * paddingX + iconSide + advance + 1);
+}
+
+int SyncStatusIndicator::fullWidth() const
+{
+    return m_look ? widthFor(m_look->text()) : 0;
 }
 
 void SyncStatusIndicator::activate()
@@ -82,8 +120,7 @@ void SyncStatusIndicator::activate()
 
 QSize SyncStatusIndicator::sizeHint() const
 {
-    const double text = m_look ? QFontMetricsF(chipFont()).horizontalAdvance(m_look->text()) : 0;
-    return {int(2 * paddingX + iconSide + iconGap + text + 1), chipHeight};
+    return {widthFor(shownText()), chipHeight};
 }
 
 void SyncStatusIndicator::paintEvent(QPaintEvent *)
@@ -101,7 +138,7 @@ void SyncStatusIndicator::paintEvent(QPaintEvent *)
     painter.setFont(chipFont());
     painter.setPen(toColor(m_look->color));
     painter.drawText(QRectF(icon.right() + iconGap, 0, width(), height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, m_look->text());
+                     Qt::AlignLeft | Qt::AlignVCenter, shownText());
 }
 
 void SyncStatusIndicator::mouseReleaseEvent(QMouseEvent *event)

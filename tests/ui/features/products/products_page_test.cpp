@@ -249,6 +249,19 @@ TEST(ProductsPageTest, DeleteFromACardAsksThenRemoves)
     QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
     EXPECT_TRUE(waitUntil([&] { return f.message().startsWith("Produk tidak dapat"); }));
 
+    // A failure of the database itself is no refusal: its own text is not the user's.
+    f.sql("CREATE TRIGGER broken BEFORE UPDATE ON products BEGIN "
+          "SELECT RAISE(ABORT, 'disk I/O error'); END");
+    f.sql("CREATE TRIGGER broken_delete BEFORE DELETE ON products BEGIN "
+          "SELECT RAISE(ABORT, 'disk I/O error'); END");
+    dialog = clickDelete(rowOf("Kopi Susu"));
+    ASSERT_NE(dialog, nullptr);
+    QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return f.message() == "Gagal menghapus produk"; }));
+    EXPECT_TRUE(f.rows(2));
+    f.sql("DROP TRIGGER broken");
+    f.sql("DROP TRIGGER broken_delete");
+
     dialog = clickDelete(rowOf("Kopi Susu"));
     ASSERT_NE(dialog, nullptr);
     QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
@@ -305,6 +318,26 @@ TEST(ProductsPageTest, APictureKeptInTheCloudFileStoreIsDrawn)
         // Fetched through the asset cache and drawn in place of the initials.
         EXPECT_TRUE(waitUntil([&] { return pixelsOf(f.page->list()->viewport(), magenta) > 400; }));
         EXPECT_EQ(assets->fetched().size(), 1);
+    }
+}
+
+// The picture band of a card is drawn square: its corners are the picture's.
+TEST(ProductsPageTest, ACardsPictureBandHasSquareCorners)
+{
+    const QColor magenta(255, 0, 255);
+    PageFixture f;
+    openWithCloudPicture(f, kDesktop,
+                         [&](FakeAssetCache &a, const QString &id) { a.putPicture(id, magenta); });
+    ASSERT_TRUE(f.rows(1));
+    QWidget *viewport = f.page->list()->viewport();
+    ASSERT_TRUE(waitUntil([&] { return pixelsOf(viewport, magenta) > 400; }));
+    const QRect card = f.page->list()->visualRect(f.page->list()->viewIndexOfRow(0));
+    const QImage shot = viewport->grab().toImage();
+    for (const QPoint corner :
+         {card.topLeft() + QPoint(1, 1), QPoint(card.right() - 1, card.top() + 1),
+          QPoint(card.left() + 1, card.top() + 120), QPoint(card.right() - 1, card.top() + 120)}) {
+        SCOPED_TRACE(testing::Message() << corner.x() << "," << corner.y());
+        EXPECT_EQ(shot.pixelColor(corner), magenta);
     }
 }
 
