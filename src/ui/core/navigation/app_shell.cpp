@@ -26,6 +26,9 @@
 namespace {
 
 constexpr int branchSelectorMaxWidth = 320;
+// The top row's gap between its widgets and its margin at the right, while it has the room.
+constexpr int topRowGap = 8;
+constexpr int topRowRight = 8;
 
 // The top bar's surface with a line under it.
 class TopBarSurface final : public QWidget
@@ -178,8 +181,8 @@ AppShell::AppShell(ProviderContainer &container, const QString &location, bool p
     m_column->setSpacing(0);
     m_topBar = new TopBarSurface(this);
     m_topRow = new QHBoxLayout(m_topBar);
-    m_topRow->setContentsMargins(8, 0, 8, 1);
-    m_topRow->setSpacing(8);
+    m_topRow->setContentsMargins(8, 0, topRowRight, 1);
+    m_topRow->setSpacing(topRowGap);
     m_column->addWidget(m_topBar);
     m_bodyHost = new QWidget(this);
     auto *bodyLayout = new QVBoxLayout(m_bodyHost);
@@ -375,7 +378,8 @@ void AppShell::buildTopBar()
     m_topBar->setFixedHeight(tablet ? tabletTopBarHeight
                                     : m_options.toolbarHeight.value_or(phoneTopBarHeight));
     const bool leading = m_frame.leading != ShellLeading::None && !m_options.hideBackArrow;
-    m_topRow->setContentsMargins(leading ? 4 : 16, 0, 8, 1);
+    m_topRow->setContentsMargins(leading ? 4 : 16, 0, topRowRight, 1);
+    m_topRow->setSpacing(topRowGap);
 
     if (leading) {
         m_leading = new BackArrow([this] { leadingPressed(); }, m_topBar);
@@ -439,9 +443,7 @@ void AppShell::fitPhoneTitle()
     if (!title || m_frame.tablet)
         return;
     const bool chipShown = m_syncChip && !m_syncChip->isHidden();
-    const QMargins margins = m_topRow->contentsMargins();
-    const int spacing = std::max(0, m_topRow->spacing());
-    int fixed = margins.left() + margins.right();
+    int shown = 0; // the widgets beside the title, each one gap apart from the one before
     int whole = 0; // the actions with their labels
     int least = 0; // the actions down to their icons
     QList<BdTopBarAction *> labelled;
@@ -449,7 +451,7 @@ void AppShell::fitPhoneTitle()
         QWidget *widget = m_topRow->itemAt(i)->widget();
         if (!widget || widget == title || widget->isHidden())
             continue;
-        fixed += spacing;
+        ++shown;
         if (widget == m_syncChip)
             continue;
         if (auto *action = qobject_cast<BdTopBarAction *>(widget))
@@ -457,22 +459,39 @@ void AppShell::fitPhoneTitle()
         whole += widget->sizeHint().width();
         least += widget->minimumSizeHint().width();
     }
+    const int left = m_topRow->contentsMargins().left();
     // The window's width: the shell's own may be held wider by the minimums set here before.
-    const int room = std::max(0, window()->width() - fixed);
+    const auto room = [&](int gap, int right) {
+        return std::max(0, window()->width() - left - right - shown * gap);
+    };
     const int titleWidth = title->sizeHint().width();
-    int chip = 0;
-    if (chipShown) {
-        chip = m_syncChip->fullWidth();
-        const bool compact = titleWidth + whole + chip > room;
-        m_syncChip->setCompact(compact);
+    const auto fits = [&](int chip, int gap, int right) {
+        return titleWidth + whole + chip <= room(gap, right);
+    };
+    // In order, what gives way: the chip's word (its count stays), the gaps between the widgets
+    // (an action brings its own padding), then the labels of the actions.
+    int chip = chipShown ? m_syncChip->fullWidth() : 0;
+    int gap = topRowGap;
+    int right = topRowRight;
+    if (chipShown && !fits(chip, gap, right)) {
+        m_syncChip->setCompact(true);
         chip = m_syncChip->sizeHint().width();
+    } else if (chipShown) {
+        m_syncChip->setCompact(false);
     }
-    // The labels stay whole while the title and the shortened chip leave them room.
-    const bool labelsWhole = titleWidth + whole + chip <= room;
+    if (!fits(chip, gap, right) && fits(chip, 0, 0)) {
+        gap = 0;
+        right = 0;
+    }
+    m_topRow->setSpacing(gap);
+    QMargins margins = m_topRow->contentsMargins();
+    margins.setRight(right);
+    m_topRow->setContentsMargins(margins);
+    const bool labelsWhole = fits(chip, gap, right);
     for (BdTopBarAction *action : std::as_const(labelled))
         action->setMinimumWidth(labelsWhole ? action->sizeHint().width() : 0);
     const int others = chip + (labelsWhole ? whole : least);
-    title->setMinimumWidth(std::min(titleWidth, std::max(0, room - others)));
+    title->setMinimumWidth(std::min(titleWidth, std::max(0, room(gap, right) - others)));
 }
 
 void AppShell::placeOverlays()

@@ -12,6 +12,7 @@ namespace {
 
 constexpr int chipHeight = 28;
 constexpr int paddingX = 10;
+constexpr int compactPaddingX = 8;
 constexpr int iconSide = 16;
 constexpr int iconGap = 6;
 
@@ -105,12 +106,20 @@ int SyncStatusIndicator::widthFor(const QString &text) const
 {
     const double advance =
         text.isEmpty() ? 0 : iconGap + QFontMetricsF(chipFont()).horizontalAdvance(text);
-    return int(2 * paddingX + iconSide + advance + 1);
+    return int(2 * padding() + iconSide + advance + 1);
 }
 
 int SyncStatusIndicator::fullWidth() const
 {
-    return m_look ? widthFor(m_look->text()) : 0;
+    if (!m_look)
+        return 0;
+    const double advance = iconGap + QFontMetricsF(chipFont()).horizontalAdvance(m_look->text());
+    return int(2 * paddingX + iconSide + advance + 1);
+}
+
+int SyncStatusIndicator::padding() const
+{
+    return m_compact ? compactPaddingX : paddingX;
 }
 
 void SyncStatusIndicator::activate()
@@ -133,7 +142,7 @@ void SyncStatusIndicator::paintEvent(QPaintEvent *)
     painter.setPen(QPen(withOpacity(m_look->color, 0.4), 1));
     painter.setBrush(withOpacity(m_look->color, 0.12));
     painter.drawRoundedRect(chip, chip.height() / 2, chip.height() / 2);
-    const QRectF icon(paddingX, (height() - iconSide) / 2.0, iconSide, iconSide);
+    const QRectF icon(padding(), (height() - iconSide) / 2.0, iconSide, iconSide);
     BdIcons::paint(painter, icon, m_look->icon, toColor(m_look->color));
     painter.setFont(chipFont());
     painter.setPen(toColor(m_look->color));

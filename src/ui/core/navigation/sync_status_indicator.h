@@ -69,6 +69,7 @@ private:
     void render();
 
     [[nodiscard]] int widthFor(const QString &text) const;
+    [[nodiscard]] int padding() const;
 
     ProviderContainer &m_container;
     std::optional<SyncIndicatorLook> m_look;

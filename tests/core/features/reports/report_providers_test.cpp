@@ -201,7 +201,8 @@ TEST(ReportProvidersTest, ACashiersReportWaitsForTheAssignedBranchAfterSignIn)
     EXPECT_TRUE(staysFalse(failedOrShown, 200));
 
     // The branches are known; the set-up has yet to make the first one active.
-    arriving->addResult({{QStringLiteral("b-1"), QStringLiteral("Pusat"), std::nullopt}});
+    arriving->addResult(
+        QList<Branch>{{QStringLiteral("b-1"), QStringLiteral("Pusat"), std::nullopt}});
     arriving->finish();
     ASSERT_TRUE(waitUntil([&] { return assigned->state().hasValue(); }));
     EXPECT_TRUE(staysFalse(failedOrShown, 200));

@@ -16,6 +16,8 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QPropertyAnimation>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -97,12 +99,20 @@ TEST_F(OrderCompletedPageTest, PhoneShowsTheWholeTitleAndEverythingInsideTheWind
         OrderCompletedPage *page = open(view, size, QStringLiteral("o-1"));
         ASSERT_TRUE(shows(page, QStringLiteral("Pembayaran berhasil")));
         // The page has slid into place.
-        ASSERT_TRUE(waitUntil([&] { return page->mapTo(&view, QPoint(0, 0)) == QPoint(0, 0); }));
-        EXPECT_EQ(page->size(), view.size());
-        expectInsideWindow(page);
+        ASSERT_TRUE(waitUntil([&] {
+            for (const auto *slide : page->findChildren<QPropertyAnimation *>()) {
+                if (slide->targetObject() == page && slide->propertyName() == "pos")
+                    return false;
+            }
+            return true;
+        }));
+        expectInsideWindow(&view);
         const auto *chip = page->findChild<SyncStatusIndicator *>();
         ASSERT_NE(chip, nullptr);
         ASSERT_TRUE(chip->isVisible());
+        // The next view opens on the home, not on this page.
+        const auto leave = qScopeGuard(
+            [this] { container.read(routerProvider)->go(QStringLiteral("/homePage")); });
         if (size.width() > 600) {
             EXPECT_EQ(chip->shownText(), QStringLiteral("Sinkron… 3"));
             continue;

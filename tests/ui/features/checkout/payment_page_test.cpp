@@ -12,6 +12,7 @@
 #include "ui/checkout/checkout_actions.h"
 #include "ui/checkout/customer_picker.h"
 #include "ui/checkout/order_completed_page.h"
+#include "ui/loyalty/loyalty_member_card.h"
 #include "application/checkout/self_order_payment_info_provider.h"
 #include "application/core/providers/sync_service_providers.h"
 #include "support/fake_sync_recorder.h"
@@ -182,6 +183,8 @@ TEST_F(PaymentPageTest, TheLoyaltyCardComesAfterThePaymentCard)
         const int paymentBottom = payment->mapTo(page, QPoint(0, payment->height())).y();
         EXPECT_GE(page->loyaltyCard()->mapTo(page, QPoint(0, 0)).y(), paymentBottom);
         cart()->clear();
+        // The next view opens on the home, not on this page.
+        container.read(routerProvider)->go(QStringLiteral("/homePage"));
     }
 }
 
@@ -289,7 +292,8 @@ TEST_F(PaymentPageTest, ADatabaseFailureSaysTheSaleFailedAndKeepsTheCart)
     AppRouterView view(container);
     PaymentPage *page = open(view);
     ASSERT_TRUE(waitUntil([&] { return page->selectedMethod().has_value(); }));
-    page->paidField()->setText(QStringLiteral("12.500"));
+    page->findChild<BdButton *>(QStringLiteral("exactAmountButton"))->click();
+    ASSERT_TRUE(page->payButton()->isEnabled());
     page->payButton()->click();
     ASSERT_TRUE(waitForSnackbar(view.window(), QStringLiteral("Gagal memproses pesanan")));
     EXPECT_FALSE(page->isProcessing());
