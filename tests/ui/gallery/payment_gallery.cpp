@@ -63,6 +63,9 @@ bool render(const Shot &shot, const QString &folder)
         CartItem croissant = item("croissant", "Croissant", 15000);
         croissant.stockEnabled = false;
         cart->addItem(croissant, 1);
+    } else if (shot.extra == Extra::Broken) {
+        // No customer: the sale goes straight to the commit that the database refuses.
+        cart->addItem(item("kopi", "Kopi", 12500), 2);
     } else if (shot.extra != Extra::Empty) {
         cart->addItem(item("kopi", "Kopi", 12500), 2);
         CartItem roti = item("roti", "Roti", 7750);
@@ -125,7 +128,8 @@ bool render(const Shot &shot, const QString &folder)
     default:
         break;
     }
-    QTest::qWait(500);
+    // A refused sale answers once its stock check and commit have run.
+    QTest::qWait(shot.extra == Extra::Broken || shot.extra == Extra::Refused ? 2500 : 500);
     // A dialog is a window of its own: it is saved beside the page.
     for (QWidget *window : QApplication::topLevelWidgets()) {
         if (qobject_cast<QDialog *>(window) && window->isVisible())

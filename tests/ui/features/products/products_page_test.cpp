@@ -331,11 +331,18 @@ TEST(ProductsPageTest, ACardsPictureBandHasSquareCorners)
     ASSERT_TRUE(f.rows(1));
     QWidget *viewport = f.page->list()->viewport();
     ASSERT_TRUE(waitUntil([&] { return pixelsOf(viewport, magenta) > 400; }));
-    const QRect card = f.page->list()->visualRect(f.page->list()->viewIndexOfRow(0));
     const QImage shot = viewport->grab().toImage();
+    // The band is the box the picture's pixels span: a square band fills its corners too.
+    QRect band;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            if (shot.pixelColor(x, y) == magenta)
+                band |= QRect(x, y, 1, 1);
+        }
+    }
+    ASSERT_GE(band.height(), 100);
     for (const QPoint corner :
-         {card.topLeft() + QPoint(1, 1), QPoint(card.right() - 1, card.top() + 1),
-          QPoint(card.left() + 1, card.top() + 120), QPoint(card.right() - 1, card.top() + 120)}) {
+         {band.topLeft(), band.topRight(), band.bottomLeft(), band.bottomRight()}) {
         SCOPED_TRACE(testing::Message() << corner.x() << "," << corner.y());
         EXPECT_EQ(shot.pixelColor(corner), magenta);
     }
