@@ -32,10 +32,17 @@ QString refusalTextOr(const std::exception_ptr &error, const QString &fallback)
     return refusalOf(error, text) ? text : fallback;
 }
 
-void rethrowRefusalOr(const std::exception_ptr &error, const QString &fallback)
+QString failureTextOf(const std::exception_ptr &error)
 {
-    QString text;
-    if (refusalOf(error, text))
+    if (!error)
+        return {};
+    try {
         std::rethrow_exception(error);
-    throw AppException(fallback);
+    } catch (const AppException &refusal) {
+        return refusal.userText();
+    } catch (const std::exception &other) {
+        return QString::fromUtf8(other.what());
+    } catch (...) {
+        return {};
+    }
 }

@@ -9,6 +9,6 @@
 // the screen's own fallback.
 [[nodiscard]] QString refusalTextOr(const std::exception_ptr &error, const QString &fallback);
 
-// Rethrows a refusal as it is and anything else as an AppException of `fallback`: a use case
-// that words its own failures.
-[[noreturn]] void rethrowRefusalOr(const std::exception_ptr &error, const QString &fallback);
+// Any failure's own text: an AppException's user text (an HTTP failure's too), else what the
+// error says of itself; empty for a failure that is no std::exception.
+[[nodiscard]] QString failureTextOf(const std::exception_ptr &error);
