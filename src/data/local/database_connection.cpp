@@ -53,7 +53,7 @@ bool onGuiThread()
 } // namespace
 
 DatabaseException::DatabaseException(const QString &message, int code, int extendedCode)
-    : AppException(message)
+    : AppException(Fault{}, message)
     , m_code(code)
     , m_extendedCode(extendedCode)
 {}

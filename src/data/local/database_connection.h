@@ -23,7 +23,8 @@ struct sqlite3_stmt;
 class ResultColumns;
 
 // A failure reported by SQLite (or a value that cannot be read), carrying SQLite's own message,
-// for example "UNIQUE constraint failed: orders.dining_table".
+// for example "UNIQUE constraint failed: orders.dining_table": a fault, not a refusal, so a
+// screen shows its own words for it.
 class DatabaseException final : public AppException
 {
 public:

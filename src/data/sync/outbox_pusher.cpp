@@ -86,7 +86,7 @@ QFuture<PushCounts> OutboxPusher::startPush(bool reviveDead)
 PushCounts OutboxPusher::runPushNow()
 {
     m_store.resetAttempts();
-    const int sent = push();
+    const Drained drained = push();
     if (m_recoverLoyalty) {
         if (m_runJob)
             m_runJob(m_recoverLoyalty);
@@ -96,7 +96,8 @@ PushCounts OutboxPusher::runPushNow()
     PushCounts counts;
     counts.pending = m_store.pendingCount();
     counts.dead = m_store.deadCount();
-    counts.sent = sent;
+    counts.sent = drained.sent;
+    counts.unreachable = drained.unreachable;
     return counts;
 }
 
@@ -105,7 +106,7 @@ void OutboxPusher::setBeforeDrain(std::function<void()> beforeDrain)
     m_beforeDrain = std::move(beforeDrain);
 }
 
-int OutboxPusher::push()
+Drained OutboxPusher::push()
 {
     if (m_beforeDrain) {
         try {
@@ -114,12 +115,12 @@ int OutboxPusher::push()
             // What it could not queue waits for the next push; the queue goes out all the same.
         }
     }
-    int sent = 0;
+    Drained drained;
     if (m_runJob)
-        m_runJob([this, &sent] { sent = drain(); });
+        m_runJob([this, &drained] { drained = drain(); });
     else
-        sent = drain();
-    return sent;
+        drained = drain();
+    return drained;
 }
 
 void OutboxPusher::setCheckoutWriter(WriteCheckout writeCheckout)
@@ -127,14 +128,14 @@ void OutboxPusher::setCheckoutWriter(WriteCheckout writeCheckout)
     m_writeCheckout = std::move(writeCheckout);
 }
 
-int OutboxPusher::drain()
+Drained OutboxPusher::drain()
 {
-    int sent = 0;
+    Drained drained;
     for (;;) {
         const qint64 now = Clock::nowUnix();
         const QList<SyncOutboxData> batch = m_store.pending(now);
         if (batch.isEmpty())
-            return sent;
+            return drained;
         int handled = 0;
         // Entries that went with their sale earlier in this pass.
         QSet<QString> taken;
@@ -149,14 +150,17 @@ int OutboxPusher::drain()
             } else {
                 step = pushAlone(entry);
             }
-            sent += step.sent;
+            drained.sent += step.sent;
             handled += step.handled;
-            if (step.stop)
-                return sent;
+            // Only a failure to reach the cloud stops the drain.
+            if (step.stop) {
+                drained.unreachable = true;
+                return drained;
+            }
         }
         // A batch of entries that all wait for something would be read again unchanged.
         if (handled == 0)
-            return sent;
+            return drained;
     }
 }
 

@@ -25,8 +25,18 @@ struct PushCounts
     int pending = 0;
     // Entries this push got into the cloud.
     int sent = 0;
+    // The push stopped because the cloud could not be reached.
+    bool unreachable = false;
 
     bool operator==(const PushCounts &) const = default;
+};
+
+// What one drain did.
+struct Drained
+{
+    int sent = 0;
+    // It stopped on a write the cloud could not be reached for.
+    bool unreachable = false;
 };
 
 // What happened to one entry sent alone.
@@ -79,11 +89,10 @@ public:
     [[nodiscard]] QFuture<PushCounts> pushNow();
     // Revives every dead entry on the pool, then pushNow.
     [[nodiscard]] QFuture<PushCounts> retryDead();
-    // One drain as a job of the write-job queue; blocks until it has run. Returns how many
-    // entries it sent.
-    int push();
-    // The drain itself, on the calling thread; returns how many entries it sent.
-    int drain();
+    // One drain as a job of the write-job queue; blocks until it has run.
+    Drained push();
+    // The drain itself, on the calling thread.
+    Drained drain();
     // One entry through the single write, on the calling thread; a failure is recorded on the
     // entry (a network failure only postpones it) and never thrown.
     [[nodiscard]] PushOutcome pushOneSafe(const SyncOutboxData &entry);

@@ -67,7 +67,8 @@ void fill(SyncStore &store)
                           "\"SALE_ALREADY_FINISHED\"}}]}"));
 }
 
-enum class Extra { None, Discard, Resync, Pushed, AwaitingMigration };
+// Unreachable: a push that finds the network up and the cloud out of reach.
+enum class Extra { None, Discard, Resync, Pushed, AwaitingMigration, Unreachable };
 
 bool shoot(bool online, const QSize &size, const QString &path, Extra extra = Extra::None)
 {
@@ -87,10 +88,10 @@ bool shoot(bool online, const QSize &size, const QString &path, Extra extra = Ex
     container.overrideWithValue(cloudDirectProvider, extra != Extra::AwaitingMigration);
     container.overrideWithValue(syncDatabaseProvider, db);
     SyncStatusActions actions;
-    actions.pushNow = [] {
+    actions.pushNow = [extra] {
         QPromise<PushCounts> done;
         done.start();
-        done.addResult(PushCounts{0, 3});
+        done.addResult(extra == Extra::Unreachable ? PushCounts{0, 18, 0, true} : PushCounts{0, 3});
         done.finish();
         return done.future();
     };
@@ -117,13 +118,15 @@ bool shoot(bool online, const QSize &size, const QString &path, Extra extra = Ex
         status->deadCards().first()->discardButton()->click();
     else if (extra == Extra::Resync)
         status->resyncTile()->button()->click();
-    else if (extra == Extra::Pushed || extra == Extra::AwaitingMigration)
+    else if (extra == Extra::Pushed || extra == Extra::AwaitingMigration
+             || extra == Extra::Unreachable)
         status->pushButton()->click();
     settle(600);
     // Dialogs are windows of their own: take the screen under the page.
-    return Gallery::save(
-        view, path,
-        extra != Extra::None && extra != Extra::Pushed && extra != Extra::AwaitingMigration, size);
+    return Gallery::save(view, path,
+                         extra != Extra::None && extra != Extra::Pushed
+                             && extra != Extra::AwaitingMigration && extra != Extra::Unreachable,
+                         size);
 }
 
 } // namespace
@@ -141,6 +144,10 @@ int main(int argc, char **argv)
                 Extra::Discard);
     ok &= shoot(true, {390, 844}, folder + QStringLiteral("/sync_status_phone_pushed.png"),
                 Extra::Pushed);
+    ok &= shoot(true, {390, 844}, folder + QStringLiteral("/sync_status_phone_unreachable.png"),
+                Extra::Unreachable);
+    ok &= shoot(true, {1280, 800}, folder + QStringLiteral("/sync_status_desktop_unreachable.png"),
+                Extra::Unreachable);
     ok &= shoot(true, {390, 844}, folder + QStringLiteral("/sync_status_phone_migration.png"),
                 Extra::AwaitingMigration);
     ok &= shoot(true, {1280, 800}, folder + QStringLiteral("/sync_status_desktop_migration.png"),
