@@ -1,63 +1,94 @@
 #pragma once
 
-#include "domain/sale/cart_state.h"
-
 #include <QFuture>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 
-#include <exception>
 #include <functional>
 #include <optional>
 
 class ProviderContainer;
 
-// The till's two writes: paying the cart and holding it. Each holds the till busy while it runs
-// (so that one cart is never both sold and held), empties the cart once the order is stored and
-// fails with an AppException whose text the screen shows. What they store reaches every list
-// through its tables; nothing is refreshed by hand.
+// The till's two writes: paying the cart and holding it. Each holds the till busy while it
+// writes (so that one cart is never both sold and held), empties the cart once the order is
+// stored and fails with an AppException whose text the screen shows. What they store reaches
+// every list through its tables; nothing is refreshed by hand.
 namespace SaleActions {
 
-// A stored sale or hold: the order's id, and the notice for the cashier when its copy to the
-// cloud still waits (empty when none).
+// A stored sale or hold: the order's id; the notice for the cashier when its copy to the cloud
+// still waits, and the failure of its kitchen ticket (each empty when none).
 struct Stored
 {
     QString orderId;
-    QString syncNotice;
+    QString syncNotice{};
+    QString kitchenFailure{};
 };
 
+// What the cashier chose to pay with: the amount typed and the method's key (empty: none).
 struct Payment
 {
-    CartState cart;
     qint64 amount = 0;
     QString method;
-    // The payment page charges to the receiving account of the active method it shows; the
-    // retail panel leaves the account to the repository.
-    bool accountFromActiveMethods = false;
 };
 
-// Runs after the sale is stored and before the cart empties (the kitchen ticket); its own
-// failures are its own.
-using AfterCommit = std::function<QFuture<void>(const QString &orderId)>;
+// The screen a press of a pay button comes from.
+enum class PayFrom {
+    // The retail panel commits the cart as it stands.
+    RetailPanel,
+    // The payment page first re-checks the cart against stock, has the loyalty card reloaded,
+    // stops when the cart changed, finalises a resumed self-order paid online, charges to the
+    // receiving account of the active method and prints the kitchen ticket after the commit.
+    PaymentPage,
+};
 
-// Commits the sale of payment.cart. None when refused at once: the till is busy or the cart is
-// empty. Fails at once, storing nothing, without a method ("Pilih metode pembayaran"), with a
-// total too large to store, or when the amount is below the total ("Nominal pembayaran
-// kurang"). A failure of the commit leaves the cart as it was and carries the text to show (the
-// shortage, the loyalty refusal, or "Gagal memproses pesanan").
-[[nodiscard]] QFuture<std::optional<Stored>> pay(ProviderContainer &container, Payment payment,
-                                                 AfterCommit afterCommit = {});
+// What the flow asks of the screen that pays. It asks only while `shown` lives.
+struct PayScreen
+{
+    PayFrom from = PayFrom::RetailPanel;
+    // The screen: the steps before the commit and the kitchen ticket run only while it lives.
+    QPointer<QObject> shown;
+    // What the cashier chose, asked when the flow takes it: at the press on the panel, after
+    // the checks on the payment page.
+    std::function<Payment()> chosen;
+    // The payment page's loyalty card reads the customer's programme and balance again; true
+    // when it is ready to pay. None: no card.
+    std::function<QFuture<bool>()> loyaltyReady{};
+    // The commit starts: from here until the answer the screen shows itself busy.
+    std::function<void()> committing{};
+};
 
-// Stores the cart as a pending order. None when refused at once: the cart is empty or the till
-// is busy. A failure keeps the cart and carries the taken table's text or
-// "Gagal menyimpan pesanan".
-[[nodiscard]] QFuture<std::optional<Stored>> hold(ProviderContainer &container);
+// The answer of a press: the sale stored, or nothing sold with the notice (an information, not
+// an error) that says why, empty when the press ended without a word.
+struct Paid
+{
+    std::optional<Stored> stored;
+    QString notice;
+};
 
-// The text of a sync-pending notice of that order given since `serial`; empty when none.
-[[nodiscard]] QString syncNoticeSince(ProviderContainer &container, quint64 serial,
-                                      const QString &orderId);
+// One press of a pay button, from the press to the stored sale. Nothing is sold, without a word,
+// while the till is busy or the cart is empty. Fails, storing nothing and keeping the cart,
+// with the text to show: "Stok item di keranjang sudah habis", "Pilih metode pembayaran",
+// the commit's refusal ("Nominal pembayaran kurang", a shortage, a loyalty refusal) or
+// "Gagal memproses pesanan". Once stored, the sale is never reported as failed: a kitchen
+// ticket that cannot be printed is named in the answer.
+[[nodiscard]] QFuture<Paid> pay(ProviderContainer &container, PayScreen screen);
 
-// The text a payment screen shows for a failed sale.
-[[nodiscard]] QString saleFailureText(const std::exception_ptr &error,
-                                      ProviderContainer &container);
+// Stores the cart as a pending order, then prints its kitchen ticket while `screen` lives.
+// None when refused at once: the cart is empty or the till is busy. A failure keeps the cart
+// and carries the taken table's text or "Gagal menyimpan pesanan".
+[[nodiscard]] QFuture<std::optional<Stored>> hold(ProviderContainer &container, QObject *screen);
+
+// Re-checks the cart against the latest stock, cutting or removing lines; answers the notice
+// naming what changed (empty when nothing did). Fails with "Stok item di keranjang sudah habis"
+// when no line is left, with the refusal of a total too large to store, or with the stock
+// read's error.
+[[nodiscard]] QFuture<QString> checkCart(ProviderContainer &container);
+
+// Prints the kitchen ticket of an order just stored when a printer is saved and the restaurant
+// prints kitchen tickets automatically, while `screen` lives; answers the failure to show
+// (empty when printed, not asked for, or the screen went). Never fails.
+[[nodiscard]] QFuture<QString> maybeAutoPrintKitchen(ProviderContainer &container, QObject *screen,
+                                                     const QString &orderId);
 
 } // namespace SaleActions

@@ -1,7 +1,12 @@
 #include "ui/checkout/order_completed_route.h"
 
+#include "application/checkout/sale_actions.h"
 #include "ui/app/router/app_router.h"
 #include "ui/checkout/order_completed_page.h"
+#include "ui/core/widgets/bd_snackbar.h"
+
+#include <QPointer>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -17,4 +22,15 @@ void openOrderCompletedPage(AppRouter &router, const QString &orderId)
     while (router.canPop() && router.location() != selling)
         router.pop();
     router.push(location);
+}
+
+void openSoldOrder(QWidget *screen, ProviderContainer &container, const SaleActions::Stored &sold)
+{
+    // The messages float on the window, which stays when the screen is closed.
+    const QPointer<QWidget> window = screen->window();
+    if (!sold.kitchenFailure.isEmpty())
+        BdSnackbar::error(window, sold.kitchenFailure);
+    openOrderCompletedPage(*container.read(routerProvider), sold.orderId);
+    if (!sold.syncNotice.isEmpty() && window)
+        BdSnackbar::info(window, sold.syncNotice);
 }

@@ -1,14 +1,11 @@
 #include "ui/checkout/payment_page.h"
 
-#include "ui/app/router/app_router.h"
 #include "ui/core/navigation/app_shell.h"
 #include "application/core/providers/future_reads.h"
 #include "ui/core/responsive/breakpoint_x.h"
 #include "ui/core/theme/app_theme.h"
 #include "foundation/utils/account_display_name.h"
-#include "foundation/utils/app_exception.h"
 #include "foundation/utils/money.h"
-#include "foundation/utils/run_async.h"
 #include "ui/core/widgets/bd_button.h"
 #include "ui/core/widgets/bd_card.h"
 #include "ui/core/widgets/bd_elided_label.h"
@@ -28,8 +25,6 @@
 #include "application/checkout/sale_actions.h"
 #include "domain/checkout/checkout_rules.h"
 #include "ui/checkout/adjustment_sheets.h"
-#include "ui/checkout/checkout_actions.h"
-#include "ui/checkout/order_completed_page.h"
 #include "ui/checkout/order_completed_route.h"
 #include "application/finance/finance_providers.h"
 #include "ui/loyalty/loyalty_member_card.h"
@@ -197,16 +192,6 @@ private:
 };
 
 } // namespace
-
-// What one press of the payment action carries from step to step.
-struct PaymentPage::Press
-{
-    qint64 itemCount = 0;
-    qint64 subtotal = 0;
-    CartState cart;
-    std::optional<QString> method;
-    qint64 amount = 0;
-};
 
 PaymentPage::PaymentPage(ProviderContainer &container, const QString &location, bool pushed,
                          QWidget *parent)
@@ -852,218 +837,64 @@ void PaymentPage::scheduleDefaults()
     });
 }
 
-void PaymentPage::endPress()
-{
-    m_pressRunning = false;
-}
-
 void PaymentPage::process()
 {
     if (m_processing || m_preparingLoyalty || m_pressRunning)
         return;
     if (m_container.read(checkoutBusyProvider)->state())
         return;
-    if (m_loyaltyCard)
-        prepareLoyalty();
-    else
-        startPress();
-}
-
-void PaymentPage::prepareLoyalty()
-{
-    const CartState &cart = m_container.read(cartProvider)->state();
-    const std::optional<QString> customer =
-        cart.customer ? std::optional<QString>(cart.customer->id) : std::nullopt;
-    m_preparingLoyalty = true;
-    refreshAction();
-    whenFinished(m_loyaltyCard->prepareCheckout(), this,
-                 [this, customer](const QFuture<bool> &done) {
-                     m_preparingLoyalty = false;
-                     bool ready = false;
-                     try {
-                         ready = resultOf(done);
-                     } catch (...) {
-                     }
-                     const CartState &now = m_container.read(cartProvider)->state();
-                     const std::optional<QString> customerNow =
-                         now.customer ? std::optional<QString>(now.customer->id) : std::nullopt;
-                     refreshAction();
-                     // The card shows why it is not ready; a new customer needs a fresh look.
-                     if (!ready || customerNow != customer)
-                         return;
-                     startPress();
-                 });
-}
-
-void PaymentPage::startPress()
-{
-    if (m_processing || m_preparingLoyalty || m_pressRunning)
-        return;
-    if (m_container.read(checkoutBusyProvider)->state())
-        return;
-    m_pressRunning = true;
-    auto press = std::make_shared<Press>();
-    const CartState &cart = m_container.read(cartProvider)->state();
-    press->itemCount = cart.itemCount();
-    press->subtotal = cart.subtotal();
-    QFuture<bool> validated;
-    try {
-        validated = validateCartForCheckout(this, m_container, false);
-    } catch (...) {
-        BdSnackbar::error(this,
-                          SaleActions::saleFailureText(std::current_exception(), m_container));
-        endPress();
-        return;
-    }
-    whenFinished(validated, this, [this, press](const QFuture<bool> &done) {
-        bool mayPay = false;
-        try {
-            mayPay = resultOf(done);
-        } catch (...) {
-            BdSnackbar::error(this,
-                              SaleActions::saleFailureText(std::current_exception(), m_container));
-        }
-        afterValidation(press, mayPay);
-    });
-}
-
-void PaymentPage::afterValidation(std::shared_ptr<Press> press, bool mayPay)
-{
-    if (!mayPay) {
-        endPress();
-        return;
-    }
-    const CartState &cart = m_container.read(cartProvider)->state();
-    // The cashier sees the new total before paying it.
-    if (cart.itemCount() != press->itemCount || cart.subtotal() != press->subtotal) {
-        BdSnackbar::info(this, QStringLiteral("Keranjang diperbarui mengikuti stok terbaru. "
-                                              "Periksa total lalu proses kembali."));
-        endPress();
-        return;
-    }
-    if (cart.isEmpty()) {
-        endPress();
-        return;
-    }
-    press->cart = cart;
-    press->method = m_selectedMethod;
-    press->amount = amountPaid();
-    checkSelfOrder(press);
-}
-
-void PaymentPage::checkSelfOrder(std::shared_ptr<Press> press)
-{
-    if (!press->cart.resumedOrderId) {
-        commit(press);
-        return;
-    }
-    const auto info = m_container.read(selfOrderPaymentInfoProvider(*press->cart.resumedOrderId));
-    whenFinished(
-        settledValue(info), this,
-        [this, press](const QFuture<std::optional<SelfOrderPaymentInfo>> &done) {
-            std::optional<SelfOrderPaymentInfo> status;
-            try {
-                status = resultOf(done);
-            } catch (...) {
-                // Without the status the order may have been paid online: never charge it twice.
-                BdSnackbar::error(this,
-                                  QStringLiteral("Status pembayaran Self Order belum dapat "
-                                                 "diperiksa. Periksa koneksi lalu coba lagi."));
-                endPress();
-                return;
-            }
-            const QString state = status ? status->selfOrderPaymentStatus : QString();
-            if (state == QLatin1String("Pending")) {
-                BdSnackbar::info(this,
-                                 QStringLiteral("Pembayaran Midtrans masih Pending. Perbarui "
-                                                "status sebelum menagih pelanggan di kasir."));
-                endPress();
-                return;
-            }
-            if (state != QLatin1String("Paid")) {
-                commit(press);
-                return;
-            }
-            const auto invalid = [this] {
-                BdSnackbar::error(this,
-                                  QStringLiteral("Metode/akun penerimaan Self Order tidak valid. "
-                                                 "Periksa Pengaturan Restoran."));
-                endPress();
-            };
-            whenFinished(settledValue(m_container.read(restaurantSettingsProvider)), this,
-                         [this, press, invalid](const QFuture<RestaurantSettings> &read) {
-                             std::optional<QString> key;
-                             try {
-                                 key = resultOf(read).selfOrderReceiptPaymentMethod;
-                             } catch (...) {
-                                 return invalid();
-                             }
-                             if (!key || key->isEmpty())
-                                 return invalid();
-                             whenFinished(
-                                 settledValue(m_container.read(activePaymentMethodsProvider)), this,
-                                 [this, press, invalid,
-                                  key](const QFuture<QList<SettingPaymentMethod>> &list) {
-                                     std::optional<SettingPaymentMethod> method;
-                                     try {
-                                         method = PaymentMethods::find(resultOf(list), *key);
-                                     } catch (...) {
-                                     }
-                                     if (!method || !method->receiptAccount
-                                         || method->receiptAccount->isEmpty())
-                                         return invalid();
-                                     press->method = *key;
-                                     press->amount = press->cart.total();
-                                     commit(press);
-                                 });
-                         });
-        });
-}
-
-void PaymentPage::commit(std::shared_ptr<Press> press)
-{
     const QPointer<PaymentPage> self(this);
-    const QPointer<ProviderContainer> owner(&m_container);
-    SaleActions::Payment payment{.cart = press->cart,
-                                 .amount = press->amount,
-                                 .method = press->method.value_or(QString()),
-                                 .accountFromActiveMethods = true};
-    // The kitchen ticket prints while the sale holds the till, before the cart empties.
-    const SaleActions::AfterCommit printKitchen = [self, owner](const QString &orderId) {
-        if (self && owner)
-            return maybeAutoPrintKitchen(self, *owner, orderId);
-        return QtFuture::makeReadyFuture();
-    };
-    bdRunUseCase(
-        this, SaleActions::pay(m_container, std::move(payment), printKitchen),
-        BdOutcome<std::optional<SaleActions::Stored>>{
-            // Still processing once sold: the emptied cart must not show before the page goes.
-            .busy =
-                [this](bool busy) {
-                    if (!busy)
-                        return;
-                    m_processing = true;
-                    refreshAction();
-                },
-            .done =
-                [this, owner](const std::optional<SaleActions::Stored> &sold) {
-                    // Refused at once: a hold of this cart started or ended meanwhile.
-                    if (!sold) {
-                        endPress();
-                        return;
-                    }
-                    if (!owner)
-                        return;
-                    QPointer<QWidget> window = this->window();
-                    openOrderCompletedPage(*owner->read(routerProvider), sold->orderId);
-                    if (!sold->syncNotice.isEmpty() && window)
-                        BdSnackbar::info(window, sold->syncNotice);
-                },
-            .failed =
-                [this] {
-                    m_processing = false;
-                    endPress();
-                    refreshSummary();
-                    refreshAction();
-                }});
+    SaleActions::PayScreen screen{
+        .from = SaleActions::PayFrom::PaymentPage,
+        .shown = this,
+        .chosen =
+            [self] {
+                return SaleActions::Payment{.amount = self->amountPaid(),
+                                            .method = self->m_selectedMethod.value_or(QString())};
+            },
+        .loyaltyReady = [self] { return self->loyaltyReady(); },
+        // Still processing once sold: the emptied cart must not show before the page goes.
+        .committing =
+            [self] {
+                self->m_processing = true;
+                self->refreshAction();
+            }};
+    bdRunUseCase(this, SaleActions::pay(m_container, std::move(screen)),
+                 BdOutcome<SaleActions::Paid>{
+                     .busy =
+                         [this](bool running) {
+                             m_pressRunning = running;
+                             refreshAction();
+                         },
+                     .done =
+                         [this](const SaleActions::Paid &paid) {
+                             if (paid.stored)
+                                 return openSoldOrder(this, m_container, *paid.stored);
+                             if (!paid.notice.isEmpty())
+                                 BdSnackbar::info(this, paid.notice);
+                         },
+                     .failed =
+                         [this] {
+                             m_processing = false;
+                             refreshSummary();
+                             refreshAction();
+                         },
+                     .failure = QStringLiteral("Gagal memproses pesanan")});
+}
+
+QFuture<bool> PaymentPage::loyaltyReady()
+{
+    if (!m_loyaltyCard)
+        return QtFuture::makeReadyFuture(true);
+    QFuture<bool> ready = m_loyaltyCard->prepareCheckout();
+    // The button spins while the card reads the customer's points again; the card says why it
+    // is not ready.
+    bdRunUseCase(this, ready,
+                 BdOutcome<bool>{.busy =
+                                     [this](bool reading) {
+                                         m_preparingLoyalty = reading;
+                                         refreshAction();
+                                     },
+                                 .show = [](const QString &) {}});
+    return ready;
 }

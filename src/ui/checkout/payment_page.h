@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFuture>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -46,8 +47,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    struct Press;
-
     void rebuild();
     void refreshSummary();
     void refreshMethods();
@@ -56,9 +55,8 @@ private:
     void scheduleDefaults();
     // Keeps the loyalty card for the cart's customer: made, pointed at another customer or gone.
     void loyaltySection();
-    // Asks the loyalty card to re-check everything, then goes on with the press.
-    void prepareLoyalty();
-    void startPress();
+    // The loyalty card reads everything again before a payment: true when it is ready.
+    [[nodiscard]] QFuture<bool> loyaltyReady();
     [[nodiscard]] bool isTablet() const;
     [[nodiscard]] bool paidOnline() const;
     [[nodiscard]] std::optional<QString> selfOrderMethod() const;
@@ -67,12 +65,6 @@ private:
     QWidget *summaryCard();
     QWidget *paymentCard();
     QWidget *adjustmentRows(const CartState &cart);
-
-    // The steps of one press, each after the previous one's wait.
-    void afterValidation(std::shared_ptr<Press> press, bool mayPay);
-    void checkSelfOrder(std::shared_ptr<Press> press);
-    void commit(std::shared_ptr<Press> press);
-    void endPress();
 
     ProviderContainer &m_container;
     AppShell *m_shell = nullptr;

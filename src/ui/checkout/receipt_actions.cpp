@@ -1,32 +1,17 @@
 #include "ui/checkout/receipt_actions.h"
 
-#include "foundation/utils/app_exception.h"
-#include "foundation/utils/run_async.h"
-#include "ui/core/widgets/bd_snackbar.h"
 #include "application/checkout/order_detail_provider.h"
-#include "application/checkout/receipt_documents.h"
-#include "application/services/pdf/pdf_output_providers.h"
+#include "application/checkout/receipt_actions.h"
+#include "foundation/utils/refusal_text.h"
+#include "ui/core/widgets/bd_snackbar.h"
+#include "ui/core/widgets/bd_use_case.h"
 
-#include <QPointer>
-#include <QPromise>
 #include <QWidget>
 
 #include <exception>
+#include <optional>
 
 namespace {
-
-enum class Output { Print, Share };
-
-QString failureText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppException &e) {
-        return e.userText();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    }
-}
 
 // The loaded detail, or none after telling the screen the order is not there.
 std::optional<OrderDetail> loadedDetail(QWidget *context, ProviderContainer &container,
@@ -42,53 +27,12 @@ std::optional<OrderDetail> loadedDetail(QWidget *context, ProviderContainer &con
     return state.value();
 }
 
-QFuture<void> deliver(QWidget *context, ProviderContainer &container, QFuture<QByteArray> built,
-                      Output output, const QString &name, const QString &failurePrefix)
+// A failure says what failed, then its own words (a logo that is not an image, say).
+BdOutcome<void> saying(const QString &what)
 {
-    QPointer<QWidget> screen(context);
-    std::shared_ptr<PdfPrinter> printer = container.read(pdfPrinterProvider);
-    std::shared_ptr<PdfSharer> sharer = container.read(pdfSharerProvider);
-    return thenOn(
-        context, std::move(built),
-        [screen, printer, sharer, output, name, failurePrefix](const QFuture<QByteArray> &done) {
-            if (!screen)
-                return;
-            try {
-                const QByteArray pdf = resultOf(done);
-                // A cancelled dialog is no failure.
-                if (output == Output::Print)
-                    (void)printer->print(pdf, name);
-                else
-                    (void)sharer->share(pdf, name);
-            } catch (...) {
-                if (screen)
-                    BdSnackbar::error(screen,
-                                      failurePrefix + failureText(std::current_exception()));
-            }
-        });
-}
-
-// The customer receipt once the business texts are read; nothing when the screen went meanwhile.
-void deliverReceipt(QWidget *context, ProviderContainer &container, const OrderDetail &detail,
-                    Output output, const QString &name, const QString &failurePrefix)
-{
-    QPointer<QWidget> screen(context);
-    QPointer<ProviderContainer> provided(&container);
-    whenFinished(ReceiptDocuments::business(container, output == Output::Print), context,
-                 [=](const QFuture<ReceiptBusiness> &done) {
-                     if (!screen || !provided)
-                         return;
-                     ReceiptBusiness business;
-                     try {
-                         business = resultOf(done);
-                     } catch (...) {
-                         BdSnackbar::error(screen,
-                                           failurePrefix + failureText(std::current_exception()));
-                         return;
-                     }
-                     deliver(screen, *provided, ReceiptDocuments::buildReceipt(business, detail),
-                             output, name, failurePrefix);
-                 });
+    return BdOutcome<void>{.describe = [what](const std::exception_ptr &error) {
+        return what + failureTextOf(error);
+    }};
 }
 
 } // namespace
@@ -98,8 +42,8 @@ void printNota(QWidget *context, ProviderContainer &container, const QString &or
     const std::optional<OrderDetail> detail = loadedDetail(context, container, orderId);
     if (!detail)
         return;
-    deliverReceipt(context, container, *detail, Output::Print, detail->order->number,
-                   QStringLiteral("Gagal mencetak nota: "));
+    bdRunUseCase(context, ReceiptActions::printNota(container, context, *detail),
+                 saying(QStringLiteral("Gagal mencetak nota: ")));
 }
 
 void shareReceipt(QWidget *context, ProviderContainer &container, const QString &orderId)
@@ -107,20 +51,15 @@ void shareReceipt(QWidget *context, ProviderContainer &container, const QString 
     const std::optional<OrderDetail> detail = loadedDetail(context, container, orderId);
     if (!detail)
         return;
-    deliverReceipt(context, container, *detail, Output::Share,
-                   ReceiptDocuments::shareFileName(*detail->order),
-                   QStringLiteral("Gagal membagikan struk: "));
+    bdRunUseCase(context, ReceiptActions::shareReceipt(container, context, *detail),
+                 saying(QStringLiteral("Gagal membagikan struk: ")));
 }
 
-QFuture<void> printOrder(QWidget *context, ProviderContainer &container, const QString &orderId)
+void printOrder(QWidget *context, ProviderContainer &container, const QString &orderId)
 {
     const std::optional<OrderDetail> detail = loadedDetail(context, container, orderId);
-    if (!detail) {
-        QPromise<void> none;
-        none.start();
-        none.finish();
-        return none.future();
-    }
-    return deliver(context, container, ReceiptDocuments::buildOrderTicket(*detail), Output::Print,
-                   detail->order->number, QStringLiteral("Gagal mencetak order: "));
+    if (!detail)
+        return;
+    bdRunUseCase(context, ReceiptActions::printOrder(container, context, *detail),
+                 saying(QStringLiteral("Gagal mencetak order: ")));
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QFuture>
 #include <QString>
 
 class ProviderContainer;
@@ -11,5 +10,5 @@ class QWidget;
 // failures show as an error message on `context` while it is still shown.
 void printNota(QWidget *context, ProviderContainer &container, const QString &orderId);
 void shareReceipt(QWidget *context, ProviderContainer &container, const QString &orderId);
-// Finishes once the print dialog has closed.
-QFuture<void> printOrder(QWidget *context, ProviderContainer &container, const QString &orderId);
+// The kitchen order ticket.
+void printOrder(QWidget *context, ProviderContainer &container, const QString &orderId);

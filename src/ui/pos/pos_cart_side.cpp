@@ -2,7 +2,6 @@
 
 #include "ui/core/theme/app_theme.h"
 #include "foundation/utils/money.h"
-#include "foundation/utils/run_async.h"
 #include "ui/core/widgets/bd_bottom_sheet.h"
 #include "ui/core/widgets/bd_button.h"
 #include "ui/core/widgets/bd_empty_state.h"
@@ -145,20 +144,20 @@ void setElided(QLabel *target, const QString &text)
 
 } // namespace
 
-void runPosPayFlow(QWidget *screen, ProviderContainer &container)
+void runPosPayFlow(QWidget *screen, ProviderContainer &container, std::function<void()> before)
 {
     const PosCartActions actions = container.read(posCartActionsProvider);
-    QPointer<QWidget> shown(screen);
-    whenFinished(actions.validate(screen), screen, [shown, actions](const QFuture<bool> &done) {
-        bool ok = false;
-        try {
-            ok = done.result();
-        } catch (...) {
-            ok = false;
-        }
-        if (ok && shown)
-            actions.openPayment(shown);
-    });
+    // The check says why it stops; its stock read failing opens no payment page either.
+    bdRunUseCase(screen, actions.validate(screen),
+                 BdOutcome<bool>{.done =
+                                     [screen, actions, before](bool mayPay) {
+                                         if (!mayPay)
+                                             return;
+                                         if (before)
+                                             before();
+                                         actions.openPayment(screen);
+                                     },
+                                 .show = [](const QString &) {}});
 }
 
 void pickDiningTable(QWidget *screen, ProviderContainer &container)
@@ -399,21 +398,10 @@ void PosBottomBar::openSheet()
     auto *body = new PosCartSheet(m_container, window()->height(), [self, sheet] {
         if (!self)
             return;
-        ProviderContainer &container = self->m_container;
-        const PosCartActions actions = container.read(posCartActionsProvider);
-        whenFinished(actions.validate(self), self.data(),
-                     [self, sheet, actions](const QFuture<bool> &done) {
-                         bool ok = false;
-                         try {
-                             ok = done.result();
-                         } catch (...) {
-                         }
-                         if (!ok || !self)
-                             return;
-                         if (*sheet)
-                             (*sheet)->dismiss();
-                         actions.openPayment(self);
-                     });
+        runPosPayFlow(self, self->m_container, [sheet] {
+            if (*sheet)
+                (*sheet)->dismiss();
+        });
     });
     *sheet = BdBottomSheet::open(this, body, 1.0);
     // The sheet closes itself once the cart is empty.

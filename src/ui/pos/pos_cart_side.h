@@ -129,6 +129,7 @@ private:
     CartReviewPanel *m_review = nullptr;
 };
 
-// Validates the cart and opens the payment page when it may go on; the pay flow of the panel and
-// the bottom bar.
-void runPosPayFlow(QWidget *screen, ProviderContainer &container);
+// Validates the cart and opens the payment page when it may go on, running `before` first (the
+// cart sheet closes); the pay flow of the panel and the bottom bar.
+void runPosPayFlow(QWidget *screen, ProviderContainer &container,
+                   std::function<void()> before = {});

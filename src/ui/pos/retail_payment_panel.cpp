@@ -1,10 +1,8 @@
 #include "ui/pos/retail_payment_panel.h"
 
-#include "ui/app/router/app_router.h"
 #include "application/core/providers/future_reads.h"
 #include "ui/core/theme/app_theme.h"
 #include "foundation/utils/money.h"
-#include "foundation/utils/run_async.h"
 #include "ui/core/widgets/bd_button.h"
 #include "ui/core/widgets/bd_dialog.h"
 #include "ui/core/widgets/bd_icon_button.h"
@@ -21,8 +19,6 @@
 #include "application/settings/payment_methods.h"
 #include "application/checkout/sale_actions.h"
 #include "domain/checkout/checkout_rules.h"
-#include "ui/checkout/checkout_actions.h"
-#include "ui/checkout/order_completed_page.h"
 #include "ui/checkout/order_completed_route.h"
 #include "ui/checkout/payment_page.h"
 #include "ui/pos/pos_cart_actions.h"
@@ -464,26 +460,23 @@ void RetailPaymentPanel::process()
 {
     if (m_busy)
         return;
-    const QPointer<ProviderContainer> owner(&m_container);
+    const QPointer<RetailPaymentPanel> self(this);
+    SaleActions::PayScreen screen{
+        .from = SaleActions::PayFrom::RetailPanel, .shown = this, .chosen = [self] {
+            return SaleActions::Payment{.amount = self->paid(),
+                                        .method = self->m_method.value_or(QString())};
+        }};
     bdRunUseCase(
-        this,
-        SaleActions::pay(m_container,
-                         SaleActions::Payment{.cart = m_container.read(cartProvider)->state(),
-                                              .amount = paid(),
-                                              .method = m_method.value_or(QString())}),
-        BdOutcome<std::optional<SaleActions::Stored>>{
-            .busy =
-                [this](bool busy) {
-                    m_busy = busy;
-                    refreshAction();
-                },
-            .done =
-                [this, owner](const std::optional<SaleActions::Stored> &sold) {
-                    if (!sold || !owner)
-                        return;
-                    QPointer<QWidget> window = this->window();
-                    openOrderCompletedPage(*owner->read(routerProvider), sold->orderId);
-                    if (!sold->syncNotice.isEmpty() && window)
-                        BdSnackbar::info(window, sold->syncNotice);
-                }});
+        this, SaleActions::pay(m_container, std::move(screen)),
+        BdOutcome<SaleActions::Paid>{.busy =
+                                         [this](bool busy) {
+                                             m_busy = busy;
+                                             refreshAction();
+                                         },
+                                     .done =
+                                         [this](const SaleActions::Paid &paid) {
+                                             if (paid.stored)
+                                                 openSoldOrder(this, m_container, *paid.stored);
+                                         },
+                                     .failure = QStringLiteral("Gagal memproses pesanan")});
 }

@@ -188,39 +188,28 @@ void RetailQtyField::commit()
         return;
     }
     const std::shared_ptr<CartNotifier> cart = m_container.read(cartProvider);
-    const QPointer<RetailQtyField> self(this);
-    const auto apply = [self, cart](qint64 qty) {
-        if (!self)
-            return;
-        if (qty > 0) {
-            cart->setQty(self->m_itemId, qty);
-            self->setText(QString::number(qty));
-        } else {
-            self->setText(QString::number(self->currentQty()));
-        }
+    // The balance of 0 or less leaves the line as it is.
+    const auto apply = [this, cart](qint64 qty) {
+        if (qty > 0)
+            cart->setQty(m_itemId, qty);
+        setText(QString::number(currentQty()));
     };
     if (!m_stockTracked) {
         apply(typed);
         return;
     }
-    whenFinished(cart->knownBalance(m_itemId), this,
-                 [self, apply, typed](const QFuture<std::optional<qint64>> &done) {
-                     if (!self)
-                         return;
-                     std::optional<qint64> balance;
-                     try {
-                         balance = resultOf(done);
-                     } catch (...) {
-                         // A balance that cannot be read never blocks the quantity.
-                     }
-                     qint64 qty = typed;
-                     if (balance && qty > *balance) {
-                         BdSnackbar::error(
-                             self, QStringLiteral("Stok tidak mencukupi (maks %1)").arg(*balance));
-                         qty = *balance;
-                     }
-                     apply(qty);
-                 });
+    const auto within = [this, apply, typed](std::optional<qint64> balance) {
+        if (balance && typed > *balance) {
+            BdSnackbar::error(this, QStringLiteral("Stok tidak mencukupi (maks %1)").arg(*balance));
+            return apply(*balance);
+        }
+        apply(typed);
+    };
+    // A balance that cannot be read never blocks the quantity.
+    bdRunUseCase(this, cart->knownBalance(m_itemId),
+                 BdOutcome<std::optional<qint64>>{.done = within,
+                                                  .failed = [within] { within(std::nullopt); },
+                                                  .show = [](const QString &) {}});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -346,21 +335,22 @@ RetailCartTable::Row *RetailCartTable::makeRow(const CartLine &line)
     connect(row->remove, &QAbstractButton::clicked, this, [cart, itemId] { cart->remove(itemId); });
     const QPointer<RetailCartTable> self(this);
     connect(row->plus, &QAbstractButton::clicked, this, [self, cart, itemId] {
+        if (!self)
+            return;
         if (const CartLine *line = cart->state().lineOf(itemId);
             line && line->qty >= CartLine::maxQty) {
             BdSnackbar::error(self, maxQtyMessage());
             return;
         }
-        whenFinished(cart->tryIncrement(itemId), self.data(), [self](const QFuture<bool> &done) {
-            bool stepped = true;
-            try {
-                stepped = resultOf(done);
-            } catch (...) {
-                stepped = true; // an unreadable balance blocks nothing
-            }
-            if (!stepped && self)
-                BdSnackbar::error(self, QStringLiteral("Stok tidak mencukupi"));
-        });
+        bdRunUseCase(self, cart->tryIncrement(itemId),
+                     BdOutcome<bool>{.done =
+                                         [self](bool stepped) {
+                                             if (!stepped)
+                                                 BdSnackbar::error(
+                                                     self, QStringLiteral("Stok tidak mencukupi"));
+                                         },
+                                     // An unreadable balance is no refusal to tell.
+                                     .show = [](const QString &) {}});
     });
     return row;
 }

@@ -22,7 +22,7 @@
 #include "ui/core/widgets/bd_snackbar.h"
 #include "ui/core/widgets/bd_use_case.h"
 #include "ui/core/widgets/bd_text_field.h"
-#include "ui/checkout/checkout_actions.h"
+#include "application/checkout/sale_actions.h"
 #include "ui/core/navigation/branch_page_title.h"
 #include "application/dining_tables/dining_table_providers.h"
 #include "application/self_order/self_order_actions.h"
@@ -372,8 +372,12 @@ void SelfOrderCard::sendApproval()
                        finish();
                        return;
                    }
-                   bdRunUseCase(self, maybeAutoPrintKitchen(self, *container, orderId),
-                                BdOutcome<void>{.done = finish});
+                   bdRunUseCase(self, SaleActions::maybeAutoPrintKitchen(*container, self, orderId),
+                                BdOutcome<QString>{.done = [self, finish](const QString &failed) {
+                                    if (!failed.isEmpty())
+                                        BdSnackbar::error(self, failed);
+                                    finish();
+                                }});
                });
 }
 

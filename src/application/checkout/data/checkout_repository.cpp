@@ -90,14 +90,14 @@ QString CheckoutRepository::completeSale(const CartState &cart, qint64 amountPai
     const std::shared_ptr<LoyaltyJournal> journal =
         m_deps.loyaltySync ? m_deps.loyaltySync->loyaltyJournal() : nullptr;
     refusePendingLoyalty(journal.get());
-    if (cart.loyalty)
-        return completeLoyaltySale(cart, amountPaid, paymentMethod, receiptAccount, journal);
-    // The payment screens check these first; the commit never stores an empty or short sale.
+    // The one check of what is paid, for every path: no empty, unstorable or short sale.
     if (cart.isEmpty())
         throw AppException(QStringLiteral("Keranjang kosong"));
     refuseOutOfRange(cart);
     if (amountPaid < cart.total())
         throw AppException(QStringLiteral("Nominal pembayaran kurang"));
+    if (cart.loyalty)
+        return completeLoyaltySale(cart, amountPaid, paymentMethod, receiptAccount, journal);
 
     QList<QString> itemIds;
     itemIds.reserve(cart.lines.size());
@@ -153,11 +153,6 @@ QString CheckoutRepository::completeLoyaltySale(const CartState &cart, qint64 am
     const bool online = m_deps.recorder->isOnline();
     if (!online && cart.loyalty->redeemPoints >= 1)
         throw AppException(QStringLiteral("Penukaran poin wajib online."));
-    if (cart.isEmpty())
-        throw AppException(QStringLiteral("Keranjang kosong"));
-    refuseOutOfRange(cart);
-    if (amountPaid < cart.total())
-        throw AppException(QStringLiteral("Nominal pembayaran kurang"));
 
     QList<QString> itemIds;
     itemIds.reserve(cart.lines.size());

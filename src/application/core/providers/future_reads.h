@@ -75,3 +75,17 @@ QFuture<T> settledValue(std::shared_ptr<FutureNotifier<T>> notifier)
     });
     return future;
 }
+
+// settledValue of a provider that nobody else may watch: it is listened to, and so kept, until
+// its read has settled.
+template<typename T>
+QFuture<T> settledRead(ProviderContainer &container,
+                       const NotifierProvider<FutureNotifier<T>> &provider)
+{
+    auto *keeper = new QObject(&container);
+    container.listen<std::shared_ptr<FutureNotifier<T>>>(
+        provider, keeper, [](const std::shared_ptr<FutureNotifier<T>> &) {});
+    QFuture<T> value = settledValue(container.read(provider));
+    whenFinished(value, keeper, [keeper](const QFuture<T> &) { keeper->deleteLater(); });
+    return value;
+}

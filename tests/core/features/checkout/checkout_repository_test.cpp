@@ -667,6 +667,8 @@ TEST_F(CheckoutRepositoryTest, ACartThatCannotBePaidIsRefused)
     } cases[] = {
         {"an empty cart", CartState(), 0, "Keranjang kosong"},
         {"paid below the total", cafeCart(), 80999, "Nominal pembayaran kurang"},
+        // The same check holds before a loyalty sale goes to the cloud.
+        {"a loyalty cart paid below the total", loyal, 80999, "Nominal pembayaran kurang"},
         // Points are settled with the cloud; a plain commit would drop them.
         {"a loyalty cart", loyal, 100000, "Loyalty memerlukan sesi Pro dan cabang aktif."},
         // 1,100,000 × 8,991,234,567,890 wraps in 64 bits; the largest line quantity at that
