@@ -33,7 +33,11 @@ enum class Extra {
     // Scrolled to the end of the page: the payment card, then the customer's loyalty card.
     Scrolled,
     // The database fails the sale.
-    Broken
+    Broken,
+    // Another till sold the coffee meanwhile: the press cuts the cart and stops.
+    StockCut,
+    // Sold, and the kitchen ticket's printer fails: the completed page names the failure.
+    SoldTicketFailed
 };
 
 struct Shot
@@ -63,7 +67,7 @@ bool render(const Shot &shot, const QString &folder)
         CartItem croissant = item("croissant", "Croissant", 15000);
         croissant.stockEnabled = false;
         cart->addItem(croissant, 1);
-    } else if (shot.extra == Extra::Broken) {
+    } else if (shot.extra == Extra::Broken || shot.extra == Extra::SoldTicketFailed) {
         // No customer: the sale goes straight to the commit that the database refuses.
         cart->addItem(item("kopi", "Kopi", 12500), 2);
     } else if (shot.extra != Extra::Empty) {
@@ -78,6 +82,19 @@ bool render(const Shot &shot, const QString &folder)
         cart->setRestaurantCharges(5, 10);
         cart->setCustomer(std::optional(
             CartCustomer{QStringLiteral("c-1"), QStringLiteral("Budi"), QStringLiteral("0812")}));
+    }
+    if (shot.extra == Extra::SoldTicketFailed) {
+        auto output = std::make_shared<RecordingPdfOutput>();
+        output->failWith = QStringLiteral("printer tidak menjawab");
+        session.container.overrideWithValue<std::shared_ptr<PdfPrinter>>(pdfPrinterProvider,
+                                                                         output);
+        session.container.overrideWithValue<std::optional<QString>>(printerMacProvider,
+                                                                    QStringLiteral("AA:BB:CC"));
+        RestaurantSettings restaurant;
+        restaurant.kitchenAutoPrint = true;
+        session.container.overrideWith<std::shared_ptr<FutureNotifier<RestaurantSettings>>>(
+            restaurantSettingsProvider,
+            [restaurant](ProviderRef &) { return answeredNotifier(restaurant); });
     }
     AppRouterView view(session.container);
     view.resize(shot.size);
@@ -111,13 +128,26 @@ bool render(const Shot &shot, const QString &folder)
         for (QScrollArea *area : page->findChildren<QScrollArea *>())
             area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
         break;
-    case Extra::Broken:
+    case Extra::StockCut:
+        // Without a customer, so that no loyalty card has to answer first.
+        cart->setCustomer(std::optional<CartCustomer>());
         runAsync([db] {
-            db->connection().execute(QStringLiteral("CREATE TRIGGER broken BEFORE INSERT ON "
-                                                    "orders BEGIN SELECT RAISE(ABORT, 'disk I/O "
-                                                    "error'); END"));
+            db->connection().execute(
+                QStringLiteral("INSERT INTO stocks (item, type, qty, stock, "
+                               "created_at) VALUES ('kopi', 'Out', -9, 1, 2)"));
         }).waitForFinished();
         [[fallthrough]];
+    case Extra::Broken:
+        if (shot.extra == Extra::Broken) {
+            runAsync([db] {
+                db->connection().execute(
+                    QStringLiteral("CREATE TRIGGER broken BEFORE INSERT ON "
+                                   "orders BEGIN SELECT RAISE(ABORT, 'disk I/O "
+                                   "error'); END"));
+            }).waitForFinished();
+        }
+        [[fallthrough]];
+    case Extra::SoldTicketFailed:
     case Extra::Refused:
         if (!QTest::qWaitFor([page] { return page->selectedMethod().has_value(); }, 3000))
             return false;
@@ -129,7 +159,9 @@ bool render(const Shot &shot, const QString &folder)
         break;
     }
     // A refused sale answers once its stock check and commit have run.
-    QTest::qWait(shot.extra == Extra::Broken || shot.extra == Extra::Refused ? 2500 : 500);
+    const bool pressed = shot.extra == Extra::Broken || shot.extra == Extra::Refused
+                         || shot.extra == Extra::StockCut || shot.extra == Extra::SoldTicketFailed;
+    QTest::qWait(pressed ? 2500 : 500);
     // A dialog is a window of its own: it is saved beside the page.
     for (QWidget *window : QApplication::topLevelWidgets()) {
         if (qobject_cast<QDialog *>(window) && window->isVisible())
@@ -164,6 +196,10 @@ int main(int argc, char **argv)
         {"desktop_scrolled", QSize(1280, 800), Extra::Scrolled},
         {"phone_database_failure", QSize(390, 844), Extra::Broken},
         {"desktop_database_failure", QSize(1280, 800), Extra::Broken},
+        {"phone_stock_cut", QSize(390, 844), Extra::StockCut},
+        {"desktop_stock_cut", QSize(1280, 800), Extra::StockCut},
+        {"phone_sold_ticket_failed", QSize(390, 844), Extra::SoldTicketFailed},
+        {"desktop_sold_ticket_failed", QSize(1280, 800), Extra::SoldTicketFailed},
     };
     bool ok = true;
     for (const Shot &shot : shots)
