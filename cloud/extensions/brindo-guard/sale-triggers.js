@@ -70,8 +70,6 @@ const ORDER_NUMBERS = [
     'service_charge_amount', 'total', 'loyalty_discount_amount',
 ];
 
-// The earliest time a row may carry: nothing of this system is older.
-const EARLIEST_MS = Date.UTC(2000, 0, 1);
 const AHEAD_MS = 5 * 60 * 1000;
 
 const changed = (fields, differ) => fields.map((f) => `NEW.${f} ${differ} OLD.${f}`).join(' OR ');
@@ -120,8 +118,8 @@ function sqliteTriggers() {
     const finished = (order) => `${statusOf(order)} IN ('Completed', 'Void')`;
 
     for (const table of ['Orders', 'Stocks']) {
-        const bad = (value) =>
-            `NOT COALESCE(${msSqlite(value)} BETWEEN ${EARLIEST_MS} AND ${nowMsSqlite} + ${AHEAD_MS}, 0)`;
+        // A time it cannot read counts as ahead.
+        const bad = (value) => `NOT COALESCE(${msSqlite(value)} <= ${nowMsSqlite} + ${AHEAD_MS}, 0)`;
         const lower = table.toLowerCase();
         add(`brindo_${lower}_time_insert`,
             `BEFORE INSERT ON "${table}" FOR EACH ROW WHEN NEW.created_at IS NOT NULL`,
@@ -292,8 +290,7 @@ const pgFunctions = () => [
 
     `CREATE OR REPLACE FUNCTION brindo_check_time() RETURNS trigger LANGUAGE plpgsql AS $$
     BEGIN
-        IF NEW.created_at > clock_timestamp() + interval '${AHEAD_MS} milliseconds'
-            OR NEW.created_at < to_timestamp(${EARLIEST_MS / 1000}) THEN
+        IF NEW.created_at > clock_timestamp() + interval '${AHEAD_MS} milliseconds' THEN
             PERFORM brindo_fail('INVALID_PAYLOAD', ${q(AHEAD.split(':').slice(2).join(':'))});
         END IF;
         RETURN NEW;
