@@ -104,10 +104,18 @@ async function stampColumns(trx) {
     return added;
 }
 
+async function hasIndex(trx, name, postgres) {
+    const found = postgres
+        ? await trx('pg_indexes').where({ indexname: name }).first('indexname')
+        : await trx('sqlite_master').where({ type: 'index', name }).first('name');
+    return Boolean(found);
+}
+
 // One order per tenant and device id. A server that already holds several orders of one local
 // id keeps it on the first (by id) and gives the others "<local id>#<their id>", so the index
 // can be made; the log says how many.
-async function oneOrderPerLocalId(trx, log) {
+async function oneOrderPerLocalId(trx, log, postgres) {
+    if (await hasIndex(trx, 'orders_tenant_local_id_once', postgres)) return;
     const repeated = await trx('Orders as o')
         .whereNotNull('o.local_id')
         .whereExists((q) =>
@@ -134,8 +142,9 @@ async function oneOrderPerLocalId(trx, log) {
 // A sale's points move once per kind: earned, redeemed, and each reversed at most once.
 const POINT_KINDS = "('earn', 'redeem', 'reverse_earn', 'reverse_redeem')";
 
-async function pointsOncePerSale(trx, log) {
+async function pointsOncePerSale(trx, log, postgres) {
     if (!(await trx.schema.hasTable('LoyaltyEvents'))) return;
+    if (await hasIndex(trx, 'loyalty_events_once_per_sale', postgres)) return;
     const twice = await trx('LoyaltyEvents')
         .whereRaw(`kind IN ${POINT_KINDS}`)
         .whereNotNull('orders')
@@ -161,8 +170,8 @@ export async function ensureSaleRules(database, log) {
     const postgres = isPostgres(database);
     const added = await database.transaction(async (trx) => {
         const stamped = await stampColumns(trx);
-        await oneOrderPerLocalId(trx, log);
-        await pointsOncePerSale(trx, log);
+        await oneOrderPerLocalId(trx, log, postgres);
+        await pointsOncePerSale(trx, log, postgres);
         await installSaleTriggers(trx, postgres);
         return stamped;
     });

@@ -459,7 +459,7 @@ const pgFunctions = () => [
         sale uuid;
         sale_local text;
         state text;
-        total numeric;
+        sale_total numeric;
         paid numeric;
         payments bigint;
         refunds bigint;
@@ -468,14 +468,14 @@ const pgFunctions = () => [
             RAISE EXCEPTION USING MESSAGE = ${q(NOT_MONEY)};
         END IF;
         IF NEW.entity_id ~* '^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$' THEN
-            SELECT id, local_id, status, COALESCE("Orders".total, 0)
-            INTO sale, sale_local, state, total FROM "Orders"
+            SELECT id, local_id, status, COALESCE(total, 0)
+            INTO sale, sale_local, state, sale_total FROM "Orders"
             WHERE id = NEW.entity_id::uuid AND subscription = NEW.subscription
             FOR NO KEY UPDATE;
         END IF;
         IF sale IS NULL THEN
-            SELECT id, local_id, status, COALESCE("Orders".total, 0)
-            INTO sale, sale_local, state, total FROM "Orders"
+            SELECT id, local_id, status, COALESCE(total, 0)
+            INTO sale, sale_local, state, sale_total FROM "Orders"
             WHERE local_id = NEW.entity_id AND subscription = NEW.subscription
             LIMIT 1 FOR NO KEY UPDATE;
         END IF;
@@ -489,7 +489,7 @@ const pgFunctions = () => [
             AND entity_id IN (sale::text, sale_local) AND ${PG_LIVE};
         IF NEW.type = 'Debit' THEN
             IF state IS DISTINCT FROM 'Completed' OR payments > 0
-                OR COALESCE(NEW.amount, 0) <> total THEN
+                OR COALESCE(NEW.amount, 0) <> sale_total THEN
                 RAISE EXCEPTION USING MESSAGE = ${q(NOT_MONEY)};
             END IF;
         ELSIF NEW.type IS DISTINCT FROM 'Credit' OR state IS DISTINCT FROM 'Void' OR refunds > 0
