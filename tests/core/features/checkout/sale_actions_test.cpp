@@ -73,10 +73,15 @@ protected:
         container.overrideWithValue<std::shared_ptr<PdfPrinter>>(pdfPrinterProvider, printer);
         container.overrideWith<std::optional<QString>>(
             printerMacProvider, [this](ProviderRef &) { return printerAddress; });
-        container.overrideWith<std::shared_ptr<FutureNotifier<RestaurantSettings>>>(
-            restaurantSettingsProvider,
-            [this](ProviderRef &) { return answeredNotifier(restaurant); });
+        if (answersSettings()) {
+            container.overrideWith<std::shared_ptr<FutureNotifier<RestaurantSettings>>>(
+                restaurantSettingsProvider,
+                [this](ProviderRef &) { return answeredNotifier(restaurant); });
+        }
     }
+
+    // The restaurant settings as the test sets them, else as the store reads them.
+    virtual bool answersSettings() const { return true; }
 
     void sql(const QString &script)
     {
@@ -315,6 +320,26 @@ TEST_F(SaleActionsTest, AKitchenTicketThatFailsNeverUndoesTheSaleOrTheHold)
               (QStringList{QStringLiteral("Completed"), QStringLiteral("Saved")}));
     EXPECT_TRUE(cart()->state().isEmpty());
     EXPECT_FALSE(tillBusy());
+}
+
+// The restaurant settings read from the store, as on a till where no page watches them.
+class SaleActionsStoredSettingsTest : public SaleActionsTest
+{
+protected:
+    bool answersSettings() const override { return false; }
+};
+
+TEST_F(SaleActionsStoredSettingsTest, AHoldPrintsItsTicketWhenNoPageWatchesTheSettings)
+{
+    sql(QStringLiteral("INSERT INTO setting_general (name, value) VALUES"
+                       " ('restaurant_kitchen_auto_print', '1');"));
+    printerAddress = QStringLiteral("AA:BB:CC");
+    addKopi(1);
+    const QFuture<std::optional<SaleActions::Stored>> held = SaleActions::hold(container, &screen);
+    ASSERT_TRUE(ends(held));
+    ASSERT_TRUE(resultOf(held).has_value());
+    EXPECT_EQ(resultOf(held)->kitchenFailure, QString());
+    EXPECT_EQ(printer->printed.size(), 1);
 }
 
 } // namespace
