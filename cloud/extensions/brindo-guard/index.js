@@ -35,6 +35,7 @@ import {
     shopDay,
 } from '../brindo-checkout/ledger.js';
 import { checkSaleWrite, isFinal, orderNamed } from './sale-rules.js';
+import { keepStoredNumber, prepareStatementNumbers, serverStatementNumber } from './statement-numbers.js';
 
 // What the checks read again for every row of one transaction (a checkout writes a whole sale in
 // one): the caller, the branches they hold and the owners of referenced rows. Kept per
@@ -466,11 +467,13 @@ async function exactFloats(database) {
     }
 }
 
-export default ({ filter, init }, { database }) => {
+export default ({ filter, init }, { database, logger }) => {
     const serverFields = async (payload, collection, keys, context) => {
         const caller = context.accountability;
         if (collection === 'Orders' && caller && caller.admin !== true)
             await serverOrderFields(payload, keys, context);
+        if (collection === 'AccountStatements' && caller && caller.admin !== true && !keys)
+            await serverStatementNumber(payload, await callerOf(caller, context.database), context);
     };
     filter('items.create', async (payload, meta, context) => {
         await guardWrite(payload, meta.collection, null, context);
@@ -478,6 +481,7 @@ export default ({ filter, init }, { database }) => {
         return payload;
     });
     filter('items.update', async (payload, meta, context) => {
+        keepStoredNumber(payload, meta.collection, context.accountability);
         await guardWrite(payload, meta.collection, meta.keys, context);
         await serverFields(payload, meta.collection, meta.keys, context);
         return payload;
@@ -501,6 +505,7 @@ export default ({ filter, init }, { database }) => {
         await lookupIndexes(database);
         // The order counters exist before two first orders could make them at once.
         if (await database.schema.hasTable('Orders')) await ensureLedger(database);
+        await prepareStatementNumbers(database, logger);
     });
     init('routes.before', ({ app }) => {
         // Replacing a file's bytes writes them to disk before any right is checked; the app
