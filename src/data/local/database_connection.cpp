@@ -344,6 +344,8 @@ void DatabaseConnection::reopen(const std::function<void()> &whileClosed)
         throw std::logic_error("a connection is reopened inside its own transaction");
     if (!m_locate)
         throw std::logic_error("a connection given its path is never reopened");
+    if (m_closed)
+        throw DatabaseException(QStringLiteral("The database is closed"));
     finalizeCached();
     sqlite3_close_v2(m_handle);
     m_handle = nullptr;

@@ -160,8 +160,9 @@ public:
     // Closes the file once the running statement or transaction has ended and runs whileClosed
     // (which may move the file away); the next statement then opens the file as the first one
     // did: it is located again, opened and set up by the open hook. Throws std::logic_error
-    // inside this thread's transaction or for a connection that was given its path, and what
-    // whileClosed throws (the file is closed all the same).
+    // inside this thread's transaction or for a connection that was given its path,
+    // DatabaseException once closed, and what whileClosed throws (the file is closed all the
+    // same).
     void reopen(const std::function<void()> &whileClosed = {});
 
     // Listens to the tables each commit changed; a rolled-back transaction reports nothing.

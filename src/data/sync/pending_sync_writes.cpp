@@ -51,14 +51,17 @@ QList<SyncWriteOperation> PendingSyncWrites::stage(QList<SyncWriteOperation> ope
     {
         const std::lock_guard lock(m_mutex);
         settled = QStringList(m_settled.cbegin(), m_settled.cend());
-        m_settled.clear();
     }
-    // Writes sent since a failed delete of their marks: they go in this change's commit. Should
-    // it roll back, a repair finds them settled still.
+    // Writes sent since a failed delete of their marks go in this change's commit; they stay
+    // settled, should it roll back, until a repair finds their marks gone.
     deleteMarks(settled);
     const PendingSyncWritesTable table;
     for (SyncWriteOperation &operation : operations) {
         operation.outboxId = IdGen::v4();
+        {
+            const std::lock_guard lock(m_mutex);
+            m_inFlight.insert(*operation.outboxId);
+        }
         const Json &payload = operation.payload.is_null() ? Json::object() : operation.payload;
         table.insert(db, PendingSyncWrite{.id = *operation.outboxId,
                                           .collection = operation.collection,
@@ -93,8 +96,10 @@ PendingSyncWrites::beginHandOver(const QList<SyncWriteOperation> &operations)
 void PendingSyncWrites::queued(const QList<SyncWriteOperation> &operations)
 {
     const std::lock_guard lock(m_mutex);
-    for (const QString &id : idsOf(operations))
+    for (const QString &id : idsOf(operations)) {
         m_handingOver.remove(id);
+        m_inFlight.remove(id);
+    }
 }
 
 void PendingSyncWrites::sent(const QList<SyncWriteOperation> &operations)
@@ -115,15 +120,19 @@ void PendingSyncWrites::sent(const QList<SyncWriteOperation> &operations)
         // The next change or repair takes them; they stay settled until then.
     }
     const std::lock_guard lock(m_mutex);
-    for (const QString &id : ids)
+    for (const QString &id : ids) {
         m_handingOver.remove(id);
+        m_inFlight.remove(id);
+    }
 }
 
 void PendingSyncWrites::failed(const QList<SyncWriteOperation> &operations)
 {
     const std::lock_guard lock(m_mutex);
-    for (const QString &id : idsOf(operations))
+    for (const QString &id : idsOf(operations)) {
         m_handingOver.remove(id);
+        m_inFlight.remove(id);
+    }
     m_needsRepair = true;
     ++m_failures;
 }
@@ -155,6 +164,35 @@ QStringList PendingSyncWrites::keptIds() const
              QStringLiteral("SELECT id FROM pending_sync_writes ORDER BY rowid")))
         ids << row.at(0).toText();
     return ids;
+}
+
+QStringList PendingSyncWrites::keptAmong(const QStringList &ids) const
+{
+    const QSet<QString> given(ids.cbegin(), ids.cend());
+    QStringList found;
+    for (qsizetype start = 0; start < ids.size(); start += kMarkIdRun) {
+        const QStringList run = ids.mid(start, kMarkIdRun);
+        SqlArgs args;
+        for (const QString &id : run)
+            args << id;
+        for (const ResultRow &row : m_mainDb.connection().select(
+                 QStringLiteral(
+                     "SELECT id FROM pending_sync_writes WHERE id IN (%1) ORDER BY rowid")
+                     .arg(markPlaceholders(run.size())),
+                 args))
+            found << row.at(0).toText();
+    }
+    // The main database has one connection, held by a change for its whole transaction: an id
+    // not found here belongs to a change that rolled back.
+    {
+        const std::lock_guard lock(m_mutex);
+        const QSet<QString> present(found.cbegin(), found.cend());
+        for (const QString &id : given) {
+            if (!present.contains(id))
+                m_inFlight.remove(id);
+        }
+    }
+    return found;
 }
 
 QList<PendingSyncWrite> PendingSyncWrites::keptOf(const QStringList &ids) const
@@ -226,9 +264,14 @@ int PendingSyncWrites::repairLocked()
     }
     if (!done.isEmpty())
         m_mainDb.connection().transaction([&] { deleteMarks(done); });
+    const QSet<QString> kept(ids.cbegin(), ids.cend());
     const std::lock_guard lock(m_mutex);
     for (const QString &id : std::as_const(done))
         m_settled.remove(id);
+    // Settled writes whose marks a change took away.
+    m_settled.removeIf([&](const QString &id) { return !kept.contains(id); });
+    for (const PendingSyncWrite &mark : marks)
+        m_inFlight.remove(mark.id);
     // A hand-over that failed while this ran left writes this may not have seen.
     m_needsRepair = m_failures != failuresBefore;
     return int(marks.size());
@@ -236,7 +279,17 @@ int PendingSyncWrites::repairLocked()
 
 QList<PendingSyncWrite> PendingSyncWrites::unqueued() const
 {
-    const QStringList ids = keptIds();
+    QStringList ids;
+    bool whole = m_store.database().isDamaged();
+    {
+        const std::lock_guard lock(m_mutex);
+        whole = whole || m_needsRepair;
+        if (!whole)
+            ids = QStringList(m_inFlight.cbegin(), m_inFlight.cend());
+    }
+    // Since a repair that missed nothing, every kept write but those being handed over is in
+    // the outbox: only those need a look.
+    ids = whole ? keptIds() : keptAmong(ids);
     if (ids.isEmpty())
         return {};
     // Read after the marks: a write queued in between counts in neither or in the outbox alone.
@@ -245,7 +298,9 @@ QList<PendingSyncWrite> PendingSyncWrites::unqueued() const
     {
         const std::lock_guard lock(m_mutex);
         for (const QString &id : ids) {
-            if (!statuses.contains(id) && !m_settled.contains(id))
+            if (statuses.contains(id))
+                m_inFlight.remove(id); // queued by a repair, or by its recorder meanwhile
+            else if (!m_settled.contains(id))
                 waiting << id;
         }
     }

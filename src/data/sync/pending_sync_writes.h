@@ -78,6 +78,8 @@ private:
     int repairLocked();
     // The ids of the kept writes, in the order they were stored.
     [[nodiscard]] QStringList keptIds() const;
+    // Those of ids that are kept, in the order stored; forgets the others as in flight.
+    [[nodiscard]] QStringList keptAmong(const QStringList &ids) const;
     // The kept writes of ids (given in the order stored), in that order.
     [[nodiscard]] QList<PendingSyncWrite> keptOf(const QStringList &ids) const;
     void deleteMarks(const QStringList &ids);
@@ -97,4 +99,7 @@ private:
     QSet<QString> m_claimed;
     // Writes sent at once whose marks are still to go.
     QSet<QString> m_settled;
+    // Writes staged and not yet known to be queued or sent: after a repair that missed nothing,
+    // the only ones that may be kept but not in the outbox.
+    mutable QSet<QString> m_inFlight;
 };

@@ -160,12 +160,14 @@ TEST_F(PendingSyncWritesTest, AnOutboxThatLostItsEntriesIsRefilledInTheirOrder)
     m_pending.confirmed({sent}); // as the push does
     const QStringList before = outbox();
 
-    // The sync database made anew: everything the cloud does not have comes back, in order.
+    // The next start finds the sync database made anew: everything the cloud does not have
+    // comes back, in order.
     m_syncDb.connection().execute(QStringLiteral("DELETE FROM sync_outbox"));
-    EXPECT_EQ(m_pending.unqueued().size(), 2);
-    EXPECT_EQ(m_pending.repair(), 2);
+    PendingSyncWrites started(m_main, m_store);
+    EXPECT_EQ(started.unqueued().size(), 2);
+    EXPECT_EQ(started.repair(), 2);
     EXPECT_EQ(outbox(), before.mid(1));
-    EXPECT_EQ(m_pending.repair(), 0);
+    EXPECT_EQ(started.repair(), 0);
 }
 
 // A till whose sync database lives in a folder, so that a damaged file can be set aside;
@@ -244,6 +246,16 @@ TEST_F(DamagedSyncFileTest, AFileFoundDamagedByAWriteIsSetAsideAndRefilledBefore
     EXPECT_TRUE(m_sync->pending.unqueued().isEmpty());
 }
 
+TEST_F(PendingSyncWritesTest, AChangeNotHandedOverYetCountsAsUnsent)
+{
+    ASSERT_EQ(m_pending.repair(), 0); // from here on only writes in flight are looked at
+    const QList<SyncWriteOperation> sale = storeSale();
+    EXPECT_EQ(m_pending.unqueued().size(), 2);
+    (void)m_recorder.enqueueCheckoutBatch(SaleId, sale);
+    EXPECT_TRUE(m_pending.unqueued().isEmpty());
+    EXPECT_EQ(outbox(), SaleEntries);
+}
+
 TEST_F(PendingSyncWritesTest, ADiscardedEntryIsNotQueuedAgain)
 {
     (void)m_recorder.enqueueCheckoutBatch(SaleId, storeSale());
@@ -272,6 +284,7 @@ TEST_F(PendingSyncWritesTest, AChangeThatRollsBackKeepsNoWrite)
     }),
                  AppException);
     EXPECT_EQ(marks(), 0);
+    EXPECT_TRUE(m_pending.unqueued().isEmpty());
     EXPECT_EQ(m_pending.repair(), 0);
 }
 
