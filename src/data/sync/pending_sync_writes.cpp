@@ -227,9 +227,11 @@ int PendingSyncWrites::repair()
 int PendingSyncWrites::repairLocked()
 {
     quint64 failuresBefore = 0;
+    QSet<QString> settledBefore;
     {
         const std::lock_guard lock(m_mutex);
         failuresBefore = m_failures;
+        settledBefore = m_settled;
     }
     // A damaged sync database gives way to a new one first, which the writes below refill.
     (void)m_store.database().setAsideIfDamaged();
@@ -268,8 +270,11 @@ int PendingSyncWrites::repairLocked()
     const std::lock_guard lock(m_mutex);
     for (const QString &id : std::as_const(done))
         m_settled.remove(id);
-    // Settled writes whose marks a change took away.
-    m_settled.removeIf([&](const QString &id) { return !kept.contains(id); });
+    // Settled writes whose marks a change took away before the marks were read.
+    for (const QString &id : std::as_const(settledBefore)) {
+        if (!kept.contains(id))
+            m_settled.remove(id);
+    }
     for (const PendingSyncWrite &mark : marks)
         m_inFlight.remove(mark.id);
     // A hand-over that failed while this ran left writes this may not have seen.

@@ -67,8 +67,14 @@ std::unique_ptr<DatabaseConnection> openSyncConnection(std::function<QString()> 
         QDir().mkpath(dir);
         const QString path = syncDatabasePathIn(dir);
         DatabaseConnection::discardOrphanedLogs(path);
-        if (QFileInfo(path).size() > 0 && syncFileUnreadable(path))
-            (void)DatabaseConnection::setAside(path, syncDamagedTag());
+        if (QFileInfo(path).size() > 0 && syncFileUnreadable(path)) {
+            try {
+                (void)DatabaseConnection::setAside(path, syncDamagedTag());
+            } catch (const AppException &) {
+                // Opened as it is: the first statement finds it damaged, and the next repair
+                // tries again.
+            }
+        }
         return path;
     });
 }
