@@ -67,11 +67,18 @@ describe('statement numbers', { skip }, () => {
         );
     });
 
-    test('a statement without a number of this form gets one of its day', async () => {
-        for (const sent of [undefined, '', 'Modal awal', 'TRX/2501/001']) {
-            const number = await numberOf(owner, sent, { created_at: '2025-01-15T20:00:00.000Z' });
+    test('a statement without a number, or with a taken one of no running part, gets one of its day', async () => {
+        const free = `Modal awal ${day()}`;
+        const cases = [
+            ['no number', undefined, /^TRX\/250116\/[0-9]{3,}$/],
+            ['an empty number', '', /^TRX\/250116\/[0-9]{3,}$/],
+            ['a free number of another form', free, new RegExp(`^${free}$`)],
+            ['the same again', free, /^TRX\/250116\/[0-9]{3,}$/],
+        ];
+        for (const [what, sent, stored] of cases) {
             // 20:00 UTC is the next day in Jakarta.
-            assert.match(number, /^TRX\/250116\/[0-9]{3,}$/, String(sent));
+            const number = await numberOf(owner, sent, { created_at: '2025-01-15T20:00:00.000Z' });
+            assert.match(number, stored, what);
         }
     });
 

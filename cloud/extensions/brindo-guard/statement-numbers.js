@@ -2,16 +2,16 @@
 // server's, as order numbers are: each till numbers its statements from what it holds, so two
 // tills of one tenant booking on the same day send the same number. A new statement keeps the
 // number it was sent with while the tenant holds none like it; otherwise it gets the next free
-// running part of its prefix and day. The tenant's counter of that prefix and day stays locked
-// until the write's transaction ends, so two statements are never given one number, and a
-// unique index on (tenant, number) refuses a duplicate from any path. An update never changes a
-// number.
+// running part of its prefix (everything up to the last "/"; "TRX/" and its day when the number
+// has no running part). The tenant's counter of that prefix stays locked until the write's
+// transaction ends, so two statements are never given one number, and a unique index on
+// (tenant, number) refuses a duplicate from any path. An update never changes a number.
 
 import { shopDay } from '../brindo-checkout/ledger.js';
 
 const COUNTERS = 'brindo_statement_counters';
-// A prefix and day, then a running part a number can hold exactly.
-const NUMBERED = /^([A-Z]{1,16}\/[0-9]{6}\/)([0-9]{1,9})$/;
+// A prefix ending in "/", then a running part a number can hold exactly.
+const NUMBERED = /^(.{1,60}\/)([0-9]{1,9})$/;
 
 let countersReady = false;
 
@@ -49,7 +49,8 @@ const pad = (running) => String(running).padStart(3, '0');
 
 // The number a new statement of the tenant is stored with. Runs inside the create's transaction.
 export async function statementNumber(trx, tenant, sent, createdAt) {
-    const given = typeof sent === 'string' ? NUMBERED.exec(sent.trim()) : null;
+    const text = typeof sent === 'string' ? sent.trim() : '';
+    const given = NUMBERED.exec(text);
     const prefix = given ? given[1] : `TRX/${shopDay(createdAt)}/`;
     await ensureCounters(trx);
     // Taking the counter's row locks it: the numbers of one prefix are given one at a time.
@@ -61,9 +62,9 @@ export async function statementNumber(trx, tenant, sent, createdAt) {
     const held = async (number) =>
         Boolean(await trx('AccountStatements').where({ subscription: tenant, number }).first('id'));
     let running = Number(last);
-    let number = given ? given[0] : null;
-    if (number && !(await held(number))) {
-        running = Math.max(running, Number(given[2]));
+    let number = text;
+    if (number !== '' && !(await held(number))) {
+        if (given) running = Math.max(running, Number(given[2]));
     } else {
         do {
             running += 1;
