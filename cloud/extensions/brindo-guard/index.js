@@ -42,6 +42,7 @@ import {
     shopDay,
 } from '../brindo-checkout/ledger.js';
 import { ensureSaleRules, orderNamed, saleErrorOf } from './sale-rules.js';
+import { keepStoredNumber, prepareStatementNumbers, serverStatementNumber } from './statement-numbers.js';
 
 // What the checks read again for every row of one transaction (a checkout writes a whole sale in
 // one): the caller, the branches they hold and the owners of referenced rows. Kept per
@@ -562,6 +563,8 @@ export default ({ filter, init }, { database, logger }) => {
         if (collection === 'Orders' && caller && caller.admin !== true)
             await serverOrderFields(payload, keys, context);
         if (saleTables.includes(collection)) payload.writer_role = await writerRole(context);
+        if (collection === 'AccountStatements' && caller && caller.admin !== true && !keys)
+            await serverStatementNumber(payload, await callerOf(caller, context.database), context);
     };
     filter('items.create', async (payload, meta, context) => {
         await guardWrite(payload, meta.collection, null, context);
@@ -569,6 +572,7 @@ export default ({ filter, init }, { database, logger }) => {
         return payload;
     });
     filter('items.update', async (payload, meta, context) => {
+        keepStoredNumber(payload, meta.collection, context.accountability);
         await guardWrite(payload, meta.collection, meta.keys, context);
         await serverFields(payload, meta.collection, meta.keys, context);
         return payload;
@@ -595,6 +599,7 @@ export default ({ filter, init }, { database, logger }) => {
         // The order counters exist before two first orders could make them at once.
         if (await database.schema.hasTable('Orders')) await ensureLedger(database);
         await ensureSaleRules(database, logger);
+        await prepareStatementNumbers(database, logger);
     });
     init('routes.before', ({ app }) => {
         app.use(longWrites(database));

@@ -106,6 +106,22 @@ void OutboxPusher::setBeforeDrain(std::function<void()> beforeDrain)
     m_beforeDrain = std::move(beforeDrain);
 }
 
+void OutboxPusher::setAfterSent(std::function<void(const QStringList &ids)> afterSent)
+{
+    m_afterSent = std::move(afterSent);
+}
+
+void OutboxPusher::tellSent(const QStringList &ids) const
+{
+    if (!m_afterSent || ids.isEmpty())
+        return;
+    try {
+        m_afterSent(ids);
+    } catch (const std::exception &) {
+        // The entries are done; a later repair finds them so and lets their copies go.
+    }
+}
+
 Drained OutboxPusher::push()
 {
     if (m_beforeDrain) {
@@ -139,6 +155,7 @@ Drained OutboxPusher::drain()
         int handled = 0;
         // Entries that went with their sale earlier in this pass.
         QSet<QString> taken;
+        QStringList done;
         for (const SyncOutboxData &entry : batch) {
             if (taken.contains(entry.id))
                 continue;
@@ -152,12 +169,15 @@ Drained OutboxPusher::drain()
             }
             drained.sent += step.sent;
             handled += step.handled;
+            done << step.done;
             // Only a failure to reach the cloud stops the drain.
             if (step.stop) {
+                tellSent(done);
                 drained.unreachable = true;
                 return drained;
             }
         }
+        tellSent(done);
         // A batch of entries that all wait for something would be read again unchanged.
         if (handled == 0)
             return drained;
@@ -179,6 +199,7 @@ OutboxPusher::Step OutboxPusher::pushAlone(const SyncOutboxData &entry)
         m_store.markDone(entry.id);
         step.handled = 1;
         step.sent = 1;
+        step.done << entry.id;
     }
     return step;
 }
@@ -233,6 +254,7 @@ OutboxPusher::Step OutboxPusher::pushSale(const QString &checkoutId,
             if (mapped->contains({entry.collection, entry.localPk})) {
                 m_store.markDone(entry.id);
                 ++step.sent;
+                step.done << entry.id;
             } else {
                 unanswered.append(entry);
             }
@@ -245,6 +267,7 @@ OutboxPusher::Step OutboxPusher::pushSale(const QString &checkoutId,
         const Step alone = pushAlone(entry);
         step.sent += alone.sent;
         step.handled += alone.handled;
+        step.done << alone.done;
         if (alone.stop) {
             step.stop = true;
             return step;
@@ -264,6 +287,7 @@ PushOutcome OutboxPusher::pushOneSafe(const SyncOutboxData &entry)
         return PushOutcome::Errored;
     }
     m_store.markDone(entry.id);
+    tellSent({entry.id});
     return PushOutcome::Done;
 }
 

@@ -9,6 +9,7 @@
 #include <QPair>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QThreadPool>
 
 #include <exception>
@@ -83,6 +84,10 @@ public:
     // Run before every drain (its failure does not stop the drain): the repair that queues
     // writes stored locally but missing from the outbox. Set before the first push.
     void setBeforeDrain(std::function<void()> beforeDrain);
+    // Told the ids of the entries a pass of the drain (or a single send) got into the cloud, so
+    // that the copies kept beside their changes can go; its failure is ignored (a later repair
+    // finds them done). Set before the first push.
+    void setAfterSent(std::function<void(const QStringList &ids)> afterSent);
 
     // Starts a push-now on the pool: resets the attempts of pending entries, drains, runs the
     // loyalty recovery and reads the counts. A call while one runs gets the running one's future.
@@ -108,6 +113,7 @@ private:
         int handled = 0;
         int sent = 0;
         bool stop = false;
+        QStringList done; // the entries marked done
     };
 
     [[nodiscard]] Step pushAlone(const SyncOutboxData &entry);
@@ -120,6 +126,7 @@ private:
     // True when the drain has to stop.
     [[nodiscard]] bool recordFailure(const SyncOutboxData &entry, std::exception_ptr error);
     void markDeadAndNotify(const SyncOutboxData &entry, const QString &text);
+    void tellSent(const QStringList &ids) const;
     [[nodiscard]] QFuture<PushCounts> startPush(bool reviveDead);
     [[nodiscard]] PushCounts runPushNow();
 
@@ -130,6 +137,7 @@ private:
     JobRunner m_runJob;
     std::function<void()> m_recoverLoyalty;
     std::function<void()> m_beforeDrain;
+    std::function<void(const QStringList &)> m_afterSent;
     QThreadPool *m_pool;
 
     std::mutex m_mutex;
