@@ -32,7 +32,6 @@ public:
                          std::optional<DiningTable> table, QWidget *parent = nullptr);
 
     [[nodiscard]] BdTextField *nameField() const { return m_name; }
-    [[nodiscard]] BdTextField *areaField() const { return m_area; }
     [[nodiscard]] BdTextField *capacityField() const { return m_capacity; }
     [[nodiscard]] BdTextField *sortField() const { return m_sort; }
     [[nodiscard]] BdButton *saveButton() const { return m_save; }

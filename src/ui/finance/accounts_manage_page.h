@@ -76,7 +76,6 @@ public:
 
     [[nodiscard]] BdTextField *nameField() const { return m_name; }
     [[nodiscard]] BdTextField *balanceField() const { return m_balance; }
-    [[nodiscard]] BdSegmented *typeField() const { return m_type; }
     [[nodiscard]] BdButton *saveButton() const { return m_save; }
     void save();
 

@@ -32,7 +32,6 @@ public:
                std::function<void()> done, QWidget *parent = nullptr);
 
     [[nodiscard]] AccountField *accountField() const { return m_account; }
-    [[nodiscard]] BdSegmented *kindField() const { return m_kind; }
     [[nodiscard]] BdTextField *amountField() const { return m_amount; }
     [[nodiscard]] BdTextField *noteField() const { return m_note; }
     [[nodiscard]] BdButton *saveButton() const { return m_save; }

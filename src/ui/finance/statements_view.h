@@ -119,7 +119,6 @@ public:
 
     [[nodiscard]] QList<QWidget *> radioTiles() const { return m_tiles; }
     [[nodiscard]] QLabel *rangeLabel() const { return m_rangeLabel; }
-    [[nodiscard]] BdIconButton *clearRangeButton() const { return m_clearRange; }
     [[nodiscard]] QWidget *rangeRow() const { return m_rangeRow; }
 
 private:

@@ -39,7 +39,6 @@ public:
 
     // The row widget of an item (its object name is "variant_" and the item id).
     [[nodiscard]] QWidget *rowOf(const QString &itemId) const;
-    [[nodiscard]] QString footerText() const;
 
 private:
     void rebuild();

@@ -98,7 +98,6 @@ public:
     [[nodiscard]] BdTextField *searchField() const { return m_search; }
     [[nodiscard]] QWidget *resultPanel() const { return m_resultPanel; }
     [[nodiscard]] const QList<ProductListItem> &results() const { return m_results; }
-    [[nodiscard]] bool isSearching() const { return m_searching; }
     [[nodiscard]] RetailCartTable *table() const { return m_table; }
     [[nodiscard]] RetailPaymentPanel *panel() const { return m_panel; }
 

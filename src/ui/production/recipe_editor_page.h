@@ -43,9 +43,7 @@ public:
     [[nodiscard]] QString title() const;
     // Shown only for an item with a recipe.
     [[nodiscard]] QWidget *deleteAction() const { return m_delete; }
-    [[nodiscard]] BdSegmented *modeChoice() const { return m_mode; }
     [[nodiscard]] QLabel *modeHint() const { return m_modeHint; }
-    [[nodiscard]] BdSwitchTile *costSwitch() const { return m_switch; }
     [[nodiscard]] BdButton *addButton() const { return m_add; }
     [[nodiscard]] BdButton *saveButton() const { return m_save; }
     [[nodiscard]] QLabel *estimateLabel() const { return m_estimate; }

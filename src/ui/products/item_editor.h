@@ -123,7 +123,6 @@ public:
     [[nodiscard]] QStringList cardTitles() const;
     [[nodiscard]] QList<BdTextField *> factorFields() const { return m_factors; }
     [[nodiscard]] QList<BdSelect *> unitSelects() const { return m_selects; }
-    [[nodiscard]] QList<QAbstractButton *> deleteButtons() const { return m_deletes; }
     [[nodiscard]] BdButton *addButton() const { return m_add; }
     [[nodiscard]] BdButton *doneButton() const { return m_done; }
     [[nodiscard]] QLabel *introLabel() const { return m_intro; }

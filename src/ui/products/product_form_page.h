@@ -106,7 +106,6 @@ public:
     [[nodiscard]] QLabel *unitLockedNote() const { return m_unitNote; }
     [[nodiscard]] BdButton *conversionsButton() const { return m_conversionsButton; }
     [[nodiscard]] const QList<ItemEditor *> &editors() const { return m_editors; }
-    [[nodiscard]] QWidget *addItemButton() const { return m_addItem; }
     [[nodiscard]] BdButton *productionButton() const { return m_production; }
     [[nodiscard]] BdButton *saveButton() const { return m_saveButton; }
     [[nodiscard]] ProductImageField *imageField() const { return m_imageField; }
@@ -166,7 +165,6 @@ private:
     BdSegmented *m_type = nullptr;
     QLabel *m_typeNote = nullptr;
     QWidget *m_variantHeader = nullptr;
-    QWidget *m_addItem = nullptr;
     QVBoxLayout *m_itemsLayout = nullptr;
     QList<ItemEditor *> m_editors;
     QWidget *m_productionBlock = nullptr;
@@ -202,7 +200,6 @@ public:
     [[nodiscard]] PushedPageBar *bar() const { return m_bar; }
     [[nodiscard]] QWidget *barcodeAction() const { return m_barcode; }
     [[nodiscard]] QWidget *deleteAction() const { return m_delete; }
-    [[nodiscard]] bool isLeavePromptOpen() const { return m_promptOpen; }
 
 protected:
     bool event(QEvent *event) override;

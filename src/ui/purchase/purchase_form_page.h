@@ -78,7 +78,6 @@ public:
     [[nodiscard]] QList<PurchaseFormLine> lines() const;
     [[nodiscard]] QList<PurchaseLineEditor *> editors() const { return m_editors; }
     [[nodiscard]] BdButton *saveButton() const { return m_save; }
-    [[nodiscard]] BdPickerField *supplierField() const { return m_supplierField; }
     [[nodiscard]] QLabel *supplierPhone() const { return m_phone; }
     [[nodiscard]] BdSelect *accountDropdown() const { return m_accountSelect; }
     [[nodiscard]] QProgressBar *accountProgress() const { return m_accountProgress; }

@@ -40,8 +40,6 @@ class CreateCardSheet final : public QWidget
 
 public:
     explicit CreateCardSheet(QWidget *parent = nullptr);
-    [[nodiscard]] BdTextField *titleField() const { return m_title; }
-    [[nodiscard]] BdButton *createButton() const { return m_create; }
 
 Q_SIGNALS:
     void created(const QString &title);

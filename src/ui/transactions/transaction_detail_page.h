@@ -44,7 +44,6 @@ public:
     [[nodiscard]] BdIconButton *voidButton() const { return m_voidButton; }
     [[nodiscard]] QWidget *tabletActions() const { return m_tabletActions; }
     [[nodiscard]] BdIconButton *moreButton() const { return m_more; }
-    [[nodiscard]] QMenu *moreMenu() const { return m_menu; }
     [[nodiscard]] QAction *voidMenuAction() const { return m_voidAction; }
     [[nodiscard]] QWidget *bottomBar() const { return m_bottomBar; }
     [[nodiscard]] TransactionDetailView *view() const { return m_view; }

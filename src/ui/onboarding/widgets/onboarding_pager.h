@@ -26,7 +26,6 @@ public:
     [[nodiscard]] QWidget *page(int index) const { return m_pages.value(index); }
     // Slides to the page (clamped to the pages there are).
     void animateTo(int index);
-    [[nodiscard]] bool isMoving() const;
     [[nodiscard]] QVariantAnimation *animation() const { return m_animation; }
 
 Q_SIGNALS:
