@@ -1,12 +1,16 @@
 #include "application/attachments/attachment_actions.h"
 
+#include "application/core/providers/future_reads.h"
 #include "application/core/providers/provider_container.h"
+#include "foundation/utils/app_exception.h"
 #include "foundation/utils/run_async.h"
 #include "application/attachments/attachment_providers.h"
 
 #include <QImageReader>
+#include <QPromise>
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace AttachmentActions {
@@ -35,6 +39,71 @@ QFuture<AddAttachmentResult> addPhoto(ProviderContainer &container, QString orde
     return runAsync([repository, orderId = std::move(orderId), pickedPath = std::move(pickedPath)] {
         return repository->addPhoto(orderId, pickedPath);
     });
+}
+
+QFuture<PickedPhoto> addPicked(ProviderContainer &container, QString orderId, ImageSource source,
+                               int quality)
+{
+    auto promise = std::make_shared<QPromise<PickedPhoto>>();
+    promise->start();
+    const auto fail = [promise] {
+        promise->setException(std::current_exception());
+        promise->finish();
+    };
+    const auto answer = [promise](PickedPhoto photo) {
+        promise->addResult(photo);
+        promise->finish();
+    };
+    ProviderContainer *owner = &container;
+    // Each step answers as soon as it ends: the strip leaves its busy state no later than it
+    // shows the stored photo.
+    whenFinished(settings(container), owner, [=](const QFuture<AttachmentSettings> &read) {
+        QFuture<std::optional<QString>> picking;
+        int maxCount = 0;
+        try {
+            const AttachmentSettings limits = resultOf(read);
+            maxCount = limits.maxCount;
+            picking = owner->read(imagePickerProvider)
+                          ->pickImage(source, {quality, limits.maxDimension, limits.maxDimension});
+        } catch (...) {
+            return fail();
+        }
+        whenFinished(picking, owner, [=](const QFuture<std::optional<QString>> &picked) {
+            std::optional<QString> path;
+            std::shared_ptr<FutureNotifier<QString>> local;
+            try {
+                path = resultOf(picked);
+                if (!path)
+                    return answer({PickedPhoto::Outcome::NotPicked, maxCount});
+                // The read may be released by the container at once: the answer keeps it alive.
+                local = owner->read(localOrderIdProvider(orderId));
+            } catch (...) {
+                return fail();
+            }
+            whenFinished(
+                settledValue(local), owner, [=, keep = local](const QFuture<QString> &mapped) {
+                    QFuture<AddAttachmentResult> adding;
+                    try {
+                        adding = addPhoto(*owner, resultOf(mapped), *path);
+                    } catch (...) {
+                        return fail();
+                    }
+                    whenFinished(adding, owner, [=](const QFuture<AddAttachmentResult> &added) {
+                        try {
+                            const AddAttachmentResult result = resultOf(added);
+                            if (result == AddAttachmentResult::added)
+                                return answer({PickedPhoto::Outcome::Added, maxCount});
+                            if (result == AddAttachmentResult::limitReached)
+                                return answer({PickedPhoto::Outcome::LimitReached, maxCount});
+                            throw AppException(QStringLiteral("Gagal menyimpan lampiran"));
+                        } catch (...) {
+                            return fail();
+                        }
+                    });
+                });
+        });
+    });
+    return promise->future();
 }
 
 QFuture<void> remove(ProviderContainer &container, QString attachmentId)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "application/attachments/data/attachment_repository.h"
+#include "application/services/image_picker/image_picker.h"
 
 #include <QFuture>
 #include <QImage>
@@ -19,6 +20,21 @@ namespace AttachmentActions {
 // Copies the picked image in as a photo of the order (a local order id).
 [[nodiscard]] QFuture<AddAttachmentResult> addPhoto(ProviderContainer &container, QString orderId,
                                                     QString pickedPath);
+// How adding a picked photo ended: added, nothing picked, or refused at the order's limit.
+struct PickedPhoto
+{
+    enum class Outcome { Added, NotPicked, LimitReached };
+    Outcome outcome = Outcome::Added;
+    // The limit the photo was counted under.
+    int maxCount = 0;
+
+    bool operator==(const PickedPhoto &) const = default;
+};
+// Lets the user pick an image from source, fitted to the limits at the given JPEG quality, and
+// adds it to the order (an id of a list, local or cloud). Fails with the failing step's error, or
+// "Gagal menyimpan lampiran" when the photo could not be stored.
+[[nodiscard]] QFuture<PickedPhoto> addPicked(ProviderContainer &container, QString orderId,
+                                             ImageSource source, int quality);
 [[nodiscard]] QFuture<void> remove(ProviderContainer &container, QString attachmentId);
 // Once a run: deletes the files of the attachment folder no row names. A failed sweep is tried
 // again by the next call.

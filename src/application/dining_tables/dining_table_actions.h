@@ -15,12 +15,13 @@ class ProviderContainer;
 // so none of them refreshes anything by hand.
 namespace DiningTableActions {
 
-// Stores a new table of the branch, or the edited one, from the checked form. Fails with
-// DiningTableNameTaken, DiningTableValidation or the store's error.
+// Stores a new table of the branch, or the edited one, from the checked form. Fails with the
+// name taken ("Nama meja \"…\" sudah digunakan"), the form's refusal, or "Gagal menyimpan meja".
 [[nodiscard]] QFuture<WriteResult> save(ProviderContainer &container, QString branch,
                                         std::optional<QString> editedId, DiningTableFormCheck check,
                                         std::optional<QString> area);
-// Fails with DiningTableInUse while the table holds an open order.
+// Fails with "Meja masih memiliki pesanan aktif. …" while the table holds an open order, else
+// with "Gagal menghapus meja".
 [[nodiscard]] QFuture<WriteResult> remove(ProviderContainer &container, DiningTable table);
 // The id under which the table (possibly read from the cloud) is stored here.
 [[nodiscard]] QFuture<QString> ensureLocalId(ProviderContainer &container, DiningTable table);

@@ -1,5 +1,7 @@
 #include "application/pos/pos_add_flow.h"
 
+#include "application/pos/pos_lookups.h"
+
 #include "application/core/providers/future_notifier.h"
 #include "application/branches/branch_price_providers.h"
 #include "foundation/utils/run_async.h"
@@ -128,6 +130,43 @@ QFuture<CartAddResult> PosAddFlow::add(const ProductListItem &row, const Item &i
                          m_hooks.refused(PosLayout::stockRefusal(name, result.available));
                      promise->addResult(result);
                      promise->finish();
+                 });
+    return promise->future();
+}
+
+QFuture<CartAddResult> PosAddFlow::addAtBranchPrice(const ProductListItem &row, const Item &item,
+                                                    std::optional<QString> variant)
+{
+    auto promise = std::make_shared<QPromise<CartAddResult>>();
+    promise->start();
+    const auto fail = [promise] {
+        promise->setException(std::current_exception());
+        promise->finish();
+    };
+    // The branch's price is asked for each unit: online on the cloud it is the cloud's.
+    whenFinished(PosLookups::branchPrice(m_container, item.id), this,
+                 [this, row, item, variant, promise,
+                  fail](const QFuture<std::optional<BranchItemPrice>> &found) {
+                     qint64 price = item.price.value_or(0);
+                     double cost = item.cost.value_or(0);
+                     try {
+                         const std::optional<BranchItemPrice> branch = resultOf(found);
+                         if (branch && branch->price)
+                             price = *branch->price;
+                         if (branch && branch->cost)
+                             cost = *branch->cost;
+                     } catch (...) {
+                         return fail();
+                     }
+                     whenFinished(add(row, item, std::nullopt, price, cost, variant), this,
+                                  [promise, fail](const QFuture<CartAddResult> &added) {
+                                      try {
+                                          promise->addResult(resultOf(added));
+                                      } catch (...) {
+                                          return fail();
+                                      }
+                                      promise->finish();
+                                  });
                  });
     return promise->future();
 }

@@ -54,6 +54,10 @@ public:
                                std::optional<qint64> priceOverride = std::nullopt,
                                std::optional<double> costOverride = std::nullopt,
                                std::optional<QString> variant = std::nullopt);
+    // One unit of the item at the operational branch's price and cost (the item's own where the
+    // branch sets none), asked of the branch prices first. Fails when the price cannot be read.
+    QFuture<CartAddResult> addAtBranchPrice(const ProductListItem &row, const Item &item,
+                                            std::optional<QString> variant);
     // The add of one choice of a variant sheet: the item's price, the balance of the sheet.
     QFuture<CartAddResult> addVariant(const PosVariantChoice &choice, const Item &item);
 

@@ -6,6 +6,7 @@
 #include "application/categories/category_providers.h"
 #include "application/categories/data/category_repository.h"
 #include "application/products/product_providers.h"
+#include "application/products/data/product_partly_queued_exception.h"
 #include "application/products/data/product_repository.h"
 #include "application/units/unit_providers.h"
 #include "application/units/data/unit_repository.h"
@@ -49,13 +50,31 @@ QFuture<QString> save(ProviderContainer &container, const std::optional<QString>
     return runAsync([products = container.read(productRepositoryProvider), target, categoryId,
                      image, unitId, input] {
         if (!target) {
-            return products->create(categoryId, image, input.items, input.name, input.type,
-                                    input.units, unitId);
+            try {
+                return products->create(categoryId, image, input.items, input.name, input.type,
+                                        input.units, unitId);
+            } catch (const ProductPartlyQueuedException &partly) {
+                throw ProductPartlyQueuedException(partly.productId(),
+                                                   QStringLiteral("Gagal menyimpan produk"));
+            }
         }
         products->update(categoryId, *target, image, input.items, input.name, input.type,
                          input.units, unitId);
         return *target;
     });
+}
+
+std::optional<QString> storedProductOf(const std::exception_ptr &failure)
+{
+    if (!failure)
+        return std::nullopt;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ProductPartlyQueuedException &partly) {
+        return partly.productId();
+    } catch (...) {
+        return std::nullopt;
+    }
 }
 
 QFuture<void> remove(ProviderContainer &container, const QString &productId)
@@ -83,17 +102,30 @@ QFuture<LabelSource> labelSource(ProviderContainer &container, const QString &pr
     });
 }
 
-QFuture<PrintOutcome> printLabels(ProviderContainer &container, QList<BarcodeLabelRequest> requests)
+QFuture<void> printLabels(ProviderContainer &container, QList<BarcodeLabelRequest> requests)
 {
-    return runAsync(
-        [service = container.read(thermalPrinterServiceProvider), requests = std::move(requests)] {
+    std::shared_ptr<ThermalPrinterService> service;
+    try {
+        service = container.read(thermalPrinterServiceProvider);
+    } catch (...) {
+        return QtFuture::makeExceptionalFuture(
+            std::make_exception_ptr(AppException(QStringLiteral("Gagal mencetak barcode"))));
+    }
+    return runAsync([service, requests = std::move(requests)] {
+        QString refusal;
+        try {
             if (!service->ensurePermission())
-                return PrintOutcome::PermissionDenied;
-            if (!service->connect())
-                return PrintOutcome::ConnectFailed;
-            return service->printBarcodeLabels(requests) ? PrintOutcome::Printed
-                                                         : PrintOutcome::NotPrinted;
-        });
+                refusal = QStringLiteral("Izin Bluetooth ditolak");
+            else if (!service->connect())
+                refusal = QStringLiteral("Gagal terhubung ke printer");
+            else if (!service->printBarcodeLabels(requests))
+                refusal = QStringLiteral("Gagal mencetak barcode");
+        } catch (...) {
+            refusal = QStringLiteral("Gagal mencetak barcode");
+        }
+        if (!refusal.isEmpty())
+            throw AppException(refusal);
+    });
 }
 
 QFuture<QString> encodeImage(const QString &path)

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 
+#include <exception>
 #include <optional>
 
 class ProviderContainer;
@@ -20,12 +21,16 @@ namespace ProductFormActions {
 [[nodiscard]] QFuture<StoredProductForm> load(ProviderContainer &container,
                                               const QString &productId);
 
-// Creates (no target) or updates the product; yields its id.
+// Creates (no target) or updates the product; yields its id. A product stored but not wholly
+// queued fails with "Gagal menyimpan produk" (see storedProductOf).
 [[nodiscard]] QFuture<QString> save(ProviderContainer &container,
                                     const std::optional<QString> &target,
                                     const std::optional<QString> &categoryId,
                                     const std::optional<QString> &image, const QString &unitId,
                                     const ProductSaveInput &input);
+
+// The product a failed save stored all the same, to be updated by the next save.
+[[nodiscard]] std::optional<QString> storedProductOf(const std::exception_ptr &failure);
 
 [[nodiscard]] QFuture<void> remove(ProviderContainer &container, const QString &productId);
 
@@ -41,12 +46,10 @@ struct LabelSource
 [[nodiscard]] QFuture<LabelSource> labelSource(ProviderContainer &container,
                                                const QString &productId);
 
-// How a label print ended.
-enum class PrintOutcome { PermissionDenied, ConnectFailed, Printed, NotPrinted };
-
 // Permission, connection and the labels, in that order, through the saved printer's service.
-[[nodiscard]] QFuture<PrintOutcome> printLabels(ProviderContainer &container,
-                                                QList<BarcodeLabelRequest> requests);
+// Fails with "Izin Bluetooth ditolak", "Gagal terhubung ke printer" or "Gagal mencetak barcode".
+[[nodiscard]] QFuture<void> printLabels(ProviderContainer &container,
+                                        QList<BarcodeLabelRequest> requests);
 
 // The picked file's bytes scaled to at most 1024 px wide and written as JPEG at quality 80, as
 // Base64 text; throws when the file is not a readable image.

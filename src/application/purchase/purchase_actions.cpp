@@ -12,7 +12,12 @@
 #include "application/suppliers/data/supplier_repository.h"
 #include "application/units/unit_providers.h"
 #include "application/units/data/unit_repository.h"
+#include "application/services/pdf/pdf_output_providers.h"
 #include "application/services/pdf/purchase_pdf_service.h"
+#include "application/settings/settings_providers.h"
+
+#include <exception>
+#include <memory>
 
 namespace PurchaseActions {
 
@@ -29,9 +34,16 @@ QByteArray buildNote(const PurchaseRepository &repository, const SyncRecorder *r
 QFuture<CreatedPurchase> create(ProviderContainer &container, Supplier supplier,
                                 NewPurchase purchase)
 {
-    return runAsync([suppliers = container.read(supplierRepositoryProvider),
-                     purchases = container.read(purchaseRepositoryProvider),
-                     supplier = std::move(supplier), purchase = std::move(purchase)]() mutable {
+    std::shared_ptr<SupplierRepository> suppliers;
+    std::shared_ptr<PurchaseRepository> purchases;
+    try {
+        suppliers = container.read(supplierRepositoryProvider);
+        purchases = container.read(purchaseRepositoryProvider);
+    } catch (...) {
+        return QtFuture::makeExceptionalFuture<CreatedPurchase>(std::current_exception());
+    }
+    return runAsync([suppliers, purchases, supplier = std::move(supplier),
+                     purchase = std::move(purchase)]() mutable {
         purchase.supplierId = suppliers->ensureLocalId(supplier);
         return purchases->create(purchase);
     });
@@ -40,9 +52,15 @@ QFuture<CreatedPurchase> create(ProviderContainer &container, Supplier supplier,
 QFuture<bool> voidPurchase(ProviderContainer &container, QString id, bool refundPayment,
                            bool restoreStock)
 {
-    return runAsync(
-        [repository = container.read(purchaseRepositoryProvider), id = std::move(id), refundPayment,
-         restoreStock] { return repository->voidPurchase(id, refundPayment, restoreStock); });
+    std::shared_ptr<PurchaseRepository> repository;
+    try {
+        repository = container.read(purchaseRepositoryProvider);
+    } catch (...) {
+        return QtFuture::makeExceptionalFuture<bool>(std::current_exception());
+    }
+    return runAsync([repository, id = std::move(id), refundPayment, restoreStock] {
+        return repository->voidPurchase(id, refundPayment, restoreStock);
+    });
 }
 
 QFuture<QByteArray> note(ProviderContainer &container, QString businessName, QString id)
@@ -51,6 +69,35 @@ QFuture<QByteArray> note(ProviderContainer &container, QString businessName, QSt
         [repository = container.read(purchaseRepositoryProvider),
          recorder = container.read(syncRecorderProvider), businessName = std::move(businessName),
          id = std::move(id)] { return buildNote(*repository, recorder.get(), businessName, id); });
+}
+
+QFuture<void> printNote(ProviderContainer &container, QString id)
+{
+    auto name = std::make_shared<QString>();
+    auto pdf = std::make_shared<QByteArray>();
+    ProviderContainer *owner = &container;
+    const QList<Step> steps{
+        [owner, name] {
+            return thenOn(owner, businessNameOrDefault(*owner),
+                          [name](const QFuture<QString> &named) { *name = resultOf(named); });
+        },
+        [owner, name, pdf, id] {
+            return thenOn(owner, note(*owner, *name, id),
+                          [pdf](const QFuture<QByteArray> &built) { *pdf = resultOf(built); });
+        },
+        // The print dialog belongs on this thread.
+        [owner, pdf] {
+            (void)PurchasePdfService::printPdf(*owner->read(pdfPrinterProvider), *pdf);
+            return QFuture<void>(QtFuture::makeReadyFuture());
+        },
+    };
+    return thenOn(owner, runSteps(owner, steps), [](QFuture<void> done) {
+        try {
+            done.waitForFinished();
+        } catch (...) {
+            throw AppException(noteFailedText);
+        }
+    });
 }
 
 QFuture<QList<PurchaseFormLine>> linesFor(ProviderContainer &container, QList<PurchasePick> picks)

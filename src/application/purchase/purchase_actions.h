@@ -23,8 +23,9 @@ inline const QString noteFailedText = QStringLiteral("Gagal membuat dokumen");
                                    const SyncRecorder *recorder, const QString &businessName,
                                    const QString &id);
 // Records the purchase of the form off the GUI thread: the supplier is copied to the device
-// first when it was picked from a cloud list. Fails with the store's error when nothing was
-// booked; a purchase booked but not queued comes back with allQueued false.
+// first when it was picked from a cloud list. Fails (also when the stores cannot be reached) with
+// the store's error when nothing was booked; a purchase booked but not queued comes back with
+// allQueued false.
 [[nodiscard]] QFuture<CreatedPurchase> create(ProviderContainer &container, Supplier supplier,
                                               NewPurchase purchase);
 // Voids the purchase off the GUI thread, reversing its payment and its stock as chosen; true
@@ -35,6 +36,9 @@ inline const QString noteFailedText = QStringLiteral("Gagal membuat dokumen");
 // The note of the purchase as a PDF, built off the GUI thread (see buildNote).
 [[nodiscard]] QFuture<QByteArray> note(ProviderContainer &container, QString businessName,
                                        QString id);
+// Builds the purchase's note under the business name and hands it to the print dialog. Fails
+// with noteFailedText, whatever failed; a cancelled dialog is no failure.
+[[nodiscard]] QFuture<void> printNote(ProviderContainer &container, QString id);
 // The form lines of newly picked items, each in the units its product is bought in; an item the
 // device lacks buys in the fallback unit.
 [[nodiscard]] QFuture<QList<PurchaseFormLine>> linesFor(ProviderContainer &container,

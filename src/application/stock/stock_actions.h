@@ -15,7 +15,8 @@ class ProviderContainer;
 // ledger's tables, so a write refreshes nothing by hand.
 namespace StockActions {
 
-// Throws InsufficientStockException when the stored balance no longer covers a removal.
+// Fails with the stock that is left when the stored balance no longer covers a removal, else with
+// "Gagal menyimpan penyesuaian stok".
 [[nodiscard]] QFuture<void> adjust(ProviderContainer &container, StockAdjustment adjustment);
 [[nodiscard]] QFuture<QList<UnitOption>> unitOptions(ProviderContainer &container, QString itemId);
 // Creates a card with the title as typed; the id to open it by: its cloud id when one is

@@ -21,6 +21,7 @@
 #include "data/local/daos/setting_dao.h"
 #include "data/local/daos/statement_dao.h"
 #include "data/local/daos/stock_dao.h"
+#include "data/local/loyalty_pending_exception.h"
 #include "application/transactions/data/transaction_cloud_repository.h"
 #include "application/transactions/data/transaction_repository.h"
 
@@ -230,6 +231,10 @@ QFuture<VoidResult> voidTransaction(ProviderContainer &container, const QString 
     const std::shared_ptr<TransactionRepository> repository =
         container.read(transactionRepositoryProvider);
     return runAsync([repository, orderId, refundPayment, restoreStock] {
-        return repository->voidTransaction(orderId, refundPayment, restoreStock);
+        try {
+            return repository->voidTransaction(orderId, refundPayment, restoreStock);
+        } catch (const LoyaltyPendingException &) {
+            return VoidResult{.voided = false, .allQueued = true, .awaitingServer = true};
+        }
     });
 }

@@ -59,8 +59,8 @@ extern const ProviderFamily<std::shared_ptr<FutureNotifier<QList<TransactionList
 extern const NotifierProvider<FutureNotifier<QList<SettingPaymentMethod>>> txPaymentMethodsProvider;
 
 // Voids the order (a local or a cloud id) off the GUI thread; the lists, the held orders and the
-// order's detail follow from the commit. Fails with the void's error (LoyaltyPendingException
-// while a loyalty void waits for the server).
+// order's detail follow from the commit. Answers awaitingServer, voiding nothing, while a loyalty
+// void of the order waits for the server; fails with the void's error otherwise.
 [[nodiscard]] QFuture<VoidResult> voidTransaction(ProviderContainer &container,
                                                   const QString &orderId, bool refundPayment,
                                                   bool restoreStock);

@@ -535,7 +535,7 @@ QString ProMigrationService::ensureDefaultBranch()
 {
     DirectusClient &client = *m_deps.client;
     const QString path =
-        DirectusClient::path({QStringLiteral("items"), QStringLiteral("Branches")});
+        DirectusClient::path({QStringLiteral("items"), QString(::Collection::Branches)});
     // Only the tenant's live branches: a deleted one would hide every migrated row.
     const Json filter = {{"_and",
                           {{{"subscription", {{"_eq", m_deps.tenantId.toStdString()}}}},

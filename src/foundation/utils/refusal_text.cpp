@@ -16,3 +16,18 @@ QString refusalTextOr(const std::exception_ptr &error, const QString &fallback)
         return fallback;
     }
 }
+
+QString failureTextOf(const std::exception_ptr &error)
+{
+    if (!error)
+        return {};
+    try {
+        std::rethrow_exception(error);
+    } catch (const AppException &refusal) {
+        return refusal.userText();
+    } catch (const std::exception &other) {
+        return QString::fromUtf8(other.what());
+    } catch (...) {
+        return {};
+    }
+}

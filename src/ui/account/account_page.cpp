@@ -10,8 +10,6 @@
 #include "application/core/providers/session_providers.h"
 #include "ui/core/responsive/breakpoint_x.h"
 #include "ui/core/theme/app_theme.h"
-#include "foundation/utils/app_exception.h"
-#include "foundation/utils/run_async.h"
 #include "ui/core/widgets/bd_button.h"
 #include "ui/core/widgets/bd_card.h"
 #include "ui/core/widgets/bd_confirm.h"
@@ -21,6 +19,7 @@
 #include "ui/core/widgets/bd_menu_view.h"
 #include "ui/core/widgets/bd_skeleton.h"
 #include "ui/core/widgets/bd_snackbar.h"
+#include "ui/core/widgets/bd_use_case.h"
 #include "ui/core/widgets/bd_wrap_grid.h"
 #include "ui/account/business_profile_page.h"
 #include "ui/account/password_change_page.h"
@@ -845,17 +844,13 @@ void AccountPage::logout()
                   });
         return;
     }
-    whenFinished(showExitBackupDialog(m_container, this, ExitBackupIntent::Logout), this,
-                 [afterYes](QFuture<bool> answer) {
-                     bool goOn = false;
-                     try {
-                         goOn = answer.result();
-                     } catch (const std::exception &) {
-                         goOn = false;
-                     }
-                     if (goOn)
-                         afterYes();
-                 });
+    bdRunUseCase(this, showExitBackupDialog(m_container, this, ExitBackupIntent::Logout),
+                 BdOutcome<bool>{.done =
+                                     [afterYes](bool goOn) {
+                                         if (goOn)
+                                             afterYes();
+                                     },
+                                 .show = [](const QString &) {}});
 }
 
 void AccountPage::signOut()
@@ -864,27 +859,21 @@ void AccountPage::signOut()
         return;
     setSigningOut(true);
     m_overlay = new LogoutLoadingOverlay(window());
-    const QPointer<AccountPage> shown(this);
     QFuture<void> done;
     try {
         done = m_container.read(signOutStepsProvider).logout();
     } catch (const std::exception &) {
         done = QtFuture::makeExceptionalFuture(std::current_exception());
     }
-    whenFinished(done, this, [shown](QFuture<void> finished) {
-        if (!shown)
-            return;
-        shown->removeOverlay();
-        shown->setSigningOut(false);
-        try {
-            finished.waitForFinished();
-        } catch (const AppException &refused) {
-            // An unsettled loyalty checkout: nothing changed, the user must recover it first.
-            BdSnackbar::error(shown, refused.userText());
-        } catch (const std::exception &) {
-            BdSnackbar::error(shown, QStringLiteral("Gagal keluar. Silakan coba lagi."));
-        }
-    });
+    bdRunUseCase(this, done,
+                 BdOutcome<void>{.busy =
+                                     [this](bool busy) {
+                                         if (busy)
+                                             return;
+                                         removeOverlay();
+                                         setSigningOut(false);
+                                     },
+                                 .describe = signOutFailureText});
 }
 
 void AccountPage::setSigningOut(bool signingOut)

@@ -11,7 +11,7 @@
 #include "ui/core/widgets/bd_icons.h"
 #include "ui/core/widgets/bd_loading.h"
 #include "ui/core/widgets/bd_product_image.h"
-#include "ui/core/widgets/bd_snackbar.h"
+#include "ui/core/widgets/bd_use_case.h"
 #include "ui/core/widgets/bd_text_field.h"
 #include "application/account/account_actions.h"
 #include "ui/account/image_picker.h"
@@ -164,38 +164,35 @@ void BusinessProfilePage::pickLogo()
 
 void BusinessProfilePage::takePicked(const QString &path)
 {
-    m_processing = true;
-    render();
-    whenFinished(AccountActions::logoFromFile(path, logoMaxWidth, logoQuality), this,
-                 [this](QFuture<QString> read) {
-                     try {
-                         m_logo = resultOf(read);
-                     } catch (const std::exception &) {
-                         BdSnackbar::error(this, QStringLiteral("Gagal memproses gambar"));
-                     }
-                     m_processing = false;
-                     render();
-                 });
+    bdRunUseCase(this, AccountActions::logoFromFile(path, logoMaxWidth, logoQuality),
+                 BdOutcome<QString>{.busy =
+                                        [this](bool busy) {
+                                            m_processing = busy;
+                                            render();
+                                        },
+                                    .done =
+                                        [this](const QString &logo) {
+                                            m_logo = logo;
+                                            render();
+                                        },
+                                    .describe = bdSays(QStringLiteral("Gagal memproses gambar"))});
 }
 
 void BusinessProfilePage::save()
 {
     if (m_saving || m_processing)
         return;
-    m_saving = true;
-    render();
     // The name first: written before a failing logo, it stays written (and shown wherever it is
     // read: the reads follow the settings table).
-    whenFinished(AccountActions::saveBusinessProfile(m_container, m_name->text().trimmed(),
+    bdRunUseCase(this,
+                 AccountActions::saveBusinessProfile(m_container, m_name->text().trimmed(),
                                                      m_logo.value_or(QString())),
-                 this, [this](QFuture<void> done) {
-                     try {
-                         done.waitForFinished();
-                         BdSnackbar::success(this, QStringLiteral("Profil bisnis disimpan"));
-                     } catch (const std::exception &) {
-                         BdSnackbar::error(this, QStringLiteral("Gagal menyimpan profil bisnis"));
-                     }
-                     m_saving = false;
-                     render();
-                 });
+                 BdOutcome<void>{.busy =
+                                     [this](bool busy) {
+                                         m_saving = busy;
+                                         render();
+                                     },
+                                 .success = QStringLiteral("Profil bisnis disimpan"),
+                                 .describe = bdSays(QStringLiteral("Gagal menyimpan profil "
+                                                                   "bisnis"))});
 }

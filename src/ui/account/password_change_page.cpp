@@ -3,11 +3,11 @@
 #include "ui/app/router/route_page_registry.h"
 #include "ui/core/navigation/app_shell.h"
 #include "ui/core/navigation/pushed_page.h"
-#include "foundation/utils/run_async.h"
 #include "foundation/utils/validators.h"
 #include "ui/core/widgets/bd_button.h"
 #include "ui/core/widgets/bd_icons.h"
 #include "ui/core/widgets/bd_snackbar.h"
+#include "ui/core/widgets/bd_use_case.h"
 #include "ui/core/widgets/bd_text_field.h"
 #include "ui/core/theme/app_theme.h"
 #include "application/account/account_actions.h"
@@ -112,24 +112,23 @@ void PasswordChangePage::save()
     if (!(m_confirm->validate() && passwordValid) || m_saving)
         return;
     setSaving(true);
-    whenFinished(AccountActions::updatePassword(m_container, m_password->text()), this,
-                 [this](QFuture<void> done) {
-                     try {
-                         done.waitForFinished();
-                     } catch (const std::exception &) {
-                         setSaving(false);
-                         BdSnackbar::error(this, QStringLiteral("Gagal memperbarui kata sandi"));
-                         return;
-                     }
-                     if (m_inShell) {
-                         m_password->setText(QString());
-                         m_confirm->setText(QString());
-                         setSaving(false);
-                         BdSnackbar::success(this, QStringLiteral("Kata sandi diperbarui"));
-                     } else {
-                         QWidget *below = window();
-                         BdSnackbar::success(below, QStringLiteral("Kata sandi diperbarui"));
-                         PushedPage::pop(this, true);
-                     }
-                 });
+    bdRunUseCase(this, AccountActions::updatePassword(m_container, m_password->text()),
+                 BdOutcome<void>{.done =
+                                     [this] {
+                                         if (m_inShell) {
+                                             m_password->setText(QString());
+                                             m_confirm->setText(QString());
+                                             setSaving(false);
+                                             BdSnackbar::success(
+                                                 this, QStringLiteral("Kata sandi diperbarui"));
+                                         } else {
+                                             QWidget *below = window();
+                                             BdSnackbar::success(
+                                                 below, QStringLiteral("Kata sandi diperbarui"));
+                                             PushedPage::pop(this, true);
+                                         }
+                                     },
+                                 .failed = [this] { setSaving(false); },
+                                 .describe = bdSays(QStringLiteral("Gagal memperbarui kata "
+                                                                   "sandi"))});
 }

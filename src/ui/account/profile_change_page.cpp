@@ -5,10 +5,10 @@
 #include "ui/core/navigation/pushed_page.h"
 #include "application/core/providers/app_providers.h"
 #include "application/core/providers/session_providers.h"
-#include "foundation/utils/run_async.h"
 #include "foundation/utils/validators.h"
 #include "ui/core/widgets/bd_button.h"
 #include "ui/core/widgets/bd_snackbar.h"
+#include "ui/core/widgets/bd_use_case.h"
 #include "ui/core/widgets/bd_text_field.h"
 #include "application/account/account_actions.h"
 #include "ui/account/account_form_frame.h"
@@ -68,23 +68,21 @@ void ProfileChangePage::save()
     if (!(m_email->validate() && nameValid) || m_saving)
         return;
     setSaving(true);
-    whenFinished(AccountActions::updateProfile(m_container, m_email->text().trimmed(),
-                                               m_name->text().trimmed()),
-                 this, [this](QFuture<void> done) {
-                     try {
-                         done.waitForFinished();
-                     } catch (const std::exception &) {
-                         setSaving(false);
-                         BdSnackbar::error(this, QStringLiteral("Gagal memperbarui profil"));
-                         return;
-                     }
-                     QWidget *below = window();
-                     if (m_inShell) {
-                         setSaving(false);
-                         BdSnackbar::success(this, QStringLiteral("Profil diperbarui"));
-                     } else {
-                         BdSnackbar::success(below, QStringLiteral("Profil diperbarui"));
-                         PushedPage::pop(this, true);
-                     }
-                 });
+    bdRunUseCase(
+        this,
+        AccountActions::updateProfile(m_container, m_email->text().trimmed(),
+                                      m_name->text().trimmed()),
+        BdOutcome<void>{.done =
+                            [this] {
+                                QWidget *below = window();
+                                if (m_inShell) {
+                                    setSaving(false);
+                                    BdSnackbar::success(this, QStringLiteral("Profil diperbarui"));
+                                } else {
+                                    BdSnackbar::success(below, QStringLiteral("Profil diperbarui"));
+                                    PushedPage::pop(this, true);
+                                }
+                            },
+                        .failed = [this] { setSaving(false); },
+                        .describe = bdSays(QStringLiteral("Gagal memperbarui profil"))});
 }

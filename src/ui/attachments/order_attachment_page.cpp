@@ -3,11 +3,9 @@
 #include "ui/app/router/route_page_registry.h"
 #include "ui/core/navigation/app_shell.h"
 #include "ui/core/theme/app_theme.h"
-#include "foundation/utils/error_code.h"
-#include "foundation/utils/run_async.h"
 #include "ui/core/widgets/bd_card.h"
 #include "ui/core/widgets/bd_radio_group.h"
-#include "ui/core/widgets/bd_snackbar.h"
+#include "ui/core/widgets/bd_use_case.h"
 #include "ui/core/widgets/bd_switch_tile.h"
 #include "application/attachments/attachment_actions.h"
 #include "application/attachments/attachment_providers.h"
@@ -75,15 +73,10 @@ OrderAttachmentPage::OrderAttachmentPage(ProviderContainer &container, QWidget *
     m_switch->setObjectName(QStringLiteral("attachmentModuleSwitch"));
     m_switch->setSubtitle(QStringLiteral("Tampilkan bagian lampiran di detail transaksi."));
     m_switch->setOnChanged([this](bool on) {
-        whenFinished(m_container.read(featureFlagsProvider)
+        bdRunUseCase(this,
+                     m_container.read(featureFlagsProvider)
                          ->setEnabled(QString(FeatureKeys::OrderAttachment), on),
-                     this, [this](const QFuture<void> &done) {
-                         try {
-                             QFuture<void>(done).waitForFinished();
-                         } catch (const std::exception &error) {
-                             BdSnackbar::error(this, errorCode(error));
-                         }
-                     });
+                     BdOutcome<void>{.describe = bdErrorCode});
     });
     column->addWidget(sectionCard(
         QStringLiteral("Operasional Lampiran"),
@@ -197,12 +190,6 @@ QString OrderAttachmentPage::usedSizeText(qint64 bytes)
 
 void OrderAttachmentPage::store(bool count, int value)
 {
-    whenFinished(AttachmentActions::setLimit(m_container, count, value), this,
-                 [this](const QFuture<void> &done) {
-                     try {
-                         QFuture<void>(done).waitForFinished();
-                     } catch (const std::exception &error) {
-                         BdSnackbar::error(this, errorCode(error));
-                     }
-                 });
+    bdRunUseCase(this, AttachmentActions::setLimit(m_container, count, value),
+                 BdOutcome<void>{.describe = bdErrorCode});
 }

@@ -3,7 +3,7 @@
 #include "foundation/l10n/app_text.h"
 #include "application/core/providers/auth_controller.h"
 #include "ui/core/theme/app_theme.h"
-#include "foundation/utils/run_async.h"
+#include "ui/core/widgets/bd_use_case.h"
 #include "foundation/utils/validators.h"
 #include "ui/core/widgets/bd_text_field.h"
 #include "ui/auth/login_icons.h"
@@ -83,24 +83,18 @@ void ForgotPasswordDialog::submit()
     setSubmitting(true);
     m_error->clear();
     m_error->hide();
-    QPointer<ForgotPasswordDialog> self(this);
-    whenFinished(m_controller->requestPasswordReset(m_email->text().trimmed()), this,
-                 [self](const QFuture<void> &done) {
-                     if (!self)
-                         return;
-                     try {
-                         QFuture<void>(done).waitForFinished();
-                     } catch (...) {
-                         self->setSubmitting(false);
-                         self->m_error->setText(appText(
-                             self->m_language,
-                             QStringLiteral("Permintaan belum dapat dikirim. Periksa koneksi "
-                                            "lalu coba lagi.")));
-                         self->m_error->show();
-                         return;
-                     }
-                     self->accept();
-                 });
+    bdRunUseCase(
+        this, m_controller->requestPasswordReset(m_email->text().trimmed()),
+        BdOutcome<void>{.done = [this] { accept(); },
+                        .failed = [this] { setSubmitting(false); },
+                        .describe = bdSays(
+                            appText(m_language, QStringLiteral("Permintaan belum dapat dikirim. "
+                                                               "Periksa koneksi lalu coba lagi."))),
+                        .show =
+                            [this](const QString &problem) {
+                                m_error->setText(problem);
+                                m_error->show();
+                            }});
 }
 
 void ForgotPasswordDialog::setSubmitting(bool submitting)

@@ -6,10 +6,9 @@
 #include "application/core/providers/session_providers.h"
 #include "ui/core/theme/app_theme.h"
 #include "foundation/utils/app_exception.h"
-#include "foundation/utils/run_async.h"
 #include "ui/core/widgets/bd_confirm.h"
 #include "ui/core/widgets/bd_dialog.h"
-#include "ui/core/widgets/bd_snackbar.h"
+#include "ui/core/widgets/bd_use_case.h"
 #include "application/auth/unsent_work_guard.h"
 #include "application/common/locale_controller.h"
 
@@ -34,15 +33,7 @@ void signOutNow(QWidget *context, ProviderContainer &container)
     const std::shared_ptr<AuthController> controller = authController(container);
     if (!controller)
         return;
-    const QPointer<QWidget> shown(context);
-    whenFinished(controller->logout(), context, [shown](QFuture<void> done) {
-        try {
-            done.waitForFinished();
-        } catch (const AppException &refused) {
-            if (shown)
-                BdSnackbar::error(shown, refused.userText());
-        }
-    });
+    bdRunUseCase(context, controller->logout(), BdOutcome<void>{.describe = signOutFailureText});
 }
 
 // The last word before work is thrown away; it names what would be lost.
@@ -150,26 +141,24 @@ private:
 
     void send()
     {
-        setBusy(true);
-        thenOn(this, m_guard->sendNow(), [this](QFuture<UnsentWork> done) {
-            QString problem;
-            try {
-                m_work = resultOf(done);
-            } catch (const std::exception &) {
-                problem = QStringLiteral("Perubahan belum dapat dikirim.");
-            }
-            setBusy(false);
-            if (problem.isEmpty() && m_work.isEmpty()) {
-                accept();
-                if (m_context)
-                    m_proceed();
-                return;
-            }
-            if (problem.isEmpty())
-                problem = QStringLiteral("Sebagian perubahan belum dapat dikirim. Periksa "
-                                         "koneksi lalu coba lagi.");
-            showWork(problem);
-        });
+        bdRunUseCase(this, m_guard->sendNow(),
+                     BdOutcome<UnsentWork>{
+                         .busy = [this](bool busy) { setBusy(busy); },
+                         .done =
+                             [this](const UnsentWork &work) {
+                                 m_work = work;
+                                 if (!m_work.isEmpty()) {
+                                     showWork(QStringLiteral("Sebagian perubahan belum dapat "
+                                                             "dikirim. Periksa koneksi lalu coba "
+                                                             "lagi."));
+                                     return;
+                                 }
+                                 accept();
+                                 if (m_context)
+                                     m_proceed();
+                             },
+                         .describe = bdSays(QStringLiteral("Perubahan belum dapat dikirim.")),
+                         .show = [this](const QString &problem) { showWork(problem); }});
     }
 
     void signOutAnyway()
@@ -207,27 +196,22 @@ void signOutSafely(QWidget *context, ProviderContainer &container)
 void checkUnsentBeforeSignOut(QWidget *context, ProviderContainer &container, Proceed proceed)
 {
     const QPointer<QWidget> shown(context);
+    // The outbox cannot be read: its content is unknown, not absent.
+    const auto decide = [shown, &container, proceed](const std::optional<UnsentWork> &work) {
+        if (!work) {
+            confirmSignOutLoss(shown, container,
+                               QStringLiteral("Perubahan yang belum terkirim ke cloud"), proceed);
+        } else if (work->isEmpty()) {
+            proceed();
+        } else {
+            (new UnsentChangesDialog(shown, container, *work, proceed))->open();
+        }
+    };
     const UnsentWorkGuard guard(container);
-    whenFinished(
-        guard.beforeSignOut(), context, [shown, &container, proceed](QFuture<UnsentWork> done) {
-            if (!shown)
-                return;
-            std::optional<UnsentWork> work;
-            try {
-                work = resultOf(done);
-            } catch (const std::exception &) {
-                // The outbox cannot be read: its content is unknown, not absent.
-            }
-            if (!work) {
-                confirmSignOutLoss(shown, container,
-                                   QStringLiteral("Perubahan yang belum terkirim ke cloud"),
-                                   proceed);
-            } else if (work->isEmpty()) {
-                proceed();
-            } else {
-                (new UnsentChangesDialog(shown, container, *work, proceed))->open();
-            }
-        });
+    bdRunUseCase(context, guard.beforeSignOut(),
+                 BdOutcome<UnsentWork>{.done = decide,
+                                       .failed = [decide] { decide(std::nullopt); },
+                                       .show = [](const QString &) {}});
 }
 
 const Provider<SignOutSteps>
@@ -248,32 +232,40 @@ const Provider<SignOutSteps>
 void startDemoSafely(QWidget *context, ProviderContainer &container, DemoPackage package)
 {
     const QPointer<QWidget> shown(context);
+    // Unknown is not nothing: ask as if something would be lost.
+    const auto decide = [shown, &container, package](const std::optional<UnsentWork> &work) {
+        const auto start = [&container, package] {
+            if (const std::shared_ptr<AuthController> controller = authController(container))
+                (void)controller->loginDemo(package);
+        };
+        if (work && work->isEmpty()) {
+            start();
+            return;
+        }
+        const QString lost =
+            work ? unsentWorkText(*work) : QStringLiteral("Data toko di perangkat ini");
+        confirmLoss(shown, languageOf(container), QStringLiteral("Ganti data dengan demo?"),
+                    QStringLiteral("Data di perangkat ini akan diganti dengan data "
+                                   "demo. %1 akan hilang dan tidak dapat "
+                                   "dikembalikan.")
+                        .arg(lost),
+                    QStringLiteral("Hapus dan Mulai Demo"), start);
+    };
     const UnsentWorkGuard guard(container);
-    whenFinished(
-        guard.beforeDemoStart(), context, [shown, &container, package](QFuture<UnsentWork> done) {
-            if (!shown)
-                return;
-            std::optional<UnsentWork> work;
-            try {
-                work = resultOf(done);
-            } catch (const std::exception &) {
-                // Unknown is not nothing: ask as if something would be lost.
-            }
-            const auto start = [&container, package] {
-                if (const std::shared_ptr<AuthController> controller = authController(container))
-                    (void)controller->loginDemo(package);
-            };
-            if (work && work->isEmpty()) {
-                start();
-                return;
-            }
-            const QString lost =
-                work ? unsentWorkText(*work) : QStringLiteral("Data toko di perangkat ini");
-            confirmLoss(shown, languageOf(container), QStringLiteral("Ganti data dengan demo?"),
-                        QStringLiteral("Data di perangkat ini akan diganti dengan data "
-                                       "demo. %1 akan hilang dan tidak dapat "
-                                       "dikembalikan.")
-                            .arg(lost),
-                        QStringLiteral("Hapus dan Mulai Demo"), start);
-        });
+    bdRunUseCase(context, guard.beforeDemoStart(),
+                 BdOutcome<UnsentWork>{.done = decide,
+                                       .failed = [decide] { decide(std::nullopt); },
+                                       .show = [](const QString &) {}});
+}
+
+QString signOutFailureText(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const AppException &refused) {
+        // An unsettled loyalty checkout: nothing changed, the user must recover it first.
+        return refused.userText();
+    } catch (...) {
+        return QStringLiteral("Gagal keluar. Silakan coba lagi.");
+    }
 }

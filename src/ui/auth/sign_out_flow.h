@@ -5,6 +5,7 @@
 #include <QFuture>
 #include <QString>
 
+#include <exception>
 #include <functional>
 
 class ProviderContainer;
@@ -32,6 +33,8 @@ struct SignOutSteps
     std::function<QFuture<void>()> logout;
 };
 extern const Provider<SignOutSteps> signOutStepsProvider;
+// What a refused or failed sign-out says: the refusal's own text, else that it failed.
+[[nodiscard]] QString signOutFailureText(const std::exception_ptr &error);
 
 // Starts the demo package. When that would replace unsent changes or, outside a demo, the
 // shop's own records, it asks for a confirmation naming how many first.

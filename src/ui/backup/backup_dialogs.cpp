@@ -2,7 +2,6 @@
 
 #include "application/core/providers/table_watch.h"
 #include "ui/core/theme/app_theme.h"
-#include "foundation/utils/run_async.h"
 #include "ui/core/widgets/bd_async_view.h"
 #include "ui/core/widgets/bd_button.h"
 #include "ui/core/widgets/bd_empty_state.h"
@@ -10,6 +9,7 @@
 #include "ui/core/widgets/bd_list_tile.h"
 #include "ui/core/widgets/bd_loading.h"
 #include "ui/core/widgets/bd_snackbar.h"
+#include "ui/core/widgets/bd_use_case.h"
 #include "application/backup/backup_list_providers.h"
 #include "application/backup/backup_runner.h"
 
@@ -120,20 +120,26 @@ void BackupProgressDialog::showEvent(QShowEvent *event)
     try {
         running = m_run();
     } catch (...) {
-        finish(std::nullopt, std::current_exception());
-        return;
+        running = QtFuture::makeExceptionalFuture<BackupOutcome>(std::current_exception());
     }
-    // Parented to the dialog: a dialog gone first drops the result.
-    whenFinished(running, this, [this](const QFuture<BackupOutcome> &done) {
-        try {
-            finish(done.result(), nullptr);
-        } catch (...) {
-            finish(std::nullopt, std::current_exception());
-        }
-    });
+    // The dialog shows how the run ended; one gone first drops the result.
+    bdRunUseCase(this, running,
+                 BdOutcome<BackupOutcome>{
+                     .done = [this](const BackupOutcome &outcome) { finish(outcome, {}); },
+                     .describe =
+                         [](const std::exception_ptr &error) {
+                             try {
+                                 std::rethrow_exception(error);
+                             } catch (const BackupSubscriptionUnknown &) {
+                                 return QStringLiteral("Langganan tidak ditemukan.");
+                             } catch (...) {
+                                 return QStringLiteral("Gagal membuat backup.");
+                             }
+                         },
+                     .show = [this](const QString &failure) { finish(std::nullopt, failure); }});
 }
 
-void BackupProgressDialog::finish(std::optional<BackupOutcome> outcome, std::exception_ptr error)
+void BackupProgressDialog::finish(std::optional<BackupOutcome> outcome, const QString &failure)
 {
     m_outcome = outcome;
     m_running->hide();
@@ -164,16 +170,7 @@ void BackupProgressDialog::finish(std::optional<BackupOutcome> outcome, std::exc
         content = column;
     } else {
         titleLabel()->setText(QStringLiteral("Backup gagal"));
-        bool noTenant = false;
-        try {
-            if (error)
-                std::rethrow_exception(error);
-        } catch (const BackupSubscriptionUnknown &) {
-            noTenant = true;
-        } catch (...) {
-        }
-        m_message->setText(noTenant ? QStringLiteral("Langganan tidak ditemukan.")
-                                    : QStringLiteral("Gagal membuat backup."));
+        m_message->setText(failure);
         content = resultRow(false, m_message);
     }
     body()->addWidget(content);
@@ -206,20 +203,26 @@ void RestoreProgressDialog::showEvent(QShowEvent *event)
     try {
         running = m_action();
     } catch (...) {
-        finish(std::nullopt, std::current_exception());
-        return;
+        running = QtFuture::makeExceptionalFuture<BackupRestoreResult>(std::current_exception());
     }
-    whenFinished(running, this, [this](const QFuture<BackupRestoreResult> &done) {
-        try {
-            finish(done.result(), nullptr);
-        } catch (...) {
-            finish(std::nullopt, std::current_exception());
-        }
-    });
+    bdRunUseCase(this, running,
+                 BdOutcome<BackupRestoreResult>{
+                     .done = [this](const BackupRestoreResult &result) { finish(result, {}); },
+                     .describe =
+                         [](const std::exception_ptr &error) {
+                             try {
+                                 std::rethrow_exception(error);
+                             } catch (const std::exception &failure) {
+                                 return backupRestoreErrorMessage(failure);
+                             } catch (...) {
+                                 return backupRestoreErrorMessage(std::runtime_error("unknown"));
+                             }
+                         },
+                     .show = [this](const QString &failure) { finish(std::nullopt, failure); }});
 }
 
 void RestoreProgressDialog::finish(std::optional<BackupRestoreResult> result,
-                                   std::exception_ptr error)
+                                   const QString &failure)
 {
     m_running->hide();
     m_message = new QLabel(this);
@@ -234,15 +237,7 @@ void RestoreProgressDialog::finish(std::optional<BackupRestoreResult> result,
         body()->addWidget(resultRow(true, m_message));
     } else {
         titleLabel()->setText(QStringLiteral("Restore gagal"));
-        QString text;
-        try {
-            std::rethrow_exception(error);
-        } catch (const std::exception &failure) {
-            text = backupRestoreErrorMessage(failure);
-        } catch (...) {
-            text = backupRestoreErrorMessage(std::runtime_error("unknown"));
-        }
-        m_message->setText(text);
+        m_message->setText(failure);
         body()->addWidget(resultRow(false, m_message));
     }
     setWindowTitle(titleLabel()->text());
@@ -261,17 +256,7 @@ LocalBackupPicker::LocalBackupPicker(ProviderContainer &container, QWidget *cont
     m_list->setContentsMargins(0, 0, 0, 0);
     m_list->setSpacing(0);
     m_async = new BdAsyncView(listHost);
-    m_async->setErrorText([](const std::exception_ptr &error) {
-        try {
-            std::rethrow_exception(error);
-        } catch (const AppException &failure) {
-            return failure.userText();
-        } catch (const std::exception &failure) {
-            return QString::fromUtf8(failure.what());
-        } catch (...) {
-            return QString();
-        }
-    });
+    m_async->setErrorText(failureTextOf);
     m_async->setOnRetry(retryOf(m_container, localBackupsProvider));
     body()->addWidget(m_async);
     BdButton *close = addAction(QStringLiteral("Tutup"), BdButtonVariant::Text);

@@ -62,7 +62,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void finish(std::optional<BackupOutcome> outcome, std::exception_ptr error);
+    // The run's end: its outcome, or none with the text of its failure.
+    void finish(std::optional<BackupOutcome> outcome, const QString &failure);
 
     Run m_run;
     Done m_onDone;
@@ -93,7 +94,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void finish(std::optional<BackupRestoreResult> result, std::exception_ptr error);
+    void finish(std::optional<BackupRestoreResult> result, const QString &failure);
 
     Action m_action;
     bool m_started = false;

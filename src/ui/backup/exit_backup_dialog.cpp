@@ -8,6 +8,7 @@
 #include "ui/core/widgets/bd_icons.h"
 #include "ui/core/widgets/bd_loading.h"
 #include "ui/core/widgets/bd_snackbar.h"
+#include "ui/core/widgets/bd_use_case.h"
 #include "application/backup/backup_runner.h"
 
 #include <QBoxLayout>
@@ -181,40 +182,46 @@ void ExitBackupPrompt::startBackup()
     try {
         running = m_run();
     } catch (...) {
-        QPromise<BackupOutcome> failed;
-        failed.start();
-        failed.setException(std::current_exception());
-        failed.finish();
-        running = failed.future();
+        running = QtFuture::makeExceptionalFuture<BackupOutcome>(std::current_exception());
     }
-    // Followed from the container: a dialog taken down meanwhile still clears the flag.
-    QPointer<ExitBackupPrompt> self(this);
-    QPointer<ProviderContainer> owner(&m_container);
-    whenFinished(running, owner.data(), [self, owner](const QFuture<BackupOutcome> &done) {
-        if (!self) {
-            if (owner)
-                owner->read(exitBackupInProgressProvider)->set(false);
-            return;
-        }
-        try {
-            self->m_outcome = done.result();
-        } catch (const BackupSubscriptionUnknown &) {
-            self->m_failure =
-                QStringLiteral("Data langganan belum tersedia, cadangan tidak bisa dibuat.");
-        } catch (...) {
-            self->m_failure = QStringLiteral("Gagal membuat cadangan.");
-        }
-        if (!self->m_outcome) {
-            self->setInProgress(false);
-            self->setPhase(Phase::Failed);
-            return;
-        }
-        self->setPhase(Phase::Done);
-        QTimer::singleShot(self->m_pauseMs, self, [self] {
-            self->answer(true);
-            self->setInProgress(false);
-        });
+    // A dialog taken down meanwhile cleared the flag as it went, and clears it again once the
+    // backup it left has ended.
+    const QPointer<ExitBackupPrompt> shown(this);
+    const QPointer<ProviderContainer> owner(&m_container);
+    whenFinished(running, owner.data(), [shown, owner](const QFuture<BackupOutcome> &) {
+        if (!shown && owner)
+            owner->read(exitBackupInProgressProvider)->set(false);
     });
+    bdRunUseCase(this, running,
+                 BdOutcome<BackupOutcome>{
+                     .done =
+                         [this](const BackupOutcome &outcome) {
+                             m_outcome = outcome;
+                             setPhase(Phase::Done);
+                             const QPointer<ExitBackupPrompt> self(this);
+                             QTimer::singleShot(m_pauseMs, this, [self] {
+                                 self->answer(true);
+                                 self->setInProgress(false);
+                             });
+                         },
+                     .describe =
+                         [](const std::exception_ptr &error) {
+                             try {
+                                 std::rethrow_exception(error);
+                             } catch (const BackupSubscriptionUnknown &) {
+                                 return QStringLiteral(
+                                     "Data langganan belum tersedia, cadangan tidak bisa "
+                                     "dibuat.");
+                             } catch (...) {
+                                 return QStringLiteral("Gagal membuat cadangan.");
+                             }
+                         },
+                     .show =
+                         [this](const QString &failure) {
+                             m_failure = failure;
+                             setInProgress(false);
+                             setPhase(Phase::Failed);
+                         }});
 }
 
 QFuture<bool> showExitBackupDialog(ProviderContainer &container, QWidget *context,

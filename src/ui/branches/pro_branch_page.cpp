@@ -9,12 +9,12 @@
 #include "ui/core/responsive/breakpoint_x.h"
 #include "ui/core/theme/app_theme.h"
 #include "foundation/utils/app_constants.h"
-#include "foundation/utils/run_async.h"
 #include "application/branches/branch_actions.h"
 #include "ui/core/widgets/bd_async_view.h"
 #include "ui/core/widgets/bd_icons.h"
 #include "ui/core/widgets/bd_list_tile.h"
 #include "ui/core/widgets/bd_snackbar.h"
+#include "ui/core/widgets/bd_use_case.h"
 #include "ui/core/widgets/bd_text_field.h"
 #include "ui/core/widgets/bd_top_bar_action.h"
 
@@ -246,15 +246,13 @@ void ProBranchPage::openAddDialog()
 
 void ProBranchPage::createBranch(const QString &name)
 {
-    whenFinished(BranchActions::createBranch(m_container, name), this,
-                 [this, name](const QFuture<void> &done) {
-                     try {
-                         QFuture<void>(done).waitForFinished();
-                     } catch (...) {
-                         BdSnackbar::error(
-                             this, QStringLiteral("Gagal membuat cabang. Silakan coba lagi."));
-                         return;
-                     }
-                     BdSnackbar::info(this, QStringLiteral("Cabang \"%1\" dibuat").arg(name));
-                 });
+    bdRunUseCase(this, BranchActions::createBranch(m_container, name),
+                 BdOutcome<void>{.done =
+                                     [this, name] {
+                                         BdSnackbar::info(
+                                             this,
+                                             QStringLiteral("Cabang \"%1\" dibuat").arg(name));
+                                     },
+                                 .describe = bdSays(QStringLiteral("Gagal membuat cabang. Silakan "
+                                                                   "coba lagi."))});
 }

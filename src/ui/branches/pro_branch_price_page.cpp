@@ -15,6 +15,7 @@
 #include "ui/core/widgets/bd_infinite_list.h"
 #include "ui/core/widgets/bd_loading.h"
 #include "ui/core/widgets/bd_snackbar.h"
+#include "ui/core/widgets/bd_use_case.h"
 #include "ui/core/widgets/bd_text_field.h"
 #include "application/branches/branch_price_providers.h"
 #include "application/products/product_providers.h"
@@ -230,23 +231,23 @@ void BranchPriceSheet::save()
         BranchActions::writePrices(m_container, items, writes, written);
     if (!started.branch)
         return;
+    const auto settleWritten = [this, edits, written, branch = *started.branch] {
+        for (int i = 0; i < written->load(); ++i)
+            settle(m_rows[edits.at(i).first], branch, edits.at(i).second);
+        refresh();
+    };
     m_saving = true;
     refresh();
-    whenFinished(started.done, this,
-                 [this, edits, written, branch = *started.branch](const QFuture<void> &done) {
-                     m_saving = false;
-                     for (int i = 0; i < written->load(); ++i)
-                         settle(m_rows[edits.at(i).first], branch, edits.at(i).second);
-                     try {
-                         QFuture<void>(done).waitForFinished();
-                     } catch (...) {
-                         refresh();
-                         BdSnackbar::error(this, QStringLiteral("Gagal menyimpan harga cabang"));
-                         return;
-                     }
-                     refresh();
-                     Q_EMIT saved();
-                 });
+    bdRunUseCase(this, started.done,
+                 BdOutcome<void>{.busy = [this](bool busy) { m_saving = busy; },
+                                 .done =
+                                     [this, settleWritten] {
+                                         settleWritten();
+                                         Q_EMIT saved();
+                                     },
+                                 .failed = settleWritten,
+                                 .describe = bdSays(QStringLiteral("Gagal menyimpan harga "
+                                                                   "cabang"))});
 }
 
 // ---------------------------------------------------------------------------------------------

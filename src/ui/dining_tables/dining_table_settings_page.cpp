@@ -7,7 +7,6 @@
 #include "application/core/providers/branch_providers.h"
 #include "application/core/providers/table_watch.h"
 #include "ui/core/theme/app_theme.h"
-#include "foundation/utils/run_async.h"
 #include "ui/core/widgets/bd_async_view.h"
 #include "ui/core/widgets/bd_bottom_sheet.h"
 #include "ui/core/widgets/bd_button.h"
@@ -19,12 +18,12 @@
 #include "ui/core/widgets/bd_icon_label.h"
 #include "ui/core/widgets/bd_icons.h"
 #include "ui/core/widgets/bd_snackbar.h"
+#include "ui/core/widgets/bd_use_case.h"
 #include "ui/core/widgets/bd_switch_tile.h"
 #include "ui/core/widgets/bd_text_field.h"
 #include "application/dining_tables/dining_table_actions.h"
 #include "application/dining_tables/dining_table_form.h"
 #include "application/dining_tables/dining_table_providers.h"
-#include "application/dining_tables/data/dining_table_errors.h"
 #include "ui/finance/finance_forms.h"
 #include "application/settings/feature_flags.h"
 #include "ui/common/settings_detail_layout.h"
@@ -151,29 +150,16 @@ void DiningTableFormSheet::save()
     const QString typedArea = m_area->text();
     const std::optional<QString> area =
         typedArea.isEmpty() ? std::nullopt : std::optional<QString>(typedArea);
-    whenFinished(DiningTableActions::save(m_container, m_branchId, editedId, check, area), this,
-                 [this, name = check.name](const QFuture<WriteResult> &done) {
-                     WriteResult result;
-                     try {
-                         result = done.result();
-                     } catch (const DiningTableNameTaken &) {
-                         setSaving(false);
-                         BdSnackbar::error(this, diningTableNameTakenText(name));
-                         return;
-                     } catch (const DiningTableValidation &error) {
-                         setSaving(false);
-                         BdSnackbar::error(this, error.message());
-                         return;
-                     } catch (...) {
-                         setSaving(false);
-                         BdSnackbar::error(this, QStringLiteral("Gagal menyimpan meja"));
-                         return;
-                     }
-                     QWidget *window = this->window();
-                     if (BdBottomSheet *sheet = BdBottomSheet::shownOn(this))
-                         sheet->dismiss();
-                     showFinanceWriteDone(window, QStringLiteral("Meja disimpan"), result);
-                 });
+    bdRunUseCase(this, DiningTableActions::save(m_container, m_branchId, editedId, check, area),
+                 BdOutcome<WriteResult>{
+                     .done =
+                         [this](const WriteResult &result) {
+                             QWidget *window = this->window();
+                             if (BdBottomSheet *sheet = BdBottomSheet::shownOn(this))
+                                 sheet->dismiss();
+                             showFinanceWriteDone(window, QStringLiteral("Meja disimpan"), result);
+                         },
+                     .failed = [this] { setSaving(false); }});
 }
 
 DiningTableSettingsPage::DiningTableSettingsPage(ProviderContainer &container, QWidget *parent)
@@ -373,21 +359,10 @@ void DiningTableSettingsPage::remove(const DiningTable &table)
         QStringLiteral("Hapus meja?"), options, [page, table](bool confirmed) {
             if (!confirmed || !page)
                 return;
-            whenFinished(DiningTableActions::remove(page->m_container, table), page.data(),
-                         [page](const QFuture<WriteResult> &done) {
-                             WriteResult result;
-                             try {
-                                 result = done.result();
-                             } catch (const DiningTableInUse &) {
-                                 BdSnackbar::error(
-                                     page, QStringLiteral("Meja masih memiliki pesanan aktif. "
-                                                          "Selesaikan atau batalkan dulu."));
-                                 return;
-                             } catch (...) {
-                                 BdSnackbar::error(page, QStringLiteral("Gagal menghapus meja"));
-                                 return;
-                             }
-                             showFinanceWriteDone(page, QStringLiteral("Meja dihapus"), result);
-                         });
+            DiningTableSettingsPage *shown = page.data();
+            bdRunUseCase(shown, DiningTableActions::remove(shown->m_container, table),
+                         BdOutcome<WriteResult>{.done = [shown](const WriteResult &result) {
+                             showFinanceWriteDone(shown, QStringLiteral("Meja dihapus"), result);
+                         }});
         });
 }

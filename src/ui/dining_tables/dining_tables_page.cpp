@@ -8,7 +8,6 @@
 #include "ui/core/theme/app_theme.h"
 #include "foundation/utils/clock.h"
 #include "foundation/utils/money.h"
-#include "foundation/utils/run_async.h"
 #include "ui/core/widgets/bd_async_view.h"
 #include "ui/core/widgets/bd_bottom_sheet.h"
 #include "ui/core/widgets/bd_clear_layout.h"
@@ -23,6 +22,7 @@
 #include "ui/core/widgets/bd_responsive_loading.h"
 #include "ui/core/widgets/bd_skeleton.h"
 #include "ui/core/widgets/bd_snackbar.h"
+#include "ui/core/widgets/bd_use_case.h"
 #include "application/sale/cart_notifier.h"
 #include "application/transactions/saved_orders.h"
 #include "ui/transactions/saved_orders_sheet.h"
@@ -406,46 +406,36 @@ void DiningTablesPage::openOccupied(const DiningTableBoardEntry &entry)
     confirmReplaceCart(this, m_container, [page, container, orderId](bool confirmed) {
         if (!confirmed || !page)
             return;
-        whenFinished(recallSavedOrder(*container, orderId), page.data(),
-                     [page, container](const QFuture<CartLoadResult> &done) {
-                         if (!page)
-                             return;
-                         CartLoadResult result;
-                         try {
-                             result = done.result();
-                         } catch (...) {
-                             BdSnackbar::error(page, QStringLiteral("Gagal membuka pesanan meja"));
-                             return;
-                         }
-                         if (container->read(cartProvider)->state().isEmpty()) {
-                             BdSnackbar::error(
-                                 page, QStringLiteral("Pesanan meja belum tersedia di perangkat"));
-                             return;
-                         }
-                         if (const std::optional<QString> message = recallAdjustmentMessage(result))
-                             BdSnackbar::info(page, *message);
-                         container->read(routerProvider)->go(QStringLiteral("/pOSPage"));
-                     });
+        bdRunUseCase(
+            page.data(), recallSavedOrder(*container, orderId),
+            BdOutcome<CartLoadResult>{
+                .done =
+                    [page, container](const CartLoadResult &result) {
+                        if (container->read(cartProvider)->state().isEmpty()) {
+                            BdSnackbar::error(
+                                page, QStringLiteral("Pesanan meja belum tersedia di perangkat"));
+                            return;
+                        }
+                        if (const std::optional<QString> message = recallAdjustmentMessage(result))
+                            BdSnackbar::info(page, *message);
+                        container->read(routerProvider)->go(QStringLiteral("/pOSPage"));
+                    },
+                .describe = bdSays(QStringLiteral("Gagal membuka pesanan meja"))});
     });
 }
 
 void DiningTablesPage::openFree(const DiningTableBoardEntry &entry)
 {
-    QPointer<DiningTablesPage> page(this);
     ProviderContainer *container = &m_container;
     const DiningTable table = entry.table;
-    whenFinished(DiningTableActions::ensureLocalId(m_container, table), this,
-                 [page, container, table](const QFuture<QString> &done) {
-                     if (!page)
-                         return;
-                     try {
-                         container->read(cartProvider)->setDiningTable(done.result(), table.name);
-                     } catch (...) {
-                         BdSnackbar::error(page, QStringLiteral("Gagal membuka pesanan meja"));
-                         return;
-                     }
-                     container->read(routerProvider)->go(QStringLiteral("/pOSPage"));
-                 });
+    bdRunUseCase(this, DiningTableActions::ensureLocalId(m_container, table),
+                 BdOutcome<QString>{
+                     .done =
+                         [container, table](const QString &localId) {
+                             container->read(cartProvider)->setDiningTable(localId, table.name);
+                             container->read(routerProvider)->go(QStringLiteral("/pOSPage"));
+                         },
+                     .describe = bdSays(QStringLiteral("Gagal membuka pesanan meja"))});
 }
 
 void DiningTablesPage::cancel(const DiningTableBoardEntry &entry)
@@ -464,25 +454,21 @@ void DiningTablesPage::cancel(const DiningTableBoardEntry &entry)
               [page, container, orderId](bool confirmed) {
                   if (!confirmed || !page)
                       return;
-                  whenFinished(cancelTableOrder(*container, orderId), page.data(),
-                               [page](const QFuture<VoidResult> &done) {
-                                   VoidResult result;
-                                   bool failed = false;
-                                   try {
-                                       result = done.result();
-                                   } catch (...) {
-                                       failed = true;
-                                   }
-                                   if (!page)
-                                       return;
-                                   if (failed || !result.voided) {
-                                       BdSnackbar::error(
-                                           page, QStringLiteral("Gagal membatalkan pesanan"));
-                                       return;
-                                   }
-                                   showFinanceWriteDone(page, QStringLiteral("Pesanan dibatalkan"),
-                                                        WriteResult{result.allQueued});
-                               });
+                  DiningTablesPage *shown = page.data();
+                  bdRunUseCase(
+                      shown, cancelTableOrder(*container, orderId),
+                      BdOutcome<VoidResult>{
+                          .done =
+                              [shown](const VoidResult &result) {
+                                  if (!result.voided) {
+                                      BdSnackbar::error(
+                                          shown, QStringLiteral("Gagal membatalkan pesanan"));
+                                      return;
+                                  }
+                                  showFinanceWriteDone(shown, QStringLiteral("Pesanan dibatalkan"),
+                                                       WriteResult{result.allQueued});
+                              },
+                          .describe = bdSays(QStringLiteral("Gagal membatalkan pesanan"))});
               });
 }
 

@@ -8,7 +8,6 @@
 #include "foundation/utils/account_display_name.h"
 #include "foundation/utils/error_code.h"
 #include "foundation/utils/money.h"
-#include "foundation/utils/run_async.h"
 #include "ui/core/widgets/bd_async_view.h"
 #include "ui/core/widgets/bd_button.h"
 #include "ui/core/widgets/bd_confirm.h"
@@ -18,7 +17,7 @@
 #include "ui/core/widgets/bd_icon_label.h"
 #include "ui/core/widgets/bd_icons.h"
 #include "ui/core/widgets/bd_segmented.h"
-#include "ui/core/widgets/bd_snackbar.h"
+#include "ui/core/widgets/bd_use_case.h"
 #include "ui/core/widgets/bd_tappable.h"
 #include "ui/core/widgets/bd_text_field.h"
 #include "ui/core/widgets/bd_top_bar_action.h"
@@ -192,61 +191,56 @@ void AccountsManagePage::rename(const Account &account)
         const QString name = shown->text();
         if (name.isEmpty())
             return;
-        whenFinished(FinanceActions::renameAccount(page->m_container, id, name), page,
-                     [page](const QFuture<WriteResult> &done) {
-                         try {
-                             const WriteResult result = done.result();
-                             showFinanceWriteDone(page, QStringLiteral("Nama akun diperbarui"),
-                                                  result);
-                         } catch (const std::exception &error) {
-                             BdSnackbar::error(page, errorCode(error));
-                         }
-                     });
+        AccountsManagePage *shownPage = page.data();
+        bdRunUseCase(shownPage, FinanceActions::renameAccount(shownPage->m_container, id, name),
+                     BdOutcome<WriteResult>{
+                         .done =
+                             [shownPage](const WriteResult &result) {
+                                 showFinanceWriteDone(
+                                     shownPage, QStringLiteral("Nama akun diperbarui"), result);
+                             },
+                         .describe = bdErrorCode});
     });
 }
 
 void AccountsManagePage::remove(const Account &account)
 {
-    whenFinished(FinanceActions::deleteBlockReason(m_container, account.id), this,
-                 [this, account](const QFuture<std::optional<QString>> &done) {
-                     std::optional<QString> reason;
-                     try {
-                         reason = done.result();
-                     } catch (const std::exception &error) {
-                         BdSnackbar::error(this, errorCode(error));
-                         return;
-                     }
-                     if (reason) {
-                         (new BlockedDeleteDialog(this, *reason))->open();
-                         return;
-                     }
-                     QPointer<AccountsManagePage> page(this);
-                     bdConfirm(this,
-                               QStringLiteral("\"") + accountDisplayName(account.name)
-                                   + QStringLiteral("\" akan dihapus. Mutasi yang sudah tercatat "
-                                                    "tidak ikut terhapus."),
-                               QStringLiteral("Hapus akun?"), [page, account](bool confirmed) {
-                                   if (confirmed && page)
-                                       page->removeConfirmed(account);
-                               });
-                 });
+    bdRunUseCase(this, FinanceActions::deleteBlockReason(m_container, account.id),
+                 BdOutcome<std::optional<QString>>{
+                     .done =
+                         [this, account](const std::optional<QString> &reason) {
+                             if (reason) {
+                                 (new BlockedDeleteDialog(this, *reason))->open();
+                                 return;
+                             }
+                             confirmRemove(account);
+                         },
+                     .describe = bdErrorCode});
+}
+
+void AccountsManagePage::confirmRemove(const Account &account)
+{
+    QPointer<AccountsManagePage> page(this);
+    bdConfirm(this,
+              QStringLiteral("\"") + accountDisplayName(account.name)
+                  + QStringLiteral("\" akan dihapus. Mutasi yang sudah tercatat tidak ikut "
+                                   "terhapus."),
+              QStringLiteral("Hapus akun?"), [page, account](bool confirmed) {
+                  if (confirmed && page)
+                      page->removeConfirmed(account);
+              });
 }
 
 void AccountsManagePage::removeConfirmed(const Account &account)
 {
-    const QString id = account.id;
-    whenFinished(FinanceActions::removeAccount(m_container, id), this,
-                 [this](const QFuture<WriteResult> &done) {
-                     WriteResult result;
-                     try {
-                         result = done.result();
-                     } catch (const std::exception &error) {
-                         // In use since the check (AccountInUseException) or a store failure.
-                         BdSnackbar::error(this, errorCode(error));
-                         return;
-                     }
-                     showFinanceWriteDone(this, QStringLiteral("Akun dihapus"), result);
-                 });
+    // A failure is the account in use since the check (AccountInUseException) or the store's.
+    bdRunUseCase(this, FinanceActions::removeAccount(m_container, account.id),
+                 BdOutcome<WriteResult>{.done =
+                                            [this](const WriteResult &result) {
+                                                showFinanceWriteDone(
+                                                    this, QStringLiteral("Akun dihapus"), result);
+                                            },
+                                        .describe = bdErrorCode});
 }
 
 QWidget *AccountsManagePage::shellPage(const RoutePageContext &context, QWidget *parent)
@@ -341,17 +335,14 @@ void AddAccountSheet::save()
     setSaving(true);
     const qint64 opening = Money::parse(m_balance->text());
     const QString subtype = m_subtype;
-    whenFinished(FinanceActions::addAccount(m_container, name, opening, subtype), this,
-                 [this](const QFuture<WriteResult> &done) {
-                     try {
-                         *m_result = done.result();
-                     } catch (const std::exception &error) {
-                         setSaving(false);
-                         BdSnackbar::error(this, errorCode(error));
-                         return;
-                     }
-                     Q_EMIT finished(true);
-                 });
+    bdRunUseCase(this, FinanceActions::addAccount(m_container, name, opening, subtype),
+                 BdOutcome<WriteResult>{.done =
+                                            [this](const WriteResult &result) {
+                                                *m_result = result;
+                                                Q_EMIT finished(true);
+                                            },
+                                        .failed = [this] { setSaving(false); },
+                                        .describe = bdErrorCode});
 }
 
 RenameSheet::RenameSheet(const QString &current, QWidget *parent)

@@ -51,6 +51,7 @@ public:
 
 private:
     void render();
+    void confirmRemove(const Account &account);
     void removeConfirmed(const Account &account);
 
     ProviderContainer &m_container;

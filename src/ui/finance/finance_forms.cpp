@@ -3,15 +3,14 @@
 #include "application/core/providers/provider_container.h"
 #include "ui/core/theme/app_theme.h"
 #include "foundation/utils/account_display_name.h"
-#include "foundation/utils/error_code.h"
 #include "foundation/utils/money.h"
-#include "foundation/utils/run_async.h"
 #include "ui/core/widgets/bd_button.h"
 #include "ui/core/widgets/bd_card.h"
 #include "ui/core/widgets/bd_confirm.h"
 #include "ui/core/widgets/bd_icons.h"
 #include "ui/core/widgets/bd_segmented.h"
 #include "ui/core/widgets/bd_snackbar.h"
+#include "ui/core/widgets/bd_use_case.h"
 #include "ui/core/widgets/bd_text_field.h"
 #include "application/finance/finance_actions.h"
 #include "application/finance/finance_providers.h"
@@ -164,26 +163,17 @@ void RecordForm::save()
     const QString account = *m_accountId;
     const std::optional<QString> note = noteOrNone(m_note->text());
     const bool income = m_income;
-    QPointer<RecordForm> form(this);
-    whenFinished(FinanceActions::record(m_container, account, amount, note, income), &m_container,
-                 [form](const QFuture<WriteResult> &done) {
-                     WriteResult result;
-                     try {
-                         result = done.result();
-                     } catch (const std::exception &error) {
-                         if (form) {
-                             form->setSaving(false);
-                             BdSnackbar::error(form, errorCode(error));
-                         }
-                         return;
-                     }
-                     if (!form)
-                         return;
-                     form->setSaving(false);
-                     showFinanceWriteDone(form, QStringLiteral("Transaksi dicatat"), result);
-                     if (form->m_done)
-                         form->m_done();
-                 });
+    bdRunUseCase(this, FinanceActions::record(m_container, account, amount, note, income),
+                 BdOutcome<WriteResult>{.busy = [this](bool busy) { setSaving(busy); },
+                                        .done =
+                                            [this](const WriteResult &result) {
+                                                showFinanceWriteDone(
+                                                    this, QStringLiteral("Transaksi dicatat"),
+                                                    result);
+                                                if (m_done)
+                                                    m_done();
+                                            },
+                                        .describe = bdErrorCode});
 }
 
 TransferSheet::TransferSheet(ProviderContainer &container, QWidget *parent)
@@ -290,29 +280,17 @@ void TransferSheet::submit()
 
 void TransferSheet::run(qint64 amount, const QString &from, const QString &to, const QString &note)
 {
-    setSaving(true);
-    const std::optional<QString> stored = noteOrNone(note);
-    QPointer<TransferSheet> sheet(this);
-    whenFinished(
-        FinanceActions::transfer(m_container, amount, from, stored, to), &m_container,
-        [sheet, amount](const QFuture<WriteResult> &done) {
-            WriteResult result;
-            try {
-                result = done.result();
-            } catch (const std::exception &) {
-                // Nothing was stored: the user may book it again.
-                if (sheet) {
-                    sheet->setSaving(false);
-                    BdSnackbar::error(sheet, QStringLiteral("Transfer gagal. Silakan coba lagi."));
-                }
-                return;
-            }
-            // The money has moved: say so even when the sheet is gone.
-            if (!sheet)
-                return;
-            sheet->setSaving(false);
-            showFinanceWriteDone(
-                sheet, QStringLiteral("Transfer berhasil: ") + Money::format(amount), result);
-            Q_EMIT sheet->finished(true);
-        });
+    bdRunUseCase(this, FinanceActions::transfer(m_container, amount, from, noteOrNone(note), to),
+                 BdOutcome<WriteResult>{
+                     .busy = [this](bool busy) { setSaving(busy); },
+                     .done =
+                         [this, amount](const WriteResult &result) {
+                             showFinanceWriteDone(this,
+                                                  QStringLiteral("Transfer berhasil: ")
+                                                      + Money::format(amount),
+                                                  result);
+                             Q_EMIT finished(true);
+                         },
+                     // Nothing was stored: the user may book it again.
+                     .describe = bdSays(QStringLiteral("Transfer gagal. Silakan coba lagi."))});
 }

@@ -13,6 +13,7 @@
 #include "ui/core/widgets/bd_icons.h"
 #include "ui/core/widgets/bd_loading.h"
 #include "ui/core/widgets/bd_snackbar.h"
+#include "ui/core/widgets/bd_use_case.h"
 #include "ui/core/widgets/bd_text_field.h"
 #include "application/attachments/attachment_providers.h"
 #include "application/checkout/order_detail_provider.h"
@@ -401,27 +402,28 @@ void JobDetailPage::apply(const JobChangeResult &result)
     m_busy = true;
     if (m_change)
         m_change->setEnabled(false);
-    const QString orderId = m_orderId;
-    whenFinished(JobActions::changeStatus(m_container, orderId, m_order->jobStatus, result.statusId,
-                                          result.note, result.photos),
-                 this, [this, orderId](QFuture<int> done) {
-                     m_busy = false;
-                     try {
-                         const int lost = done.result();
-                         if (lost > 0) {
-                             BdSnackbar::error(
-                                 this, QStringLiteral("Status diperbarui, tetapi %1 foto gagal "
-                                                      "disimpan.")
-                                           .arg(lost));
-                         } else {
-                             BdSnackbar::success(this, QStringLiteral("Status diperbarui"));
-                         }
-                     } catch (...) {
-                         if (m_change)
-                             m_change->setEnabled(true);
-                         BdSnackbar::error(this, errorCode(std::current_exception()));
-                     }
-                 });
+    bdRunUseCase(
+        this,
+        JobActions::changeStatus(m_container, m_orderId, m_order->jobStatus, result.statusId,
+                                 result.note, result.photos),
+        BdOutcome<int>{.busy = [this](bool busy) { m_busy = busy; },
+                       .done =
+                           [this](int lost) {
+                               if (lost > 0) {
+                                   BdSnackbar::error(this, QStringLiteral("Status diperbarui, "
+                                                                          "tetapi %1 foto gagal "
+                                                                          "disimpan.")
+                                                               .arg(lost));
+                               } else {
+                                   BdSnackbar::success(this, QStringLiteral("Status diperbarui"));
+                               }
+                           },
+                       .failed =
+                           [this] {
+                               if (m_change)
+                                   m_change->setEnabled(true);
+                           },
+                       .describe = bdErrorCode});
 }
 
 void JobDetailPage::notifyWhatsApp()

@@ -3,9 +3,7 @@
 #include "ui/app/router/route_page_registry.h"
 #include "ui/core/navigation/app_shell.h"
 #include "ui/core/theme/app_theme.h"
-#include "foundation/utils/error_code.h"
 #include "foundation/utils/id_gen.h"
-#include "foundation/utils/run_async.h"
 #include "ui/core/widgets/bd_bottom_sheet.h"
 #include "ui/core/widgets/bd_button.h"
 #include "ui/core/widgets/bd_card.h"
@@ -16,6 +14,7 @@
 #include "ui/core/widgets/bd_snackbar.h"
 #include "ui/core/widgets/bd_switch_tile.h"
 #include "ui/core/widgets/bd_text_field.h"
+#include "ui/core/widgets/bd_use_case.h"
 #include "application/jobs/job_actions.h"
 #include "application/jobs/job_providers.h"
 #include "application/jobs/job_screen_rules.h"
@@ -337,26 +336,13 @@ void JobStatusPage::render()
 void JobStatusPage::setModule(bool on)
 {
     m_switch->setValue(on);
-    QPointer<JobStatusPage> guard(this);
-    whenFinished(JobActions::setModuleEnabled(m_container, on), this, [this](QFuture<void> done) {
-        try {
-            done.waitForFinished();
-        } catch (...) {
-            BdSnackbar::error(this, errorCode(std::current_exception()));
-            render();
-        }
-    });
+    bdRunUseCase(this, JobActions::setModuleEnabled(m_container, on),
+                 BdOutcome<void>{.failed = [this] { render(); }, .describe = bdErrorCode});
 }
 
 void JobStatusPage::afterWrite(QFuture<void> write)
 {
-    whenFinished(write, this, [this](QFuture<void> done) {
-        try {
-            done.waitForFinished();
-        } catch (...) {
-            BdSnackbar::error(this, errorCode(std::current_exception()));
-        }
-    });
+    bdRunUseCase(this, std::move(write), BdOutcome<void>{.describe = bdErrorCode});
 }
 
 void JobStatusPage::edit(const std::optional<JobStatus> &existing, qint64 sortHint)
@@ -381,29 +367,29 @@ void JobStatusPage::move(int from, int to)
 
 void JobStatusPage::remove(const JobStatus &stage)
 {
-    whenFinished(
-        JobActions::ordersUsingStatus(m_container, stage.id), this,
-        [this, stage](QFuture<qint64> done) {
-            qint64 orders = 0;
-            try {
-                orders = done.result();
-            } catch (...) {
-                BdSnackbar::error(this, errorCode(std::current_exception()));
-                return;
-            }
-            if (orders > 0) {
-                BdSnackbar::info(this, JobScreenRules::stageInUseMessage(orders, stage.name));
-                return;
-            }
-            QPointer<JobStatusPage> guard(this);
-            bdConfirm(this,
-                      QStringLiteral("Riwayat pengerjaan yang sudah tercatat tidak ikut terhapus."),
-                      QStringLiteral("Hapus tahapan \"%1\"?").arg(stage.name),
-                      [guard, id = stage.id](bool confirmed) {
-                          if (!confirmed || !guard)
-                              return;
-                          guard->afterWrite(
-                              JobActions::deleteStatus(guard->m_container, id).then([](bool) {}));
-                      });
-        });
+    bdRunUseCase(this, JobActions::ordersUsingStatus(m_container, stage.id),
+                 BdOutcome<qint64>{.done =
+                                       [this, stage](qint64 orders) {
+                                           if (orders > 0) {
+                                               BdSnackbar::info(this,
+                                                                JobScreenRules::stageInUseMessage(
+                                                                    orders, stage.name));
+                                               return;
+                                           }
+                                           confirmRemove(stage);
+                                       },
+                                   .describe = bdErrorCode});
+}
+
+void JobStatusPage::confirmRemove(const JobStatus &stage)
+{
+    QPointer<JobStatusPage> guard(this);
+    bdConfirm(this, QStringLiteral("Riwayat pengerjaan yang sudah tercatat tidak ikut terhapus."),
+              QStringLiteral("Hapus tahapan \"%1\"?").arg(stage.name),
+              [guard, id = stage.id](bool confirmed) {
+                  if (!confirmed || !guard)
+                      return;
+                  guard->afterWrite(
+                      JobActions::deleteStatus(guard->m_container, id).then([](bool) {}));
+              });
 }

@@ -90,6 +90,7 @@ private:
     void render();
     void setModule(bool on);
     void afterWrite(QFuture<void> write);
+    void confirmRemove(const JobStatus &stage);
 
     ProviderContainer &m_container;
     QVBoxLayout *m_list = nullptr;

@@ -20,6 +20,7 @@
 #include "ui/core/widgets/bd_list_tile.h"
 #include "ui/core/widgets/bd_switch_tile.h"
 #include "ui/core/widgets/bd_text_field.h"
+#include "ui/core/widgets/bd_use_case.h"
 #include "data/sync/sync_service.h"
 #include "data/sync/sync_store.h"
 #include "application/sale/cart_notifier.h"
@@ -340,23 +341,20 @@ void LoyaltyMemberCard::syncCart()
 
 void LoyaltyMemberCard::enroll()
 {
-    setLoading(true);
-    whenFinished(LoyaltyActions::enroll(m_container, m_options.customerId), this,
-                 [this](const QFuture<void> &done) {
-                     try {
-                         QFuture<void>(done).waitForFinished();
-                         setLoading(false);
-                         load();
-                     } catch (...) {
-                         m_error =
-                             text("Pendaftaran gagal. Pastikan pelanggan sudah tersinkron dan "
-                                  "nomor telepon valid serta belum digunakan anggota lain.",
-                                  "Enrollment failed. Sync the customer and check that "
-                                  "their phone is valid and not registered to another "
-                                  "member.");
-                         setLoading(false);
-                     }
-                 });
+    bdRunUseCase(this, LoyaltyActions::enroll(m_container, m_options.customerId),
+                 BdOutcome<void>{.busy = [this](bool busy) { setLoading(busy); },
+                                 .done = [this] { load(); },
+                                 .describe = bdSays(text(
+                                     "Pendaftaran gagal. Pastikan pelanggan sudah tersinkron dan "
+                                     "nomor telepon valid serta belum digunakan anggota lain.",
+                                     "Enrollment failed. Sync the customer and check that "
+                                     "their phone is valid and not registered to another "
+                                     "member.")),
+                                 .show =
+                                     [this](const QString &problem) {
+                                         m_error = problem;
+                                         render();
+                                     }});
 }
 
 void LoyaltyMemberCard::redeem()

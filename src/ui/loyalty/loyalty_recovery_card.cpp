@@ -5,10 +5,10 @@
 #include "application/core/providers/provider_container.h"
 #include "application/core/providers/sync_service_providers.h"
 #include "ui/core/theme/app_theme.h"
-#include "foundation/utils/run_async.h"
 #include "ui/core/widgets/bd_button.h"
 #include "ui/core/widgets/bd_clear_layout.h"
 #include "ui/core/widgets/bd_card.h"
+#include "ui/core/widgets/bd_use_case.h"
 #include "data/sync/sync_service.h"
 #include "data/sync/sync_signals.h"
 #include "application/sale/cart_notifier.h"
@@ -195,19 +195,24 @@ void LoyaltyRecoveryCard::recover()
         return;
     m_busy = true;
     render();
-    whenFinished(LoyaltyActions::recover(m_container), this, [this](const QFuture<void> &done) {
-        try {
-            QFuture<void>(done).waitForFinished();
-            m_message.clear();
-        } catch (...) {
-            m_message = text("Belum dapat dipastikan. Periksa koneksi dan akun "
-                             "pembuat transaksi, lalu coba lagi.",
-                             "Still unresolved. Check connectivity and the original "
-                             "cashier account, then retry.");
-        }
-        m_busy = false;
-        render();
-    });
+    bdRunUseCase(this, LoyaltyActions::recover(m_container),
+                 BdOutcome<void>{.busy = [this](bool busy) { m_busy = busy; },
+                                 .done =
+                                     [this] {
+                                         m_message.clear();
+                                         render();
+                                     },
+                                 .describe = bdSays(text("Belum dapat dipastikan. Periksa koneksi "
+                                                         "dan akun pembuat transaksi, lalu coba "
+                                                         "lagi.",
+                                                         "Still unresolved. Check connectivity "
+                                                         "and the original cashier account, then "
+                                                         "retry.")),
+                                 .show =
+                                     [this](const QString &problem) {
+                                         m_message = problem;
+                                         render();
+                                     }});
 }
 
 void LoyaltyRecoveryCard::dismiss(const QString &id)
@@ -216,7 +221,9 @@ void LoyaltyRecoveryCard::dismiss(const QString &id)
         m_container.read(loyaltyRequestsProvider)->repository();
     if (!repository)
         return;
-    whenFinished(LoyaltyActions::dismiss(m_container, id), this, [](const QFuture<void> &) {});
+    // A failed dismissal leaves the line listed; there is nothing more to say.
+    bdRunUseCase(this, LoyaltyActions::dismiss(m_container, id),
+                 BdOutcome<void>{.show = [](const QString &) {}});
 }
 
 void LoyaltyRecoveryCard::viewReceipt(const LoyaltyCheckout &request)
@@ -229,22 +236,21 @@ void LoyaltyRecoveryCard::viewReceipt(const LoyaltyCheckout &request)
     const QString id = request.id;
     const QString orderId = request.orderId;
     m_receipts.insert(id);
-    whenFinished(
-        LoyaltyActions::takeRecovered(m_container, id, orderId, sale), this,
-        [this, sale, id, orderId](const QFuture<std::optional<LoyaltyRecoveredSale>> &done) {
-            std::optional<LoyaltyRecoveredSale> found;
-            try {
-                found = resultOf(done);
-            } catch (...) {
-                // Nothing was acknowledged: the line stays for another try.
-                m_receipts.remove(id);
-                return;
-            }
-            if (sale && found) {
-                const std::shared_ptr<CartNotifier> cart = m_container.read(cartProvider);
-                if (LoyaltyRecoveryRules::cartIsSale(cart->state(), found->order, found->items))
-                    cart->clear();
-            }
-            m_container.read(routerProvider)->push(AppRoutes::orderCompletedLocation(orderId));
-        });
+    bdRunUseCase(this, LoyaltyActions::takeRecovered(m_container, id, orderId, sale),
+                 BdOutcome<std::optional<LoyaltyRecoveredSale>>{
+                     .done =
+                         [this, sale, orderId](const std::optional<LoyaltyRecoveredSale> &found) {
+                             if (sale && found) {
+                                 const std::shared_ptr<CartNotifier> cart =
+                                     m_container.read(cartProvider);
+                                 if (LoyaltyRecoveryRules::cartIsSale(cart->state(), found->order,
+                                                                      found->items))
+                                     cart->clear();
+                             }
+                             m_container.read(routerProvider)
+                                 ->push(AppRoutes::orderCompletedLocation(orderId));
+                         },
+                     // Nothing was acknowledged: the line stays for another try.
+                     .failed = [this, id] { m_receipts.remove(id); },
+                     .show = [](const QString &) {}});
 }

@@ -9,7 +9,7 @@
 #include "foundation/utils/json.h"
 #include "foundation/utils/run_async.h"
 #include "ui/core/widgets/bd_button.h"
-#include "ui/core/widgets/bd_snackbar.h"
+#include "ui/core/widgets/bd_use_case.h"
 #include "ui/core/widgets/bd_switch_tile.h"
 #include "ui/core/widgets/bd_text_field.h"
 #include "application/loyalty/loyalty_actions.h"
@@ -214,21 +214,15 @@ void LoyaltySettingsPage::save()
                     {"redeem_value", redeemValue},
                     {"minimum_redeem", minimumRedeem},
                     {"maximum_percent", maximumPercent}};
-    whenFinished(LoyaltyActions::configure(m_container, body), this,
-                 [this](const QFuture<void> &done) {
-                     try {
-                         QFuture<void>(done).waitForFinished();
-                     } catch (const std::exception &) {
-                         setMessage(text("Gagal menyimpan. Muat ulang untuk memeriksa perubahan "
-                                         "aturan.",
-                                         "Could not save. Reload to check for rule changes."));
-                         setLoading(false);
-                         return;
-                     }
-                     setLoading(false);
-                     load();
-                     BdSnackbar::success(this, text("Program disimpan.", "Program saved."));
-                 });
+    bdRunUseCase(this, LoyaltyActions::configure(m_container, body),
+                 BdOutcome<void>{.busy = [this](bool busy) { setLoading(busy); },
+                                 .success = text("Program disimpan.", "Program saved."),
+                                 .done = [this] { load(); },
+                                 .describe = bdSays(text("Gagal menyimpan. Muat ulang untuk "
+                                                         "memeriksa perubahan aturan.",
+                                                         "Could not save. Reload to check for "
+                                                         "rule changes.")),
+                                 .show = [this](const QString &problem) { setMessage(problem); }});
 }
 
 void LoyaltySettingsPage::setMessage(const QString &message)

@@ -8,12 +8,12 @@
 #include "ui/core/theme/app_theme.h"
 #include "foundation/l10n/app_text.h"
 #include "foundation/utils/app_exception.h"
-#include "foundation/utils/run_async.h"
 #include "ui/core/widgets/bd_button.h"
 #include "ui/core/widgets/bd_glyphs.h"
 #include "ui/core/widgets/bd_icon_label.h"
 #include "ui/core/widgets/bd_logo.h"
 #include "ui/core/widgets/bd_snackbar.h"
+#include "ui/core/widgets/bd_use_case.h"
 #include "ui/auth/demo_package_dialog.h"
 #include "application/onboarding/onboarding_controller.h"
 #include "ui/onboarding/widgets/onboarding_art.h"
@@ -265,11 +265,10 @@ void OnboardingCarouselPage::exploreDemo()
         const std::shared_ptr<AuthController> controller = authController(self->m_container);
         if (!controller)
             return;
-        whenFinished(controller->loginDemo(*dialog->chosen()), self.data(),
-                     [self](const QFuture<void> &) {
-                         if (self)
-                             self->demoFinished();
-                     });
+        // The demo's start never fails: a failed start is the session's error state.
+        OnboardingCarouselPage *page = self.data();
+        bdRunUseCase(page, controller->loginDemo(*dialog->chosen()),
+                     BdOutcome<void>{.done = [page] { page->demoFinished(); }});
     });
     dialog->open();
 }

@@ -9,6 +9,7 @@
 #include "ui/core/widgets/bd_icon_button.h"
 #include "ui/core/widgets/bd_icons.h"
 #include "ui/core/widgets/bd_snackbar.h"
+#include "ui/core/widgets/bd_use_case.h"
 #include "ui/core/widgets/bd_text_label.h"
 #include "application/sale/cart_notifier.h"
 #include "domain/pos/pos_layout.h"
@@ -164,32 +165,26 @@ void pickDiningTable(QWidget *screen, ProviderContainer &container)
 {
     const PosCartActions actions = container.read(posCartActionsProvider);
     const auto cart = container.read(cartProvider);
-    QPointer<QWidget> shown(screen);
-    whenFinished(actions.pickTable(screen, cart->state().diningTableId), screen,
-                 [shown, actions, cart](const QFuture<std::optional<PosTableChoice>> &picked) {
-                     std::optional<PosTableChoice> table;
-                     try {
-                         table = picked.result();
-                     } catch (...) {
-                     }
-                     if (!table || !shown)
-                         return;
-                     const PosTableChoice chosen = *table;
-                     whenFinished(
-                         actions.ensureLocalId(chosen), shown.data(),
-                         [shown, cart, chosen](const QFuture<QString> &local) {
-                             try {
-                                 cart->setDiningTable(local.result(), chosen.name);
-                             } catch (...) {
-                                 if (shown)
-                                     BdSnackbar::error(shown, QStringLiteral("Gagal memilih meja"));
+    // The picker's answer, then the table's local id: a cloud table is copied here first.
+    bdRunUseCase(screen, actions.pickTable(screen, cart->state().diningTableId),
+                 BdOutcome<std::optional<PosTableChoice>>{
+                     .done =
+                         [screen, actions, cart](const std::optional<PosTableChoice> &table) {
+                             if (!table)
                                  return;
-                             }
-                             if (shown)
-                                 BdSnackbar::success(shown,
-                                                     chosen.name + QStringLiteral(" dipilih"));
-                         });
-                 });
+                             const PosTableChoice chosen = *table;
+                             bdRunUseCase(
+                                 screen, actions.ensureLocalId(chosen),
+                                 BdOutcome<QString>{
+                                     .done =
+                                         [screen, cart, chosen](const QString &localId) {
+                                             cart->setDiningTable(localId, chosen.name);
+                                             BdSnackbar::success(
+                                                 screen, chosen.name + QStringLiteral(" dipilih"));
+                                         },
+                                     .describe = bdSays(QStringLiteral("Gagal memilih meja"))});
+                         },
+                     .show = [](const QString &) {}});
 }
 
 PosOrderContextBar::PosOrderContextBar(ProviderContainer &container, QWidget *parent)

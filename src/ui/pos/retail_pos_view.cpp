@@ -11,6 +11,7 @@
 #include "ui/core/widgets/bd_loading.h"
 #include "ui/core/widgets/bd_row_layout.h"
 #include "ui/core/widgets/bd_snackbar.h"
+#include "ui/core/widgets/bd_use_case.h"
 #include "ui/core/widgets/bd_tappable.h"
 #include "ui/core/widgets/bd_text_field.h"
 #include "ui/core/widgets/bd_text_label.h"
@@ -729,45 +730,19 @@ void RetailPosView::addItem(const Item &item, const QString &productName,
     const QString shown = variant && !variant->isEmpty()
                               ? productName + QStringLiteral(" · ") + *variant
                               : productName;
-    // The branch's price is asked for each unit: online on the cloud it is the cloud's.
-    whenFinished(
-        PosLookups::branchPrice(m_container, item.id), this,
-        [this, row, item, variant, shown](const QFuture<std::optional<BranchItemPrice>> &found) {
-            std::optional<BranchItemPrice> branch;
-            try {
-                branch = resultOf(found);
-            } catch (...) {
-                return;
-            }
-            qint64 price = item.price.value_or(0);
-            double cost = item.cost.value_or(0);
-            if (branch && branch->price)
-                price = *branch->price;
-            if (branch && branch->cost)
-                cost = *branch->cost;
-            addPriced(row, item, price, cost, variant, shown);
-        });
-}
-
-void RetailPosView::addPriced(const ProductListItem &row, const Item &item, qint64 price,
-                              double cost, const std::optional<QString> &variant,
-                              const QString &shown)
-{
-    const QPointer<RetailPosView> self(this);
-    whenFinished(m_flow->add(row, item, std::nullopt, price, cost, variant), this,
-                 [self, shown](const QFuture<CartAddResult> &done) {
-                     CartAddResult result;
-                     try {
-                         result = resultOf(done);
-                     } catch (...) {
-                         return;
-                     }
-                     if (result.rejected > 0 && self) {
-                         BdSnackbar::error(self, QStringLiteral("Stok %1 habis (sisa %2)")
-                                                     .arg(shown)
-                                                     .arg(qMax<qint64>(0, result.available)));
-                     }
-                 });
+    bdRunUseCase(this, m_flow->addAtBranchPrice(row, item, variant),
+                 BdOutcome<CartAddResult>{
+                     .done =
+                         [this, shown](const CartAddResult &result) {
+                             if (result.rejected > 0) {
+                                 BdSnackbar::error(this,
+                                                   QStringLiteral("Stok %1 habis (sisa %2)")
+                                                       .arg(shown)
+                                                       .arg(qMax<qint64>(0, result.available)));
+                             }
+                         },
+                     // A unit that cannot be priced or added stays out of the cart unsaid.
+                     .show = [](const QString &) {}});
 }
 
 void RetailPosView::resetSearch()

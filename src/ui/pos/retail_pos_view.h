@@ -113,9 +113,6 @@ private:
     void onSearchSubmitted(const QString &text);
     void addItem(const Item &item, const QString &productName,
                  const std::optional<QString> &variant);
-    // One unit at the price and cost already resolved; shown names it in a refusal.
-    void addPriced(const ProductListItem &row, const Item &item, qint64 price, double cost,
-                   const std::optional<QString> &variant, const QString &shown);
     void resetSearch();
     void refocusSearch();
     void refreshResults();

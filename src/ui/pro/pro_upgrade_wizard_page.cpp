@@ -7,12 +7,11 @@
 #include "application/core/providers/pro_migration_providers.h"
 #include "application/core/providers/sync_service_providers.h"
 #include "ui/core/theme/app_theme.h"
-#include "foundation/utils/app_exception.h"
-#include "foundation/utils/run_async.h"
 #include "ui/core/widgets/bd_button.h"
 #include "ui/core/widgets/bd_card.h"
 #include "ui/core/widgets/bd_icon_label.h"
 #include "ui/core/widgets/bd_icons.h"
+#include "ui/core/widgets/bd_use_case.h"
 #include "ui/backup/backup_page.h"
 #include "application/pro/pro_upgrade.h"
 
@@ -76,19 +75,6 @@ BdCard *iconCard(BdIconLabel *icon, QLabel *text, QWidget *trailing = nullptr)
         row->addWidget(trailing, 0, Qt::AlignVCenter);
     card->setChild(body);
     return card;
-}
-
-QString errorTextOf(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppException &app) {
-        return app.userText();
-    } catch (const std::exception &other) {
-        return QString::fromUtf8(other.what());
-    } catch (...) {
-        return QStringLiteral("Kesalahan tidak dikenal.");
-    }
 }
 
 } // namespace
@@ -407,16 +393,18 @@ void ProUpgradeWizardPage::migrate()
     m_finished = false;
     m_error.reset();
     render();
-    whenFinished(*run, this, [this](const QFuture<void> &done) {
-        // Reports queued before the end are delivered first: this runs after them.
-        try {
-            QFuture<void> finished = done;
-            finished.waitForFinished();
-            m_finished = true;
-        } catch (...) {
-            m_error = errorTextOf(std::current_exception());
-        }
-        m_running = false;
-        render();
-    });
+    // Reports queued before the end are delivered first: the outcome comes after them.
+    bdRunUseCase(this, *run,
+                 BdOutcome<void>{.busy = [this](bool busy) { m_running = busy; },
+                                 .done =
+                                     [this] {
+                                         m_finished = true;
+                                         render();
+                                     },
+                                 .describe = failureTextOf,
+                                 .show =
+                                     [this](const QString &problem) {
+                                         m_error = problem;
+                                         render();
+                                     }});
 }

@@ -8,7 +8,6 @@
 #include "ui/core/theme/app_theme.h"
 #include "foundation/utils/date_x.h"
 #include "foundation/utils/money.h"
-#include "foundation/utils/run_async.h"
 #include "ui/core/widgets/bd_async_view.h"
 #include "ui/core/widgets/bd_button.h"
 #include "ui/core/widgets/bd_card.h"
@@ -17,6 +16,7 @@
 #include "ui/core/widgets/bd_icon_button.h"
 #include "ui/core/widgets/bd_icons.h"
 #include "ui/core/widgets/bd_snackbar.h"
+#include "ui/core/widgets/bd_use_case.h"
 #include "ui/core/widgets/bd_top_bar_action.h"
 #include "application/production/production_providers.h"
 #include "application/production/production_work.h"
@@ -243,19 +243,14 @@ void ProductionPage::confirmVoid(const ProductionListItem &item)
 
 void ProductionPage::voidBatch(const QString &id)
 {
-    whenFinished(ProductionWork::of(m_container).voidBatch(id), this,
-                 [this](const QFuture<bool> &done) {
-                     bool voided = false;
-                     try {
-                         voided = resultOf(done);
-                     } catch (...) {
-                         BdSnackbar::error(this, voidFailureText(std::current_exception()));
-                         return;
-                     }
-                     if (!voided)
-                         return;
-                     BdSnackbar::success(this, QStringLiteral("Produksi dibatalkan"));
-                 });
+    bdRunUseCase(this, ProductionWork::of(m_container).voidBatch(id),
+                 BdOutcome<bool>{.done =
+                                     [this](bool voided) {
+                                         if (voided)
+                                             BdSnackbar::success(
+                                                 this, QStringLiteral("Produksi dibatalkan"));
+                                     },
+                                 .describe = voidFailureText});
 }
 
 QWidget *ProductionPage::shellPage(const RoutePageContext &context, QWidget *parent)

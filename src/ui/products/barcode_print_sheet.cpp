@@ -2,13 +2,13 @@
 
 #include "application/core/providers/provider_container.h"
 #include "ui/core/theme/app_theme.h"
-#include "foundation/utils/run_async.h"
 #include "ui/core/widgets/bd_bottom_sheet.h"
 #include "ui/core/widgets/bd_button.h"
 #include "ui/core/widgets/bd_extra_icons.h"
 #include "ui/core/widgets/bd_icon_button.h"
 #include "ui/core/widgets/bd_icons.h"
 #include "ui/core/widgets/bd_snackbar.h"
+#include "ui/core/widgets/bd_use_case.h"
 #include "application/products/barcode_labels.h"
 #include "application/products/product_form_actions.h"
 #include "application/services/printer/printer_providers.h"
@@ -137,74 +137,40 @@ void BarcodePrintSheet::print()
         BdSnackbar::error(this, QStringLiteral("Pilih printer dulu di Pengaturan › Printer"));
         return;
     }
-    m_printing = true;
-    render();
-    const QPointer<BarcodePrintSheet> self(this);
-    QFuture<ProductFormActions::PrintOutcome> printing;
-    try {
-        printing = ProductFormActions::printLabels(
-            m_container, BarcodeLabels::requests(m_productName, m_items, m_copies));
-    } catch (const std::exception &) {
-        BdSnackbar::error(this, QStringLiteral("Gagal mencetak barcode"));
-        m_printing = false;
-        render();
-        return;
-    }
-    whenFinished(printing, this, [self](const QFuture<ProductFormActions::PrintOutcome> &done) {
-        if (!self)
-            return;
-        using Outcome = ProductFormActions::PrintOutcome;
-        Outcome outcome = Outcome::NotPrinted;
-        try {
-            outcome = resultOf(done);
-        } catch (...) {
-            outcome = Outcome::NotPrinted;
-        }
-        self->m_printing = false;
-        switch (outcome) {
-        case Outcome::Printed:
-            BdSnackbar::success(self->window(), QStringLiteral("Barcode dicetak"));
-            emit self->printed();
-            return;
-        case Outcome::PermissionDenied:
-            BdSnackbar::error(self, QStringLiteral("Izin Bluetooth ditolak"));
-            break;
-        case Outcome::ConnectFailed:
-            BdSnackbar::error(self, QStringLiteral("Gagal terhubung ke printer"));
-            break;
-        case Outcome::NotPrinted:
-            BdSnackbar::error(self, QStringLiteral("Gagal mencetak barcode"));
-            break;
-        }
-        self->render();
-    });
+    bdRunUseCase(this,
+                 ProductFormActions::printLabels(
+                     m_container, BarcodeLabels::requests(m_productName, m_items, m_copies)),
+                 BdOutcome<void>{.busy =
+                                     [this](bool busy) {
+                                         m_printing = busy;
+                                         render();
+                                     },
+                                 .done =
+                                     [this] {
+                                         BdSnackbar::success(window(),
+                                                             QStringLiteral("Barcode dicetak"));
+                                         emit printed();
+                                     }});
 }
 
 void openBarcodePrintSheet(QWidget *context, ProviderContainer &container, const QString &productId)
 {
-    const QPointer<QWidget> guard(context);
-    whenFinished(
-        ProductFormActions::labelSource(container, productId), context,
-        [guard, &container](const QFuture<ProductFormActions::LabelSource> &done) {
-            if (!guard)
-                return;
-            ProductFormActions::LabelSource source;
-            try {
-                source = resultOf(done);
-            } catch (const std::exception &) {
-                BdSnackbar::error(guard, QStringLiteral("Gagal mencetak barcode"));
-                return;
-            }
-            const QList<Item> items = BarcodeLabels::labelledItems(source.items);
-            if (items.isEmpty()) {
-                BdSnackbar::info(
-                    guard,
-                    QStringLiteral("Belum ada SKU pada produk ini. Isi SKU lalu simpan dulu."));
-                return;
-            }
-            auto *sheet = new BarcodePrintSheet(container, source.productName, items);
-            // The sheet draws its own drag handle.
-            BdBottomSheet *opened = BdBottomSheet::open(guard, sheet, 1.0);
-            QObject::connect(sheet, &BarcodePrintSheet::printed, opened, &BdBottomSheet::dismiss);
-        });
+    bdRunUseCase(
+        context, ProductFormActions::labelSource(container, productId),
+        BdOutcome<ProductFormActions::LabelSource>{
+            .done =
+                [context, &container](const ProductFormActions::LabelSource &source) {
+                    const QList<Item> items = BarcodeLabels::labelledItems(source.items);
+                    if (items.isEmpty()) {
+                        BdSnackbar::info(context, QStringLiteral("Belum ada SKU pada produk ini. "
+                                                                 "Isi SKU lalu simpan dulu."));
+                        return;
+                    }
+                    auto *sheet = new BarcodePrintSheet(container, source.productName, items);
+                    // The sheet draws its own drag handle.
+                    BdBottomSheet *opened = BdBottomSheet::open(context, sheet, 1.0);
+                    QObject::connect(sheet, &BarcodePrintSheet::printed, opened,
+                                     &BdBottomSheet::dismiss);
+                },
+            .describe = bdSays(QStringLiteral("Gagal mencetak barcode"))});
 }

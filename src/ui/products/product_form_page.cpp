@@ -5,7 +5,6 @@
 #include "application/core/providers/provider_container.h"
 #include "ui/core/responsive/breakpoint_x.h"
 #include "ui/core/theme/app_theme.h"
-#include "foundation/utils/refusal_text.h"
 #include "foundation/utils/run_async.h"
 #include "foundation/utils/validators.h"
 #include "ui/core/widgets/barcode_icon.h"
@@ -22,6 +21,7 @@
 #include "ui/core/widgets/bd_product_image.h"
 #include "ui/core/widgets/bd_segmented.h"
 #include "ui/core/widgets/bd_snackbar.h"
+#include "ui/core/widgets/bd_use_case.h"
 #include "ui/core/widgets/bd_text_field.h"
 #include "application/categories/category_providers.h"
 #include "application/products/category_choice.h"
@@ -30,7 +30,6 @@
 #include "ui/products/barcode_print_sheet.h"
 #include "ui/products/category_picker.h"
 #include "application/settings/feature_flags.h"
-#include "application/products/data/product_partly_queued_exception.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -632,41 +631,39 @@ void ProductFormView::save(bool closeAfterSave, std::function<void(std::optional
     }
     m_saving = true;
     renderState();
-    const QPointer<ProductFormView> self(this);
-    whenFinished(ProductFormActions::save(m_container, target, current.categoryId, current.image,
+    bdRunUseCase(this,
+                 ProductFormActions::save(m_container, target, current.categoryId, current.image,
                                           current.unitId, input),
-                 this, [self, closeAfterSave, finish](const QFuture<QString> &result) {
-                     if (!self)
-                         return;
-                     self->m_saving = false;
-                     QString id;
-                     try {
-                         id = resultOf(result);
-                     } catch (const ProductPartlyQueuedException &partly) {
-                         // The product is stored: later saves update it.
-                         self->m_savedId = partly.productId();
-                         self->renderState();
-                         emit self->stateChanged();
-                         BdSnackbar::error(self, QStringLiteral("Gagal menyimpan produk"));
-                         return finish(std::nullopt);
-                     } catch (...) {
-                         self->renderState();
-                         BdSnackbar::error(self,
-                                           refusalTextOr(std::current_exception(),
-                                                         QStringLiteral("Gagal menyimpan produk")));
-                         return finish(std::nullopt);
-                     }
-                     self->m_savedId = id;
-                     self->takeSnapshot();
-                     self->renderState();
-                     emit self->stateChanged();
-                     if (closeAfterSave) {
-                         BdSnackbar::success(self->window(), QStringLiteral("Produk disimpan"));
-                         if (self->m_afterSave)
-                             self->m_afterSave();
-                     }
-                     finish(id);
-                 });
+                 BdOutcome<QString>{.busy = [this](bool busy) { m_saving = busy; },
+                                    .done =
+                                        [this, closeAfterSave, finish](const QString &id) {
+                                            m_savedId = id;
+                                            takeSnapshot();
+                                            renderState();
+                                            emit stateChanged();
+                                            if (closeAfterSave) {
+                                                BdSnackbar::success(
+                                                    window(), QStringLiteral("Produk disimpan"));
+                                                if (m_afterSave)
+                                                    m_afterSave();
+                                            }
+                                            finish(id);
+                                        },
+                                    .failed =
+                                        [this, finish](const std::exception_ptr &failure) {
+                                            // The product is stored all the same: later saves
+                                            // update it.
+                                            if (const std::optional<QString> stored =
+                                                    ProductFormActions::storedProductOf(failure)) {
+                                                m_savedId = *stored;
+                                                renderState();
+                                                emit stateChanged();
+                                            } else {
+                                                renderState();
+                                            }
+                                            finish(std::nullopt);
+                                        },
+                                    .failure = QStringLiteral("Gagal menyimpan produk")});
 }
 
 void ProductFormView::openUnitConversions()
@@ -750,20 +747,20 @@ void ProductFormView::usePickedImage(const QString &path)
 {
     if (path.isEmpty() || m_readingImage)
         return;
-    m_readingImage = true;
-    renderState();
-    const QPointer<ProductFormView> self(this);
-    whenFinished(ProductFormActions::encodeImage(path), this, [self](const QFuture<QString> &done) {
-        if (!self)
-            return;
-        self->m_readingImage = false;
-        try {
-            self->m_image = resultOf(done);
-        } catch (...) {
-            BdSnackbar::error(self, QStringLiteral("Gagal memproses gambar"));
-        }
-        self->edited();
-    });
+    bdRunUseCase(this, ProductFormActions::encodeImage(path),
+                 BdOutcome<QString>{.busy =
+                                        [this](bool busy) {
+                                            m_readingImage = busy;
+                                            if (busy)
+                                                renderState();
+                                        },
+                                    .done =
+                                        [this](const QString &image) {
+                                            m_image = image;
+                                            edited();
+                                        },
+                                    .failed = [this] { edited(); },
+                                    .describe = bdSays(QStringLiteral("Gagal memproses gambar"))});
 }
 
 void ProductFormView::removeImage()
@@ -903,20 +900,15 @@ void ProductFormPage::deleteProduct()
               QStringLiteral("Hapus produk?"), [self, id](bool confirmed) {
                   if (!confirmed || !self)
                       return;
-                  whenFinished(
-                      ProductFormActions::remove(self->m_container, id), self.data(),
-                      [self](const QFuture<void> &done) {
-                          try {
-                              QFuture<void> copy = done;
-                              copy.waitForFinished();
-                          } catch (...) {
-                              BdSnackbar::error(
-                                  self, refusalTextOr(std::current_exception(),
-                                                      QStringLiteral("Gagal menghapus produk")));
-                              return;
-                          }
-                          BdSnackbar::success(self->window(), QStringLiteral("Produk dihapus"));
-                          self->close();
-                      });
+                  ProductFormPage *page = self.data();
+                  bdRunUseCase(
+                      page, ProductFormActions::remove(page->m_container, id),
+                      BdOutcome<void>{.done =
+                                          [page] {
+                                              BdSnackbar::success(page->window(),
+                                                                  QStringLiteral("Produk dihapus"));
+                                              page->close();
+                                          },
+                                      .failure = QStringLiteral("Gagal menghapus produk")});
               });
 }

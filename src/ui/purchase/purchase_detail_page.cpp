@@ -3,16 +3,15 @@
 #include "ui/core/navigation/pushed_page.h"
 #include "application/core/providers/future_notifier.h"
 #include "ui/core/theme/app_theme.h"
-#include "foundation/utils/app_exception.h"
 #include "foundation/utils/date_x.h"
 #include "foundation/utils/money.h"
-#include "foundation/utils/run_async.h"
 #include "ui/core/widgets/bd_async_view.h"
 #include "ui/core/widgets/bd_cancel_dialog.h"
 #include "ui/core/widgets/bd_card.h"
 #include "ui/core/widgets/bd_icon_button.h"
 #include "ui/core/widgets/bd_icons.h"
 #include "ui/core/widgets/bd_snackbar.h"
+#include "ui/core/widgets/bd_use_case.h"
 #include "ui/core/widgets/bd_top_bar_action.h"
 #include "application/purchase/purchase_actions.h"
 #include "application/purchase/purchase_providers.h"
@@ -33,19 +32,6 @@ namespace {
 
 constexpr BdIcon cancelIcon = BdIcon(0xe5c9);
 constexpr QRgb bannerBackground = 0xFFFBE7EC;
-
-QString errorTextOf(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppException &e) {
-        return e.userText();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QString();
-    }
-}
 
 QLabel *textLabel(const QString &text, AppTextRole role, bool muted = false)
 {
@@ -118,7 +104,7 @@ PurchaseDetailPage::PurchaseDetailPage(ProviderContainer &container, const QStri
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(m_body);
     m_async = new BdAsyncView(scroll);
-    m_async->setErrorText([](const std::exception_ptr &error) { return errorTextOf(error); });
+    m_async->setErrorText(failureTextOf);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -241,83 +227,38 @@ void PurchaseDetailPage::renderDetail(const PurchaseDetail &detail)
 
 void PurchaseDetailPage::printNote()
 {
-    const QPointer<PurchaseDetailPage> self(this);
-    std::shared_ptr<PdfPrinter> printer;
-    try {
-        printer = m_container.read(pdfPrinterProvider);
-    } catch (...) {
-        BdSnackbar::error(this, PurchaseActions::noteFailedText);
-        return;
-    }
-    const QString id = m_id;
-    whenFinished(businessNameOrDefault(m_container), this,
-                 [self, printer, id](const QFuture<QString> &named) {
-                     if (!self)
-                         return;
-                     QString businessName;
-                     try {
-                         businessName = resultOf(named);
-                     } catch (...) {
-                         BdSnackbar::error(self, PurchaseActions::noteFailedText);
-                         return;
-                     }
-                     QFuture<QByteArray> built;
-                     try {
-                         built = PurchaseActions::note(self->m_container, businessName, id);
-                     } catch (...) {
-                         BdSnackbar::error(self, PurchaseActions::noteFailedText);
-                         return;
-                     }
-                     whenFinished(
-                         built, self.data(), [self, printer](const QFuture<QByteArray> &built) {
-                             if (!self)
-                                 return;
-                             try {
-                                 (void)PurchasePdfService::printPdf(*printer, resultOf(built));
-                             } catch (...) {
-                                 BdSnackbar::error(self, PurchaseActions::noteFailedText);
-                             }
-                         });
-                 });
+    bdRunUseCase(this, PurchaseActions::printNote(m_container, m_id), BdOutcome<void>{});
 }
 
 void PurchaseDetailPage::voidPurchase(const QString &number)
 {
     const QPointer<PurchaseDetailPage> self(this);
-    bdCancelDialog(this,
-                   QStringLiteral("Pembelian ") + number
-                       + QStringLiteral(" akan dibatalkan. Pilih apa yang ikut dibalik:"),
-                   QStringLiteral("Jurnal balik kas (uang kembali ke akun pembayaran)."),
-                   QStringLiteral("Stok hasil pembelian dikeluarkan kembali."),
-                   QStringLiteral("Batalkan pembelian?"),
-                   [self](std::optional<CancelChoice> choice) {
-                       if (!choice || !self)
-                           return;
-                       QFuture<bool> voiding;
-                       try {
-                           voiding = PurchaseActions::voidPurchase(self->m_container, self->m_id,
-                                                                   choice->refundPayment,
-                                                                   choice->restoreStock);
-                       } catch (...) {
-                           BdSnackbar::error(self, QStringLiteral("Gagal membatalkan: ")
-                                                       + errorTextOf(std::current_exception()));
-                           return;
-                       }
-                       whenFinished(voiding, self.data(), [self](const QFuture<bool> &done) {
-                           if (!self)
-                               return;
-                           bool voided = false;
-                           try {
-                               voided = resultOf(done);
-                           } catch (...) {
-                               BdSnackbar::error(self, QStringLiteral("Gagal membatalkan: ")
-                                                           + errorTextOf(std::current_exception()));
-                               return;
-                           }
-                           if (voided)
-                               BdSnackbar::success(self, QStringLiteral("Pembelian dibatalkan"));
-                           else
-                               BdSnackbar::info(self, QStringLiteral("Pembelian sudah dibatalkan"));
-                       });
-                   });
+    bdCancelDialog(
+        this,
+        QStringLiteral("Pembelian ") + number
+            + QStringLiteral(" akan dibatalkan. Pilih apa yang ikut dibalik:"),
+        QStringLiteral("Jurnal balik kas (uang kembali ke akun pembayaran)."),
+        QStringLiteral("Stok hasil pembelian dikeluarkan kembali."),
+        QStringLiteral("Batalkan pembelian?"), [self](std::optional<CancelChoice> choice) {
+            if (!choice || !self)
+                return;
+            PurchaseDetailPage *page = self.data();
+            bdRunUseCase(
+                page,
+                PurchaseActions::voidPurchase(page->m_container, page->m_id, choice->refundPayment,
+                                              choice->restoreStock),
+                BdOutcome<bool>{
+                    .done =
+                        [page](bool voided) {
+                            if (voided)
+                                BdSnackbar::success(page, QStringLiteral("Pembelian dibatalkan"));
+                            else
+                                BdSnackbar::info(page, QStringLiteral("Pembelian sudah "
+                                                                      "dibatalkan"));
+                        },
+                    .describe =
+                        [](const std::exception_ptr &error) {
+                            return QStringLiteral("Gagal membatalkan: ") + failureTextOf(error);
+                        }});
+        });
 }

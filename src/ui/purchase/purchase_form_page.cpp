@@ -14,6 +14,7 @@
 #include "ui/core/widgets/bd_segmented.h"
 #include "ui/core/widgets/bd_select.h"
 #include "ui/core/widgets/bd_snackbar.h"
+#include "ui/core/widgets/bd_use_case.h"
 #include "ui/core/widgets/bd_switch_tile.h"
 #include "ui/core/widgets/bd_text_field.h"
 #include "application/finance/finance_providers.h"
@@ -447,32 +448,18 @@ void PurchaseFormPage::save()
     purchase.stockAdjustment = m_stockAdjustment;
     purchase.lines = PurchaseForm::inputs(formLines);
     purchase.requestId = m_requestId;
-    QFuture<CreatedPurchase> created;
-    try {
-        created = PurchaseActions::create(m_container, *m_supplier, purchase);
-    } catch (const std::exception &) {
-        BdSnackbar::error(this, QStringLiteral("Gagal menyimpan pembelian"));
-        return;
-    }
-    setSaving(true);
-    const QPointer<PurchaseFormPage> self(this);
-    whenFinished(created, this, [self](const QFuture<CreatedPurchase> &done) {
-        if (!self)
-            return;
-        CreatedPurchase result;
-        try {
-            result = resultOf(done);
-        } catch (const std::exception &) {
-            self->setSaving(false);
-            BdSnackbar::error(self, QStringLiteral("Gagal menyimpan pembelian"));
-            return;
-        }
-        self->m_saved = true;
-        const QPointer<QWidget> host(self->window());
-        PushedPage::pop(self, true);
-        if (host) {
-            showFinanceWriteDone(host, QStringLiteral("Pembelian disimpan"),
-                                 WriteResult{result.allQueued});
-        }
-    });
+    bdRunUseCase(this, PurchaseActions::create(m_container, *m_supplier, purchase),
+                 BdOutcome<CreatedPurchase>{
+                     .busy = [this](bool busy) { setSaving(busy); },
+                     .done =
+                         [this](const CreatedPurchase &result) {
+                             m_saved = true;
+                             const QPointer<QWidget> host(window());
+                             PushedPage::pop(this, true);
+                             if (host) {
+                                 showFinanceWriteDone(host, QStringLiteral("Pembelian disimpan"),
+                                                      WriteResult{result.allQueued});
+                             }
+                         },
+                     .describe = bdSays(QStringLiteral("Gagal menyimpan pembelian"))});
 }

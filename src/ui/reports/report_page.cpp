@@ -13,20 +13,16 @@
 #include "ui/core/widgets/assigned_branch_empty_state.h"
 #include "ui/core/widgets/bd_date_range_dialog.h"
 #include "ui/core/widgets/bd_loading.h"
-#include "ui/core/widgets/bd_snackbar.h"
+#include "ui/core/widgets/bd_use_case.h"
 #include "ui/core/widgets/bd_tab_bar.h"
 #include "ui/core/navigation/branch_page_title.h"
-#include "application/reports/report_await.h"
-#include "application/reports/report_pdf.h"
+#include "application/reports/report_export.h"
 #include "application/reports/report_period_provider.h"
 #include "application/reports/report_providers.h"
 #include "domain/reports/report_labels.h"
 #include "ui/reports/report_tabs.h"
 #include "ui/reports/sales_tab.h"
 #include "ui/reports/widgets/report_widgets.h"
-#include "application/settings/settings_providers.h"
-#include "application/services/pdf/pdf_output_providers.h"
-#include "application/services/pdf/report_pdf_service.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -321,69 +317,11 @@ void ReportExportAction::exportPdf(bool share)
 {
     if (isBusy())
         return;
-    setBusy(true);
-    struct Collected
-    {
-        Reports::SalesReport sales;
-        Reports::StockReport stock;
-        std::optional<Reports::FinanceReport> finance;
-        std::optional<Reports::PurchaseReport> purchase;
-        QString business;
-    };
-    auto got = std::make_shared<Collected>();
-    const bool kasir = m_container.read(effectiveRoleProvider) == StaffRole::Kasir;
     const ReportPeriod period = m_container.read(reportPeriodProvider)->state();
-    ProviderContainer &c = m_container;
-    QList<Step> steps;
-    steps << [this, &c, got] {
-        return thenOn(this, awaitReport(c, reportSalesProvider, this),
-                      [got](const QFuture<Reports::SalesReport> &f) { got->sales = resultOf(f); });
-    };
-    steps << [this, &c, got] {
-        return thenOn(this, awaitReport(c, reportStockProvider, this),
-                      [got](const QFuture<Reports::StockReport> &f) { got->stock = resultOf(f); });
-    };
-    if (!kasir) {
-        steps << [this, &c, got] {
-            return thenOn(
-                this, awaitReport(c, reportFinanceProvider, this),
-                [got](const QFuture<Reports::FinanceReport> &f) { got->finance = resultOf(f); });
-        };
-        steps << [this, &c, got] {
-            return thenOn(
-                this, awaitReport(c, reportPurchaseProvider, this),
-                [got](const QFuture<Reports::PurchaseReport> &f) { got->purchase = resultOf(f); });
-        };
-    }
-    steps << [this, &c, got] {
-        return thenOn(this, businessNameOrDefault(c),
-                      [got](const QFuture<QString> &f) { got->business = resultOf(f); });
-    };
-    auto bytes = std::make_shared<QByteArray>();
-    steps << [this, got, period, kasir, bytes] {
-        const Collected data = *got;
-        return thenOn(this,
-                      buildReportPdf(data.business, period, data.sales, data.stock, data.finance,
-                                     data.purchase, !kasir),
-                      [bytes](const QFuture<QByteArray> &f) { *bytes = resultOf(f); });
-    };
-    steps << [this, &c, bytes, period, share] {
-        // The dialogs belong on this thread.
-        if (share)
-            (void)c.read(pdfSharerProvider)->share(*bytes, fileNameOf(period));
-        else
-            (void)ReportPdfService::printPdf(*c.read(pdfPrinterProvider), *bytes);
-        return QFuture<void>(QtFuture::makeReadyFuture());
-    };
-    whenFinished(runSteps(this, steps), this, [this](const QFuture<void> &done) {
-        setBusy(false);
-        try {
-            QFuture<void>(done).waitForFinished();
-        } catch (...) {
-            BdSnackbar::error(this, QStringLiteral("Gagal membuat laporan PDF"));
-        }
-        Q_EMIT finished();
-    });
+    bdRunUseCase(this, exportReportPdf(m_container, share, fileNameOf(period)),
+                 BdOutcome<void>{.busy = [this](bool busy) { setBusy(busy); },
+                                 .done = [this] { Q_EMIT finished(); },
+                                 .failed = [this] { Q_EMIT finished(); }});
 }
 
 QStringList ReportPage::tabsFor(bool isKasir)

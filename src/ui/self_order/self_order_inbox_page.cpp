@@ -5,11 +5,9 @@
 #include "application/core/providers/app_mode_providers.h"
 #include "application/core/providers/table_watch.h"
 #include "ui/core/theme/app_theme.h"
-#include "foundation/utils/app_exception.h"
 #include "foundation/utils/clock.h"
 #include "foundation/utils/json.h"
 #include "foundation/utils/money.h"
-#include "foundation/utils/run_async.h"
 #include "ui/core/widgets/bd_async_view.h"
 #include "ui/core/widgets/bd_bottom_sheet.h"
 #include "ui/core/widgets/bd_button.h"
@@ -21,6 +19,7 @@
 #include "ui/core/widgets/bd_responsive_loading.h"
 #include "ui/core/widgets/bd_skeleton.h"
 #include "ui/core/widgets/bd_snackbar.h"
+#include "ui/core/widgets/bd_use_case.h"
 #include "ui/core/widgets/bd_text_field.h"
 #include "ui/checkout/checkout_actions.h"
 #include "ui/core/navigation/branch_page_title.h"
@@ -74,13 +73,6 @@ QWidget *divider()
     line->setStyleSheet(QStringLiteral("background: %1; border: none;")
                             .arg(toColor(AppTheme::current().colors.outline).name()));
     return line;
-}
-
-QString failureText(const std::exception &error)
-{
-    if (const auto *app = dynamic_cast<const AppException *>(&error))
-        return app->userText();
-    return QString::fromUtf8(error.what());
 }
 
 QString statusLabel(const QString &status)
@@ -299,38 +291,40 @@ void SelfOrderCard::approve()
         setBusy(false);
         return;
     }
+    bdRunUseCase(
+        this, *checking,
+        BdOutcome<QList<SelfOrderConflict>>{
+            .done = [this](const QList<SelfOrderConflict> &found) { confirmConflicts(found); },
+            .failed = [this] { setBusy(false); },
+            .describe =
+                [](const std::exception_ptr &error) {
+                    return QStringLiteral("Gagal menyetujui: ") + failureTextOf(error);
+                }});
+}
+
+void SelfOrderCard::confirmConflicts(const QList<SelfOrderConflict> &conflicts)
+{
+    if (conflicts.isEmpty()) {
+        sendApproval();
+        return;
+    }
+    QString message = QStringLiteral("Periksa konflik berikut. Melanjutkan berarti kasir "
+                                     "menyetujui snapshot harga pada order.\n");
+    for (const SelfOrderConflict &conflict : conflicts)
+        message += QStringLiteral("\n• ") + conflict.message;
+    BdConfirmOptions options;
+    options.confirmLabel = QStringLiteral("Tetap setujui");
+    options.cancelLabel = QStringLiteral("Batal");
+    options.danger = false;
     QPointer<SelfOrderCard> self(this);
-    whenFinished(*checking, this, [self](const QFuture<QList<SelfOrderConflict>> &done) {
-        QList<SelfOrderConflict> conflicts;
-        try {
-            conflicts = done.result();
-        } catch (const std::exception &error) {
-            BdSnackbar::error(self, QStringLiteral("Gagal menyetujui: ") + failureText(error));
+    bdConfirm(this, message, QStringLiteral("Ada perubahan data"), options, [self](bool confirmed) {
+        if (!self)
+            return;
+        if (!confirmed) {
             self->setBusy(false);
             return;
         }
-        if (conflicts.isEmpty()) {
-            self->sendApproval();
-            return;
-        }
-        QString message = QStringLiteral("Periksa konflik berikut. Melanjutkan berarti kasir "
-                                         "menyetujui snapshot harga pada order.\n");
-        for (const SelfOrderConflict &conflict : conflicts)
-            message += QStringLiteral("\n• ") + conflict.message;
-        BdConfirmOptions options;
-        options.confirmLabel = QStringLiteral("Tetap setujui");
-        options.cancelLabel = QStringLiteral("Batal");
-        options.danger = false;
-        bdConfirm(self, message, QStringLiteral("Ada perubahan data"), options,
-                  [self](bool confirmed) {
-                      if (!self)
-                          return;
-                      if (!confirmed) {
-                          self->setBusy(false);
-                          return;
-                      }
-                      self->sendApproval();
-                  });
+        self->sendApproval();
     });
 }
 
@@ -343,18 +337,13 @@ void SelfOrderCard::sendReview(const QString &failure, const QString &missing,
         setBusy(false);
         return;
     }
-    QPointer<SelfOrderCard> self(this);
-    whenFinished(*sending, this, [self, failure, decided](const QFuture<Json> &done) {
-        Json reply;
-        try {
-            reply = done.result();
-        } catch (const std::exception &error) {
-            BdSnackbar::error(self, failure + failureText(error));
-            self->setBusy(false);
-            return;
-        }
-        decided(reply);
-    });
+    bdRunUseCase(this, *sending,
+                 BdOutcome<Json>{.done = std::move(decided),
+                                 .failed = [this] { setBusy(false); },
+                                 .describe =
+                                     [failure](const std::exception_ptr &error) {
+                                         return failure + failureTextOf(error);
+                                     }});
 }
 
 void SelfOrderCard::sendApproval()
@@ -382,8 +371,8 @@ void SelfOrderCard::sendApproval()
                        finish();
                        return;
                    }
-                   whenFinished(maybeAutoPrintKitchen(self, *container, orderId), self.data(),
-                                [finish](const QFuture<void> &) { finish(); });
+                   bdRunUseCase(self, maybeAutoPrintKitchen(self, *container, orderId),
+                                BdOutcome<void>{.done = finish});
                });
 }
 
@@ -481,13 +470,7 @@ SelfOrderInboxPage::SelfOrderInboxPage(ProviderContainer &container, QWidget *pa
 
     m_async = new BdAsyncView(m_faces);
     m_async->setLoadingView(new BdResponsiveLoading(inboxSkeleton()));
-    m_async->setErrorText([](const std::exception_ptr &error) {
-        try {
-            std::rethrow_exception(error);
-        } catch (const std::exception &e) {
-            return failureText(e);
-        }
-    });
+    m_async->setErrorText(failureTextOf);
     m_async->setOnRetry(retryOf(m_container, selfOrderInboxProvider));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -53,6 +53,8 @@ private:
     void sendReview(const QString &failure, const QString &missing,
                     std::optional<QFuture<Json>> sending,
                     std::function<void(const Json &)> decided);
+    // Asks before approving over conflicts; approves at once without them.
+    void confirmConflicts(const QList<SelfOrderConflict> &conflicts);
     void sendApproval();
     void sendRejection(const QString &reason);
 

@@ -4,7 +4,6 @@
 #include "application/core/providers/connectivity_providers.h"
 #include "application/core/providers/table_watch.h"
 #include "ui/core/theme/app_theme.h"
-#include "foundation/utils/run_async.h"
 #include "ui/core/widgets/bd_async_view.h"
 #include "ui/core/widgets/bd_bottom_sheet.h"
 #include "ui/core/widgets/bd_button.h"
@@ -12,6 +11,7 @@
 #include "ui/core/widgets/bd_icon_label.h"
 #include "ui/core/widgets/bd_icons.h"
 #include "ui/core/widgets/bd_snackbar.h"
+#include "ui/core/widgets/bd_use_case.h"
 #include "ui/pro/cloud_migration_notice.h"
 #include "application/self_order/self_order_actions.h"
 #include "application/self_order/self_order_qr_providers.h"
@@ -59,17 +59,6 @@ QWidget *card(QLayout *content)
     frame->setLayout(content);
     content->setContentsMargins(16, 16, 16, 16);
     return frame;
-}
-
-QString errorTextOf(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppException &e) {
-        return e.userText();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    }
 }
 
 } // namespace
@@ -126,7 +115,7 @@ SelfOrderQrSheet::SelfOrderQrSheet(ProviderContainer &container, const DiningTab
     m_statusColumn = new QVBoxLayout(statusHost);
     m_statusColumn->setContentsMargins(0, 0, 0, 0);
     m_status = new BdAsyncView(statusHost);
-    m_status->setErrorText(errorTextOf);
+    m_status->setErrorText(failureTextOf);
     m_status->setOnRetry(
         [this] { retryOf(m_container, selfOrderTableQrStatusProvider(m_table.id))(); });
     m_area->addWidget(m_status);
@@ -302,23 +291,23 @@ void SelfOrderQrSheet::issue(bool rotate)
                                                     : QStringLiteral("Cloud tidak tersedia."));
         return;
     }
-    setBusy(true);
-    whenFinished(*issuing, this, [this, rotate](const QFuture<IssuedSelfOrderQr> &done) {
-        try {
-            IssuedSelfOrderQr issued = done.result();
-            m_issued = issued;
-            while (QLayoutItem *item = m_issuedColumn->takeAt(0)) {
-                delete item->widget();
-                delete item;
-            }
-            m_issuedColumn->addWidget(issuedCard(issued));
-            BdSnackbar::success(this, rotate ? QStringLiteral("QR lama telah dinonaktifkan")
-                                             : QStringLiteral("QR meja berhasil diterbitkan"));
-        } catch (const AppException &error) {
-            BdSnackbar::error(this, error.userText());
-        }
-        setBusy(false);
-    });
+    bdRunUseCase(this, *issuing,
+                 BdOutcome<IssuedSelfOrderQr>{
+                     .busy = [this](bool busy) { setBusy(busy); },
+                     .done =
+                         [this, rotate](const IssuedSelfOrderQr &issued) {
+                             m_issued = issued;
+                             while (QLayoutItem *item = m_issuedColumn->takeAt(0)) {
+                                 delete item->widget();
+                                 delete item;
+                             }
+                             m_issuedColumn->addWidget(issuedCard(issued));
+                             render();
+                             BdSnackbar::success(
+                                 this, rotate ? QStringLiteral("QR lama telah dinonaktifkan")
+                                              : QStringLiteral("QR meja berhasil diterbitkan"));
+                         },
+                     .describe = failureTextOf});
 }
 
 void SelfOrderQrSheet::disable()
@@ -342,17 +331,16 @@ void SelfOrderQrSheet::disable()
                       BdSnackbar::error(self, QStringLiteral("Cloud tidak tersedia."));
                       return;
                   }
-                  self->setBusy(true);
-                  whenFinished(*disabling, self.data(), [self](QFuture<void> done) {
-                      try {
-                          done.waitForFinished();
-                          self->m_issued.reset();
-                          BdSnackbar::success(self, QStringLiteral("QR meja dinonaktifkan"));
-                      } catch (const AppException &error) {
-                          BdSnackbar::error(self, error.userText());
-                      }
-                      self->setBusy(false);
-                  });
+                  SelfOrderQrSheet *sheet = self.data();
+                  bdRunUseCase(sheet, *disabling,
+                               BdOutcome<void>{.busy = [sheet](bool busy) { sheet->setBusy(busy); },
+                                               .success = QStringLiteral("QR meja dinonaktifkan"),
+                                               .done =
+                                                   [sheet] {
+                                                       sheet->m_issued.reset();
+                                                       sheet->render();
+                                                   },
+                                               .describe = failureTextOf});
               });
 }
 

@@ -2,10 +2,10 @@
 
 #include "ui/app/router/route_page_registry.h"
 #include "ui/core/navigation/app_shell.h"
-#include "foundation/utils/run_async.h"
 #include "ui/core/widgets/bd_button.h"
 #include "ui/core/widgets/bd_icons.h"
 #include "ui/core/widgets/bd_snackbar.h"
+#include "ui/core/widgets/bd_use_case.h"
 #include "ui/core/widgets/bd_switch_tile.h"
 #include "ui/common/settings_detail_layout.h"
 #include "application/core/providers/push_notification_providers.h"
@@ -72,20 +72,18 @@ void NotificationSettingsPage::setEnabled(bool enabled)
         return;
     m_busy = true;
     render();
-    whenFinished(m_container.read(pushPreferenceProvider)->setEnabled(enabled), this,
-                 [this](QFuture<bool> done) {
-                     bool tookEffect = false;
-                     try {
-                         tookEffect = resultOf(done);
-                     } catch (const std::exception &) {
-                         tookEffect = false;
-                     }
-                     m_busy = false;
-                     render();
-                     if (!tookEffect)
-                         BdSnackbar::error(this,
-                                           QStringLiteral("Izin notifikasi belum diberikan. Anda "
-                                                          "dapat mengaktifkannya dari pengaturan "
-                                                          "perangkat."));
-                 });
+    const QString refused = QStringLiteral("Izin notifikasi belum diberikan. Anda dapat "
+                                           "mengaktifkannya dari pengaturan perangkat.");
+    bdRunUseCase(this, m_container.read(pushPreferenceProvider)->setEnabled(enabled),
+                 BdOutcome<bool>{.busy =
+                                     [this](bool busy) {
+                                         m_busy = busy;
+                                         render();
+                                     },
+                                 .done =
+                                     [this, refused](bool tookEffect) {
+                                         if (!tookEffect)
+                                             BdSnackbar::error(this, refused);
+                                     },
+                                 .describe = bdSays(refused)});
 }

@@ -13,6 +13,7 @@
 #include "ui/core/widgets/bd_segmented.h"
 #include "ui/core/widgets/bd_sheet_handle.h"
 #include "ui/core/widgets/bd_snackbar.h"
+#include "ui/core/widgets/bd_use_case.h"
 #include "ui/core/widgets/bd_text_field.h"
 #include "application/finance/finance_providers.h"
 #include "application/settings/settings_actions.h"
@@ -201,19 +202,13 @@ void PaymentMethodFormPage::save()
         return;
     }
     setBusy(true);
-    whenFinished(SettingsActions::savePaymentMethod(m_container, m_method, label,
+    bdRunUseCase(this,
+                 SettingsActions::savePaymentMethod(m_container, m_method, label,
                                                     m_type->value().toString(), m_chosen),
-                 this, [this](QFuture<void> done) {
-                     try {
-                         done.waitForFinished();
-                     } catch (const std::exception &) {
-                         setBusy(false);
-                         BdSnackbar::error(this,
-                                           QStringLiteral("Gagal menyimpan metode pembayaran"));
-                         return;
-                     }
-                     PushedPage::pop(this, true);
-                 });
+                 BdOutcome<void>{.done = [this] { PushedPage::pop(this, true); },
+                                 .failed = [this] { setBusy(false); },
+                                 .describe = bdSays(QStringLiteral("Gagal menyimpan metode "
+                                                                   "pembayaran"))});
 }
 
 void PaymentMethodFormPage::remove()
@@ -223,26 +218,20 @@ void PaymentMethodFormPage::remove()
     BdConfirmOptions options;
     options.danger = true;
     const QPointer<PaymentMethodFormPage> shown(this);
-    bdConfirm(
-        this,
-        QStringLiteral("Metode \"%1\" akan dihapus. Transaksi lama tidak terpengaruh.")
-            .arg(m_method->label),
-        QStringLiteral("Hapus metode?"), options, [shown](bool confirmed) {
-            if (!confirmed || !shown)
-                return;
-            shown->setBusy(true);
-            whenFinished(
-                SettingsActions::deletePaymentMethod(shown->m_container, shown->m_method->name),
-                shown.data(), [shown](QFuture<void> done) {
-                    try {
-                        done.waitForFinished();
-                    } catch (const std::exception &) {
-                        shown->setBusy(false);
-                        BdSnackbar::error(shown,
-                                          QStringLiteral("Gagal menghapus metode pembayaran"));
-                        return;
-                    }
-                    PushedPage::pop(shown, true);
-                });
-        });
+    bdConfirm(this,
+              QStringLiteral("Metode \"%1\" akan dihapus. Transaksi lama tidak terpengaruh.")
+                  .arg(m_method->label),
+              QStringLiteral("Hapus metode?"), options, [shown](bool confirmed) {
+                  if (!confirmed || !shown)
+                      return;
+                  shown->setBusy(true);
+                  PaymentMethodFormPage *page = shown.data();
+                  bdRunUseCase(
+                      page,
+                      SettingsActions::deletePaymentMethod(page->m_container, page->m_method->name),
+                      BdOutcome<void>{.done = [page] { PushedPage::pop(page, true); },
+                                      .failed = [page] { page->setBusy(false); },
+                                      .describe = bdSays(QStringLiteral("Gagal menghapus metode "
+                                                                        "pembayaran"))});
+              });
 }

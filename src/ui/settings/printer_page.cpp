@@ -9,6 +9,7 @@
 #include "ui/core/widgets/bd_loading.h"
 #include "ui/core/widgets/bd_radio_group.h"
 #include "ui/core/widgets/bd_snackbar.h"
+#include "ui/core/widgets/bd_use_case.h"
 #include "ui/core/widgets/bd_top_bar_action.h"
 #include "application/settings/settings_actions.h"
 #include "ui/common/settings_detail_layout.h"
@@ -252,33 +253,39 @@ void PrinterPage::test()
         BdSnackbar::error(this, QStringLiteral("Pilih printer dulu"));
         return;
     }
-    m_testing = true;
-    render();
-    whenFinished(
-        PrinterActions::testPrint(m_container), this, [this](QFuture<PrinterTestOutcome> done) {
-            try {
-                switch (resultOf(done)) {
-                case PrinterTestOutcome::Refused:
-                    BdSnackbar::error(this, QStringLiteral("Izin Bluetooth ditolak"));
-                    break;
-                case PrinterTestOutcome::NotConnected:
-                    BdSnackbar::error(
-                        this, QStringLiteral(
-                                  "Gagal TERHUBUNG. Pastikan printer menyala penuh & perangkat "
-                                  "yang dipilih benar."));
-                    break;
-                case PrinterTestOutcome::Sent:
-                    BdSnackbar::success(this, QStringLiteral("Tes cetak terkirim"));
-                    break;
-                case PrinterTestOutcome::NotSent:
-                    BdSnackbar::error(this, QStringLiteral("Terhubung, tapi GAGAL KIRIM DATA"));
-                    break;
-                }
-            } catch (const std::exception &error) {
-                BdSnackbar::error(this,
-                                  QStringLiteral("Error: ") + QString::fromUtf8(error.what()));
-            }
-            m_testing = false;
-            render();
-        });
+    bdRunUseCase(
+        this, PrinterActions::testPrint(m_container),
+        BdOutcome<PrinterTestOutcome>{
+            .busy =
+                [this](bool busy) {
+                    m_testing = busy;
+                    render();
+                },
+            .done =
+                [this](PrinterTestOutcome outcome) {
+                    switch (outcome) {
+                    case PrinterTestOutcome::Refused:
+                        BdSnackbar::error(this, QStringLiteral("Izin Bluetooth ditolak"));
+                        break;
+                    case PrinterTestOutcome::NotConnected:
+                        BdSnackbar::error(
+                            this, QStringLiteral("Gagal TERHUBUNG. Pastikan printer menyala penuh "
+                                                 "& perangkat yang dipilih benar."));
+                        break;
+                    case PrinterTestOutcome::Sent:
+                        BdSnackbar::success(this, QStringLiteral("Tes cetak terkirim"));
+                        break;
+                    case PrinterTestOutcome::NotSent:
+                        BdSnackbar::error(this, QStringLiteral("Terhubung, tapi GAGAL KIRIM DATA"));
+                        break;
+                    }
+                },
+            .describe =
+                [](const std::exception_ptr &error) {
+                    try {
+                        std::rethrow_exception(error);
+                    } catch (const std::exception &failure) {
+                        return QStringLiteral("Error: ") + QString::fromUtf8(failure.what());
+                    }
+                }});
 }

@@ -9,7 +9,7 @@
 #include "ui/core/widgets/bd_icons.h"
 #include "ui/core/widgets/bd_loading.h"
 #include "ui/core/widgets/bd_radio_group.h"
-#include "ui/core/widgets/bd_snackbar.h"
+#include "ui/core/widgets/bd_use_case.h"
 #include "ui/core/widgets/bd_switch_tile.h"
 #include "ui/core/widgets/bd_text_field.h"
 #include "application/settings/settings_providers.h"
@@ -196,15 +196,9 @@ void ReceiptFormatPage::save()
         return;
     setBusy(true);
     // Key by key, without rollback: a failure keeps what was written before it.
-    whenFinished(SettingsActions::store(m_container, edited().writes()), this,
-                 [this](QFuture<void> done) {
-                     setBusy(false);
-                     try {
-                         done.waitForFinished();
-                     } catch (const std::exception &) {
-                         BdSnackbar::error(this, QStringLiteral("Gagal menyimpan format struk"));
-                         return;
-                     }
-                     BdSnackbar::success(this, QStringLiteral("Format struk disimpan"));
-                 });
+    bdRunUseCase(
+        this, SettingsActions::store(m_container, edited().writes()),
+        BdOutcome<void>{.busy = [this](bool busy) { setBusy(busy); },
+                        .success = QStringLiteral("Format struk disimpan"),
+                        .describe = bdSays(QStringLiteral("Gagal menyimpan format struk"))});
 }

@@ -3,12 +3,12 @@
 #include "ui/app/router/route_page_registry.h"
 #include "ui/core/navigation/app_shell.h"
 #include "ui/core/theme/app_theme.h"
-#include "foundation/utils/run_async.h"
 #include "ui/core/widgets/bd_button.h"
 #include "ui/core/widgets/bd_icons.h"
 #include "ui/core/widgets/bd_loading.h"
 #include "ui/core/widgets/bd_select.h"
 #include "ui/core/widgets/bd_snackbar.h"
+#include "ui/core/widgets/bd_use_case.h"
 #include "ui/core/widgets/bd_switch_tile.h"
 #include "ui/core/widgets/bd_text_field.h"
 #include "application/settings/payment_methods.h"
@@ -231,15 +231,8 @@ void RestaurantSettingsPage::save()
     RestaurantSettings next = m_state;
     next.taxPercentage = *tax;
     next.servicePercentage = *service;
-    whenFinished(SettingsActions::store(m_container, next.writes()), this,
-                 [this](QFuture<void> done) {
-                     setBusy(false);
-                     try {
-                         done.waitForFinished();
-                     } catch (const std::exception &) {
-                         BdSnackbar::error(this, QStringLiteral("Gagal menyimpan pengaturan"));
-                         return;
-                     }
-                     BdSnackbar::success(this, QStringLiteral("Pengaturan restoran disimpan"));
-                 });
+    bdRunUseCase(this, SettingsActions::store(m_container, next.writes()),
+                 BdOutcome<void>{.busy = [this](bool busy) { setBusy(busy); },
+                                 .success = QStringLiteral("Pengaturan restoran disimpan"),
+                                 .describe = bdSays(QStringLiteral("Gagal menyimpan pengaturan"))});
 }

@@ -18,6 +18,7 @@
 #include "ui/core/widgets/bd_loading.h"
 #include "ui/core/widgets/bd_select.h"
 #include "ui/core/widgets/bd_snackbar.h"
+#include "ui/core/widgets/bd_use_case.h"
 #include "ui/core/widgets/bd_tappable.h"
 #include "ui/core/widgets/bd_text_field.h"
 #include "ui/core/widgets/bd_top_bar_action.h"
@@ -217,21 +218,24 @@ void InviteStaffSheet::submit()
     m_sending = true;
     m_error->hide();
     refresh();
-    whenFinished(
+    bdRunUseCase(
+        this,
         StaffActions::invite(m_container, m_email->text().trimmed(), m_name->text().trimmed(),
                              m_password->text().trimmed(), StaffRole(m_role->value().toInt())),
-        this, [this](const QFuture<QString> &done) {
-            try {
-                (void)QFuture<QString>(done).result();
-            } catch (...) {
-                m_sending = false;
-                m_error->setText(QStringLiteral("Gagal mengundang (email sudah dipakai / izin?)."));
-                m_error->show();
-                refresh();
-                return;
-            }
-            Q_EMIT invited();
-        });
+        BdOutcome<QString>{.done = [this](const QString &) { Q_EMIT invited(); },
+                           .failed =
+                               [this] {
+                                   m_sending = false;
+                                   refresh();
+                               },
+                           .describe =
+                               bdSays(QStringLiteral("Gagal mengundang (email sudah dipakai "
+                                                     "/ izin?).")),
+                           .show =
+                               [this](const QString &problem) {
+                                   m_error->setText(problem);
+                                   m_error->show();
+                               }});
 }
 
 BranchAssignSheet::BranchAssignSheet(ProviderContainer &container, StaffMember member,
@@ -344,17 +348,18 @@ void BranchAssignSheet::toggle(const QString &branchId, bool checked)
     const std::optional<QString> assignment = m_assignments.contains(branchId)
                                                   ? std::optional(m_assignments.value(branchId))
                                                   : std::nullopt;
-    whenFinished(
+    bdRunUseCase(
+        this,
         StaffActions::setBranchAccess(m_container, m_member.id, branchId, checked, assignment),
-        this, [this](const QFuture<QHash<QString, QString>> &done) {
-            try {
-                m_assignments = QFuture<QHash<QString, QString>>(done).result();
-            } catch (...) {
-                BdSnackbar::error(this, QStringLiteral("Gagal memperbarui akses cabang"));
-            }
-            m_busy = false;
-            render();
-        });
+        BdOutcome<QHash<QString, QString>>{
+            .busy = [this](bool busy) { m_busy = busy; },
+            .done =
+                [this](const QHash<QString, QString> &assignments) {
+                    m_assignments = assignments;
+                    render();
+                },
+            .failed = [this] { render(); },
+            .describe = bdSays(QStringLiteral("Gagal memperbarui akses cabang"))});
 }
 
 ProStaffPage::ProStaffPage(ProviderContainer &container, QWidget *parent)

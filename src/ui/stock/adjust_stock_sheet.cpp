@@ -9,6 +9,7 @@
 #include "ui/core/widgets/bd_icons.h"
 #include "ui/core/widgets/bd_select.h"
 #include "ui/core/widgets/bd_snackbar.h"
+#include "ui/core/widgets/bd_use_case.h"
 #include "ui/core/widgets/bd_text_field.h"
 #include "application/stock/stock_actions.h"
 #include "ui/stock/widgets/stock_colors.h"
@@ -355,22 +356,10 @@ void AdjustStockSheet::save()
         showError(*error);
         return;
     }
-    setBusy(true);
-    whenFinished(StockActions::adjust(m_container, std::get<StockAdjustment>(outcome)), this,
-                 [this](QFuture<void> done) {
-                     try {
-                         done.waitForFinished();
-                         setBusy(false);
-                         Q_EMIT saved();
-                     } catch (const InsufficientStockException &refused) {
-                         setBusy(false);
-                         showError(AdjustStockForm::insufficientText(refused.available(),
-                                                                     refused.requested()));
-                     } catch (const std::exception &) {
-                         setBusy(false);
-                         showError(QString::fromUtf8(AdjustStockForm::saveFailed));
-                     }
-                 });
+    bdRunUseCase(this, StockActions::adjust(m_container, std::get<StockAdjustment>(outcome)),
+                 BdOutcome<void>{.busy = [this](bool busy) { setBusy(busy); },
+                                 .done = [this] { Q_EMIT saved(); },
+                                 .show = [this](const QString &problem) { showError(problem); }});
 }
 
 void showAdjustStockSheet(QWidget *context, ProviderContainer &container,

@@ -6,14 +6,13 @@
 #include "ui/core/responsive/breakpoint_x.h"
 #include "ui/core/theme/app_theme.h"
 #include "foundation/utils/date_x.h"
-#include "foundation/utils/run_async.h"
 #include "ui/core/widgets/bd_async_view.h"
 #include "ui/core/widgets/bd_bottom_sheet.h"
 #include "ui/core/widgets/bd_button.h"
 #include "ui/core/widgets/bd_empty_state.h"
 #include "ui/core/widgets/bd_infinite_list.h"
 #include "ui/core/widgets/bd_loading.h"
-#include "ui/core/widgets/bd_snackbar.h"
+#include "ui/core/widgets/bd_use_case.h"
 #include "ui/core/widgets/bd_table.h"
 #include "ui/core/widgets/bd_text_field.h"
 #include "application/stock/stock_actions.h"
@@ -341,18 +340,15 @@ void StockCardsPage::createWith(const QString &title)
 {
     if (title.trimmed().isEmpty())
         return;
-    whenFinished(StockActions::createCard(m_container, title), this,
-                 [this, title](QFuture<QString> done) {
-                     QString cardId;
-                     try {
-                         cardId = done.result();
-                     } catch (const std::exception &) {
-                         BdSnackbar::error(this, QStringLiteral("Gagal membuat kartu stok"));
-                         return;
-                     }
-                     if (StockPageStack *stack = StockPageStack::of(this))
-                         stack->push(new StockCardDetailPage(m_container, cardId, title));
-                 });
+    bdRunUseCase(this, StockActions::createCard(m_container, title),
+                 BdOutcome<QString>{.done =
+                                        [this, title](const QString &cardId) {
+                                            if (StockPageStack *stack = StockPageStack::of(this))
+                                                stack->push(new StockCardDetailPage(m_container,
+                                                                                    cardId, title));
+                                        },
+                                    .describe = bdSays(QStringLiteral("Gagal membuat kartu "
+                                                                      "stok"))});
 }
 
 StockCardDetailPage::StockCardDetailPage(ProviderContainer &container, QString cardId,

@@ -1,10 +1,10 @@
 #include "ui/stock/stock_export_action.h"
 
 #include "ui/core/theme/app_theme.h"
-#include "foundation/utils/run_async.h"
 #include "ui/core/widgets/bd_bottom_sheet.h"
-#include "ui/core/widgets/bd_snackbar.h"
+#include "ui/core/widgets/bd_export_action.h"
 #include "ui/core/widgets/bd_top_bar_action.h"
+#include "ui/core/widgets/bd_use_case.h"
 #include "ui/stock/widgets/stock_icons.h"
 
 #include <QHBoxLayout>
@@ -94,21 +94,14 @@ void StockExportActionButton::run(::StockExportAction action)
 {
     if (m_busy)
         return;
-    m_busy = true;
-    m_button->setBusy(true);
-    whenFinished(StockExport::run(this, m_sources, action), this,
-                 [this](QFuture<StockExportOutcome> done) {
-                     m_busy = false;
-                     m_button->setBusy(false);
-                     StockExportOutcome outcome;
-                     try {
-                         outcome = done.result();
-                     } catch (const std::exception &) {
-                         return; // run never fails; a cancelled run shows nothing
-                     }
-                     if (outcome.kind == StockExportOutcome::Kind::Success)
-                         BdSnackbar::success(this, outcome.text);
-                     else if (outcome.kind == StockExportOutcome::Kind::Error)
-                         BdSnackbar::error(this, outcome.text);
-                 });
+    bdRunUseCase(this, StockExport::run(this, m_sources, action),
+                 BdOutcome<StockExportOutcome>{.busy =
+                                                   [this](bool busy) {
+                                                       m_busy = busy;
+                                                       m_button->setBusy(busy);
+                                                   },
+                                               .done =
+                                                   [this](const StockExportOutcome &outcome) {
+                                                       bdShowExportOutcome(this, outcome);
+                                                   }});
 }

@@ -15,6 +15,7 @@
 #include "ui/core/widgets/bd_icon_button.h"
 #include "ui/core/widgets/bd_icons.h"
 #include "ui/core/widgets/bd_snackbar.h"
+#include "ui/core/widgets/bd_use_case.h"
 #include "application/transactions/saved_orders.h"
 #include "domain/sale/order_rules.h"
 #include "domain/checkout/receipt_line.h"
@@ -242,26 +243,19 @@ void SavedOrdersPage::continueToPos(const TransactionListItem &order)
     QPointer<SavedOrdersPage> self(this);
     recallWithConfirm(
         this, m_container, order.id,
-        [self] {
-            if (self)
-                self->setFlags(true, self->m_deleting);
-        },
-        [self](const std::optional<CartLoadResult> &result) {
-            if (!self)
-                return;
-            self->setFlags(false, self->m_deleting);
-            if (!result) {
-                BdSnackbar::error(self, QStringLiteral("Gagal membuka order pending"));
-                return;
-            }
-            // The message is shown over the window, which the cashier page takes over.
-            QPointer<QWidget> host(self->window());
-            self->m_container.read(routerProvider)->go(QStringLiteral("/pOSPage"));
-            if (const std::optional<QString> message = recallAdjustmentMessage(*result);
-                message && host) {
-                BdSnackbar::info(host, *message);
-            }
-        });
+        BdOutcome<CartLoadResult>{
+            .busy = [self](bool busy) { self->setFlags(busy, self->m_deleting); },
+            .done =
+                [self](const CartLoadResult &result) {
+                    // The message is shown over the window, which the cashier page takes over.
+                    QPointer<QWidget> host(self->window());
+                    self->m_container.read(routerProvider)->go(QStringLiteral("/pOSPage"));
+                    if (const std::optional<QString> message = recallAdjustmentMessage(result);
+                        message && host) {
+                        BdSnackbar::info(host, *message);
+                    }
+                },
+            .describe = bdSays(QStringLiteral("Gagal membuka order pending"))});
 }
 
 void SavedOrdersPage::remove(const TransactionListItem &order)

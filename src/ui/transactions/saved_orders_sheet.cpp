@@ -18,6 +18,7 @@
 #include "ui/core/widgets/bd_skeleton.h"
 #include "ui/core/widgets/bd_snackbar.h"
 #include "ui/core/widgets/bd_top_bar_action.h"
+#include "ui/core/widgets/bd_use_case.h"
 #include "application/sale/cart_notifier.h"
 #include "application/transactions/saved_orders.h"
 #include "domain/sale/order_rules.h"
@@ -218,18 +219,15 @@ private:
             if (!guard)
                 return;
             recallWithConfirm(
-                guard, *container, order.id, [] {},
-                [guard, order](const std::optional<CartLoadResult> &result) {
-                    if (!guard)
-                        return;
-                    if (!result) {
-                        BdSnackbar::error(guard, QStringLiteral("Gagal membuka pesanan pending"));
-                        return;
-                    }
-                    QPointer<QWidget> host(guard->window());
-                    closeSheetOf(guard);
-                    announceRecall(host, order, *result);
-                });
+                guard, *container, order.id,
+                BdOutcome<CartLoadResult>{
+                    .done =
+                        [guard, order](const CartLoadResult &result) {
+                            QPointer<QWidget> host(guard->window());
+                            closeSheetOf(guard);
+                            announceRecall(host, order, result);
+                        },
+                    .describe = bdSays(QStringLiteral("Gagal membuka pesanan pending"))});
         });
         return row;
     }
@@ -316,58 +314,42 @@ void deleteSavedOrder(QWidget *context, ProviderContainer &container,
                   + QStringLiteral(" akan dihapus. Tindakan ini tidak dapat diurungkan."),
               QStringLiteral("Hapus pesanan pending?"),
               [view, owner, order, done = std::move(done)](bool confirmed) {
-                  if (!confirmed || !owner) {
+                  if (!confirmed || !owner || !view) {
                       done(false);
                       return;
                   }
-                  whenFinished(
-                      voidSavedOrder(*owner, order.id), owner.data(),
-                      [view, order, done](const QFuture<bool> &finished) {
-                          bool voided = false;
-                          try {
-                              voided = resultOf(finished);
-                          } catch (const std::exception &) {
-                              if (view) {
-                                  BdSnackbar::error(
-                                      view, QStringLiteral("Gagal menghapus pesanan pending"));
-                              }
-                              done(false);
-                              return;
-                          }
-                          if (view && voided) {
-                              BdSnackbar::success(view, QStringLiteral("Pesanan ") + order.number
-                                                            + QStringLiteral(" dihapus"));
-                          } else if (view) {
-                              BdSnackbar::info(view,
-                                               QStringLiteral("Pesanan sudah tidak tersedia"));
-                          }
-                          done(voided);
-                      });
+                  QWidget *shown = view.data();
+                  bdRunUseCase(
+                      shown, voidSavedOrder(*owner, order.id),
+                      BdOutcome<bool>{
+                          .done =
+                              [shown, order, done](bool voided) {
+                                  if (voided)
+                                      BdSnackbar::success(shown, QStringLiteral("Pesanan ")
+                                                                     + order.number
+                                                                     + QStringLiteral(" dihapus"));
+                                  else
+                                      BdSnackbar::info(
+                                          shown, QStringLiteral("Pesanan sudah tidak tersedia"));
+                                  done(voided);
+                              },
+                          .failed = [done] { done(false); },
+                          .describe = bdSays(QStringLiteral("Gagal menghapus pesanan pending"))});
               });
 }
 
 void recallWithConfirm(QWidget *context, ProviderContainer &container, const QString &orderId,
-                       std::function<void()> started,
-                       std::function<void(std::optional<CartLoadResult>)> done)
+                       BdOutcome<CartLoadResult> outcome)
 {
     QPointer<QWidget> view(context);
     QPointer<ProviderContainer> owner(&container);
-    confirmReplaceCart(
-        context, container,
-        [view, owner, orderId, started = std::move(started), done = std::move(done)](bool replace) {
-            if (!replace || !view || !owner)
-                return;
-            started();
-            dropFocus();
-            whenFinished(recallSavedOrder(*owner, orderId), view.data(),
-                         [done](const QFuture<CartLoadResult> &finished) {
-                             try {
-                                 done(resultOf(finished));
-                             } catch (const std::exception &) {
-                                 done(std::nullopt);
-                             }
-                         });
-        });
+    confirmReplaceCart(context, container,
+                       [view, owner, orderId, outcome = std::move(outcome)](bool replace) {
+                           if (!replace || !view || !owner)
+                               return;
+                           dropFocus();
+                           bdRunUseCase(view.data(), recallSavedOrder(*owner, orderId), outcome);
+                       });
 }
 
 BdTopBarAction *createSavedOrdersAction(ProviderContainer &container, QWidget *parent)
@@ -773,24 +755,16 @@ private:
             return;
         const TransactionListItem order = *m_selected;
         QPointer<PhoneSavedOrdersSheet> self(this);
-        recallWithConfirm(
-            this, m_container, order.id,
-            [self] {
-                if (self)
-                    self->setFlags(true, self->m_deleting);
-            },
-            [self, order](const std::optional<CartLoadResult> &result) {
-                if (!self)
-                    return;
-                self->setFlags(false, self->m_deleting);
-                if (!result) {
-                    BdSnackbar::error(self, QStringLiteral("Gagal membuka pesanan pending"));
-                    return;
-                }
-                QPointer<QWidget> host(self->window());
-                closeSheetOf(self);
-                announceRecall(host, order, *result);
-            });
+        recallWithConfirm(this, m_container, order.id,
+                          BdOutcome<CartLoadResult>{
+                              .busy = [self](bool busy) { self->setFlags(busy, self->m_deleting); },
+                              .done =
+                                  [self, order](const CartLoadResult &result) {
+                                      QPointer<QWidget> host(self->window());
+                                      closeSheetOf(self);
+                                      announceRecall(host, order, result);
+                                  },
+                              .describe = bdSays(QStringLiteral("Gagal membuka pesanan pending"))});
     }
 
     void remove()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/sale/cart_state.h"
+#include "ui/core/widgets/bd_use_case.h"
 
 #include <QFrame>
 #include <QString>
@@ -20,14 +21,12 @@ struct TransactionListItem;
 void confirmReplaceCart(QWidget *context, ProviderContainer &container,
                         std::function<void(bool)> done);
 // Asks, voids the pending order while it is still held and tells the outcome while the context
-// is shown; done gets whether it was voided (also when the context is gone).
+// is shown; done then gets whether it was voided.
 void deleteSavedOrder(QWidget *context, ProviderContainer &container,
                       const TransactionListItem &order, std::function<void(bool)> done);
-// confirmReplaceCart, then recallSavedOrder: started runs once the recall begins, done with its
-// result or, on failure, with none. Neither runs once the context is gone.
+// confirmReplaceCart, then recallSavedOrder, its end shown on the context as outcome says.
 void recallWithConfirm(QWidget *context, ProviderContainer &container, const QString &orderId,
-                       std::function<void()> started,
-                       std::function<void(std::optional<CartLoadResult>)> done);
+                       BdOutcome<CartLoadResult> outcome);
 
 // The cashier's top-bar entry to the pending orders, with their count as its badge; it cannot be
 // tapped while there is none.

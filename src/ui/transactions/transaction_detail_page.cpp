@@ -12,7 +12,7 @@
 #include "ui/core/widgets/bd_icon_button.h"
 #include "ui/core/widgets/bd_icons.h"
 #include "ui/core/widgets/bd_snackbar.h"
-#include "data/local/loyalty_pending_exception.h"
+#include "ui/core/widgets/bd_use_case.h"
 #include "application/checkout/order_detail_provider.h"
 #include "application/transactions/saved_orders.h"
 #include "ui/checkout/receipt_actions.h"
@@ -258,60 +258,54 @@ void TransactionDetailPage::voidOrder()
 void TransactionDetailPage::runVoid(bool refundPayment, bool restoreStock)
 {
     m_busy = true;
-    QPointer<TransactionDetailPage> self(this);
-    whenFinished(
-        voidTransaction(m_container, m_orderId, refundPayment, restoreStock), this,
-        [self](const QFuture<VoidResult> &done) {
-            self->m_busy = false;
-            try {
-                const VoidResult result = resultOf(done);
-                QString message = result.voided ? QStringLiteral("Transaksi dibatalkan")
-                                                : QStringLiteral("Transaksi sudah dibatalkan");
-                if (!result.allQueued) {
-                    message += QStringLiteral(". ") + WriteResult::notQueuedText;
-                }
-                if (result.voided && result.allQueued)
-                    BdSnackbar::success(self, message);
-                else
-                    BdSnackbar::info(self, message);
-            } catch (const LoyaltyPendingException &) {
-                BdSnackbar::info(
-                    self, QStringLiteral("Pembatalan menunggu konfirmasi server. Pulihkan "
-                                         "melalui status sinkronisasi; refund dan stok belum "
-                                         "dikonfirmasi."));
-            } catch (const std::exception &error) {
-                BdSnackbar::error(self, QStringLiteral("Gagal membatalkan: ") + errorCode(error));
-            }
-        });
+    bdRunUseCase(
+        this, voidTransaction(m_container, m_orderId, refundPayment, restoreStock),
+        BdOutcome<VoidResult>{
+            .busy = [this](bool busy) { m_busy = busy; },
+            .done =
+                [this](const VoidResult &result) {
+                    if (result.awaitingServer) {
+                        BdSnackbar::info(this, QStringLiteral("Pembatalan menunggu konfirmasi "
+                                                              "server. Pulihkan melalui status "
+                                                              "sinkronisasi; refund dan stok "
+                                                              "belum dikonfirmasi."));
+                        return;
+                    }
+                    QString message = result.voided ? QStringLiteral("Transaksi dibatalkan")
+                                                    : QStringLiteral("Transaksi sudah dibatalkan");
+                    if (!result.allQueued)
+                        message += QStringLiteral(". ") + WriteResult::notQueuedText;
+                    if (result.voided && result.allQueued)
+                        BdSnackbar::success(this, message);
+                    else
+                        BdSnackbar::info(this, message);
+                },
+            .describe =
+                [](const std::exception_ptr &error) {
+                    return QStringLiteral("Gagal membatalkan: ") + errorCode(error);
+                }});
 }
 
 void TransactionDetailPage::resume()
 {
     if (!m_order || !isHeld(*m_order) || m_busy)
         return;
-    QPointer<TransactionDetailPage> self(this);
     recallWithConfirm(
         this, m_container, m_orderId,
-        [self] {
-            if (self)
-                self->m_busy = true;
-        },
-        [self](const std::optional<CartLoadResult> &result) {
-            if (!self)
-                return;
-            self->m_busy = false;
-            if (!result) {
-                BdSnackbar::error(self, QStringLiteral("Gagal membuka order pending"));
-                return;
-            }
-            // The notice goes on the window, which outlives this page.
-            QPointer<QWidget> host(self->window());
-            ProviderContainer &container = self->m_container;
-            if (const std::optional<QString> message = recallAdjustmentMessage(*result))
-                BdSnackbar::info(host, *message);
-            else
-                BdSnackbar::success(host, QStringLiteral("Pesanan dimuat ke keranjang Kasir"));
-            PushedPage::pop(self);
-            container.read(routerProvider)->go(QStringLiteral("/pOSPage"));
-        });
+        BdOutcome<CartLoadResult>{
+            .busy = [this](bool busy) { m_busy = busy; },
+            .done =
+                [this](const CartLoadResult &result) {
+                    // The notice goes on the window, which outlives this page.
+                    QPointer<QWidget> host(window());
+                    ProviderContainer &container = m_container;
+                    if (const std::optional<QString> message = recallAdjustmentMessage(result))
+                        BdSnackbar::info(host, *message);
+                    else
+                        BdSnackbar::success(host,
+                                            QStringLiteral("Pesanan dimuat ke keranjang Kasir"));
+                    PushedPage::pop(this);
+                    container.read(routerProvider)->go(QStringLiteral("/pOSPage"));
+                },
+            .describe = bdSays(QStringLiteral("Gagal membuka order pending"))});
 }

@@ -16,7 +16,6 @@
 #include "ui/core/widgets/bd_icons.h"
 #include "ui/core/widgets/bd_infinite_list.h"
 #include "ui/core/widgets/bd_skeleton.h"
-#include "ui/core/widgets/bd_snackbar.h"
 #include "ui/core/widgets/bd_table_row_delegate.h"
 #include "ui/core/widgets/bd_table_shell.h"
 #include "ui/core/navigation/branch_page_title.h"
@@ -280,19 +279,8 @@ void TxExportAction::exportPdf(bool save)
 {
     if (isBusy())
         return;
-    setBusy(true);
     const TxFilter filter = m_container.read(txFilterProvider)->state();
-    const QFuture<TxExportOutcome> done =
-        TransactionsExport::run(this, TransactionsExport::sourcesOf(m_container), filter, save);
-    whenFinished(done, this, [this](const QFuture<TxExportOutcome> &finished) {
-        setBusy(false);
-        const TxExportOutcome outcome =
-            finished.resultCount() ? finished.result() : TxExportOutcome{};
-        if (outcome.kind == TxExportOutcome::Kind::Success)
-            BdSnackbar::success(this, outcome.text);
-        else if (outcome.kind == TxExportOutcome::Kind::Error)
-            BdSnackbar::error(this, outcome.text);
-    });
+    follow(TransactionsExport::run(this, TransactionsExport::sourcesOf(m_container), filter, save));
 }
 
 TransactionsPage::TransactionsPage(ProviderContainer &container, QWidget *parent)

@@ -1,15 +1,14 @@
 #include "ui/attachments/widgets/attachment_strip.h"
 
 #include "ui/core/navigation/pushed_page.h"
-#include "application/core/providers/future_reads.h"
 #include "ui/core/theme/app_theme.h"
-#include "foundation/utils/error_code.h"
 #include "foundation/utils/run_async.h"
 #include "ui/core/widgets/bd_bottom_sheet.h"
 #include "ui/core/widgets/bd_confirm.h"
 #include "ui/core/widgets/bd_icons.h"
 #include "ui/core/widgets/bd_list_tile.h"
 #include "ui/core/widgets/bd_snackbar.h"
+#include "ui/core/widgets/bd_use_case.h"
 #include "application/attachments/attachment_actions.h"
 #include "ui/attachments/widgets/attachment_viewer_page.h"
 #include "application/services/image_picker/image_picker.h"
@@ -306,90 +305,27 @@ void AttachmentStrip::setBusy(bool busy)
     m_addTile->setBusy(busy);
 }
 
-void AttachmentStrip::finishWith(const std::exception_ptr &error)
-{
-    setBusy(false);
-    BdSnackbar::error(this, errorCode(error));
-}
-
 void AttachmentStrip::addFrom(ImageSource source)
 {
     if (m_busy)
         return;
     setBusy(true);
-    const std::shared_ptr<ImagePicker> picker = m_container.read(imagePickerProvider);
-    whenFinished(AttachmentActions::settings(m_container), this,
-                 [this, source, picker](const QFuture<AttachmentSettings> &done) {
-                     AttachmentSettings settings;
-                     QFuture<std::optional<QString>> picked;
-                     try {
-                         settings = resultOf(done);
-                         picked = picker->pickImage(
-                             source, {pickQuality, settings.maxDimension, settings.maxDimension});
-                     } catch (...) {
-                         finishWith(std::current_exception());
-                         return;
-                     }
-                     const int maxCount = settings.maxCount;
-                     whenFinished(picked, this,
-                                  [this, maxCount](const QFuture<std::optional<QString>> &answer) {
-                                      std::optional<QString> path;
-                                      try {
-                                          path = resultOf(answer);
-                                      } catch (...) {
-                                          finishWith(std::current_exception());
-                                          return;
-                                      }
-                                      if (!path) {
-                                          setBusy(false);
-                                          return;
-                                      }
-                                      store(*path, maxCount);
-                                  });
-                 });
-}
-
-void AttachmentStrip::store(const QString &pickedPath, int maxCount)
-{
-    // The read may be released by the container at once: the answer keeps its notifier alive.
-    const auto localId = m_container.read(localOrderIdProvider(m_orderId));
-    whenFinished(
-        settledValue(localId), this,
-        [this, localId, pickedPath, maxCount](const QFuture<QString> &mapped) {
-            QString orderId;
-            try {
-                orderId = resultOf(mapped);
-            } catch (...) {
-                finishWith(std::current_exception());
-                return;
-            }
-            whenFinished(
-                AttachmentActions::addPhoto(m_container, orderId, pickedPath), this,
-                [this, maxCount](const QFuture<AddAttachmentResult> &done) {
-                    AddAttachmentResult result = AddAttachmentResult::failed;
-                    try {
-                        result = resultOf(done);
-                    } catch (...) {
-                        finishWith(std::current_exception());
-                        return;
+    bdRunUseCase(
+        this, AttachmentActions::addPicked(m_container, m_orderId, source, pickQuality),
+        BdOutcome<AttachmentActions::PickedPhoto>{
+            .busy = [this](bool busy) { setBusy(busy); },
+            .done =
+                [this](const AttachmentActions::PickedPhoto &photo) {
+                    // An added photo shows as the strip follows the stored rows.
+                    if (photo.outcome == AttachmentActions::PickedPhoto::Outcome::LimitReached) {
+                        BdSnackbar::info(this, QStringLiteral("Maksimum %1 lampiran per "
+                                                              "transaksi. Hapus salah satu "
+                                                              "dulu, atau ubah batasnya di "
+                                                              "Pengaturan.")
+                                                   .arg(photo.maxCount));
                     }
-                    switch (result) {
-                    case AddAttachmentResult::added:
-                        break; // the strip follows the stored rows
-                    case AddAttachmentResult::limitReached:
-                        BdSnackbar::info(this,
-                                         QStringLiteral("Maksimum %1 lampiran per transaksi. Hapus "
-                                                        "salah satu dulu, atau ubah batasnya di "
-                                                        "Pengaturan.")
-                                             .arg(maxCount));
-                        break;
-                    case AddAttachmentResult::failed:
-                        BdSnackbar::error(this, QStringLiteral("Gagal menyimpan lampiran"));
-                        break;
-                    }
-                    setBusy(false);
-                });
-        });
+                },
+            .describe = bdErrorCode});
 }
 
 void AttachmentStrip::removeAt(int index)
@@ -402,14 +338,8 @@ void AttachmentStrip::removeAt(int index)
               QStringLiteral("Hapus lampiran?"), [self, id](bool confirmed) {
                   if (!confirmed || !self)
                       return;
-                  whenFinished(AttachmentActions::remove(self->m_container, id), self,
-                               [self](const QFuture<void> &done) {
-                                   try {
-                                       QFuture<void>(done).waitForFinished();
-                                   } catch (const std::exception &error) {
-                                       BdSnackbar::error(self, errorCode(error));
-                                   }
-                               });
+                  bdRunUseCase(self, AttachmentActions::remove(self->m_container, id),
+                               BdOutcome<void>{.describe = bdErrorCode});
               });
 }
 

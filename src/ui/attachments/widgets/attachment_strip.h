@@ -7,8 +7,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <exception>
-
 class ProviderContainer;
 class QHBoxLayout;
 class QLabel;
@@ -102,9 +100,7 @@ public:
 private:
     void display(const QList<OrderAttachmentView> &views);
     void sweepOnce();
-    void store(const QString &pickedPath, int maxCount);
     void setBusy(bool busy);
-    void finishWith(const std::exception_ptr &error);
 
     ProviderContainer &m_container;
     QString m_orderId;

@@ -7,11 +7,16 @@
 #include "ui/core/widgets/bd_icon_button.h"
 #include "ui/core/widgets/bd_loading.h"
 #include "ui/core/widgets/bd_sheet_handle.h"
+#include "ui/core/widgets/bd_snackbar.h"
 #include "ui/core/widgets/bd_top_bar_action.h"
+#include "ui/core/widgets/bd_use_case.h"
+#include "application/services/pdf/export_outcome.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+
+#include <utility>
 
 BdExportAction::BdExportAction(Options options, QWidget *parent)
     : QWidget(parent)
@@ -56,6 +61,24 @@ void BdExportAction::layoutForWindow()
     m_tablet->setVisible(tablet);
     m_phone->setVisible(!tablet && !m_busy);
     m_spinner->setVisible(!tablet && m_busy);
+}
+
+void bdShowExportOutcome(QWidget *context, const ExportOutcome &outcome)
+{
+    if (outcome.kind == ExportOutcome::Kind::Success)
+        BdSnackbar::success(context, outcome.text);
+    else if (outcome.kind == ExportOutcome::Kind::Error)
+        BdSnackbar::error(context, outcome.text);
+}
+
+void BdExportAction::follow(QFuture<ExportOutcome> running)
+{
+    setBusy(true);
+    bdRunUseCase(
+        this, std::move(running),
+        BdOutcome<ExportOutcome>{
+            .busy = [this](bool busy) { setBusy(busy); },
+            .done = [this](const ExportOutcome &outcome) { bdShowExportOutcome(this, outcome); }});
 }
 
 void BdExportAction::setBusy(bool busy)

@@ -2,6 +2,7 @@
 
 #include "ui/core/widgets/bd_icons.h"
 
+#include <QFuture>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -9,6 +10,10 @@
 
 class BdIconButton;
 class BdTopBarAction;
+struct ExportOutcome;
+
+// Shows how an export ended: its success or error text, nothing when it ended silently.
+void bdShowExportOutcome(QWidget *context, const ExportOutcome &outcome);
 
 // A top-bar export action: a labelled action in the tablet bar, an icon (a spinner while busy)
 // on phones; a tap opens a sheet of choices. A subclass runs the chosen export and holds the
@@ -47,6 +52,8 @@ protected:
     // Runs the choice at index (into Options::choices) after the sheet has closed.
     virtual void choose(int index) = 0;
     void setBusy(bool busy);
+    // Holds the action busy while the export runs, then shows how it ended.
+    void follow(QFuture<ExportOutcome> running);
 
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

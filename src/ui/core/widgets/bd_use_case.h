@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/utils/error_code.h"
 #include "foundation/utils/refusal_text.h"
 #include "foundation/utils/run_async.h"
 #include "ui/core/widgets/bd_snackbar.h"
@@ -39,6 +40,27 @@ struct BdOutcomeAnswer<void>
     using type = bool;
 };
 
+// What runs after a failure: given the failure, when it asks for it.
+class BdFailed
+{
+public:
+    BdFailed() = default;
+    template<typename Fn>
+    requires std::is_invocable_v<Fn> BdFailed(Fn fn)
+        : m_run([fn = std::move(fn)](const std::exception_ptr &) { fn(); })
+    {}
+    template<typename Fn>
+    requires std::is_invocable_v<Fn, const std::exception_ptr &> BdFailed(Fn fn)
+        : m_run(std::move(fn))
+    {}
+
+    explicit operator bool() const { return bool(m_run); }
+    void operator()(const std::exception_ptr &error) const { m_run(error); }
+
+private:
+    std::function<void(const std::exception_ptr &)> m_run;
+};
+
 // How a page shows the end of a use case it started.
 template<typename T>
 struct BdOutcome
@@ -53,12 +75,28 @@ struct BdOutcome
     // Runs after a success with the answer, while the page lives.
     Done done{};
     // Runs after a failure, once its text is shown.
-    std::function<void()> failed{};
+    BdFailed failed{};
     // The text of a failure that carries none of its own (the refusal's own text wins).
     QString failure = QStringLiteral("Terjadi kesalahan");
     // Words a failure another way than its refusal text, when given.
     std::function<QString(const std::exception_ptr &)> describe{};
+    // Shows the failure's text where the page shows it (under a form, as a notice, or nowhere);
+    // an error snackbar when not given.
+    std::function<void(const QString &)> show{};
 };
+
+// A failure's short code ("HTTP 500", "NET ConnectionError" or the refusal's text on one line),
+// for pages whose failures say that.
+[[nodiscard]] inline QString bdErrorCode(const std::exception_ptr &error)
+{
+    return errorCode(error);
+}
+
+// A failure text that is the same whatever the failure, the refusal's own text too.
+[[nodiscard]] inline std::function<QString(const std::exception_ptr &)> bdSays(QString text)
+{
+    return [text = std::move(text)](const std::exception_ptr &) { return text; };
+}
 
 // Runs a use case's future from a page: busy while it runs, then the success text and `done`, or
 // the refusal's own text. Nothing is shown once the page is gone.
@@ -86,11 +124,14 @@ void bdRunUseCase(QWidget *page, QFuture<T> running, BdOutcome<T> outcome)
         }
         (void)answer; // read below only when there is an answer to hand on
         if (error) {
-            if (shown)
-                BdSnackbar::error(shown, outcome.describe ? outcome.describe(error)
-                                                          : refusalTextOr(error, outcome.failure));
+            const QString text =
+                outcome.describe ? outcome.describe(error) : refusalTextOr(error, outcome.failure);
+            if (outcome.show)
+                outcome.show(text);
+            else if (shown)
+                BdSnackbar::error(shown, text);
             if (outcome.failed)
-                outcome.failed();
+                outcome.failed(error);
             return;
         }
         if (!outcome.success.isEmpty() && shown)

@@ -4,8 +4,6 @@
 #include "ui/core/navigation/pushed_page.h"
 #include "ui/core/theme/app_theme.h"
 #include "foundation/utils/date_x.h"
-#include "foundation/utils/error_code.h"
-#include "foundation/utils/run_async.h"
 #include "ui/core/widgets/bd_button.h"
 #include "ui/core/widgets/bd_card.h"
 #include "ui/core/widgets/bd_confirm.h"
@@ -13,6 +11,7 @@
 #include "ui/core/widgets/bd_icon_button.h"
 #include "ui/core/widgets/bd_icons.h"
 #include "ui/core/widgets/bd_snackbar.h"
+#include "ui/core/widgets/bd_use_case.h"
 #include "application/checkout/order_detail_provider.h"
 #include "application/jobs/job_actions.h"
 #include "application/jobs/job_providers.h"
@@ -149,23 +148,23 @@ void JobMarkerCard::mark()
         std::optional<qint64> promisedAt;
         if (picked)
             promisedAt = DateX::toUnix(QDateTime(*picked, QTime(0, 0)));
-        whenFinished(
-            JobActions::markAsJob(self->m_container, self->m_orderId, promisedAt), self.data(),
-            [self](const QFuture<bool> &done) {
-                try {
-                    if (resultOf(done)) {
-                        // The detail read again may replace this card.
-                        BdSnackbar::success(self,
-                                            QStringLiteral("Ditambahkan ke Daftar Pekerjaan"));
-                    } else {
-                        BdSnackbar::error(self, QStringLiteral("Belum ada tahapan pengerjaan. Atur "
-                                                               "dulu di Pengaturan → Daftar "
-                                                               "Pekerjaan."));
-                    }
-                } catch (const std::exception &error) {
-                    BdSnackbar::error(self, errorCode(error));
-                }
-            });
+        JobMarkerCard *card = self.data();
+        bdRunUseCase(
+            card, JobActions::markAsJob(card->m_container, card->m_orderId, promisedAt),
+            BdOutcome<bool>{
+                .done =
+                    [card](bool marked) {
+                        if (marked) {
+                            // The detail read again may replace this card.
+                            BdSnackbar::success(card,
+                                                QStringLiteral("Ditambahkan ke Daftar Pekerjaan"));
+                        } else {
+                            BdSnackbar::error(card, QStringLiteral("Belum ada tahapan pengerjaan. "
+                                                                   "Atur dulu di Pengaturan → "
+                                                                   "Daftar Pekerjaan."));
+                        }
+                    },
+                .describe = bdErrorCode});
     });
 }
 
@@ -180,17 +179,15 @@ void JobMarkerCard::unmark()
               QStringLiteral("Keluarkan dari Daftar Pekerjaan?"), options, [self](bool confirmed) {
                   if (!confirmed || !self)
                       return;
-                  whenFinished(JobActions::unmarkJob(self->m_container, self->m_orderId),
-                               self.data(), [self](const QFuture<void> &done) {
-                                   try {
-                                       QFuture<void> copy = done;
-                                       copy.waitForFinished();
-                                       BdSnackbar::info(
-                                           self,
-                                           QStringLiteral("Dikeluarkan dari Daftar Pekerjaan"));
-                                   } catch (const std::exception &error) {
-                                       BdSnackbar::error(self, errorCode(error));
-                                   }
-                               });
+                  JobMarkerCard *card = self.data();
+                  bdRunUseCase(card, JobActions::unmarkJob(card->m_container, card->m_orderId),
+                               BdOutcome<void>{.done =
+                                                   [card] {
+                                                       BdSnackbar::info(
+                                                           card,
+                                                           QStringLiteral("Dikeluarkan dari "
+                                                                          "Daftar Pekerjaan"));
+                                                   },
+                                               .describe = bdErrorCode});
               });
 }

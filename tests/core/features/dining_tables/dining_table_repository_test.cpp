@@ -3,7 +3,10 @@
 #include "foundation/utils/app_exception.h"
 #include "foundation/utils/json.h"
 #include "data/local/daos/dining_table_dao.h"
+#include "application/core/providers/provider_container.h"
 #include "application/dining_tables/data/dining_table_errors.h"
+#include "application/dining_tables/dining_table_actions.h"
+#include "application/dining_tables/dining_table_providers.h"
 #include "support/catalogue_fixture.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +121,42 @@ TEST(DiningTableRepositoryTest, AHeldTableStaysUntilItsOrderIsDoneAndItsNameIsFr
     EXPECT_EQ(removed.payload, Json({{"unique_key", ("deleted:" + table.id).toStdString()}}));
     EXPECT_NO_THROW(shop.made("Meja 01"));
     EXPECT_EQ(shop.repository.forBranch("b1").size(), 1);
+}
+
+TEST(DiningTableRepositoryTest, TheTableUseCasesSayEachRefusalInTheirOwnWords)
+{
+    Tables shop;
+    const DiningTable held = shop.made("Meja 01");
+    shop.sql("INSERT INTO orders (id, number, status, subtotal, total, created_at, dining_table)"
+             " VALUES ('o1', 'SO-1', 'Saved', 0, 0, 1700000000, ?)",
+             {held.id});
+    ProviderContainer container;
+    container.overrideWithValue(
+        diningTableRepositoryProvider,
+        std::shared_ptr<DiningTableRepository>(&shop.repository, [](DiningTableRepository *) {}));
+    const auto refusal = [](QFuture<WriteResult> write) {
+        try {
+            write.waitForFinished();
+        } catch (const AppException &refused) {
+            return refused.userText();
+        }
+        return QString();
+    };
+    // The form's own check is passed by: the name comes back from the store.
+    EXPECT_EQ(refusal(DiningTableActions::save(container, "b1", std::nullopt, {.name = "Meja 01"},
+                                               std::nullopt)),
+              "Nama meja \"Meja 01\" sudah digunakan");
+    EXPECT_EQ(refusal(DiningTableActions::save(container, "b1", std::nullopt, {.name = " "},
+                                               std::nullopt)),
+              "Nama meja wajib diisi");
+    EXPECT_EQ(refusal(DiningTableActions::remove(container, held)),
+              "Meja masih memiliki pesanan aktif. Selesaikan atau batalkan dulu.");
+    shop.sql("UPDATE orders SET status = 'Completed'");
+    shop.sql("DROP TABLE dining_tables");
+    EXPECT_EQ(refusal(DiningTableActions::save(container, "b1", std::nullopt, {.name = "Meja 02"},
+                                               std::nullopt)),
+              "Gagal menyimpan meja");
+    EXPECT_EQ(refusal(DiningTableActions::remove(container, held)), "Gagal menghapus meja");
 }
 
 TEST(DiningTableRepositoryTest, CloudIdsFollowTheIdMap)

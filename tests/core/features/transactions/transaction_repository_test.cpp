@@ -1,5 +1,7 @@
 #include "application/transactions/data/transaction_repository.h"
 
+#include "application/core/providers/provider_container.h"
+#include "application/transactions/transaction_providers.h"
 #include "../finance/finance_fixture.h"
 #include "foundation/utils/app_exception.h"
 #include "foundation/utils/json.h"
@@ -575,6 +577,18 @@ TEST(TransactionRepositoryTest, AnOfflineVoidOfAnUnconfirmedSaleWaitsAndIsSentOn
     EXPECT_EQ(f.server.applied(requestId), 1);
     EXPECT_EQ(f.server.applied("o1"), 0);
     EXPECT_EQ(f.journalRow(requestId, "acknowledged"), "1");
+}
+
+TEST(TransactionRepositoryTest, TheVoidUseCaseAnswersThatALoyaltyVoidWaitsForTheServer)
+{
+    LoyaltyVoids f;
+    f.offlineCheckout();
+    ProviderContainer container;
+    container.overrideWithValue(transactionRepositoryProvider,
+                                std::make_shared<TransactionRepository>(f.repository(false)));
+    EXPECT_EQ(voidTransaction(container, QStringLiteral("o1"), true, true).result(),
+              (VoidResult{.voided = false, .allQueued = true, .awaitingServer = true}));
+    EXPECT_EQ(f.loyaltyState(), "void_pending");
 }
 
 TEST(TransactionRepositoryTest, ALoyaltyVoidRefusesWhileTheCheckoutIsOpenOrNoSessionIsAtHand)
