@@ -69,7 +69,6 @@ public:
     [[nodiscard]] SettingsSectionHeading *heading() const { return m_heading; }
     // Shown only while an operational branch is set.
     [[nodiscard]] BdButton *addButton() const { return m_add; }
-    [[nodiscard]] QStackedWidget *faces() const { return m_faces; }
 
     // Opens the form sheet; none adds a table.
     void openForm(const std::optional<DiningTable> &table);

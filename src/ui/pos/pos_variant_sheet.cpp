@@ -127,11 +127,6 @@ PosVariantSheet::PosVariantSheet(ProviderContainer &container, PosVariantChoice 
     rebuild();
 }
 
-QWidget *PosVariantSheet::rowOf(const QString &itemId) const
-{
-    return findChild<QWidget *>(QStringLiteral("variant_") + itemId);
-}
-
 void PosVariantSheet::rebuild()
 {
     while (QLayoutItem *item = m_rows->takeAt(0)) {

@@ -62,7 +62,6 @@ public:
     // The row's minus, plus and delete buttons.
     [[nodiscard]] QAbstractButton *stepButton(const QString &itemId, int step) const;
     [[nodiscard]] QLabel *emptyLabel() const { return m_empty; }
-    [[nodiscard]] int rowCount() const { return int(m_rows.size()); }
 
 private:
     struct Row;

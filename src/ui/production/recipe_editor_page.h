@@ -39,7 +39,6 @@ public:
     RecipeEditorPage(ProviderContainer &container, const QString &itemId, const QString &itemName,
                      QWidget *parent = nullptr);
 
-    [[nodiscard]] RecipeEditorNotifier *notifier() const { return m_editor; }
     [[nodiscard]] QString title() const;
     // Shown only for an item with a recipe.
     [[nodiscard]] QWidget *deleteAction() const { return m_delete; }

@@ -44,7 +44,6 @@ public:
 
     ItemEditor(ItemRow row, Options options, QWidget *parent = nullptr);
 
-    [[nodiscard]] const ItemRow &row() const { return m_row; }
     // Checks the shown fields and shows their messages; true when none fails.
     bool validate();
     // The stock switch follows the row after the row changed elsewhere.
@@ -96,7 +95,6 @@ public:
     // Locked: drawn at 55 % opacity and takes no input.
     void setLocked(bool locked);
     [[nodiscard]] bool isLocked() const { return m_locked; }
-    [[nodiscard]] BdSelect *select() const { return m_select; }
 
 private:
     void render();

@@ -45,7 +45,6 @@ public:
 
     [[nodiscard]] const ProductPickSelection &selection() const { return m_selection; }
     [[nodiscard]] bool showsVariants() const;
-    [[nodiscard]] BdTextField *searchField() const { return m_search; }
     [[nodiscard]] BdButton *confirmButton() const { return m_confirm; }
     [[nodiscard]] BdAsyncView *asyncView() const { return m_async; }
     [[nodiscard]] PagedListModel<ProductListItem> *products() const { return m_products; }

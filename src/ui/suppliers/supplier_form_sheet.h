@@ -26,7 +26,6 @@ public:
     [[nodiscard]] BdTextField *phoneField() const { return m_phone; }
     [[nodiscard]] BdTextField *emailField() const { return m_email; }
     [[nodiscard]] BdTextField *websiteField() const { return m_website; }
-    [[nodiscard]] BdButton *saveButton() const { return m_save; }
     void save();
 
 Q_SIGNALS:

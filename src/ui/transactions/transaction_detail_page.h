@@ -31,8 +31,6 @@ public:
     TransactionDetailPage(ProviderContainer &container, const QString &orderId,
                           QWidget *parent = nullptr);
 
-    [[nodiscard]] const QString &orderId() const { return m_orderId; }
-
     // Starts the delete of a held order or the cancel of a sale; nothing before the order loads
     // or once it is void.
     void voidOrder();

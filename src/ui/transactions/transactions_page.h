@@ -64,7 +64,6 @@ public:
     void openOrder(const QString &orderId);
 
     [[nodiscard]] bool isTabletLayout() const { return m_tablet; }
-    [[nodiscard]] BdInfiniteList *list() const { return m_list; }
     [[nodiscard]] BdAsyncView *asyncView() const { return m_async; }
     [[nodiscard]] BdEmptyState *emptyState() const { return m_empty; }
     [[nodiscard]] QWidget *sidebar() const { return m_sidebar; }

@@ -21,8 +21,6 @@ public:
 
     // The pager takes the pages.
     void addPage(QWidget *page);
-    [[nodiscard]] int count() const { return int(m_pages.size()); }
-    [[nodiscard]] int currentIndex() const { return m_index; }
     [[nodiscard]] QWidget *page(int index) const { return m_pages.value(index); }
     // Slides to the page (clamped to the pages there are).
     void animateTo(int index);
