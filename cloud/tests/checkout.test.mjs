@@ -360,16 +360,20 @@ describe('rows written by the checkout endpoint', { skip }, () => {
         for (const { collection, local_pk: localPk, cloud_id: id } of mappings) {
             const { activity, revisions } = await recordsOf(id);
             const what = `${collection} ${localPk}`;
+            // The order is stored held, and completed once its lines are stored.
+            const actions = collection === 'Orders' ? ['create', 'update'] : ['create'];
             assert.deepEqual(
-                activity.map((a) => [a.action, a.user, a.collection, a.item]),
-                [['create', kasirId, collection, id]],
+                activity.map((a) => [a.action, a.user, a.collection, a.item]).sort(),
+                actions.map((action) => [action, kasirId, collection, id]),
                 what,
             );
-            assert.equal(revisions.length, 1, what);
-            assert.equal(revisions[0].activity, activity[0].id, what);
-            assert.deepEqual(revisions[0].delta, revisions[0].data, what);
+            assert.equal(revisions.length, actions.length, what);
+            const creation = activity.find((a) => a.action === 'create');
+            const created = revisions.find((r) => r.activity === creation.id);
+            assert.ok(created, what);
+            assert.deepEqual(created.delta, created.data, what);
             const sent = body.operations.find((o) => o.local_pk === localPk).payload;
-            assert.equal(revisions[0].data.local_id, sent.local_id ?? localPk, what);
+            assert.equal(created.data.local_id, sent.local_id ?? localPk, what);
         }
     });
 });

@@ -7,7 +7,7 @@ import { randomBytes, randomUUID } from 'node:crypto';
 import { before, describe, test } from 'node:test';
 
 import { freshTenant, loyalty } from './loyalty-peer.mjs';
-import { accounts, admin, session, skip, tenant, uniqueText, userOf } from './peer.mjs';
+import { accounts, admin, call, session, skip, tenant, uniqueText, userOf } from './peer.mjs';
 
 const SERVER_NUMBER = /^SO-[0-9]{6}[0-9]{3,}$/;
 const COST = 987654 + Math.floor(Math.random() * 1000);
@@ -76,13 +76,14 @@ function sale(s, m, { branch = s.branches[0], qty = 5, discount = 0, redeem = 0,
                     collection: 'OrderItems', op: 'create', local_pk: randomUUID(), branch,
                     payload: { orders: orderId, item: s.item, price: 1000, qty, subtotal },
                 },
-                {
+                // A held order takes nothing out of stock.
+                ...(status === 'Completed' ? [{
                     collection: 'Stocks', op: 'create', local_pk: '1', branch,
                     payload: {
                         item: s.item, type: 'Out', qty: -qty, orders: orderId, note: 'Penjualan SO-1',
                         local_id: `checkout:${orderId}:stock:1`,
                     },
-                },
+                }] : []),
                 ...(booked ? [{
                     collection: 'AccountStatements', op: 'create', local_pk: randomUUID(), branch,
                     payload: {
@@ -172,6 +173,47 @@ describe('rights on every path', { skip }, () => {
         assert.deepEqual(answer.second.body, answer.first.body);
     };
     const loyaltyFields = { loyalty_state: 'settled', loyalty_redeemed: 1000000, loyalty_earned: 0 };
+    // A plain sale of qty × 1000 a cashier completed: its request and its order's cloud id.
+    const plainSale = async (who, qty = 5) => {
+        const body = checkout(qty);
+        const done = await who.post('/brindo-checkout/complete', body);
+        assert.equal(done.status, 200, done.text);
+        return { body, id: done.body.data.mappings[0].cloud_id };
+    };
+    // The same sale sent again as a member's loyalty completion under a new request id, its rows
+    // the ones the cloud holds.
+    const asLoyalty = (m, body, redeem = 0) => {
+        const requestId = randomUUID();
+        const again = structuredClone(body);
+        again.checkout_id = requestId;
+        const [placed] = again.operations;
+        placed.local_pk = requestId;
+        const total = placed.payload.subtotal - redeem;
+        Object.assign(placed.payload, { local_id: body.checkout_id, customer: m.customer, total, payment_amount: total });
+        return {
+            request_id: requestId, branch: branch(), account: m.account, program_version: s.version,
+            redeem_points: redeem, offline: false, checkout: again,
+        };
+    };
+    const graphql = (who, query, variables) => who.post('/graphql', { query, variables });
+    const createLine = 'mutation ($data: create_OrderItems_input!) { create_OrderItems_item(data: $data) { id } }';
+    const importRows = (who, collection, rows) => {
+        const form = new FormData();
+        form.append('file', new Blob([JSON.stringify(rows)], { type: 'application/json' }), 'rows.json');
+        return call(who.token, 'POST', `/utils/import/${collection}`, form);
+    };
+    // A line whose order is created with it, finished and worth nothing; marked by its note.
+    const nestedSale = (note) => ({
+        orders: { status: 'Completed', subtotal: 0, total: 0, branch: branch(), note },
+        item: s.item, qty: 1, price: 5000, subtotal: 5000, branch: branch(),
+    });
+    const ordersNoted = async (note) =>
+        (await (await admin()).get(`/items/Orders?filter[note][_eq]=${note}&fields=id`)).body.data;
+    const stockOutOf = async (orderId) => {
+        const rows = (await (await admin()).get(`/items/Stocks?filter[orders][_eq]=${orderId}&fields=qty&limit=-1`)).body.data;
+        return rows.reduce((sum, r) => sum - Math.min(0, Number(r.qty)), 0);
+    };
+    const farAhead = Date.UTC(2100, 0, 1);
 
     // [what, role, request (who, s) -> answer, expected status, check (answer) of what it left]
     const rows = [
@@ -515,6 +557,122 @@ describe('rights on every path', { skip }, () => {
         }, 409, async (answer) => {
             assert.equal(answer.body.errors[0].extensions.code, 'SALE_ALREADY_FINISHED');
             assert.equal((await linesOf(answer.id)).length, 1);
+        }],
+
+        // What a write leaves is judged, whatever the shape of the request that made it.
+        ['a line naming a paid sale as an object', 'kasir', async (who) => {
+            const { id } = await plainSale(who, 3);
+            return { ...(await who.post('/items/OrderItems', { orders: { id }, item: s.item, qty: 500, price: 1000, subtotal: 500000, branch: branch() })), id };
+        }, 400, async (answer) => assert.equal((await linesOf(answer.id)).length, 1)],
+        ['a held line moved onto a paid sale named as an object', 'kasir', async (who) => {
+            const held = await heldOrder(who);
+            const { id } = await plainSale(who, 3);
+            return { ...(await who.patch(`/items/OrderItems/${held.line}`, { orders: { id } })), id };
+        }, 400, async (answer) => assert.equal((await linesOf(answer.id)).length, 1)],
+        ['a line naming a paid sale as an object through GraphQL', 'kasir', async (who) => {
+            const { id } = await plainSale(who, 3);
+            // GraphQL takes big integers as text.
+            const data = { orders: { id }, item: s.item, qty: 500, price: '1000', subtotal: '500000', branch: branch() };
+            return { ...(await graphql(who, createLine, { data })), id };
+        }, 403, async (answer) => assert.equal((await linesOf(answer.id)).length, 1)],
+        ['a production naming a paid sale as an object', 'kasir', async (who) => {
+            const { id } = await plainSale(who, 3);
+            return who.post('/items/Productions', { orders: { id }, item: s.item, qty: 100, branch: branch() });
+        }, 400],
+        ['stock taken out for materials added to a paid sale by an object', 'kasir', async (who) => {
+            const { id } = await plainSale(who, 3);
+            const run = await s.owner.create('Productions', { orders: id, item: s.item, qty: 1, branch: branch() });
+            await who.post('/items/ProductionMaterials', { production: { id: run }, material_item: s.item, qty: 101, branch: branch() });
+            return { ...(await who.post('/items/Stocks', { orders: id, item: s.item, qty: -101, type: 'Out', note: 'Penjualan SO-1', branch: branch() })), id };
+        }, 403, async (answer) => assert.equal(await stockOutOf(answer.id), 3)],
+        ['a line whose order is a finished sale created with it', 'kasir', async (who) => {
+            const note = uniqueText('bersarang');
+            return { ...(await who.post('/items/OrderItems', nestedSale(note))), note };
+        }, 400, async (answer) => assert.deepEqual(await ordersNoted(answer.note), [])],
+        ['a line whose order is a finished sale created with it, through GraphQL', 'kasir', async (who) => {
+            const note = uniqueText('bersarang');
+            const { orders, ...line } = nestedSale(note);
+            const data = {
+                ...line, price: '5000', subtotal: '5000', orders: { ...orders, subtotal: '0', total: '0' },
+            };
+            return { ...(await graphql(who, createLine, { data })), note };
+        }, 403, async (answer) => assert.deepEqual(await ordersNoted(answer.note), [])],
+        ['a line whose order is a finished sale created with it, by import', 'kasir', async (who) => {
+            const note = uniqueText('bersarang');
+            return { ...(await importRows(who, 'OrderItems', [nestedSale(note)])), note };
+        }, 403, async (answer) => assert.deepEqual(await ordersNoted(answer.note), [])],
+        ['a second order under a sale\'s local id', 'kasir', async (who) => {
+            const localId = randomUUID();
+            const first = await who.post('/items/Orders', { status: 'Saved', branch: branch(), local_id: localId });
+            assert.equal(first.status, 200, first.text);
+            return { ...(await who.post('/items/Orders', { status: 'Saved', branch: branch(), local_id: localId })), localId };
+        }, 400, async (answer) => {
+            const rows = (await (await admin()).get(`/items/Orders?filter[local_id][_eq]=${answer.localId}&fields=id`)).body.data;
+            assert.equal(rows.length, 1);
+        }],
+        ['a loyalty completion of a paid plain sale earns nothing', 'kasir', async (who) => {
+            const m = await member(s);
+            const { body, id } = await plainSale(who);
+            return { ...(await loyalty(who, 'complete', asLoyalty(m, body))), account: m.account, id };
+        }, 200, async (answer) => {
+            assert.equal(await balanceOf(s, answer.account), 0);
+            assert.equal((await rowOf('Orders', answer.id)).loyalty_state, null);
+        }],
+        ['a loyalty completion of a voided plain sale earns nothing', 'kasir', async (who) => {
+            const m = await member(s);
+            const { body, id } = await plainSale(who);
+            assert.equal((await who.patch(`/items/Orders/${id}`, { status: 'Void' })).status, 200);
+            return { ...(await loyalty(who, 'complete', asLoyalty(m, body))), account: m.account };
+        }, 200, async (answer) => assert.equal(await balanceOf(s, answer.account), 0)],
+        ['a redemption on a paid plain sale takes nothing off it', 'kasir', async (who) => {
+            const m = await member(s);
+            await settle(s, who, sale(s, m)); // 5000 points
+            const { body, id } = await plainSale(who);
+            return { ...(await loyalty(who, 'complete', asLoyalty(m, body, 4000))), account: m.account, id };
+        }, 200, async (answer) => {
+            assert.equal(await balanceOf(s, answer.account), 5000);
+            const order = await rowOf('Orders', answer.id);
+            assert.equal(Number(order.loyalty_discount_amount ?? 0), 0);
+            assert.equal(Number(order.total), 5000);
+        }],
+        ['stock taken out by a held line raised for it and set back', 'kasir', async (who) => {
+            const held = await heldOrder(who, 1);
+            await who.patch(`/items/OrderItems/${held.line}`, { qty: 100, subtotal: 100000 });
+            const out = await who.post('/items/Stocks', { orders: held.id, item: s.item, qty: -100, type: 'Out', note: 'Penjualan SO-1', branch: branch() });
+            await who.patch(`/items/OrderItems/${held.line}`, { qty: 1, subtotal: 1000 });
+            await who.patch(`/items/Orders/${held.id}`, { status: 'Completed', payment_amount: 1000 });
+            return { ...out, id: held.id };
+        }, 403, async (answer) => assert.equal(await stockOutOf(answer.id), 0)],
+        ['a held order dated by milliseconds far ahead', 'kasir',
+            (who) => who.post('/items/Orders', { status: 'Saved', branch: branch(), created_at: farAhead }), 400],
+        ['a held order moved ahead in time', 'kasir', async (who) => {
+            const held = await heldOrder(who, 1);
+            const before = (await rowOf('Orders', held.id)).created_at;
+            return { ...(await who.patch(`/items/Orders/${held.id}`, { created_at: '2099-06-01T00:00:00Z' })), id: held.id, before };
+        }, 400, async (answer) => assert.equal((await rowOf('Orders', answer.id)).created_at, answer.before)],
+        ['a sale\'s stock row dated ahead', 'kasir', async (who) => {
+            const { id } = await plainSale(who, 3);
+            await who.patch(`/items/Orders/${id}`, { status: 'Void' });
+            return who.post('/items/Stocks', { orders: id, item: s.item, qty: 1, type: 'In', note: 'Pembatalan SO-1', branch: branch(), created_at: '2099-06-01T00:00:00Z' });
+        }, 400],
+        ['a stock row dated ahead', 'owner', (who) =>
+            who.post('/items/Stocks', { item: s.item, qty: 5, type: 'In', note: 'Koreksi', branch: branch(), created_at: new Date(farAhead).toISOString() }), 400],
+        ['a batch above the cap', 'owner', async (who) => {
+            const name = uniqueText('massal');
+            return { ...(await who.post('/items/Customers', Array.from({ length: 201 }, () => ({ name })))), name };
+        }, 400, async (answer) => {
+            const stored = await (await admin()).get(`/items/Customers?filter[name][_eq]=${answer.name}&fields=id`);
+            assert.deepEqual(stored.body.data, []);
+        }],
+        ['a device the owner registered first', 'kasir', async (who) => {
+            const installation = randomUUID();
+            const register = `/flows/trigger/${accounts.flows.deviceRegister}`;
+            const registered = await s.owner.post(register, { installation_id: installation, token: 'token-pemilik' });
+            assert.equal(registered.status, 200, registered.text);
+            return { ...(await who.post(register, { installation_id: installation, token: 'token-kasir' })), installation };
+        }, 403, async (answer) => {
+            const rows = (await (await admin()).get(`/items/PushDevices?filter[installation_id][_eq]=${answer.installation}&fields=user,token`)).body.data;
+            assert.deepEqual(rows, [{ user: await userId(s.owner), token: 'token-pemilik' }]);
         }],
         // A refusal tells nothing the caller may not read.
         ...[

@@ -141,6 +141,13 @@ export const businessCollections = [
     ]),
 ];
 
+// The tables a sale is stored in. Their rows also carry "writer_role", the role that last wrote
+// them, a column the server adds at start and the guard stamps on every write; the sale's rules
+// in the database judge a write by it (extensions/brindo-guard/sale-rules.js).
+export const saleTables = [
+    'Orders', 'OrderItems', 'Productions', 'ProductionMaterials', 'Stocks', 'AccountStatements',
+];
+
 // The tenant itself, its branches and who may work in which branch.
 export const tenancyCollections = [
     {

@@ -4,7 +4,12 @@
 // need the stored row or other rows (references, branches, what a cashier may change later) are
 // in extensions/brindo-guard.
 
-import { businessCollections, helpCollections, tenancyCollections } from './collections.mjs';
+import {
+    businessCollections,
+    helpCollections,
+    saleTables,
+    tenancyCollections,
+} from './collections.mjs';
 
 const ownTenant = { subscription: { _eq: '$CURRENT_USER.subscription' } };
 const stampTenant = { subscription: '$CURRENT_USER.subscription' };
@@ -76,7 +81,8 @@ export const migratedCollections = [
 const fieldsOf = (collection) => {
     const all = [...businessCollections, ...tenancyCollections];
     const c = all.find((x) => x.collection === collection);
-    return ['id', ...c.fields.map((f) => f.field)];
+    const stamp = saleTables.includes(collection) ? ['writer_role'] : [];
+    return ['id', ...c.fields.map((f) => f.field), ...stamp];
 };
 
 function tenantRule(collection, action, { fields = ['*'], validation = null } = {}) {

@@ -122,8 +122,9 @@ for (const [key, tenant] of Object.entries(peer.tenants)) {
         users,
     };
     if (tenant.demo) credentials.demo[tenant.demo] = users.owner;
-    // The Pro demo is a shop its cashier can sell in at once.
-    if (tenant.demo === 'pro') await seedDemoShop(api, subscription.id, branches);
+    // The Pro demo is a shop its cashier can sell in at once; the tests that write into such a
+    // shop get a twin of their own, so the demo's own data stays as a visitor finds it.
+    if (tenant.demo === 'pro' || tenant.sampleShop) await seedDemoShop(api, subscription.id, branches);
 }
 
 // Test servers carry a little published help content, and one category and one article left in

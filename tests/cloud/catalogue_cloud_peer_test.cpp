@@ -23,9 +23,9 @@ protected:
         CloudPeerTest::SetUp();
         if (IsSkipped())
             return;
-        m_owner = signedIn("demoPro", "owner");
-        m_tenant = tenant("demoPro")["subscription"].get<QString>();
-        m_branch = tenant("demoPro")["branches"][0].get<QString>();
+        m_owner = signedIn("sampleShop", "owner");
+        m_tenant = tenant("sampleShop")["subscription"].get<QString>();
+        m_branch = tenant("sampleShop")["branches"][0].get<QString>();
         m_marker = IdGen::v4();
         m_category = create("Categories", {{"name", name("Minuman")}});
         (void)create("Categories", {{"name", name("Dihapus")}, {"is_deleted", true}});
@@ -86,7 +86,7 @@ TEST_F(CatalogueCloudPeerTest, TheProductListShowsTheBranchPriceAndHidesCostFrom
                   .variantCount,
               1);
 
-    const std::unique_ptr<PeerDevice> cashier = signedIn("demoPro", "kasir");
+    const std::unique_ptr<PeerDevice> cashier = signedIn("sampleShop", "kasir");
     CloudReadApi restricted(cashier->client, {m_tenant, m_branch, true});
     const QList<ProductListItem> seen =
         ProductsCloudRepository(restricted, m_branch, false, std::nullopt)

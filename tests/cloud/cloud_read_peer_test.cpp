@@ -23,10 +23,10 @@ protected:
         CloudPeerTest::SetUp();
         if (IsSkipped())
             return;
-        m_owner = signedIn("demoPro", "owner");
-        m_tenant = tenant("demoPro")["subscription"].get<QString>();
-        m_branches = {tenant("demoPro")["branches"][0].get<QString>(),
-                      tenant("demoPro")["branches"][1].get<QString>()};
+        m_owner = signedIn("sampleShop", "owner");
+        m_tenant = tenant("sampleShop")["subscription"].get<QString>();
+        m_branches = {tenant("sampleShop")["branches"][0].get<QString>(),
+                      tenant("sampleShop")["branches"][1].get<QString>()};
         m_marker = IdGen::v4();
         // One order with one line in each branch, found again by the marker in their local ids.
         for (int i = 0; i < 2; ++i) {
@@ -91,7 +91,7 @@ TEST_F(CloudReadPeerTest, ABranchReadReturnsOnlyThatBranchsRows)
     EXPECT_EQ(lines[0]["orders"]["branch"].get<QString>(), m_branches[1]);
 
     // The cashier of the first branch reads through the same filters with a token of its own.
-    const std::unique_ptr<PeerDevice> cashier = signedIn("demoPro", "kasir");
+    const std::unique_ptr<PeerDevice> cashier = signedIn("sampleShop", "kasir");
     CloudReadApi first(cashier->client, {m_tenant, m_branches[0], true});
     EXPECT_EQ(texts(first.list("Orders", "branch,local_id", mine()), "local_id"),
               QStringList({localId("order", 0)}));

@@ -27,9 +27,9 @@ protected:
         CloudPeerTest::SetUp();
         if (IsSkipped())
             return;
-        m_owner = signedIn("demoPro", "owner");
-        m_tenant = tenant("demoPro")["subscription"].get<QString>();
-        m_branch = tenant("demoPro")["branches"][1].get<QString>();
+        m_owner = signedIn("sampleShop", "owner");
+        m_tenant = tenant("sampleShop")["subscription"].get<QString>();
+        m_branch = tenant("sampleShop")["branches"][1].get<QString>();
         m_marker = IdGen::v4();
         // A week long past that no other test writes into.
         m_day = QDate(1975, 1, 1).addDays(QRandomGenerator::global()->bounded(5000));

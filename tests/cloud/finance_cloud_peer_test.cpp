@@ -27,9 +27,9 @@ protected:
         CloudPeerTest::SetUp();
         if (IsSkipped())
             return;
-        m_owner = signedIn("demoPro", "owner");
-        m_tenant = tenant("demoPro")["subscription"].get<QString>();
-        m_otherBranch = tenant("demoPro")["branches"][0].get<QString>();
+        m_owner = signedIn("sampleShop", "owner");
+        m_tenant = tenant("sampleShop")["subscription"].get<QString>();
+        m_otherBranch = tenant("sampleShop")["branches"][0].get<QString>();
         m_marker = IdGen::v4();
         m_branch = create("Branches", {{"name", m_marker}});
         m_kas = account("Kas", "Cash");

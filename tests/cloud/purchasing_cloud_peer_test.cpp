@@ -23,10 +23,10 @@ protected:
         CloudPeerTest::SetUp();
         if (IsSkipped())
             return;
-        m_owner = signedIn("demoPro", "owner");
-        m_tenant = tenant("demoPro")["subscription"].get<QString>();
-        m_branches = {tenant("demoPro")["branches"][0].get<QString>(),
-                      tenant("demoPro")["branches"][1].get<QString>()};
+        m_owner = signedIn("sampleShop", "owner");
+        m_tenant = tenant("sampleShop")["subscription"].get<QString>();
+        m_branches = {tenant("sampleShop")["branches"][0].get<QString>(),
+                      tenant("sampleShop")["branches"][1].get<QString>()};
         m_marker = IdGen::v4().left(8);
     }
 
@@ -109,7 +109,7 @@ TEST_F(PurchasingCloudPeerTest, CustomersAndSuppliersAreReadAcrossTheTenant)
     (void)create("Suppliers", {{"name", text("CV Tutup")}, {"is_deleted", true}});
 
     // A cashier of one branch sees every customer and supplier of the tenant.
-    const std::unique_ptr<PeerDevice> cashier = signedIn("demoPro", "kasir");
+    const std::unique_ptr<PeerDevice> cashier = signedIn("sampleShop", "kasir");
     CloudReadApi api(cashier->client, {m_tenant, m_branches[1], true});
     const CustomerCloudRepository customers(api);
     const QList<Customer> found = customers.search(m_marker.toUpper());

@@ -26,10 +26,10 @@ protected:
         CloudPeerTest::SetUp();
         if (IsSkipped())
             return;
-        m_owner = signedIn("demoPro", "owner");
-        m_tenant = tenant("demoPro")["subscription"].get<QString>();
-        m_branches = {tenant("demoPro")["branches"][0].get<QString>(),
-                      tenant("demoPro")["branches"][1].get<QString>()};
+        m_owner = signedIn("sampleShop", "owner");
+        m_tenant = tenant("sampleShop")["subscription"].get<QString>();
+        m_branches = {tenant("sampleShop")["branches"][0].get<QString>(),
+                      tenant("sampleShop")["branches"][1].get<QString>()};
         m_marker = IdGen::v4();
         // A day long past that no other test writes into.
         const QDate day = QDate(1995, 1, 1).addDays(QRandomGenerator::global()->bounded(3000));

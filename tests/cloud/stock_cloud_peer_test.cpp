@@ -19,10 +19,10 @@ protected:
         CloudPeerTest::SetUp();
         if (IsSkipped())
             return;
-        m_owner = signedIn("demoPro", "owner");
-        m_tenant = tenant("demoPro")["subscription"].get<QString>();
-        m_branch = tenant("demoPro")["branches"][0].get<QString>();
-        const QString otherBranch = tenant("demoPro")["branches"][1].get<QString>();
+        m_owner = signedIn("sampleShop", "owner");
+        m_tenant = tenant("sampleShop")["subscription"].get<QString>();
+        m_branch = tenant("sampleShop")["branches"][0].get<QString>();
+        const QString otherBranch = tenant("sampleShop")["branches"][1].get<QString>();
         m_marker = IdGen::v4();
         m_category = create("Categories", {{"name", m_marker + " Bahan"}});
         const QString coffee =

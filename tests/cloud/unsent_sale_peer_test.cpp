@@ -1,30 +1,16 @@
 // A sale stored on the till but not queued for sync, against the real local server: the till is
-// killed between the sale's commit and its outbox write, or the outbox write fails, and the
-// sale still reaches the cloud once, with the cloud's number, before the void made after it.
-// Skipped unless ./scripts/test started the server.
+// killed between the sale's commit and its outbox write, the outbox write fails, or the sync
+// file is lost or damaged after the sales were queued, and every sale still reaches the cloud
+// once, with the cloud's number, before the void made after it. Skipped unless ./scripts/test
+// started the server.
 
 #include "foundation/utils/clock.h"
-#include "foundation/utils/id_gen.h"
-#include "foundation/utils/json.h"
-#include "data/local/app_database.h"
-#include "data/local/attachment_storage.h"
-#include "data/local/daos/order_dao.h"
-#include "data/local/daos/order_query_dao.h"
-#include "data/local/daos/production_dao.h"
-#include "data/local/daos/statement_dao.h"
-#include "data/local/daos/stock_dao.h"
-#include "data/sync/branch_price_store.h"
-#include "data/sync/pending_sync_writes.h"
-#include "data/sync/sync_database.h"
-#include "data/sync/sync_recorder.h"
-#include "data/sync/sync_service.h"
-#include "data/sync/sync_store.h"
-#include "application/checkout/data/checkout_repository.h"
-#include "domain/sale/cart_state.h"
 #include "application/transactions/data/transaction_repository.h"
-#include "support/cloud_peer.h"
 #include "support/test_database.h"
+#include "support/till_peer.h"
 
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -56,109 +42,22 @@ public:
     }
 };
 
-// The till's two database files and what works on them, opened afresh as a start opens them.
-struct Till
-{
-    explicit Till(const QString &folder)
-        : main(folder)
-        , syncDb(folder)
-    {}
-
-    AppDatabase main;
-    SyncDatabase syncDb;
-    SyncStore store{syncDb};
-    PendingSyncWrites pending{main, store};
-    BranchPriceStore prices{syncDb};
-    OrderDao orders{main};
-    StockDao stock{main};
-    ProductionDao production{main};
-    OrderQueryDao queries{main};
-    StatementDao statements{main};
-};
-
-// A shop whose "Kopi Susu" and cash account reached the cloud under the ids the device gave
-// them; its till sells offline (queueing its writes) and the owner pushes them later.
-class UnsentSalePeerTest : public CloudPeerTest
+// The demo shop's till, its files in a folder of the test's own.
+class UnsentSalePeerTest : public TillPeerTest
 {
 protected:
+    UnsentSalePeerTest()
+        : TillPeerTest("demo")
+    {}
+
     void SetUp() override
     {
-        CloudPeerTest::SetUp();
+        TillPeerTest::SetUp();
         if (IsSkipped())
             return;
-        m_owner = signedIn("demo", "owner");
-        m_branch = tenant("demo")["branch"].get<QString>();
         ASSERT_TRUE(m_dir.isValid());
         m_till = std::make_unique<Till>(m_dir.path());
-        DatabaseConnection &db = m_till->main.connection();
-        db.execute(QStringLiteral("INSERT INTO products (id, name) VALUES (?, 'Kopi Susu')"),
-                   {m_product});
-        db.execute(QStringLiteral("INSERT INTO items (id, product, cost, price, stock_enabled, "
-                                  "item_role) VALUES (?, ?, 7000, 18000, 1, 'sellable')"),
-                   {m_item, m_product});
-        db.execute(QStringLiteral("INSERT INTO stocks (item, type, qty, stock, created_at) "
-                                  "VALUES (?, 'In', 50, 50, 1)"),
-                   {m_item});
-        db.execute(QStringLiteral("INSERT INTO accounts (id, type, name) VALUES (?, 'cash', "
-                                  "'Kas')"),
-                   {m_cash});
-        db.execute(QStringLiteral("INSERT INTO setting_payment_methods (name, label, type, "
-                                  "status, receipt_account) VALUES ('cash', 'Tunai', 'cash', "
-                                  "'Active', ?)"),
-                   {m_cash});
-        const QString product =
-            created("Products", {{"name", "Kopi Susu"}, {"local_id", m_product}});
-        created("Items", {{"product", product}, {"name", "Kopi Susu"}, {"local_id", m_item}});
-        created("Accounts", {{"name", "Kas"}, {"branch", m_branch}, {"local_id", m_cash}});
-    }
-
-    QString created(const char *collection, const Json &payload) const
-    {
-        return m_owner->client.post(QStringLiteral("/items/") + collection, payload)["data"]["id"]
-            .get<QString>();
-    }
-
-    [[nodiscard]] Json cloudRows(const char *collection, const Json &filter,
-                                 const char *fields = "*") const
-    {
-        return m_owner->client.get(QStringLiteral("/items/") + collection,
-                                   {DirectusClient::filterParam(filter),
-                                    {QStringLiteral("fields"), QString::fromLatin1(fields)},
-                                    {QStringLiteral("limit"), QStringLiteral("-1")}})["data"];
-    }
-
-    [[nodiscard]] CartState twoKopi() const
-    {
-        CartState cart;
-        cart.lines = {CartLine{.itemId = m_item,
-                               .productId = m_product,
-                               .name = QStringLiteral("Kopi Susu"),
-                               .price = 18000,
-                               .cost = 7000,
-                               .qty = 2,
-                               .stockEnabled = true}};
-        return cart;
-    }
-
-    // The till offline: its writes are queued, with its kept writes beside each change.
-    template<typename Recorder = SyncRecorder>
-    std::shared_ptr<Recorder> offlineRecorder(Till &till) const
-    {
-        return std::make_shared<Recorder>(till.store, m_branch, SyncRecorder::Signals{}, nullptr,
-                                          true, false, &till.pending);
-    }
-
-    QString sell(Till &till, std::shared_ptr<SyncRecorder> recorder)
-    {
-        CheckoutRepository repository({.orders = till.orders,
-                                       .stock = till.stock,
-                                       .production = till.production,
-                                       .recorder = std::move(recorder),
-                                       .isPro = true,
-                                       .canSeeCost = true,
-                                       .productionMirror = [] { return true; },
-                                       .onSyncPending = {}});
-        return repository.completeSale(twoKopi(), 100000, QStringLiteral("cash"));
+        stock(*m_till);
     }
 
     void voidSale(Till &till, const QString &orderId)
@@ -174,22 +73,8 @@ protected:
         ASSERT_TRUE(repository.voidTransaction(orderId).voided);
     }
 
-    // The owner back online pushes the outbox, as "Coba Kirim Sekarang" does.
-    void push(Till &till)
-    {
-        SyncService service(
-            till.store, m_owner->client, till.main,
-            syncSourceList(m_owner->client, till.prices, AttachmentStorage(QString()), {}),
-            {tenant("demo")["subscription"].get<QString>(),
-             user("demo", "owner")["id"].get<QString>()});
-        service.setPendingWrites(&till.pending);
-        const PushCounts left = service.outboxPusher().pushNow().result();
-        EXPECT_EQ(left.pending, 0);
-        EXPECT_EQ(left.dead, 0);
-    }
-
     // The sale as the cloud holds it: once, under the cloud's number (which the till took),
-    // with its line, its stock row and its payment.
+    // with its line, its stock row and its payment; nothing of it is left waiting or kept.
     void expectSaleInTheCloudOnce(Till &till, const QString &orderId, const char *status)
     {
         const Json order = cloudRows("Orders", {{"local_id", {{"_eq", orderId}}}});
@@ -213,16 +98,15 @@ protected:
         EXPECT_EQ(paid[0]["amount"], 36000);
         EXPECT_EQ(till.store.pendingCount(), 0);
         EXPECT_TRUE(till.pending.unqueued().isEmpty());
+        EXPECT_EQ(till.main.connection()
+                      .scalar(QStringLiteral("SELECT COUNT(*) FROM pending_sync_writes"))
+                      .toInt(),
+                  0);
     }
 
-    std::unique_ptr<PeerDevice> m_owner;
-    QString m_branch;
     ScopedFixedClock m_clock{SaleTime};
     QTemporaryDir m_dir;
     std::unique_ptr<Till> m_till;
-    const QString m_product = IdGen::v4();
-    const QString m_item = IdGen::v4();
-    const QString m_cash = IdGen::v4();
 };
 
 TEST_F(UnsentSalePeerTest, ASaleKilledBeforeItsQueueingReachesTheCloudOnceAfterTheNextStart)
@@ -292,6 +176,57 @@ TEST_F(UnsentSalePeerTest, ASaleWhoseQueueWriteFailedGoesOutBeforeItsVoid)
                           {{{"orders", {{"_eq", order[0]["id"]}}}}, {{"type", {{"_eq", "In"}}}}}}})
                   .size(),
               1U);
+}
+
+TEST_F(UnsentSalePeerTest, WritesQueuedBeforeTheSyncFileWasLostOrDamagedReachTheCloudOnce)
+{
+    const QString syncFile = QDir(m_dir.path()).filePath(QStringLiteral("brindo_sync.db"));
+    const struct
+    {
+        const char *name;
+        std::function<void()> loss;
+        bool keptAside;
+    } cases[] = {
+        {"deleted",
+         [&] {
+             for (const char *suffix : {"", "-wal", "-shm"})
+                 QFile::remove(syncFile + QLatin1String(suffix));
+         },
+         false},
+        {"its first pages zeroed",
+         [&] {
+             QFile file(syncFile);
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             ASSERT_EQ(file.write(QByteArray(8192, '\0')), 8192);
+         },
+         true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Offline: three sales and the void of the first, each queued in the outbox.
+        QStringList sales;
+        sales << sell(*m_till, offlineRecorder(*m_till));
+        sales << sell(*m_till, offlineRecorder(*m_till));
+        voidSale(*m_till, sales.first());
+        sales << sell(*m_till, offlineRecorder(*m_till));
+        const int queued = m_till->store.pendingCount();
+        ASSERT_GT(queued, 4 * 3);
+        ASSERT_TRUE(m_till->pending.unqueued().isEmpty());
+        m_till.reset(); // closed, the logs folded in
+        c.loss();
+
+        // The next start counts them as unsent, and its repair queues them again in order.
+        m_till = std::make_unique<Till>(m_dir.path());
+        EXPECT_EQ(m_till->pending.unqueued().size(), queued);
+        EXPECT_EQ(m_till->pending.repair(), queued);
+        EXPECT_EQ(m_till->pending.repair(), 0);
+        EXPECT_EQ(m_till->syncDb.newestSetAside().has_value(), c.keptAside);
+
+        push(*m_till);
+        expectSaleInTheCloudOnce(*m_till, sales.at(0), "Void");
+        expectSaleInTheCloudOnce(*m_till, sales.at(1), "Completed");
+        expectSaleInTheCloudOnce(*m_till, sales.at(2), "Completed");
+    }
 }
 
 } // namespace

@@ -9,7 +9,10 @@
 // gets the kept answer, so a device that gave up waiting can safely send the rows again. A sale
 // the cloud holds finished already is answered from what is stored when the request brings
 // nothing new, and refused with 409 "SALE_ALREADY_FINISHED" when it brings rows the cloud does
-// not hold (a second till's sale of the same order). A refused request writes nothing.
+// not hold (a second till's sale of the same order). A refused request writes nothing. An order
+// the request completes is stored as it was (a new one held) until the rows that make it up are
+// stored, then completed, which the database judges against them (brindo-guard's sale-rules.js);
+// its payment and stock rows follow.
 
 import { createHash } from 'node:crypto';
 
@@ -22,10 +25,11 @@ import {
     isDirectusError,
 } from '@directus/errors';
 
+import { isPostgres } from '../../lib/engine.mjs';
 import { inTenantTurn } from '../../lib/tenant-turns.mjs';
 import { roleOf } from '../../lib/tenancy.mjs';
 import { businessCollections } from '../../tools/collections.mjs';
-import { closeSale, openSale, SaleFinishedError } from '../brindo-guard/sale-rules.js';
+import { SaleFinishedError } from '../brindo-guard/sale-rules.js';
 import { ensureLedger, keepAnswer, keptAnswer } from './ledger.js';
 import { RowWriter } from './row-writer.js';
 import { fillCashierCosts } from './sale-costs.js';
@@ -35,7 +39,9 @@ const OPS = new Set(['create', 'update', 'delete']);
 const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-[1-8][0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/i;
 const SALE_REFERENCE = /^Penjualan SO-[0-9]+$/;
 // Kept by the server; a payload never sets them.
-const SERVER_FIELDS = ['id', 'subscription', 'date_created', 'date_updated'];
+const SERVER_FIELDS = ['id', 'subscription', 'date_created', 'date_updated', 'writer_role'];
+// The rows that follow a completed sale: its payment and its stock movements.
+const AFTER_SALE = new Set(['Stocks', 'AccountStatements']);
 
 // Each business collection: whether its rows carry a branch, and its links to other rows.
 const COLLECTIONS = new Map(
@@ -120,6 +126,7 @@ export class Batch {
         this.byLocalId = new Map(); // collection + local id -> cloud id or null, read ahead
         this.numbers = new Map(); // cloud id of an order -> its number
         this.orderId = null; // the checkout's own order
+        this.completing = []; // cloud ids of the orders this request completes
     }
 
     items(collection) {
@@ -280,6 +287,9 @@ export class Batch {
         const service = this.items(collection);
         let id;
         let number; // of an order created here: the one its row was stored with
+        // Completed once the rows that make it up are stored (completeOrders).
+        const completes = collection === 'Orders' && data.status === 'Completed';
+        if (completes) delete data.status;
         if (op === 'create') {
             data.local_id = isEmpty(data.local_id) ? localPk : String(data.local_id);
             id =
@@ -291,6 +301,7 @@ export class Batch {
                 this.forgetReadAhead(collection);
                 await service.updateOne(id, data);
             } else {
+                if (completes) data.status = 'Saved';
                 const created = await this.rows.createOne(collection, data);
                 id = created.key;
                 if (created.row) number = created.row.number ?? null;
@@ -307,6 +318,7 @@ export class Batch {
             await service.updateOne(id, data);
         }
         id = String(id);
+        if (completes) this.completing.push(id);
         if (collection === 'Orders') {
             if (number === undefined)
                 number = (await this.trx('Orders').where({ id }).first('number'))?.number ?? null;
@@ -315,6 +327,16 @@ export class Batch {
             if (isCheckoutOrder || (op === 'create' && !this.orderId)) this.orderId = id;
         }
         return id;
+    }
+
+    // Completes the orders this request completes, now that their rows are stored: the database
+    // judges each against its stored lines and costs them.
+    async completeOrders() {
+        const ids = [...new Set(this.completing.splice(0))];
+        const open = ids.length
+            ? await this.trx('Orders').whereIn('id', ids).whereNot('status', 'Completed').pluck('id')
+            : [];
+        for (const id of open) await this.items('Orders').updateOne(id, { status: 'Completed' });
     }
 
     // The checkout's own order when the cloud holds it finished already, with a mapping of every
@@ -366,30 +388,53 @@ export class Batch {
     }
 }
 
-// Applies the operations in order; one mapping per row written.
-export async function applyOperations(batch, operations) {
-    const mappings = [];
-    for (const operation of operations) {
-        let cloudId;
-        try {
-            cloudId = await batch.apply(operation);
-        } catch (error) {
-            const field = error?.extensions?.field;
-            const clash = isDirectusError(error, ErrorCode.RecordNotUnique);
-            if (clash && field === 'dining_table_claim_key')
-                throw new TableClaimedError({ collection: 'Orders', field });
-            throw error;
+// Applies the operations, one mapping per row written, in the request's order. The rows that
+// make up a sale go first; then the orders the request completes are completed (once the
+// cashier's costs are filled and `beforeCompletion` has run), and their payment and stock rows
+// follow, whatever their place in the request.
+export async function applyOperations(batch, operations, { beforeCompletion } = {}) {
+    const written = []; // [index of the operation, mapping]
+    const applyAll = async (part) => {
+        for (const [index, operation] of part) {
+            let cloudId;
+            try {
+                cloudId = await batch.apply(operation);
+            } catch (error) {
+                const field = error?.extensions?.field;
+                const clash = isDirectusError(error, ErrorCode.RecordNotUnique);
+                if (clash && field === 'dining_table_claim_key')
+                    throw new TableClaimedError({ collection: 'Orders', field });
+                throw error;
+            }
+            if (cloudId) {
+                const { collection, localPk } = operation;
+                written.push([index, { collection, local_pk: localPk, cloud_id: cloudId }]);
+            }
         }
-        if (cloudId) {
-            mappings.push({
-                collection: operation.collection,
-                local_pk: operation.localPk,
-                cloud_id: cloudId,
-            });
-        }
-    }
+    };
+    const numbered = operations.map((operation, index) => [index, operation]);
+    await applyAll(numbered.filter(([, o]) => !AFTER_SALE.has(o.collection)));
+    await fillCashierCosts(batch, written.map(([, mapping]) => mapping));
+    await beforeCompletion?.();
+    await batch.completeOrders();
+    await applyAll(numbered.filter(([, o]) => AFTER_SALE.has(o.collection)));
     await batch.rows.finish();
-    return mappings;
+    return written.sort(([a], [b]) => a - b).map(([, mapping]) => mapping);
+}
+
+// The orders a request writes, by their device ids: two requests writing one of them (another
+// till, a retry under a new id) take turns, so the second finds what the first stored.
+// PostgreSQL runs them side by side otherwise; SQLite one at a time anyway.
+export async function lockSales(trx, tenant, operations) {
+    if (!isPostgres(trx)) return;
+    const keys = new Set();
+    for (const { collection, localPk, payload } of operations) {
+        if (collection === 'Orders')
+            keys.add(`${tenant}:${isEmpty(payload.local_id) ? localPk : payload.local_id}`);
+    }
+    // In one order, so that two requests never wait for each other.
+    for (const key of [...keys].sort())
+        await trx.raw('SELECT pg_advisory_xact_lock(hashtextextended(?, 0))', [key]);
 }
 
 export async function completeCheckout(req, { services, database, getSchema }) {
@@ -406,6 +451,7 @@ export async function completeCheckout(req, { services, database, getSchema }) {
     // Sends of one checkout never interleave: the first claims its id (keptAnswer) and the
     // others wait for its answer.
     return inTenantTurn(tenant, () => database.transaction(async (trx) => {
+        await lockSales(trx, tenant, operations);
         const kept = await keptAnswer(trx, tenant, checkoutId);
         if (kept?.hash === hash) return kept.answer;
 
@@ -414,11 +460,8 @@ export async function completeCheckout(req, { services, database, getSchema }) {
         });
         const finished = await batch.finishedSale(operations);
         if (finished) return { order_number: finished.number, mappings: finished.mappings };
-        openSale(trx);
         await batch.readAhead(operations);
         const mappings = await applyOperations(batch, operations);
-        await fillCashierCosts(batch, mappings);
-        await closeSale(trx);
         const answer = { order_number: await batch.orderNumberOfCheckout(), mappings };
         await keepAnswer(trx, tenant, checkoutId, hash, answer);
         return answer;

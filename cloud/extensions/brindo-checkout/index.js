@@ -1,5 +1,6 @@
 // The checkout endpoints of the local cloud server, served under /brindo-checkout.
 
+import { saleErrorOf } from '../brindo-guard/sale-rules.js';
 import { completeCheckout } from './checkout.js';
 import { loyaltyActions, runLoyaltyAction } from './loyalty.js';
 
@@ -10,8 +11,9 @@ export default {
             try {
                 res.json({ data: await completeCheckout(req, context) });
             } catch (error) {
-                // Directus's error handler turns it into {"errors": [...]} with its status.
-                next(error);
+                // Directus's error handler turns it into {"errors": [...]} with its status; a
+                // refusal of the database's sale rules answers as that rule.
+                next(saleErrorOf(error));
             }
         });
         for (const action of loyaltyActions) {
@@ -19,7 +21,7 @@ export default {
                 try {
                     res.json({ data: await runLoyaltyAction(action, req, context) });
                 } catch (error) {
-                    next(error);
+                    next(saleErrorOf(error));
                 }
             });
         }

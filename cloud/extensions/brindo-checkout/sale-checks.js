@@ -163,27 +163,6 @@ function checkOrderAmounts(where, order) {
         reject(`${where}: "total" does not follow from the lines and charges`);
 }
 
-// A stored order and its stored lines, as a sale about to be final: each line is price × qty,
-// the order's subtotal is their sum and its other amounts follow from it. Blank amounts count
-// as zero, so a line without a price sells nothing and a sale without a total does not add up.
-export function checkStoredSale(order, lines) {
-    const amount = (v) => (isBlank(v) ? 0 : Number(v));
-    let sum = 0;
-    for (const line of lines) {
-        const value = amount(line.price) * amount(line.qty);
-        if (!isBlank(line.subtotal) && amount(line.subtotal) !== value)
-            reject('a line\'s "subtotal" is not price × qty');
-        sum += value;
-    }
-    if (amount(order.subtotal) !== sum) reject('"subtotal" is not the sum of the order\'s lines');
-    const figures = { ...order };
-    for (const field of [...NON_NEGATIVE.Orders, ...PERCENTAGES.Orders])
-        figures[field] = isBlank(order[field]) ? order[field] : Number(order[field]);
-    figures.subtotal = sum;
-    if (isBlank(figures.total)) reject('the sale has no total');
-    checkOrderAmounts('the order', figures);
-}
-
 // The sales of one checkout agree with their lines: each line's subtotal is price × qty, and an
 // order sent with its lines has the sum of them as its subtotal and a total that follows from
 // it. An order sent alone (a held order, or an older sale moved to the cloud), or with a line

@@ -2,7 +2,9 @@
 // of what a cashier sold from what the goods cost at the time of the sale, the way an owner's
 // device computes it: a plain line costs its item's branch cost (else the item's cost); a line
 // made on sale costs its production's unit cost, from the materials used. Rows that already hold
-// a cost keep it, so a checkout sent again never re-prices an earlier sale.
+// a cost keep it, so a checkout sent again never re-prices an earlier sale. The lines of a sale a
+// cashier completes are costed again by the database at that moment, for their final quantities
+// (brindo-guard's sale-triggers.js).
 
 import { callerOf } from '../../lib/tenancy.mjs';
 
@@ -81,31 +83,5 @@ export async function fillCashierCosts(batch, mappings) {
         const cost = made ?? rupiah(await itemCost(trx, tenant, row.branch, row.item));
         const qty = Number(row.qty ?? 0);
         await server('OrderItems').updateOne(id, { cost, total_cost: cost * qty });
-    }
-}
-
-// The lines of a sale as it becomes final: each costs what its goods cost now (a line made on
-// sale, its production's unit cost), for the quantity it ends with, whatever a held order's
-// lines were costed at before.
-export async function costSaleLines(trx, tenant, orderId) {
-    const made = new Map(); // item -> unit cost of the sale's own batch
-    const runs = await trx('Productions')
-        .where({ subscription: tenant, orders: orderId })
-        .whereNotNull('unit_cost')
-        .andWhere(isLive)
-        .select('item', 'unit_cost');
-    for (const run of runs) made.set(String(run.item), Number(run.unit_cost));
-    const lines = await trx('OrderItems')
-        .where({ subscription: tenant, orders: orderId })
-        .andWhere(isLive)
-        .select('id', 'item', 'qty', 'branch');
-    for (const line of lines) {
-        if (isBlank(line.item)) continue;
-        const cost =
-            made.get(String(line.item)) ??
-            rupiah(await itemCost(trx, tenant, line.branch, line.item));
-        await trx('OrderItems')
-            .where({ id: line.id })
-            .update({ cost, total_cost: cost * Number(line.qty ?? 0) });
     }
 }

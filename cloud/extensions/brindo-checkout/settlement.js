@@ -3,8 +3,9 @@
 // "complete" writes a sale that carries a loyalty account (the same operations as
 // /brindo-checkout/complete, held to the same sale checks and costs) and settles its points, in
 // one transaction and once per request id: a settled id answers its kept result and writes
-// nothing. A sale's points are settled once, whatever the request id: the same sale sent again
-// under another id is answered from what is stored. An online request that breaks a loyalty
+// nothing. A sale's points are settled once, with the sale, whatever the request id: a sale the
+// cloud holds finished already (sent again under another id, or completed as a plain sale) is
+// answered from what is stored and earns or redeems nothing. An online request that breaks a loyalty
 // rule is refused with 409 and leaves nothing, so "status" then answers "unknown"; an offline
 // request describes a sale that already happened, so a broken loyalty rule only sets the
 // order's loyalty_state to "rejected" and earns nothing. Every query is confined to the caller's tenant,
@@ -17,11 +18,9 @@ import { createError, ForbiddenError } from '@directus/errors';
 
 import { isUuid } from '../../lib/engine.mjs';
 import { branchesOf, lockTenant } from '../../lib/tenancy.mjs';
-import { closeSale, openSale } from '../brindo-guard/sale-rules.js';
-import { applyOperations, Batch, readRequest } from './checkout.js';
+import { applyOperations, Batch, lockSales, readRequest } from './checkout.js';
 import { ensureLedger } from './ledger.js';
 import { keepAnswer, keptRequest, RequestIdReused } from './request-answers.js';
-import { fillCashierCosts } from './sale-costs.js';
 import { checkSaleTotals } from './sale-checks.js';
 
 const refusal = (code, message) => createError(code, message, 409);
@@ -212,7 +211,8 @@ function checkLoyaltySale(request, program) {
     return discount;
 }
 
-// A sale settled before, under another request id: its points stand as they were.
+// A sale settled before (under another request id), or finished without points: its points stand
+// as they were.
 async function settledBefore(trx, order, account) {
     const holder = await trx('LoyaltyAccounts')
         .where({ subscription: order.subscription, id: order.loyalty_account ?? account.id })
@@ -271,22 +271,27 @@ async function settleSale(ctx, trx, request) {
     const claimed = checkLoyaltySale(request, program);
 
     const finished = await batch.finishedSale(request.checkout.operations);
+    const storedOrder = (id) => trx('Orders').where({ subscription: tenant, id }).first();
     let mappings;
     let orderId;
+    let loyalty;
     if (finished) {
         ({ mappings, id: orderId } = finished);
+        loyalty = await settledBefore(trx, await storedOrder(orderId), account);
     } else {
-        openSale(trx);
-        mappings = await applyOperations(batch, request.checkout.operations);
-        orderId = batch.orderId;
-    }
-    const stored = await trx('Orders').where({ subscription: tenant, id: orderId }).first();
-    const loyalty = stored.loyalty_state
-        ? await settledBefore(trx, stored, account)
-        : await settlePoints(trx, tenant, request, { program, account, broken, claimed, orderId });
-    if (!finished) {
-        await fillCashierCosts(batch, mappings);
-        await closeSale(trx);
+        // The points are the sale's: settled before it completes, so its total is judged with the
+        // points it redeemed.
+        mappings = await applyOperations(batch, request.checkout.operations, {
+            beforeCompletion: async () => {
+                orderId = batch.orderId;
+                const stored = await storedOrder(orderId);
+                loyalty = stored.loyalty_state
+                    ? await settledBefore(trx, stored, account)
+                    : await settlePoints(trx, tenant, request, {
+                          program, account, broken, claimed, orderId,
+                      });
+            },
+        });
     }
     const answer = { order: orderId, mappings, loyalty };
     await keepAnswer(trx, tenant, request.requestId, 'complete', answer);
@@ -298,6 +303,7 @@ async function complete(ctx, body) {
     await ensureLedger(ctx.database);
     return ctx.database.transaction(async (trx) => {
         await lockTenant(trx, ctx.tenant);
+        await lockSales(trx, ctx.tenant, request.checkout.operations);
         const kept = await settled(trx, ctx.tenant, request.requestId);
         if (kept) return kept.answer;
         await checkBranch(ctx, trx, request.branch);
@@ -460,6 +466,7 @@ async function voidPending(ctx, body) {
         const kept = await settled(trx, ctx.tenant, request.requestId);
         if (kept) return kept.answer;
         const sale = request.pending;
+        await lockSales(trx, ctx.tenant, sale.checkout.operations);
         let checkout = (await settled(trx, ctx.tenant, sale.requestId))?.answer;
         if (!checkout) {
             await checkBranch(ctx, trx, sale.branch);

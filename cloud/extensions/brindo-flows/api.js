@@ -2,7 +2,8 @@
 // - staff-list (owner, admin): {"data": {"staff": [{id, first_name, last_name, email, role}]}}
 // - staff-invite (owner): {name, email, password, role} -> {"data": {"user_id": id}}; the new
 //   user belongs to the caller's tenant and is an admin or a cashier, whatever else is sent
-// - device-register (any user): the push registration of one installation, kept per tenant
+// - device-register (any user): the push registration of one installation, kept per tenant; it
+//   belongs to the user who registered it first, until they remove it
 // - device-unregister (any user): removes the caller's own registration again
 // - jobs (any user): {"action": "read", "input": {"kind": "jobs-cloud", "offset": n}} ->
 //   {"ok": true, "data": {total, statuses, logs, attachments}}: every job status, and 50 job logs
@@ -117,9 +118,13 @@ async function deviceRegister(caller, body, { database, getSchema, services }) {
                 subscription: { _eq: caller.tenant },
                 installation_id: { _eq: installation },
             },
-            fields: ['id'],
+            fields: ['id', 'user'],
             limit: 1,
         });
+        // Another user of the tenant signed in on the same installation takes nothing over:
+        // neither the row nor where its messages go.
+        if (known && known.user && String(known.user) !== caller.id)
+            throw refused('This installation is registered to another account.');
         if (known) await devices.updateOne(known.id, device);
         else await devices.createOne(device);
     }));

@@ -11,13 +11,19 @@
 // - order numbers and an order's loyalty fields are the server's: the guard gives a new order the
 //   tenant's next number of its day (a day ahead of the server's clock is refused), and only the
 //   checkout and loyalty actions write the loyalty fields;
-// - a sale's own rules (sale-rules.js): final once paid or voided, completed only when its lines
-//   add up, its stock movements and statements matching it;
+// - a sale's own rules are triggers of the database (sale-rules.js), which judge the rows a
+//   write leaves; the guard stamps each row of a sale with the role that writes it, and refuses
+//   early what the application never sends: a reference given as an object (a nested create or
+//   change), and a cashier's GraphQL writes and imports;
 // - a search matches only fields the caller may read;
-// - a server flow that fails answers with its error's status instead of 200.
+// - a server flow that fails answers with its error's status instead of 200;
+// - a request of more than MAX_BATCH_MUTATION rows is refused (the server's setting), and a
+//   tenant's long writes ("/items" batches, GraphQL writes, imports) take turns (tenant-turns).
 // The plain rights per role are the permissions made by tools/rights.mjs.
 
 import { ForbiddenError, InvalidPayloadError, isDirectusError } from '@directus/errors';
+
+import { parse as parseGraphql } from 'graphql';
 
 import { isPostgres, isUuid } from '../../lib/engine.mjs';
 import {
@@ -26,7 +32,8 @@ import {
     refused,
     roleOf,
 } from '../../lib/tenancy.mjs';
-import { businessCollections, serverCollections } from '../../tools/collections.mjs';
+import { inTenantTurn } from '../../lib/tenant-turns.mjs';
+import { businessCollections, saleTables, serverCollections } from '../../tools/collections.mjs';
 import { hiddenFields } from '../../tools/rights.mjs';
 import {
     ensureCounters,
@@ -34,7 +41,8 @@ import {
     nextOrderNumber,
     shopDay,
 } from '../brindo-checkout/ledger.js';
-import { checkSaleWrite, isFinal, orderNamed } from './sale-rules.js';
+import { ensureSaleRules, orderNamed, saleErrorOf } from './sale-rules.js';
+import { keepStoredNumber, prepareStatementNumbers, serverStatementNumber } from './statement-numbers.js';
 
 // What the checks read again for every row of one transaction (a checkout writes a whole sale in
 // one): the caller, the branches they hold and the owners of referenced rows. Kept per
@@ -101,9 +109,9 @@ const cashierChanges = {
         row.status === 'Saved'
             ? 'any'
             : { status: voidOfCompleted(row), job_status: () => true, promised_at: () => true },
-    // The lines of a paid or voided sale stay as they were; the request completing it still
-    // writes them.
-    OrderItems: (row, parent, database) => (parent && isFinal(database, parent) ? {} : 'any'),
+    // The lines of a paid or voided sale stay as they were.
+    OrderItems: (row, parent) =>
+        parent?.status === 'Completed' || parent?.status === 'Void' ? {} : 'any',
     Productions: (row) => ({ status: voidOfCompleted(row), note: saleNote }),
     Stocks: () => ({ note: saleNote }),
     AccountStatements: () => ({ description: saleNote }),
@@ -223,6 +231,9 @@ async function checkBranches(schema, collection, payload, rows, caller, database
 }
 
 async function checkCashierCreate(collection, payload, caller, database) {
+    // Answered early; the database holds the rule (sale-rules.js).
+    if (collection === 'Stocks' && (!payload.orders || !payload.item))
+        throw refused('A cashier records stock only for a sale or its void.');
     if (collection !== 'SettingGeneral') return;
     // The one setting a cashier's device writes: the business name, copied from the tenant.
     const tenant = await database('Subscriptions')
@@ -242,7 +253,7 @@ async function checkCashierUpdate(schema, collection, payload, rows, caller, dat
             collection === 'OrderItems' && row.orders
                 ? await database('Orders').where({ id: row.orders }).first()
                 : null;
-        const allowed = changesOf(row, parent, database);
+        const allowed = changesOf(row, parent);
         if (allowed === 'any') continue;
         for (const [field, value] of Object.entries(payload)) {
             if (!fields[field] || sameValue(fields[field].type, row[field], value)) continue;
@@ -277,13 +288,36 @@ async function storedRows(target, collection, payload, keys, caller, database) {
     return rows;
 }
 
-async function guardWrite(payload, collection, keys, { schema, accountability, database }) {
+// The application names a related row by its id. An object there would create or change that
+// row within this write (a nested create or update), a shape no client of this server sends.
+function checkFlat(schema, collection, payload) {
+    const target = schema.collections[collection];
+    for (const [name, value] of Object.entries(payload)) {
+        const field = target.fields[name];
+        if (!field || value === null || typeof value !== 'object') continue;
+        const related =
+            field.alias || schema.relations.some((r) => r.collection === collection && r.field === name);
+        if (related)
+            throw new InvalidPayloadError({ reason: `"${name}" must name a record by its id` });
+    }
+}
+
+// The role a write is stamped with (sale-rules.js).
+async function writerRole({ accountability, database }) {
+    if (!accountability || accountability.admin === true) return 'server';
+    return (await callerOf(accountability, database)).role;
+}
+
+async function guardWrite(payload, collection, keys, context) {
+    const { schema, accountability, database } = context;
     forgetWritten(collection, keys, database);
+    checkTimes(collection, payload);
     if (!accountability || accountability.admin === true) return;
     const target = schema.collections[collection];
     if (!target || (!target.fields.subscription && collection !== 'Subscriptions')) return;
     const caller = await callerOf(accountability, database);
     checkReadable(collection, payload, caller);
+    checkFlat(schema, collection, payload);
     if (!keys && target.primary in payload)
         throw refused('The server chooses the id of a new record.');
     const rows = keys
@@ -295,13 +329,26 @@ async function guardWrite(payload, collection, keys, { schema, accountability, d
     if (caller.role !== 'kasir') return;
     if (rows) await checkCashierUpdate(schema, collection, payload, rows, caller, database);
     else await checkCashierCreate(collection, payload, caller, database);
-    const held = await branchesOf(caller, database);
-    await checkSaleWrite({ collection, payload, rows, caller, database, held });
 }
 
 // A device's clock may run a little ahead of the server's; a later time would use up the
-// numbers of a day to come.
+// numbers of a day to come, and a stock row would become an item's newest.
 const AHEAD = 5 * 60 * 1000;
+const TIMED = new Set(['Orders', 'Stocks']);
+
+// A time is stored as sent once read here (a text or milliseconds), so the order's number takes
+// the day the row keeps. The database holds the bound itself; this answers early.
+function checkTimes(collection, payload) {
+    if (!TIMED.has(collection) || payload.created_at === undefined || payload.created_at === null)
+        return;
+    const value = payload.created_at;
+    const when = typeof value === 'number' || typeof value === 'string' ? new Date(value) : null;
+    if (!when || Number.isNaN(when.getTime()))
+        throw new InvalidPayloadError({ reason: '"created_at" must be a time' });
+    if (when.getTime() > Date.now() + AHEAD)
+        throw new InvalidPayloadError({ reason: '"created_at" lies ahead of the server\'s clock' });
+    payload.created_at = when.toISOString();
+}
 
 // What the server alone writes on an order: its number and its loyalty settlement. A create gets
 // the tenant's next number of the order's day.
@@ -310,9 +357,6 @@ async function serverOrderFields(payload, keys, { accountability, database }) {
         if (field === 'number' || field.startsWith('loyalty_')) delete payload[field];
     }
     if (keys) return;
-    const when = payload.created_at ? Date.parse(payload.created_at) : NaN;
-    if (when > Date.now() + AHEAD)
-        throw new InvalidPayloadError({ reason: '"created_at" lies ahead of the server\'s clock' });
     const caller = await callerOf(accountability, database);
     await ensureCounters(database);
     payload.number = await nextOrderNumber(database, caller.tenant, shopDay(payload.created_at));
@@ -466,11 +510,61 @@ async function exactFloats(database) {
     }
 }
 
-export default ({ filter, init }, { database }) => {
+// The long writes of a request, besides the extensions' own: an "/items" write of several rows
+// (an array, or keys or a query), a GraphQL write, an import. Null for any other request.
+function longWrite(req) {
+    if (!['POST', 'PATCH', 'DELETE'].includes(req.method)) return null;
+    if (req.path.startsWith('/utils/import/')) return 'import';
+    if (req.method === 'POST' && (req.path === '/graphql' || req.path === '/graphql/system')) {
+        try {
+            const document = parseGraphql(String(req.body?.query ?? ''));
+            const writes = document.definitions.some(
+                (d) => d.kind === 'OperationDefinition' && d.operation === 'mutation',
+            );
+            return writes ? 'graphql' : null;
+        } catch {
+            return null; // Directus answers what it cannot read
+        }
+    }
+    if (!req.path.startsWith('/items/')) return null;
+    const body = req.body;
+    const many =
+        Array.isArray(body) ||
+        (body && typeof body === 'object' && (Array.isArray(body.keys) || 'query' in body));
+    return many ? 'batch' : null;
+}
+
+// A cashier's device writes through "/items" and the server's actions only; a tenant's long
+// writes take turns, holding no database connection while they wait.
+function longWrites(database) {
+    return async (req, res, next) => {
+        const kind = longWrite(req);
+        const accountability = req.accountability;
+        if (!kind || !accountability?.user || accountability.admin === true) return next();
+        let caller;
+        try {
+            caller = await callerOf(accountability, database);
+        } catch {
+            return next(); // the write's own rights answer
+        }
+        if (caller.role === 'kasir' && kind !== 'batch')
+            return next(refused('A cashier writes through "/items" and the checkout actions.'));
+        inTenantTurn(caller.tenant, () => new Promise((done) => {
+            res.once('finish', done);
+            res.once('close', done);
+            next();
+        })).catch(next);
+    };
+}
+
+export default ({ filter, init }, { database, logger }) => {
     const serverFields = async (payload, collection, keys, context) => {
         const caller = context.accountability;
         if (collection === 'Orders' && caller && caller.admin !== true)
             await serverOrderFields(payload, keys, context);
+        if (saleTables.includes(collection)) payload.writer_role = await writerRole(context);
+        if (collection === 'AccountStatements' && caller && caller.admin !== true && !keys)
+            await serverStatementNumber(payload, await callerOf(caller, context.database), context);
     };
     filter('items.create', async (payload, meta, context) => {
         await guardWrite(payload, meta.collection, null, context);
@@ -478,10 +572,13 @@ export default ({ filter, init }, { database }) => {
         return payload;
     });
     filter('items.update', async (payload, meta, context) => {
+        keepStoredNumber(payload, meta.collection, context.accountability);
         await guardWrite(payload, meta.collection, meta.keys, context);
         await serverFields(payload, meta.collection, meta.keys, context);
         return payload;
     });
+    // A rule of the database refused the write: the answer of that rule, not a server failure.
+    filter('database.error', (error) => saleErrorOf(error));
     filter('items.delete', (keys, meta, context) => {
         forgetWritten(meta.collection, keys, context.database);
         return keys;
@@ -501,8 +598,11 @@ export default ({ filter, init }, { database }) => {
         await lookupIndexes(database);
         // The order counters exist before two first orders could make them at once.
         if (await database.schema.hasTable('Orders')) await ensureLedger(database);
+        await ensureSaleRules(database, logger);
+        await prepareStatementNumbers(database, logger);
     });
     init('routes.before', ({ app }) => {
+        app.use(longWrites(database));
         // Replacing a file's bytes writes them to disk before any right is checked; the app
         // never does it, so only an administrator may.
         app.patch('/files/:pk', (req, _res, next) => {

@@ -1,26 +1,32 @@
-// A sale's rules, whichever path writes it: "/items", the checkout endpoint and its row writer,
-// the loyalty actions and the flows all write through the guard's filters, which call these for
-// a cashier's rows.
-// - A Completed or Void order is final: no line, production or material is added to it or moved
-//   onto it, and its stock rows and statements are only those of the sale itself or its void.
-// - An order becomes Completed only when its stored lines add up to its figures by the cart
-//   arithmetic; the server then costs its lines from the items of that moment.
-// - A sale's stock rows take out no more of an item than its lines and materials hold; a void's
-//   bring back no more than the sale took out; a sale's payment is its total, booked once, and a
-//   void's refund is that payment, once.
-// A checkout writes the order before its lines. Inside a transaction opened with openSale the
-// completion is judged by closeSale, once every row of the request is stored, and the rows of an
-// order completed in that transaction are still its own to write.
-//
-// This module is shared by the guard and the checkout extension (both import it by its plain
-// path), so a sale opened by one is seen by the other.
+// A sale's rules hold where its rows are stored: triggers of the database (sale-triggers.js)
+// judge every write of a sale's rows inside the write's own transaction, whatever path made it
+// ("/items" in any payload shape, GraphQL, imports, the checkout and loyalty actions, the flows)
+// and however many writes arrive at once:
+// - a Completed or Void order gets no new, changed or moved line, production or material from a
+//   cashier, and keeps its figures; a Completed one may still be voided;
+// - an order a cashier completes adds up from its live lines by the till's arithmetic, its stock
+//   rows take out no more than its lines and materials hold, and its lines are costed from the
+//   goods of that moment for their final quantities;
+// - a cashier's stock rows and statements are those of one of their sales or its void;
+// - an order's and a stock row's time lies no more than five minutes ahead of the server's clock;
+// - one order per tenant and device id ("local_id"); a sale's points are earned, redeemed and
+//   reversed once.
+// This module sets them up (for a new server and an existing one, at every start) and turns a
+// trigger's refusal into the answer a client gets. It is shared by the guard and the checkout
+// extension (both import it by its plain path).
 
-import { createError } from '@directus/errors';
+import { clearSystemCache } from '@directus/api/cache';
+import {
+    createError,
+    ForbiddenError,
+    InvalidPayloadError,
+    isDirectusError,
+} from '@directus/errors';
 
-import { isUuid } from '../../lib/engine.mjs';
-import { checkStoredSale } from '../brindo-checkout/sale-checks.js';
-import { costSaleLines } from '../brindo-checkout/sale-costs.js';
-import { refused } from '../../lib/tenancy.mjs';
+import { isPostgres, isUuid } from '../../lib/engine.mjs';
+import { SaleRejectedError } from '../brindo-checkout/sale-checks.js';
+import { saleTables } from '../../tools/collections.mjs';
+import { installSaleTriggers } from './sale-triggers.js';
 
 export const SaleFinishedError = createError(
     'SALE_ALREADY_FINISHED',
@@ -29,69 +35,32 @@ export const SaleFinishedError = createError(
     409,
 );
 
-const isFinished = (order) => order?.status === 'Completed' || order?.status === 'Void';
-const isLive = (row) => ![true, 1, '1'].includes(row.is_deleted);
-const amount = (v) => (v === null || v === undefined || v === '' ? 0 : Number(v));
-
-const sales = new WeakMap(); // transaction -> orders completed in it: [{tenant, id | localId}]
-
-// Marks trx as the transaction of one sale request: completions wait for closeSale.
-export function openSale(trx) {
-    sales.set(trx, []);
-}
-
-// Judges every order completed since openSale against its stored lines, then costs the lines.
-export async function closeSale(trx) {
-    const completed = sales.get(trx) ?? [];
-    sales.delete(trx);
-    const judged = new Set();
-    for (const { tenant, id, localId } of completed) {
-        const order = await trx('Orders')
-            .where({ subscription: tenant })
-            .andWhere(id ? { id } : { local_id: localId })
-            .first();
-        if (!order || judged.has(String(order.id)) || order.status !== 'Completed') continue;
-        judged.add(String(order.id));
-        await finish(trx, tenant, order);
+// A trigger's refusal: SQLite's RAISE(ABORT) is a constraint error, PostgreSQL's RAISE
+// EXCEPTION code P0001; the message ends with "brindo:<code>[:<reason>]".
+export function saleErrorOf(error) {
+    if (!error || isDirectusError(error)) return error;
+    const raised = error.code === 'SQLITE_CONSTRAINT' || error.code === 'P0001';
+    const message = String(error.message ?? '');
+    const at = message.lastIndexOf('brindo:');
+    if (!raised || at < 0) return error;
+    const [code, ...rest] = message.slice(at + 'brindo:'.length).split(':');
+    const reason = rest.join(':').trim() || undefined;
+    switch (code) {
+        case 'SALE_ALREADY_FINISHED':
+            return new SaleFinishedError();
+        case 'INVALID_SALE':
+            return new SaleRejectedError({ reason });
+        case 'FORBIDDEN':
+            return new ForbiddenError({ reason });
+        case 'INVALID_PAYLOAD':
+            return new InvalidPayloadError({ reason });
+        default:
+            return error;
     }
-}
-
-function completedHere(database, order) {
-    return (sales.get(database) ?? []).some(
-        (c) =>
-            c.tenant === String(order.subscription) &&
-            (String(c.id) === String(order.id) ||
-                (c.localId !== undefined && String(c.localId) === String(order.local_id))),
-    );
-}
-
-// Whether rows of the order may still be added or changed by this write.
-export function isFinal(database, order) {
-    return isFinished(order) && !completedHere(database, order);
-}
-
-// A new order has no stored lines yet. The stored order is locked first, so that a line written
-// beside this completion (which locks the order too) is either counted or refused.
-async function finish(database, tenant, order) {
-    if (order.id !== null) {
-        await database('Orders')
-            .where({ subscription: tenant, id: order.id })
-            .forNoKeyUpdate()
-            .first('id');
-    }
-    const lines =
-        order.id === null
-            ? []
-            : await database('OrderItems')
-                  .where({ subscription: tenant, orders: order.id })
-                  .select('price', 'qty', 'subtotal', 'is_deleted');
-    checkStoredSale(order, lines.filter(isLive));
-    if (order.id !== null) await costSaleLines(database, tenant, order.id);
 }
 
 // An order of the caller's tenant (and, for a cashier, of a branch they hold), named by its
-// cloud id or the device's id; null otherwise. Locked until the write ends, so that two writes
-// judged against one sale never both pass.
+// cloud id or the device's id; null otherwise.
 export async function orderNamed(value, caller, database, held) {
     if (value === undefined || value === null || value === '') return null;
     const key = String(value);
@@ -101,169 +70,111 @@ export async function orderNamed(value, caller, database, held) {
             q.where('local_id', key);
             if (isUuid(key)) q.orWhere('id', key);
         })
-        .forNoKeyUpdate()
-        .first();
+        .first('id', 'branch');
     if (!order) return null;
     return held && !held.has(String(order.branch)) ? null : order;
 }
 
-// Locked like orderNamed: a row added to an order and the order's completion take turns.
-const orderById = (database, tenant, id) =>
-    isUuid(String(id ?? ''))
-        ? database('Orders')
-              .where({ subscription: tenant, id: String(id) })
-              .forNoKeyUpdate()
-              .first()
-        : null;
-
-async function orderOfProduction(database, tenant, production) {
-    if (!isUuid(String(production ?? ''))) return null;
-    const run = await database('Productions')
-        .where({ subscription: tenant, id: String(production) })
-        .first('orders');
-    return run ? orderById(database, tenant, run.orders) : null;
-}
-
-// An order a cashier completes: at once against its stored lines, or inside a sale when the
-// sale closes.
-async function completes(database, caller, stored, payload) {
-    if (sales.has(database) && (stored || payload.local_id)) {
-        sales.get(database).push(
-            stored
-                ? { tenant: caller.tenant, id: String(stored.id) }
-                : { tenant: caller.tenant, localId: String(payload.local_id) },
-        );
-        return;
+// The role that last wrote a row of a sale ("writer_role"), stamped by the guard on every write
+// through the item services: a cashier's ("kasir"), an owner's or admin's, or the server's own
+// (the administrator, and the extensions writing without a user). Its column, on a new server
+// and on one set up before it existed; rows stored before count as a cashier's, and only the
+// stamp of a row's next write decides how that write is judged.
+async function stampColumns(trx) {
+    let added = false;
+    for (const table of saleTables) {
+        if (await trx.schema.hasColumn(table, 'writer_role')) continue;
+        await trx.schema.alterTable(table, (t) => t.string('writer_role', 16).defaultTo('kasir'));
+        added = true;
     }
-    await finish(database, caller.tenant, { ...stored, ...payload, id: stored?.id ?? null });
-}
-
-async function checkOrder(database, caller, payload, rows) {
-    if (payload.status !== 'Completed') return;
-    // The number and loyalty fields sent are dropped after this check; the stored ones count.
-    const sent = Object.fromEntries(
-        Object.entries(payload).filter(([f]) => f !== 'number' && !f.startsWith('loyalty_')),
-    );
-    if (!rows) return completes(database, caller, null, sent);
-    for (const row of rows) {
-        if (row.status !== 'Completed') await completes(database, caller, row, sent);
+    // A cashier's rights on these tables list their fields; a server seeded before the stamp
+    // lets it be written too.
+    const listed = await trx('directus_permissions')
+        .whereIn('collection', saleTables)
+        .whereIn('action', ['create', 'update'])
+        .select('id', 'fields');
+    for (const { id, fields } of listed) {
+        const names = String(fields ?? '').split(',');
+        if (!fields || names.includes('*') || names.includes('writer_role')) continue;
+        await trx('directus_permissions')
+            .where({ id })
+            .update({ fields: [...names, 'writer_role'].join(',') });
+        added = true;
     }
+    return added;
 }
 
-// A row added to an order, or moved onto one: never onto a final one.
-async function checkPartOfOrder(database, caller, collection, payload, rows) {
-    const field = collection === 'ProductionMaterials' ? 'production' : 'orders';
-    if (!(field in payload)) return;
-    const sent = String(payload[field] ?? '');
-    const moved = !rows || rows.some((row) => String(row[field] ?? '') !== sent);
-    if (!moved) return;
-    const order =
-        field === 'production'
-            ? await orderOfProduction(database, caller.tenant, payload.production)
-            : await orderById(database, caller.tenant, payload.orders);
-    if (order && isFinal(database, order)) throw new SaleFinishedError();
+async function hasIndex(trx, name, postgres) {
+    const found = postgres
+        ? await trx('pg_indexes').where({ indexname: name }).first('indexname')
+        : await trx('sqlite_master').where({ type: 'index', name }).first('name');
+    return Boolean(found);
 }
 
-// What a sale still may take out of each item: its live lines and the materials of its
-// productions, less what its live stock rows took out already.
-async function leftToTakeOut(database, order, item) {
-    const where = { subscription: order.subscription };
-    const lines = await database('OrderItems')
-        .where({ ...where, orders: order.id, item })
-        .select('qty', 'is_deleted');
-    const materials = await database('ProductionMaterials as m')
-        .join('Productions as p', 'p.id', 'm.production')
-        .where({ 'p.subscription': order.subscription, 'p.orders': order.id })
-        .andWhere('m.material_item', item)
-        .select('m.qty', 'm.is_deleted', 'p.is_deleted as run_deleted');
-    const taken = await stockOfOrder(order, item, database);
-    const sold =
-        lines.filter(isLive).reduce((sum, l) => sum + amount(l.qty), 0) +
-        materials
-            .filter((m) => isLive(m) && isLive({ is_deleted: m.run_deleted }))
-            .reduce((sum, m) => sum + amount(m.qty), 0);
-    return sold - taken.out;
-}
-
-// The order's stock taken out per item, and what voids brought back, from its live movements.
-async function stockOfOrder(order, item, database) {
-    const rows = await database('Stocks')
-        .where({ subscription: order.subscription, item })
-        .andWhere((q) =>
+// One order per tenant and device id. A server that already holds several orders of one local
+// id keeps it on the first (by id) and gives the others "<local id>#<their id>", so the index
+// can be made; the log says how many.
+async function oneOrderPerLocalId(trx, log, postgres) {
+    if (await hasIndex(trx, 'orders_tenant_local_id_once', postgres)) return;
+    const repeated = await trx('Orders as o')
+        .whereNotNull('o.local_id')
+        .whereExists((q) =>
             q
-                .where('orders', order.id)
-                .orWhere((r) =>
-                    r.whereNull('orders').andWhere('note', `Penjualan ${order.number}`),
-                ),
+                .select(trx.raw('1'))
+                .from('Orders as e')
+                .whereRaw('e.subscription = o.subscription AND e.local_id = o.local_id')
+                .andWhereRaw('e.id < o.id'),
         )
-        .select('qty', 'note', 'is_deleted');
-    let out = 0;
-    let back = 0;
-    for (const row of rows.filter(isLive)) {
-        const qty = amount(row.qty);
-        if (String(row.note ?? '').startsWith('Pembatalan ')) back += qty;
-        else if (qty < 0) out -= qty;
+        .pluck('o.id');
+    for (let i = 0; i < repeated.length; i += 100) {
+        await trx('Orders')
+            .whereIn('id', repeated.slice(i, i + 100))
+            .update({ local_id: trx.raw("substr(local_id, 1, 200) || '#' || CAST(id AS text)") });
     }
-    return { out, back };
+    if (repeated.length)
+        log.warn(`brindo-guard: ${repeated.length} orders shared a local id; renamed to keep one each`);
+    await trx.raw(
+        'CREATE UNIQUE INDEX IF NOT EXISTS orders_tenant_local_id_once ' +
+            'ON "Orders" (subscription, local_id)',
+    );
 }
 
-// A cashier's stock movement: a sale's goods going out, no more than it sold, or a void's coming
-// back, never more than the sale took.
-async function checkStock(database, caller, payload, held) {
-    const sold = 'A cashier records stock only for a sale or its void.';
-    const order = payload.orders ? await orderNamed(payload.orders, caller, database, held) : null;
-    if (!order || !payload.item) throw refused(sold);
-    const qty = amount(payload.qty);
-    const note = String(payload.note ?? '');
-    if (note.startsWith('Penjualan ')) {
-        if (qty > 0 || (order.status !== 'Completed' && order.status !== 'Saved'))
-            throw refused(sold);
-        if (-qty > (await leftToTakeOut(database, order, payload.item))) throw refused(sold);
+// A sale's points move once per kind: earned, redeemed, and each reversed at most once.
+const POINT_KINDS = "('earn', 'redeem', 'reverse_earn', 'reverse_redeem')";
+
+async function pointsOncePerSale(trx, log, postgres) {
+    if (!(await trx.schema.hasTable('LoyaltyEvents'))) return;
+    if (await hasIndex(trx, 'loyalty_events_once_per_sale', postgres)) return;
+    const twice = await trx('LoyaltyEvents')
+        .whereRaw(`kind IN ${POINT_KINDS}`)
+        .whereNotNull('orders')
+        .groupBy('subscription', 'orders', 'kind')
+        .havingRaw('count(*) > 1')
+        .first('orders');
+    if (twice) {
+        // The ledger is the members' history: it is not rewritten to make the index.
+        log.warn('brindo-guard: a sale moved points twice before; points are kept once per sale ' +
+            'by the settlement alone on this server');
         return;
     }
-    const { out, back } = await stockOfOrder(order, payload.item, database);
-    if (order.status !== 'Void' || qty < 0 || back + qty > out) throw refused(sold);
+    await trx.raw(
+        'CREATE UNIQUE INDEX IF NOT EXISTS loyalty_events_once_per_sale ' +
+            `ON "LoyaltyEvents" (subscription, orders, kind) WHERE kind IN ${POINT_KINDS}`,
+    );
 }
 
-// A cashier's statement: a sale's payment of its total, or the void's refund of that payment,
-// each once.
-async function checkStatement(database, caller, payload, held) {
-    const sold = 'A cashier records money only for a sale or its void.';
-    const order = await orderNamed(payload.entity_id, caller, database, held);
-    if (!order) throw refused(sold);
-    const booked = (
-        await database('AccountStatements')
-            .where({ subscription: caller.tenant, entity: 'Orders' })
-            .whereIn('entity_id', [order.id, order.local_id].filter((v) => v))
-            .select('type', 'amount', 'is_deleted')
-    ).filter(isLive);
-    const paid = booked.filter((r) => r.type === 'Debit');
-    const value = amount(payload.amount);
-    if (payload.type === 'Debit') {
-        if (order.status !== 'Completed' || paid.length || value !== amount(order.total))
-            throw refused(sold);
-        return;
-    }
-    const refunded = booked.some((r) => r.type === 'Credit');
-    const due = -paid.reduce((sum, r) => sum + amount(r.amount), 0);
-    const refund = payload.type === 'Credit' && order.status === 'Void';
-    if (!refund || refunded || !paid.length || value !== due) throw refused(sold);
-}
-
-// A cashier's write of a sale's rows. `rows` are the stored rows of an update, null for a create;
-// `held` the branches the cashier holds.
-export async function checkSaleWrite({ collection, payload, rows, caller, database, held }) {
-    switch (collection) {
-        case 'Orders':
-            return checkOrder(database, caller, payload, rows);
-        case 'OrderItems':
-        case 'Productions':
-        case 'ProductionMaterials':
-            return checkPartOfOrder(database, caller, collection, payload, rows);
-        case 'Stocks':
-            return rows ? undefined : checkStock(database, caller, payload, held);
-        case 'AccountStatements':
-            return rows ? undefined : checkStatement(database, caller, payload, held);
-        default:
-    }
+// Sets the rules up once the collections exist; a server started only to write the schema
+// snapshot has none yet.
+export async function ensureSaleRules(database, log) {
+    if (!(await database.schema.hasTable('Orders'))) return;
+    const postgres = isPostgres(database);
+    const added = await database.transaction(async (trx) => {
+        const stamped = await stampColumns(trx);
+        await oneOrderPerLocalId(trx, log, postgres);
+        await pointsOncePerSale(trx, log, postgres);
+        await installSaleTriggers(trx, postgres);
+        return stamped;
+    });
+    // Fields and rights read before the new column would leave the stamp out of every write.
+    if (added) await clearSystemCache({ forced: true });
 }

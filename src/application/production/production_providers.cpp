@@ -52,10 +52,16 @@ const Provider<std::shared_ptr<ProductionRepository>> productionRepositoryProvid
         const std::shared_ptr<ProductionDao> production = ref.watch(productionDaoProvider);
         const std::shared_ptr<StockDao> stock = ref.watch(stockDaoProvider);
         const std::shared_ptr<SyncRecorder> recorder = ref.watch(syncRecorderProvider);
+        // Production data moves the sync state besides the data revision the commit moves.
+        auto written = [container = QPointer<ProviderContainer>(&ref.container())] {
+            onContainerThread(container,
+                              [](ProviderContainer &c) { c.read(syncRevisionProvider)->bump(); });
+        };
         // The repository refers to what it was built over: they live as long as it does.
         return std::shared_ptr<ProductionRepository>(
             new ProductionRepository(*production, *stock, recorder,
-                                     ProductionRepository::mirrorsOf(service.get())),
+                                     ProductionRepository::mirrorsOf(service.get()),
+                                     std::move(written)),
             [production, stock, service](ProductionRepository *repository) { delete repository; });
     });
 

@@ -2,6 +2,8 @@
 
 #include "application/core/providers/provider_container.h"
 #include "foundation/utils/app_exception.h"
+#include "foundation/utils/refusal_text.h"
+#include "application/common/run_refusing.h"
 #include "foundation/utils/run_async.h"
 #include "application/categories/category_providers.h"
 #include "application/categories/data/category_repository.h"
@@ -79,9 +81,13 @@ std::optional<QString> storedProductOf(const std::exception_ptr &failure)
 
 QFuture<void> remove(ProviderContainer &container, const QString &productId)
 {
-    return runAsync([products = container.read(productRepositoryProvider), productId] {
-        products->remove(productId);
-    });
+    return runRefusing(
+        [products = container.read(productRepositoryProvider), productId] {
+            products->remove(productId);
+        },
+        [](const std::exception_ptr &error) {
+            return refusalTextOr(error, QStringLiteral("Gagal menghapus produk"));
+        });
 }
 
 QFuture<QList<Item>> itemsOf(ProviderContainer &container, const QString &productId)

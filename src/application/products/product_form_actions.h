@@ -32,6 +32,8 @@ namespace ProductFormActions {
 // The product a failed save stored all the same, to be updated by the next save.
 [[nodiscard]] std::optional<QString> storedProductOf(const std::exception_ptr &failure);
 
+// Fails with the repository's refusal (the product is used by a recipe, read-only access) or,
+// for any other failure, "Gagal menghapus produk".
 [[nodiscard]] QFuture<void> remove(ProviderContainer &container, const QString &productId);
 
 // Every live item of the product, sellable and raw, cheapest first.

@@ -94,19 +94,12 @@ ReportReads salesReads()
 
 std::optional<StaffReportSource> staffReports(ProviderRef &ref)
 {
-    const std::optional<QString> branch = ref.watch(operationalBranchProvider);
     const std::shared_ptr<CloudReadApi> api = ref.watch(cloudReadApiProvider);
-    const AsyncValue<QList<Branch>> assigned = ref.watch(accessibleBranchesProvider)->state();
-    if (!branch || branch->isEmpty() || !api)
-        throw AppException(QStringLiteral("Pilih outlet yang ditugaskan."));
-    if (assigned.hasError())
-        std::rethrow_exception(assigned.error());
-    if (assigned.isLoading() || !assigned.hasValue())
+    const std::optional<QString> branch = settledStaffBranch(ref);
+    if (!branch)
         return std::nullopt;
-    const bool allowed = std::any_of(assigned.value().cbegin(), assigned.value().cend(),
-                                     [&branch](const Branch &b) { return b.id == *branch; });
-    if (!allowed)
-        throw AppException(QStringLiteral("Outlet tidak diizinkan."));
+    if (!api)
+        throw AppException(QStringLiteral("Pilih outlet yang ditugaskan."));
     const bool includeCosts = ref.watch(effectiveRoleProvider) == StaffRole::Admin;
     return StaffReportSource{api, *branch, includeCosts};
 }

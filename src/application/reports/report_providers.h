@@ -21,10 +21,9 @@ struct StaffReportSource
     bool includeCosts = false;
 };
 
-// The staff member's report source once the assigned branches are known, none while they load.
-// Throws AppException "Pilih outlet yang ditugaskan." without a branch or a cloud read API and
-// "Outlet tidak diizinkan." when the branch is not assigned to them; a failed read of the
-// assigned branches is thrown as is.
+// The staff member's report source once their branch is settled (settledStaffBranch), none
+// until then. Throws as settledStaffBranch does, and "Pilih outlet yang ditugaskan." without a
+// cloud read API.
 [[nodiscard]] std::optional<StaffReportSource> staffReports(ProviderRef &ref);
 
 // The reports of the chosen period. The owner reads the cloud while it holds the data and the

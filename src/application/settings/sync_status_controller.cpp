@@ -73,6 +73,18 @@ SyncNotice pushOutcomeNotice(const PushCounts &counts, const QString &successTex
                     + QStringLiteral(" data ditolak server dan perlu diperiksa. Lihat daftar di "
                                      "bawah.")};
     }
+    if (counts.pending != 0 && counts.unreachable) {
+        const QString left = QStringLiteral(" Masih ada ") + QString::number(counts.pending)
+                             + QStringLiteral(" data di antrian — coba lagi setelah koneksi ke "
+                                              "cloud pulih.");
+        if (counts.sent == 0)
+            return {SyncNoticeKind::Error,
+                    QStringLiteral("Cloud tidak dapat dihubungi, jadi belum ada data yang "
+                                   "terkirim.")
+                        + left};
+        return {SyncNoticeKind::Info,
+                QStringLiteral("Sebagian terkirim, lalu cloud tidak dapat dihubungi.") + left};
+    }
     if (counts.pending != 0 && counts.sent == 0) {
         return {SyncNoticeKind::Info, QStringLiteral("Belum ada data yang terkirim. Masih ada ")
                                           + QString::number(counts.pending)

@@ -182,23 +182,17 @@ const ProviderFamily<std::shared_ptr<FutureNotifier<Items>>, QString> customerTr
             });
         }
         // A cashier sees only the orders of an assigned branch, and only as the cloud has them.
-        const std::optional<QString> branch = ref.watch(operationalBranchProvider);
-        const auto refused = [](const char *text) {
-            return std::make_shared<FutureNotifier<Items>>(AsyncValue<Items>::failure(
-                std::make_exception_ptr(AppException(QString::fromUtf8(text)))));
-        };
-        if (!branch || branch->isEmpty() || !reader)
-            return refused("Pilih outlet yang ditugaskan.");
-        const AsyncValue<QList<Branch>> branches = ref.watch(accessibleBranchesProvider)->state();
-        if (branches.hasError())
+        std::optional<QString> branch;
+        try {
+            branch = settledStaffBranch(ref);
+            if (branch && !reader)
+                throw AppException(QStringLiteral("Pilih outlet yang ditugaskan."));
+        } catch (...) {
             return std::make_shared<FutureNotifier<Items>>(
-                AsyncValue<Items>::failure(branches.error()));
-        if (!branches.hasValue())
-            return std::make_shared<FutureNotifier<Items>>(); // waits for the branches
-        const bool assigned = std::any_of(branches.value().cbegin(), branches.value().cend(),
-                                          [&](const Branch &b) { return b.id == *branch; });
-        if (!assigned)
-            return refused("Outlet tidak diizinkan.");
+                AsyncValue<Items>::failure(std::current_exception()));
+        }
+        if (!branch)
+            return std::make_shared<FutureNotifier<Items>>(); // waits for the branch
         return readOnWorker<Items>(ref, [customerId, branch, reader] {
             return TransactionCloudRepository(*reader).byCustomer(customerId, branch);
         });

@@ -1,7 +1,11 @@
 #include "data/local/database_connection.h"
 
+#include "foundation/utils/app_exception.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -11,6 +15,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <utility>
 
 namespace {
@@ -44,6 +49,12 @@ void configureFile(sqlite3 *handle)
     }
 }
 
+bool isDamageCode(int code)
+{
+    const int primary = code & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
 bool onGuiThread()
 {
     const auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
@@ -53,7 +64,7 @@ bool onGuiThread()
 } // namespace
 
 DatabaseException::DatabaseException(const QString &message, int code, int extendedCode)
-    : AppException(message)
+    : AppException(Fault{}, message)
     , m_code(code)
     , m_extendedCode(extendedCode)
 {}
@@ -304,6 +315,55 @@ void DatabaseConnection::discardOrphanedLogs(const QString &path)
         QFile::remove(path + QLatin1String(suffix));
 }
 
+QString DatabaseConnection::setAside(const QString &path, const QString &tag)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = path + tag + stamp;
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = path + tag + stamp + QStringLiteral("-%1").arg(n);
+    if (!QFile::rename(path, aside)) {
+        throw AppException(
+            QStringLiteral("Cannot move %1 aside").arg(QDir::toNativeSeparators(path)));
+    }
+    // The log belongs to the file: left behind, SQLite would replay it into the next one.
+    for (const char *suffix : {"-journal", "-wal", "-shm"}) {
+        const QString companion = path + QLatin1String(suffix);
+        if (QFileInfo::exists(companion)
+            && !QFile::rename(companion, aside + QLatin1String(suffix))) {
+            throw AppException(
+                QStringLiteral("Cannot move %1 aside").arg(QDir::toNativeSeparators(companion)));
+        }
+    }
+    return aside;
+}
+
+void DatabaseConnection::reopen(const std::function<void()> &whileClosed)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_depth > 0)
+        throw std::logic_error("a connection is reopened inside its own transaction");
+    if (!m_locate)
+        throw std::logic_error("a connection given its path is never reopened");
+    if (m_closed)
+        throw DatabaseException(QStringLiteral("The database is closed"));
+    finalizeCached();
+    sqlite3_close_v2(m_handle);
+    m_handle = nullptr;
+    m_ready = false;
+    m_openFailure = nullptr;
+    m_pending = {};
+    m_committed = {};
+    m_damageSeen = false;
+    if (whileClosed)
+        whileClosed();
+}
+
+void DatabaseConnection::noteFailure(int code)
+{
+    if (isDamageCode(code))
+        m_damageSeen = true;
+}
+
 void DatabaseConnection::recycle(const QString &sql, sqlite3_stmt *stmt)
 {
     if (!m_handle || m_closed) {
@@ -351,6 +411,7 @@ void DatabaseConnection::openFile(const QString &path)
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_handle,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
+        noteFailure(rc);
         const QString message = m_handle ? QString::fromUtf8(sqlite3_errmsg(m_handle))
                                          : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close(m_handle);
@@ -414,6 +475,11 @@ void DatabaseConnection::openFile(const QString &path)
     sqlite3_busy_timeout(m_handle, busyTimeoutMs);
     try {
         configureFile(m_handle);
+    } catch (const DatabaseException &error) {
+        noteFailure(error.extendedCode());
+        sqlite3_close(m_handle);
+        m_handle = nullptr;
+        throw;
     } catch (...) {
         sqlite3_close(m_handle);
         m_handle = nullptr;
@@ -577,6 +643,7 @@ bool DatabaseConnection::inTransaction()
 
 void DatabaseConnection::fail(int code)
 {
+    noteFailure(code);
     throw DatabaseException(QString::fromUtf8(sqlite3_errmsg(m_handle)), code & 0xff, code);
 }
 

@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QString>
 
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -23,7 +24,8 @@ struct sqlite3_stmt;
 class ResultColumns;
 
 // A failure reported by SQLite (or a value that cannot be read), carrying SQLite's own message,
-// for example "UNIQUE constraint failed: orders.dining_table".
+// for example "UNIQUE constraint failed: orders.dining_table": a fault, not a refusal, so a
+// screen shows its own words for it.
 class DatabaseException final : public AppException
 {
 public:
@@ -148,6 +150,21 @@ public:
     // Removes the write-ahead log, its index and a rollback journal left beside `path` when no
     // database file is there: SQLite would replay them into whatever file comes next.
     static void discardOrphanedLogs(const QString &path);
+    // Moves the file and its journal files beside it, to path + tag + the local time as
+    // "yyyyMMdd-HHmmss" (and "-2", "-3" ... when taken); answers the new path. Throws
+    // AppException when a file cannot be moved.
+    static QString setAside(const QString &path, const QString &tag);
+
+    // Whether a statement found the file damaged (SQLite's "corrupt" or "not a database") since
+    // the file was opened.
+    [[nodiscard]] bool damageSeen() const { return m_damageSeen; }
+    // Closes the file once the running statement or transaction has ended and runs whileClosed
+    // (which may move the file away); the next statement then opens the file as the first one
+    // did: it is located again, opened and set up by the open hook. Throws std::logic_error
+    // inside this thread's transaction or for a connection that was given its path,
+    // DatabaseException once closed, and what whileClosed throws (the file is closed all the
+    // same).
+    void reopen(const std::function<void()> &whileClosed = {});
 
     // Listens to the tables each commit changed; a rolled-back transaction reports nothing.
     // SQLite's update hook is the source, also for a DELETE without WHERE; tables WITHOUT ROWID
@@ -231,6 +248,8 @@ private:
     };
 
     [[noreturn]] void fail(int code);
+    // Notes a failure code that says the file is damaged.
+    void noteFailure(int code);
     void run(const char *sql);
     // One of the fixed transaction statements, through the statement cache.
     void runFixed(const QString &sql);
@@ -258,6 +277,7 @@ private:
     bool m_settingUp = false;
     bool m_closed = false;
     bool m_guiThreadForbidden = false;
+    std::atomic<bool> m_damageSeen = false;
     // Tables written by the open transaction, and those its commit (or autocommits) wrote.
     CommittedChanges m_pending;
     CommittedChanges m_committed;

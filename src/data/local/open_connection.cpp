@@ -5,7 +5,6 @@
 #include "data/local/database_connection.h"
 
 #include <QByteArray>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -57,27 +56,6 @@ bool holdsNoTable(const QString &path)
     const bool none = sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_int64(stmt, 0) == 0;
     sqlite3_finalize(stmt);
     return none;
-}
-
-// Moves the file and its journal files to a name of their own beside it.
-void setAside(const QString &path)
-{
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString aside = path + QStringLiteral(".empty-") + stamp;
-    for (int n = 2; QFileInfo::exists(aside); ++n)
-        aside = path + QStringLiteral(".empty-%1-%2").arg(stamp).arg(n);
-    if (!QFile::rename(path, aside)) {
-        throw AppException(
-            QStringLiteral("Cannot move %1 aside").arg(QDir::toNativeSeparators(path)));
-    }
-    for (const char *suffix : {"-journal", "-wal", "-shm"}) {
-        const QString companion = path + QLatin1String(suffix);
-        if (QFileInfo::exists(companion)
-            && !QFile::rename(companion, aside + QLatin1String(suffix))) {
-            throw AppException(
-                QStringLiteral("Cannot move %1 aside").arg(QDir::toNativeSeparators(companion)));
-        }
-    }
 }
 
 } // namespace
@@ -197,6 +175,11 @@ void AppDatabaseFile::checkIntegrity(const QString &path, IntegrityCheckStop *st
     runCheck(path, "PRAGMA quick_check", stop);
 }
 
+void AppDatabaseFile::checkReadable(const QString &path)
+{
+    runCheck(path, "SELECT CASE WHEN count(*) >= 0 THEN 'ok' END FROM sqlite_schema");
+}
+
 void AppDatabaseFile::checkSchema(const QString &path)
 {
     // Counting the schema's rows reads the header and every schema page, and nothing else.
@@ -246,7 +229,7 @@ bool AppDatabaseFile::installTemplate(const QString &path)
     if (QFileInfo::exists(path)) {
         if (!holdsNoTable(path))
             return false;
-        setAside(path);
+        (void)DatabaseConnection::setAside(path, QStringLiteral(".empty-"));
     }
     // A log left from a database that is gone would be replayed into the fresh copy.
     DatabaseConnection::discardOrphanedLogs(path);

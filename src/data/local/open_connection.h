@@ -47,6 +47,9 @@ void checkIntegrity(const QString &path, IntegrityCheckStop *stop = nullptr);
 
 // Reads the file's header and schema only; throws as checkIntegrity() does.
 void checkSchema(const QString &path);
+// The same read, which a file without tables passes (a database not set up yet): for the files
+// beside the main database.
+void checkReadable(const QString &path);
 
 // Whether the last session left the file without folding its write-ahead log back in (a crash,
 // a power cut, or an instance still running), or a start since then has not finished checking

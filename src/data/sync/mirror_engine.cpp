@@ -415,8 +415,13 @@ void MirrorEngine::fullMirrorResync(const std::function<int()> &unqueuedWrites)
                 read.source->applyRows(m_db, staging, std::move(read.rows));
         }
     });
+    // A till's write may commit from here on: its rows stay (they were written after the wipe)
+    // and its entries must stay too. The outbox held none unsent at the check, so whatever is
+    // unsent now came later: only the done entries go.
+    if (m_afterLocalReplace)
+        m_afterLocalReplace();
     m_store.transaction([&] {
-        m_store.clearAllSyncData();
+        m_store.clearAllSyncData(QStringList());
         for (const Read &read : reads) {
             const QList<IdPair> pairs = staging.allMappings(read.source->collection());
             if (!pairs.isEmpty())

@@ -74,6 +74,10 @@ public:
     // unqueuedWrites counts them (UnsentWritesException).
     void fullMirrorResync(const std::function<int()> &unqueuedWrites = {});
 
+    // Runs inside the full re-sync once the local tables have committed, before the sync
+    // bookkeeping is replaced: where a test writes as a till may in that window.
+    void setAfterLocalReplace(std::function<void()> hook) { m_afterLocalReplace = std::move(hook); }
+
     // now in UTC minus watermarkLagMs, as ISO-8601 text with milliseconds and "Z".
     [[nodiscard]] static QString watermarkStamp();
 
@@ -107,6 +111,7 @@ private:
     QString m_tenantId;
     Loyalty m_loyalty;
     std::shared_ptr<MirrorActivity> m_activity;
+    std::function<void()> m_afterLocalReplace;
 
     mutable std::mutex m_mutex;
     QHash<QString, std::shared_ptr<Flight>> m_inFlight;

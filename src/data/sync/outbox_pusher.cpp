@@ -86,7 +86,7 @@ QFuture<PushCounts> OutboxPusher::startPush(bool reviveDead)
 PushCounts OutboxPusher::runPushNow()
 {
     m_store.resetAttempts();
-    const int sent = push();
+    const Drained drained = push();
     if (m_recoverLoyalty) {
         if (m_runJob)
             m_runJob(m_recoverLoyalty);
@@ -96,7 +96,8 @@ PushCounts OutboxPusher::runPushNow()
     PushCounts counts;
     counts.pending = m_store.pendingCount();
     counts.dead = m_store.deadCount();
-    counts.sent = sent;
+    counts.sent = drained.sent;
+    counts.unreachable = drained.unreachable;
     return counts;
 }
 
@@ -105,7 +106,23 @@ void OutboxPusher::setBeforeDrain(std::function<void()> beforeDrain)
     m_beforeDrain = std::move(beforeDrain);
 }
 
-int OutboxPusher::push()
+void OutboxPusher::setAfterSent(std::function<void(const QStringList &ids)> afterSent)
+{
+    m_afterSent = std::move(afterSent);
+}
+
+void OutboxPusher::tellSent(const QStringList &ids) const
+{
+    if (!m_afterSent || ids.isEmpty())
+        return;
+    try {
+        m_afterSent(ids);
+    } catch (const std::exception &) {
+        // The entries are done; a later repair finds them so and lets their copies go.
+    }
+}
+
+Drained OutboxPusher::push()
 {
     if (m_beforeDrain) {
         try {
@@ -114,12 +131,12 @@ int OutboxPusher::push()
             // What it could not queue waits for the next push; the queue goes out all the same.
         }
     }
-    int sent = 0;
+    Drained drained;
     if (m_runJob)
-        m_runJob([this, &sent] { sent = drain(); });
+        m_runJob([this, &drained] { drained = drain(); });
     else
-        sent = drain();
-    return sent;
+        drained = drain();
+    return drained;
 }
 
 void OutboxPusher::setCheckoutWriter(WriteCheckout writeCheckout)
@@ -127,17 +144,18 @@ void OutboxPusher::setCheckoutWriter(WriteCheckout writeCheckout)
     m_writeCheckout = std::move(writeCheckout);
 }
 
-int OutboxPusher::drain()
+Drained OutboxPusher::drain()
 {
-    int sent = 0;
+    Drained drained;
     for (;;) {
         const qint64 now = Clock::nowUnix();
         const QList<SyncOutboxData> batch = m_store.pending(now);
         if (batch.isEmpty())
-            return sent;
+            return drained;
         int handled = 0;
         // Entries that went with their sale earlier in this pass.
         QSet<QString> taken;
+        QStringList done;
         for (const SyncOutboxData &entry : batch) {
             if (taken.contains(entry.id))
                 continue;
@@ -149,14 +167,20 @@ int OutboxPusher::drain()
             } else {
                 step = pushAlone(entry);
             }
-            sent += step.sent;
+            drained.sent += step.sent;
             handled += step.handled;
-            if (step.stop)
-                return sent;
+            done << step.done;
+            // Only a failure to reach the cloud stops the drain.
+            if (step.stop) {
+                tellSent(done);
+                drained.unreachable = true;
+                return drained;
+            }
         }
+        tellSent(done);
         // A batch of entries that all wait for something would be read again unchanged.
         if (handled == 0)
-            return sent;
+            return drained;
     }
 }
 
@@ -175,6 +199,7 @@ OutboxPusher::Step OutboxPusher::pushAlone(const SyncOutboxData &entry)
         m_store.markDone(entry.id);
         step.handled = 1;
         step.sent = 1;
+        step.done << entry.id;
     }
     return step;
 }
@@ -229,6 +254,7 @@ OutboxPusher::Step OutboxPusher::pushSale(const QString &checkoutId,
             if (mapped->contains({entry.collection, entry.localPk})) {
                 m_store.markDone(entry.id);
                 ++step.sent;
+                step.done << entry.id;
             } else {
                 unanswered.append(entry);
             }
@@ -241,6 +267,7 @@ OutboxPusher::Step OutboxPusher::pushSale(const QString &checkoutId,
         const Step alone = pushAlone(entry);
         step.sent += alone.sent;
         step.handled += alone.handled;
+        step.done << alone.done;
         if (alone.stop) {
             step.stop = true;
             return step;
@@ -260,6 +287,7 @@ PushOutcome OutboxPusher::pushOneSafe(const SyncOutboxData &entry)
         return PushOutcome::Errored;
     }
     m_store.markDone(entry.id);
+    tellSent({entry.id});
     return PushOutcome::Done;
 }
 

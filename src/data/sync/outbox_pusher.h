@@ -9,6 +9,7 @@
 #include <QPair>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QThreadPool>
 
 #include <exception>
@@ -25,8 +26,18 @@ struct PushCounts
     int pending = 0;
     // Entries this push got into the cloud.
     int sent = 0;
+    // The push stopped because the cloud could not be reached.
+    bool unreachable = false;
 
     bool operator==(const PushCounts &) const = default;
+};
+
+// What one drain did.
+struct Drained
+{
+    int sent = 0;
+    // It stopped on a write the cloud could not be reached for.
+    bool unreachable = false;
 };
 
 // What happened to one entry sent alone.
@@ -73,17 +84,20 @@ public:
     // Run before every drain (its failure does not stop the drain): the repair that queues
     // writes stored locally but missing from the outbox. Set before the first push.
     void setBeforeDrain(std::function<void()> beforeDrain);
+    // Told the ids of the entries a pass of the drain (or a single send) got into the cloud, so
+    // that the copies kept beside their changes can go; its failure is ignored (a later repair
+    // finds them done). Set before the first push.
+    void setAfterSent(std::function<void(const QStringList &ids)> afterSent);
 
     // Starts a push-now on the pool: resets the attempts of pending entries, drains, runs the
     // loyalty recovery and reads the counts. A call while one runs gets the running one's future.
     [[nodiscard]] QFuture<PushCounts> pushNow();
     // Revives every dead entry on the pool, then pushNow.
     [[nodiscard]] QFuture<PushCounts> retryDead();
-    // One drain as a job of the write-job queue; blocks until it has run. Returns how many
-    // entries it sent.
-    int push();
-    // The drain itself, on the calling thread; returns how many entries it sent.
-    int drain();
+    // One drain as a job of the write-job queue; blocks until it has run.
+    Drained push();
+    // The drain itself, on the calling thread.
+    Drained drain();
     // One entry through the single write, on the calling thread; a failure is recorded on the
     // entry (a network failure only postpones it) and never thrown.
     [[nodiscard]] PushOutcome pushOneSafe(const SyncOutboxData &entry);
@@ -99,6 +113,7 @@ private:
         int handled = 0;
         int sent = 0;
         bool stop = false;
+        QStringList done; // the entries marked done
     };
 
     [[nodiscard]] Step pushAlone(const SyncOutboxData &entry);
@@ -111,6 +126,7 @@ private:
     // True when the drain has to stop.
     [[nodiscard]] bool recordFailure(const SyncOutboxData &entry, std::exception_ptr error);
     void markDeadAndNotify(const SyncOutboxData &entry, const QString &text);
+    void tellSent(const QStringList &ids) const;
     [[nodiscard]] QFuture<PushCounts> startPush(bool reviveDead);
     [[nodiscard]] PushCounts runPushNow();
 
@@ -121,6 +137,7 @@ private:
     JobRunner m_runJob;
     std::function<void()> m_recoverLoyalty;
     std::function<void()> m_beforeDrain;
+    std::function<void(const QStringList &)> m_afterSent;
     QThreadPool *m_pool;
 
     std::mutex m_mutex;

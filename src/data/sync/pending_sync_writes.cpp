@@ -4,7 +4,9 @@
 #include "foundation/utils/json.h"
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"
+#include "data/sync/sync_database.h"
 #include "data/sync/sync_store.h"
+#include "data/sync/sync_tables.h"
 
 #include <stdexcept>
 #include <utility>
@@ -12,9 +14,9 @@
 namespace {
 
 // Outbox ids per IN list of the deletes.
-constexpr qsizetype kIdRun = 200;
+constexpr qsizetype kMarkIdRun = 200;
 
-QString placeholders(qsizetype count)
+QString markPlaceholders(qsizetype count)
 {
     QStringList marks;
     marks.fill(QStringLiteral("?"), count);
@@ -49,14 +51,17 @@ QList<SyncWriteOperation> PendingSyncWrites::stage(QList<SyncWriteOperation> ope
     {
         const std::lock_guard lock(m_mutex);
         settled = QStringList(m_settled.cbegin(), m_settled.cend());
-        m_settled.clear();
     }
-    // Writes handed over since the last change: their marks go in this change's commit. Should
-    // it roll back, a repair finds them queued or gone.
+    // Writes sent since a failed delete of their marks go in this change's commit; they stay
+    // settled, should it roll back, until a repair finds their marks gone.
     deleteMarks(settled);
     const PendingSyncWritesTable table;
     for (SyncWriteOperation &operation : operations) {
         operation.outboxId = IdGen::v4();
+        {
+            const std::lock_guard lock(m_mutex);
+            m_inFlight.insert(*operation.outboxId);
+        }
         const Json &payload = operation.payload.is_null() ? Json::object() : operation.payload;
         table.insert(db, PendingSyncWrite{.id = *operation.outboxId,
                                           .collection = operation.collection,
@@ -93,7 +98,7 @@ void PendingSyncWrites::queued(const QList<SyncWriteOperation> &operations)
     const std::lock_guard lock(m_mutex);
     for (const QString &id : idsOf(operations)) {
         m_handingOver.remove(id);
-        m_settled.insert(id);
+        m_inFlight.remove(id);
     }
 }
 
@@ -109,21 +114,25 @@ void PendingSyncWrites::sent(const QList<SyncWriteOperation> &operations)
             m_settled.insert(id);
     }
     try {
-        // Not left for the next change: a mark kept until a restart would be sent again.
+        // At once: a mark kept until a restart would be sent again.
         m_mainDb.connection().transaction([&] { deleteMarks(ids); });
     } catch (const std::exception &) {
         // The next change or repair takes them; they stay settled until then.
     }
     const std::lock_guard lock(m_mutex);
-    for (const QString &id : ids)
+    for (const QString &id : ids) {
         m_handingOver.remove(id);
+        m_inFlight.remove(id);
+    }
 }
 
 void PendingSyncWrites::failed(const QList<SyncWriteOperation> &operations)
 {
     const std::lock_guard lock(m_mutex);
-    for (const QString &id : idsOf(operations))
+    for (const QString &id : idsOf(operations)) {
         m_handingOver.remove(id);
+        m_inFlight.remove(id);
+    }
     m_needsRepair = true;
     ++m_failures;
 }
@@ -133,16 +142,74 @@ void PendingSyncWrites::dropped(const QList<SyncWriteOperation> &operations)
     sent(operations);
 }
 
+void PendingSyncWrites::confirmed(const QStringList &ids)
+{
+    if (ids.isEmpty())
+        return;
+    m_mainDb.connection().transaction([&] { deleteMarks(ids); });
+}
+
 bool PendingSyncWrites::needsRepair() const
 {
+    if (m_store.database().isDamaged())
+        return true;
     const std::lock_guard lock(m_mutex);
     return m_needsRepair;
 }
 
-QList<PendingSyncWrite> PendingSyncWrites::kept() const
+QStringList PendingSyncWrites::keptIds() const
 {
-    return PendingSyncWritesTable().select(m_mainDb.connection(),
-                                           QStringLiteral("1 ORDER BY rowid"));
+    QStringList ids;
+    for (const ResultRow &row : m_mainDb.connection().select(
+             QStringLiteral("SELECT id FROM pending_sync_writes ORDER BY rowid")))
+        ids << row.at(0).toText();
+    return ids;
+}
+
+QStringList PendingSyncWrites::keptAmong(const QStringList &ids) const
+{
+    const QSet<QString> given(ids.cbegin(), ids.cend());
+    QStringList found;
+    for (qsizetype start = 0; start < ids.size(); start += kMarkIdRun) {
+        const QStringList run = ids.mid(start, kMarkIdRun);
+        SqlArgs args;
+        for (const QString &id : run)
+            args << id;
+        for (const ResultRow &row : m_mainDb.connection().select(
+                 QStringLiteral(
+                     "SELECT id FROM pending_sync_writes WHERE id IN (%1) ORDER BY rowid")
+                     .arg(markPlaceholders(run.size())),
+                 args))
+            found << row.at(0).toText();
+    }
+    // The main database has one connection, held by a change for its whole transaction: an id
+    // not found here belongs to a change that rolled back.
+    {
+        const std::lock_guard lock(m_mutex);
+        const QSet<QString> present(found.cbegin(), found.cend());
+        for (const QString &id : given) {
+            if (!present.contains(id))
+                m_inFlight.remove(id);
+        }
+    }
+    return found;
+}
+
+QList<PendingSyncWrite> PendingSyncWrites::keptOf(const QStringList &ids) const
+{
+    // Runs of ids in the order stored, each read in that order: the whole keeps it.
+    QList<PendingSyncWrite> marks;
+    const PendingSyncWritesTable table;
+    for (qsizetype start = 0; start < ids.size(); start += kMarkIdRun) {
+        const QStringList run = ids.mid(start, kMarkIdRun);
+        SqlArgs args;
+        for (const QString &id : run)
+            args << id;
+        marks << table.select(
+            m_mainDb.connection(),
+            QStringLiteral("id IN (%1) ORDER BY rowid").arg(markPlaceholders(run.size())), args);
+    }
+    return marks;
 }
 
 int PendingSyncWrites::repair()
@@ -160,66 +227,89 @@ int PendingSyncWrites::repair()
 int PendingSyncWrites::repairLocked()
 {
     quint64 failuresBefore = 0;
+    QSet<QString> settledBefore;
     {
         const std::lock_guard lock(m_mutex);
         failuresBefore = m_failures;
+        settledBefore = m_settled;
     }
-    const QList<PendingSyncWrite> marks = kept();
-    QStringList ids;
-    for (const PendingSyncWrite &mark : marks)
-        ids << mark.id;
-    const QSet<QString> inOutbox = m_store.existingIds(ids);
+    // A damaged sync database gives way to a new one first, which the writes below refill.
+    (void)m_store.database().setAsideIfDamaged();
+    const QStringList ids = keptIds();
+    const QHash<QString, QString> statuses = m_store.statusesOf(ids);
 
-    QList<PendingSyncWrite> toQueue;
+    QStringList toQueue;
     QStringList done;
     {
         const std::lock_guard lock(m_mutex);
-        for (const PendingSyncWrite &mark : marks) {
-            if (inOutbox.contains(mark.id) || m_settled.contains(mark.id)) {
-                done << mark.id;
-            } else if (!m_handingOver.contains(mark.id)) { // else its recorder is on it
-                m_claimed.insert(mark.id);
-                toQueue << mark;
+        for (const QString &id : ids) {
+            const auto status = statuses.constFind(id);
+            if (m_settled.contains(id)
+                || (status != statuses.cend()
+                    && *status == QLatin1StringView(OutboxStatus::Done))) {
+                done << id; // the cloud has it
+            } else if (status == statuses.cend() && !m_handingOver.contains(id)) {
+                // Else it waits in the outbox, or its recorder is on it.
+                m_claimed.insert(id);
+                toQueue << id;
             }
         }
     }
-    if (!toQueue.isEmpty()) {
+    const QList<PendingSyncWrite> marks = keptOf(toQueue);
+    if (!marks.isEmpty()) {
         m_store.transaction([&] {
-            for (const PendingSyncWrite &mark : std::as_const(toQueue)) {
+            for (const PendingSyncWrite &mark : marks) {
                 m_store.enqueueOnce(mark.id, mark.collection, mark.op, mark.localPk, mark.payload,
                                     mark.branch, mark.createdAt, mark.checkoutId);
             }
         });
-        for (const PendingSyncWrite &mark : std::as_const(toQueue))
-            done << mark.id;
     }
     if (!done.isEmpty())
         m_mainDb.connection().transaction([&] { deleteMarks(done); });
+    const QSet<QString> kept(ids.cbegin(), ids.cend());
     const std::lock_guard lock(m_mutex);
     for (const QString &id : std::as_const(done))
         m_settled.remove(id);
+    // Settled writes whose marks a change took away before the marks were read.
+    for (const QString &id : std::as_const(settledBefore)) {
+        if (!kept.contains(id))
+            m_settled.remove(id);
+    }
+    for (const PendingSyncWrite &mark : marks)
+        m_inFlight.remove(mark.id);
     // A hand-over that failed while this ran left writes this may not have seen.
     m_needsRepair = m_failures != failuresBefore;
-    return int(toQueue.size());
+    return int(marks.size());
 }
 
 QList<PendingSyncWrite> PendingSyncWrites::unqueued() const
 {
-    const QList<PendingSyncWrite> marks = kept();
-    if (marks.isEmpty())
-        return {};
     QStringList ids;
-    for (const PendingSyncWrite &mark : marks)
-        ids << mark.id;
-    // Read after the marks: a write queued in between counts in neither or in the outbox alone.
-    const QSet<QString> inOutbox = m_store.existingIds(ids);
-    QList<PendingSyncWrite> waiting;
-    const std::lock_guard lock(m_mutex);
-    for (const PendingSyncWrite &mark : marks) {
-        if (!inOutbox.contains(mark.id) && !m_settled.contains(mark.id))
-            waiting << mark;
+    bool whole = m_store.database().isDamaged();
+    {
+        const std::lock_guard lock(m_mutex);
+        whole = whole || m_needsRepair;
+        if (!whole)
+            ids = QStringList(m_inFlight.cbegin(), m_inFlight.cend());
     }
-    return waiting;
+    // Since a repair that missed nothing, every kept write but those being handed over is in
+    // the outbox: only those need a look.
+    ids = whole ? keptIds() : keptAmong(ids);
+    if (ids.isEmpty())
+        return {};
+    // Read after the marks: a write queued in between counts in neither or in the outbox alone.
+    const QHash<QString, QString> statuses = m_store.statusesOf(ids);
+    QStringList waiting;
+    {
+        const std::lock_guard lock(m_mutex);
+        for (const QString &id : ids) {
+            if (statuses.contains(id))
+                m_inFlight.remove(id); // queued by a repair, or by its recorder meanwhile
+            else if (!m_settled.contains(id))
+                waiting << id;
+        }
+    }
+    return keptOf(waiting);
 }
 
 void PendingSyncWrites::forget(const QStringList &ids)
@@ -229,16 +319,29 @@ void PendingSyncWrites::forget(const QStringList &ids)
     m_mainDb.connection().transaction([&] { deleteMarks(ids); });
 }
 
+void PendingSyncWrites::forgetCollections(const QStringList &collections)
+{
+    if (collections.isEmpty())
+        return;
+    SqlArgs args;
+    for (const QString &collection : collections)
+        args << collection;
+    m_mainDb.connection().execute(
+        QStringLiteral("DELETE FROM pending_sync_writes WHERE collection IN (%1)")
+            .arg(markPlaceholders(collections.size())),
+        args);
+}
+
 void PendingSyncWrites::deleteMarks(const QStringList &ids)
 {
     DatabaseConnection &db = m_mainDb.connection();
-    for (qsizetype start = 0; start < ids.size(); start += kIdRun) {
-        const QStringList run = ids.mid(start, kIdRun);
+    for (qsizetype start = 0; start < ids.size(); start += kMarkIdRun) {
+        const QStringList run = ids.mid(start, kMarkIdRun);
         SqlArgs args;
         for (const QString &id : run)
             args << id;
         db.execute(QStringLiteral("DELETE FROM pending_sync_writes WHERE id IN (%1)")
-                       .arg(placeholders(run.size())),
+                       .arg(markPlaceholders(run.size())),
                    args);
     }
 }

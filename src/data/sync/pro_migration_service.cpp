@@ -416,6 +416,7 @@ void ProMigrationService::migrate(const Progress &progress, SyncService &sync)
         for (const Collection &entry : collections())
             migrated << QString::fromUtf8(entry.collection);
         m_deps.store->clearAllSyncData(migrated);
+        sync.forgetKeptWrites(migrated);
     } catch (const std::exception &error) {
         fail(cleanse, error);
         report();

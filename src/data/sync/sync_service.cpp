@@ -171,8 +171,13 @@ void SyncService::pull()
 void SyncService::setPendingWrites(PendingSyncWrites *pending)
 {
     m_pending = pending;
-    m_pusher.setBeforeDrain(pending ? std::function<void()>([pending] { (void)pending->repair(); })
-                                    : std::function<void()>());
+    if (!pending) {
+        m_pusher.setBeforeDrain({});
+        m_pusher.setAfterSent({});
+        return;
+    }
+    m_pusher.setBeforeDrain([pending] { (void)pending->repair(); });
+    m_pusher.setAfterSent([pending](const QStringList &ids) { pending->confirmed(ids); });
 }
 
 void SyncService::repairUnqueuedWrites()
@@ -181,14 +186,20 @@ void SyncService::repairUnqueuedWrites()
         (void)m_pending->repair();
 }
 
+void SyncService::forgetKeptWrites(const QStringList &collections)
+{
+    if (m_pending)
+        m_pending->forgetCollections(collections);
+}
+
 void SyncService::fullMirrorResync()
 {
     if (!m_pending) {
         m_mirrors.fullMirrorResync();
         return;
     }
-    // Queued first, so that the refusal counts them and the marks of queued writes are gone
-    // before the outbox is emptied.
+    // Queued first, so that the refusal counts them and the marks of sent writes are gone
+    // before the re-sync forgets what the cloud has.
     repairUnqueuedWrites();
     m_mirrors.fullMirrorResync([pending = m_pending] { return int(pending->unqueued().size()); });
 }

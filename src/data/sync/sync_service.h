@@ -88,9 +88,11 @@ public:
     // Where local changes keep their writes until queued: every push first queues those
     // missing from the outbox, and the full re-sync counts them as unsent. Set before use.
     void setPendingWrites(PendingSyncWrites *pending);
-    // Queues the writes stored but missing from the outbox, and forgets those it holds: before
-    // the outbox is emptied, a kept write left behind would be queued a second time.
+    // Queues the writes stored but missing from the outbox, and forgets those the cloud has.
     void repairUnqueuedWrites();
+    // Forgets the writes kept for these collections, whose outbox entries a refill of the
+    // collections (the cloud migration) takes the place of.
+    void forgetKeptWrites(const QStringList &collections);
 
     // The outbox push: its drain is a job of this queue and sends through the single write.
     [[nodiscard]] OutboxPusher &outboxPusher() { return m_pusher; }

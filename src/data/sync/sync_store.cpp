@@ -87,17 +87,17 @@ void SyncStore::insertEntry(const QString &onConflict, const QString &id, const 
         {id, collection, op, localPk, payload, branch, createdAt, checkoutId});
 }
 
-QSet<QString> SyncStore::existingIds(const QStringList &ids) const
+QHash<QString, QString> SyncStore::statusesOf(const QStringList &ids) const
 {
-    QSet<QString> found;
+    QHash<QString, QString> found;
     for (const QStringList &run : runsOf(ids, idRunLength)) {
-        const QString sql = QStringLiteral("SELECT id FROM sync_outbox WHERE id IN (%1)")
+        const QString sql = QStringLiteral("SELECT id, status FROM sync_outbox WHERE id IN (%1)")
                                 .arg(placeholders(run.size()));
         SqlArgs args;
         for (const QString &id : run)
             args << id;
         for (const ResultRow &row : m_db.connection().select(sql, args))
-            found.insert(row.at(0).toText());
+            found.insert(row.at(0).toText(), row.at(1).toText());
     }
     return found;
 }

@@ -47,6 +47,8 @@ public:
 
     explicit SyncStore(SyncDatabase &db);
 
+    [[nodiscard]] SyncDatabase &database() const { return m_db; }
+
     // Outbox.
 
     // Queues a write as due, with no attempt counted; an entry of the same id is replaced whole.
@@ -61,8 +63,8 @@ public:
                      const QString &localPk, const QString &payload,
                      const std::optional<QString> &branch, qint64 createdAt,
                      const std::optional<QString> &checkoutId = std::nullopt);
-    // Those of ids that name an entry, whatever its status.
-    [[nodiscard]] QSet<QString> existingIds(const QStringList &ids) const;
+    // The status of each of ids that names an entry.
+    [[nodiscard]] QHash<QString, QString> statusesOf(const QStringList &ids) const;
     // The oldest pending entries due at now (nextAttemptAt <= now), at most pendingLimit.
     [[nodiscard]] QList<SyncOutboxData> pending(qint64 now) const;
     [[nodiscard]] QList<SyncOutboxData> pendingForCollection(const QString &collection,
@@ -110,7 +112,8 @@ public:
     void clearAllSyncData();
     // The same, except that unsent entries (pending or dead) of collections outside replaced
     // stay queued: for a refill of those collections that would otherwise drop the offline
-    // writes of the others, which nothing else carries to the cloud.
+    // writes of the others, which nothing else carries to the cloud. With none replaced only
+    // the done entries go.
     void clearAllSyncData(const QStringList &replaced);
 
     // Id map.

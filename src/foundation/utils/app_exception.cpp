@@ -10,6 +10,12 @@ AppException::AppException(const QString &userText, const std::string &diagnosti
     , m_userText(userText)
 {}
 
+AppException::AppException(Fault, const QString &text)
+    : std::runtime_error(text.toStdString())
+    , m_userText(text)
+    , m_refusal(false)
+{}
+
 QString httpFailureKindName(HttpFailureKind kind)
 {
     switch (kind) {

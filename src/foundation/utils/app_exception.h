@@ -12,13 +12,23 @@ public:
     explicit AppException(const QString &userText);
 
     [[nodiscard]] QString userText() const { return m_userText; }
+    // Whether the text says why the system refused (something the user can act on); false for
+    // a fault whose text only describes it, such as SQLite's own message.
+    [[nodiscard]] bool isRefusal() const { return m_refusal; }
 
 protected:
     // For a failure whose diagnostic text (what()) is not the user's.
     AppException(const QString &userText, const std::string &diagnostic);
 
+    struct Fault
+    {
+    };
+    // A fault: screens show their own words for it rather than its text.
+    AppException(Fault, const QString &text);
+
 private:
     QString m_userText;
+    bool m_refusal = true;
 };
 
 // Failure kinds of the HTTP client, named as the short error texts show them.

@@ -2,19 +2,34 @@
 
 #include "foundation/utils/app_exception.h"
 
-QString refusalTextOr(const std::exception_ptr &error, const QString &fallback)
+namespace {
+
+// Whether `error` is a refusal, with its text: an HTTP failure or a fault says nothing a user can
+// act on.
+bool refusalOf(const std::exception_ptr &error, QString &text)
 {
     if (!error)
-        return fallback;
+        return false;
     try {
         std::rethrow_exception(error);
     } catch (const HttpException &) {
-        return fallback;
+        return false;
     } catch (const AppException &refusal) {
-        return refusal.userText();
+        if (!refusal.isRefusal())
+            return false;
+        text = refusal.userText();
+        return true;
     } catch (...) {
-        return fallback;
+        return false;
     }
+}
+
+} // namespace
+
+QString refusalTextOr(const std::exception_ptr &error, const QString &fallback)
+{
+    QString text;
+    return refusalOf(error, text) ? text : fallback;
 }
 
 QString failureTextOf(const std::exception_ptr &error)

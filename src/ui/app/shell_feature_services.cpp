@@ -42,6 +42,7 @@ public:
     {
         m_targets.tourScrollToCell(path, std::move(done));
     }
+    void tourEnded() override { m_targets.tourEnded(); }
 
 private:
     ProviderContainer &m_container;

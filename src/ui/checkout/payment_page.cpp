@@ -407,8 +407,8 @@ void PaymentPage::rebuild()
         auto *scrolledLayout = new QVBoxLayout(scrolled);
         scrolledLayout->setContentsMargins(0, 0, 0, 0);
         scrolledLayout->setSpacing(12);
-        scrolledLayout->addWidget(m_loyaltyHost);
         scrolledLayout->addWidget(payment);
+        scrolledLayout->addWidget(m_loyaltyHost);
         scrolledLayout->addStretch(1);
         rightLayout->addWidget(scrolling(scrolled), 1);
         actionLayout->setContentsMargins(0, 8, 0, 16);
@@ -423,8 +423,8 @@ void PaymentPage::rebuild()
         listLayout->setContentsMargins(16, 16, 16, 16);
         listLayout->setSpacing(12);
         listLayout->addWidget(summary);
-        listLayout->addWidget(m_loyaltyHost);
         listLayout->addWidget(payment);
+        listLayout->addWidget(m_loyaltyHost);
         listLayout->addStretch(1);
         column->addWidget(scrolling(list), 1);
         actionBar->setAutoFillBackground(true);
@@ -910,7 +910,8 @@ void PaymentPage::startPress()
     try {
         validated = validateCartForCheckout(this, m_container, false);
     } catch (...) {
-        BdSnackbar::error(this, QStringLiteral("Gagal memproses pesanan"));
+        BdSnackbar::error(this,
+                          SaleActions::saleFailureText(std::current_exception(), m_container));
         endPress();
         return;
     }
@@ -919,7 +920,8 @@ void PaymentPage::startPress()
         try {
             mayPay = resultOf(done);
         } catch (...) {
-            BdSnackbar::error(this, QStringLiteral("Gagal memproses pesanan"));
+            BdSnackbar::error(this,
+                              SaleActions::saleFailureText(std::current_exception(), m_container));
         }
         afterValidation(press, mayPay);
     });
@@ -1063,6 +1065,5 @@ void PaymentPage::commit(std::shared_ptr<Press> press)
                     endPress();
                     refreshSummary();
                     refreshAction();
-                },
-            .failure = QStringLiteral("Gagal memproses pesanan")});
+                }});
 }

@@ -251,6 +251,7 @@ void MainNavigationTour::logStep(int index, const QString &title)
 
 void MainNavigationTour::completed()
 {
+    m_host.tourEnded();
     try {
         controller()->markCompleted();
     } catch (const std::exception &) {
@@ -268,6 +269,7 @@ void MainNavigationTour::completed()
 
 void MainNavigationTour::skipped()
 {
+    m_host.tourEnded();
     const int step = m_tour ? m_tour->currentIndex() + 1 : 1;
     try {
         controller()->markSkipped(step);

@@ -68,6 +68,8 @@ public:
     [[nodiscard]] virtual bool tourRouteIsCurrent() const = 0;
     // Scrolls the cell to the middle of the bar (240 ms, ease-out cubic), then calls done.
     virtual void tourScrollToCell(const QString &path, std::function<void()> done) = 0;
+    // The tour was completed or skipped: the bar may show its own page's cell again.
+    virtual void tourEnded() {}
 };
 
 // The tour as the phone bar runs it: decides when to start (first use per user, or a replay),

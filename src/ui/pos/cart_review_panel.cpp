@@ -3,6 +3,7 @@
 #include "ui/core/theme/app_theme.h"
 #include "foundation/utils/money.h"
 #include "ui/core/widgets/bd_button.h"
+#include "ui/core/widgets/bd_elided_label.h"
 #include "ui/core/widgets/bd_empty_state.h"
 #include "ui/core/widgets/bd_icon_button.h"
 #include "ui/core/widgets/bd_icons.h"
@@ -179,19 +180,26 @@ QWidget *CartReviewPanel::lineTile(const CartLine &line)
     row->setContentsMargins(16, 10, 8, 10);
     auto *text = new QVBoxLayout;
     text->setSpacing(2);
-    QLabel *name = bdTextLabel(line.name, AppTextRole::BodyLarge);
-    name->setWordWrap(true);
+    // However long the texts, they take the width the buttons leave: a name on two lines, the
+    // variant on one, the note on three, each ending in an ellipsis.
+    const auto clipped = [](const QString &value, AppTextRole role, int lines) {
+        auto *label = new BdElidedLabel(role, lines);
+        label->setText(value);
+        return label;
+    };
+    BdElidedLabel *name = clipped(line.name, AppTextRole::BodyLarge, 2);
+    name->setObjectName(QStringLiteral("lineName"));
     text->addWidget(name);
-    if (line.variant && !line.variant->isEmpty())
-        text->addWidget(bdTextLabel(*line.variant, AppTextRole::BodySmall, AppTextTone::Muted));
+    if (line.variant && !line.variant->isEmpty()) {
+        BdElidedLabel *variant = clipped(*line.variant, AppTextRole::BodySmall, 1);
+        variant->setTone(AppTextTone::Muted);
+        text->addWidget(variant);
+    }
     if (line.note && !line.note->isEmpty()) {
-        QLabel *note = bdTextLabel(*line.note, AppTextRole::BodySmall, AppTextTone::Muted);
+        BdElidedLabel *note = clipped(*line.note, AppTextRole::BodySmall, 3);
         note->setObjectName(QStringLiteral("lineNote"));
-        QFont italic = note->font();
-        italic.setItalic(true);
-        note->setFont(italic);
-        note->setStyleSheet(QStringLiteral("font-style: italic;"));
-        note->setWordWrap(true);
+        note->setTone(AppTextTone::Muted);
+        note->setItalic(true);
         text->addWidget(note);
     }
     QLabel *amount =

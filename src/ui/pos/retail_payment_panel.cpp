@@ -485,6 +485,5 @@ void RetailPaymentPanel::process()
                     openOrderCompletedPage(*owner->read(routerProvider), sold->orderId);
                     if (!sold->syncNotice.isEmpty() && window)
                         BdSnackbar::info(window, sold->syncNotice);
-                },
-            .failure = QStringLiteral("Gagal memproses pesanan")});
+                }});
 }

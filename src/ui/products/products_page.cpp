@@ -189,7 +189,7 @@ private:
         if (picture.isNull())
             BdProductImage::paintFallback(painter, box, row.name, fill, box.width());
         else
-            BdProductImage::paintPicture(painter, box, picture, AppTheme::radius);
+            BdProductImage::paintPicture(painter, box, picture, fill ? 0 : AppTheme::radius);
     }
 
     void paintCard(QPainter &painter, const QRect &cell, const ProductListItem &row) const
@@ -566,16 +566,15 @@ void ProductsPage::deleteProduct(const ProductListItem &row)
 {
     const QPointer<ProductsPage> self(this);
     const QString id = row.id;
-    bdConfirm(
-        this,
-        QStringLiteral("\"") + row.name + QStringLiteral("\" beserta variannya akan dihapus."),
-        QStringLiteral("Hapus produk?"), [self, id](bool confirmed) {
-            if (!confirmed || !self)
-                return;
-            bdRunUseCase(self.data(), ProductFormActions::remove(self->m_container, id),
-                         BdOutcome<void>{.success = QStringLiteral("Produk dihapus"),
-                                         .failure = QStringLiteral("Gagal menghapus produk")});
-        });
+    bdConfirm(this,
+              QStringLiteral("\"") + row.name
+                  + QStringLiteral("\" beserta variannya akan dihapus."),
+              QStringLiteral("Hapus produk?"), [self, id](bool confirmed) {
+                  if (!confirmed || !self)
+                      return;
+                  bdRunUseCase(self.data(), ProductFormActions::remove(self->m_container, id),
+                               BdOutcome<void>{.success = QStringLiteral("Produk dihapus")});
+              });
 }
 
 QWidget *productsShellPage(const RoutePageContext &context, QWidget *parent)

@@ -86,6 +86,11 @@ SyncStatusPage::SyncStatusPage(ProviderContainer &container, QWidget *parent,
     AppTheme::setTextTone(m_offlineNote, AppTextTone::Muted);
     m_offlineNote->setWordWrap(true);
 
+    m_setAsideNote = new QLabel;
+    AppTheme::setTextRole(m_setAsideNote, AppTextRole::BodySmall);
+    AppTheme::setTextTone(m_setAsideNote, AppTextTone::Muted);
+    m_setAsideNote->setWordWrap(true);
+
     m_breakdownSection = new QWidget;
     auto *breakdownColumn = new QVBoxLayout(m_breakdownSection);
     breakdownColumn->setContentsMargins(0, 8, 0, 0);
@@ -132,6 +137,7 @@ SyncStatusPage::SyncStatusPage(ProviderContainer &container, QWidget *parent,
                                     "di antrian dan baru dikirim setelah migrasi ke cloud "
                                     "selesai.")));
     items->addWidget(statusCard);
+    items->addWidget(m_setAsideNote);
     items->addWidget(m_push);
     items->addWidget(m_retry);
     items->addWidget(m_offlineNote);
@@ -171,6 +177,8 @@ SyncStatusPage::SyncStatusPage(ProviderContainer &container, QWidget *parent,
         deadSyncEntriesProvider, this, [this](const auto &) { render(); });
     container.listen<std::shared_ptr<FutureNotifier<PendingSyncBreakdown>>>(
         pendingSyncBreakdownProvider, this, [this](const auto &) { render(); });
+    container.listen<std::shared_ptr<FutureNotifier<std::optional<SyncDatabaseFile::SetAside>>>>(
+        syncFileSetAsideProvider, this, [this](const auto &) { render(); });
     render();
 }
 
@@ -209,6 +217,12 @@ void SyncStatusPage::render()
     m_retry->setOnPressed(online ? BdButton::Handler([this] { m_controller->retryDead(); })
                                  : BdButton::Handler());
     m_offlineNote->setVisible(!online);
+    const std::optional<SyncDatabaseFile::SetAside> setAside =
+        valueOr(m_container.read(syncFileSetAsideProvider)->state(),
+                std::optional<SyncDatabaseFile::SetAside>());
+    m_setAsideNote->setVisible(setAside.has_value());
+    if (setAside)
+        m_setAsideNote->setText(syncFileSetAsideText(*setAside));
 
     renderBreakdown(
         valueOr(m_container.read(pendingSyncBreakdownProvider)->state(), PendingSyncBreakdown()));

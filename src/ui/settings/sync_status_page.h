@@ -47,6 +47,8 @@ public:
     [[nodiscard]] BdButton *pushButton() const { return m_push; }
     [[nodiscard]] BdButton *retryButton() const { return m_retry; }
     [[nodiscard]] QLabel *offlineNote() const { return m_offlineNote; }
+    // Says that a damaged sync file was set aside and a new one made; hidden when none was.
+    [[nodiscard]] QLabel *setAsideNote() const { return m_setAsideNote; }
     [[nodiscard]] QWidget *breakdownSection() const { return m_breakdownSection; }
     // "collection · op" and the count of each breakdown line, in the order shown.
     [[nodiscard]] QStringList breakdownLines() const;
@@ -74,6 +76,7 @@ private:
     BdButton *m_push = nullptr;
     BdButton *m_retry = nullptr;
     QLabel *m_offlineNote = nullptr;
+    QLabel *m_setAsideNote = nullptr;
     QWidget *m_breakdownSection = nullptr;
     QVBoxLayout *m_breakdownRows = nullptr;
     QStringList m_breakdownTexts;

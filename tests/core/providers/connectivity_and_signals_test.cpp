@@ -1,3 +1,4 @@
+#include "application/core/providers/app_mode_providers.h"
 #include "application/core/providers/connectivity_providers.h"
 #include "application/core/providers/database_providers.h"
 #include "application/core/providers/revision_providers.h"
@@ -8,6 +9,8 @@
 #include "data/local/app_database.h"
 #include "data/sync/sync_database.h"
 #include "data/sync/sync_store.h"
+#include "application/production/data/production_repository.h"
+#include "application/production/production_providers.h"
 #include "support/test_database.h"
 #include "support/wait.h"
 
@@ -101,6 +104,32 @@ TEST(ChangeSignalsTest, CommitsMoveTheSignalsOfWhatTheyTouched)
     f.onWorker([&] { f.store.markDone(QStringLiteral("e1")); });
     ASSERT_TRUE(waitUntil([&] { return queue->state() == 2; }));
     EXPECT_TRUE(staysFalse([&] { return data->state() != 1 || localWrite->state() != 1; }));
+}
+
+// Production data is part of the sync state: its writes move the sync revision as well.
+TEST(ChangeSignalsTest, ProductionWritesMoveTheSyncRevision)
+{
+    SignalsFixture f;
+    f.container.overrideWithValue(appModeProvider, AppMode::Lite);
+    f.db->connection().executeScript(QStringLiteral(
+        "INSERT INTO products (id, name) VALUES ('p-tepung', 'Tepung'), ('p-roti', 'Roti');"
+        "INSERT INTO items (id, product, name, item_role, stock_enabled) VALUES"
+        " ('a', 'p-tepung', 'Tepung', 'raw_material', 1), ('roti', 'p-roti', 'Roti', "
+        "'sellable', 1);"));
+    const auto sync = f.container.read(syncRevisionProvider);
+    const std::shared_ptr<ProductionRepository> production =
+        f.container.read(productionRepositoryProvider);
+    f.onWorker([&] {
+        production->saveRecipe(QStringLiteral("roti"), ProductionMode::Stock, true,
+                               {{std::nullopt, QStringLiteral("a"), 2}});
+    });
+    EXPECT_TRUE(waitUntil([&] { return sync->state() == 1; }));
+    // Any other business write leaves it alone.
+    f.onWorker([&] {
+        f.db->connection().execute(QStringLiteral("INSERT INTO customers (id, name) VALUES "
+                                                  "('c1', 'Ani')"));
+    });
+    EXPECT_TRUE(staysFalse([&] { return sync->state() != 1; }));
 }
 
 TEST(ChangeSignalsTest, BumpsCountUpAndStayPerCollection)

@@ -7,7 +7,9 @@
 #include "data/local/loyalty_pending_exception.h"
 #include "data/local/schema_registry.h"
 #include "data/local/seed_service.h"
+#include "data/sync/pending_sync_writes.h"
 #include "data/sync/remote/remote_collection_source.h"
+#include "data/sync/sync_recorder.h"
 #include "data/sync/unsent_writes_exception.h"
 #include "support/fake_mirror_source.h"
 #include "support/sync_testbed.h"
@@ -337,6 +339,39 @@ TEST_F(MirrorEngineTest, AFullResyncReplacesTheBusinessDataButKeepsSuppliersAndB
     // Every watermark was gone, so every collection was read whole.
     EXPECT_EQ(pulls().size(), 26);
     EXPECT_EQ(sinces.count("-"), 26);
+}
+
+TEST_F(MirrorEngineTest, ASaleMadeWhileAReSyncRunsKeepsItsWrites)
+{
+    PendingSyncWrites pending(mainDb, store);
+    ASSERT_EQ(pending.repair(), 0);
+    // An offline till: a sale's writes are queued in the outbox after its commit.
+    SyncRecorder recorder(store, QStringLiteral("b1"), {}, nullptr, false, false, &pending);
+    DatabaseConnection &db = mainDb.connection();
+    const auto sell = [&](const QString &id) {
+        const QList<SyncWriteOperation> records = db.transaction([&] {
+            db.execute("INSERT INTO orders (id, number, subtotal, total, status, created_at) "
+                       "VALUES (?, ?, 0, 0, 'Completed', 1)",
+                       {id, "SO-" + id});
+            return recorder.stageCheckoutBatch(
+                id, {{"Orders", "create", id, Json{{"local_id", id}}, std::nullopt},
+                     {"Stocks", "create", "1", Json{{"qty", -1}}, std::nullopt}});
+        });
+        (void)recorder.enqueueCheckoutBatch(id, records);
+    };
+
+    // The till sells once the re-sync has replaced the local tables, before it replaces the
+    // sync bookkeeping; and again after.
+    engine().setAfterLocalReplace([&] { sell("o-window"); });
+    engine().fullMirrorResync([&] { return int(pending.unqueued().size()); });
+    sell("o-after");
+
+    EXPECT_EQ(rowTexts(db, "SELECT id FROM orders ORDER BY id"),
+              QStringList({"o-after", "o-window"}));
+    EXPECT_EQ(pending.repair(), 0);
+    EXPECT_EQ(store.pendingOfCheckout("o-window").size(), 2);
+    EXPECT_EQ(store.pendingOfCheckout("o-after").size(), 2);
+    EXPECT_TRUE(pending.unqueued().isEmpty());
 }
 
 // The real 26 sources over a scripted cloud that holds one customer and one account.

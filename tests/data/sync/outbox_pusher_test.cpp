@@ -194,7 +194,7 @@ TEST(OutboxPusherTest, ANetworkFailureDefersTheEntryAndStopsTheDrain)
         f.store.markRetry("a", 3, "old", Now);
         f.writer.fail("a", failure);
 
-        f.pusher.drain();
+        EXPECT_TRUE(f.pusher.drain().unreachable);
 
         EXPECT_EQ(f.writer.calls, QStringList{"a"});
         const SyncOutboxData a = f.entry("a");
@@ -246,7 +246,8 @@ TEST(OutboxPusherTest, RefusalsDieAtOnceAndOtherFailuresCountAnAttempt)
         f.queue("b", 2);
         c.arm(f.writer);
 
-        f.pusher.drain();
+        // The server answered: the cloud was reached.
+        EXPECT_FALSE(f.pusher.drain().unreachable);
 
         EXPECT_EQ(f.writer.calls, (QStringList{"a", "b"}));
         const SyncOutboxData a = f.entry("a");
@@ -518,7 +519,7 @@ TEST(OutboxPusherTest, ASaleQueuedTogetherGoesInOneRequestInItsPlaceInTheQueue)
     f.store.enqueue("void", "Stocks", "update", "s1", "{}", std::nullopt, 3);
     f.queueSale("sale2", {"t1", "t2"}, 4);
 
-    EXPECT_EQ(f.pusher.drain(), 7);
+    EXPECT_EQ(f.pusher.drain().sent, 7);
 
     EXPECT_EQ(f.writer.calls, (QStringList{"before", "sale sale1", "s1", "sale sale2"}));
     EXPECT_EQ(f.sent, (QStringList{"sale1:s1,s2,s3", "sale2:t1,t2"}));
@@ -644,7 +645,7 @@ TEST(OutboxPusherTest, RowsTheServerDidNotAnswerForGoOneByOne)
     };
     f.queueSale("sale1", {"s1", "s2", "s3"}, 1);
 
-    EXPECT_EQ(f.pusher.drain(), 3);
+    EXPECT_EQ(f.pusher.drain().sent, 3);
 
     EXPECT_EQ(f.writer.calls, (QStringList{"sale sale1", "s2", "s3"}));
     EXPECT_EQ(f.store.pendingCount(), 0);
@@ -658,7 +659,7 @@ TEST(OutboxPusherTest, ASaleTheEndpointCannotTakeWholeGoesRowByRow)
     for (int i = 0; i < rows; ++i)
         big.store.enqueue(pk(i), "Stocks", "create", pk(i), "{}", std::nullopt, 1, "big");
 
-    EXPECT_EQ(big.pusher.drain(), rows);
+    EXPECT_EQ(big.pusher.drain().sent, rows);
 
     EXPECT_EQ(big.writer.calls.mid(0, 3), (QStringList{pk(0), pk(1), "sale big"}));
     EXPECT_EQ(big.sentOperations.size(), OutboxPusher::maxCheckoutOperations);
@@ -670,7 +671,7 @@ TEST(OutboxPusherTest, ASaleTheEndpointCannotTakeWholeGoesRowByRow)
     broken.store.enqueue("s1", "Stocks", "create", "s1", "[1]", std::nullopt, 1, "sale1");
     broken.store.enqueue("s2", "Stocks", "create", "s2", "{}", std::nullopt, 1, "sale1");
 
-    EXPECT_EQ(broken.pusher.drain(), 1);
+    EXPECT_EQ(broken.pusher.drain().sent, 1);
 
     EXPECT_TRUE(broken.sent.isEmpty());
     EXPECT_EQ(broken.writer.calls, QStringList{"s2"});

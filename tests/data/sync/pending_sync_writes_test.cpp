@@ -8,6 +8,10 @@
 #include "data/sync/sync_store.h"
 #include "support/test_database.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -99,7 +103,7 @@ TEST_F(PendingSyncWritesTest, ASaleWhoseQueueWriteFailedIsQueuedOnceByTheNextRep
 
     EXPECT_EQ(m_pending.repair(), 2);
     EXPECT_EQ(outbox(), SaleEntries);
-    EXPECT_EQ(marks(), 0);
+    EXPECT_EQ(marks(), 2); // until the cloud has them
     EXPECT_TRUE(m_pending.unqueued().isEmpty());
     // The entries are the ones the sale would have queued, under the ids it was given.
     EXPECT_EQ(m_store.pendingOfCheckout(SaleId).first().id, *sale.first().outboxId);
@@ -120,24 +124,136 @@ TEST_F(PendingSyncWritesTest, AVoidAfterAnUnqueuedSaleIsQueuedAfterIt)
     voidSale();
     EXPECT_EQ(outbox(),
               SaleEntries + QStringList{QStringLiteral("Orders update sale-1 - pending")});
-    EXPECT_EQ(marks(), 1); // the void's, gone with the next change
+    EXPECT_EQ(marks(), 3);
     EXPECT_TRUE(m_pending.unqueued().isEmpty());
 }
 
-TEST_F(PendingSyncWritesTest, AQueuedWriteIsNeitherCountedNorQueuedAgain)
+TEST_F(PendingSyncWritesTest, AQueuedWriteIsKeptUntilTheCloudHasItAndNeverQueuedAgain)
 {
     (void)m_recorder.enqueueCheckoutBatch(SaleId, storeSale());
-    EXPECT_EQ(outbox(), SaleEntries);
-    EXPECT_TRUE(m_pending.unqueued().isEmpty());
-    // Its marks go with the next change, which costs no commit of its own.
-    EXPECT_EQ(marks(), 2);
     voidSale();
-    EXPECT_EQ(marks(), 1);
-
-    m_store.markDone(m_store.pending(Now).first().id);
+    EXPECT_EQ(outbox().size(), 3);
+    EXPECT_TRUE(m_pending.unqueued().isEmpty());
+    EXPECT_EQ(marks(), 3);
     EXPECT_EQ(m_pending.repair(), 0);
+    EXPECT_EQ(outbox().size(), 3);
+
+    // Done in the outbox: a repair lets its copy go; the push tells the others at once.
+    const QList<SyncOutboxData> queued = m_store.pending(Now);
+    m_store.markDone(queued.at(0).id);
+    m_store.markDead(queued.at(1).id, QStringLiteral("HTTP 400"));
+    EXPECT_EQ(m_pending.repair(), 0);
+    EXPECT_EQ(marks(), 2); // a refused write is kept too
+    m_pending.confirmed({queued.at(1).id, queued.at(2).id});
     EXPECT_EQ(marks(), 0);
     EXPECT_EQ(outbox().size(), 3);
+}
+
+TEST_F(PendingSyncWritesTest, AnOutboxThatLostItsEntriesIsRefilledInTheirOrder)
+{
+    failOutbox(true);
+    EXPECT_THROW((void)m_recorder.enqueueCheckoutBatch(SaleId, storeSale()), DatabaseException);
+    failOutbox(false);
+    voidSale(); // queues the sale first, then itself
+    const QString sent = m_store.pending(Now).first().id;
+    m_store.markDone(sent);
+    m_pending.confirmed({sent}); // as the push does
+    const QStringList before = outbox();
+
+    // The next start finds the sync database made anew: everything the cloud does not have
+    // comes back, in order.
+    m_syncDb.connection().execute(QStringLiteral("DELETE FROM sync_outbox"));
+    PendingSyncWrites started(m_main, m_store);
+    EXPECT_EQ(started.unqueued().size(), 2);
+    EXPECT_EQ(started.repair(), 2);
+    EXPECT_EQ(outbox(), before.mid(1));
+    EXPECT_EQ(started.repair(), 0);
+}
+
+// A till whose sync database lives in a folder, so that a damaged file can be set aside;
+// reopen() starts it again over the same files.
+class DamagedSyncFileTest : public ::testing::Test
+{
+protected:
+    struct SyncSide
+    {
+        explicit SyncSide(const QString &folder, TestDatabase &main)
+            : db(folder)
+            , pending(main, store)
+        {}
+        SyncDatabase db;
+        SyncStore store{db};
+        PendingSyncWrites pending;
+        SyncRecorder recorder{store,   QStringLiteral("cabang-1"), {}, nullptr, false, false,
+                              &pending};
+    };
+
+    void reopen()
+    {
+        m_sync.reset();
+        m_sync = std::make_unique<SyncSide>(m_dir.path(), m_main);
+    }
+
+    // A new customer, stored and handed over as the repositories do.
+    void addCustomer(const QString &id)
+    {
+        m_sync->recorder.enqueueAll(m_sync->recorder.storeWith([&] {
+            return QList<SyncWriteOperation>{{QStringLiteral("Customers"), QStringLiteral("create"),
+                                              id, Json{{"name", id}}, std::nullopt}};
+        }));
+    }
+
+    QStringList outbox()
+    {
+        return rowTexts(m_sync->db.connection(),
+                        QStringLiteral("SELECT local_pk FROM sync_outbox ORDER BY created_at, "
+                                       "rowid"));
+    }
+
+    QTemporaryDir m_dir;
+    ScopedFixedClock m_clock{Now};
+    TestDatabase m_main;
+    std::unique_ptr<SyncSide> m_sync = std::make_unique<SyncSide>(m_dir.path(), m_main);
+};
+
+TEST_F(DamagedSyncFileTest, AFileFoundDamagedByAWriteIsSetAsideAndRefilledBeforeTheNextWrite)
+{
+    addCustomer(QStringLiteral("c1"));
+    addCustomer(QStringLiteral("c2"));
+
+    // The outbox's first page damaged while the till was closed: the file still opens.
+    DatabaseConnection &sync = m_sync->db.connection();
+    const qint64 root =
+        sync.scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'sync_outbox'"))
+            .toInt();
+    const qint64 pageSize = sync.scalar(QStringLiteral("PRAGMA page_size")).toInt();
+    m_sync.reset();
+    {
+        QFile file(QDir(m_dir.path()).filePath(QStringLiteral("brindo_sync.db")));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek((root - 1) * pageSize));
+        ASSERT_EQ(file.write(QByteArray(pageSize, '\0')), pageSize);
+    }
+    reopen();
+    // The change is stored; only its queue write fails on the damaged page.
+    EXPECT_THROW(addCustomer(QStringLiteral("c3")), DatabaseException);
+    EXPECT_TRUE(m_sync->pending.needsRepair());
+
+    // The next change sets the file aside, refills a new one and goes behind what it held.
+    addCustomer(QStringLiteral("c4"));
+    EXPECT_EQ(outbox(), (QStringList{"c1", "c2", "c3", "c4"}));
+    EXPECT_TRUE(m_sync->db.newestSetAside());
+    EXPECT_TRUE(m_sync->pending.unqueued().isEmpty());
+}
+
+TEST_F(PendingSyncWritesTest, AChangeNotHandedOverYetCountsAsUnsent)
+{
+    ASSERT_EQ(m_pending.repair(), 0); // from here on only writes in flight are looked at
+    const QList<SyncWriteOperation> sale = storeSale();
+    EXPECT_EQ(m_pending.unqueued().size(), 2);
+    (void)m_recorder.enqueueCheckoutBatch(SaleId, sale);
+    EXPECT_TRUE(m_pending.unqueued().isEmpty());
+    EXPECT_EQ(outbox(), SaleEntries);
 }
 
 TEST_F(PendingSyncWritesTest, ADiscardedEntryIsNotQueuedAgain)
@@ -168,6 +284,7 @@ TEST_F(PendingSyncWritesTest, AChangeThatRollsBackKeepsNoWrite)
     }),
                  AppException);
     EXPECT_EQ(marks(), 0);
+    EXPECT_TRUE(m_pending.unqueued().isEmpty());
     EXPECT_EQ(m_pending.repair(), 0);
 }
 

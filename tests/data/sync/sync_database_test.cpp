@@ -4,11 +4,14 @@
 #include "data/sync/sync_store.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 namespace {
 
@@ -241,4 +244,74 @@ TEST(SyncDatabaseTest, ClosedDatabaseRefusesStatements)
     EXPECT_EQ(store.pendingCount(), 0);
     db.close();
     EXPECT_THROW((void)store.pendingCount(), DatabaseException);
+}
+
+namespace {
+
+// The file's bytes from offset on overwritten with zeros, the database closed.
+void zeroBytes(const QString &path, qint64 offset, qint64 count)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek(offset));
+    ASSERT_EQ(file.write(QByteArray(count, '\0')), count);
+}
+
+// The page the outbox's rows start from, and the file's page size.
+std::pair<qint64, qint64> outboxRootPage(const QString &path)
+{
+    DatabaseConnection raw(path);
+    return {raw.scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = "
+                                      "'sync_outbox'"))
+                .toInt(),
+            raw.scalar(QStringLiteral("PRAGMA page_size")).toInt()};
+}
+
+QStringList keptAside(const QTemporaryDir &dir)
+{
+    return QDir(dir.path()).entryList({QStringLiteral("brindo_sync.db.damaged-*")}, QDir::Files);
+}
+
+} // namespace
+
+TEST(SyncDatabaseTest, ADamagedFileIsKeptAsideAndANewOneMade)
+{
+    QTemporaryDir dir;
+    {
+        SyncDatabase db(dir.path());
+        SyncStore(db).enqueue("e1", "Orders", "create", "o1", "{}", std::nullopt, 1);
+    }
+    const QString path = pathIn(dir);
+    const auto [root, pageSize] = outboxRootPage(path);
+
+    // Its first pages gone: found at the open, before the first statement reads it.
+    zeroBytes(path, 0, 2 * pageSize);
+    {
+        SyncDatabase db(dir.path());
+        SyncStore store(db);
+        EXPECT_EQ(store.pendingCount(), 0);
+        EXPECT_EQ(tablesOf(db.connection()), kTables);
+        ASSERT_EQ(keptAside(dir).size(), 1);
+        EXPECT_EQ(db.newestSetAside()->fileName, keptAside(dir).first());
+        EXPECT_FALSE(db.isDamaged());
+        store.enqueue("e2", "Orders", "create", "o2", "{}", std::nullopt, 2);
+    }
+    EXPECT_GT(QFileInfo(dir.filePath(keptAside(dir).first())).size(), 0);
+
+    // A page inside damaged: the open passes, the first statement that reads it finds it.
+    const auto [root2, size2] = outboxRootPage(path);
+    zeroBytes(path, (root2 - 1) * size2, size2);
+    SyncDatabase db(dir.path());
+    SyncStore store(db);
+    EXPECT_FALSE(db.setAsideIfDamaged());
+    EXPECT_THROW((void)store.pendingCount(), DatabaseException);
+    EXPECT_TRUE(db.isDamaged());
+    const std::optional<QString> kept = db.setAsideIfDamaged();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(keptAside(dir).size(), 2);
+    EXPECT_TRUE(keptAside(dir).contains(*kept));
+    EXPECT_EQ(store.pendingCount(), 0);
+    store.enqueue("e3", "Orders", "create", "o3", "{}", std::nullopt, 3);
+    EXPECT_EQ(store.pendingCount(), 1);
+    EXPECT_FALSE(db.setAsideIfDamaged());
 }

@@ -65,6 +65,7 @@ int main(int argc, char **argv)
         {"phone_missing", QSize(390, 844), "missing"},
         {"phone_completed_busy_bar", QSize(390, 844), "o-1", false, true},
         {"desktop_completed", QSize(1280, 800), "o-1"},
+        {"desktop_completed_busy_bar", QSize(1280, 800), "o-1", false, true},
         {"split_completed", QSize(1000, 700), "o-1"},
     };
     bool ok = true;

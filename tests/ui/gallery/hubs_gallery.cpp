@@ -60,8 +60,7 @@ bool render(const Shot &shot, const QString &folder)
     SignedInContainer session;
     TestDatabase db;
     QTemporaryDir documents;
-    auto settings =
-        std::make_shared<SettingsRepository>(std::make_shared<SettingDao>(db), nullptr);
+    auto settings = std::make_shared<SettingsRepository>(std::make_shared<SettingDao>(db), nullptr);
     FeatureFlagStore store;
     store.repository = [settings] { return settings; };
     session.flags = std::make_shared<FeatureFlagsNotifier>(store);

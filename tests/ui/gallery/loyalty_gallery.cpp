@@ -31,6 +31,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 
 namespace {
@@ -96,6 +98,8 @@ enum class Shot {
     PayMinimum,
     PayFailed,
     Sheet,
+    // The payment page scrolled to its end: the member card after the payment card.
+    PayScrolled,
     PosRecovery,
     SyncRecovery
 };
@@ -103,7 +107,7 @@ enum class Shot {
 bool isPayment(Shot shot)
 {
     return shot == Shot::PayRedeemed || shot == Shot::PayOffline || shot == Shot::PayMinimum
-           || shot == Shot::PayFailed || shot == Shot::Sheet;
+           || shot == Shot::PayFailed || shot == Shot::Sheet || shot == Shot::PayScrolled;
 }
 
 // Requests the recovery card lists: one awaiting recovery, one refused, one to open.
@@ -177,6 +181,10 @@ bool shoot(Shot shot, const QSize &size, const QString &path)
             if (auto *card = view.findChild<LoyaltyMemberCard *>())
                 card->redeem();
         }
+        if (shot == Shot::PayScrolled) {
+            for (QScrollArea *area : view.findChildren<QScrollArea *>())
+                area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        }
     } else {
         container.read(routerProvider)->go(QStringLiteral("/customersPage"));
         settle(400);
@@ -213,6 +221,7 @@ int main(int argc, char **argv)
                  {Shot::PayMinimum, "pay_minimum"},
                  {Shot::PayFailed, "pay_failed"},
                  {Shot::Sheet, "sheet"},
+                 {Shot::PayScrolled, "pay_scrolled"},
                  {Shot::PosRecovery, "pos_recovery"},
                  {Shot::SyncRecovery, "sync_recovery"}};
     const struct

@@ -15,11 +15,26 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
 
-enum class Extra { None, Typed, DiscountSheet, TaxSheet, Picker, Empty, LongName, Refused };
+enum class Extra {
+    None,
+    Typed,
+    DiscountSheet,
+    TaxSheet,
+    Picker,
+    Empty,
+    LongName,
+    Refused,
+    // Scrolled to the end of the page: the payment card, then the customer's loyalty card.
+    Scrolled,
+    // The database fails the sale.
+    Broken
+};
 
 struct Shot
 {
@@ -41,13 +56,16 @@ bool render(const Shot &shot, const QString &folder)
 {
     SignedInContainer session;
     session.setUp();
-    (void)usePaymentDatabase(session.container);
+    const std::shared_ptr<AppDatabase> db = usePaymentDatabase(session.container);
     const auto cart = session.container.read(cartProvider);
     if (shot.extra == Extra::Refused) {
         // Croissant takes more Tepung than is in stock: the sale is refused.
         CartItem croissant = item("croissant", "Croissant", 15000);
         croissant.stockEnabled = false;
         cart->addItem(croissant, 1);
+    } else if (shot.extra == Extra::Broken) {
+        // No customer: the sale goes straight to the commit that the database refuses.
+        cart->addItem(item("kopi", "Kopi", 12500), 2);
     } else if (shot.extra != Extra::Empty) {
         cart->addItem(item("kopi", "Kopi", 12500), 2);
         CartItem roti = item("roti", "Roti", 7750);
@@ -89,6 +107,17 @@ bool render(const Shot &shot, const QString &folder)
     case Extra::Picker:
         showCustomerPicker(page, session.container);
         break;
+    case Extra::Scrolled:
+        for (QScrollArea *area : page->findChildren<QScrollArea *>())
+            area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        break;
+    case Extra::Broken:
+        runAsync([db] {
+            db->connection().execute(QStringLiteral("CREATE TRIGGER broken BEFORE INSERT ON "
+                                                    "orders BEGIN SELECT RAISE(ABORT, 'disk I/O "
+                                                    "error'); END"));
+        }).waitForFinished();
+        [[fallthrough]];
     case Extra::Refused:
         if (!QTest::qWaitFor([page] { return page->selectedMethod().has_value(); }, 3000))
             return false;
@@ -99,7 +128,8 @@ bool render(const Shot &shot, const QString &folder)
     default:
         break;
     }
-    QTest::qWait(500);
+    // A refused sale answers once its stock check and commit have run.
+    QTest::qWait(shot.extra == Extra::Broken || shot.extra == Extra::Refused ? 2500 : 500);
     // A dialog is a window of its own: it is saved beside the page.
     for (QWidget *window : QApplication::topLevelWidgets()) {
         if (qobject_cast<QDialog *>(window) && window->isVisible())
@@ -130,6 +160,10 @@ int main(int argc, char **argv)
         {"split", QSize(1000, 700), Extra::Typed},
         {"phone_refused", QSize(390, 844), Extra::Refused},
         {"desktop_refused", QSize(1280, 800), Extra::Refused},
+        {"phone_scrolled", QSize(390, 844), Extra::Scrolled},
+        {"desktop_scrolled", QSize(1280, 800), Extra::Scrolled},
+        {"phone_database_failure", QSize(390, 844), Extra::Broken},
+        {"desktop_database_failure", QSize(1280, 800), Extra::Broken},
     };
     bool ok = true;
     for (const Shot &shot : shots)

@@ -38,7 +38,9 @@ enum class Extra {
     Retail,
     RetailSearch,
     RetailRefused,
-    Menu
+    Menu,
+    // A 200-character name in the cart: the phone's cart sheet, the desktop's order panel.
+    LongName
 };
 
 struct Shot
@@ -105,6 +107,18 @@ bool render(const Shot &shot, const QString &folder)
                                .stockEnabled = true},
                       1);
         session.container.read(cartProvider)->setLineNote("mie-1", "Tanpa sawi, pedas");
+        if (shot.extra == Extra::LongName) {
+            session.container.read(cartProvider)
+                ->addItem(CartItem{.itemId = "panjang-1",
+                                   .productId = "panjang",
+                                   .name = QStringLiteral("Roti sobek cokelat keju susu kental "
+                                                          "manis jumbo isi dua belas ")
+                                               .repeated(4)
+                                               .left(200),
+                                   .price = 30000,
+                                   .stockEnabled = true},
+                          1);
+        }
     } else {
         session.container.read(cartProvider)->clear();
     }
@@ -143,7 +157,7 @@ bool render(const Shot &shot, const QString &folder)
     auto *page = view.findChild<PosPage *>();
     if (!page)
         return false;
-    if (shot.extra == Extra::CartSheet && page->bottomBar())
+    if ((shot.extra == Extra::CartSheet || shot.extra == Extra::LongName) && page->bottomBar())
         page->bottomBar()->openSheet();
     if (shot.extra == Extra::VariantSheet) {
         ProductListItem teh;
@@ -201,6 +215,8 @@ int main(int argc, char **argv)
         {"retail_desktop_search", QSize(1280, 800), Extra::RetailSearch},
         {"retail_split", QSize(1000, 700), Extra::RetailSearch},
         {"retail_desktop_refused", QSize(1280, 800), Extra::RetailRefused},
+        {"phone_cart_long_name", QSize(390, 844), Extra::LongName},
+        {"desktop_cart_long_name", QSize(1280, 800), Extra::LongName},
     };
     bool ok = true;
     for (const Shot &shot : shots)

@@ -6,10 +6,14 @@
 #include "ui/app/router/app_router.h"
 #include "ui/app/router/app_router_view.h"
 #include "ui/core/theme/app_theme.h"
+#include "application/core/providers/database_providers.h"
 #include "application/home/dashboard_providers.h"
 #include "application/reports/report_providers.h"
 #include "ui/reports/report_page.h"
 #include "application/services/pdf/report_pdf_service.h"
+#include "data/local/app_database.h"
+#include "data/local/database_connection.h"
+#include "foundation/utils/run_async.h"
 #include "support/signed_in_fixture.h"
 #include "ui/features/reports/report_fixture.h"
 #include "ui/gallery/gallery_support.h"
@@ -88,6 +92,54 @@ bool shoot(const QString &route, int tab, bool loading, const QSize &size, const
     return Gallery::save(view, path);
 }
 
+// The owner's home on "Cabang Kedua" with the device offline: the figures are the device's
+// orders of that branch alone, the other branch's left out.
+bool shootOfflineBranchHome(const QSize &size, const QString &path)
+{
+    SignedInContainer session;
+    session.mode = AppMode::Pro;
+    session.setUp();
+    session.connectivity->setOnline(false);
+    session.branches =
+        std::make_shared<FutureNotifier<QList<Branch>>>(AsyncValue<QList<Branch>>::data(
+            {{QStringLiteral("b-1"), QStringLiteral("Cabang Utama"), std::nullopt},
+             {QStringLiteral("b-2"), QStringLiteral("Cabang Kedua"), std::nullopt}}));
+    session.prefs->setString(QStringLiteral("active_branch_id_u-1"), QStringLiteral("b-2"));
+    ProviderContainer &container = session.container;
+    const std::shared_ptr<AppDatabase> db = container.read(appDatabaseProvider);
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    runAsync([db, now] {
+        DatabaseConnection &c = db->connection();
+        c.execute(QStringLiteral("INSERT INTO products (id, name) VALUES ('p-kopi', 'Kopi Susu'),"
+                                 " ('p-roti', 'Roti Bakar')"));
+        // Cabang Utama: 15 sales; Cabang Kedua: 6, one of them today.
+        for (int i = 0; i < 21; ++i) {
+            const bool kedua = i % 7 >= 4 && i < 18;
+            const QString id = QStringLiteral("o%1").arg(i);
+            c.execute(QStringLiteral("INSERT INTO orders (id, number, status, subtotal, total, "
+                                     "payment_method, created_at, branch) VALUES (?, ?, "
+                                     "'Completed', ?, ?, ?, ?, ?)"),
+                      {id, QStringLiteral("SO-%1").arg(i), 45000 + i * 1000, 45000 + i * 1000,
+                       i % 3 ? QStringLiteral("cash") : QStringLiteral("qris"),
+                       now - qint64(i % 6) * 86400 - 60,
+                       kedua ? QStringLiteral("b-2") : QStringLiteral("b-1")});
+            c.execute(QStringLiteral("INSERT INTO order_items (id, orders, product, qty, "
+                                     "subtotal) VALUES (?, ?, ?, ?, ?)"),
+                      {id + QStringLiteral("-1"), id,
+                       i % 2 ? QStringLiteral("p-kopi") : QStringLiteral("p-roti"), 1 + i % 3,
+                       45000 + i * 1000});
+        }
+    }).waitForFinished();
+    AppRouterView view(container);
+    view.resize(size);
+    view.move(0, 0);
+    view.show();
+    container.read(routerProvider)->go(QStringLiteral("/homePage"));
+    settle(1400);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return Gallery::save(view, path);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -108,6 +160,8 @@ int main(int argc, char **argv)
         ok &= shoot("/homePage", 0, false, size, folder + QStringLiteral("/home_%1.png").arg(name));
         ok &= shoot("/homePage", 0, true, size,
                     folder + QStringLiteral("/home_%1_skeleton.png").arg(name));
+        ok &= shootOfflineBranchHome(
+            size, folder + QStringLiteral("/home_%1_offline_branch.png").arg(name));
         AppTheme::dark().apply();
         ok &= shoot("/reportPage", 0, false, size,
                     folder + QStringLiteral("/report_%1_sales_dark.png").arg(name));

@@ -76,6 +76,8 @@ int main(int argc, char **argv)
         {"phone_home", phone, StaffRole::Owner, AppMode::Pro, "/homePage"},
         {"phone_customers", phone, StaffRole::Owner, AppMode::Lite, "/customersPage"},
         {"phone_report", phone, StaffRole::Owner, AppMode::Lite, "/reportPage"},
+        {"phone_manage", phone, StaffRole::Owner, AppMode::Lite, "/managePage"},
+        {"phone_settings", phone, StaffRole::Owner, AppMode::Lite, "/settingsPage"},
         {"phone_sync", phone, StaffRole::Owner, AppMode::Pro, "/syncStatusPage"},
         {"phone_pos_pushed", phone, StaffRole::Kasir, AppMode::Pro, "/pOSPage", true},
         {"desktop_home", desktop, StaffRole::Owner, AppMode::Pro, "/homePage"},

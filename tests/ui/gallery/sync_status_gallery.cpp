@@ -21,7 +21,10 @@
 #include "ui/gallery/gallery_support.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QFile>
 #include <QPromise>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <memory>
@@ -67,7 +70,8 @@ void fill(SyncStore &store)
                           "\"SALE_ALREADY_FINISHED\"}}]}"));
 }
 
-enum class Extra { None, Discard, Resync, Pushed, AwaitingMigration };
+// Unreachable: a push that finds the network up and the cloud out of reach.
+enum class Extra { None, Discard, Resync, Pushed, AwaitingMigration, Unreachable, SetAside };
 
 bool shoot(bool online, const QSize &size, const QString &path, Extra extra = Extra::None)
 {
@@ -79,18 +83,30 @@ bool shoot(bool online, const QSize &size, const QString &path, Extra extra = Ex
     session.dead = SignedInContainer::count(4);
     session.connectivity->kinds = {online ? ConnectionKind::Wifi : ConnectionKind::None};
     ProviderContainer &container = session.container;
-    auto db = std::make_shared<SyncDatabase>(
-        std::make_unique<DatabaseConnection>(QStringLiteral(":memory:")));
+    // A damaged sync file set aside two hours ago, kept beside the new one.
+    QTemporaryDir folder;
+    std::shared_ptr<SyncDatabase> db;
+    if (extra == Extra::SetAside) {
+        QFile kept(folder.filePath(QStringLiteral("brindo_sync.db.damaged-")
+                                   + QDateTime::currentDateTime().addSecs(-7200).toString(
+                                       QStringLiteral("yyyyMMdd-HHmmss"))));
+        if (!kept.open(QIODevice::WriteOnly))
+            return false;
+        db = std::make_shared<SyncDatabase>(folder.path());
+    } else {
+        db = std::make_shared<SyncDatabase>(
+            std::make_unique<DatabaseConnection>(QStringLiteral(":memory:")));
+    }
     auto store = std::make_shared<SyncStore>(*db);
     runAsync([store] { fill(*store); }).waitForFinished();
     // A pro shop whose data has not been moved to the cloud yet.
     container.overrideWithValue(cloudDirectProvider, extra != Extra::AwaitingMigration);
     container.overrideWithValue(syncDatabaseProvider, db);
     SyncStatusActions actions;
-    actions.pushNow = [] {
+    actions.pushNow = [extra] {
         QPromise<PushCounts> done;
         done.start();
-        done.addResult(PushCounts{0, 3});
+        done.addResult(extra == Extra::Unreachable ? PushCounts{0, 18, 0, true} : PushCounts{0, 3});
         done.finish();
         return done.future();
     };
@@ -117,13 +133,12 @@ bool shoot(bool online, const QSize &size, const QString &path, Extra extra = Ex
         status->deadCards().first()->discardButton()->click();
     else if (extra == Extra::Resync)
         status->resyncTile()->button()->click();
-    else if (extra == Extra::Pushed || extra == Extra::AwaitingMigration)
+    else if (extra == Extra::Pushed || extra == Extra::AwaitingMigration
+             || extra == Extra::Unreachable)
         status->pushButton()->click();
     settle(600);
     // Dialogs are windows of their own: take the screen under the page.
-    return Gallery::save(
-        view, path,
-        extra != Extra::None && extra != Extra::Pushed && extra != Extra::AwaitingMigration, size);
+    return Gallery::save(view, path, extra == Extra::Discard || extra == Extra::Resync, size);
 }
 
 } // namespace
@@ -141,11 +156,19 @@ int main(int argc, char **argv)
                 Extra::Discard);
     ok &= shoot(true, {390, 844}, folder + QStringLiteral("/sync_status_phone_pushed.png"),
                 Extra::Pushed);
+    ok &= shoot(true, {390, 844}, folder + QStringLiteral("/sync_status_phone_unreachable.png"),
+                Extra::Unreachable);
+    ok &= shoot(true, {1280, 800}, folder + QStringLiteral("/sync_status_desktop_unreachable.png"),
+                Extra::Unreachable);
     ok &= shoot(true, {390, 844}, folder + QStringLiteral("/sync_status_phone_migration.png"),
                 Extra::AwaitingMigration);
     ok &= shoot(true, {1280, 800}, folder + QStringLiteral("/sync_status_desktop_migration.png"),
                 Extra::AwaitingMigration);
     ok &= shoot(true, {1280, 800}, folder + QStringLiteral("/sync_status_desktop.png"));
+    ok &= shoot(true, {390, 844}, folder + QStringLiteral("/sync_status_phone_set_aside.png"),
+                Extra::SetAside);
+    ok &= shoot(true, {1280, 800}, folder + QStringLiteral("/sync_status_desktop_set_aside.png"),
+                Extra::SetAside);
     ok &= shoot(true, {1280, 800}, folder + QStringLiteral("/sync_status_desktop_resync.png"),
                 Extra::Resync);
     ok &= shoot(true, {1280, 1500}, folder + QStringLiteral("/sync_status_desktop_whole.png"));

@@ -100,31 +100,23 @@ void BranchPriceRepository::setPrice(const QString &itemId, std::optional<qint64
     // A cleared row still holds the pair; it is revived rather than inserted beside it.
     const std::optional<QString> cleared = live ? std::nullopt : m_store->idOf(m_branch, item);
     const QString id = live ? live->id : cleared.value_or(IdGen::v4());
-    m_store->upsert(BranchItemPrice{.id = id,
-                                    .branch = m_branch,
-                                    .item = item,
-                                    .price = price,
-                                    .cost = cost,
-                                    .isDeleted = false,
-                                    .updatedAt = DateX::nowUnix()});
-    if (!m_recorder)
-        return;
-    if (live) {
-        m_recorder->enqueue(collection(), id, QStringLiteral("update"), std::nullopt,
-                            {{"price", nullable(price)}, {"cost", nullable(cost)}});
-    } else if (cleared) {
-        m_recorder->enqueue(
-            collection(), id, QStringLiteral("update"), std::nullopt,
-            {{"price", nullable(price)}, {"cost", nullable(cost)}, {"is_deleted", false}});
-    } else {
-        m_recorder->enqueue(collection(), id, QStringLiteral("create"), std::nullopt,
-                            {{"local_id", id},
-                             {"branch", m_branch},
-                             {"item", item},
-                             {"price", nullable(price)},
-                             {"cost", nullable(cost)},
-                             {"is_deleted", false}});
+    const BranchItemPrice row{.id = id,
+                              .branch = m_branch,
+                              .item = item,
+                              .price = price,
+                              .cost = cost,
+                              .isDeleted = false,
+                              .updatedAt = DateX::nowUnix()};
+    Json payload = {{"price", nullable(price)}, {"cost", nullable(cost)}};
+    QString op = QStringLiteral("update");
+    if (cleared) {
+        payload["is_deleted"] = false;
+    } else if (!live) {
+        op = QStringLiteral("create");
+        payload = {{"local_id", id},           {"branch", m_branch},     {"item", item},
+                   {"price", nullable(price)}, {"cost", nullable(cost)}, {"is_deleted", false}};
     }
+    write(row, {collection(), op, id, payload, std::nullopt});
 }
 
 void BranchPriceRepository::clear(const QString &itemId)
@@ -135,9 +127,22 @@ void BranchPriceRepository::clear(const QString &itemId)
     BranchItemPrice row = *live;
     row.isDeleted = true;
     row.updatedAt = DateX::nowUnix();
+    write(row, {collection(), QStringLiteral("delete"), row.id, Json::object(), std::nullopt});
+}
+
+void BranchPriceRepository::write(const BranchItemPrice &row, const SyncWriteOperation &operation)
+{
+    if (!m_recorder) {
+        m_store->upsert(row);
+        return;
+    }
+    // The write is kept in the main database before the price changes here: the price lives in
+    // the sync file, and should that be lost the write still reaches the cloud, from where the
+    // next mirror brings the price back.
+    const QList<SyncWriteOperation> kept =
+        m_recorder->storeWith([&] { return QList<SyncWriteOperation>{operation}; });
     m_store->upsert(row);
-    if (m_recorder)
-        m_recorder->enqueue(collection(), row.id, QStringLiteral("delete"));
+    m_recorder->enqueueAll(kept);
 }
 
 QList<BranchItemPrice> BranchPriceRepository::cachedAll() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/sync/sync_tables.h"
+#include "data/sync/sync_write_operation.h"
 
 #include <QList>
 #include <QString>
@@ -13,7 +14,7 @@ class CloudReadApi;
 class SyncRecorder;
 
 // The prices and costs one branch uses instead of an item's own. The local store is the cache;
-// every write goes to it first, then, with a recorder, to the cloud or the outbox. Item ids
+// every write goes to it, then, with a recorder, to the cloud or the outbox. Item ids
 // handed in may be cloud ids. Reads then writes without a transaction; each store call is one
 // statement. The store's and the recorder's errors reach the caller. Blocking.
 class BranchPriceRepository final
@@ -38,6 +39,8 @@ public:
     [[nodiscard]] QList<BranchItemPrice> cachedAll() const;
 
 private:
+    // Stores the row and hands its write to the recorder.
+    void write(const BranchItemPrice &row, const SyncWriteOperation &operation);
     [[nodiscard]] QString localItemId(const QString &itemId) const;
     [[nodiscard]] std::optional<BranchItemPrice> cloudPrice(CloudReadApi &api,
                                                             const QString &itemId) const;

@@ -7,11 +7,13 @@
 #include "application/core/providers/keep_alive.h"
 #include "application/core/providers/session_providers.h"
 #include "application/core/providers/table_watch.h"
+#include "foundation/utils/app_exception.h"
 #include "data/remote/directus_client.h"
 
 #include <QMetaObject>
 #include <QStringList>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -149,3 +151,24 @@ const NotifierProvider<ActiveBranchBootstrap> activeBranchBootstrapProvider(
         bootstrap->store(active, preferred);
         return bootstrap;
     });
+
+std::optional<QString> settledStaffBranch(ProviderRef &ref)
+{
+    const std::optional<QString> branch = ref.watch(operationalBranchProvider);
+    const AsyncValue<BranchList> assigned = ref.watch(accessibleBranchesProvider)->state();
+    if (assigned.hasError())
+        std::rethrow_exception(assigned.error());
+    if (assigned.isLoading() || !assigned.hasValue())
+        return std::nullopt;
+    if (!branch || branch->isEmpty()) {
+        // The set-up picks the first assigned branch on its next turn.
+        if (!assigned.value().isEmpty())
+            return std::nullopt;
+        throw AppException(QStringLiteral("Pilih outlet yang ditugaskan."));
+    }
+    const bool allowed = std::any_of(assigned.value().cbegin(), assigned.value().cend(),
+                                     [&branch](const Branch &b) { return b.id == *branch; });
+    if (!allowed)
+        throw AppException(QStringLiteral("Outlet tidak diizinkan."));
+    return branch;
+}

@@ -35,3 +35,10 @@ extern const NotifierProvider<FutureNotifier<QList<Branch>>> branchesProvider;
 extern const NotifierProvider<FutureNotifier<QList<Branch>>> accessibleBranchesProvider;
 // Watched by the navigation shell; does nothing outside pro.
 extern const NotifierProvider<ActiveBranchBootstrap> activeBranchBootstrapProvider;
+
+// The branch a staff member's reads are limited to (the operational branch), watched through
+// `ref`. None while it is not settled yet: the assigned branches still load, or the active
+// branch is about to be set from them (just after sign-in). Throws AppException "Pilih outlet
+// yang ditugaskan." when none is assigned and "Outlet tidak diizinkan." for a branch that is
+// not; a failed read of the assigned branches is thrown as it is.
+[[nodiscard]] std::optional<QString> settledStaffBranch(ProviderRef &ref);

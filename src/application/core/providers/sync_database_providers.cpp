@@ -1,13 +1,14 @@
 #include "application/core/providers/sync_database_providers.h"
 
 #include "application/core/providers/keep_alive.h"
+#include "data/local/app_support_folder.h"
 #include "data/sync/branch_price_store.h"
 #include "data/sync/sync_database.h"
 #include "data/sync/sync_store.h"
 
 const Provider<std::shared_ptr<SyncDatabase>>
     syncDatabaseProvider(QStringLiteral("syncDatabaseProvider"), [](ProviderRef &ref) {
-        auto db = std::make_shared<SyncDatabase>(openSyncConnection());
+        auto db = std::make_shared<SyncDatabase>(std::function<QString()>(resolveAppSupportFolder));
         // A worker still holding the database afterwards gets "closed" errors.
         ref.onDispose([db] { db->close(); });
         return db;

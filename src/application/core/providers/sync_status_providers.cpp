@@ -7,7 +7,9 @@
 #include "application/core/providers/sync_database_providers.h"
 #include "application/core/providers/sync_service_providers.h"
 #include "application/core/providers/table_watch.h"
+#include "foundation/utils/date_x.h"
 #include "data/sync/pending_sync_writes.h"
+#include "data/sync/sync_database.h"
 #include "data/sync/sync_store.h"
 
 #include <algorithm>
@@ -112,6 +114,26 @@ const NotifierProvider<FutureNotifier<PendingSyncBreakdown>> pendingSyncBreakdow
         });
     },
     true);
+
+const NotifierProvider<FutureNotifier<std::optional<SyncDatabaseFile::SetAside>>>
+    syncFileSetAsideProvider(
+        QStringLiteral("syncFileSetAsideProvider"),
+        [](ProviderRef &ref) {
+            using SetAside = std::optional<SyncDatabaseFile::SetAside>;
+            if (ref.watch(appModeProvider) != AppMode::Pro)
+                return answeredNotifier(SetAside());
+            (void)ref.watch(syncQueueRevisionProvider);
+            const std::shared_ptr<SyncDatabase> db = ref.watch(syncDatabaseProvider);
+            return readOnWorker<SetAside>(ref, [db] { return db->newestSetAside(); });
+        },
+        true);
+
+QString syncFileSetAsideText(const SyncDatabaseFile::SetAside &setAside)
+{
+    return QStringLiteral("Berkas sinkronisasi yang rusak disisihkan pada %1 sebagai %2 dan "
+                          "diganti yang baru; data yang belum terkirim tetap di antrian.")
+        .arg(DateX::dateTime(setAside.at), setAside.fileName);
+}
 
 const Provider<std::optional<SyncSummary>> syncStatusProvider(
     QStringLiteral("syncStatusProvider"),

@@ -6,6 +6,7 @@
 #include "data/sync/sync_store.h"
 
 #include <QList>
+#include <QString>
 
 #include <optional>
 
@@ -27,6 +28,12 @@ extern const NotifierProvider<FutureNotifier<int>> deadSyncCountProvider;
 // Follows pushes and discards only, not local writes.
 extern const NotifierProvider<FutureNotifier<QList<SyncOutboxData>>> deadSyncEntriesProvider;
 extern const NotifierProvider<FutureNotifier<PendingSyncBreakdown>> pendingSyncBreakdownProvider;
+// The newest damaged sync database kept beside the one made in its place; none in lite or when
+// there is none. Read again when the outbox changes, as the refill of a new one does.
+extern const NotifierProvider<FutureNotifier<std::optional<SyncDatabaseFile::SetAside>>>
+    syncFileSetAsideProvider;
+// What the sync status page says of it, in one line.
+[[nodiscard]] QString syncFileSetAsideText(const SyncDatabaseFile::SetAside &setAside);
 // The top-bar summary; none in lite and when everything is in the cloud. Never fails: a count
 // that is loading for the first time or failed counts as 0.
 extern const Provider<std::optional<SyncSummary>> syncStatusProvider;

@@ -109,18 +109,20 @@ QString DashboardRepository::dayKey(const QDate &day)
     return Reports::dayKey(day);
 }
 
-Home::DashboardData DashboardRepository::load(ReportRange range) const
+Home::DashboardData DashboardRepository::load(ReportRange range,
+                                              const std::optional<QString> &branchId) const
 {
     const Window window(range);
     Home::DashboardData data;
-    data.todaySummary = m_reports->summary(window.todayFrom, window.todayTo);
+    data.todaySummary = m_reports->summary(window.todayFrom, window.todayTo, branchId);
     data.cashBankTotal = m_statements->totalCashBank();
     data.counts = m_orders->entityCounts();
 
     // The range is read once over its orders (summary and trend) and once over its lines
     // (summary and top products): walking a month's lines is the costly part of the load.
     QHash<QString, qint64> byDay;
-    for (const SalesSlotRow &row : m_orders->salesBySlot(window.rangeFrom, window.todayTo)) {
+    for (const SalesSlotRow &row :
+         m_orders->salesBySlot(window.rangeFrom, window.todayTo, branchId)) {
         data.rangeSummary.netto += row.netto;
         data.rangeSummary.discount += row.discount;
         data.rangeSummary.count += row.cnt;
@@ -130,7 +132,7 @@ Home::DashboardData DashboardRepository::load(ReportRange range) const
 
     QList<Home::ProductSales> sold;
     for (const ProductCategorySalesRow &row :
-         m_orders->productSales(window.rangeFrom, window.todayTo)) {
+         m_orders->productSales(window.rangeFrom, window.todayTo, branchId)) {
         data.rangeSummary.cogs += row.cogs;
         data.rangeSummary.qty += row.qty;
         if (row.qty > 0)
@@ -138,7 +140,8 @@ Home::DashboardData DashboardRepository::load(ReportRange range) const
     }
     data.topProducts = mostSold(std::move(sold));
 
-    for (const PaymentSalesRow &row : m_orders->paymentBreakdown(window.rangeFrom, window.todayTo))
+    for (const PaymentSalesRow &row :
+         m_orders->paymentBreakdown(window.rangeFrom, window.todayTo, branchId))
         data.payments << Home::PaymentSlice{row.method, row.total, row.cnt};
 
     QList<Home::LowStockItem> low;

@@ -18,8 +18,10 @@ class SalesReportDao;
 class StatementDao;
 class StockDao;
 
-// The home dashboard from the local database: every figure the device holds, over every branch;
-// only the stock balances follow the stock branch. Blocking: call it off the GUI thread.
+// The home dashboard from the local database. With a branch id the sales figures are that
+// branch's, as the cloud's are; without one they cover every branch. The stock balances follow
+// the stock branch; the counts and the cash and bank total cover the device (statements keep no
+// branch on it). Blocking: call it off the GUI thread.
 class DashboardRepository final
 {
 public:
@@ -28,7 +30,8 @@ public:
                         std::shared_ptr<const StockDao> stock,
                         std::shared_ptr<const ReportRepository> reports);
 
-    [[nodiscard]] Home::DashboardData load(ReportRange range) const;
+    [[nodiscard]] Home::DashboardData load(ReportRange range,
+                                           const std::optional<QString> &branchId = {}) const;
 
     // The key of a local calendar day, "yyyy-MM-dd".
     [[nodiscard]] static QString dayKey(const QDate &day);

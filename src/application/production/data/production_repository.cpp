@@ -16,6 +16,7 @@
 #include "application/common/data/write_support.h"
 
 #include <QPromise>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <utility>
@@ -95,11 +96,12 @@ struct ProductionRepository::Flight
 
 ProductionRepository::ProductionRepository(ProductionDao &production, StockDao &stock,
                                            std::shared_ptr<SyncRecorder> recorder,
-                                           MirrorFunctions mirrors)
+                                           MirrorFunctions mirrors, std::function<void()> written)
     : m_production(production)
     , m_stock(stock)
     , m_recorder(std::move(recorder))
     , m_mirrors(std::move(mirrors))
+    , m_written(std::move(written))
 {}
 
 ProductionRepository::MirrorFunctions ProductionRepository::mirrorsOf(SyncService *service)
@@ -631,6 +633,11 @@ QList<SyncWriteOperation> ProductionRepository::stockRecords(const QList<qint64>
 
 void ProductionRepository::send(const QList<SyncWriteOperation> &records) const
 {
+    // The change is stored whatever the recorder does with it.
+    const auto told = qScopeGuard([this] {
+        if (m_written)
+            m_written();
+    });
     if (m_recorder && !records.isEmpty())
         m_recorder->enqueueAll(records);
 }

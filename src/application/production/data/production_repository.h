@@ -36,9 +36,11 @@ public:
     // The engine's three pulls; none without an engine. The engine must outlive them.
     [[nodiscard]] static MirrorFunctions mirrorsOf(SyncService *service);
 
-    // recorder: none outside pro.
+    // recorder: none outside pro. written: told after every stored write (a recipe saved or
+    // removed, a batch run or voided), even when handing it to the recorder failed.
     ProductionRepository(ProductionDao &production, StockDao &stock,
-                         std::shared_ptr<SyncRecorder> recorder, MirrorFunctions mirrors = {});
+                         std::shared_ptr<SyncRecorder> recorder, MirrorFunctions mirrors = {},
+                         std::function<void()> written = {});
 
     [[nodiscard]] QList<RecipeSummary> recipesForProduct(const QString &productId) const;
     [[nodiscard]] QList<MaterialCandidate> materialCandidates(const QString &itemId) const;
@@ -84,13 +86,15 @@ private:
     [[nodiscard]] bool pullAll();
     [[nodiscard]] bool pullForCheckout(std::optional<bool> online);
     [[nodiscard]] QList<SyncWriteOperation> stockRecords(const QList<qint64> &ids) const;
-    // Hands a stored change's records to the recorder; nothing without one.
+    // Hands a stored change's records to the recorder (nothing without one), then tells
+    // `written`.
     void send(const QList<SyncWriteOperation> &records) const;
 
     ProductionDao &m_production;
     StockDao &m_stock;
     std::shared_ptr<SyncRecorder> m_recorder;
     MirrorFunctions m_mirrors;
+    std::function<void()> m_written;
 
     std::mutex m_mirrorMutex;
     std::shared_ptr<Flight> m_mirrorFlight;

@@ -51,9 +51,10 @@ ReportRepository::ReportRepository(std::shared_ptr<const SalesReportDao> sales,
     , m_purchases(std::move(purchases))
 {}
 
-Reports::SalesSummary ReportRepository::summary(qint64 from, qint64 to) const
+Reports::SalesSummary ReportRepository::summary(qint64 from, qint64 to,
+                                                const std::optional<QString> &branch) const
 {
-    return summaryOf(m_sales->salesSummary(from, to));
+    return summaryOf(m_sales->salesSummary(from, to, branch));
 }
 
 Reports::SalesReport ReportRepository::salesReport(const ReportPeriod &period) const

@@ -3,9 +3,12 @@
 #include "foundation/utils/app_constants.h"
 #include "foundation/utils/json.h"
 #include "data/local/cloud_collections.h"
+#include "data/local/daos/document_numbers.h"
 #include "data/local/database_connection.h"
 #include "data/sync/remote/cloud_mapping.h"
 #include "data/sync/remote/cloud_row.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -30,6 +33,30 @@ std::optional<QString> diningTableFor(DatabaseConnection &db, const QString &ord
                                     "AND is_deleted = 0 AND id != ? LIMIT 1"),
                      {*table, saved, orderId});
     return holder ? std::nullopt : table;
+}
+
+// "TRX/250115/" of "TRX/250115/007": the part before the running number.
+QString statementNumberPrefix(const QString &number)
+{
+    const qsizetype slash = number.lastIndexOf(QLatin1Char('/'));
+    const QString running = number.mid(slash + 1);
+    const bool digits = !running.isEmpty()
+                        && std::all_of(running.cbegin(), running.cend(),
+                                       [](QChar c) { return c >= u'0' && c <= u'9'; });
+    return digits && slash >= 0 ? number.left(slash + 1) : number + QLatin1Char('/');
+}
+
+void freeStatementNumber(DatabaseConnection &db, const QString &number, const QString &keeper)
+{
+    const std::optional<ResultRow> holder = db.selectOne(
+        QStringLiteral("SELECT id FROM account_statements WHERE number = ? AND id != ?"),
+        {number, keeper});
+    if (!holder)
+        return;
+    const QString free = DocumentNumbers::nextByHighestSuffix(
+        db, DocumentNumbers::NumberedTable::AccountStatements, statementNumberPrefix(number));
+    db.execute(QStringLiteral("UPDATE account_statements SET number = ? WHERE id = ?"),
+               {free, holder->at(0).toText()});
 }
 
 } // namespace
@@ -64,6 +91,17 @@ PurchaseItemsRemoteDataSource::PurchaseItemsRemoteDataSource(DirectusClient &cli
 AccountStatementsRemoteDataSource::AccountStatementsRemoteDataSource(DirectusClient &client)
     : RemoteCollectionSource(client, declared(C::AccountStatements))
 {}
+
+void AccountStatementsRemoteDataSource::upsertRow(DatabaseConnection &db, const QString &key,
+                                                  const Json &row) const
+{
+    const ColumnValues columns = CloudMapping::mirrorColumns(declaration(), row);
+    for (const ColumnValue &column : columns) {
+        if (column.name == QLatin1StringView("number") && !column.value.isNull())
+            freeStatementNumber(db, column.value.toText(), key);
+    }
+    CloudMapping::upsertMirrored(db, declaration(), key, columns);
+}
 
 StockCardsRemoteDataSource::StockCardsRemoteDataSource(DirectusClient &client)
     : RemoteCollectionSource(client, declared(C::StockCards))

@@ -32,10 +32,14 @@ public:
     explicit PurchaseItemsRemoteDataSource(DirectusClient &client);
 };
 
+// The cloud gives statements their numbers: a row here holding the number a mirrored row
+// brings (one not sent yet, or one the cloud renumbered and that comes later) moves to a free
+// number of the same prefix and day.
 class AccountStatementsRemoteDataSource final : public RemoteCollectionSource
 {
 public:
     explicit AccountStatementsRemoteDataSource(DirectusClient &client);
+    void upsertRow(DatabaseConnection &db, const QString &key, const Json &row) const override;
 };
 
 class StockCardsRemoteDataSource final : public RemoteCollectionSource

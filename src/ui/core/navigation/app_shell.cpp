@@ -7,6 +7,7 @@
 #include "application/common/shell_language.h"
 #include "ui/core/navigation/shell_services.h"
 #include "ui/core/navigation/sync_status_indicator.h"
+#include "ui/core/widgets/bd_top_bar_action.h"
 #include "ui/core/navigation/tablet_workspace_frame.h"
 #include "ui/core/responsive/breakpoint_x.h"
 #include "ui/core/theme/app_theme.h"
@@ -25,6 +26,9 @@
 namespace {
 
 constexpr int branchSelectorMaxWidth = 320;
+// The top row's gap between its widgets and its margin at the right, while it has the room.
+constexpr int topRowGap = 8;
+constexpr int topRowRight = 8;
 
 // The top bar's surface with a line under it.
 class TopBarSurface final : public QWidget
@@ -177,8 +181,8 @@ AppShell::AppShell(ProviderContainer &container, const QString &location, bool p
     m_column->setSpacing(0);
     m_topBar = new TopBarSurface(this);
     m_topRow = new QHBoxLayout(m_topBar);
-    m_topRow->setContentsMargins(8, 0, 8, 1);
-    m_topRow->setSpacing(8);
+    m_topRow->setContentsMargins(8, 0, topRowRight, 1);
+    m_topRow->setSpacing(topRowGap);
     m_column->addWidget(m_topBar);
     m_bodyHost = new QWidget(this);
     auto *bodyLayout = new QVBoxLayout(m_bodyHost);
@@ -374,7 +378,8 @@ void AppShell::buildTopBar()
     m_topBar->setFixedHeight(tablet ? tabletTopBarHeight
                                     : m_options.toolbarHeight.value_or(phoneTopBarHeight));
     const bool leading = m_frame.leading != ShellLeading::None && !m_options.hideBackArrow;
-    m_topRow->setContentsMargins(leading ? 4 : 16, 0, 8, 1);
+    m_topRow->setContentsMargins(leading ? 4 : 16, 0, topRowRight, 1);
+    m_topRow->setSpacing(topRowGap);
 
     if (leading) {
         m_leading = new BackArrow([this] { leadingPressed(); }, m_topBar);
@@ -409,8 +414,9 @@ void AppShell::buildTopBar()
     }
     auto *selfOrder = new SelfOrderInboxIndicator(m_container, m_topBar);
     m_topRow->addWidget(selfOrder, 0, Qt::AlignVCenter);
-    auto *sync = new SyncStatusIndicator(m_container, m_topBar);
-    m_topRow->addWidget(sync, 0, Qt::AlignVCenter);
+    m_syncChip = new SyncStatusIndicator(m_container, m_topBar);
+    connect(m_syncChip, &SyncStatusIndicator::lookChanged, this, &AppShell::fitPhoneTitle);
+    m_topRow->addWidget(m_syncChip, 0, Qt::AlignVCenter);
     if (tablet && m_frame.branchMode != TabletBranchSelectorMode::Hidden) {
         m_branchSelector =
             new ActiveBranchSelector(m_container,
@@ -436,17 +442,56 @@ void AppShell::fitPhoneTitle()
                                                        Qt::FindDirectChildrenOnly);
     if (!title || m_frame.tablet)
         return;
-    const QMargins margins = m_topRow->contentsMargins();
-    int others = margins.left() + margins.right();
+    const bool chipShown = m_syncChip && !m_syncChip->isHidden();
+    int shown = 0; // the widgets beside the title, each one gap apart from the one before
+    int whole = 0; // the actions with their labels
+    int least = 0; // the actions down to their icons
+    QList<BdTopBarAction *> labelled;
     for (int i = 0; i < m_topRow->count(); ++i) {
         QWidget *widget = m_topRow->itemAt(i)->widget();
         if (!widget || widget == title || widget->isHidden())
             continue;
-        others += widget->minimumSizeHint().width() + std::max(0, m_topRow->spacing());
+        ++shown;
+        if (widget == m_syncChip)
+            continue;
+        if (auto *action = qobject_cast<BdTopBarAction *>(widget))
+            labelled << action;
+        whole += widget->sizeHint().width();
+        least += widget->minimumSizeHint().width();
     }
-    // The window's width: the shell's own may be held wider by the minimum set here before.
-    const int room = std::max(0, window()->width() - others);
-    title->setMinimumWidth(std::min(title->sizeHint().width(), room));
+    const int left = m_topRow->contentsMargins().left();
+    // The window's width: the shell's own may be held wider by the minimums set here before.
+    const auto room = [&](int gap, int right) {
+        return std::max(0, window()->width() - left - right - shown * gap);
+    };
+    const int titleWidth = title->sizeHint().width();
+    const auto fits = [&](int chip, int gap, int right) {
+        return titleWidth + whole + chip <= room(gap, right);
+    };
+    // In order, what gives way: the chip's word (its count stays), the gaps between the widgets
+    // (an action brings its own padding), then the labels of the actions.
+    int chip = chipShown ? m_syncChip->fullWidth() : 0;
+    int gap = topRowGap;
+    int right = topRowRight;
+    if (chipShown && !fits(chip, gap, right)) {
+        m_syncChip->setCompact(true);
+        chip = m_syncChip->sizeHint().width();
+    } else if (chipShown) {
+        m_syncChip->setCompact(false);
+    }
+    if (!fits(chip, gap, right) && fits(chip, 0, 0)) {
+        gap = 0;
+        right = 0;
+    }
+    m_topRow->setSpacing(gap);
+    QMargins margins = m_topRow->contentsMargins();
+    margins.setRight(right);
+    m_topRow->setContentsMargins(margins);
+    const bool labelsWhole = fits(chip, gap, right);
+    for (BdTopBarAction *action : std::as_const(labelled))
+        action->setMinimumWidth(labelsWhole ? action->sizeHint().width() : 0);
+    const int others = chip + (labelsWhole ? whole : least);
+    title->setMinimumWidth(std::min(titleWidth, std::max(0, room(gap, right) - others)));
 }
 
 void AppShell::placeOverlays()

@@ -17,6 +17,7 @@ class ProviderContainer;
 class QHBoxLayout;
 class QVariantAnimation;
 class QVBoxLayout;
+class SyncStatusIndicator;
 
 // What a page says about itself; the scaffold takes the widgets over.
 struct AppShellOptions
@@ -93,8 +94,8 @@ protected:
 private:
     void rebuild();
     void buildTopBar();
-    // On phones the page's title keeps its whole width while the row allows it; the actions
-    // beside it cut their labels first.
+    // On phones the page's title keeps its whole width while the row allows it. What gives way
+    // first is the sync chip's word (its count stays), then the labels of the actions.
     void fitPhoneTitle();
     void placeOverlays();
     void leadingPressed();
@@ -115,6 +116,7 @@ private:
     QPointer<ActiveBranchSelector> m_branchSelector;
     QPointer<TabletWorkspaceFrame> m_workspaceFrame;
     QPointer<QWidget> m_accountAction;
+    QPointer<SyncStatusIndicator> m_syncChip;
     QWidget *m_drawer = nullptr;
     QVariantAnimation *m_drawerAnimation = nullptr;
 };

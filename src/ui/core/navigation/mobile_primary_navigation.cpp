@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -118,12 +119,6 @@ protected:
     }
 };
 
-// Where the phone bar is scrolled to, for the run of the application: every page builds its own
-// bar, and each starts where the last one was, so a cell stays under the same spot of the screen.
-const NotifierProvider<ValueNotifier<double>> mobileNavigationScrollOffsetProvider(
-    QStringLiteral("mobileNavigationScrollOffsetProvider"),
-    [](ProviderRef &) { return std::make_shared<ValueNotifier<double>>(0.0); });
-
 } // namespace
 
 double mobileNavigationItemWidth(double barWidth)
@@ -168,11 +163,6 @@ MobilePrimaryNavigation::MobilePrimaryNavigation(ProviderContainer &container,
     m_fade->hide();
     connect(m_scroll->horizontalScrollBar(), &QScrollBar::valueChanged, this,
             &MobilePrimaryNavigation::updateFade);
-    // A bar still being laid out, or one under a pushed page, does not move the others.
-    connect(m_scroll->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        if (isVisible())
-            m_container.read(mobileNavigationScrollOffsetProvider)->set(value);
-    });
     connect(m_scroll->horizontalScrollBar(), &QScrollBar::rangeChanged, this,
             &MobilePrimaryNavigation::updateFade);
 
@@ -267,47 +257,38 @@ void MobilePrimaryNavigation::scrollTo(double offset, std::function<void()> done
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
-void MobilePrimaryNavigation::ensureSelectedCentered()
+double MobilePrimaryNavigation::centredOffset(int index) const
 {
-    // The bar starts where the last page's bar was.
-    QScrollBar *bar = m_scroll->horizontalScrollBar();
-    const double remembered = m_container.read(mobileNavigationScrollOffsetProvider)->state();
-    bar->setValue(std::min(qRound(remembered), bar->maximum()));
-    bool matched = false;
-    for (const PrimaryNavItem &item : std::as_const(m_items))
-        matched = matched || item.matches(m_location);
-    if (!matched)
-        return;
-    // After the frame is laid out; the bar moves only as far as the cell needs, so the cells
-    // the user sees stay where they were.
-    QTimer::singleShot(0, this, [this, index = m_selected] {
-        if (!isVisible() || index >= m_items.size())
-            return;
-        const int w = qRound(cellWidth());
-        const int left = index * w;
-        const int right = left + w;
-        const int shown = m_scroll->horizontalScrollBar()->value();
-        if (left < shown)
-            scrollTo(left);
-        else if (right > shown + width())
-            scrollTo(wholeCellOffset(right - width()));
-    });
+    // The cells as laid out, a whole number of pixels wide each.
+    return mobileNavigationCenteredOffset(index, qRound(cellWidth()),
+                                          m_scroll->horizontalScrollBar()->maximum(), width());
 }
 
-int MobilePrimaryNavigation::wholeCellOffset(int offset) const
+void MobilePrimaryNavigation::ensureSelectedCentered()
 {
-    // Moving by itself, the bar stops with a whole cell at its left edge, so no label is cut
-    // there; only at the end of the row does the left cell give way to a whole right one.
-    const int w = std::max(1, qRound(cellWidth()));
-    const int cells = (std::max(0, offset) + w - 1) / w;
-    return std::min(cells * w, m_scroll->horizontalScrollBar()->maximum());
+    if (m_items.isEmpty())
+        return;
+    const QString path = m_items[m_selected].path;
+    if (m_lastCentredPath == path)
+        return;
+    m_lastCentredPath = path;
+    // After the frame is laid out: each page's bar starts at its beginning and brings its cell
+    // to the middle.
+    QTimer::singleShot(0, this, [this, index = m_selected] {
+        if (!isVisible() || index >= m_items.size()) {
+            // Shown later (a page under a pushed one): centred then.
+            m_lastCentredPath.reset();
+            return;
+        }
+        scrollTo(centredOffset(index));
+    });
 }
 
 void MobilePrimaryNavigation::tap(int index)
 {
     if (index < 0 || index >= m_items.size())
         return;
-    // The bar stays put: the next page's bar starts here and only brings its cell into view.
+    scrollTo(centredOffset(index));
     const QString path = m_items[index].path;
     AppRouter &router = *m_container.read(routerProvider);
     // The cashier screen opens over the current page, with a back arrow and no bar.
@@ -317,10 +298,20 @@ void MobilePrimaryNavigation::tap(int index)
         router.go(path);
 }
 
+void MobilePrimaryNavigation::tourEnded()
+{
+    // The tour leaves the bar on its last cell: back to this page's own.
+    m_lastCentredPath.reset();
+    ensureSelectedCentered();
+}
+
 void MobilePrimaryNavigation::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     layoutCells();
+    // Cells of a new width: the middle lies elsewhere.
+    if (event->oldSize().width() != width())
+        m_lastCentredPath.reset();
     ensureSelectedCentered();
 }
 
@@ -384,7 +375,5 @@ void MobilePrimaryNavigation::tourScrollToCell(const QString &path, std::functio
             done();
         return;
     }
-    scrollTo(mobileNavigationCenteredOffset(int(index), cellWidth(),
-                                            m_scroll->horizontalScrollBar()->maximum(), width()),
-             std::move(done));
+    scrollTo(centredOffset(int(index)), std::move(done));
 }

@@ -57,6 +57,7 @@ public:
     bool tourOnPrimaryLocation() const override;
     bool tourRouteIsCurrent() const override;
     void tourScrollToCell(const QString &path, std::function<void()> done) override;
+    void tourEnded() override;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -69,8 +70,8 @@ private:
     void updateFade();
     void ensureSelectedCentered();
     void scrollTo(double offset, std::function<void()> done = {});
-    // The first offset from `offset` on that starts on a cell, or the end of the row.
-    [[nodiscard]] int wholeCellOffset(int offset) const;
+    // The offset that puts cell `index` in the middle of the bar, within the row.
+    [[nodiscard]] double centredOffset(int index) const;
     void refreshTour();
 
     ProviderContainer &m_container;

@@ -40,6 +40,8 @@ public:
     [[nodiscard]] virtual bool tourRouteIsCurrent() const = 0;
     // Scrolls the cell to the middle of the bar, then calls done.
     virtual void tourScrollToCell(const QString &path, std::function<void()> done) = 0;
+    // The tour was completed or skipped.
+    virtual void tourEnded() = 0;
 };
 
 // The navigation tour as the phone bar runs it: attached once to each bar (owned by it, through

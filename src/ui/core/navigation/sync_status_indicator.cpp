@@ -12,6 +12,7 @@ namespace {
 
 constexpr int chipHeight = 28;
 constexpr int paddingX = 10;
+constexpr int compactPaddingX = 8;
 constexpr int iconSide = 16;
 constexpr int iconGap = 6;
 
@@ -27,6 +28,11 @@ QFont chipFont()
 QString SyncIndicatorLook::text() const
 {
     return count > 0 ? label + QLatin1Char(' ') + QString::number(count) : label;
+}
+
+QString SyncIndicatorLook::shortText() const
+{
+    return count > 0 ? QString::number(count) : QString();
 }
 
 std::optional<SyncIndicatorLook> syncIndicatorLook(const std::optional<SyncSummary> &summary)
@@ -68,11 +74,52 @@ SyncStatusIndicator::SyncStatusIndicator(ProviderContainer &container, QWidget *
 
 void SyncStatusIndicator::render()
 {
-    m_look = syncIndicatorLook(m_container.read(syncStatusProvider));
+    const std::optional<SyncIndicatorLook> look =
+        syncIndicatorLook(m_container.read(syncStatusProvider));
+    const bool changed = look != m_look;
+    m_look = look;
     setVisible(m_look.has_value());
     setToolTip(m_look ? m_look->tooltip : QString());
     updateGeometry();
     update();
+    if (changed)
+        Q_EMIT lookChanged();
+}
+
+void SyncStatusIndicator::setCompact(bool compact)
+{
+    if (compact == m_compact)
+        return;
+    m_compact = compact;
+    updateGeometry();
+    update();
+}
+
+QString SyncStatusIndicator::shownText() const
+{
+    if (!m_look)
+        return {};
+    return m_compact ? m_look->shortText() : m_look->text();
+}
+
+int SyncStatusIndicator::widthFor(const QString &text) const
+{
+    const double advance =
+        text.isEmpty() ? 0 : iconGap + QFontMetricsF(chipFont()).horizontalAdvance(text);
+    return int(2 * padding() + iconSide + advance + 1);
+}
+
+int SyncStatusIndicator::fullWidth() const
+{
+    if (!m_look)
+        return 0;
+    const double advance = iconGap + QFontMetricsF(chipFont()).horizontalAdvance(m_look->text());
+    return int(2 * paddingX + iconSide + advance + 1);
+}
+
+int SyncStatusIndicator::padding() const
+{
+    return m_compact ? compactPaddingX : paddingX;
 }
 
 void SyncStatusIndicator::activate()
@@ -82,8 +129,7 @@ void SyncStatusIndicator::activate()
 
 QSize SyncStatusIndicator::sizeHint() const
 {
-    const double text = m_look ? QFontMetricsF(chipFont()).horizontalAdvance(m_look->text()) : 0;
-    return {int(2 * paddingX + iconSide + iconGap + text + 1), chipHeight};
+    return {widthFor(shownText()), chipHeight};
 }
 
 void SyncStatusIndicator::paintEvent(QPaintEvent *)
@@ -96,12 +142,12 @@ void SyncStatusIndicator::paintEvent(QPaintEvent *)
     painter.setPen(QPen(withOpacity(m_look->color, 0.4), 1));
     painter.setBrush(withOpacity(m_look->color, 0.12));
     painter.drawRoundedRect(chip, chip.height() / 2, chip.height() / 2);
-    const QRectF icon(paddingX, (height() - iconSide) / 2.0, iconSide, iconSide);
+    const QRectF icon(padding(), (height() - iconSide) / 2.0, iconSide, iconSide);
     BdIcons::paint(painter, icon, m_look->icon, toColor(m_look->color));
     painter.setFont(chipFont());
     painter.setPen(toColor(m_look->color));
     painter.drawText(QRectF(icon.right() + iconGap, 0, width(), height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, m_look->text());
+                     Qt::AlignLeft | Qt::AlignVCenter, shownText());
 }
 
 void SyncStatusIndicator::mouseReleaseEvent(QMouseEvent *event)

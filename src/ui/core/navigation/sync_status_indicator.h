@@ -22,6 +22,8 @@ struct SyncIndicatorLook
 
     // The label, then a blank and the count when it is above 0.
     [[nodiscard]] QString text() const;
+    // The count alone (above 0), for a bar short of room; empty otherwise.
+    [[nodiscard]] QString shortText() const;
 
     bool operator==(const SyncIndicatorLook &) const = default;
 };
@@ -45,8 +47,19 @@ public:
 
     [[nodiscard]] const std::optional<SyncIndicatorLook> &look() const { return m_look; }
     void activate();
+    // Shows the count without its word: the top bar gives this way first when short of room.
+    void setCompact(bool compact);
+    [[nodiscard]] bool isCompact() const { return m_compact; }
+    // The text as drawn.
+    [[nodiscard]] QString shownText() const;
+    // The chip's width with its word.
+    [[nodiscard]] int fullWidth() const;
 
     [[nodiscard]] QSize sizeHint() const override;
+
+Q_SIGNALS:
+    // What the chip shows changed, and with it the room it needs.
+    void lookChanged();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -55,6 +68,10 @@ protected:
 private:
     void render();
 
+    [[nodiscard]] int widthFor(const QString &text) const;
+    [[nodiscard]] int padding() const;
+
     ProviderContainer &m_container;
     std::optional<SyncIndicatorLook> m_look;
+    bool m_compact = false;
 };

@@ -44,6 +44,13 @@ void BdElidedLabel::setLetterSpacing(double pixels)
     update();
 }
 
+void BdElidedLabel::setItalic(bool italic)
+{
+    m_italic = italic;
+    updateGeometry();
+    update();
+}
+
 void BdElidedLabel::setMaxLines(int maxLines)
 {
     if (std::max(maxLines, 1) == m_maxLines)
@@ -60,6 +67,7 @@ QFont BdElidedLabel::textFont() const
         font.setWeight(QFont::Weight(*m_weight));
     if (m_letterSpacing != 0)
         font.setLetterSpacing(QFont::AbsoluteSpacing, m_letterSpacing);
+    font.setItalic(m_italic);
     return font;
 }
 

@@ -24,6 +24,7 @@ public:
     // Overrides the style's weight (100..900).
     void setWeight(int weight);
     void setLetterSpacing(double pixels);
+    void setItalic(bool italic);
     void setMaxLines(int maxLines);
     [[nodiscard]] int maxLines() const { return m_maxLines; }
     [[nodiscard]] QFont textFont() const;
@@ -50,5 +51,6 @@ private:
     AppTextTone m_tone = AppTextTone::Default;
     std::optional<int> m_weight;
     double m_letterSpacing = 0;
+    bool m_italic = false;
     int m_maxLines;
 };

@@ -6,16 +6,22 @@
 #include "application/core/providers/sync_database_providers.h"
 #include "application/core/providers/sync_service_providers.h"
 #include "foundation/utils/app_exception.h"
+#include "foundation/utils/clock.h"
 #include "foundation/utils/json.h"
 #include "data/sync/branch_price_store.h"
 #include "data/sync/sync_database.h"
 #include "application/branches/branch_price_providers.h"
 #include "support/fake_cloud_read_api.h"
+#include "data/sync/pending_sync_writes.h"
+#include "data/sync/sync_store.h"
 #include "support/fake_sync_recorder.h"
+#include "support/test_database.h"
 
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace {
 
@@ -126,6 +132,27 @@ TEST_F(BranchPriceRepositoryTest, WithoutARecorderOnlyTheLocalRowIsWritten)
     prices.clear(QStringLiteral("teh"));
     EXPECT_TRUE(rows()[0].isDeleted);
     EXPECT_TRUE(recorder->writes().isEmpty());
+}
+
+TEST_F(BranchPriceRepositoryTest, APriceChangeStillReachesTheOutboxAfterTheSyncFileIsLost)
+{
+    // An offline pro till: the write is kept in the main database until the cloud has it.
+    const ScopedFixedClock clock(1'750'000'000);
+    TestDatabase main;
+    SyncStore store(*db);
+    PendingSyncWrites pending(main, store);
+    auto till = std::make_shared<SyncRecorder>(store, kBranch, SyncRecorder::Signals{}, nullptr,
+                                               false, false, &pending);
+    BranchPriceRepository(prices, till, nullptr, false, kBranch)
+        .setPrice(QStringLiteral("kopi"), 15000, std::nullopt);
+    const QList<SyncOutboxData> queued = store.pending(std::numeric_limits<qint64>::max());
+    ASSERT_EQ(queued.size(), 1);
+
+    // The sync file, which held the price and its entry, made anew.
+    db->connection().executeScript(
+        QStringLiteral("DELETE FROM sync_outbox; DELETE FROM branch_item_prices;"));
+    EXPECT_EQ(pending.repair(), 1);
+    EXPECT_EQ(store.pending(std::numeric_limits<qint64>::max()), queued);
 }
 
 TEST_F(BranchPriceRepositoryTest, PriceForReadsTheCloudFirst)

@@ -134,6 +134,31 @@ TEST(DashboardProvidersTest, CloudWhenOnlineAndLocalOnlyOnHttpFailures)
     }
 }
 
+// Offline the home of one branch reads that branch's sales from the device, as the cloud read
+// would; without a branch (the owner's every branch) it reads them all.
+TEST(DashboardProvidersTest, TheOfflineHomeOfABranchReadsThatBranchAlone)
+{
+    DashboardProviders f(Cloud::Answers, /*online=*/false);
+    seedOrder(f.db->connection(),
+              {.id = "kedua", .createdAt = at(2025, 3, 7, 10), .total = 3000, .branch = "b2"});
+    seedOrder(f.db->connection(),
+              {.id = "pusat", .createdAt = at(2025, 3, 6, 10), .total = 5000, .branch = "b1"});
+    const auto figures = [&](const std::optional<QString> &branch) {
+        const auto data = f.container.read(dashboardDataProvider(branch));
+        EXPECT_TRUE(waitUntil([&] { return data->state().hasValue(); }));
+        return data->state().hasValue() ? data->state().value() : Home::DashboardData{};
+    };
+    const Home::DashboardData kedua = figures(QStringLiteral("b2"));
+    EXPECT_EQ(kedua.todaySummary.netto, 3000);
+    EXPECT_EQ(kedua.rangeSummary.netto, 3000);
+    EXPECT_EQ(kedua.rangeSummary.count, 1);
+    EXPECT_EQ(kedua.trend.last().netto, 3000);
+    const Home::DashboardData all = figures(std::nullopt);
+    EXPECT_EQ(all.rangeSummary.netto, 9000);
+    EXPECT_EQ(all.rangeSummary.count, 3);
+    EXPECT_TRUE(f.api->lists().isEmpty());
+}
+
 TEST(DashboardProvidersTest, RebuildsOnSyncAndCollectionSignalsButNotOnLocalWrites)
 {
     DashboardProviders f(Cloud::None);

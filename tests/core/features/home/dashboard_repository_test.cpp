@@ -223,6 +223,52 @@ TEST_F(DashboardRepositoryTest, RangeLinesGiveTheSummaryAndTheTopList)
     EXPECT_EQ(data.trend[6].netto, 90000);
 }
 
+// A branch's figures are its own orders and their lines, as the cloud's are.
+TEST_F(DashboardRepositoryTest, ABranchReadsItsOwnSalesAlone)
+{
+    DatabaseConnection &c = db.connection();
+    product("p-kopi", "Kopi");
+    product("p-roti", "Roti");
+    seedOrder(c, {.id = "pusat",
+                  .createdAt = at(2025, 3, 7, 9),
+                  .total = 10000,
+                  .paymentMethod = "cash",
+                  .branch = "b1"});
+    line("pusat", "p-kopi", 1, 10000, 4000);
+    seedOrder(c, {.id = "kedua",
+                  .createdAt = at(2025, 3, 7, 9, 5),
+                  .total = 20000,
+                  .paymentMethod = "qris",
+                  .branch = "b2"});
+    line("kedua", "p-roti", 2, 20000, 6000);
+    seedOrder(c,
+              {.id = "kedua-lalu", .createdAt = at(2025, 3, 5, 9), .total = 5000, .branch = "b2"});
+    ScopedFixedClock clock(at(2025, 3, 7, 12));
+
+    const Home::DashboardData pusat = repository.load(ReportRange::Week, QStringLiteral("b1"));
+    const Reports::SalesSummary pusatSales{
+        .netto = 10000, .discount = 0, .count = 1, .cogs = 4000, .qty = 1};
+    EXPECT_EQ(pusat.todaySummary, pusatSales);
+    EXPECT_EQ(pusat.rangeSummary, pusatSales);
+    EXPECT_EQ(pusat.trend[6].netto, 10000);
+    EXPECT_EQ(pusat.payments, (QList<PaymentSlice>{{"cash", 10000, 1}}));
+    EXPECT_EQ(pusat.topProducts, (QList<ProductSales>{{"Kopi", 1, 10000}}));
+
+    const Home::DashboardData kedua = repository.load(ReportRange::Week, QStringLiteral("b2"));
+    EXPECT_EQ(kedua.rangeSummary.netto, 25000);
+    EXPECT_EQ(kedua.rangeSummary.count, 2);
+    EXPECT_EQ(kedua.todaySummary.netto, 20000);
+    EXPECT_EQ(kedua.trend[4].netto, 5000);
+
+    // No branch, or an empty one, reads every branch.
+    for (const std::optional<QString> &every :
+         {std::optional<QString>(), std::optional(QString())}) {
+        const Home::DashboardData all = repository.load(ReportRange::Week, every);
+        EXPECT_EQ(all.rangeSummary.netto, 35000);
+        EXPECT_EQ(all.rangeSummary.qty, 3);
+    }
+}
+
 TEST_F(DashboardRepositoryTest, DaysAreCalendarDaysAcrossDaylightSaving)
 {
     const TzGuard zone("Europe/Berlin");

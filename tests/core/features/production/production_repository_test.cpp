@@ -55,9 +55,11 @@ struct Bakery : CatalogueFixture
 
     void build(ProductionRepository::MirrorFunctions mirrors = {})
     {
-        repository = std::make_unique<ProductionRepository>(production, stockDao, recorder,
-                                                            std::move(mirrors));
+        repository = std::make_unique<ProductionRepository>(
+            production, stockDao, recorder, std::move(mirrors), [this] { ++written; });
     }
+
+    int written = 0; // writes the repository told of
 
     // Roti from 2 Tepung and 1 Gula, as rows "r-a" and "r-b".
     void rotiRecipe(bool autoUpdateCost = true, const char *mode = "stock")
@@ -806,6 +808,27 @@ TEST(ProductionRepositoryTest, TheCheckoutMirrorPullsAllOnlyForAnOnSaleRecipe)
     f.build(m.functions());
     m.checkout.answer = FakeMirror::Answer::Fail;
     EXPECT_FALSE(f.repository->prepareCheckoutMirror(true));
+}
+
+// Production data is part of the sync state: every stored write says so, a refused one does not.
+TEST(ProductionRepositoryTest, EveryStoredWriteIsToldAndARefusedOneIsNot)
+{
+    Bakery f;
+    f.balance("a", 5);
+    f.balance("b", 100);
+    f.repository->saveRecipe("roti", ProductionMode::Stock, true, {{std::nullopt, "a", 2}});
+    EXPECT_EQ(f.written, 1);
+    EXPECT_THROW((void)f.repository->createBatch(f.roti(), 3),
+                 InsufficientProductionMaterialsException);
+    EXPECT_EQ(f.written, 1);
+    const QString batch = f.repository->createBatch(f.roti(), 2);
+    EXPECT_EQ(f.written, 2);
+    EXPECT_TRUE(f.repository->voidBatch(batch, false));
+    EXPECT_EQ(f.written, 3);
+    EXPECT_FALSE(f.repository->voidBatch(batch, false));
+    EXPECT_EQ(f.written, 3);
+    f.repository->removeRecipe("roti");
+    EXPECT_EQ(f.written, 4);
 }
 
 TEST(ProductionRepositoryTest, AVoidPullsStockFirstWhenOnlineAndGoesOnWhenThatFails)

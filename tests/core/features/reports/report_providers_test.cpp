@@ -25,6 +25,7 @@
 #include "support/wait.h"
 
 #include <QDateTime>
+#include <QPromise>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -57,7 +58,8 @@ using Outcome = std::variant<std::pair<qint64, qint64>, QString>;
 
 struct ReportProviders
 {
-    void start(const Case &setup)
+    // assigned: the assigned branches as they arrive, when not setup's at once.
+    void start(const Case &setup, std::shared_ptr<FutureNotifier<QList<Branch>>> assigned = nullptr)
     {
         seedOrder(db->connection(), {.id = "local", .createdAt = at(2025, 3, 7, 9), .total = 1000});
         api = std::make_shared<FakeCloudReadApi>();
@@ -82,7 +84,8 @@ struct ReportProviders
         container.overrideWithValue(stockBranchProvider, std::optional<QString>());
         container.overrideWithValue<std::shared_ptr<CloudReadApi>>(
             cloudReadApiProvider, setup.cloud == Cloud::None ? nullptr : api);
-        container.overrideWithValue(accessibleBranchesProvider, answeredNotifier(setup.assigned));
+        container.overrideWithValue(accessibleBranchesProvider,
+                                    assigned ? assigned : answeredNotifier(setup.assigned));
         container.overrideWithValue(appDatabaseProvider, db);
         container.overrideWithValue(
             reportRepositoryProvider,
@@ -148,7 +151,13 @@ TEST(ReportProvidersTest, RoleDecidesWhereFiguresComeFrom)
         {{"owner online", StaffRole::Owner, Cloud::Answers}, cloud},
         {{"admin", StaffRole::Admin, Cloud::Answers}, cloud},
         {{"kasir", StaffRole::Kasir, Cloud::Answers}, cloudWithoutCosts},
-        {{"kasir without a branch", StaffRole::Kasir, Cloud::Answers, true, std::nullopt}, pick},
+        {{"kasir without a branch assigned",
+          StaffRole::Kasir,
+          Cloud::Answers,
+          true,
+          std::nullopt,
+          {}},
+         pick},
         {{"kasir without a read API", StaffRole::Kasir, Cloud::None}, pick},
         {{"kasir in a branch not assigned", StaffRole::Kasir, Cloud::Answers, true,
           QStringLiteral("b-2")},
@@ -172,6 +181,32 @@ TEST(ReportProvidersTest, RoleDecidesWhereFiguresComeFrom)
             }
         }
     }
+}
+
+// Just after a cashier signs in, the assigned branches and then the active branch chosen from
+// them arrive late: the cashier's home waits for them instead of failing.
+TEST(ReportProvidersTest, ACashiersReportWaitsForTheAssignedBranchAfterSignIn)
+{
+    ReportProviders f;
+    auto arriving = std::make_shared<QPromise<QList<Branch>>>();
+    arriving->start();
+    auto assigned = std::make_shared<FutureNotifier<QList<Branch>>>();
+    assigned->follow(arriving->future());
+    f.start({"kasir signing in", StaffRole::Kasir, Cloud::Answers, true, std::nullopt}, assigned);
+    const auto failedOrShown = [&] {
+        const AsyncValue<Reports::SalesReport> state =
+            f.container.read(reportSalesProvider)->state();
+        return state.hasError() || state.hasValue();
+    };
+    EXPECT_TRUE(staysFalse(failedOrShown, 200));
+
+    // The branches are known; the set-up has yet to make the first one active.
+    arriving->addResult(
+        QList<Branch>{{QStringLiteral("b-1"), QStringLiteral("Pusat"), std::nullopt}});
+    arriving->finish();
+    ASSERT_TRUE(waitUntil([&] { return assigned->state().hasValue(); }));
+    EXPECT_TRUE(staysFalse(failedOrShown, 200));
+    EXPECT_TRUE(f.api->lists().isEmpty());
 }
 
 TEST(ReportProvidersTest, APeriodChangeRebuildsOnce)

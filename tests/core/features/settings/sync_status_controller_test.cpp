@@ -143,6 +143,18 @@ TEST(SyncStatusControllerTest, WhatAFinishedPushTellsTheUser)
          {SyncNoticeKind::Info,
           QStringLiteral("Belum ada data yang terkirim. Masih ada 3 data di antrian — coba lagi "
                          "sebentar.")}},
+        {"the cloud cannot be reached",
+         {0, 3, 0, true},
+         push,
+         {SyncNoticeKind::Error,
+          QStringLiteral("Cloud tidak dapat dihubungi, jadi belum ada data yang terkirim. Masih "
+                         "ada 3 data di antrian — coba lagi setelah koneksi ke cloud pulih.")}},
+        {"the cloud went out of reach during the push",
+         {0, 3, 2, true},
+         retry,
+         {SyncNoticeKind::Info,
+          QStringLiteral("Sebagian terkirim, lalu cloud tidak dapat dihubungi. Masih ada 3 data "
+                         "di antrian — coba lagi setelah koneksi ke cloud pulih.")}},
         {"refusals outrank the queue",
          {2, 5},
          push,

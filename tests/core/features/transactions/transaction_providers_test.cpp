@@ -126,18 +126,19 @@ TEST(TransactionProvidersTest, OfflineTheReadsComeFromTheLocalTables)
 
 TEST(TransactionProvidersTest, ACashierReadsCustomerOrdersOnlyOfAnAssignedBranch)
 {
-    const QList<Branch> assigned{{QStringLiteral("b1"), QStringLiteral("Pusat"), std::nullopt}};
+    const QList<Branch> pusat{{QStringLiteral("b1"), QStringLiteral("Pusat"), std::nullopt}};
     const struct
     {
         const char *name;
         bool withReader;
         std::optional<QString> branch;
         QString failure;
+        QList<Branch> assigned;
     } cases[] = {
-        {"no branch", true, std::nullopt, "Pilih outlet yang ditugaskan."},
-        {"no reader", false, QStringLiteral("b1"), "Pilih outlet yang ditugaskan."},
-        {"not assigned", true, QStringLiteral("b9"), "Outlet tidak diizinkan."},
-        {"assigned", true, QStringLiteral("b1"), {}},
+        {"no branch assigned", true, std::nullopt, "Pilih outlet yang ditugaskan.", {}},
+        {"no reader", false, QStringLiteral("b1"), "Pilih outlet yang ditugaskan.", pusat},
+        {"not assigned", true, QStringLiteral("b9"), "Outlet tidak diizinkan.", pusat},
+        {"assigned", true, QStringLiteral("b1"), {}, pusat},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -155,7 +156,7 @@ TEST(TransactionProvidersTest, ACashierReadsCustomerOrdersOnlyOfAnAssignedBranch
                           {Json{{"id", "c1"}}});
             cloud->onList({"SettingPaymentMethods", "name,label", Json(), {}, -1, 0}, {});
         }
-        Providers p(true, cloud, StaffRole::Kasir, c.branch, assigned);
+        Providers p(true, cloud, StaffRole::Kasir, c.branch, c.assigned);
         p.order(1); // a local order of the customer, never shown to a cashier
         const AsyncValue<QList<TransactionListItem>> state =
             p.settled(customerTransactionsProvider(QStringLiteral("ani")));

@@ -113,6 +113,30 @@ TEST_F(OperationalSourcesTest, LinesPurchasesAndStatements)
                   {"title", {{"title", "Opname"}}, "title", "Opname"}});
 }
 
+TEST_F(OperationalSourcesTest, AStatementNumberTheCloudGaveMovesItsLocalHolderAside)
+{
+    // This till's statements, numbered here: one not sent yet, one the cloud has renumbered.
+    mainDb.connection().execute(
+        "INSERT INTO account_statements (id, number, type, amount, created_at, entity) VALUES "
+        "('unsent', 'TRX/250115/001', 'Debit', 5, 1, 'Manual'), "
+        "('renumbered', 'TRX/250115/002', 'Debit', 5, 1, 'Manual')");
+    const auto statement = [](const char *localId, const char *number) {
+        return Json{{"id", std::string("c-") + localId},
+                    {"local_id", localId},
+                    {"number", number},
+                    {"type", "Debit"},
+                    {"amount", 5}};
+    };
+    AccountStatementsRemoteDataSource statements{client};
+    statements.applyRows(mainDb, store,
+                         {statement("other-till", "TRX/250115/001"),
+                          statement("renumbered", "TRX/250115/003"),
+                          statement("third-till", "TRX/250115/002")});
+    EXPECT_EQ(rows("SELECT id || ' ' || number FROM account_statements ORDER BY id"),
+              QStringList({"other-till TRX/250115/001", "renumbered TRX/250115/003",
+                           "third-till TRX/250115/002", "unsent TRX/250115/004"}));
+}
+
 TEST_F(OperationalSourcesTest, RecipesAndProductions)
 {
     ProductionRecipesRemoteDataSource recipes{client};

@@ -21,12 +21,15 @@
 #include "support/wait.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QPromise>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -215,8 +218,10 @@ TEST_F(AppNavShellTest, PhoneBarCellsAndCentring)
     EXPECT_EQ(bar->badgeCount(), 150);
     QScrollBar *scroll = bar->scrollArea()->horizontalScrollBar();
     EXPECT_EQ(scroll->maximum(), 200);
-    // The selected cell is brought into view with a whole cell at the bar's left edge.
-    ASSERT_TRUE(waitUntil([&] { return scroll->value() == 160; }));
+    // The selected cell is centred as far as the row allows: 5.5 × 80 − 180 = 260, held at 200.
+    ASSERT_TRUE(waitUntil([&] { return scroll->value() == 200; }));
+    EXPECT_FALSE(bar->fadeShown());
+    scroll->setValue(100);
     EXPECT_TRUE(bar->fadeShown());
     scroll->setValue(200);
     EXPECT_FALSE(bar->fadeShown());
@@ -226,7 +231,9 @@ TEST_F(AppNavShellTest, PhoneBarCellsAndCentring)
     EXPECT_NE(bar->tourCell(QStringLiteral("/operationsPage")), nullptr);
 }
 
-TEST_F(AppNavShellTest, PhoneBarKeepsItsPlaceFromPageToPageAndItsLabelsWhole)
+// Every page's bar centres its own cell (a cell cut at the left edge is the price of the
+// centring); a tap centres the tapped cell before the page changes.
+TEST_F(AppNavShellTest, PhoneBarCentresTheSelectedCellOnEveryPageAndItsLabelsStayWhole)
 {
     open(kPhone);
     const auto bar = [this] { return page()->phoneBar(); };
@@ -234,39 +241,40 @@ TEST_F(AppNavShellTest, PhoneBarKeepsItsPlaceFromPageToPageAndItsLabelsWhole)
     for (const PrimaryNavItem &item : bar()->items())
         EXPECT_EQ(bar()->tourCell(item.path)->property("shownLabel").toString(), item.label);
     const auto scroll = [&] { return bar()->scrollArea()->horizontalScrollBar(); };
-    const auto cellAt = [&](int x) { return bar()->childAt(QPoint(x, 34)); };
     const int w = qRound(bar()->cellWidth());
+    const int last = 7 * w - kPhone.width();
+    ASSERT_EQ(scroll()->maximum(), last);
+    // (i + 0.5) × w − 195, within 0 and the row's end.
+    const auto centred = [&](int i) { return std::clamp(qRound((i + 0.5) * w - 195), 0, last); };
 
-    // A tap at one spot opens a page whose bar has the same cell under that spot.
     const struct
     {
         const char *path;
-        int offset; // where the bar was scrolled to by hand
-        int cell;   // the cell tapped, by its place in the row
-    } taps[] = {{"/transactionsPage", 0, 3}, {"/managePage", 100, 4}, {"/operationsPage", 100, 2}};
-    for (const auto &t : taps) {
-        SCOPED_TRACE(t.path);
-        scroll()->setValue(t.offset);
-        const int x = t.cell * w + w / 2 - t.offset;
-        QWidget *cell = cellAt(x);
-        ASSERT_NE(cell, nullptr);
-        QTest::mouseClick(cell, Qt::LeftButton, {}, cell->mapFrom(bar(), QPoint(x, 34)));
-        EXPECT_EQ(router().location(), QString::fromLatin1(t.path));
-        EXPECT_TRUE(staysFalse([&] { return scroll()->value() != t.offset; }, 400));
-        ASSERT_NE(cellAt(x), nullptr);
-        EXPECT_EQ(cellAt(x)->objectName(),
-                  QStringLiteral("mobile-nav-cell-") + QString::fromLatin1(t.path).mid(1));
+        int cell;
+    } pages[] = {{"/managePage", 4},
+                 {"/operationsPage", 2},
+                 {"/settingsPage", 6},
+                 {"/transactionsPage", 3},
+                 {"/homePage", 0}};
+    for (const auto &p : pages) {
+        SCOPED_TRACE(p.path);
+        router().go(QString::fromLatin1(p.path));
+        ASSERT_EQ(bar()->selectedIndex(), p.cell);
+        EXPECT_TRUE(waitUntil([&] { return scroll()->value() == centred(p.cell); }));
     }
 
-    // A page whose cell lies out of view scrolls just far enough to show it.
-    router().go(QStringLiteral("/settingsPage"));
-    EXPECT_TRUE(waitUntil([&] { return scroll()->value() == 7 * w - kPhone.width(); }));
-    router().go(QStringLiteral("/homePage"));
-    EXPECT_TRUE(waitUntil([&] { return scroll()->value() == 0; }));
-    // Moving by itself the bar never stops with a cut cell at its left edge.
-    router().go(QStringLiteral("/managePage"));
-    EXPECT_TRUE(waitUntil([&] { return scroll()->value() == w; }));
-    EXPECT_TRUE(bar()->fadeShown());
+    // A tap on "Kasir" pushes the cashier over the page: the bar left below has centred it.
+    scroll()->setValue(150);
+    QPointer<MobilePrimaryNavigation> below = bar();
+    QWidget *kasir = below->tourCell(QStringLiteral("/pOSPage"));
+    ASSERT_NE(kasir, nullptr);
+    const QPoint spot = kasir->mapFrom(below, QPoint(10, 34));
+    ASSERT_TRUE(kasir->rect().contains(spot));
+    QTest::mouseClick(kasir, Qt::LeftButton, {}, spot);
+    EXPECT_EQ(router().location(), QStringLiteral("/pOSPage"));
+    EXPECT_TRUE(waitUntil([&] {
+        return below && below->scrollArea()->horizontalScrollBar()->value() == centred(1);
+    }));
 }
 
 TEST_F(AppNavShellTest, RailCellsAndBadge)
@@ -454,6 +462,28 @@ TEST_F(AppNavShellTest, ThePhoneBarRunsTheNavigationTourOnFirstUseOnly)
     tour->runningTour()->skip();
     EXPECT_TRUE(
         prefs->getBool(mainNavigationTourStorageKey(QStringLiteral("u-1"))).value_or(false));
+
+    // Replayed to its end on "Kelola": the last step leaves the bar at the end of its row, and
+    // the end of the tour brings the page's own cell back to the middle.
+    router().go(QStringLiteral("/managePage"));
+    MobilePrimaryNavigation *bar = page()->phoneBar();
+    QScrollBar *scroll = bar->scrollArea()->horizontalScrollBar();
+    const int w = qRound(bar->cellWidth());
+    const int kelola = std::clamp(qRound(4.5 * w - 195), 0, scroll->maximum());
+    ASSERT_TRUE(waitUntil([&] { return scroll->value() == kelola; }));
+    container.read(mainNavigationTourControllerProvider)->requestReplay();
+    tour = bar->findChild<MainNavigationTour *>();
+    ASSERT_TRUE(waitUntil([tour] { return tour->runningTour() != nullptr; }));
+    TourController *running = tour->runningTour();
+    const int steps = int(running->steps().size());
+    for (int step = 0; step < steps; ++step) {
+        ASSERT_TRUE(
+            waitUntil([&] { return running->isActive() && running->currentIndex() == step; }));
+        if (step == steps - 1)
+            EXPECT_EQ(scroll->value(), scroll->maximum());
+        running->next();
+    }
+    EXPECT_TRUE(waitUntil([&] { return scroll->value() == kelola; }));
 
     // A desktop frame has no phone bar, so no tour.
     view.reset();

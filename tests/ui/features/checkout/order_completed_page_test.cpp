@@ -5,6 +5,8 @@
 #include "ui/core/widgets/bd_button.h"
 #include "ui/core/widgets/bd_elided_label.h"
 #include "ui/core/widgets/bd_snackbar.h"
+#include "ui/core/widgets/bd_top_bar_action.h"
+#include "ui/core/navigation/sync_status_indicator.h"
 #include "ui/checkout/receipt_view.h"
 #include "support/pdf_probe.h"
 #include "support/signed_in_fixture.h"
@@ -14,6 +16,8 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QPropertyAnimation>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -89,17 +93,40 @@ TEST_F(OrderCompletedPageTest, PhoneShowsTheWholeTitleAndEverythingInsideTheWind
     // Writes still on their way to the cloud put their chip beside the title.
     setMode(AppMode::Pro);
     pending = count(3);
-    AppRouterView view(container);
-    OrderCompletedPage *page = open(view, QSize(390, 844), QStringLiteral("o-1"));
-    ASSERT_TRUE(shows(page, QStringLiteral("Pembayaran berhasil")));
-    // The page has slid into place.
-    ASSERT_TRUE(waitUntil([&] { return page->mapTo(&view, QPoint(0, 0)) == QPoint(0, 0); }));
-    const auto *title = page->findChild<BdElidedLabel *>(QStringLiteral("titleLine"));
-    ASSERT_NE(title, nullptr);
-    // The title is the page's own text: the actions beside it give way first.
-    EXPECT_EQ(title->linesAt(title->width()), QStringList{QStringLiteral("Transaksi Selesai")});
-    EXPECT_EQ(page->size(), view.size());
-    expectInsideWindow(page);
+    for (const QSize size : {QSize(390, 844), QSize(1280, 800)}) {
+        SCOPED_TRACE(size.width());
+        AppRouterView view(container);
+        OrderCompletedPage *page = open(view, size, QStringLiteral("o-1"));
+        ASSERT_TRUE(shows(page, QStringLiteral("Pembayaran berhasil")));
+        // The page has slid into place.
+        ASSERT_TRUE(waitUntil([&] {
+            for (const auto *slide : page->findChildren<QPropertyAnimation *>()) {
+                if (slide->targetObject() == page && slide->propertyName() == "pos")
+                    return false;
+            }
+            return true;
+        }));
+        expectInsideWindow(&view);
+        const auto *chip = page->findChild<SyncStatusIndicator *>();
+        ASSERT_NE(chip, nullptr);
+        ASSERT_TRUE(chip->isVisible());
+        // The next view opens on the home, not on this page.
+        const auto leave = qScopeGuard(
+            [this] { container.read(routerProvider)->go(QStringLiteral("/homePage")); });
+        if (size.width() > 600) {
+            EXPECT_EQ(chip->shownText(), QStringLiteral("Sinkron… 3"));
+            continue;
+        }
+        const auto *title = page->findChild<BdElidedLabel *>(QStringLiteral("titleLine"));
+        ASSERT_NE(title, nullptr);
+        // The title and the text button stay whole; the chip keeps its count, not its word.
+        EXPECT_EQ(title->linesAt(title->width()), QStringList{QStringLiteral("Transaksi Selesai")});
+        const auto *print = page->findChild<BdTopBarAction *>(QStringLiteral("printOrderAction"));
+        ASSERT_NE(print, nullptr);
+        EXPECT_EQ(print->shownLabel(), QStringLiteral("Cetak Order"));
+        EXPECT_EQ(chip->shownText(), QStringLiteral("3"));
+        EXPECT_GE(chip->width(), chip->sizeHint().width());
+    }
 }
 
 TEST_F(OrderCompletedPageTest, PrintAndShareHandOverTheReceipt)

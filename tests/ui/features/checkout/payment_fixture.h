@@ -103,6 +103,16 @@ protected:
         return view.findChild<PaymentPage *>();
     }
 
+    // Every order write fails in the database itself, as on a full or damaged disk.
+    void breakOrderWrites()
+    {
+        runAsync([db = db] {
+            db->connection().execute(QStringLiteral("CREATE TRIGGER broken_orders BEFORE INSERT "
+                                                    "ON orders BEGIN SELECT RAISE(ABORT, 'disk "
+                                                    "I/O error'); END"));
+        }).waitForFinished();
+    }
+
     [[nodiscard]] QStringList rows(const QString &sql)
     {
         return runAsync([db = db, sql] { return rowTexts(db->connection(), sql, {}); }).result();

@@ -12,6 +12,7 @@
 #include "ui/checkout/checkout_actions.h"
 #include "ui/checkout/customer_picker.h"
 #include "ui/checkout/order_completed_page.h"
+#include "ui/loyalty/loyalty_member_card.h"
 #include "application/checkout/self_order_payment_info_provider.h"
 #include "application/core/providers/sync_service_providers.h"
 #include "support/fake_sync_recorder.h"
@@ -163,6 +164,30 @@ TEST_F(PaymentPageTest, LongNamesLeaveTheAmountsAndButtonsInsideAPhoneWindow)
     expectInsideWindow(page);
 }
 
+// Summary, payment, then the customer's loyalty card, on a phone and in the desktop's right
+// column alike.
+TEST_F(PaymentPageTest, TheLoyaltyCardComesAfterThePaymentCard)
+{
+    for (const QSize size : {QSize(390, 844), QSize(1280, 800)}) {
+        SCOPED_TRACE(size.width());
+        cart()->addItem(item("kopi", "Kopi", 12500), 1);
+        cart()->setCustomer(std::optional(
+            CartCustomer{QStringLiteral("c-9"), QStringLiteral("Budi"), QStringLiteral("0812")}));
+        AppRouterView view(container);
+        PaymentPage *page = open(view, size);
+        ASSERT_NE(page, nullptr);
+        ASSERT_NE(page->loyaltyCard(), nullptr);
+        const QWidget *payment = page->findChild<QWidget *>(QStringLiteral("paymentCard"));
+        ASSERT_NE(payment, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return page->loyaltyCard()->isVisible(); }));
+        const int paymentBottom = payment->mapTo(page, QPoint(0, payment->height())).y();
+        EXPECT_GE(page->loyaltyCard()->mapTo(page, QPoint(0, 0)).y(), paymentBottom);
+        cart()->clear();
+        // The next view opens on the home, not on this page.
+        container.read(routerProvider)->go(QStringLiteral("/homePage"));
+    }
+}
+
 TEST_F(PaymentPageTest, NewTransactionReturnsToTheCashierOpenedOverTheHome)
 {
     // A phone opens the cashier over the home page.
@@ -257,6 +282,24 @@ TEST_F(PaymentPageTest, AMaterialShortageNamesItAndLeavesTheCartForAnotherTry)
     EXPECT_TRUE(page->payButton()->isEnabled());
     EXPECT_FALSE(cart()->state().isEmpty());
     EXPECT_FALSE(container.read(checkoutBusyProvider)->state());
+}
+
+// A failure of the database is no refusal: the page says the sale failed, not SQLite's words.
+TEST_F(PaymentPageTest, ADatabaseFailureSaysTheSaleFailedAndKeepsTheCart)
+{
+    cart()->addItem(item("kopi", "Kopi", 12500), 1);
+    breakOrderWrites();
+    AppRouterView view(container);
+    PaymentPage *page = open(view);
+    ASSERT_TRUE(waitUntil([&] { return page->selectedMethod().has_value(); }));
+    page->findChild<BdButton *>(QStringLiteral("exactAmountButton"))->click();
+    ASSERT_TRUE(page->payButton()->isEnabled());
+    page->payButton()->click();
+    ASSERT_TRUE(waitForSnackbar(view.window(), QStringLiteral("Gagal memproses pesanan")));
+    EXPECT_FALSE(page->isProcessing());
+    EXPECT_TRUE(page->payButton()->isEnabled());
+    EXPECT_FALSE(cart()->state().isEmpty());
+    EXPECT_TRUE(rows(QStringLiteral("SELECT id FROM orders")).isEmpty());
 }
 
 TEST_F(PaymentPageTest, AResumedSelfOrderPaidOnlineIsFinalisedWithTheSettingsMethod)

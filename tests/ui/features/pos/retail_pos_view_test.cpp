@@ -5,7 +5,9 @@
 #include "data/sync/sync_database.h"
 #include "application/branches/branch_price_providers.h"
 #include "application/branches/data/branch_price_repository.h"
+#include "ui/core/widgets/bd_bottom_sheet.h"
 #include "ui/core/widgets/bd_button.h"
+#include "ui/core/widgets/bd_elided_label.h"
 #include "ui/core/widgets/bd_dialog.h"
 #include "ui/core/widgets/bd_segmented.h"
 #include "ui/core/widgets/bd_snackbar.h"
@@ -15,6 +17,7 @@
 #include "ui/common/active_branch_selector.h"
 #include "ui/core/navigation/branch_page_title.h"
 #include "application/pos/pos_catalog_providers.h"
+#include "ui/pos/pos_cart_side.h"
 #include "ui/pos/pos_page.h"
 #include "ui/pos/retail_payment_panel.h"
 #include "application/core/providers/app_mode_providers.h"
@@ -23,6 +26,7 @@
 #include "support/provider_answer.h"
 #include "ui/features/checkout/payment_fixture.h"
 #include "support/wait.h"
+#include "support/window_fit.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -565,6 +569,16 @@ TEST_F(RetailPosViewTest, AFailedCommitKeepsTheCartAndTheTillIsLockedWhileOneRun
     panel->process();
     EXPECT_TRUE(waitForSnackbar(retail, QStringLiteral("Nominal pembayaran kurang")));
 
+    // The database itself fails: that is no refusal, and its own text is not the cashier's.
+    cart()->clear();
+    cart()->addItem(item("kopi", "Kopi", 12500), 1);
+    breakOrderWrites();
+    panel->payExact();
+    panel->process();
+    EXPECT_TRUE(waitForSnackbar(retail, QStringLiteral("Gagal memproses pesanan")));
+    EXPECT_FALSE(panel->isBusy());
+    EXPECT_EQ(cart()->state().lines.size(), 1);
+
     // While another sale or hold of the till runs, scanning and editing the cart wait.
     container.read(checkoutBusyProvider)->set(true);
     EXPECT_FALSE(retail->searchField()->isEnabled());
@@ -623,6 +637,61 @@ TEST_F(RetailPosViewTest, TheCashierPageOpensRetailAndSwitchesToTheCatalogue)
         return page && page->grid();
     }));
     EXPECT_EQ(view.findChild<PosPage *>()->retailView(), nullptr);
+}
+
+// A 200-character name in the cart: on the phone's cart sheet and in the desktop's order panel
+// the name takes two lines ending in "…", and the line's buttons and amount stay in view.
+TEST_F(RetailPosViewTest, ALongNameInTheCartLeavesTheButtonsAndTheAmountInside)
+{
+    container.read(posRetailModeProvider)->set(false);
+    const QString words =
+        QStringLiteral("Kopi susu gula aren dengan es krim vanila ").repeated(5).left(200);
+    for (const QSize size : {QSize(390, 844), QSize(1280, 800)}) {
+        SCOPED_TRACE(size.width());
+        cart()->clear();
+        CartItem kopi = item("kopi", "Kopi", 12500);
+        kopi.name = words;
+        cart()->addItem(kopi, 2);
+        CartItem roti = item("roti", "Roti", 7750);
+        roti.name = QString(200, QLatin1Char('R'));
+        cart()->addItem(roti, 1);
+        AppRouterView view(container);
+        view.resize(size);
+        view.show();
+        container.read(routerProvider)->go(QStringLiteral("/pOSPage"));
+        ASSERT_TRUE(waitUntil([&] {
+            auto *page = view.findChild<PosPage *>();
+            return page && page->grid();
+        }));
+        if (size.width() < 600) {
+            auto *bar = view.findChild<PosBottomBar *>();
+            ASSERT_NE(bar, nullptr);
+            bar->openSheet();
+            ASSERT_TRUE(waitUntil([&] { return BdBottomSheet::shownOn(bar) != nullptr; }));
+        }
+        QWidget *line = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            line = view.findChild<QWidget *>(QStringLiteral("cartLine_kopi"));
+            return line && line->isVisible() && line->width() > 0;
+        }));
+        // The page has slid into place.
+        ASSERT_TRUE(waitUntil([&] {
+            return view.findChild<PosPage *>()->mapTo(&view, QPoint(0, 0)) == QPoint(0, 0);
+        }));
+        expectInsideWindow(&view);
+        for (const char *id : {"cartLine_kopi", "cartLine_roti"}) {
+            SCOPED_TRACE(id);
+            const auto *tile = view.findChild<QWidget *>(QString::fromLatin1(id));
+            ASSERT_NE(tile, nullptr);
+            const auto *name = tile->findChild<BdElidedLabel *>(QStringLiteral("lineName"));
+            ASSERT_NE(name, nullptr);
+            const QStringList shown = name->linesAt(name->width());
+            ASSERT_EQ(shown.size(), 2);
+            EXPECT_TRUE(shown.last().endsWith(QChar(0x2026)));
+            EXPECT_GE(name->height(), name->heightForWidth(name->width()));
+        }
+    }
+    cart()->clear();
 }
 
 TEST_F(RetailPosViewTest, ThePhoneCatalogueTitleOffersConcreteBranchesOnly)

@@ -249,6 +249,19 @@ TEST(ProductsPageTest, DeleteFromACardAsksThenRemoves)
     QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
     EXPECT_TRUE(waitUntil([&] { return f.message().startsWith("Produk tidak dapat"); }));
 
+    // A failure of the database itself is no refusal: its own text is not the user's.
+    f.sql("CREATE TRIGGER broken BEFORE UPDATE ON products BEGIN "
+          "SELECT RAISE(ABORT, 'disk I/O error'); END");
+    f.sql("CREATE TRIGGER broken_delete BEFORE DELETE ON products BEGIN "
+          "SELECT RAISE(ABORT, 'disk I/O error'); END");
+    dialog = clickDelete(rowOf("Kopi Susu"));
+    ASSERT_NE(dialog, nullptr);
+    QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return f.message() == "Gagal menghapus produk"; }));
+    EXPECT_TRUE(f.rows(2));
+    f.sql("DROP TRIGGER broken");
+    f.sql("DROP TRIGGER broken_delete");
+
     dialog = clickDelete(rowOf("Kopi Susu"));
     ASSERT_NE(dialog, nullptr);
     QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
@@ -305,6 +318,33 @@ TEST(ProductsPageTest, APictureKeptInTheCloudFileStoreIsDrawn)
         // Fetched through the asset cache and drawn in place of the initials.
         EXPECT_TRUE(waitUntil([&] { return pixelsOf(f.page->list()->viewport(), magenta) > 400; }));
         EXPECT_EQ(assets->fetched().size(), 1);
+    }
+}
+
+// The picture band of a card is drawn square: its corners are the picture's.
+TEST(ProductsPageTest, ACardsPictureBandHasSquareCorners)
+{
+    const QColor magenta(255, 0, 255);
+    PageFixture f;
+    openWithCloudPicture(f, kDesktop,
+                         [&](FakeAssetCache &a, const QString &id) { a.putPicture(id, magenta); });
+    ASSERT_TRUE(f.rows(1));
+    QWidget *viewport = f.page->list()->viewport();
+    ASSERT_TRUE(waitUntil([&] { return pixelsOf(viewport, magenta) > 400; }));
+    const QImage shot = viewport->grab().toImage();
+    // The band is the box the picture's pixels span: a square band fills its corners too.
+    QRect band;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            if (shot.pixelColor(x, y) == magenta)
+                band |= QRect(x, y, 1, 1);
+        }
+    }
+    ASSERT_GE(band.height(), 100);
+    for (const QPoint corner :
+         {band.topLeft(), band.topRight(), band.bottomLeft(), band.bottomRight()}) {
+        SCOPED_TRACE(testing::Message() << corner.x() << "," << corner.y());
+        EXPECT_EQ(shot.pixelColor(corner), magenta);
     }
 }
 

@@ -31,7 +31,9 @@
 #include "support/scripted_push.h"
 #include "support/wait.h"
 
+#include <QFile>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
 
@@ -52,7 +54,11 @@ const NotifierProvider<ValueNotifier<bool>>
 // fake that can refuse.
 struct PageFixture
 {
-    explicit PageFixture(bool cloudDirect = true)
+    // folder: where the sync database's file lies; in memory without one.
+    explicit PageFixture(bool cloudDirect = true, const QString &folder = {})
+        : db(folder.isEmpty() ? std::make_shared<SyncDatabase>(
+                 std::make_unique<DatabaseConnection>(QStringLiteral(":memory:")))
+                              : std::make_shared<SyncDatabase>(folder))
     {
         AppTheme::light().apply();
         container.overrideWithValue<std::shared_ptr<Preferences>>(sharedPrefsProvider, prefs);
@@ -154,8 +160,7 @@ struct PageFixture
     }
 
     std::shared_ptr<MemoryPreferences> prefs = std::make_shared<MemoryPreferences>();
-    std::shared_ptr<SyncDatabase> db = std::make_shared<SyncDatabase>(
-        std::make_unique<DatabaseConnection>(QStringLiteral(":memory:")));
+    std::shared_ptr<SyncDatabase> db;
     std::shared_ptr<SyncStore> store = std::make_shared<SyncStore>(*db);
     ScriptedPush push;
     std::atomic<int> resyncs = 0;
@@ -510,4 +515,25 @@ TEST(SyncStatusPageTest, TheResyncWaitsForAConnectionAndSaysWhy)
     EXPECT_TRUE(waitUntil([&] { return tile->button()->isEnabled(); }));
     EXPECT_FALSE(reason->isVisibleTo(tile));
     EXPECT_EQ(f.resyncs, 0);
+}
+
+TEST(SyncStatusPageTest, ADamagedSyncFileSetAsideIsToldInOneLine)
+{
+    QTemporaryDir folder;
+    PageFixture f(true, folder.path());
+    f.queue(2, 0);
+    f.open();
+    ASSERT_TRUE(f.countsShow(QStringLiteral("2 data"), QStringLiteral("0 data")));
+    EXPECT_TRUE(f.page->setAsideNote()->isHidden());
+
+    // Set aside at 10:00 on 15 January 2025; the refill of the new file moves the outbox.
+    QFile kept(folder.filePath(QStringLiteral("brindo_sync.db.damaged-20250115-100000")));
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.close();
+    f.queue(1, 0);
+    EXPECT_TRUE(waitUntil([&] { return !f.page->setAsideNote()->isHidden(); }));
+    EXPECT_EQ(f.page->setAsideNote()->text(),
+              QStringLiteral("Berkas sinkronisasi yang rusak disisihkan pada 15/01/2025 10:00:00 "
+                             "sebagai brindo_sync.db.damaged-20250115-100000 dan diganti yang "
+                             "baru; data yang belum terkirim tetap di antrian."));
 }

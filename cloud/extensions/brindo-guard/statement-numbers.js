@@ -1,0 +1,88 @@
+// Statement numbers ("TRX/" or "VOID/" + the day as yyMMdd + "/" + a running part) are the
+// server's, as order numbers are: each till numbers its statements from what it holds, so two
+// tills of one tenant booking on the same day send the same number. A new statement keeps the
+// number it was sent with while the tenant holds none like it; otherwise it gets the next free
+// running part of its prefix (everything up to the last "/"; "TRX/" and its day when the number
+// has no running part). The tenant's counter of that prefix stays locked until the write's
+// transaction ends, so two statements are never given one number, and a unique index on
+// (tenant, number) refuses a duplicate from any path. An update never changes a number.
+
+import { shopDay } from '../brindo-checkout/ledger.js';
+
+const COUNTERS = 'brindo_statement_counters';
+// A prefix ending in "/", then a running part a number can hold exactly.
+const NUMBERED = /^(.{1,60}\/)([0-9]{1,9})$/;
+
+let countersReady = false;
+
+async function ensureCounters(database) {
+    if (countersReady) return;
+    if (!(await database.schema.hasTable(COUNTERS))) {
+        await database.schema.createTable(COUNTERS, (table) => {
+            table.increments('id');
+            table.string('subscription', 36).notNullable();
+            table.string('prefix', 64).notNullable();
+            table.integer('last').notNullable();
+            table.unique(['subscription', 'prefix']);
+        });
+    }
+    countersReady = true;
+}
+
+// At start, once the collections exist: the counters, and the unique index unless the stored
+// statements already repeat a number (those were written before this rule; the counters alone
+// keep new ones apart).
+export async function prepareStatementNumbers(database, log) {
+    if (!(await database.schema.hasTable('AccountStatements'))) return;
+    await ensureCounters(database);
+    try {
+        await database.raw(
+            'CREATE UNIQUE INDEX IF NOT EXISTS accountstatements_tenant_number ' +
+                'ON "AccountStatements" (subscription, number)',
+        );
+    } catch (error) {
+        log?.warn?.(`statement numbers repeat within a tenant; no unique index: ${error.message}`);
+    }
+}
+
+const pad = (running) => String(running).padStart(3, '0');
+
+// The number a new statement of the tenant is stored with. Runs inside the create's transaction.
+export async function statementNumber(trx, tenant, sent, createdAt) {
+    const text = typeof sent === 'string' ? sent.trim() : '';
+    const given = NUMBERED.exec(text);
+    const prefix = given ? given[1] : `TRX/${shopDay(createdAt)}/`;
+    await ensureCounters(trx);
+    // Taking the counter's row locks it: the numbers of one prefix are given one at a time.
+    const [{ last }] = await trx(COUNTERS)
+        .insert({ subscription: tenant, prefix, last: 0 })
+        .onConflict(['subscription', 'prefix'])
+        .merge({ last: trx.raw('??', [`${COUNTERS}.last`]) })
+        .returning('last');
+    const held = async (number) =>
+        Boolean(await trx('AccountStatements').where({ subscription: tenant, number }).first('id'));
+    let running = Number(last);
+    let number = text;
+    if (number !== '' && !(await held(number))) {
+        if (given) running = Math.max(running, Number(given[2]));
+    } else {
+        do {
+            running += 1;
+            number = prefix + pad(running);
+        } while (await held(number));
+    }
+    await trx(COUNTERS).where({ subscription: tenant, prefix }).update({ last: running });
+    return number;
+}
+
+// A new statement's number, for a caller of a tenant (an administrator writes what it sends).
+export async function serverStatementNumber(payload, caller, { database }) {
+    if (!caller?.tenant) return;
+    payload.number = await statementNumber(database, caller.tenant, payload.number, payload.created_at);
+}
+
+// A statement sent again, or changed, keeps the number it was stored with.
+export function keepStoredNumber(payload, collection, accountability) {
+    if (collection === 'AccountStatements' && accountability && accountability.admin !== true)
+        delete payload.number;
+}
