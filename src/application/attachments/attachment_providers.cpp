@@ -1,5 +1,6 @@
 #include "application/attachments/attachment_providers.h"
 
+#include "data/local/cloud_collections.h"
 #include "application/core/providers/cloud_read_providers.h"
 #include "application/core/providers/database_providers.h"
 #include "application/core/providers/future_reads.h"
@@ -23,7 +24,7 @@ QString mapOrderId(const std::shared_ptr<SyncRecorder> &recorder, const QString 
 {
     if (!recorder)
         return orderId;
-    return recorder->localIdFor(QStringLiteral("Orders"), orderId).value_or(orderId);
+    return recorder->localIdFor(QString(Collection::Orders), orderId).value_or(orderId);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "application/backup/backup_list_providers.h"
 
+#include "data/local/cloud_collections.h"
 #include "application/core/providers/app_mode_providers.h"
 #include "application/core/providers/backup_providers.h"
 #include "application/core/providers/connectivity_providers.h"
@@ -16,7 +17,8 @@
 const NotifierProvider<FutureNotifier<QList<Json>>> backupListProvider(
     QStringLiteral("backupListProvider"),
     [](ProviderRef &ref) {
-        followsCollections(ref, {QString(backupFilesCollection)});
+        // The file store has no table here: a stored backup tells its readers.
+        followsCollections(ref, {QString(Collection::Files)});
         const bool online = ref.watch(isOnlineProvider);
         const AuthSessionState session = ref.watch(authControllerProvider)->state();
         const AsyncValue<std::optional<QString>> storedName =

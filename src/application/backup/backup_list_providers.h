@@ -5,11 +5,7 @@
 #include "foundation/utils/json_fwd.h"
 #include "domain/backup/backup_outcome.h"
 
-#include <QLatin1StringView>
 #include <QList>
-
-// The cloud file store's collection: it has no table here, a stored backup tells it.
-inline constexpr QLatin1StringView backupFilesCollection{"directus_files"};
 
 // The tenant's cloud backup records, newest first: empty offline or without a tenant; at most
 // three in lite, a hundred in pro. Follows the signed-in tenant, the mode, the online state and the

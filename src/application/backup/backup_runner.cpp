@@ -1,5 +1,6 @@
 #include "application/backup/backup_runner.h"
 
+#include "data/local/cloud_collections.h"
 #include "application/core/providers/app_mode_providers.h"
 #include "application/core/providers/app_providers.h"
 #include "application/core/providers/backup_providers.h"
@@ -95,7 +96,7 @@ QFuture<BackupOutcome> BackupRunner::run()
         try {
             const BackupOutcome outcome = resultOf(done);
             if (outcome.destination == BackupDestination::Cloud)
-                collectionsChanged(container, {QString(backupFilesCollection)});
+                collectionsChanged(container, {QString(Collection::Files)});
             promise->addResult(outcome);
         } catch (...) {
             promise->setException(std::current_exception());

@@ -1,5 +1,6 @@
 #include "application/branches/branch_price_providers.h"
 
+#include "data/local/cloud_collections.h"
 #include "application/core/providers/app_mode_providers.h"
 #include "application/core/providers/cloud_read_providers.h"
 #include "application/core/providers/connectivity_providers.h"
@@ -7,7 +8,6 @@
 #include "application/core/providers/table_watch.h"
 #include "application/core/providers/sync_database_providers.h"
 #include "application/core/providers/sync_service_providers.h"
-#include "foundation/utils/app_constants.h"
 #include "application/branches/data/branch_price_repository.h"
 
 #include <optional>

@@ -1,5 +1,6 @@
 #include "application/categories/category_providers.h"
 
+#include "data/local/cloud_collections.h"
 #include "application/core/providers/app_mode_providers.h"
 #include "application/core/providers/cloud_read_providers.h"
 #include "application/core/providers/connectivity_providers.h"
@@ -26,7 +27,7 @@ const NotifierProvider<FutureNotifier<QList<Category>>> categoriesProvider(
     QStringLiteral("categoriesProvider"),
     [](ProviderRef &ref) {
         (void)ref.watch(syncRevisionProvider);
-        followsCollections(ref, {QStringLiteral("Categories")});
+        followsCollections(ref, {QString(Collection::Categories)});
         readsTables(ref, {Tables::Categories});
         const std::shared_ptr<CloudReadApi> reader = ref.watch(cloudReadApiProvider);
         const bool online = ref.watch(isOnlineProvider);

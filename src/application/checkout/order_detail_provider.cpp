@@ -1,12 +1,12 @@
 #include "application/checkout/order_detail_provider.h"
 
+#include "data/local/cloud_collections.h"
 #include "application/core/providers/cloud_read_providers.h"
 #include "application/core/providers/connectivity_providers.h"
 #include "application/core/providers/database_providers.h"
 #include "application/core/providers/revision_providers.h"
 #include "application/core/providers/sync_service_providers.h"
 #include "application/core/providers/table_watch.h"
-#include "foundation/utils/app_constants.h"
 #include "foundation/utils/json.h"
 #include "data/cloud_read/cloud_read_api.h"
 #include "data/sync/sync_recorder.h"
@@ -16,7 +16,7 @@
 
 namespace {
 
-const QString ordersCollection = QStringLiteral("Orders");
+const QString ordersCollection = QString(Collection::Orders);
 
 // A sale settled through the loyalty service may exist locally only as its loyalty record;
 // its lines then live in the cloud.

@@ -1,5 +1,6 @@
 #include "application/checkout/self_order_payment_info_provider.h"
 
+#include "data/local/cloud_collections.h"
 #include "application/core/providers/cloud_read_providers.h"
 #include "application/core/providers/future_reads.h"
 #include "application/core/providers/table_watch.h"
@@ -12,7 +13,7 @@ const ProviderFamily<std::shared_ptr<FutureNotifier<PaymentInfo>>, QString>
     selfOrderPaymentInfoProvider(
         QStringLiteral("selfOrderPaymentInfoProvider"),
         [](ProviderRef &ref, const QString &orderId) {
-            followsCollections(ref, {QStringLiteral("Orders")});
+            followsCollections(ref, {QString(Collection::Orders)});
             const std::shared_ptr<CloudReadApi> cloud = ref.watch(cloudReadApiProvider);
             if (!cloud)
                 return answeredNotifier<PaymentInfo>(std::nullopt);
@@ -20,7 +21,7 @@ const ProviderFamily<std::shared_ptr<FutureNotifier<PaymentInfo>>, QString>
                 const Json filter{{"_or", Json::array({Json{{"id", {{"_eq", orderId}}}},
                                                        Json{{"local_id", {{"_eq", orderId}}}}})}};
                 const QList<Json> rows = cloud->list(
-                    QStringLiteral("Orders"),
+                    QString(Collection::Orders),
                     QStringLiteral("id,self_order_payment_mode,self_order_payment_status"), filter,
                     {}, 1);
                 if (rows.isEmpty())

@@ -1,5 +1,6 @@
 #include "application/customers/customer_providers.h"
 
+#include "data/local/cloud_collections.h"
 #include "application/core/providers/app_mode_providers.h"
 #include "application/core/providers/cloud_read_providers.h"
 #include "application/core/providers/connectivity_providers.h"
@@ -20,7 +21,7 @@ namespace {
 void followCustomers(ProviderRef &ref)
 {
     (void)ref.watch(syncRevisionProvider);
-    followsCollections(ref, {QStringLiteral("Customers")});
+    followsCollections(ref, {QString(Collection::Customers)});
     readsTables(ref, {Tables::Customers});
 }
 

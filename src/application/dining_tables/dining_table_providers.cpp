@@ -1,5 +1,6 @@
 #include "application/dining_tables/dining_table_providers.h"
 
+#include "data/local/cloud_collections.h"
 #include "application/core/providers/app_mode_providers.h"
 #include "application/core/providers/cloud_read_providers.h"
 #include "application/core/providers/connectivity_providers.h"
@@ -8,7 +9,6 @@
 #include "application/core/providers/revision_providers.h"
 #include "application/core/providers/sync_service_providers.h"
 #include "application/core/providers/table_watch.h"
-#include "foundation/utils/app_constants.h"
 #include "foundation/utils/run_async.h"
 #include "data/cloud_read/cloud_first.h"
 #include "data/cloud_read/cloud_read_api.h"

@@ -1,5 +1,6 @@
 #include "application/finance/finance_providers.h"
 
+#include "data/local/cloud_collections.h"
 #include "application/core/providers/cloud_read_providers.h"
 #include "application/core/providers/connectivity_providers.h"
 #include "application/core/providers/database_providers.h"
@@ -23,8 +24,8 @@
 
 namespace {
 
-const QString kAccounts = QStringLiteral("Accounts");
-const QString kStatements = QStringLiteral("AccountStatements");
+const QString kAccounts = QString(Collection::Accounts);
+const QString kStatements = QString(Collection::AccountStatements);
 
 // The finance reads follow the accounts and their statements, whoever writes them (a record, a
 // sale's payment, a purchase or its void, the mirror), and the cloud read API while online.

@@ -1,5 +1,6 @@
 #include "application/home/dashboard_providers.h"
 
+#include "data/local/cloud_collections.h"
 #include "application/core/providers/cloud_read_providers.h"
 #include "application/core/providers/connectivity_providers.h"
 #include "application/core/providers/database_providers.h"
@@ -30,8 +31,9 @@ const ProviderFamily<std::shared_ptr<FutureNotifier<Home::DashboardData>>, std::
         QStringLiteral("dashboardDataProvider"),
         [](ProviderRef &ref, const std::optional<QString> &branchId) {
             (void)ref.watch(syncRevisionProvider);
-            followsCollections(ref, {QStringLiteral("Orders"), QStringLiteral("AccountStatements"),
-                                     QStringLiteral("Stocks")});
+            followsCollections(ref,
+                               {QString(Collection::Orders), QString(Collection::AccountStatements),
+                                QString(Collection::Stocks)});
             const ReportRange range = ref.watch(dashboardRangeProvider)->state();
             // "Today" and the range that ends today move on at local midnight.
             (void)ref.watch(todayPeriodProvider);

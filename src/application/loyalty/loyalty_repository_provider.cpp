@@ -1,5 +1,6 @@
 #include "application/loyalty/loyalty_repository_provider.h"
 
+#include "data/local/cloud_collections.h"
 #include "application/core/providers/app_providers.h"
 #include "application/core/providers/database_providers.h"
 #include "application/core/providers/session_providers.h"
@@ -36,7 +37,7 @@ QString loyaltyCloudCustomerId(const std::shared_ptr<SyncStore> &store, const QS
 {
     if (!store)
         return localId;
-    return store->cloudIdFor(QStringLiteral("Customers"), localId).value_or(localId);
+    return store->cloudIdFor(QString(Collection::Customers), localId).value_or(localId);
 }
 
 QString loyaltyText(ProviderContainer &container, const QString &indonesian, const QString &english)

@@ -24,7 +24,6 @@ public:
     [[nodiscard]] const QList<LoyaltyCheckout> &requests() const { return m_requests; }
     // The requests the recovery card lists, in the same order.
     [[nodiscard]] QList<LoyaltyCheckout> listed() const;
-    [[nodiscard]] bool isLoaded() const { return m_loaded; }
     // Null without a signed-in user with a tenant.
     [[nodiscard]] const std::shared_ptr<LoyaltyRequestsRepository> &repository() const
     {

@@ -1,5 +1,6 @@
 #include "application/production/production_providers.h"
 
+#include "data/local/cloud_collections.h"
 #include "application/core/providers/app_mode_providers.h"
 #include "application/core/providers/connectivity_providers.h"
 #include "application/core/providers/database_providers.h"
@@ -7,7 +8,6 @@
 #include "application/core/providers/revision_providers.h"
 #include "application/core/providers/sync_service_providers.h"
 #include "application/core/providers/table_watch.h"
-#include "foundation/utils/app_constants.h"
 #include "data/local/daos/production_dao.h"
 #include "data/local/daos/stock_dao.h"
 #include "data/sync/sync_recorder.h"

@@ -38,10 +38,6 @@ public:
     // Runs the id work off the GUI thread; the result is dropped when the controller is gone or
     // a later choice was made in the meantime.
     void select(const std::optional<Category> &category);
-    [[nodiscard]] const std::shared_ptr<CategoryRepository> &repository() const
-    {
-        return m_categories;
-    }
 
 Q_SIGNALS:
     void changed();

@@ -1,5 +1,6 @@
 #include "application/products/product_providers.h"
 
+#include "data/local/cloud_collections.h"
 #include "application/core/providers/app_mode_providers.h"
 #include "application/core/providers/cloud_read_providers.h"
 #include "application/core/providers/connectivity_providers.h"
@@ -44,7 +45,7 @@ bool stockFiguresKnown(AppMode mode, const SyncStore *store)
 {
     if (mode != AppMode::Pro)
         return true;
-    return store && store->watermark(QStringLiteral("Stocks")).has_value();
+    return store && store->watermark(QString(Collection::Stocks)).has_value();
 }
 
 ProductsPaged::ProductsPaged(ProductFilter filter, QObject *parent)
@@ -113,8 +114,8 @@ const ProviderFamily<std::shared_ptr<ProductsPaged>, ProductFilter> productsList
     QStringLiteral("productsListProvider"),
     [](ProviderRef &ref, const ProductFilter &filter) {
         (void)ref.watch(syncRevisionProvider);
-        followsCollections(ref, {QStringLiteral("Products"), QStringLiteral("Items"),
-                                 QStringLiteral("Stocks"), QStringLiteral("Categories")});
+        followsCollections(ref, {QString(Collection::Products), QString(Collection::Items),
+                                 QString(Collection::Stocks), QString(Collection::Categories)});
         readsTables(ref, {Tables::Products, Tables::Items, Tables::Stocks, Tables::Categories});
         ProductsPaged::Sources sources;
         sources.online = ref.watch(isOnlineProvider);
@@ -140,7 +141,7 @@ const ProviderFamily<std::shared_ptr<ProductsPaged>, ProductFilter> productsList
 const NotifierProvider<FutureNotifier<bool>> stockFilterAvailableProvider(
     QStringLiteral("stockFilterAvailableProvider"), [](ProviderRef &ref) {
         (void)ref.watch(syncRevisionProvider);
-        followsCollections(ref, {QStringLiteral("Stocks")});
+        followsCollections(ref, {QString(Collection::Stocks)});
         const AppMode mode = ref.watch(appModeProvider);
         if (mode != AppMode::Pro)
             return answeredNotifier(true);
@@ -153,7 +154,7 @@ const NotifierProvider<FutureNotifier<CategoryCounts>> productCategoryCountsProv
     QStringLiteral("productCategoryCountsProvider"),
     [](ProviderRef &ref) {
         (void)ref.watch(syncRevisionProvider);
-        followsCollections(ref, {QStringLiteral("Products"), QStringLiteral("Items")});
+        followsCollections(ref, {QString(Collection::Products), QString(Collection::Items)});
         readsTables(ref, {Tables::Products, Tables::Items, Tables::Categories});
         const std::shared_ptr<CloudReadApi> reader = ref.watch(cloudReadApiProvider);
         const bool online = ref.watch(isOnlineProvider);

@@ -1,7 +1,7 @@
 #include "application/purchase/purchase_actions.h"
 
-#include "foundation/utils/app_constants.h"
 #include "foundation/utils/app_exception.h"
+#include "data/local/cloud_collections.h"
 #include "application/core/providers/sync_service_providers.h"
 #include "foundation/utils/run_async.h"
 #include "application/products/product_providers.h"

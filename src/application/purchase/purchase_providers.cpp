@@ -1,5 +1,6 @@
 #include "application/purchase/purchase_providers.h"
 
+#include "data/local/cloud_collections.h"
 #include "application/core/providers/app_mode_providers.h"
 #include "application/core/providers/cloud_read_providers.h"
 #include "application/core/providers/connectivity_providers.h"
@@ -21,7 +22,7 @@ namespace {
 void watchPurchaseScope(ProviderRef &ref)
 {
     (void)ref.watch(syncRevisionProvider);
-    followsCollections(ref, {QStringLiteral("Purchase")});
+    followsCollections(ref, {QString(Collection::Purchase)});
     (void)ref.watch(operationalBranchProvider);
     (void)ref.watch(cloudReadApiProvider);
     (void)ref.watch(isOnlineProvider);
@@ -86,7 +87,7 @@ const ProviderFamily<std::shared_ptr<FutureNotifier<PurchaseDetail>>, QString>
         QStringLiteral("purchaseDetailProvider"),
         [](ProviderRef &ref, const QString &id) {
             watchPurchaseScope(ref);
-            followsCollections(ref, {QStringLiteral("PurchaseItems")});
+            followsCollections(ref, {QString(Collection::PurchaseItems)});
             const std::shared_ptr<CloudReadApi> reader = ref.watch(cloudReadApiProvider);
             const bool online = ref.watch(isOnlineProvider);
             const std::shared_ptr<PurchaseRepository> repository =

@@ -1,8 +1,8 @@
 #include "application/self_order/self_order_actions.h"
 
+#include "data/local/cloud_collections.h"
 #include "application/core/providers/app_mode_providers.h"
 #include "application/core/providers/revision_providers.h"
-#include "foundation/utils/app_constants.h"
 #include "foundation/utils/json.h"
 #include "foundation/utils/run_async.h"
 #include "application/self_order/self_order_providers.h"

@@ -1,12 +1,12 @@
 #include "application/self_order/self_order_providers.h"
 
+#include "data/local/cloud_collections.h"
 #include "application/core/providers/app_mode_providers.h"
 #include "application/core/providers/app_providers.h"
 #include "application/core/providers/cloud_read_providers.h"
 #include "application/core/providers/future_reads.h"
 #include "application/core/providers/revision_providers.h"
 #include "application/core/providers/table_watch.h"
-#include "foundation/utils/app_constants.h"
 #include "foundation/utils/app_exception.h"
 #include "foundation/utils/clock.h"
 #include "foundation/utils/run_async.h"

@@ -1,9 +1,9 @@
 #include "application/self_order/self_order_qr_providers.h"
 
+#include "data/local/cloud_collections.h"
 #include "application/core/providers/cloud_read_providers.h"
 #include "application/core/providers/future_reads.h"
 #include "application/core/providers/table_watch.h"
-#include "foundation/utils/app_constants.h"
 #include "application/self_order/self_order_providers.h"
 
 #include <qrencode.h>

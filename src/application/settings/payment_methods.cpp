@@ -1,5 +1,6 @@
 #include "application/settings/payment_methods.h"
 
+#include "data/local/cloud_collections.h"
 #include "application/core/providers/cloud_read_providers.h"
 #include "application/core/providers/connectivity_providers.h"
 #include "application/core/providers/database_providers.h"
@@ -34,7 +35,7 @@ const NotifierProvider<FutureNotifier<QList<SettingPaymentMethod>>> activePaymen
     [](ProviderRef &ref) {
         // A method changed on another device reaches the pay screens with the mirror's commit.
         readsTables(ref, {Tables::SettingPaymentMethods});
-        followsCollections(ref, {QStringLiteral("SettingPaymentMethods")});
+        followsCollections(ref, {QString(Collection::SettingPaymentMethods)});
         (void)ref.watch(syncRevisionProvider);
         const std::shared_ptr<CloudReadApi> cloud = ref.watch(cloudReadApiProvider);
         const bool online = ref.watch(isOnlineProvider);

@@ -1,5 +1,6 @@
 #include "application/settings/settings_providers.h"
 
+#include "data/local/cloud_collections.h"
 #include "application/core/providers/app_providers.h"
 #include "application/core/providers/cloud_read_providers.h"
 #include "application/core/providers/connectivity_providers.h"
@@ -38,16 +39,16 @@ using ReadApi = std::shared_ptr<CloudReadApi>;
 
 // The local table, and the cloud collection a cloud-first read asks, whose writes a sync reports
 // without a local commit.
-void followSettings(ProviderRef &ref, TableName table, const char *collection)
+void followSettings(ProviderRef &ref, TableName table, QLatin1StringView collection)
 {
     readsTables(ref, {table});
     (void)ref.watch(syncRevisionProvider);
-    followsCollections(ref, {QString::fromLatin1(collection)});
+    followsCollections(ref, {QString(collection)});
 }
 
 void followGeneral(ProviderRef &ref)
 {
-    followSettings(ref, Tables::SettingGeneral, "SettingGeneral");
+    followSettings(ref, Tables::SettingGeneral, Collection::SettingGeneral);
 }
 
 NotifierPtr<std::optional<QString>> cloudFirstValue(ProviderRef &ref, const QString &key)
@@ -154,7 +155,7 @@ const NotifierProvider<FutureNotifier<RestaurantSettings>> cachedRestaurantSetti
 const NotifierProvider<FutureNotifier<QList<SettingPaymentMethod>>> paymentMethodsAllProvider(
     QStringLiteral("paymentMethodsAllProvider"),
     [](ProviderRef &ref) {
-        followSettings(ref, Tables::SettingPaymentMethods, "SettingPaymentMethods");
+        followSettings(ref, Tables::SettingPaymentMethods, Collection::SettingPaymentMethods);
         const ReadApi cloud = ref.watch(cloudReadApiProvider);
         const bool online = ref.watch(isOnlineProvider);
         const std::shared_ptr<SettingsRepository> settings = ref.watch(settingsRepositoryProvider);

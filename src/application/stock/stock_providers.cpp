@@ -1,5 +1,6 @@
 #include "application/stock/stock_providers.h"
 
+#include "data/local/cloud_collections.h"
 #include "application/core/providers/app_mode_providers.h"
 #include "application/core/providers/cloud_read_providers.h"
 #include "application/core/providers/connectivity_providers.h"
@@ -20,8 +21,8 @@
 
 namespace {
 
-const QString kStocks = QStringLiteral("Stocks");
-const QString kStockCards = QStringLiteral("StockCards");
+const QString kStocks = QString(Collection::Stocks);
+const QString kStockCards = QString(Collection::StockCards);
 
 // What every stock read reads: the ledger with the totals kept beside it, the names of its items
 // and the orders its sales came from.

@@ -1,5 +1,6 @@
 #include "application/suppliers/supplier_providers.h"
 
+#include "data/local/cloud_collections.h"
 #include "application/core/providers/cloud_read_providers.h"
 #include "application/core/providers/connectivity_providers.h"
 #include "application/core/providers/database_providers.h"
@@ -29,7 +30,7 @@ const NotifierProvider<FutureNotifier<QList<Supplier>>> suppliersListProvider(
     QStringLiteral("suppliersListProvider"),
     [](ProviderRef &ref) {
         (void)ref.watch(syncRevisionProvider);
-        followsCollections(ref, {QStringLiteral("Suppliers")});
+        followsCollections(ref, {QString(Collection::Suppliers)});
         readsTables(ref, {Tables::Suppliers});
         const QString text = ref.watch(supplierSearchProvider)->state().trimmed();
         const std::shared_ptr<CloudReadApi> reader = ref.watch(cloudReadApiProvider);

@@ -1,9 +1,9 @@
 #include "application/transactions/saved_orders.h"
 
+#include "data/local/cloud_collections.h"
 #include "application/core/providers/future_reads.h"
 #include "application/core/providers/sync_service_providers.h"
 #include "application/core/providers/table_watch.h"
-#include "foundation/utils/app_constants.h"
 #include "foundation/utils/run_async.h"
 #include "data/sync/sync_service.h"
 #include "application/sale/cart_notifier.h"

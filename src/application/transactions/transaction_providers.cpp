@@ -1,6 +1,7 @@
 #include "application/transactions/transaction_providers.h"
 
 #include "foundation/models/staff_role.h"
+#include "data/local/cloud_collections.h"
 #include "application/core/providers/app_mode_providers.h"
 #include "application/core/providers/branch_providers.h"
 #include "application/core/providers/cloud_read_providers.h"
@@ -31,7 +32,7 @@
 
 namespace {
 
-const QString kOrders = QStringLiteral("Orders");
+const QString kOrders = QString(Collection::Orders);
 using Items = QList<TransactionListItem>;
 
 // An order list follows commits to what it shows (the orders, their customers and payment
@@ -203,7 +204,7 @@ const NotifierProvider<FutureNotifier<QList<SettingPaymentMethod>>> txPaymentMet
     [](ProviderRef &ref) {
         readsTables(ref, {Tables::SettingPaymentMethods});
         (void)ref.watch(syncRevisionProvider);
-        followsCollections(ref, {QStringLiteral("SettingPaymentMethods")});
+        followsCollections(ref, {QString(Collection::SettingPaymentMethods)});
         const std::shared_ptr<CloudReadApi> reader = ref.watch(cloudReadApiProvider);
         const bool online = ref.watch(isOnlineProvider);
         const std::shared_ptr<SettingDao> settings = ref.watch(settingDaoProvider);

@@ -1,5 +1,6 @@
 #include "application/units/unit_providers.h"
 
+#include "data/local/cloud_collections.h"
 #include "application/core/providers/database_providers.h"
 #include "application/core/providers/future_reads.h"
 #include "application/core/providers/revision_providers.h"
@@ -20,7 +21,7 @@ const NotifierProvider<FutureNotifier<QList<MeasurementUnit>>> unitsProvider(
     QStringLiteral("unitsProvider"),
     [](ProviderRef &ref) {
         (void)ref.watch(syncRevisionProvider);
-        followsCollections(ref, {QStringLiteral("Units")});
+        followsCollections(ref, {QString(Collection::Units)});
         readsTables(ref, {Tables::MeasurementUnits});
         const std::shared_ptr<UnitRepository> repository = ref.watch(unitRepositoryProvider);
         return readOnWorker<QList<MeasurementUnit>>(ref,

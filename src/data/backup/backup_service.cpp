@@ -683,8 +683,8 @@ const QStringList &BackupService::tables()
 {
     static const QStringList names = [] {
         QStringList list;
-        for (const char *table : LocalWipe::businessTables)
-            list.append(QString::fromLatin1(table));
+        for (const TableName table : LocalWipe::businessTables)
+            list.append(QString::fromLatin1(table.sql()));
         return list;
     }();
     return names;

@@ -2,6 +2,7 @@
 
 #include "foundation/utils/app_exception.h"
 #include "foundation/utils/json.h"
+#include "data/local/cloud_collections.h"
 #include "data/remote/directus_client.h"
 
 #include <QHash>
@@ -13,27 +14,6 @@
 #include <tuple>
 
 namespace {
-
-// Collection -> the path from its row to the branch it belongs to.
-const QHash<QString, QStringList> &branchPaths()
-{
-    static const QHash<QString, QStringList> paths = {
-        {QStringLiteral("AccountStatements"), {QStringLiteral("branch")}},
-        {QStringLiteral("BranchItemPrice"), {QStringLiteral("branch")}},
-        {QStringLiteral("DiningTables"), {QStringLiteral("branch")}},
-        {QStringLiteral("Orders"), {QStringLiteral("branch")}},
-        {QStringLiteral("Productions"), {QStringLiteral("branch")}},
-        {QStringLiteral("Purchase"), {QStringLiteral("branch")}},
-        {QStringLiteral("Stocks"), {QStringLiteral("branch")}},
-        {QStringLiteral("JobStatusLogs"), {QStringLiteral("orders"), QStringLiteral("branch")}},
-        {QStringLiteral("OrderAttachments"), {QStringLiteral("orders"), QStringLiteral("branch")}},
-        {QStringLiteral("OrderItems"), {QStringLiteral("orders"), QStringLiteral("branch")}},
-        {QStringLiteral("ProductionMaterials"),
-         {QStringLiteral("production"), QStringLiteral("branch")}},
-        {QStringLiteral("PurchaseItems"), {QStringLiteral("purchase"), QStringLiteral("branch")}},
-    };
-    return paths;
-}
 
 bool isAbsent(const Json &filter)
 {
@@ -148,8 +128,9 @@ Json CloudReadApi::branchFilterForCollection(const QString &collection,
                                              const std::optional<QString> &branchId,
                                              bool restricted)
 {
-    const auto found = branchPaths().constFind(collection);
-    if (found == branchPaths().cend())
+    const CloudCollection *declared = CloudCollections::find(collection);
+    const QStringList path = declared ? declared->branchPath() : QStringList();
+    if (path.isEmpty())
         return Json();
     if (!branchId || branchId->isEmpty()) {
         if (restricted)
@@ -157,7 +138,7 @@ Json CloudReadApi::branchFilterForCollection(const QString &collection,
         return Json(); // the owner's all-branches view
     }
     Json condition = {{"_eq", *branchId}};
-    for (auto step = found->crbegin(); step != found->crend(); ++step)
+    for (auto step = path.crbegin(); step != path.crend(); ++step)
         condition = Json{{step->toStdString(), std::move(condition)}};
     return condition;
 }

@@ -431,15 +431,20 @@ void DemoService::wipeLocal()
     DatabaseConnection &connection = m_db.connection();
     connection.transaction([&] {
         connection.execute(QStringLiteral("PRAGMA defer_foreign_keys = ON"));
-        for (const char *table : LocalWipe::businessTables) {
-            if (qstrcmp(table, LocalWipe::jobStatusesTable) == 0)
+        const auto emptyTable = [&connection](TableName table) {
+            connection.execute(
+                QStringLiteral("DELETE FROM \"%1\"").arg(QLatin1StringView(table.sql())));
+        };
+        for (const TableName table : LocalWipe::businessTables) {
+            if (qstrcmp(table.sql(), Tables::JobStatuses.sql()) == 0)
                 continue; // the job stages are the shop's set-up, not its business data
-            connection.execute(QStringLiteral("DELETE FROM \"%1\"").arg(QLatin1StringView(table)));
+            emptyTable(table);
         }
-        for (const char *table :
-             {"order_attachments", "job_status_logs", "loyalty_checkouts", "loyalty_transactions",
-              "loyalty_accounts", "loyalty_programs", "pending_sync_writes"})
-            connection.execute(QStringLiteral("DELETE FROM \"%1\"").arg(QLatin1StringView(table)));
+        for (const TableName table :
+             {Tables::OrderAttachments, Tables::JobStatusLogs, Tables::LoyaltyCheckouts,
+              Tables::LoyaltyTransactions, Tables::LoyaltyAccounts, Tables::LoyaltyPrograms,
+              Tables::PendingSyncWrites})
+            emptyTable(table);
     });
 }
 

@@ -86,11 +86,6 @@ QString quotedList(const char *commaSeparated)
 
 } // namespace
 
-bool TableInfo::hasTextKey() const
-{
-    return columns[keyIndex()].type == ColumnType::Text;
-}
-
 int TableInfo::columnIndex(QStringView columnName) const
 {
     for (int i = 0; i < int(columns.size()); ++i) {

@@ -44,8 +44,6 @@ struct TableInfo
     const char *key;
     const char *uniqueKey; // comma-separated columns of the table-level UNIQUE, or nullptr
 
-    // Tables keyed by text also carry SQLite's rowid, which shows in the companion's text form.
-    [[nodiscard]] bool hasTextKey() const;
     [[nodiscard]] int columnIndex(QStringView columnName) const;
     [[nodiscard]] int keyIndex() const;
 };

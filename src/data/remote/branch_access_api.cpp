@@ -2,6 +2,7 @@
 
 #include "foundation/utils/app_exception.h"
 #include "foundation/utils/json.h"
+#include "data/local/cloud_collections.h"
 #include "data/remote/directus_client.h"
 #include "data/remote/json_text.h"
 
@@ -11,7 +12,7 @@ namespace {
 
 QString accessPath()
 {
-    return DirectusClient::path({QStringLiteral("items"), QStringLiteral("branch_access")});
+    return DirectusClient::path({QStringLiteral("items"), QString(Collection::BranchAccess)});
 }
 
 Json rowsFor(DirectusClient &client, const QString &userId, const QString &fields)
@@ -66,5 +67,5 @@ void BranchAccessApi::unassign(const QString &assignmentId)
     if (assignmentId.isEmpty())
         throw AppException(QStringLiteral("Data akses cabang tidak valid."));
     (void)m_client.remove(DirectusClient::path(
-        {QStringLiteral("items"), QStringLiteral("branch_access"), assignmentId}));
+        {QStringLiteral("items"), QString(Collection::BranchAccess), assignmentId}));
 }

@@ -2,6 +2,7 @@
 
 #include "foundation/utils/app_exception.h"
 #include "foundation/utils/json.h"
+#include "data/local/cloud_collections.h"
 #include "data/remote/directus_client.h"
 #include "data/remote/json_text.h"
 
@@ -9,7 +10,7 @@ namespace {
 
 QString branchesPath()
 {
-    return DirectusClient::path({QStringLiteral("items"), QStringLiteral("Branches")});
+    return DirectusClient::path({QStringLiteral("items"), QString(Collection::Branches)});
 }
 
 } // namespace

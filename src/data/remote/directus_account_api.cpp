@@ -2,6 +2,7 @@
 
 #include "foundation/utils/app_exception.h"
 #include "foundation/utils/json.h"
+#include "data/local/cloud_collections.h"
 #include "data/remote/directus_client.h"
 
 DirectusAccountApi::DirectusAccountApi(DirectusClient &client)
@@ -11,7 +12,8 @@ DirectusAccountApi::DirectusAccountApi(DirectusClient &client)
 std::optional<SubscriptionInfo> DirectusAccountApi::subscriptionInfo(const QString &tenantId)
 {
     const Json answer = m_client.get(
-        DirectusClient::path({QStringLiteral("items"), QStringLiteral("Subscriptions"), tenantId}),
+        DirectusClient::path(
+            {QStringLiteral("items"), QString(Collection::Subscriptions), tenantId}),
         {{QStringLiteral("fields"), QStringLiteral("business_name,package,has_cloud_migration")}});
     if (!answer.is_object() || !answer.contains("data") || answer.at("data").is_null())
         return std::nullopt;
@@ -24,9 +26,10 @@ std::optional<SubscriptionInfo> DirectusAccountApi::subscriptionInfo(const QStri
 
 std::optional<QString> DirectusAccountApi::subscriptionBusinessName(const QString &tenantId)
 {
-    const Json answer = m_client.get(
-        DirectusClient::path({QStringLiteral("items"), QStringLiteral("Subscriptions"), tenantId}),
-        {{QStringLiteral("fields"), QStringLiteral("business_name")}});
+    const Json answer =
+        m_client.get(DirectusClient::path(
+                         {QStringLiteral("items"), QString(Collection::Subscriptions), tenantId}),
+                     {{QStringLiteral("fields"), QStringLiteral("business_name")}});
     if (!answer.is_object() || !answer.contains("data") || !answer.at("data").is_object())
         return std::nullopt;
     return SubscriptionInfo::fromJson(answer.at("data")).businessName;

@@ -3,6 +3,7 @@
 #include "foundation/utils/app_constants.h"
 #include "foundation/utils/app_exception.h"
 #include "foundation/utils/json.h"
+#include "data/local/cloud_collections.h"
 #include "data/local/daos/order_dao.h"
 #include "data/remote/directus_client.h"
 #include "data/remote/file_upload.h"

@@ -3,6 +3,7 @@
 #include "foundation/utils/app_constants.h"
 #include "foundation/utils/app_exception.h"
 #include "foundation/utils/json.h"
+#include "data/local/cloud_collections.h"
 #include "data/remote/directus_client.h"
 #include "data/remote/json_text.h"
 #include "data/sync/remote/remote_collection_source.h"

@@ -19,12 +19,17 @@ void LocalResetService::wipeAll()
     connection.transaction([&] {
         assertLoyaltySettled(m_db);
         connection.execute(QStringLiteral("PRAGMA defer_foreign_keys = ON"));
-        for (const char *table : LocalWipe::businessTables)
-            connection.execute(QStringLiteral("DELETE FROM \"%1\"").arg(QLatin1StringView(table)));
-        for (const char *table :
-             {"order_attachments", "loyalty_checkouts", "loyalty_transactions", "loyalty_accounts",
-              "loyalty_programs", "job_status_logs", "pending_sync_writes"})
-            connection.execute(QStringLiteral("DELETE FROM \"%1\"").arg(QLatin1StringView(table)));
+        const auto emptyTable = [&connection](TableName table) {
+            connection.execute(
+                QStringLiteral("DELETE FROM \"%1\"").arg(QLatin1StringView(table.sql())));
+        };
+        for (const TableName table : LocalWipe::businessTables)
+            emptyTable(table);
+        for (const TableName table :
+             {Tables::OrderAttachments, Tables::LoyaltyCheckouts, Tables::LoyaltyTransactions,
+              Tables::LoyaltyAccounts, Tables::LoyaltyPrograms, Tables::JobStatusLogs,
+              Tables::PendingSyncWrites})
+            emptyTable(table);
     });
     m_syncStore.clearAllSyncData();
 }

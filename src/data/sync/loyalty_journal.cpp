@@ -4,6 +4,7 @@
 #include "foundation/utils/clock.h"
 #include "foundation/utils/http_error_code.h"
 #include "foundation/utils/json.h"
+#include "data/local/cloud_collections.h"
 #include "data/local/daos/dao_reads.h"
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"
@@ -233,7 +234,7 @@ void LoyaltyJournal::applyResult(const LoyaltyJournalEntry &entry, const Json &r
                 continue;
             const QString collection = textOfValue(mapping.value("collection", Json()));
             // The stock rows of an online sale were rolled back here: nothing to pair.
-            if (collection == QLatin1String("Stocks") && !entry.localCommitted)
+            if (collection == Collection::Stocks && !entry.localCommitted)
                 continue;
             const QString cloudId = textOfValue(mapping.value("cloud_id", Json()));
             const QString localPk = textOfValue(mapping.value("local_pk", Json()));

@@ -1,11 +1,12 @@
 #include "data/sync/mirror_engine.h"
 
-#include "foundation/utils/app_constants.h"
 #include "foundation/utils/app_exception.h"
 #include "foundation/utils/clock.h"
 #include "foundation/utils/json.h"
+#include "data/local/cloud_collections.h"
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"
+#include "data/local/local_wipe_tables.h"
 #include "data/local/loyalty_pending_exception.h"
 #include "data/sync/mirror_activity.h"
 #include "data/sync/remote/remote_collection_source.h"
@@ -23,39 +24,6 @@
 #include <utility>
 
 namespace {
-
-// Emptied by a full re-sync, in this order. Suppliers are mirrored but kept; the tenant record
-// and the help content are not the cloud mirror's.
-constexpr std::array<const char *, 28> kBusinessTables = {
-    "loyalty_checkouts",
-    "loyalty_transactions",
-    "loyalty_accounts",
-    "loyalty_programs",
-    "order_attachments",
-    "job_status_logs",
-    "order_items",
-    "account_statements",
-    "stocks",
-    "production_materials",
-    "productions",
-    "purchase_items",
-    "production_recipe_items",
-    "production_recipes",
-    "product_unit_conversions",
-    "orders",
-    "job_statuses",
-    "dining_tables",
-    "purchase",
-    "stock_cards",
-    "items",
-    "products",
-    "measurement_units",
-    "categories",
-    "customers",
-    "accounts",
-    "setting_payment_methods",
-    "setting_general",
-};
 
 const QString kStopped = QStringLiteral("Sinkronisasi dihentikan.");
 
@@ -437,8 +405,8 @@ void MirrorEngine::fullMirrorResync(const std::function<int()> &unqueuedWrites)
     db.transaction([&] {
         // Again inside the transaction, so that no sale commits between the check and the wipe.
         assertResyncAllowed(unqueuedWrites);
-        for (const char *table : kBusinessTables)
-            db.execute(QStringLiteral("DELETE FROM %1").arg(QLatin1StringView(table)));
+        for (const TableName table : LocalWipe::resyncTables)
+            db.execute(QStringLiteral("DELETE FROM %1").arg(QLatin1StringView(table.sql())));
         // Every kept write is queued by now, and the outbox is emptied below: a mark left
         // behind would be queued again.
         db.execute(QStringLiteral("DELETE FROM pending_sync_writes WHERE 1"));

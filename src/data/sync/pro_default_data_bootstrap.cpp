@@ -3,6 +3,7 @@
 #include "foundation/utils/app_exception.h"
 #include "foundation/utils/json.h"
 #include "data/cloud_read/cloud_read_api.h"
+#include "data/local/cloud_collections.h"
 #include "data/local/default_data_seeds.h"
 #include "data/remote/json_text.h"
 #include "data/sync/sync_service.h"
@@ -15,9 +16,9 @@
 
 namespace {
 
-const QString kUnits = QStringLiteral("Units");
-const QString kAccounts = QStringLiteral("Accounts");
-const QString kPaymentMethods = QStringLiteral("SettingPaymentMethods");
+const QString kUnits = QString(Collection::Units);
+const QString kAccounts = QString(Collection::Accounts);
+const QString kPaymentMethods = QString(Collection::SettingPaymentMethods);
 
 const Json &field(const Json &record, const char *key)
 {

@@ -3,6 +3,7 @@
 #include "foundation/utils/app_exception.h"
 #include "foundation/utils/json.h"
 #include "data/local/app_database.h"
+#include "data/local/cloud_collections.h"
 #include "data/local/database_connection.h"
 #include "data/remote/directus_client.h"
 #include "data/sync/sync_mappers.h"
@@ -27,194 +28,52 @@ namespace {
 constexpr int kCleansePage = 200;
 constexpr int kCleanseRounds = 5000;
 
-enum class Kind { Text, Int, IntZero, Real, Time, Flag, FlagTrue, Branch, UnitOrPcs, ItemRole };
-
-struct Field
+// What the migration sends of one collection after "local_id", in the order sent: the kept fields
+// in declaration order, the branch link and pictures left to the end.
+QList<const CloudField *> sentFields(const CloudCollection &collection)
 {
-    const char *name;
-    Kind kind;
-};
+    QList<const CloudField *> sent;
+    for (const CloudField &field : collection.fields) {
+        if (field.isMigrated() && !field.isBranch() && !field.isPicture())
+            sent << &field;
+    }
+    for (const CloudField &field : collection.fields) {
+        if (!field.migratedAfter || !sent.contains(&field))
+            continue;
+        sent.removeOne(&field);
+        const auto previous = std::find_if(sent.begin(), sent.end(), [&](const CloudField *f) {
+            return qstrcmp(f->name, field.migratedAfter) == 0;
+        });
+        sent.insert(previous == sent.end() ? sent.end() : previous + 1, &field);
+    }
+    return sent;
+}
 
-struct TableFields
+// A text as the mirror would keep it: a missing one takes the declared fallback, and one of a few
+// choices is that choice or the fallback.
+std::optional<QString> sentText(const CloudField &field, std::optional<QString> text)
 {
-    const char *table;
-    QList<Field> fields;
-};
+    const QString fallback = QString::fromLatin1(field.fallback);
+    switch (field.read) {
+    case CloudRead::NonEmptyTextOr:
+        return text ? text : fallback;
+    case CloudRead::TextChoice:
+        return text && QString::fromLatin1(field.choices).split(QLatin1Char('|')).contains(*text)
+                   ? text
+                   : fallback;
+    default:
+        return text;
+    }
+}
 
-// The payload after "local_id", per table, in the order sent.
-const QList<TableFields> &payloadFields()
+const CloudCollection *migratedCollectionOf(QStringView table)
 {
-    static const QList<TableFields> all = {
-        {"accounts",
-         {{"type", Kind::Text},
-          {"subtype", Kind::Text},
-          {"name", Kind::Text},
-          {"description", Kind::Text},
-          {"is_deleted", Kind::Flag},
-          {"branch", Kind::Branch}}},
-        {"measurement_units",
-         {{"name", Kind::Text},
-          {"symbol", Kind::Text},
-          {"sort", Kind::IntZero},
-          {"is_default", Kind::Flag},
-          {"is_deleted", Kind::Flag}}},
-        {"categories", {{"name", Kind::Text}, {"parent", Kind::Text}, {"is_deleted", Kind::Flag}}},
-        {"customers", {{"name", Kind::Text}, {"phone", Kind::Text}, {"is_deleted", Kind::Flag}}},
-        {"products",
-         {{"name", Kind::Text},
-          {"category", Kind::Text},
-          {"type", Kind::Text},
-          {"unit", Kind::UnitOrPcs},
-          {"is_deleted", Kind::Flag}}},
-        {"product_unit_conversions",
-         {{"product", Kind::Text},
-          {"unit", Kind::Text},
-          {"factor", Kind::Int},
-          {"is_deleted", Kind::Flag}}},
-        {"items",
-         {{"product", Kind::Text},
-          {"type", Kind::Text},
-          {"name", Kind::Text},
-          {"cost", Kind::Real},
-          {"price", Kind::Int},
-          {"sku", Kind::Text},
-          {"item_role", Kind::ItemRole},
-          {"stock_enabled", Kind::FlagTrue},
-          {"is_deleted", Kind::Flag}}},
-        {"production_recipes",
-         {{"item", Kind::Text},
-          {"mode", Kind::Text},
-          {"auto_update_cost", Kind::Flag},
-          {"is_active", Kind::FlagTrue},
-          {"is_deleted", Kind::Flag}}},
-        {"production_recipe_items",
-         {{"recipe", Kind::Text},
-          {"material_item", Kind::Text},
-          {"qty", Kind::Int},
-          {"is_deleted", Kind::Flag}}},
-        {"stock_cards",
-         {{"number", Kind::Text},
-          {"title", Kind::Text},
-          {"created_at", Kind::Time},
-          {"is_deleted", Kind::Flag},
-          {"branch", Kind::Branch}}},
-        {"stocks",
-         {{"item", Kind::Text},
-          {"stock_card", Kind::Text},
-          {"type", Kind::Text},
-          {"qty", Kind::Int},
-          {"stock", Kind::Int},
-          {"unit", Kind::Text},
-          {"source_qty", Kind::Int},
-          {"conversion_factor", Kind::Int},
-          {"orders", Kind::Text},
-          {"production", Kind::Text},
-          {"created_at", Kind::Time},
-          {"note", Kind::Text},
-          {"is_deleted", Kind::Flag},
-          {"branch", Kind::Branch}}},
-        {"orders",
-         {{"number", Kind::Text},
-          {"customer", Kind::Text},
-          {"subtotal", Kind::Int},
-          {"discount_type", Kind::Text},
-          {"discount_percentage", Kind::Int},
-          {"discount_amount", Kind::Int},
-          {"additional_cost_type", Kind::Text},
-          {"additional_cost_percentage", Kind::Int},
-          {"additional_cost_amount", Kind::Int},
-          {"order_type", Kind::Text},
-          {"tax_percentage", Kind::Int},
-          {"tax_amount", Kind::Int},
-          {"service_charge_percentage", Kind::Int},
-          {"service_charge_amount", Kind::Int},
-          {"total", Kind::Int},
-          {"payment_method", Kind::Text},
-          {"payment_amount", Kind::Int},
-          {"payment_note", Kind::Text},
-          {"note", Kind::Text},
-          {"status", Kind::Text},
-          {"created_at", Kind::Time},
-          {"is_deleted", Kind::Flag},
-          {"branch", Kind::Branch}}},
-        {"productions",
-         {{"number", Kind::Text},
-          {"item", Kind::Text},
-          {"mode", Kind::Text},
-          {"qty", Kind::Int},
-          {"total_cost", Kind::Int},
-          {"unit_cost", Kind::Int},
-          {"previous_cost", Kind::Int},
-          {"cost_auto_updated", Kind::Flag},
-          {"status", Kind::Text},
-          {"orders", Kind::Text},
-          {"note", Kind::Text},
-          {"created_at", Kind::Time},
-          {"is_deleted", Kind::Flag},
-          {"branch", Kind::Branch}}},
-        {"production_materials",
-         {{"production", Kind::Text},
-          {"material_item", Kind::Text},
-          {"qty", Kind::Int},
-          {"unit_cost", Kind::Int},
-          {"total_cost", Kind::Int},
-          {"is_deleted", Kind::Flag},
-          {"branch", Kind::Branch}}},
-        {"order_items",
-         {{"orders", Kind::Text},
-          {"product", Kind::Text},
-          {"item", Kind::Text},
-          {"cost", Kind::Int},
-          {"price", Kind::Int},
-          {"qty", Kind::Int},
-          {"total_cost", Kind::Int},
-          {"subtotal", Kind::Int},
-          {"note", Kind::Text},
-          {"is_deleted", Kind::Flag},
-          {"branch", Kind::Branch}}},
-        {"purchase",
-         {{"number", Kind::Text},
-          {"supplier_name", Kind::Text},
-          {"supplier_phone", Kind::Text},
-          {"total", Kind::Int},
-          {"status", Kind::Text},
-          {"pay_from_account", Kind::Text},
-          {"created_at", Kind::Time},
-          {"is_deleted", Kind::Flag},
-          {"branch", Kind::Branch}}},
-        {"purchase_items",
-         {{"purchase", Kind::Text},
-          {"product", Kind::Text},
-          {"item", Kind::Text},
-          {"price", Kind::Int},
-          {"qty", Kind::Int},
-          {"unit", Kind::Text},
-          {"conversion_factor", Kind::Int},
-          {"base_qty", Kind::Int},
-          {"subtotal", Kind::Int},
-          {"is_deleted", Kind::Flag},
-          {"branch", Kind::Branch}}},
-        {"account_statements",
-         {{"number", Kind::Text},
-          {"type", Kind::Text},
-          {"account", Kind::Text},
-          {"amount", Kind::Int},
-          {"created_at", Kind::Time},
-          {"entity", Kind::Text},
-          {"entity_id", Kind::Text},
-          {"description", Kind::Text},
-          {"attachment", Kind::Text},
-          {"is_deleted", Kind::Flag},
-          {"branch", Kind::Branch}}},
-        {"setting_general", {{"value", Kind::Text}}},
-        {"setting_payment_methods",
-         {{"label", Kind::Text},
-          {"type", Kind::Text},
-          {"status", Kind::Text},
-          {"receipt_account", Kind::Text},
-          {"is_deleted", Kind::Flag}}},
-    };
-    return all;
+    for (const CloudCollection &collection : CloudCollections::all()) {
+        if (collection.isMigrated() && collection.tableName
+            && table == QLatin1StringView(collection.tableName))
+            return &collection;
+    }
+    return nullptr;
 }
 
 Json orNull(const std::optional<QString> &value)
@@ -281,54 +140,41 @@ ProMigrationService::ProMigrationService(Dependencies dependencies)
 
 const QList<ProMigrationService::Collection> &ProMigrationService::collections()
 {
-    static const QList<Collection> all = {
-        {"accounts", "Accounts", "Akun keuangan"},
-        {"measurement_units", "Units", "Satuan"},
-        {"categories", "Categories", "Kategori"},
-        {"customers", "Customers", "Pelanggan"},
-        {"products", "Products", "Produk"},
-        {"product_unit_conversions", "ProductUnitConversions", "Konversi satuan produk"},
-        {"items", "Items", "Item/varian produk"},
-        {"production_recipes", "ProductionRecipes", "Resep produksi"},
-        {"production_recipe_items", "ProductionRecipeItems", "Bahan baku resep"},
-        {"stock_cards", "StockCards", "Kartu stok"},
-        {"orders", "Orders", "Transaksi penjualan"},
-        {"productions", "Productions", "Transaksi produksi"},
-        {"production_materials", "ProductionMaterials", "Pemakaian bahan produksi"},
-        {"stocks", "Stocks", "Pergerakan stok"},
-        {"order_items", "OrderItems", "Item transaksi"},
-        {"purchase", "Purchase", "Pembelian"},
-        {"purchase_items", "PurchaseItems", "Item pembelian"},
-        {"account_statements", "AccountStatements", "Mutasi keuangan"},
-        {"setting_general", "SettingGeneral", "Pengaturan umum"},
-        {"setting_payment_methods", "SettingPaymentMethods", "Metode pembayaran"},
-    };
+    static const QList<Collection> all = [] {
+        QList<Collection> migrated;
+        for (const CloudCollection &collection : CloudCollections::all()) {
+            if (collection.isMigrated())
+                migrated.append({collection.tableName, collection.name, collection.migrationLabel});
+        }
+        return migrated;
+    }();
     return all;
 }
 
 const QStringList &ProMigrationService::cleanseOrder()
 {
+    namespace C = ::Collection;
     static const QStringList order = {
-        QStringLiteral("SettingPaymentMethods"),
-        QStringLiteral("AccountStatements"),
-        QStringLiteral("OrderItems"),
-        QStringLiteral("Stocks"),
-        QStringLiteral("ProductionMaterials"),
-        QStringLiteral("Productions"),
-        QStringLiteral("PurchaseItems"),
-        QStringLiteral("ProductionRecipeItems"),
-        QStringLiteral("ProductUnitConversions"),
-        QStringLiteral("Orders"),
-        QStringLiteral("Purchase"),
-        QStringLiteral("StockCards"),
-        QStringLiteral("ProductionRecipes"),
-        QStringLiteral("Items"),
-        QStringLiteral("Products"),
-        QStringLiteral("Units"),
-        QStringLiteral("Categories"),
-        QStringLiteral("Customers"),
-        QStringLiteral("Accounts"),
-        QStringLiteral("SettingGeneral"),
+        C::SettingPaymentMethods,
+        C::AccountStatements,
+        C::OrderItems,
+        C::Stocks,
+        C::ProductionMaterials,
+        C::Productions,
+        C::PurchaseItems,
+        C::ProductionRecipeItems,
+        C::ProductUnitConversions,
+        C::Orders,
+        C::Purchase,
+        C::StockCards,
+        C::ProductionRecipes,
+        C::Items,
+        C::Products,
+        C::Units,
+        C::Categories,
+        C::Customers,
+        C::Accounts,
+        C::SettingGeneral,
     };
     return order;
 }
@@ -458,68 +304,64 @@ void ProMigrationService::img(const SqlValue &value, Json &payload)
 std::optional<std::pair<QString, Json>>
 ProMigrationService::rowPayload(const QString &table, const ResultRow &row, const QString &branch)
 {
-    const bool settings = table == QLatin1String("setting_general")
-                          || table == QLatin1String("setting_payment_methods");
+    const CloudCollection *collection = migratedCollectionOf(table);
+    if (!collection)
+        return std::nullopt;
+    const TableInfo &info = *collection->table();
+    const ColumnInfo &keyColumn = info.columns[info.keyIndex()];
+    const SqlValue keyValue = row.value(QString::fromLatin1(keyColumn.name));
     std::optional<QString> key;
-    if (settings) {
-        key = s(row.value(QStringLiteral("name")));
-    } else if (table == QLatin1String("stocks")) {
-        const std::optional<qint64> id = i(row.value(QStringLiteral("id")));
-        if (id)
+    if (keyColumn.type == ColumnType::Int) {
+        if (const std::optional<qint64> id = i(keyValue))
             key = QString::number(*id);
     } else {
-        key = s(row.value(QStringLiteral("id")));
+        key = s(keyValue);
     }
     if (!key)
         return std::nullopt;
 
-    const auto found = std::find_if(payloadFields().begin(), payloadFields().end(),
-                                    [&](const TableFields &t) { return table == t.table; });
-    if (found == payloadFields().end())
-        return std::nullopt;
-
     Json payload = Json::object();
     payload["local_id"] = key->toStdString();
-    if (settings)
-        payload["name"] = key->toStdString();
-    for (const Field &field : found->fields) {
-        const SqlValue value = row.value(QString::fromLatin1(field.name));
-        Json &out = payload[field.name];
-        switch (field.kind) {
-        case Kind::Text:
-            out = orNull(s(value));
+    for (const CloudField *field : sentFields(*collection)) {
+        if (field->read == CloudRead::Key) {
+            payload[field->name] = key->toStdString();
+            continue;
+        }
+        const SqlValue value = row.value(QString::fromLatin1(field->column));
+        Json &out = payload[field->name];
+        switch (field->type) {
+        case CloudType::Boolean:
+            out = b(value, field->read == CloudRead::BoolOrTrue);
             break;
-        case Kind::Int:
-            out = orNull(i(value));
-            break;
-        case Kind::IntZero:
-            out = i(value).value_or(0);
-            break;
-        case Kind::Real:
-            out = orNull(d(value));
-            break;
-        case Kind::Time:
+        case CloudType::Timestamp:
             out = orNull(iso(value));
             break;
-        case Kind::Flag:
-            out = b(value);
+        case CloudType::Float:
+            out = orNull(d(value));
             break;
-        case Kind::FlagTrue:
-            out = b(value, true);
+        case CloudType::Integer:
+        case CloudType::BigInteger: {
+            // An integer the table defaults goes as that default.
+            const ColumnInfo &column =
+                info.columns[info.columnIndex(QString::fromLatin1(field->column))];
+            const std::optional<qint64> number = i(value);
+            out = column.defaultSql && !number ? Json(QByteArray(column.defaultSql).toLongLong())
+                                               : orNull(number);
             break;
-        case Kind::Branch:
-            out = branch.toStdString();
-            break;
-        case Kind::UnitOrPcs:
-            out = s(value).value_or(QStringLiteral("unit-pcs")).toStdString();
-            break;
-        case Kind::ItemRole:
-            out = s(value) == QStringLiteral("raw_material") ? "raw_material" : "sellable";
+        }
+        case CloudType::String:
+        case CloudType::Text:
+        case CloudType::Uuid:
+            out = orNull(sentText(*field, s(value)));
             break;
         }
     }
-    if (table == QLatin1String("products"))
-        img(row.value(QStringLiteral("image")), payload);
+    for (const CloudField &field : collection->fields) {
+        if (field.isMigrated() && field.isPicture())
+            img(row.value(QString::fromLatin1(field.column)), payload);
+    }
+    if (collection->branchScoped)
+        payload["branch"] = branch.toStdString();
     return std::pair{*key, payload};
 }
 
@@ -694,7 +536,7 @@ QString ProMigrationService::ensureDefaultBranch()
 {
     DirectusClient &client = *m_deps.client;
     const QString path =
-        DirectusClient::path({QStringLiteral("items"), QStringLiteral("Branches")});
+        DirectusClient::path({QStringLiteral("items"), QString(::Collection::Branches)});
     // Only the tenant's live branches: a deleted one would hide every migrated row.
     const Json filter = {{"_and",
                           {{{"subscription", {{"_eq", m_deps.tenantId.toStdString()}}}},

@@ -1,6 +1,5 @@
 #include "data/sync/sale_sync_records.h"
 
-#include "foundation/utils/app_constants.h"
 #include "foundation/utils/json.h"
 #include "data/local/cloud_collections.h"
 #include "data/sync/remote/cloud_mapping.h"

@@ -1,9 +1,9 @@
 #include "data/sync/sync_recorder.h"
 
-#include "foundation/utils/app_constants.h"
 #include "foundation/utils/clock.h"
 #include "foundation/utils/id_gen.h"
 #include "foundation/utils/json.h"
+#include "data/local/cloud_collections.h"
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"
 #include "data/remote/json_text.h"

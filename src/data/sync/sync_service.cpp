@@ -1,9 +1,9 @@
 #include "data/sync/sync_service.h"
 
 #include "foundation/utils/json.h"
-#include "foundation/utils/app_constants.h"
 #include "foundation/utils/app_exception.h"
 #include "foundation/utils/http_error_code.h"
+#include "data/local/cloud_collections.h"
 #include "data/local/daos/order_dao.h"
 #include "data/local/loyalty_pending_exception.h"
 #include "data/remote/directus_client.h"
@@ -295,7 +295,6 @@ void SyncService::prepareLoyaltyCheckout(const QString &branch)
 
 void SyncService::applyLoyaltyRows(const Json &data)
 {
-    const QString statements = QStringLiteral("AccountStatements");
     for (const std::shared_ptr<RemoteCollectionSource> &source : m_sources) {
         const auto found = data.find(source->collection().toStdString());
         if (found == data.end() || !found->is_array())
@@ -308,7 +307,8 @@ void SyncService::applyLoyaltyRows(const Json &data)
             }
             Json row = element;
             // The server names a sale by its cloud id, the local statements by the local one.
-            if (source->collection() == statements && row.value("entity", Json()) == "Orders") {
+            if (source->collection() == Collection::AccountStatements
+                && row.value("entity", Json()) == "Orders") {
                 const auto entityId = row.find("entity_id");
                 if (entityId != row.end() && !entityId->is_null()) {
                     const QString cloudId = entityId->is_string()

@@ -1,6 +1,6 @@
 #include "data/sync/sync_store.h"
 
-#include "foundation/utils/app_constants.h"
+#include "data/local/cloud_collections.h"
 #include "data/local/daos/dao_reads.h"
 
 #include <QStringList>

@@ -2,8 +2,9 @@
 
 #include <QLatin1StringView>
 
-// Texts that several layers must spell the same way: stored statuses, reference-note prefixes,
-// cloud collection names and the keys of the device stores.
+// Texts that several layers must spell the same way: stored statuses, reference-note prefixes
+// and the keys of the device stores. Cloud collection names are declared with the collections
+// (data/local/cloud_collections.h).
 
 namespace DocStatus {
 inline constexpr QLatin1StringView Saved{"Saved"};
@@ -31,39 +32,6 @@ inline constexpr QLatin1StringView Purchase{"PO/"};
 inline constexpr QLatin1StringView Production{"PRD-"};
 inline constexpr QLatin1StringView StockCard{"SC-"};
 } // namespace DocPrefix
-
-namespace Collection {
-inline constexpr QLatin1StringView Orders{"Orders"};
-inline constexpr QLatin1StringView OrderItems{"OrderItems"};
-inline constexpr QLatin1StringView OrderAttachments{"OrderAttachments"};
-inline constexpr QLatin1StringView Items{"Items"};
-inline constexpr QLatin1StringView Products{"Products"};
-inline constexpr QLatin1StringView ProductUnitConversions{"ProductUnitConversions"};
-inline constexpr QLatin1StringView Categories{"Categories"};
-inline constexpr QLatin1StringView Units{"Units"};
-inline constexpr QLatin1StringView Stocks{"Stocks"};
-inline constexpr QLatin1StringView StockCards{"StockCards"};
-inline constexpr QLatin1StringView Accounts{"Accounts"};
-inline constexpr QLatin1StringView AccountStatements{"AccountStatements"};
-inline constexpr QLatin1StringView Customers{"Customers"};
-inline constexpr QLatin1StringView Suppliers{"Suppliers"};
-inline constexpr QLatin1StringView Purchase{"Purchase"};
-inline constexpr QLatin1StringView PurchaseItems{"PurchaseItems"};
-inline constexpr QLatin1StringView Productions{"Productions"};
-inline constexpr QLatin1StringView ProductionMaterials{"ProductionMaterials"};
-inline constexpr QLatin1StringView ProductionRecipes{"ProductionRecipes"};
-inline constexpr QLatin1StringView ProductionRecipeItems{"ProductionRecipeItems"};
-inline constexpr QLatin1StringView BranchItemPrice{"BranchItemPrice"};
-inline constexpr QLatin1StringView SettingGeneral{"SettingGeneral"};
-inline constexpr QLatin1StringView SettingPaymentMethods{"SettingPaymentMethods"};
-inline constexpr QLatin1StringView DiningTables{"DiningTables"};
-inline constexpr QLatin1StringView JobStatuses{"JobStatuses"};
-inline constexpr QLatin1StringView JobStatusLogs{"JobStatusLogs"};
-inline constexpr QLatin1StringView Branches{"Branches"};
-inline constexpr QLatin1StringView BranchAccess{"branch_access"};
-inline constexpr QLatin1StringView HelpCategories{"help_categories"};
-inline constexpr QLatin1StringView HelpArticles{"help_articles"};
-} // namespace Collection
 
 // Secure storage holds the tokens; everything else is a device preference.
 namespace StorageKey {

@@ -88,8 +88,6 @@ public:
     [[nodiscard]] QRect cardGeometry() const;
     // The arrow's box in this layer's coordinates.
     [[nodiscard]] QRectF arrowGeometry() const;
-    [[nodiscard]] QColor textColor() const { return m_textColor; }
-    [[nodiscard]] TooltipLayout::NextButtonKind nextKind() const { return m_nextKind; }
     [[nodiscard]] QAbstractButton *nextButton() const { return m_next; }
     [[nodiscard]] QAbstractButton *previousButton() const { return m_previous; }
     [[nodiscard]] QAbstractButton *skipButton() const { return m_skip; }

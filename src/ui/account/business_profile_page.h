@@ -35,7 +35,6 @@ public:
     [[nodiscard]] BdButton *pickButton() const { return m_pick; }
     [[nodiscard]] BdButton *removeButton() const { return m_remove; }
     [[nodiscard]] BdButton *saveButton() const { return m_save; }
-    [[nodiscard]] BdProductImage *preview() const { return m_preview; }
 
     void pickLogo();
     void save();

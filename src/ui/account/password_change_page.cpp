@@ -72,7 +72,7 @@ PasswordChangePage::PasswordChangePage(ProviderContainer &container, bool inShel
     m_confirm->setObscureText(true);
     m_confirm->setValidator(
         [this](const QString &text) { return confirmationError(m_password->text(), text); });
-    m_confirmToggle = visibilityButton(m_confirm);
+    visibilityButton(m_confirm);
     fields->addWidget(m_confirm);
     m_save = new BdButton(QStringLiteral("Simpan"), BdButtonVariant::Primary);
     m_save->setObjectName(QStringLiteral("passwordSave"));

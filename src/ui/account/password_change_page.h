@@ -30,7 +30,6 @@ public:
     [[nodiscard]] BdTextField *confirmField() const { return m_confirm; }
     [[nodiscard]] BdButton *saveButton() const { return m_save; }
     [[nodiscard]] BdButton *passwordToggle() const { return m_passwordToggle; }
-    [[nodiscard]] BdButton *confirmToggle() const { return m_confirmToggle; }
     [[nodiscard]] bool isSaving() const { return m_saving; }
 
     void save();
@@ -45,5 +44,4 @@ private:
     BdTextField *m_confirm = nullptr;
     BdButton *m_save = nullptr;
     BdButton *m_passwordToggle = nullptr;
-    BdButton *m_confirmToggle = nullptr;
 };

@@ -1,6 +1,5 @@
 #include "ui/app/router/route_page_registry.h"
 
-#include "ui/app/shell_placeholder_page.h"
 #include "ui/app/splash_page.h"
 #include "ui/core/navigation/app_nav_shell.h"
 #include "ui/core/navigation/feature_views.h"
@@ -144,9 +143,6 @@ void registerAppPages(RoutePageRegistry &registry)
     registry.add(QString::fromLatin1(LoyaltySettingsPage::route), LoyaltySettingsPage::shellPage);
     registry.add(QString::fromLatin1(SelfOrderSettingsPage::route),
                  SelfOrderSettingsPage::shellPage);
-    // The pages of the other routes register here as they are built; until then a shell route
-    // shows its title in the page scaffold.
-    registry.setShellFallback(shellPlaceholderPage);
 }
 
 } // namespace

@@ -17,7 +17,6 @@ public:
     explicit BrindoApp(ProviderContainer &container, QWidget *parent = nullptr);
 
     [[nodiscard]] AppRouterView *routerView() const { return m_routerView; }
-    [[nodiscard]] AppThemeHost *themeHost() const { return m_themeHost; }
 
 private:
     void applyLanguage(const std::optional<QString> &languageCode);

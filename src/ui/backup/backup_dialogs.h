@@ -114,7 +114,6 @@ public:
 
     LocalBackupPicker(ProviderContainer &container, QWidget *context, Done done);
 
-    [[nodiscard]] BdAsyncView *asyncView() const { return m_async; }
     [[nodiscard]] QList<QWidget *> rows() const { return m_rows; }
     void choose(const LocalBackupFile &file);
 

@@ -73,7 +73,6 @@ const QString BackupPage::title = QStringLiteral("Backup & Restore");
 BackupPage::BackupPage(ProviderContainer &container, bool inShell, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
-    , m_inShell(inShell)
 {
     setObjectName(QStringLiteral("backupPage"));
     auto *column = new QVBoxLayout(this);

@@ -32,7 +32,6 @@ public:
     // Opens the page as a screen of its own over `from`'s window.
     static void push(ProviderContainer &container, QWidget *from);
 
-    [[nodiscard]] bool inShell() const { return m_inShell; }
     [[nodiscard]] bool isBusy() const { return m_busy; }
     [[nodiscard]] QWidget *proCard() const { return m_proCard; }
     [[nodiscard]] QWidget *mainCard() const { return m_mainCard; }
@@ -58,7 +57,6 @@ private:
     void renderList(const QList<Json> &records);
 
     ProviderContainer &m_container;
-    bool m_inShell;
     bool m_busy = false;
     QWidget *m_proCard = nullptr;
     QWidget *m_mainScroll = nullptr;

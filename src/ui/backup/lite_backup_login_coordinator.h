@@ -28,7 +28,6 @@ public:
                                          int localCount, bool cloudCheckFailed);
 
     [[nodiscard]] QString bodyText() const;
-    [[nodiscard]] BdButton *laterButton() const { return m_later; }
     [[nodiscard]] BdButton *openButton() const { return m_open; }
 
 private:

@@ -100,9 +100,7 @@ public:
     void openProduct(const ProductListItem &product);
 
     [[nodiscard]] QLabel *noBranchLabel() const { return m_noBranch; }
-    [[nodiscard]] BdAsyncView *asyncView() const { return m_async; }
     [[nodiscard]] BdInfiniteList *list() const { return m_list; }
-    [[nodiscard]] BdEmptyState *emptyState() const { return m_empty; }
     [[nodiscard]] BdBottomSheet *sheet() const { return m_sheet; }
     // Whether the branch body (banner and products) shows rather than the branch notice.
     [[nodiscard]] bool showsProducts() const;

@@ -23,7 +23,6 @@ public:
                       QWidget *parent = nullptr);
 
     [[nodiscard]] BdTextField *nameField() const { return m_name; }
-    [[nodiscard]] BdButton *saveButton() const { return m_save; }
     // Null for a new category.
     [[nodiscard]] BdIconButton *deleteButton() const { return m_delete; }
     void save();

@@ -28,8 +28,6 @@ class HoldCartAction final : public QWidget
 public:
     explicit HoldCartAction(ProviderContainer &container, QWidget *parent = nullptr);
 
-    [[nodiscard]] BdTopBarAction *action() const { return m_action; }
-
 private:
     void hold();
     void refresh();

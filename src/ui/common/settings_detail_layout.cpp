@@ -22,7 +22,6 @@ QString css(QRgb color)
 
 SettingsDetailBody::SettingsDetailBody(QList<QWidget *> children, int bottomSpace, QWidget *parent)
     : QScrollArea(parent)
-    , m_bottomSpace(bottomSpace)
 {
     setObjectName(QStringLiteral("settingsDetailBody"));
     setWidgetResizable(true);

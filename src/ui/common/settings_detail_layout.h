@@ -29,7 +29,6 @@ public:
     // The column's width for a body of the given width.
     [[nodiscard]] static int columnWidth(int bodyWidth);
     [[nodiscard]] QWidget *column() const { return m_column; }
-    [[nodiscard]] int bottomSpace() const { return m_bottomSpace; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -39,7 +38,6 @@ private:
     void applyBackground();
 
     QWidget *m_column = nullptr;
-    int m_bottomSpace;
 };
 
 // One titled section of a settings page: icon badge, title and description, a divider, the

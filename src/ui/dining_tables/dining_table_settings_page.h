@@ -32,7 +32,6 @@ public:
                          std::optional<DiningTable> table, QWidget *parent = nullptr);
 
     [[nodiscard]] BdTextField *nameField() const { return m_name; }
-    [[nodiscard]] BdTextField *areaField() const { return m_area; }
     [[nodiscard]] BdTextField *capacityField() const { return m_capacity; }
     [[nodiscard]] BdTextField *sortField() const { return m_sort; }
     [[nodiscard]] BdButton *saveButton() const { return m_save; }
@@ -70,7 +69,6 @@ public:
     [[nodiscard]] SettingsSectionHeading *heading() const { return m_heading; }
     // Shown only while an operational branch is set.
     [[nodiscard]] BdButton *addButton() const { return m_add; }
-    [[nodiscard]] QStackedWidget *faces() const { return m_faces; }
 
     // Opens the form sheet; none adds a table.
     void openForm(const std::optional<DiningTable> &table);

@@ -98,7 +98,6 @@ public:
 
     [[nodiscard]] static QWidget *shellPage(const RoutePageContext &context, QWidget *parent);
 
-    [[nodiscard]] BdAsyncView *asyncView() const { return m_async; }
     [[nodiscard]] DiningTableGrid *grid() const { return m_grid; }
     void refresh();
     void open(const DiningTableBoardEntry &entry);

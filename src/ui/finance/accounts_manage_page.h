@@ -33,11 +33,8 @@ public:
     AccountsManagePage(ProviderContainer &container, bool inShell, QWidget *parent = nullptr);
 
     [[nodiscard]] bool inShell() const { return m_inShell; }
-    [[nodiscard]] BdAsyncView *asyncView() const { return m_async; }
-    [[nodiscard]] BdEmptyState *emptyState() const { return m_empty; }
     // One row per account shown: title and subtitle.
     [[nodiscard]] QList<QStringList> rowTexts() const;
-    [[nodiscard]] QList<QWidget *> rows() const { return m_rows; }
 
     void add();
     void rename(const Account &account);
@@ -77,8 +74,6 @@ public:
 
     [[nodiscard]] BdTextField *nameField() const { return m_name; }
     [[nodiscard]] BdTextField *balanceField() const { return m_balance; }
-    [[nodiscard]] BdSegmented *typeField() const { return m_type; }
-    [[nodiscard]] BdButton *saveButton() const { return m_save; }
     void save();
 
 Q_SIGNALS:

@@ -32,13 +32,10 @@ public:
                std::function<void()> done, QWidget *parent = nullptr);
 
     [[nodiscard]] AccountField *accountField() const { return m_account; }
-    [[nodiscard]] BdSegmented *kindField() const { return m_kind; }
     [[nodiscard]] BdTextField *amountField() const { return m_amount; }
-    [[nodiscard]] BdTextField *noteField() const { return m_note; }
     [[nodiscard]] BdButton *saveButton() const { return m_save; }
     [[nodiscard]] BdButton *cancelButton() const { return m_cancel; }
     [[nodiscard]] const std::optional<QString> &accountId() const { return m_accountId; }
-    [[nodiscard]] bool isSaving() const { return m_saving; }
 
     void save();
 

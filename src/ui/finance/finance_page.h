@@ -58,7 +58,6 @@ public:
 
     [[nodiscard]] static QWidget *shellPage(const RoutePageContext &context, QWidget *parent);
 
-    [[nodiscard]] BdAsyncView *asyncView() const { return m_async; }
     [[nodiscard]] BdEmptyState *emptyState() const { return m_empty; }
     [[nodiscard]] QTabBar *tabs() const { return m_tabs; }
     [[nodiscard]] QLabel *totalLabel() const { return m_total; }

@@ -162,7 +162,6 @@ FinancePushedPage *FinancePushedPage::push(QWidget *context, const QString &titl
 FinancePushedPage::FinancePushedPage(QWidget *window, const QString &title, QWidget *body,
                                      QWidget *trailing)
     : QWidget(window)
-    , m_body(body)
 {
     setObjectName(QStringLiteral("financePushedPage"));
     setAttribute(Qt::WA_StyledBackground);
@@ -193,11 +192,6 @@ FinancePushedPage::FinancePushedPage(QWidget *window, const QString &title, QWid
     column->addWidget(bar);
     column->addWidget(body, 1);
     window->installEventFilter(this);
-}
-
-QString FinancePushedPage::title() const
-{
-    return m_title->text();
 }
 
 void FinancePushedPage::close()

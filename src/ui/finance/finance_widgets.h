@@ -123,8 +123,6 @@ public:
     static FinancePushedPage *push(QWidget *context, const QString &title, QWidget *body,
                                    QWidget *trailing = nullptr);
     void close();
-    [[nodiscard]] QWidget *body() const { return m_body; }
-    [[nodiscard]] QString title() const;
 
 Q_SIGNALS:
     void closed();
@@ -136,7 +134,6 @@ private:
     FinancePushedPage(QWidget *window, const QString &title, QWidget *body, QWidget *trailing);
 
     QLabel *m_title = nullptr;
-    QWidget *m_body = nullptr;
     bool m_closed = false;
 };
 

@@ -49,11 +49,8 @@ public:
     [[nodiscard]] const StmtFilter &filter() const { return m_filter; }
     [[nodiscard]] BdTextField *searchField() const { return m_search; }
     [[nodiscard]] BdSelect *accountSelect() const { return m_accountSelect; }
-    [[nodiscard]] BdSelect *categorySelect() const { return m_categorySelect; }
     [[nodiscard]] BdButton *dateButton() const { return m_dateButton; }
     [[nodiscard]] QLabel *balanceLabel() const { return m_balance; }
-    [[nodiscard]] BdAsyncView *asyncView() const { return m_async; }
-    [[nodiscard]] BdInfiniteList *list() const { return m_list; }
     [[nodiscard]] BdEmptyState *filteredEmpty() const { return m_filteredEmpty; }
     [[nodiscard]] BdEmptyState *plainEmpty() const { return m_plainEmpty; }
     // The shown empty state, or null while rows show.
@@ -119,8 +116,6 @@ public:
 
     [[nodiscard]] QList<QWidget *> radioTiles() const { return m_tiles; }
     [[nodiscard]] QLabel *rangeLabel() const { return m_rangeLabel; }
-    [[nodiscard]] BdIconButton *clearRangeButton() const { return m_clearRange; }
-    [[nodiscard]] QWidget *rangeRow() const { return m_rangeRow; }
 
 private:
     void render();
@@ -147,8 +142,6 @@ public:
 
     [[nodiscard]] QLabel *balanceLabel() const { return m_balance; }
     [[nodiscard]] BdInfiniteList *list() const { return m_list; }
-    [[nodiscard]] BdEmptyState *emptyState() const { return m_empty; }
-    [[nodiscard]] QStackedWidget *stack() const { return m_stack; }
     // The texts of one row as its cells show them.
     [[nodiscard]] QStringList rowTexts(int row) const;
 

@@ -14,7 +14,6 @@
 HelpArticleDetailPage::HelpArticleDetailPage(const HelpArticle &article, bool embedded,
                                              QWidget *parent)
     : QWidget(parent)
-    , m_article(article)
     , m_embedded(embedded)
 {
     setObjectName(QStringLiteral("helpArticleDetailPage"));

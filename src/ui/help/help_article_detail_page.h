@@ -17,7 +17,6 @@ class HelpArticleDetailPage final : public QWidget
 public:
     HelpArticleDetailPage(const HelpArticle &article, bool embedded, QWidget *parent = nullptr);
 
-    [[nodiscard]] const HelpArticle &article() const { return m_article; }
     [[nodiscard]] bool isEmbedded() const { return m_embedded; }
     // Null when the article has no body.
     [[nodiscard]] HelpMarkdownView *body() const { return m_body; }
@@ -27,7 +26,6 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
-    HelpArticle m_article;
     bool m_embedded;
     HelpMarkdownView *m_body = nullptr;
     QWidget *m_divider = nullptr;

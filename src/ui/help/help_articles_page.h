@@ -26,9 +26,7 @@ public:
     HelpArticlesPage(ProviderContainer &container, const HelpCategory &category, bool embedded,
                      OpenArticle openArticle = {}, QWidget *parent = nullptr);
 
-    [[nodiscard]] BdAsyncView *asyncView() const { return m_async; }
     [[nodiscard]] QList<HelpArticleTile *> tiles() const { return m_tiles; }
-    [[nodiscard]] BdEmptyState *emptyState() const { return m_empty; }
 
 private:
     void render(const QList<HelpArticle> &articles);

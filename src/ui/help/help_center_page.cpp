@@ -289,12 +289,6 @@ void HelpCenterPage::setQuery(const QString &text)
     m_container.read(helpSearchQueryProvider)->set(text);
 }
 
-void HelpCenterPage::clear()
-{
-    m_search->setText(QString());
-    setQuery(QString());
-}
-
 void HelpCenterPage::dropFocus()
 {
     if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused))

@@ -48,14 +48,12 @@ public:
     // Opens the plain form over `from`'s window.
     static void push(ProviderContainer &container, QWidget *from);
 
-    [[nodiscard]] bool inShell() const { return m_inShell; }
     [[nodiscard]] bool usesEmbeddedFlow() const;
     [[nodiscard]] const std::optional<HelpCategory> &selectedCategory() const { return m_category; }
     [[nodiscard]] const std::optional<HelpArticle> &selectedArticle() const { return m_article; }
     [[nodiscard]] bool showsResults() const;
 
     void setQuery(const QString &text);
-    void clear();
     void openCategory(const HelpCategory &category);
     void openArticle(const HelpArticle &article);
     void backFromDrillDown();

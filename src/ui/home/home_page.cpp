@@ -238,11 +238,6 @@ DemoBanner::DemoBanner(ProviderContainer &container, QWidget *parent)
     render();
 }
 
-QString DemoBanner::title() const
-{
-    return m_title->text();
-}
-
 void DemoBanner::dismiss()
 {
     m_dismissed = true;

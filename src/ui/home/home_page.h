@@ -29,7 +29,6 @@ class DemoBanner final : public QWidget
 public:
     explicit DemoBanner(ProviderContainer &container, QWidget *parent = nullptr);
 
-    [[nodiscard]] QString title() const;
     void dismiss();
 
 protected:
@@ -67,7 +66,6 @@ public:
     // The quick-access entries: the visible menu without the home page itself.
     [[nodiscard]] static QList<NavItem> quickEntries(ProviderContainer &container);
 
-    [[nodiscard]] BdAsyncView *asyncView() const { return m_async; }
     // The dashboard's items in order, empty before the first data.
     [[nodiscard]] QList<QWidget *> items() const;
     // Reloads the figures; the current ones stay until the new ones arrive.

@@ -33,8 +33,6 @@ public:
     [[nodiscard]] BdTextField *nameField() const { return m_name; }
     [[nodiscard]] QList<QAbstractButton *> swatches() const { return m_swatches; }
     [[nodiscard]] QString colour() const { return m_colour; }
-    [[nodiscard]] BdSwitchTile *finalSwitch() const { return m_final; }
-    [[nodiscard]] BdSwitchTile *notifySwitch() const { return m_notify; }
     [[nodiscard]] BdButton *saveButton() const { return m_save; }
 
 Q_SIGNALS:
@@ -68,7 +66,6 @@ public:
 
     [[nodiscard]] BdSwitchTile *moduleSwitch() const { return m_switch; }
     [[nodiscard]] QWidget *addButton() const { return m_add; }
-    [[nodiscard]] QWidget *seedButton() const { return m_seed; }
     // One per stage tile: its up, down and delete buttons.
     struct TileButtons
     {

@@ -95,7 +95,6 @@ public:
             std::function<void()> onTap, QWidget *parent = nullptr);
     [[nodiscard]] const JobRow &job() const { return m_job; }
     [[nodiscard]] bool isOverdue() const { return m_overdue; }
-    [[nodiscard]] QLabel *dateLabel() const { return m_date; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

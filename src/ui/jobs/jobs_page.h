@@ -31,7 +31,6 @@ public:
     explicit JobsPage(ProviderContainer &container, QWidget *parent = nullptr);
     [[nodiscard]] static QWidget *shellPage(const RoutePageContext &context, QWidget *parent);
 
-    [[nodiscard]] BdAsyncView *asyncView() const { return m_async; }
     [[nodiscard]] QList<JobCard *> cards() const { return m_cards; }
     // Board columns (tablet): each column's header text ("name  count").
     [[nodiscard]] QStringList columnTitles() const { return m_columnTitles; }
@@ -51,7 +50,6 @@ private:
 
     ProviderContainer &m_container;
     BdAsyncView *m_async = nullptr;
-    QStackedWidget *m_faces = nullptr;
     QVBoxLayout *m_contentLayout = nullptr;
     QWidget *m_content = nullptr;
     // The list now shown, whose scroll place a rebuild keeps.

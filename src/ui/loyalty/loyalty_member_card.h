@@ -143,7 +143,6 @@ public:
     // "Tukarkan": emits applied, or shows the limits text and stays.
     void apply();
     [[nodiscard]] BdTextField *pointsField() const { return m_points; }
-    [[nodiscard]] BdButton *redeemButton() const { return m_redeem; }
     [[nodiscard]] QString errorText() const;
 
 Q_SIGNALS:

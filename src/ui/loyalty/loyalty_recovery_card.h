@@ -44,7 +44,6 @@ protected:
 private:
     QString text(const char *indonesian, const char *english) const;
     void fitHeight();
-    void watch();
     void render();
     QWidget *lineFor(const LoyaltyCheckout &request);
 

@@ -38,7 +38,6 @@ public:
     [[nodiscard]] QLabel *versionLabel() const { return m_versionLabel; }
     [[nodiscard]] QLabel *offlineLabel() const { return m_offline; }
     [[nodiscard]] bool isLoading() const { return m_loading; }
-    [[nodiscard]] bool isEnabled() const { return m_enabled; }
     [[nodiscard]] qint64 version() const { return m_version; }
 
 protected:

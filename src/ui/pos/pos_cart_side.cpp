@@ -274,11 +274,6 @@ PosCartHeader::PosCartHeader(ProviderContainer &container, QWidget *parent)
     container.listen<std::shared_ptr<CartNotifier>>(cartProvider, this, show, true);
 }
 
-QString PosCartHeader::countText() const
-{
-    return m_count->text();
-}
-
 PosCartPanel::PosCartPanel(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
     , m_container(container)

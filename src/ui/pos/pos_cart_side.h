@@ -49,8 +49,6 @@ class PosCartHeader final : public QWidget
 public:
     explicit PosCartHeader(ProviderContainer &container, QWidget *parent = nullptr);
 
-    [[nodiscard]] QString countText() const;
-
 private:
     QLabel *m_count = nullptr;
     qint64 m_shown = -1;
@@ -65,8 +63,6 @@ class PosCartPanel final : public QWidget
 
 public:
     explicit PosCartPanel(ProviderContainer &container, QWidget *parent = nullptr);
-
-    [[nodiscard]] CartReviewPanel *review() const { return m_review; }
 
 private:
     void rebuild();

@@ -471,14 +471,6 @@ PosCategoryBar::PosCategoryBar(ProviderContainer &container, bool split, QWidget
     rebuild();
 }
 
-QStringList PosCategoryBar::labels() const
-{
-    QStringList out;
-    for (const QAbstractButton *button : m_row->findChildren<QAbstractButton *>())
-        out << button->text();
-    return out;
-}
-
 QString PosCategoryBar::selectedLabel() const
 {
     for (const QAbstractButton *button : m_row->findChildren<QAbstractButton *>()) {

@@ -80,11 +80,8 @@ public:
     ~PosProductGrid() override;
 
     [[nodiscard]] BdInfiniteList *list() const { return m_list; }
-    [[nodiscard]] BdAsyncView *async() const { return m_async; }
     [[nodiscard]] BdEmptyState *emptyState() const { return m_empty; }
-    [[nodiscard]] const PosProductDelegate &delegate() const { return *m_delegate; }
     [[nodiscard]] bool showsGrid() const { return m_grid; }
-    [[nodiscard]] int cellHeight() const { return m_cellHeight; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -123,8 +120,6 @@ class PosCategoryBar final : public QWidget
 public:
     PosCategoryBar(ProviderContainer &container, bool split, QWidget *parent = nullptr);
 
-    // The labels shown, in order.
-    [[nodiscard]] QStringList labels() const;
     [[nodiscard]] QString selectedLabel() const;
 
 private:

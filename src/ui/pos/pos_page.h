@@ -32,7 +32,6 @@ public:
     [[nodiscard]] bool showsBranchRequired() const { return m_builtBranchRequired; }
     [[nodiscard]] PosProductGrid *grid() const { return m_grid; }
     [[nodiscard]] PosAddFlow *addFlow() const { return m_flow; }
-    [[nodiscard]] BdTextField *searchField() const { return m_search; }
     [[nodiscard]] PosBottomBar *bottomBar() const { return m_bottomBar; }
     // The retail face's view, or null while the catalogue shows.
     [[nodiscard]] RetailPosView *retailView() const { return m_retail; }

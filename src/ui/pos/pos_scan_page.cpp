@@ -45,7 +45,6 @@ PosScanPage::PosScanPage(ProviderContainer &container, Done done, QWidget *paren
     auto *torch = new BdIconButton(BdIcons::icon(BdIcon::FlashOn));
     torch->setObjectName(QStringLiteral("scanTorch"));
     torch->setToolTip(QStringLiteral("Senter"));
-    connect(torch, &QAbstractButton::clicked, this, [this] { m_torch = !m_torch; });
     barRow->addWidget(torch);
     column->addWidget(bar);
 

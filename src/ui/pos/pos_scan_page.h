@@ -51,7 +51,6 @@ public:
     [[nodiscard]] const QList<ScannedLine> &lines() const { return m_lines; }
     [[nodiscard]] BdButton *addButton() const { return m_add; }
     [[nodiscard]] BdScannerView *scanner() const { return m_scanner; }
-    [[nodiscard]] bool torchOn() const { return m_torch; }
 
 private:
     void addLine(const ScannedLine &line);
@@ -64,7 +63,6 @@ private:
     BdScannerView *m_scanner = nullptr;
     QVBoxLayout *m_list = nullptr;
     BdButton *m_add = nullptr;
-    bool m_torch = false;
     bool m_finished = false;
 };
 

@@ -127,16 +127,6 @@ PosVariantSheet::PosVariantSheet(ProviderContainer &container, PosVariantChoice 
     rebuild();
 }
 
-QWidget *PosVariantSheet::rowOf(const QString &itemId) const
-{
-    return findChild<QWidget *>(QStringLiteral("variant_") + itemId);
-}
-
-QString PosVariantSheet::footerText() const
-{
-    return m_footer->text();
-}
-
 void PosVariantSheet::rebuild()
 {
     while (QLayoutItem *item = m_rows->takeAt(0)) {

@@ -37,10 +37,6 @@ public:
                     std::function<void(const Item &)> add, std::function<void()> close,
                     QWidget *parent = nullptr);
 
-    // The row widget of an item (its object name is "variant_" and the item id).
-    [[nodiscard]] QWidget *rowOf(const QString &itemId) const;
-    [[nodiscard]] QString footerText() const;
-
 private:
     void rebuild();
 

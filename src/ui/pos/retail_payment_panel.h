@@ -62,7 +62,6 @@ public:
     [[nodiscard]] BdButton *processButton() const { return m_process; }
     [[nodiscard]] QLabel *changeLabel() const { return m_changeLabel; }
     [[nodiscard]] QLabel *changeValue() const { return m_changeValue; }
-    [[nodiscard]] QWidget *methodsHost() const { return m_methodsHost; }
 
     void selectMethod(const QString &name);
     // "Uang pas": the total as grouped digits.

@@ -62,7 +62,6 @@ public:
     // The row's minus, plus and delete buttons.
     [[nodiscard]] QAbstractButton *stepButton(const QString &itemId, int step) const;
     [[nodiscard]] QLabel *emptyLabel() const { return m_empty; }
-    [[nodiscard]] int rowCount() const { return int(m_rows.size()); }
 
 private:
     struct Row;
@@ -98,7 +97,6 @@ public:
     [[nodiscard]] BdTextField *searchField() const { return m_search; }
     [[nodiscard]] QWidget *resultPanel() const { return m_resultPanel; }
     [[nodiscard]] const QList<ProductListItem> &results() const { return m_results; }
-    [[nodiscard]] bool isSearching() const { return m_searching; }
     [[nodiscard]] RetailCartTable *table() const { return m_table; }
     [[nodiscard]] RetailPaymentPanel *panel() const { return m_panel; }
 

@@ -35,7 +35,6 @@ public:
     static void push(ProviderContainer &container, QWidget *from);
 
     [[nodiscard]] bool isRunning() const { return m_running; }
-    [[nodiscard]] bool isFinished() const { return m_finished; }
     [[nodiscard]] const std::optional<QString> &errorMessage() const { return m_error; }
     [[nodiscard]] const QList<MigrationStep> &steps() const { return m_steps; }
     [[nodiscard]] double progress() const { return m_progress; }

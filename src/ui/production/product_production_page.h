@@ -25,8 +25,6 @@ public:
     ProductProductionPage(ProviderContainer &container, const QString &productId,
                           QWidget *parent = nullptr);
 
-    [[nodiscard]] ProductRecipesNotifier *notifier() const { return m_recipes; }
-    [[nodiscard]] BdAsyncView *asyncView() const { return m_async; }
     [[nodiscard]] BdEmptyState *emptyState() const { return m_empty; }
     [[nodiscard]] QLabel *hintLabel() const { return m_hint; }
     [[nodiscard]] const QList<BdCard *> &cards() const { return m_cards; }

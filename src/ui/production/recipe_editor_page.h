@@ -39,13 +39,10 @@ public:
     RecipeEditorPage(ProviderContainer &container, const QString &itemId, const QString &itemName,
                      QWidget *parent = nullptr);
 
-    [[nodiscard]] RecipeEditorNotifier *notifier() const { return m_editor; }
     [[nodiscard]] QString title() const;
     // Shown only for an item with a recipe.
     [[nodiscard]] QWidget *deleteAction() const { return m_delete; }
-    [[nodiscard]] BdSegmented *modeChoice() const { return m_mode; }
     [[nodiscard]] QLabel *modeHint() const { return m_modeHint; }
-    [[nodiscard]] BdSwitchTile *costSwitch() const { return m_switch; }
     [[nodiscard]] BdButton *addButton() const { return m_add; }
     [[nodiscard]] BdButton *saveButton() const { return m_save; }
     [[nodiscard]] QLabel *estimateLabel() const { return m_estimate; }

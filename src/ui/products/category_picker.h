@@ -109,7 +109,6 @@ public:
     explicit CategoryPickerSheet(ProviderContainer &container, QWidget *parent = nullptr);
 
     [[nodiscard]] BdTextField *searchField() const { return m_search; }
-    [[nodiscard]] BdListTile *addEntry() const { return m_addEntry; }
     // "Tanpa kategori" first, then one entry per listed category.
     [[nodiscard]] const QList<BdListTile *> &entries() const { return m_entries; }
     [[nodiscard]] QStringList entryTexts() const;

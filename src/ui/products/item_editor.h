@@ -44,7 +44,6 @@ public:
 
     ItemEditor(ItemRow row, Options options, QWidget *parent = nullptr);
 
-    [[nodiscard]] const ItemRow &row() const { return m_row; }
     // Checks the shown fields and shows their messages; true when none fails.
     bool validate();
     // The stock switch follows the row after the row changed elsewhere.
@@ -96,7 +95,6 @@ public:
     // Locked: drawn at 55 % opacity and takes no input.
     void setLocked(bool locked);
     [[nodiscard]] bool isLocked() const { return m_locked; }
-    [[nodiscard]] BdSelect *select() const { return m_select; }
 
 private:
     void render();
@@ -123,7 +121,6 @@ public:
     [[nodiscard]] QStringList cardTitles() const;
     [[nodiscard]] QList<BdTextField *> factorFields() const { return m_factors; }
     [[nodiscard]] QList<BdSelect *> unitSelects() const { return m_selects; }
-    [[nodiscard]] QList<QAbstractButton *> deleteButtons() const { return m_deletes; }
     [[nodiscard]] BdButton *addButton() const { return m_add; }
     [[nodiscard]] BdButton *doneButton() const { return m_done; }
     [[nodiscard]] QLabel *introLabel() const { return m_intro; }

@@ -277,7 +277,6 @@ ProductFormView::ProductFormView(ProviderContainer &container, std::optional<QSt
     add->setIcon(BdIcons::icon(BdIcon::Add));
     add->setExpand(false);
     add->setOnPressed([this] { addItemRow(); });
-    m_addItem = add;
     variantRow->addWidget(add);
     column->addWidget(m_variantHeader);
     m_itemsLayout = new QVBoxLayout;

@@ -34,8 +34,6 @@ public:
 
     void show(const std::optional<QString> &image, const QString &name);
     void setBusy(bool busy);
-    [[nodiscard]] bool isBusy() const { return m_busy; }
-    [[nodiscard]] BdIconButton *changeButton() const { return m_change; }
     [[nodiscard]] BdIconButton *deleteButton() const { return m_delete; }
     [[nodiscard]] BdProductImage *picture() const { return m_picture; }
 
@@ -84,7 +82,6 @@ public:
     // The id saves update: the saved id, else the page's product id.
     [[nodiscard]] std::optional<QString> targetId() const;
     [[nodiscard]] bool isLoading() const { return m_loading; }
-    [[nodiscard]] bool isLoaded() const { return m_loaded; }
     [[nodiscard]] bool isSaving() const { return m_saving; }
     [[nodiscard]] bool isBaseUnitLocked() const { return m_unitLocked; }
     [[nodiscard]] bool isTypeFixed() const;
@@ -106,14 +103,12 @@ public:
     [[nodiscard]] QLabel *unitLockedNote() const { return m_unitNote; }
     [[nodiscard]] BdButton *conversionsButton() const { return m_conversionsButton; }
     [[nodiscard]] const QList<ItemEditor *> &editors() const { return m_editors; }
-    [[nodiscard]] QWidget *addItemButton() const { return m_addItem; }
     [[nodiscard]] BdButton *productionButton() const { return m_production; }
     [[nodiscard]] BdButton *saveButton() const { return m_saveButton; }
     [[nodiscard]] ProductImageField *imageField() const { return m_imageField; }
     [[nodiscard]] QList<UnitConversionRow> &conversionRows() { return m_conversions; }
     [[nodiscard]] const QList<ItemRow> &itemRows() const { return m_items; }
     // Loading, the read's failure with its retry, or the form.
-    [[nodiscard]] BdAsyncView *asyncView() const { return m_async; }
 
 Q_SIGNALS:
     // Loaded or saved: the state the bar and page actions follow.
@@ -166,7 +161,6 @@ private:
     BdSegmented *m_type = nullptr;
     QLabel *m_typeNote = nullptr;
     QWidget *m_variantHeader = nullptr;
-    QWidget *m_addItem = nullptr;
     QVBoxLayout *m_itemsLayout = nullptr;
     QList<ItemEditor *> m_editors;
     QWidget *m_productionBlock = nullptr;
@@ -201,8 +195,6 @@ public:
     [[nodiscard]] ProductFormView *view() const { return m_view; }
     [[nodiscard]] PushedPageBar *bar() const { return m_bar; }
     [[nodiscard]] QWidget *barcodeAction() const { return m_barcode; }
-    [[nodiscard]] QWidget *deleteAction() const { return m_delete; }
-    [[nodiscard]] bool isLeavePromptOpen() const { return m_promptOpen; }
 
 protected:
     bool event(QEvent *event) override;

@@ -411,11 +411,6 @@ QList<QWidget *> ProductsPage::makeActions()
     return actions;
 }
 
-QWidget *ProductsPage::clearButton() const
-{
-    return m_clear;
-}
-
 int ProductsPage::rowCount() const
 {
     return m_model->rowCount();

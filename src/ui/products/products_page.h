@@ -60,7 +60,6 @@ public:
     void deleteProduct(const ProductListItem &row);
 
     [[nodiscard]] BdTextField *searchField() const { return m_search; }
-    [[nodiscard]] QWidget *clearButton() const;
     // The category filter bar the selling screen shows too.
     [[nodiscard]] QWidget *categoryBar() const { return m_categories; }
     [[nodiscard]] BdAsyncView *asyncView() const { return m_async; }
@@ -71,7 +70,6 @@ public:
     [[nodiscard]] const ProductListItem &rowAt(int row) const;
     // Where the card's delete button stands in the list's viewport; empty without one.
     [[nodiscard]] QRect deleteButtonRect(int row) const;
-    [[nodiscard]] bool canEdit() const { return m_canEdit; }
     [[nodiscard]] QWidget *addAction() const { return m_addPhone; }
     [[nodiscard]] QWidget *tabletAddAction() const { return m_addTablet; }
     [[nodiscard]] QWidget *categoriesAction() const { return m_manageCategories; }

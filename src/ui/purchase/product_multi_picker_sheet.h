@@ -45,11 +45,8 @@ public:
 
     [[nodiscard]] const ProductPickSelection &selection() const { return m_selection; }
     [[nodiscard]] bool showsVariants() const;
-    [[nodiscard]] std::optional<ProductListItem> openProductItem() const { return m_open; }
-    [[nodiscard]] BdTextField *searchField() const { return m_search; }
     [[nodiscard]] BdButton *confirmButton() const { return m_confirm; }
     [[nodiscard]] BdAsyncView *asyncView() const { return m_async; }
-    [[nodiscard]] BdInfiniteList *productList() const { return m_list; }
     [[nodiscard]] PagedListModel<ProductListItem> *products() const { return m_products; }
     // The rows of the variant page, in order.
     [[nodiscard]] QList<QWidget *> variantRows() const { return m_variantRows; }

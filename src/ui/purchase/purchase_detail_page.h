@@ -31,7 +31,6 @@ public:
     // Asks with the cancel dialog, then voids with its two flags.
     void voidPurchase(const QString &number);
 
-    [[nodiscard]] PushedPageBar *bar() const { return m_bar; }
     [[nodiscard]] BdTopBarAction *printAction() const { return m_print; }
     [[nodiscard]] QAbstractButton *voidButton() const { return m_void; }
     [[nodiscard]] BdAsyncView *asyncView() const { return m_async; }

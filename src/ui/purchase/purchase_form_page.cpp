@@ -237,7 +237,6 @@ PurchaseFormPage::PurchaseFormPage(ProviderContainer &container, QWidget *parent
     add->setIcon(BdIcons::icon(BdIcon::Add));
     add->setExpand(false);
     add->setOnPressed([this] { addItems(); });
-    m_add = add;
     itemHead->addWidget(itemLabel, 1);
     itemHead->addWidget(add);
     column->addLayout(itemHead);

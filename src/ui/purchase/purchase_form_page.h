@@ -34,7 +34,6 @@ public:
     explicit PurchaseLineEditor(const PurchaseFormLine &line, QWidget *parent = nullptr);
 
     [[nodiscard]] const PurchaseFormLine &line() const { return m_line; }
-    [[nodiscard]] BdSelect *unitSelect() const { return m_unit; }
     [[nodiscard]] QLabel *unitNote() const { return m_note; }
     [[nodiscard]] BdTextField *priceField() const { return m_price; }
     [[nodiscard]] BdTextField *qtyField() const { return m_qty; }
@@ -78,14 +77,10 @@ public:
     [[nodiscard]] QList<PurchaseFormLine> lines() const;
     [[nodiscard]] QList<PurchaseLineEditor *> editors() const { return m_editors; }
     [[nodiscard]] BdButton *saveButton() const { return m_save; }
-    [[nodiscard]] BdPickerField *supplierField() const { return m_supplierField; }
     [[nodiscard]] QLabel *supplierPhone() const { return m_phone; }
     [[nodiscard]] BdSelect *accountDropdown() const { return m_accountSelect; }
     [[nodiscard]] QProgressBar *accountProgress() const { return m_accountProgress; }
     [[nodiscard]] BdPickerField *accountField() const { return m_accountField; }
-    [[nodiscard]] BdSwitchTile *stockSwitch() const { return m_stock; }
-    [[nodiscard]] BdSegmented *costMethod() const { return m_cost; }
-    [[nodiscard]] QWidget *addButton() const { return m_add; }
     [[nodiscard]] bool isSaving() const { return m_saving; }
 
 Q_SIGNALS:
@@ -122,7 +117,6 @@ private:
     BdPickerField *m_accountField = nullptr;
     BdSwitchTile *m_stock = nullptr;
     BdSegmented *m_cost = nullptr;
-    QWidget *m_add = nullptr;
     QVBoxLayout *m_lineColumn = nullptr;
     QList<PurchaseLineEditor *> m_editors;
     BdButton *m_save = nullptr;

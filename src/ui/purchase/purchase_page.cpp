@@ -139,7 +139,6 @@ PurchaseFilterDrawer::PurchaseFilterDrawer(ProviderContainer &container, QWidget
         if (AppShell *shell = AppShell::of(this))
             shell->closeEndDrawer();
     });
-    m_close = close;
     auto *header = new QHBoxLayout;
     header->setContentsMargins(16, 12, 8, 4);
     header->addWidget(title, 1);

@@ -44,14 +44,12 @@ public:
     explicit PurchaseFilterDrawer(ProviderContainer &container, QWidget *parent = nullptr);
 
     [[nodiscard]] BdRadioGroup *periods() const { return m_periods; }
-    [[nodiscard]] QAbstractButton *closeButton() const { return m_close; }
 
 private:
     void render();
 
     ProviderContainer &m_container;
     BdRadioGroup *m_periods = nullptr;
-    QAbstractButton *m_close = nullptr;
     QString m_customLabel;
 };
 

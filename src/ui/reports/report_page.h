@@ -50,8 +50,6 @@ public:
     // The phone field's label ("Hari ini", ..., "Kustom").
     [[nodiscard]] QString fieldLabel() const;
     // The chips in order, "Kustom" last.
-    [[nodiscard]] const QList<QToolButton *> &chips() const { return m_chips; }
-    [[nodiscard]] QToolButton *field() const { return m_field; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -123,7 +121,6 @@ public:
     [[nodiscard]] ReportPeriodBar *periodBar() const { return m_periodBar; }
     // The built tab; the others do not exist.
     [[nodiscard]] QWidget *currentTab() const { return m_current; }
-    [[nodiscard]] QWidget *emptyState() const { return m_empty; }
 
 private:
     void render();

@@ -62,7 +62,6 @@ public:
     explicit FinanceTab(ProviderContainer &container, QWidget *parent = nullptr);
 
     [[nodiscard]] static QList<QWidget *> items(const Reports::FinanceReport &report);
-    [[nodiscard]] ReportTabFrame *frame() const { return m_frame; }
 
 private:
     ReportTabFrame *m_frame = nullptr;
@@ -94,7 +93,6 @@ public:
     explicit PurchaseTab(ProviderContainer &container, QWidget *parent = nullptr);
 
     [[nodiscard]] static QList<QWidget *> items(const Reports::PurchaseReport &report);
-    [[nodiscard]] ReportTabFrame *frame() const { return m_frame; }
 
 private:
     ReportTabFrame *m_frame = nullptr;

@@ -5,7 +5,6 @@
 #include "application/core/providers/app_mode_providers.h"
 #include "application/core/providers/table_watch.h"
 #include "ui/core/theme/app_theme.h"
-#include "foundation/utils/app_constants.h"
 #include "foundation/utils/clock.h"
 #include "foundation/utils/json.h"
 #include "foundation/utils/money.h"

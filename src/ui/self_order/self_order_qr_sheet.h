@@ -31,7 +31,6 @@ public:
     [[nodiscard]] BdButton *disableButton() const { return m_disable; }
     [[nodiscard]] BdButton *doneButton() const { return m_done; }
     [[nodiscard]] const std::optional<IssuedSelfOrderQr> &issued() const { return m_issued; }
-    [[nodiscard]] bool isBusy() const { return m_busy; }
     // Shown in place of the QR while the shop's data waits for the cloud migration.
     [[nodiscard]] QWidget *migrationNotice() const { return m_migration; }
     static const QString awaitingMigrationText;

@@ -24,7 +24,6 @@ public:
 
     [[nodiscard]] QLabel *versionLabel() const { return m_version; }
     [[nodiscard]] QLabel *phaseLabel() const { return m_phase; }
-    [[nodiscard]] QLabel *phaseIcon() const { return m_icon; }
     [[nodiscard]] BdButton *checkButton() const { return m_check; }
 
 private:

@@ -42,7 +42,6 @@ public:
     [[nodiscard]] BdAsyncView *asyncView() const { return m_async; }
     // The rows shown, by method name: the row widget.
     [[nodiscard]] QWidget *rowOf(const QString &name) const { return m_rows.value(name); }
-    [[nodiscard]] QWidget *builtInCard() const { return m_builtIn; }
     [[nodiscard]] QWidget *customCard() const { return m_custom; }
 
 private:

@@ -34,7 +34,6 @@ public:
     [[nodiscard]] bool isTesting() const { return m_testing; }
     [[nodiscard]] const QList<PrinterDeviceInfo> &devices() const { return m_devices; }
     [[nodiscard]] BdRadioGroup *driverGroup() const { return m_drivers; }
-    [[nodiscard]] BdRadioGroup *deviceGroup() const { return m_deviceGroup; }
     [[nodiscard]] QLabel *cardTitle() const { return m_cardTitle; }
     [[nodiscard]] QLabel *statusLabel() const { return m_status; }
     [[nodiscard]] QLabel *emptyLabel() const { return m_empty; }

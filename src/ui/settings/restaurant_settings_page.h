@@ -29,8 +29,6 @@ public:
     [[nodiscard]] bool isBusy() const { return m_busy; }
     [[nodiscard]] const RestaurantSettings &state() const { return m_state; }
     [[nodiscard]] BdSwitchTile *taxSwitch() const { return m_tax; }
-    [[nodiscard]] BdSwitchTile *serviceSwitch() const { return m_service; }
-    [[nodiscard]] BdSwitchTile *kitchenSwitch() const { return m_kitchen; }
     [[nodiscard]] BdTextField *taxField() const { return m_taxField; }
     [[nodiscard]] BdTextField *serviceField() const { return m_serviceField; }
     [[nodiscard]] BdSelect *modeSelect() const { return m_mode; }

@@ -41,7 +41,6 @@ public:
         ProviderContainer &container, QWidget *parent = nullptr,
         std::chrono::milliseconds waitLimit = SyncStatusController::defaultWaitLimit);
 
-    [[nodiscard]] SyncStatusController *controller() const { return m_controller; }
     [[nodiscard]] SyncStatusRow *connectionRow() const { return m_connection; }
     [[nodiscard]] SyncStatusRow *pendingRow() const { return m_pending; }
     [[nodiscard]] SyncStatusRow *deadRow() const { return m_dead; }

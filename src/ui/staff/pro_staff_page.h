@@ -42,7 +42,6 @@ public:
     [[nodiscard]] BdTextField *nameField() const { return m_name; }
     [[nodiscard]] BdTextField *emailField() const { return m_email; }
     [[nodiscard]] BdTextField *passwordField() const { return m_password; }
-    [[nodiscard]] BdSelect *roleSelect() const { return m_role; }
     [[nodiscard]] BdButton *sendButton() const { return m_send; }
     [[nodiscard]] QLabel *errorLabel() const { return m_error; }
 

@@ -39,7 +39,6 @@ public:
     [[nodiscard]] BdTextField *noteField() const { return m_note; }
     [[nodiscard]] BdSelect *unitSelect() const { return m_unit; }
     [[nodiscard]] BdButton *saveButton() const { return m_save; }
-    [[nodiscard]] QAbstractButton *inButton() const { return m_in; }
     [[nodiscard]] QAbstractButton *outButton() const { return m_out; }
     [[nodiscard]] QLabel *finalLabel() const { return m_finalNumber; }
     // The inline error box's text; empty while it is hidden.

@@ -40,8 +40,6 @@ class CreateCardSheet final : public QWidget
 
 public:
     explicit CreateCardSheet(QWidget *parent = nullptr);
-    [[nodiscard]] BdTextField *titleField() const { return m_title; }
-    [[nodiscard]] BdButton *createButton() const { return m_create; }
 
 Q_SIGNALS:
     void created(const QString &title);
@@ -84,12 +82,6 @@ class StockCardsPage final : public StockSubPage
 public:
     explicit StockCardsPage(ProviderContainer &container, QWidget *parent = nullptr);
 
-    [[nodiscard]] BdAsyncView *async() const { return m_async; }
-    [[nodiscard]] BdEmptyState *emptyState() const { return m_empty; }
-    [[nodiscard]] BdTable *table() const { return m_table; }
-    [[nodiscard]] BdInfiniteList *phoneList() const { return m_list; }
-    [[nodiscard]] const QList<StockCard> &cards() const { return m_cards; }
-
     // Opens the create sheet; a non-blank title creates the card and opens it.
     void create();
     // Creates a card under the title as typed and opens it; a blank title does nothing.
@@ -127,10 +119,6 @@ public:
                         QWidget *parent = nullptr);
 
     [[nodiscard]] const QString &cardId() const { return m_cardId; }
-    [[nodiscard]] BdAsyncView *async() const { return m_async; }
-    [[nodiscard]] BdEmptyState *emptyState() const { return m_empty; }
-    [[nodiscard]] BdInfiniteList *list() const { return m_list; }
-    [[nodiscard]] const MovementTileDelegate &delegate() const { return *m_delegate; }
     [[nodiscard]] PagedListModel<StockMovementRow> *rows() const { return m_rows; }
 
     // Picks an item, then opens the adjustment sheet for it under this card.

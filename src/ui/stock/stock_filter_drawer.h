@@ -31,7 +31,6 @@ public:
 
     [[nodiscard]] QPushButton *resetButton() const { return m_reset; }
     [[nodiscard]] QAbstractButton *closeButton() const { return m_close; }
-    [[nodiscard]] BdRadioGroup *categories() const { return m_categories; }
     [[nodiscard]] BdRadioGroup *levels() const { return m_levels; }
     [[nodiscard]] QWidget *rangeRow() const { return m_range; }
     [[nodiscard]] BdTextField *minField() const { return m_min; }
@@ -99,7 +98,6 @@ public:
     StockFilterPanel(ProviderContainer &container, QWidget *window);
 
     [[nodiscard]] StockFilterDrawer *drawer() const { return m_drawer; }
-    [[nodiscard]] QWidget *panel() const { return m_panel; }
     // Slides out, then deletes itself.
     void dismiss();
     [[nodiscard]] static StockFilterPanel *shownOn(const QWidget *window);

@@ -24,8 +24,6 @@ public:
     StockHistoryPage(ProviderContainer &container, QString itemId, const QString &title,
                      QWidget *parent = nullptr);
 
-    [[nodiscard]] BdAsyncView *async() const { return m_async; }
-    [[nodiscard]] BdEmptyState *emptyState() const { return m_empty; }
     [[nodiscard]] MovementsInfiniteTable *table() const { return m_table; }
     [[nodiscard]] PagedListModel<StockMovementRow> *rows() const { return m_rows; }
 

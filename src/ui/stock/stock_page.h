@@ -41,10 +41,7 @@ public:
 
     [[nodiscard]] BdTextField *searchField() const { return m_search; }
     [[nodiscard]] QAbstractButton *clearButton() const { return m_clear; }
-    [[nodiscard]] BdAsyncView *async() const { return m_async; }
     [[nodiscard]] BdEmptyState *emptyState() const { return m_empty; }
-    [[nodiscard]] BdInfiniteList *tableList() const { return m_tableList; }
-    [[nodiscard]] BdInfiniteList *phoneList() const { return m_phoneList; }
     [[nodiscard]] PagedListModel<ItemBalance> *rows() const { return m_rows; }
     [[nodiscard]] ReportKpiGrid *figures() const { return m_figures; }
     // The low-stock tile; none on phones.
@@ -98,12 +95,7 @@ class StockMovementsTab final : public QWidget
 public:
     explicit StockMovementsTab(ProviderContainer &container, QWidget *parent = nullptr);
 
-    [[nodiscard]] BdAsyncView *async() const { return m_async; }
-    [[nodiscard]] BdEmptyState *emptyState() const { return m_empty; }
-    [[nodiscard]] MovementsInfiniteTable *table() const { return m_table; }
-    [[nodiscard]] BdInfiniteList *phoneList() const { return m_phoneList; }
     [[nodiscard]] PagedListModel<StockMovementRow> *rows() const { return m_rows; }
-    [[nodiscard]] const MovementTileDelegate &tileDelegate() const { return *m_tileDelegate; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

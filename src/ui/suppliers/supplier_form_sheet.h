@@ -25,9 +25,7 @@ public:
     [[nodiscard]] BdTextField *nameField() const { return m_name; }
     [[nodiscard]] BdTextField *phoneField() const { return m_phone; }
     [[nodiscard]] BdTextField *emailField() const { return m_email; }
-    [[nodiscard]] BdTextField *addressField() const { return m_address; }
     [[nodiscard]] BdTextField *websiteField() const { return m_website; }
-    [[nodiscard]] BdButton *saveButton() const { return m_save; }
     void save();
 
 Q_SIGNALS:

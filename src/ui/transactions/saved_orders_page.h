@@ -36,8 +36,6 @@ public:
     [[nodiscard]] std::optional<TransactionListItem> shownOrder() const;
     [[nodiscard]] SavedOrderDetail *detail() const { return m_detail; }
     [[nodiscard]] QList<SavedOrderRow *> rows() const { return m_rowWidgets; }
-    [[nodiscard]] bool isBusy() const { return m_busy; }
-    [[nodiscard]] bool isDeleting() const { return m_deleting; }
 
 private:
     void render(const QList<TransactionListItem> &items);

@@ -31,8 +31,6 @@ public:
     TransactionDetailPage(ProviderContainer &container, const QString &orderId,
                           QWidget *parent = nullptr);
 
-    [[nodiscard]] const QString &orderId() const { return m_orderId; }
-
     // Starts the delete of a held order or the cancel of a sale; nothing before the order loads
     // or once it is void.
     void voidOrder();
@@ -44,7 +42,6 @@ public:
     [[nodiscard]] BdIconButton *voidButton() const { return m_voidButton; }
     [[nodiscard]] QWidget *tabletActions() const { return m_tabletActions; }
     [[nodiscard]] BdIconButton *moreButton() const { return m_more; }
-    [[nodiscard]] QMenu *moreMenu() const { return m_menu; }
     [[nodiscard]] QAction *voidMenuAction() const { return m_voidAction; }
     [[nodiscard]] QWidget *bottomBar() const { return m_bottomBar; }
     [[nodiscard]] TransactionDetailView *view() const { return m_view; }

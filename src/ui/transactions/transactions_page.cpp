@@ -332,8 +332,6 @@ QWidget *TransactionsPage::inShell(ProviderContainer &container, const QString &
 
 void TransactionsPage::openOrder(const QString &orderId)
 {
-    if (m_openOrder)
-        return m_openOrder(orderId);
     PushedPage::push(this, new TransactionDetailPage(m_container, orderId));
 }
 

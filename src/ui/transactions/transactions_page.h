@@ -7,7 +7,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 
 class BdAsyncView;
@@ -54,7 +53,6 @@ class TransactionsPage final : public QWidget
 public:
     static constexpr const char *route = "/transactionsPage";
     static constexpr const char *title = "Riwayat Order";
-    using OpenOrder = std::function<void(const QString &orderId)>;
 
     explicit TransactionsPage(ProviderContainer &container, QWidget *parent = nullptr);
     ~TransactionsPage() override;
@@ -63,12 +61,9 @@ public:
     [[nodiscard]] static QWidget *inShell(ProviderContainer &container, const QString &location,
                                           bool pushed, QWidget *parent);
 
-    // Replaces what opening an order does (tests).
-    void setOpenOrder(OpenOrder open) { m_openOrder = std::move(open); }
     void openOrder(const QString &orderId);
 
     [[nodiscard]] bool isTabletLayout() const { return m_tablet; }
-    [[nodiscard]] BdInfiniteList *list() const { return m_list; }
     [[nodiscard]] BdAsyncView *asyncView() const { return m_async; }
     [[nodiscard]] BdEmptyState *emptyState() const { return m_empty; }
     [[nodiscard]] QWidget *sidebar() const { return m_sidebar; }
@@ -87,7 +82,6 @@ private:
     void restoreScroll();
 
     ProviderContainer &m_container;
-    OpenOrder m_openOrder;
     bool m_tablet = false;
     bool m_built = false;
     QWidget *m_content = nullptr;

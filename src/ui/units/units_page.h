@@ -34,7 +34,6 @@ public:
 
     [[nodiscard]] BdTextField *nameField() const { return m_name; }
     [[nodiscard]] BdTextField *symbolField() const { return m_symbol; }
-    [[nodiscard]] BdButton *saveButton() const { return m_save; }
     // Null for a new unit.
     [[nodiscard]] BdIconButton *deleteButton() const { return m_delete; }
     [[nodiscard]] bool isBusy() const { return m_busy; }

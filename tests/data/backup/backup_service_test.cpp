@@ -1,6 +1,7 @@
 #include "data/backup/backup_service.h"
 
 #include "data/backup/backup_archive.h"
+#include "data/local/local_wipe_tables.h"
 #include "data/local/loyalty_pending_exception.h"
 #include "data/local/schema_registry.h"
 #include "data/local/seed_service.h"
@@ -68,30 +69,10 @@ TEST(BackupServiceTest, EmptyDatabaseExportsEveryTableAsEmptyArrayThenTheManifes
         EXPECT_EQ(info.method, Z_DEFLATED) << info.name.toStdString();
     }
     zip.close();
-    const QStringList tables{"account_statements",
-                             "accounts",
-                             "categories",
-                             "customers",
-                             "dining_tables",
-                             "measurement_units",
-                             "items",
-                             "order_items",
-                             "orders",
-                             "products",
-                             "product_unit_conversions",
-                             "production_recipes",
-                             "production_recipe_items",
-                             "productions",
-                             "production_materials",
-                             "suppliers",
-                             "purchase",
-                             "purchase_items",
-                             "setting_general",
-                             "setting_payment_methods",
-                             "stock_cards",
-                             "stocks",
-                             "subscription",
-                             "job_statuses"};
+    // The wipe's business tables, in its order.
+    QStringList tables;
+    for (const TableName table : LocalWipe::businessTables)
+        tables << QString::fromLatin1(table.sql());
     QStringList expected;
     QStringList counts;
     for (const QString &table : tables) {

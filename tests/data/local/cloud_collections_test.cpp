@@ -159,3 +159,94 @@ TEST(CloudCollectionsTest, EveryLocalColumnIsMirroredOrTheDevicesOwn)
         }
     }
 }
+
+namespace {
+
+// The collection a field of this collection links to, the common "branch" and "subscription"
+// included; nullptr for a plain field.
+const char *linkOf(const CloudCollection &collection, const char *fieldName)
+{
+    if (const CloudField *field = collection.findField(QLatin1StringView(fieldName)))
+        return field->related;
+    for (const CloudField &field : CloudCollections::commonFields(collection)) {
+        if (qstrcmp(field.name, fieldName) == 0)
+            return field.related;
+    }
+    return nullptr;
+}
+
+qsizetype mirrorIndexOf(QAnyStringView name)
+{
+    const std::span<const CloudCollection> all = CloudCollections::all();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (name == QLatin1StringView(all[i].name))
+            return qsizetype(i);
+    }
+    return -1;
+}
+
+} // namespace
+
+TEST(CloudCollectionsTest, MirrorOrderPutsEveryCollectionBelowTheCollectionsItLinksTo)
+{
+    for (const CloudCollection &collection : CloudCollections::all()) {
+        SCOPED_TRACE(collection.name);
+        for (const CloudField &field : collection.fields) {
+            if (!field.related || qstrcmp(field.related, collection.name) == 0)
+                continue;
+            const qsizetype parent = mirrorIndexOf(QLatin1StringView(field.related));
+            if (parent >= 0)
+                EXPECT_LT(parent, mirrorIndexOf(QLatin1StringView(collection.name))) << field.name;
+        }
+    }
+}
+
+TEST(CloudCollectionsTest, ABranchPathFollowsLinksToTheRowsBranch)
+{
+    int confined = 0;
+    for (const CloudCollection &collection : CloudCollections::all()) {
+        SCOPED_TRACE(collection.name);
+        const QStringList path = collection.branchPath();
+        if (!collection.branchVia) {
+            EXPECT_TRUE(path.isEmpty());
+            continue;
+        }
+        ++confined;
+        ASSERT_FALSE(path.isEmpty());
+        const CloudCollection *at = &collection;
+        for (qsizetype step = 0; step < path.size(); ++step) {
+            ASSERT_NE(at, nullptr) << path.join('.').toStdString();
+            const char *related = linkOf(*at, path[step].toLatin1().constData());
+            ASSERT_NE(related, nullptr) << "not a link: " << path[step].toStdString();
+            if (step + 1 == path.size()) {
+                EXPECT_EQ(Collection::Branches, QLatin1StringView(related));
+            } else {
+                // Through a parent whose own reads are confined.
+                at = CloudCollections::find(QLatin1StringView(related));
+                ASSERT_NE(at, nullptr) << related;
+                EXPECT_NE(at->branchVia, nullptr) << related;
+            }
+        }
+    }
+    EXPECT_GT(confined, 0);
+}
+
+TEST(CloudCollectionsTest, TheMigrationMovesKeptFieldsOfLocalTables)
+{
+    for (const CloudCollection &collection : CloudCollections::all()) {
+        if (!collection.isMigrated())
+            continue;
+        SCOPED_TRACE(collection.name);
+        ASSERT_NE(collection.table(), nullptr);
+        for (const CloudField &field : collection.fields) {
+            if (field.flags & Unmigrated)
+                EXPECT_TRUE(field.isKept()) << field.name << ": left out, but never sent anyway";
+            if (!field.migratedAfter)
+                continue;
+            const CloudField *previous =
+                collection.findField(QLatin1StringView(field.migratedAfter));
+            ASSERT_NE(previous, nullptr) << field.migratedAfter;
+            EXPECT_TRUE(previous->isMigrated()) << field.migratedAfter;
+        }
+    }
+}

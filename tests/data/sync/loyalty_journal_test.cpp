@@ -19,7 +19,7 @@
 
 namespace {
 
-const QString Tenant = QStringLiteral("t1");
+const QString JournalTenant = QStringLiteral("t1");
 const QString Cashier = QStringLiteral("kasir-1");
 const QString OtherCashier = QStringLiteral("kasir-2");
 const QString Branch = QStringLiteral("b1");
@@ -37,12 +37,12 @@ protected:
 
     [[nodiscard]] LoyaltyJournal journal(const QString &actor = Cashier)
     {
-        return LoyaltyJournal(mainDb, client, store, Tenant, actor);
+        return LoyaltyJournal(mainDb, client, store, JournalTenant, actor);
     }
     [[nodiscard]] std::unique_ptr<SyncService> service(const QString &actor = Cashier)
     {
         return std::make_unique<SyncService>(store, client, mainDb, sources(),
-                                             SyncService::Account{Tenant, actor});
+                                             SyncService::Account{JournalTenant, actor});
     }
     [[nodiscard]] LoyaltyJournalEntry row(const QString &id)
     {
@@ -400,11 +400,11 @@ TEST_F(LoyaltyJournalTest, AStagedRequestOutlivesARestartAndStillBlocksTheNextSa
     const QString path = folder.filePath(QStringLiteral("brindo.db"));
     {
         FileDatabase db(path);
-        LoyaltyJournal(db, client, store, Tenant, Cashier)
+        LoyaltyJournal(db, client, store, JournalTenant, Cashier)
             .stage("complete", Branch, "r1", false, "r1", body(100));
     }
     FileDatabase reopened(path);
-    LoyaltyJournal journal(reopened, client, store, Tenant, Cashier);
+    LoyaltyJournal journal(reopened, client, store, JournalTenant, Cashier);
     ASSERT_EQ(journal.entries().size(), 1);
     EXPECT_EQ(journal.entries().constFirst().state, "pending");
     EXPECT_FALSE(journal.entries().constFirst().acknowledged);

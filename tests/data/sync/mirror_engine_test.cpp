@@ -5,6 +5,7 @@
 #include "foundation/utils/json.h"
 #include "data/local/demo_service.h"
 #include "data/local/loyalty_pending_exception.h"
+#include "data/local/schema_registry.h"
 #include "data/local/seed_service.h"
 #include "data/sync/pending_sync_writes.h"
 #include "data/sync/remote/remote_collection_source.h"
@@ -14,6 +15,7 @@
 #include "support/sync_testbed.h"
 
 #include <QSemaphore>
+#include <QSet>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -321,36 +323,13 @@ TEST_F(MirrorEngineTest, AFullResyncReplacesTheBusinessDataButKeepsSuppliersAndB
     db.execute("UPDATE loyalty_checkouts SET state = 'done'");
 
     engine().fullMirrorResync();
-    for (const char *table : {"loyalty_checkouts",
-                              "loyalty_transactions",
-                              "loyalty_accounts",
-                              "loyalty_programs",
-                              "order_attachments",
-                              "job_status_logs",
-                              "order_items",
-                              "account_statements",
-                              "stocks",
-                              "production_materials",
-                              "productions",
-                              "purchase_items",
-                              "production_recipe_items",
-                              "production_recipes",
-                              "product_unit_conversions",
-                              "orders",
-                              "job_statuses",
-                              "dining_tables",
-                              "purchase",
-                              "stock_cards",
-                              "items",
-                              "products",
-                              "measurement_units",
-                              "categories",
-                              "customers",
-                              "accounts",
-                              "setting_payment_methods",
-                              "setting_general"}) {
-        SCOPED_TRACE(table);
-        EXPECT_EQ(count(table), 0);
+    // Every table but the suppliers, the tenant record and the help content.
+    const QSet<QString> kept = {"suppliers", "subscription", "help_categories", "help_articles"};
+    for (const TableInfo &table : Schema::tables()) {
+        if (kept.contains(QString::fromLatin1(table.name)))
+            continue;
+        SCOPED_TRACE(table.name);
+        EXPECT_EQ(count(table.name), 0);
     }
     EXPECT_EQ(count("suppliers"), suppliers);
     EXPECT_EQ(count("subscription"), 1);

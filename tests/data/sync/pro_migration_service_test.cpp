@@ -3,10 +3,13 @@
 #include "foundation/utils/app_exception.h"
 #include "foundation/utils/json.h"
 #include "data/local/app_database.h"
+#include "data/local/cloud_collections.h"
 #include "data/local/database_connection.h"
 #include "data/sync/sync_recorder.h"
 #include "data/sync/sync_service.h"
 #include "support/sync_testbed.h"
+
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -96,6 +99,83 @@ TEST(ProMigrationRows, ProductImages)
     EXPECT_FALSE(data.contains("image"));
     const Json none = payloadOf("products", QStringLiteral("'p' AS id, '' AS image"));
     EXPECT_FALSE(none.contains("image") || none.contains("_image_b64"));
+}
+
+// Whether a sent value fits the server's type of its field.
+bool fitsType(const Json &value, CloudType type)
+{
+    switch (type) {
+    case CloudType::Boolean:
+        return value.is_boolean();
+    case CloudType::Integer:
+    case CloudType::BigInteger:
+        return value.is_number_integer();
+    case CloudType::Float:
+        return value.is_number();
+    case CloudType::Timestamp:
+        return value.is_string() && value.get<std::string>().ends_with('Z');
+    case CloudType::String:
+    case CloudType::Text:
+    case CloudType::Uuid:
+        return value.is_string();
+    }
+    return false;
+}
+
+TEST(ProMigrationRows, EveryPayloadKeyIsAFieldOfItsCollectionOfItsType)
+{
+    for (const ProMigrationService::Collection &migrated : ProMigrationService::collections()) {
+        SCOPED_TRACE(migrated.collection);
+        const CloudCollection &collection = CloudCollections::get(migrated.collection);
+        const TableInfo *table = collection.table();
+        ASSERT_NE(table, nullptr);
+        // A value in every column, of the column's type.
+        QStringList columns;
+        for (const ColumnInfo &column : table->columns) {
+            const char *value = column.type == ColumnType::Text   ? "'7'"
+                                : column.type == ColumnType::Real ? "7.5"
+                                                                  : "1";
+            columns << QStringLiteral("%1 AS %2")
+                           .arg(QLatin1StringView(value), QLatin1StringView(column.name));
+        }
+        const auto entry = ProMigrationService::rowPayload(QString::fromLatin1(migrated.table),
+                                                           rowOf(columns.join(", ")), "b-1");
+        ASSERT_TRUE(entry);
+        const Json &payload = entry->second;
+        EXPECT_EQ(payload.begin().key(), "local_id");
+        QList<CloudField> fields(collection.fields.begin(), collection.fields.end());
+        fields << CloudCollections::commonFields(collection);
+        int sent = 0;
+        for (const CloudField &field : fields) {
+            if (!payload.contains(field.name))
+                continue;
+            ++sent;
+            if (qstrcmp(field.name, "local_id") != 0)
+                EXPECT_TRUE(fitsType(payload[field.name], field.type)) << field.name;
+        }
+        // Besides the server's fields, only picture data the sync engine uploads first.
+        EXPECT_EQ(sent + int(payload.contains("_image_b64")), int(payload.size()))
+            << payload.dump();
+        EXPECT_EQ(payload.contains("branch"), collection.branchScoped);
+    }
+}
+
+TEST(ProMigrationRows, TheCleanseDeletesEveryMigratedCollectionChildrenFirst)
+{
+    const QStringList order = ProMigrationService::cleanseOrder();
+    QStringList migrated;
+    for (const ProMigrationService::Collection &collection : ProMigrationService::collections())
+        migrated << QString::fromLatin1(collection.collection);
+    EXPECT_EQ(QSet<QString>(order.begin(), order.end()),
+              QSet<QString>(migrated.begin(), migrated.end()));
+    EXPECT_EQ(order.size(), migrated.size());
+    for (const QString &name : migrated) {
+        for (const CloudField &field : CloudCollections::get(name).fields) {
+            const QString parent = QString::fromLatin1(field.related);
+            if (field.related && parent != name && order.contains(parent))
+                EXPECT_LT(order.indexOf(name), order.indexOf(parent)) << field.name;
+        }
+    }
 }
 
 TEST(ProMigrationProgress, Fractions)

@@ -5,6 +5,7 @@
 #include "ui/app/router/app_router.h"
 #include "ui/app/router/app_router_view.h"
 #include "ui/app/router/placeholder_page.h"
+#include "ui/app/router/route_page_registry.h"
 #include "ui/core/navigation/app_shell.h"
 #include "ui/core/navigation/shell_services.h"
 #include "application/core/providers/keep_alive.h"
@@ -412,3 +413,12 @@ INSTANTIATE_TEST_SUITE_P(
                       Visit{"KasirPhone", StaffRole::Kasir, AppMode::Pro, kPhone},
                       Visit{"KasirDesktop", StaffRole::Kasir, AppMode::Pro, kDesktop}),
     [](const ::testing::TestParamInfo<Visit> &info) { return std::string(info.param.name); });
+
+// No route is left to a stand-in: start-up registers a page of its own for each.
+TEST(AppPagesTest, EveryRouteHasAPageOfItsOwn)
+{
+    ProviderContainer container;
+    const std::shared_ptr<RoutePageRegistry> pages = container.read(routePageRegistryProvider);
+    for (const AppRoute &route : AppRoutes::all())
+        EXPECT_TRUE(pages->pageFor(route.path)) << route.path.toStdString();
+}

@@ -1,11 +1,11 @@
 #include "application/branches/data/branch_price_repository.h"
 
-#include "foundation/utils/app_constants.h"
 #include "foundation/utils/date_x.h"
 #include "foundation/utils/id_gen.h"
 #include "foundation/utils/json.h"
 #include "data/cloud_read/cloud_first.h"
 #include "data/cloud_read/cloud_read_api.h"
+#include "data/local/cloud_collections.h"
 #include "data/sync/branch_price_store.h"
 #include "data/sync/remote/cloud_row.h"
 #include "data/sync/sync_mappers.h"

@@ -3,6 +3,7 @@
 #include "foundation/utils/app_exception.h"
 #include "foundation/utils/id_gen.h"
 #include "foundation/utils/json.h"
+#include "data/local/cloud_collections.h"
 #include "data/local/daos/category_dao.h"
 #include "data/sync/sync_recorder.h"
 #include "data/cloud_read/cloud_read_api.h"
@@ -12,7 +13,7 @@
 
 namespace {
 
-const QString kCategories = QStringLiteral("Categories");
+const QString kCategories = QString(Collection::Categories);
 
 QString textOf(const Json &row, const char *key)
 {

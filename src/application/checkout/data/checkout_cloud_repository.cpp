@@ -1,6 +1,7 @@
 #include "application/checkout/data/checkout_cloud_repository.h"
 
 #include "foundation/utils/json.h"
+#include "data/local/cloud_collections.h"
 #include "data/sync/sync_mappers.h"
 #include "application/checkout/data/cloud_list_reader.h"
 
@@ -139,7 +140,7 @@ OrderRow CheckoutCloudRepository::orderFromCloud(const Json &row)
 std::optional<OrderRow> CheckoutCloudRepository::getOrder(const QString &orderId) const
 {
     const std::optional<Json> row =
-        first(QStringLiteral("Orders"), QString::fromLatin1(orderFields), eq("id", orderId));
+        first(QString(Collection::Orders), QString::fromLatin1(orderFields), eq("id", orderId));
     if (!row)
         return std::nullopt;
     return orderFromCloud(*row);
@@ -149,7 +150,7 @@ QList<ReceiptLine> CheckoutCloudRepository::receiptLines(const QString &orderId)
 {
     const Json filter{
         {"_and", Json::array({Json{{"is_deleted", {{"_neq", true}}}}, eq("orders", orderId)})}};
-    const Json rows = m_cloud.list(QStringLiteral("OrderItems"),
+    const Json rows = m_cloud.list(QString(Collection::OrderItems),
                                    QStringLiteral("qty,price,subtotal,note,product.name,item.name"),
                                    filter, std::nullopt);
     QList<ReceiptLine> lines;
@@ -172,7 +173,7 @@ CheckoutCloudRepository::customerName(const std::optional<QString> &customerId) 
     if (!customerId || customerId->isEmpty())
         return std::nullopt;
     const std::optional<Json> row =
-        first(QStringLiteral("Customers"), QStringLiteral("name"), eq("id", *customerId));
+        first(QString(Collection::Customers), QStringLiteral("name"), eq("id", *customerId));
     return row ? textOf(field(*row, "name")) : std::nullopt;
 }
 
@@ -181,7 +182,7 @@ CheckoutCloudRepository::paymentMethodLabel(const std::optional<QString> &method
 {
     if (!methodName || methodName->isEmpty())
         return std::nullopt;
-    const std::optional<Json> row = first(QStringLiteral("SettingPaymentMethods"),
+    const std::optional<Json> row = first(QString(Collection::SettingPaymentMethods),
                                           QStringLiteral("name,label"), eq("name", *methodName));
     const std::optional<QString> label = row ? textOf(field(*row, "label")) : std::nullopt;
     return label && !label->isEmpty() ? *label : *methodName;
@@ -190,7 +191,7 @@ CheckoutCloudRepository::paymentMethodLabel(const std::optional<QString> &method
 std::optional<QString> CheckoutCloudRepository::setting(const QString &key) const
 {
     const std::optional<Json> row =
-        first(QStringLiteral("SettingGeneral"), QStringLiteral("name,value"), eq("name", key));
+        first(QString(Collection::SettingGeneral), QStringLiteral("name,value"), eq("name", key));
     return row ? textOf(field(*row, "value")) : std::nullopt;
 }
 

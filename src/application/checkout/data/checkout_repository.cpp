@@ -6,6 +6,7 @@
 #include "foundation/utils/error_code.h"
 #include "foundation/utils/id_gen.h"
 #include "foundation/utils/money.h"
+#include "data/local/cloud_collections.h"
 #include "data/local/daos/document_numbers.h"
 #include "data/local/database_connection.h"
 #include "data/local/daos/production_dao.h"
@@ -204,7 +205,7 @@ Json CheckoutRepository::loyaltyRequest(const WrittenSale &sale, const CartState
     Json operations = Json::array();
     for (const SyncWriteOperation &record : saleRecords(sale, true)) {
         Json payload = record.payload;
-        if (record.collection == QLatin1String("Stocks"))
+        if (record.collection == Collection::Stocks)
             payload["local_id"] =
                 QStringLiteral("checkout:%1:stock:%2").arg(orderId, record.localPk);
         Json operation = Json::object();

@@ -2,24 +2,6 @@
 
 #include "foundation/utils/app_constants.h"
 
-QString appModeName(AppMode mode)
-{
-    return mode == AppMode::Pro ? QStringLiteral("pro") : QStringLiteral("lite");
-}
-
-QString staffRoleName(StaffRole role)
-{
-    switch (role) {
-    case StaffRole::Owner:
-        return QStringLiteral("owner");
-    case StaffRole::Admin:
-        return QStringLiteral("admin");
-    case StaffRole::Kasir:
-        break;
-    }
-    return QStringLiteral("kasir");
-}
-
 StaffRole roleForUser(const std::optional<SessionUserFacts> &user, const RoleIds &ids)
 {
     if (!user)

@@ -17,9 +17,6 @@ struct SessionUserFacts
     std::optional<QString> roleId;
 };
 
-[[nodiscard]] QString appModeName(AppMode mode);
-[[nodiscard]] QString staffRoleName(StaffRole role);
-
 // No user: owner. Owner id: owner; admin id: admin; anything else: kasir.
 [[nodiscard]] StaffRole roleForUser(const std::optional<SessionUserFacts> &user,
                                     const RoleIds &ids);

@@ -1,12 +1,12 @@
 #include "application/core/providers/branch_providers.h"
 
+#include "data/local/cloud_collections.h"
 #include "application/core/providers/active_branch_setup.h"
 #include "application/core/providers/app_mode_providers.h"
 #include "application/core/providers/app_providers.h"
 #include "application/core/providers/keep_alive.h"
 #include "application/core/providers/session_providers.h"
 #include "application/core/providers/table_watch.h"
-#include "foundation/utils/app_constants.h"
 #include "foundation/utils/app_exception.h"
 #include "data/remote/directus_client.h"
 

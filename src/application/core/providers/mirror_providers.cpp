@@ -1,11 +1,11 @@
 #include "application/core/providers/mirror_providers.h"
 
+#include "data/local/cloud_collections.h"
 #include "application/core/providers/app_mode_providers.h"
 #include "application/core/providers/app_providers.h"
 #include "application/core/providers/revision_providers.h"
 #include "application/core/providers/sync_database_providers.h"
 #include "application/core/providers/sync_service_providers.h"
-#include "foundation/utils/app_constants.h"
 #include "data/local/attachment_storage.h"
 #include "data/remote/directus_client.h"
 #include "data/sync/branch_price_store.h"

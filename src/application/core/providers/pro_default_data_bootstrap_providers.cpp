@@ -1,5 +1,6 @@
 #include "application/core/providers/pro_default_data_bootstrap_providers.h"
 
+#include "data/local/cloud_collections.h"
 #include "application/core/providers/app_mode_providers.h"
 #include "application/core/providers/branch_providers.h"
 #include "application/core/providers/cloud_read_providers.h"
@@ -32,9 +33,10 @@ void bumpCreated(QPointer<ProviderContainer> container, const Result &result)
 {
     if (!result.createdAny())
         return;
-    QStringList collections{QStringLiteral("Accounts"), QStringLiteral("SettingPaymentMethods")};
+    QStringList collections{QString(Collection::Accounts),
+                            QString(Collection::SettingPaymentMethods)};
     if (result.unitsCreated > 0)
-        collections.prepend(QStringLiteral("Units"));
+        collections.prepend(QString(Collection::Units));
     collectionsChanged(std::move(container), std::move(collections));
 }
 

@@ -41,14 +41,6 @@ void ProviderRef::onDispose(std::function<void()> fn)
     m_container.m_entries.at(&m_self)->disposers.push_back(std::move(fn));
 }
 
-void ProviderRef::invalidateSelf()
-{
-    // Deferred: the builder that asks may still be running.
-    const ProviderBase *self = &m_self;
-    QTimer::singleShot(0, &m_container,
-                       [container = &m_container, self] { container->invalidate(*self); });
-}
-
 ProviderContainer::ProviderContainer(QObject *parent)
     : QObject(parent)
 {}

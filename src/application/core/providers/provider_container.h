@@ -135,8 +135,6 @@ public:
     template<typename T>
     T read(const Provider<T> &provider);
     void onDispose(std::function<void()> fn);
-    // Rebuilds this provider.
-    void invalidateSelf();
     // The value this provider held before the current build, if any.
     template<typename T>
     std::optional<T> previous() const

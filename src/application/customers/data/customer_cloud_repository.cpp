@@ -1,9 +1,9 @@
 #include "application/customers/data/customer_cloud_repository.h"
 
-#include "foundation/utils/app_constants.h"
 #include "foundation/utils/json.h"
 #include "data/cloud_read/cloud_filters.h"
 #include "data/cloud_read/cloud_read_api.h"
+#include "data/local/cloud_collections.h"
 #include "data/local/daos/customer_dao.h"
 #include "data/remote/json_text.h"
 

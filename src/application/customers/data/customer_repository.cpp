@@ -1,8 +1,8 @@
 #include "application/customers/data/customer_repository.h"
 
-#include "foundation/utils/app_constants.h"
 #include "foundation/utils/id_gen.h"
 #include "foundation/utils/json.h"
+#include "data/local/cloud_collections.h"
 #include "data/sync/sync_recorder.h"
 #include "application/common/data/write_support.h"
 

@@ -1,9 +1,9 @@
 #include "application/dining_tables/data/dining_table_board_repository.h"
 
-#include "foundation/utils/app_constants.h"
 #include "foundation/utils/json.h"
 #include "data/cloud_read/cloud_filters.h"
 #include "data/cloud_read/cloud_read_api.h"
+#include "data/local/cloud_collections.h"
 #include "data/local/daos/dining_table_dao.h"
 #include "data/sync/remote/cloud_row.h"
 #include "data/sync/sync_mappers.h"

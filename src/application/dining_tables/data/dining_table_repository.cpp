@@ -1,8 +1,8 @@
 #include "application/dining_tables/data/dining_table_repository.h"
 
-#include "foundation/utils/app_constants.h"
 #include "foundation/utils/id_gen.h"
 #include "foundation/utils/json.h"
+#include "data/local/cloud_collections.h"
 #include "data/local/daos/dining_table_dao.h"
 #include "data/sync/sync_recorder.h"
 #include "application/dining_tables/data/dining_table_errors.h"

@@ -2,6 +2,7 @@
 
 #include "foundation/utils/json.h"
 #include "data/cloud_read/cloud_read_api.h"
+#include "data/local/cloud_collections.h"
 #include "data/remote/json_text.h"
 
 AccountsCloudRepository::AccountsCloudRepository(CloudReadApi &reader)
@@ -12,7 +13,7 @@ QList<Account> AccountsCloudRepository::getAll() const
 {
     QList<Account> accounts;
     for (const Json &row : m_reader.list(
-             QStringLiteral("Accounts"), QStringLiteral("id,type,subtype,name,description"),
+             QString(Collection::Accounts), QStringLiteral("id,type,subtype,name,description"),
              Json{{"is_deleted", {{"_neq", true}}}}, QStringLiteral("name"))) {
         Account account;
         account.id = jsonTextOf(row, "id").value_or(QString());

@@ -2,6 +2,7 @@
 
 #include "foundation/utils/json.h"
 #include "data/cloud_read/cloud_read_api.h"
+#include "data/local/cloud_collections.h"
 #include "data/remote/json_text.h"
 #include "data/sync/sync_mappers.h"
 #include "application/finance/data/accounts_cloud_repository.h"
@@ -10,7 +11,7 @@
 
 namespace {
 
-const QString kStatements = QStringLiteral("AccountStatements");
+const QString kStatements = QString(Collection::AccountStatements);
 const QString kWithAccount =
     QStringLiteral("number,type,amount,created_at,description,account.id,account.name");
 const QString kNewestFirst = QStringLiteral("-created_at");

@@ -4,6 +4,7 @@
 #include "foundation/utils/date_x.h"
 #include "foundation/utils/id_gen.h"
 #include "foundation/utils/json.h"
+#include "data/local/cloud_collections.h"
 #include "data/local/daos/account_dao.h"
 #include "data/local/daos/setting_dao.h"
 #include "data/local/daos/statement_dao.h"
@@ -19,8 +20,8 @@
 
 namespace {
 
-const QString kAccounts = QStringLiteral("Accounts");
-const QString kStatements = QStringLiteral("AccountStatements");
+const QString kAccounts = QString(Collection::Accounts);
+const QString kStatements = QString(Collection::AccountStatements);
 const QString kCreate = QStringLiteral("create");
 const QString kManual = QStringLiteral("Manual");
 const QString kTransfer = QStringLiteral("Transfer");

@@ -4,6 +4,7 @@
 #include "foundation/utils/date_x.h"
 #include "foundation/utils/json.h"
 #include "data/cloud_read/cloud_read_api.h"
+#include "data/local/cloud_collections.h"
 #include "data/local/daos/sales_report_dao.h"
 #include "data/local/daos/statement_dao.h"
 #include "data/local/daos/stock_dao.h"
@@ -27,8 +28,8 @@ using CloudRows::number;
 using CloudRows::relationKey;
 using CloudRows::textOf;
 
-const QString kOrders = QStringLiteral("Orders");
-const QString kOrderItems = QStringLiteral("OrderItems");
+const QString kOrders = QString(Collection::Orders);
+const QString kOrderItems = QString(Collection::OrderItems);
 const QString kLainnya = QStringLiteral("Lainnya");
 
 const Json kLive = Json{{"is_deleted", {{"_neq", true}}}};
@@ -202,7 +203,7 @@ qint64 DashboardCloudRepository::cashBankTotal() const
     const Json branch = Json{{"branch", {{"_eq", m_branchId.value_or(QString())}}}};
     qint64 total = 0;
     for (const Json &group :
-         m_api.aggregate(QStringLiteral("AccountStatements"), withBranch(filter, branch),
+         m_api.aggregate(QString(Collection::AccountStatements), withBranch(filter, branch),
                          {QStringLiteral("amount")}))
         total += number(group, "amount") * SyncMappers::moneyToInt(at(group, {"count", "id"}));
     return total;
@@ -214,21 +215,21 @@ EntityCounts DashboardCloudRepository::counts() const
         const QList<Json> rows = m_api.aggregate(collection, kLive);
         return rows.isEmpty() ? 0 : SyncMappers::moneyToInt(at(rows.first(), {"count", "id"}));
     };
-    return {countOf(QStringLiteral("Products")), countOf(QStringLiteral("Customers")),
-            countOf(QStringLiteral("Items"))};
+    return {countOf(QString(Collection::Products)), countOf(QString(Collection::Customers)),
+            countOf(QString(Collection::Items))};
 }
 
 QList<Home::LowStockItem> DashboardCloudRepository::lowStock() const
 {
     const QList<Json> items =
-        m_api.list(QStringLiteral("Items"), QStringLiteral("id,name,product.name"),
+        m_api.list(QString(Collection::Items), QStringLiteral("id,name,product.name"),
                    Json{{"_and", Json::array({kLive, Json{{"stock_enabled", {{"_eq", true}}}}})}},
                    QString(), -1, 0);
     if (items.isEmpty())
         return {};
     const Json branch = Json{{"branch", {{"_eq", m_branchId.value_or(QString())}}}};
     QHash<QString, qint64> balances;
-    for (const Json &group : m_api.aggregate(QStringLiteral("Stocks"), withBranch(kLive, branch),
+    for (const Json &group : m_api.aggregate(QString(Collection::Stocks), withBranch(kLive, branch),
                                              {QStringLiteral("item"), QStringLiteral("qty")})) {
         const QString item = relationKey(group, "item");
         if (item.isEmpty())

@@ -3,6 +3,7 @@
 #include "foundation/utils/app_exception.h"
 #include "foundation/utils/date_x.h"
 #include "foundation/utils/id_gen.h"
+#include "data/local/cloud_collections.h"
 #include "data/sync/sync_recorder.h"
 #include "application/attachments/data/attachment_repository.h"
 #include "application/jobs/data/job_cloud_service.h"
@@ -51,7 +52,7 @@ QString JobRepository::localId(const QString &orderId) const
 {
     if (!m_recorder)
         return orderId;
-    return m_recorder->localIdFor(QStringLiteral("Orders"), orderId).value_or(orderId);
+    return m_recorder->localIdFor(QString(Collection::Orders), orderId).value_or(orderId);
 }
 
 QString JobRepository::localOrder(const QString &orderId) const

@@ -5,6 +5,7 @@
 #include "foundation/utils/id_gen.h"
 #include "foundation/utils/json.h"
 #include "foundation/utils/money.h"
+#include "data/local/cloud_collections.h"
 #include "data/local/daos/document_numbers.h"
 #include "data/local/daos/production_dao.h"
 #include "data/local/daos/stock_dao.h"

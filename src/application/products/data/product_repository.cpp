@@ -3,6 +3,7 @@
 #include "foundation/utils/id_gen.h"
 #include "foundation/utils/json.h"
 #include "foundation/utils/validators.h"
+#include "data/local/cloud_collections.h"
 #include "data/local/daos/product_dao.h"
 #include "data/local/daos/unit_dao.h"
 #include "data/sync/sync_recorder.h"
@@ -16,9 +17,9 @@
 
 namespace {
 
-const QString kProducts = QStringLiteral("Products");
-const QString kItems = QStringLiteral("Items");
-const QString kConversions = QStringLiteral("ProductUnitConversions");
+const QString kProducts = QString(Collection::Products);
+const QString kItems = QString(Collection::Items);
+const QString kConversions = QString(Collection::ProductUnitConversions);
 const QString kCreate = QStringLiteral("create");
 const QString kUpdate = QStringLiteral("update");
 const QString kDelete = QStringLiteral("delete");
@@ -432,9 +433,9 @@ void ProductRepository::queueRemovals(QList<SyncWriteOperation> &records,
                                       const QStringList &itemIds)
 {
     for (const ProductionRecipeItem &component : components)
-        queue(records, QStringLiteral("ProductionRecipeItems"), component.id, kDelete);
+        queue(records, QString(Collection::ProductionRecipeItems), component.id, kDelete);
     for (const ProductionRecipe &recipe : recipes)
-        queue(records, QStringLiteral("ProductionRecipes"), recipe.id, kDelete);
+        queue(records, QString(Collection::ProductionRecipes), recipe.id, kDelete);
     for (const QString &id : itemIds)
         queue(records, kItems, id, kDelete);
 }

@@ -1,6 +1,7 @@
 #include "application/products/data/products_cloud_repository.h"
 
 #include "foundation/utils/json.h"
+#include "data/local/cloud_collections.h"
 #include "data/local/daos/stock_dao.h"
 #include "data/sync/sync_mappers.h"
 #include "data/sync/sync_store.h"
@@ -95,7 +96,7 @@ QHash<QString, qint64> cloudStockIndex(const SyncStore &store, const StockDao &s
 {
     const QHash<QString, qint64> balances = stock.balancesByItem();
     QHash<QString, qint64> index;
-    for (const IdPair &pair : store.allMappings(QStringLiteral("Items")))
+    for (const IdPair &pair : store.allMappings(QString(Collection::Items)))
         index.insert(pair.cloudId, balances.value(pair.localId, 0));
     return index;
 }
@@ -112,13 +113,13 @@ ProductsCloudRepository::ProductsCloudRepository(CloudReadApi &reader,
 QList<ProductListItem> ProductsCloudRepository::list(const ProductFilter &filter, int offset) const
 {
     QList<Json> items = m_reader.list(
-        QStringLiteral("Items"),
+        QString(Collection::Items),
         m_includeCost ? QStringLiteral("id,product.id,price,cost,item_role,stock_enabled")
                       : QStringLiteral("id,product.id,price,item_role,stock_enabled"),
         kLive);
     if (m_branchId && !m_branchId->isEmpty()) {
         const QList<Json> prices = m_reader.list(
-            QStringLiteral("BranchItemPrice"),
+            QString(Collection::BranchItemPrice),
             m_includeCost ? QStringLiteral("item,price,cost") : QStringLiteral("item,price"),
             Json{{"_and", Json::array({Json{{"branch", {{"_eq", *m_branchId}}}}, kLive})}});
         QHash<QString, Json> priceByItem;
@@ -138,7 +139,7 @@ QList<ProductListItem> ProductsCloudRepository::list(const ProductFilter &filter
         }
     }
     const QList<Json> products = m_reader.list(
-        QStringLiteral("Products"),
+        QString(Collection::Products),
         QStringLiteral("id,name,type,image,category.id,category.name,category.is_deleted"), kLive);
 
     QHash<QString, ProductItems> byProduct;
@@ -214,12 +215,12 @@ QList<ProductListItem> ProductsCloudRepository::list(const ProductFilter &filter
 CategoryCounts ProductsCloudRepository::categoryCounts() const
 {
     const QList<Json> items = m_reader.list(
-        QStringLiteral("Items"),
+        QString(Collection::Items),
         m_includeCost ? QStringLiteral("id,product.id,price,cost,item_role,stock_enabled")
                       : QStringLiteral("id,product.id,price,item_role,stock_enabled"),
         kLive);
     const QList<Json> products = m_reader.list(
-        QStringLiteral("Products"),
+        QString(Collection::Products),
         QStringLiteral("id,name,type,image,category.id,category.name,category.is_deleted"), kLive);
     QSet<QString> withItems;
     for (const Json &item : items)

@@ -3,13 +3,14 @@
 #include "foundation/utils/json.h"
 #include "data/cloud_read/cloud_filters.h"
 #include "data/cloud_read/cloud_read_api.h"
+#include "data/local/cloud_collections.h"
 #include "data/remote/json_text.h"
 #include "data/sync/sync_mappers.h"
 #include "application/purchase/data/purchase_repository.h"
 
 namespace {
 
-const QString kPurchase = QStringLiteral("Purchase");
+const QString kPurchase = QString(Collection::Purchase);
 
 Json listFilter(const PurchaseFilter &filter)
 {
@@ -112,7 +113,7 @@ QList<PurchaseLineDetail> PurchaseCloudRepository::lines(const QString &purchase
         {"_and", Json::array({CloudFilters::live(), {{"purchase", {{"_eq", purchaseId}}}}})}};
     QList<PurchaseLineDetail> out;
     for (const Json &row :
-         m_api.list(QStringLiteral("PurchaseItems"),
+         m_api.list(QString(Collection::PurchaseItems),
                     QStringLiteral("price,qty,base_qty,subtotal,unit.name,product.name,item.name"),
                     filter)) {
         PurchaseLineDetail line;

@@ -5,6 +5,7 @@
 #include "foundation/utils/clock.h"
 #include "foundation/utils/id_gen.h"
 #include "foundation/utils/json.h"
+#include "data/local/cloud_collections.h"
 #include "data/local/daos/purchase_dao.h"
 #include "data/sync/sync_mappers.h"
 #include "data/sync/sync_recorder.h"

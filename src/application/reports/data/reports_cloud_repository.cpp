@@ -3,6 +3,7 @@
 #include "foundation/utils/date_x.h"
 #include "foundation/utils/json.h"
 #include "data/cloud_read/cloud_read_api.h"
+#include "data/local/cloud_collections.h"
 #include "data/sync/sync_mappers.h"
 #include "application/reports/data/cloud_rows.h"
 #include "domain/reports/report_period.h"
@@ -27,9 +28,9 @@ using Reports::largestFirst;
 using Reports::topOf;
 using Reports::Totals;
 
-const QString kOrders = QStringLiteral("Orders");
-const QString kOrderItems = QStringLiteral("OrderItems");
-const QString kStocks = QStringLiteral("Stocks");
+const QString kOrders = QString(Collection::Orders);
+const QString kOrderItems = QString(Collection::OrderItems);
+const QString kStocks = QString(Collection::Stocks);
 
 const Json kLive = Json{{"is_deleted", {{"_neq", true}}}};
 const Json kOrderLive = Json{{"orders", {{"is_deleted", {{"_neq", true}}}}}};
@@ -204,7 +205,7 @@ Reports::FinanceReport ReportsCloudRepository::financeReport(const ReportPeriod 
 {
     Reports::FinanceReport report;
     for (const Json &row :
-         list(QStringLiteral("AccountStatements"), QStringLiteral("amount,entity"),
+         list(QString(Collection::AccountStatements), QStringLiteral("amount,entity"),
               allOf({kLive, kHasAccount, Json{{"created_at", between(period.from, period.to)}}}))) {
         const qint64 amount = number(row, "amount");
         if (amount > 0) {
@@ -215,7 +216,7 @@ Reports::FinanceReport ReportsCloudRepository::financeReport(const ReportPeriod 
                 report.manualExpense -= amount;
         }
     }
-    for (const Json &row : list(QStringLiteral("AccountStatements"), QStringLiteral("amount"),
+    for (const Json &row : list(QString(Collection::AccountStatements), QStringLiteral("amount"),
                                 allOf({kLive, kHasAccount})))
         report.totalCashBank += number(row, "amount");
     report.grossProfit = summary(period.from, period.to).grossProfit();
@@ -224,7 +225,7 @@ Reports::FinanceReport ReportsCloudRepository::financeReport(const ReportPeriod 
 
 Reports::StockReport ReportsCloudRepository::stockReport(const ReportPeriod &period) const
 {
-    const QList<Json> items = list(QStringLiteral("Items"),
+    const QList<Json> items = list(QString(Collection::Items),
                                    m_includeCosts ? QStringLiteral("id,name,cost,product.name")
                                                   : QStringLiteral("id,name,product.name"),
                                    allOf({kLive, Json{{"stock_enabled", {{"_eq", true}}}}}));
@@ -268,7 +269,7 @@ Reports::PurchaseReport ReportsCloudRepository::purchaseReport(const ReportPerio
     Reports::PurchaseReport report;
     Totals<Reports::SupplierLine> suppliers;
     for (const Json &row :
-         list(QStringLiteral("Purchase"), QStringLiteral("supplier_name,total,status"),
+         list(QString(Collection::Purchase), QStringLiteral("supplier_name,total,status"),
               allOf({kLive, kCompleted, Json{{"created_at", between(period.from, period.to)}}}))) {
         const qint64 total = number(row, "total");
         report.total += total;

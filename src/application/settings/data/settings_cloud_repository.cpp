@@ -2,10 +2,11 @@
 
 #include "foundation/utils/json.h"
 #include "data/cloud_read/cloud_read_api.h"
+#include "data/local/cloud_collections.h"
 
 namespace {
 
-const QString kSettingGeneral = QStringLiteral("SettingGeneral");
+const QString kSettingGeneral = QString(Collection::SettingGeneral);
 const QString kFields = QStringLiteral("name,value");
 
 // A scalar as the text it shows; null and absence give none.
@@ -63,7 +64,7 @@ SettingsCloudRepository::getMany(const QStringList &keys) const
 QList<SettingPaymentMethod> SettingsCloudRepository::paymentMethods() const
 {
     const QList<Json> rows =
-        m_api.list(QStringLiteral("SettingPaymentMethods"),
+        m_api.list(QString(Collection::SettingPaymentMethods),
                    QStringLiteral("name,label,type,status,receipt_account.id"),
                    Json{{"is_deleted", {{"_neq", true}}}}, QStringLiteral("label"), -1);
     QList<SettingPaymentMethod> methods;
@@ -77,7 +78,7 @@ QList<SettingPaymentMethod> SettingsCloudRepository::activePaymentMethods() cons
 {
     const Json filter{{"_and", Json::array({Json{{"is_deleted", {{"_neq", true}}}},
                                             Json{{"status", {{"_eq", "Active"}}}}})}};
-    const QList<Json> rows = m_api.list(QStringLiteral("SettingPaymentMethods"),
+    const QList<Json> rows = m_api.list(QString(Collection::SettingPaymentMethods),
                                         QStringLiteral("name,label,type,status,receipt_account,"
                                                        "is_deleted"),
                                         filter, QStringLiteral("label"), -1);

@@ -1,6 +1,7 @@
 #include "application/settings/data/settings_repository.h"
 
 #include "foundation/utils/json.h"
+#include "data/local/cloud_collections.h"
 #include "data/local/daos/setting_dao.h"
 #include "data/sync/sync_recorder.h"
 #include "application/common/data/write_support.h"
@@ -9,8 +10,8 @@
 
 namespace {
 
-const QString kSettingGeneral = QStringLiteral("SettingGeneral");
-const QString kPaymentMethods = QStringLiteral("SettingPaymentMethods");
+const QString kSettingGeneral = QString(Collection::SettingGeneral);
+const QString kPaymentMethods = QString(Collection::SettingPaymentMethods);
 
 Json nullable(const std::optional<QString> &value)
 {

@@ -2,15 +2,16 @@
 
 #include "foundation/utils/json.h"
 #include "data/cloud_read/cloud_read_api.h"
+#include "data/local/cloud_collections.h"
 #include "data/sync/sync_mappers.h"
 
 #include <algorithm>
 
 namespace {
 
-const QString kItems = QStringLiteral("Items");
-const QString kStocks = QStringLiteral("Stocks");
-const QString kStockCards = QStringLiteral("StockCards");
+const QString kItems = QString(Collection::Items);
+const QString kStocks = QString(Collection::Stocks);
+const QString kStockCards = QString(Collection::StockCards);
 
 Json live()
 {

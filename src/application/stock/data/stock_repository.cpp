@@ -3,6 +3,7 @@
 #include "foundation/utils/date_x.h"
 #include "foundation/utils/id_gen.h"
 #include "foundation/utils/json.h"
+#include "data/local/cloud_collections.h"
 #include "data/local/daos/stock_dao.h"
 #include "data/sync/sync_mappers.h"
 #include "data/sync/sync_recorder.h"
@@ -13,9 +14,9 @@
 
 namespace {
 
-const QString kItems = QStringLiteral("Items");
-const QString kStocks = QStringLiteral("Stocks");
-const QString kStockCards = QStringLiteral("StockCards");
+const QString kItems = QString(Collection::Items);
+const QString kStocks = QString(Collection::Stocks);
+const QString kStockCards = QString(Collection::StockCards);
 const QString kCreate = QStringLiteral("create");
 
 template<typename T>

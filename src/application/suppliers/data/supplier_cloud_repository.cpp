@@ -1,9 +1,9 @@
 #include "application/suppliers/data/supplier_cloud_repository.h"
 
-#include "foundation/utils/app_constants.h"
 #include "foundation/utils/json.h"
 #include "data/cloud_read/cloud_filters.h"
 #include "data/cloud_read/cloud_read_api.h"
+#include "data/local/cloud_collections.h"
 #include "data/remote/json_text.h"
 
 SupplierCloudRepository::SupplierCloudRepository(CloudReadApi &api)

@@ -1,9 +1,9 @@
 #include "application/suppliers/data/supplier_repository.h"
 
-#include "foundation/utils/app_constants.h"
 #include "foundation/utils/id_gen.h"
 #include "foundation/utils/json.h"
 #include "foundation/utils/validators.h"
+#include "data/local/cloud_collections.h"
 #include "data/local/daos/supplier_dao.h"
 #include "data/local/tables/supplier_rules.h"
 #include "data/sync/sync_recorder.h"

@@ -2,13 +2,14 @@
 
 #include "foundation/utils/json.h"
 #include "data/cloud_read/cloud_read_api.h"
+#include "data/local/cloud_collections.h"
 #include "data/remote/json_text.h"
 #include "data/sync/sync_mappers.h"
 #include "application/settings/data/settings_cloud_repository.h"
 
 namespace {
 
-const QString kOrders = QStringLiteral("Orders");
+const QString kOrders = QString(Collection::Orders);
 const QString kFields =
     QStringLiteral("id,number,total,status,order_type,created_at,payment_method,customer.name");
 const QString kNewestFirst = QStringLiteral("-created_at");
@@ -78,7 +79,7 @@ TransactionListItem TransactionCloudRepository::itemOf(const Json &row,
 QHash<QString, QString> TransactionCloudRepository::paymentLabels() const
 {
     QHash<QString, QString> labels;
-    for (const Json &row : m_reader.list(QStringLiteral("SettingPaymentMethods"),
+    for (const Json &row : m_reader.list(QString(Collection::SettingPaymentMethods),
                                          QStringLiteral("name,label"), Json(), {}, -1)) {
         const std::optional<QString> name = jsonTextOf(row, "name");
         if (name)

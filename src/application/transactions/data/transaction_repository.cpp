@@ -1,10 +1,10 @@
 #include "application/transactions/data/transaction_repository.h"
 
 #include "foundation/utils/json.h"
-#include "foundation/utils/app_constants.h"
 #include "foundation/utils/app_exception.h"
 #include "foundation/utils/date_x.h"
 #include "foundation/utils/id_gen.h"
+#include "data/local/cloud_collections.h"
 #include "data/local/daos/order_dao.h"
 #include "data/local/daos/order_query_dao.h"
 #include "data/local/daos/production_dao.h"

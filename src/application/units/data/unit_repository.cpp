@@ -2,6 +2,7 @@
 
 #include "foundation/utils/id_gen.h"
 #include "foundation/utils/json.h"
+#include "data/local/cloud_collections.h"
 #include "data/local/daos/unit_dao.h"
 #include "data/sync/sync_recorder.h"
 #include "application/common/data/write_support.h"
@@ -10,7 +11,7 @@
 
 namespace {
 
-const QString kUnits = QStringLiteral("Units");
+const QString kUnits = QString(Collection::Units);
 
 std::optional<QString> emptyToNull(const QString &text)
 {
@@ -88,7 +89,7 @@ QList<UnitConversionInput> UnitRepository::conversionsOf(const QString &productI
 {
     QList<UnitConversionInput> conversions;
     for (const UnitConversionRow &row : m_dao.conversionsOf(
-             WriteSupport::localId(m_recorder.get(), QStringLiteral("Products"), productId)))
+             WriteSupport::localId(m_recorder.get(), QString(Collection::Products), productId)))
         conversions.append({row.id, row.unit, row.factor});
     return conversions;
 }
@@ -97,7 +98,7 @@ QList<UnitOption> UnitRepository::optionsForItem(const QString &itemId) const
 {
     QList<UnitOption> options;
     for (const UnitOptionRow &row : m_dao.optionsForItem(
-             WriteSupport::localId(m_recorder.get(), QStringLiteral("Items"), itemId)))
+             WriteSupport::localId(m_recorder.get(), QString(Collection::Items), itemId)))
         options.append({row.unitId, row.unitName, row.unitSymbol, row.factor, row.isPrimary});
     return options;
 }

@@ -1,6 +1,5 @@
 #include "data/sync/remote/branch_item_price_remote_source.h"
 
-#include "foundation/utils/app_constants.h"
 #include "foundation/utils/id_gen.h"
 #include "foundation/utils/json.h"
 #include "data/local/cloud_collections.h"

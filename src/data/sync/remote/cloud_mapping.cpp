@@ -184,7 +184,7 @@ Json payloadOf(const CloudCollection &collection, const ColumnValues &columns, b
         if (!spec.isKept() || spec.read == CloudRead::Key || (spec.isCostOnly() && !withCosts))
             continue;
         // The recorder gives every record its branch.
-        if (spec.related && qstrcmp(spec.related, "Branches") == 0)
+        if (spec.isBranch())
             continue;
         const int index = table.columnIndex(QString::fromLatin1(spec.column));
         const ColumnInfo &column = table.columns[index];

@@ -1,6 +1,5 @@
 #include "data/sync/remote/job_flow_sources.h"
 
-#include "foundation/utils/app_constants.h"
 #include "foundation/utils/app_exception.h"
 #include "foundation/utils/json.h"
 #include "data/local/cloud_collections.h"

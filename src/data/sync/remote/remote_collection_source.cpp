@@ -1,6 +1,5 @@
 #include "data/sync/remote/remote_collection_source.h"
 
-#include "foundation/utils/app_constants.h"
 #include "foundation/utils/app_exception.h"
 #include "foundation/utils/id_gen.h"
 #include "foundation/utils/json.h"

@@ -1,6 +1,5 @@
 #include "data/sync/remote/stocks_remote_data_source.h"
 
-#include "foundation/utils/app_constants.h"
 #include "foundation/utils/app_exception.h"
 #include "foundation/utils/json.h"
 #include "data/local/cloud_collections.h"

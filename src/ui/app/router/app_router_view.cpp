@@ -31,9 +31,6 @@ QWidget *AppRouterView::buildPage(const QString &location, bool inShell, bool pu
         return new PlaceholderPage(QStringLiteral("Halaman tidak ditemukan"), location, parent);
     if (const RoutePageFactory factory = m_pages->pageFor(route->path))
         return factory(RoutePageContext{m_container, location, inShell, pushed}, parent);
-    if (inShell && m_pages->shellFallback())
-        return m_pages->shellFallback()(RoutePageContext{m_container, route->path, true, pushed},
-                                        parent);
     return new PlaceholderPage(AppRoutes::nameOf(route->path).value_or(route->path), route->path,
                                parent);
 }

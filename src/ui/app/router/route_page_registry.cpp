@@ -14,8 +14,3 @@ void RoutePageRegistry::setShell(ShellFactory shell)
 {
     m_shell = std::move(shell);
 }
-
-void RoutePageRegistry::setShellFallback(RoutePageFactory fallback)
-{
-    m_shellFallback = std::move(fallback);
-}

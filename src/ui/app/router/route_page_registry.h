@@ -29,7 +29,7 @@ using ShellFactory =
     std::function<QWidget *(ProviderContainer &container, QWidget *pageArea, QWidget *parent)>;
 
 // The pages of the routes, by path, and the shell that frames the shell routes. A route without
-// a page of its own shows a plain page with its title.
+// a page of its own shows a plain page with its name.
 class RoutePageRegistry final
 {
 public:
@@ -37,16 +37,12 @@ public:
     // None when the route has no page yet.
     [[nodiscard]] RoutePageFactory pageFor(const QString &path) const;
     void setShell(ShellFactory shell);
-    // The page of a shell route that has none of its own; none shows a plain titled page.
-    void setShellFallback(RoutePageFactory fallback);
-    [[nodiscard]] const RoutePageFactory &shellFallback() const { return m_shellFallback; }
     // None until the shell is registered: the pages then fill the window alone.
     [[nodiscard]] const ShellFactory &shell() const { return m_shell; }
 
 private:
     QHash<QString, RoutePageFactory> m_pages;
     ShellFactory m_shell;
-    RoutePageFactory m_shellFallback;
 };
 
 // Filled by the application's start-up, the one place that knows every page: the router

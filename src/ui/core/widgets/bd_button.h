@@ -24,7 +24,6 @@ public:
     void setLabel(const QString &label);
     [[nodiscard]] QString label() const { return text(); }
     void setOnPressed(Handler onPressed);
-    [[nodiscard]] bool hasOnPressed() const { return bool(m_onPressed); }
     void setVariant(BdButtonVariant variant);
     [[nodiscard]] BdButtonVariant variant() const { return m_variant; }
     void setLoading(bool loading);

@@ -7,12 +7,6 @@
 
 namespace BdChartGeometry {
 
-double easeOutCubic(double t)
-{
-    const double u = 1.0 - std::clamp(t, 0.0, 1.0);
-    return 1.0 - u * u * u;
-}
-
 int labelStep(int count, double width, double spacing)
 {
     if (count <= 1)

@@ -16,8 +16,6 @@ inline constexpr double labelGap = 6;    // between the plot bottom and the labe
 inline constexpr double lineInset = 8;   // first and last points from the edges
 inline constexpr double donutGap = 0.04; // between two drawn slices
 
-[[nodiscard]] double easeOutCubic(double t);
-
 // Every `step`-th item gets its label, so that labels stand at least `spacing` apart.
 [[nodiscard]] int labelStep(int count, double width, double spacing);
 // Item j is labelled when j is a multiple of the step; the last item always is.

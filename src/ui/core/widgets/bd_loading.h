@@ -19,7 +19,6 @@ public:
     explicit BdLoading(QWidget *parent = nullptr);
     BdLoading(int size, int gap, QWidget *parent = nullptr);
 
-    [[nodiscard]] int squareSize() const { return m_size; }
     [[nodiscard]] int gap() const { return m_gap; }
     [[nodiscard]] bool isAnimating() const;
 

@@ -44,7 +44,6 @@ public:
     [[nodiscard]] BdTableHeader *header() const;
     [[nodiscard]] int rowCount() const { return m_rowCount; }
     [[nodiscard]] BdTableRow *row(int index) const;
-    [[nodiscard]] QWidget *emptyView() const { return m_empty; }
 
 private:
     void rebuild();

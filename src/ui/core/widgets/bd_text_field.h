@@ -84,7 +84,6 @@ public:
     // Shown and selectable, but not editable.
     void setReadOnly(bool readOnly);
     [[nodiscard]] bool isReadOnly() const { return m_readOnly; }
-    [[nodiscard]] bool isMoney() const { return m_money; }
 
     // Runs the validator and shows its message (or clears it); true when there is none.
     bool validate();

@@ -34,11 +34,6 @@ void OnboardingPager::addPage(QWidget *page)
     page->show();
 }
 
-bool OnboardingPager::isMoving() const
-{
-    return m_dragging || m_animation->state() == QAbstractAnimation::Running;
-}
-
 void OnboardingPager::animateTo(int index)
 {
     if (m_pages.isEmpty())

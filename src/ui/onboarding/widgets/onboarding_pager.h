@@ -21,12 +21,9 @@ public:
 
     // The pager takes the pages.
     void addPage(QWidget *page);
-    [[nodiscard]] int count() const { return int(m_pages.size()); }
-    [[nodiscard]] int currentIndex() const { return m_index; }
     [[nodiscard]] QWidget *page(int index) const { return m_pages.value(index); }
     // Slides to the page (clamped to the pages there are).
     void animateTo(int index);
-    [[nodiscard]] bool isMoving() const;
     [[nodiscard]] QVariantAnimation *animation() const { return m_animation; }
 
 Q_SIGNALS:

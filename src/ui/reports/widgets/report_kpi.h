@@ -33,7 +33,6 @@ public:
     void setAccent(QRgb accent);
     // Without a growth the chip is gone and takes no space.
     void setGrowth(std::optional<double> growth);
-    [[nodiscard]] std::optional<double> growth() const { return m_growth; }
     // Null without a growth.
     [[nodiscard]] ReportGrowthChip *growthChip() const;
     [[nodiscard]] QString label() const;

@@ -208,7 +208,6 @@ QString ReportGrowthChip::text() const
 ReportSection::ReportSection(const QString &title, const std::optional<QString> &subtitle,
                              QWidget *body, QWidget *parent)
     : QWidget(parent)
-    , m_body(body)
 {
     auto *card = new BdCard(this);
     auto *content = new QWidget;
@@ -372,11 +371,6 @@ QString ReportLegendRow::shareText(double share)
 QString ReportLegendRow::label() const
 {
     return m_label->text();
-}
-
-QString ReportLegendRow::value() const
-{
-    return m_value->text();
 }
 
 QString ReportLegendRow::share() const

@@ -68,7 +68,6 @@ public:
 
     void setIcon(BdIcon icon, std::optional<QRgb> color);
     [[nodiscard]] BdIcon icon() const { return m_icon; }
-    [[nodiscard]] std::optional<QRgb> color() const { return m_color; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -120,12 +119,10 @@ public:
     [[nodiscard]] QString title() const;
     // Empty without one.
     [[nodiscard]] QString subtitle() const;
-    [[nodiscard]] QWidget *body() const { return m_body; }
 
 private:
     QLabel *m_title = nullptr;
     QLabel *m_subtitle = nullptr;
-    QWidget *m_body = nullptr;
 };
 
 // A muted icon over a short message, 80 px high, standing in for an empty section.
@@ -138,7 +135,6 @@ public:
     ReportEmptyHint(BdIcon icon, const QString &message, QWidget *parent = nullptr);
 
     [[nodiscard]] QString message() const;
-    [[nodiscard]] BdIcon icon() const { return m_icon->icon(); }
 
 private:
     ReportGlyph *m_icon = nullptr;
@@ -186,7 +182,6 @@ public:
     ReportBarList(const QList<ReportBarItem> &items, QRgb color, QWidget *parent = nullptr);
 
     [[nodiscard]] const QList<ReportBarItem> &items() const { return m_items; }
-    [[nodiscard]] QRgb color() const { return m_color; }
     [[nodiscard]] const QList<ReportBar *> &bars() const { return m_bars; }
 
 private:
@@ -208,7 +203,6 @@ public:
 
     [[nodiscard]] static QString shareText(double share);
     [[nodiscard]] QString label() const;
-    [[nodiscard]] QString value() const;
     [[nodiscard]] QString share() const;
 
 private:

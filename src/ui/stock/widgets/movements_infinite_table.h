@@ -41,7 +41,6 @@ public:
                            QWidget *parent = nullptr);
 
     [[nodiscard]] BdInfiniteList *list() const { return m_list; }
-    [[nodiscard]] BdTableShell *shell() const { return m_shell; }
 
 Q_SIGNALS:
     void rowClicked(int row);

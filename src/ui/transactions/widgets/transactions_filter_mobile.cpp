@@ -41,11 +41,6 @@ TxSummaryInline::TxSummaryInline(ProviderContainer &container, QWidget *parent)
     });
 }
 
-QString TxSummaryInline::text() const
-{
-    return m_count->text() + m_total->text();
-}
-
 TransactionsMobileHeader::TransactionsMobileHeader(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
 {

@@ -21,7 +21,6 @@ class TxSummaryInline final : public QWidget
 
 public:
     explicit TxSummaryInline(ProviderContainer &container, QWidget *parent = nullptr);
-    [[nodiscard]] QString text() const;
 
 private:
     QLabel *m_count = nullptr;
@@ -39,7 +38,6 @@ public:
     explicit TransactionsMobileHeader(ProviderContainer &container, QWidget *parent = nullptr);
 
     [[nodiscard]] BdTextField *search() const { return m_search; }
-    [[nodiscard]] BdIconButton *filterButton() const { return m_filterButton; }
     [[nodiscard]] QString periodText() const;
 
 private:

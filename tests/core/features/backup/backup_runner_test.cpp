@@ -9,6 +9,7 @@
 #include "foundation/storage/memory_preferences.h"
 #include "foundation/utils/file_export.h"
 #include "data/backup/backup_service.h"
+#include "data/local/cloud_collections.h"
 #include "data/remote/directus_client.h"
 #include "data/remote/files_api.h"
 #include "data/remote/session_cache.h"
@@ -87,7 +88,7 @@ protected:
     // The file store's collection signal, which the cloud backup list follows.
     int filesRevision()
     {
-        return container.read(collectionRevisionProvider(QString(backupFilesCollection)))->state();
+        return container.read(collectionRevisionProvider(QString(Collection::Files)))->state();
     }
 
     ProviderContainer container;

@@ -1,9 +1,9 @@
 #include "application/self_order/self_order_labels.h"
+#include "data/local/cloud_collections.h"
 #include "foundation/utils/json.h"
 #include "application/self_order/self_order_qr_providers.h"
 #include "application/self_order/data/self_order_qr_repository.h"
 
-#include "foundation/utils/app_constants.h"
 #include "support/fake_cloud_read_api.h"
 #include "support/loopback_listener.h"
 

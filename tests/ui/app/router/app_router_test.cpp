@@ -3,8 +3,6 @@
 #include "ui/app/router/app_router_view.h"
 #include "ui/app/router/placeholder_page.h"
 #include "ui/app/router/route_page_registry.h"
-#include "ui/app/shell_placeholder_page.h"
-#include "ui/core/navigation/app_shell.h"
 #include "application/core/providers/app_mode_providers.h"
 #include "application/core/providers/app_providers.h"
 #include "application/core/providers/session_providers.h"
@@ -149,7 +147,6 @@ TEST_F(AppRouterTest, ViewShowsRegisteredPagesInTheShellAndPlaceholdersElsewhere
         (new QVBoxLayout(frame))->addWidget(pageArea);
         return frame;
     });
-    pages->setShellFallback(shellPlaceholderPage);
     container.overrideWithValue(routePageRegistryProvider, pages);
     signIn();
 
@@ -163,10 +160,9 @@ TEST_F(AppRouterTest, ViewShowsRegisteredPagesInTheShellAndPlaceholdersElsewhere
     ASSERT_NE(shell, nullptr);
     EXPECT_TRUE(shell->isAncestorOf(view.currentPage()));
 
-    // A shell route without a page shows its title in the page scaffold.
+    // A shell route without a page shows a plain page with its name, in the shell.
     router().go(QStringLiteral("/reportPage"));
-    EXPECT_EQ(titleOf(view.currentPage()), QStringLiteral("Laporan"));
-    EXPECT_NE(qobject_cast<AppShell *>(view.currentPage()), nullptr);
+    EXPECT_EQ(titleOf(view.currentPage()), QStringLiteral("ReportPage"));
     EXPECT_EQ(view.findChild<QWidget *>(QStringLiteral("shell")), shell);
     EXPECT_TRUE(shell->isAncestorOf(view.currentPage()));
 

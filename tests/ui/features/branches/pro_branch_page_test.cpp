@@ -1,7 +1,7 @@
 #include "ui/branches/pro_branch_page.h"
 
+#include "data/local/cloud_collections.h"
 #include "application/core/providers/table_watch.h"
-#include "foundation/utils/app_constants.h"
 #include "foundation/utils/json.h"
 #include "ui/core/widgets/bd_async_view.h"
 #include "ui/core/widgets/bd_list_tile.h"

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "data/local/cloud_collections.h"
 #include "ui/app/router/app_router.h"
 #include "application/core/providers/app_mode_providers.h"
 #include "application/core/providers/future_reads.h"
-#include "foundation/utils/app_constants.h"
 #include "application/dining_tables/dining_table_providers.h"
 #include "application/self_order/self_order_providers.h"
 #include "application/self_order/self_order_qr_providers.h"
