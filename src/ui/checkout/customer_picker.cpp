@@ -31,7 +31,8 @@ BdEntityPickerTexts customerPickerTexts()
             .searchHint = QStringLiteral("Cari nama atau telepon"),
             .emptyIcon = BdIcon::People,
             .emptyTitle = QStringLiteral("Tidak ada pelanggan"),
-            .emptyMessage = QStringLiteral("Coba kata kunci lain.")};
+            .emptyMessage = QStringLiteral("Coba kata kunci lain."),
+            .rowMinHeight = std::nullopt};
 }
 
 } // namespace

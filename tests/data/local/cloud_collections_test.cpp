@@ -119,8 +119,9 @@ TEST(CloudCollectionsTest, MatchServerCollectionsFieldByField)
         for (auto it = there.cbegin(); it != there.cend(); ++it) {
             EXPECT_TRUE(here.contains(it.key()))
                 << "server field not declared: " << it.key().toStdString();
-            if (here.contains(it.key()))
+            if (here.contains(it.key())) {
                 EXPECT_EQ(here.value(it.key()), it.value()) << it.key().toStdString();
+            }
         }
         for (auto it = here.cbegin(); it != here.cend(); ++it)
             EXPECT_TRUE(there.contains(it.key()))
@@ -195,8 +196,9 @@ TEST(CloudCollectionsTest, MirrorOrderPutsEveryCollectionBelowTheCollectionsItLi
             if (!field.related || qstrcmp(field.related, collection.name) == 0)
                 continue;
             const qsizetype parent = mirrorIndexOf(QLatin1StringView(field.related));
-            if (parent >= 0)
+            if (parent >= 0) {
                 EXPECT_LT(parent, mirrorIndexOf(QLatin1StringView(collection.name))) << field.name;
+            }
         }
     }
 }
@@ -239,8 +241,9 @@ TEST(CloudCollectionsTest, TheMigrationMovesKeptFieldsOfLocalTables)
         SCOPED_TRACE(collection.name);
         ASSERT_NE(collection.table(), nullptr);
         for (const CloudField &field : collection.fields) {
-            if (field.flags & Unmigrated)
+            if (field.flags & Unmigrated) {
                 EXPECT_TRUE(field.isKept()) << field.name << ": left out, but never sent anyway";
+            }
             if (!field.migratedAfter)
                 continue;
             const CloudField *previous =

@@ -150,8 +150,9 @@ TEST(ProMigrationRows, EveryPayloadKeyIsAFieldOfItsCollectionOfItsType)
             if (!payload.contains(field.name))
                 continue;
             ++sent;
-            if (qstrcmp(field.name, "local_id") != 0)
+            if (qstrcmp(field.name, "local_id") != 0) {
                 EXPECT_TRUE(fitsType(payload[field.name], field.type)) << field.name;
+            }
         }
         // Besides the server's fields, only picture data the sync engine uploads first.
         EXPECT_EQ(sent + int(payload.contains("_image_b64")), int(payload.size()))
@@ -172,8 +173,9 @@ TEST(ProMigrationRows, TheCleanseDeletesEveryMigratedCollectionChildrenFirst)
     for (const QString &name : migrated) {
         for (const CloudField &field : CloudCollections::get(name).fields) {
             const QString parent = QString::fromLatin1(field.related);
-            if (field.related && parent != name && order.contains(parent))
+            if (field.related && parent != name && order.contains(parent)) {
                 EXPECT_LT(order.indexOf(name), order.indexOf(parent)) << field.name;
+            }
         }
     }
 }

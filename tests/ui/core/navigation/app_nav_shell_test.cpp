@@ -479,8 +479,9 @@ TEST_F(AppNavShellTest, ThePhoneBarRunsTheNavigationTourOnFirstUseOnly)
     for (int step = 0; step < steps; ++step) {
         ASSERT_TRUE(
             waitUntil([&] { return running->isActive() && running->currentIndex() == step; }));
-        if (step == steps - 1)
+        if (step == steps - 1) {
             EXPECT_EQ(scroll->value(), scroll->maximum());
+        }
         running->next();
     }
     EXPECT_TRUE(waitUntil([&] { return scroll->value() == kelola; }));
