@@ -333,7 +333,7 @@ describe('rows written by the checkout endpoint', { skip }, () => {
     // transaction its filters are given. Another version must be read again before it is taken.
     test('the server is the version the row writer and the guard were written against', async () => {
         const info = await root.get('/server/info');
-        assert.equal(info.body.data.version, '11.3.5', 'read row-writer.js and sale-rules.js again');
+        assert.equal(info.body.data.version, '11.3.5', 'read row-writer.js and lib/sale-rules.mjs again');
     });
 
     test('each row of a sale leaves its activity and revision, as "/items" does', async () => {

@@ -10,7 +10,7 @@ import { describe, test } from 'node:test';
 import pg from 'pg';
 import sqlite3 from 'sqlite3';
 
-import { businessCollections } from '../tools/collections.mjs';
+import { businessCollections } from '../schema/collections.mjs';
 import { skip } from './peer.mjs';
 
 const runDir = dirname(process.env.BRINDO_TEST_CLOUD_CREDENTIALS ?? '');

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import { before, describe, test } from 'node:test';
 
-import { migratedCollections } from '../tools/rights.mjs';
+import { migratedCollections } from '../schema/rights.mjs';
 import { accounts, admin, call, session, skip, tenant, userOf } from './peer.mjs';
 
 const branchScoped = new Set([

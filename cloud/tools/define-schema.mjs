@@ -8,7 +8,7 @@ import {
     serverCollections,
     systemFields,
     tenancyCollections,
-} from './collections.mjs';
+} from '../schema/collections.mjs';
 import { signIn } from './rest.mjs';
 
 // The password comes through the environment: a command line is visible to every user.

@@ -9,8 +9,8 @@
 import { randomBytes } from 'node:crypto';
 import { readFileSync, writeFileSync } from 'node:fs';
 
+import { permissionsFor } from '../schema/rights.mjs';
 import { seedDemoShop } from './demo-shop.mjs';
-import { permissionsFor } from './rights.mjs';
 import { signIn } from './rest.mjs';
 
 const [baseUrl, credentialsFile, ...flags] = process.argv.slice(2);

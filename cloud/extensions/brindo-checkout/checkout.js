@@ -11,7 +11,7 @@
 // nothing new, and refused with 409 "SALE_ALREADY_FINISHED" when it brings rows the cloud does
 // not hold (a second till's sale of the same order). A refused request writes nothing. An order
 // the request completes is stored as it was (a new one held) until the rows that make it up are
-// stored, then completed, which the database judges against them (brindo-guard's sale-rules.js);
+// stored, then completed, which the database judges against them (lib/sale-rules.mjs);
 // its payment and stock rows follow.
 
 import { createHash } from 'node:crypto';
@@ -26,14 +26,14 @@ import {
 } from '@directus/errors';
 
 import { isPostgres } from '../../lib/engine.mjs';
+import { ensureLedger, keepAnswer, keptAnswer } from '../../lib/ledger.mjs';
+import { checkOperationCount, checkPayload, checkSaleTotals } from '../../lib/sale-checks.mjs';
+import { SaleFinishedError } from '../../lib/sale-rules.mjs';
 import { inTenantTurn } from '../../lib/tenant-turns.mjs';
 import { roleOf } from '../../lib/tenancy.mjs';
-import { businessCollections } from '../../tools/collections.mjs';
-import { SaleFinishedError } from '../brindo-guard/sale-rules.js';
-import { ensureLedger, keepAnswer, keptAnswer } from './ledger.js';
+import { businessCollections } from '../../schema/collections.mjs';
 import { RowWriter } from './row-writer.js';
 import { fillCashierCosts } from './sale-costs.js';
-import { checkOperationCount, checkPayload, checkSaleTotals } from './sale-checks.js';
 
 const OPS = new Set(['create', 'update', 'delete']);
 const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-[1-8][0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/i;

@@ -1,6 +1,6 @@
 // The checkout endpoints of the local cloud server, served under /brindo-checkout.
 
-import { saleErrorOf } from '../brindo-guard/sale-rules.js';
+import { saleErrorOf } from '../../lib/sale-rules.mjs';
 import { completeCheckout } from './checkout.js';
 import { loyaltyActions, runLoyaltyAction } from './loyalty.js';
 

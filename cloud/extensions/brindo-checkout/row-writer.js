@@ -28,7 +28,7 @@ import {
     joiValidationErrorItemToErrorExtensions,
 } from '@directus/validation';
 
-import { businessCollections } from '../../tools/collections.mjs';
+import { businessCollections } from '../../schema/collections.mjs';
 
 const CHUNK = 100; // rows per statement, far below SQLite's limit of bound values
 

@@ -4,7 +4,7 @@
 // made on sale costs its production's unit cost, from the materials used. Rows that already hold
 // a cost keep it, so a checkout sent again never re-prices an earlier sale. The lines of a sale a
 // cashier completes are costed again by the database at that moment, for their final quantities
-// (brindo-guard's sale-triggers.js).
+// (lib/sale-triggers.mjs).
 
 import { callerOf } from '../../lib/tenancy.mjs';
 

@@ -17,11 +17,11 @@ import { randomUUID } from 'node:crypto';
 import { createError, ForbiddenError } from '@directus/errors';
 
 import { isUuid } from '../../lib/engine.mjs';
+import { ensureLedger } from '../../lib/ledger.mjs';
+import { checkSaleTotals } from '../../lib/sale-checks.mjs';
 import { branchesOf, lockTenant } from '../../lib/tenancy.mjs';
 import { applyOperations, Batch, lockSales, readRequest } from './checkout.js';
-import { ensureLedger } from './ledger.js';
 import { keepAnswer, keptRequest, RequestIdReused } from './request-answers.js';
-import { checkSaleTotals } from './sale-checks.js';
 
 const refusal = (code, message) => createError(code, message, 409);
 const Refusals = {

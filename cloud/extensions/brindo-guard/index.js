@@ -11,7 +11,7 @@
 // - order numbers and an order's loyalty fields are the server's: the guard gives a new order the
 //   tenant's next number of its day (a day ahead of the server's clock is refused), and only the
 //   checkout and loyalty actions write the loyalty fields;
-// - a sale's own rules are triggers of the database (sale-rules.js), which judge the rows a
+// - a sale's own rules are triggers of the database (lib/sale-rules.mjs), which judge the rows a
 //   write leaves; the guard stamps each row of a sale with the role that writes it, and refuses
 //   early what the application never sends: a reference given as an object (a nested create or
 //   change), and a cashier's GraphQL writes and imports;
@@ -19,13 +19,15 @@
 // - a server flow that fails answers with its error's status instead of 200;
 // - a request of more than MAX_BATCH_MUTATION rows is refused (the server's setting), and a
 //   tenant's long writes ("/items" batches, GraphQL writes, imports) take turns (tenant-turns).
-// The plain rights per role are the permissions made by tools/rights.mjs.
+// The plain rights per role are the permissions made by schema/rights.mjs.
 
 import { ForbiddenError, InvalidPayloadError, isDirectusError } from '@directus/errors';
 
 import { parse as parseGraphql } from 'graphql';
 
 import { isPostgres, isUuid } from '../../lib/engine.mjs';
+import { ensureCounters, ensureLedger, nextOrderNumber, shopDay } from '../../lib/ledger.mjs';
+import { ensureSaleRules, orderNamed, saleErrorOf } from '../../lib/sale-rules.mjs';
 import {
     branchesOf as readBranches,
     callerOf as readCaller,
@@ -33,15 +35,8 @@ import {
     roleOf,
 } from '../../lib/tenancy.mjs';
 import { inTenantTurn } from '../../lib/tenant-turns.mjs';
-import { businessCollections, saleTables, serverCollections } from '../../tools/collections.mjs';
-import { hiddenFields } from '../../tools/rights.mjs';
-import {
-    ensureCounters,
-    ensureLedger,
-    nextOrderNumber,
-    shopDay,
-} from '../brindo-checkout/ledger.js';
-import { ensureSaleRules, orderNamed, saleErrorOf } from './sale-rules.js';
+import { businessCollections, saleTables, serverCollections } from '../../schema/collections.mjs';
+import { hiddenFields } from '../../schema/rights.mjs';
 import { keepStoredNumber, prepareStatementNumbers, serverStatementNumber } from './statement-numbers.js';
 
 // What the checks read again for every row of one transaction (a checkout writes a whole sale in
@@ -231,7 +226,7 @@ async function checkBranches(schema, collection, payload, rows, caller, database
 }
 
 async function checkCashierCreate(collection, payload, caller, database) {
-    // Answered early; the database holds the rule (sale-rules.js).
+    // Answered early; the database holds the rule (lib/sale-rules.mjs).
     if (collection === 'Stocks' && (!payload.orders || !payload.item))
         throw refused('A cashier records stock only for a sale or its void.');
     if (collection !== 'SettingGeneral') return;
@@ -302,7 +297,7 @@ function checkFlat(schema, collection, payload) {
     }
 }
 
-// The role a write is stamped with (sale-rules.js).
+// The role a write is stamped with (lib/sale-rules.mjs).
 async function writerRole({ accountability, database }) {
     if (!accountability || accountability.admin === true) return 'server';
     return (await callerOf(accountability, database)).role;

@@ -7,7 +7,7 @@
 // transaction ends, so two statements are never given one number, and a unique index on
 // (tenant, number) refuses a duplicate from any path. An update never changes a number.
 
-import { shopDay } from '../brindo-checkout/ledger.js';
+import { shopDay } from '../../lib/ledger.mjs';
 
 const COUNTERS = 'brindo_statement_counters';
 // A prefix ending in "/", then a running part a number can hold exactly.

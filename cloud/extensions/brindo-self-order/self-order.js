@@ -8,7 +8,7 @@ import { createHash, randomBytes } from 'node:crypto';
 import { ErrorCode, isDirectusError } from '@directus/errors';
 
 import { branchesOf, roleOf } from '../../lib/tenancy.mjs';
-import { ensureLedger, nextOrderNumber, shopDay } from '../brindo-checkout/ledger.js';
+import { ensureLedger, nextOrderNumber, shopDay } from '../../lib/ledger.mjs';
 import { reservePlace } from './limits.js';
 
 const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-[1-8][0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/i;

@@ -43,7 +43,7 @@ QString collectionsFile()
 {
     QDir dir(QCoreApplication::applicationDirPath());
     do {
-        const QString candidate = dir.filePath(QStringLiteral("cloud/tools/collections.mjs"));
+        const QString candidate = dir.filePath(QStringLiteral("cloud/schema/collections.mjs"));
         if (QFileInfo::exists(candidate))
             return candidate;
     } while (dir.cdUp());
@@ -55,7 +55,7 @@ Json serverCollections()
 {
     const QString file = collectionsFile();
     if (file.isEmpty())
-        throw std::runtime_error("cloud/tools/collections.mjs not found above the test program");
+        throw std::runtime_error("cloud/schema/collections.mjs not found above the test program");
     QProcess node;
     node.start(QStringLiteral("node"),
                {QStringLiteral("--input-type=module"), QStringLiteral("-e"),

@@ -4,7 +4,7 @@
 
 import { createError } from '@directus/errors';
 
-import { businessCollections } from '../../tools/collections.mjs';
+import { businessCollections } from '../schema/collections.mjs';
 
 // Far above a real sale (an order, its lines, productions, materials, stock rows and a
 // statement), low enough that one request holds the server's database only briefly.

@@ -9,7 +9,7 @@
 // finished order's rows (the cloud migration writes an order before its lines). A row written
 // outside the item services keeps its stamp; a new one without a stamp counts as a cashier's.
 //
-// Refusals carry "brindo:<code>[:<reason>]", which sale-rules.js turns into the answer.
+// Refusals carry "brindo:<code>[:<reason>]", which sale-rules.mjs turns into the answer.
 
 
 const q = (text) => `'${text.replace(/'/g, "''")}'`;

@@ -1,4 +1,4 @@
-// A sale's rules hold where its rows are stored: triggers of the database (sale-triggers.js)
+// A sale's rules hold where its rows are stored: triggers of the database (sale-triggers.mjs)
 // judge every write of a sale's rows inside the write's own transaction, whatever path made it
 // ("/items" in any payload shape, GraphQL, imports, the checkout and loyalty actions, the flows)
 // and however many writes arrive at once:
@@ -23,10 +23,10 @@ import {
     isDirectusError,
 } from '@directus/errors';
 
-import { isPostgres, isUuid } from '../../lib/engine.mjs';
-import { SaleRejectedError } from '../brindo-checkout/sale-checks.js';
-import { saleTables } from '../../tools/collections.mjs';
-import { installSaleTriggers } from './sale-triggers.js';
+import { saleTables } from '../schema/collections.mjs';
+import { isPostgres, isUuid } from './engine.mjs';
+import { SaleRejectedError } from './sale-checks.mjs';
+import { installSaleTriggers } from './sale-triggers.mjs';
 
 export const SaleFinishedError = createError(
     'SALE_ALREADY_FINISHED',

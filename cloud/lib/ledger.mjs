@@ -1,6 +1,6 @@
-// The endpoint's own bookkeeping, in two plain tables beside the collections: the answer kept for
+// The server's own bookkeeping, in two plain tables beside the collections: the answer kept for
 // each checkout id of a tenant, and each tenant's running order number per day. No role has a
-// permission on them; only this extension reads and writes them.
+// permission on them; only the extensions read and write them.
 
 const ANSWERS = 'brindo_checkout_answers';
 const COUNTERS = 'brindo_order_counters';

@@ -1,5 +1,5 @@
 // The cloud collections the application reads and writes, with their fields and relations.
-// schema/snapshot.yaml is generated from this file (scripts/cloud-peer snapshot); seed.mjs
+// snapshot.yaml is generated from this file (scripts/cloud-peer snapshot); tools/seed.mjs
 // takes the tenant-scoped collection names from it.
 
 const str = (field, extra = {}) => ({ field, type: 'string', ...extra });
@@ -143,7 +143,7 @@ export const businessCollections = [
 
 // The tables a sale is stored in. Their rows also carry "writer_role", the role that last wrote
 // them, a column the server adds at start and the guard stamps on every write; the sale's rules
-// in the database judge a write by it (extensions/brindo-guard/sale-rules.js).
+// in the database judge a write by it (lib/sale-rules.mjs).
 export const saleTables = [
     'Orders', 'OrderItems', 'Productions', 'ProductionMaterials', 'Stocks', 'AccountStatements',
 ];
