@@ -1,7 +1,7 @@
-#include "application/core/providers/backup_providers.h"
+#include "application/backup/backup_providers.h"
 
-#include "application/core/providers/app_providers.h"
-#include "application/core/providers/database_providers.h"
+#include "application/core/app/app_providers.h"
+#include "application/core/database/database_providers.h"
 #include "application/core/providers/keep_alive.h"
 #include "data/backup/backup_service.h"
 #include "data/local/app_database.h"

@@ -1,4 +1,4 @@
-#include "application/core/providers/active_branch_setup.h"
+#include "application/branches/active_branch_setup.h"
 
 #include "foundation/utils/app_constants.h"
 

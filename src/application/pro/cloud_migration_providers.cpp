@@ -1,6 +1,6 @@
-#include "application/core/providers/cloud_migration_providers.h"
+#include "application/pro/cloud_migration_providers.h"
 
-#include "application/core/providers/app_mode_providers.h"
+#include "application/core/app_mode/app_mode_providers.h"
 
 const Provider<bool> awaitingCloudMigrationProvider(
     QStringLiteral("awaitingCloudMigrationProvider"), [](ProviderRef &ref) {

@@ -1,11 +1,11 @@
-#include "application/core/providers/pro_migration_providers.h"
+#include "application/pro/pro_migration_providers.h"
 
-#include "application/core/providers/app_mode_providers.h"
-#include "application/core/providers/app_providers.h"
-#include "application/core/providers/database_providers.h"
-#include "application/core/providers/session_providers.h"
-#include "application/core/providers/sync_database_providers.h"
-#include "application/core/providers/sync_service_providers.h"
+#include "application/core/app_mode/app_mode_providers.h"
+#include "application/core/app/app_providers.h"
+#include "application/core/database/database_providers.h"
+#include "application/core/session/session_providers.h"
+#include "application/core/database/sync_database_providers.h"
+#include "application/core/sync/sync_service_providers.h"
 #include "data/remote/cloud_settings.h"
 #include "data/sync/pro_migration_service.h"
 

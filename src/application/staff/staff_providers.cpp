@@ -1,10 +1,10 @@
-#include "application/core/providers/staff_providers.h"
+#include "application/staff/staff_providers.h"
 
-#include "application/core/providers/app_mode_providers.h"
-#include "application/core/providers/app_providers.h"
+#include "application/core/app_mode/app_mode_providers.h"
+#include "application/core/app/app_providers.h"
 #include "application/core/providers/keep_alive.h"
 #include "application/core/providers/table_watch.h"
-#include "application/core/providers/session_providers.h"
+#include "application/core/session/session_providers.h"
 #include "data/remote/directus_client.h"
 
 #include <optional>

@@ -1,4 +1,4 @@
-#include "application/core/providers/sync_status.h"
+#include "application/sync/sync_status.h"
 
 std::optional<SyncSummary> syncSummaryFor(AppMode mode, bool online, int pending, int dead)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "application/core/providers/mirror_hook_providers.h"
+#include "application/core/sync/mirror_hook_providers.h"
 #include "application/core/providers/provider_container.h"
 #include "data/sync/outbox_pusher.h"
 

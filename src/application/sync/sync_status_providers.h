@@ -2,7 +2,7 @@
 
 #include "application/core/providers/future_notifier.h"
 #include "application/core/providers/provider_container.h"
-#include "application/core/providers/sync_status.h"
+#include "application/sync/sync_status.h"
 #include "data/sync/sync_store.h"
 
 #include <QList>

@@ -1,4 +1,4 @@
-#include "application/services/pdf/transactions_pdf_service.h"
+#include "application/transactions/transactions_pdf_service.h"
 
 #include "foundation/utils/date_x.h"
 #include "foundation/utils/money.h"

@@ -1,4 +1,4 @@
-#include "application/core/providers/app_providers.h"
+#include "application/core/app/app_providers.h"
 
 #include "foundation/analytics/analytics_service.h"
 #include "application/core/providers/keep_alive.h"

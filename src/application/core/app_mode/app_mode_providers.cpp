@@ -1,8 +1,8 @@
-#include "application/core/providers/app_mode_providers.h"
+#include "application/core/app_mode/app_mode_providers.h"
 
 #include "foundation/utils/json.h"
-#include "application/core/providers/app_providers.h"
-#include "application/core/providers/session_providers.h"
+#include "application/core/app/app_providers.h"
+#include "application/core/session/session_providers.h"
 #include "foundation/storage/preferences.h"
 #include "data/remote/token_store.h"
 #include "foundation/utils/app_constants.h"

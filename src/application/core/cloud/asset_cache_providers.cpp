@@ -1,6 +1,6 @@
-#include "application/core/providers/asset_cache_providers.h"
+#include "application/core/cloud/asset_cache_providers.h"
 
-#include "application/core/providers/app_providers.h"
+#include "application/core/app/app_providers.h"
 #include "application/core/providers/keep_alive.h"
 #include "data/remote/directus_asset_cache.h"
 #include "data/remote/directus_client.h"

@@ -1,9 +1,9 @@
-#include "application/core/providers/cloud_read_providers.h"
+#include "application/core/cloud/cloud_read_providers.h"
 
-#include "application/core/providers/app_mode_providers.h"
-#include "application/core/providers/app_providers.h"
-#include "application/core/providers/mirror_hook_providers.h"
-#include "application/core/providers/session_providers.h"
+#include "application/core/app_mode/app_mode_providers.h"
+#include "application/core/app/app_providers.h"
+#include "application/core/sync/mirror_hook_providers.h"
+#include "application/core/session/session_providers.h"
 #include "data/cloud_read/cloud_read_api.h"
 
 namespace {

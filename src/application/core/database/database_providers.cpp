@@ -1,6 +1,6 @@
-#include "application/core/providers/database_providers.h"
+#include "application/core/database/database_providers.h"
 
-#include "application/core/providers/app_mode_providers.h"
+#include "application/core/app_mode/app_mode_providers.h"
 #include "application/core/providers/keep_alive.h"
 #include "foundation/utils/run_async.h"
 #include "data/local/app_database.h"

@@ -1,4 +1,4 @@
-#include "application/core/providers/sync_database_providers.h"
+#include "application/core/database/sync_database_providers.h"
 
 #include "application/core/providers/keep_alive.h"
 #include "data/local/app_support_folder.h"

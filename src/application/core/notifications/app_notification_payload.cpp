@@ -1,4 +1,4 @@
-#include "application/services/notifications/app_notification_payload.h"
+#include "application/core/notifications/app_notification_payload.h"
 
 QString routeOf(AppNotificationTarget target)
 {

@@ -1,4 +1,4 @@
-#include "application/services/notifications/push_messaging_client.h"
+#include "application/core/notifications/push_messaging_client.h"
 
 QString pushAuthorizationStatusName(PushAuthorizationStatus status)
 {

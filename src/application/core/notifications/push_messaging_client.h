@@ -1,6 +1,6 @@
 #pragma once
 
-#include "application/services/notifications/app_notification_payload.h"
+#include "application/core/notifications/app_notification_payload.h"
 
 #include <QObject>
 #include <QString>

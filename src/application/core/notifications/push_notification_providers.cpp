@@ -1,12 +1,12 @@
-#include "application/core/providers/push_notification_providers.h"
+#include "application/core/notifications/push_notification_providers.h"
 
-#include "application/core/providers/app_providers.h"
+#include "application/core/app/app_providers.h"
 #include "application/core/providers/keep_alive.h"
 #include "data/remote/device_registration_api.h"
 #include "data/remote/directus_client.h"
-#include "application/services/notifications/notification_center.h"
-#include "application/services/notifications/push_messaging_client.h"
-#include "application/services/notifications/push_preference_controller.h"
+#include "application/core/notifications/notification_center.h"
+#include "application/core/notifications/push_messaging_client.h"
+#include "application/core/notifications/push_preference_controller.h"
 
 const Provider<std::shared_ptr<DeviceRegistrationApi>> deviceRegistrationApiProvider(
     QStringLiteral("deviceRegistrationApiProvider"), [](ProviderRef &ref) {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "application/core/providers/provider_container.h"
-#include "application/services/notifications/app_notification_payload.h"
-#include "application/services/notifications/push_notification_service.h"
+#include "application/core/notifications/app_notification_payload.h"
+#include "application/core/notifications/push_notification_service.h"
 
 #include <memory>
 #include <optional>

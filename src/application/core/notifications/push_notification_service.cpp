@@ -1,4 +1,4 @@
-#include "application/services/notifications/push_notification_service.h"
+#include "application/core/notifications/push_notification_service.h"
 
 #include "foundation/analytics/analytics_service.h"
 #include "foundation/storage/preferences.h"
@@ -8,8 +8,8 @@
 #include "foundation/utils/json.h"
 #include "foundation/utils/run_async.h"
 #include "data/remote/device_registration_api.h"
-#include "application/services/notifications/notification_center.h"
-#include "application/services/notifications/push_messaging_client.h"
+#include "application/core/notifications/notification_center.h"
+#include "application/core/notifications/push_messaging_client.h"
 
 #include <QLocale>
 #include <QPromise>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/models/directus_user.h"
-#include "application/services/notifications/app_notification_payload.h"
+#include "application/core/notifications/app_notification_payload.h"
 
 #include <QFuture>
 #include <QObject>

@@ -1,7 +1,7 @@
-#include "application/services/notifications/push_preference_controller.h"
+#include "application/core/notifications/push_preference_controller.h"
 
 #include "foundation/utils/run_async.h"
-#include "application/services/notifications/push_notification_service.h"
+#include "application/core/notifications/push_notification_service.h"
 
 #include <QPromise>
 

@@ -1,6 +1,6 @@
-#include "application/core/providers/auth_controller.h"
+#include "application/core/session/auth_controller.h"
 
-#include "application/core/providers/demo_start_exception.h"
+#include "application/core/session/demo_start_exception.h"
 #include "foundation/utils/run_async.h"
 #include "data/remote/auth_repository.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "application/core/providers/demo_mode_controller.h"
-#include "application/core/providers/session_providers.h"
+#include "application/core/session/demo_mode_controller.h"
+#include "application/core/session/session_providers.h"
 
 #include <QFuture>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "application/core/providers/demo_mode_controller.h"
+#include "application/core/session/demo_mode_controller.h"
 
 #include "foundation/storage/preferences.h"
 #include "foundation/utils/app_constants.h"

@@ -1,4 +1,4 @@
-#include "application/core/providers/demo_start_exception.h"
+#include "application/core/session/demo_start_exception.h"
 
 #include "foundation/utils/app_exception.h"
 #include "foundation/utils/error_code.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "application/core/providers/demo_mode_controller.h"
+#include "application/core/session/demo_mode_controller.h"
 #include "foundation/utils/app_exception.h"
 
 #include <QString>

@@ -1,12 +1,12 @@
-#include "application/core/providers/session_providers.h"
+#include "application/core/session/session_providers.h"
 
-#include "application/core/providers/app_mode_providers.h"
-#include "application/core/providers/app_providers.h"
-#include "application/core/providers/auth_controller.h"
-#include "application/core/providers/connectivity_providers.h"
-#include "application/core/providers/database_providers.h"
-#include "application/core/providers/demo_mode_controller.h"
-#include "application/core/providers/local_reset_providers.h"
+#include "application/core/app_mode/app_mode_providers.h"
+#include "application/core/app/app_providers.h"
+#include "application/core/session/auth_controller.h"
+#include "application/core/connectivity/connectivity_providers.h"
+#include "application/core/database/database_providers.h"
+#include "application/core/session/demo_mode_controller.h"
+#include "application/core/database/local_reset_providers.h"
 #include "foundation/analytics/analytics_service.h"
 #include "foundation/utils/app_exception.h"
 #include "foundation/utils/run_async.h"
@@ -15,8 +15,8 @@
 #include "data/sync/local_reset_service.h"
 #include "data/local/loyalty_pending_exception.h"
 #include "data/remote/auth_repository.h"
-#include "application/core/providers/push_notification_providers.h"
-#include "application/services/notifications/push_notification_service.h"
+#include "application/core/notifications/push_notification_providers.h"
+#include "application/core/notifications/push_notification_service.h"
 
 const Provider<std::shared_ptr<AuthRepository>>
     authRepositoryProvider(QStringLiteral("authRepositoryProvider"), [](ProviderRef &ref) {

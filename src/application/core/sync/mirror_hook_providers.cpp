@@ -1,6 +1,6 @@
-#include "application/core/providers/mirror_hook_providers.h"
+#include "application/core/sync/mirror_hook_providers.h"
 
-#include "application/core/providers/sync_service_providers.h"
+#include "application/core/sync/sync_service_providers.h"
 #include "data/sync/sync_service.h"
 
 #include <memory>
