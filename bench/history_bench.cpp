@@ -14,7 +14,7 @@
 
 #include "bare_sqlite.h"
 #include "bench_fixture.h"
-#include "application/core/providers/database_providers.h"
+#include "application/core/database/database_providers.h"
 #include "foundation/utils/date_x.h"
 #include "data/local/app_database.h"
 #include "data/local/database_connection.h"

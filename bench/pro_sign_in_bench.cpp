@@ -7,9 +7,9 @@
 // Needs BRINDO_TEST_CLOUD_URL and BRINDO_TEST_CLOUD_CREDENTIALS, as the peer tests do. Runs
 // offscreen unless QT_QPA_PLATFORM says otherwise.
 
-#include "application/core/providers/app_mode_providers.h"
-#include "application/core/providers/cloud_read_providers.h"
-#include "application/core/providers/session_providers.h"
+#include "application/core/app_mode/app_mode_providers.h"
+#include "application/core/cloud/cloud_read_providers.h"
+#include "application/core/session/session_providers.h"
 #include "application/home/dashboard_providers.h"
 #include "application/reports/report_providers.h"
 #include "support/app_peer_session.h"

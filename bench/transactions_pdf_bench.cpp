@@ -2,7 +2,7 @@
 // then paint) and written, as the export does on its worker. Reports the peak resident memory.
 // Run by hand: ./build/release/bench/transactions_pdf_bench
 
-#include "application/services/pdf/transactions_pdf_service.h"
+#include "application/transactions/transactions_pdf_service.h"
 
 #include <QGuiApplication>
 

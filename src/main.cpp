@@ -3,7 +3,7 @@
 #include "ui/app/error_filter.h"
 #include "ui/app/instance_lock.h"
 #include "ui/app/main_window_geometry.h"
-#include "application/core/providers/database_providers.h"
+#include "application/core/database/database_providers.h"
 #include "foundation/utils/app_info.h"
 
 #include <QLockFile>

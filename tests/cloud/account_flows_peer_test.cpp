@@ -2,7 +2,7 @@
 // test), through the app's own APIs. Skipped unless BRINDO_TEST_CLOUD_URL and
 // BRINDO_TEST_CLOUD_CREDENTIALS are set, as ./scripts/test sets them.
 
-#include "application/core/providers/app_mode.h"
+#include "application/core/app_mode/app_mode.h"
 #include "foundation/utils/json.h"
 #include "foundation/storage/memory_secure_storage.h"
 #include "data/remote/token_store.h"
@@ -17,7 +17,7 @@
 #include "data/remote/branch_access_api.h"
 #include "data/remote/branches_api.h"
 #include "data/remote/staff_api.h"
-#include "application/core/providers/active_branch_setup.h"
+#include "application/branches/active_branch_setup.h"
 
 #include <QFile>
 

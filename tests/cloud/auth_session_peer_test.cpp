@@ -1,8 +1,8 @@
 // Sign-in and session restore against the real local server (scripts/cloud-peer start test).
 // Skipped unless BRINDO_TEST_CLOUD_URL and BRINDO_TEST_CLOUD_CREDENTIALS are set.
 
-#include "application/core/providers/auth_controller.h"
-#include "application/core/providers/demo_mode_controller.h"
+#include "application/core/session/auth_controller.h"
+#include "application/core/session/demo_mode_controller.h"
 #include "foundation/storage/memory_preferences.h"
 #include "foundation/storage/memory_secure_storage.h"
 #include "foundation/utils/app_constants.h"

@@ -2,13 +2,13 @@
 // own wiring: the demo accounts come from the environment as ./scripts/run hands them.
 // Skipped unless BRINDO_TEST_CLOUD_URL and BRINDO_TEST_CLOUD_CREDENTIALS are set.
 
-#include "application/core/providers/app_mode_providers.h"
-#include "application/core/providers/app_providers.h"
-#include "application/core/providers/auth_controller.h"
-#include "application/core/providers/database_providers.h"
+#include "application/core/app_mode/app_mode_providers.h"
+#include "application/core/app/app_providers.h"
+#include "application/core/session/auth_controller.h"
+#include "application/core/database/database_providers.h"
 #include "application/core/providers/future_notifier.h"
-#include "application/core/providers/mirror_providers.h"
-#include "application/core/providers/session_providers.h"
+#include "application/core/sync/mirror_providers.h"
+#include "application/core/session/session_providers.h"
 #include "foundation/storage/memory_preferences.h"
 #include "foundation/storage/memory_secure_storage.h"
 #include "foundation/utils/error_code.h"

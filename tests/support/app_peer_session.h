@@ -11,7 +11,7 @@
 #include "ui/app/router/app_router_view.h"
 #include "foundation/analytics/analytics_service.h"
 #include "ui/core/navigation/shell_services.h"
-#include "application/core/providers/app_providers.h"
+#include "application/core/app/app_providers.h"
 #include "foundation/storage/memory_preferences.h"
 #include "foundation/storage/memory_secure_storage.h"
 #include "foundation/utils/json.h"

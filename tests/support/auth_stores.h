@@ -1,7 +1,7 @@
 #pragma once
 
-#include "application/core/providers/auth_controller.h"
-#include "application/core/providers/demo_mode_controller.h"
+#include "application/core/session/auth_controller.h"
+#include "application/core/session/demo_mode_controller.h"
 #include "foundation/storage/memory_preferences.h"
 #include "foundation/storage/memory_secure_storage.h"
 #include "data/remote/session_cache.h"

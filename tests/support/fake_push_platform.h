@@ -1,8 +1,8 @@
 #pragma once
 
 #include "support/recording_analytics.h"
-#include "application/services/notifications/notification_center.h"
-#include "application/services/notifications/push_messaging_client.h"
+#include "application/core/notifications/notification_center.h"
+#include "application/core/notifications/push_messaging_client.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "application/core/providers/sync_service_providers.h"
+#include "application/core/sync/sync_service_providers.h"
 #include "foundation/utils/json.h"
 #include "data/local/app_database.h"
 #include "data/remote/directus_client.h"

@@ -1,7 +1,7 @@
 #include "application/account/account_actions.h"
 
-#include "application/core/providers/app_providers.h"
-#include "application/core/providers/session_providers.h"
+#include "application/core/app/app_providers.h"
+#include "application/core/session/session_providers.h"
 #include "foundation/utils/app_exception.h"
 #include "foundation/utils/run_async.h"
 #include "data/remote/directus_account_api.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "application/core/providers/app_mode.h"
+#include "application/core/app_mode/app_mode.h"
 #include "application/core/providers/provider_container.h"
 #include "data/backup/backup_service.h"
 #include "domain/backup/backup_outcome.h"

@@ -1,9 +1,9 @@
 #include "application/branches/branch_actions.h"
 
 #include "data/local/cloud_collections.h"
-#include "application/core/providers/branch_providers.h"
+#include "application/branches/branch_providers.h"
 #include "application/core/providers/revision_providers.h"
-#include "application/core/providers/session_providers.h"
+#include "application/core/session/session_providers.h"
 #include "foundation/utils/run_async.h"
 #include "application/branches/branch_price_providers.h"
 #include "application/branches/data/branch_price_repository.h"

@@ -1,13 +1,13 @@
 #include "application/branches/branch_price_providers.h"
 
 #include "data/local/cloud_collections.h"
-#include "application/core/providers/app_mode_providers.h"
-#include "application/core/providers/cloud_read_providers.h"
-#include "application/core/providers/connectivity_providers.h"
+#include "application/core/app_mode/app_mode_providers.h"
+#include "application/core/cloud/cloud_read_providers.h"
+#include "application/core/connectivity/connectivity_providers.h"
 #include "application/core/providers/revision_providers.h"
 #include "application/core/providers/table_watch.h"
-#include "application/core/providers/sync_database_providers.h"
-#include "application/core/providers/sync_service_providers.h"
+#include "application/core/database/sync_database_providers.h"
+#include "application/core/sync/sync_service_providers.h"
 #include "application/branches/data/branch_price_repository.h"
 
 #include <optional>

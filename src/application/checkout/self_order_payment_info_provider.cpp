@@ -1,7 +1,7 @@
 #include "application/checkout/self_order_payment_info_provider.h"
 
 #include "data/local/cloud_collections.h"
-#include "application/core/providers/cloud_read_providers.h"
+#include "application/core/cloud/cloud_read_providers.h"
 #include "application/core/providers/future_reads.h"
 #include "application/core/providers/table_watch.h"
 #include "foundation/utils/json.h"

@@ -1,6 +1,6 @@
 #include "application/common/locale_controller.h"
 
-#include "application/core/providers/app_providers.h"
+#include "application/core/app/app_providers.h"
 #include "foundation/storage/preferences.h"
 #include "foundation/utils/app_constants.h"
 

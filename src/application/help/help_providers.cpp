@@ -1,8 +1,8 @@
 #include "application/help/help_providers.h"
 
-#include "application/core/providers/app_providers.h"
-#include "application/core/providers/connectivity_providers.h"
-#include "application/core/providers/database_providers.h"
+#include "application/core/app/app_providers.h"
+#include "application/core/connectivity/connectivity_providers.h"
+#include "application/core/database/database_providers.h"
 #include "application/core/providers/future_reads.h"
 #include "application/core/providers/table_watch.h"
 #include "application/help/data/help_api.h"

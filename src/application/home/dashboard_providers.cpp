@@ -1,9 +1,9 @@
 #include "application/home/dashboard_providers.h"
 
 #include "data/local/cloud_collections.h"
-#include "application/core/providers/cloud_read_providers.h"
-#include "application/core/providers/connectivity_providers.h"
-#include "application/core/providers/database_providers.h"
+#include "application/core/cloud/cloud_read_providers.h"
+#include "application/core/connectivity/connectivity_providers.h"
+#include "application/core/database/database_providers.h"
 #include "application/core/providers/future_reads.h"
 #include "application/core/providers/revision_providers.h"
 #include "application/core/providers/table_watch.h"

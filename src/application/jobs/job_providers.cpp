@@ -1,12 +1,12 @@
 #include "application/jobs/job_providers.h"
 
-#include "application/core/providers/app_mode_providers.h"
-#include "application/core/providers/app_providers.h"
-#include "application/core/providers/database_providers.h"
+#include "application/core/app_mode/app_mode_providers.h"
+#include "application/core/app/app_providers.h"
+#include "application/core/database/database_providers.h"
 #include "application/core/providers/future_reads.h"
-#include "application/core/providers/mirror_providers.h"
-#include "application/core/providers/session_providers.h"
-#include "application/core/providers/sync_service_providers.h"
+#include "application/core/sync/mirror_providers.h"
+#include "application/core/session/session_providers.h"
+#include "application/core/sync/sync_service_providers.h"
 #include "application/core/providers/table_watch.h"
 #include "foundation/utils/app_exception.h"
 

@@ -1,7 +1,7 @@
 #include "application/loyalty/loyalty_manager_provider.h"
 
-#include "application/core/providers/app_mode_providers.h"
-#include "application/core/providers/session_providers.h"
+#include "application/core/app_mode/app_mode_providers.h"
+#include "application/core/session/session_providers.h"
 
 const Provider<bool>
     loyaltyManagerProvider(QStringLiteral("loyaltyManagerProvider"), [](ProviderRef &ref) {

@@ -1,7 +1,7 @@
 #include "application/loyalty/loyalty_requests_provider.h"
 
-#include "application/core/providers/database_providers.h"
-#include "application/core/providers/session_providers.h"
+#include "application/core/database/database_providers.h"
+#include "application/core/session/session_providers.h"
 #include "foundation/utils/run_async.h"
 #include "data/local/app_database.h"
 #include "application/loyalty/data/loyalty_requests_repository.h"

@@ -1,8 +1,8 @@
 #include "application/onboarding/main_navigation_tour_controller.h"
 
 #include "foundation/analytics/analytics_service.h"
-#include "application/core/providers/app_providers.h"
-#include "application/core/providers/session_providers.h"
+#include "application/core/app/app_providers.h"
+#include "application/core/session/session_providers.h"
 #include "foundation/storage/preferences.h"
 
 #include <QHash>

@@ -1,7 +1,7 @@
 #include "application/onboarding/onboarding_controller.h"
 
 #include "foundation/analytics/analytics_service.h"
-#include "application/core/providers/app_providers.h"
+#include "application/core/app/app_providers.h"
 #include "foundation/storage/preferences.h"
 #include "foundation/utils/app_constants.h"
 

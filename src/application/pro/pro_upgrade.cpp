@@ -1,8 +1,8 @@
 #include "application/pro/pro_upgrade.h"
 
-#include "application/core/providers/app_mode_providers.h"
-#include "application/core/providers/pro_migration_providers.h"
-#include "application/core/providers/sync_service_providers.h"
+#include "application/core/app_mode/app_mode_providers.h"
+#include "application/pro/pro_migration_providers.h"
+#include "application/core/sync/sync_service_providers.h"
 #include "foundation/utils/run_async.h"
 #include "data/sync/sync_service.h"
 

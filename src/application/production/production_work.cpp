@@ -1,6 +1,6 @@
 #include "application/production/production_work.h"
 
-#include "application/core/providers/connectivity_providers.h"
+#include "application/core/connectivity/connectivity_providers.h"
 #include "application/core/providers/provider_container.h"
 #include "foundation/utils/app_exception.h"
 #include "foundation/utils/run_async.h"

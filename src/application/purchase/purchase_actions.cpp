@@ -2,7 +2,7 @@
 
 #include "foundation/utils/app_exception.h"
 #include "data/local/cloud_collections.h"
-#include "application/core/providers/sync_service_providers.h"
+#include "application/core/sync/sync_service_providers.h"
 #include "foundation/utils/run_async.h"
 #include "application/products/product_providers.h"
 #include "application/products/data/product_repository.h"

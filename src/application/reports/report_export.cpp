@@ -1,6 +1,6 @@
 #include "application/reports/report_export.h"
 
-#include "application/core/providers/app_mode_providers.h"
+#include "application/core/app_mode/app_mode_providers.h"
 #include "application/core/providers/provider_container.h"
 #include "application/reports/report_await.h"
 #include "application/reports/report_pdf.h"

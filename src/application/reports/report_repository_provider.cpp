@@ -1,6 +1,6 @@
 #include "application/reports/report_repository_provider.h"
 
-#include "application/core/providers/database_providers.h"
+#include "application/core/database/database_providers.h"
 #include "application/reports/data/report_repository.h"
 
 const Provider<std::shared_ptr<ReportRepository>>

@@ -1,9 +1,9 @@
 #include "application/sale/cart_notifier.h"
 
-#include "application/core/providers/app_mode_providers.h"
-#include "application/core/providers/database_providers.h"
-#include "application/core/providers/mirror_providers.h"
-#include "application/core/providers/session_providers.h"
+#include "application/core/app_mode/app_mode_providers.h"
+#include "application/core/database/database_providers.h"
+#include "application/core/sync/mirror_providers.h"
+#include "application/core/session/session_providers.h"
 #include "foundation/utils/run_async.h"
 #include "data/local/daos/stock_dao.h"
 #include "data/local/tables/customer_supplier_tables.h"

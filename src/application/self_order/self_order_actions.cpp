@@ -1,7 +1,7 @@
 #include "application/self_order/self_order_actions.h"
 
 #include "data/local/cloud_collections.h"
-#include "application/core/providers/app_mode_providers.h"
+#include "application/core/app_mode/app_mode_providers.h"
 #include "application/core/providers/revision_providers.h"
 #include "foundation/utils/json.h"
 #include "foundation/utils/run_async.h"

@@ -1,9 +1,9 @@
 #include "application/self_order/self_order_providers.h"
 
 #include "data/local/cloud_collections.h"
-#include "application/core/providers/app_mode_providers.h"
-#include "application/core/providers/app_providers.h"
-#include "application/core/providers/cloud_read_providers.h"
+#include "application/core/app_mode/app_mode_providers.h"
+#include "application/core/app/app_providers.h"
+#include "application/core/cloud/cloud_read_providers.h"
 #include "application/core/providers/future_reads.h"
 #include "application/core/providers/revision_providers.h"
 #include "application/core/providers/table_watch.h"

@@ -1,7 +1,7 @@
 #include "application/self_order/self_order_qr_providers.h"
 
 #include "data/local/cloud_collections.h"
-#include "application/core/providers/cloud_read_providers.h"
+#include "application/core/cloud/cloud_read_providers.h"
 #include "application/core/providers/future_reads.h"
 #include "application/core/providers/table_watch.h"
 #include "application/self_order/self_order_providers.h"

@@ -1,10 +1,10 @@
 #include "application/self_order/self_order_realtime_provider.h"
 
 #include "data/local/cloud_collections.h"
-#include "application/core/providers/app_mode_providers.h"
-#include "application/core/providers/app_providers.h"
+#include "application/core/app_mode/app_mode_providers.h"
+#include "application/core/app/app_providers.h"
 #include "application/core/providers/revision_providers.h"
-#include "application/core/providers/session_providers.h"
+#include "application/core/session/session_providers.h"
 #include "foundation/utils/run_async.h"
 #include "data/remote/directus_realtime.h"
 #include "data/remote/token_store.h"

@@ -1,9 +1,9 @@
 #include "application/settings/feature_flags.h"
 
-#include "application/core/providers/cloud_read_providers.h"
-#include "application/core/providers/connectivity_providers.h"
-#include "application/core/providers/database_providers.h"
-#include "application/core/providers/session_providers.h"
+#include "application/core/cloud/cloud_read_providers.h"
+#include "application/core/connectivity/connectivity_providers.h"
+#include "application/core/database/database_providers.h"
+#include "application/core/session/session_providers.h"
 #include "application/core/providers/table_watch.h"
 #include "foundation/utils/app_exception.h"
 #include "foundation/utils/run_async.h"

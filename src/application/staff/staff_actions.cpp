@@ -1,8 +1,8 @@
 #include "application/staff/staff_actions.h"
 
 #include "data/local/cloud_collections.h"
-#include "application/core/providers/branch_providers.h"
-#include "application/core/providers/staff_providers.h"
+#include "application/branches/branch_providers.h"
+#include "application/staff/staff_providers.h"
 #include "application/core/providers/revision_providers.h"
 #include "foundation/utils/run_async.h"
 #include "data/remote/branch_access_api.h"

@@ -2,7 +2,7 @@
 
 #include "data/local/cloud_collections.h"
 #include "application/core/providers/future_reads.h"
-#include "application/core/providers/sync_service_providers.h"
+#include "application/core/sync/sync_service_providers.h"
 #include "application/core/providers/table_watch.h"
 #include "foundation/utils/run_async.h"
 #include "data/sync/sync_service.h"

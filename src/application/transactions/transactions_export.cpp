@@ -9,7 +9,7 @@
 #include "application/transactions/data/transaction_repository.h"
 #include "application/services/pdf/pdf_output.h"
 #include "application/services/pdf/pdf_output_providers.h"
-#include "application/services/pdf/transactions_pdf_service.h"
+#include "application/transactions/transactions_pdf_service.h"
 
 #include <QPointer>
 

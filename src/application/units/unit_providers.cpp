@@ -1,10 +1,10 @@
 #include "application/units/unit_providers.h"
 
 #include "data/local/cloud_collections.h"
-#include "application/core/providers/database_providers.h"
+#include "application/core/database/database_providers.h"
 #include "application/core/providers/future_reads.h"
 #include "application/core/providers/revision_providers.h"
-#include "application/core/providers/sync_service_providers.h"
+#include "application/core/sync/sync_service_providers.h"
 #include "application/core/providers/table_watch.h"
 #include "data/local/daos/unit_dao.h"
 #include "application/units/data/unit_repository.h"

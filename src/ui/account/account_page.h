@@ -1,6 +1,6 @@
 #pragma once
 
-#include "application/core/providers/app_mode.h"
+#include "application/core/app_mode/app_mode.h"
 
 #include <QList>
 #include <QPointer>

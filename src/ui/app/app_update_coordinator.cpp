@@ -3,8 +3,8 @@
 #include "ui/app/app_update_dialog.h"
 #include "ui/app/router/app_router.h"
 #include "foundation/analytics/analytics_service.h"
-#include "application/core/providers/app_providers.h"
-#include "application/core/providers/session_providers.h"
+#include "application/core/app/app_providers.h"
+#include "application/core/session/session_providers.h"
 #include "application/services/update/app_update_controller.h"
 #include "application/services/update/app_update_providers.h"
 

@@ -1,8 +1,8 @@
 #include "ui/app/push_notification_lifecycle.h"
 
-#include "application/core/providers/app_mode_providers.h"
-#include "application/core/providers/session_providers.h"
-#include "application/core/providers/push_notification_providers.h"
+#include "application/core/app_mode/app_mode_providers.h"
+#include "application/core/session/session_providers.h"
+#include "application/core/notifications/push_notification_providers.h"
 
 PushNotificationLifecycle::PushNotificationLifecycle(ProviderContainer &container,
                                                      Navigate navigate, QObject *parent)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "application/core/providers/demo_mode_controller.h"
+#include "application/core/session/demo_mode_controller.h"
 #include "ui/core/widgets/bd_dialog.h"
 
 #include <optional>

@@ -1,7 +1,7 @@
 #include "ui/auth/forgot_password_dialog.h"
 
 #include "foundation/l10n/app_text.h"
-#include "application/core/providers/auth_controller.h"
+#include "application/core/session/auth_controller.h"
 #include "ui/core/theme/app_theme.h"
 #include "ui/core/widgets/bd_use_case.h"
 #include "foundation/utils/validators.h"

@@ -1,9 +1,9 @@
 #include "ui/auth/sign_out_flow.h"
 
 #include "foundation/l10n/app_text.h"
-#include "application/core/providers/auth_controller.h"
-#include "application/core/providers/demo_mode_controller.h"
-#include "application/core/providers/session_providers.h"
+#include "application/core/session/auth_controller.h"
+#include "application/core/session/demo_mode_controller.h"
+#include "application/core/session/session_providers.h"
 #include "ui/core/theme/app_theme.h"
 #include "foundation/utils/app_exception.h"
 #include "ui/core/widgets/bd_confirm.h"

@@ -1,8 +1,8 @@
 #include "ui/backup/lite_backup_login_coordinator.h"
 
-#include "application/core/providers/app_mode_providers.h"
+#include "application/core/app_mode/app_mode_providers.h"
 #include "application/core/providers/future_reads.h"
-#include "application/core/providers/session_providers.h"
+#include "application/core/session/session_providers.h"
 #include "ui/core/theme/app_theme.h"
 #include "foundation/utils/json.h"
 #include "foundation/utils/run_async.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "application/core/providers/app_mode.h"
+#include "application/core/app_mode/app_mode.h"
 #include "ui/core/widgets/bd_dialog.h"
 
 #include <QFuture>

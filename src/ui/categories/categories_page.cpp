@@ -3,7 +3,7 @@
 #include "ui/app/router/app_router.h"
 #include "ui/app/router/route_page_registry.h"
 #include "ui/core/navigation/app_shell.h"
-#include "application/core/providers/app_mode_providers.h"
+#include "application/core/app_mode/app_mode_providers.h"
 #include "application/core/providers/table_watch.h"
 #include "ui/core/theme/app_theme.h"
 #include "ui/core/widgets/bd_async_view.h"

@@ -1,9 +1,9 @@
 #include "ui/common/active_branch_selector.h"
 
 #include "application/common/shell_language.h"
-#include "application/core/providers/app_mode_providers.h"
-#include "application/core/providers/branch_providers.h"
-#include "application/core/providers/session_providers.h"
+#include "application/core/app_mode/app_mode_providers.h"
+#include "application/branches/branch_providers.h"
+#include "application/core/session/session_providers.h"
 #include "ui/core/theme/app_theme.h"
 #include "ui/core/widgets/bd_bottom_sheet.h"
 #include "ui/core/widgets/bd_icons.h"

@@ -1,7 +1,7 @@
 #include "ui/common/branch_picker_sheet.h"
 
 #include "application/common/shell_language.h"
-#include "application/core/providers/app_mode_providers.h"
+#include "application/core/app_mode/app_mode_providers.h"
 #include "ui/core/theme/app_theme.h"
 #include "ui/core/widgets/bd_elided_label.h"
 #include "ui/core/widgets/bd_icons.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/models/branch.h"
-#include "application/core/providers/app_mode.h"
+#include "application/core/app_mode/app_mode.h"
 #include "application/core/providers/async_value.h"
 
 #include <QList>

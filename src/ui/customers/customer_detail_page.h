@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/local/tables/customer_supplier_tables.h"
-#include "application/customers/customer_stats.h"
+#include "application/transactions/customer_stats.h"
 #include "application/transactions/data/transaction_filter.h"
 
 #include <QList>

@@ -6,7 +6,7 @@
 #include "ui/core/navigation/feature_views.h"
 #include "ui/core/navigation/pushed_page.h"
 #include "application/core/pagination/paged_list_model.h"
-#include "application/core/providers/app_mode_providers.h"
+#include "application/core/app_mode/app_mode_providers.h"
 #include "ui/core/responsive/breakpoint_x.h"
 #include "ui/core/theme/app_theme.h"
 #include "foundation/utils/refusal_text.h"

@@ -3,7 +3,7 @@
 #include "ui/app/router/app_router.h"
 #include "ui/app/router/app_routes.h"
 #include "application/core/providers/provider_container.h"
-#include "application/core/providers/sync_service_providers.h"
+#include "application/core/sync/sync_service_providers.h"
 #include "ui/core/theme/app_theme.h"
 #include "ui/core/widgets/bd_button.h"
 #include "ui/core/widgets/bd_clear_layout.h"

@@ -2,7 +2,7 @@
 
 #include "ui/app/router/route_page_registry.h"
 #include "ui/core/navigation/app_shell.h"
-#include "application/core/providers/connectivity_providers.h"
+#include "application/core/connectivity/connectivity_providers.h"
 #include "application/core/providers/provider_container.h"
 #include "ui/core/theme/app_theme.h"
 #include "foundation/utils/id_gen.h"

@@ -2,9 +2,9 @@
 
 #include "foundation/analytics/analytics_service.h"
 #include "foundation/l10n/app_text.h"
-#include "application/core/providers/app_mode_providers.h"
-#include "application/core/providers/app_providers.h"
-#include "application/core/providers/session_providers.h"
+#include "application/core/app_mode/app_mode_providers.h"
+#include "application/core/app/app_providers.h"
+#include "application/core/session/session_providers.h"
 #include "ui/core/responsive/breakpoint_x.h"
 #include "ui/core/theme/app_theme.h"
 #include "ui/core/widgets/bd_glyphs.h"

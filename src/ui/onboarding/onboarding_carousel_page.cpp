@@ -1,9 +1,9 @@
 #include "ui/onboarding/onboarding_carousel_page.h"
 
 #include "ui/app/router/app_router.h"
-#include "application/core/providers/auth_controller.h"
-#include "application/core/providers/demo_start_exception.h"
-#include "application/core/providers/session_providers.h"
+#include "application/core/session/auth_controller.h"
+#include "application/core/session/demo_start_exception.h"
+#include "application/core/session/session_providers.h"
 #include "ui/core/responsive/breakpoint_x.h"
 #include "ui/core/theme/app_theme.h"
 #include "foundation/l10n/app_text.h"

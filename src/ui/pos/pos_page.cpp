@@ -2,8 +2,8 @@
 
 #include "foundation/models/staff_role.h"
 #include "ui/core/navigation/app_shell.h"
-#include "application/core/providers/app_mode_providers.h"
-#include "application/core/providers/mirror_providers.h"
+#include "application/core/app_mode/app_mode_providers.h"
+#include "application/core/sync/mirror_providers.h"
 #include "application/branches/branch_price_providers.h"
 #include "ui/core/responsive/breakpoint_x.h"
 #include "ui/core/theme/app_theme.h"

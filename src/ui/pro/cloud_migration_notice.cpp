@@ -1,9 +1,9 @@
 #include "ui/pro/cloud_migration_notice.h"
 
 #include "ui/app/router/app_router.h"
-#include "application/core/providers/app_mode.h"
-#include "application/core/providers/app_mode_providers.h"
-#include "application/core/providers/cloud_migration_providers.h"
+#include "application/core/app_mode/app_mode.h"
+#include "application/core/app_mode/app_mode_providers.h"
+#include "application/pro/cloud_migration_providers.h"
 #include "ui/core/theme/app_theme.h"
 #include "ui/core/widgets/bd_button.h"
 #include "ui/core/widgets/bd_card.h"

@@ -7,7 +7,7 @@
 #include "ui/core/navigation/pushed_page.h"
 #include "application/core/pagination/paged_list_follower.h"
 #include "application/core/pagination/paged_list_model.h"
-#include "application/core/providers/app_mode_providers.h"
+#include "application/core/app_mode/app_mode_providers.h"
 #include "application/core/providers/table_watch.h"
 #include "ui/core/responsive/breakpoint_x.h"
 #include "ui/core/theme/app_theme.h"

@@ -2,8 +2,8 @@
 
 #include "ui/app/router/route_page_registry.h"
 #include "ui/core/navigation/app_shell.h"
-#include "application/core/providers/app_mode_providers.h"
-#include "application/core/providers/branch_providers.h"
+#include "application/core/app_mode/app_mode_providers.h"
+#include "application/branches/branch_providers.h"
 #include "application/core/providers/table_watch.h"
 #include "ui/core/responsive/breakpoint_x.h"
 #include "ui/core/responsive/follow_window.h"

@@ -1,6 +1,6 @@
 #include "ui/reports/report_tabs.h"
 
-#include "application/core/providers/app_mode_providers.h"
+#include "application/core/app_mode/app_mode_providers.h"
 #include "ui/core/theme/app_theme.h"
 #include "foundation/utils/money.h"
 #include "ui/core/widgets/bd_table.h"

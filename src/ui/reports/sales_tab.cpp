@@ -1,7 +1,7 @@
 #include "ui/reports/sales_tab.h"
 
 #include "ui/core/navigation/pushed_page.h"
-#include "application/core/providers/app_mode_providers.h"
+#include "application/core/app_mode/app_mode_providers.h"
 #include "ui/core/theme/app_theme.h"
 #include "foundation/utils/account_display_name.h"
 #include "foundation/utils/money.h"

@@ -1,7 +1,7 @@
 #include "ui/self_order/self_order_qr_sheet.h"
 
-#include "application/core/providers/cloud_migration_providers.h"
-#include "application/core/providers/connectivity_providers.h"
+#include "application/pro/cloud_migration_providers.h"
+#include "application/core/connectivity/connectivity_providers.h"
 #include "application/core/providers/table_watch.h"
 #include "ui/core/theme/app_theme.h"
 #include "ui/core/widgets/bd_async_view.h"

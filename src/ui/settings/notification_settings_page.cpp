@@ -8,8 +8,8 @@
 #include "ui/core/widgets/bd_use_case.h"
 #include "ui/core/widgets/bd_switch_tile.h"
 #include "ui/common/settings_detail_layout.h"
-#include "application/core/providers/push_notification_providers.h"
-#include "application/services/notifications/push_preference_controller.h"
+#include "application/core/notifications/push_notification_providers.h"
+#include "application/core/notifications/push_preference_controller.h"
 
 #include <QVBoxLayout>
 

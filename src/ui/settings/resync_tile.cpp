@@ -5,7 +5,7 @@
 #include "ui/core/widgets/bd_card.h"
 #include "ui/core/widgets/bd_dialog.h"
 #include "ui/core/widgets/bd_glyphs.h"
-#include "application/settings/sync_status_controller.h"
+#include "application/sync/sync_status_controller.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -2,8 +2,8 @@
 
 #include "ui/app/router/route_page_registry.h"
 #include "ui/core/navigation/app_shell.h"
-#include "application/core/providers/app_mode_providers.h"
-#include "application/core/providers/connectivity_providers.h"
+#include "application/core/app_mode/app_mode_providers.h"
+#include "application/core/connectivity/connectivity_providers.h"
 #include "ui/core/theme/app_theme.h"
 #include "foundation/utils/date_x.h"
 #include "ui/core/widgets/bd_button.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "application/core/providers/sync_status_providers.h"
+#include "application/sync/sync_status_providers.h"
 #include "data/sync/sync_tables.h"
-#include "application/settings/sync_status_controller.h"
+#include "application/sync/sync_status_controller.h"
 
 #include <QList>
 #include <QRgb>

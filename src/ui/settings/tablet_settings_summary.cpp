@@ -15,8 +15,8 @@
 #include "ui/settings/settings_page.h"
 #include "ui/settings/widgets/tap_switch.h"
 #include "application/units/unit_providers.h"
-#include "application/core/providers/push_notification_providers.h"
-#include "application/services/notifications/push_preference_controller.h"
+#include "application/core/notifications/push_notification_providers.h"
+#include "application/core/notifications/push_preference_controller.h"
 #include "application/services/printer/printer_providers.h"
 
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "application/core/providers/app_mode.h"
+#include "application/core/app_mode/app_mode.h"
 
 #include "foundation/utils/json.h"
 

@@ -1,6 +1,6 @@
-#include "application/core/providers/asset_cache_providers.h"
+#include "application/core/cloud/asset_cache_providers.h"
 
-#include "application/core/providers/app_providers.h"
+#include "application/core/app/app_providers.h"
 #include "foundation/storage/secure_storage.h"
 #include "data/remote/asset_cache.h"
 #include "support/fake_http_transport.h"

@@ -1,5 +1,5 @@
-#include "application/core/providers/mirror_providers.h"
-#include "application/core/providers/mirror_hook_providers.h"
+#include "application/core/sync/mirror_providers.h"
+#include "application/core/sync/mirror_hook_providers.h"
 #include "foundation/utils/json.h"
 #include "application/branches/branch_price_providers.h"
 

@@ -1,8 +1,8 @@
-#include "application/core/providers/pro_default_data_bootstrap_providers.h"
+#include "application/pro/pro_default_data_bootstrap_providers.h"
 
-#include "application/core/providers/app_mode_providers.h"
-#include "application/core/providers/branch_providers.h"
-#include "application/core/providers/connectivity_providers.h"
+#include "application/core/app_mode/app_mode_providers.h"
+#include "application/branches/branch_providers.h"
+#include "application/core/connectivity/connectivity_providers.h"
 #include "application/core/providers/revision_providers.h"
 #include "support/fake_default_data_cloud.h"
 

@@ -1,7 +1,7 @@
-#include "application/core/providers/sync_database_providers.h"
+#include "application/core/database/sync_database_providers.h"
 
-#include "application/core/providers/database_providers.h"
-#include "application/core/providers/local_reset_providers.h"
+#include "application/core/database/database_providers.h"
+#include "application/core/database/local_reset_providers.h"
 #include "data/local/app_database.h"
 #include "data/local/app_support_folder.h"
 #include "data/sync/local_reset_service.h"

@@ -1,4 +1,4 @@
-#include "application/core/providers/sync_service_providers.h"
+#include "application/core/sync/sync_service_providers.h"
 
 #include "foundation/utils/json.h"
 #include "foundation/utils/run_async.h"

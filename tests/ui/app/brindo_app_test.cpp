@@ -1,6 +1,6 @@
 #include "ui/app/brindo_app.h"
 
-#include "application/core/providers/app_providers.h"
+#include "application/core/app/app_providers.h"
 #include "foundation/storage/memory_preferences.h"
 #include "foundation/storage/memory_secure_storage.h"
 #include "ui/core/theme/app_theme.h"

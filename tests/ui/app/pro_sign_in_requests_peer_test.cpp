@@ -4,8 +4,8 @@
 // BRINDO_TEST_CLOUD_CREDENTIALS, see scripts/cloud-peer).
 
 #include "ui/app/router/app_routes.h"
-#include "application/core/providers/app_mode_providers.h"
-#include "application/core/providers/sync_service_providers.h"
+#include "application/core/app_mode/app_mode_providers.h"
+#include "application/core/sync/sync_service_providers.h"
 #include "data/sync/mirror_activity.h"
 #include "support/app_peer_session.h"
 #include "support/wait.h"

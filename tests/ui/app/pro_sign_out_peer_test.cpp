@@ -3,8 +3,8 @@
 // (BRINDO_TEST_CLOUD_URL and BRINDO_TEST_CLOUD_CREDENTIALS, see scripts/cloud-peer).
 
 #include "ui/app/router/app_routes.h"
-#include "application/core/providers/app_mode_providers.h"
-#include "application/core/providers/session_providers.h"
+#include "application/core/app_mode/app_mode_providers.h"
+#include "application/core/session/session_providers.h"
 #include "ui/core/widgets/bd_confirm.h"
 #include "ui/auth/sign_out_flow.h"
 #include "application/settings/feature_flags.h"

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "application/core/providers/app_mode_providers.h"
-#include "application/core/providers/cloud_read_providers.h"
-#include "application/core/providers/connectivity_providers.h"
-#include "application/core/providers/database_providers.h"
+#include "application/core/app_mode/app_mode_providers.h"
+#include "application/core/cloud/cloud_read_providers.h"
+#include "application/core/connectivity/connectivity_providers.h"
+#include "application/core/database/database_providers.h"
 #include "application/core/providers/provider_container.h"
-#include "application/core/providers/sync_service_providers.h"
+#include "application/core/sync/sync_service_providers.h"
 #include "ui/core/theme/app_theme.h"
 #include "foundation/utils/run_async.h"
 #include "ui/core/widgets/bd_confirm.h"

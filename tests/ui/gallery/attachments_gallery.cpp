@@ -3,7 +3,7 @@
 // Usage: brindo_attachments_gallery [output folder]   (run under xvfb-run)
 #include "ui/app/router/app_router.h"
 #include "ui/app/router/app_router_view.h"
-#include "application/core/providers/mirror_providers.h"
+#include "application/core/sync/mirror_providers.h"
 #include "ui/core/theme/app_theme.h"
 #include "foundation/utils/date_x.h"
 #include "foundation/utils/run_async.h"

@@ -4,7 +4,7 @@
 
 #include "ui/app/router/app_router.h"
 #include "ui/app/router/app_router_view.h"
-#include "application/core/providers/app_mode_providers.h"
+#include "application/core/app_mode/app_mode_providers.h"
 #include "ui/core/theme/app_theme.h"
 #include "foundation/utils/json.h"
 #include "application/backup/backup_list_providers.h"

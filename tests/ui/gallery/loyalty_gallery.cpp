@@ -14,7 +14,7 @@
 #include "data/remote/write_queue.h"
 #include "application/loyalty/loyalty_repository_provider.h"
 #include "application/loyalty/data/loyalty_repository.h"
-#include "application/core/providers/sync_service_providers.h"
+#include "application/core/sync/sync_service_providers.h"
 #include "foundation/utils/run_async.h"
 #include "ui/core/widgets/bd_switch_tile.h"
 #include "data/sync/sync_service.h"

@@ -4,7 +4,7 @@
 
 #include "ui/app/router/app_router.h"
 #include "ui/app/router/app_router_view.h"
-#include "application/core/providers/app_mode_providers.h"
+#include "application/core/app_mode/app_mode_providers.h"
 #include "ui/core/theme/app_theme.h"
 #include "ui/pro/pro_upgrade_wizard_page.h"
 #include "support/signed_in_fixture.h"

@@ -4,9 +4,9 @@
 // Usage: brindo_onboarding_gallery [output folder]   (run under xvfb-run)
 
 #include "ui/app/brindo_app.h"
-#include "application/core/providers/app_mode_providers.h"
-#include "application/core/providers/app_providers.h"
-#include "application/core/providers/session_providers.h"
+#include "application/core/app_mode/app_mode_providers.h"
+#include "application/core/app/app_providers.h"
+#include "application/core/session/session_providers.h"
 #include "foundation/storage/memory_preferences.h"
 #include "foundation/storage/memory_secure_storage.h"
 #include "ui/core/widgets/bd_button.h"

@@ -6,7 +6,7 @@
 #include "ui/app/router/app_router.h"
 #include "ui/app/router/app_router_view.h"
 #include "ui/core/navigation/pushed_page.h"
-#include "application/core/providers/database_providers.h"
+#include "application/core/database/database_providers.h"
 #include "ui/core/theme/app_theme.h"
 #include "foundation/utils/run_async.h"
 #include "ui/core/widgets/bd_select.h"

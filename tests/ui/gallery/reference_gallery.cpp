@@ -3,7 +3,7 @@
 // for review by eye. Usage: brindo_reference_gallery [output folder]   (run under xvfb-run)
 #include "ui/app/router/app_router.h"
 #include "ui/app/router/app_router_view.h"
-#include "application/core/providers/database_providers.h"
+#include "application/core/database/database_providers.h"
 #include "ui/core/theme/app_theme.h"
 #include "foundation/utils/run_async.h"
 #include "data/local/app_database.h"

@@ -6,7 +6,7 @@
 #include "ui/app/router/app_router.h"
 #include "ui/app/router/app_router_view.h"
 #include "ui/core/theme/app_theme.h"
-#include "application/core/providers/database_providers.h"
+#include "application/core/database/database_providers.h"
 #include "application/home/dashboard_providers.h"
 #include "application/reports/report_providers.h"
 #include "ui/reports/report_page.h"

@@ -4,7 +4,7 @@
 
 #include "ui/app/router/app_router.h"
 #include "ui/app/router/app_router_view.h"
-#include "application/core/providers/app_providers.h"
+#include "application/core/app/app_providers.h"
 #include "ui/core/theme/app_theme.h"
 #include "foundation/utils/json.h"
 #include "ui/account/account_page.h"

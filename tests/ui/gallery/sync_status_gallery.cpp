@@ -4,9 +4,9 @@
 
 #include "ui/app/router/app_router.h"
 #include "ui/app/router/app_router_view.h"
-#include "application/core/providers/app_mode_providers.h"
-#include "application/core/providers/connectivity_providers.h"
-#include "application/core/providers/sync_database_providers.h"
+#include "application/core/app_mode/app_mode_providers.h"
+#include "application/core/connectivity/connectivity_providers.h"
+#include "application/core/database/sync_database_providers.h"
 #include "ui/core/theme/app_theme.h"
 #include "foundation/utils/date_x.h"
 #include "foundation/utils/run_async.h"

@@ -11,7 +11,7 @@
 #include "data/local/app_database.h"
 #include "data/local/database_connection.h"
 #include "ui/transactions/transactions_page.h"
-#include "application/services/pdf/transactions_pdf_service.h"
+#include "application/transactions/transactions_pdf_service.h"
 #include "support/signed_in_fixture.h"
 #include "ui/gallery/gallery_support.h"
 

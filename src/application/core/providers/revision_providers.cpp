@@ -1,7 +1,7 @@
 #include "application/core/providers/revision_providers.h"
 
-#include "application/core/providers/database_providers.h"
-#include "application/core/providers/sync_database_providers.h"
+#include "application/core/database/database_providers.h"
+#include "application/core/database/sync_database_providers.h"
 #include "data/local/app_database.h"
 #include "data/local/database_connection.h"
 #include "data/local/schema_registry.h"

@@ -1,8 +1,8 @@
 #include "application/core/providers/table_watch.h"
 
-#include "application/core/providers/database_providers.h"
+#include "application/core/database/database_providers.h"
 #include "application/core/providers/revision_providers.h"
-#include "application/core/providers/sync_service_providers.h"
+#include "application/core/sync/sync_service_providers.h"
 #include "data/local/app_database.h"
 #include "data/local/database_connection.h"
 #include "data/sync/mirror_activity.h"

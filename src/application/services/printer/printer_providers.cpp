@@ -1,6 +1,6 @@
 #include "application/services/printer/printer_providers.h"
 
-#include "application/core/providers/app_providers.h"
+#include "application/core/app/app_providers.h"
 #include "foundation/storage/preferences.h"
 #include "application/services/printer/desktop_printer_transport.h"
 #include "application/services/printer/thermal_printer_service.h"

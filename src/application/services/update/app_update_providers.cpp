@@ -1,6 +1,6 @@
 #include "application/services/update/app_update_providers.h"
 
-#include "application/core/providers/app_providers.h"
+#include "application/core/app/app_providers.h"
 #include "application/core/providers/keep_alive.h"
 #include "data/remote/app_release_api.h"
 #include "data/remote/directus_client.h"

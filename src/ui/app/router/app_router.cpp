@@ -1,7 +1,7 @@
 #include "ui/app/router/app_router.h"
 
-#include "application/core/providers/app_mode_providers.h"
-#include "application/core/providers/session_providers.h"
+#include "application/core/app_mode/app_mode_providers.h"
+#include "application/core/session/session_providers.h"
 #include "application/onboarding/onboarding_controller.h"
 #include "application/settings/feature_flags.h"
 #include "application/common/locale_controller.h"

@@ -3,7 +3,7 @@
 #include "ui/app/router/app_router.h"
 #include "ui/core/navigation/connection_dot.h"
 #include "application/common/shell_language.h"
-#include "application/core/providers/session_providers.h"
+#include "application/core/session/session_providers.h"
 #include "ui/core/responsive/breakpoint_x.h"
 #include "ui/core/widgets/bd_elided_label.h"
 #include "ui/core/widgets/bd_icon_label.h"

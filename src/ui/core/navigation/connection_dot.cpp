@@ -1,7 +1,7 @@
 #include "ui/core/navigation/connection_dot.h"
 
-#include "application/core/providers/connectivity_providers.h"
-#include "application/core/providers/session_providers.h"
+#include "application/core/connectivity/connectivity_providers.h"
+#include "application/core/session/session_providers.h"
 #include "ui/core/theme/app_theme.h"
 
 #include <QPainter>

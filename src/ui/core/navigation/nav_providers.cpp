@@ -1,6 +1,6 @@
 #include "ui/core/navigation/nav_providers.h"
 
-#include "application/core/providers/app_mode_providers.h"
+#include "application/core/app_mode/app_mode_providers.h"
 #include "application/settings/feature_flags.h"
 
 const Provider<QList<NavGroup>>

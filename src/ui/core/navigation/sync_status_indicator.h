@@ -1,6 +1,6 @@
 #pragma once
 
-#include "application/core/providers/sync_status.h"
+#include "application/sync/sync_status.h"
 #include "ui/core/widgets/bd_icons.h"
 
 #include <QRgb>

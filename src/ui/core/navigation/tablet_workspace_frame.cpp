@@ -2,8 +2,8 @@
 
 #include "ui/app/router/app_router.h"
 #include "application/common/shell_language.h"
-#include "application/core/providers/app_mode_providers.h"
-#include "application/core/providers/session_providers.h"
+#include "application/core/app_mode/app_mode_providers.h"
+#include "application/core/session/session_providers.h"
 #include "ui/core/theme/app_theme.h"
 #include "ui/core/widgets/bd_badge.h"
 #include "ui/core/widgets/bd_elided_label.h"

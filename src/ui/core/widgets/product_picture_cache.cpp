@@ -1,6 +1,6 @@
 #include "ui/core/widgets/product_picture_cache.h"
 
-#include "application/core/providers/asset_cache_providers.h"
+#include "application/core/cloud/asset_cache_providers.h"
 #include "application/core/providers/provider_container.h"
 #include "foundation/utils/run_async.h"
 #include "ui/core/widgets/bd_product_image.h"

@@ -1,7 +1,7 @@
 #include "application/checkout/checkout_repository_provider.h"
 
 #include "foundation/models/staff_role.h"
-#include "application/core/providers/sync_service_providers.h"
+#include "application/core/sync/sync_service_providers.h"
 #include "foundation/utils/json.h"
 #include "foundation/utils/run_async.h"
 #include "application/checkout/data/checkout_repository.h"

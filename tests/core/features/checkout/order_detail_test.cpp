@@ -7,7 +7,7 @@
 #include "application/checkout/data/checkout_cloud_repository.h"
 #include "application/checkout/data/cloud_list_reader.h"
 #include "application/checkout/data/order_detail_reader.h"
-#include "application/core/providers/cloud_read_providers.h"
+#include "application/core/cloud/cloud_read_providers.h"
 #include "application/core/providers/provider_container.h"
 #include "support/fake_cloud_read_api.h"
 #include "support/fake_sync_recorder.h"

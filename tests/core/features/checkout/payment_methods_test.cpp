@@ -1,8 +1,8 @@
 #include "application/settings/payment_methods.h"
 
-#include "application/core/providers/cloud_read_providers.h"
-#include "application/core/providers/connectivity_providers.h"
-#include "application/core/providers/database_providers.h"
+#include "application/core/cloud/cloud_read_providers.h"
+#include "application/core/connectivity/connectivity_providers.h"
+#include "application/core/database/database_providers.h"
 #include "foundation/utils/app_exception.h"
 #include "foundation/utils/json.h"
 #include "data/local/daos/setting_dao.h"

@@ -1,7 +1,7 @@
 #include "application/transactions/saved_orders.h"
 
 #include "application/core/providers/future_reads.h"
-#include "application/core/providers/database_providers.h"
+#include "application/core/database/database_providers.h"
 #include "foundation/utils/app_exception.h"
 #include "data/local/app_database.h"
 #include "data/local/daos/order_dao.h"

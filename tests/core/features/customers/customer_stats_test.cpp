@@ -1,4 +1,4 @@
-#include "application/customers/customer_stats.h"
+#include "application/transactions/customer_stats.h"
 
 #include "foundation/utils/date_x.h"
 #include "foundation/utils/money.h"

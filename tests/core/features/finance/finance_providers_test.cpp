@@ -1,9 +1,9 @@
 #include "application/finance/finance_providers.h"
 
-#include "application/core/providers/cloud_read_providers.h"
-#include "application/core/providers/connectivity_providers.h"
-#include "application/core/providers/database_providers.h"
-#include "application/core/providers/sync_service_providers.h"
+#include "application/core/cloud/cloud_read_providers.h"
+#include "application/core/connectivity/connectivity_providers.h"
+#include "application/core/database/database_providers.h"
+#include "application/core/sync/sync_service_providers.h"
 #include "foundation/utils/json.h"
 #include "finance_fixture.h"
 #include "support/fake_cloud_read_api.h"

@@ -1,5 +1,5 @@
-#include "application/core/providers/connectivity_providers.h"
-#include "application/core/providers/database_providers.h"
+#include "application/core/connectivity/connectivity_providers.h"
+#include "application/core/database/database_providers.h"
 #include "data/local/daos/help_dao.h"
 #include "application/help/help_providers.h"
 #include "application/help/data/help_api.h"

@@ -1,9 +1,9 @@
 #include "application/loyalty/loyalty_repository_provider.h"
 
-#include "application/core/providers/app_providers.h"
-#include "application/core/providers/database_providers.h"
-#include "application/core/providers/session_providers.h"
-#include "application/core/providers/sync_database_providers.h"
+#include "application/core/app/app_providers.h"
+#include "application/core/database/database_providers.h"
+#include "application/core/session/session_providers.h"
+#include "application/core/database/sync_database_providers.h"
 #include "data/local/app_database.h"
 #include "data/remote/directus_client.h"
 #include "data/remote/token_store.h"

@@ -1,7 +1,7 @@
 #include "application/onboarding/main_navigation_tour_controller.h"
 
-#include "application/core/providers/app_providers.h"
-#include "application/core/providers/session_providers.h"
+#include "application/core/app/app_providers.h"
+#include "application/core/session/session_providers.h"
 #include "support/fake_preferences.h"
 #include "support/recording_analytics.h"
 

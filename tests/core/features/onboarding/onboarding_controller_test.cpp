@@ -1,6 +1,6 @@
 #include "application/onboarding/onboarding_controller.h"
 
-#include "application/core/providers/app_providers.h"
+#include "application/core/app/app_providers.h"
 #include "support/fake_preferences.h"
 #include "support/recording_analytics.h"
 

@@ -1,6 +1,6 @@
 #include "application/reports/data/report_repository.h"
 
-#include "application/core/providers/database_providers.h"
+#include "application/core/database/database_providers.h"
 #include "application/core/providers/provider_container.h"
 #include "foundation/utils/clock.h"
 #include "data/local/daos/order_seed.h"

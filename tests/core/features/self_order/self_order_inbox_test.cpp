@@ -1,8 +1,8 @@
 #include "application/self_order/self_order_providers.h"
 
 #include "foundation/utils/json.h"
-#include "application/core/providers/app_mode_providers.h"
-#include "application/core/providers/cloud_read_providers.h"
+#include "application/core/app_mode/app_mode_providers.h"
+#include "application/core/cloud/cloud_read_providers.h"
 #include "application/checkout/self_order_payment_info_provider.h"
 #include "application/core/providers/revision_providers.h"
 #include "foundation/utils/clock.h"

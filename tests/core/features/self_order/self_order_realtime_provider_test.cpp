@@ -1,9 +1,9 @@
 #include "application/self_order/self_order_realtime_provider.h"
 
-#include "application/core/providers/app_mode_providers.h"
-#include "application/core/providers/app_providers.h"
+#include "application/core/app_mode/app_mode_providers.h"
+#include "application/core/app/app_providers.h"
 #include "application/core/providers/revision_providers.h"
-#include "application/core/providers/session_providers.h"
+#include "application/core/session/session_providers.h"
 #include "foundation/storage/memory_secure_storage.h"
 #include "data/remote/directus_realtime.h"
 #include "application/settings/feature_flags.h"

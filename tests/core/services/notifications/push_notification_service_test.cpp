@@ -1,4 +1,4 @@
-#include "application/services/notifications/push_notification_service.h"
+#include "application/core/notifications/push_notification_service.h"
 
 #include "foundation/storage/memory_preferences.h"
 #include "foundation/utils/json.h"
@@ -6,7 +6,7 @@
 #include "data/remote/directus_client.h"
 #include "data/remote/token_store.h"
 #include "data/remote/write_queue.h"
-#include "application/services/notifications/push_preference_controller.h"
+#include "application/core/notifications/push_preference_controller.h"
 #include "support/fake_http_transport.h"
 #include "support/fake_push_platform.h"
 #include "support/fake_secure_storage.h"

@@ -1,6 +1,6 @@
 #include "application/services/printer/thermal_printer_service.h"
 
-#include "application/core/providers/app_providers.h"
+#include "application/core/app/app_providers.h"
 #include "foundation/storage/memory_preferences.h"
 #include "foundation/utils/app_exception.h"
 #include "foundation/utils/run_async.h"

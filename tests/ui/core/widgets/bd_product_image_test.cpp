@@ -1,6 +1,6 @@
 #include "ui/core/widgets/bd_product_image.h"
 
-#include "application/core/providers/asset_cache_providers.h"
+#include "application/core/cloud/asset_cache_providers.h"
 #include "application/core/providers/provider_container.h"
 #include "ui/core/theme/app_theme.h"
 #include "foundation/utils/app_exception.h"

@@ -5,7 +5,7 @@
 #include "ui/account/profile_change_page.h"
 
 #include "ui/core/navigation/pushed_page.h"
-#include "application/core/providers/app_providers.h"
+#include "application/core/app/app_providers.h"
 #include "ui/core/widgets/bd_button.h"
 #include "ui/core/widgets/bd_snackbar.h"
 #include "ui/core/widgets/bd_text_field.h"

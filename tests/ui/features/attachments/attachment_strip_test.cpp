@@ -1,8 +1,8 @@
 #include "ui/attachments/widgets/attachment_strip.h"
 
-#include "application/core/providers/cloud_read_providers.h"
-#include "application/core/providers/database_providers.h"
-#include "application/core/providers/sync_service_providers.h"
+#include "application/core/cloud/cloud_read_providers.h"
+#include "application/core/database/database_providers.h"
+#include "application/core/sync/sync_service_providers.h"
 #include "ui/core/theme/app_theme.h"
 #include "foundation/utils/run_async.h"
 #include "ui/core/widgets/bd_bottom_sheet.h"

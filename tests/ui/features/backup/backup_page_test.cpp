@@ -2,7 +2,7 @@
 
 #include "ui/core/navigation/pushed_page.h"
 #include "ui/core/navigation/shell_services.h"
-#include "application/core/providers/app_mode_providers.h"
+#include "application/core/app_mode/app_mode_providers.h"
 #include "foundation/utils/json.h"
 #include "foundation/utils/run_async.h"
 #include "ui/core/widgets/bd_async_view.h"

@@ -2,8 +2,8 @@
 
 #include "ui/app/router/app_router.h"
 #include "ui/app/router/app_router_view.h"
-#include "application/core/providers/app_mode_providers.h"
-#include "application/core/providers/database_providers.h"
+#include "application/core/app_mode/app_mode_providers.h"
+#include "application/core/database/database_providers.h"
 #include "foundation/utils/json.h"
 #include "foundation/utils/run_async.h"
 #include "ui/core/widgets/bd_async_view.h"

@@ -1,6 +1,6 @@
 #include "ui/staff/pro_staff_page.h"
 
-#include "application/core/providers/staff_providers.h"
+#include "application/staff/staff_providers.h"
 #include "application/core/providers/revision_providers.h"
 #include "foundation/storage/memory_secure_storage.h"
 #include "foundation/utils/json.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "application/core/providers/database_providers.h"
+#include "application/core/database/database_providers.h"
 #include "data/local/app_database.h"
 #include "application/services/pdf/pdf_output_providers.h"
 #include "foundation/utils/run_async.h"

@@ -2,7 +2,7 @@
 
 #include "ui/app/router/app_router.h"
 #include "ui/app/router/app_router_view.h"
-#include "application/core/providers/database_providers.h"
+#include "application/core/database/database_providers.h"
 #include "application/core/providers/future_reads.h"
 #include "foundation/utils/run_async.h"
 #include "data/local/app_database.h"

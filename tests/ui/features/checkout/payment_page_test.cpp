@@ -14,7 +14,7 @@
 #include "ui/checkout/order_completed_page.h"
 #include "ui/loyalty/loyalty_member_card.h"
 #include "application/checkout/self_order_payment_info_provider.h"
-#include "application/core/providers/sync_service_providers.h"
+#include "application/core/sync/sync_service_providers.h"
 #include "support/fake_sync_recorder.h"
 #include "support/wait.h"
 #include "support/window_fit.h"

@@ -2,7 +2,7 @@
 
 #include "ui/app/router/app_router.h"
 #include "ui/app/router/app_router_view.h"
-#include "application/core/providers/database_providers.h"
+#include "application/core/database/database_providers.h"
 #include "foundation/utils/run_async.h"
 #include "ui/core/widgets/bd_bottom_sheet.h"
 #include "ui/core/widgets/bd_button.h"
@@ -14,7 +14,7 @@
 #include "application/sale/cart_notifier.h"
 #include "ui/transactions/saved_orders_sheet.h"
 #include "ui/pos/pos_page.h"
-#include "application/core/providers/app_mode_providers.h"
+#include "application/core/app_mode/app_mode_providers.h"
 #include "application/core/providers/future_reads.h"
 #include "application/transactions/transaction_providers.h"
 #include "support/signed_in_fixture.h"

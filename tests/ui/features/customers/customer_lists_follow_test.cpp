@@ -1,5 +1,5 @@
 #include "ui/app/router/route_page_registry.h"
-#include "application/core/providers/cloud_read_providers.h"
+#include "application/core/cloud/cloud_read_providers.h"
 #include "foundation/utils/json.h"
 #include "ui/core/widgets/bd_async_view.h"
 #include "ui/core/widgets/bd_button.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/core/navigation/feature_views.h"
-#include "application/core/providers/database_providers.h"
+#include "application/core/database/database_providers.h"
 #include "foundation/utils/run_async.h"
 #include "ui/core/widgets/bd_confirm.h"
 #include "ui/core/widgets/bd_snackbar.h"

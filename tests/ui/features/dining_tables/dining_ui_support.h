@@ -2,7 +2,7 @@
 
 #include "data/local/cloud_collections.h"
 #include "ui/app/router/app_router.h"
-#include "application/core/providers/app_mode_providers.h"
+#include "application/core/app_mode/app_mode_providers.h"
 #include "application/core/providers/future_reads.h"
 #include "application/dining_tables/dining_table_providers.h"
 #include "application/self_order/self_order_providers.h"

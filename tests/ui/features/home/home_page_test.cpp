@@ -1,6 +1,6 @@
 #include "ui/core/navigation/nav_menu.h"
-#include "application/core/providers/app_mode_providers.h"
-#include "application/core/providers/cloud_read_providers.h"
+#include "application/core/app_mode/app_mode_providers.h"
+#include "application/core/cloud/cloud_read_providers.h"
 #include "foundation/utils/clock.h"
 #include "foundation/utils/date_x.h"
 #include "foundation/utils/json.h"

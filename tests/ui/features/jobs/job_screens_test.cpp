@@ -5,7 +5,7 @@
 #include "ui/app/router/app_router.h"
 #include "ui/app/router/app_router_view.h"
 #include "ui/core/navigation/pushed_page.h"
-#include "application/core/providers/database_providers.h"
+#include "application/core/database/database_providers.h"
 #include "application/core/providers/future_reads.h"
 #include "foundation/utils/clock.h"
 #include "foundation/utils/date_x.h"

@@ -1,4 +1,4 @@
-#include "application/core/providers/connectivity_providers.h"
+#include "application/core/connectivity/connectivity_providers.h"
 #include "foundation/utils/json.h"
 #include "ui/core/widgets/bd_bottom_sheet.h"
 #include "ui/core/widgets/bd_button.h"

@@ -2,8 +2,8 @@
 #include "foundation/utils/json.h"
 #include "support/wait.h"
 
-#include "application/core/providers/connectivity_providers.h"
-#include "application/core/providers/sync_service_providers.h"
+#include "application/core/connectivity/connectivity_providers.h"
+#include "application/core/sync/sync_service_providers.h"
 #include "foundation/utils/run_async.h"
 #include "ui/core/widgets/bd_button.h"
 #include "ui/core/widgets/bd_snackbar.h"

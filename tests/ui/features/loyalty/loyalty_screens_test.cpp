@@ -1,5 +1,5 @@
-#include "application/core/providers/app_mode_providers.h"
-#include "application/core/providers/connectivity_providers.h"
+#include "application/core/app_mode/app_mode_providers.h"
+#include "application/core/connectivity/connectivity_providers.h"
 #include "foundation/utils/json.h"
 #include "ui/core/widgets/bd_button.h"
 #include "ui/core/widgets/bd_card.h"

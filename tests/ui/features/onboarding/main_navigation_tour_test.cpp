@@ -1,8 +1,8 @@
 #include "ui/onboarding/main_navigation_tour.h"
 
-#include "application/core/providers/app_mode_providers.h"
-#include "application/core/providers/app_providers.h"
-#include "application/core/providers/session_providers.h"
+#include "application/core/app_mode/app_mode_providers.h"
+#include "application/core/app/app_providers.h"
+#include "application/core/session/session_providers.h"
 #include "ui/core/widgets/bd_snackbar.h"
 #include "stand_in_bar.h"
 #include "support/fake_preferences.h"

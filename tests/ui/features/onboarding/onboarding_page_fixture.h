@@ -1,10 +1,10 @@
 #pragma once
 
 #include "ui/app/router/app_router.h"
-#include "application/core/providers/app_providers.h"
-#include "application/core/providers/auth_controller.h"
-#include "application/core/providers/demo_mode_controller.h"
-#include "application/core/providers/session_providers.h"
+#include "application/core/app/app_providers.h"
+#include "application/core/session/auth_controller.h"
+#include "application/core/session/demo_mode_controller.h"
+#include "application/core/session/session_providers.h"
 #include "foundation/storage/memory_secure_storage.h"
 #include "data/remote/session_cache.h"
 #include "data/remote/token_store.h"

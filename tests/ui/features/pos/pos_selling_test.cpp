@@ -17,7 +17,7 @@
 #include "ui/pos/pos_scan_page.h"
 #include "application/products/product_providers.h"
 #include "application/settings/feature_flags.h"
-#include "application/core/providers/asset_cache_providers.h"
+#include "application/core/cloud/asset_cache_providers.h"
 #include "support/fake_asset_cache.h"
 #include "support/pos_catalogue.h"
 #include "support/wait.h"

@@ -1,8 +1,8 @@
 #include "ui/pro/pro_upgrade_wizard_page.h"
 
-#include "application/core/providers/app_mode_providers.h"
-#include "application/core/providers/pro_migration_providers.h"
-#include "application/core/providers/sync_service_providers.h"
+#include "application/core/app_mode/app_mode_providers.h"
+#include "application/pro/pro_migration_providers.h"
+#include "application/core/sync/sync_service_providers.h"
 #include "foundation/utils/app_exception.h"
 #include "ui/core/widgets/bd_button.h"
 #include "data/sync/sync_service.h"

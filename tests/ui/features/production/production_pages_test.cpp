@@ -4,7 +4,7 @@
 #include "ui/app/router/app_router_view.h"
 #include "ui/core/navigation/app_shell.h"
 #include "ui/core/navigation/pushed_page.h"
-#include "application/core/providers/app_mode_providers.h"
+#include "application/core/app_mode/app_mode_providers.h"
 #include "foundation/utils/date_x.h"
 #include "foundation/utils/money.h"
 #include "ui/core/widgets/bd_async_view.h"

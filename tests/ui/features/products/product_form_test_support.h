@@ -1,9 +1,9 @@
 #pragma once
 
 #include "ui/core/navigation/pushed_page.h"
-#include "application/core/providers/app_providers.h"
+#include "application/core/app/app_providers.h"
 #include "foundation/storage/memory_preferences.h"
-#include "application/core/providers/sync_service_providers.h"
+#include "application/core/sync/sync_service_providers.h"
 #include "application/settings/feature_flags.h"
 #include "support/fake_sync_recorder.h"
 #include "ui/features/catalogue_page_fixture.h"

@@ -9,7 +9,7 @@
 #include "ui/pos/pos_catalog_view.h"
 #include "application/products/product_providers.h"
 #include "ui/products/product_form_page.h"
-#include "application/core/providers/asset_cache_providers.h"
+#include "application/core/cloud/asset_cache_providers.h"
 #include "support/fake_asset_cache.h"
 #include "support/wait.h"
 #include "ui/features/products/product_form_test_support.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "application/core/providers/app_mode_providers.h"
+#include "application/core/app_mode/app_mode_providers.h"
 #include "application/core/providers/future_notifier.h"
 #include "application/core/providers/provider_container.h"
 #include "application/reports/report_providers.h"

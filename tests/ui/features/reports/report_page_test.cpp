@@ -1,4 +1,4 @@
-#include "application/core/providers/branch_providers.h"
+#include "application/branches/branch_providers.h"
 #include "foundation/utils/app_exception.h"
 #include "foundation/utils/clock.h"
 #include "foundation/utils/date_x.h"

@@ -1,6 +1,6 @@
 #include "ui/attachments/order_attachment_page.h"
 
-#include "application/core/providers/database_providers.h"
+#include "application/core/database/database_providers.h"
 #include "ui/core/theme/app_theme.h"
 #include "foundation/utils/run_async.h"
 #include "ui/core/widgets/bd_radio_group.h"

@@ -7,7 +7,7 @@
 #include "ui/common/settings_detail_layout.h"
 
 #include "ui/app/router/app_router.h"
-#include "application/core/providers/app_providers.h"
+#include "application/core/app/app_providers.h"
 #include "ui/core/widgets/bd_button.h"
 #include "ui/core/widgets/bd_card.h"
 #include "ui/core/widgets/bd_radio_group.h"

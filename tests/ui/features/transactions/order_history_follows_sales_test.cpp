@@ -5,7 +5,7 @@
 #include "ui/app/router/app_router.h"
 #include "ui/app/router/app_router_view.h"
 #include "application/core/pagination/paged_list_model.h"
-#include "application/core/providers/sync_service_providers.h"
+#include "application/core/sync/sync_service_providers.h"
 #include "ui/core/widgets/bd_button.h"
 #include "ui/checkout/order_completed_page.h"
 #include "ui/pos/retail_payment_panel.h"

@@ -1,4 +1,4 @@
-#include "application/services/pdf/transactions_pdf_service.h"
+#include "application/transactions/transactions_pdf_service.h"
 
 #include "foundation/utils/clock.h"
 #include "application/transactions/tx_filter_actions.h"

@@ -1,8 +1,0 @@
-#include "application/core/providers/cloud_migration_providers.h"
-
-#include "application/core/providers/app_mode_providers.h"
-
-const Provider<bool> awaitingCloudMigrationProvider(
-    QStringLiteral("awaitingCloudMigrationProvider"), [](ProviderRef &ref) {
-        return ref.watch(appModeProvider) == AppMode::Pro && !ref.watch(cloudDirectProvider);
-    });

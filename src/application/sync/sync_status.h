@@ -1,0 +1,21 @@
+#pragma once
+
+#include "application/core/app_mode/app_mode.h"
+
+#include <optional>
+
+enum class SyncState { Pending, Failed, Offline };
+
+struct SyncSummary
+{
+    int dead = 0;
+    int pending = 0;
+    SyncState state = SyncState::Pending;
+
+    bool operator==(const SyncSummary &) const = default;
+};
+
+// The top-bar indicator: offline outranks failed, failed outranks pending; none when all is in
+// the cloud or in lite. Counts that are loading or failed are passed as 0.
+[[nodiscard]] std::optional<SyncSummary> syncSummaryFor(AppMode mode, bool online, int pending,
+                                                        int dead);
