@@ -1,8 +1,8 @@
-#include "ui/app/router/app_router.h"
+#include "ui/core/navigation/router/app_router.h"
 
-#include "ui/app/router/app_router_view.h"
-#include "ui/app/router/placeholder_page.h"
-#include "ui/app/router/route_page_registry.h"
+#include "ui/core/navigation/router/app_router_view.h"
+#include "ui/core/navigation/router/placeholder_page.h"
+#include "ui/core/navigation/router/route_page_registry.h"
 #include "application/core/providers/app_mode_providers.h"
 #include "application/core/providers/app_providers.h"
 #include "application/core/providers/session_providers.h"

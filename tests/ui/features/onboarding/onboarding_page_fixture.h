@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/app/router/app_router.h"
+#include "ui/core/navigation/router/app_router.h"
 #include "application/core/providers/app_providers.h"
 #include "application/core/providers/auth_controller.h"
 #include "application/core/providers/demo_mode_controller.h"

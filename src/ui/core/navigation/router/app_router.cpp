@@ -1,4 +1,4 @@
-#include "ui/app/router/app_router.h"
+#include "ui/core/navigation/router/app_router.h"
 
 #include "application/core/providers/app_mode_providers.h"
 #include "application/core/providers/session_providers.h"

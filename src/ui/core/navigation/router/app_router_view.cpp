@@ -1,9 +1,9 @@
-#include "ui/app/router/app_router_view.h"
+#include "ui/core/navigation/router/app_router_view.h"
 
-#include "ui/app/router/app_router.h"
-#include "ui/app/router/placeholder_page.h"
-#include "ui/app/router/route_page_registry.h"
-#include "ui/app/router/route_stack.h"
+#include "ui/core/navigation/router/app_router.h"
+#include "ui/core/navigation/router/placeholder_page.h"
+#include "ui/core/navigation/router/route_page_registry.h"
+#include "ui/core/navigation/router/route_stack.h"
 
 #include <QVBoxLayout>
 

@@ -1,4 +1,4 @@
-#include "ui/app/router/placeholder_page.h"
+#include "ui/core/navigation/router/placeholder_page.h"
 
 #include "ui/core/theme/app_theme.h"
 
