@@ -3,9 +3,9 @@
 // card, and the completed page shows the points the server settled. Skipped unless
 // ./scripts/test started the server.
 
-#include "ui/app/router/app_router.h"
+#include "ui/core/navigation/router/app_router.h"
 #include "foundation/utils/json.h"
-#include "ui/app/router/app_router_view.h"
+#include "ui/core/navigation/router/app_router_view.h"
 #include "application/core/database/database_providers.h"
 #include "application/core/sync/sync_service_providers.h"
 #include "foundation/utils/id_gen.h"

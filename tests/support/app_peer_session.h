@@ -7,8 +7,8 @@
 
 #include "ui/app/brindo_app.h"
 #include "ui/app/brindo_bootstrap.h"
-#include "ui/app/router/app_router.h"
-#include "ui/app/router/app_router_view.h"
+#include "ui/core/navigation/router/app_router.h"
+#include "ui/core/navigation/router/app_router_view.h"
 #include "foundation/analytics/analytics_service.h"
 #include "ui/core/navigation/shell_services.h"
 #include "application/core/app/app_providers.h"

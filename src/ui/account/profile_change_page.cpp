@@ -1,6 +1,6 @@
 #include "ui/account/profile_change_page.h"
 
-#include "ui/app/router/route_page_registry.h"
+#include "ui/core/navigation/router/route_page_registry.h"
 #include "ui/core/navigation/app_shell.h"
 #include "ui/core/navigation/pushed_page.h"
 #include "application/core/app/app_providers.h"

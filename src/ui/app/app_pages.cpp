@@ -1,4 +1,4 @@
-#include "ui/app/router/route_page_registry.h"
+#include "ui/core/navigation/router/route_page_registry.h"
 
 #include "ui/app/splash_page.h"
 #include "ui/core/navigation/app_nav_shell.h"

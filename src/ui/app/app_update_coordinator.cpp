@@ -1,7 +1,7 @@
 #include "ui/app/app_update_coordinator.h"
 
 #include "ui/app/app_update_dialog.h"
-#include "ui/app/router/app_router.h"
+#include "ui/core/navigation/router/app_router.h"
 #include "foundation/analytics/analytics_service.h"
 #include "application/core/app/app_providers.h"
 #include "application/core/session/session_providers.h"

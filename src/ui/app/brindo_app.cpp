@@ -2,7 +2,7 @@
 
 #include "ui/app/page_wrappers.h"
 #include "ui/app/push_notification_lifecycle_provider.h"
-#include "ui/app/router/app_router_view.h"
+#include "ui/core/navigation/router/app_router_view.h"
 #include "ui/core/theme/app_theme_host.h"
 #include "application/common/locale_controller.h"
 #include "application/settings/theme_mode_controller.h"

@@ -1,7 +1,7 @@
 #include "ui/app/push_notification_lifecycle_provider.h"
 
 #include "ui/app/push_notification_lifecycle.h"
-#include "ui/app/router/app_router.h"
+#include "ui/core/navigation/router/app_router.h"
 
 const Provider<std::shared_ptr<PushNotificationLifecycle>> pushNotificationLifecycleProvider(
     QStringLiteral("pushNotificationLifecycleProvider"), [](ProviderRef &ref) {

@@ -1,6 +1,6 @@
 #include "ui/branches/pro_branch_price_page.h"
 
-#include "ui/app/router/route_page_registry.h"
+#include "ui/core/navigation/router/route_page_registry.h"
 #include "ui/core/navigation/app_shell.h"
 #include "application/core/pagination/paged_list_model.h"
 #include "ui/core/theme/app_theme.h"

@@ -1,7 +1,7 @@
 #include "ui/categories/categories_page.h"
 
-#include "ui/app/router/app_router.h"
-#include "ui/app/router/route_page_registry.h"
+#include "ui/core/navigation/router/app_router.h"
+#include "ui/core/navigation/router/route_page_registry.h"
 #include "ui/core/navigation/app_shell.h"
 #include "application/core/app_mode/app_mode_providers.h"
 #include "application/core/providers/table_watch.h"

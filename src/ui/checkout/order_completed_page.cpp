@@ -1,6 +1,6 @@
 #include "ui/checkout/order_completed_page.h"
 
-#include "ui/app/router/app_router.h"
+#include "ui/core/navigation/router/app_router.h"
 #include "ui/core/navigation/app_shell.h"
 #include "ui/core/responsive/breakpoint_x.h"
 #include "ui/core/theme/app_theme.h"

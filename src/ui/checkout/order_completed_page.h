@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/app/router/app_routes.h"
+#include "ui/core/navigation/router/app_routes.h"
 #include "application/checkout/data/order_detail.h"
 
 #include <QString>

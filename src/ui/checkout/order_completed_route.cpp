@@ -1,7 +1,7 @@
 #include "ui/checkout/order_completed_route.h"
 
 #include "application/checkout/sale_actions.h"
-#include "ui/app/router/app_router.h"
+#include "ui/core/navigation/router/app_router.h"
 #include "ui/checkout/order_completed_page.h"
 #include "ui/core/widgets/bd_snackbar.h"
 

@@ -1,6 +1,6 @@
 #include "ui/dining_tables/dining_table_settings_page.h"
 
-#include "ui/app/router/route_page_registry.h"
+#include "ui/core/navigation/router/route_page_registry.h"
 #include "ui/core/navigation/app_shell.h"
 #include "ui/core/navigation/feature_views.h"
 #include "application/core/app_mode/app_mode_providers.h"

@@ -1,6 +1,6 @@
 #include "ui/help/help_center_page.h"
 
-#include "ui/app/router/route_page_registry.h"
+#include "ui/core/navigation/router/route_page_registry.h"
 #include "ui/core/navigation/app_shell.h"
 #include "ui/core/navigation/pushed_page.h"
 #include "ui/core/responsive/breakpoint_x.h"

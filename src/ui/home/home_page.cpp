@@ -1,7 +1,7 @@
 #include "ui/home/home_page.h"
 
-#include "ui/app/router/app_router.h"
-#include "ui/app/router/route_page_registry.h"
+#include "ui/core/navigation/router/app_router.h"
+#include "ui/core/navigation/router/route_page_registry.h"
 #include "ui/core/navigation/app_shell.h"
 #include "ui/core/navigation/nav_menu.h"
 #include "ui/core/navigation/nav_providers.h"

@@ -1,6 +1,6 @@
 #include "ui/jobs/job_status_page.h"
 
-#include "ui/app/router/route_page_registry.h"
+#include "ui/core/navigation/router/route_page_registry.h"
 #include "ui/core/navigation/app_shell.h"
 #include "ui/core/theme/app_theme.h"
 #include "foundation/utils/id_gen.h"

@@ -1,7 +1,7 @@
 #include "ui/loyalty/loyalty_recovery_card.h"
 
-#include "ui/app/router/app_router.h"
-#include "ui/app/router/app_routes.h"
+#include "ui/core/navigation/router/app_router.h"
+#include "ui/core/navigation/router/app_routes.h"
 #include "application/core/providers/provider_container.h"
 #include "application/core/sync/sync_service_providers.h"
 #include "ui/core/theme/app_theme.h"

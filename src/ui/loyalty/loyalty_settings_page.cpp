@@ -1,6 +1,6 @@
 #include "ui/loyalty/loyalty_settings_page.h"
 
-#include "ui/app/router/route_page_registry.h"
+#include "ui/core/navigation/router/route_page_registry.h"
 #include "ui/core/navigation/app_shell.h"
 #include "application/core/connectivity/connectivity_providers.h"
 #include "application/core/providers/provider_container.h"

@@ -1,6 +1,6 @@
 #include "ui/onboarding/intro_language_page.h"
 
-#include "ui/app/router/app_router.h"
+#include "ui/core/navigation/router/app_router.h"
 #include "ui/core/responsive/breakpoint_x.h"
 #include "ui/core/theme/app_theme.h"
 #include "foundation/utils/app_exception.h"

@@ -1,6 +1,6 @@
 #include "ui/onboarding/onboarding_carousel_page.h"
 
-#include "ui/app/router/app_router.h"
+#include "ui/core/navigation/router/app_router.h"
 #include "application/core/session/auth_controller.h"
 #include "application/core/session/demo_start_exception.h"
 #include "application/core/session/session_providers.h"

@@ -1,6 +1,6 @@
 #include "ui/pos/pos_cart_actions.h"
 
-#include "ui/app/router/app_router.h"
+#include "ui/core/navigation/router/app_router.h"
 #include "ui/dining_tables/dining_tables_page.h"
 #include "ui/checkout/checkout_actions.h"
 #include "ui/checkout/customer_picker.h"

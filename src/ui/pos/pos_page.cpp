@@ -18,7 +18,7 @@
 #include "ui/checkout/checkout_actions.h"
 #include "ui/transactions/saved_orders_sheet.h"
 #include "ui/core/navigation/branch_page_title.h"
-#include "ui/common/active_branch_selector.h"
+#include "ui/core/navigation/active_branch_selector.h"
 #include "application/pos/pos_add_flow.h"
 #include "ui/loyalty/loyalty_recovery_card.h"
 #include "application/pos/pos_catalog_providers.h"

@@ -1,6 +1,6 @@
 #include "ui/pro/cloud_migration_notice.h"
 
-#include "ui/app/router/app_router.h"
+#include "ui/core/navigation/router/app_router.h"
 #include "application/core/app_mode/app_mode.h"
 #include "application/core/app_mode/app_mode_providers.h"
 #include "application/pro/cloud_migration_providers.h"

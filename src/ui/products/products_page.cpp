@@ -1,6 +1,6 @@
 #include "ui/products/products_page.h"
 
-#include "ui/app/router/route_page_registry.h"
+#include "ui/core/navigation/router/route_page_registry.h"
 #include "foundation/models/staff_role.h"
 #include "ui/core/navigation/app_shell.h"
 #include "ui/core/navigation/feature_views.h"

@@ -1,6 +1,6 @@
 #include "ui/reports/report_page.h"
 
-#include "ui/app/router/route_page_registry.h"
+#include "ui/core/navigation/router/route_page_registry.h"
 #include "ui/core/navigation/app_shell.h"
 #include "application/core/app_mode/app_mode_providers.h"
 #include "application/branches/branch_providers.h"

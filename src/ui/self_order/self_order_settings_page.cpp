@@ -1,7 +1,7 @@
 #include "ui/self_order/self_order_settings_page.h"
 
-#include "ui/app/router/app_router.h"
-#include "ui/app/router/route_page_registry.h"
+#include "ui/core/navigation/router/app_router.h"
+#include "ui/core/navigation/router/route_page_registry.h"
 #include "ui/core/navigation/app_shell.h"
 #include "ui/core/theme/app_theme.h"
 #include "ui/core/widgets/bd_button.h"

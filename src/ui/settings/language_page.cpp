@@ -1,6 +1,6 @@
 #include "ui/settings/language_page.h"
 
-#include "ui/app/router/route_page_registry.h"
+#include "ui/core/navigation/router/route_page_registry.h"
 #include "foundation/l10n/app_text.h"
 #include "ui/core/navigation/app_shell.h"
 #include "application/common/shell_language.h"

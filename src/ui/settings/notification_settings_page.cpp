@@ -1,6 +1,6 @@
 #include "ui/settings/notification_settings_page.h"
 
-#include "ui/app/router/route_page_registry.h"
+#include "ui/core/navigation/router/route_page_registry.h"
 #include "ui/core/navigation/app_shell.h"
 #include "ui/core/widgets/bd_button.h"
 #include "ui/core/widgets/bd_icons.h"

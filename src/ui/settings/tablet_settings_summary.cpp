@@ -1,6 +1,6 @@
 #include "ui/settings/tablet_settings_summary.h"
 
-#include "ui/app/router/app_router.h"
+#include "ui/core/navigation/router/app_router.h"
 #include "foundation/l10n/app_text.h"
 #include "ui/core/theme/app_theme.h"
 #include "ui/core/widgets/bd_card.h"

@@ -1,6 +1,6 @@
 #include "ui/stock/stock_page.h"
 
-#include "ui/app/router/route_page_registry.h"
+#include "ui/core/navigation/router/route_page_registry.h"
 #include "ui/core/navigation/app_shell.h"
 #include "application/core/pagination/paged_list_model.h"
 #include "application/core/providers/future_notifier.h"

@@ -1,6 +1,6 @@
 #include "ui/transactions/saved_orders_page.h"
 
-#include "ui/app/router/app_router.h"
+#include "ui/core/navigation/router/app_router.h"
 #include "ui/core/navigation/app_shell.h"
 #include "application/core/providers/table_watch.h"
 #include "ui/core/theme/app_theme.h"

@@ -1,6 +1,6 @@
 #include "ui/transactions/transaction_detail_page.h"
 
-#include "ui/app/router/app_router.h"
+#include "ui/core/navigation/router/app_router.h"
 #include "ui/core/navigation/pushed_page.h"
 #include "ui/core/responsive/breakpoint_x.h"
 #include "ui/core/theme/app_theme.h"

@@ -1,6 +1,6 @@
 #include "ui/units/units_page.h"
 
-#include "ui/app/router/route_page_registry.h"
+#include "ui/core/navigation/router/route_page_registry.h"
 #include "ui/core/navigation/app_shell.h"
 #include "ui/core/theme/app_theme.h"
 #include "application/core/providers/table_watch.h"

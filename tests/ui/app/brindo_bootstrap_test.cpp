@@ -2,7 +2,7 @@
 
 #include "ui/app/brindo_app.h"
 #include "ui/app/instance_lock.h"
-#include "ui/app/router/app_router.h"
+#include "ui/core/navigation/router/app_router.h"
 #include "ui/app/splash_page.h"
 #include "foundation/analytics/analytics_service.h"
 #include "ui/core/navigation/shell_services.h"

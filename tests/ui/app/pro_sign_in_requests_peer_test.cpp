@@ -3,7 +3,7 @@
 // it read has finished. Skipped unless the server runs (BRINDO_TEST_CLOUD_URL and
 // BRINDO_TEST_CLOUD_CREDENTIALS, see scripts/cloud-peer).
 
-#include "ui/app/router/app_routes.h"
+#include "ui/core/navigation/router/app_routes.h"
 #include "application/core/app_mode/app_mode_providers.h"
 #include "application/core/sync/sync_service_providers.h"
 #include "data/sync/mirror_activity.h"

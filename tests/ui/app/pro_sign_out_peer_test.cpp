@@ -2,7 +2,7 @@
 // goes through the pages they use and signs out with "Keluar". Skipped unless the server runs
 // (BRINDO_TEST_CLOUD_URL and BRINDO_TEST_CLOUD_CREDENTIALS, see scripts/cloud-peer).
 
-#include "ui/app/router/app_routes.h"
+#include "ui/core/navigation/router/app_routes.h"
 #include "application/core/app_mode/app_mode_providers.h"
 #include "application/core/session/session_providers.h"
 #include "ui/core/widgets/bd_confirm.h"

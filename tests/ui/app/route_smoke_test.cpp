@@ -2,10 +2,10 @@
 // role that may open it, in lite and pro, at phone and desktop size.
 
 #include "ui/app/brindo_app.h"
-#include "ui/app/router/app_router.h"
-#include "ui/app/router/app_router_view.h"
-#include "ui/app/router/placeholder_page.h"
-#include "ui/app/router/route_page_registry.h"
+#include "ui/core/navigation/router/app_router.h"
+#include "ui/core/navigation/router/app_router_view.h"
+#include "ui/core/navigation/router/route_not_found_page.h"
+#include "ui/core/navigation/router/route_page_registry.h"
 #include "ui/core/navigation/app_shell.h"
 #include "ui/core/navigation/shell_services.h"
 #include "application/core/providers/keep_alive.h"
@@ -137,7 +137,7 @@ bool settles(const QPointer<QWidget> &page)
 
 bool isStandIn(QWidget *page)
 {
-    return qobject_cast<PlaceholderPage *>(page) || page->findChild<PlaceholderPage *>();
+    return qobject_cast<RouteNotFoundPage *>(page) || page->findChild<RouteNotFoundPage *>();
 }
 
 QString titleOf(QWidget *page)

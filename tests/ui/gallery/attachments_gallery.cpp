@@ -1,8 +1,8 @@
 // Renders an order's detail page with its photo strip and job card, the photo viewer and the
 // attachment settings page at phone and desktop sizes, to PNG files for review by eye.
 // Usage: brindo_attachments_gallery [output folder]   (run under xvfb-run)
-#include "ui/app/router/app_router.h"
-#include "ui/app/router/app_router_view.h"
+#include "ui/core/navigation/router/app_router.h"
+#include "ui/core/navigation/router/app_router_view.h"
 #include "application/core/sync/mirror_providers.h"
 #include "ui/core/theme/app_theme.h"
 #include "foundation/utils/date_x.h"

@@ -3,8 +3,8 @@
 // for review by eye.
 // Usage: brindo_branches_gallery [output folder]   (run under xvfb-run)
 
-#include "ui/app/router/app_router.h"
-#include "ui/app/router/app_router_view.h"
+#include "ui/core/navigation/router/app_router.h"
+#include "ui/core/navigation/router/app_router_view.h"
 #include "application/staff/staff_providers.h"
 #include "foundation/storage/memory_secure_storage.h"
 #include "ui/core/theme/app_theme.h"

@@ -3,8 +3,8 @@
 // cashier, at phone and desktop size, to PNG files for review by eye.
 // Usage: brindo_customers_gallery [output folder]   (run under xvfb-run)
 
-#include "ui/app/router/app_router.h"
-#include "ui/app/router/app_router_view.h"
+#include "ui/core/navigation/router/app_router.h"
+#include "ui/core/navigation/router/app_router_view.h"
 #include "ui/core/navigation/pushed_page.h"
 #include "ui/core/theme/app_theme.h"
 #include "foundation/utils/run_async.h"

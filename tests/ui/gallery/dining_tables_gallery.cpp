@@ -3,9 +3,9 @@
 // self-order settings at phone and desktop sizes to PNG files for review by eye.
 // Usage: brindo_dining_tables_gallery [output folder]   (run under xvfb-run)
 
-#include "ui/app/router/app_router.h"
+#include "ui/core/navigation/router/app_router.h"
 #include "foundation/utils/json.h"
-#include "ui/app/router/app_router_view.h"
+#include "ui/core/navigation/router/app_router_view.h"
 #include "ui/core/theme/app_theme.h"
 #include "ui/core/widgets/bd_button.h"
 #include "ui/dining_tables/dining_table_settings_page.h"

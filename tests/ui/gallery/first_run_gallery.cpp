@@ -7,7 +7,7 @@
 
 #include "ui/app/brindo_app.h"
 #include "ui/app/brindo_bootstrap.h"
-#include "ui/app/router/app_router.h"
+#include "ui/core/navigation/router/app_router.h"
 #include "foundation/utils/app_info.h"
 #include "ui/core/widgets/bd_button.h"
 #include "ui/core/widgets/bd_text_field.h"

@@ -2,8 +2,8 @@
 // drill-down levels) at phone, small-desktop and desktop size to PNG files for review by eye.
 // Usage: brindo_help_gallery [output folder]   (run under xvfb-run)
 
-#include "ui/app/router/app_router.h"
-#include "ui/app/router/app_router_view.h"
+#include "ui/core/navigation/router/app_router.h"
+#include "ui/core/navigation/router/app_router_view.h"
 #include "ui/core/theme/app_theme.h"
 #include "ui/core/widgets/bd_text_field.h"
 #include "application/help/help_providers.h"

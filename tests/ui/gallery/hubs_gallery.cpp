@@ -2,8 +2,8 @@
 // to PNG files for review by eye.
 // Usage: brindo_hubs_gallery [output folder]   (run under xvfb-run)
 
-#include "ui/app/router/app_router.h"
-#include "ui/app/router/app_router_view.h"
+#include "ui/core/navigation/router/app_router.h"
+#include "ui/core/navigation/router/app_router_view.h"
 #include "ui/core/navigation/pushed_page.h"
 #include "application/core/providers/future_reads.h"
 #include "ui/core/theme/app_theme.h"

@@ -3,9 +3,9 @@
 // the cashier and sync status pages, at phone and desktop size to PNG files for review by eye.
 // Usage: brindo_loyalty_gallery [output folder]   (run under xvfb-run)
 
-#include "ui/app/router/app_router.h"
+#include "ui/core/navigation/router/app_router.h"
 #include "foundation/utils/json.h"
-#include "ui/app/router/app_router_view.h"
+#include "ui/core/navigation/router/app_router_view.h"
 #include "ui/core/navigation/pushed_page.h"
 #include "ui/core/theme/app_theme.h"
 #include "data/local/app_database.h"

@@ -2,8 +2,8 @@
 // split sizes to PNG files for review by eye.
 // Usage: brindo_payment_gallery [output folder]   (run under xvfb-run)
 
-#include "ui/app/router/app_router.h"
-#include "ui/app/router/app_router_view.h"
+#include "ui/core/navigation/router/app_router.h"
+#include "ui/core/navigation/router/app_router_view.h"
 #include "ui/core/theme/app_theme.h"
 #include "ui/core/widgets/bd_button.h"
 #include "application/sale/cart_notifier.h"

@@ -2,8 +2,8 @@
 // the cart sheet, the variant sheet and the scan page at phone, desktop and split sizes to PNG
 // files for review by eye. Usage: brindo_pos_gallery [output folder]   (run under xvfb-run)
 
-#include "ui/app/router/app_router.h"
-#include "ui/app/router/app_router_view.h"
+#include "ui/core/navigation/router/app_router.h"
+#include "ui/core/navigation/router/app_router_view.h"
 #include "ui/core/theme/app_theme.h"
 #include "application/categories/category_providers.h"
 #include "application/pos/pos_add_flow.h"

@@ -3,8 +3,8 @@
 // files for review by eye.
 // Usage: brindo_production_gallery [output folder]   (run under xvfb-run)
 
-#include "ui/app/router/app_router.h"
-#include "ui/app/router/app_router_view.h"
+#include "ui/core/navigation/router/app_router.h"
+#include "ui/core/navigation/router/app_router_view.h"
 #include "ui/core/navigation/pushed_page.h"
 #include "application/core/database/database_providers.h"
 #include "ui/core/theme/app_theme.h"

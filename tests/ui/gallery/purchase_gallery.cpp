@@ -3,8 +3,8 @@
 // of a completed and of a void purchase, at phone and desktop size, to PNG files for review.
 // Usage: brindo_purchase_gallery [output folder]   (run under xvfb-run)
 
-#include "ui/app/router/app_router.h"
-#include "ui/app/router/app_router_view.h"
+#include "ui/core/navigation/router/app_router.h"
+#include "ui/core/navigation/router/app_router_view.h"
 #include "ui/core/navigation/app_shell.h"
 #include "ui/core/navigation/pushed_page.h"
 #include "application/core/pagination/paged_list_model.h"

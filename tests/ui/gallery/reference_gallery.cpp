@@ -1,8 +1,8 @@
 // Renders the units, categories and suppliers pages inside the signed-in shell, their forms,
 // the product category picker and the supplier picker at phone and desktop size, to PNG files
 // for review by eye. Usage: brindo_reference_gallery [output folder]   (run under xvfb-run)
-#include "ui/app/router/app_router.h"
-#include "ui/app/router/app_router_view.h"
+#include "ui/core/navigation/router/app_router.h"
+#include "ui/core/navigation/router/app_router_view.h"
 #include "application/core/database/database_providers.h"
 #include "ui/core/theme/app_theme.h"
 #include "foundation/utils/run_async.h"

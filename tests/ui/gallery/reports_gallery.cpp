@@ -3,8 +3,8 @@
 // report PDF beside them (render it with pdftoppm).
 // Usage: brindo_reports_gallery [output folder]   (run under xvfb-run)
 
-#include "ui/app/router/app_router.h"
-#include "ui/app/router/app_router_view.h"
+#include "ui/core/navigation/router/app_router.h"
+#include "ui/core/navigation/router/app_router_view.h"
 #include "ui/core/theme/app_theme.h"
 #include "application/core/database/database_providers.h"
 #include "application/home/dashboard_providers.h"

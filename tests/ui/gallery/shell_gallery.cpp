@@ -2,8 +2,8 @@
 // desktop and split sizes to PNG files for review by eye.
 // Usage: brindo_shell_gallery [output folder]   (run under xvfb-run)
 
-#include "ui/app/router/app_router.h"
-#include "ui/app/router/app_router_view.h"
+#include "ui/core/navigation/router/app_router.h"
+#include "ui/core/navigation/router/app_router_view.h"
 #include "ui/core/navigation/app_shell.h"
 #include "ui/core/theme/app_theme.h"
 #include "support/signed_in_fixture.h"

@@ -3,8 +3,8 @@
 // files for review by eye.
 // Usage: brindo_stock_gallery [output folder]   (run under xvfb-run)
 
-#include "ui/app/router/app_router.h"
-#include "ui/app/router/app_router_view.h"
+#include "ui/core/navigation/router/app_router.h"
+#include "ui/core/navigation/router/app_router_view.h"
 #include "ui/core/navigation/app_shell.h"
 #include "ui/core/theme/app_theme.h"
 #include "data/local/daos/unit_dao.h"

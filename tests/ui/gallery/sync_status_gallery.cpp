@@ -2,8 +2,8 @@
 // refused entries at phone and desktop size, online and offline, to PNG files for review by eye.
 // Usage: brindo_sync_status_gallery [output folder]   (run under xvfb-run)
 
-#include "ui/app/router/app_router.h"
-#include "ui/app/router/app_router_view.h"
+#include "ui/core/navigation/router/app_router.h"
+#include "ui/core/navigation/router/app_router_view.h"
 #include "application/core/app_mode/app_mode_providers.h"
 #include "application/core/connectivity/connectivity_providers.h"
 #include "application/core/database/sync_database_providers.h"

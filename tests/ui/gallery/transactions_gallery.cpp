@@ -2,8 +2,8 @@
 // and table, the phone list, its filter drawer and its loading skeleton, and an order's detail
 // page, to PNG files for review by eye. Usage: brindo_transactions_gallery [output folder]   (run
 // under xvfb-run)
-#include "ui/app/router/app_router.h"
-#include "ui/app/router/app_router_view.h"
+#include "ui/core/navigation/router/app_router.h"
+#include "ui/core/navigation/router/app_router_view.h"
 #include "ui/core/navigation/app_shell.h"
 #include "ui/core/theme/app_theme.h"
 #include "foundation/utils/date_x.h"

@@ -1,6 +1,6 @@
 #include "ui/core/navigation/app_bar_account_action.h"
 
-#include "ui/app/router/app_router.h"
+#include "ui/core/navigation/router/app_router.h"
 #include "ui/core/navigation/connection_dot.h"
 #include "application/common/shell_language.h"
 #include "application/core/session/session_providers.h"

@@ -1,7 +1,7 @@
 #include "ui/core/navigation/app_nav_shell.h"
 
-#include "ui/app/router/app_router.h"
-#include "ui/app/router/route_stack.h"
+#include "ui/core/navigation/router/app_router.h"
+#include "ui/core/navigation/router/route_stack.h"
 #include "ui/core/navigation/app_rail.h"
 #include "ui/core/navigation/app_shell.h"
 #include "application/common/shell_language.h"

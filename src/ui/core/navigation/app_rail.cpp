@@ -1,6 +1,6 @@
 #include "ui/core/navigation/app_rail.h"
 
-#include "ui/app/router/app_router.h"
+#include "ui/core/navigation/router/app_router.h"
 #include "ui/core/navigation/app_shell_frame.h"
 #include "ui/core/navigation/nav_providers.h"
 #include "application/common/shell_language.h"

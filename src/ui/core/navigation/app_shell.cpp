@@ -1,6 +1,6 @@
 #include "ui/core/navigation/app_shell.h"
 
-#include "ui/app/router/app_router.h"
+#include "ui/core/navigation/router/app_router.h"
 #include "ui/core/navigation/app_bar_account_action.h"
 #include "ui/core/navigation/mobile_primary_navigation.h"
 #include "ui/core/navigation/self_order_inbox_indicator.h"
@@ -13,7 +13,7 @@
 #include "ui/core/theme/app_theme.h"
 #include "ui/core/widgets/bd_elided_label.h"
 #include "ui/core/widgets/bd_icons.h"
-#include "ui/common/active_branch_selector.h"
+#include "ui/core/navigation/active_branch_selector.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>

@@ -3,7 +3,7 @@
 #include "ui/core/navigation/app_shell_frame.h"
 #include "ui/core/navigation/mobile_primary_navigation.h"
 #include "ui/core/navigation/tablet_workspace_frame.h"
-#include "ui/common/active_branch_selector.h"
+#include "ui/core/navigation/active_branch_selector.h"
 
 #include <QList>
 #include <QPointer>

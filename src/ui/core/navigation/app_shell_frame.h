@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/core/navigation/tablet_workspace.h"
-#include "ui/common/branch_selector_model.h"
+#include "ui/core/navigation/branch_selector_model.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
 #include "ui/core/navigation/branch_page_title.h"
 
-#include "ui/app/router/route_page_registry.h"
+#include "ui/core/navigation/router/route_page_registry.h"
 #include "ui/core/navigation/app_shell.h"
 #include "ui/core/widgets/bd_elided_label.h"
-#include "ui/common/active_branch_selector.h"
+#include "ui/core/navigation/active_branch_selector.h"
 
 #include <QVBoxLayout>
 

@@ -1,6 +1,6 @@
 #include "ui/core/navigation/cashier_workspace_menu.h"
 
-#include "ui/app/router/app_router.h"
+#include "ui/core/navigation/router/app_router.h"
 #include "application/common/shell_language.h"
 #include "ui/core/navigation/tablet_workspace.h"
 #include "ui/core/widgets/bd_menu_view.h"

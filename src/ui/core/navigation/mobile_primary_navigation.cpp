@@ -1,6 +1,6 @@
 #include "ui/core/navigation/mobile_primary_navigation.h"
 
-#include "ui/app/router/app_router.h"
+#include "ui/core/navigation/router/app_router.h"
 #include "ui/core/navigation/nav_providers.h"
 #include "application/common/shell_language.h"
 #include "ui/core/theme/app_theme.h"

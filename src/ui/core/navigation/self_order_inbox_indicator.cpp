@@ -1,6 +1,6 @@
 #include "ui/core/navigation/self_order_inbox_indicator.h"
 
-#include "ui/app/router/app_router.h"
+#include "ui/core/navigation/router/app_router.h"
 #include "ui/core/theme/app_theme.h"
 #include "ui/core/widgets/bd_badge.h"
 #include "ui/core/widgets/bd_icons.h"

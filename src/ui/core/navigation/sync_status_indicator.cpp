@@ -1,6 +1,6 @@
 #include "ui/core/navigation/sync_status_indicator.h"
 
-#include "ui/app/router/app_router.h"
+#include "ui/core/navigation/router/app_router.h"
 #include "application/sync/sync_status_providers.h"
 #include "ui/core/theme/app_theme.h"
 

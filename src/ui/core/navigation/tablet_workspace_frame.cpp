@@ -1,6 +1,6 @@
 #include "ui/core/navigation/tablet_workspace_frame.h"
 
-#include "ui/app/router/app_router.h"
+#include "ui/core/navigation/router/app_router.h"
 #include "application/common/shell_language.h"
 #include "application/core/app_mode/app_mode_providers.h"
 #include "application/core/session/session_providers.h"

@@ -1,8 +1,8 @@
-#include "ui/app/router/app_router.h"
+#include "ui/core/navigation/router/app_router.h"
 
-#include "ui/app/router/app_router_view.h"
-#include "ui/app/router/placeholder_page.h"
-#include "ui/app/router/route_page_registry.h"
+#include "ui/core/navigation/router/app_router_view.h"
+#include "ui/core/navigation/router/route_not_found_page.h"
+#include "ui/core/navigation/router/route_page_registry.h"
 #include "application/core/app_mode/app_mode_providers.h"
 #include "application/core/app/app_providers.h"
 #include "application/core/session/session_providers.h"
@@ -65,12 +65,13 @@ protected:
     ProviderContainer container;
 };
 
-QString titleOf(QWidget *page)
+// The location the router's not-found page stands for; empty for any other page.
+QString notFoundAt(QWidget *page)
 {
-    const auto *placeholder = qobject_cast<PlaceholderPage *>(page);
-    if (!placeholder && page)
-        placeholder = page->findChild<PlaceholderPage *>();
-    return placeholder ? placeholder->title() : QString();
+    const auto *notFound = qobject_cast<RouteNotFoundPage *>(page);
+    if (!notFound && page)
+        notFound = page->findChild<RouteNotFoundPage *>();
+    return notFound ? notFound->location() : QString();
 }
 
 } // namespace
@@ -160,18 +161,18 @@ TEST_F(AppRouterTest, ViewShowsRegisteredPagesInTheShellAndPlaceholdersElsewhere
     ASSERT_NE(shell, nullptr);
     EXPECT_TRUE(shell->isAncestorOf(view.currentPage()));
 
-    // A shell route without a page shows a plain page with its name, in the shell.
+    // A shell route start-up gave no page shows the not-found page, in the shell.
     router().go(QStringLiteral("/reportPage"));
-    EXPECT_EQ(titleOf(view.currentPage()), QStringLiteral("ReportPage"));
+    EXPECT_EQ(notFoundAt(view.currentPage()), QStringLiteral("/reportPage"));
     EXPECT_EQ(view.findChild<QWidget *>(QStringLiteral("shell")), shell);
     EXPECT_TRUE(shell->isAncestorOf(view.currentPage()));
 
     router().go(QStringLiteral("/tidakAda"));
-    EXPECT_EQ(titleOf(view.currentPage()), QStringLiteral("Halaman tidak ditemukan"));
+    EXPECT_EQ(notFoundAt(view.currentPage()), QStringLiteral("/tidakAda"));
 
     session->set({std::nullopt, true});
     ASSERT_TRUE(waitFor("/loginPage"));
-    EXPECT_EQ(titleOf(view.currentPage()), QStringLiteral("LoginPage"));
+    EXPECT_EQ(notFoundAt(view.currentPage()), QStringLiteral("/loginPage"));
     EXPECT_TRUE(!shell || !shell->isAncestorOf(view.currentPage()));
 }
 

@@ -1,7 +1,7 @@
 #include "ui/core/navigation/app_nav_shell.h"
 
-#include "ui/app/router/app_router.h"
-#include "ui/app/router/app_router_view.h"
+#include "ui/core/navigation/router/app_router.h"
+#include "ui/core/navigation/router/app_router_view.h"
 #include "ui/core/navigation/app_rail.h"
 #include "ui/core/navigation/app_shell.h"
 #include "ui/core/navigation/mobile_primary_navigation.h"
@@ -13,7 +13,7 @@
 #include "ui/core/widgets/bd_badge.h"
 #include "ui/core/widgets/bd_snackbar.h"
 #include "application/sale/cart_notifier.h"
-#include "ui/common/active_branch_selector.h"
+#include "ui/core/navigation/active_branch_selector.h"
 #include "application/onboarding/main_navigation_tour_controller.h"
 #include "ui/onboarding/main_navigation_tour.h"
 #include "tour/tour_controller.h"

@@ -1,6 +1,6 @@
 #include "ui/core/navigation/nav_menu.h"
 
-#include "ui/app/router/app_routes.h"
+#include "ui/core/navigation/router/app_routes.h"
 #include "ui/core/navigation/nav_providers.h"
 #include "support/signed_in_fixture.h"
 

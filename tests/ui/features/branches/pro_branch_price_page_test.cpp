@@ -1,7 +1,7 @@
 #include "ui/branches/pro_branch_price_page.h"
 
-#include "ui/app/router/app_router.h"
-#include "ui/app/router/app_router_view.h"
+#include "ui/core/navigation/router/app_router.h"
+#include "ui/core/navigation/router/app_router_view.h"
 #include "application/core/app_mode/app_mode_providers.h"
 #include "application/core/database/database_providers.h"
 #include "foundation/utils/json.h"

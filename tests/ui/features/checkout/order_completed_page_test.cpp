@@ -1,7 +1,7 @@
 #include "ui/checkout/order_completed_page.h"
 
-#include "ui/app/router/app_router.h"
-#include "ui/app/router/app_router_view.h"
+#include "ui/core/navigation/router/app_router.h"
+#include "ui/core/navigation/router/app_router_view.h"
 #include "ui/core/widgets/bd_button.h"
 #include "ui/core/widgets/bd_elided_label.h"
 #include "ui/core/widgets/bd_snackbar.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/app/router/app_router.h"
-#include "ui/app/router/app_router_view.h"
+#include "ui/core/navigation/router/app_router.h"
+#include "ui/core/navigation/router/app_router_view.h"
 #include "application/core/database/database_providers.h"
 #include "application/core/providers/future_reads.h"
 #include "foundation/utils/run_async.h"

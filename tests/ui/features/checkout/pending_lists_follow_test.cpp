@@ -1,8 +1,8 @@
 // Every place that shows the held orders follows the orders table: a hold, a recall and a sale
 // of a recalled order show everywhere at once, with nothing refreshed by hand.
 
-#include "ui/app/router/app_router.h"
-#include "ui/app/router/app_router_view.h"
+#include "ui/core/navigation/router/app_router.h"
+#include "ui/core/navigation/router/app_router_view.h"
 #include "ui/core/navigation/app_rail.h"
 #include "ui/core/widgets/bd_button.h"
 #include "ui/core/widgets/bd_top_bar_action.h"

@@ -1,7 +1,7 @@
 #include "ui/transactions/saved_orders_page.h"
 
-#include "ui/app/router/app_router.h"
-#include "ui/app/router/app_router_view.h"
+#include "ui/core/navigation/router/app_router.h"
+#include "ui/core/navigation/router/app_router_view.h"
 #include "application/core/database/database_providers.h"
 #include "foundation/utils/run_async.h"
 #include "ui/core/widgets/bd_bottom_sheet.h"

@@ -1,8 +1,8 @@
-#include "ui/common/active_branch_selector.h"
+#include "ui/core/navigation/active_branch_selector.h"
 
 #include "ui/core/widgets/bd_bottom_sheet.h"
 #include "ui/core/widgets/bd_snackbar.h"
-#include "ui/common/branch_picker_sheet.h"
+#include "ui/core/navigation/branch_picker_sheet.h"
 #include "support/signed_in_fixture.h"
 #include "support/wait.h"
 

@@ -1,4 +1,4 @@
-#include "ui/app/router/route_page_registry.h"
+#include "ui/core/navigation/router/route_page_registry.h"
 #include "application/core/cloud/cloud_read_providers.h"
 #include "foundation/utils/json.h"
 #include "ui/core/widgets/bd_async_view.h"

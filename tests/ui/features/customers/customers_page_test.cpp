@@ -1,8 +1,8 @@
 #include "ui/customers/customers_page.h"
 
-#include "ui/app/router/app_router.h"
-#include "ui/app/router/app_router_view.h"
-#include "ui/app/router/route_page_registry.h"
+#include "ui/core/navigation/router/app_router.h"
+#include "ui/core/navigation/router/app_router_view.h"
+#include "ui/core/navigation/router/route_page_registry.h"
 #include "ui/core/navigation/app_shell.h"
 #include "ui/core/navigation/pushed_page.h"
 #include "foundation/utils/app_exception.h"

@@ -2,8 +2,8 @@
 #include "foundation/utils/json.h"
 #include "ui/dining_tables/dining_tables_page.h"
 
-#include "ui/app/router/app_router.h"
-#include "ui/app/router/app_router_view.h"
+#include "ui/core/navigation/router/app_router.h"
+#include "ui/core/navigation/router/app_router_view.h"
 #include "ui/core/widgets/bd_bottom_sheet.h"
 #include "ui/core/widgets/bd_button.h"
 #include "ui/core/widgets/bd_confirm.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/local/cloud_collections.h"
-#include "ui/app/router/app_router.h"
+#include "ui/core/navigation/router/app_router.h"
 #include "application/core/app_mode/app_mode_providers.h"
 #include "application/core/providers/future_reads.h"
 #include "application/dining_tables/dining_table_providers.h"

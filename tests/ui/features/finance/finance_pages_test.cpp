@@ -1,7 +1,7 @@
 #include "ui/finance/finance_page.h"
 
-#include "ui/app/router/app_router.h"
-#include "ui/app/router/app_router_view.h"
+#include "ui/core/navigation/router/app_router.h"
+#include "ui/core/navigation/router/app_router_view.h"
 #include "ui/core/navigation/app_shell.h"
 #include "application/core/database/database_providers.h"
 #include "data/local/app_database.h"

@@ -1,5 +1,5 @@
-#include "ui/app/router/app_router.h"
-#include "ui/app/router/app_router_view.h"
+#include "ui/core/navigation/router/app_router.h"
+#include "ui/core/navigation/router/app_router_view.h"
 #include "ui/core/navigation/app_nav_shell.h"
 #include "ui/core/navigation/pushed_page.h"
 #include "ui/core/widgets/bd_async_view.h"

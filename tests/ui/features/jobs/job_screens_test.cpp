@@ -2,8 +2,8 @@
 #include "ui/jobs/job_status_page.h"
 #include "ui/jobs/jobs_page.h"
 
-#include "ui/app/router/app_router.h"
-#include "ui/app/router/app_router_view.h"
+#include "ui/core/navigation/router/app_router.h"
+#include "ui/core/navigation/router/app_router_view.h"
 #include "ui/core/navigation/pushed_page.h"
 #include "application/core/database/database_providers.h"
 #include "application/core/providers/future_reads.h"

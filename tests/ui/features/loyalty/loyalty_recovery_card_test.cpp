@@ -1,4 +1,4 @@
-#include "ui/app/router/app_router.h"
+#include "ui/core/navigation/router/app_router.h"
 #include "application/core/database/database_providers.h"
 #include "application/core/providers/revision_providers.h"
 #include "application/core/sync/sync_service_providers.h"

@@ -1,6 +1,6 @@
 #include "ui/onboarding/intro_language_page.h"
 
-#include "ui/app/router/app_router_view.h"
+#include "ui/core/navigation/router/app_router_view.h"
 #include "ui/core/widgets/bd_button.h"
 #include "ui/onboarding/onboarding_carousel_page.h"
 #include "application/settings/feature_flags.h"

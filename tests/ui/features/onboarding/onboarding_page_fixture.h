@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/app/router/app_router.h"
+#include "ui/core/navigation/router/app_router.h"
 #include "application/core/app/app_providers.h"
 #include "application/core/session/auth_controller.h"
 #include "application/core/session/demo_mode_controller.h"

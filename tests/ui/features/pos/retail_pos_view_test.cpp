@@ -14,7 +14,7 @@
 #include "ui/core/widgets/bd_text_field.h"
 #include "application/checkout/checkout_busy_provider.h"
 #include "ui/checkout/order_completed_page.h"
-#include "ui/common/active_branch_selector.h"
+#include "ui/core/navigation/active_branch_selector.h"
 #include "ui/core/navigation/branch_page_title.h"
 #include "application/pos/pos_catalog_providers.h"
 #include "ui/pos/pos_cart_side.h"

@@ -1,8 +1,8 @@
 #include "ui/self_order/self_order_inbox_page.h"
 #include "ui/self_order/self_order_settings_page.h"
 
-#include "ui/app/router/app_router.h"
-#include "ui/app/router/app_router_view.h"
+#include "ui/core/navigation/router/app_router.h"
+#include "ui/core/navigation/router/app_router_view.h"
 #include "application/core/providers/revision_providers.h"
 #include "ui/core/widgets/bd_async_view.h"
 #include "ui/core/widgets/bd_button.h"

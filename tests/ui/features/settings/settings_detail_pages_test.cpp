@@ -6,7 +6,7 @@
 #include "ui/settings/theme_settings_page.h"
 #include "ui/common/settings_detail_layout.h"
 
-#include "ui/app/router/app_router.h"
+#include "ui/core/navigation/router/app_router.h"
 #include "application/core/app/app_providers.h"
 #include "ui/core/widgets/bd_button.h"
 #include "ui/core/widgets/bd_card.h"

@@ -1,6 +1,6 @@
 #include "ui/settings/settings_page.h"
 
-#include "ui/app/router/app_router.h"
+#include "ui/core/navigation/router/app_router.h"
 #include "ui/core/navigation/pushed_page.h"
 #include "ui/core/widgets/bd_dialog.h"
 #include "ui/core/widgets/bd_menu_view.h"

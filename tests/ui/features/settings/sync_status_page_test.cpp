@@ -1,7 +1,7 @@
 #include "ui/settings/sync_status_page.h"
 
-#include "ui/app/router/app_router.h"
-#include "ui/app/router/app_router_view.h"
+#include "ui/core/navigation/router/app_router.h"
+#include "ui/core/navigation/router/app_router_view.h"
 #include "ui/core/navigation/app_shell.h"
 #include "application/core/app_mode/app_mode_providers.h"
 #include "application/core/app/app_providers.h"

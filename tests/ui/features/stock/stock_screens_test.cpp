@@ -1,5 +1,5 @@
-#include "ui/app/router/app_router.h"
-#include "ui/app/router/app_router_view.h"
+#include "ui/core/navigation/router/app_router.h"
+#include "ui/core/navigation/router/app_router_view.h"
 #include "ui/core/navigation/app_shell.h"
 #include "application/core/pagination/paged_list_model.h"
 #include "ui/core/theme/app_theme.h"

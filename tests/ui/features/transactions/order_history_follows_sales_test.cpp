@@ -2,8 +2,8 @@
 // refresh by hand, in both modes: in pro the sale commits on this device first and the cloud's
 // copy follows through the sync queue.
 
-#include "ui/app/router/app_router.h"
-#include "ui/app/router/app_router_view.h"
+#include "ui/core/navigation/router/app_router.h"
+#include "ui/core/navigation/router/app_router_view.h"
 #include "application/core/pagination/paged_list_model.h"
 #include "application/core/sync/sync_service_providers.h"
 #include "ui/core/widgets/bd_button.h"

@@ -1,4 +1,4 @@
-#include "ui/app/router/app_router.h"
+#include "ui/core/navigation/router/app_router.h"
 
 #include "application/core/app_mode/app_mode_providers.h"
 #include "application/core/session/session_providers.h"

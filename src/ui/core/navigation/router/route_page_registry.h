@@ -29,12 +29,12 @@ using ShellFactory =
     std::function<QWidget *(ProviderContainer &container, QWidget *pageArea, QWidget *parent)>;
 
 // The pages of the routes, by path, and the shell that frames the shell routes. A route without
-// a page of its own shows a plain page with its name.
+// a page shows the router's not-found page.
 class RoutePageRegistry final
 {
 public:
     void add(const QString &path, RoutePageFactory factory);
-    // None when the route has no page yet.
+    // None when start-up gave the route no page.
     [[nodiscard]] RoutePageFactory pageFor(const QString &path) const;
     void setShell(ShellFactory shell);
     // None until the shell is registered: the pages then fill the window alone.

@@ -1,4 +1,4 @@
-#include "ui/common/branch_picker_sheet.h"
+#include "ui/core/navigation/branch_picker_sheet.h"
 
 #include "application/common/shell_language.h"
 #include "application/core/app_mode/app_mode_providers.h"

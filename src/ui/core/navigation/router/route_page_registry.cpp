@@ -1,4 +1,4 @@
-#include "ui/app/router/route_page_registry.h"
+#include "ui/core/navigation/router/route_page_registry.h"
 
 void RoutePageRegistry::add(const QString &path, RoutePageFactory factory)
 {

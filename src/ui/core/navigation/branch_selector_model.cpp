@@ -1,4 +1,4 @@
-#include "ui/common/branch_selector_model.h"
+#include "ui/core/navigation/branch_selector_model.h"
 
 #include "foundation/utils/app_constants.h"
 

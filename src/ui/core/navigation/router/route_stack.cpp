@@ -1,4 +1,4 @@
-#include "ui/app/router/route_stack.h"
+#include "ui/core/navigation/router/route_stack.h"
 
 #include "ui/core/theme/page_transition.h"
 

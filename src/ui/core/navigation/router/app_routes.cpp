@@ -1,4 +1,4 @@
-#include "ui/app/router/app_routes.h"
+#include "ui/core/navigation/router/app_routes.h"
 
 #include <QUrlQuery>
 

@@ -1,4 +1,4 @@
-#include "ui/common/active_branch_selector.h"
+#include "ui/core/navigation/active_branch_selector.h"
 
 #include "application/common/shell_language.h"
 #include "application/core/app_mode/app_mode_providers.h"
@@ -8,7 +8,7 @@
 #include "ui/core/widgets/bd_bottom_sheet.h"
 #include "ui/core/widgets/bd_icons.h"
 #include "ui/core/widgets/bd_snackbar.h"
-#include "ui/common/branch_picker_sheet.h"
+#include "ui/core/navigation/branch_picker_sheet.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>

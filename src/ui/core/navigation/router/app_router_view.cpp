@@ -1,9 +1,9 @@
-#include "ui/app/router/app_router_view.h"
+#include "ui/core/navigation/router/app_router_view.h"
 
-#include "ui/app/router/app_router.h"
-#include "ui/app/router/placeholder_page.h"
-#include "ui/app/router/route_page_registry.h"
-#include "ui/app/router/route_stack.h"
+#include "ui/core/navigation/router/app_router.h"
+#include "ui/core/navigation/router/route_not_found_page.h"
+#include "ui/core/navigation/router/route_page_registry.h"
+#include "ui/core/navigation/router/route_stack.h"
 
 #include <QVBoxLayout>
 
@@ -27,12 +27,11 @@ QWidget *AppRouterView::buildPage(const QString &location, bool inShell, bool pu
 {
     const AppRoute *route =
         location.startsWith(QLatin1Char('/')) ? AppRoutes::find(location) : nullptr;
-    if (!route)
-        return new PlaceholderPage(QStringLiteral("Halaman tidak ditemukan"), location, parent);
-    if (const RoutePageFactory factory = m_pages->pageFor(route->path))
-        return factory(RoutePageContext{m_container, location, inShell, pushed}, parent);
-    return new PlaceholderPage(AppRoutes::nameOf(route->path).value_or(route->path), route->path,
-                               parent);
+    if (route) {
+        if (const RoutePageFactory factory = m_pages->pageFor(route->path))
+            return factory(RoutePageContext{m_container, location, inShell, pushed}, parent);
+    }
+    return new RouteNotFoundPage(location, parent);
 }
 
 void AppRouterView::showChange(RouteChange change)

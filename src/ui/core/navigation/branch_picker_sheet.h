@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/common/branch_selector_model.h"
+#include "ui/core/navigation/branch_selector_model.h"
 
 #include <QList>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/core/widgets/bd_bottom_sheet.h"
-#include "ui/common/branch_selector_model.h"
+#include "ui/core/navigation/branch_selector_model.h"
 
 #include <QPointer>
 #include <QWidget>
