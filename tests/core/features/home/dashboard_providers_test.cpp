@@ -24,6 +24,7 @@
 
 #include <QDateTime>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -81,6 +82,10 @@ struct DashboardProviders
         container.listen<std::shared_ptr<FutureNotifier<Home::DashboardData>>>(
             dashboardDataProvider(std::nullopt), nullptr, [](const auto &) {});
     }
+
+    // A commit the test makes sends the local read round again; it must end before the
+    // database it reads goes.
+    ~DashboardProviders() { QThreadPool::globalInstance()->waitForDone(); }
 
     Outcome outcome()
     {
