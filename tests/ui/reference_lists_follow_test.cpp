@@ -4,7 +4,7 @@
 #include "ui/suppliers/suppliers_page.h"
 #include "ui/units/units_page.h"
 #include "support/wait.h"
-#include "ui/features/catalogue_page_fixture.h"
+#include "ui/catalogue_page_fixture.h"
 
 #include <QLabel>
 

@@ -5,7 +5,7 @@
 #include "application/core/providers/database_providers.h"
 #include "application/core/providers/sync_service_providers.h"
 #include "foundation/utils/json.h"
-#include "finance_fixture.h"
+#include "application/finance/finance_fixture.h"
 #include "support/fake_cloud_read_api.h"
 #include "support/provider_answer.h"
 #include "support/wait.h"

@@ -1,6 +1,6 @@
 #include "application/production/product_recipes_notifier.h"
 
-#include "core/features/production/fake_production_work.h"
+#include "application/production/fake_production_work.h"
 #include "foundation/utils/app_exception.h"
 #include "foundation/utils/money.h"
 #include "data/local/stock_mutation.h"

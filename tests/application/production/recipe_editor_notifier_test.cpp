@@ -1,6 +1,6 @@
 #include "application/production/recipe_editor_notifier.h"
 
-#include "core/features/production/fake_production_work.h"
+#include "application/production/fake_production_work.h"
 #include "foundation/utils/app_exception.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "application/transactions/transaction_providers.h"
 
-#include "../finance/finance_fixture.h"
+#include "application/finance/finance_fixture.h"
 #include "foundation/models/staff_role.h"
 #include "application/core/providers/app_mode_providers.h"
 #include "application/core/providers/branch_providers.h"

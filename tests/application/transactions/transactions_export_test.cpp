@@ -1,6 +1,6 @@
 #include "application/transactions/transactions_export.h"
 
-#include "core/features/finance/finance_fixture.h"
+#include "application/finance/finance_fixture.h"
 #include "foundation/utils/file_export.h"
 #include "foundation/utils/json.h"
 #include "foundation/utils/run_async.h"

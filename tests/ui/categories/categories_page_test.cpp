@@ -8,7 +8,7 @@
 #include "ui/core/widgets/bd_list_tile.h"
 #include "ui/core/widgets/bd_text_field.h"
 #include "ui/categories/category_form_sheet.h"
-#include "ui/features/catalogue_page_fixture.h"
+#include "ui/catalogue_page_fixture.h"
 #include "support/wait.h"
 
 #include <QLabel>

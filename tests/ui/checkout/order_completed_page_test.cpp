@@ -12,7 +12,7 @@
 #include "support/signed_in_fixture.h"
 #include "support/window_fit.h"
 #include "support/wait.h"
-#include "ui/features/checkout/completed_order_seed.h"
+#include "ui/checkout/completed_order_seed.h"
 
 #include <QAbstractButton>
 #include <QLabel>

@@ -12,7 +12,7 @@
 #include "application/services/printer/printer_providers.h"
 #include "support/signed_in_fixture.h"
 #include "support/test_database.h"
-#include "ui/features/checkout/completed_order_seed.h"
+#include "ui/checkout/completed_order_seed.h"
 #include "support/wait.h"
 
 #include <QLabel>

@@ -18,7 +18,7 @@
 #include "support/fake_sync_recorder.h"
 #include "support/wait.h"
 #include "support/window_fit.h"
-#include "ui/features/checkout/payment_fixture.h"
+#include "ui/checkout/payment_fixture.h"
 
 #include <QAbstractButton>
 #include <QPointer>

@@ -14,7 +14,7 @@
 #include "application/operations/operations_counter_sources.h"
 #include "ui/operations/operations_page.h"
 #include "support/wait.h"
-#include "ui/features/checkout/payment_fixture.h"
+#include "ui/checkout/payment_fixture.h"
 
 #include <QAbstractButton>
 #include <QVBoxLayout>

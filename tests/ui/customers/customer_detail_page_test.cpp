@@ -9,7 +9,7 @@
 #include "ui/core/widgets/bd_text_field.h"
 #include "ui/core/widgets/bd_top_bar_action.h"
 #include "application/transactions/transaction_providers.h"
-#include "ui/features/customers/customers_test_support.h"
+#include "ui/customers/customers_test_support.h"
 #include "support/wait.h"
 
 #include <QDateTime>

@@ -9,7 +9,7 @@
 #include "ui/customers/customer_form_sheet.h"
 #include "ui/customers/customers_page.h"
 #include "support/fake_cloud_read_api.h"
-#include "ui/features/customers/customers_test_support.h"
+#include "ui/customers/customers_test_support.h"
 
 #include <QVBoxLayout>
 

@@ -15,7 +15,7 @@
 #include "ui/core/widgets/bd_top_bar_action.h"
 #include "ui/customers/customer_detail_page.h"
 #include "ui/customers/customer_form_sheet.h"
-#include "ui/features/customers/customers_test_support.h"
+#include "ui/customers/customers_test_support.h"
 #include "support/wait.h"
 
 #include <QLineEdit>

@@ -19,7 +19,7 @@
 #include "ui/core/navigation/app_shell.h"
 #include "foundation/utils/run_async.h"
 #include "support/signed_in_fixture.h"
-#include "ui/features/dining_tables/dining_ui_support.h"
+#include "ui/dining_tables/dining_ui_support.h"
 #include "support/wait.h"
 
 #include <QClipboard>

@@ -22,7 +22,7 @@
 #include "support/fake_secure_storage.h"
 #include "support/fake_sync_recorder.h"
 #include "support/sync_testbed.h"
-#include "ui/features/checkout/payment_fixture.h"
+#include "ui/checkout/payment_fixture.h"
 
 #include <QPointer>
 #include <QTest>

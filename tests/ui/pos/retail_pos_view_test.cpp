@@ -24,7 +24,7 @@
 #include "application/core/providers/mirror_providers.h"
 #include "support/fake_cloud_read_api.h"
 #include "support/provider_answer.h"
-#include "ui/features/checkout/payment_fixture.h"
+#include "ui/checkout/payment_fixture.h"
 #include "support/wait.h"
 #include "support/window_fit.h"
 

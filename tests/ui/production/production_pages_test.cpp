@@ -20,7 +20,7 @@
 #include "ui/production/recipe_editor_page.h"
 #include "support/production_bakery.h"
 #include "support/signed_in_fixture.h"
-#include "ui/features/catalogue_page_fixture.h"
+#include "ui/catalogue_page_fixture.h"
 #include "support/wait.h"
 
 #include <QAbstractButton>

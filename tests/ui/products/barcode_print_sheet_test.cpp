@@ -6,7 +6,7 @@
 #include "application/services/printer/printer_providers.h"
 #include "application/services/printer/printer_transport.h"
 #include "support/wait.h"
-#include "ui/features/products/product_form_test_support.h"
+#include "ui/products/product_form_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include "ui/categories/category_form_sheet.h"
 #include "application/products/category_choice.h"
 #include "support/wait.h"
-#include "ui/features/catalogue_page_fixture.h"
+#include "ui/catalogue_page_fixture.h"
 
 #include <QMenu>
 #include <QProgressBar>

@@ -14,7 +14,7 @@
 #include "ui/products/barcode_print_sheet.h"
 #include "application/units/unit_providers.h"
 #include "support/wait.h"
-#include "ui/features/products/product_form_test_support.h"
+#include "ui/products/product_form_test_support.h"
 
 #include <QBuffer>
 #include <QClipboard>

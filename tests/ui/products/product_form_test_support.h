@@ -6,7 +6,7 @@
 #include "application/core/providers/sync_service_providers.h"
 #include "application/settings/feature_flags.h"
 #include "support/fake_sync_recorder.h"
-#include "ui/features/catalogue_page_fixture.h"
+#include "ui/catalogue_page_fixture.h"
 
 #include <QApplication>
 

@@ -12,7 +12,7 @@
 #include "application/core/providers/asset_cache_providers.h"
 #include "support/fake_asset_cache.h"
 #include "support/wait.h"
-#include "ui/features/products/product_form_test_support.h"
+#include "ui/products/product_form_test_support.h"
 
 #include <QLabel>
 

@@ -35,7 +35,7 @@
 #include "support/fake_sync_recorder.h"
 #include "support/signed_in_fixture.h"
 #include "support/pdf_probe.h"
-#include "ui/features/catalogue_page_fixture.h"
+#include "ui/catalogue_page_fixture.h"
 #include "support/wait.h"
 
 #include <QAbstractButton>

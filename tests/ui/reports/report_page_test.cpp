@@ -11,7 +11,7 @@
 #include "ui/reports/report_tabs.h"
 #include "ui/reports/sales_tab.h"
 #include "application/services/pdf/pdf_output_providers.h"
-#include "ui/features/reports/report_fixture.h"
+#include "application/reports/report_fixture.h"
 #include "support/wait.h"
 
 #include <QPointer>

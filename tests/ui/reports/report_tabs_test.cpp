@@ -13,7 +13,7 @@
 #include "ui/reports/sales_tab.h"
 #include "ui/reports/widgets/report_kpi.h"
 #include "ui/reports/widgets/report_widgets.h"
-#include "ui/features/reports/report_fixture.h"
+#include "application/reports/report_fixture.h"
 
 #include <QLabel>
 #include <QTest>

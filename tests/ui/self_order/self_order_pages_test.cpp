@@ -12,7 +12,7 @@
 #include "ui/core/widgets/bd_switch_tile.h"
 #include "ui/core/widgets/bd_text_field.h"
 #include "support/signed_in_fixture.h"
-#include "ui/features/dining_tables/dining_ui_support.h"
+#include "ui/dining_tables/dining_ui_support.h"
 #include "support/wait.h"
 
 #include <QAbstractButton>

@@ -10,7 +10,7 @@
 #include "application/suppliers/supplier_providers.h"
 #include "ui/suppliers/supplier_form_sheet.h"
 #include "ui/suppliers/supplier_picker.h"
-#include "ui/features/catalogue_page_fixture.h"
+#include "ui/catalogue_page_fixture.h"
 #include "support/wait.h"
 
 #include <QLabel>

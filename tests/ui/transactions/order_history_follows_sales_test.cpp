@@ -13,7 +13,7 @@
 #include "ui/transactions/widgets/transactions_filter_bar.h"
 #include "support/fake_sync_recorder.h"
 #include "support/wait.h"
-#include "ui/features/checkout/payment_fixture.h"
+#include "ui/checkout/payment_fixture.h"
 
 #include <QVBoxLayout>
 

@@ -19,7 +19,7 @@
 #include "application/transactions/transaction_providers.h"
 #include "support/signed_in_fixture.h"
 #include "support/test_database.h"
-#include "ui/features/checkout/saved_orders_seed.h"
+#include "ui/transactions/saved_orders_seed.h"
 #include "support/wait.h"
 
 #include <QAbstractButton>

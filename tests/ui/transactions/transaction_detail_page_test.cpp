@@ -1,6 +1,6 @@
 #include "ui/transactions/transaction_detail_page.h"
 
-#include "core/features/finance/finance_fixture.h"
+#include "application/finance/finance_fixture.h"
 #include "foundation/models/staff_role.h"
 #include "ui/core/navigation/pushed_page.h"
 #include "application/core/providers/app_mode_providers.h"

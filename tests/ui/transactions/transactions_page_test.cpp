@@ -1,6 +1,6 @@
 #include "ui/transactions/transactions_page.h"
 
-#include "core/features/finance/finance_fixture.h"
+#include "application/finance/finance_fixture.h"
 #include "foundation/models/staff_role.h"
 #include "application/core/pagination/paged_list_model.h"
 #include "application/core/providers/app_mode_providers.h"

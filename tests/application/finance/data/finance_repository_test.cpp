@@ -3,7 +3,7 @@
 #include "foundation/utils/app_exception.h"
 #include "foundation/utils/json.h"
 #include "application/finance/data/account_in_use_exception.h"
-#include "finance_fixture.h"
+#include "application/finance/finance_fixture.h"
 
 #include <gtest/gtest.h>
 

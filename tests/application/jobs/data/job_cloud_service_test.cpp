@@ -3,7 +3,7 @@
 #include "foundation/utils/json.h"
 #include "foundation/utils/app_exception.h"
 #include "data/local/daos/order_seed.h"
-#include "core/features/jobs/job_cloud_fixture.h"
+#include "application/jobs/data/job_cloud_fixture.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

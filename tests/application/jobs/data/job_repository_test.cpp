@@ -1,6 +1,6 @@
 #include "application/jobs/data/job_repository.h"
 
-#include "core/features/jobs/job_cloud_fixture.h"
+#include "application/jobs/data/job_cloud_fixture.h"
 #include "foundation/utils/app_exception.h"
 #include "foundation/utils/json.h"
 #include "data/local/daos/order_seed.h"

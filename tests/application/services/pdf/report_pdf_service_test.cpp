@@ -4,7 +4,7 @@
 #include "foundation/utils/date_x.h"
 #include "application/services/pdf/pdf_output.h"
 #include "support/pdf_probe.h"
-#include "ui/features/reports/report_fixture.h"
+#include "application/reports/report_fixture.h"
 
 #include <gtest/gtest.h>
 

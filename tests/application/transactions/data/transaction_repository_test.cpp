@@ -2,7 +2,7 @@
 
 #include "application/core/providers/provider_container.h"
 #include "application/transactions/transaction_providers.h"
-#include "../finance/finance_fixture.h"
+#include "application/finance/finance_fixture.h"
 #include "foundation/utils/app_exception.h"
 #include "foundation/utils/json.h"
 #include "data/local/daos/order_dao.h"
