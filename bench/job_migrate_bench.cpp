@@ -1,6 +1,6 @@
 // The full job upload over 1,000 photos of 200 KB against a scripted server: the first run reads,
 // hashes and uploads every file; the second finds every checksum in the cache and reads none.
-#include "core/features/jobs/job_cloud_fixture.h"
+#include "application/jobs/data/job_cloud_fixture.h"
 
 #include <QCoreApplication>
 

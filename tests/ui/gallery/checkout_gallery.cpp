@@ -7,7 +7,7 @@
 #include "ui/core/theme/app_theme.h"
 #include "ui/checkout/order_completed_page.h"
 #include "support/signed_in_fixture.h"
-#include "ui/features/checkout/completed_order_seed.h"
+#include "ui/checkout/completed_order_seed.h"
 
 #include <QApplication>
 #include <QDir>

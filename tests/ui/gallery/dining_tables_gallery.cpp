@@ -13,7 +13,7 @@
 #include "ui/self_order/self_order_inbox_page.h"
 #include "ui/self_order/self_order_qr_sheet.h"
 #include "support/signed_in_fixture.h"
-#include "ui/features/dining_tables/dining_ui_support.h"
+#include "ui/dining_tables/dining_ui_support.h"
 #include "support/wait.h"
 
 #include <QApplication>

@@ -26,7 +26,7 @@
 #include "support/fake_secure_storage.h"
 #include "support/signed_in_fixture.h"
 #include "support/test_database.h"
-#include "ui/features/checkout/payment_fixture.h"
+#include "ui/checkout/payment_fixture.h"
 
 #include <QApplication>
 #include <QDir>

@@ -12,7 +12,7 @@
 #include "ui/core/widgets/bd_button.h"
 #include "ui/onboarding/onboarding_carousel_page.h"
 #include "application/settings/feature_flags.h"
-#include "features/onboarding/stand_in_bar.h"
+#include "ui/onboarding/stand_in_bar.h"
 #include "tour/tour_controller.h"
 #include "ui/gallery/gallery_support.h"
 

@@ -10,7 +10,7 @@
 #include "ui/checkout/customer_picker.h"
 #include "ui/checkout/payment_page.h"
 #include "support/signed_in_fixture.h"
-#include "ui/features/checkout/payment_fixture.h"
+#include "ui/checkout/payment_fixture.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -20,7 +20,7 @@
 #include <QLineEdit>
 #include "support/pos_catalogue.h"
 #include "support/signed_in_fixture.h"
-#include "ui/features/checkout/payment_fixture.h"
+#include "ui/checkout/payment_fixture.h"
 
 #include <QApplication>
 #include <QDir>

@@ -15,7 +15,7 @@
 #include "data/local/database_connection.h"
 #include "foundation/utils/run_async.h"
 #include "support/signed_in_fixture.h"
-#include "ui/features/reports/report_fixture.h"
+#include "application/reports/report_fixture.h"
 #include "ui/gallery/gallery_support.h"
 
 #include <QApplication>

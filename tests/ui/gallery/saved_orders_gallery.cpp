@@ -13,7 +13,7 @@
 #include "ui/transactions/saved_orders_sheet.h"
 #include "support/signed_in_fixture.h"
 #include "support/test_database.h"
-#include "ui/features/checkout/saved_orders_seed.h"
+#include "ui/transactions/saved_orders_seed.h"
 
 #include <QApplication>
 #include <QDir>
