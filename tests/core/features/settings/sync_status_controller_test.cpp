@@ -32,10 +32,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A sync service whose pushes end when the test says so, over a real outbox in memory.
+// A sync service whose pushes end when the test says so, over a real outbox in memory. The
+// controller stops waiting for a push after waitLimit: a test of a push's outcome keeps that far
+// beyond what a loaded machine takes to hand the outcome back.
 struct Fixture
 {
-    explicit Fixture(bool withService = true, bool online = true)
+    explicit Fixture(bool withService = true, bool online = true,
+                     std::chrono::milliseconds waitLimit = 60s)
+        : controller(container, waitLimit)
     {
         container.overrideWithValue(isOnlineProvider, online);
         DirectusUser user;
@@ -107,7 +111,7 @@ struct Fixture
     std::exception_ptr resyncFailure;
     std::shared_ptr<QSemaphore> resyncGate;
     ProviderContainer container;
-    SyncStatusController controller{container, 200ms};
+    SyncStatusController controller;
     QList<SyncNotice> notices;
 };
 
@@ -218,7 +222,7 @@ TEST(SyncStatusControllerTest, AFailedPushIsShownAndMovesNothing)
 
 TEST(SyncStatusControllerTest, ASlowPushStopsTheWaitButStillRefreshesWhenItEnds)
 {
-    Fixture f;
+    Fixture f(true, true, 200ms);
     f.controller.pushNow();
     EXPECT_TRUE(f.noticeIs({SyncNoticeKind::Info, QStringLiteral("Jaringan lambat — pengiriman "
                                                                  "dilanjutkan di latar "
