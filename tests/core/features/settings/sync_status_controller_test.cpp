@@ -51,9 +51,11 @@ struct Fixture
             authControllerProvider, [user](ProviderRef &) {
                 return std::make_shared<AuthSessionNotifier>(AuthSessionState{user, true});
             });
+        // The tenant is read on a worker that may start after the test has ended: the fetcher
+        // holds its counter, not the fixture.
         container.overrideWithValue<SubscriptionFetcher>(
-            subscriptionFetcherProvider, [this](const QString &) {
-                ++tenantReads;
+            subscriptionFetcherProvider, [reads = tenantReads](const QString &) {
+                ++*reads;
                 return std::optional<SubscriptionInfo>();
             });
         std::optional<SyncStatusActions> actions;
@@ -107,7 +109,7 @@ struct Fixture
     ScriptedPush push;
     QStringList calls;
     std::atomic<int> resyncs = 0;
-    std::atomic<int> tenantReads = 0;
+    std::shared_ptr<std::atomic<int>> tenantReads = std::make_shared<std::atomic<int>>(0);
     std::exception_ptr resyncFailure;
     std::shared_ptr<QSemaphore> resyncGate;
     ProviderContainer container;
@@ -287,7 +289,7 @@ TEST(SyncStatusControllerTest, AResyncSetsTheMarkerAndReadsTheTenantAgain)
     Fixture f;
     EXPECT_TRUE(f.controller.canResync());
     (void)f.container.read(subscriptionRecordProvider);
-    ASSERT_TRUE(waitUntil([&] { return f.tenantReads == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return *f.tenantReads == 1; }));
 
     f.controller.resync();
     EXPECT_TRUE(f.controller.isResyncing());
@@ -297,7 +299,7 @@ TEST(SyncStatusControllerTest, AResyncSetsTheMarkerAndReadsTheTenantAgain)
     EXPECT_EQ(f.marker("cloud_mirror"), QStringLiteral("done"));
     EXPECT_EQ(f.syncRevision(), 1);
     (void)f.container.read(subscriptionRecordProvider);
-    EXPECT_TRUE(waitUntil([&] { return f.tenantReads == 2; }));
+    EXPECT_TRUE(waitUntil([&] { return *f.tenantReads == 2; }));
 }
 
 TEST(SyncStatusControllerTest, AFailedResyncWritesNoMarker)
