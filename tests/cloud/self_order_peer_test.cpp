@@ -21,6 +21,7 @@
 
 #include <QTest>
 #include <QUrlQuery>
+#include <QWebSocket>
 
 #include <gtest/gtest.h>
 
@@ -145,11 +146,29 @@ TEST_F(SelfOrderPeerTest, ACustomerOrderIsHeardListedAndReviewed)
 
     std::vector<std::optional<QString>> events;
     const QString access = m_owner->tokens.accessToken().value_or(QString());
-    DirectusRealtime realtime(m_url, m_tenant, {QStringLiteral("Orders")}, [access] {
-        return QtFuture::makeReadyFuture(std::optional<QString>(access));
-    });
+    // The client does not report the subscription's first answer; the socket is watched for it,
+    // so the order is placed only once the server would tell of it.
+    bool subscribed = false;
+    const auto watchedChannel = [&subscribed](const QUrl &url) {
+        return DirectusRealtime::defaultConnectChannel(url).then(
+            QtFuture::Launch::Sync, [&subscribed](std::shared_ptr<QWebSocket> socket) {
+                QObject::connect(
+                    socket.get(), &QWebSocket::textMessageReceived, socket.get(),
+                    [&subscribed](const QString &text) {
+                        const Json message = Json::parse(text.toStdString(), nullptr, false);
+                        if (message.is_object() && message.value("event", std::string()) == "init"
+                            && message.value("uid", std::string()) == "Orders")
+                            subscribed = true;
+                    });
+                return socket;
+            });
+    };
+    DirectusRealtime realtime(
+        m_url, m_tenant, {QStringLiteral("Orders")},
+        [access] { return QtFuture::makeReadyFuture(std::optional<QString>(access)); },
+        watchedChannel);
     realtime.connect([&events](const std::optional<QString> &uid) { events.push_back(uid); });
-    QTest::qWait(1500); // signed in and subscribed
+    ASSERT_TRUE(QTest::qWaitFor([&] { return subscribed; }, WaitMs));
 
     const auto [status, placed] = submit(token, Json::array({Json{{"item", item}, {"qty", 2}}}));
     ASSERT_EQ(status, 200) << placed.dump();

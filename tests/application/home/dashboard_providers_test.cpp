@@ -82,6 +82,11 @@ struct DashboardProviders
         container.listen<std::shared_ptr<FutureNotifier<Home::DashboardData>>>(
             dashboardDataProvider(std::nullopt), nullptr, [](const auto &) {});
     }
+    // A read may still run on a worker after the figures the test waited for were shown; its
+    // data-access objects refer to this fixture's database, which must outlive it.
+    ~DashboardProviders() { QThreadPool::globalInstance()->waitForDone(); }
+    DashboardProviders(const DashboardProviders &) = delete;
+    DashboardProviders &operator=(const DashboardProviders &) = delete;
 
     // A commit the test makes sends the local read round again; it must end before the
     // database it reads goes.

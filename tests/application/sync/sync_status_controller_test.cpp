@@ -32,10 +32,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A sync service whose pushes end when the test says so, over a real outbox in memory.
+// A sync service whose pushes end when the test says so, over a real outbox in memory. The
+// controller stops waiting for a push after waitLimit: a test of a push's outcome keeps that far
+// beyond what a loaded machine takes to hand the outcome back.
 struct Fixture
 {
-    explicit Fixture(bool withService = true, bool online = true)
+    explicit Fixture(bool withService = true, bool online = true,
+                     std::chrono::milliseconds waitLimit = 60s)
+        : controller(container, waitLimit)
     {
         container.overrideWithValue(isOnlineProvider, online);
         DirectusUser user;
@@ -47,9 +51,11 @@ struct Fixture
             authControllerProvider, [user](ProviderRef &) {
                 return std::make_shared<AuthSessionNotifier>(AuthSessionState{user, true});
             });
+        // The tenant is read on a worker that may start after the test has ended: the fetcher
+        // holds its counter, not the fixture.
         container.overrideWithValue<SubscriptionFetcher>(
-            subscriptionFetcherProvider, [this](const QString &) {
-                ++tenantReads;
+            subscriptionFetcherProvider, [reads = tenantReads](const QString &) {
+                ++*reads;
                 return std::optional<SubscriptionInfo>();
             });
         std::optional<SyncStatusActions> actions;
@@ -103,11 +109,11 @@ struct Fixture
     ScriptedPush push;
     QStringList calls;
     std::atomic<int> resyncs = 0;
-    std::atomic<int> tenantReads = 0;
+    std::shared_ptr<std::atomic<int>> tenantReads = std::make_shared<std::atomic<int>>(0);
     std::exception_ptr resyncFailure;
     std::shared_ptr<QSemaphore> resyncGate;
     ProviderContainer container;
-    SyncStatusController controller{container, 200ms};
+    SyncStatusController controller;
     QList<SyncNotice> notices;
 };
 
@@ -218,7 +224,7 @@ TEST(SyncStatusControllerTest, AFailedPushIsShownAndMovesNothing)
 
 TEST(SyncStatusControllerTest, ASlowPushStopsTheWaitButStillRefreshesWhenItEnds)
 {
-    Fixture f;
+    Fixture f(true, true, 200ms);
     f.controller.pushNow();
     EXPECT_TRUE(f.noticeIs({SyncNoticeKind::Info, QStringLiteral("Jaringan lambat — pengiriman "
                                                                  "dilanjutkan di latar "
@@ -283,7 +289,7 @@ TEST(SyncStatusControllerTest, AResyncSetsTheMarkerAndReadsTheTenantAgain)
     Fixture f;
     EXPECT_TRUE(f.controller.canResync());
     (void)f.container.read(subscriptionRecordProvider);
-    ASSERT_TRUE(waitUntil([&] { return f.tenantReads == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return *f.tenantReads == 1; }));
 
     f.controller.resync();
     EXPECT_TRUE(f.controller.isResyncing());
@@ -293,7 +299,7 @@ TEST(SyncStatusControllerTest, AResyncSetsTheMarkerAndReadsTheTenantAgain)
     EXPECT_EQ(f.marker("cloud_mirror"), QStringLiteral("done"));
     EXPECT_EQ(f.syncRevision(), 1);
     (void)f.container.read(subscriptionRecordProvider);
-    EXPECT_TRUE(waitUntil([&] { return f.tenantReads == 2; }));
+    EXPECT_TRUE(waitUntil([&] { return *f.tenantReads == 2; }));
 }
 
 TEST(SyncStatusControllerTest, AFailedResyncWritesNoMarker)

@@ -221,7 +221,9 @@ TEST(AdjustStockSheetTest, RefusalsShowTheirTextClearBusyAndKeepTheSheet)
         sheet->outButton()->click();
         type(sheet->quantityField(), "5");
         sheet->save();
-        ASSERT_TRUE(waitUntil([&] { return !sheet->isBusy(); }));
+        // Not "until no longer busy": a write that ends before it is looked at never shows busy.
+        ASSERT_TRUE(waitUntil([&] { return !sheet->errorText().isEmpty(); }));
+        EXPECT_FALSE(sheet->isBusy());
         EXPECT_EQ(sheet->errorText(), c.text);
         EXPECT_EQ(saved.count(), 0);
         ASSERT_TRUE(BdSnackbar::shownOn(sheet));

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <mutex>
+
 namespace {
 
 DirectusUser user(const char *id, const char *roleId, const char *tenant = "t1")
@@ -34,12 +37,21 @@ struct Fixture
         container.overrideWithValue(
             roleIdsProvider,
             RoleIds{QStringLiteral("ro"), QStringLiteral("ra"), QStringLiteral("rk")});
+        // The fetch runs on a worker, also after the test has moved on or ended: it reads the
+        // cloud's answer from a holder of its own, under its lock.
         container.overrideWithValue<SubscriptionFetcher>(
-            subscriptionFetcherProvider, [this](const QString &) {
-                if (!remote)
+            subscriptionFetcherProvider, [cloud = cloud](const QString &) {
+                const std::lock_guard lock(cloud->mutex);
+                if (!cloud->record)
                     throw std::runtime_error("offline");
-                return remote;
+                return cloud->record;
             });
+    }
+    // What the cloud answers from now on; none: it cannot be reached.
+    void setRemote(std::optional<SubscriptionInfo> record)
+    {
+        const std::lock_guard lock(cloud->mutex);
+        cloud->record = std::move(record);
     }
     void signIn(std::optional<DirectusUser> u)
     {
@@ -47,7 +59,12 @@ struct Fixture
     }
 
     std::shared_ptr<MemoryPreferences> prefs = std::make_shared<MemoryPreferences>();
-    std::optional<SubscriptionInfo> remote;
+    struct Cloud
+    {
+        std::mutex mutex;
+        std::optional<SubscriptionInfo> record;
+    };
+    std::shared_ptr<Cloud> cloud = std::make_shared<Cloud>();
     ProviderContainer container;
 };
 
@@ -75,7 +92,7 @@ TEST(AppModeProvidersTest, StaffOfflineWorksInProAndOwnerRecordArrivesLater)
     EXPECT_EQ(f.container.read(appModeProvider), AppMode::Pro);
     EXPECT_TRUE(f.container.read(cloudDirectProvider));
 
-    f.remote = SubscriptionInfo{QStringLiteral("Toko"), QStringLiteral("Pro"), false};
+    f.setRemote(SubscriptionInfo{QStringLiteral("Toko"), QStringLiteral("Pro"), false});
     f.signIn(user("u2", "ro"));
     QList<AppMode> modes;
     f.container.listen<AppMode>(
@@ -148,7 +165,7 @@ TEST(AppModeProvidersTest, TheEndOfTheFetchIsAnnouncedWhateverItBrings)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         Fixture f;
-        f.remote = c.remote;
+        f.setRemote(c.remote);
         f.signIn(user("u1", "ra"));
         const std::shared_ptr<SubscriptionRecordNotifier> record =
             f.container.read(subscriptionRecordProvider);
