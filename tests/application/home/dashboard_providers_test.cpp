@@ -88,10 +88,6 @@ struct DashboardProviders
     DashboardProviders(const DashboardProviders &) = delete;
     DashboardProviders &operator=(const DashboardProviders &) = delete;
 
-    // A commit the test makes sends the local read round again; it must end before the
-    // database it reads goes.
-    ~DashboardProviders() { QThreadPool::globalInstance()->waitForDone(); }
-
     Outcome outcome()
     {
         Outcome result;
