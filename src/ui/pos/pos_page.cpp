@@ -133,6 +133,8 @@ PosPage::PosPage(ProviderContainer &container, const QString &location, bool pus
 
 PosPage::~PosPage()
 {
+    for (const QPointer<AppShell> &retired : std::as_const(m_retiredShells))
+        delete retired.data();
     for (const int id : std::as_const(m_listeners))
         m_container.removeListener(id);
 }
@@ -195,7 +197,10 @@ void PosPage::build()
         layout()->removeWidget(m_shell);
         m_shell->hide();
         m_shell->setParent(nullptr);
+        // Later: the old face may be the sender of the change that rebuilds it.
         m_shell->deleteLater();
+        m_retiredShells.removeAll(nullptr);
+        m_retiredShells << m_shell;
     }
     m_grid = nullptr;
     m_search = nullptr;

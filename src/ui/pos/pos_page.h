@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -50,6 +51,9 @@ private:
     bool m_pushed;
     PosAddFlow *m_flow = nullptr;
     AppShell *m_shell = nullptr;
+    // Faces replaced by build(), parentless until their deferred delete: they use the container,
+    // so the page deletes any still waiting when it goes.
+    QList<QPointer<AppShell>> m_retiredShells;
     PosProductGrid *m_grid = nullptr;
     BdTextField *m_search = nullptr;
     PosBottomBar *m_bottomBar = nullptr;

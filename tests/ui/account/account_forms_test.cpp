@@ -96,6 +96,15 @@ bool waitIdle(const std::function<bool()> &busy)
     return waitUntil([&] { return !busy(); });
 }
 
+// A save's snackbar, shown once its outcome is handled. Waiting for "not saving" is not enough:
+// a save that ends before the page looks is never busy, and its outcome still comes later.
+BdSnackbar *saveOutcome(const QWidget &page)
+{
+    BdSnackbar *bar = nullptr;
+    waitUntil([&] { return (bar = BdSnackbar::shownOn(&page)) != nullptr; });
+    return bar;
+}
+
 } // namespace
 
 TEST(PasswordRulesTest, ConfirmationAndLength)
@@ -138,11 +147,12 @@ TEST_F(AccountFormsTest, ProfileValidatesThenSendsTrimmedValues)
     page.nameField()->setText(QStringLiteral(" Budi "));
     page.emailField()->setText(QStringLiteral(" a@b.co "));
     page.saveButton()->click();
-    ASSERT_TRUE(waitIdle([&] { return page.isSaving(); }));
+    BdSnackbar *outcome = saveOutcome(page);
+    ASSERT_NE(outcome, nullptr);
+    EXPECT_FALSE(page.isSaving());
     ASSERT_EQ(server.bodies().size(), 1);
     EXPECT_EQ(server.bodies().first(), Json({{"first_name", "Budi"}, {"email", "a@b.co"}}));
-    ASSERT_TRUE(BdSnackbar::shownOn(&page));
-    EXPECT_EQ(BdSnackbar::shownOn(&page)->message(), QStringLiteral("Profil diperbarui"));
+    EXPECT_EQ(outcome->message(), QStringLiteral("Profil diperbarui"));
 
     // A later session change does not refill what the user sees.
     session->set({SignedInContainer::user(kShellRoles.owner), true});
@@ -173,12 +183,14 @@ TEST_F(AccountFormsTest, PasswordInShellStaysOpenAndEmptiesBothFields)
     page.passwordField()->setText(QStringLiteral(" rahasia"));
     page.confirmField()->setText(QStringLiteral(" rahasia"));
     page.saveButton()->click();
-    ASSERT_TRUE(waitIdle([&] { return page.isSaving(); }));
+    BdSnackbar *outcome = saveOutcome(page);
+    ASSERT_NE(outcome, nullptr);
+    EXPECT_FALSE(page.isSaving());
     ASSERT_EQ(server.bodies().size(), 1);
     EXPECT_EQ(server.bodies().first(), Json({{"password", " rahasia"}}));
     EXPECT_EQ(page.passwordField()->text(), QString());
     EXPECT_EQ(page.confirmField()->text(), QString());
-    EXPECT_EQ(BdSnackbar::shownOn(&page)->message(), QStringLiteral("Kata sandi diperbarui"));
+    EXPECT_EQ(outcome->message(), QStringLiteral("Kata sandi diperbarui"));
 }
 
 TEST_F(AccountFormsTest, PushedPasswordPageClosesAfterSaving)
@@ -206,10 +218,12 @@ TEST_F(BusinessProfileTest, RemovedLogoIsStoredEmptyAfterTheName)
     EXPECT_EQ(stored(QStringLiteral("business_logo")), QStringLiteral("aGVsbG8="));
     page.nameField()->setText(QStringLiteral("  Toko Maju "));
     page.saveButton()->click();
-    ASSERT_TRUE(waitIdle([&] { return page.isSaving(); }));
+    BdSnackbar *outcome = saveOutcome(page);
+    ASSERT_NE(outcome, nullptr);
+    EXPECT_FALSE(page.isSaving());
     EXPECT_EQ(stored(QStringLiteral("business_name")), QStringLiteral("Toko Maju"));
     EXPECT_EQ(stored(QStringLiteral("business_logo")), QString());
-    EXPECT_EQ(BdSnackbar::shownOn(&page)->message(), QStringLiteral("Profil bisnis disimpan"));
+    EXPECT_EQ(outcome->message(), QStringLiteral("Profil bisnis disimpan"));
 }
 
 TEST_F(BusinessProfileTest, EmptyStoredLogoOfferingPickAndAWideImageIsScaled)
@@ -256,9 +270,9 @@ TEST_F(BusinessProfileTest, AFailedLogoWriteKeepsTheNameWritten)
     ASSERT_TRUE(waitIdle([&] { return page.isLoading(); }));
     page.nameField()->setText(QStringLiteral("Warung Sari"));
     page.saveButton()->click();
-    ASSERT_TRUE(waitIdle([&] { return page.isSaving(); }));
+    BdSnackbar *outcome = saveOutcome(page);
+    ASSERT_NE(outcome, nullptr);
+    EXPECT_FALSE(page.isSaving());
     EXPECT_EQ(stored(QStringLiteral("business_name")), QStringLiteral("Warung Sari"));
-    ASSERT_TRUE(BdSnackbar::shownOn(&page));
-    EXPECT_EQ(BdSnackbar::shownOn(&page)->message(),
-              QStringLiteral("Gagal menyimpan profil bisnis"));
+    EXPECT_EQ(outcome->message(), QStringLiteral("Gagal menyimpan profil bisnis"));
 }

@@ -15,6 +15,7 @@
 #include "application/checkout/checkout_busy_provider.h"
 #include "ui/checkout/order_completed_page.h"
 #include "ui/core/navigation/active_branch_selector.h"
+#include "ui/core/navigation/app_shell.h"
 #include "ui/core/navigation/branch_page_title.h"
 #include "application/pos/pos_catalog_providers.h"
 #include "ui/pos/pos_cart_side.h"
@@ -637,6 +638,20 @@ TEST_F(RetailPosViewTest, TheCashierPageOpensRetailAndSwitchesToTheCatalogue)
         return page && page->grid();
     }));
     EXPECT_EQ(view.findChild<PosPage *>()->retailView(), nullptr);
+}
+
+// The face a switch replaces waits for the event loop to be deleted; a page closed before then
+// takes it along, so nothing is left to use the container later.
+TEST_F(RetailPosViewTest, AFaceReplacedJustBeforeThePageCloses)
+{
+    {
+        AppRouterView view(container);
+        ASSERT_NE(open(view), nullptr);
+        container.read(posRetailModeProvider)->set(false);
+        ASSERT_EQ(view.findChild<PosPage *>()->retailView(), nullptr);
+    }
+    for (QWidget *widget : QApplication::allWidgets())
+        EXPECT_EQ(qobject_cast<AppShell *>(widget), nullptr);
 }
 
 // A 200-character name in the cart: on the phone's cart sheet and in the desktop's order panel

@@ -99,9 +99,10 @@ TEST_F(PrinterPageTest, DesktopRefusesBluetoothAndTestNeedsASavedPrinter)
     savePrinter(container, PrinterDriver::BleStandard, QStringLiteral("AA:01"),
                 QStringLiteral("X"));
     page->testButton()->click();
-    EXPECT_TRUE(page->isTesting());
-    ASSERT_TRUE(waitUntil([&] { return !page->isTesting(); }));
-    EXPECT_EQ(notice(page.get()), QStringLiteral("Izin Bluetooth ditolak"));
+    // A test that ends before the page looks is never busy: its outcome is what to wait for.
+    EXPECT_TRUE(
+        waitUntil([&] { return notice(page.get()) == QStringLiteral("Izin Bluetooth ditolak"); }));
+    EXPECT_FALSE(page->isTesting());
 }
 
 TEST_F(PrinterPageTest, ChoosingAPrinterStoresItsAddressDriverAndName)
