@@ -260,7 +260,7 @@ TEST_F(CustomersPageTest, TheAddFormChecksOnSaveAndStoresAnEmptyPhoneAsNone)
     ASSERT_EQ(stored.size(), 1);
     EXPECT_EQ(stored.first().name, QStringLiteral("Budi"));
     EXPECT_EQ(stored.first().phone, std::nullopt);
-    EXPECT_EQ(snackbar(page), QStringLiteral("Pelanggan disimpan"));
+    EXPECT_TRUE(waitUntil([&] { return snackbar(page) == QStringLiteral("Pelanggan disimpan"); }));
     EXPECT_TRUE(waitUntil([&] { return !window->findChild<CustomerFormSheet *>(); }));
     EXPECT_TRUE(waitUntil([&] { return page->totalFigure() == QStringLiteral("1"); }));
 }
@@ -288,8 +288,10 @@ TEST_F(CustomersPageTest, AFailedSaveKeepsTheFormOpen)
     CustomerFormSheet *form = openForm(page);
     fill(form, QStringLiteral("Budi"), QString());
     form->save();
-    EXPECT_TRUE(waitUntil([&] { return !form->isSaving(); }));
-    EXPECT_EQ(snackbar(form), QStringLiteral("Gagal menyimpan pelanggan"));
+    // A save that ends at once is never seen saving: wait for its answer.
+    EXPECT_TRUE(
+        waitUntil([&] { return snackbar(form) == QStringLiteral("Gagal menyimpan pelanggan"); }));
+    EXPECT_FALSE(form->isSaving());
     EXPECT_EQ(window->findChild<CustomerFormSheet *>(), form);
     EXPECT_FALSE(form->saveButton()->isLoading());
 }
@@ -314,7 +316,8 @@ TEST_F(CustomersPageTest, DeletingAsksByNameAndRemoves)
         EXPECT_EQ(dialog->cancelButton()->label(), QStringLiteral("Batal"));
         dialog->confirmButton()->click();
         EXPECT_TRUE(waitUntil([&] { return !names(page).contains(first); }));
-        EXPECT_EQ(snackbar(page), QStringLiteral("Pelanggan dihapus"));
+        EXPECT_TRUE(
+            waitUntil([&] { return snackbar(page) == QStringLiteral("Pelanggan dihapus"); }));
         // The row did not open on the button's click.
         EXPECT_EQ(PushedPage::top(page), nullptr);
         window.reset();
