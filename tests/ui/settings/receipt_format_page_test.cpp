@@ -116,7 +116,15 @@ TEST_F(ReceiptFormatPageTest, LegacySeparatorOpensBlankAndSavesOnlyTheNewKeysInO
     // Nothing is stored before the button.
     EXPECT_EQ(settings().get(QStringLiteral("cash_drawer_on_cash")), std::nullopt);
     page->saveButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return !page->isBusy(); }));
+    // A save that ends at once is never seen busy: wait for what it stores.
+    ASSERT_TRUE(waitUntil([&] {
+        return settings().get(QStringLiteral("cash_drawer_on_cash")) == QStringLiteral("1")
+               && settings().get(QStringLiteral("receipt_separator_style"))
+                      == QStringLiteral("blank")
+               && settings().get(QStringLiteral("receipt_footer"))
+                      == QStringLiteral("Terima kasih");
+    }));
+    EXPECT_TRUE(waitUntil([&] { return !page->isBusy(); }));
     EXPECT_EQ(settings().get(QStringLiteral("receipt_header")), QString());
     EXPECT_EQ(settings().get(QStringLiteral("receipt_footer")), QStringLiteral("Terima kasih"));
     EXPECT_EQ(settings().get(QStringLiteral("receipt_print_logo")), QStringLiteral("1"));
