@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -199,4 +200,16 @@ TEST_F(AppRouterTest, PushedPagesPopBackAndGoReplacesThem)
     signIn(kRoles.kasir);
     router().push(QStringLiteral("/stockPage"));
     EXPECT_EQ(router().stack(), (QStringList{"/reportPage", "/homePage"}));
+}
+
+// A deep link is outside input: the location is shown as it was typed, never as markup.
+TEST(RouteNotFoundPageTest, ShowsTheLocationAsPlainText)
+{
+    const QString location = QStringLiteral("/<b>tebal</b>");
+    RouteNotFoundPage page(location);
+    const QList<QLabel *> labels = page.findChildren<QLabel *>();
+    const auto shown = std::find_if(labels.begin(), labels.end(),
+                                    [&](const QLabel *label) { return label->text() == location; });
+    ASSERT_NE(shown, labels.end());
+    EXPECT_EQ((*shown)->textFormat(), Qt::PlainText);
 }
