@@ -139,10 +139,13 @@ TEST_F(PrinterPageTest, DriverChangeRescansAndAScanRunsOnce)
                 QStringLiteral("RPP02N"));
     transport->connects = false;
     page->test();
-    ASSERT_TRUE(waitUntil([&] { return !page->isTesting(); }));
-    EXPECT_EQ(notice(page.get()),
-              QStringLiteral("Gagal TERHUBUNG. Pastikan printer menyala penuh & perangkat yang "
-                             "dipilih benar."));
+    // A test that ends before the page looks is never busy: its outcome is what to wait for.
+    EXPECT_TRUE(waitUntil([&] {
+        return notice(page.get())
+               == QStringLiteral("Gagal TERHUBUNG. Pastikan printer menyala penuh & perangkat "
+                                 "yang dipilih benar.");
+    }));
+    EXPECT_FALSE(page->isTesting());
     transport->holdScan = false;
     ASSERT_TRUE(waitUntil([&] { return !page->isScanning(); }));
     EXPECT_LE(transport->scans - started, 1);
@@ -158,7 +161,8 @@ TEST_F(PrinterPageTest, DriverChangeRescansAndAScanRunsOnce)
         SCOPED_TRACE(o.message);
         transport->sends = o.sends;
         page->test();
-        ASSERT_TRUE(waitUntil([&] { return !page->isTesting(); }));
-        EXPECT_EQ(notice(page.get()), QString::fromUtf8(o.message));
+        EXPECT_TRUE(waitUntil(
+            [&] { return notice(page.get()) == QString::fromUtf8(o.message); }));
+        EXPECT_FALSE(page->isTesting());
     }
 }
