@@ -5,16 +5,21 @@
 // For each engine it starts a fresh test server (scripts/cloud-peer start test --db <engine>,
 // which replaces a test server running in this checkout), then:
 // - idle: the other tenant's owner reads one customer, 40 times one after another;
-// - checkout burst: the "demo" tenant's cashier sends twenty checkout requests at once, each
-//   creating 499 customers (one below the endpoint's cap of 500 operations);
-// - items burst: the "demo" tenant's owner sends twenty "/items" creates at once, each of the
-//   largest batch the server takes (ITEMS_BATCH, the server's MAX_BATCH_MUTATION; a batch one
-//   larger must be refused, else the figure says the server has no cap);
+// - a burst on each write path: the "demo" tenant sends twenty requests at once, each of the
+//   largest size the path takes:
+//   - checkout: the cashier's checkouts of 499 customer creates (one below the endpoint's cap of
+//     500 operations);
+//   - items: the owner's "/items" creates of ROWS customers (ROWS is the server's
+//     MAX_BATCH_MUTATION, the one cap of a request's rows);
+//   - graphql: the owner's GraphQL mutations of two aliased creates of ROWS / 2 customers each;
+//   - import: the owner's imports of a JSON file of ROWS customers;
+//   before each burst one request of that path one size larger must be refused (400), else the
+//   figure says the server has no cap there;
 // and during each burst the other tenant's owner keeps reading one customer, one read after
 // another, until the burst has ended. It prints each burst's length and the other tenant's read
 // latency (median, p95, max) idle and during the bursts, with the machine's load. The server is
 // stopped at the end. Every request goes to 127.0.0.1, and the loops end by count or after five
-// minutes. BRINDO_BENCH_ITEMS_BATCH sends another batch size (to measure a server without a cap).
+// minutes. BRINDO_BENCH_ROWS sends another size (to measure a server without a cap).
 
 import { spawnSync } from 'node:child_process';
 import { randomUUID } from 'node:crypto';
@@ -27,9 +32,10 @@ const root = join(dirname(fileURLToPath(import.meta.url)), '..');
 const peer = join(root, 'scripts', 'cloud-peer');
 const REQUESTS = 20;
 const CREATES = 499;
+const MAX_OPERATIONS = 500; // the checkout endpoint's cap
 const IDLE_READS = 40;
 // The server's MAX_BATCH_MUTATION (scripts/cloud-peer).
-const ITEMS_BATCH = Number(process.env.BRINDO_BENCH_ITEMS_BATCH ?? 200);
+const ROWS = Number(process.env.BRINDO_BENCH_ROWS ?? 200);
 const LIMIT_MS = 5 * 60 * 1000;
 
 function cloudPeer(...args) {
@@ -39,13 +45,14 @@ function cloudPeer(...args) {
 }
 
 async function call(baseUrl, token, method, path, body) {
+    const form = body instanceof FormData;
     const response = await fetch(baseUrl + path, {
         method,
         headers: {
             ...(token ? { Authorization: `Bearer ${token}` } : {}),
-            ...(body ? { 'Content-Type': 'application/json' } : {}),
+            ...(body && !form ? { 'Content-Type': 'application/json' } : {}),
         },
-        body: body ? JSON.stringify(body) : undefined,
+        body: form ? body : body ? JSON.stringify(body) : undefined,
     });
     const text = await response.text();
     return { status: response.status, text };
@@ -57,8 +64,8 @@ async function signIn(baseUrl, { email, password }) {
     return JSON.parse(answer.text).data.access_token;
 }
 
-function customerCreates() {
-    return Array.from({ length: CREATES }, () => {
+function customerCreates(n = CREATES) {
+    return Array.from({ length: n }, () => {
         const id = randomUUID();
         return {
             collection: 'Customers',
@@ -126,27 +133,49 @@ async function replay(engine) {
         const idle = [];
         for (let i = 0; i < IDLE_READS; i += 1) idle.push(await timedRead(baseUrl, reader));
 
-        const checkouts = await duringBurst(baseUrl, reader, Array.from({ length: REQUESTS }, () =>
-            () => call(baseUrl, cashier, 'POST', '/brindo-checkout/complete', {
-                version: 1,
-                checkout_id: randomUUID(),
-                operations: customerCreates(),
-            })));
+        const checkout = (n) => call(baseUrl, cashier, 'POST', '/brindo-checkout/complete', {
+            version: 1, checkout_id: randomUUID(), operations: customerCreates(n),
+        });
+        const graphql = (n) => call(baseUrl, owner, 'POST', '/graphql', {
+            query: 'mutation ($a: [create_Customers_input!], $b: [create_Customers_input!]) { ' +
+                'a: create_Customers_items(data: $a) { id } ' +
+                'b: create_Customers_items(data: $b) { id } }',
+            variables: {
+                a: customers(Math.ceil(n / 2), 'Pelanggan Serbu'),
+                b: customers(Math.floor(n / 2), 'Pelanggan Serbu'),
+            },
+        });
+        const importOf = (n) => {
+            const file = new FormData();
+            file.append('file', new Blob([JSON.stringify(customers(n, 'Pelanggan Serbu'))],
+                { type: 'application/json' }), 'pelanggan.json');
+            return call(baseUrl, owner, 'POST', '/utils/import/Customers', file);
+        };
+        const paths = [
+            ['checkout', checkout, CREATES, MAX_OPERATIONS + 1],
+            ['items', (n) => call(baseUrl, owner, 'POST', '/items/Customers',
+                customers(n, 'Pelanggan Serbu')), ROWS, ROWS + 1],
+            ['graphql', graphql, ROWS, ROWS + 1],
+            ['import', importOf, ROWS, ROWS + 1],
+        ];
+        const results = [];
+        for (const [name, send, size, over] of paths) {
+            const refused = await send(over);
+            const cap = refused.status === 400
+                ? `${over} refused`
+                : `no cap: ${over} answered ${refused.status}`;
+            const burst = await duringBurst(baseUrl, reader,
+                Array.from({ length: REQUESTS }, () => () => send(size)));
+            results.push({ name, size, cap, burst });
+        }
 
-        const over = await call(baseUrl, owner, 'POST', '/items/Customers',
-            customers(ITEMS_BATCH + 1, 'Pelanggan Lebih'));
-        const cap = over.status === 400 ? `cap ${ITEMS_BATCH}` : `no cap (${ITEMS_BATCH + 1} answered ${over.status})`;
-        const items = await duringBurst(baseUrl, reader, Array.from({ length: REQUESTS }, () =>
-            () => call(baseUrl, owner, 'POST', '/items/Customers',
-                customers(ITEMS_BATCH, 'Pelanggan Serbu'))));
-
-        console.log(`${engine}: checkout burst of ${REQUESTS} × ${CREATES} customer creates ` +
-            outcome(checkouts));
-        console.log(`${engine}: items burst of ${REQUESTS} × ${ITEMS_BATCH} customer creates ` +
-            `(${cap}) ${outcome(items)}`);
-        console.log(`  other tenant's read, idle:                  ${summary(idle)}`);
-        console.log(`  other tenant's read, during checkout burst: ${summary(checkouts.during)}`);
-        console.log(`  other tenant's read, during items burst:    ${summary(items.during)}`);
+        for (const { name, size, cap, burst } of results) {
+            console.log(`${engine}: ${name} burst of ${REQUESTS} × ${size} rows (${cap}) ` +
+                outcome(burst));
+        }
+        console.log(`  other tenant's read, idle: ${summary(idle)}`);
+        for (const { name, burst } of results)
+            console.log(`  other tenant's read, during the ${name} burst: ${summary(burst.during)}`);
     } finally {
         cloudPeer('stop', 'test');
     }

@@ -8,7 +8,8 @@
 //   rows take out no more than its lines and materials hold, and its lines are costed from the
 //   goods of that moment for their final quantities;
 // - a cashier's stock rows and statements are those of one of their sales or its void;
-// - an order's and a stock row's time lies no more than five minutes ahead of the server's clock;
+// - an order's, a stock row's and a statement's time lies no more than five minutes ahead of the
+//   server's clock;
 // - one order per tenant and device id ("local_id"); a sale's points are earned, redeemed and
 //   reversed once.
 // This module sets them up (for a new server and an existing one, at every start) and turns a
@@ -35,10 +36,25 @@ export const SaleFinishedError = createError(
     409,
 );
 
+// A write of a sale's row that met its order being written by another request past its turn
+// (PostgreSQL): nothing of it was written, and sent again it finds the order as that request
+// left it. Not a judgement of the sale.
+export const SaleBusyError = createError(
+    'SALE_BEING_WRITTEN',
+    'The order is being written by another request; nothing of this request was written. ' +
+        'Send it again.',
+    409,
+);
+
+// PostgreSQL's answers to a write that waited too long for a lock, or that two writes waiting
+// for each other broke off.
+const BUSY_CODES = new Set(['55P03', '40P01']);
+
 // A trigger's refusal: SQLite's RAISE(ABORT) is a constraint error, PostgreSQL's RAISE
 // EXCEPTION code P0001; the message ends with "brindo:<code>[:<reason>]".
 export function saleErrorOf(error) {
     if (!error || isDirectusError(error)) return error;
+    if (BUSY_CODES.has(error.code)) return new SaleBusyError();
     const raised = error.code === 'SQLITE_CONSTRAINT' || error.code === 'P0001';
     const message = String(error.message ?? '');
     const at = message.lastIndexOf('brindo:');
@@ -48,6 +64,8 @@ export function saleErrorOf(error) {
     switch (code) {
         case 'SALE_ALREADY_FINISHED':
             return new SaleFinishedError();
+        case 'SALE_BEING_WRITTEN':
+            return new SaleBusyError();
         case 'INVALID_SALE':
             return new SaleRejectedError({ reason });
         case 'FORBIDDEN':
@@ -60,7 +78,8 @@ export function saleErrorOf(error) {
 }
 
 // An order of the caller's tenant (and, for a cashier, of a branch they hold), named by its
-// cloud id or the device's id; null otherwise.
+// cloud id, in any letter case as PostgreSQL compares uuids, or by the device's id; null
+// otherwise.
 export async function orderNamed(value, caller, database, held) {
     if (value === undefined || value === null || value === '') return null;
     const key = String(value);
@@ -68,7 +87,7 @@ export async function orderNamed(value, caller, database, held) {
         .where({ subscription: caller.tenant })
         .andWhere((q) => {
             q.where('local_id', key);
-            if (isUuid(key)) q.orWhere('id', key);
+            if (isUuid(key)) q.orWhere('id', key.toLowerCase());
         })
         .first('id', 'branch');
     if (!order) return null;
@@ -163,6 +182,19 @@ async function pointsOncePerSale(trx, log, postgres) {
     );
 }
 
+// A statement stored before its order's id was read in one form may name the order in other
+// letters (PostgreSQL found it so); it gets the id's own form, so it counts in the sale's
+// payments and refunds. Written as the server's own change.
+async function statementOrderIds(trx) {
+    await trx.raw(`UPDATE "AccountStatements" AS s SET entity_id = lower(s.entity_id),
+            writer_role = 'server'
+        WHERE s.entity = 'Orders' AND s.entity_id <> lower(s.entity_id)
+            AND s.entity_id ~* '^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$'
+            AND EXISTS (SELECT 1 FROM "Orders" o WHERE o.subscription = s.subscription
+                AND o.id = CASE WHEN s.entity_id ~* '^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$'
+                    THEN s.entity_id::uuid END)`);
+}
+
 // Sets the rules up once the collections exist; a server started only to write the schema
 // snapshot has none yet.
 export async function ensureSaleRules(database, log) {
@@ -172,6 +204,7 @@ export async function ensureSaleRules(database, log) {
         const stamped = await stampColumns(trx);
         await oneOrderPerLocalId(trx, log, postgres);
         await pointsOncePerSale(trx, log, postgres);
+        if (postgres) await statementOrderIds(trx);
         await installSaleTriggers(trx, postgres);
         return stamped;
     });

@@ -16,6 +16,10 @@ const q = (text) => `'${text.replace(/'/g, "''")}'`;
 const fail = (code, reason) => `brindo:${code}${reason ? `:${reason}` : ''}`;
 
 const FINISHED = 'SALE_ALREADY_FINISHED';
+const BUSY = 'SALE_BEING_WRITTEN';
+// How long a write of a sale's row waits for the writes of its order before it (PostgreSQL).
+const TURN_MS = 5000;
+const UUID_TEXT = '^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$';
 const NOT_STOCK = fail('FORBIDDEN', 'A cashier records stock only for a sale or its void.');
 const NOT_MONEY = fail('FORBIDDEN', 'A cashier records money only for a sale or its void.');
 const KEPT_STOCK = fail('FORBIDDEN', 'A cashier cannot change a stock movement once stored.');
@@ -71,6 +75,8 @@ const ORDER_NUMBERS = [
 ];
 
 const AHEAD_MS = 5 * 60 * 1000;
+// Rows whose time may lie at most AHEAD_MS ahead of the server's clock.
+const TIMED_TABLES = ['Orders', 'Stocks', 'AccountStatements'];
 
 const changed = (fields, differ) => fields.map((f) => `NEW.${f} ${differ} OLD.${f}`).join(' OR ');
 
@@ -117,7 +123,7 @@ function sqliteTriggers() {
     const kasir = `NEW.writer_role = 'kasir'`;
     const finished = (order) => `${statusOf(order)} IN ('Completed', 'Void')`;
 
-    for (const table of ['Orders', 'Stocks']) {
+    for (const table of TIMED_TABLES) {
         // A time it cannot read counts as ahead.
         const bad = (value) => `NOT COALESCE(${msSqlite(value)} <= ${nowMsSqlite} + ${AHEAD_MS}, 0)`;
         const lower = table.toLowerCase();
@@ -302,9 +308,25 @@ const pgFunctions = () => [
         RETURN NEW;
     END $$`,
 
-    // Refuses a write to an order that is Completed or Void. A row being changed holds its own
-    // lock already; waiting for its order then could wait on a completion that waits for the
-    // row, so it does not wait: the order being finished meanwhile refuses it.
+    // An order's status once the writes of it before this one are done: a write of a sale's
+    // row waits its turn on the order, for at most TURN_MS, and is refused as busy after that.
+    `CREATE OR REPLACE FUNCTION brindo_order_turn(sale uuid) RETURNS text
+    LANGUAGE plpgsql SET lock_timeout = '${TURN_MS}ms' AS $$
+    DECLARE
+        state text;
+    BEGIN
+        SELECT status INTO state FROM "Orders" WHERE id = sale FOR SHARE;
+        RETURN state;
+    EXCEPTION WHEN lock_not_available THEN
+        PERFORM brindo_fail('${BUSY}');
+    END $$`,
+
+    // Refuses a write to an order that is Completed or Void. A new row, or a row moved onto the
+    // order, waits its turn on the order first. A stored row of the order, being changed, holds
+    // its own lock already and reads the order's status as it stands: the order is finished
+    // only once its rows are locked (brindo_order_close), so a change of one of them either
+    // lands before the order is finished, and counts in it, or waits and sees it finished.
+    // Waiting on the order here instead could wait on a completion that waits for the row.
     `CREATE OR REPLACE FUNCTION brindo_order_open(sale uuid, waits boolean) RETURNS void
     LANGUAGE plpgsql AS $$
     DECLARE
@@ -314,13 +336,9 @@ const pgFunctions = () => [
             RETURN;
         END IF;
         IF waits THEN
-            SELECT status INTO state FROM "Orders" WHERE id = sale FOR SHARE;
+            state := brindo_order_turn(sale);
         ELSE
-            BEGIN
-                SELECT status INTO state FROM "Orders" WHERE id = sale FOR SHARE NOWAIT;
-            EXCEPTION WHEN lock_not_available THEN
-                PERFORM brindo_fail('${FINISHED}');
-            END;
+            SELECT status INTO state FROM "Orders" WHERE id = sale;
         END IF;
         IF state IN ('Completed', 'Void') THEN
             PERFORM brindo_fail('${FINISHED}');
@@ -331,7 +349,7 @@ const pgFunctions = () => [
     BEGIN
         IF TG_OP = 'UPDATE' THEN
             PERFORM brindo_order_open(OLD.orders, false);
-            PERFORM brindo_order_open(NEW.orders, false);
+            PERFORM brindo_order_open(NEW.orders, NEW.orders IS DISTINCT FROM OLD.orders);
         ELSE
             PERFORM brindo_order_open(NEW.orders, true);
         END IF;
@@ -339,17 +357,32 @@ const pgFunctions = () => [
     END $$`,
 
     `CREATE OR REPLACE FUNCTION brindo_material_open() RETURNS trigger LANGUAGE plpgsql AS $$
+    DECLARE
+        before_order uuid;
+        after_order uuid;
     BEGIN
+        after_order := (SELECT orders FROM "Productions" WHERE id = NEW.production);
         IF TG_OP = 'UPDATE' THEN
-            PERFORM brindo_order_open((SELECT orders FROM "Productions" WHERE id = OLD.production),
-                false);
-            PERFORM brindo_order_open((SELECT orders FROM "Productions" WHERE id = NEW.production),
-                false);
+            before_order := (SELECT orders FROM "Productions" WHERE id = OLD.production);
+            PERFORM brindo_order_open(before_order, false);
+            PERFORM brindo_order_open(after_order, after_order IS DISTINCT FROM before_order);
         ELSE
-            PERFORM brindo_order_open((SELECT orders FROM "Productions" WHERE id = NEW.production),
-                true);
+            PERFORM brindo_order_open(after_order, true);
         END IF;
         RETURN NEW;
+    END $$`,
+
+    // An order becoming Completed or Void locks its rows first, before anything judges them:
+    // a change of one of them already under way lands first; a later one waits and finds the
+    // order finished.
+    `CREATE OR REPLACE FUNCTION brindo_order_close() RETURNS trigger LANGUAGE plpgsql AS $$
+    BEGIN
+        PERFORM 1 FROM "OrderItems" WHERE orders = NEW.id FOR NO KEY UPDATE;
+        PERFORM 1 FROM "Productions" WHERE orders = NEW.id FOR NO KEY UPDATE;
+        PERFORM 1 FROM "ProductionMaterials" m
+            WHERE m.production IN (SELECT p.id FROM "Productions" p WHERE p.orders = NEW.id)
+            FOR NO KEY UPDATE OF m;
+        RETURN NULL;
     END $$`,
 
     `CREATE OR REPLACE FUNCTION brindo_order_complete() RETURNS trigger LANGUAGE plpgsql AS $$
@@ -454,6 +487,19 @@ const pgFunctions = () => [
         RETURN NEW;
     END $$`,
 
+    // A statement names its order by the order's id in one form: PostgreSQL finds a uuid in any
+    // letter case, and the rules that count a sale's statements compare the text.
+    `CREATE OR REPLACE FUNCTION brindo_statement_order_id() RETURNS trigger LANGUAGE plpgsql AS $$
+    BEGIN
+        IF NEW.entity_id ~* '${UUID_TEXT}' THEN
+            IF EXISTS (SELECT 1 FROM "Orders"
+                    WHERE id = NEW.entity_id::uuid AND subscription = NEW.subscription) THEN
+                NEW.entity_id := lower(NEW.entity_id);
+            END IF;
+        END IF;
+        RETURN NEW;
+    END $$`,
+
     `CREATE OR REPLACE FUNCTION brindo_statement_of_sale() RETURNS trigger LANGUAGE plpgsql AS $$
     DECLARE
         sale uuid;
@@ -467,7 +513,7 @@ const pgFunctions = () => [
         IF NEW.entity IS DISTINCT FROM 'Orders' OR NEW.entity_id IS NULL THEN
             RAISE EXCEPTION USING MESSAGE = ${q(NOT_MONEY)};
         END IF;
-        IF NEW.entity_id ~* '^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$' THEN
+        IF NEW.entity_id ~* '${UUID_TEXT}' THEN
             SELECT id, local_id, status, COALESCE(total, 0)
             INTO sale, sale_local, state, sale_total FROM "Orders"
             WHERE id = NEW.entity_id::uuid AND subscription = NEW.subscription
@@ -509,7 +555,7 @@ function pgTriggers() {
             sql: `CREATE TRIGGER ${name} ${head} ON "${table}" FOR EACH ROW ${fn}`,
         });
     const kasir = `NEW.writer_role = 'kasir'`;
-    for (const table of ['Orders', 'Stocks']) {
+    for (const table of TIMED_TABLES) {
         const lower = table.toLowerCase();
         add(`brindo_${lower}_time_insert`, table, 'BEFORE INSERT',
             'WHEN (NEW.created_at IS NOT NULL) EXECUTE FUNCTION brindo_check_time()');
@@ -523,6 +569,11 @@ function pgTriggers() {
                 AND NOT (OLD.status = 'Completed' AND NEW.status = 'Void'))
             OR ${changed(ORDER_FIGURES, 'IS DISTINCT FROM')}))
         EXECUTE FUNCTION brindo_refuse('${FINISHED}')`);
+    // Before the completion's check ("close" sorts before "complete": PostgreSQL runs the
+    // triggers of one event by name).
+    add('brindo_orders_close', 'Orders', 'AFTER UPDATE OF status',
+        `WHEN (NEW.status IN ('Completed', 'Void') AND NEW.status IS DISTINCT FROM OLD.status)
+        EXECUTE FUNCTION brindo_order_close()`);
     add('brindo_orders_complete_insert', 'Orders', 'AFTER INSERT',
         `WHEN (${kasir} AND NEW.status = 'Completed') EXECUTE FUNCTION brindo_order_complete()`);
     add('brindo_orders_complete_update', 'Orders', 'AFTER UPDATE OF status',
@@ -547,6 +598,10 @@ function pgTriggers() {
         `WHEN (${kasir}) EXECUTE FUNCTION brindo_stock_of_sale()`);
     add('brindo_stocks_kept', 'Stocks', 'BEFORE UPDATE',
         `WHEN (${kasir} AND (${changed(STOCK_FIELDS, 'IS DISTINCT FROM')})) ${refuse(KEPT_STOCK)}`);
+    // Every role's ("order_id" sorts before "of_sale").
+    add('brindo_statements_order_id', 'AccountStatements', 'BEFORE INSERT OR UPDATE OF entity_id',
+        `WHEN (NEW.entity = 'Orders' AND NEW.entity_id IS NOT NULL)
+        EXECUTE FUNCTION brindo_statement_order_id()`);
     add('brindo_statements_of_sale', 'AccountStatements', 'BEFORE INSERT',
         `WHEN (${kasir}) EXECUTE FUNCTION brindo_statement_of_sale()`);
     add('brindo_statements_kept', 'AccountStatements', 'BEFORE UPDATE',

@@ -65,3 +65,63 @@ export const uniqueText = (prefix) => `${prefix}-${randomUUID().slice(0, 8)}`;
 
 // The admin account, for checks that look behind the members' rights.
 export const admin = () => session(accounts.admin);
+
+// One message over the realtime socket after signing in on it; answers {status, text}: 200 when
+// the server carried it out, 403 when it refused it.
+export async function overSocket(who, message) {
+    const { default: WebSocket } = await import('ws');
+    const socket = new WebSocket(`${baseUrl.replace(/^http/, 'ws')}/websocket`);
+    try {
+        return await new Promise((resolve, reject) => {
+            const timer = setTimeout(() => reject(new Error('no answer on the socket')), 10000);
+            const done = (reply) => {
+                clearTimeout(timer);
+                resolve({ status: reply.status === 'ok' ? 200 : 403, text: JSON.stringify(reply) });
+            };
+            socket.on('open', () => socket.send(JSON.stringify({ type: 'auth', access_token: who.token })));
+            socket.on('error', reject);
+            socket.on('message', (data) => {
+                const reply = JSON.parse(String(data));
+                if (reply.type === 'auth' && reply.status === 'ok')
+                    socket.send(JSON.stringify({ ...message, uid: 'w1' }));
+                else if (reply.type === 'auth' || reply.status === 'error' || reply.uid === 'w1') done(reply);
+            });
+        });
+    } finally {
+        socket.terminate();
+    }
+}
+
+// One GraphQL operation over the server's GraphQL socket; answers {status, text}: 200 when it ran
+// without errors, 403 when the operation was refused or the socket not opened (a server without
+// it leaves the upgrade unanswered).
+export async function graphqlOverSocket(who, query, variables) {
+    const { default: WebSocket } = await import('ws');
+    const socket = new WebSocket(`${baseUrl.replace(/^http/, 'ws')}/graphql`, 'graphql-transport-ws', {
+        handshakeTimeout: 3000,
+    });
+    try {
+        return await new Promise((resolve, reject) => {
+            const timer = setTimeout(() => reject(new Error('no answer on the socket')), 10000);
+            const done = (status, text) => {
+                clearTimeout(timer);
+                resolve({ status, text });
+            };
+            socket.on('unexpected-response', (_request, response) => done(403, `HTTP ${response.statusCode}`));
+            socket.on('error', (error) => done(403, error.message));
+            socket.on('close', (code) => done(403, `closed ${code}`));
+            socket.on('open', () =>
+                socket.send(JSON.stringify({ type: 'connection_init', payload: { access_token: who.token } })));
+            socket.on('message', (data) => {
+                const reply = JSON.parse(String(data));
+                if (reply.type === 'connection_ack')
+                    socket.send(JSON.stringify({ id: '1', type: 'subscribe', payload: { query, variables } }));
+                else if (reply.type === 'next')
+                    done(reply.payload?.errors?.length ? 403 : 200, JSON.stringify(reply));
+                else if (reply.type === 'error') done(403, JSON.stringify(reply));
+            });
+        });
+    } finally {
+        socket.terminate();
+    }
+}

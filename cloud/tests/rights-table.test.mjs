@@ -7,10 +7,12 @@ import { randomBytes, randomUUID } from 'node:crypto';
 import { before, describe, test } from 'node:test';
 
 import { freshTenant, loyalty } from './loyalty-peer.mjs';
-import { accounts, admin, call, session, skip, tenant, uniqueText, userOf } from './peer.mjs';
+import { accounts, admin, call, graphqlOverSocket, overSocket, session, skip, tenant, uniqueText, userOf } from './peer.mjs';
 
 const SERVER_NUMBER = /^SO-[0-9]{6}[0-9]{3,}$/;
 const COST = 987654 + Math.floor(Math.random() * 1000);
+// The server's bound on the installations one user registers.
+const MAX_INSTALLATIONS = 20;
 
 // A Pro shop of its own: two branches (the cashier holds the first), a programme of one point
 // per rupiah, a member, and one item whose cost is COST.
@@ -214,6 +216,34 @@ describe('rights on every path', { skip }, () => {
         return rows.reduce((sum, r) => sum - Math.min(0, Number(r.qty)), 0);
     };
     const farAhead = Date.UTC(2100, 0, 1);
+    const register = `/flows/trigger/${accounts.flows.deviceRegister}`;
+    const unregister = `/flows/trigger/${accounts.flows.deviceUnregister}`;
+    const devicesOf = async (installation) =>
+        (await (await admin()).get(`/items/PushDevices?filter[installation_id][_eq]=${installation}&fields=user,token&sort=token`)).body.data;
+    // An id as sent in upper, mixed and lower letters.
+    const spellingsOf = (id) => [id.toUpperCase(), [...id].map((c, i) => (i % 2 ? c.toUpperCase() : c)).join(''), id];
+    // The amounts of the live statements naming the order by its id in any letters, smallest first.
+    const amountsNaming = async (id) => {
+        const rows = (await (await admin()).get(`/items/AccountStatements?filter[entity_id][_in]=${spellingsOf(id).join(',')}&filter[is_deleted][_eq]=false&fields=amount&limit=-1`)).body.data;
+        return rows.map((r) => Number(r.amount)).sort((a, b) => a - b);
+    };
+    const customersNamed = async (name) =>
+        (await (await admin()).get(`/items/Customers?filter[name][_eq]=${name}&fields=id&limit=-1`)).body.data;
+    const createCustomer = 'mutation ($name: String) { create_Customers_item(data: {name: $name}) { id } }';
+    const twoCreates = 'mutation ($a: [create_Customers_input!], $b: [create_Customers_input!]) { a: create_Customers_items(data: $a) { id } b: create_Customers_items(data: $b) { id } }';
+    const importAt = (who, path, rows, type = 'application/json') => {
+        const csv = () => ['name', ...rows.map((r) => r.name)].join('\n');
+        const form = new FormData();
+        const text = type === 'text/csv' ? csv() : JSON.stringify(rows);
+        form.append('file', new Blob([text], { type }), type === 'text/csv' ? 'rows.csv' : 'rows.json');
+        return call(who.token, 'POST', path, form);
+    };
+    // "yyMMdd" of today in the shop's time zone.
+    const jakartaDay = () => {
+        const parts = new Intl.DateTimeFormat('en-CA', { timeZone: 'Asia/Jakarta', year: '2-digit', month: '2-digit', day: '2-digit' }).formatToParts(new Date());
+        const part = Object.fromEntries(parts.map((p) => [p.type, p.value]));
+        return part.year + part.month + part.day;
+    };
 
     // [what, role, request (who, s) -> answer, expected status, check (answer) of what it left]
     const rows = [
@@ -664,16 +694,181 @@ describe('rights on every path', { skip }, () => {
             const stored = await (await admin()).get(`/items/Customers?filter[name][_eq]=${answer.name}&fields=id`);
             assert.deepEqual(stored.body.data, []);
         }],
-        ['a device the owner registered first', 'kasir', async (who) => {
-            const installation = randomUUID();
-            const register = `/flows/trigger/${accounts.flows.deviceRegister}`;
-            const registered = await s.owner.post(register, { installation_id: installation, token: 'token-pemilik' });
-            assert.equal(registered.status, 200, registered.text);
-            return { ...(await who.post(register, { installation_id: installation, token: 'token-kasir' })), installation };
-        }, 403, async (answer) => {
-            const rows = (await (await admin()).get(`/items/PushDevices?filter[installation_id][_eq]=${answer.installation}&fields=user,token`)).body.data;
-            assert.deepEqual(rows, [{ user: await userId(s.owner), token: 'token-pemilik' }]);
+        // A shared till: each of its users holds a registration of its installation of her own.
+        ...[['owner', 'kasir'], ['kasir', 'owner']].map(([first, role]) => [
+            `a till's installation the ${first} registered first`, role, async (who) => {
+                const installation = randomUUID();
+                const registered = await s[first].post(register, { installation_id: installation, token: `token-${first}` });
+                assert.equal(registered.status, 200, registered.text);
+                return { ...(await who.post(register, { installation_id: installation, token: `token-${role}` })), installation };
+            }, 200, async (answer) => {
+                const rows = await devicesOf(answer.installation);
+                assert.deepEqual(rows, [
+                    { user: await userId(s.kasir), token: 'token-kasir' },
+                    { user: await userId(s.owner), token: 'token-owner' },
+                ]);
+                // Each takes back her own row only.
+                const removed = await s.kasir.post(unregister, { installation_id: answer.installation, token: 'token-kasir' });
+                assert.equal(removed.status, 200, removed.text);
+                assert.deepEqual(await devicesOf(answer.installation), [{ user: await userId(s.owner), token: 'token-owner' }]);
+            },
+        ]),
+        ['installations past the bound of one user', 'admin', async (who) => {
+            const answers = [];
+            for (let i = 0; i <= MAX_INSTALLATIONS; i += 1)
+                answers.push(await who.post(register, { installation_id: randomUUID(), token: `token-${i}` }));
+            assert.deepEqual(answers.slice(0, -1).map((a) => a.status), answers.slice(0, -1).map(() => 200));
+            return answers.at(-1);
+        }, 400, async () => {
+            const rows = (await (await admin()).get(`/items/PushDevices?filter[user][_eq]=${await userId(s.admin)}&fields=id&limit=-1`)).body.data;
+            assert.equal(rows.length, MAX_INSTALLATIONS);
         }],
+        ['a push token of 4,000 characters', 'kasir', async (who) => {
+            const installation = randomUUID();
+            return { ...(await who.post(register, { installation_id: installation, token: 'x'.repeat(4000) })), installation };
+        }, 400, async (answer) => assert.deepEqual(await devicesOf(answer.installation), [])],
+
+        // An id in any letter case names the same sale: it is paid once and refunded once,
+        // through every path.
+        ['a sale\'s payment booked again under its id in other letters', 'kasir', async (who) => {
+            const id = await paidBy(who);
+            const answers = [];
+            for (const spelled of spellingsOf(id))
+                answers.push(await who.post('/items/AccountStatements', statement({ amount: 3000, entity_id: spelled })));
+            answers.push(await who.post('/brindo-checkout/complete', {
+                version: 1, checkout_id: randomUUID(), operations: [{
+                    collection: 'AccountStatements', op: 'create', local_pk: randomUUID(), branch: branch(),
+                    payload: { type: 'Debit', amount: 3000, entity: 'Orders', entity_id: id, description: 'Penjualan SO-1' },
+                }],
+            }));
+            return { ...answers.at(-1), statuses: answers.map((a) => a.status), id };
+        }, 403, async (answer) => {
+            assert.deepEqual(answer.statuses, [200, 403, 403, 403]);
+            assert.deepEqual(await amountsNaming(answer.id), [3000]);
+        }],
+        ['a voided sale refunded again under its id in other letters', 'kasir', async (who) => {
+            const { id } = await bookedSale();
+            assert.equal((await who.patch(`/items/Orders/${id}`, { status: 'Void' })).status, 200);
+            const answers = [];
+            for (const spelled of spellingsOf(id)) {
+                answers.push(await who.post('/items/AccountStatements', statement({
+                    type: 'Credit', amount: -2000, entity_id: spelled, description: 'Pembatalan SO-1',
+                })));
+            }
+            return { ...answers.at(-1), statuses: answers.map((a) => a.status), id };
+        }, 403, async (answer) => {
+            assert.deepEqual(answer.statuses, [200, 403, 403]);
+            assert.deepEqual(await amountsNaming(answer.id), [-2000, 2000]);
+        }],
+        ['a held order claiming its table under the table\'s id in other letters', 'kasir', async (who) => {
+            const table = (await s.owner.create('DiningTables', { name: uniqueText('Meja'), branch: branch() }));
+            const claim = (key) => who.post('/items/Orders', { status: 'Saved', branch: branch(), dining_table: key, dining_table_claim_key: key });
+            const first = await claim(table);
+            assert.equal(first.status, 200, first.text);
+            return claim(table.toUpperCase());
+        }, 400],
+
+        // Every spelling of a route is the route: its refusals and its turns hold alike.
+        ...['/GraphQL', '/graphql/', '/Graphql'].map((path) => [
+            `a cashier's GraphQL write on "${path}"`, 'kasir', async (who) => {
+                const name = uniqueText('ejaan');
+                return { ...(await call(who.token, 'POST', path, { query: createCustomer, variables: { name } })), name };
+            }, 403, async (answer) => assert.deepEqual(await customersNamed(answer.name), []),
+        ]),
+        ['a cashier\'s GraphQL write on "/GRAPHQL/System/"', 'kasir', async (who) => {
+            const name = uniqueText('ejaan');
+            return { ...(await call(who.token, 'POST', '/GRAPHQL/System/', { query: `mutation { update_users_me(data: {first_name: "${name}"}) { id } }` })), name };
+        }, 403, async (answer) => assert.notEqual((await s.kasir.get('/users/me?fields=first_name')).body.data.first_name, answer.name)],
+        ...['/Utils/Import/Customers', '/utils/import/Customers/', '/UTILS/IMPORT/Customers'].map((path) => [
+            `a cashier's import on "${path}"`, 'kasir', async (who) => {
+                const name = uniqueText('ejaan');
+                return { ...(await importAt(who, path, [{ name }])), name };
+            }, 403, async (answer) => assert.deepEqual(await customersNamed(answer.name), []),
+        ]),
+        ...['/items/Orders', '/Items/Orders', '/items/Orders/', '/ITEMS/Orders/'].map((path) => [
+            `a batch above the cap on "${path}" is refused before its first row is written`, 'owner', async (who) => {
+                // Its second row repeats the first's device id: written one by one, the second
+                // would fail on it first.
+                const localId = randomUUID();
+                return call(who.token, 'POST', path, Array.from({ length: 201 }, () => ({ status: 'Saved', branch: branch(), local_id: localId })));
+            }, 400, async (answer) => assert.match(answer.text, /at most 200 rows/),
+        ]),
+
+        // One cap on the rows of a request, on every write path.
+        ['GraphQL creates above the cap over two aliases', 'owner', async (who) => {
+            const name = uniqueText('alias');
+            const rows = Array.from({ length: 150 }, () => ({ name }));
+            return { ...(await call(who.token, 'POST', '/GraphQL/', { query: twoCreates, variables: { a: rows, b: rows } })), name };
+        }, 400, async (answer) => assert.deepEqual(await customersNamed(answer.name), [])],
+        ['GraphQL creates within the cap over two aliases', 'owner', async (who) => {
+            const name = uniqueText('alias');
+            const rows = Array.from({ length: 100 }, () => ({ name }));
+            return { ...(await graphql(who, twoCreates, { a: rows, b: rows })), name };
+        }, 200, async (answer) => assert.equal((await customersNamed(answer.name)).length, 200)],
+        ...[['JSON', 'application/json'], ['CSV', 'text/csv']].map(([format, type]) => [
+            `an import of 201 rows as ${format}`, 'owner', async (who) => {
+                const name = uniqueText('impor');
+                const rows = Array.from({ length: 201 }, () => ({ name }));
+                return { ...(await importAt(who, '/utils/import/Customers', rows, type)), name };
+            }, 400, async (answer) => assert.deepEqual(await customersNamed(answer.name), []),
+        ]),
+        ['an import of 200 rows', 'owner', async (who) => {
+            const name = uniqueText('impor');
+            return { ...(await importAt(who, '/utils/import/Customers', Array.from({ length: 200 }, () => ({ name })))), name };
+        }, 200, async (answer) => assert.equal((await customersNamed(answer.name)).length, 200)],
+        ...['kasir', 'owner'].map((role) => [
+            'a write through the realtime socket', role, async (who) => {
+                const name = uniqueText('soket');
+                return { ...(await overSocket(who, { type: 'items', collection: 'Customers', action: 'create', data: { name } })), name };
+            }, 403, async (answer) => assert.deepEqual(await customersNamed(answer.name), []),
+        ]),
+        ['a GraphQL write through the realtime socket', 'kasir', async (who) => {
+            const name = uniqueText('soket');
+            return { ...(await graphqlOverSocket(who, createCustomer, { name })), name };
+        }, 403, async (answer) => assert.deepEqual(await customersNamed(answer.name), [])],
+
+        // Statements are held like orders: a time ahead is refused, and a number is the
+        // server's unless it is the one the server would give (or a free one below it).
+        ['a cashier\'s payment dated far ahead', 'kasir', async (who) => {
+            const id = await paidBy(who);
+            return { ...(await who.post('/items/AccountStatements', statement({ amount: 3000, entity_id: id, created_at: '2099-12-31T00:00:00Z' }))), id };
+        }, 400, async (answer) => assert.deepEqual(await amountsNaming(answer.id), [])],
+        ['an owner\'s statement moved ahead', 'owner', async (who) => {
+            const id = await who.create('AccountStatements', statement({ amount: 5, entity: null, description: 'Modal', created_at: new Date().toISOString() }));
+            const before = (await rowOf('AccountStatements', id)).created_at;
+            return { ...(await who.patch(`/items/AccountStatements/${id}`, { created_at: '2099-12-31T00:00:00Z' })), id, before };
+        }, 400, async (answer) => assert.equal((await rowOf('AccountStatements', answer.id)).created_at, answer.before)],
+        ['a cashier\'s payment numbered far along its day', 'kasir', async (who) => {
+            const day = jakartaDay();
+            const sent = `TRX/${day}/999999999`;
+            const answer = await who.post('/items/AccountStatements?fields=number', statement({
+                amount: 3000, entity_id: await paidBy(who), number: sent, created_at: new Date().toISOString(),
+            }));
+            const next = await s.owner.post('/items/AccountStatements?fields=number', statement({ amount: 5, entity: null, description: 'Modal', created_at: new Date().toISOString() }));
+            return { ...answer, numbers: [answer.body.data?.number, next.body.data?.number], day };
+        }, 200, async (answer) => {
+            for (const number of answer.numbers) {
+                assert.match(number, new RegExp(`^TRX/${answer.day}/[0-9]{3}$`));
+            }
+        }],
+        ['a cashier\'s payment numbered as a refund of another day', 'kasir', async (who) =>
+            who.post('/items/AccountStatements?fields=number', statement({
+                amount: 3000, entity_id: await paidBy(who), number: 'VOID/991231/001', created_at: new Date().toISOString(),
+            })), 200, async (answer) => assert.match(answer.body.data.number, new RegExp(`^TRX/${jakartaDay()}/[0-9]{3}$`))],
+
+        // A held order's lines take their turn beside other writes of it.
+        ['line edits beside note edits of one held order', 'kasir', async (who) => {
+            const held = await heldOrder(who, 1);
+            const answers = [];
+            for (let i = 0; i < 8; i += 1) {
+                answers.push(...await Promise.all([
+                    who.patch(`/items/OrderItems/${held.line}`, { qty: i + 2, subtotal: 1000 * (i + 2) }),
+                    s.owner.patch(`/items/Orders/${held.id}`, { note: `catatan ${i}` }),
+                    who.patch(`/items/OrderItems/${held.line}`, { price: 1000 }),
+                ]));
+            }
+            return answers.find((a) => a.status !== 200) ?? answers[0];
+        }, 200],
         // A refusal tells nothing the caller may not read.
         ...[
             ['OrderItems', 'cost', async () => s.owner.create('OrderItems', { orders: await paid(), item: s.item, qty: 1, price: 1000, cost: COST, branch: branch() })],

@@ -93,6 +93,31 @@ describe('conflicting writes of one sale at once', { skip }, () => {
                 orders: held.id, item, qty: 1, price: 1000, subtotal: 1000, branch,
             })));
 
+    // A held order's line edits while another till and the owner edit its note: every write
+    // waits its turn and lands.
+    test('line edits beside note edits of one held order all land', () => rounds(async (i) => {
+        const held = await heldOrder();
+        const qty = 3 + (i % 5);
+        const answers = await Promise.all([
+            t.kasir.patch(`/items/OrderItems/${held.line}`, { qty, subtotal: 1000 * qty }),
+            t.kasir.patch(`/items/Orders/${held.id}`, { note: `till ${i}` }),
+            t.owner.patch(`/items/Orders/${held.id}`, { note: `owner ${i}` }),
+            t.kasir.patch(`/items/OrderItems/${held.line}`, { price: 1000 }),
+            t.kasir.post('/items/OrderItems', { orders: held.id, item, qty: 1, price: 1000, subtotal: 1000, branch }),
+        ]);
+        const refused = answers.filter((a) => a.status !== 200).map((a) => `${a.status} ${a.text}`);
+        if (refused.length) return refused[0];
+        const sale = await storedSale(held.id);
+        return sale.sum === 1000 * qty + 1000 ? null : `lines worth ${sale.sum} after the edits`;
+    }));
+
+    test('a held order completed beside several line edits still adds up', () =>
+        completedBeside((held) => Promise.all([
+            t.kasir.patch(`/items/OrderItems/${held.line}`, { qty: 3, subtotal: 3000 }),
+            t.owner.patch(`/items/Orders/${held.id}`, { note: 'dibayar' }),
+            t.kasir.patch(`/items/OrderItems/${held.line}`, { price: 2000, subtotal: 4000 }),
+        ]).then((answers) => answers.find((a) => !ANSWERS.has(a.status)) ?? answers[0])));
+
     // The till's checkout of one sale of one at 1000, under the given checkout id.
     function checkout(orderLocalId, checkoutId, lineId) {
         const op = (collection, localPk, payload) => ({

@@ -2,9 +2,10 @@
 // - staff-list (owner, admin): {"data": {"staff": [{id, first_name, last_name, email, role}]}}
 // - staff-invite (owner): {name, email, password, role} -> {"data": {"user_id": id}}; the new
 //   user belongs to the caller's tenant and is an admin or a cashier, whatever else is sent
-// - device-register (any user): the push registration of one installation, kept per tenant; it
-//   belongs to the user who registered it first, until they remove it
-// - device-unregister (any user): removes the caller's own registration again
+// - device-register (any user): the caller's own push registration of one installation, one row
+//   per tenant, installation and user, so every user of a shared till holds her own; at most
+//   MAX_INSTALLATIONS per user, a token of at most MAX_TOKEN characters (400 past either)
+// - device-unregister (any user): removes the caller's own registration again, no other
 // - jobs (any user): {"action": "read", "input": {"kind": "jobs-cloud", "offset": n}} ->
 //   {"ok": true, "data": {total, statuses, logs, attachments}}: every job status, and 50 job logs
 //   and 50 order photos from the offset on; total is the larger of the two counts. A request it
@@ -86,14 +87,19 @@ async function staffInvite(caller, body, { database, getSchema, services }) {
     return { data: { user_id: id } };
 }
 
+// A till is shared by its owner and cashiers, and its installation id is the device's, kept for
+// good: each user signed in on it holds a registration of it of her own.
+const MAX_INSTALLATIONS = 20; // of one user in one tenant: the tills and phones she signs in on
+const MAX_TOKEN = 1024; // a push token is a few hundred characters
+
 async function deviceRegister(caller, body, { database, getSchema, services }) {
-    const installation = textOf(body, 'installation_id');
+    const installation = textOf(body, 'installation_id', 64);
     if (!installation) throw invalid('"installation_id" is required.');
     const branch = textOf(body, 'branch_id') || null;
     if (branch) {
         const row =
             isUuid(branch) &&
-            (await database('Branches').select('subscription').where('id', branch).first());
+            (await database('Branches').select('subscription').where('id', branch.toLowerCase()).first());
         if (!row || String(row.subscription) !== caller.tenant)
             throw refused('"branch_id" names a branch this account cannot use.');
     }
@@ -101,41 +107,45 @@ async function deviceRegister(caller, body, { database, getSchema, services }) {
         subscription: caller.tenant,
         user: caller.id,
         installation_id: installation,
-        token: textOf(body, 'token', 4096) || null,
+        token: textOf(body, 'token', MAX_TOKEN) || null,
         platform: textOf(body, 'platform'),
         app_version: textOf(body, 'app_version'),
         build_number: textOf(body, 'build_number'),
         locale: textOf(body, 'locale'),
-        branch,
+        branch: branch && branch.toLowerCase(),
     };
     const schema = await getSchema();
     await inTenantTurn(caller.tenant, () => database.transaction(async (trx) => {
-        // One row per installation: a second registration at once waits for the first.
+        // One row per user and installation: a second registration at once waits for the first.
         await lockTenant(trx, caller.tenant);
         const devices = new services.ItemsService('PushDevices', { schema, knex: trx });
+        const mine = { subscription: caller.tenant, user: caller.id };
         const [known] = await devices.readByQuery({
             filter: {
                 subscription: { _eq: caller.tenant },
+                user: { _eq: caller.id },
                 installation_id: { _eq: installation },
             },
-            fields: ['id', 'user'],
+            fields: ['id'],
             limit: 1,
         });
-        // Another user of the tenant signed in on the same installation takes nothing over:
-        // neither the row nor where its messages go.
-        if (known && known.user && String(known.user) !== caller.id)
-            throw refused('This installation is registered to another account.');
-        if (known) await devices.updateOne(known.id, device);
-        else await devices.createOne(device);
+        if (known) {
+            await devices.updateOne(known.id, device);
+            return;
+        }
+        const [{ n }] = await trx('PushDevices').where(mine).count({ n: '*' });
+        if (Number(n) >= MAX_INSTALLATIONS)
+            throw invalid(`An account registers at most ${MAX_INSTALLATIONS} installations; remove one first.`);
+        await devices.createOne(device);
     }));
     return { data: { installation_id: installation } };
 }
 
 async function deviceUnregister(caller, body, { database }) {
-    const installation = textOf(body, 'installation_id');
+    const installation = textOf(body, 'installation_id', 64);
     if (!installation) throw invalid('"installation_id" is required.');
-    const token = textOf(body, 'token', 4096);
-    // Each user takes back only their own registration.
+    const token = textOf(body, 'token', MAX_TOKEN);
+    // Each user takes back only her own registration; the others of the till stay.
     const match = { subscription: caller.tenant, user: caller.id, installation_id: installation };
     if (token) match.token = token;
     const removed = await database('PushDevices').where(match).delete();

@@ -17,13 +17,15 @@
 //   change), and a cashier's GraphQL writes and imports;
 // - a search matches only fields the caller may read;
 // - a server flow that fails answers with its error's status instead of 200;
-// - a request of more than MAX_BATCH_MUTATION rows is refused (the server's setting), and a
-//   tenant's long writes ("/items" batches, GraphQL writes, imports) take turns (tenant-turns).
+// - a request that would write more than MAX_BATCH_MUTATION rows (the server's setting) is
+//   refused before any is written, on "/items", GraphQL and imports alike, whatever the spelling
+//   of the path, and a tenant's long writes ("/items" batches, GraphQL writes, imports) take
+//   turns (write-gates.js, tenant-turns); the realtime socket takes no writes from a tenant's
+//   users;
 // The plain rights per role are the permissions made by schema/rights.mjs.
 
+import { useEnv } from '@directus/env';
 import { ForbiddenError, InvalidPayloadError, isDirectusError } from '@directus/errors';
-
-import { parse as parseGraphql } from 'graphql';
 
 import { isPostgres, isUuid } from '../../lib/engine.mjs';
 import { ensureCounters, ensureLedger, nextOrderNumber, shopDay } from '../../lib/ledger.mjs';
@@ -38,6 +40,7 @@ import { inTenantTurn } from '../../lib/tenant-turns.mjs';
 import { businessCollections, saleTables, serverCollections } from '../../schema/collections.mjs';
 import { hiddenFields } from '../../schema/rights.mjs';
 import { keepStoredNumber, prepareStatementNumbers, serverStatementNumber } from './statement-numbers.js';
+import { installWriteGates } from './write-gates.js';
 
 // What the checks read again for every row of one transaction (a checkout writes a whole sale in
 // one): the caller, the branches they hold and the owners of referenced rows. Kept per
@@ -184,8 +187,11 @@ async function checkReferences(schema, collection, payload, caller, database) {
     if (collection === 'AccountStatements' && payload.entity === 'Orders') {
         const value = payload.entity_id;
         const given = value !== undefined && value !== null && value !== '';
-        if (given && !(await orderNamed(value, caller, database, held)))
-            throw refused('"entity_id" names a record this account cannot use.');
+        const order = given ? await orderNamed(value, caller, database, held) : null;
+        if (given && !order) throw refused('"entity_id" names a record this account cannot use.');
+        // Kept as the order's own id: the rules that count a sale's statements compare text.
+        if (order && isUuid(value) && String(order.id) === value.toLowerCase())
+            payload.entity_id = String(order.id);
     }
     for (const { relation, read } of named) {
         const owner = await read;
@@ -303,9 +309,23 @@ async function writerRole({ accountability, database }) {
     return (await callerOf(accountability, database)).role;
 }
 
+// A uuid is one id in any letter case: PostgreSQL compares it so, SQLite compares text. A
+// reference is read in its one form, lower case, as the server writes ids, so both engines find
+// the same row and a copy of it (a table claim) compares as the reference does.
+function canonicalIds(schema, collection, payload) {
+    const lower = (value) => (isUuid(value) ? value.toLowerCase() : value);
+    for (const relation of schema.relations) {
+        if (relation.collection === collection && relation.field in payload)
+            payload[relation.field] = lower(payload[relation.field]);
+    }
+    if (collection === 'Orders' && 'dining_table_claim_key' in payload)
+        payload.dining_table_claim_key = lower(payload.dining_table_claim_key);
+}
+
 async function guardWrite(payload, collection, keys, context) {
     const { schema, accountability, database } = context;
     forgetWritten(collection, keys, database);
+    canonicalIds(schema, collection, payload);
     checkTimes(collection, payload);
     if (!accountability || accountability.admin === true) return;
     const target = schema.collections[collection];
@@ -327,9 +347,9 @@ async function guardWrite(payload, collection, keys, context) {
 }
 
 // A device's clock may run a little ahead of the server's; a later time would use up the
-// numbers of a day to come, and a stock row would become an item's newest.
+// numbers of a day to come (orders, statements), and a stock row would become an item's newest.
 const AHEAD = 5 * 60 * 1000;
-const TIMED = new Set(['Orders', 'Stocks']);
+const TIMED = new Set(['Orders', 'Stocks', 'AccountStatements']);
 
 // A time is stored as sent once read here (a text or milliseconds), so the order's number takes
 // the day the row keeps. The database holds the bound itself; this answers early.
@@ -467,6 +487,26 @@ async function tenantTableKeys(database) {
     );
 }
 
+// A push registration per tenant, installation and user (the device-register flow): a server
+// whose rows repeat one keeps the newest of them.
+async function oneDevicePerUser(database, log) {
+    if (!(await database.schema.hasTable('PushDevices'))) return;
+    const newer = `e.subscription = d.subscription AND e."user" = d."user"
+        AND e.installation_id = d.installation_id AND (e.date_created > d.date_created
+        OR (e.date_created = d.date_created AND e.id > d.id))`;
+    const repeated = await database('PushDevices as d')
+        .whereExists((q) => q.select(database.raw('1')).from('PushDevices as e').whereRaw(newer))
+        .pluck('d.id');
+    for (let i = 0; i < repeated.length; i += 100)
+        await database('PushDevices').whereIn('id', repeated.slice(i, i + 100)).delete();
+    if (repeated.length)
+        log?.warn?.(`brindo-guard: ${repeated.length} repeated push registrations removed`);
+    await database.raw(
+        'CREATE UNIQUE INDEX IF NOT EXISTS pushdevices_tenant_installation_user ' +
+            'ON "PushDevices" (subscription, installation_id, "user")',
+    );
+}
+
 // The look-ups of every write from a device (a row by the device's "local_id", the next order
 // number, a sale's statements and stock rows) stay quick however long the tenant has traded.
 const lookups = [
@@ -505,53 +545,6 @@ async function exactFloats(database) {
     }
 }
 
-// The long writes of a request, besides the extensions' own: an "/items" write of several rows
-// (an array, or keys or a query), a GraphQL write, an import. Null for any other request.
-function longWrite(req) {
-    if (!['POST', 'PATCH', 'DELETE'].includes(req.method)) return null;
-    if (req.path.startsWith('/utils/import/')) return 'import';
-    if (req.method === 'POST' && (req.path === '/graphql' || req.path === '/graphql/system')) {
-        try {
-            const document = parseGraphql(String(req.body?.query ?? ''));
-            const writes = document.definitions.some(
-                (d) => d.kind === 'OperationDefinition' && d.operation === 'mutation',
-            );
-            return writes ? 'graphql' : null;
-        } catch {
-            return null; // Directus answers what it cannot read
-        }
-    }
-    if (!req.path.startsWith('/items/')) return null;
-    const body = req.body;
-    const many =
-        Array.isArray(body) ||
-        (body && typeof body === 'object' && (Array.isArray(body.keys) || 'query' in body));
-    return many ? 'batch' : null;
-}
-
-// A cashier's device writes through "/items" and the server's actions only; a tenant's long
-// writes take turns, holding no database connection while they wait.
-function longWrites(database) {
-    return async (req, res, next) => {
-        const kind = longWrite(req);
-        const accountability = req.accountability;
-        if (!kind || !accountability?.user || accountability.admin === true) return next();
-        let caller;
-        try {
-            caller = await callerOf(accountability, database);
-        } catch {
-            return next(); // the write's own rights answer
-        }
-        if (caller.role === 'kasir' && kind !== 'batch')
-            return next(refused('A cashier writes through "/items" and the checkout actions.'));
-        inTenantTurn(caller.tenant, () => new Promise((done) => {
-            res.once('finish', done);
-            res.once('close', done);
-            next();
-        })).catch(next);
-    };
-}
-
 export default ({ filter, init }, { database, logger }) => {
     const serverFields = async (payload, collection, keys, context) => {
         const caller = context.accountability;
@@ -574,6 +567,15 @@ export default ({ filter, init }, { database, logger }) => {
     });
     // A rule of the database refused the write: the answer of that rule, not a server failure.
     filter('database.error', (error) => saleErrorOf(error));
+    // The application reads the realtime socket only. A write through it would pass the row cap
+    // and the tenant's turns of the HTTP routes (write-gates.js); only an administrator may.
+    filter('websocket.message', (message, { client } = {}) => {
+        const writes =
+            message?.type === 'items' && ['create', 'update', 'delete'].includes(message.action);
+        if (writes && client?.accountability?.admin !== true)
+            throw refused('Writes go through "/items" and the checkout actions.');
+        return message;
+    });
     filter('items.delete', (keys, meta, context) => {
         forgetWritten(meta.collection, keys, context.database);
         return keys;
@@ -590,6 +592,7 @@ export default ({ filter, init }, { database, logger }) => {
     init('app.before', async () => {
         await exactFloats(database);
         await tenantTableKeys(database);
+        await oneDevicePerUser(database, logger);
         await lookupIndexes(database);
         // The order counters exist before two first orders could make them at once.
         if (await database.schema.hasTable('Orders')) await ensureLedger(database);
@@ -597,7 +600,11 @@ export default ({ filter, init }, { database, logger }) => {
         await prepareStatementNumbers(database, logger);
     });
     init('routes.before', ({ app }) => {
-        app.use(longWrites(database));
+        installWriteGates(app, {
+            cap: Number(useEnv().MAX_BATCH_MUTATION ?? Infinity),
+            callerOf: (accountability) => callerOf(accountability, database),
+            inTenantTurn,
+        });
         // Replacing a file's bytes writes them to disk before any right is checked; the app
         // never does it, so only an administrator may.
         app.patch('/files/:pk', (req, _res, next) => {

@@ -3,9 +3,12 @@
 // tills of one tenant booking on the same day send the same number. A new statement keeps the
 // number it was sent with while the tenant holds none like it; otherwise it gets the next free
 // running part of its prefix (everything up to the last "/"; "TRX/" and its day when the number
-// has no running part). The tenant's counter of that prefix stays locked until the write's
-// transaction ends, so two statements are never given one number, and a unique index on
-// (tenant, number) refuses a duplicate from any path. An update never changes a number.
+// has no running part). A cashier's number is kept only when it is of the statement's kind and
+// its stored day, and the running part the server would give next or a free one below it, so a
+// number far along the day, or of another day or kind, never moves the day's numbering. The
+// tenant's counter of that prefix stays locked until the write's transaction ends, so two
+// statements are never given one number, and a unique index on (tenant, number) refuses a
+// duplicate from any path. An update never changes a number.
 
 import { shopDay } from '../../lib/ledger.mjs';
 
@@ -48,10 +51,13 @@ export async function prepareStatementNumbers(database, log) {
 const pad = (running) => String(running).padStart(3, '0');
 
 // The number a new statement of the tenant is stored with. Runs inside the create's transaction.
-export async function statementNumber(trx, tenant, sent, createdAt) {
+// `own`, when given, is the only prefix the statement may carry (a cashier's: its kind and its
+// own day); a number sent with it is kept only when its running part is the one the server would
+// give next, or a free one below it, written as the server writes it.
+export async function statementNumber(trx, tenant, sent, createdAt, own = null) {
     const text = typeof sent === 'string' ? sent.trim() : '';
     const given = NUMBERED.exec(text);
-    const prefix = given ? given[1] : `TRX/${shopDay(createdAt)}/`;
+    const prefix = own ?? (given ? given[1] : `TRX/${shopDay(createdAt)}/`);
     await ensureCounters(trx);
     // Taking the counter's row locks it: the numbers of one prefix are given one at a time.
     const [{ last }] = await trx(COUNTERS)
@@ -61,24 +67,50 @@ export async function statementNumber(trx, tenant, sent, createdAt) {
         .returning('last');
     const held = async (number) =>
         Boolean(await trx('AccountStatements').where({ subscription: tenant, number }).first('id'));
+    const nextFree = async (from) => {
+        let running = from;
+        do running += 1;
+        while (await held(prefix + pad(running)));
+        return running;
+    };
     let running = Number(last);
-    let number = text;
-    if (number !== '' && !(await held(number))) {
+    let number;
+    if (own) {
+        const next = await nextFree(running);
+        const wanted = given && given[1] === own ? Number(given[2]) : null;
+        const asServer = wanted !== null && wanted >= 1 && text === own + pad(wanted);
+        if (asServer && wanted === next) {
+            number = text;
+            running = next;
+        } else if (asServer && wanted < next && !(await held(text))) {
+            number = text;
+        } else {
+            number = own + pad(next);
+            running = next;
+        }
+    } else if (text !== '' && !(await held(text))) {
+        number = text;
         if (given) running = Math.max(running, Number(given[2]));
     } else {
-        do {
-            running += 1;
-            number = prefix + pad(running);
-        } while (await held(number));
+        running = await nextFree(running);
+        number = prefix + pad(running);
     }
     await trx(COUNTERS).where({ subscription: tenant, prefix }).update({ last: running });
     return number;
 }
 
-// A new statement's number, for a caller of a tenant (an administrator writes what it sends).
+// A new statement's number, for a caller of a tenant (an administrator writes what it sends). A
+// cashier books only a sale's payment ("TRX/") or its void's refund ("VOID/"), numbered by its
+// own stored day; owners and admins keep the books and may keep a free number of their own.
 export async function serverStatementNumber(payload, caller, { database }) {
     if (!caller?.tenant) return;
-    payload.number = await statementNumber(database, caller.tenant, payload.number, payload.created_at);
+    const own =
+        caller.role === 'kasir'
+            ? `${payload.type === 'Credit' ? 'VOID' : 'TRX'}/${shopDay(payload.created_at)}/`
+            : null;
+    payload.number = await statementNumber(
+        database, caller.tenant, payload.number, payload.created_at, own,
+    );
 }
 
 // A statement sent again, or changed, keeps the number it was stored with.

@@ -1,6 +1,7 @@
 #include "data/remote/directus_client.h"
 
 #include "foundation/utils/app_exception.h"
+#include "foundation/utils/http_error_code.h"
 #include "foundation/utils/json.h"
 #include "data/remote/auth_tokens.h"
 #include "data/remote/token_store.h"
@@ -128,7 +129,8 @@ HttpResponse DirectusClient::send(HttpRequest request, Accept accept)
     if (request.header("Content-Type").isEmpty())
         request.setHeader("Content-Type", "application/json");
     HttpResponse response = exchange(request);
-    for (int sent = 1; response.status == 429; ++sent) {
+    for (int sent = 1; response.status == 429 || isBusyAnswer(response.status, response.body);
+         ++sent) {
         const std::optional<std::chrono::milliseconds> pause =
             rateLimitPause(request, response, sent);
         if (!pause)

@@ -15,9 +15,10 @@
 
 class TokenStore;
 
-// How a request answered 429 is sent again: after the wait its Retry-After asks for, but at
-// least `wait` times the number of sends so far and at most `longestWait`, up to `tries` sends in
-// all, never past the request's deadline. `sleep` blocks the calling worker.
+// How a request answered 429, or answered busy (isBusyAnswer: its order was being written by
+// another request, and nothing of it was written), is sent again: after the wait its Retry-After
+// asks for, but at least `wait` times the number of sends so far and at most `longestWait`, up to
+// `tries` sends in all, never past the request's deadline. `sleep` blocks the calling worker.
 struct RateLimitRetry
 {
     int tries = 4;
@@ -39,7 +40,8 @@ struct RateLimitRetry
 //
 // A server that limits the rate answers a burst with 429, as a dropped connection would fail
 // it: the request waits and is sent again by itself, and only a limit that outlasts the tries
-// reaches the caller (HTTP 429, a connection failure).
+// reaches the caller (HTTP 429, a connection failure). A busy answer is sent again the same way;
+// one that outlasts the tries reaches the caller as the server's 409.
 class DirectusClient final
 {
 public:

@@ -17,6 +17,17 @@
 
 namespace {
 
+bool isBusy(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpException &http) {
+        return isBusyAnswer(http);
+    } catch (...) {
+        return false;
+    }
+}
+
 // The stored failure text keeps the start of the server's answer only: a portal page or a
 // runaway error body must not fill the sync database.
 QString bodyExcerpt(const QString &body)
@@ -310,8 +321,9 @@ bool OutboxPusher::recordFailure(const SyncOutboxData &entry, std::exception_ptr
         return true;
     }
     const int status = httpStatusOf(error);
-    const bool refused =
-        status >= 400 && status <= 499 && status != 401 && status != 408 && status != 429;
+    // A busy answer judged nothing: the server wrote none of it and takes it again later.
+    const bool refused = status >= 400 && status <= 499 && status != 401 && status != 408
+                         && status != 429 && !isBusy(error);
     if (refused) {
         markDeadAndNotify(entry, text);
         return false;
@@ -358,6 +370,9 @@ QString OutboxPusher::errorMessage(std::exception_ptr error)
         } else if (code == QStringLiteral("SALE_ALREADY_FINISHED")) {
             head = QStringLiteral("Pesanan ini sudah diselesaikan perangkat lain, jadi penjualan "
                                   "ini ditolak server. Datanya tetap tersimpan di perangkat ini.");
+        } else if (code == kSaleBeingWritten) {
+            head = QStringLiteral("Pesanan ini sedang disimpan dari perangkat lain; data ini "
+                                  "dikirim ulang nanti.");
         }
         if (e.hasStatus() && !e.body().isEmpty())
             return head + QStringLiteral("\nDirectus response: ") + bodyExcerpt(e.body());

@@ -3,9 +3,8 @@
 #include "foundation/utils/app_exception.h"
 #include "foundation/utils/json.h"
 
-std::optional<QString> httpErrorCode(const HttpException &error)
+std::optional<QString> httpErrorCode(const QByteArray &body)
 {
-    const QByteArray body = error.body().toUtf8();
     const Json reply = Json::parse(body.cbegin(), body.cend(), nullptr, false);
     if (!reply.is_object())
         return std::nullopt;
@@ -20,4 +19,19 @@ std::optional<QString> httpErrorCode(const HttpException &error)
     if (code == extensions->end() || !code->is_string())
         return std::nullopt;
     return code->get<QString>();
+}
+
+std::optional<QString> httpErrorCode(const HttpException &error)
+{
+    return httpErrorCode(error.body().toUtf8());
+}
+
+bool isBusyAnswer(int status, const QByteArray &body)
+{
+    return status == 409 && httpErrorCode(body) == kSaleBeingWritten;
+}
+
+bool isBusyAnswer(const HttpException &error)
+{
+    return error.hasStatus() && isBusyAnswer(error.status(), error.body().toUtf8());
 }

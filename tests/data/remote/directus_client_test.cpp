@@ -3,6 +3,7 @@
 #include "foundation/utils/app_exception.h"
 #include "foundation/utils/clock.h"
 #include "foundation/utils/error_code.h"
+#include "foundation/utils/http_error_code.h"
 #include "foundation/utils/json.h"
 #include "data/remote/token_store.h"
 #include "data/remote/write_queue.h"
@@ -357,6 +358,57 @@ TEST_F(DirectusClientTest, ARateLimitedRequestWaitsAndIsSentAgain)
     EXPECT_THROW((void)client.get(QStringLiteral("/users/me"), {}, milliseconds(2000)),
                  HttpException);
     EXPECT_TRUE(waits.empty());
+}
+
+TEST_F(DirectusClientTest, AWriteMetWhileItsOrderIsBeingWrittenIsSentAgain)
+{
+    using std::chrono::milliseconds;
+    const auto refusal = [](const char *code) {
+        return QByteArray(R"({"errors":[{"message":"x","extensions":{"code":")") + code
+               + R"("}}]})";
+    };
+    const struct
+    {
+        const char *name;
+        int status;
+        QByteArray body;
+        int refused; // answers of the refusal before the server takes the write
+        bool passes;
+        std::vector<milliseconds> waits;
+    } cases[] = {
+        {"busy once", 409, refusal("SALE_BEING_WRITTEN"), 1, true, {milliseconds(250)}},
+        {"busy through every try",
+         409,
+         refusal("SALE_BEING_WRITTEN"),
+         4,
+         false,
+         {milliseconds(250), milliseconds(500), milliseconds(750)}},
+        // A judgement of the write is not asked again.
+        {"finished", 409, refusal("SALE_ALREADY_FINISHED"), 1, false, {}},
+        {"another conflict", 409, refusal("RECORD_NOT_UNIQUE"), 1, false, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        waits.clear();
+        int answered = 0;
+        transport.setHandler([&](const HttpRequest &request) {
+            EXPECT_EQ(request.body, R"({"qty":2})");
+            if (++answered <= c.refused)
+                return HttpResponse{c.status, c.body, {}};
+            return jsonResponse(200, {{"data", {{"id", "l1"}}}});
+        });
+        try {
+            const Json answer = client.patch(QStringLiteral("/items/OrderItems/l1"), {{"qty", 2}});
+            EXPECT_TRUE(c.passes);
+            EXPECT_EQ(answer["data"]["id"], "l1");
+        } catch (const HttpException &error) {
+            EXPECT_FALSE(c.passes);
+            EXPECT_EQ(error.status(), 409);
+            EXPECT_EQ(isBusyAnswer(error), QByteArray(c.name).startsWith("busy"));
+            EXPECT_FALSE(isConnectionFailure(error));
+        }
+        EXPECT_EQ(waits, c.waits);
+    }
 }
 
 TEST_F(DirectusClientTest, ARefreshAnsweredAfterTheSessionChangedSavesAndClearsNothing)

@@ -20,6 +20,15 @@
 namespace {
 
 constexpr qint64 Now = 1'760'000'000;
+constexpr const char *kBusy = "SALE_BEING_WRITTEN";
+constexpr const char *kFinished = "SALE_ALREADY_FINISHED";
+
+// The server's refusal body carrying the code.
+QString answerOf(const char *code)
+{
+    return QStringLiteral(R"({"errors":[{"message":"x","extensions":{"code":"%1"}}]})")
+        .arg(QLatin1String(code));
+}
 
 // Answers per local pk: absent = sent; otherwise "not yet" or a thrown failure.
 struct FakeWriter
@@ -224,6 +233,13 @@ TEST(OutboxPusherTest, RefusalsDieAtOnceAndOtherFailuresCountAnAttempt)
         {"401", [](FakeWriter &w) { w.fail("a", HttpException(401, "Ditolak")); }, false},
         {"408", [](FakeWriter &w) { w.fail("a", HttpException(408, "Ditolak")); }, false},
         {"500", [](FakeWriter &w) { w.fail("a", HttpException(500, "Ditolak")); }, false},
+        // The order was being written by another request: nothing was judged.
+        {"409 busy",
+         [](FakeWriter &w) { w.fail("a", HttpException(409, "Konflik", answerOf(kBusy))); },
+         false},
+        {"409 finished",
+         [](FakeWriter &w) { w.fail("a", HttpException(409, "Konflik", answerOf(kFinished))); },
+         true},
         {"cancel",
          [](FakeWriter &w) { w.fail("a", HttpException(HttpFailureKind::Cancel, "Batal")); },
          false},
@@ -634,6 +650,29 @@ TEST(OutboxPusherTest, ASaleTheServerRefusesSaysWhyAndStaysOnTheDevice)
             EXPECT_EQ(entry.lastError, c.head + "\nDirectus response: " + body);
         }
     }
+}
+
+TEST(OutboxPusherTest, ASaleWhoseOrderIsBeingWrittenIsTriedAgainLater)
+{
+    SaleFixture f;
+    const QString body = answerOf(kBusy);
+    f.answer = [&](const auto &) -> std::optional<SaleFixture::Mapped> {
+        throw HttpException(409, "Server menolak POST (HTTP).", body);
+    };
+    f.queueSale("sale1", {"s1", "s2"}, 1);
+
+    (void)f.pusher.drain();
+
+    for (const char *id : {"s1", "s2"}) {
+        const SyncOutboxData entry = f.entry(QString::fromLatin1(id));
+        EXPECT_EQ(entry.status, QStringLiteral("pending"));
+        EXPECT_EQ(entry.attempts, 1);
+        EXPECT_EQ(entry.lastError, QStringLiteral("Pesanan ini sedang disimpan dari perangkat lain; "
+                                                  "data ini dikirim ulang nanti.\nDirectus "
+                                                  "response: ")
+                                       + body);
+    }
+    EXPECT_TRUE(f.dead.isEmpty());
 }
 
 TEST(OutboxPusherTest, RowsTheServerDidNotAnswerForGoOneByOne)

@@ -108,12 +108,14 @@ struct PushNotificationService::Shared
         try {
             token = client.token();
         } catch (const std::exception &) {
-            // Without it the server forgets the installation as a whole.
+            // Without it the server forgets this user's registration of the installation whole.
         }
         try {
+            // Only this user's own row goes; the others signed in on this device keep theirs.
             api->unregisterDevice(readInstallationId(), token);
         } catch (const std::exception &) {
-            // The server forgets stale devices itself; sign-out must not wait on it.
+            // The row stays until this user registers here again or removes it; sign-out must
+            // not wait on it.
         }
         try {
             client.deleteToken();
