@@ -27,6 +27,7 @@ import { parse as parseGraphql } from 'graphql';
 
 import { isPostgres, isUuid } from '../../lib/engine.mjs';
 import { ensureCounters, ensureLedger, nextOrderNumber, shopDay } from '../../lib/ledger.mjs';
+import { ensureLocalKeys } from '../../lib/local-keys.mjs';
 import { ensureSaleRules, orderNamed, saleErrorOf } from '../../lib/sale-rules.mjs';
 import {
     branchesOf as readBranches,
@@ -591,6 +592,7 @@ export default ({ filter, init }, { database, logger }) => {
         await exactFloats(database);
         await tenantTableKeys(database);
         await lookupIndexes(database);
+        await ensureLocalKeys(database, logger);
         // The order counters exist before two first orders could make them at once.
         if (await database.schema.hasTable('Orders')) await ensureLedger(database);
         await ensureSaleRules(database, logger);

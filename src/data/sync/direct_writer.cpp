@@ -8,6 +8,7 @@
 #include "data/remote/directus_client.h"
 #include "data/remote/file_upload.h"
 #include "data/remote/json_text.h"
+#include "data/sync/sync_keys.h"
 #include "data/sync/sync_store.h"
 
 #include <QByteArray>
@@ -135,8 +136,8 @@ bool DirectWriter::create(const QString &collection, const QString &localPk, con
     const std::optional<Json> prepared = preparePayload(collection, payload);
     if (!prepared)
         return false;
-    const QString lookupId = jsonTextOf(*prepared, "local_id").value_or(localPk);
-    const std::optional<QString> cloudId = resolveCloudId(collection, localPk, false, lookupId);
+    const std::optional<QString> cloudId = resolveCloudId(
+        collection, localPk, false, SyncKeys::cloudKeyOf(collection, localPk, *prepared));
     if (cloudId) {
         // Sent before: update the row the first send created.
         m_store.putMapping(collection, localPk, *cloudId);
@@ -159,6 +160,13 @@ std::optional<QString> DirectWriter::resolveCloudId(const QString &collection,
 {
     if (std::optional<QString> mapped = m_store.cloudIdFor(collection, localPk))
         return mapped;
+    // A row named by the cloud id the id map pairs with this device's id: storing that id as a
+    // pair of its own would unpair the device's row.
+    if (acceptCloudId && m_store.localIdFor(collection, localPk))
+        return localPk;
+    // A stock row's local key is a till's count: only the id map or its own key names it.
+    if (!lookupLocalId && !SyncKeys::localKeyIsCloudKey(collection))
+        return std::nullopt;
     std::optional<QString> found = lookUpByLocalId(collection, lookupLocalId.value_or(localPk));
     if (!found && acceptCloudId)
         found = lookUpById(collection, localPk);
