@@ -42,7 +42,10 @@ async function oneRowPerKey(trx, log, postgres, collection) {
             .update({ local_id: trx.raw("substr(local_id, 1, 200) || '#' || CAST(id AS text)") });
     }
     if (repeated.length)
-        log.warn(`brindo-guard: ${repeated.length} ${collection} rows shared a key; renamed to keep one each`);
+        log.warn(
+            `brindo-guard: ${repeated.length} ${collection} rows shared a key; ` +
+                'renamed to keep one each',
+        );
     await trx.raw(
         `CREATE UNIQUE INDEX IF NOT EXISTS ${name} ON "${collection}" (subscription, local_id) ` +
             "WHERE local_id IS NOT NULL AND local_id <> ''",

@@ -45,16 +45,16 @@ protected:
             return;
         // The shop's catalogue as every till holds it: a cup unit, a supplier, and "Kopi
         // Literan" made from two "Kopi Susu" each.
-        m_kopi = cloudRows("Items", {{"local_id", {{"_eq", m_item}}}}, "id")[0]["id"].get<QString>();
+        m_kopi =
+            cloudRows("Items", {{"local_id", {{"_eq", m_item}}}}, "id")[0]["id"].get<QString>();
         created("Units", {{"local_id", m_unit}, {"name", m_unitName}, {"symbol", "gls"}});
         created("Suppliers", {{"local_id", m_supplier}, {"name", "Pemasok Kopi"}});
         const QString product =
             created("Products", {{"local_id", m_literProduct}, {"name", "Kopi Literan"}});
-        m_liter = created("Items",
-                          {{"local_id", m_literItem}, {"product", product}, {"name", "Kopi Literan"}});
-        const QString recipe =
-            created("ProductionRecipes",
-                    {{"local_id", m_recipe}, {"item", m_liter}, {"mode", "stock"}});
+        m_liter = created(
+            "Items", {{"local_id", m_literItem}, {"product", product}, {"name", "Kopi Literan"}});
+        const QString recipe = created(
+            "ProductionRecipes", {{"local_id", m_recipe}, {"item", m_liter}, {"mode", "stock"}});
         created("ProductionRecipeItems", {{"local_id", m_recipeLine},
                                           {"recipe", recipe},
                                           {"material_item", m_kopi},
@@ -98,19 +98,18 @@ protected:
         StockRepository(till.stock, recorder)
             .adjust({.itemId = m_item, .qty = 50, .sourceQty = 50, .note = QStringLiteral("Buka")});
         PurchaseDao purchases(till.main);
-        day.purchase =
-            PurchaseRepository(purchases, recorder)
-                .create({.supplierId = m_supplier,
-                         .supplierName = QStringLiteral("Pemasok Kopi"),
-                         .payFromAccount = m_cash,
-                         .costMethod = CostMethod::None,
-                         .lines = {{.product = m_product,
-                                    .item = m_item,
-                                    .label = QStringLiteral("Kopi Susu"),
-                                    .price = 7000,
-                                    .qty = 10,
-                                    .unit = m_unit}}})
-                .id;
+        day.purchase = PurchaseRepository(purchases, recorder)
+                           .create({.supplierId = m_supplier,
+                                    .supplierName = QStringLiteral("Pemasok Kopi"),
+                                    .payFromAccount = m_cash,
+                                    .costMethod = CostMethod::None,
+                                    .lines = {{.product = m_product,
+                                               .item = m_item,
+                                               .label = QStringLiteral("Kopi Susu"),
+                                               .price = 7000,
+                                               .qty = 10,
+                                               .unit = m_unit}}})
+                           .id;
         ProductionRepository production(till.production, till.stock, recorder);
         for (const ProductionCandidate &candidate : production.stockCandidates()) {
             if (candidate.itemId == m_literItem)
@@ -176,8 +175,9 @@ protected:
             cloudStock[row["item"].get<QString>()] += row["qty"].get<qint64>();
         }
         const auto cloudIdOf = [](Till &till, const char *collection, const SqlValue &local) {
-            return local.isNull() ? Json() : Json(till.store.cloudIdFor(collection, local.toText())
-                                                      .value_or(QStringLiteral("unsent")));
+            return local.isNull() ? Json()
+                                  : Json(till.store.cloudIdFor(collection, local.toText())
+                                             .value_or(QStringLiteral("unsent")));
         };
         QSet<QString> seen;
         QHash<QString, qint64> tillStock;
@@ -199,7 +199,8 @@ protected:
                 EXPECT_EQ(stored["production"],
                           cloudIdOf(*till, "Productions", row.value(QStringLiteral("production"))));
                 const QString item = row.value(QStringLiteral("item")).toText();
-                tillStock[item == m_item ? m_kopi : m_liter] += row.value(QStringLiteral("qty")).toInt();
+                tillStock[item == m_item ? m_kopi : m_liter] +=
+                    row.value(QStringLiteral("qty")).toInt();
             }
         }
         EXPECT_EQ(cloud.size(), seen.size());
@@ -230,7 +231,8 @@ protected:
         for (const Day &day : days) {
             for (const QString &sale : day.sales) {
                 EXPECT_EQ(rowTexts(till.main.connection(),
-                                   QStringLiteral("SELECT status FROM orders WHERE id = ?"), {sale}),
+                                   QStringLiteral("SELECT status FROM orders WHERE id = ?"),
+                                   {sale}),
                           QStringList{sale == day.voided ? QStringLiteral("Void")
                                                          : QStringLiteral("Completed")});
             }
@@ -245,7 +247,8 @@ protected:
         for (const ResultRow &row : till.main.connection().select(
                  QStringLiteral("SELECT item, qty FROM stocks WHERE item IN (?, ?)"),
                  {m_item, m_literItem})) {
-            local[row.value(QStringLiteral("item")).toText()] += row.value(QStringLiteral("qty")).toInt();
+            local[row.value(QStringLiteral("item")).toText()] +=
+                row.value(QStringLiteral("qty")).toInt();
             ++rows;
         }
         EXPECT_EQ(rows, qsizetype(cloud.size()));

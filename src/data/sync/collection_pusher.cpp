@@ -108,7 +108,8 @@ CollectionPushResult CollectionPusher::push(const QString &collection, const Pro
                 else
                     decoded = SyncKeys::withOwnKey(collection, QStringLiteral("create"),
                                                    entry.localPk, decoded, entry.id);
-                std::optional<QString> key = SyncKeys::cloudKeyOf(collection, entry.localPk, decoded);
+                std::optional<QString> key =
+                    SyncKeys::cloudKeyOf(collection, entry.localPk, decoded);
                 if (key)
                     keys << *key;
                 keyed.append({{entry, std::move(decoded)}, std::move(key)});

@@ -205,7 +205,7 @@ VoidResult TransactionRepository::voidLoyaltyOrder(const OrderRow &order, const 
 }
 
 QList<SyncWriteOperation> TransactionRepository::enqueueStockMoves(const QString &orderId,
-                                                                  const QString &note) const
+                                                                   const QString &note) const
 {
     QList<Stock> rows = m_deps.stock.movementsByNote(note);
     rows.removeIf([&](const Stock &row) { return row.orders != orderId; });
