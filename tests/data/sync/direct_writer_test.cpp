@@ -52,6 +52,15 @@ struct FakeCloud
         }
         if (parts.size() == 2 && request.method == "POST") {
             const Json body = requestJson(request);
+            if (refuseAsTaken) {
+                // Another device made the row of this key a moment before, or a held table.
+                if (takenRowExists)
+                    rows[collection].append({QStringLiteral("theirs"), Tenant,
+                                             body.value("local_id", Json()).get<QString>()});
+                const Json error = {{"message", "taken"},
+                                    {"extensions", {{"code", "RECORD_NOT_UNIQUE"}}}};
+                return jsonResponse(400, {{"errors", Json::array({error})}});
+            }
             const QString id = QStringLiteral("new-%1").arg(++created);
             const Json localId = body.value("local_id", Json());
             rows[collection].append(
@@ -74,6 +83,8 @@ struct FakeCloud
     QMap<QString, QList<Row>> rows;
     int created = 0;
     bool postAnswersId = true;
+    bool refuseAsTaken = false;
+    bool takenRowExists = true;
     int missingStatus = 404;
     HttpResponse fileAnswer = jsonResponse(200, {{"data", {{"id", "file-1"}}}});
 };
@@ -168,6 +179,25 @@ TEST_F(DirectWriterTest, AStockRowIsFoundByItsOwnKeyNeverByTheTillsCount)
             << filter.toStdString();
     }
     EXPECT_EQ(store.cloudIdFor("Stocks", "8"), std::nullopt);
+}
+
+TEST_F(DirectWriterTest, ACreateRefusedForATakenKeyUpdatesTheRowOfThatKey)
+{
+    // Another till saved the same setting a moment before this one's send.
+    cloud.refuseAsTaken = true;
+    const Json tax = {{"local_id", "tax"}, {"name", "tax"}, {"value", "11"}};
+    EXPECT_TRUE(writer.writeOne("SettingGeneral", "tax", "create", tax));
+    EXPECT_EQ(store.cloudIdFor("SettingGeneral", "tax"), QStringLiteral("theirs"));
+    EXPECT_EQ(writes().last().method, "PATCH");
+    EXPECT_EQ(writes().last().path, QStringLiteral("/items/SettingGeneral/theirs"));
+    EXPECT_EQ(requestJson(writes().last()), tax);
+
+    // Refused for another reason (a dining table another order holds): the caller hears it.
+    cloud.takenRowExists = false;
+    EXPECT_THROW((void)writer.writeOne("Orders", "order-seed-1", "create",
+                                       {{"local_id", "order-seed-1"}, {"status", "Saved"}}),
+                 HttpException);
+    EXPECT_EQ(store.cloudIdFor("Orders", "order-seed-1"), std::nullopt);
 }
 
 TEST_F(DirectWriterTest, ACreateAnsweredWithoutAnIdFailsAndPairsNothing)
