@@ -288,12 +288,20 @@ protected:
         return rows;
     }
 
-    // The local ids the tenant's cloud records of a collection carry, sorted, repeats kept.
+    // The local ids the tenant's cloud records of a collection stand for, sorted, repeats kept:
+    // the "local_id" they carry, or for a stock row, which goes under a key of its own, the
+    // local row the id map pairs with it.
     [[nodiscard]] QStringList cloudKeys(const QString &collection) const
     {
         QStringList keys;
-        for (const Json &row : cloudRows(collection))
-            keys << (row["local_id"].is_string() ? row["local_id"].get<QString>() : QString());
+        for (const Json &row : cloudRows(collection)) {
+            QString key = row["local_id"].is_string() ? row["local_id"].get<QString>() : QString();
+            if (collection == QLatin1String("Stocks")) {
+                EXPECT_TRUE(key.startsWith(QStringLiteral("stock:"))) << key.toStdString();
+                key = m_store.localIdFor(collection, row["id"].get<QString>()).value_or(key);
+            }
+            keys << key;
+        }
         keys.sort();
         return keys;
     }
@@ -306,10 +314,15 @@ protected:
             EXPECT_EQ(cloudKeys(it.key()), it.value()) << it.key().toStdString();
     }
 
+    // The cloud record of a local row: by its "local_id", a stock row by the id map.
     [[nodiscard]] Json cloudRow(const QString &collection, const QString &localId) const
     {
+        const std::optional<QString> paired = collection == QLatin1String("Stocks")
+                                                  ? m_store.cloudIdFor(collection, localId)
+                                                  : std::nullopt;
         for (const Json &row : cloudRows(collection)) {
-            if (row.value("local_id", Json()) == Json(localId))
+            if (paired ? row["id"] == Json(*paired)
+                       : row.value("local_id", Json()) == Json(localId))
                 return row;
         }
         return Json();

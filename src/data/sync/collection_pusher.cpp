@@ -6,6 +6,7 @@
 #include "data/remote/json_text.h"
 #include "data/sync/direct_writer.h"
 #include "data/sync/outbox_pusher.h"
+#include "data/sync/sync_keys.h"
 #include "data/sync/sync_store.h"
 
 #include <optional>
@@ -94,31 +95,42 @@ CollectionPushResult CollectionPusher::push(const QString &collection, const Pro
             }
         }
 
-        QList<SyncOutboxData> toCreate;
+        QList<Prepared> toCreate;
+        QList<SyncOutboxData> unsettled;
         if (!unmapped.isEmpty()) {
-            QStringList localIds;
-            for (const SyncOutboxData &entry : unmapped)
-                localIds << entry.localPk;
-            const QHash<QString, QString> held = findCloudIdsByLocalIds(collection, localIds);
-            QList<std::pair<SyncOutboxData, QString>> found;
+            // Looked up by the key each row goes out with; a row without one is not looked up.
+            QList<std::pair<Prepared, std::optional<QString>>> keyed;
+            QStringList keys;
             for (const SyncOutboxData &entry : unmapped) {
-                if (const auto cloudId = held.constFind(entry.localPk); cloudId != held.cend())
-                    found.append({entry, *cloudId});
+                Json decoded = Json::parse(entry.payload.toStdString(), nullptr, false);
+                if (decoded.is_discarded() || !decoded.is_object())
+                    decoded = Json(); // the single write records what is wrong with it
                 else
-                    toCreate.append(entry);
+                    decoded = SyncKeys::withOwnKey(collection, QStringLiteral("create"),
+                                                   entry.localPk, decoded, entry.id);
+                std::optional<QString> key =
+                    SyncKeys::cloudKeyOf(collection, entry.localPk, decoded);
+                if (key)
+                    keys << *key;
+                keyed.append({{entry, std::move(decoded)}, std::move(key)});
+            }
+            const QHash<QString, QString> held = findCloudIdsByLocalIds(collection, keys);
+            QList<std::pair<SyncOutboxData, QString>> found;
+            for (const auto &[item, key] : std::as_const(keyed)) {
+                if (const auto cloudId = key ? held.constFind(*key) : held.cend();
+                    cloudId != held.cend())
+                    found.append({item.entry, *cloudId});
+                else if (item.payload.is_object())
+                    toCreate.append(item);
+                else
+                    unsettled.append(item.entry);
             }
             settle(found);
             moved += int(found.size());
         }
 
         QList<Prepared> prepared;
-        QList<SyncOutboxData> unsettled;
-        for (const SyncOutboxData &entry : toCreate) {
-            const Json decoded = Json::parse(entry.payload.toStdString(), nullptr, false);
-            if (decoded.is_discarded() || !decoded.is_object()) {
-                unsettled.append(entry); // the single write records what is wrong with it
-                continue;
-            }
+        for (const auto &[entry, decoded] : std::as_const(toCreate)) {
             try {
                 const std::optional<Json> payload = m_writer.preparePayload(
                     collection, DirectWriter::withBranch(collection, decoded, entry.branch));

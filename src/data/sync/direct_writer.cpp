@@ -2,12 +2,14 @@
 
 #include "foundation/utils/app_constants.h"
 #include "foundation/utils/app_exception.h"
+#include "foundation/utils/http_error_code.h"
 #include "foundation/utils/json.h"
 #include "data/local/cloud_collections.h"
 #include "data/local/daos/order_dao.h"
 #include "data/remote/directus_client.h"
 #include "data/remote/file_upload.h"
 #include "data/remote/json_text.h"
+#include "data/sync/sync_keys.h"
 #include "data/sync/sync_store.h"
 
 #include <QByteArray>
@@ -135,21 +137,31 @@ bool DirectWriter::create(const QString &collection, const QString &localPk, con
     const std::optional<Json> prepared = preparePayload(collection, payload);
     if (!prepared)
         return false;
-    const QString lookupId = jsonTextOf(*prepared, "local_id").value_or(localPk);
-    const std::optional<QString> cloudId = resolveCloudId(collection, localPk, false, lookupId);
-    if (cloudId) {
-        // Sent before: update the row the first send created.
-        m_store.putMapping(collection, localPk, *cloudId);
-        m_client.patch(itemPath(collection, *cloudId), *prepared);
-        return true;
+    const std::optional<QString> key = SyncKeys::cloudKeyOf(collection, localPk, *prepared);
+    std::optional<QString> cloudId = resolveCloudId(collection, localPk, false, key);
+    if (!cloudId) {
+        try {
+            const Json answer = m_client.post(
+                DirectusClient::path({QStringLiteral("items"), collection}), *prepared);
+            const Json data = answer.is_object() ? answer.value("data", Json()) : Json();
+            const std::optional<QString> newId = jsonTextOf(data, "id");
+            if (!newId || newId->isEmpty())
+                failNoCloudId(collection);
+            m_store.putMapping(collection, localPk, *newId);
+            return true;
+        } catch (const HttpException &error) {
+            // The cloud keeps one row per key: the row of this key made a moment ago (a setting
+            // another till saved at the same time, this row's own send) is this write's row.
+            if (!key || httpErrorCode(error) != QStringLiteral("RECORD_NOT_UNIQUE"))
+                throw;
+            cloudId = lookUpByLocalId(collection, *key);
+            if (!cloudId)
+                throw;
+        }
     }
-    const Json answer =
-        m_client.post(DirectusClient::path({QStringLiteral("items"), collection}), *prepared);
-    const Json data = answer.is_object() ? answer.value("data", Json()) : Json();
-    const std::optional<QString> newId = jsonTextOf(data, "id");
-    if (!newId || newId->isEmpty())
-        failNoCloudId(collection);
-    m_store.putMapping(collection, localPk, *newId);
+    // Sent before: update the row the first send created.
+    m_store.putMapping(collection, localPk, *cloudId);
+    m_client.patch(itemPath(collection, *cloudId), *prepared);
     return true;
 }
 
@@ -159,6 +171,13 @@ std::optional<QString> DirectWriter::resolveCloudId(const QString &collection,
 {
     if (std::optional<QString> mapped = m_store.cloudIdFor(collection, localPk))
         return mapped;
+    // A row named by the cloud id the id map pairs with this device's id: storing that id as a
+    // pair of its own would unpair the device's row.
+    if (acceptCloudId && m_store.localIdFor(collection, localPk))
+        return localPk;
+    // A stock row's local key is a till's count: only the id map or its own key names it.
+    if (!lookupLocalId && !SyncKeys::localKeyIsCloudKey(collection))
+        return std::nullopt;
     std::optional<QString> found = lookUpByLocalId(collection, lookupLocalId.value_or(localPk));
     if (!found && acceptCloudId)
         found = lookUpById(collection, localPk);

@@ -40,8 +40,9 @@ public:
     [[nodiscard]] static Json withBranch(const QString &collection, const Json &payload,
                                          const std::optional<QString> &branch);
 
-    // The cloud id of a local row: the id map, then the cloud by "local_id", then (when
-    // acceptCloudId) the local pk itself as a cloud id of this tenant. A find is stored.
+    // The cloud id of a local row: the id map, then the cloud by "local_id" (lookupLocalId,
+    // else the local pk where that is the row's cloud key), then (when acceptCloudId) the local
+    // pk itself as a cloud id of this tenant. A find is stored.
     [[nodiscard]] std::optional<QString>
     resolveCloudId(const QString &collection, const QString &localPk, bool acceptCloudId = false,
                    const std::optional<QString> &lookupLocalId = std::nullopt);

@@ -7,6 +7,7 @@
 #include "foundation/utils/http_error_code.h"
 #include "foundation/utils/run_async.h"
 #include "data/sync/direct_writer.h"
+#include "data/sync/sync_keys.h"
 #include "data/sync/sync_store.h"
 
 #include <QList>
@@ -309,8 +310,10 @@ bool OutboxPusher::pushOne(const SyncOutboxData &entry)
         throw AppException(
             QStringLiteral("Data antrean %1 bukan objek JSON.").arg(entry.collection));
     }
+    const Json keyed =
+        SyncKeys::withOwnKey(entry.collection, entry.op, entry.localPk, payload, entry.id);
     return m_writeOne(entry.collection, entry.localPk, entry.op,
-                      DirectWriter::withBranch(entry.collection, payload, entry.branch));
+                      DirectWriter::withBranch(entry.collection, keyed, entry.branch));
 }
 
 bool OutboxPusher::recordFailure(const SyncOutboxData &entry, std::exception_ptr error)

@@ -6,6 +6,7 @@
 #include "data/local/cloud_collections.h"
 #include "data/local/database_connection.h"
 #include "data/remote/directus_client.h"
+#include "data/sync/sync_keys.h"
 #include "data/sync/sync_mappers.h"
 #include "data/sync/sync_recorder.h"
 #include "data/sync/sync_service.h"
@@ -321,7 +322,10 @@ ProMigrationService::rowPayload(const QString &table, const ResultRow &row, cons
         return std::nullopt;
 
     Json payload = Json::object();
-    payload["local_id"] = key->toStdString();
+    // A key the database counted is every till's: such a row goes with a key of its own.
+    payload["local_id"] = SyncKeys::localKeyIsCloudKey(QString::fromLatin1(collection->name))
+                              ? *key
+                              : SyncKeys::newStockKey();
     for (const CloudField *field : sentFields(*collection)) {
         if (field->read == CloudRead::Key) {
             payload[field->name] = key->toStdString();

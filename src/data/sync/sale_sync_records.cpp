@@ -3,6 +3,7 @@
 #include "foundation/utils/json.h"
 #include "data/local/cloud_collections.h"
 #include "data/sync/remote/cloud_mapping.h"
+#include "data/sync/sync_keys.h"
 
 namespace {
 
@@ -67,7 +68,9 @@ SyncWriteOperation SaleSyncRecords::statement(const AccountStatementsCompanion &
 QList<SyncWriteOperation> SaleSyncRecords::stocks(const QList<Stock> &rows)
 {
     QList<SyncWriteOperation> records;
-    for (const Stock &row : rows)
+    for (const Stock &row : rows) {
         records << create(Collection::Stocks, row);
+        records.last().payload["local_id"] = SyncKeys::newStockKey();
+    }
     return records;
 }

@@ -147,6 +147,46 @@ TEST_F(CollectionPusherTest, ALocalIdHoldingACommaIsLookedUpAsOneId)
     EXPECT_EQ(queryValue(lookup, "limit"), "1");
 }
 
+TEST_F(CollectionPusherTest, StockRowsAreFoundByTheirOwnKeysNeverByTheTillsCount)
+{
+    // Another till's rows 5 and 7, and this till's row 5 from an interrupted run.
+    cloud.rows["Stocks"] = Json::array({{{"id", "other-5"}, {"local_id", "5"}},
+                                        {{"id", "other-7"}, {"local_id", "7"}},
+                                        {{"id", "own-5"}, {"local_id", "stock:a"}}});
+    const auto queueStocks = [this] {
+        store.enqueue("e5", "Stocks", "create", "5", R"({"local_id":"stock:a","qty":1})",
+                      std::nullopt, 1);
+        store.enqueue("e6", "Stocks", "create", "6", R"({"local_id":"stock:b","qty":2})",
+                      std::nullopt, 2);
+        // Queued by an older version, with the count as its key.
+        store.enqueue("e7", "Stocks", "create", "7", R"({"local_id":"7","qty":3})", std::nullopt,
+                      3);
+    };
+    queueStocks();
+    // Refused in bulk, so the single write sends them too.
+    cloud.refuseBulk = true;
+    EXPECT_EQ(push("Stocks"), (CollectionPushResult{0, 3, 0}));
+    EXPECT_EQ(store.cloudIdFor("Stocks", "5"), "own-5");
+    EXPECT_EQ(store.cloudIdFor("Stocks", "6"), "cloud-1");
+    EXPECT_EQ(store.cloudIdFor("Stocks", "7"), "cloud-2");
+    EXPECT_EQ(cloud.rows["Stocks"][3]["local_id"], "stock:b");
+    EXPECT_EQ(cloud.rows["Stocks"][4]["local_id"], "stock:e7");
+    for (const HttpRequest &request : transport.requests()) {
+        const QString filter = queryValue(request, "filter");
+        EXPECT_FALSE(filter.contains(QStringLiteral(R"("5")"))
+                     || filter.contains(QStringLiteral(R"("7")")))
+            << filter.toStdString();
+    }
+
+    // Pushed again after the id map was lost: found by the same keys, nothing made twice.
+    store.clearAllSyncData();
+    queueStocks();
+    cloud.refuseBulk = false;
+    EXPECT_EQ(push("Stocks"), (CollectionPushResult{0, 3, 0}));
+    EXPECT_EQ(cloud.created, 2);
+    EXPECT_EQ(store.cloudIdFor("Stocks", "7"), "cloud-2");
+}
+
 TEST_F(CollectionPusherTest, EntriesWaitingForTheirParentsMakeNoProgress)
 {
     for (int i = 0; i < 100; ++i) {

@@ -52,6 +52,15 @@ struct FakeCloud
         }
         if (parts.size() == 2 && request.method == "POST") {
             const Json body = requestJson(request);
+            if (refuseAsTaken) {
+                // Another device made the row of this key a moment before, or a held table.
+                if (takenRowExists)
+                    rows[collection].append({QStringLiteral("theirs"), Tenant,
+                                             body.value("local_id", Json()).get<QString>()});
+                const Json error = {{"message", "taken"},
+                                    {"extensions", {{"code", "RECORD_NOT_UNIQUE"}}}};
+                return jsonResponse(400, {{"errors", Json::array({error})}});
+            }
             const QString id = QStringLiteral("new-%1").arg(++created);
             const Json localId = body.value("local_id", Json());
             rows[collection].append(
@@ -74,6 +83,8 @@ struct FakeCloud
     QMap<QString, QList<Row>> rows;
     int created = 0;
     bool postAnswersId = true;
+    bool refuseAsTaken = false;
+    bool takenRowExists = true;
     int missingStatus = 404;
     HttpResponse fileAnswer = jsonResponse(200, {{"data", {{"id", "file-1"}}}});
 };
@@ -138,6 +149,55 @@ TEST_F(DirectWriterTest, ACreateFindsTheRowAnEarlierSendMadeAndPatchesIt)
     EXPECT_TRUE(writer.writeOne("Customers", "c2", "create", {{"name", "Ani"}}));
     ASSERT_EQ(transport.requests().size(), before + 1);
     EXPECT_EQ(transport.requests().last().path, QStringLiteral("/items/Customers/new-1"));
+}
+
+TEST_F(DirectWriterTest, AStockRowIsFoundByItsOwnKeyNeverByTheTillsCount)
+{
+    // Every till counts its ledger from 1: rows 7 and 8 of another till, and this till's row 5
+    // that an earlier send made under the row's own key.
+    cloud.rows[QStringLiteral("Stocks")] = {{QStringLiteral("other-7"), Tenant, "7"},
+                                            {QStringLiteral("other-8"), Tenant, "8"},
+                                            {QStringLiteral("own-5"), Tenant, "stock:a"}};
+
+    EXPECT_TRUE(writer.writeOne("Stocks", "5", "create", {{"local_id", "stock:a"}, {"qty", 1}}));
+    EXPECT_EQ(store.cloudIdFor("Stocks", "5"), QStringLiteral("own-5"));
+    EXPECT_EQ(writes().last().path, QStringLiteral("/items/Stocks/own-5"));
+
+    // A row that carries only the count is made anew; an update of a row the id map does not
+    // pair finds nothing; neither asks the cloud for the count.
+    EXPECT_TRUE(writer.writeOne("Stocks", "7", "create", {{"local_id", "7"}, {"qty", 2}}));
+    EXPECT_EQ(writes().last().method, "POST");
+    EXPECT_EQ(store.cloudIdFor("Stocks", "7"), QStringLiteral("new-1"));
+    EXPECT_FALSE(writer.writeOne("Stocks", "8", "update", {{"qty", 3}}));
+    EXPECT_TRUE(writer.writeOne("Stocks", "8", "delete", Json::object()));
+    for (const HttpRequest &request : transport.requests()) {
+        EXPECT_FALSE(request.path.startsWith(QStringLiteral("/items/Stocks/other")))
+            << request.path.toStdString();
+        const QString filter = queryValue(request, "filter");
+        EXPECT_FALSE(filter.contains(QStringLiteral(R"("_eq":"7")"))
+                     || filter.contains(QStringLiteral(R"("_eq":"8")")))
+            << filter.toStdString();
+    }
+    EXPECT_EQ(store.cloudIdFor("Stocks", "8"), std::nullopt);
+}
+
+TEST_F(DirectWriterTest, ACreateRefusedForATakenKeyUpdatesTheRowOfThatKey)
+{
+    // Another till saved the same setting a moment before this one's send.
+    cloud.refuseAsTaken = true;
+    const Json tax = {{"local_id", "tax"}, {"name", "tax"}, {"value", "11"}};
+    EXPECT_TRUE(writer.writeOne("SettingGeneral", "tax", "create", tax));
+    EXPECT_EQ(store.cloudIdFor("SettingGeneral", "tax"), QStringLiteral("theirs"));
+    EXPECT_EQ(writes().last().method, "PATCH");
+    EXPECT_EQ(writes().last().path, QStringLiteral("/items/SettingGeneral/theirs"));
+    EXPECT_EQ(requestJson(writes().last()), tax);
+
+    // Refused for another reason (a dining table another order holds): the caller hears it.
+    cloud.takenRowExists = false;
+    EXPECT_THROW((void)writer.writeOne("Orders", "order-seed-1", "create",
+                                       {{"local_id", "order-seed-1"}, {"status", "Saved"}}),
+                 HttpException);
+    EXPECT_EQ(store.cloudIdFor("Orders", "order-seed-1"), std::nullopt);
 }
 
 TEST_F(DirectWriterTest, ACreateAnsweredWithoutAnIdFailsAndPairsNothing)
@@ -275,6 +335,18 @@ TEST_F(DirectWriterTest, ASalesStatementNamesTheOrderByItsCloudId)
                                 {{"entity", "Purchase"}, {"entity_id", "o1"}}));
     ASSERT_EQ(writes().size(), 2);
     EXPECT_EQ(requestJson(writes()[1])["entity_id"], "o1");
+
+    // The refund of a void of a sale the cloud holds names the order by its cloud id: the
+    // order's pair with this device's id stays.
+    cloud.rows[QStringLiteral("Orders")] = {{QStringLiteral("co1"), Tenant, "o1"}};
+    EXPECT_TRUE(writer.writeOne("AccountStatements", "st3", "create",
+                                {{"account", "a1"},
+                                 {"entity", "Orders"},
+                                 {"entity_id", "co1"},
+                                 {"description", "Pembatalan SO-1"}}));
+    EXPECT_EQ(requestJson(writes().last())["entity_id"], "co1");
+    EXPECT_EQ(store.cloudIdFor("Orders", "o1"), QStringLiteral("co1"));
+    EXPECT_EQ(store.localIdFor("Orders", "co1"), QStringLiteral("o1"));
 }
 
 TEST_F(DirectWriterTest, AReferenceHoldingACloudIdIsAcceptedOnlyForTheTenant)

@@ -55,6 +55,10 @@ TEST(ProMigrationRows, KeysThatDoNotConvertAreSkipped)
                                               rowOf(QStringLiteral("'42' AS id")), {})
                   ->first,
               QStringLiteral("42"));
+    // A stock row's id is a count every till makes: the row goes with a key of its own.
+    const Json stock = payloadOf("stocks", QStringLiteral("42 AS id"));
+    EXPECT_TRUE(stock["local_id"].get<QString>().startsWith(QStringLiteral("stock:")));
+    EXPECT_NE(stock["local_id"], payloadOf("stocks", QStringLiteral("42 AS id"))["local_id"]);
     EXPECT_EQ(payloadOf("setting_general", QStringLiteral("'tax' AS name, '11' AS value")),
               Json({{"local_id", "tax"}, {"name", "tax"}, {"value", "11"}}));
 }

@@ -162,8 +162,9 @@ TEST_F(SyncServiceTest, TheOutboxDrainSendsEachEntryThroughTheSingleWriteAsAJob)
     const QList<SyncOutboxData> rows = outbox();
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows[0].status, QStringLiteral("done"));
+    // A stock row queued without a key of its own goes with one named after its entry.
     EXPECT_EQ(requestJson(transport.requestsTo("/items/Stocks").last()),
-              Json({{"qty", 1}, {"branch", BranchId}}));
+              Json({{"qty", 1}, {"local_id", "stock:e1"}, {"branch", BranchId}}));
     EXPECT_EQ(rows[1].status, QStringLiteral("pending")); // its order is not in the cloud yet
     EXPECT_EQ(rows[2].status, QStringLiteral("dead"));
     EXPECT_EQ(dead, QStringList({"e3"}));

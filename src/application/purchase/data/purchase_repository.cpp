@@ -7,6 +7,7 @@
 #include "foundation/utils/json.h"
 #include "data/local/cloud_collections.h"
 #include "data/local/daos/purchase_dao.h"
+#include "data/sync/sync_keys.h"
 #include "data/sync/sync_mappers.h"
 #include "data/sync/sync_recorder.h"
 #include "application/common/data/write_support.h"
@@ -66,7 +67,7 @@ Json stockPayload(const Stock &row)
     };
     // Every till numbers its ledger from 1 and the cloud finds a create by this key across the
     // tenant, so the key is the row's own; the outbox keeps the integer id.
-    return {{"local_id", QStringLiteral("stock:") + IdGen::v4()},
+    return {{"local_id", SyncKeys::newStockKey()},
             {"item", row.item},
             {"stock_card", WriteSupport::nullable(row.stockCard)},
             {"type", row.type},

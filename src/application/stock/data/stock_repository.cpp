@@ -5,6 +5,7 @@
 #include "foundation/utils/json.h"
 #include "data/local/cloud_collections.h"
 #include "data/local/daos/stock_dao.h"
+#include "data/sync/sync_keys.h"
 #include "data/sync/sync_mappers.h"
 #include "data/sync/sync_recorder.h"
 #include "application/common/data/write_support.h"
@@ -99,7 +100,7 @@ void StockRepository::adjust(const StockAdjustment &adjustment)
         Json payload = Json::object();
         // Every till numbers its rows from 1, and the cloud finds a create by this key across
         // the tenant: the key must be this row's alone. The outbox keeps the integer id.
-        payload["local_id"] = QStringLiteral("stock:") + IdGen::v4();
+        payload["local_id"] = SyncKeys::newStockKey();
         payload["item"] = itemId;
         payload["type"] = type;
         payload["qty"] = qty;

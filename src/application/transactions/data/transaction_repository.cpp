@@ -204,9 +204,12 @@ VoidResult TransactionRepository::voidLoyaltyOrder(const OrderRow &order, const 
     return {true, true};
 }
 
-QList<SyncWriteOperation> TransactionRepository::enqueueStockMoves(const QString &note) const
+QList<SyncWriteOperation> TransactionRepository::enqueueStockMoves(const QString &orderId,
+                                                                   const QString &note) const
 {
-    return SaleSyncRecords::stocks(m_deps.stock.movementsByNote(note));
+    QList<Stock> rows = m_deps.stock.movementsByNote(note);
+    rows.removeIf([&](const Stock &row) { return row.orders != orderId; });
+    return SaleSyncRecords::stocks(rows);
 }
 
 bool TransactionRepository::queueAll(const QList<SyncWriteOperation> &records) const
@@ -269,7 +272,7 @@ QList<SyncWriteOperation> TransactionRepository::voidRecords(const QString &loca
         }
     }
     if (restoreStock)
-        records << enqueueStockMoves(QStringLiteral("Pembatalan ") + number);
+        records << enqueueStockMoves(localId, QStringLiteral("Pembatalan ") + number);
     if (refundPayment) {
         if (const std::optional<AccountStatement> refund = m_deps.orders.statementById(refundId)) {
             const QString entityId =

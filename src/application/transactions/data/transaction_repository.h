@@ -71,8 +71,10 @@ private:
     // online; throws what the journal's state asks for.
     VoidResult voidLoyaltyOrder(const OrderRow &order, const QString &orderId, bool refundPayment,
                                 bool restoreStock);
-    // Every stock row with this note, deleted ones too, as "Stocks" creates.
-    [[nodiscard]] QList<SyncWriteOperation> enqueueStockMoves(const QString &note) const;
+    // The order's stock rows with this note, deleted ones too, as "Stocks" creates. Another
+    // till's rows mirrored here may carry the same note.
+    [[nodiscard]] QList<SyncWriteOperation> enqueueStockMoves(const QString &orderId,
+                                                              const QString &note) const;
     // The sync records of a void just written; needs a recorder.
     [[nodiscard]] QList<SyncWriteOperation>
     voidRecords(const QString &localId, const QString &orderId, const QString &number, bool wasSale,

@@ -459,13 +459,13 @@ TEST_F(CheckoutRepositoryTest, ProSendsTheSaleAsOneBatchInRowOrder)
     EXPECT_EQ(records[7].payload["entity_id"], Json(orderId));
     EXPECT_EQ(records[7].payload["amount"], 81000);
 
-    // The stock records are the rows read back by the sale's note, keyed by their ids.
+    // The stock records are the rows read back by the sale's note, keyed by their ids; the
+    // batch sends them under the sale's keys.
     const QList<Stock> moved = stock.movementsByNote(QStringLiteral("Penjualan SO-250115001"));
     ASSERT_EQ(moved.size(), 3);
     for (int i = 0; i < 3; ++i) {
         const SyncWriteOperation &record = records[8 + i];
         EXPECT_EQ(record.localPk, QString::number(moved[i].id));
-        EXPECT_EQ(record.payload["local_id"], Json(QString::number(moved[i].id)));
         EXPECT_EQ(record.payload["item"], Json(moved[i].item));
         EXPECT_EQ(record.payload["qty"], moved[i].qty);
         EXPECT_EQ(record.payload["stock"], moved[i].stock);

@@ -173,6 +173,31 @@ TEST(TransactionRepositoryTest, VoidReversesTheSaleAndQueuesItsRecordsInOneCall)
     EXPECT_EQ(writes[3].payload["description"], VoidNote.toStdString());
 }
 
+TEST(TransactionRepositoryTest, AVoidSendsItsOwnStockRowsUnderKeysOfTheirOwn)
+{
+    Transactions f;
+    f.sale();
+    // Another till's void of a sale it had numbered alike, mirrored here.
+    f.sql("INSERT INTO stocks (item, type, qty, stock, created_at, orders, note)"
+          " VALUES ('a', 'In', 3, 13, ?, 'o-other', ?)",
+          {SaleAt, VoidNote});
+
+    EXPECT_TRUE(f.make().voidTransaction("o1").voided);
+
+    QStringList keys;
+    for (const SyncWriteOperation &write : f.recorder->writes()) {
+        if (write.collection != QLatin1String("Stocks"))
+            continue;
+        EXPECT_EQ(write.payload["orders"], "o1");
+        // The till's count stays the outbox's key; the cloud knows the row by its own.
+        const QString key = write.payload["local_id"].get<QString>();
+        EXPECT_TRUE(key.startsWith(QStringLiteral("stock:"))) << key.toStdString();
+        keys << key;
+    }
+    ASSERT_EQ(keys.size(), 2);
+    EXPECT_NE(keys[0], keys[1]);
+}
+
 TEST(TransactionRepositoryTest, VoidChoicesAndOrderStatesDecideWhatIsWrittenAndQueued)
 {
     const struct

@@ -1,0 +1,312 @@
+// Two tills of one shop do the same day's work offline: a stock adjustment, a purchase, a
+// production, three sales and the void of one. Their ledgers count alike, so both hold stock
+// rows 1, 2, 3... Against the real local server: whichever till pushes first, and however their
+// writes interleave (straight to the cloud, from the outbox, a cashier's and an owner's), the
+// cloud holds every row once, on its own order or document; each item's cloud stock is the sum
+// of both tills' movements, and a full re-sync brings both tills' rows to each. The tenant
+// "tills" is these tests' own. Skipped unless ./scripts/test started the server.
+
+#include "data/local/daos/purchase_dao.h"
+#include "application/production/data/production_repository.h"
+#include "application/purchase/data/purchase_repository.h"
+#include "application/stock/data/stock_repository.h"
+#include "application/transactions/data/transaction_repository.h"
+#include "support/test_database.h"
+#include "support/till_peer.h"
+
+#include <QHash>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// What one day's work on a till made.
+struct Day
+{
+    QStringList sales;
+    QString voided; // the first sale, voided
+    QString purchase;
+    QString batch;
+};
+
+class TillRowsPeerTest : public TillPeerTest
+{
+protected:
+    TillRowsPeerTest()
+        : TillPeerTest("tills")
+    {}
+
+    void SetUp() override
+    {
+        TillPeerTest::SetUp();
+        if (IsSkipped())
+            return;
+        // The shop's catalogue as every till holds it: a cup unit, a supplier, and "Kopi
+        // Literan" made from two "Kopi Susu" each.
+        m_kopi =
+            cloudRows("Items", {{"local_id", {{"_eq", m_item}}}}, "id")[0]["id"].get<QString>();
+        created("Units", {{"local_id", m_unit}, {"name", m_unitName}, {"symbol", "gls"}});
+        created("Suppliers", {{"local_id", m_supplier}, {"name", "Pemasok Kopi"}});
+        const QString product =
+            created("Products", {{"local_id", m_literProduct}, {"name", "Kopi Literan"}});
+        m_liter = created(
+            "Items", {{"local_id", m_literItem}, {"product", product}, {"name", "Kopi Literan"}});
+        const QString recipe = created(
+            "ProductionRecipes", {{"local_id", m_recipe}, {"item", m_liter}, {"mode", "stock"}});
+        created("ProductionRecipeItems", {{"local_id", m_recipeLine},
+                                          {"recipe", recipe},
+                                          {"material_item", m_kopi},
+                                          {"qty", 2}});
+    }
+
+    // The till holds the shop's catalogue and an empty ledger, which its own writes fill.
+    void open(Till &till) const
+    {
+        stock(till);
+        DatabaseConnection &db = till.main.connection();
+        db.execute(QStringLiteral("DELETE FROM stocks"));
+        db.execute(QStringLiteral("INSERT INTO measurement_units (id, name, symbol) VALUES "
+                                  "(?, ?, 'gls')"),
+                   {m_unit, m_unitName});
+        db.execute(QStringLiteral("INSERT INTO suppliers (id, name) VALUES (?, 'Pemasok Kopi')"),
+                   {m_supplier});
+        db.execute(QStringLiteral("INSERT INTO products (id, name) VALUES (?, 'Kopi Literan')"),
+                   {m_literProduct});
+        db.execute(QStringLiteral("INSERT INTO items (id, product, cost, price, stock_enabled, "
+                                  "item_role) VALUES (?, ?, 14000, 30000, 1, 'sellable')"),
+                   {m_literItem, m_literProduct});
+        db.execute(QStringLiteral("INSERT INTO production_recipes (id, item, mode) VALUES "
+                                  "(?, ?, 'stock')"),
+                   {m_recipe, m_literItem});
+        db.execute(QStringLiteral("INSERT INTO production_recipe_items (id, recipe, "
+                                  "material_item, qty) VALUES (?, ?, ?, 2)"),
+                   {m_recipeLine, m_recipe, m_item});
+    }
+
+    // The till straight on the cloud, as the owner.
+    std::shared_ptr<SyncRecorder> onlineRecorder(Till &till, SyncService &service) const
+    {
+        return std::make_shared<SyncRecorder>(till.store, m_branch, SyncRecorder::Signals{},
+                                              &service, true, true, &till.pending);
+    }
+
+    // The back office's part of a day: fifty cups counted in, ten bought, three litres made.
+    void stockWork(Till &till, const std::shared_ptr<SyncRecorder> &recorder, Day &day) const
+    {
+        StockRepository(till.stock, recorder)
+            .adjust({.itemId = m_item, .qty = 50, .sourceQty = 50, .note = QStringLiteral("Buka")});
+        PurchaseDao purchases(till.main);
+        day.purchase = PurchaseRepository(purchases, recorder)
+                           .create({.supplierId = m_supplier,
+                                    .supplierName = QStringLiteral("Pemasok Kopi"),
+                                    .payFromAccount = m_cash,
+                                    .costMethod = CostMethod::None,
+                                    .lines = {{.product = m_product,
+                                               .item = m_item,
+                                               .label = QStringLiteral("Kopi Susu"),
+                                               .price = 7000,
+                                               .qty = 10,
+                                               .unit = m_unit}}})
+                           .id;
+        ProductionRepository production(till.production, till.stock, recorder);
+        for (const ProductionCandidate &candidate : production.stockCandidates()) {
+            if (candidate.itemId == m_literItem)
+                day.batch = production.createBatch(candidate, 3);
+        }
+        EXPECT_FALSE(day.batch.isEmpty());
+    }
+
+    // The counter's part: three sales of two cups, the first voided.
+    void saleWork(Till &till, const std::shared_ptr<SyncRecorder> &recorder, Day &day,
+                  bool owner = true)
+    {
+        for (int i = 0; i < 3; ++i)
+            day.sales << sell(till, recorder, owner);
+        day.voided = day.sales.first();
+        TransactionRepository transactions({.queries = till.queries,
+                                            .orders = till.orders,
+                                            .stock = till.stock,
+                                            .statements = till.statements,
+                                            .production = till.production,
+                                            .recorder = recorder,
+                                            .canWriteCosts = owner});
+        EXPECT_TRUE(transactions.voidTransaction(day.voided).voided);
+    }
+
+    // The till back online pushes its outbox, signed in as the role; nothing is left.
+    void pushAs(Till &till, const char *role)
+    {
+        std::unique_ptr<PeerDevice> &device = QByteArray(role) == "owner" ? m_owner : m_cashier;
+        if (!device)
+            device = signedIn("tills", role);
+        const PushCounts left = serviceOf(till, *device, role)->outboxPusher().pushNow().result();
+        EXPECT_EQ(left.pending, 0);
+        EXPECT_EQ(left.dead, 0);
+    }
+
+    // "item=stock" of each item, sorted, to compare and print.
+    static QStringList stockOf(const QHash<QString, qint64> &items)
+    {
+        QStringList listed;
+        for (auto it = items.cbegin(); it != items.cend(); ++it)
+            listed << it.key() + QLatin1Char('=') + QString::number(it.value());
+        listed.sort();
+        return listed;
+    }
+
+    // The cloud's stock rows of the shop's two items.
+    [[nodiscard]] Json cloudLedger() const
+    {
+        return cloudRows("Stocks", {{"item", {{"_in", Json::array({m_kopi, m_liter})}}}},
+                         "id,item,qty,orders,production");
+    }
+
+    // Every stock row of both tills is a cloud row of its own, with its quantity, on the order
+    // or production the till wrote it for; the cloud holds no other row of the two items, and
+    // each item's cloud stock is the sum of both tills' movements.
+    void expectLedgerWhole(Till &first, Till &second) const
+    {
+        QHash<QString, Json> cloud;
+        QHash<QString, qint64> cloudStock;
+        for (const Json &row : cloudLedger()) {
+            cloud.insert(row["id"].get<QString>(), row);
+            cloudStock[row["item"].get<QString>()] += row["qty"].get<qint64>();
+        }
+        const auto cloudIdOf = [](Till &till, const char *collection, const SqlValue &local) {
+            return local.isNull() ? Json()
+                                  : Json(till.store.cloudIdFor(collection, local.toText())
+                                             .value_or(QStringLiteral("unsent")));
+        };
+        QSet<QString> seen;
+        QHash<QString, qint64> tillStock;
+        for (Till *till : {&first, &second}) {
+            for (const ResultRow &row : till->main.connection().select(
+                     QStringLiteral("SELECT id, item, qty, orders, production FROM stocks"))) {
+                const QString id = row.value(QStringLiteral("id")).toText();
+                const std::optional<QString> cloudId = till->store.cloudIdFor("Stocks", id);
+                ASSERT_TRUE(cloudId) << "stock row " << id.toStdString() << " never sent";
+                EXPECT_FALSE(seen.contains(*cloudId))
+                    << "two rows of the tills share cloud row " << cloudId->toStdString();
+                seen.insert(*cloudId);
+                ASSERT_TRUE(cloud.contains(*cloudId)) << cloudId->toStdString();
+                const Json &stored = cloud.value(*cloudId);
+                EXPECT_EQ(stored["qty"].get<qint64>(), row.value(QStringLiteral("qty")).toInt());
+                EXPECT_EQ(stored["orders"],
+                          cloudIdOf(*till, "Orders", row.value(QStringLiteral("orders"))))
+                    << "stock row " << id.toStdString();
+                EXPECT_EQ(stored["production"],
+                          cloudIdOf(*till, "Productions", row.value(QStringLiteral("production"))));
+                const QString item = row.value(QStringLiteral("item")).toText();
+                tillStock[item == m_item ? m_kopi : m_liter] +=
+                    row.value(QStringLiteral("qty")).toInt();
+            }
+        }
+        EXPECT_EQ(cloud.size(), seen.size());
+        EXPECT_EQ(stockOf(cloudStock), stockOf(tillStock));
+    }
+
+    // Each till's sales, purchases and productions are in the cloud once, voids voided.
+    void expectDocumentsWhole(const QList<Day> &days) const
+    {
+        for (const Day &day : days) {
+            for (const QString &sale : day.sales) {
+                const Json orders = cloudRows("Orders", {{"local_id", {{"_eq", sale}}}}, "status");
+                ASSERT_EQ(orders.size(), 1U) << sale.toStdString();
+                EXPECT_EQ(orders[0]["status"], sale == day.voided ? "Void" : "Completed");
+            }
+            EXPECT_EQ(cloudRows("Purchase", {{"local_id", {{"_eq", day.purchase}}}}, "id").size(),
+                      1U);
+            EXPECT_EQ(cloudRows("Productions", {{"local_id", {{"_eq", day.batch}}}}, "id").size(),
+                      1U);
+        }
+    }
+
+    // After a full re-sync the till holds what the cloud holds of the shop's work: both
+    // tills' sales with their status, and every stock row of the two items.
+    void expectReSyncedWhole(Till &till, const QList<Day> &days) const
+    {
+        ASSERT_NO_THROW(serviceOf(till, *m_owner, "owner")->fullMirrorResync());
+        for (const Day &day : days) {
+            for (const QString &sale : day.sales) {
+                EXPECT_EQ(rowTexts(till.main.connection(),
+                                   QStringLiteral("SELECT status FROM orders WHERE id = ?"),
+                                   {sale}),
+                          QStringList{sale == day.voided ? QStringLiteral("Void")
+                                                         : QStringLiteral("Completed")});
+            }
+        }
+        const Json cloud = cloudLedger();
+        QHash<QString, qint64> cloudStock;
+        for (const Json &row : cloud)
+            cloudStock[row["item"].get<QString>() == m_kopi ? m_item : m_literItem] +=
+                row["qty"].get<qint64>();
+        QHash<QString, qint64> local;
+        qsizetype rows = 0;
+        for (const ResultRow &row : till.main.connection().select(
+                 QStringLiteral("SELECT item, qty FROM stocks WHERE item IN (?, ?)"),
+                 {m_item, m_literItem})) {
+            local[row.value(QStringLiteral("item")).toText()] +=
+                row.value(QStringLiteral("qty")).toInt();
+            ++rows;
+        }
+        EXPECT_EQ(rows, qsizetype(cloud.size()));
+        EXPECT_EQ(stockOf(local), stockOf(cloudStock));
+    }
+
+    const QString m_unit = IdGen::v4();
+    // A unit's name is unique on a till, and the tenant keeps every run's.
+    const QString m_unitName = QStringLiteral("Gelas ") + IdGen::v4().left(8);
+    const QString m_supplier = IdGen::v4();
+    const QString m_literProduct = IdGen::v4();
+    const QString m_literItem = IdGen::v4();
+    const QString m_recipe = IdGen::v4();
+    const QString m_recipeLine = IdGen::v4();
+    QString m_kopi;  // the cloud's "Kopi Susu"
+    QString m_liter; // the cloud's "Kopi Literan"
+    std::unique_ptr<PeerDevice> m_cashier;
+    QTemporaryDir m_firstFolder;
+    QTemporaryDir m_secondFolder;
+};
+
+TEST_F(TillRowsPeerTest, TwoTillsOfflineOnOneDayPushOneAfterTheOtherAndThenInterleaved)
+{
+    Till first(m_firstFolder.path());
+    Till second(m_secondFolder.path());
+    open(first);
+    open(second);
+
+    // Both tills work offline; the first pushes, then the second.
+    QList<Day> days(2);
+    for (int n = 0; n < 2; ++n) {
+        Till &till = n == 0 ? first : second;
+        stockWork(till, offlineRecorder(till), days[n]);
+        saleWork(till, offlineRecorder(till), days[n]);
+    }
+    ASSERT_EQ(rowTexts(first.main.connection(), QStringLiteral("SELECT id FROM stocks")),
+              rowTexts(second.main.connection(), QStringLiteral("SELECT id FROM stocks")));
+    pushAs(first, "owner");
+    pushAs(second, "owner");
+    expectLedgerWhole(first, second);
+    expectDocumentsWhole(days);
+
+    // Interleaved: the first till sells and voids straight on the cloud while the second's
+    // cashier does so offline and pushes; then the back office of each, the same way.
+    const std::unique_ptr<SyncService> firstOnline = serviceOf(first, *m_owner, "owner");
+    days << Day{} << Day{};
+    saleWork(first, onlineRecorder(first, *firstOnline), days[2]);
+    saleWork(second, offlineRecorder(second), days[3], false);
+    pushAs(second, "kasir");
+    stockWork(first, onlineRecorder(first, *firstOnline), days[2]);
+    stockWork(second, offlineRecorder(second), days[3]);
+    pushAs(second, "owner");
+    EXPECT_EQ(first.store.pendingCount(), 0);
+    expectLedgerWhole(first, second);
+    expectDocumentsWhole(days);
+
+    expectReSyncedWhole(first, days);
+    expectReSyncedWhole(second, days);
+}
+
+} // namespace
