@@ -485,6 +485,8 @@ QList<QWidget *> HomeDashboard::build(const Home::DashboardData &data)
         QList<BdDonutSlice> slices;
         auto *legend = new QVBoxLayout;
         legend->setSpacing(AppSpacing::sm);
+        // The lines stay together beside the donut, however high the card.
+        legend->addStretch(1);
         for (int i = 0; i < data.payments.size(); ++i) {
             const Home::PaymentSlice &slice = data.payments[i];
             slices << BdDonutSlice{double(slice.total), toColor(paletteColor(i))};
@@ -494,6 +496,7 @@ QList<QWidget *> HomeDashboard::build(const Home::DashboardData &data)
             line->setObjectName(QStringLiteral("homePaymentLegend"));
             legend->addWidget(line);
         }
+        legend->addStretch(1);
         donut->setSlices(slices);
         row->addWidget(donut, 0, Qt::AlignVCenter);
         row->addLayout(legend, 1);
