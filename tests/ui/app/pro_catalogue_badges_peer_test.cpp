@@ -5,6 +5,8 @@
 
 #include "application/core/app_mode/app_mode_providers.h"
 #include "application/core/pagination/paged_list_model.h"
+#include "application/core/sync/sync_service_providers.h"
+#include "data/sync/mirror_activity.h"
 #include "application/sale/cart_notifier.h"
 #include "ui/checkout/order_completed_page.h"
 #include "ui/checkout/payment_page.h"
@@ -16,6 +18,8 @@
 #include "support/wait.h"
 
 #include <QAbstractButton>
+#include <QElapsedTimer>
+#include <QThreadPool>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -52,6 +56,23 @@ protected:
         return grid;
     }
 
+    // Nothing runs on a worker and no mirror is busy for a while: the list stays as it is
+    // while a tap lands on it.
+    [[nodiscard]] bool settles() const
+    {
+        QElapsedTimer still;
+        still.start();
+        return waitUntil(
+            [&] {
+                const bool busy = QThreadPool::globalInstance()->activeThreadCount() > 0
+                                  || session->container().read(mirrorActivityProvider)->isBusy();
+                if (busy)
+                    still.restart();
+                return still.elapsed() >= 1000;
+            },
+            60000);
+    }
+
     static const PagedListModel<ProductListItem> &rowsOf(PosProductGrid *grid)
     {
         return *dynamic_cast<PagedListModel<ProductListItem> *>(grid->list()->rows());
@@ -61,6 +82,7 @@ protected:
     // list may read its rows again meanwhile).
     qint64 tapAndRead(PosProductGrid *grid, int index)
     {
+        EXPECT_TRUE(settles());
         const qint64 before = container().read(cartProvider)->state().itemCount();
         const QString tapped = rowsOf(grid).row(index).id;
         const QRect cell = grid->list()->visualRect(grid->list()->viewIndexOfRow(index));
