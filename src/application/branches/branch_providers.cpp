@@ -152,6 +152,18 @@ const NotifierProvider<ActiveBranchBootstrap> activeBranchBootstrapProvider(
         return bootstrap;
     });
 
+const QString staffAwaitsMigrationText =
+    QStringLiteral("Data toko ini belum dipindahkan ke cloud. Minta Owner menyelesaikan migrasi "
+                   "ke cloud.");
+
+void refuseStaffWithoutCloud(ProviderRef &ref)
+{
+    // Staff read the cloud alone; before the migration it holds nothing of the shop.
+    if (ref.watch(appModeProvider) == AppMode::Pro && !ref.watch(cloudDirectProvider))
+        throw AppException(staffAwaitsMigrationText);
+    throw AppException(QStringLiteral("Pilih outlet yang ditugaskan."));
+}
+
 std::optional<QString> settledStaffBranch(ProviderRef &ref)
 {
     const std::optional<QString> branch = ref.watch(operationalBranchProvider);

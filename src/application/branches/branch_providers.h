@@ -42,3 +42,9 @@ extern const NotifierProvider<ActiveBranchBootstrap> activeBranchBootstrapProvid
 // yang ditugaskan." when none is assigned and "Outlet tidak diizinkan." for a branch that is
 // not; a failed read of the assigned branches is thrown as it is.
 [[nodiscard]] std::optional<QString> settledStaffBranch(ProviderRef &ref);
+
+// What a staff member's reads of the cloud answer without the cloud read API, watched through
+// `ref`: in a Pro shop whose data the owner has not moved to the cloud yet, that it waits for the
+// migration (staffAwaitsMigrationText); otherwise "Pilih outlet yang ditugaskan.". Always throws.
+[[noreturn]] void refuseStaffWithoutCloud(ProviderRef &ref);
+extern const QString staffAwaitsMigrationText;

@@ -193,7 +193,11 @@ public:
         auto self = shared_from_this();
         onSettled(
             m_screen.shown, checkCart(*m_container),
-            [self](const QString &) { self->prepareLoyalty(); },
+            [self](const CartChecked &checked) {
+                if (!checked.linesLeft)
+                    return self->refuse(cartSoldOutText);
+                self->prepareLoyalty();
+            },
             [self](const std::exception_ptr &error) { self->fail(error); });
         return future;
     }
@@ -313,6 +317,12 @@ private:
     {
         if (m_payment.method.isEmpty())
             return refuse(QStringLiteral("Pilih metode pembayaran"));
+        // Told before anything turns busy or asks the loyalty journal, in the commit's order;
+        // the commit checks them again for every other path.
+        if (!m_sold.amountsInRange())
+            return refuse(QString::fromUtf8(CartState::amountsOutOfRangeMessage));
+        if (m_payment.amount < m_sold.total())
+            return refuse(QStringLiteral("Nominal pembayaran kurang"));
         // A hold of this cart has started or ended meanwhile: it must not be sold as well.
         if (m_busy->state() || m_cart->state().isEmpty() || !m_container)
             return answer({});
@@ -472,18 +482,23 @@ QFuture<std::optional<Stored>> hold(ProviderContainer &container, QObject *scree
     return answer;
 }
 
-QFuture<QString> checkCart(ProviderContainer &container)
+const QString cartSoldOutText = QStringLiteral("Stok item di keranjang sudah habis");
+
+QFuture<CartChecked> checkCart(ProviderContainer &container)
 {
-    auto promise = startedAnswer<QString>();
+    auto promise = startedAnswer<CartChecked>();
     const std::shared_ptr<CartNotifier> cart = container.read(cartProvider);
     onSettled(
         cart.get(), cart->validateForCheckout(),
         [promise, cart](const CartLoadResult &result) {
-            if (cart->state().isEmpty())
-                return refuse(*promise, QStringLiteral("Stok item di keranjang sudah habis"));
+            CartChecked checked{CheckoutRules::stockAdjustedNotice(result).value_or(QString())};
+            if (cart->state().isEmpty()) {
+                checked.linesLeft = false;
+                return settle(*promise, checked);
+            }
             if (!cart->state().amountsInRange())
                 return refuse(*promise, QString::fromUtf8(CartState::amountsOutOfRangeMessage));
-            settle(*promise, CheckoutRules::stockAdjustedNotice(result).value_or(QString()));
+            settle(*promise, checked);
         },
         [promise](const std::exception_ptr &error) {
             promise->setException(error);

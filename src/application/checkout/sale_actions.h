@@ -69,8 +69,8 @@ struct Paid
 // One press of a pay button, from the press to the stored sale. Nothing is sold, without a word,
 // while the till is busy or the cart is empty. Fails, storing nothing and keeping the cart,
 // with the text to show: "Stok item di keranjang sudah habis", "Pilih metode pembayaran",
-// the commit's refusal ("Nominal pembayaran kurang", a shortage, a loyalty refusal) or
-// "Gagal memproses pesanan". Once stored, the sale is never reported as failed: a kitchen
+// "Nominal pembayaran kurang" (told before the till turns busy), the commit's refusal (a
+// shortage, a loyalty refusal) or "Gagal memproses pesanan". Once stored, the sale is never reported as failed: a kitchen
 // ticket that cannot be printed is named in the answer.
 [[nodiscard]] QFuture<Paid> pay(ProviderContainer &container, PayScreen screen);
 
@@ -79,11 +79,21 @@ struct Paid
 // and carries the taken table's text or "Gagal menyimpan pesanan".
 [[nodiscard]] QFuture<std::optional<Stored>> hold(ProviderContainer &container, QObject *screen);
 
-// Re-checks the cart against the latest stock, cutting or removing lines; answers the notice
-// naming what changed (empty when nothing did). Fails with "Stok item di keranjang sudah habis"
-// when no line is left, with the refusal of a total too large to store, or with the stock
-// read's error.
-[[nodiscard]] QFuture<QString> checkCart(ProviderContainer &container);
+// What the stock check did to the cart: the notice naming what it cut or removed (empty when
+// nothing changed), and whether any line is left to pay.
+struct CartChecked
+{
+    QString notice;
+    bool linesLeft = true;
+};
+
+// The refusal of a cart the stock check left without a line.
+extern const QString cartSoldOutText;
+
+// Re-checks the cart against the latest stock, cutting or removing lines. A cart left without
+// a line is an answer, so that what was removed can still be told. Fails with the refusal of a
+// total too large to store, or with the stock read's error.
+[[nodiscard]] QFuture<CartChecked> checkCart(ProviderContainer &container);
 
 // Prints the kitchen ticket of an order just stored when a printer is saved and the restaurant
 // prints kitchen tickets automatically, while `screen` lives; answers the failure to show

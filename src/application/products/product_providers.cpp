@@ -37,8 +37,19 @@ struct ProductsPaged::Build
         return *index;
     }
 
+    // The device's product ids, so that a row meets the cart lines of its product.
+    QHash<QString, QString> localIds()
+    {
+        const std::lock_guard lock(mutex);
+        if (!products)
+            products = sources.store ? cloudProductLocalIds(*sources.store)
+                                     : QHash<QString, QString>();
+        return *products;
+    }
+
     std::mutex mutex;
     std::optional<QHash<QString, qint64>> index;
+    std::optional<QHash<QString, QString>> products;
 };
 
 bool stockFiguresKnown(AppMode mode, const SyncStore *store)
@@ -75,7 +86,7 @@ QFuture<QList<ProductListItem>> ProductsPaged::fetchPage(int, int offset)
                 if (stockKnown)
                     index = build->stockIndex();
                 return ProductsCloudRepository(reader, sources.branchId, sources.includeCost,
-                                               std::move(index))
+                                               std::move(index), build->localIds())
                     .list(filter, offset);
             },
             [&] { return sources.repository->list(filter, PageSize, offset, stockKnown); },

@@ -95,11 +95,11 @@ ReportReads salesReads()
 std::optional<StaffReportSource> staffReports(ProviderRef &ref)
 {
     const std::shared_ptr<CloudReadApi> api = ref.watch(cloudReadApiProvider);
+    if (!api)
+        refuseStaffWithoutCloud(ref);
     const std::optional<QString> branch = settledStaffBranch(ref);
     if (!branch)
         return std::nullopt;
-    if (!api)
-        throw AppException(QStringLiteral("Pilih outlet yang ditugaskan."));
     const bool includeCosts = ref.watch(effectiveRoleProvider) == StaffRole::Admin;
     return StaffReportSource{api, *branch, includeCosts};
 }

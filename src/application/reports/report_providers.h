@@ -22,7 +22,7 @@ struct StaffReportSource
 };
 
 // The staff member's report source once their branch is settled (settledStaffBranch), none
-// until then. Throws as settledStaffBranch does, and "Pilih outlet yang ditugaskan." without a
+// until then. Throws as settledStaffBranch does, and as refuseStaffWithoutCloud does without a
 // cloud read API.
 [[nodiscard]] std::optional<StaffReportSource> staffReports(ProviderRef &ref);
 

@@ -184,9 +184,9 @@ const ProviderFamily<std::shared_ptr<FutureNotifier<Items>>, QString> customerTr
         // A cashier sees only the orders of an assigned branch, and only as the cloud has them.
         std::optional<QString> branch;
         try {
+            if (!reader)
+                refuseStaffWithoutCloud(ref);
             branch = settledStaffBranch(ref);
-            if (branch && !reader)
-                throw AppException(QStringLiteral("Pilih outlet yang ditugaskan."));
         } catch (...) {
             return std::make_shared<FutureNotifier<Items>>(
                 AsyncValue<Items>::failure(std::current_exception()));

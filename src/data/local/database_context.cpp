@@ -53,3 +53,13 @@ StocksCompanion DatabaseContext::withStockBranch(const StocksCompanion &companio
     filled.branch = Value<QString>(activeStockBranch());
     return filled;
 }
+
+AccountStatementsCompanion
+DatabaseContext::withStatementBranch(const AccountStatementsCompanion &companion) const
+{
+    if (companion.branch.isPresent())
+        return companion;
+    AccountStatementsCompanion filled = companion;
+    filled.branch = Value<QString>(activeStockBranch());
+    return filled;
+}

@@ -159,6 +159,8 @@ void SchemaUpkeep::ensureSchema(DatabaseConnection &db)
     addColumns(db, TableId::Products, {"unit"});
     addColumns(db, TableId::PurchaseItems, {"unit", "conversion_factor", "base_qty"});
     addColumns(db, TableId::Stocks, {"unit", "source_qty", "conversion_factor", "branch"});
+    // The branch whose money a statement moved, as the cloud keeps it.
+    addColumns(db, TableId::AccountStatements, {"branch"});
 
     createTables(db, {TableId::ProductionRecipes, TableId::ProductionRecipeItems,
                       TableId::Productions, TableId::ProductionMaterials});

@@ -66,6 +66,12 @@ struct ProductListItem
     double cost = 0;
     qint64 variantCount = 0;
     std::optional<qint64> stock{}; // none while stock is unknown or the item is untracked
+    // The device's own id of the product when `id` is the cloud's and the device holds it (the
+    // id a cart line of it carries); none otherwise.
+    std::optional<QString> localId{};
+
+    // The id a cart line of this product carries.
+    [[nodiscard]] QString cartProductId() const { return localId.value_or(id); }
 
     [[nodiscard]] bool isVariant() const;
     [[nodiscard]] bool isSingle() const;

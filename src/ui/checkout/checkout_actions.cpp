@@ -37,12 +37,16 @@ QFuture<bool> validateCartForCheckout(QWidget *screen, ProviderContainer &contai
 {
     auto promise = startedAnswer();
     bdRunUseCase(screen, SaleActions::checkCart(container),
-                 BdOutcome<QString>{
+                 BdOutcome<SaleActions::CartChecked>{
                      .done =
-                         [screen, promise, notifyWhenAdjusted](const QString &adjusted) {
-                             if (notifyWhenAdjusted && !adjusted.isEmpty())
-                                 BdSnackbar::info(screen, adjusted);
-                             answer(promise, true);
+                         [screen, promise,
+                          notifyWhenAdjusted](const SaleActions::CartChecked &checked) {
+                             // What the check removed is told first, also when nothing is left.
+                             if (notifyWhenAdjusted && !checked.notice.isEmpty())
+                                 BdSnackbar::info(screen, checked.notice);
+                             if (!checked.linesLeft)
+                                 BdSnackbar::error(screen, SaleActions::cartSoldOutText);
+                             answer(promise, checked.linesLeft);
                          },
                      // A refusal has been said; the stock read's own failure goes to the caller.
                      .failed =

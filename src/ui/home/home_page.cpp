@@ -27,8 +27,10 @@
 #include "ui/core/widgets/bd_skeleton.h"
 #include "ui/core/navigation/branch_page_title.h"
 #include "application/home/dashboard_providers.h"
+#include "application/pro/cloud_migration_providers.h"
 #include "application/reports/report_providers.h"
 #include "domain/reports/report_labels.h"
+#include "ui/pro/cloud_migration_notice.h"
 #include "ui/reports/sales_tab.h"
 #include "ui/reports/widgets/report_kpi.h"
 #include "ui/reports/widgets/report_widgets.h"
@@ -483,6 +485,8 @@ QList<QWidget *> HomeDashboard::build(const Home::DashboardData &data)
         QList<BdDonutSlice> slices;
         auto *legend = new QVBoxLayout;
         legend->setSpacing(AppSpacing::sm);
+        // The lines stay together beside the donut, however high the card.
+        legend->addStretch(1);
         for (int i = 0; i < data.payments.size(); ++i) {
             const Home::PaymentSlice &slice = data.payments[i];
             slices << BdDonutSlice{double(slice.total), toColor(paletteColor(i))};
@@ -492,6 +496,7 @@ QList<QWidget *> HomeDashboard::build(const Home::DashboardData &data)
             line->setObjectName(QStringLiteral("homePaymentLegend"));
             legend->addWidget(line);
         }
+        legend->addStretch(1);
         donut->setSlices(slices);
         row->addWidget(donut, 0, Qt::AlignVCenter);
         row->addLayout(legend, 1);
@@ -650,6 +655,9 @@ HomePage::HomePage(ProviderContainer &container, QWidget *parent)
     if (role != StaffRole::Kasir)
         container.listen<std::optional<QString>>(operationalBranchProvider, this,
                                                  [this](const auto &) { render(); });
+    else
+        container.listen<bool>(awaitingCloudMigrationProvider, this,
+                               [this](const auto &) { render(); });
     render();
 }
 
@@ -689,7 +697,10 @@ void HomePage::render()
     Body body = Body::Dashboard;
     const std::optional<QString> branch = m_container.read(operationalBranchProvider);
     if (role == StaffRole::Kasir) {
-        body = Body::Sales;
+        // Her sales are read from the cloud alone, which holds none of the shop before the
+        // owner's migration.
+        body = m_container.read(awaitingCloudMigrationProvider) ? Body::AwaitingMigration
+                                                                : Body::Sales;
     } else if (role == StaffRole::Admin) {
         const auto &branches = m_container.read(accessibleBranchesProvider)->state();
         if (branches.hasError() || (branches.hasValue() && branches.value().isEmpty()))
@@ -707,6 +718,17 @@ void HomePage::render()
         // Today's sales, whatever window the report page chose.
         m_current = new SalesTab(m_container, todaySalesReportProvider);
         break;
+    case Body::AwaitingMigration: {
+        auto *holder = new QWidget;
+        auto *layout = new QVBoxLayout(holder);
+        layout->setContentsMargins(AppSpacing::lg, AppSpacing::lg, AppSpacing::lg, AppSpacing::lg);
+        layout->addWidget(new CloudMigrationNotice(
+            m_container, QStringLiteral("Data toko ini belum dipindahkan ke cloud, jadi "
+                                        "penjualan hari ini belum dapat ditampilkan.")));
+        layout->addStretch(1);
+        m_current = holder;
+        break;
+    }
     case Body::Loading: {
         auto *holder = new QWidget;
         auto *layout = new QVBoxLayout(holder);

@@ -90,7 +90,7 @@ class HomePage final : public QWidget
     Q_DISABLE_COPY_MOVE(HomePage)
 
 public:
-    enum class Body { Sales, Loading, NoBranch, Dashboard };
+    enum class Body { Sales, AwaitingMigration, Loading, NoBranch, Dashboard };
 
     // The first of the stored and the tenant's business name that is not blank, else "Brindo".
     [[nodiscard]] static QString resolveHomeBusinessName(const std::optional<QString> &stored,

@@ -366,8 +366,9 @@ void ManagePage::renderPhone(QVBoxLayout *column)
         grid->setSpacing(AppSpacing::sm);
         for (int i = 0; i < section.entries.size(); ++i) {
             const ManageEntry entry = section.entries.at(i);
+            // The subtitle takes the lines it needs: a narrow phone card never cuts it.
             auto *card = new HubEntry(HubEntry::Shape::Card, entry.icon, text(entry.title),
-                                      text(entry.subtitle), 2, [this, entry] {
+                                      text(entry.subtitle), 4, [this, entry] {
                                           AppRouter &router = *m_container.read(routerProvider);
                                           if (entry.push)
                                               router.push(entry.route);
@@ -375,7 +376,7 @@ void ManagePage::renderPhone(QVBoxLayout *column)
                                               router.go(entry.route);
                                       });
             card->setChevron(false);
-            card->setFixedHeight(76);
+            card->setMinimumHeight(76);
             card->setTitleLines(2);
             m_entries << card;
             grid->addWidget(card, i / 2, i % 2);

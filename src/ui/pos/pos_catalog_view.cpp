@@ -164,7 +164,7 @@ void PosProductDelegate::paintPrice(QPainter &painter, const QRect &box, const P
                                     Qt::Alignment vertical) const
 {
     const std::optional<qint64> remaining =
-        PosLayout::catalogRemaining(row, m_inCart.value(row.id));
+        PosLayout::catalogRemaining(row, inCartOf(row));
     const QFont priceFont = fontOf(AppTextRole::TitleSmall, 600);
     const QFont stockFont = fontOf(AppTextRole::BodySmall);
     const int priceHeight = QFontMetrics(priceFont).height();
@@ -198,7 +198,7 @@ void PosProductDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         return;
     const ProductListItem &row = m_rows.row(index.row());
     const QRect r = option.rect;
-    const qint64 inCart = m_inCart.value(row.id);
+    const qint64 inCart = inCartOf(row);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->fillRect(r, toColor(theme().colors.surface));
@@ -435,14 +435,13 @@ void PosProductGrid::cartChanged()
 {
     const QHash<QString, qint64> next =
         quantitiesByProduct(m_container.read(cartProvider)->state());
-    QHash<QString, qint64> before;
+    QList<qint64> before;
     for (int row = 0; row < m_model->rowCount(); ++row)
-        before.insert(m_model->row(row).id, m_delegate->inCart(m_model->row(row).id));
+        before << m_delegate->inCartOf(m_model->row(row));
     m_delegate->setQuantities(next);
     // Only the cells whose product's quantity moved are drawn again.
     for (int row = 0; row < m_model->rowCount(); ++row) {
-        const QString &id = m_model->row(row).id;
-        if (before.value(id) != next.value(id))
+        if (before.at(row) != m_delegate->inCartOf(m_model->row(row)))
             m_list->update(m_list->viewIndexOfRow(row));
     }
 }

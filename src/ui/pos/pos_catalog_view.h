@@ -24,7 +24,7 @@ template<typename T>
 class PagedListModel;
 
 // Draws one catalogue product as a grid cell or a list row, with the quantity the cart holds of
-// it.
+// it (the cart's lines carry the device's product ids).
 class PosProductDelegate final : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -36,9 +36,11 @@ public:
 
     void setGrid(bool grid, bool phone, int cellHeight);
     void setQuantities(QHash<QString, qint64> inCart) { m_inCart = std::move(inCart); }
-    [[nodiscard]] qint64 inCart(const QString &productId) const
+    // The count the row's badge shows: what the cart holds of its product, whether the row
+    // came from the cloud or from the device.
+    [[nodiscard]] qint64 inCartOf(const ProductListItem &row) const
     {
-        return m_inCart.value(productId);
+        return m_inCart.value(row.cartProductId());
     }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,

@@ -634,6 +634,7 @@ void RetailPosView::runSearch(const QString &value)
                      if (self->m_search->text().trimmed() != searched)
                          return;
                      self->m_results = found;
+                     self->m_resultsFor = searched;
                      self->m_searching = false;
                      self->refreshResults();
                  });
@@ -644,7 +645,9 @@ void RetailPosView::onSearchSubmitted(const QString &value)
     const QString code = value.trimmed();
     if (code.isEmpty())
         return;
-    const QList<ProductListItem> aside = m_results;
+    // Results listed for this very text stand for it; those of an earlier text do not.
+    const QList<ProductListItem> aside =
+        m_resultsFor == code ? m_results : QList<ProductListItem>();
     // A pending search is left to finish; it is dropped since the field no longer holds its text.
     m_search->setText(QString());
     m_results.clear();
@@ -665,8 +668,7 @@ void RetailPosView::onSearchSubmitted(const QString &value)
                          if (!aside.isEmpty())
                              self->selectProduct(aside.first());
                          else
-                             BdSnackbar::error(
-                                 self, QStringLiteral("Tidak ada produk cocok \"%1\"").arg(code));
+                             self->takeFirstMatch(code);
                          return;
                      }
                      const QString name = match->item.name.value_or(QString());
@@ -675,6 +677,27 @@ void RetailPosView::onSearchSubmitted(const QString &value)
                          variant = name;
                      self->addItem(match->item, match->productName, variant);
                      self->refocusSearch();
+                 });
+}
+
+void RetailPosView::takeFirstMatch(const QString &text)
+{
+    // Typed or scanned faster than the name search runs: the text is searched now.
+    const QPointer<RetailPosView> self(this);
+    whenFinished(PosLookups::search(m_container, text, resultLimit), this,
+                 [self, text](const QFuture<QList<ProductListItem>> &done) {
+                     if (!self)
+                         return;
+                     QList<ProductListItem> found;
+                     try {
+                         found = resultOf(done);
+                     } catch (...) {
+                         // Said as no match below.
+                     }
+                     if (!found.isEmpty())
+                         return self->selectProduct(found.first());
+                     BdSnackbar::error(self,
+                                       QStringLiteral("Tidak ada produk cocok \"%1\"").arg(text));
                  });
 }
 

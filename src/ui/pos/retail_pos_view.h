@@ -110,6 +110,8 @@ private:
     void onSearchChanged(const QString &text);
     void runSearch(const QString &text);
     void onSearchSubmitted(const QString &text);
+    // Searches the text and picks its first match; says that nothing matches otherwise.
+    void takeFirstMatch(const QString &text);
     void addItem(const Item &item, const QString &productName,
                  const std::optional<QString> &variant);
     void resetSearch();
@@ -129,6 +131,8 @@ private:
     RetailCartTable *m_table = nullptr;
     RetailPaymentPanel *m_panel = nullptr;
     QList<ProductListItem> m_results;
+    // The trimmed text m_results were found for.
+    QString m_resultsFor;
     QString m_pendingText;
     bool m_searching = false;
 };

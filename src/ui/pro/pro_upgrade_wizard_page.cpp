@@ -34,6 +34,8 @@ const QString ProUpgradeWizardPage::notAvailableText =
 namespace {
 
 const QString stoppedPrefix = QStringLiteral("Migrasi berhenti: ");
+// A failure that carries no words of its own.
+const QString unknownFailureText = QStringLiteral("Kesalahan tidak dikenal.");
 const QString partialText = QStringLiteral(
     "Sebagian data belum terunggah (lihat langkah bertanda merah). Tekan \"Coba Lagi\" untuk "
     "melanjutkan — aman diulang.");
@@ -401,7 +403,11 @@ void ProUpgradeWizardPage::migrate()
                                          m_finished = true;
                                          render();
                                      },
-                                 .describe = failureTextOf,
+                                 .describe =
+                                     [](const std::exception_ptr &error) {
+                                         const QString text = failureTextOf(error);
+                                         return text.isEmpty() ? unknownFailureText : text;
+                                     },
                                  .show =
                                      [this](const QString &problem) {
                                          m_error = problem;

@@ -161,7 +161,6 @@ TEST_F(SaleActionsTest, ARefusedSaleStoresNothingKeepsTheCartAndFreesTheTill)
         const char *text;
     } cases[] = {
         {"no method", 1, {12500, {}}, SaleActions::PayFrom::PaymentPage, "Pilih metode pembayaran"},
-        // The commit is the one place the amount is checked, for both screens.
         {"paid short on the page",
          2,
          {24999, QStringLiteral("cash")},
@@ -204,6 +203,37 @@ TEST_F(SaleActionsTest, ARefusedSaleStoresNothingKeepsTheCartAndFreesTheTill)
     EXPECT_EQ(refusalOf(paid), QStringLiteral("Gagal memproses pesanan"));
     EXPECT_EQ(cart()->state().lines.size(), 1);
     EXPECT_FALSE(tillBusy());
+}
+
+// A short payment is told before anything turns busy: the till stays free and the screen is
+// never asked to show itself committing, on the payment page and on the retail panel alike.
+TEST_F(SaleActionsTest, AShortPaymentIsRefusedBeforeTheTillTurnsBusy)
+{
+    for (const SaleActions::PayFrom from :
+         {SaleActions::PayFrom::PaymentPage, SaleActions::PayFrom::RetailPanel}) {
+        SCOPED_TRACE(from == SaleActions::PayFrom::PaymentPage ? "page" : "panel");
+        cart()->clear();
+        addKopi(2);
+        bool wasBusy = false;
+        QObject watcher;
+        container.listen<std::shared_ptr<ValueNotifier<bool>>>(
+            checkoutBusyProvider, &watcher,
+            [&wasBusy](const std::shared_ptr<ValueNotifier<bool>> &busy) {
+                wasBusy = wasBusy || busy->state();
+            });
+        int committing = 0;
+        const QFuture<SaleActions::Paid> paid = SaleActions::pay(
+            container, {.from = from,
+                        .shown = &screen,
+                        .chosen = [] { return SaleActions::Payment{24999, QStringLiteral("cash")}; },
+                        .committing = [&committing] { ++committing; }});
+        ASSERT_TRUE(ends(paid));
+        EXPECT_EQ(refusalOf(paid), QStringLiteral("Nominal pembayaran kurang"));
+        EXPECT_FALSE(wasBusy);
+        EXPECT_EQ(committing, 0);
+        EXPECT_EQ(cart()->state().lines.size(), 1);
+    }
+    EXPECT_TRUE(rows(QStringLiteral("SELECT id FROM orders")).isEmpty());
 }
 
 // The self-order check and the receiving account come from one read of the methods: a list

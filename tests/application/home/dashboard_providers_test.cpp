@@ -140,8 +140,8 @@ TEST(DashboardProvidersTest, CloudWhenOnlineAndLocalOnlyOnHttpFailures)
     }
 }
 
-// Offline the home of one branch reads that branch's sales from the device, as the cloud read
-// would; without a branch (the owner's every branch) it reads them all.
+// Offline the home of one branch reads that branch's sales and money from the device, as the
+// cloud read would; without a branch (the owner's every branch) it reads them all.
 TEST(DashboardProvidersTest, TheOfflineHomeOfABranchReadsThatBranchAlone)
 {
     DashboardProviders f(Cloud::Answers, /*online=*/false);
@@ -149,6 +149,11 @@ TEST(DashboardProvidersTest, TheOfflineHomeOfABranchReadsThatBranchAlone)
               {.id = "kedua", .createdAt = at(2025, 3, 7, 10), .total = 3000, .branch = "b2"});
     seedOrder(f.db->connection(),
               {.id = "pusat", .createdAt = at(2025, 3, 6, 10), .total = 5000, .branch = "b1"});
+    // Each branch's money, in accounts of the first branch as the demo shop keeps them.
+    f.db->connection().executeScript(QStringLiteral(
+        "INSERT INTO account_statements (id, number, type, account, amount, created_at, branch)"
+        " VALUES ('s1', 'TRX/1', 'Debit', 'kas', 1194500, 1, 'b1'),"
+        " ('s2', 'TRX/2', 'Debit', 'kas', 881500, 1, 'b2');"));
     const auto figures = [&](const std::optional<QString> &branch) {
         const auto data = f.container.read(dashboardDataProvider(branch));
         EXPECT_TRUE(waitUntil([&] { return data->state().hasValue(); }));
@@ -159,9 +164,12 @@ TEST(DashboardProvidersTest, TheOfflineHomeOfABranchReadsThatBranchAlone)
     EXPECT_EQ(kedua.rangeSummary.netto, 3000);
     EXPECT_EQ(kedua.rangeSummary.count, 1);
     EXPECT_EQ(kedua.trend.last().netto, 3000);
+    EXPECT_EQ(kedua.cashBankTotal, 881500);
+    EXPECT_EQ(figures(QStringLiteral("b1")).cashBankTotal, 1194500);
     const Home::DashboardData all = figures(std::nullopt);
     EXPECT_EQ(all.rangeSummary.netto, 9000);
     EXPECT_EQ(all.rangeSummary.count, 3);
+    EXPECT_EQ(all.cashBankTotal, 2076000);
     EXPECT_TRUE(f.api->lists().isEmpty());
 }
 

@@ -51,6 +51,8 @@ struct Case
     bool online = true;
     std::optional<QString> branch = QStringLiteral("b-1");
     QList<Branch> assigned = {{QStringLiteral("b-1"), QStringLiteral("Pusat"), std::nullopt}};
+    // A Pro shop whose data the owner has not moved to the cloud yet.
+    bool awaitsMigration = false;
 };
 
 // A sales report's netto and cogs, or the error text.
@@ -79,6 +81,8 @@ struct ReportProviders
             return QList<Json>{};
         });
         container.overrideWithValue(isOnlineProvider, setup.online);
+        container.overrideWithValue(appModeProvider, AppMode::Pro);
+        container.overrideWithValue(cloudDirectProvider, !setup.awaitsMigration);
         container.overrideWithValue(effectiveRoleProvider, setup.role);
         container.overrideWithValue(operationalBranchProvider, setup.branch);
         container.overrideWithValue(stockBranchProvider, std::optional<QString>());
@@ -159,6 +163,15 @@ TEST(ReportProvidersTest, RoleDecidesWhereFiguresComeFrom)
           {}},
          pick},
         {{"kasir without a read API", StaffRole::Kasir, Cloud::None}, pick},
+        // Assigned and in her branch, but the cloud holds nothing of the shop yet.
+        {{"kasir of a shop not in the cloud yet",
+          StaffRole::Kasir,
+          Cloud::None,
+          true,
+          QStringLiteral("b-1"),
+          {{QStringLiteral("b-1"), QStringLiteral("Pusat"), std::nullopt}},
+          true},
+         staffAwaitsMigrationText},
         {{"kasir in a branch not assigned", StaffRole::Kasir, Cloud::Answers, true,
           QStringLiteral("b-2")},
          refused},

@@ -134,9 +134,13 @@ TEST(TransactionProvidersTest, ACashierReadsCustomerOrdersOnlyOfAnAssignedBranch
         std::optional<QString> branch;
         QString failure;
         QList<Branch> assigned;
+        // A Pro shop whose data the owner has not moved to the cloud yet.
+        bool awaitsMigration = false;
     } cases[] = {
         {"no branch assigned", true, std::nullopt, "Pilih outlet yang ditugaskan.", {}},
         {"no reader", false, QStringLiteral("b1"), "Pilih outlet yang ditugaskan.", pusat},
+        {"shop not in the cloud yet", false, QStringLiteral("b1"), staffAwaitsMigrationText, pusat,
+         true},
         {"not assigned", true, QStringLiteral("b9"), "Outlet tidak diizinkan.", pusat},
         {"assigned", true, QStringLiteral("b1"), {}, pusat},
     };
@@ -157,6 +161,8 @@ TEST(TransactionProvidersTest, ACashierReadsCustomerOrdersOnlyOfAnAssignedBranch
             cloud->onList({"SettingPaymentMethods", "name,label", Json(), {}, -1, 0}, {});
         }
         Providers p(true, cloud, StaffRole::Kasir, c.branch, c.assigned);
+        p.container.overrideWithValue(appModeProvider, AppMode::Pro);
+        p.container.overrideWithValue(cloudDirectProvider, !c.awaitsMigration);
         p.order(1); // a local order of the customer, never shown to a cashier
         const AsyncValue<QList<TransactionListItem>> state =
             p.settled(customerTransactionsProvider(QStringLiteral("ani")));

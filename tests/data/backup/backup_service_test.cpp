@@ -96,7 +96,7 @@ TEST(BackupServiceTest, EmptyDatabaseExportsEveryTableAsEmptyArrayThenTheManifes
         << createdAt.toStdString();
 }
 
-TEST(BackupServiceTest, TableEntriesKeepColumnOrderRealsRawUtf8AndDropOnlyANullStockBranch)
+TEST(BackupServiceTest, TableEntriesKeepColumnOrderRealsRawUtf8AndDropOnlyANullBranch)
 {
     TestDatabase db;
     fillBackupFixture(db.connection());
@@ -110,7 +110,10 @@ TEST(BackupServiceTest, TableEntriesKeepColumnOrderRealsRawUtf8AndDropOnlyANullS
         {"account_statements",
          R"([{"id":"as-1","number":"KM-0001","type":"in","account":"acc-1","amount":18000,)"
          R"("created_at":1718000000,"entity":"Orders","entity_id":"o-1",)"
-         R"("description":"Penjualan kopi ☕","attachment":null,"is_deleted":0}])"},
+         R"("description":"Penjualan kopi ☕","attachment":null,"is_deleted":0},)"
+         R"({"id":"as-2","number":"KM-0002","type":"in","account":"acc-1","amount":5000,)"
+         R"("created_at":1718000100,"entity":"Manual","entity_id":null,"description":"Setoran",)"
+         R"("attachment":null,"is_deleted":0,"branch":"br-1"}])"},
         {"accounts",
          R"([{"id":"acc-1","type":"asset","subtype":"cash","name":"Kas Toko","description":null,)"
          R"("is_deleted":0}])"},

@@ -447,6 +447,63 @@ TEST_F(PaymentPageTest, ValidationReportsCutAndRemovedLinesInOneNotice)
     EXPECT_EQ(cart()->state().lines.size(), 2);
 }
 
+// Every snackbar shown while it lives, in order, with its kind.
+class ShownSnackbars final : public QObject
+{
+public:
+    ShownSnackbars() { qApp->installEventFilter(this); }
+    ~ShownSnackbars() override { qApp->removeEventFilter(this); }
+    Q_DISABLE_COPY_MOVE(ShownSnackbars)
+
+    QList<std::pair<BdSnackbarKind, QString>> shown;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            if (const auto *bar = qobject_cast<BdSnackbar *>(watched))
+                shown.append({bar->kind(), bar->message()});
+        }
+        return false;
+    }
+};
+
+// When the stock check leaves nothing, the cashier still learns what it removed, then that the
+// cart has nothing left to pay.
+TEST_F(PaymentPageTest, ValidationThatRemovesEveryLineSaysWhatChangedAndThatNothingIsLeft)
+{
+    cart()->addItem(item("habis", "Habis", 1000), 1);
+    cart()->addItem(item("kosong", "Kosong", 2000), 2);
+    runAsync([db = db] {
+        db->connection().executeScript(
+            QStringLiteral("INSERT INTO stocks (item, type, qty, stock, created_at) VALUES"
+                           " ('habis', 'In', 0, 0, 2), ('kosong', 'Out', -3, 0, 2);"));
+    }).waitForFinished();
+    QWidget screen;
+    screen.resize(390, 844);
+    screen.show();
+    ShownSnackbars snackbars;
+    QFuture<bool> result = validateCartForCheckout(&screen, container);
+    ASSERT_TRUE(waitUntil([&] { return result.isFinished(); }));
+    EXPECT_FALSE(result.result());
+    EXPECT_TRUE(cart()->state().isEmpty());
+    const QList<std::pair<BdSnackbarKind, QString>> expected = {
+        {BdSnackbarKind::Info, QStringLiteral("Stok terbaru diterapkan: 2 item dihapus.")},
+        {BdSnackbarKind::Error, QStringLiteral("Stok item di keranjang sudah habis")}};
+    EXPECT_EQ(snackbars.shown, expected);
+    EXPECT_EQ(snackbarText(&screen), QStringLiteral("Stok item di keranjang sudah habis"));
+
+    // With notices off only the refusal shows.
+    cart()->addItem(item("habis", "Habis", 1000), 1);
+    snackbars.shown.clear();
+    QFuture<bool> quiet = validateCartForCheckout(&screen, container, false);
+    ASSERT_TRUE(waitUntil([&] { return quiet.isFinished(); }));
+    EXPECT_FALSE(quiet.result());
+    EXPECT_EQ(snackbars.shown, (QList<std::pair<BdSnackbarKind, QString>>{
+                                   {BdSnackbarKind::Error,
+                                    QStringLiteral("Stok item di keranjang sudah habis")}}));
+}
+
 TEST_F(PaymentPageTest, HoldCartNamesATakenTableAndPrintsTheTicketBeforeSayingHeld)
 {
     auto tableCart = [this](const char *id, const char *name) {

@@ -17,6 +17,7 @@
 #include "support/fake_cloud_read_api.h"
 #include "support/signed_in_fixture.h"
 #include "support/wait.h"
+#include "support/window_fit.h"
 
 #include <QLabel>
 #include <QTest>
@@ -133,6 +134,7 @@ protected:
             for (const auto &[createdAt, total] : orders) {
                 if (createdAt >= window->first && createdAt <= window->second)
                     rows << Json{{"total", total},
+                                 {"payment_method", "cash"},
                                  {"created_at", SyncMappers::unixToIso(createdAt)}};
             }
             return rows;
@@ -247,6 +249,29 @@ TEST_F(KasirHomeTest, TodayRollsOverAtTheShopsMidnightWhileTheHomeStaysOpen)
     EXPECT_GT(today->msUntilRecheck(), 23 * 3600 * 1000);
 }
 
+// On a phone every figure, its comparison with the day before and every payment method read
+// whole: nothing is cut at the window's edge or inside a card.
+TEST_F(KasirHomeTest, TodaysSalesOnAPhoneShowEveryTextWhole)
+{
+    addOrder(local(2025, 3, 12, 9), 128000);
+    addOrder(local(2025, 3, 11, 9), 319000);
+    addOrder(local(2025, 3, 11, 10), 1000);
+    HomePage *page = open({390, 844});
+    ASSERT_TRUE(waitUntil([&] { return sales(page) == QStringLiteral("Rp128.000"); }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(50);
+    auto *tab = qobject_cast<SalesTab *>(page->current());
+    ASSERT_NE(tab, nullptr);
+    const auto legends = tab->findChildren<ReportLegendRow *>();
+    ASSERT_EQ(legends.size(), 1);
+    EXPECT_EQ(legends.first()->label(), QStringLiteral("Cash"));
+    auto *figures = qobject_cast<ReportKpiGrid *>(tab->frame()->items().value(0));
+    ASSERT_NE(figures, nullptr);
+    ASSERT_NE(qobject_cast<ReportKpi *>(figures->tiles()[0])->growthChip(), nullptr);
+    EXPECT_TRUE(showsWholeTexts(tab));
+    expectInsideWindow(&window);
+}
+
 TEST_F(HomePageTest, AdminWaitsForABranch)
 {
     signIn(kShellRoles.admin);
@@ -321,6 +346,7 @@ TEST_F(HomePageTest, FiguresOnAPhoneShowTheirWholeTexts)
         SCOPED_TRACE(kpi->label().toStdString());
         EXPECT_TRUE(showsWholeTexts(kpi));
     }
+    expectInsideWindow(&window);
 }
 
 TEST_F(HomePageTest, FiguresGoFourPerRowFrom720)

@@ -322,7 +322,7 @@ TEST_F(HubsTest, ManageSectionsFollowRoleModeAndProduction)
     EXPECT_EQ(container.read(routerProvider)->stack(), QStringList{"/stockPage"});
 }
 
-TEST_F(HubsTest, ManageOnAPhoneShowsEveryTitleAndFigureWholeInsideTheWindow)
+TEST_F(HubsTest, ManageOnAPhoneShowsEveryTitleSubtitleAndFigureWholeInsideTheWindow)
 {
     signIn(kShellRoles.admin);
     setMode(AppMode::Pro);
@@ -339,9 +339,11 @@ TEST_F(HubsTest, ManageOnAPhoneShowsEveryTitleAndFigureWholeInsideTheWindow)
     for (HubEntry *entry : page->entries()) {
         SCOPED_TRACE(entry->title().toStdString());
         const auto labels = entry->findChildren<BdElidedLabel *>();
-        ASSERT_FALSE(labels.isEmpty());
-        EXPECT_TRUE(whole(labels.first()));
+        ASSERT_EQ(labels.size(), 2);
         for (const BdElidedLabel *label : labels) {
+            SCOPED_TRACE(label->text().toStdString());
+            // The title and the subtitle alike.
+            EXPECT_TRUE(whole(label));
             const QRect box(label->mapTo(entry, QPoint(0, 0)), label->size());
             EXPECT_TRUE(entry->rect().contains(box));
             EXPECT_GE(label->height(), label->heightForWidth(label->width()));

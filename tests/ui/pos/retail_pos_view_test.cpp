@@ -192,6 +192,17 @@ TEST_F(RetailPosViewTest, EnterTakesTheFirstResultOrSaysNothingMatches)
     type(retail, QString(), true);
     ASSERT_TRUE(waitForQty(QStringLiteral("roti"), 1));
     EXPECT_TRUE(retail->searchField()->text().isEmpty());
+
+    // Typed as fast as a scanner types, Enter before the name search ran: the text is searched
+    // then and its first match taken.
+    type(retail, QStringLiteral("kop"), true);
+    EXPECT_TRUE(waitForQty(QStringLiteral("kopi"), 1)) << snackbar(retail).toStdString();
+    // Results listed for an earlier text do not stand in for the text submitted.
+    type(retail, QStringLiteral("rot"), false);
+    ASSERT_TRUE(waitUntil([&] { return !retail->results().isEmpty(); }));
+    type(retail, QStringLiteral("i-x"), true);
+    EXPECT_TRUE(waitForSnackbar(retail, QStringLiteral("Tidak ada produk cocok \"roti-x\"")));
+    EXPECT_EQ(cart()->state().lineOf(QStringLiteral("roti"))->qty, 1);
 }
 
 TEST_F(RetailPosViewTest, VariantLabelsFollowTheWayTheItemWasFound)

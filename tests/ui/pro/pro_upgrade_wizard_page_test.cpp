@@ -201,6 +201,19 @@ TEST_F(ProUpgradeWizardPageTest, EndingsPickTheirBannerAndButton)
              throw AppException(QStringLiteral("Server menolak."));
          },
          QStringLiteral("Migrasi berhenti: Server menolak."), QStringLiteral("Coba Lagi")},
+        // A failure that carries no text of its own still says that it is unknown.
+        {"stopped by an unknown failure",
+         [](const auto &progress) {
+             progress(stepsWith(MigrationStepStatus::Pending), 0.0);
+             throw 42;
+         },
+         QStringLiteral("Migrasi berhenti: Kesalahan tidak dikenal."), QStringLiteral("Coba Lagi")},
+        {"stopped by a failure without words",
+         [](const auto &progress) {
+             progress(stepsWith(MigrationStepStatus::Pending), 0.0);
+             throw AppException(QString());
+         },
+         QStringLiteral("Migrasi berhenti: Kesalahan tidak dikenal."), QStringLiteral("Coba Lagi")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -88,15 +88,16 @@ QString CheckoutRepository::completeSale(const CartState &cart, qint64 amountPai
                                          const std::optional<QString> &paymentMethod,
                                          const std::optional<QString> &receiptAccount)
 {
-    const std::shared_ptr<LoyaltyJournal> journal =
-        m_deps.loyaltySync ? m_deps.loyaltySync->loyaltyJournal() : nullptr;
-    refusePendingLoyalty(journal.get());
-    // The one check of what is paid, for every path: no empty, unstorable or short sale.
+    // What is paid is checked first, for every path: no empty, unstorable or short sale, and a
+    // short one is told as such whatever else waits.
     if (cart.isEmpty())
         throw AppException(QStringLiteral("Keranjang kosong"));
     refuseOutOfRange(cart);
     if (amountPaid < cart.total())
         throw AppException(QStringLiteral("Nominal pembayaran kurang"));
+    const std::shared_ptr<LoyaltyJournal> journal =
+        m_deps.loyaltySync ? m_deps.loyaltySync->loyaltyJournal() : nullptr;
+    refusePendingLoyalty(journal.get());
     if (cart.loyalty)
         return completeLoyaltySale(cart, amountPaid, paymentMethod, receiptAccount, journal);
 

@@ -115,7 +115,7 @@ Home::DashboardData DashboardRepository::load(ReportRange range,
     const Window window(range);
     Home::DashboardData data;
     data.todaySummary = m_reports->summary(window.todayFrom, window.todayTo, branchId);
-    data.cashBankTotal = m_statements->totalCashBank();
+    data.cashBankTotal = m_statements->totalCashBank(branchId);
     data.counts = m_orders->entityCounts();
 
     // The range is read once over its orders (summary and trend) and once over its lines

@@ -18,10 +18,10 @@ class SalesReportDao;
 class StatementDao;
 class StockDao;
 
-// The home dashboard from the local database. With a branch id the sales figures are that
-// branch's, as the cloud's are; without one they cover every branch. The stock balances follow
-// the stock branch; the counts and the cash and bank total cover the device (statements keep no
-// branch on it). Blocking: call it off the GUI thread.
+// The home dashboard from the local database. With a branch id the sales figures and the cash
+// and bank total are that branch's, as the cloud's are; without one they cover every branch. The
+// stock balances follow the stock branch; the counts cover the device. Blocking: call it off the
+// GUI thread.
 class DashboardRepository final
 {
 public:

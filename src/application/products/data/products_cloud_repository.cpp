@@ -101,13 +101,23 @@ QHash<QString, qint64> cloudStockIndex(const SyncStore &store, const StockDao &s
     return index;
 }
 
+QHash<QString, QString> cloudProductLocalIds(const SyncStore &store)
+{
+    QHash<QString, QString> ids;
+    for (const IdPair &pair : store.allMappings(QString(Collection::Products)))
+        ids.insert(pair.cloudId, pair.localId);
+    return ids;
+}
+
 ProductsCloudRepository::ProductsCloudRepository(CloudReadApi &reader,
                                                  std::optional<QString> branchId, bool includeCost,
-                                                 std::optional<QHash<QString, qint64>> stockIndex)
+                                                 std::optional<QHash<QString, qint64>> stockIndex,
+                                                 QHash<QString, QString> localIds)
     : m_reader(reader)
     , m_branchId(std::move(branchId))
     , m_includeCost(includeCost)
     , m_stockIndex(std::move(stockIndex))
+    , m_localIds(std::move(localIds))
 {}
 
 QList<ProductListItem> ProductsCloudRepository::list(const ProductFilter &filter, int offset) const
@@ -179,6 +189,8 @@ QList<ProductListItem> ProductsCloudRepository::list(const ProductFilter &filter
         const Json &item = *entry->representative;
         ProductListItem row;
         row.id = productId;
+        if (const auto local = m_localIds.constFind(productId); local != m_localIds.cend())
+            row.localId = *local;
         row.name = name;
         row.price = priceOf(item);
         row.cost = m_includeCost ? costOf(item) : 0;

@@ -172,6 +172,20 @@ MobilePrimaryNavigation::MobilePrimaryNavigation(ProviderContainer &container,
                                                    rerender);
     render();
 
+    // A page closed over this one (the cashier, pushed by a tap that scrolled the bar to its
+    // cell): once this page is the current one again, its own cell goes back to the middle.
+    connect(container.read(routerProvider).get(), &AppRouter::stackChanged, this,
+            [this](RouteChange change) {
+                if (change != RouteChange::Pop)
+                    return;
+                QTimer::singleShot(0, this, [this] {
+                    if (!tourRouteIsCurrent())
+                        return;
+                    m_lastCentredPath.reset();
+                    ensureSelectedCentered();
+                });
+            });
+
     const NavigationTourRunner runner = container.read(navigationTourRunnerProvider);
     if (runner.attach)
         m_tour = runner.attach(container, *this, this);

@@ -175,10 +175,12 @@ ReportGrowthChip::ReportGrowthChip(double growth, QWidget *parent)
     m_arrow = new ReportGlyph(ReportIcons::remove, 13, std::nullopt, this);
     m_number = new QLabel(this);
     AppTheme::setTextRole(m_number, AppTextRole::BodySmall);
-    row->addWidget(m_arrow);
-    row->addWidget(m_number);
-    row->addWidget(mutedLabel(QStringLiteral("vs sebelumnya"), this));
-    row->addStretch(1);
+    row->addWidget(m_arrow, 0, Qt::AlignTop);
+    row->addWidget(m_number, 0, Qt::AlignTop);
+    // In a narrow tile the words go on a second line rather than losing their end.
+    QLabel *since = mutedLabel(QStringLiteral("vs sebelumnya"), this);
+    since->setWordWrap(true);
+    row->addWidget(since, 1);
     setGrowth(growth);
 }
 
@@ -334,6 +336,8 @@ ReportLegendRow::ReportLegendRow(QRgb color, const QString &label, const QString
                                  double share, bool stacked, QWidget *parent)
     : QWidget(parent)
 {
+    // As high as its texts: the legend beside a donut stays together.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(AppSpacing::sm);
@@ -342,7 +346,9 @@ ReportLegendRow::ReportLegendRow(QRgb color, const QString &label, const QString
     swatch->setStyleSheet(
         QStringLiteral("background: %1; border-radius: 4px;").arg(toColor(color).name()));
     m_label = new QLabel(label, this);
-    m_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // A name too long for the room left takes more lines; it is never cut.
+    m_label->setWordWrap(true);
+    m_label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     m_value = new QLabel(value, this);
     m_value->setStyleSheet(QStringLiteral("font-weight: 600;"));
     m_share = mutedLabel(shareText(share), this);

@@ -133,6 +133,15 @@ TEST_F(LoyaltySaleTest, AnOpenOnlineRequestRefusesEveryPaymentUntilItFails)
         EXPECT_EQ(error.requestId(), "earlier");
     }
     EXPECT_EQ(count("orders"), 0);
+    // What is paid is checked first: a short payment is told as such, whatever waits.
+    try {
+        (void)repository(false)->completeSale(cart(0, false), 1000, QStringLiteral("cash"));
+        ADD_FAILURE() << "a short payment passed";
+    } catch (const LoyaltyPendingException &) {
+        ADD_FAILURE() << "a short payment was refused for the open request";
+    } catch (const AppException &error) {
+        EXPECT_EQ(error.userText(), "Nominal pembayaran kurang");
+    }
 
     exec("UPDATE loyalty_checkouts SET state = 'failed'");
     EXPECT_NO_THROW(sell(false, cart(0, false)));

@@ -85,13 +85,14 @@ protected:
              at(2025, 2, 1), deleted});
     }
 
-    void statement(const char *account, qint64 amount, bool deleted = false)
+    void statement(const char *account, qint64 amount, bool deleted = false,
+                   const char *branch = nullptr)
     {
         const QString id = QStringLiteral("s%1").arg(++m_statements);
         db.connection().execute(
             QStringLiteral("INSERT INTO account_statements (id, number, type, account, amount, "
-                           "created_at, is_deleted) VALUES (?, ?, 'Debit', ?, ?, ?, ?)"),
-            {id, id, seedText(account), amount, at(2025, 3, 1), deleted});
+                           "created_at, is_deleted, branch) VALUES (?, ?, 'Debit', ?, ?, ?, ?, ?)"),
+            {id, id, seedText(account), amount, at(2025, 3, 1), deleted, seedText(branch)});
     }
 
     // Three completed sales in the first week of March 2025, one the week before, and orders
@@ -224,7 +225,7 @@ TEST_F(DashboardRepositoryTest, RangeLinesGiveTheSummaryAndTheTopList)
 }
 
 // A branch's figures are its own orders and their lines, as the cloud's are.
-TEST_F(DashboardRepositoryTest, ABranchReadsItsOwnSalesAlone)
+TEST_F(DashboardRepositoryTest, ABranchReadsItsOwnSalesAndMoneyAlone)
 {
     DatabaseConnection &c = db.connection();
     product("p-kopi", "Kopi");
@@ -243,6 +244,11 @@ TEST_F(DashboardRepositoryTest, ABranchReadsItsOwnSalesAlone)
     line("kedua", "p-roti", 2, 20000, 6000);
     seedOrder(c,
               {.id = "kedua-lalu", .createdAt = at(2025, 3, 5, 9), .total = 5000, .branch = "b2"});
+    // The money a branch's statements moved, whichever account they name.
+    statement("kas", 10000, false, "b1");
+    statement("bank", 1500, false, "b1");
+    statement("kas", 20000, false, "b2");
+    statement("kas", 700, /*deleted=*/true, "b1");
     ScopedFixedClock clock(at(2025, 3, 7, 12));
 
     const Home::DashboardData pusat = repository.load(ReportRange::Week, QStringLiteral("b1"));
@@ -253,12 +259,14 @@ TEST_F(DashboardRepositoryTest, ABranchReadsItsOwnSalesAlone)
     EXPECT_EQ(pusat.trend[6].netto, 10000);
     EXPECT_EQ(pusat.payments, (QList<PaymentSlice>{{"cash", 10000, 1}}));
     EXPECT_EQ(pusat.topProducts, (QList<ProductSales>{{"Kopi", 1, 10000}}));
+    EXPECT_EQ(pusat.cashBankTotal, 11500);
 
     const Home::DashboardData kedua = repository.load(ReportRange::Week, QStringLiteral("b2"));
     EXPECT_EQ(kedua.rangeSummary.netto, 25000);
     EXPECT_EQ(kedua.rangeSummary.count, 2);
     EXPECT_EQ(kedua.todaySummary.netto, 20000);
     EXPECT_EQ(kedua.trend[4].netto, 5000);
+    EXPECT_EQ(kedua.cashBankTotal, 20000);
 
     // No branch, or an empty one, reads every branch.
     for (const std::optional<QString> &every :
@@ -266,6 +274,7 @@ TEST_F(DashboardRepositoryTest, ABranchReadsItsOwnSalesAlone)
         const Home::DashboardData all = repository.load(ReportRange::Week, every);
         EXPECT_EQ(all.rangeSummary.netto, 35000);
         EXPECT_EQ(all.rangeSummary.qty, 3);
+        EXPECT_EQ(all.cashBankTotal, 31500);
     }
 }
 

@@ -275,6 +275,22 @@ TEST_F(AppNavShellTest, PhoneBarCentresTheSelectedCellOnEveryPageAndItsLabelsSta
     EXPECT_TRUE(waitUntil([&] {
         return below && below->scrollArea()->horizontalScrollBar()->value() == centred(1);
     }));
+
+    // Back from the cashier to "Riwayat": its bar, left on "Kasir", centres "Riwayat" again.
+    router().go(QStringLiteral("/transactionsPage"));
+    ASSERT_TRUE(waitUntil([&] { return scroll()->value() == centred(3); }));
+    below = bar();
+    below->tap(1);
+    ASSERT_EQ(router().location(), QStringLiteral("/pOSPage"));
+    ASSERT_TRUE(waitUntil([&] {
+        return below && below->scrollArea()->horizontalScrollBar()->value() == centred(1);
+    }));
+    shell()->handleBack();
+    ASSERT_EQ(router().location(), QStringLiteral("/transactionsPage"));
+    ASSERT_NE(bar(), nullptr);
+    EXPECT_EQ(bar()->selectedIndex(), 3);
+    EXPECT_TRUE(waitUntil([&] { return scroll()->value() == centred(3); }))
+        << scroll()->value() << " instead of " << centred(3);
 }
 
 TEST_F(AppNavShellTest, RailCellsAndBadge)
