@@ -56,12 +56,16 @@ QList<SyncWriteOperation> PendingSyncWrites::stage(QList<SyncWriteOperation> ope
     // settled, should it roll back, until a repair finds their marks gone.
     deleteMarks(settled);
     const PendingSyncWritesTable table;
+    // One run for the change: its rows share their index pages, here and in the outbox.
+    const QStringList ids = IdGen::v4Run(operations.size());
+    {
+        const std::lock_guard lock(m_mutex);
+        for (const QString &id : ids)
+            m_inFlight.insert(id);
+    }
+    qsizetype next = 0;
     for (SyncWriteOperation &operation : operations) {
-        operation.outboxId = IdGen::v4();
-        {
-            const std::lock_guard lock(m_mutex);
-            m_inFlight.insert(*operation.outboxId);
-        }
+        operation.outboxId = ids.at(next++);
         const Json &payload = operation.payload.is_null() ? Json::object() : operation.payload;
         table.insert(db, PendingSyncWrite{.id = *operation.outboxId,
                                           .collection = operation.collection,

@@ -66,7 +66,7 @@ void SyncRecorder::enqueue(const QString &collection, const QString &localPk, co
     const SyncWriteOperation operation{collection, op, localPk, payload, branchOr(branch)};
     if (trySendDirect(operation))
         return;
-    queue(operation);
+    queue(operation, std::nullopt, IdGen::v4());
     if (m_signals.localWrite)
         m_signals.localWrite();
 }
@@ -85,7 +85,7 @@ QList<SyncWriteOperation> SyncRecorder::stage(QList<SyncWriteOperation> operatio
         return operations;
     for (SyncWriteOperation &operation : operations)
         operation = normalised(std::move(operation), std::nullopt);
-    return m_pending->stage(std::move(operations), std::nullopt, Clock::nowUnix());
+    return keep(std::move(operations), std::nullopt);
 }
 
 QList<SyncWriteOperation> SyncRecorder::stageCheckoutBatch(const QString &checkoutId,
@@ -95,7 +95,35 @@ QList<SyncWriteOperation> SyncRecorder::stageCheckoutBatch(const QString &checko
         return operations;
     for (SyncWriteOperation &operation : operations)
         operation = normalised(std::move(operation), checkoutId);
-    return m_pending->stage(std::move(operations), checkoutId, Clock::nowUnix());
+    return keep(std::move(operations), checkoutId);
+}
+
+bool SyncRecorder::keepsCopyOf(const QString &collection) const
+{
+    if (m_cloudDirect)
+        return true;
+    const CloudCollection *declared = CloudCollections::find(collection);
+    return !declared || !declared->isMigrated();
+}
+
+QList<SyncWriteOperation> SyncRecorder::keep(QList<SyncWriteOperation> operations,
+                                             const std::optional<QString> &checkoutId)
+{
+    QList<SyncWriteOperation> kept;
+    for (const SyncWriteOperation &operation : std::as_const(operations)) {
+        if (keepsCopyOf(operation.collection))
+            kept << operation;
+    }
+    if (kept.isEmpty())
+        return operations;
+    kept = m_pending->stage(std::move(kept), checkoutId, Clock::nowUnix());
+    // Back in their places, with the ids they were kept under.
+    qsizetype next = 0;
+    for (SyncWriteOperation &operation : operations) {
+        if (keepsCopyOf(operation.collection))
+            operation = kept.at(next++);
+    }
+    return operations;
 }
 
 SyncWriteOperation SyncRecorder::normalised(SyncWriteOperation operation,
@@ -159,12 +187,8 @@ void SyncRecorder::enqueueAll(const QList<SyncWriteOperation> &operations)
             else
                 waiting.append(std::move(operation));
         }
-        if (!waiting.isEmpty()) {
-            m_store.transaction([&] {
-                for (const SyncWriteOperation &operation : std::as_const(waiting))
-                    queue(operation);
-            });
-        }
+        if (!waiting.isEmpty())
+            queueAll(waiting, std::nullopt);
     } catch (const DirectWriteConflict &) {
         // The caller undoes its change: none of its writes may go out later.
         if (m_pending)
@@ -217,10 +241,7 @@ SyncRecorder::enqueueCheckoutBatch(const QString &checkoutId,
     }
     // Marked with the sale, so that the push sends them again as one batch.
     try {
-        m_store.transaction([&] {
-            for (const SyncWriteOperation &operation : normalisedOps)
-                queue(operation, checkoutId);
-        });
+        queueAll(normalisedOps, checkoutId);
     } catch (...) {
         handOverFailed(normalisedOps);
         throw;
@@ -232,7 +253,7 @@ SyncRecorder::enqueueCheckoutBatch(const QString &checkoutId,
 }
 
 void SyncRecorder::queue(const SyncWriteOperation &operation,
-                         const std::optional<QString> &checkoutId)
+                         const std::optional<QString> &checkoutId, const QString &id)
 {
     const Json &payload = operation.payload.is_null() ? Json::object() : operation.payload;
     const QString text = QString::fromStdString(payload.dump());
@@ -243,8 +264,22 @@ void SyncRecorder::queue(const SyncWriteOperation &operation,
                             checkoutId);
         return;
     }
-    m_store.enqueue(IdGen::v4(), operation.collection, operation.op, operation.localPk, text,
+    m_store.enqueue(id, operation.collection, operation.op, operation.localPk, text,
                     operation.branch, Clock::nowUnix(), checkoutId);
+}
+
+void SyncRecorder::queueAll(const QList<SyncWriteOperation> &operations,
+                            const std::optional<QString> &checkoutId)
+{
+    qsizetype unkept = 0;
+    for (const SyncWriteOperation &operation : operations)
+        unkept += operation.outboxId ? 0 : 1;
+    const QStringList ids = IdGen::v4Run(unkept);
+    qsizetype next = 0;
+    m_store.transaction([&] {
+        for (const SyncWriteOperation &operation : operations)
+            queue(operation, checkoutId, operation.outboxId ? QString() : ids.at(next++));
+    });
 }
 
 void SyncRecorder::collectionChanged(const QString &collection) const
