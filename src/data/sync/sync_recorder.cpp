@@ -109,20 +109,22 @@ bool SyncRecorder::keepsCopyOf(const QString &collection) const
 QList<SyncWriteOperation> SyncRecorder::keep(QList<SyncWriteOperation> operations,
                                              const std::optional<QString> &checkoutId)
 {
+    if (m_cloudDirect)
+        return m_pending->stage(std::move(operations), checkoutId, Clock::nowUnix());
+    QList<qsizetype> places;
     QList<SyncWriteOperation> kept;
-    for (const SyncWriteOperation &operation : std::as_const(operations)) {
-        if (keepsCopyOf(operation.collection))
-            kept << operation;
+    for (qsizetype i = 0; i < operations.size(); ++i) {
+        if (keepsCopyOf(operations.at(i).collection)) {
+            places << i;
+            kept << std::move(operations[i]);
+        }
     }
     if (kept.isEmpty())
         return operations;
     kept = m_pending->stage(std::move(kept), checkoutId, Clock::nowUnix());
     // Back in their places, with the ids they were kept under.
-    qsizetype next = 0;
-    for (SyncWriteOperation &operation : operations) {
-        if (keepsCopyOf(operation.collection))
-            operation = kept.at(next++);
-    }
+    for (qsizetype i = 0; i < places.size(); ++i)
+        operations[places.at(i)] = std::move(kept[i]);
     return operations;
 }
 
@@ -216,10 +218,9 @@ SyncRecorder::enqueueCheckoutBatch(const QString &checkoutId,
 {
     if (operations.isEmpty())
         return std::nullopt;
-    QList<SyncWriteOperation> normalisedOps;
-    normalisedOps.reserve(operations.size());
-    for (const SyncWriteOperation &operation : beginHandOver(operations))
-        normalisedOps.append(normalised(operation, checkoutId));
+    QList<SyncWriteOperation> normalisedOps = beginHandOver(operations);
+    for (SyncWriteOperation &operation : normalisedOps)
+        operation = normalised(std::move(operation), checkoutId);
     if (normalisedOps.isEmpty())
         return std::nullopt; // a repair queued the sale
     if (sendsDirectly()) {
@@ -255,15 +256,20 @@ SyncRecorder::enqueueCheckoutBatch(const QString &checkoutId,
 void SyncRecorder::queue(const SyncWriteOperation &operation,
                          const std::optional<QString> &checkoutId, const QString &id)
 {
-    const Json &payload = operation.payload.is_null() ? Json::object() : operation.payload;
-    const QString text = QString::fromStdString(payload.dump());
+    const auto dumped = [&operation] {
+        return QString::fromStdString(operation.payload.is_null() ? Json::object().dump()
+                                                                  : operation.payload.dump());
+    };
     if (operation.outboxId) {
-        // A repair may have queued it already; that entry stands.
+        // The entry holds what is kept beside the change. A repair may have queued it already;
+        // that entry stands.
+        const QString text = operation.keptPayload.isEmpty() ? dumped() : operation.keptPayload;
         m_store.enqueueOnce(*operation.outboxId, operation.collection, operation.op,
                             operation.localPk, text, operation.branch, Clock::nowUnix(),
                             checkoutId);
         return;
     }
+    const QString text = dumped();
     m_store.enqueue(id, operation.collection, operation.op, operation.localPk, text,
                     operation.branch, Clock::nowUnix(), checkoutId);
 }

@@ -236,8 +236,7 @@ QSet<QString> CheckoutRepository::checkProductionRules(const QList<QString> &ite
                                                        bool mayMirror,
                                                        const QString &mirrorFailure) const
 {
-    refuseRawMaterials(itemIds);
-    QSet<QString> tracked = m_deps.production.stockTrackedItemIds(itemIds);
+    QSet<QString> tracked = trackedUnlessRaw(itemIds);
     bool untracked = false;
     for (const QString &id : itemIds)
         untracked = untracked || !tracked.contains(id);
@@ -246,16 +245,17 @@ QSet<QString> CheckoutRepository::checkProductionRules(const QList<QString> &ite
         return tracked;
     if (!m_deps.productionMirror())
         throw ProductionRuleException(mirrorFailure);
-    refuseRawMaterials(itemIds);
-    return m_deps.production.stockTrackedItemIds(itemIds);
+    return trackedUnlessRaw(itemIds);
 }
 
-void CheckoutRepository::refuseRawMaterials(const QList<QString> &itemIds) const
+QSet<QString> CheckoutRepository::trackedUnlessRaw(const QList<QString> &itemIds) const
 {
-    if (!m_deps.production.rawMaterialItemIds(itemIds).isEmpty()) {
+    ProductionDao::SoldItems sold = m_deps.production.soldItems(itemIds);
+    if (!sold.rawMaterials.isEmpty()) {
         throw ProductionRuleException(
             QStringLiteral("Bahan baku tidak dapat dijual melalui Kasir."));
     }
+    return std::move(sold.stockTracked);
 }
 
 CheckoutRepository::WrittenSale CheckoutRepository::writeSale(
@@ -301,8 +301,11 @@ CheckoutRepository::WrittenSale CheckoutRepository::writeSale(
         }
     }
 
+    // Only productions are numbered by it.
     const qint64 runsToday =
-        m_deps.production.sequenceToday(DateX::startOfDay(local), DateX::endOfDay(local));
+        onSaleRecipes.isEmpty()
+            ? 0
+            : m_deps.production.sequenceToday(DateX::startOfDay(local), DateX::endOfDay(local));
     qint64 running = 0;
     QHash<QString, qint64> productionCost;
     OrderSaleRows &rows = sale.rows;

@@ -119,7 +119,8 @@ private:
     // The "complete" request of a sale written (and about to be rolled back or kept) here.
     [[nodiscard]] Json loyaltyRequest(const WrittenSale &sale, const CartState &cart,
                                       const QString &branch, bool online) const;
-    void refuseRawMaterials(const QList<QString> &itemIds) const;
+    // The stock-tracked ids among itemIds; refuses raw materials.
+    [[nodiscard]] QSet<QString> trackedUnlessRaw(const QList<QString> &itemIds) const;
     // Builds and writes the sale; runs inside the caller's transaction.
     [[nodiscard]] WrittenSale writeSale(const CartState &cart, qint64 amountPaid,
                                         const std::optional<QString> &paymentMethod,
