@@ -128,6 +128,9 @@ public:
             reset(m_raw);
             text(m_raw, 1, line.itemId.toUtf8());
             sqlite3_step(m_raw);
+            // Done with, as a till's statements are: a statement left on a row keeps its read
+            // open past the commit, which holds back the log's checkpoints.
+            sqlite3_reset(m_raw);
         }
         reset(m_order);
         text(m_order, 1, id);
@@ -153,6 +156,7 @@ public:
             text(m_balance, 1, item);
             sqlite3_step(m_balance);
             const qint64 balance = sqlite3_column_int64(m_balance, 0);
+            sqlite3_reset(m_balance);
             reset(m_stock);
             text(m_stock, 1, item);
             sqlite3_bind_int64(m_stock, 2, -line.qty);
