@@ -13,8 +13,8 @@
 // database, is timed with it, and its floor writes the same business rows and the same outbox
 // rows to two files. KeptWrites sells BRINDO_BENCH_KEPT_SALES sales (10,000 unless given) in
 // lite and in pro, pushes the pro ones to a cloud that takes every write at once, and counts the
-// rows and bytes the kept writes hold (kept_*; unsent_rows before the push), with the push's own
-// milliseconds a sale on the device.
+// rows and bytes the kept writes hold (lite_kept_*, pro_kept_*; unsent_kept_* before the push),
+// with the push's own milliseconds a sale on the device.
 
 #include "bare_sqlite.h"
 #include "bench_fixture.h"
@@ -495,8 +495,7 @@ void BM_KeptWrites(benchmark::State &state)
             benchmark::DoNotOptimize(pro.completeSale(cartOf(n), 1'000'000, QStringLiteral("cash"),
                                                       QStringLiteral("acc-cash")));
         }
-        state.counters["unsent_rows"] =
-            double(db.scalar(QStringLiteral("SELECT COUNT(*) FROM pending_sync_writes")).toInt());
+        countKept(state, db, "unsent");
         const Clock::time_point start = Clock::now();
         const Drained drained = pusher.push();
         pushed += millisecondsSince(start);
