@@ -8,9 +8,13 @@
 // best sellers run interleaved with their floor too: the same ranking without a single name.
 // Shops are built on first use (the largest takes some minutes and a few gigabytes in the temp
 // folder). BRINDO_BENCH_HISTORY_SIZES=10000,200000 limits the sizes. ProSale is the same sale in
-// pro on a till that queues its writes (not writing to the cloud directly): the second commit, to
-// the outbox of the sync database, is timed with it, and its floor writes the same business rows
-// and the same outbox rows to two files.
+// pro on an offline till of a shop moved to the cloud, which queues its writes and keeps them
+// beside the sale until the cloud has them: the second commit, to the outbox of the sync
+// database, is timed with it, and its floor writes the same business rows and the same outbox
+// rows to two files. KeptWrites sells BRINDO_BENCH_KEPT_SALES sales (10,000 unless given) in
+// lite and in pro, pushes the pro ones to a cloud that takes every write at once, and counts the
+// rows and bytes the kept writes hold (lite_kept_*, pro_kept_*; unsent_kept_* before the push),
+// with the push's own milliseconds a sale on the device.
 
 #include "bare_sqlite.h"
 #include "bench_fixture.h"
@@ -25,6 +29,7 @@
 #include "data/local/daos/statement_dao.h"
 #include "data/local/daos/stock_balance.h"
 #include "data/local/daos/stock_dao.h"
+#include "data/sync/outbox_pusher.h"
 #include "data/sync/pending_sync_writes.h"
 #include "data/sync/sync_database.h"
 #include "data/sync/sync_recorder.h"
@@ -123,6 +128,9 @@ public:
             reset(m_raw);
             text(m_raw, 1, line.itemId.toUtf8());
             sqlite3_step(m_raw);
+            // Done with, as a till's statements are: a statement left on a row keeps its read
+            // open past the commit, which holds back the log's checkpoints.
+            sqlite3_reset(m_raw);
         }
         reset(m_order);
         text(m_order, 1, id);
@@ -148,6 +156,7 @@ public:
             text(m_balance, 1, item);
             sqlite3_step(m_balance);
             const qint64 balance = sqlite3_column_int64(m_balance, 0);
+            sqlite3_reset(m_balance);
             reset(m_stock);
             text(m_stock, 1, item);
             sqlite3_bind_int64(m_stock, 2, -line.qty);
@@ -366,21 +375,35 @@ QString syncFolderOf(const QString &folder, const char *name)
     return path;
 }
 
+// The sync side of a pro till beside the shop: its outbox, and the writes kept beside their
+// changes in the shop until the cloud has them, as the application keeps them.
+struct ProTill
+{
+    ProTill(SaleShop &shop, const char *folder)
+        : syncDb(syncFolderOf(shop.folder, folder))
+        , pending(shop.db, store)
+    {
+        (void)pending.repair();
+    }
+
+    SyncDatabase syncDb;
+    SyncStore store{syncDb};
+    PendingSyncWrites pending;
+    // Offline, in a shop moved to the cloud: every write is queued, and kept until sent.
+    std::shared_ptr<SyncRecorder> recorder =
+        std::make_shared<SyncRecorder>(store, QStringLiteral("branch-bench"),
+                                       SyncRecorder::Signals{}, nullptr, true, false, &pending);
+};
+
 void BM_ProSale(benchmark::State &state)
 {
     SaleShop shop(int(state.range(0)));
-    SyncDatabase syncDb(syncFolderOf(shop.folder, "pro-sync"));
-    SyncStore store(syncDb);
-    // The sale keeps its writes beside it until the outbox holds them, as the application does.
-    PendingSyncWrites pending(shop.db, store);
-    (void)pending.repair();
-    auto recorder =
-        std::make_shared<SyncRecorder>(store, QStringLiteral("branch-bench"),
-                                       SyncRecorder::Signals{}, nullptr, false, false, &pending);
+    ProTill till(shop, "pro-sync");
+    SyncDatabase &syncDb = till.syncDb;
     CheckoutRepository repository({.orders = shop.orderDao,
                                    .stock = shop.stock,
                                    .production = shop.production,
-                                   .recorder = recorder,
+                                   .recorder = till.recorder,
                                    .isPro = true});
     const QString floorSync = syncFolderOf(shop.folder, "pro-sync-floor");
     BareOutbox outbox(QDir(floorSync).filePath(QString::fromLatin1(SyncDatabaseFile::fileName)),
@@ -415,6 +438,75 @@ void BM_ProSale(benchmark::State &state)
     countTimes(state, app, floor, n);
     shop.forget();
     shop.db.connection().execute(QStringLiteral("DELETE FROM pending_sync_writes WHERE 1"));
+}
+
+// Rows and bytes (pages of the table and its index) of the writes kept in the shop.
+void countKept(benchmark::State &state, DatabaseConnection &db, const char *prefix)
+{
+    const QString name = QString::fromLatin1(prefix);
+    state.counters[(name + QStringLiteral("_kept_rows")).toStdString()] =
+        double(db.scalar(QStringLiteral("SELECT COUNT(*) FROM pending_sync_writes")).toInt());
+    state.counters[(name + QStringLiteral("_kept_bytes")).toStdString()] =
+        double(db.scalar(QStringLiteral(
+                             "SELECT COALESCE(SUM(pgsize), 0) FROM dbstat WHERE name IN"
+                             " ('pending_sync_writes', 'sqlite_autoindex_pending_sync_writes_1')"))
+                   .toInt());
+}
+
+int keptSales()
+{
+    const int given = qEnvironmentVariableIntValue("BRINDO_BENCH_KEPT_SALES");
+    return given > 0 ? given : 10'000;
+}
+
+void BM_KeptWrites(benchmark::State &state)
+{
+    SaleShop shop(int(state.range(0)));
+    ProTill till(shop, "kept-sync");
+    const int sales = keptSales();
+    CheckoutRepository lite(
+        {.orders = shop.orderDao, .stock = shop.stock, .production = shop.production});
+    CheckoutRepository pro({.orders = shop.orderDao,
+                            .stock = shop.stock,
+                            .production = shop.production,
+                            .recorder = till.recorder,
+                            .isPro = true});
+    // A cloud that takes every write at once, pushed as the application pushes: the repair
+    // before the drain, the sales whole, the copies let go of after each pass.
+    OutboxPusher pusher(till.store, [](const QString &, const QString &, const QString &,
+                                       const Json &) { return true; });
+    pusher.setCheckoutWriter([](const QString &, const QList<SyncWriteOperation> &operations) {
+        QSet<QPair<QString, QString>> mapped;
+        for (const SyncWriteOperation &operation : operations)
+            mapped.insert({operation.collection, operation.localPk});
+        return std::optional(mapped);
+    });
+    pusher.setBeforeDrain([&] { (void)till.pending.repair(); });
+    pusher.setAfterSent([&](const QStringList &ids) { till.pending.confirmed(ids); });
+    DatabaseConnection &db = shop.db.connection();
+    double pushed = 0;
+    for (auto _ : state) {
+        for (int n = 0; n < sales; ++n) {
+            benchmark::DoNotOptimize(lite.completeSale(cartOf(n), 1'000'000, QStringLiteral("cash"),
+                                                       QStringLiteral("acc-cash")));
+        }
+        countKept(state, db, "lite");
+        for (int n = 0; n < sales; ++n) {
+            benchmark::DoNotOptimize(pro.completeSale(cartOf(n), 1'000'000, QStringLiteral("cash"),
+                                                      QStringLiteral("acc-cash")));
+        }
+        countKept(state, db, "unsent");
+        const Clock::time_point start = Clock::now();
+        const Drained drained = pusher.push();
+        pushed += millisecondsSince(start);
+        if (drained.sent == 0 || till.store.pendingCount() != 0)
+            throw std::runtime_error("the push left writes behind");
+        countKept(state, db, "pro");
+    }
+    state.counters["push_ms_per_sale"] = pushed / double(sales) / double(state.iterations());
+    shop.forget();
+    db.execute(QStringLiteral("DELETE FROM pending_sync_writes WHERE 1"));
+    till.syncDb.connection().execute(QStringLiteral("DELETE FROM sync_outbox"));
 }
 
 void BM_BestSellerBalance(benchmark::State &state)
@@ -598,6 +690,11 @@ int main(int argc, char **argv)
         benchmark::RegisterBenchmark("ProSale", BM_ProSale)
             ->Arg(size)
             ->Unit(benchmark::kMillisecond);
+        // Tens of thousands of sales: one run.
+        benchmark::RegisterBenchmark("KeptWrites", BM_KeptWrites)
+            ->Arg(size)
+            ->Iterations(1)
+            ->Unit(benchmark::kSecond);
         benchmark::RegisterBenchmark("NextNumbers", BM_NextNumbers)
             ->Arg(size)
             ->Unit(benchmark::kMicrosecond);

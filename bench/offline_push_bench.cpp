@@ -2,7 +2,13 @@
 // 200 sales of three tracked lines paid in cash are committed with the till offline, then one
 // drain of the outbox sends them as the owner. "RowByRow" sends every entry alone (a look-up by
 // local id and a create per row, the order through the checkout endpoint); "WholeSales" sends
-// each sale's entries in one checkout request. Prints sales a second and requests a sale.
+// each sale's entries in one checkout request. The till keeps its writes beside its sales until
+// the cloud has them, as the application does. Prints sales a second and requests a sale, and
+// the rows and bytes the kept writes still hold after the push (kept_rows, kept_bytes).
+//
+// WholeSales runs beside its floor: 200 other sales of the same till sent as the same checkout
+// requests, one after the other and nothing else (floor_sales_per_s; ratio is the push's time
+// over the floor's). What the floor takes is the server's.
 //
 // Needs BRINDO_TEST_CLOUD_URL and BRINDO_TEST_CLOUD_CREDENTIALS, as the peer tests do.
 
@@ -21,7 +27,9 @@
 #include "data/remote/token_store.h"
 #include "data/remote/write_queue.h"
 #include "data/sync/branch_price_store.h"
+#include "data/sync/checkout_batch_writer.h"
 #include "data/sync/outbox_pusher.h"
+#include "data/sync/pending_sync_writes.h"
 #include "data/sync/sync_database.h"
 #include "data/sync/sync_recorder.h"
 #include "data/sync/sync_service.h"
@@ -132,7 +140,7 @@ struct Shop
     void sellOffline(int count)
     {
         auto recorder = std::make_shared<SyncRecorder>(syncStore, branch, SyncRecorder::Signals{},
-                                                       nullptr, true, false);
+                                                       nullptr, true, false, &pending);
         OrderDao orders(mainDb);
         StockDao stock(mainDb);
         ProductionDao production(mainDb);
@@ -150,6 +158,30 @@ struct Shop
             (void)repository.completeSale(cart, 200000, QStringLiteral("cash"));
     }
 
+    // The checkout requests of the sales waiting in the outbox, which then leave it (and their
+    // kept copies): what the floor sends.
+    QList<Json> takeCheckoutRequests()
+    {
+        QList<Json> requests;
+        QStringList taken;
+        DatabaseConnection &sync = syncDb.connection();
+        for (const ResultRow &sale : sync.select(
+                 QStringLiteral("SELECT DISTINCT checkout_id FROM sync_outbox WHERE checkout_id IS"
+                                " NOT NULL ORDER BY rowid"))) {
+            const QString checkoutId = sale.at(0).toText();
+            QList<SyncWriteOperation> operations;
+            for (const SyncOutboxData &entry : syncStore.pendingOfCheckout(checkoutId)) {
+                operations.append({entry.collection, entry.op, entry.localPk,
+                                   Json::parse(entry.payload.toStdString()), entry.branch});
+                taken << entry.id;
+            }
+            requests << CheckoutBatchWriter::requestBody(checkoutId, operations);
+        }
+        pending.forget(taken);
+        sync.execute(QStringLiteral("DELETE FROM sync_outbox"));
+        return requests;
+    }
+
     MemorySecureStorage storage;
     WriteQueue queue;
     TokenStore tokens{storage, queue};
@@ -159,6 +191,7 @@ struct Shop
     BenchFixture::FileDatabase mainDb{QStringLiteral(":memory:")};
     SyncDatabase syncDb{std::make_unique<DatabaseConnection>(QStringLiteral(":memory:"))};
     SyncStore syncStore{syncDb};
+    PendingSyncWrites pending{mainDb, syncStore};
     BranchPriceStore prices{syncDb};
     QString branch;
     QString tenant;
@@ -178,18 +211,32 @@ void pushOfflineSales(benchmark::State &state, bool wholeSales)
     SyncService service(shop.syncStore, shop.client, shop.mainDb,
                         syncSourceList(shop.client, shop.prices, AttachmentStorage(QString()), {}),
                         {shop.tenant, shop.actor});
+    service.setPendingWrites(&shop.pending);
+    (void)shop.pending.repair();
     // Row by row is the drain as it was before sales went whole.
     if (!wholeSales)
         service.outboxPusher().setCheckoutWriter({});
     int requests = 0;
     int left = 0;
+    double pushed = 0;
+    double floor = 0;
     for (auto _ : state) {
+        if (wholeSales) {
+            shop.sellOffline(kSales);
+            const QList<Json> bodies = shop.takeCheckoutRequests();
+            const auto start = std::chrono::steady_clock::now();
+            for (const Json &body : bodies)
+                (void)shop.client.post(QStringLiteral("/brindo-checkout/complete"), body);
+            floor +=
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }
         shop.sellOffline(kSales);
         const int before = shop.transport.count;
         const auto start = std::chrono::steady_clock::now();
         (void)service.outboxPusher().push();
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         state.SetIterationTime(took.count());
+        pushed += took.count();
         requests += shop.transport.count - before;
         left += shop.syncStore.pendingCount() + shop.syncStore.deadCount();
     }
@@ -197,6 +244,18 @@ void pushOfflineSales(benchmark::State &state, bool wholeSales)
     state.counters["sales_per_s"] = benchmark::Counter(sales, benchmark::Counter::kIsRate);
     state.counters["requests_per_sale"] = requests / sales;
     state.counters["entries_left"] = left;
+    if (floor > 0) {
+        state.counters["floor_sales_per_s"] = sales / floor;
+        state.counters["ratio"] = pushed / floor;
+    }
+    DatabaseConnection &db = shop.mainDb.connection();
+    state.counters["kept_rows"] =
+        double(db.scalar(QStringLiteral("SELECT COUNT(*) FROM pending_sync_writes")).toInt());
+    state.counters["kept_bytes"] =
+        double(db.scalar(QStringLiteral(
+                             "SELECT COALESCE(SUM(pgsize), 0) FROM dbstat WHERE name IN"
+                             " ('pending_sync_writes', 'sqlite_autoindex_pending_sync_writes_1')"))
+                   .toInt());
 }
 
 void BM_OfflinePush_RowByRow(benchmark::State &state)

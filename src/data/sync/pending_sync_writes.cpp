@@ -55,22 +55,31 @@ QList<SyncWriteOperation> PendingSyncWrites::stage(QList<SyncWriteOperation> ope
     // Writes sent since a failed delete of their marks go in this change's commit; they stay
     // settled, should it roll back, until a repair finds their marks gone.
     deleteMarks(settled);
-    const PendingSyncWritesTable table;
+    // One run for the change: its rows share their index pages, here and in the outbox.
+    const QStringList ids = IdGen::v4Run(operations.size());
+    {
+        const std::lock_guard lock(m_mutex);
+        for (const QString &id : ids)
+            m_inFlight.insert(id);
+    }
+    static const QString insert =
+        QStringLiteral("INSERT INTO pending_sync_writes (id, collection, op, local_pk, payload,"
+                       " branch, checkout_id, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    qsizetype next = 0;
     for (SyncWriteOperation &operation : operations) {
-        operation.outboxId = IdGen::v4();
-        {
-            const std::lock_guard lock(m_mutex);
-            m_inFlight.insert(*operation.outboxId);
-        }
-        const Json &payload = operation.payload.is_null() ? Json::object() : operation.payload;
-        table.insert(db, PendingSyncWrite{.id = *operation.outboxId,
-                                          .collection = operation.collection,
-                                          .op = operation.op,
-                                          .localPk = operation.localPk,
-                                          .payload = QString::fromStdString(payload.dump()),
-                                          .branch = operation.branch,
-                                          .checkoutId = checkoutId,
-                                          .createdAt = createdAt});
+        operation.outboxId = ids.at(next++);
+        operation.keptPayload = QString::fromStdString(
+            operation.payload.is_null() ? Json::object().dump() : operation.payload.dump());
+        Statement statement = db.prepare(insert);
+        statement.bind(1, *operation.outboxId)
+            .bind(2, operation.collection)
+            .bind(3, operation.op)
+            .bind(4, operation.localPk)
+            .bind(5, operation.keptPayload)
+            .bind(6, operation.branch)
+            .bind(7, checkoutId)
+            .bind(8, createdAt);
+        statement.exec();
     }
     return operations;
 }

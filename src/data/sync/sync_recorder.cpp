@@ -66,7 +66,7 @@ void SyncRecorder::enqueue(const QString &collection, const QString &localPk, co
     const SyncWriteOperation operation{collection, op, localPk, payload, branchOr(branch)};
     if (trySendDirect(operation))
         return;
-    queue(operation);
+    queue(operation, std::nullopt, IdGen::v4());
     if (m_signals.localWrite)
         m_signals.localWrite();
 }
@@ -85,7 +85,7 @@ QList<SyncWriteOperation> SyncRecorder::stage(QList<SyncWriteOperation> operatio
         return operations;
     for (SyncWriteOperation &operation : operations)
         operation = normalised(std::move(operation), std::nullopt);
-    return m_pending->stage(std::move(operations), std::nullopt, Clock::nowUnix());
+    return keep(std::move(operations), std::nullopt);
 }
 
 QList<SyncWriteOperation> SyncRecorder::stageCheckoutBatch(const QString &checkoutId,
@@ -95,7 +95,37 @@ QList<SyncWriteOperation> SyncRecorder::stageCheckoutBatch(const QString &checko
         return operations;
     for (SyncWriteOperation &operation : operations)
         operation = normalised(std::move(operation), checkoutId);
-    return m_pending->stage(std::move(operations), checkoutId, Clock::nowUnix());
+    return keep(std::move(operations), checkoutId);
+}
+
+bool SyncRecorder::keepsCopyOf(const QString &collection) const
+{
+    if (m_cloudDirect)
+        return true;
+    const CloudCollection *declared = CloudCollections::find(collection);
+    return !declared || !declared->isMigrated();
+}
+
+QList<SyncWriteOperation> SyncRecorder::keep(QList<SyncWriteOperation> operations,
+                                             const std::optional<QString> &checkoutId)
+{
+    if (m_cloudDirect)
+        return m_pending->stage(std::move(operations), checkoutId, Clock::nowUnix());
+    QList<qsizetype> places;
+    QList<SyncWriteOperation> kept;
+    for (qsizetype i = 0; i < operations.size(); ++i) {
+        if (keepsCopyOf(operations.at(i).collection)) {
+            places << i;
+            kept << std::move(operations[i]);
+        }
+    }
+    if (kept.isEmpty())
+        return operations;
+    kept = m_pending->stage(std::move(kept), checkoutId, Clock::nowUnix());
+    // Back in their places, with the ids they were kept under.
+    for (qsizetype i = 0; i < places.size(); ++i)
+        operations[places.at(i)] = std::move(kept[i]);
+    return operations;
 }
 
 SyncWriteOperation SyncRecorder::normalised(SyncWriteOperation operation,
@@ -159,12 +189,8 @@ void SyncRecorder::enqueueAll(const QList<SyncWriteOperation> &operations)
             else
                 waiting.append(std::move(operation));
         }
-        if (!waiting.isEmpty()) {
-            m_store.transaction([&] {
-                for (const SyncWriteOperation &operation : std::as_const(waiting))
-                    queue(operation);
-            });
-        }
+        if (!waiting.isEmpty())
+            queueAll(waiting, std::nullopt);
     } catch (const DirectWriteConflict &) {
         // The caller undoes its change: none of its writes may go out later.
         if (m_pending)
@@ -192,10 +218,9 @@ SyncRecorder::enqueueCheckoutBatch(const QString &checkoutId,
 {
     if (operations.isEmpty())
         return std::nullopt;
-    QList<SyncWriteOperation> normalisedOps;
-    normalisedOps.reserve(operations.size());
-    for (const SyncWriteOperation &operation : beginHandOver(operations))
-        normalisedOps.append(normalised(operation, checkoutId));
+    QList<SyncWriteOperation> normalisedOps = beginHandOver(operations);
+    for (SyncWriteOperation &operation : normalisedOps)
+        operation = normalised(std::move(operation), checkoutId);
     if (normalisedOps.isEmpty())
         return std::nullopt; // a repair queued the sale
     if (sendsDirectly()) {
@@ -217,10 +242,7 @@ SyncRecorder::enqueueCheckoutBatch(const QString &checkoutId,
     }
     // Marked with the sale, so that the push sends them again as one batch.
     try {
-        m_store.transaction([&] {
-            for (const SyncWriteOperation &operation : normalisedOps)
-                queue(operation, checkoutId);
-        });
+        queueAll(normalisedOps, checkoutId);
     } catch (...) {
         handOverFailed(normalisedOps);
         throw;
@@ -232,19 +254,38 @@ SyncRecorder::enqueueCheckoutBatch(const QString &checkoutId,
 }
 
 void SyncRecorder::queue(const SyncWriteOperation &operation,
-                         const std::optional<QString> &checkoutId)
+                         const std::optional<QString> &checkoutId, const QString &id)
 {
-    const Json &payload = operation.payload.is_null() ? Json::object() : operation.payload;
-    const QString text = QString::fromStdString(payload.dump());
+    const auto dumped = [&operation] {
+        return QString::fromStdString(operation.payload.is_null() ? Json::object().dump()
+                                                                  : operation.payload.dump());
+    };
     if (operation.outboxId) {
-        // A repair may have queued it already; that entry stands.
+        // The entry holds what is kept beside the change. A repair may have queued it already;
+        // that entry stands.
+        const QString text = operation.keptPayload.isEmpty() ? dumped() : operation.keptPayload;
         m_store.enqueueOnce(*operation.outboxId, operation.collection, operation.op,
                             operation.localPk, text, operation.branch, Clock::nowUnix(),
                             checkoutId);
         return;
     }
-    m_store.enqueue(IdGen::v4(), operation.collection, operation.op, operation.localPk, text,
+    const QString text = dumped();
+    m_store.enqueue(id, operation.collection, operation.op, operation.localPk, text,
                     operation.branch, Clock::nowUnix(), checkoutId);
+}
+
+void SyncRecorder::queueAll(const QList<SyncWriteOperation> &operations,
+                            const std::optional<QString> &checkoutId)
+{
+    qsizetype unkept = 0;
+    for (const SyncWriteOperation &operation : operations)
+        unkept += operation.outboxId ? 0 : 1;
+    const QStringList ids = IdGen::v4Run(unkept);
+    qsizetype next = 0;
+    m_store.transaction([&] {
+        for (const SyncWriteOperation &operation : operations)
+            queue(operation, checkoutId, operation.outboxId ? QString() : ids.at(next++));
+    });
 }
 
 void SyncRecorder::collectionChanged(const QString &collection) const

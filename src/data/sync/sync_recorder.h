@@ -32,9 +32,12 @@ private:
 // the outbox (and the local-write signal moves). Only a refused dining-table claim on Orders
 // comes back to the caller, as DirectWriteConflict.
 //
-// A local change keeps its writes beside it until they are queued (storeWith, stage; see
+// A local change keeps its writes beside it until the cloud has them (storeWith, stage; see
 // PendingSyncWrites): handed over afterwards by enqueueAll or enqueueCheckoutBatch, they are
-// never lost to a crash or a failed queue write between the two commits, nor queued twice.
+// never lost to a crash, a failed queue write or a lost sync database, nor queued twice. A shop
+// not moved to the cloud yet keeps no such copy of the collections the migration moves: the
+// migration sends their rows from the local tables and replaces their queued writes, so the
+// outbox entry is the one copy there.
 //
 // The flags and the branch are those of the moment it was built. Blocking; for worker threads.
 // The operations are virtual so that repositories' tests can record what they hand over.
@@ -108,8 +111,17 @@ private:
     // True when the write reached the cloud; false leaves it for the outbox.
     bool trySendDirect(const SyncWriteOperation &operation);
     [[nodiscard]] std::optional<QString> branchOr(const std::optional<QString> &branch) const;
-    void queue(const SyncWriteOperation &operation,
-               const std::optional<QString> &checkoutId = std::nullopt);
+    // id: the entry's id when the write was not kept beside its change.
+    void queue(const SyncWriteOperation &operation, const std::optional<QString> &checkoutId,
+               const QString &id);
+    // Several writes in one transaction of the sync database; those not kept beside their
+    // change get their ids as one run.
+    void queueAll(const QList<SyncWriteOperation> &operations,
+                  const std::optional<QString> &checkoutId);
+    // Keeps the writes a change stores beside it, those a shop not moved to the cloud needs.
+    [[nodiscard]] QList<SyncWriteOperation> keep(QList<SyncWriteOperation> operations,
+                                                 const std::optional<QString> &checkoutId);
+    [[nodiscard]] bool keepsCopyOf(const QString &collection) const;
     [[nodiscard]] SyncWriteOperation normalised(SyncWriteOperation operation,
                                                 const std::optional<QString> &checkoutId) const;
     // The staged writes still this recorder's to hand over, once earlier unqueued ones are

@@ -62,8 +62,8 @@ void SyncStore::enqueue(const QString &id, const QString &collection, const QStr
                         const std::optional<QString> &branch, qint64 createdAt,
                         const std::optional<QString> &checkoutId)
 {
-    insertEntry(QStringLiteral("REPLACE"), id, collection, op, localPk, payload, branch, createdAt,
-                checkoutId);
+    static const QString sql = insertSql(QStringLiteral("REPLACE"));
+    insertEntry(sql, id, collection, op, localPk, payload, branch, createdAt, checkoutId);
 }
 
 void SyncStore::enqueueOnce(const QString &id, const QString &collection, const QString &op,
@@ -71,20 +71,33 @@ void SyncStore::enqueueOnce(const QString &id, const QString &collection, const 
                             const std::optional<QString> &branch, qint64 createdAt,
                             const std::optional<QString> &checkoutId)
 {
-    insertEntry(QStringLiteral("IGNORE"), id, collection, op, localPk, payload, branch, createdAt,
-                checkoutId);
+    static const QString sql = insertSql(QStringLiteral("IGNORE"));
+    insertEntry(sql, id, collection, op, localPk, payload, branch, createdAt, checkoutId);
 }
 
-void SyncStore::insertEntry(const QString &onConflict, const QString &id, const QString &collection,
+QString SyncStore::insertSql(const QString &onConflict)
+{
+    return QStringLiteral("INSERT OR %1 INTO sync_outbox (id, collection, op, local_pk, payload, "
+                          "branch, created_at, checkout_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
+        .arg(onConflict);
+}
+
+void SyncStore::insertEntry(const QString &sql, const QString &id, const QString &collection,
                             const QString &op, const QString &localPk, const QString &payload,
                             const std::optional<QString> &branch, qint64 createdAt,
                             const std::optional<QString> &checkoutId)
 {
-    m_db.connection().execute(
-        QStringLiteral("INSERT OR %1 INTO sync_outbox (id, collection, op, local_pk, payload, "
-                       "branch, created_at, checkout_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
-            .arg(onConflict),
-        {id, collection, op, localPk, payload, branch, createdAt, checkoutId});
+    // Bound one by one: a sale queues a dozen at a time.
+    Statement statement = m_db.connection().prepare(sql);
+    statement.bind(1, id)
+        .bind(2, collection)
+        .bind(3, op)
+        .bind(4, localPk)
+        .bind(5, payload)
+        .bind(6, branch)
+        .bind(7, createdAt)
+        .bind(8, checkoutId);
+    statement.exec();
 }
 
 QHash<QString, QString> SyncStore::statusesOf(const QStringList &ids) const

@@ -147,7 +147,8 @@ public:
 
 private:
     // onConflict: "REPLACE" or "IGNORE", for an entry that has the id already.
-    void insertEntry(const QString &onConflict, const QString &id, const QString &collection,
+    [[nodiscard]] static QString insertSql(const QString &onConflict);
+    void insertEntry(const QString &sql, const QString &id, const QString &collection,
                      const QString &op, const QString &localPk, const QString &payload,
                      const std::optional<QString> &branch, qint64 createdAt,
                      const std::optional<QString> &checkoutId);

@@ -17,6 +17,9 @@ struct SyncWriteOperation
     // The outbox entry id the write was given when its local change was stored; none for a
     // write queued under a new id.
     std::optional<QString> outboxId{};
+    // The payload as kept beside its change, which its outbox entry takes too; empty for a write
+    // not kept.
+    QString keptPayload{};
 
     bool operator==(const SyncWriteOperation &) const = default;
 };

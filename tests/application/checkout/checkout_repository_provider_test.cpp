@@ -197,3 +197,41 @@ TEST(CheckoutRepositoryProviderTest, ASyncPendingNoticeReachesTheScreens)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CheckoutRepositoryProviderTest, AnUnsentSaleIsKeptOnceInLiteOnceBeforeTheMigrationTwiceAfter)
+{
+    // After the migration a queued write is kept in the main database too, until the cloud has
+    // it, so that a lost sync file is refilled. Before it the migration sends the shop's rows
+    // from their own tables: the queued entry is the one copy. Lite queues nothing.
+    const struct
+    {
+        const char *name;
+        AppMode mode;
+        bool movedToCloud;
+        qint64 queued;
+        qint64 kept;
+    } cases[] = {
+        {"lite", AppMode::Lite, false, 0, 0},
+        {"pro, not moved to the cloud", AppMode::Pro, false, 6, 0},
+        {"pro, moved to the cloud, offline", AppMode::Pro, true, 6, 6},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        CheckoutSession f;
+        f.setMode(c.mode);
+        f.container.read(testDirectProvider)->set(c.movedToCloud);
+        f.container.read(testOnlineProvider)->set(false);
+        for (int sale = 0; sale < 3; ++sale)
+            EXPECT_EQ(f.sell(), QString());
+        const qint64 kept = f.container.read(appDatabaseProvider)
+                                ->connection()
+                                .scalar(QStringLiteral("SELECT COUNT(*) FROM pending_sync_writes"))
+                                .toInt();
+        EXPECT_EQ(f.store.pendingCount(), c.queued);
+        EXPECT_EQ(kept, c.kept);
+    }
+}
+
+} // namespace

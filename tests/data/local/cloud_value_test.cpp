@@ -3,6 +3,9 @@
 #include "foundation/utils/json.h"
 #include "support/tz_guard.h"
 
+#include <QDateTime>
+#include <QTimeZone>
+
 #include <gtest/gtest.h>
 
 TEST(CloudValueTest, BoolOfAcceptsOnlyTheFourTrueForms)
@@ -58,4 +61,17 @@ TEST(CloudValueTest, IsoToUnixReadsZonesAndGivesZeroWhenUnreadable)
     }
     EXPECT_EQ(CloudValue::unixToIso(1704164645), QStringLiteral("2024-01-02T03:04:05.000Z"));
     EXPECT_EQ(CloudValue::isoToUnix(CloudValue::unixToIso(1704164645)), 1704164645);
+}
+
+TEST(CloudValueTest, UnixToIsoWritesWhatQDateTimeWritesAcrossTheYears)
+{
+    for (const qint64 seconds :
+         {qint64(0), qint64(-1), qint64(-86400), qint64(-86401), qint64(951782399),
+          qint64(951782400), qint64(2147483647), qint64(4102444800), qint64(253402300799),
+          qint64(-62135596800), qint64(-62135596801), qint64(253402300800)}) {
+        EXPECT_EQ(CloudValue::unixToIso(seconds),
+                  QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::utc())
+                      .toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'")))
+            << seconds;
+    }
 }

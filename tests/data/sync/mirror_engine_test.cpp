@@ -346,7 +346,7 @@ TEST_F(MirrorEngineTest, ASaleMadeWhileAReSyncRunsKeepsItsWrites)
     PendingSyncWrites pending(mainDb, store);
     ASSERT_EQ(pending.repair(), 0);
     // An offline till: a sale's writes are queued in the outbox after its commit.
-    SyncRecorder recorder(store, QStringLiteral("b1"), {}, nullptr, false, false, &pending);
+    SyncRecorder recorder(store, QStringLiteral("b1"), {}, nullptr, true, false, &pending);
     DatabaseConnection &db = mainDb.connection();
     const auto sell = [&](const QString &id) {
         const QList<SyncWriteOperation> records = db.transaction([&] {

@@ -21,7 +21,7 @@ namespace {
 constexpr qint64 Now = 1'750'130'000;
 const QString SaleId = QStringLiteral("sale-1");
 
-// A pro till that queues its writes (not writing to the cloud directly), over a main and a sync
+// An offline till of a shop moved to the cloud, which queues its writes, over a main and a sync
 // database of its own; failOutbox() makes every outbox insert fail as a full disk would.
 class PendingSyncWritesTest : public ::testing::Test
 {
@@ -82,7 +82,7 @@ protected:
     SyncDatabase m_syncDb{std::make_unique<DatabaseConnection>(QStringLiteral(":memory:"))};
     SyncStore m_store{m_syncDb};
     PendingSyncWrites m_pending{m_main, m_store};
-    SyncRecorder m_recorder{m_store,   QStringLiteral("cabang-1"), {}, nullptr, false, false,
+    SyncRecorder m_recorder{m_store,   QStringLiteral("cabang-1"), {}, nullptr, true, false,
                             &m_pending};
 };
 
@@ -184,7 +184,7 @@ protected:
         SyncDatabase db;
         SyncStore store{db};
         PendingSyncWrites pending;
-        SyncRecorder recorder{store,   QStringLiteral("cabang-1"), {}, nullptr, false, false,
+        SyncRecorder recorder{store,   QStringLiteral("cabang-1"), {}, nullptr, true, false,
                               &pending};
     };
 

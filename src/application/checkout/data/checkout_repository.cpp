@@ -237,8 +237,7 @@ QSet<QString> CheckoutRepository::checkProductionRules(const QList<QString> &ite
                                                        bool mayMirror,
                                                        const QString &mirrorFailure) const
 {
-    refuseRawMaterials(itemIds);
-    QSet<QString> tracked = m_deps.production.stockTrackedItemIds(itemIds);
+    QSet<QString> tracked = trackedUnlessRaw(itemIds);
     bool untracked = false;
     for (const QString &id : itemIds)
         untracked = untracked || !tracked.contains(id);
@@ -247,16 +246,17 @@ QSet<QString> CheckoutRepository::checkProductionRules(const QList<QString> &ite
         return tracked;
     if (!m_deps.productionMirror())
         throw ProductionRuleException(mirrorFailure);
-    refuseRawMaterials(itemIds);
-    return m_deps.production.stockTrackedItemIds(itemIds);
+    return trackedUnlessRaw(itemIds);
 }
 
-void CheckoutRepository::refuseRawMaterials(const QList<QString> &itemIds) const
+QSet<QString> CheckoutRepository::trackedUnlessRaw(const QList<QString> &itemIds) const
 {
-    if (!m_deps.production.rawMaterialItemIds(itemIds).isEmpty()) {
+    ProductionDao::SoldItems sold = m_deps.production.soldItems(itemIds);
+    if (!sold.rawMaterials.isEmpty()) {
         throw ProductionRuleException(
             QStringLiteral("Bahan baku tidak dapat dijual melalui Kasir."));
     }
+    return std::move(sold.stockTracked);
 }
 
 CheckoutRepository::WrittenSale CheckoutRepository::writeSale(
@@ -269,8 +269,9 @@ CheckoutRepository::WrittenSale CheckoutRepository::writeSale(
     const QString day = DateX::receiptDate(local);
 
     WrittenSale sale;
+    IdGen::V4Run ids;
     // Numbers are taken here, inside the write transaction, so two sales never share one.
-    sale.ref = resolveOrderRef(cart, day);
+    sale.ref = resolveOrderRef(cart, day, ids);
     sale.order =
         orderRow(sale.ref, cart, now, QString(DocStatus::Completed), paymentMethod, amountPaid);
     const QString &orderId = sale.ref.id;
@@ -302,8 +303,11 @@ CheckoutRepository::WrittenSale CheckoutRepository::writeSale(
         }
     }
 
+    // Only productions are numbered by it.
     const qint64 runsToday =
-        m_deps.production.sequenceToday(DateX::startOfDay(local), DateX::endOfDay(local));
+        onSaleRecipes.isEmpty()
+            ? 0
+            : m_deps.production.sequenceToday(DateX::startOfDay(local), DateX::endOfDay(local));
     qint64 running = 0;
     QHash<QString, qint64> productionCost;
     OrderSaleRows &rows = sale.rows;
@@ -322,7 +326,7 @@ CheckoutRepository::WrittenSale CheckoutRepository::writeSale(
             continue;
         }
 
-        const QString runId = IdGen::v4();
+        const QString runId = ids.next();
         QList<RecipeLineCost> recipeLines;
         for (const ProductionDao::OnSaleRequirement &requirement : requirementsOf[line.itemId]) {
             recipeLines << RecipeLineCost{requirement.materialItem, requirement.qty,
@@ -331,7 +335,7 @@ CheckoutRepository::WrittenSale CheckoutRepository::writeSale(
         const RunCosting costing = costRun(recipeLines, line.qty);
         for (const MaterialCosting &material : costing.materials) {
             rows.productionMaterialRows
-                << ProductionMaterialsCompanion::insert({.id = IdGen::v4(),
+                << ProductionMaterialsCompanion::insert({.id = ids.next(),
                                                          .production = runId,
                                                          .materialItem = material.materialItem,
                                                          .qty = material.qty,
@@ -373,7 +377,7 @@ CheckoutRepository::WrittenSale CheckoutRepository::writeSale(
         ++running;
     }
 
-    sale.items = itemRows(orderId, cart, productionCost);
+    sale.items = itemRows(orderId, cart, ids, productionCost);
 
     // A method read from the cloud list names the cloud's account.
     std::optional<QString> account = accountOrNone(receiptAccount);
@@ -384,7 +388,7 @@ CheckoutRepository::WrittenSale CheckoutRepository::writeSale(
     const qint64 total = cart.total();
     if (account && total != 0) {
         AccountStatementsCompanion statement = AccountStatementsCompanion::insert(
-            {.id = IdGen::v4(), .number = m_deps.orders.nextStatementNumber(day)});
+            {.id = ids.next(), .number = m_deps.orders.nextStatementNumber(day)});
         statement.type = QString(StatementType::Debit);
         statement.account = *account;
         statement.amount = total;
@@ -408,7 +412,7 @@ CheckoutRepository::WrittenSale CheckoutRepository::writeSale(
 }
 
 QList<OrderItemsCompanion>
-CheckoutRepository::itemRows(const QString &orderId, const CartState &cart,
+CheckoutRepository::itemRows(const QString &orderId, const CartState &cart, IdGen::V4Run &ids,
                              const QHash<QString, qint64> &productionCost) const
 {
     QList<OrderItemsCompanion> items;
@@ -418,7 +422,7 @@ CheckoutRepository::itemRows(const QString &orderId, const CartState &cart,
         const OrderLineAmounts amounts =
             orderLineAmounts(produced != productionCost.cend() ? double(*produced) : line.cost,
                              line.price, line.qty);
-        items << OrderItemsCompanion{.id = IdGen::v4(),
+        items << OrderItemsCompanion{.id = ids.next(),
                                      .orders = orderId,
                                      .product = line.productId,
                                      .item = line.itemId,
@@ -433,14 +437,15 @@ CheckoutRepository::itemRows(const QString &orderId, const CartState &cart,
 }
 
 CheckoutRepository::OrderRef CheckoutRepository::resolveOrderRef(const CartState &cart,
-                                                                 const QString &day) const
+                                                                 const QString &day,
+                                                                 IdGen::V4Run &ids) const
 {
     if (cart.resumedOrderId) {
         const std::optional<OrderRow> held = m_deps.orders.getOrder(*cart.resumedOrderId);
         if (held && held->status == DocStatus::Saved)
             return {held->id, held->number, true};
     }
-    return {IdGen::v4(), m_deps.orders.nextOrderNumber(day), false};
+    return {ids.next(), m_deps.orders.nextOrderNumber(day), false};
 }
 
 OrdersCompanion CheckoutRepository::orderRow(const OrderRef &ref, const CartState &cart,
@@ -574,10 +579,11 @@ CheckoutRepository::WrittenSale CheckoutRepository::writeHeld(const CartState &c
     const qint64 now = DateX::nowUnix();
     WrittenSale held;
     // Inside the write transaction, like a sale's: two holds never share a number.
-    held.ref = resolveOrderRef(cart, DateX::receiptDate(DateX::fromUnix(now)));
+    IdGen::V4Run ids;
+    held.ref = resolveOrderRef(cart, DateX::receiptDate(DateX::fromUnix(now)), ids);
     held.order =
         orderRow(held.ref, cart, now, QString(DocStatus::Saved), std::nullopt, std::nullopt);
-    held.items = itemRows(held.ref.id, cart);
+    held.items = itemRows(held.ref.id, cart, ids);
     if (held.ref.resumed) {
         // Kept to put the order back if the cloud refuses the change.
         held.previousOrder = m_deps.orders.getOrder(held.ref.id);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/utils/id_gen.h"
 #include "data/local/daos/order_dao.h"
 #include "data/local/tables/customer_supplier_tables.h"
 #include "data/sync/sync_write_operation.h"
@@ -119,20 +120,23 @@ private:
     // The "complete" request of a sale written (and about to be rolled back or kept) here.
     [[nodiscard]] Json loyaltyRequest(const WrittenSale &sale, const CartState &cart,
                                       const QString &branch, bool online) const;
-    void refuseRawMaterials(const QList<QString> &itemIds) const;
+    // The stock-tracked ids among itemIds; refuses raw materials.
+    [[nodiscard]] QSet<QString> trackedUnlessRaw(const QList<QString> &itemIds) const;
     // Builds and writes the sale; runs inside the caller's transaction.
     [[nodiscard]] WrittenSale writeSale(const CartState &cart, qint64 amountPaid,
                                         const std::optional<QString> &paymentMethod,
                                         const std::optional<QString> &receiptAccount,
                                         const QSet<QString> &tracked);
     // A held order being completed keeps its id and number; otherwise the next "SO-" of day.
-    [[nodiscard]] OrderRef resolveOrderRef(const CartState &cart, const QString &day) const;
+    // New rows of one sale take their ids from one run.
+    [[nodiscard]] OrderRef resolveOrderRef(const CartState &cart, const QString &day,
+                                           IdGen::V4Run &ids) const;
     [[nodiscard]] OrdersCompanion orderRow(const OrderRef &ref, const CartState &cart,
                                            qint64 createdAt, const QString &status,
                                            const std::optional<QString> &paymentMethod,
                                            std::optional<qint64> paymentAmount) const;
     [[nodiscard]] QList<OrderItemsCompanion>
-    itemRows(const QString &orderId, const CartState &cart,
+    itemRows(const QString &orderId, const CartState &cart, IdGen::V4Run &ids,
              const QHash<QString, qint64> &productionCost = {}) const;
     // Builds and writes the held order; runs inside the caller's transaction.
     [[nodiscard]] WrittenSale writeHeld(const CartState &cart);

@@ -5,6 +5,8 @@
 
 #include <QByteArrayView>
 #include <QDateTime>
+#include <QHash>
+#include <QPair>
 #include <QStringList>
 
 #include <algorithm>
@@ -83,19 +85,33 @@ qint64 DocumentNumbers::highestSuffix(DatabaseConnection &db, NumberedTable tabl
     // The index tells letter cases apart, so each spelling is a range of its own (LIKE would
     // fold the case but walk the whole index). The suffixes are judged here rather than in SQL:
     // a day's numbers are a few hundred short texts.
-    const QStringList spellings = caseSpellings(prefix);
-    QStringList ranges;
-    for (qsizetype i = 0; i < spellings.size(); ++i)
-        ranges << QStringLiteral("SELECT number FROM %1 WHERE number >= ? AND number < ?")
-                      .arg(tableName(table));
-    Statement range = db.prepare(ranges.join(QStringLiteral(" UNION ALL ")));
-    int index = 0;
-    for (const QString &spelling : spellings) {
-        QString upper = spelling;
-        upper.back() = QChar(upper.back().unicode() + 1);
-        range.bind(++index, spelling);
-        range.bind(++index, upper);
+    // A sale takes two numbers: the ranges of the day's prefixes and their statements are made
+    // once a thread.
+    thread_local QHash<QString, SqlArgs> boundsOf;
+    auto found = boundsOf.constFind(prefix);
+    if (found == boundsOf.cend()) {
+        if (boundsOf.size() >= 16)
+            boundsOf.clear(); // days gone by
+        SqlArgs made;
+        for (const QString &spelling : caseSpellings(prefix)) {
+            QString upper = spelling;
+            upper.back() = QChar(upper.back().unicode() + 1);
+            made << spelling << upper;
+        }
+        found = boundsOf.insert(prefix, std::move(made));
     }
+    const SqlArgs &bounds = *found;
+    thread_local QHash<QPair<int, qsizetype>, QString> statements;
+    QString &sql = statements[{int(table), bounds.size()}];
+    if (sql.isEmpty()) {
+        QStringList ranges;
+        for (qsizetype i = 0; i < bounds.size(); i += 2)
+            ranges << QStringLiteral("SELECT number FROM %1 WHERE number >= ? AND number < ?")
+                          .arg(tableName(table));
+        sql = ranges.join(QStringLiteral(" UNION ALL "));
+    }
+    Statement range = db.prepare(sql);
+    range.bindAll(bounds);
     const qsizetype skip = prefix.toUtf8().size();
     qint64 highest = 0;
     while (range.step())

@@ -339,6 +339,31 @@ QList<QString> ProductionDao::rawMaterialItemIds(const QList<QString> &itemIds) 
     return out;
 }
 
+ProductionDao::SoldItems ProductionDao::soldItems(const QList<QString> &itemIds) const
+{
+    SoldItems sold;
+    if (itemIds.isEmpty())
+        return sold;
+    QSet<QString> raw;
+    Statement statement = m_db.connection().prepare(
+        QStringLiteral("SELECT id, +item_role = 'raw_material', +stock_enabled = 1 FROM items"
+                       " WHERE id IN (%1) AND +is_deleted = 0")
+            .arg(sqlPlaceholders(itemIds.size())));
+    statement.bindAll(sqlTextArgs(itemIds));
+    while (statement.step()) {
+        const QString id = statement.text(0);
+        if (statement.int64(1) == 1)
+            raw.insert(id);
+        if (statement.int64(2) == 1)
+            sold.stockTracked.insert(id);
+    }
+    for (const QString &id : itemIds) {
+        if (raw.contains(id))
+            sold.rawMaterials << id;
+    }
+    return sold;
+}
+
 std::optional<Item> ProductionDao::itemById(const QString &itemId) const
 {
     return ItemsTable().selectOne(m_db.connection(), QStringLiteral("id = ?"), {itemId});

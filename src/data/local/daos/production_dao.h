@@ -142,6 +142,13 @@ public:
     [[nodiscard]] QSet<QString> stockTrackedItemIds(const QList<QString> &itemIds) const;
     // The given ids, in their order, that are live raw materials.
     [[nodiscard]] QList<QString> rawMaterialItemIds(const QList<QString> &itemIds) const;
+    // Both of the above in one read, as a sale checks its lines.
+    struct SoldItems
+    {
+        QList<QString> rawMaterials;
+        QSet<QString> stockTracked;
+    };
+    [[nodiscard]] SoldItems soldItems(const QList<QString> &itemIds) const;
     [[nodiscard]] std::optional<Item> itemById(const QString &itemId) const;
     // Whether the item is a live material of an active recipe.
     [[nodiscard]] bool itemUsedAsActiveMaterial(const QString &itemId) const;

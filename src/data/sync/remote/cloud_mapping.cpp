@@ -10,9 +10,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
+
+// The column's place in the table, compared as the declarations spell it: no text is made for
+// each field of each row.
+int columnOf(const TableInfo &table, const char *column)
+{
+    for (int i = 0; i < int(table.columns.size()); ++i) {
+        if (std::strcmp(table.columns[i].name, column) == 0)
+            return i;
+    }
+    return -1;
+}
 
 using CloudRow::field;
 
@@ -186,7 +198,7 @@ Json payloadOf(const CloudCollection &collection, const ColumnValues &columns, b
         // The recorder gives every record its branch.
         if (spec.isBranch())
             continue;
-        const int index = table.columnIndex(QString::fromLatin1(spec.column));
+        const int index = columnOf(table, spec.column);
         const ColumnInfo &column = table.columns[index];
         if (const ColumnValue *value = given(index))
             payload[spec.name] = sentValue(spec, column, value->value);

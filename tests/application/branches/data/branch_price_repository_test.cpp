@@ -142,7 +142,7 @@ TEST_F(BranchPriceRepositoryTest, APriceChangeStillReachesTheOutboxAfterTheSyncF
     SyncStore store(*db);
     PendingSyncWrites pending(main, store);
     auto till = std::make_shared<SyncRecorder>(store, kBranch, SyncRecorder::Signals{}, nullptr,
-                                               false, false, &pending);
+                                               true, false, &pending);
     BranchPriceRepository(prices, till, nullptr, false, kBranch)
         .setPrice(QStringLiteral("kopi"), 15000, std::nullopt);
     const QList<SyncOutboxData> queued = store.pending(std::numeric_limits<qint64>::max());

@@ -63,7 +63,7 @@ struct Shop
     PendingSyncWrites pending{main, store};
     std::shared_ptr<SyncRecorder> recorder =
         std::make_shared<SyncRecorder>(store, QStringLiteral("cabang-1"), SyncRecorder::Signals{},
-                                       nullptr, false, false, &pending);
+                                       nullptr, true, false, &pending);
     AccountDao accountDao{main};
     StatementDao statementDao{main};
     SettingDao settingDao{main};
