@@ -147,13 +147,14 @@ TEST_F(TillNamesPeerTest, NamesAndPairsMadeOnTwoTillsOfflineAreOneRowInTheCloudA
         cloudRows("Items", {{"local_id", {{"_eq", m_literItem}}}}, "id")[0]["id"].get<QString>();
     const QStringList unit = liveInCloud("Units", {{"name", {{"_icontains", m_unitName}}}});
     const QStringList recipe = liveInCloud("ProductionRecipes", {{"item", {{"_eq", cloudLiter}}}});
-    ASSERT_EQ(unit.size(), 1);
-    ASSERT_EQ(recipe.size(), 1);
-    EXPECT_EQ(liveInCloud("ProductionRecipeItems", {{"recipe", {{"_eq", recipe[0]}}}}).size(), 1);
     const QStringList price = liveInCloud(
         "BranchItemPrice",
         {{"_and", Json::array({{{"branch", {{"_eq", m_branch}}}}, {{"item", {{"_eq", cloudItem}}}}})}});
-    ASSERT_EQ(price.size(), 1);
+    EXPECT_EQ(unit.size(), 1);
+    EXPECT_EQ(recipe.size(), 1);
+    EXPECT_EQ(price.size(), 1);
+    ASSERT_TRUE(unit.size() == 1 && recipe.size() == 1 && price.size() == 1);
+    EXPECT_EQ(liveInCloud("ProductionRecipeItems", {{"recipe", {{"_eq", recipe[0]}}}}).size(), 1);
     // The second till's rows are the first's in the cloud, which took its values.
     const auto pairedWith = [&](const char *collection, const QString &cloudId) {
         return first.store.localIdFor(collection, cloudId).has_value()
