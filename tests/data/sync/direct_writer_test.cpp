@@ -282,6 +282,15 @@ TEST_F(DirectWriterTest, ACreateRefusedForATakenNameOrPairIsPairedWithTheRowThat
                                        {{"local_id", "r-teh"}, {"item", "teh"}}),
                  HttpException);
     EXPECT_EQ(store.cloudIdFor("ProductionRecipes", "r-teh"), std::nullopt);
+
+    // A dining table's name in its branch is its "unique_key", which a removed table gives up
+    // itself: the row holding it is the one, whatever it says of being deleted.
+    cloud.rows[QStringLiteral("DiningTables")] = {{"their-table", Tenant, "m-theirs"}};
+    cloud.fieldsOf["their-table"] = {{"unique_key", "b1:meja 1"}, {"is_deleted", true}};
+    EXPECT_TRUE(writer.writeOne("DiningTables", "m-mine", "create",
+                                {{"local_id", "m-mine"}, {"name", "Meja 1"},
+                                 {"unique_key", "b1:meja 1"}}));
+    EXPECT_EQ(store.cloudIdFor("DiningTables", "m-mine"), QStringLiteral("their-table"));
 }
 
 TEST_F(DirectWriterTest, AWriteQueuedUnderAnIdTheMirrorMergedAwayGoesToThatRow)
