@@ -27,7 +27,9 @@ describe('self-order service', { skip }, () => {
         const product = await owner.create('Products', { name: 'Kopi', type: 'Single' });
         coffee = await owner.create('Items', { product, name: 'Kopi', price: 15000 });
         tea = await owner.create('Items', { product, name: 'Teh', price: 8000 });
-        await owner.create('BranchItemPrice', { branch, item: coffee, price: 16000 });
+        // A branch holds one live price per item; a removed one no longer counts.
+        const removed = await owner.create('BranchItemPrice', { branch, item: coffee, price: 16000 });
+        await owner.patch(`/items/BranchItemPrice/${removed}`, { is_deleted: true });
         await owner.create('BranchItemPrice', { branch, item: coffee, price: 17000 });
     });
 

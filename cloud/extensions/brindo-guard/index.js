@@ -30,6 +30,7 @@ import { ForbiddenError, InvalidPayloadError, isDirectusError } from '@directus/
 import { isPostgres, isUuid } from '../../lib/engine.mjs';
 import { ensureCounters, ensureLedger, nextOrderNumber, shopDay } from '../../lib/ledger.mjs';
 import { ensureLocalKeys } from '../../lib/local-keys.mjs';
+import { ensureUniqueRules } from '../../lib/unique-rules.mjs';
 import { ensureSaleRules, orderNamed, saleErrorOf } from '../../lib/sale-rules.mjs';
 import {
     branchesOf as readBranches,
@@ -596,6 +597,7 @@ export default ({ filter, init }, { database, logger }) => {
         await oneDevicePerUser(database, logger);
         await lookupIndexes(database);
         await ensureLocalKeys(database, logger);
+        await ensureUniqueRules(database, logger);
         // The order counters exist before two first orders could make them at once.
         if (await database.schema.hasTable('Orders')) await ensureLedger(database);
         await ensureSaleRules(database, logger);

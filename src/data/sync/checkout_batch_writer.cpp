@@ -1,6 +1,8 @@
 #include "data/sync/checkout_batch_writer.h"
 
 #include "foundation/utils/json.h"
+#include "data/local/cloud_collections.h"
+#include "data/local/cloud_unique_rules.h"
 #include "data/remote/directus_client.h"
 #include "data/remote/json_text.h"
 #include "data/sync/sync_store.h"
@@ -62,7 +64,7 @@ CheckoutBatchWriter::Answer CheckoutBatchWriter::send(const QString &checkoutId,
                                                       const QList<SyncWriteOperation> &operations,
                                                       bool finishQueued)
 {
-    const Json answer = post(requestBody(checkoutId, operations));
+    const Json answer = post(requestBody(checkoutId, withPairedReferences(operations)));
     const Json data = answer.is_object() ? answer.value("data", Json()) : Json();
     if (!data.is_object())
         throw AppException(QStringLiteral("Respons checkout batch tidak valid."));
@@ -75,6 +77,30 @@ CheckoutBatchWriter::Answer CheckoutBatchWriter::send(const QString &checkoutId,
     if (!number.isEmpty())
         result.orderNumber = number;
     return result;
+}
+
+QList<SyncWriteOperation>
+CheckoutBatchWriter::withPairedReferences(QList<SyncWriteOperation> operations) const
+{
+    for (SyncWriteOperation &operation : operations) {
+        const CloudCollection *declared = CloudCollections::find(operation.collection);
+        if (!declared || !operation.payload.is_object())
+            continue;
+        for (const CloudField &field : declared->fields) {
+            if (!field.related || !CloudUniqueRules::find(QLatin1StringView(field.related)))
+                continue;
+            const std::optional<QString> local = textOf(operation.payload, field.name);
+            if (!local)
+                continue;
+            const QString related = QString::fromLatin1(field.related);
+            std::optional<QString> cloudId = m_store.cloudIdFor(related, *local);
+            if (!cloudId)
+                cloudId = m_store.mergedCloudIdFor(related, *local);
+            if (cloudId)
+                operation.payload[field.name] = *cloudId;
+        }
+    }
+    return operations;
 }
 
 Json CheckoutBatchWriter::post(const Json &body)

@@ -25,7 +25,9 @@ public:
 
 // Sends every write of one sale to "/brindo-checkout/complete" in one call, and stores what the
 // server answers: the id pairs of the rows it wrote, whose outbox entries are then finished.
-// Payloads go as the repositories built them; the server resolves their local references.
+// Payloads go as the repositories built them; the server resolves their local references, except
+// a reference to a row this till paired with another till's row of the same name (a dining
+// table, a unit), which the server knows by the other till's key: that goes as the cloud id.
 //
 // Blocking and unqueued: callers run it as a job of the write-job queue, or from inside one.
 class CheckoutBatchWriter final
@@ -62,6 +64,8 @@ private:
     [[nodiscard]] Answer send(const QString &checkoutId,
                               const QList<SyncWriteOperation> &operations, bool finishQueued);
     [[nodiscard]] Json post(const Json &body);
+    [[nodiscard]] QList<SyncWriteOperation>
+    withPairedReferences(QList<SyncWriteOperation> operations) const;
     [[nodiscard]] QSet<QPair<QString, QString>> storeMappings(const Json &mappings,
                                                               bool finishQueued);
 

@@ -5,6 +5,7 @@
 #include "foundation/utils/http_error_code.h"
 #include "foundation/utils/json.h"
 #include "data/local/cloud_collections.h"
+#include "data/local/cloud_unique_rules.h"
 #include "data/local/daos/order_dao.h"
 #include "data/remote/directus_client.h"
 #include "data/remote/file_upload.h"
@@ -101,10 +102,11 @@ bool DirectWriter::writeOne(const QString &collection, const QString &localPk, c
         return create(collection, localPk, copy);
     if (op == QLatin1String("update") || op == QLatin1String("delete")) {
         const bool deleting = op == QLatin1String("delete");
+        // A pair found on the way is stored there; one the id map holds for another local id
+        // (a row named by its cloud id, or merged into another row) stays that id's.
         const std::optional<QString> cloudId = resolveCloudId(collection, localPk, true);
         if (!cloudId)
             return deleting; // a row that never reached the cloud has nothing to delete
-        m_store.putMapping(collection, localPk, *cloudId);
         std::optional<Json> prepared = preparePayload(collection, copy);
         if (!prepared)
             return false;
@@ -152,16 +154,23 @@ bool DirectWriter::create(const QString &collection, const QString &localPk, con
         } catch (const HttpException &error) {
             // The cloud keeps one row per key: the row of this key made a moment ago (a setting
             // another till saved at the same time, this row's own send) is this write's row.
-            if (!key || httpErrorCode(error) != QStringLiteral("RECORD_NOT_UNIQUE"))
+            // It keeps one row per name or pair too (a unit's name, an item's recipe...): the
+            // row another till made of it offline is this row as well.
+            if (httpErrorCode(error) != QStringLiteral("RECORD_NOT_UNIQUE"))
                 throw;
-            cloudId = lookUpByLocalId(collection, *key);
+            cloudId = key ? lookUpByLocalId(collection, *key) : std::nullopt;
+            if (!cloudId)
+                cloudId = lookUpByRule(collection, *prepared);
             if (!cloudId)
                 throw;
+            m_store.putMapping(collection, localPk, *cloudId);
         }
     }
-    // Sent before: update the row the first send created.
-    m_store.putMapping(collection, localPk, *cloudId);
-    m_client.patch(itemPath(collection, *cloudId), *prepared);
+    // Sent before, or made by another till: update that row, which keeps the key it was made
+    // with (the other till finds it by that key).
+    Json changes = *prepared;
+    changes.erase("local_id");
+    m_client.patch(itemPath(collection, *cloudId), changes);
     return true;
 }
 
@@ -171,6 +180,10 @@ std::optional<QString> DirectWriter::resolveCloudId(const QString &collection,
 {
     if (std::optional<QString> mapped = m_store.cloudIdFor(collection, localPk))
         return mapped;
+    // A row the mirror merged into another till's row of the same name or pair: a write queued
+    // under its id goes to that row.
+    if (std::optional<QString> merged = m_store.mergedCloudIdFor(collection, localPk))
+        return merged;
     // A row named by the cloud id the id map pairs with this device's id: storing that id as a
     // pair of its own would unpair the device's row.
     if (acceptCloudId && m_store.localIdFor(collection, localPk))
@@ -199,6 +212,49 @@ std::optional<QString> DirectWriter::lookUpByLocalId(const QString &collection,
     if (!data.is_array() || data.empty())
         return std::nullopt;
     return jsonTextOf(data.front(), "id");
+}
+
+std::optional<QString> DirectWriter::lookUpByRule(const QString &collection, const Json &payload)
+{
+    const CloudUniqueRule *rule = CloudUniqueRules::find(collection);
+    if (!rule)
+        return std::nullopt;
+    Json conditions = Json::array({{{"subscription", {{"_eq", m_tenantId}}}}});
+    std::optional<QString> name;
+    for (const char *field : rule->fields) {
+        const std::optional<QString> value = jsonTextOf(payload, field);
+        if (!value)
+            return std::nullopt; // a rule of an empty field holds no row
+        // A name is compared here, in ASCII letter case as the rule folds it: the server's
+        // case-blind filters fold other letters too.
+        if (rule->folded && qstrcmp(field, rule->folded) == 0)
+            name = value;
+        else
+            conditions.push_back({{field, {{"_eq", *value}}}});
+    }
+    if (rule->liveOnly) {
+        conditions.push_back({{"_or", Json::array({{{"is_deleted", {{"_null", true}}}},
+                                                   {{"is_deleted", {{"_eq", false}}}}})}});
+    }
+    QString fields = QStringLiteral("id");
+    if (name)
+        fields += QLatin1Char(',') + QLatin1StringView(rule->folded);
+    const Json answer = m_client.get(DirectusClient::path({QStringLiteral("items"), collection}),
+                                     {DirectusClient::filterParam({{"_and", conditions}}),
+                                      {QStringLiteral("fields"), fields},
+                                      {QStringLiteral("limit"), QStringLiteral("-1")}});
+    const Json data = answer.is_object() ? answer.value("data", Json()) : Json();
+    if (!data.is_array())
+        return std::nullopt;
+    for (const Json &row : data) {
+        if (name
+            && !CloudUniqueRules::sameFolded(jsonTextOf(row, rule->folded).value_or(QString()),
+                                             *name))
+            continue;
+        if (std::optional<QString> id = jsonTextOf(row, "id"); id && !id->isEmpty())
+            return id;
+    }
+    return std::nullopt;
 }
 
 std::optional<QString> DirectWriter::lookUpById(const QString &collection, const QString &id)

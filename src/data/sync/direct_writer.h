@@ -40,9 +40,10 @@ public:
     [[nodiscard]] static Json withBranch(const QString &collection, const Json &payload,
                                          const std::optional<QString> &branch);
 
-    // The cloud id of a local row: the id map, then the cloud by "local_id" (lookupLocalId,
-    // else the local pk where that is the row's cloud key), then (when acceptCloudId) the local
-    // pk itself as a cloud id of this tenant. A find is stored.
+    // The cloud id of a local row: the id map, then the row the mirror merged it into, then the
+    // cloud by "local_id" (lookupLocalId, else the local pk where that is the row's cloud key),
+    // then (when acceptCloudId) the local pk itself as a cloud id of this tenant. A find in the
+    // cloud is stored.
     [[nodiscard]] std::optional<QString>
     resolveCloudId(const QString &collection, const QString &localPk, bool acceptCloudId = false,
                    const std::optional<QString> &lookupLocalId = std::nullopt);
@@ -66,6 +67,10 @@ private:
     [[nodiscard]] bool translateForeignKeys(const QString &collection, Json &payload);
     [[nodiscard]] std::optional<QString> lookUpByLocalId(const QString &collection,
                                                          const QString &localId);
+    // The live row of the tenant that holds what the payload's unique rule names (a unit's
+    // name, an item's recipe...), if any.
+    [[nodiscard]] std::optional<QString> lookUpByRule(const QString &collection,
+                                                      const Json &payload);
     [[nodiscard]] std::optional<QString> lookUpById(const QString &collection, const QString &id);
 
     DirectusClient &m_client;

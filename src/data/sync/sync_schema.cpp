@@ -28,6 +28,12 @@ const char kCreateBranchItemPrices[] =
     "INTEGER NOT NULL DEFAULT 0 CHECK (\"is_deleted\" IN (0, 1)), \"updated_at\" INTEGER NOT NULL "
     "DEFAULT 0, PRIMARY KEY (\"id\"), UNIQUE (\"branch\", \"item\"))";
 
+// A local id the mirror merged into another row (the id map pairs that row's id only), with the
+// cloud id it stands for: writes queued under the merged id still find their row.
+const char kCreateMergedIds[] =
+    "CREATE TABLE IF NOT EXISTS \"id_map_merged\" (\"collection\" TEXT NOT NULL, \"local_id\" "
+    "TEXT NOT NULL, \"cloud_id\" TEXT NOT NULL, PRIMARY KEY (\"collection\", \"local_id\"))";
+
 const char kAddNextAttemptAt[] =
     "ALTER TABLE sync_outbox ADD COLUMN next_attempt_at INTEGER NOT NULL DEFAULT 0";
 // The sale an entry was queued with, so that the push can send the sale's entries together.
@@ -94,6 +100,8 @@ void repair(DatabaseConnection &db)
     // Done entries stay, so a sale's entries are found by index, not by a scan of them all.
     db.execute(QStringLiteral(
         "CREATE INDEX IF NOT EXISTS sync_outbox_checkout ON sync_outbox (checkout_id)"));
+    // Added without a new version, as the column above: an older build never reads it.
+    db.execute(sql(kCreateMergedIds));
 }
 
 } // namespace

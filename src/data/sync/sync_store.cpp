@@ -270,11 +270,21 @@ QSet<QString> SyncStore::unfinishedLocalPks() const
     return pks;
 }
 
+bool SyncStore::hasUnfinishedWrite(const QString &collection, const QString &localPk) const
+{
+    return m_db.connection()
+        .selectOne(QStringLiteral("SELECT 1 FROM sync_outbox WHERE collection = ? AND "
+                                  "local_pk = ? AND status != ? LIMIT 1"),
+                   {collection, localPk, kDone})
+        .has_value();
+}
+
 void SyncStore::clearAllSyncData()
 {
     DatabaseConnection &db = m_db.connection();
     db.transaction([&db] {
-        for (const char *table : {"sync_outbox", "id_map", "sync_state", "migration_state"})
+        for (const char *table :
+             {"sync_outbox", "id_map", "id_map_merged", "sync_state", "migration_state"})
             db.execute(QStringLiteral("DELETE FROM %1").arg(QLatin1StringView(table)));
     });
 }
@@ -288,7 +298,7 @@ void SyncStore::clearAllSyncData(const QStringList &replaced)
             outbox += QStringLiteral(" OR collection IN (%1)").arg(placeholders(replaced.size()));
         db.execute(outbox, argsOf(kDone, replaced));
         // A kept write whose cloud id is forgotten finds its record again by its local id.
-        for (const char *table : {"id_map", "sync_state", "migration_state"})
+        for (const char *table : {"id_map", "id_map_merged", "sync_state", "migration_state"})
             db.execute(QStringLiteral("DELETE FROM %1").arg(QLatin1StringView(table)));
     });
 }
@@ -405,6 +415,32 @@ void SyncStore::putMappings(const QString &collection, const QList<IdPair> &pair
             insert.reset();
         }
     });
+}
+
+void SyncStore::putMergedIds(const QString &collection, const QList<IdPair> &merged)
+{
+    if (merged.isEmpty())
+        return;
+    DatabaseConnection &db = m_db.connection();
+    db.transaction([&] {
+        Statement insert = db.prepare(QStringLiteral(
+            "INSERT INTO id_map_merged (collection, local_id, cloud_id) VALUES (?, ?, ?) "
+            "ON CONFLICT (collection, local_id) DO UPDATE SET cloud_id = excluded.cloud_id"));
+        for (const IdPair &pair : merged) {
+            insert.bindAll({collection, pair.localId, pair.cloudId});
+            insert.exec();
+            insert.reset();
+        }
+    });
+}
+
+std::optional<QString> SyncStore::mergedCloudIdFor(const QString &collection,
+                                                   const QString &localId) const
+{
+    const std::optional<ResultRow> row = m_db.connection().selectOne(
+        QStringLiteral("SELECT cloud_id FROM id_map_merged WHERE collection = ? AND local_id = ?"),
+        {collection, localId});
+    return row ? std::optional(row->at(0).toText()) : std::nullopt;
 }
 
 std::optional<QString> SyncStore::watermark(const QString &collection) const

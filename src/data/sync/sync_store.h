@@ -98,6 +98,8 @@ public:
     [[nodiscard]] QList<SyncOutboxData> deadEntries() const;
     // Local ids of Stocks rows whose writes have not reached the cloud (pending or dead).
     [[nodiscard]] QSet<QString> unfinishedLocalPks() const;
+    // Whether a write of the row has not reached the cloud (pending or dead).
+    [[nodiscard]] bool hasUnfinishedWrite(const QString &collection, const QString &localPk) const;
 
     // Runs body in one transaction of the sync database; a throw rolls it back and goes on to
     // the caller.
@@ -135,6 +137,12 @@ public:
     // Stores the pairs in one transaction and keeps the collection one-to-one: later pairs win,
     // and every given cloud id ends owned by exactly the local id its last pair gave it.
     void putMappings(const QString &collection, const QList<IdPair> &pairs);
+
+    // Local ids the mirror merged into the row of another id, each with the cloud id of that
+    // row, so that a write queued under the merged id still finds it. Cleared with the id map.
+    void putMergedIds(const QString &collection, const QList<IdPair> &merged);
+    [[nodiscard]] std::optional<QString> mergedCloudIdFor(const QString &collection,
+                                                          const QString &localId) const;
 
     // Watermarks and markers.
 

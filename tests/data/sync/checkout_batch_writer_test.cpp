@@ -78,6 +78,35 @@ TEST_F(CheckoutBatchWriterTest, SendsTheSaleAsOneRequestAndStoresWhatTheServerWr
     EXPECT_EQ(statusOf("e-other"), QStringLiteral("pending"));
 }
 
+TEST_F(CheckoutBatchWriterTest, AUnitPairedWithAnotherTillsRowIsNamedByItsCloudId)
+{
+    // The server knows the unit this till paired with another till's row (or merged into it)
+    // by the other till's key only; every other reference goes as the repositories built it.
+    store.putMapping("Units", "u-mine", "c-theirs");
+    store.putMapping("Units", "u-kept", "c-kept");
+    store.putMergedIds("Units", {{"c-kept", "u-merged"}});
+    store.putMapping("Items", "i1", "c-i1");
+    answer({{"data", {{"order_number", "SO-1"}, {"mappings", Json::array()}}}});
+    const QList<SyncWriteOperation> withUnits = {
+        sale[0],
+        {"Stocks", "create", "41", {{"item", "i1"}, {"unit", "u-mine"}}, std::nullopt},
+        {"Stocks", "create", "42", {{"item", "i1"}, {"unit", "u-merged"}}, std::nullopt},
+        {"Stocks", "create", "43", {{"item", "i1"}, {"unit", "u-unsent"}}, std::nullopt},
+    };
+
+    (void)writer.write(CheckoutId, withUnits);
+
+    const Json sent = Json::parse(transport.requests().first().body.toStdString());
+    QStringList units;
+    for (const Json &operation : sent["operations"]) {
+        if (operation["collection"] == "Stocks") {
+            units << operation["payload"]["unit"].get<QString>();
+            EXPECT_EQ(operation["payload"]["item"], "i1");
+        }
+    }
+    EXPECT_EQ(units, (QStringList{"c-theirs", "c-kept", "u-unsent"}));
+}
+
 TEST_F(CheckoutBatchWriterTest, ASaleSentFromTheOutboxLeavesItsEntriesToThePush)
 {
     // A void of the sale queued after it must still go out.

@@ -41,12 +41,17 @@ struct FakeCloud
         const QString collection = QUrl::fromPercentEncoding(parts[1].toUtf8());
         if (parts.size() == 2 && request.method == "GET") {
             const Json filter = Json::parse(queryValue(request, "filter").toStdString());
-            const QString tenant = filter["_and"][0]["subscription"]["_eq"].get<QString>();
-            const QString localId = filter["_and"][1]["local_id"]["_eq"].get<QString>();
+            const QStringList fields = queryValue(request, "fields").split(QLatin1Char(','));
             Json data = Json::array();
             for (const Row &row : rows[collection]) {
-                if (row.subscription == tenant && row.localId == localId)
-                    data.push_back({{"id", row.id}});
+                if (!matches(row, filter))
+                    continue;
+                Json found = {{"id", row.id}};
+                for (const QString &field : fields) {
+                    if (field != QLatin1String("id"))
+                        found[field.toStdString()] = valueOf(row, field.toStdString());
+                }
+                data.push_back(found);
             }
             return jsonResponse(200, {{"data", data}});
         }
@@ -80,7 +85,45 @@ struct FakeCloud
         return jsonResponse(missingStatus, {{"errors", Json::array()}});
     }
 
+    // A row's field as the cloud holds it.
+    Json valueOf(const Row &row, const std::string &field) const
+    {
+        if (field == "subscription")
+            return row.subscription;
+        if (field == "local_id")
+            return row.localId;
+        const Json fields = fieldsOf.value(row.id, Json::object());
+        return fields.value(field, Json());
+    }
+
+    // The filters the writer sends: "_and", "_or", "_eq" and "_null".
+    bool matches(const Row &row, const Json &condition) const
+    {
+        for (const auto &[key, test] : condition.items()) {
+            if (key == "_and" || key == "_or") {
+                bool any = false;
+                bool all = true;
+                for (const Json &part : test) {
+                    const bool hit = matches(row, part);
+                    any = any || hit;
+                    all = all && hit;
+                }
+                if (key == "_and" ? !all : !any)
+                    return false;
+                continue;
+            }
+            const Json value = valueOf(row, key);
+            if (test.contains("_eq") && value != test["_eq"])
+                return false;
+            if (test.contains("_null") && value.is_null() != test["_null"].get<bool>())
+                return false;
+        }
+        return true;
+    }
+
     QMap<QString, QList<Row>> rows;
+    // Fields of rows by id, beside the tenant and key.
+    QMap<QString, Json> fieldsOf;
     int created = 0;
     bool postAnswersId = true;
     bool refuseAsTaken = false;
@@ -190,7 +233,9 @@ TEST_F(DirectWriterTest, ACreateRefusedForATakenKeyUpdatesTheRowOfThatKey)
     EXPECT_EQ(store.cloudIdFor("SettingGeneral", "tax"), QStringLiteral("theirs"));
     EXPECT_EQ(writes().last().method, "PATCH");
     EXPECT_EQ(writes().last().path, QStringLiteral("/items/SettingGeneral/theirs"));
-    EXPECT_EQ(requestJson(writes().last()), tax);
+    Json changes = tax;
+    changes.erase("local_id"); // the row keeps the key it was made with
+    EXPECT_EQ(requestJson(writes().last()), changes);
 
     // Refused for another reason (a dining table another order holds): the caller hears it.
     cloud.takenRowExists = false;
@@ -198,6 +243,71 @@ TEST_F(DirectWriterTest, ACreateRefusedForATakenKeyUpdatesTheRowOfThatKey)
                                        {{"local_id", "order-seed-1"}, {"status", "Saved"}}),
                  HttpException);
     EXPECT_EQ(store.cloudIdFor("Orders", "order-seed-1"), std::nullopt);
+}
+
+TEST_F(DirectWriterTest, ACreateRefusedForATakenNameOrPairIsPairedWithTheRowThatHoldsIt)
+{
+    // Another till made the same unit (in other letters) and the same item's recipe offline and
+    // sent them first; a deleted unit and another tenant's unit of the name do not count.
+    cloud.refuseAsTaken = true;
+    cloud.takenRowExists = false;
+    cloud.rows[QStringLiteral("Units")] = {{"gone", Tenant, "u-gone"},
+                                           {"elsewhere", "t2", "u-far"},
+                                           {"theirs-unit", Tenant, "u-theirs"}};
+    cloud.fieldsOf["gone"] = {{"name", "gelas"}, {"is_deleted", true}};
+    cloud.fieldsOf["elsewhere"] = {{"name", "gelas"}};
+    cloud.fieldsOf["theirs-unit"] = {{"name", "GELAS"}, {"is_deleted", false}};
+    const Json unit = {{"local_id", "u-mine"}, {"name", "gelas"}, {"symbol", "gl"}};
+    EXPECT_TRUE(writer.writeOne("Units", "u-mine", "create", unit));
+    EXPECT_EQ(store.cloudIdFor("Units", "u-mine"), QStringLiteral("theirs-unit"));
+    EXPECT_EQ(writes().last().method, "PATCH");
+    EXPECT_EQ(writes().last().path, QStringLiteral("/items/Units/theirs-unit"));
+    // The row keeps the other till's key, which that till finds it by.
+    EXPECT_EQ(requestJson(writes().last()), Json({{"name", "gelas"}, {"symbol", "gl"}}));
+
+    store.putMapping("Items", "kopi", "c-kopi");
+    cloud.rows[QStringLiteral("ProductionRecipes")] = {{"their-recipe", Tenant, "r-theirs"}};
+    cloud.fieldsOf["their-recipe"] = {{"item", "c-kopi"}};
+    EXPECT_TRUE(writer.writeOne("ProductionRecipes", "r-mine", "create",
+                                {{"local_id", "r-mine"}, {"item", "kopi"}, {"mode", "stock"}}));
+    EXPECT_EQ(store.cloudIdFor("ProductionRecipes", "r-mine"), QStringLiteral("their-recipe"));
+    const HttpRequest lookUp = transport.requests()[transport.requests().size() - 2];
+    EXPECT_EQ(Json::parse(queryValue(lookUp, "filter").toStdString()),
+              Json::parse(R"({"_and":[{"subscription":{"_eq":"t1"}},{"item":{"_eq":"c-kopi"}},
+                  {"_or":[{"is_deleted":{"_null":true}},{"is_deleted":{"_eq":false}}]}]})"));
+
+    // Refused while no live row holds it (a recipe of another item): the caller hears it.
+    store.putMapping("Items", "teh", "c-teh");
+    EXPECT_THROW((void)writer.writeOne("ProductionRecipes", "r-teh", "create",
+                                       {{"local_id", "r-teh"}, {"item", "teh"}}),
+                 HttpException);
+    EXPECT_EQ(store.cloudIdFor("ProductionRecipes", "r-teh"), std::nullopt);
+
+    // A dining table's name in its branch is its "unique_key", which a removed table gives up
+    // itself: the row holding it is the one, whatever it says of being deleted.
+    cloud.rows[QStringLiteral("DiningTables")] = {{"their-table", Tenant, "m-theirs"}};
+    cloud.fieldsOf["their-table"] = {{"unique_key", "b1:meja 1"}, {"is_deleted", true}};
+    EXPECT_TRUE(writer.writeOne("DiningTables", "m-mine", "create",
+                                {{"local_id", "m-mine"}, {"name", "Meja 1"},
+                                 {"unique_key", "b1:meja 1"}}));
+    EXPECT_EQ(store.cloudIdFor("DiningTables", "m-mine"), QStringLiteral("their-table"));
+}
+
+TEST_F(DirectWriterTest, AWriteQueuedUnderAnIdTheMirrorMergedAwayGoesToThatRow)
+{
+    // The mirror merged this till's unit into the other till's row of the same name; writes
+    // queued before still name the unit by this till's id.
+    store.putMapping("Units", "u-theirs", "c-unit");
+    store.putMergedIds("Units", {{"c-unit", "u-mine"}});
+
+    EXPECT_TRUE(writer.writeOne("Products", "p1", "create",
+                                {{"local_id", "p1"}, {"name", "Kopi"}, {"unit", "u-mine"}}));
+    EXPECT_EQ(requestJson(writes().last())["unit"], "c-unit");
+    EXPECT_TRUE(writer.writeOne("Units", "u-mine", "update", {{"symbol", "gl"}}));
+    EXPECT_EQ(writes().last().path, QStringLiteral("/items/Units/c-unit"));
+    // The id map stays the merged row's.
+    EXPECT_EQ(store.localIdFor("Units", "c-unit"), QStringLiteral("u-theirs"));
+    EXPECT_EQ(store.cloudIdFor("Units", "u-mine"), std::nullopt);
 }
 
 TEST_F(DirectWriterTest, ACreateAnsweredWithoutAnIdFailsAndPairsNothing)

@@ -17,7 +17,7 @@ namespace {
 
 const QStringList kTables{QStringLiteral("sync_outbox"), QStringLiteral("sync_state"),
                           QStringLiteral("id_map"), QStringLiteral("migration_state"),
-                          QStringLiteral("branch_item_prices")};
+                          QStringLiteral("branch_item_prices"), QStringLiteral("id_map_merged")};
 
 // The sync database as version 1 wrote it: no branch prices, no next_attempt_at.
 const char kVersion1[] =
@@ -208,6 +208,7 @@ TEST(SyncDatabaseTest, EveryOpenRepairsAMissingColumnOrIndexWithoutUpgrading)
         // The entries of a sale queued together say which sale they belong to.
         EXPECT_TRUE(columnsOf(conn, QStringLiteral("sync_outbox")).contains("checkout_id"));
         EXPECT_FALSE(tablesOf(conn).contains(QStringLiteral("branch_item_prices")));
+        EXPECT_TRUE(tablesOf(conn).contains(QStringLiteral("id_map_merged")));
         // No upgrade ran: the pending entry keeps its attempts.
         EXPECT_EQ(outboxState(conn), (QStringList{"d:5:0:done", "p:4:0:pending", "x:8:0:dead"}));
     }

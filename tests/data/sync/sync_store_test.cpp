@@ -193,6 +193,12 @@ TEST(SyncStoreTest, CountsBreakdownAndUnfinishedStocks)
                                                {"Stocks", 1, "create"}}));
     EXPECT_EQ(f.store.oldestPending()->id, QStringLiteral("2"));
     EXPECT_EQ(f.store.unfinishedLocalPks(), (QSet<QString>{"11", "12"}));
+    // One row's writes: pending or dead count, done ones and other collections do not.
+    EXPECT_TRUE(f.store.hasUnfinishedWrite("Stocks", "11"));
+    EXPECT_TRUE(f.store.hasUnfinishedWrite("Stocks", "12"));
+    EXPECT_FALSE(f.store.hasUnfinishedWrite("Stocks", "13"));
+    EXPECT_FALSE(f.store.hasUnfinishedWrite("Customers", "c1"));
+    EXPECT_FALSE(f.store.hasUnfinishedWrite("Customers", "11"));
 }
 
 TEST(SyncStoreTest, ClearAllSyncDataKeepsBranchPrices)
@@ -202,12 +208,14 @@ TEST(SyncStoreTest, ClearAllSyncDataKeepsBranchPrices)
     f.store.putMapping("Orders", "o1", "c1");
     f.store.setWatermark("Orders", "2024-01-01T00:00:00.000Z");
     f.store.setMigrationState(QString(MigrationKey::StocksBranchV1));
+    f.store.putMergedIds("Units", {{"c1", "u-merged"}});
     DatabaseConnection &c = f.db.connection();
     c.execute(QStringLiteral("INSERT INTO branch_item_prices (id, branch, item) VALUES "
                              "('bp', 'b1', 'i1')"));
 
     f.store.clearAllSyncData();
-    for (const char *table : {"sync_outbox", "id_map", "sync_state", "migration_state"}) {
+    for (const char *table :
+         {"sync_outbox", "id_map", "id_map_merged", "sync_state", "migration_state"}) {
         SCOPED_TRACE(table);
         EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt(), 0);
     }
@@ -225,8 +233,10 @@ TEST(SyncStoreTest, ClearingForARefillKeepsOnlyUnsentWritesOfOtherCollections)
     f.store.markDone("table-done");
     f.store.putMapping("Suppliers", "s0", "c0");
     f.store.setWatermark("Suppliers", "2024-01-01T00:00:00.000Z");
+    f.store.putMergedIds("Suppliers", {{"c0", "s-merged"}});
 
     f.store.clearAllSyncData(QStringList{"Orders", "Customers"});
+    EXPECT_EQ(f.store.mergedCloudIdFor("Suppliers", "s-merged"), std::nullopt);
     EXPECT_EQ(f.idsOf(f.store.pending(100)), QStringList({"supplier"}));
     EXPECT_EQ(f.idsOf(f.store.deadEntries()), QStringList({"table"}));
     EXPECT_EQ(f.entry("table").lastError, QStringLiteral("ditolak"));

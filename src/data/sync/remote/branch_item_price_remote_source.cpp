@@ -72,15 +72,28 @@ void BranchItemPriceRemoteSource::applyRows(DatabaseContext &, SyncStore &store,
         if (localId.isEmpty())
             localId = IdGen::v4();
 
-        QStringList stale;
+        QStringList merged;
         for (const QString &id : mapped.value(*cloudId)) {
             if (id != localId)
-                stale << id;
+                merged << id;
         }
-        // One row per branch and item: another id holding the pair gives way to the cloud's.
+        QStringList stale = merged;
+        // One row per branch and item: another id holding the pair gives way to the cloud's,
+        // except a live price this row must not displace: this till's own whose write has not
+        // reached the cloud (sent, the cloud pairs it with this row, and the next pull merges
+        // them), or another cloud row's when this one is deleted. The row then waits, unwritten.
         if (const std::optional<QString> holder = m_prices.idOf(*branch, *localItem);
-            holder && *holder != localId)
+            holder && *holder != localId && !merged.contains(*holder)) {
+            const std::optional<BranchItemPrice> live = m_prices.get(*branch, *localItem);
+            const std::optional<QString> pairedWith = store.cloudIdFor(collection(), *holder);
+            const bool keeps = live && live->id == *holder
+                               && (store.hasUnfinishedWrite(collection(), *holder)
+                                   || (boolOf(row, "is_deleted") && pairedWith
+                                       && *pairedWith != *cloudId));
+            if (keeps)
+                continue;
             stale << *holder;
+        }
         m_prices.deleteByIds(stale);
 
         BranchItemPrice price;
@@ -93,6 +106,10 @@ void BranchItemPriceRemoteSource::applyRows(DatabaseContext &, SyncStore &store,
         price.updatedAt = isoToUnix(row, "date_updated");
         m_prices.upsert(price);
         store.putMappings(collection(), {IdPair{*cloudId, localId}});
+        QList<IdPair> aliases;
+        for (const QString &id : std::as_const(merged))
+            aliases.append({*cloudId, id});
+        store.putMergedIds(collection(), aliases);
         mapped[*cloudId] = QStringList{localId};
     }
 }

@@ -21,6 +21,18 @@ const CloudCollection &declared(QLatin1StringView collection)
     return CloudCollections::get(collection);
 }
 
+// The row as declared, under the name it is stored with.
+void upsertNamed(DatabaseConnection &db, const CloudCollection &collection, const QString &key,
+                 const Json &row, const QString &name)
+{
+    ColumnValues columns = CloudMapping::mirrorColumns(collection, row);
+    for (ColumnValue &column : columns) {
+        if (column.name == QLatin1StringView("name"))
+            column.value = name;
+    }
+    CloudMapping::upsertMirrored(db, collection, key, columns);
+}
+
 } // namespace
 
 CategoriesRemoteDataSource::CategoriesRemoteDataSource(DirectusClient &client)
@@ -39,6 +51,18 @@ UnitsRemoteDataSource::UnitsRemoteDataSource(DirectusClient &client)
     : RemoteCollectionSource(client, declared(C::Units))
 {}
 
+void UnitsRemoteDataSource::upsertRow(DatabaseConnection &db, const QString &key,
+                                      const Json &row) const
+{
+    upsertNamed(db, declaration(), key, row, m_names.storedName(db, key, row));
+}
+
+void UnitsRemoteDataSource::settleBatch(
+    DatabaseConnection &db, const QList<std::pair<QString, const Json *>> &written) const
+{
+    m_names.restore(db, written);
+}
+
 ProductUnitConversionsRemoteDataSource::ProductUnitConversionsRemoteDataSource(
     DirectusClient &client)
     : RemoteCollectionSource(client, declared(C::ProductUnitConversions))
@@ -56,21 +80,6 @@ SuppliersRemoteDataSource::SuppliersRemoteDataSource(DirectusClient &client)
     : RemoteCollectionSource(client, declared(C::Suppliers))
 {}
 
-namespace {
-
-// Another live table of the branch holds the name, in any ASCII letter case as the index has it.
-bool nameTaken(DatabaseConnection &db, const QString &branch, const QString &name,
-               const QString &id)
-{
-    return db
-        .selectOne(QStringLiteral("SELECT 1 FROM dining_tables WHERE branch = ? AND name = ? "
-                                  "COLLATE NOCASE AND is_deleted = 0 AND id <> ?"),
-                   {branch, name, id})
-        .has_value();
-}
-
-} // namespace
-
 DiningTablesRemoteDataSource::DiningTablesRemoteDataSource(DirectusClient &client)
     : RemoteCollectionSource(client, declared(C::DiningTables))
 {}
@@ -79,43 +88,16 @@ void DiningTablesRemoteDataSource::upsertRow(DatabaseConnection &db, const QStri
                                              const Json &row) const
 {
     // A server branch id, never translated.
-    const QString branch = textOrEmpty(row, "branch");
-    if (branch.isEmpty())
+    if (textOrEmpty(row, "branch").isEmpty())
         throw AppException(QStringLiteral("DiningTables ") + key
                            + QStringLiteral(" tidak memiliki branch"));
-    const QString name = textOrEmpty(row, "name");
-    QString stored = name;
-    if (!boolOf(row, "is_deleted")) {
-        for (int n = 2; nameTaken(db, branch, stored, key); ++n)
-            stored = name + QStringLiteral(" (%1)").arg(n);
-        if (stored != name)
-            m_renamed.append({key, name});
-    }
-    ColumnValues columns = CloudMapping::mirrorColumns(declaration(), row);
-    for (ColumnValue &column : columns) {
-        if (column.name == QLatin1StringView("name"))
-            column.value = stored;
-    }
-    CloudMapping::upsertMirrored(db, declaration(), key, columns);
+    upsertNamed(db, declaration(), key, row, m_names.storedName(db, key, row));
 }
 
-void DiningTablesRemoteDataSource::applyRows(DatabaseContext &db, SyncStore &store, CloudRows rows)
+void DiningTablesRemoteDataSource::settleBatch(
+    DatabaseConnection &db, const QList<std::pair<QString, const Json *>> &written) const
 {
-    m_renamed.clear();
-    RemoteCollectionSource::applyRows(db, store, std::move(rows));
-    const QList<std::pair<QString, QString>> renamed = std::exchange(m_renamed, {});
-    if (renamed.isEmpty())
-        return;
-    DatabaseConnection &connection = db.connection();
-    connection.transaction([&] {
-        for (const auto &[id, name] : renamed) {
-            const std::optional<ResultRow> row = connection.selectOne(
-                QStringLiteral("SELECT branch FROM dining_tables WHERE id = ?"), {id});
-            if (row && !nameTaken(connection, row->at(0).toText(), name, id))
-                connection.execute(QStringLiteral("UPDATE dining_tables SET name = ? WHERE id = ?"),
-                                   {name, id});
-        }
-    });
+    m_names.restore(db, written);
 }
 
 SettingGeneralRemoteDataSource::SettingGeneralRemoteDataSource(DirectusClient &client)

@@ -1,10 +1,7 @@
 #pragma once
 
+#include "data/sync/remote/mirrored_names.h"
 #include "data/sync/remote/remote_collection_source.h"
-
-#include <QList>
-
-#include <utility>
 
 // The mirror sources of the catalogue, the master data and the tenant settings. Each names its
 // collection, its field list and its references, and maps one translated cloud row onto its
@@ -29,10 +26,19 @@ public:
     ItemsRemoteDataSource(DirectusClient &client, bool includeCost);
 };
 
+// A live unit whose name (in any letter case) another live unit holds here, a till's own not
+// sent yet, is stored as that name plus " (2)", " (3)", ...; it takes its own name back once
+// that is free (the till's unit, sent, is paired with it and merged into it).
 class UnitsRemoteDataSource final : public RemoteCollectionSource
 {
 public:
     explicit UnitsRemoteDataSource(DirectusClient &client);
+    void upsertRow(DatabaseConnection &db, const QString &key, const Json &row) const override;
+    void settleBatch(DatabaseConnection &db,
+                     const QList<std::pair<QString, const Json *>> &written) const override;
+
+private:
+    MirroredNames m_names{"measurement_units", nullptr};
 };
 
 class ProductUnitConversionsRemoteDataSource final : public RemoteCollectionSource
@@ -68,12 +74,12 @@ class DiningTablesRemoteDataSource final : public RemoteCollectionSource
 {
 public:
     explicit DiningTablesRemoteDataSource(DirectusClient &client);
-    void applyRows(DatabaseContext &db, SyncStore &store, CloudRows rows) override;
     void upsertRow(DatabaseConnection &db, const QString &key, const Json &row) const override;
+    void settleBatch(DatabaseConnection &db,
+                     const QList<std::pair<QString, const Json *>> &written) const override;
 
 private:
-    // Tables stored under another name in the current batch: local id and cloud name.
-    mutable QList<std::pair<QString, QString>> m_renamed;
+    MirroredNames m_names{"dining_tables", "branch"};
 };
 
 class SettingGeneralRemoteDataSource final : public NameKeyedRemoteSource

@@ -4,11 +4,13 @@
 #include "foundation/utils/id_gen.h"
 #include "foundation/utils/json.h"
 #include "data/local/cloud_collections.h"
+#include "data/local/cloud_unique_rules.h"
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"
 #include "data/remote/directus_client.h"
 #include "data/remote/json_text.h"
 #include "data/sync/remote/cloud_mapping.h"
+#include "data/sync/remote/cloud_row.h"
 #include "data/sync/sync_store.h"
 
 #include <QHash>
@@ -16,6 +18,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -73,6 +76,46 @@ void mergeInto(DatabaseConnection &db, const QString &collection, const QString 
             repoint(reference.table, reference.column);
     }
     db.execute(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(table), {replaced});
+}
+
+// Another live local row, not merged into this one, holds what names one row of the collection
+// (a recipe's item, a conversion's product and unit...): a till's row whose create has not
+// reached the cloud yet, which the cloud then pairs with this one. The pulled row waits,
+// unwritten and unpaired, and both keep what they hold; the pull after that till's send merges
+// them. Rules of a folded name are the sources' own (they keep both under two names).
+bool heldByAnother(DatabaseConnection &db, const CloudCollection &declared, const QString &table,
+                   const PlannedRow &planned)
+{
+    const CloudUniqueRule *rule = CloudUniqueRules::find(QLatin1StringView(declared.name));
+    if (!rule || rule->folded || CloudRow::boolOf(planned.row, "is_deleted"))
+        return false;
+    const ColumnValues columns = CloudMapping::mirrorColumns(declared, planned.row);
+    QStringList where;
+    SqlArgs args;
+    for (const char *field : rule->fields) {
+        const auto column =
+            std::find_if(columns.cbegin(), columns.cend(), [field](const ColumnValue &c) {
+                return c.name == QLatin1StringView(field);
+            });
+        if (column == columns.cend() || column->value.isNull())
+            return false;
+        where << QStringLiteral("%1 = ?").arg(latin1(field));
+        args << column->value;
+    }
+    QStringList ids = planned.replaced;
+    ids.prepend(planned.localId);
+    QStringList marks;
+    for (const QString &id : std::as_const(ids)) {
+        marks << QStringLiteral("?");
+        args << id;
+    }
+    return db
+        .selectOne(QStringLiteral("SELECT 1 FROM %1 WHERE %2 AND is_deleted = 0 AND id NOT IN (%3) "
+                                  "LIMIT 1")
+                       .arg(table, where.join(QStringLiteral(" AND ")),
+                            marks.join(QLatin1Char(','))),
+                   args)
+        .has_value();
 }
 
 } // namespace
@@ -207,6 +250,10 @@ void RemoteCollectionSource::translateFks(SyncStore &store, Json &row) const
 void RemoteCollectionSource::prepareRows(CloudRows &) const
 {}
 
+void RemoteCollectionSource::settleBatch(DatabaseConnection &,
+                                         const QList<std::pair<QString, const Json *>> &) const
+{}
+
 void RemoteCollectionSource::applyRows(DatabaseContext &db, SyncStore &store, CloudRows rows)
 {
     if (rows.isEmpty())
@@ -242,22 +289,52 @@ void RemoteCollectionSource::applyRows(DatabaseContext &db, SyncStore &store, Cl
         plan[i].row = std::move(planned[i]);
 
     const std::optional<QString> table = localTableOf(m_collection);
+    const auto held = [&](DatabaseConnection &connection, const PlannedRow &row) {
+        return table && m_declaration && heldByAnother(connection, *m_declaration, *table, row);
+    };
+    QSet<const PlannedRow *> waiting;
     DatabaseConnection &connection = db.connection();
     connection.transaction([&] {
-        for (const PlannedRow &row : plan) {
+        waiting.clear();
+        QList<std::pair<QString, const Json *>> written;
+        const auto write = [&](const PlannedRow &row) {
             if (table) {
                 for (const QString &old : row.replaced)
                     mergeInto(connection, m_collection, *table, row.localId, old);
             }
             upsertRow(connection, row.localId, row.row);
+            written.append({row.localId, &row.row});
+        };
+        for (const PlannedRow &row : plan) {
+            if (held(connection, row))
+                waiting.insert(&row);
+            else
+                write(row);
         }
+        // A row that a later row of the batch has made way for.
+        for (const PlannedRow &row : plan) {
+            if (waiting.contains(&row) && !held(connection, row)) {
+                waiting.remove(&row);
+                write(row);
+            }
+        }
+        settleBatch(connection, written);
     });
 
     QList<IdPair> pairs;
+    QList<IdPair> merged;
     pairs.reserve(plan.size());
-    for (const PlannedRow &row : plan)
+    for (const PlannedRow &row : plan) {
+        if (waiting.contains(&row))
+            continue;
         pairs.append({row.cloudId, row.localId});
-    store.putMappings(m_collection, pairs);
+        for (const QString &old : row.replaced)
+            merged.append({row.cloudId, old});
+    }
+    store.transaction([&] {
+        store.putMappings(m_collection, pairs);
+        store.putMergedIds(m_collection, merged);
+    });
 }
 
 void NameKeyedRemoteSource::applyRows(DatabaseContext &db, SyncStore &store, CloudRows rows)

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 struct CloudCollection;
 class DatabaseConnection;
@@ -49,6 +50,10 @@ public:
     // or replaces every mirrored column of the row with that key, as the collection's
     // declaration maps them.
     virtual void upsertRow(DatabaseConnection &db, const QString &key, const Json &row) const;
+    // In the batch's transaction once its rows are written: work that needs the whole batch in
+    // place, given each written row's local id and translated row.
+    virtual void settleBatch(DatabaseConnection &db,
+                             const QList<std::pair<QString, const Json *>> &written) const;
 
     // Replaces the cloud ids in the reference fields by local ids; an id without a local pair
     // becomes null. One id-map query per parent collection and run of ids.

@@ -115,6 +115,38 @@ TEST_F(BranchItemPriceRemoteSourceTest, AnotherLocalIdOrAClearedIdMapNeverLeaves
     EXPECT_EQ(store.localIdFor("BranchItemPrice", "p2"), teh);
 }
 
+TEST_F(BranchItemPriceRemoteSourceTest, ATillsOwnUnsentPriceStandsUntilTheCloudPairsItWithTheRow)
+{
+    // This till set the price offline; another till's price of the pair reached the cloud.
+    BranchItemPrice mine;
+    mine.id = QStringLiteral("bp-mine");
+    mine.branch = QStringLiteral("b1");
+    mine.item = QStringLiteral("kopi");
+    mine.price = 2500;
+    prices.upsert(mine);
+    store.enqueue("e-mine", "BranchItemPrice", QStringLiteral("create"), "bp-mine",
+                  QStringLiteral("{}"), std::nullopt, 1);
+    const Json theirs = {{"id", "p9"}, {"local_id", "bp-theirs"}, {"branch", "b1"},
+                         {"item", "i-kopi"}, {"price", 3000}};
+    pull(Json::array({theirs}));
+    EXPECT_EQ(table(), QStringList({"bp-mine b1 kopi 2500 NULL 0 0"}));
+    EXPECT_EQ(store.localIdFor("BranchItemPrice", "p9"), std::nullopt);
+
+    // Sent, it was paired with that row and updated it; a deleted row of the pair that an older
+    // till had sent does not take its place.
+    store.markDone("e-mine");
+    store.putMapping("BranchItemPrice", "bp-mine", "p9");
+    Json updated = theirs;
+    updated["price"] = 2500;
+    pull({updated, {{"id", "p8"}, {"local_id", "bp-old"}, {"branch", "b1"}, {"item", "i-kopi"},
+                    {"price", 1000}, {"is_deleted", true}}});
+    const std::optional<BranchItemPrice> kept = prices.get("b1", "kopi");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->price, 2500);
+    EXPECT_EQ(store.cloudIdFor("BranchItemPrice", kept->id), QStringLiteral("p9"));
+    EXPECT_EQ(table().filter(QStringLiteral(" 0 ")).size(), 1);
+}
+
 TEST_F(BranchItemPriceRemoteSourceTest, ItsRowsNeverGoThroughTheAppDatabase)
 {
     BranchItemPriceRemoteSource source{client, prices, true};

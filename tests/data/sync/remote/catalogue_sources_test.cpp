@@ -154,4 +154,30 @@ TEST_F(CatalogueSourcesTest, TablesSharingANameInABranchDoNotBlockThePull)
     EXPECT_EQ(names().mid(0, 2), QStringList({"l0=Meja 10", "l1=meja 1"}));
 }
 
+TEST_F(CatalogueSourcesTest, AUnitNamedAsTheTillsOwnUnsentUnitWaitsBesideItUntilTheyMerge)
+{
+    UnitsRemoteDataSource units{client};
+    DatabaseConnection &db = mainDb.connection();
+    auto stored = [&db] {
+        return rowTexts(db, QStringLiteral("SELECT id || '=' || name FROM measurement_units "
+                                           "WHERE id LIKE 'u-%' ORDER BY id"));
+    };
+    // This till's "Lusin", not sent yet, on a product; another till sent its "LUSIN" first.
+    db.execute("INSERT INTO measurement_units (id, name) VALUES ('u-mine', 'Lusin')");
+    db.execute("INSERT INTO products (id, name, unit) VALUES ('p1', 'Kopi', 'u-mine')");
+    const Json theirs = {{"id", "c-lusin"}, {"local_id", "u-theirs"}, {"name", "LUSIN"}};
+
+    units.applyRows(mainDb, store, {theirs});
+    EXPECT_EQ(stored(), QStringList({"u-mine=Lusin", "u-theirs=LUSIN (2)"}));
+
+    // Sent, the cloud paired this till's unit with the other's row: the next pull merges them.
+    store.putMapping("Units", "u-mine", "c-lusin");
+    units.applyRows(mainDb, store, {theirs});
+    EXPECT_EQ(stored(), QStringList({"u-theirs=LUSIN"}));
+    EXPECT_EQ(rowTexts(db, QStringLiteral("SELECT unit FROM products WHERE id = 'p1'")),
+              QStringList({"u-theirs"}));
+    EXPECT_EQ(store.localIdFor("Units", "c-lusin"), QStringLiteral("u-theirs"));
+    EXPECT_EQ(store.mergedCloudIdFor("Units", "u-mine"), QStringLiteral("c-lusin"));
+}
+
 } // namespace

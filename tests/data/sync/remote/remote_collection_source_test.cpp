@@ -178,6 +178,46 @@ TEST_F(RemoteCollectionSourceTest, APulledRowOverwritesALocalRowWithUnsentWrites
     EXPECT_EQ(rows("SELECT name FROM customers"), QStringList({"Budi"}));
 }
 
+TEST_F(RemoteCollectionSourceTest, ARowWhosePairAnotherLiveRowHoldsWaitsAndTheBatchGoesOn)
+{
+    ProductionRecipesRemoteDataSource recipes{client};
+    DatabaseConnection &db = mainDb.connection();
+    for (const char *item : {"kopi", "teh"}) {
+        db.execute(QStringLiteral("INSERT INTO items (id, product) VALUES (?, 'p')"), {item});
+        store.putMapping("Items", item, QStringLiteral("c-") + item);
+    }
+    const auto recipe = [](const char *id, const char *localId, const char *item,
+                           bool deleted = false) {
+        return Json{{"id", id}, {"local_id", localId}, {"item", item}, {"is_deleted", deleted}};
+    };
+    const auto live = [this] {
+        return rows("SELECT id || '=' || item FROM production_recipes WHERE is_deleted = 0 "
+                    "ORDER BY id");
+    };
+    // This till's recipe of "kopi", not sent yet; another till sent its own first.
+    db.execute("INSERT INTO production_recipes (id, item, mode) VALUES ('mine', 'kopi', 'stock')");
+    db.execute("INSERT INTO production_recipe_items (id, recipe, material_item, qty) VALUES "
+               "('line', 'mine', 'teh', 2)");
+    recipes.applyRows(mainDb, store,
+                      {recipe("r-kopi", "theirs", "c-kopi"), recipe("r-teh", "teh-1", "c-teh")});
+    EXPECT_EQ(live(), QStringList({"mine=kopi", "teh-1=teh"}));
+    EXPECT_EQ(store.localIdFor("ProductionRecipes", "r-kopi"), std::nullopt);
+
+    // A row that one later in its batch makes way for: the old recipe of "teh" removed, then
+    // its new one, listed the other way round.
+    recipes.applyRows(mainDb, store,
+                      {recipe("r-teh-2", "teh-2", "c-teh"), recipe("r-teh", "teh-1", "c-teh", true)});
+    EXPECT_EQ(live(), QStringList({"mine=kopi", "teh-2=teh"}));
+
+    // Sent, the cloud paired this till's recipe with the other's: the pull merges them, and the
+    // recipe's line follows.
+    store.putMapping("ProductionRecipes", "mine", "r-kopi");
+    recipes.applyRows(mainDb, store, {recipe("r-kopi", "theirs", "c-kopi")});
+    EXPECT_EQ(live(), QStringList({"teh-2=teh", "theirs=kopi"}));
+    EXPECT_EQ(rows("SELECT recipe FROM production_recipe_items"), QStringList({"theirs"}));
+    EXPECT_EQ(store.mergedCloudIdFor("ProductionRecipes", "mine"), QStringLiteral("r-kopi"));
+}
+
 TEST_F(RemoteCollectionSourceTest, SettingsAreKeyedByNameAndPairedUnderTheirCollection)
 {
     SettingGeneralRemoteDataSource general{client};
