@@ -338,6 +338,8 @@ export class Batch {
     // Applies one operation; answers the cloud id of the row written, or null when none was.
     async apply(operation) {
         const { collection, op, localPk, where } = operation;
+        // Only another create of the rows being held may leave them unwritten (RowWriter).
+        if (op !== 'create' || !this.rows.holds(collection)) await this.rows.settle();
         const data = await this.prepare(operation);
         const service = this.items(collection);
         let id;
@@ -355,6 +357,7 @@ export class Batch {
             if (id) {
                 this.forgetReadAhead(collection);
                 this.statuses.delete(String(id));
+                await this.rows.settle();
                 await service.updateOne(id, data);
             } else {
                 if (completes) data.status = 'Saved';
@@ -483,6 +486,7 @@ export async function applyOperations(batch, operations, { beforeCompletion } = 
     };
     const numbered = operations.map((operation, index) => [index, operation]);
     await applyAll(numbered.filter(([, o]) => !AFTER_SALE.has(o.collection)));
+    await batch.rows.settle();
     await fillCashierCosts(batch, written.map(([, mapping]) => mapping));
     await beforeCompletion?.();
     await batch.completeOrders();

@@ -37,6 +37,10 @@ import { knowOrder, knowOwner } from '../../lib/write-facts.mjs';
 import { businessCollections } from '../../schema/collections.mjs';
 
 const CHUNK = 100; // rows per statement, far below SQLite's limit of bound values
+// Rows a sale holds several of in a row, none naming another of its kind: each is checked as it
+// comes, and a run of them is inserted in one statement (their triggers still judge them one by
+// one, in order). The run is written before anything else is read or written.
+const RUNS = new Set(['OrderItems', 'Stocks', 'ProductionMaterials']);
 
 // validatePayload of @directus/utils with each rule's schema built once: it builds them again
 // for every payload, which is most of the cost of checking a row. The same rules (a collection's
@@ -123,6 +127,25 @@ export class RowWriter {
         this.events = []; // action events of rows written here
         this.permissions = null; // the caller's create and update permissions, once read
         this.rules = new Map(); // action + collection -> its rules
+        this.run = null; // {collection, columns, rows, keys} checked, not yet inserted
+    }
+
+    // Whether a create of the collection joins the run being held.
+    holds(collection) {
+        return this.run?.collection === collection;
+    }
+
+    // Inserts the run being held.
+    async settle() {
+        const run = this.run;
+        if (!run) return;
+        this.run = null;
+        try {
+            for (let i = 0; i < run.rows.length; i += CHUNK)
+                await this.trx.insert(run.rows.slice(i, i + CHUNK)).into(run.collection);
+        } catch (error) {
+            throw await translateDatabaseError(error);
+        }
     }
 
     // What processPayload checks a write against, for one action on one collection.
@@ -251,7 +274,12 @@ export class RowWriter {
     // Creates one row and answers its key and the values stored.
     async createOne(collection, data) {
         const { schema, accountability, trx } = this;
+        const joins =
+            this.holds(collection) &&
+            Object.values(data).every((value) => !this.run.keys.has(String(value)));
+        if (!joins) await this.settle();
         if (!this.isFlat(collection, data)) {
+            await this.settle();
             return { key: await this.itemsService(collection).createOne(data), row: null };
         }
         const target = schema.collections[collection];
@@ -272,13 +300,25 @@ export class RowWriter {
             if (target.fields[name] && !target.fields[name].alias) columns[name] = value;
         }
         const row = await payloadService.processValues('create', columns);
-        let key;
-        try {
-            const [inserted] = await trx.insert(row).into(collection).returning(target.primary);
-            const returned = typeof inserted === 'object' ? inserted[target.primary] : inserted;
-            key = row[target.primary] ?? returned;
-        } catch (error) {
-            throw await translateDatabaseError(error);
+        let key = row[target.primary];
+        const shape = Object.keys(row).sort().join(',');
+        if (RUNS.has(collection) && key !== undefined && key !== null) {
+            // Rows of one shape only: a column missing from a row of a longer insert would be
+            // written as null rather than take its default.
+            if (this.run && (this.run.collection !== collection || this.run.shape !== shape))
+                await this.settle();
+            this.run ??= { collection, shape, rows: [], keys: new Set() };
+            this.run.rows.push(row);
+            this.run.keys.add(String(key));
+        } else {
+            await this.settle();
+            try {
+                const [inserted] = await trx.insert(row).into(collection).returning(target.primary);
+                const returned = typeof inserted === 'object' ? inserted[target.primary] : inserted;
+                key = key ?? returned;
+            } catch (error) {
+                throw await translateDatabaseError(error);
+            }
         }
         this.rememberWritten(collection, key, row);
         if (accountability && target.accountability !== null) {
@@ -295,6 +335,7 @@ export class RowWriter {
     // Changes one stored row.
     async updateOne(collection, key, data) {
         const { schema, accountability, trx } = this;
+        await this.settle();
         const target = schema.collections[collection];
         const reach = accountability ? (await this.rulesFor('update', collection)).reach : [];
         if (!this.isFlat(collection, data) || reach === null) {
@@ -351,6 +392,7 @@ export class RowWriter {
     // Writes the activity and revision records of the rows written so far, and announces the
     // rows once the transaction commits (nothing when it rolls back).
     async finish() {
+        await this.settle();
         await this.flush();
         const events = this.events.splice(0);
         if (events.length === 0) return;

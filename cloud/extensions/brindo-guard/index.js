@@ -27,7 +27,7 @@
 import { useEnv } from '@directus/env';
 import { ForbiddenError, InvalidPayloadError, isDirectusError } from '@directus/errors';
 
-import { isPostgres, isUuid } from '../../lib/engine.mjs';
+import { isPostgres, isUuid, journalAhead } from '../../lib/engine.mjs';
 import { ensureCounters, ensureLedger, nextOrderNumber, shopDay } from '../../lib/ledger.mjs';
 import { ensureLocalKeys } from '../../lib/local-keys.mjs';
 import { ensureSaleRules, orderNamed, saleErrorOf } from '../../lib/sale-rules.mjs';
@@ -525,6 +525,7 @@ export default ({ filter, init }, { database, logger }) => {
         uuidComparisons(searchReadable(query, meta.collection, context), meta.collection, context),
     );
     init('app.before', async () => {
+        await journalAhead(database);
         await exactFloats(database);
         await tenantTableKeys(database);
         await oneDevicePerUser(database, logger);
