@@ -32,6 +32,7 @@ import { ensureCounters, ensureLedger, nextOrderNumber, shopDay } from '../../li
 import { ensureLocalKeys } from '../../lib/local-keys.mjs';
 import { ensureSaleRules, orderNamed, saleErrorOf } from '../../lib/sale-rules.mjs';
 import { keepSchemaParsed } from '../../lib/schema-cache.mjs';
+import { keepStatementsPrepared } from '../../lib/sqlite-statements.mjs';
 import { refused, roleOf } from '../../lib/tenancy.mjs';
 import { inTenantTurn } from '../../lib/tenant-turns.mjs';
 import {
@@ -481,6 +482,7 @@ async function exactFloats(database) {
 
 export default ({ filter, init }, { database, logger }) => {
     keepSchemaParsed();
+    keepStatementsPrepared(database);
     const serverFields = async (payload, collection, keys, context) => {
         const caller = context.accountability;
         if (collection === 'Orders' && caller && caller.admin !== true)
