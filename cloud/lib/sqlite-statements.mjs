@@ -1,15 +1,16 @@
 // SQLite statements kept prepared. The sqlite3 driver prepares, runs and finalizes a statement for
 // every query, three trips to its worker threads, and a sale is a score of small statements: a
 // query whose rows are read to the end runs here on a statement kept prepared per connection
-// (one trip). Read to the end, a statement holds no transaction open between uses. Queries run
-// for their effect alone (knex's "run", which answers the row id and the count of rows changed),
-// and any other statement (schema changes, transaction control), go as before. What a query
-// answers and the errors it raises are the driver's own either way.
+// (one trip), and so does the transaction control around them. Read to the end, a statement
+// holds no transaction open between uses. Queries run for their effect alone (knex's "run",
+// which answers the row id and the count of rows changed) and any other statement (schema
+// changes, pragmas) go as before. What a query answers and the errors it raises are the driver's
+// own either way.
 
 import { getDatabaseClient } from '@directus/api/database/index';
 
 const KEPT = 200; // statements kept per connection, the least recently used dropped
-const CACHED = /^\s*(select|insert|update|delete|with)\b/i;
+const CACHED = /^\s*(select|insert|update|delete|with|begin|commit|rollback|savepoint|release)\b/i;
 const PATCHED = Symbol('brindo: statements kept prepared');
 
 const kept = new WeakMap(); // connection -> Map of SQL text -> prepared statement
