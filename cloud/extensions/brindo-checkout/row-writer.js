@@ -127,7 +127,7 @@ export class RowWriter {
         this.events = []; // action events of rows written here
         this.permissions = null; // the caller's create and update permissions, once read
         this.rules = new Map(); // action + collection -> its rules
-        this.run = null; // {collection, columns, rows, keys} checked, not yet inserted
+        this.run = null; // {collection, shape, rows, keys} checked, not yet inserted
     }
 
     // Whether a create of the collection joins the run being held.
