@@ -26,3 +26,11 @@ const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/i;
 // Whether a value can name a row by a uuid key: PostgreSQL refuses to compare anything else with
 // a uuid column (SQLite simply finds nothing).
 export const isUuid = (value) => typeof value === 'string' && UUID.test(value);
+
+// SQLite's rollback journal syncs the disk three or four times a commit (the journal, the file,
+// the journal's removal); its write-ahead log syncs once, as durably. The mode stays with the
+// file. The single connection holds no transaction while the server starts.
+export async function journalAhead(knex) {
+    if (getDatabaseClient(knex) !== 'sqlite') return;
+    await knex.raw('PRAGMA journal_mode = WAL');
+}

@@ -63,13 +63,16 @@ export async function ensureCounters(trx) {
 // The answer kept for the checkout id, or null; the id stays claimed by this transaction until
 // it ends, so the same checkout sent again meanwhile (by another till, or a retry) waits for it
 // and then finds its answer. The claim is a row without an answer until keepAnswer fills it.
+// One statement: the claim, or (when the id is claimed already) a change of nothing, which
+// waits for the claim's transaction and locks the row as a locking read would; either answers
+// the row as it stands.
 export async function keptAnswer(trx, subscription, checkoutId) {
     const key = { subscription, checkout_id: checkoutId };
-    await trx(ANSWERS)
+    const [row] = await trx(ANSWERS)
         .insert({ ...key, request_hash: '', answer: 'null', date_updated: new Date() })
         .onConflict(['subscription', 'checkout_id'])
-        .ignore();
-    const row = await trx(ANSWERS).where(key).forNoKeyUpdate().first();
+        .merge(['checkout_id'])
+        .returning(['request_hash', 'answer']);
     return row && row.request_hash !== ''
         ? { hash: row.request_hash, answer: JSON.parse(row.answer) }
         : null;

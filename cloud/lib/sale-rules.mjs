@@ -28,6 +28,7 @@ import { saleTables } from '../schema/collections.mjs';
 import { isPostgres, isUuid } from './engine.mjs';
 import { SaleRejectedError } from './sale-checks.mjs';
 import { installSaleTriggers } from './sale-triggers.mjs';
+import { orderOfTenant } from './write-facts.mjs';
 
 export const SaleFinishedError = createError(
     'SALE_ALREADY_FINISHED',
@@ -83,13 +84,16 @@ export function saleErrorOf(error) {
 export async function orderNamed(value, caller, database, held) {
     if (value === undefined || value === null || value === '') return null;
     const key = String(value);
-    const order = await database('Orders')
-        .where({ subscription: caller.tenant })
-        .andWhere((q) => {
-            q.where('local_id', key);
-            if (isUuid(key)) q.orWhere('id', key.toLowerCase());
-        })
-        .first('id', 'branch');
+    const order = await orderOfTenant(caller.tenant, key, database, async () => {
+        const row = await database('Orders')
+            .where({ subscription: caller.tenant })
+            .andWhere((q) => {
+                q.where('local_id', key);
+                if (isUuid(key)) q.orWhere('id', key.toLowerCase());
+            })
+            .first('id', 'branch');
+        return row ?? null;
+    });
     if (!order) return null;
     return held && !held.has(String(order.branch)) ? null : order;
 }

@@ -328,6 +328,46 @@ describe('rows written by the checkout endpoint', { skip }, () => {
         }
     });
 
+    // A sale's lines and stock rows are written together; each is judged against the ones before
+    // it all the same, and a row that leaves a field out gets its default.
+    test('rows of a sale written together are judged one after another', async () => {
+        const rowsOf = async (id) => ({
+            stocks: (await root.get(`/items/Stocks?filter[orders][_eq]=${id}&fields=qty&limit=-1`))
+                .body.data.map((r) => Number(r.qty)).sort(),
+            lines: (await root.get(
+                `/items/OrderItems?filter[orders][_eq]=${id}&fields=is_deleted&limit=-1`,
+            )).body.data.map((r) => r.is_deleted),
+        });
+        // [what, stock taken out per row of a sale of three, status]
+        const cases = [
+            ['rows taking what was sold', [-1, -1, -1], 200],
+            ['a second row taking more than is left', [-3, -1], 403],
+            ['a third row taking more than is left', [-2, -1, -1], 403],
+        ];
+        for (const [what, outs, status] of cases) {
+            const line = { item, product, price: 1000, qty: 1 };
+            const { orderId, body } = saleBody({ branch: branches[0], lines: [line, line, line] });
+            const stocks = body.operations.filter((o) => o.collection === 'Stocks');
+            body.operations = body.operations.filter((o) => o.collection !== 'Stocks');
+            body.operations.push(...outs.map((qty, i) => ({
+                ...stocks[i], payload: { ...stocks[i].payload, qty },
+            })));
+            // One line leaves its flag to the column's default.
+            delete body.operations.find((o) => o.collection === 'OrderItems').payload.is_deleted;
+            const answer = await complete(t.kasir, body);
+            assert.equal(answer.status, status, `${what}: ${answer.text}`);
+            const id = (await rowsWithLocalId('Orders', orderId))[0]?.id;
+            if (status !== 200) {
+                assert.equal(id, undefined, what);
+                continue;
+            }
+            assert.deepEqual(await rowsOf(id), {
+                stocks: outs.slice().sort(),
+                lines: [false, false, false],
+            }, what);
+        }
+    });
+
     // row-writer.js does per row what ItemsService.createOne of this version does, with its
     // internal modules, and the sale rules of the guard follow the rows of one checkout by the
     // transaction its filters are given. Another version must be read again before it is taken.

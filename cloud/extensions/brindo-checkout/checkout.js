@@ -31,6 +31,7 @@ import { checkOperationCount, checkPayload, checkSaleTotals } from '../../lib/sa
 import { SaleFinishedError } from '../../lib/sale-rules.mjs';
 import { inTenantTurn } from '../../lib/tenant-turns.mjs';
 import { roleOf } from '../../lib/tenancy.mjs';
+import { knowCaller, knowOrder, knowOwner } from '../../lib/write-facts.mjs';
 import { businessCollections } from '../../schema/collections.mjs';
 import { RowWriter } from './row-writer.js';
 import { fillCashierCosts } from './sale-costs.js';
@@ -113,7 +114,7 @@ async function callerIn(knex, user) {
         .first();
     if (isEmpty(row?.subscription))
         throw new ForbiddenError({ reason: 'The signed-in user belongs to no tenant.' });
-    return { tenant: row.subscription, role: roleOf(row.role) };
+    return { tenant: String(row.subscription), role: roleOf(row.role) };
 }
 
 // The writes of one request: what it has written so far and how it finds the tenant's rows.
@@ -124,6 +125,8 @@ export class Batch {
         this.known = new Map(); // collection + local id -> cloud id, of rows written or found
         this.owned = new Set(); // collection + cloud id of rows outside them found in the tenant
         this.byLocalId = new Map(); // collection + local id -> cloud id or null, read ahead
+        this.storedOrders = new Map(); // local id -> {id, number, status} of orders read ahead
+        this.statuses = new Map(); // cloud id of an order -> its status, as read or written here
         this.numbers = new Map(); // cloud id of an order -> its number
         this.orderId = null; // the checkout's own order
         this.completing = []; // cloud ids of the orders this request completes
@@ -137,44 +140,96 @@ export class Batch {
         });
     }
 
-    // The tenant's rows the operations name by the device's key, read together per collection
-    // instead of one look-up each.
+    // The tenant's rows the operations name by the device's key, and the branches they name,
+    // read in one statement instead of one look-up each. What is read is handed to the guard's
+    // checks too (the owner of each row, the orders a statement may name), which would read it
+    // again row by row.
     async readAhead(operations) {
         const keys = new Map(); // collection -> keys
         const add = (collection, key) => {
-            if (!COLLECTIONS.has(collection) || isEmpty(key)) return;
+            if (isEmpty(key)) return;
             if (!keys.has(collection)) keys.set(collection, new Set());
             keys.get(collection).add(String(key));
         };
-        for (const { collection, localPk, payload } of operations) {
+        for (const { collection, localPk, branch, payload } of operations) {
             add(collection, localPk);
             add(collection, payload.local_id);
             for (const { field, related } of COLLECTIONS.get(collection).links)
-                add(related, payload[field]);
+                if (COLLECTIONS.has(related)) add(related, payload[field]);
             if (collection === 'AccountStatements' && payload.entity === 'Orders')
                 add('Orders', payload.entity_id);
-        }
-        const reads = [];
-        for (const [collection, wanted] of keys) {
-            const list = [...wanted];
-            for (let i = 0; i < list.length; i += 500) {
-                const chunk = list.slice(i, i + 500);
-                const rows = this.trx(collection)
-                    .where({ subscription: this.tenant })
-                    .whereIn('local_id', chunk)
-                    .select('id', 'local_id');
-                reads.push({ collection, chunk, rows });
+            if (COLLECTIONS.get(collection).branchScoped) {
+                for (const named of [branch, payload.branch])
+                    if (typeof named === 'string' && UUID.test(named)) add('Branches', named);
             }
         }
-        // Issued together: the reads wait for each other's round trip no more.
-        for (const { collection, chunk, rows } of await Promise.all(
-            reads.map(async (r) => ({ ...r, rows: await r.rows })),
-        )) {
-            for (const key of chunk) this.byLocalId.set(`${collection}\u0000${key}`, null);
-            for (const row of rows) {
-                // Of two rows with one local id, the first, as a single look-up finds.
-                const key = `${collection}\u0000${row.local_id}`;
-                if (this.byLocalId.get(key) === null) this.byLocalId.set(key, String(row.id));
+        const postgres = isPostgres(this.trx);
+        const asText = (column) => (postgres ? `CAST(${column} AS text)` : column);
+        // The tenant's own record, which every row names.
+        const parts = [{
+            sql: `SELECT 'Subscriptions' AS c, ${asText('id')} AS id, NULL AS local_id, ` +
+                'NULL AS branch, NULL AS status, NULL AS number FROM "Subscriptions" WHERE id = ?',
+            bindings: [this.tenant],
+        }];
+        for (const [collection, wanted] of keys) {
+            const list = [...wanted];
+            const business = COLLECTIONS.get(collection);
+            for (let i = 0; i < list.length; i += 500) {
+                const chunk = list.slice(i, i + 500);
+                const marks = chunk.map(() => '?').join(', ');
+                const sql = business
+                    ? `SELECT '${collection}', ${asText('id')}, local_id, ` +
+                      `${business.branchScoped ? asText('branch') : 'NULL'}, ` +
+                      `${collection === 'Orders' ? 'status, number' : 'NULL, NULL'} ` +
+                      `FROM "${collection}" WHERE subscription = ? AND local_id IN (${marks})`
+                    : `SELECT 'Branches', ${asText('id')}, NULL, NULL, NULL, NULL ` +
+                      `FROM "Branches" WHERE subscription = ? AND id IN (${marks})`;
+                parts.push({ sql, bindings: [this.tenant, ...chunk] });
+            }
+            if (business) {
+                for (const key of list) this.byLocalId.set(`${collection}\u0000${key}`, null);
+            }
+        }
+        // A request names a few hundred keys at most (its own cap): one statement, or a few.
+        const statements = [];
+        for (const part of parts) {
+            const last = statements.at(-1);
+            if (last && last.bindings.length + part.bindings.length <= 2000) {
+                last.sql.push(part.sql);
+                last.bindings.push(...part.bindings);
+            } else {
+                statements.push({ sql: [part.sql], bindings: [...part.bindings] });
+            }
+        }
+        const rows = [];
+        for (const { sql, bindings } of statements) {
+            const answer = await this.trx.raw(sql.join(' UNION ALL '), bindings);
+            rows.push(...(postgres ? answer.rows : answer));
+        }
+        for (const row of rows) {
+            const collection = row.c;
+            const id = String(row.id);
+            const branch = row.branch ?? null;
+            if (collection === 'Subscriptions') {
+                knowOwner(this.trx, collection, id, { tenant: id, branch: null });
+                continue;
+            }
+            knowOwner(this.trx, collection, id, { tenant: String(this.tenant), branch });
+            if (collection === 'Branches') {
+                this.owned.add(`${collection}\u0000${id}`);
+                continue;
+            }
+            // Of two rows with one local id, the first, as a single look-up finds.
+            const key = `${collection}\u0000${row.local_id}`;
+            if (this.byLocalId.get(key) !== null) continue;
+            this.byLocalId.set(key, id);
+            if (collection === 'Orders') {
+                this.storedOrders.set(String(row.local_id), {
+                    id, number: row.number, status: row.status,
+                });
+                this.statuses.set(id, row.status);
+                this.numbers.set(id, row.number ?? null);
+                knowOrder(this.trx, String(this.tenant), id, { id, branch });
             }
         }
     }
@@ -283,6 +338,8 @@ export class Batch {
     // Applies one operation; answers the cloud id of the row written, or null when none was.
     async apply(operation) {
         const { collection, op, localPk, where } = operation;
+        // Only another create of the rows being held may leave them unwritten (RowWriter).
+        if (op !== 'create' || !this.rows.holds(collection)) await this.rows.settle();
         const data = await this.prepare(operation);
         const service = this.items(collection);
         let id;
@@ -299,12 +356,18 @@ export class Batch {
             if (collection === 'Orders') delete data.number;
             if (id) {
                 this.forgetReadAhead(collection);
+                this.statuses.delete(String(id));
+                await this.rows.settle();
                 await service.updateOne(id, data);
             } else {
                 if (completes) data.status = 'Saved';
                 const created = await this.rows.createOne(collection, data);
                 id = created.key;
-                if (created.row) number = created.row.number ?? null;
+                if (created.row) {
+                    number = created.row.number ?? null;
+                    if (collection === 'Orders')
+                        this.statuses.set(String(id), created.row.status ?? null);
+                }
                 this.byLocalId.set(`${collection}\u0000${data.local_id}`, String(id));
             }
             this.remember(collection, [localPk, data.local_id], String(id));
@@ -315,6 +378,7 @@ export class Batch {
             if (!id) refuse(`${where}: ${collection} "${localPk}" is not in the cloud`);
             if (op === 'delete') data.is_deleted = true;
             if ('local_id' in data) this.forgetReadAhead(collection);
+            this.statuses.delete(String(id));
             await service.updateOne(id, data);
         }
         id = String(id);
@@ -330,13 +394,18 @@ export class Batch {
     }
 
     // Completes the orders this request completes, now that their rows are stored: the database
-    // judges each against its stored lines and costs them.
+    // judges each against its stored lines and costs them. An order of a known status (read
+    // ahead, or made here) is not read again.
     async completeOrders() {
-        const ids = [...new Set(this.completing.splice(0))];
-        const open = ids.length
-            ? await this.trx('Orders').whereIn('id', ids).whereNot('status', 'Completed').pluck('id')
-            : [];
-        for (const id of open) await this.items('Orders').updateOne(id, { status: 'Completed' });
+        for (const id of new Set(this.completing.splice(0))) {
+            const status = this.statuses.has(id)
+                ? this.statuses.get(id)
+                : (await this.trx('Orders').where({ id }).first('status'))?.status;
+            // As "status <> 'Completed'" finds them: an order without a status stays as it is.
+            if (isEmpty(status) || status === 'Completed') continue;
+            await this.rows.updateOne('Orders', id, { status: 'Completed' });
+            this.statuses.set(id, 'Completed');
+        }
     }
 
     // The checkout's own order when the cloud holds it finished already, with a mapping of every
@@ -353,9 +422,12 @@ export class Batch {
         );
         if (!sale) return null;
         const localIdOf = (o) => (isEmpty(o.payload.local_id) ? o.localPk : String(o.payload.local_id));
-        const stored = await this.trx('Orders')
-            .where({ subscription: this.tenant, local_id: localIdOf(sale) })
-            .first('id', 'number', 'status');
+        const localId = localIdOf(sale);
+        const stored = this.byLocalId.has(`Orders\u0000${localId}`)
+            ? this.storedOrders.get(localId)
+            : await this.trx('Orders')
+                  .where({ subscription: this.tenant, local_id: localId })
+                  .first('id', 'number', 'status');
         if (stored?.status !== 'Completed' && stored?.status !== 'Void') return null;
         const mappings = [];
         for (const operation of operations) {
@@ -414,6 +486,7 @@ export async function applyOperations(batch, operations, { beforeCompletion } = 
     };
     const numbered = operations.map((operation, index) => [index, operation]);
     await applyAll(numbered.filter(([, o]) => !AFTER_SALE.has(o.collection)));
+    await batch.rows.settle();
     await fillCashierCosts(batch, written.map(([, mapping]) => mapping));
     await beforeCompletion?.();
     await batch.completeOrders();
@@ -451,6 +524,8 @@ export async function completeCheckout(req, { services, database, getSchema }) {
     // Sends of one checkout never interleave: the first claims its id (keptAnswer) and the
     // others wait for its answer.
     return inTenantTurn(tenant, () => database.transaction(async (trx) => {
+        // The guard's checks take the caller as read for this request.
+        knowCaller(trx, accountability, { id: accountability.user, tenant, role });
         await lockSales(trx, tenant, operations);
         const kept = await keptAnswer(trx, tenant, checkoutId);
         if (kept?.hash === hash) return kept.answer;
@@ -458,9 +533,9 @@ export async function completeCheckout(req, { services, database, getSchema }) {
         const batch = new Batch({
             services, schema, accountability, trx, tenant, checkoutId, role,
         });
+        await batch.readAhead(operations);
         const finished = await batch.finishedSale(operations);
         if (finished) return { order_number: finished.number, mappings: finished.mappings };
-        await batch.readAhead(operations);
         const mappings = await applyOperations(batch, operations);
         const answer = { order_number: await batch.orderNumberOfCheckout(), mappings };
         await keepAnswer(trx, tenant, checkoutId, hash, answer);

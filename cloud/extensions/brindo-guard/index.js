@@ -27,74 +27,26 @@
 import { useEnv } from '@directus/env';
 import { ForbiddenError, InvalidPayloadError, isDirectusError } from '@directus/errors';
 
-import { isPostgres, isUuid } from '../../lib/engine.mjs';
+import { isPostgres, isUuid, journalAhead } from '../../lib/engine.mjs';
 import { ensureCounters, ensureLedger, nextOrderNumber, shopDay } from '../../lib/ledger.mjs';
 import { ensureLocalKeys } from '../../lib/local-keys.mjs';
 import { ensureUniqueRules } from '../../lib/unique-rules.mjs';
 import { ensureSaleRules, orderNamed, saleErrorOf } from '../../lib/sale-rules.mjs';
-import {
-    branchesOf as readBranches,
-    callerOf as readCaller,
-    refused,
-    roleOf,
-} from '../../lib/tenancy.mjs';
+import { keepSchemaParsed } from '../../lib/schema-cache.mjs';
+import { keepStatementsPrepared } from '../../lib/sqlite-statements.mjs';
+import { refused, roleOf } from '../../lib/tenancy.mjs';
 import { inTenantTurn } from '../../lib/tenant-turns.mjs';
+import {
+    branchesOf,
+    callerOf,
+    forgetWritten,
+    ownerOfRow,
+    usersWritten,
+} from '../../lib/write-facts.mjs';
 import { businessCollections, saleTables, serverCollections } from '../../schema/collections.mjs';
 import { hiddenFields } from '../../schema/rights.mjs';
 import { keepStoredNumber, prepareStatementNumbers, serverStatementNumber } from './statement-numbers.js';
 import { installWriteGates } from './write-gates.js';
-
-// What the checks read again for every row of one transaction (a checkout writes a whole sale in
-// one): the caller, the branches they hold and the owners of referenced rows. Kept per
-// transaction and dropped when the transaction writes what they were read from, so a row is
-// judged on the same facts as a lone write would be.
-const facts = new WeakMap(); // transaction -> { callers, branches, owners }
-let usersChanged = 0; // a write to users makes every kept caller stale
-
-function factsOf(database) {
-    if (!database?.isTransaction) return null;
-    let kept = facts.get(database);
-    if (!kept || kept.users !== usersChanged) {
-        kept = { users: usersChanged, callers: new Map(), branches: new Map(), owners: new Map() };
-        facts.set(database, kept);
-    }
-    return kept;
-}
-
-async function remembered(map, key, read) {
-    if (!map) return read();
-    if (!map.has(key)) {
-        const pending = read();
-        map.set(key, pending);
-        // A failed or empty read is not kept.
-        pending.then(
-            (value) => value === null && map.get(key) === pending && map.delete(key),
-            () => map.get(key) === pending && map.delete(key),
-        );
-    }
-    return map.get(key);
-}
-
-const callerOf = (accountability, database) =>
-    remembered(factsOf(database)?.callers, String(accountability?.user), () =>
-        readCaller(accountability, database),
-    );
-
-const branchesOf = (caller, database) =>
-    remembered(factsOf(database)?.branches, `${caller.id}\u0000${caller.tenant}`, () =>
-        readBranches(caller, database),
-    );
-
-// Writes of this transaction that change what was kept.
-function forgetWritten(collection, keys, database) {
-    const kept = factsOf(database);
-    if (!kept) return;
-    if (collection === 'branch_access') kept.branches.clear();
-    // A stored row may change tenant or branch; a new row changes no kept owner.
-    if (keys) {
-        for (const key of keys) kept.owners.delete(`${collection}\u0000${key}`);
-    }
-}
 
 const salePattern = /^Penjualan SO-[0-9]+$/;
 const saleNote = (value) => typeof value === 'string' && salePattern.test(value);
@@ -149,24 +101,6 @@ function sameValue(type, stored, sent) {
         default:
             return String(stored) === String(sent);
     }
-}
-
-// The tenant and, for a branch-scoped row, the branch of a referenced row; null when unknown.
-function ownerOfRow(schema, collection, id, database) {
-    return remembered(factsOf(database)?.owners, `${collection}\u0000${id}`, () =>
-        readOwnerOfRow(schema, collection, id, database),
-    );
-}
-
-async function readOwnerOfRow(schema, collection, id, database) {
-    const target = schema.collections[collection];
-    if (!target) return null;
-    const tenantField = collection === 'Subscriptions' ? target.primary : 'subscription';
-    if (!target.fields[tenantField]) return null;
-    if (target.fields[target.primary]?.type === 'uuid' && !isUuid(String(id))) return null;
-    const fields = target.fields.branch ? [tenantField, 'branch'] : [tenantField];
-    const row = await database(collection).select(fields).where(target.primary, id).first();
-    return row ? { tenant: String(row[tenantField]), branch: row.branch ?? null } : null;
 }
 
 async function checkReferences(schema, collection, payload, caller, database) {
@@ -548,6 +482,8 @@ async function exactFloats(database) {
 }
 
 export default ({ filter, init }, { database, logger }) => {
+    keepSchemaParsed();
+    keepStatementsPrepared(database);
     const serverFields = async (payload, collection, keys, context) => {
         const caller = context.accountability;
         if (collection === 'Orders' && caller && caller.admin !== true)
@@ -584,7 +520,7 @@ export default ({ filter, init }, { database, logger }) => {
     });
     for (const event of ['users.create', 'users.update', 'users.delete']) {
         filter(event, (payload) => {
-            usersChanged += 1;
+            usersWritten();
             return payload;
         });
     }
@@ -592,6 +528,7 @@ export default ({ filter, init }, { database, logger }) => {
         uuidComparisons(searchReadable(query, meta.collection, context), meta.collection, context),
     );
     init('app.before', async () => {
+        await journalAhead(database);
         await exactFloats(database);
         await tenantTableKeys(database);
         await oneDevicePerUser(database, logger);

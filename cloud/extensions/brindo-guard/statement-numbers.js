@@ -15,6 +15,8 @@ import { shopDay } from '../../lib/ledger.mjs';
 const COUNTERS = 'brindo_statement_counters';
 // A prefix ending in "/", then a running part a number can hold exactly.
 const NUMBERED = /^(.{1,60}\/)([0-9]{1,9})$/;
+// How many numbers past the counter are looked up at once.
+const AHEAD = 4;
 
 let countersReady = false;
 
@@ -65,15 +67,37 @@ export async function statementNumber(trx, tenant, sent, createdAt, own = null) 
         .onConflict(['subscription', 'prefix'])
         .merge({ last: trx.raw('??', [`${COUNTERS}.last`]) })
         .returning('last');
-    const held = async (number) =>
-        Boolean(await trx('AccountStatements').where({ subscription: tenant, number }).first('id'));
+    // Whether the tenant holds a number. The numbers this statement may get (the one sent and
+    // the next few of the prefix) are read together, and a number asked for past them with the
+    // few after it.
+    const heldNumbers = new Map(); // number -> whether the tenant holds it
+    const readHeld = async (numbers) => {
+        const unknown = [...new Set(numbers)].filter((n) => n !== '' && !heldNumbers.has(n));
+        if (unknown.length === 0) return;
+        for (const number of unknown) heldNumbers.set(number, false);
+        const found = await trx('AccountStatements')
+            .where({ subscription: tenant })
+            .whereIn('number', unknown)
+            .pluck('number');
+        for (const number of found) heldNumbers.set(number, true);
+    };
+    const following = (from) => Array.from({ length: AHEAD }, (_, i) => prefix + pad(from + 1 + i));
+    const held = async (number) => {
+        if (!heldNumbers.has(number)) {
+            const running = number.startsWith(prefix) ? Number(number.slice(prefix.length)) : NaN;
+            await readHeld([number, ...(Number.isInteger(running) ? following(running) : [])]);
+        }
+        return heldNumbers.get(number);
+    };
     const nextFree = async (from) => {
         let running = from;
         do running += 1;
         while (await held(prefix + pad(running)));
         return running;
     };
-    let running = Number(last);
+    const stored = Number(last);
+    await readHeld([text, ...following(stored)]);
+    let running = stored;
     let number;
     if (own) {
         const next = await nextFree(running);
@@ -95,7 +119,8 @@ export async function statementNumber(trx, tenant, sent, createdAt, own = null) 
         running = await nextFree(running);
         number = prefix + pad(running);
     }
-    await trx(COUNTERS).where({ subscription: tenant, prefix }).update({ last: running });
+    if (running !== stored)
+        await trx(COUNTERS).where({ subscription: tenant, prefix }).update({ last: running });
     return number;
 }
 
