@@ -77,8 +77,8 @@ protected:
         const std::unique_ptr<SyncService> service = serviceOf(till, *m_owner, "owner");
         for (const char *collection : {"Products", "Items", "Units", "ProductionRecipes",
                                        "ProductionRecipeItems", "BranchItemPrice"}) {
-            EXPECT_NO_THROW(service->mirrorAfterRead(QString::fromLatin1(collection))
-                                .waitForFinished())
+            EXPECT_NO_THROW(
+                service->mirrorAfterRead(QString::fromLatin1(collection)).waitForFinished())
                 << collection;
         }
     }
@@ -147,9 +147,9 @@ TEST_F(TillNamesPeerTest, NamesAndPairsMadeOnTwoTillsOfflineAreOneRowInTheCloudA
         cloudRows("Items", {{"local_id", {{"_eq", m_literItem}}}}, "id")[0]["id"].get<QString>();
     const QStringList unit = liveInCloud("Units", {{"name", {{"_icontains", m_unitName}}}});
     const QStringList recipe = liveInCloud("ProductionRecipes", {{"item", {{"_eq", cloudLiter}}}});
-    const QStringList price = liveInCloud(
-        "BranchItemPrice",
-        {{"_and", Json::array({{{"branch", {{"_eq", m_branch}}}}, {{"item", {{"_eq", cloudItem}}}}})}});
+    const QStringList price =
+        liveInCloud("BranchItemPrice", {{"_and", Json::array({{{"branch", {{"_eq", m_branch}}}},
+                                                              {{"item", {{"_eq", cloudItem}}}}})}});
     EXPECT_EQ(unit.size(), 1);
     EXPECT_EQ(recipe.size(), 1);
     EXPECT_EQ(price.size(), 1);

@@ -70,8 +70,8 @@ struct Paid
 // while the till is busy or the cart is empty. Fails, storing nothing and keeping the cart,
 // with the text to show: "Stok item di keranjang sudah habis", "Pilih metode pembayaran",
 // "Nominal pembayaran kurang" (told before the till turns busy), the commit's refusal (a
-// shortage, a loyalty refusal) or "Gagal memproses pesanan". Once stored, the sale is never reported as failed: a kitchen
-// ticket that cannot be printed is named in the answer.
+// shortage, a loyalty refusal) or "Gagal memproses pesanan". Once stored, the sale is never
+// reported as failed: a kitchen ticket that cannot be printed is named in the answer.
 [[nodiscard]] QFuture<Paid> pay(ProviderContainer &container, PayScreen screen);
 
 // Stores the cart as a pending order, then prints its kitchen ticket while `screen` lives.

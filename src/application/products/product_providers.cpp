@@ -42,8 +42,8 @@ struct ProductsPaged::Build
     {
         const std::lock_guard lock(mutex);
         if (!products)
-            products = sources.store ? cloudProductLocalIds(*sources.store)
-                                     : QHash<QString, QString>();
+            products =
+                sources.store ? cloudProductLocalIds(*sources.store) : QHash<QString, QString>();
         return *products;
     }
 

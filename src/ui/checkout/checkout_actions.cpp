@@ -36,32 +36,32 @@ QFuture<bool> validateCartForCheckout(QWidget *screen, ProviderContainer &contai
                                       bool notifyWhenAdjusted)
 {
     auto promise = startedAnswer();
-    bdRunUseCase(screen, SaleActions::checkCart(container),
-                 BdOutcome<SaleActions::CartChecked>{
-                     .done =
-                         [screen, promise,
-                          notifyWhenAdjusted](const SaleActions::CartChecked &checked) {
-                             // What the check removed is told first, also when nothing is left.
-                             if (notifyWhenAdjusted && !checked.notice.isEmpty())
-                                 BdSnackbar::info(screen, checked.notice);
-                             if (!checked.linesLeft)
-                                 BdSnackbar::error(screen, SaleActions::cartSoldOutText);
-                             answer(promise, checked.linesLeft);
-                         },
-                     // A refusal has been said; the stock read's own failure goes to the caller.
-                     .failed =
-                         [promise](const std::exception_ptr &error) {
-                             if (!refusalTextOr(error, QString()).isEmpty())
-                                 return answer(promise, false);
-                             promise->setException(error);
-                             promise->finish();
-                         },
-                     .failure = QString(),
-                     .show =
-                         [screen](const QString &refusal) {
-                             if (!refusal.isEmpty())
-                                 BdSnackbar::error(screen, refusal);
-                         }});
+    bdRunUseCase(
+        screen, SaleActions::checkCart(container),
+        BdOutcome<SaleActions::CartChecked>{
+            .done =
+                [screen, promise, notifyWhenAdjusted](const SaleActions::CartChecked &checked) {
+                    // What the check removed is told first, also when nothing is left.
+                    if (notifyWhenAdjusted && !checked.notice.isEmpty())
+                        BdSnackbar::info(screen, checked.notice);
+                    if (!checked.linesLeft)
+                        BdSnackbar::error(screen, SaleActions::cartSoldOutText);
+                    answer(promise, checked.linesLeft);
+                },
+            // A refusal has been said; the stock read's own failure goes to the caller.
+            .failed =
+                [promise](const std::exception_ptr &error) {
+                    if (!refusalTextOr(error, QString()).isEmpty())
+                        return answer(promise, false);
+                    promise->setException(error);
+                    promise->finish();
+                },
+            .failure = QString(),
+            .show =
+                [screen](const QString &refusal) {
+                    if (!refusal.isEmpty())
+                        BdSnackbar::error(screen, refusal);
+                }});
     return promise->future();
 }
 

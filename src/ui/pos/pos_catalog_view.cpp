@@ -163,8 +163,7 @@ void PosProductDelegate::paintPicture(QPainter &painter, const QRect &box,
 void PosProductDelegate::paintPrice(QPainter &painter, const QRect &box, const ProductListItem &row,
                                     Qt::Alignment vertical) const
 {
-    const std::optional<qint64> remaining =
-        PosLayout::catalogRemaining(row, inCartOf(row));
+    const std::optional<qint64> remaining = PosLayout::catalogRemaining(row, inCartOf(row));
     const QFont priceFont = fontOf(AppTextRole::TitleSmall, 600);
     const QFont stockFont = fontOf(AppTextRole::BodySmall);
     const int priceHeight = QFontMetrics(priceFont).height();

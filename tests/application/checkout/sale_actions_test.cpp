@@ -225,7 +225,10 @@ TEST_F(SaleActionsTest, AShortPaymentIsRefusedBeforeTheTillTurnsBusy)
         const QFuture<SaleActions::Paid> paid = SaleActions::pay(
             container, {.from = from,
                         .shown = &screen,
-                        .chosen = [] { return SaleActions::Payment{24999, QStringLiteral("cash")}; },
+                        .chosen =
+                            [] {
+                                return SaleActions::Payment{24999, QStringLiteral("cash")};
+                            },
                         .committing = [&committing] { ++committing; }});
         ASSERT_TRUE(ends(paid));
         EXPECT_EQ(refusalOf(paid), QStringLiteral("Nominal pembayaran kurang"));

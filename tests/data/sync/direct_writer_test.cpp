@@ -287,9 +287,9 @@ TEST_F(DirectWriterTest, ACreateRefusedForATakenNameOrPairIsPairedWithTheRowThat
     // itself: the row holding it is the one, whatever it says of being deleted.
     cloud.rows[QStringLiteral("DiningTables")] = {{"their-table", Tenant, "m-theirs"}};
     cloud.fieldsOf["their-table"] = {{"unique_key", "b1:meja 1"}, {"is_deleted", true}};
-    EXPECT_TRUE(writer.writeOne("DiningTables", "m-mine", "create",
-                                {{"local_id", "m-mine"}, {"name", "Meja 1"},
-                                 {"unique_key", "b1:meja 1"}}));
+    EXPECT_TRUE(
+        writer.writeOne("DiningTables", "m-mine", "create",
+                        {{"local_id", "m-mine"}, {"name", "Meja 1"}, {"unique_key", "b1:meja 1"}}));
     EXPECT_EQ(store.cloudIdFor("DiningTables", "m-mine"), QStringLiteral("their-table"));
 }
 

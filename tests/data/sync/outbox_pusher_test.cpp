@@ -235,8 +235,7 @@ TEST(OutboxPusherTest, RefusalsDieAtOnceAndOtherFailuresCountAnAttempt)
         {"500", [](FakeWriter &w) { w.fail("a", HttpException(500, "Ditolak")); }, false},
         // The order was being written by another request: nothing was judged.
         {"409 busy",
-         [](FakeWriter &w) { w.fail("a", HttpException(409, "Konflik", answerOf(kBusy))); },
-         false},
+         [](FakeWriter &w) { w.fail("a", HttpException(409, "Konflik", answerOf(kBusy))); }, false},
         {"409 finished",
          [](FakeWriter &w) { w.fail("a", HttpException(409, "Konflik", answerOf(kFinished))); },
          true},
@@ -667,10 +666,11 @@ TEST(OutboxPusherTest, ASaleWhoseOrderIsBeingWrittenIsTriedAgainLater)
         const SyncOutboxData entry = f.entry(QString::fromLatin1(id));
         EXPECT_EQ(entry.status, QStringLiteral("pending"));
         EXPECT_EQ(entry.attempts, 1);
-        EXPECT_EQ(entry.lastError, QStringLiteral("Pesanan ini sedang disimpan dari perangkat lain; "
-                                                  "data ini dikirim ulang nanti.\nDirectus "
-                                                  "response: ")
-                                       + body);
+        EXPECT_EQ(entry.lastError,
+                  QStringLiteral("Pesanan ini sedang disimpan dari perangkat lain; "
+                                 "data ini dikirim ulang nanti.\nDirectus "
+                                 "response: ")
+                      + body);
     }
     EXPECT_TRUE(f.dead.isEmpty());
 }

@@ -15,9 +15,12 @@
 
 namespace {
 
-const QStringList kTables{QStringLiteral("sync_outbox"), QStringLiteral("sync_state"),
-                          QStringLiteral("id_map"), QStringLiteral("migration_state"),
-                          QStringLiteral("branch_item_prices"), QStringLiteral("id_map_merged")};
+const QStringList kTables{QStringLiteral("sync_outbox"),
+                          QStringLiteral("sync_state"),
+                          QStringLiteral("id_map"),
+                          QStringLiteral("migration_state"),
+                          QStringLiteral("branch_item_prices"),
+                          QStringLiteral("id_map_merged")};
 
 // The sync database as version 1 wrote it: no branch prices, no next_attempt_at.
 const char kVersion1[] =

@@ -133,8 +133,8 @@ TEST_P(ProCatalogueBadgesPeerTest, RowsCountWhatTheCartHoldsBeforeAndAfterASale)
     QAbstractButton *again = nullptr;
     ASSERT_TRUE(waitUntil(
         [&] {
-            again = session->root->findChild<QAbstractButton *>(
-                QStringLiteral("newTransactionAction"));
+            again =
+                session->root->findChild<QAbstractButton *>(QStringLiteral("newTransactionAction"));
             return again && again->isVisible();
         },
         30000));

@@ -499,9 +499,9 @@ TEST_F(PaymentPageTest, ValidationThatRemovesEveryLineSaysWhatChangedAndThatNoth
     QFuture<bool> quiet = validateCartForCheckout(&screen, container, false);
     ASSERT_TRUE(waitUntil([&] { return quiet.isFinished(); }));
     EXPECT_FALSE(quiet.result());
-    EXPECT_EQ(snackbars.shown, (QList<std::pair<BdSnackbarKind, QString>>{
-                                   {BdSnackbarKind::Error,
-                                    QStringLiteral("Stok item di keranjang sudah habis")}}));
+    EXPECT_EQ(snackbars.shown,
+              (QList<std::pair<BdSnackbarKind, QString>>{
+                  {BdSnackbarKind::Error, QStringLiteral("Stok item di keranjang sudah habis")}}));
 }
 
 TEST_F(PaymentPageTest, HoldCartNamesATakenTableAndPrintsTheTicketBeforeSayingHeld)

@@ -161,8 +161,7 @@ TEST_F(PrinterPageTest, DriverChangeRescansAndAScanRunsOnce)
         SCOPED_TRACE(o.message);
         transport->sends = o.sends;
         page->test();
-        EXPECT_TRUE(waitUntil(
-            [&] { return notice(page.get()) == QString::fromUtf8(o.message); }));
+        EXPECT_TRUE(waitUntil([&] { return notice(page.get()) == QString::fromUtf8(o.message); }));
         EXPECT_FALSE(page->isTesting());
     }
 }

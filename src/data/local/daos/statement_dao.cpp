@@ -59,8 +59,9 @@ qint64 StatementDao::accountBalance(const QString &accountId) const
 
 qint64 StatementDao::totalCashBank(const std::optional<QString> &branch) const
 {
-    QString sql = QStringLiteral("SELECT COALESCE(SUM(amount),0) AS b FROM account_statements"
-                                 " WHERE is_deleted != 1 AND account IS NOT NULL AND account != ''");
+    QString sql =
+        QStringLiteral("SELECT COALESCE(SUM(amount),0) AS b FROM account_statements"
+                       " WHERE is_deleted != 1 AND account IS NOT NULL AND account != ''");
     SqlArgs args;
     if (branch && !branch->isEmpty()) {
         sql += QStringLiteral(" AND branch = ?");

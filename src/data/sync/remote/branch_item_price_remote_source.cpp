@@ -86,10 +86,10 @@ void BranchItemPriceRemoteSource::applyRows(DatabaseContext &, SyncStore &store,
             holder && *holder != localId && !merged.contains(*holder)) {
             const std::optional<BranchItemPrice> live = m_prices.get(*branch, *localItem);
             const std::optional<QString> pairedWith = store.cloudIdFor(collection(), *holder);
-            const bool keeps = live && live->id == *holder
-                               && (store.hasUnfinishedWrite(collection(), *holder)
-                                   || (boolOf(row, "is_deleted") && pairedWith
-                                       && *pairedWith != *cloudId));
+            const bool keeps =
+                live && live->id == *holder
+                && (store.hasUnfinishedWrite(collection(), *holder)
+                    || (boolOf(row, "is_deleted") && pairedWith && *pairedWith != *cloudId));
             if (keeps)
                 continue;
             stale << *holder;

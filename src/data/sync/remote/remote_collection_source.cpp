@@ -110,11 +110,11 @@ bool heldByAnother(DatabaseConnection &db, const CloudCollection &declared, cons
         args << id;
     }
     return db
-        .selectOne(QStringLiteral("SELECT 1 FROM %1 WHERE %2 AND is_deleted = 0 AND id NOT IN (%3) "
-                                  "LIMIT 1")
-                       .arg(table, where.join(QStringLiteral(" AND ")),
-                            marks.join(QLatin1Char(','))),
-                   args)
+        .selectOne(
+            QStringLiteral("SELECT 1 FROM %1 WHERE %2 AND is_deleted = 0 AND id NOT IN (%3) "
+                           "LIMIT 1")
+                .arg(table, where.join(QStringLiteral(" AND ")), marks.join(QLatin1Char(','))),
+            args)
         .has_value();
 }
 

@@ -61,9 +61,8 @@ struct Shop
     SyncDatabase syncDb{std::make_unique<DatabaseConnection>(QStringLiteral(":memory:"))};
     SyncStore store{syncDb};
     PendingSyncWrites pending{main, store};
-    std::shared_ptr<SyncRecorder> recorder =
-        std::make_shared<SyncRecorder>(store, QStringLiteral("cabang-1"), SyncRecorder::Signals{},
-                                       nullptr, true, false, &pending);
+    std::shared_ptr<SyncRecorder> recorder = std::make_shared<SyncRecorder>(
+        store, QStringLiteral("cabang-1"), SyncRecorder::Signals{}, nullptr, true, false, &pending);
     AccountDao accountDao{main};
     StatementDao statementDao{main};
     SettingDao settingDao{main};

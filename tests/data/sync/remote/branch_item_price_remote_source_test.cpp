@@ -126,8 +126,11 @@ TEST_F(BranchItemPriceRemoteSourceTest, ATillsOwnUnsentPriceStandsUntilTheCloudP
     prices.upsert(mine);
     store.enqueue("e-mine", "BranchItemPrice", QStringLiteral("create"), "bp-mine",
                   QStringLiteral("{}"), std::nullopt, 1);
-    const Json theirs = {{"id", "p9"}, {"local_id", "bp-theirs"}, {"branch", "b1"},
-                         {"item", "i-kopi"}, {"price", 3000}};
+    const Json theirs = {{"id", "p9"},
+                         {"local_id", "bp-theirs"},
+                         {"branch", "b1"},
+                         {"item", "i-kopi"},
+                         {"price", 3000}};
     pull(Json::array({theirs}));
     EXPECT_EQ(table(), QStringList({"bp-mine b1 kopi 2500 NULL 0 0"}));
     EXPECT_EQ(store.localIdFor("BranchItemPrice", "p9"), std::nullopt);
@@ -138,8 +141,13 @@ TEST_F(BranchItemPriceRemoteSourceTest, ATillsOwnUnsentPriceStandsUntilTheCloudP
     store.putMapping("BranchItemPrice", "bp-mine", "p9");
     Json updated = theirs;
     updated["price"] = 2500;
-    pull({updated, {{"id", "p8"}, {"local_id", "bp-old"}, {"branch", "b1"}, {"item", "i-kopi"},
-                    {"price", 1000}, {"is_deleted", true}}});
+    pull({updated,
+          {{"id", "p8"},
+           {"local_id", "bp-old"},
+           {"branch", "b1"},
+           {"item", "i-kopi"},
+           {"price", 1000},
+           {"is_deleted", true}}});
     const std::optional<BranchItemPrice> kept = prices.get("b1", "kopi");
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->price, 2500);

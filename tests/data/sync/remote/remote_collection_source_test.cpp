@@ -205,8 +205,9 @@ TEST_F(RemoteCollectionSourceTest, ARowWhosePairAnotherLiveRowHoldsWaitsAndTheBa
 
     // A row that one later in its batch makes way for: the old recipe of "teh" removed, then
     // its new one, listed the other way round.
-    recipes.applyRows(mainDb, store,
-                      {recipe("r-teh-2", "teh-2", "c-teh"), recipe("r-teh", "teh-1", "c-teh", true)});
+    recipes.applyRows(
+        mainDb, store,
+        {recipe("r-teh-2", "teh-2", "c-teh"), recipe("r-teh", "teh-1", "c-teh", true)});
     EXPECT_EQ(live(), QStringList({"mine=kopi", "teh-2=teh"}));
 
     // Sent, the cloud paired this till's recipe with the other's: the pull merges them, and the
