@@ -54,7 +54,7 @@ const ProviderFamily<std::shared_ptr<FutureNotifier<Home::DashboardData>>, std::
                         [&](CloudReadApi &reader) {
                             return DashboardCloudRepository(reader, branchId).load(range);
                         },
-                        [&] { return repository->load(range, branchId); }, online);
+                        [&] { return repository->load(range); }, online);
                 });
         },
         /*autoDispose=*/true);

@@ -49,10 +49,9 @@ qint64 writeTableEntry(DatabaseConnection &connection, const QString &table,
     std::vector<std::string> keys;
     for (int column = 0; column < rows.columnCount(); ++column)
         keys.push_back(Json(rows.columnName(column).toStdString()).dump() + ':');
-    // A stock row or statement without a branch is written without the key, as older releases
-    // read it.
+    // A stock row without a branch is written without the key, as older releases read it.
     const int omitWhenNull =
-        table == QLatin1String("stocks") || table == QLatin1String("account_statements")
+        table == QLatin1String("stocks")
             ? int(std::find(keys.begin(), keys.end(), "\"branch\":") - keys.begin())
             : -1;
     std::string out;

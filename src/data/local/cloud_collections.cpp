@@ -368,8 +368,6 @@ constexpr std::array accountStatements = {
     keep("description", T::Text, R::Text),
     keep("attachment", T::String, R::Text),
     kIsDeleted,
-    // The server may expand the branch into its row.
-    link("branch", C::Branches, R::RefId),
 };
 
 constexpr std::array settingGeneral = {

@@ -53,13 +53,3 @@ StocksCompanion DatabaseContext::withStockBranch(const StocksCompanion &companio
     filled.branch = Value<QString>(activeStockBranch());
     return filled;
 }
-
-AccountStatementsCompanion
-DatabaseContext::withStatementBranch(const AccountStatementsCompanion &companion) const
-{
-    if (companion.branch.isPresent())
-        return companion;
-    AccountStatementsCompanion filled = companion;
-    filled.branch = Value<QString>(activeStockBranch());
-    return filled;
-}

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "data/local/tables/finance_tables.h"
 #include "data/local/tables/stock_tables.h"
 
 #include <QString>
@@ -30,9 +29,6 @@ public:
     [[nodiscard]] QString stockBranchFilter(const QString &alias = {}) const;
     // The companion with its branch filled from the active branch, unless already present.
     [[nodiscard]] StocksCompanion withStockBranch(const StocksCompanion &companion) const;
-    // The same for a statement: the money it moves is the active branch's, as its cloud row's.
-    [[nodiscard]] AccountStatementsCompanion
-    withStatementBranch(const AccountStatementsCompanion &companion) const;
 };
 
 // The branch id pattern of the filter: ^[A-Za-z0-9_-]{1,64}$.

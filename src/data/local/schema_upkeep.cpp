@@ -32,6 +32,22 @@ void addColumns(DatabaseConnection &db, TableId id, std::initializer_list<const 
     }
 }
 
+// Columns an earlier version added that the table no longer has. Nothing may depend on them (no
+// index, trigger or view names them): SQLite refuses to drop a column something still uses.
+void dropColumns(DatabaseConnection &db, TableId id, std::initializer_list<const char *> columns)
+{
+    const TableInfo &table = Schema::table(id);
+    const QString tableName = QString::fromLatin1(table.name);
+    for (const char *name : columns) {
+        const QString column = QString::fromLatin1(name);
+        Q_ASSERT(table.columnIndex(column) < 0);
+        // Both names are fixed ones of this file and the registry.
+        if (SchemaUpkeep::columnExists(db, tableName, column))
+            db.execute(
+                QStringLiteral("ALTER TABLE \"%1\" DROP COLUMN \"%2\"").arg(tableName, column));
+    }
+}
+
 void createIndexes(DatabaseConnection &db, std::initializer_list<const char *> names)
 {
     for (const char *name : names) {
@@ -159,8 +175,9 @@ void SchemaUpkeep::ensureSchema(DatabaseConnection &db)
     addColumns(db, TableId::Products, {"unit"});
     addColumns(db, TableId::PurchaseItems, {"unit", "conversion_factor", "base_qty"});
     addColumns(db, TableId::Stocks, {"unit", "source_qty", "conversion_factor", "branch"});
-    // The branch whose money a statement moved, as the cloud keeps it.
-    addColumns(db, TableId::AccountStatements, {"branch"});
+    // The last version kept a branch on each statement; statements on the device are every
+    // branch's, and the rows themselves stay as they are.
+    dropColumns(db, TableId::AccountStatements, {"branch"});
 
     createTables(db, {TableId::ProductionRecipes, TableId::ProductionRecipeItems,
                       TableId::Productions, TableId::ProductionMaterials});

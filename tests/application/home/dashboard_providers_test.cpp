@@ -140,36 +140,70 @@ TEST(DashboardProvidersTest, CloudWhenOnlineAndLocalOnlyOnHttpFailures)
     }
 }
 
-// Offline the home of one branch reads that branch's sales and money from the device, as the
-// cloud read would; without a branch (the owner's every branch) it reads them all.
-TEST(DashboardProvidersTest, TheOfflineHomeOfABranchReadsThatBranchAlone)
+// Offline the home counts what the device holds, whichever branch is chosen: rows of that
+// branch, of another and from before the shop had branches (a Lite shop moved to Pro) alike.
+// Only stock balances follow the stock branch, where a row without a branch counts everywhere.
+TEST(DashboardProvidersTest, TheOfflineHomeCountsEveryRowOnTheDeviceWhateverTheBranch)
 {
     DashboardProviders f(Cloud::Answers, /*online=*/false);
-    seedOrder(f.db->connection(),
-              {.id = "kedua", .createdAt = at(2025, 3, 7, 10), .total = 3000, .branch = "b2"});
-    seedOrder(f.db->connection(),
-              {.id = "pusat", .createdAt = at(2025, 3, 6, 10), .total = 5000, .branch = "b1"});
-    // Each branch's money, in accounts of the first branch as the demo shop keeps them.
-    f.db->connection().executeScript(QStringLiteral(
-        "INSERT INTO account_statements (id, number, type, account, amount, created_at, branch)"
-        " VALUES ('s1', 'TRX/1', 'Debit', 'kas', 1194500, 1, 'b1'),"
-        " ('s2', 'TRX/2', 'Debit', 'kas', 881500, 1, 'b2');"));
+    DatabaseConnection &c = f.db->connection();
+    // The fixture's order of today at 9 was sold in the Lite days, without a branch.
+    seedOrder(c, {.id = "pusat",
+                  .createdAt = at(2025, 3, 7, 10),
+                  .total = 3000,
+                  .paymentMethod = "cash",
+                  .branch = "b1"});
+    seedOrder(c, {.id = "kedua",
+                  .createdAt = at(2025, 3, 6, 10),
+                  .total = 5000,
+                  .paymentMethod = "qris",
+                  .branch = "b2"});
+    c.executeScript(QStringLiteral(
+        "INSERT INTO products (id, name) VALUES ('p1', 'Kopi');"
+        "INSERT INTO items (id, product, name) VALUES ('i1', 'p1', 'Gelas');"
+        "INSERT INTO order_items (id, orders, product, item, qty, subtotal) VALUES"
+        " ('l1', 'local', 'p1', 'i1', 1, 1000), ('l2', 'pusat', 'p1', 'i1', 2, 3000),"
+        " ('l3', 'kedua', 'p1', 'i1', 4, 5000);"
+        "INSERT INTO stocks (item, type, qty, stock, created_at, branch) VALUES"
+        " ('i1', 'In', 2, 2, 1, 'b1'), ('i1', 'In', 100, 102, 1, 'b2'),"
+        " ('i1', 'In', 1, 103, 1, NULL);"
+        // The money booked before the move to Pro.
+        "INSERT INTO account_statements (id, number, type, account, amount, created_at) VALUES"
+        " ('s1', 'TRX/1', 'Debit', 'kas', 3000000, 1), ('s2', 'TRX/2', 'Debit', 'bank', 5000000, "
+        "2),"
+        " ('s3', 'TRX/3', 'Debit', 'kas', 120000, 3);"));
+    // And one booked after it, in the owner's default branch.
+    f.db->setStockBranchResolver([] { return std::optional<QString>(QStringLiteral("b1")); });
+    AccountStatementsCompanion after = AccountStatementsCompanion::insert(
+        {.id = QStringLiteral("s4"), .number = QStringLiteral("TRX/4")});
+    after.type = QStringLiteral("Debit");
+    after.account = QStringLiteral("kas");
+    after.amount = qint64(25000);
+    after.createdAt = qint64(4);
+    f.db->statementDao().insertStatement(after);
+
+    // The fixture's home of every branch was shown before the rows above were written: it reads
+    // them all again, as after a sync.
+    (void)f.container.read(syncRevisionProvider)->bump();
     const auto figures = [&](const std::optional<QString> &branch) {
         const auto data = f.container.read(dashboardDataProvider(branch));
         EXPECT_TRUE(waitUntil([&] { return data->state().hasValue(); }));
         return data->state().hasValue() ? data->state().value() : Home::DashboardData{};
     };
-    const Home::DashboardData kedua = figures(QStringLiteral("b2"));
-    EXPECT_EQ(kedua.todaySummary.netto, 3000);
-    EXPECT_EQ(kedua.rangeSummary.netto, 3000);
-    EXPECT_EQ(kedua.rangeSummary.count, 1);
-    EXPECT_EQ(kedua.trend.last().netto, 3000);
-    EXPECT_EQ(kedua.cashBankTotal, 881500);
-    EXPECT_EQ(figures(QStringLiteral("b1")).cashBankTotal, 1194500);
     const Home::DashboardData all = figures(std::nullopt);
-    EXPECT_EQ(all.rangeSummary.netto, 9000);
-    EXPECT_EQ(all.rangeSummary.count, 3);
-    EXPECT_EQ(all.cashBankTotal, 2076000);
+    EXPECT_EQ(all.todaySummary, (Reports::SalesSummary{.netto = 4000, .count = 2, .qty = 3}));
+    EXPECT_EQ(all.rangeSummary, (Reports::SalesSummary{.netto = 9000, .count = 3, .qty = 7}));
+    EXPECT_EQ(all.trend.last().netto, 4000);
+    EXPECT_EQ(all.cashBankTotal, 8145000);
+    EXPECT_EQ(all.payments, (QList<Home::PaymentSlice>{
+                                {"qris", 5000, 1}, {"cash", 3000, 1}, {"Lainnya", 1000, 1}}));
+    EXPECT_EQ(all.topProducts, (QList<Home::ProductSales>{{"Kopi", 7, 9000}}));
+    EXPECT_EQ(all.counts, (EntityCounts{.products = 1, .customers = 0, .items = 1}));
+    EXPECT_EQ(all.lowStock, (QList<Home::LowStockItem>{{"Kopi", "Gelas", 3}}));
+    for (const char *branch : {"b1", "b2"}) {
+        SCOPED_TRACE(branch);
+        EXPECT_EQ(figures(QString::fromLatin1(branch)), all);
+    }
     EXPECT_TRUE(f.api->lists().isEmpty());
 }
 

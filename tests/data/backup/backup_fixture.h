@@ -21,8 +21,8 @@
 inline void fillBackupFixture(DatabaseConnection &db)
 {
     db.executeScript(QStringLiteral(R"(
-INSERT INTO account_statements VALUES ('as-1','KM-0001','in','acc-1',18000,1718000000,'Orders','o-1','Penjualan kopi ☕',NULL,0,NULL),
-    ('as-2','KM-0002','in','acc-1',5000,1718000100,'Manual',NULL,'Setoran',NULL,0,'br-1');
+INSERT INTO account_statements VALUES ('as-1','KM-0001','in','acc-1',18000,1718000000,'Orders','o-1','Penjualan kopi ☕',NULL,0),
+    ('as-2','KM-0002','in','acc-1',5000,1718000100,'Manual',NULL,'Setoran',NULL,0);
 INSERT INTO accounts VALUES ('acc-1','asset','cash','Kas Toko',NULL,0);
 INSERT INTO categories VALUES ('cat-1','Minuman',NULL,0);
 INSERT INTO customers VALUES ('cus-1','Budi Śantoso','0812-1',0), ('cus-2','Siti',NULL,1);

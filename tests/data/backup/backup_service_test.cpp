@@ -96,7 +96,7 @@ TEST(BackupServiceTest, EmptyDatabaseExportsEveryTableAsEmptyArrayThenTheManifes
         << createdAt.toStdString();
 }
 
-TEST(BackupServiceTest, TableEntriesKeepColumnOrderRealsRawUtf8AndDropOnlyANullBranch)
+TEST(BackupServiceTest, TableEntriesKeepColumnOrderRealsRawUtf8AndDropOnlyANullStockBranch)
 {
     TestDatabase db;
     fillBackupFixture(db.connection());
@@ -113,7 +113,7 @@ TEST(BackupServiceTest, TableEntriesKeepColumnOrderRealsRawUtf8AndDropOnlyANullB
          R"("description":"Penjualan kopi ☕","attachment":null,"is_deleted":0},)"
          R"({"id":"as-2","number":"KM-0002","type":"in","account":"acc-1","amount":5000,)"
          R"("created_at":1718000100,"entity":"Manual","entity_id":null,"description":"Setoran",)"
-         R"("attachment":null,"is_deleted":0,"branch":"br-1"}])"},
+         R"("attachment":null,"is_deleted":0}])"},
         {"accounts",
          R"([{"id":"acc-1","type":"asset","subtype":"cash","name":"Kas Toko","description":null,)"
          R"("is_deleted":0}])"},

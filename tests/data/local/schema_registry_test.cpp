@@ -24,8 +24,7 @@ const struct
                  "is_deleted BOOL"},
     {"account_statements",
      "id TEXT ! *; number TEXT ! U; type TEXT; account TEXT; amount INTEGER; created_at INTEGER; "
-     "entity TEXT; entity_id TEXT; description TEXT; attachment TEXT; is_deleted BOOL ! =0; "
-     "branch TEXT"},
+     "entity TEXT; entity_id TEXT; description TEXT; attachment TEXT; is_deleted BOOL ! =0"},
     {"categories", "id TEXT ! *; name TEXT !; parent TEXT; is_deleted BOOL ! =0"},
     {"customers", "id TEXT ! *; name TEXT !; phone TEXT; is_deleted BOOL ! =0"},
     {"loyalty_programs",

@@ -385,3 +385,42 @@ TEST(SchemaUpkeepTest, NarrowReportIndexesAreWidenedOnOpen)
                   .toInt(),
               2);
 }
+
+// The last version kept a branch on each statement; the file loses that column at open and keeps
+// every statement as it was otherwise, and the next open finds nothing left to do.
+TEST(SchemaUpkeepTest, AStatementBranchOfTheLastVersionIsDroppedAtOpen)
+{
+    QTemporaryDir dir;
+    const QString statements = QStringLiteral("account_statements");
+    const QString kept = QStringLiteral(
+        "SELECT rowid, id, number, type, account, amount, created_at, entity, entity_id, "
+        "description, attachment, is_deleted FROM account_statements ORDER BY rowid");
+    QStringList before;
+    {
+        AppDatabase last(dir.path());
+        DatabaseConnection &c = last.connection();
+        if (!SchemaUpkeep::columnExists(c, statements, QStringLiteral("branch")))
+            c.execute(QStringLiteral("ALTER TABLE account_statements ADD COLUMN branch TEXT"));
+        c.executeScript(QStringLiteral(
+            "INSERT INTO account_statements (id, number, type, account, amount, created_at, "
+            "entity, entity_id, description, is_deleted, branch) VALUES "
+            "('lite', 'TRX/250101/001', 'Debit', 'kas', 3000000, 1735689600, 'Manual', NULL, "
+            "'Saldo awal Kas', 0, NULL),"
+            "('pro', 'TRX/250102/001', 'Credit', 'bank', -25000, 1735776000, 'Orders', 'o1', "
+            "'Pembatalan SO-1', 1, 'b1');"));
+        before = rowTexts(c, kept);
+    }
+
+    {
+        AppDatabase db(dir.path());
+        DatabaseConnection &c = db.connection();
+        EXPECT_FALSE(SchemaUpkeep::columnExists(c, statements, QStringLiteral("branch")));
+        EXPECT_EQ(rowTexts(c, kept), before);
+        auto fresh = TestDatabase::openConnection();
+        EXPECT_EQ(columnShapes(c), columnShapes(*fresh));
+        EXPECT_EQ(indexDefinitions(c), indexDefinitions(*fresh));
+    }
+    AppDatabase again(dir.path());
+    EXPECT_EQ(again.connection().scalar(QStringLiteral("SELECT total_changes()")).toInt(), 0);
+    EXPECT_EQ(rowTexts(again.connection(), kept), before);
+}

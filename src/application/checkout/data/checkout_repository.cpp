@@ -88,16 +88,18 @@ QString CheckoutRepository::completeSale(const CartState &cart, qint64 amountPai
                                          const std::optional<QString> &paymentMethod,
                                          const std::optional<QString> &receiptAccount)
 {
-    // What is paid is checked first, for every path: no empty, unstorable or short sale, and a
-    // short one is told as such whatever else waits.
+    // The journal first, at every call: while an online request's outcome is unknown, these
+    // goods may be sold already, whatever this call holds.
+    const std::shared_ptr<LoyaltyJournal> journal =
+        m_deps.loyaltySync ? m_deps.loyaltySync->loyaltyJournal() : nullptr;
+    refusePendingLoyalty(journal.get());
+    // Then what is paid, for every path: no empty, unstorable or short sale. The pay screens
+    // refuse a short payment before this, and before the till turns busy.
     if (cart.isEmpty())
         throw AppException(QStringLiteral("Keranjang kosong"));
     refuseOutOfRange(cart);
     if (amountPaid < cart.total())
         throw AppException(QStringLiteral("Nominal pembayaran kurang"));
-    const std::shared_ptr<LoyaltyJournal> journal =
-        m_deps.loyaltySync ? m_deps.loyaltySync->loyaltyJournal() : nullptr;
-    refusePendingLoyalty(journal.get());
     if (cart.loyalty)
         return completeLoyaltySale(cart, amountPaid, paymentMethod, receiptAccount, journal);
 

@@ -61,12 +61,12 @@ public:
 
     // Commits the cart as a completed order paid with amountPaid and answers its id. The receipt
     // goes to receiptAccount, else to the payment method's receipt account; none books no
-    // statement. Throws AppException for an empty cart or an amount below the total,
-    // ProductionRuleException, InsufficientProductionMaterialsException or the write's error,
-    // with nothing stored. Once the sale is stored it is never reported as
-    // failed: a later sync failure goes to onSyncPending.
-    // Throws LoyaltyPendingException, storing nothing, while an earlier loyalty request of the
-    // tenant has an uncertain outcome. A cart with a loyalty selection is settled through the
+    // statement. First, at every call, throws LoyaltyPendingException, storing nothing, while an
+    // earlier loyalty request of the tenant has an uncertain outcome. Then throws AppException
+    // for an empty cart or an amount below the total, ProductionRuleException,
+    // InsufficientProductionMaterialsException or the write's error, with nothing stored. Once
+    // the sale is stored it is never reported as failed: a later sync failure goes to
+    // onSyncPending. A cart with a loyalty selection is settled through the
     // loyalty journal: online the server writes the sale and the recovery brings it here;
     // offline it is stored with its points pending and the request waits in the journal.
     QString completeSale(const CartState &cart, qint64 amountPaid,

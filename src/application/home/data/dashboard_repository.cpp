@@ -109,20 +109,18 @@ QString DashboardRepository::dayKey(const QDate &day)
     return Reports::dayKey(day);
 }
 
-Home::DashboardData DashboardRepository::load(ReportRange range,
-                                              const std::optional<QString> &branchId) const
+Home::DashboardData DashboardRepository::load(ReportRange range) const
 {
     const Window window(range);
     Home::DashboardData data;
-    data.todaySummary = m_reports->summary(window.todayFrom, window.todayTo, branchId);
-    data.cashBankTotal = m_statements->totalCashBank(branchId);
+    data.todaySummary = m_reports->summary(window.todayFrom, window.todayTo);
+    data.cashBankTotal = m_statements->totalCashBank();
     data.counts = m_orders->entityCounts();
 
     // The range is read once over its orders (summary and trend) and once over its lines
     // (summary and top products): walking a month's lines is the costly part of the load.
     QHash<QString, qint64> byDay;
-    for (const SalesSlotRow &row :
-         m_orders->salesBySlot(window.rangeFrom, window.todayTo, branchId)) {
+    for (const SalesSlotRow &row : m_orders->salesBySlot(window.rangeFrom, window.todayTo)) {
         data.rangeSummary.netto += row.netto;
         data.rangeSummary.discount += row.discount;
         data.rangeSummary.count += row.cnt;
@@ -132,7 +130,7 @@ Home::DashboardData DashboardRepository::load(ReportRange range,
 
     QList<Home::ProductSales> sold;
     for (const ProductCategorySalesRow &row :
-         m_orders->productSales(window.rangeFrom, window.todayTo, branchId)) {
+         m_orders->productSales(window.rangeFrom, window.todayTo)) {
         data.rangeSummary.cogs += row.cogs;
         data.rangeSummary.qty += row.qty;
         if (row.qty > 0)
@@ -140,8 +138,7 @@ Home::DashboardData DashboardRepository::load(ReportRange range,
     }
     data.topProducts = mostSold(std::move(sold));
 
-    for (const PaymentSalesRow &row :
-         m_orders->paymentBreakdown(window.rangeFrom, window.todayTo, branchId))
+    for (const PaymentSalesRow &row : m_orders->paymentBreakdown(window.rangeFrom, window.todayTo))
         data.payments << Home::PaymentSlice{row.method, row.total, row.cnt};
 
     QList<Home::LowStockItem> low;

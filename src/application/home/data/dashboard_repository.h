@@ -18,10 +18,9 @@ class SalesReportDao;
 class StatementDao;
 class StockDao;
 
-// The home dashboard from the local database. With a branch id the sales figures and the cash
-// and bank total are that branch's, as the cloud's are; without one they cover every branch. The
-// stock balances follow the stock branch; the counts cover the device. Blocking: call it off the
-// GUI thread.
+// The home dashboard from the local database: every row the device holds counts, whichever
+// branch is chosen (a shop that moved from Lite to Pro holds rows of no branch); only the stock
+// balances follow the stock branch. Blocking: call it off the GUI thread.
 class DashboardRepository final
 {
 public:
@@ -30,8 +29,7 @@ public:
                         std::shared_ptr<const StockDao> stock,
                         std::shared_ptr<const ReportRepository> reports);
 
-    [[nodiscard]] Home::DashboardData load(ReportRange range,
-                                           const std::optional<QString> &branchId = {}) const;
+    [[nodiscard]] Home::DashboardData load(ReportRange range) const;
 
     // The key of a local calendar day, "yyyy-MM-dd".
     [[nodiscard]] static QString dayKey(const QDate &day);

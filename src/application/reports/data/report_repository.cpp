@@ -51,10 +51,9 @@ ReportRepository::ReportRepository(std::shared_ptr<const SalesReportDao> sales,
     , m_purchases(std::move(purchases))
 {}
 
-Reports::SalesSummary ReportRepository::summary(qint64 from, qint64 to,
-                                                const std::optional<QString> &branch) const
+Reports::SalesSummary ReportRepository::summary(qint64 from, qint64 to) const
 {
-    return summaryOf(m_sales->salesSummary(from, to, branch));
+    return summaryOf(m_sales->salesSummary(from, to));
 }
 
 Reports::SalesReport ReportRepository::salesReport(const ReportPeriod &period) const

@@ -5,7 +5,6 @@
 #include <QList>
 
 #include <memory>
-#include <optional>
 
 class PurchaseDao;
 class SalesReportDao;
@@ -24,9 +23,8 @@ public:
                      std::shared_ptr<const StockDao> stock,
                      std::shared_ptr<const PurchaseDao> purchases);
 
-    // Completed orders created within [from, to], of one branch when one is given.
-    [[nodiscard]] Reports::SalesSummary summary(qint64 from, qint64 to,
-                                                const std::optional<QString> &branch = {}) const;
+    // Completed orders created within [from, to].
+    [[nodiscard]] Reports::SalesSummary summary(qint64 from, qint64 to) const;
     [[nodiscard]] Reports::SalesReport salesReport(const ReportPeriod &period) const;
     [[nodiscard]] Reports::FinanceReport financeReport(const ReportPeriod &period) const;
     [[nodiscard]] Reports::StockReport stockReport(const ReportPeriod &period) const;

@@ -27,7 +27,7 @@ void AccountDao::createWithOpening(const AccountsCompanion &account,
     connection.transaction([&] {
         AccountsTable().insert(connection, account);
         if (opening)
-            AccountStatementsTable().insert(connection, m_db.withStatementBranch(*opening));
+            AccountStatementsTable().insert(connection, *opening);
     });
 }
 

@@ -106,7 +106,7 @@ void OrderDao::writeSale(DatabaseConnection &connection, const QList<OrderItemsC
                           QStringLiteral("id = ?"), {itemId});
     }
     if (sale.statement)
-        AccountStatementsTable().insert(connection, m_db.withStatementBranch(*sale.statement));
+        AccountStatementsTable().insert(connection, *sale.statement);
 }
 
 std::optional<OrderRow> OrderDao::getOrder(const QString &orderId) const
@@ -303,7 +303,7 @@ void OrderDao::writeRefund(DatabaseConnection &connection, qint64 at, const QStr
     refund.entity = OrdersEntity;
     refund.entityId = orderId;
     refund.description = NotePrefix::Void + number;
-    statements.insert(connection, m_db.withStatementBranch(refund));
+    statements.insert(connection, refund);
 }
 
 void OrderDao::updateOrder(const QString &orderId, const OrdersCompanion &fields)

@@ -146,7 +146,7 @@ QList<qint64> PurchaseDao::savePurchase(const PurchaseCompanion &purchase,
             items.update(connection, ItemsCompanion{.cost = cost}, QStringLiteral("id = ?"),
                          {itemId});
         if (payment)
-            AccountStatementsTable().insert(connection, m_db.withStatementBranch(*payment));
+            AccountStatementsTable().insert(connection, *payment);
     });
     return stockIds;
 }
@@ -263,7 +263,7 @@ void PurchaseDao::writeRefund(DatabaseConnection &connection, qint64 at,
     refund.entity = PurchaseEntity;
     refund.entityId = purchase.id;
     refund.description = NotePrefix::Void + purchase.number;
-    statements.insert(connection, m_db.withStatementBranch(refund));
+    statements.insert(connection, refund);
 }
 
 std::optional<PurchaseRow> PurchaseDao::getPurchase(const QString &purchaseId) const

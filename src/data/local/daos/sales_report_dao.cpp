@@ -21,21 +21,6 @@ const QString kLinesWhere =
     QStringLiteral("WHERE o.status = 'Completed' AND o.is_deleted = 0 AND oi.is_deleted = 0 "
                    "AND o.created_at BETWEEN ? AND ? ");
 
-// The order's branch, when the read is limited to one (one more argument, after the range).
-QString branchClause(const std::optional<QString> &branch)
-{
-    return branch && !branch->isEmpty() ? QStringLiteral("AND o.branch = ? ") : QString();
-}
-
-// The range, then the branch when there is one.
-SqlArgs rangeArgs(qint64 from, qint64 to, const std::optional<QString> &branch)
-{
-    SqlArgs args{from, to};
-    if (branch && !branch->isEmpty())
-        args << *branch;
-    return args;
-}
-
 // The labels of the payment and order-type breakdowns.
 const QString kPaymentLabel =
     QStringLiteral("CASE WHEN o.payment_method IS NULL OR o.payment_method = '' "
@@ -97,17 +82,15 @@ QList<Row> salesPerSlot(DatabaseConnection &db, const char *field, qint64 from, 
 // Sales of the range per label (one of the labels above), the largest total first; Row is
 // {label, total, cnt}.
 template<typename Row>
-QList<Row> salesPerLabel(DatabaseConnection &db, const QString &label, qint64 from, qint64 to,
-                         const std::optional<QString> &branch = {})
+QList<Row> salesPerLabel(DatabaseConnection &db, const QString &label, qint64 from, qint64 to)
 {
     // Grouped by position: the label is a whole CASE expression.
     const QString sql = QStringLiteral("SELECT ") + label
                         + QStringLiteral(" AS label, COALESCE(SUM(o.total),0) AS total, "
                                          "COUNT(*) AS cnt ")
-                        + kOrdersInRange + branchClause(branch)
-                        + QStringLiteral("GROUP BY 1 ORDER BY total DESC");
+                        + kOrdersInRange + QStringLiteral("GROUP BY 1 ORDER BY total DESC");
     QList<Row> out;
-    for (const ResultRow &row : db.select(sql, rangeArgs(from, to, branch)))
+    for (const ResultRow &row : db.select(sql, {from, to}))
         out << Row{textOf(row, "label"), intOf(row, "total"), intOf(row, "cnt")};
     return out;
 }
@@ -118,8 +101,7 @@ SalesReportDao::SalesReportDao(DatabaseContext &db)
     : m_db(db)
 {}
 
-SalesSummary SalesReportDao::salesSummary(qint64 from, qint64 to,
-                                          const std::optional<QString> &branch) const
+SalesSummary SalesReportDao::salesSummary(qint64 from, qint64 to) const
 {
     // One pass over the orders and one over their lines instead of one per figure.
     const QString sql = QStringLiteral("SELECT h.netto AS netto, h.bruto AS bruto, "
@@ -129,13 +111,11 @@ SalesSummary SalesReportDao::salesSummary(qint64 from, qint64 to,
                                        "COALESCE(SUM(o.subtotal),0) AS bruto, "
                                        "COALESCE(SUM(o.discount_amount),0) AS discount, "
                                        "COUNT(*) AS cnt ")
-                        + kOrdersInRange + branchClause(branch)
+                        + kOrdersInRange
                         + QStringLiteral(") h, (SELECT COALESCE(SUM(oi.total_cost),0) AS cogs, "
                                          "COALESCE(SUM(oi.qty),0) AS qty ")
-                        + kLinesInRange + kLinesWhere + branchClause(branch)
-                        + QStringLiteral(") l");
-    const std::optional<ResultRow> row =
-        m_db.connection().selectOne(sql, rangeArgs(from, to, branch) + rangeArgs(from, to, branch));
+                        + kLinesInRange + kLinesWhere + QStringLiteral(") l");
+    const std::optional<ResultRow> row = m_db.connection().selectOne(sql, {from, to, from, to});
     if (!row)
         return {};
     return {intOf(*row, "netto"), intOf(*row, "bruto"), intOf(*row, "discount"),
@@ -214,10 +194,9 @@ QList<OrderTypeSalesRow> SalesReportDao::orderTypeBreakdown(qint64 from, qint64 
     return salesPerLabel<OrderTypeSalesRow>(m_db.connection(), kOrderTypeLabel, from, to);
 }
 
-QList<PaymentSalesRow> SalesReportDao::paymentBreakdown(qint64 from, qint64 to,
-                                                        const std::optional<QString> &branch) const
+QList<PaymentSalesRow> SalesReportDao::paymentBreakdown(qint64 from, qint64 to) const
 {
-    return salesPerLabel<PaymentSalesRow>(m_db.connection(), kPaymentLabel, from, to, branch);
+    return salesPerLabel<PaymentSalesRow>(m_db.connection(), kPaymentLabel, from, to);
 }
 
 EntityCounts SalesReportDao::entityCounts() const
@@ -231,8 +210,7 @@ EntityCounts SalesReportDao::entityCounts() const
     return {intOf(*row, "products"), intOf(*row, "customers"), intOf(*row, "items")};
 }
 
-QList<SalesSlotRow> SalesReportDao::salesBySlot(qint64 from, qint64 to,
-                                                const std::optional<QString> &branch) const
+QList<SalesSlotRow> SalesReportDao::salesBySlot(qint64 from, qint64 to) const
 {
     // The local day and hour are read once per quarter hour of sales rather than once per order:
     // zone offsets and their changes fall on quarter hours, so all orders of one quarter share a
@@ -244,7 +222,7 @@ QList<SalesSlotRow> SalesReportDao::salesBySlot(qint64 from, qint64 to,
                        "MIN(o.created_at) AS lo, MAX(o.created_at) AS hi, "
                        "SUM(o.total) AS netto, SUM(o.discount_amount) AS discount, "
                        "COUNT(*) AS cnt ")
-        + kOrdersInRange + branchClause(branch)
+        + kOrdersInRange
         + QStringLiteral("GROUP BY k), s AS MATERIALIZED (SELECT lo, hi, %1 AS slot, "
                          "CASE WHEN hi = lo THEN %1 ELSE %2 END AS last, netto, discount, cnt "
                          "FROM q) "
@@ -254,15 +232,12 @@ QList<SalesSlotRow> SalesReportDao::salesBySlot(qint64 from, qint64 to,
                          "UNION ALL SELECT %3, o.total, o.discount_amount, 1 "
                          "FROM s CROSS JOIN orders o WHERE s.slot != s.last "
                          "AND o.status = 'Completed' AND o.is_deleted = 0 "
-                         "AND o.created_at BETWEEN s.lo AND s.hi %4) "
+                         "AND o.created_at BETWEEN s.lo AND s.hi) "
                          "GROUP BY slot ORDER BY slot ASC")
               .arg(slotOf.arg(QStringLiteral("lo")), slotOf.arg(QStringLiteral("hi")),
-                   slotOf.arg(QStringLiteral("o.created_at")), branchClause(branch));
-    SqlArgs args = rangeArgs(from, to, branch);
-    if (branch && !branch->isEmpty())
-        args << *branch;
+                   slotOf.arg(QStringLiteral("o.created_at")));
     QList<SalesSlotRow> out;
-    for (const ResultRow &row : m_db.connection().select(sql, args)) {
+    for (const ResultRow &row : m_db.connection().select(sql, {from, to})) {
         const QString slot = textOf(row, "slot");
         out << SalesSlotRow{slot.left(10), slot.mid(11).toInt(), intOf(row, "netto"),
                             intOf(row, "discount"), intOf(row, "cnt")};
@@ -285,8 +260,7 @@ QList<SalesChannelRow> SalesReportDao::salesByChannel(qint64 from, qint64 to) co
     return out;
 }
 
-QList<ProductCategorySalesRow>
-SalesReportDao::productSales(qint64 from, qint64 to, const std::optional<QString> &branch) const
+QList<ProductCategorySalesRow> SalesReportDao::productSales(qint64 from, qint64 to) const
 {
     const QString sql =
         QStringLiteral("SELECT COALESCE(p.name, '(tanpa nama)') AS name, p.category AS category, "
@@ -295,11 +269,11 @@ SalesReportDao::productSales(qint64 from, qint64 to, const std::optional<QString
                        "SELECT oi.product AS product, COALESCE(SUM(oi.qty),0) AS qty, "
                        "COALESCE(SUM(oi.subtotal),0) AS revenue, "
                        "COALESCE(SUM(oi.total_cost),0) AS cogs ")
-        + kLinesInRange + kLinesWhere + branchClause(branch)
+        + kLinesInRange + kLinesWhere
         + QStringLiteral("GROUP BY oi.product) g LEFT JOIN products p ON p.id = g.product "
                          "LEFT JOIN categories c ON c.id = p.category");
     QList<ProductCategorySalesRow> out;
-    for (const ResultRow &row : m_db.connection().select(sql, rangeArgs(from, to, branch))) {
+    for (const ResultRow &row : m_db.connection().select(sql, {from, to})) {
         ProductCategorySalesRow line;
         line.name = textOf(row, "name");
         line.category = DaoReads::optionalText(row.value(QStringLiteral("category")));

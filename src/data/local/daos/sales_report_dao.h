@@ -152,16 +152,14 @@ struct EntityCounts
 };
 
 // The aggregates of the sales report and the dashboard. Each reads completed, non-deleted orders
-// created within [from, to], both ends included (line-level ones also skip deleted lines), over
-// every branch unless a branch is given (none or empty: every branch). Days, weekdays and hours
-// are taken in the device's local time.
+// created within [from, to], both ends included (line-level ones also skip deleted lines), of
+// every branch the device holds. Days, weekdays and hours are taken in the device's local time.
 class SalesReportDao final
 {
 public:
     explicit SalesReportDao(DatabaseContext &db);
 
-    [[nodiscard]] SalesSummary salesSummary(qint64 from, qint64 to,
-                                            const std::optional<QString> &branch = {}) const;
+    [[nodiscard]] SalesSummary salesSummary(qint64 from, qint64 to) const;
     // One row per local day with sales, oldest first.
     [[nodiscard]] QList<SalesDayRow> salesTrend(qint64 from, qint64 to) const;
     [[nodiscard]] QList<SalesWeekdayRow> salesByWeekday(qint64 from, qint64 to) const;
@@ -179,20 +177,17 @@ public:
     [[nodiscard]] QList<CustomerSalesRow> topCustomers(qint64 from, qint64 to,
                                                        std::optional<int> limit = {}) const;
     [[nodiscard]] QList<OrderTypeSalesRow> orderTypeBreakdown(qint64 from, qint64 to) const;
-    [[nodiscard]] QList<PaymentSalesRow>
-    paymentBreakdown(qint64 from, qint64 to, const std::optional<QString> &branch = {}) const;
+    [[nodiscard]] QList<PaymentSalesRow> paymentBreakdown(qint64 from, qint64 to) const;
     // Non-deleted products, customers and items.
     [[nodiscard]] EntityCounts entityCounts() const;
 
     // One pass over the orders for the trend, hours, weekdays and order totals, oldest first.
-    [[nodiscard]] QList<SalesSlotRow> salesBySlot(qint64 from, qint64 to,
-                                                  const std::optional<QString> &branch = {}) const;
+    [[nodiscard]] QList<SalesSlotRow> salesBySlot(qint64 from, qint64 to) const;
     // One pass over the orders for the payment and order-type breakdowns, unordered.
     [[nodiscard]] QList<SalesChannelRow> salesByChannel(qint64 from, qint64 to) const;
     // One pass over the lines for both top lists, the categories and the line totals; one row
     // per product, unordered.
-    [[nodiscard]] QList<ProductCategorySalesRow>
-    productSales(qint64 from, qint64 to, const std::optional<QString> &branch = {}) const;
+    [[nodiscard]] QList<ProductCategorySalesRow> productSales(qint64 from, qint64 to) const;
     // The same grouping ranked in SQL: the totals, the top `limit` of each list and the categories.
     [[nodiscard]] ProductRanking productRanking(qint64 from, qint64 to, int limit) const;
 

@@ -20,7 +20,7 @@ StatementDao::StatementDao(DatabaseContext &db)
 
 void StatementDao::insertStatement(const AccountStatementsCompanion &statement)
 {
-    AccountStatementsTable().insert(m_db.connection(), m_db.withStatementBranch(statement));
+    AccountStatementsTable().insert(m_db.connection(), statement);
 }
 
 void StatementDao::transfer(const AccountStatementsCompanion &outgoing,
@@ -29,8 +29,8 @@ void StatementDao::transfer(const AccountStatementsCompanion &outgoing,
     DatabaseConnection &connection = m_db.connection();
     connection.transaction([&] {
         const AccountStatementsTable statements;
-        statements.insert(connection, m_db.withStatementBranch(outgoing));
-        statements.insert(connection, m_db.withStatementBranch(incoming));
+        statements.insert(connection, outgoing);
+        statements.insert(connection, incoming);
     });
 }
 
@@ -57,17 +57,12 @@ qint64 StatementDao::accountBalance(const QString &accountId) const
         .toInt();
 }
 
-qint64 StatementDao::totalCashBank(const std::optional<QString> &branch) const
+qint64 StatementDao::totalCashBank() const
 {
-    QString sql =
-        QStringLiteral("SELECT COALESCE(SUM(amount),0) AS b FROM account_statements"
-                       " WHERE is_deleted != 1 AND account IS NOT NULL AND account != ''");
-    SqlArgs args;
-    if (branch && !branch->isEmpty()) {
-        sql += QStringLiteral(" AND branch = ?");
-        args << *branch;
-    }
-    return m_db.connection().scalar(sql, args).toInt();
+    return m_db.connection()
+        .scalar(QStringLiteral("SELECT COALESCE(SUM(amount),0) AS b FROM account_statements"
+                               " WHERE is_deleted != 1 AND account IS NOT NULL AND account != ''"))
+        .toInt();
 }
 
 bool StatementDao::hasStatementsForAccount(const QString &accountId) const

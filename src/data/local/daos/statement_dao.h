@@ -51,8 +51,7 @@ public:
 
     [[nodiscard]] qint64 accountBalance(const QString &accountId) const;
     // Every statement bound to an account, deleted accounts included.
-    // With a branch, the money that branch's statements moved alone.
-    [[nodiscard]] qint64 totalCashBank(const std::optional<QString> &branch = {}) const;
+    [[nodiscard]] qint64 totalCashBank() const;
     [[nodiscard]] bool hasStatementsForAccount(const QString &accountId) const;
     // Money in and out of the accounts within [from, to]; transfers count on both sides.
     [[nodiscard]] CashFlow cashFlow(qint64 from, qint64 to) const;

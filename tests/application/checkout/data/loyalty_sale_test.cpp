@@ -126,22 +126,30 @@ protected:
 TEST_F(LoyaltySaleTest, AnOpenOnlineRequestRefusesEveryPaymentUntilItFails)
 {
     journal().stage("complete", Branch, "earlier", false, "earlier", Json::object());
-    try {
-        sell(false, cart(0, false));
-        ADD_FAILURE() << "a cash sale passed an open loyalty request";
-    } catch (const LoyaltyPendingException &error) {
-        EXPECT_EQ(error.requestId(), "earlier");
+    // The journal is asked before anything else, whatever the call holds.
+    const struct
+    {
+        const char *name;
+        CartState cart;
+        qint64 paid;
+    } calls[] = {
+        {"a cash sale", cart(0, false), 100000},
+        {"a member's sale", cart(), 100000},
+        {"a short payment", cart(0, false), 1000},
+        {"an empty cart", CartState{}, 0},
+    };
+    for (const auto &call : calls) {
+        SCOPED_TRACE(call.name);
+        try {
+            (void)repository(false)->completeSale(call.cart, call.paid, QStringLiteral("cash"));
+            ADD_FAILURE() << "passed an open loyalty request";
+        } catch (const LoyaltyPendingException &error) {
+            EXPECT_EQ(error.requestId(), "earlier");
+        } catch (const std::exception &error) {
+            ADD_FAILURE() << "refused for something else first: " << error.what();
+        }
     }
     EXPECT_EQ(count("orders"), 0);
-    // What is paid is checked first: a short payment is told as such, whatever waits.
-    try {
-        (void)repository(false)->completeSale(cart(0, false), 1000, QStringLiteral("cash"));
-        ADD_FAILURE() << "a short payment passed";
-    } catch (const LoyaltyPendingException &) {
-        ADD_FAILURE() << "a short payment was refused for the open request";
-    } catch (const AppException &error) {
-        EXPECT_EQ(error.userText(), "Nominal pembayaran kurang");
-    }
 
     exec("UPDATE loyalty_checkouts SET state = 'failed'");
     EXPECT_NO_THROW(sell(false, cart(0, false)));

@@ -85,14 +85,13 @@ protected:
              at(2025, 2, 1), deleted});
     }
 
-    void statement(const char *account, qint64 amount, bool deleted = false,
-                   const char *branch = nullptr)
+    void statement(const char *account, qint64 amount, bool deleted = false)
     {
         const QString id = QStringLiteral("s%1").arg(++m_statements);
         db.connection().execute(
             QStringLiteral("INSERT INTO account_statements (id, number, type, account, amount, "
-                           "created_at, is_deleted, branch) VALUES (?, ?, 'Debit', ?, ?, ?, ?, ?)"),
-            {id, id, seedText(account), amount, at(2025, 3, 1), deleted, seedText(branch)});
+                           "created_at, is_deleted) VALUES (?, ?, 'Debit', ?, ?, ?, ?)"),
+            {id, id, seedText(account), amount, at(2025, 3, 1), deleted});
     }
 
     // Three completed sales in the first week of March 2025, one the week before, and orders
@@ -222,60 +221,6 @@ TEST_F(DashboardRepositoryTest, RangeLinesGiveTheSummaryAndTheTopList)
         (QList<ProductSales>{
             {"p6", 6, 6000}, {"p5", 5, 5000}, {"p4", 4, 4000}, {"p3", 3, 3000}, {"p2", 2, 2000}}));
     EXPECT_EQ(data.trend[6].netto, 90000);
-}
-
-// A branch's figures are its own orders and their lines, as the cloud's are.
-TEST_F(DashboardRepositoryTest, ABranchReadsItsOwnSalesAndMoneyAlone)
-{
-    DatabaseConnection &c = db.connection();
-    product("p-kopi", "Kopi");
-    product("p-roti", "Roti");
-    seedOrder(c, {.id = "pusat",
-                  .createdAt = at(2025, 3, 7, 9),
-                  .total = 10000,
-                  .paymentMethod = "cash",
-                  .branch = "b1"});
-    line("pusat", "p-kopi", 1, 10000, 4000);
-    seedOrder(c, {.id = "kedua",
-                  .createdAt = at(2025, 3, 7, 9, 5),
-                  .total = 20000,
-                  .paymentMethod = "qris",
-                  .branch = "b2"});
-    line("kedua", "p-roti", 2, 20000, 6000);
-    seedOrder(c,
-              {.id = "kedua-lalu", .createdAt = at(2025, 3, 5, 9), .total = 5000, .branch = "b2"});
-    // The money a branch's statements moved, whichever account they name.
-    statement("kas", 10000, false, "b1");
-    statement("bank", 1500, false, "b1");
-    statement("kas", 20000, false, "b2");
-    statement("kas", 700, /*deleted=*/true, "b1");
-    ScopedFixedClock clock(at(2025, 3, 7, 12));
-
-    const Home::DashboardData pusat = repository.load(ReportRange::Week, QStringLiteral("b1"));
-    const Reports::SalesSummary pusatSales{
-        .netto = 10000, .discount = 0, .count = 1, .cogs = 4000, .qty = 1};
-    EXPECT_EQ(pusat.todaySummary, pusatSales);
-    EXPECT_EQ(pusat.rangeSummary, pusatSales);
-    EXPECT_EQ(pusat.trend[6].netto, 10000);
-    EXPECT_EQ(pusat.payments, (QList<PaymentSlice>{{"cash", 10000, 1}}));
-    EXPECT_EQ(pusat.topProducts, (QList<ProductSales>{{"Kopi", 1, 10000}}));
-    EXPECT_EQ(pusat.cashBankTotal, 11500);
-
-    const Home::DashboardData kedua = repository.load(ReportRange::Week, QStringLiteral("b2"));
-    EXPECT_EQ(kedua.rangeSummary.netto, 25000);
-    EXPECT_EQ(kedua.rangeSummary.count, 2);
-    EXPECT_EQ(kedua.todaySummary.netto, 20000);
-    EXPECT_EQ(kedua.trend[4].netto, 5000);
-    EXPECT_EQ(kedua.cashBankTotal, 20000);
-
-    // No branch, or an empty one, reads every branch.
-    for (const std::optional<QString> &every :
-         {std::optional<QString>(), std::optional(QString())}) {
-        const Home::DashboardData all = repository.load(ReportRange::Week, every);
-        EXPECT_EQ(all.rangeSummary.netto, 35000);
-        EXPECT_EQ(all.rangeSummary.qty, 3);
-        EXPECT_EQ(all.cashBankTotal, 31500);
-    }
 }
 
 TEST_F(DashboardRepositoryTest, DaysAreCalendarDaysAcrossDaylightSaving)

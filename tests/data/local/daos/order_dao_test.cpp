@@ -59,7 +59,6 @@ TEST(OrderDaoTest, SaleWritesEveryRowAndAHoldWritesOnlyItsOwn)
     EXPECT_EQ(count(db, "production_materials"), 2);
     EXPECT_EQ(cost(db, "latte"), 2000.0);
     EXPECT_EQ(dao.statementById(QStringLiteral("o1-pay"))->amount, 40000);
-    EXPECT_EQ(dao.statementById(QStringLiteral("o1-pay"))->branch, QStringLiteral("b1"));
 
     // Running balances per item, the sale's note and order, and the active branch.
     QStringList written;

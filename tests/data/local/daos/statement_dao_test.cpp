@@ -126,33 +126,6 @@ TEST(StatementDaoTest, TransferWritesBothSidesOrNeither)
     EXPECT_ANY_THROW(dao.insertStatement(side("a", "kas", 1)));
 }
 
-// A statement moves the money of the branch it was written in, as its cloud row does; the total
-// of one branch counts that branch's statements alone.
-TEST(StatementDaoTest, StatementsKeepTheirBranchAndABranchTotalsItsOwn)
-{
-    TestDatabase db;
-    StatementDao dao(db);
-    dao.insertStatement(side("lite", "kas", 1000));
-    db.setBranch(QStringLiteral("b1"));
-    dao.insertStatement(side("pusat", "kas", 20000));
-    dao.transfer(side("out", "kas", -5000), side("in", "bank", 5000));
-    AccountStatementsCompanion mirrored = side("kedua", "kas", 300000);
-    mirrored.branch = QStringLiteral("b2");
-    dao.insertStatement(mirrored);
-    db.setBranch(QStringLiteral("b2"));
-    dao.insertStatement(side("kedua-2", "bank", 400));
-
-    EXPECT_EQ(rowTexts(db.connection(),
-                       QStringLiteral("SELECT id, COALESCE(branch, '-') FROM account_statements"
-                                      " ORDER BY id"),
-                       {}),
-              (QStringList{"in b1", "kedua b2", "kedua-2 b2", "lite -", "out b1", "pusat b1"}));
-    EXPECT_EQ(dao.totalCashBank(QStringLiteral("b1")), 20000);
-    EXPECT_EQ(dao.totalCashBank(QStringLiteral("b2")), 300400);
-    EXPECT_EQ(dao.totalCashBank(), 321400);
-    EXPECT_EQ(dao.totalCashBank(QString()), 321400);
-}
-
 TEST(StatementDaoTest, HistoryFilters)
 {
     TestDatabase db;

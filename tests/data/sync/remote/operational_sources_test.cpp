@@ -104,9 +104,7 @@ TEST_F(OperationalSourcesTest, LinesPurchasesAndStatements)
     expectStored(statements, *this, "account_statements",
                  {{"entity id kept as sent", {{"entity_id", "c-order"}}, "entity_id", "c-order"},
                   {"absent amount", {}, "amount", "NULL"},
-                  {"absent time", {}, "created_at", "NULL"},
-                  {"branch kept", {{"branch", "b-1"}}, "branch", "b-1"},
-                  {"branch expanded", {{"branch", {{"id", "b-2"}}}}, "branch", "b-2"}},
+                  {"absent time", {}, "created_at", "NULL"}},
                  numbered);
 
     StockCardsRemoteDataSource cards{client};
