@@ -13,17 +13,18 @@
 //   checkout and loyalty actions write the loyalty fields;
 // - a sale's own rules are triggers of the database (lib/sale-rules.mjs), which judge the rows a
 //   write leaves; the guard stamps each row of a sale with the role that writes it, and refuses
-//   early what the application never sends: a reference given as an object (a nested create or
-//   change), and a cashier's GraphQL writes and imports;
-// - a search matches only fields the caller may read;
+//   early a reference given as an object (a nested create or change), a shape the application
+//   never sends;
+// - a user of a tenant sends the application's requests and nothing else, on the HTTP routes and
+//   the realtime socket, and reads name only what the role may read (request-gate.js); a write
+//   by query is the server's administrator's alone;
 // - a server flow that fails answers with its error's status instead of 200;
 // - a request that would write more than MAX_BATCH_MUTATION rows (the server's setting) is
-//   refused before any is written, on "/items", GraphQL and imports alike, whatever the spelling
-//   of the path, and a tenant's long writes ("/items" batches, GraphQL writes, imports) take
-//   turns (write-gates.js, tenant-turns); the realtime socket takes no writes from a tenant's
-//   users;
+//   refused before any is written, on "/items" and imports alike, whatever the spelling of the
+//   path, and a tenant's "/items" batches take turns (write-gates.js, tenant-turns);
 // The plain rights per role are the permissions made by schema/rights.mjs.
 
+import { validateAccess } from '@directus/api/permissions/modules/validate-access/validate-access';
 import { useEnv } from '@directus/env';
 import { ForbiddenError, InvalidPayloadError, isDirectusError } from '@directus/errors';
 
@@ -34,7 +35,7 @@ import { ensureUniqueRules } from '../../lib/unique-rules.mjs';
 import { ensureSaleRules, orderNamed, saleErrorOf } from '../../lib/sale-rules.mjs';
 import { keepSchemaParsed } from '../../lib/schema-cache.mjs';
 import { keepStatementsPrepared } from '../../lib/sqlite-statements.mjs';
-import { refused, roleOf } from '../../lib/tenancy.mjs';
+import { refused } from '../../lib/tenancy.mjs';
 import { inTenantTurn } from '../../lib/tenant-turns.mjs';
 import {
     branchesOf,
@@ -46,6 +47,7 @@ import {
 import { businessCollections, saleTables, serverCollections } from '../../schema/collections.mjs';
 import { hiddenFields } from '../../schema/rights.mjs';
 import { keepStoredNumber, prepareStatementNumbers, serverStatementNumber } from './statement-numbers.js';
+import { installRequestGate, judgeMessage } from './request-gate.js';
 import { installWriteGates } from './write-gates.js';
 
 const salePattern = /^Penjualan SO-[0-9]+$/;
@@ -69,7 +71,6 @@ const cashierChanges = {
     AccountStatements: () => ({ description: saleNote }),
     ProductionMaterials: () => ({}),
     Customers: () => ({}),
-    SettingGeneral: () => ({}),
     JobStatusLogs: () => ({}),
     OrderAttachments: () => ({}),
 };
@@ -167,18 +168,10 @@ async function checkBranches(schema, collection, payload, rows, caller, database
         throw refused('This account does not work in that branch.');
 }
 
-async function checkCashierCreate(collection, payload, caller, database) {
+function checkCashierCreate(collection, payload) {
     // Answered early; the database holds the rule (lib/sale-rules.mjs).
     if (collection === 'Stocks' && (!payload.orders || !payload.item))
         throw refused('A cashier records stock only for a sale or its void.');
-    if (collection !== 'SettingGeneral') return;
-    // The one setting a cashier's device writes: the business name, copied from the tenant.
-    const tenant = await database('Subscriptions')
-        .select('business_name')
-        .where('id', caller.tenant)
-        .first();
-    if (String(payload.value ?? '').trim() !== String(tenant?.business_name ?? '').trim())
-        throw refused('A cashier cannot change the settings.');
 }
 
 async function checkCashierUpdate(schema, collection, payload, rows, caller, database) {
@@ -279,7 +272,7 @@ async function guardWrite(payload, collection, keys, context) {
     await checkBranches(schema, collection, payload, rows, caller, database);
     if (caller.role !== 'kasir') return;
     if (rows) await checkCashierUpdate(schema, collection, payload, rows, caller, database);
-    else await checkCashierCreate(collection, payload, caller, database);
+    else checkCashierCreate(collection, payload);
 }
 
 // A device's clock may run a little ahead of the server's; a later time would use up the
@@ -313,33 +306,7 @@ async function serverOrderFields(payload, keys, { accountability, database }) {
     payload.number = await nextOrderNumber(database, caller.tenant, shopDay(payload.created_at));
 }
 
-const SEARCHED = new Set(['string', 'text']);
-const NUMERIC = new Set(['integer', 'bigInteger', 'float', 'decimal']);
 const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/i;
-
-// "search" as a filter over the fields the caller may read: left alone it would match on every
-// field, costs and secrets too.
-function searchReadable(query, collection, { schema, accountability }) {
-    if (!accountability || accountability.admin === true || typeof query.search !== 'string')
-        return query;
-    const target = schema.collections[collection];
-    if (!target) return query;
-    const hidden = hiddenFields(roleOf(accountability.role), collection);
-    if (hidden.length === 0) return query;
-    const term = query.search;
-    const number = term.trim() !== '' && Number.isFinite(Number(term)) ? Number(term) : null;
-    const matches = [];
-    for (const [name, field] of Object.entries(target.fields)) {
-        if (hidden.includes(name) || field.alias) continue;
-        if (SEARCHED.has(field.type)) matches.push({ [name]: { _icontains: term } });
-        else if (NUMERIC.has(field.type) && number !== null)
-            matches.push({ [name]: { _eq: number } });
-        else if (field.type === 'uuid' && UUID.test(term)) matches.push({ [name]: { _eq: term } });
-    }
-    const search = matches.length ? { _or: matches } : { [target.primary]: { _null: true } };
-    const { search: _dropped, ...rest } = query;
-    return { ...rest, filter: query.filter ? { _and: [query.filter, search] } : search };
-}
 
 // PostgreSQL fails a query that compares a uuid field with anything but a uuid, where SQLite
 // finds no row (a device may filter by an id it has only locally, or by an empty branch). Such a
@@ -481,7 +448,7 @@ async function exactFloats(database) {
     }
 }
 
-export default ({ filter, init }, { database, logger }) => {
+export default ({ filter, init }, { database, getSchema, logger }) => {
     keepSchemaParsed();
     keepStatementsPrepared(database);
     const serverFields = async (payload, collection, keys, context) => {
@@ -505,13 +472,10 @@ export default ({ filter, init }, { database, logger }) => {
     });
     // A rule of the database refused the write: the answer of that rule, not a server failure.
     filter('database.error', (error) => saleErrorOf(error));
-    // The application reads the realtime socket only. A write through it would pass the row cap
-    // and the tenant's turns of the HTTP routes (write-gates.js); only an administrator may.
-    filter('websocket.message', (message, { client } = {}) => {
-        const writes =
-            message?.type === 'items' && ['create', 'update', 'delete'].includes(message.action);
-        if (writes && client?.accountability?.admin !== true)
-            throw refused('Writes go through "/items" and the checkout actions.');
+    // The application only subscribes over the realtime socket: a tenant's user reads and
+    // writes nothing through it (request-gate.js).
+    filter('websocket.message', async (message, { client } = {}) => {
+        await judgeMessage(message, client?.accountability, getSchema);
         return message;
     });
     filter('items.delete', (keys, meta, context) => {
@@ -524,9 +488,7 @@ export default ({ filter, init }, { database, logger }) => {
             return payload;
         });
     }
-    filter('items.query', (query, meta, context) =>
-        uuidComparisons(searchReadable(query, meta.collection, context), meta.collection, context),
-    );
+    filter('items.query', (query, meta, context) => uuidComparisons(query, meta.collection, context));
     init('app.before', async () => {
         await journalAhead(database);
         await exactFloats(database);
@@ -541,13 +503,16 @@ export default ({ filter, init }, { database, logger }) => {
         await prepareStatementNumbers(database, logger);
     });
     init('routes.before', ({ app }) => {
+        installRequestGate(app);
         installWriteGates(app, {
             cap: Number(useEnv().MAX_BATCH_MUTATION ?? Infinity),
             callerOf: (accountability) => callerOf(accountability, database),
+            mayWrite: async (accountability, collection, action) =>
+                validateAccess({ accountability, action, collection }, { schema: await getSchema(), knex: database }),
             inTenantTurn,
         });
         // Replacing a file's bytes writes them to disk before any right is checked; the app
-        // never does it, so only an administrator may.
+        // never does it, so only an administrator may (a tenant's user is refused it before).
         app.patch('/files/:pk', (req, _res, next) => {
             const replaces = req.is('multipart/form-data') && req.accountability?.admin !== true;
             next(replaces ? refused('Uploaded files cannot be replaced.') : undefined);
