@@ -28,12 +28,11 @@ import { validateAccess } from '@directus/api/permissions/modules/validate-acces
 import { useEnv } from '@directus/env';
 import { ForbiddenError, InvalidPayloadError, isDirectusError } from '@directus/errors';
 
-import { isPostgres, isUuid, journalAhead } from '../../lib/engine.mjs';
-import { ensureCounters, ensureLedger, nextOrderNumber, shopDay } from '../../lib/ledger.mjs';
-import { ensureLocalKeys } from '../../lib/local-keys.mjs';
-import { ensureUniqueRules } from '../../lib/unique-rules.mjs';
-import { ensureSaleRules, orderNamed, saleErrorOf } from '../../lib/sale-rules.mjs';
+import { isUuid } from '../../lib/engine.mjs';
+import { ensureCounters, nextOrderNumber, shopDay } from '../../lib/ledger.mjs';
+import { orderNamed, saleErrorOf } from '../../lib/sale-rules.mjs';
 import { keepSchemaParsed } from '../../lib/schema-cache.mjs';
+import { prepareSchema } from '../../lib/schema-steps.mjs';
 import { keepStatementsPrepared } from '../../lib/sqlite-statements.mjs';
 import { refused } from '../../lib/tenancy.mjs';
 import { inTenantTurn } from '../../lib/tenant-turns.mjs';
@@ -44,9 +43,9 @@ import {
     ownerOfRow,
     usersWritten,
 } from '../../lib/write-facts.mjs';
-import { businessCollections, saleTables, serverCollections } from '../../schema/collections.mjs';
+import { saleTables } from '../../schema/collections.mjs';
 import { hiddenFields } from '../../schema/rights.mjs';
-import { keepStoredNumber, prepareStatementNumbers, serverStatementNumber } from './statement-numbers.js';
+import { keepStoredNumber, serverStatementNumber } from './statement-numbers.js';
 import { installRequestGate, judgeMessage } from './request-gate.js';
 import { installWriteGates } from './write-gates.js';
 
@@ -381,73 +380,6 @@ function flowFailure(body) {
     };
 }
 
-// A dining table's key is unique within its tenant only, so no tenant can take another's key.
-async function tenantTableKeys(database) {
-    if (!(await database.schema.hasTable('DiningTables'))) return;
-    await database.raw(
-        'CREATE UNIQUE INDEX IF NOT EXISTS dining_tables_tenant_unique_key ' +
-            'ON "DiningTables" (subscription, unique_key)',
-    );
-}
-
-// A push registration per tenant, installation and user (the device-register flow): a server
-// whose rows repeat one keeps the newest of them.
-async function oneDevicePerUser(database, log) {
-    if (!(await database.schema.hasTable('PushDevices'))) return;
-    const newer = `e.subscription = d.subscription AND e."user" = d."user"
-        AND e.installation_id = d.installation_id AND (e.date_created > d.date_created
-        OR (e.date_created = d.date_created AND e.id > d.id))`;
-    const repeated = await database('PushDevices as d')
-        .whereExists((q) => q.select(database.raw('1')).from('PushDevices as e').whereRaw(newer))
-        .pluck('d.id');
-    for (let i = 0; i < repeated.length; i += 100)
-        await database('PushDevices').whereIn('id', repeated.slice(i, i + 100)).delete();
-    if (repeated.length)
-        log?.warn?.(`brindo-guard: ${repeated.length} repeated push registrations removed`);
-    await database.raw(
-        'CREATE UNIQUE INDEX IF NOT EXISTS pushdevices_tenant_installation_user ' +
-            'ON "PushDevices" (subscription, installation_id, "user")',
-    );
-}
-
-// The look-ups of every write from a device (a row by the device's "local_id", the next order
-// number, a sale's statements and stock rows) stay quick however long the tenant has traded.
-const lookups = [
-    ...businessCollections
-        .filter((c) => c.fields.some((f) => f.field === 'local_id'))
-        .map((c) => [c.collection, 'local_id']),
-    ['Orders', 'number'],
-    ['AccountStatements', 'entity_id'],
-    ['Stocks', 'orders'],
-];
-
-async function lookupIndexes(database) {
-    for (const [collection, field] of lookups) {
-        if (!(await database.schema.hasTable(collection))) continue;
-        const name = `${collection}_tenant_${field}`.toLowerCase();
-        await database.raw(
-            `CREATE INDEX IF NOT EXISTS ${name} ON "${collection}" (subscription, ${field})`,
-        );
-    }
-}
-
-// PostgreSQL makes a "float" field a 4-byte real, good for about seven digits: an item's average
-// cost would lose its fractions. SQLite's is a double; so is PostgreSQL's once widened.
-async function exactFloats(database) {
-    if (!isPostgres(database)) return;
-    const tables = [...businessCollections, ...serverCollections].map((c) => c.collection);
-    const narrow = await database('information_schema.columns')
-        .where({ table_schema: database.raw('current_schema()'), data_type: 'real' })
-        .whereIn('table_name', tables)
-        .select('table_name', 'column_name');
-    for (const { table_name: table, column_name: column } of narrow) {
-        await database.raw('ALTER TABLE ?? ALTER COLUMN ?? TYPE double precision', [
-            table,
-            column,
-        ]);
-    }
-}
-
 export default ({ filter, init }, { database, getSchema, logger }) => {
     keepSchemaParsed();
     keepStatementsPrepared(database);
@@ -489,19 +421,8 @@ export default ({ filter, init }, { database, getSchema, logger }) => {
         });
     }
     filter('items.query', (query, meta, context) => uuidComparisons(query, meta.collection, context));
-    init('app.before', async () => {
-        await journalAhead(database);
-        await exactFloats(database);
-        await tenantTableKeys(database);
-        await oneDevicePerUser(database, logger);
-        await lookupIndexes(database);
-        await ensureLocalKeys(database, logger);
-        await ensureUniqueRules(database, logger);
-        // The order counters exist before two first orders could make them at once.
-        if (await database.schema.hasTable('Orders')) await ensureLedger(database);
-        await ensureSaleRules(database, logger);
-        await prepareStatementNumbers(database, logger);
-    });
+    // The indexes, triggers and rights the rules stand on, made before the first request.
+    init('app.before', () => prepareSchema(database, logger));
     init('routes.before', ({ app }) => {
         installRequestGate(app);
         installWriteGates(app, {
