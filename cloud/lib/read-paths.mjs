@@ -35,14 +35,22 @@ function unreadable(collection, field) {
     });
 }
 
-// The collection a path's step leads to; throws when the step may not be taken.
-function step(schema, role, collection, field) {
+// The collection a path's step leads to, or null for a plain field. A reference compared as it
+// is (its id) stays in the collection; one followed into its related rows may lead only where
+// the role reads every row of its tenant.
+function step(schema, role, collection, field, follows) {
     if (!NAME.test(field))
         throw new InvalidQueryError({ reason: 'A query names fields by their names only' });
     const related = relatedOf(schema, collection, field);
-    if (related !== null && !reachableFor(role).has(related)) throw unreadable(collection, field);
+    if (related !== null && follows && !reachableFor(role).has(related))
+        throw unreadable(collection, field);
     return related;
 }
+
+// Whether a filter on a reference looks into the related rows rather than at the id it holds.
+const followsInto = (value) =>
+    isPlain(value) &&
+    Object.keys(value).some((k) => !k.startsWith('_') || ['_some', '_none', '_and', '_or'].includes(k));
 
 function checkFilter(filter, collection, context) {
     if (!isPlain(filter)) return;
@@ -52,7 +60,7 @@ function checkFilter(filter, collection, context) {
             continue;
         }
         if (key.startsWith('_')) continue; // an operator on the field above
-        const related = step(context.schema, context.role, collection, key);
+        const related = step(context.schema, context.role, collection, key, followsInto(value));
         if (related === null || !isPlain(value)) continue;
         for (const [inner, operand] of Object.entries(value)) {
             if (inner === '_some' || inner === '_none') checkFilter(operand, related, context);
@@ -67,8 +75,9 @@ function checkPath(path, collection, context) {
     let at = collection;
     const steps = String(path).replace(/^-/, '').split('.');
     steps.forEach((field, i) => {
-        const related = step(context.schema, context.role, at, field);
-        if (i < steps.length - 1) at = related ?? at;
+        const last = i === steps.length - 1;
+        const related = step(context.schema, context.role, at, field, !last);
+        if (!last) at = related ?? at;
     });
 }
 
