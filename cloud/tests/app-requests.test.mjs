@@ -168,6 +168,40 @@ describe('the requests of the application, and nothing else', { skip }, () => {
         }
     });
 
+    test('a subscription hears of its own tenant\'s removals only', async () => {
+        const { default: WebSocket } = await import('ws');
+        const socket = new WebSocket(`${process.env.BRINDO_TEST_CLOUD_URL.replace(/^http/, 'ws')}/websocket`);
+        const heard = [];
+        const removed = (id) => heard.some((m) => m.event === 'delete' && JSON.stringify(m.data).includes(id));
+        try {
+            await new Promise((resolve, reject) => {
+                socket.on('error', reject);
+                socket.on('open', () => socket.send(JSON.stringify({ type: 'auth', access_token: as.owner.token })));
+                socket.on('message', (data) => {
+                    const message = JSON.parse(String(data));
+                    if (message.type === 'auth' && message.status === 'ok') {
+                        const query = { filter: { subscription: { _eq: tenant('demo').subscription } }, fields: ['id'], limit: 1 };
+                        socket.send(JSON.stringify({ type: 'subscribe', collection: 'Orders', uid: 'Orders', query }));
+                    } else if (message.type === 'subscription') {
+                        heard.push(message);
+                        if (message.event === 'init') resolve();
+                    }
+                });
+            });
+            const other = await session(userOf('other', 'owner'));
+            const theirs = await other.create('Orders', { status: 'Saved', branch: tenant('other').branch });
+            assert.equal((await other.delete(`/items/Orders/${theirs}`)).status, 204);
+            const mine = await as.owner.create('Orders', { status: 'Saved', branch: tenant('demo').branch });
+            assert.equal((await as.owner.delete(`/items/Orders/${mine}`)).status, 204);
+            const started = Date.now();
+            while (!removed(mine) && Date.now() - started < 10000) await new Promise((r) => setTimeout(r, 50));
+            assert.ok(removed(mine), JSON.stringify(heard));
+            assert.equal(removed(theirs), false, JSON.stringify(heard));
+        } finally {
+            socket.terminate();
+        }
+    });
+
     test('the server\'s administrator keeps every tool', async () => {
         const requests = [
             ['GET', '/server/info'],

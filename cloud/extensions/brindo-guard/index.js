@@ -46,7 +46,7 @@ import {
 import { saleTables } from '../../schema/collections.mjs';
 import { hiddenFields } from '../../schema/rights.mjs';
 import { keepStoredNumber, serverStatementNumber } from './statement-numbers.js';
-import { installRequestGate, judgeMessage } from './request-gate.js';
+import { hearOwnRemovals, installRequestGate, judgeMessage, noteRemoved } from './request-gate.js';
 import { installWriteGates } from './write-gates.js';
 
 const salePattern = /^Penjualan SO-[0-9]+$/;
@@ -380,7 +380,7 @@ function flowFailure(body) {
     };
 }
 
-export default ({ filter, init }, { database, getSchema, logger }) => {
+export default ({ action, filter, init }, { database, getSchema, logger }) => {
     keepSchemaParsed();
     keepStatementsPrepared(database);
     const serverFields = async (payload, collection, keys, context) => {
@@ -410,10 +410,14 @@ export default ({ filter, init }, { database, getSchema, logger }) => {
         await judgeMessage(message, client?.accountability, getSchema);
         return message;
     });
-    filter('items.delete', (keys, meta, context) => {
+    filter('items.delete', async (keys, meta, context) => {
         forgetWritten(meta.collection, keys, context.database);
+        await noteRemoved(meta.collection, keys, context);
         return keys;
     });
+    action('websocket.connect', ({ client }) =>
+        hearOwnRemovals(client, async (accountability) => (await callerOf(accountability, database)).tenant),
+    );
     for (const event of ['users.create', 'users.update', 'users.delete']) {
         filter(event, (payload) => {
             usersWritten();

@@ -6,6 +6,8 @@
 //   route or method answers 403, a shape its route does not take 400 (lib/app-requests.mjs);
 // - a read of such a user names, in its filter, sort and grouping, only what the role may read,
 //   through every relation (lib/read-paths.mjs).
+// - over the realtime socket, such a user signs in, answers pings and subscribes as the
+//   application does, and hears only of her own tenant's removals.
 // The server's administrator passes untouched: Directus's own tools stay theirs.
 
 import { InvalidPayloadError } from '@directus/errors';
@@ -69,4 +71,56 @@ export async function judgeMessage(message, accountability, getSchema) {
         schema: await getSchema(),
         role: roleOf(accountability?.role),
     });
+}
+
+// The socket tells of a removal by the removed ids alone, to every subscriber of the collection
+// whatever their tenant. So each removed row's tenant is noted as it is removed (for a minute,
+// long enough for the news to go out), and a user of a tenant hears only of her tenant's rows.
+const NOTED_MS = 60_000;
+const removed = new Map(); // id -> { tenant, at }
+
+export async function noteRemoved(collection, keys, { schema, database }) {
+    const target = schema?.collections[collection];
+    if (!target?.fields.subscription || keys.length === 0) return;
+    const rows = await database(collection)
+        .whereIn(target.primary, keys)
+        .select(target.primary, 'subscription');
+    const now = Date.now();
+    if (removed.size > 10_000) {
+        for (const [id, { at }] of removed) if (now - at > NOTED_MS) removed.delete(id);
+    }
+    for (const row of rows)
+        removed.set(String(row[target.primary]), { tenant: String(row.subscription), at: now });
+}
+
+// Wraps a new socket client's sends. tenantOf(accountability) answers the user's tenant.
+export function hearOwnRemovals(client, tenantOf) {
+    const send = client.send.bind(client);
+    client.send = (data, ...rest) => {
+        const accountability = client.accountability;
+        if (accountability?.admin === true || typeof data !== 'string' || !data.includes('"delete"'))
+            return send(data, ...rest);
+        let message;
+        try {
+            message = JSON.parse(data);
+        } catch {
+            return send(data, ...rest);
+        }
+        if (message.type !== 'subscription' || message.event !== 'delete') return send(data, ...rest);
+        tenantOf(accountability).then(
+            (tenant) => {
+                const now = Date.now();
+                const own = (id) => {
+                    const noted = removed.get(String(id));
+                    return noted?.tenant === tenant && now - noted.at <= NOTED_MS;
+                };
+                const ids = [message.data].flat().filter(own);
+                if (ids.length === 0) return;
+                const data = Array.isArray(message.data) ? ids : ids[0];
+                send(JSON.stringify({ ...message, data }), ...rest);
+            },
+            () => {}, // a user of no tenant hears of no removal
+        );
+        return undefined;
+    };
 }
