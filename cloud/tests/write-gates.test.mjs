@@ -137,6 +137,19 @@ test('every spelling of a route meets the same gates', async () => {
     });
 });
 
+// A file refused before its end leaves the rest of it unread: the connection must still carry
+// the next request whole.
+test('an import refused at the cap leaves its connection fit for the next request', async () => {
+    await withServer(async (send) => {
+        for (let i = 0; i < 3; i += 1) {
+            const refused = await send('server', 'POST', '/utils/import/Customers', fileOf(json(rows(60000))));
+            assert.equal(refused.status, 400);
+            const next = await send('owner', 'GET', '/items/Customers');
+            assert.deepEqual([next.status, next.body.ran], [200, 'items']);
+        }
+    });
+});
+
 test('a request\'s rows count every row it writes, nested ones too', () => {
     const cases = [
         [[{ a: 1 }, { a: 2 }], 2],

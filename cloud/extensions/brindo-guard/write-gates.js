@@ -119,6 +119,9 @@ function countImport(req, cap) {
             settled = true;
             req.unpipe(busboy);
             req.removeListener('data', keep);
+            // What is left of a refused file is let through unread, so the connection carries
+            // the next request whole.
+            if (outcome.refusal) req.resume();
             resolve(outcome);
         };
         const refuse = (refusal) => finish({ refusal });
