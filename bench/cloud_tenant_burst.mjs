@@ -210,8 +210,10 @@ async function replay(engine) {
 
         const register = `/flows/trigger/${credentials.flows.deviceRegister}`;
         const device = () => ({ installation_id: randomUUID(), token: 'push', platform: 'windows' });
+        // Up to her bound (a server kept running from an earlier run may hold some already).
         for (let i = 0; i < INSTALLATIONS; i += 1) {
             const registered = await call(baseUrl, cashier, 'POST', register, device());
+            if (registered.status === 400) break;
             if (registered.status !== 200) throw new Error(`registration: ${registered.text}`);
         }
         let ownerCheckout = null;
