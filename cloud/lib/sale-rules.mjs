@@ -1,7 +1,7 @@
 // A sale's rules hold where its rows are stored: triggers of the database (sale-triggers.mjs)
 // judge every write of a sale's rows inside the write's own transaction, whatever path made it
-// ("/items" in any payload shape, GraphQL, imports, the checkout and loyalty actions, the flows)
-// and however many writes arrive at once:
+// ("/items" in any payload shape, the checkout and loyalty actions, the flows, the server
+// administrator's tools) and however many writes arrive at once:
 // - a Completed or Void order gets no new, changed or moved line, production or material from a
 //   cashier, and keeps its figures; a Completed one may still be voided;
 // - an order a cashier completes adds up from its live lines by the till's arithmetic, its stock
