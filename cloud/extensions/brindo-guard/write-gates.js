@@ -27,7 +27,7 @@ import { refused } from '../../lib/tenancy.mjs';
 
 // The most bytes an import's request carries; a file this large holds far more rows than one
 // request may write.
-export const MAX_IMPORT_BYTES = 10 * 1024 * 1024;
+const MAX_IMPORT_BYTES = 10 * 1024 * 1024;
 
 const isPlain = (v) => typeof v === 'object' && v !== null && !Array.isArray(v);
 const invalid = (reason) => new InvalidPayloadError({ reason });
