@@ -1,5 +1,6 @@
-// The server's own bookkeeping, in two plain tables beside the collections: the answer kept for
-// each checkout id of a tenant, and each tenant's running order number per day. No role has a
+// The server's own bookkeeping, in plain tables beside the collections: the answer kept for
+// each checkout id of a tenant, each tenant's running order number per day, and its running
+// statement number per prefix (extensions/brindo-guard/statement-numbers.js). No role has a
 // permission on them; only the extensions read and write them.
 
 const ANSWERS = 'brindo_checkout_answers';
@@ -115,4 +116,22 @@ export async function nextOrderNumber(trx, subscription, day) {
         number = prefix + String(last).padStart(3, '0');
     } while (await trx('Orders').where({ subscription, number }).first('id'));
     return number;
+}
+
+export const STATEMENT_COUNTERS = 'brindo_statement_counters';
+let statementCountersReady = false;
+
+// Made at start; a transaction that finds it missing makes it on its own connection.
+export async function ensureStatementCounters(database) {
+    if (statementCountersReady) return;
+    if (!(await database.schema.hasTable(STATEMENT_COUNTERS))) {
+        await database.schema.createTable(STATEMENT_COUNTERS, (table) => {
+            table.increments('id');
+            table.string('subscription', 36).notNullable();
+            table.string('prefix', 64).notNullable();
+            table.integer('last').notNullable();
+            table.unique(['subscription', 'prefix']);
+        });
+    }
+    statementCountersReady = true;
 }

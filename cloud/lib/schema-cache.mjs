@@ -6,7 +6,8 @@
 // relations); anything deeper is shared, and a write to it throws instead of reaching the next
 // request. (The request that read the schema from the database keeps its own top level.) The
 // cache is emptied and filled as before (a schema change clears it), and a value stored as text
-// before this ran is still parsed as usual.
+// before this ran is still parsed as usual. A server whose cache is not the one this knows (its
+// serializer and reader replaced here) does not start.
 
 import { getCache } from '@directus/api/cache';
 
@@ -19,8 +20,13 @@ function deepFreeze(value) {
     return value;
 }
 
-export function keepSchemaParsed() {
-    const { localSchemaCache: cache } = getCache();
+export function keepSchemaParsed(cache = getCache().localSchemaCache) {
+    if (
+        typeof cache?.get !== 'function' ||
+        typeof cache.opts?.serialize !== 'function' ||
+        typeof cache.opts.deserialize !== 'function'
+    )
+        throw new Error('brindo: the server\'s schema cache is not the one kept parsed here; not starting');
     if (cache[KEPT]) return;
     cache[KEPT] = true;
     const serialize = cache.opts.serialize;

@@ -5,7 +5,7 @@
 // holds no transaction open between uses. Queries run for their effect alone (knex's "run",
 // which answers the row id and the count of rows changed) and any other statement (schema
 // changes, pragmas) go as before. What a query answers and the errors it raises are the driver's
-// own either way.
+// own either way. A server whose driver lacks what this replaces or uses does not start.
 
 import { getDatabaseClient } from '@directus/api/database/index';
 
@@ -57,9 +57,19 @@ function prepared(connection, sql) {
     return statement;
 }
 
+const has = (object, ...names) => names.every((name) => typeof object?.[name] === 'function');
+
 export function keepStatementsPrepared(knex) {
     if (getDatabaseClient(knex) !== 'sqlite') return;
     const dialect = Object.getPrototypeOf(knex.client);
+    const driver = knex.client.driver;
+    const known =
+        has(dialect, '_query') &&
+        dialect._query.length === 2 &&
+        has(driver?.Database?.prototype, 'prepare', 'close') &&
+        has(driver?.Statement?.prototype, 'all', 'finalize');
+    if (!known)
+        throw new Error('brindo: the SQLite driver is not the one whose statements are kept here; not starting');
     if (dialect[PATCHED]) return;
     dialect[PATCHED] = true;
     const query = dialect._query;

@@ -44,8 +44,8 @@ const required = (field, rule) => ({
 });
 
 // What a cashier may create: sales and held orders with their lines, the stock movements,
-// on-sale productions and statements of sales and their voids, new customers, job records, and
-// the business name copied from the tenant record (the guard checks its value).
+// on-sale productions and statements of sales and their voids, new customers and job records.
+// No setting: a cashier's device keeps the tenant's settings as the owner and admins wrote them.
 const cashierCreates = {
     Orders: required('status', { _in: ['Saved', 'Completed'] }),
     OrderItems: null,
@@ -66,8 +66,12 @@ const cashierCreates = {
     Customers: null,
     JobStatusLogs: null,
     OrderAttachments: null,
-    SettingGeneral: required('name', { _eq: 'business_name' }),
 };
+
+// The tenant's settings: written by its owner and admins only.
+export const settingCollections = businessCollections
+    .map((c) => c.collection)
+    .filter((collection) => collection.startsWith('Setting'));
 
 // The collections the cloud migration refills from the device: before it queues the device's
 // rows, the owner empties the tenant's records of them for good.
@@ -217,6 +221,18 @@ function helpRules() {
         fields: ['*'],
         permissions: { status: { _eq: 'published' } },
     }));
+}
+
+// The collections of which the role reads every row of its tenant. A reference names a row of
+// the caller's own tenant, so a filter or a sort may follow one into these and into no other: a
+// collection whose rows the role reads fewer of (its own account, its own branch access,
+// published help) would answer, through the filter, about rows the role may not read.
+export function tenantWideReads(role) {
+    const reads = permissionsFor(role, { storage: null }).filter((p) => p.action === 'read');
+    return new Set([
+        'Subscriptions',
+        ...reads.filter((p) => p.permissions === ownTenant).map((p) => p.collection),
+    ]);
 }
 
 export function permissionsFor(role, { storage }) {

@@ -5,7 +5,49 @@ import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import { before, describe, test } from 'node:test';
 
+import knex from 'knex';
+
+import { deviceRegister } from '../extensions/brindo-flows/api.js';
 import { accounts, admin, call, session, skip, tenant, userOf } from './peer.mjs';
+
+// A registration refused at the bound is answered from a read: it takes no turn of the tenant
+// and opens no transaction, so a burst of them holds up none of the tenant's writes.
+test('a registration past the bound takes no turn', async () => {
+    const db = knex({ client: 'sqlite3', connection: { filename: ':memory:' }, useNullAsDefault: true });
+    try {
+        await db.schema.createTable('PushDevices', (t) => {
+            t.uuid('id').primary();
+            for (const field of ['subscription', 'user', 'installation_id', 'token']) t.string(field);
+        });
+        const caller = { id: 'u1', tenant: 't1', role: 'kasir' };
+        await db('PushDevices').insert(Array.from({ length: 20 }, (_, i) => ({
+            id: randomUUID(), subscription: 't1', user: 'u1', installation_id: `till-${i}`,
+        })));
+        const turns = [];
+        const turn = async (tenantId) => {
+            turns.push(tenantId);
+        };
+        const transactions = [];
+        const database = new Proxy(db, {
+            get: (target, key) => (key === 'transaction' ? (...args) => {
+                transactions.push(args);
+                return target.transaction(...args);
+            } : target[key]),
+            apply: (target, self, args) => target(...args),
+        });
+        const context = { database, getSchema: async () => ({}), services: {} };
+        await assert.rejects(
+            deviceRegister(caller, { installation_id: 'till-new', token: 't' }, context, turn),
+            (error) => error.status === 400,
+        );
+        assert.deepEqual([turns, transactions.length], [[], 0]);
+        // A known installation is a change of its row, not one more: it takes its turn.
+        await deviceRegister(caller, { installation_id: 'till-3', token: 't' }, context, turn);
+        assert.deepEqual(turns, ['t1']);
+    } finally {
+        await db.destroy();
+    }
+});
 
 describe('device flows', { skip }, () => {
     let kasir;

@@ -8,7 +8,7 @@ import { describe, test } from 'node:test';
 
 import knex from 'knex';
 
-import { ensureLocalKeys } from '../lib/local-keys.mjs';
+import { ensureLocalKeys } from '../lib/schema-steps.mjs';
 import { businessCollections } from '../schema/collections.mjs';
 import { session, skip, tenant, uniqueText, userOf } from './peer.mjs';
 

@@ -10,9 +10,10 @@ const credentialsFile = process.env.BRINDO_TEST_CLOUD_CREDENTIALS ?? '';
 export const skip = baseUrl && credentialsFile ? false : 'the test cloud server is not running';
 export const accounts = skip ? null : JSON.parse(readFileSync(credentialsFile, 'utf8'));
 
-// One HTTP call; answers {status, body} and never throws for a status.
-export async function call(token, method, path, body, headers = {}) {
-    const init = { method, headers: { ...headers } };
+// One HTTP call; answers {status, body} and never throws for a status. A call still unanswered
+// after `timeoutMs` fails the test instead of holding it.
+export async function call(token, method, path, body, headers = {}, { timeoutMs = 120000 } = {}) {
+    const init = { method, headers: { ...headers }, signal: AbortSignal.timeout(timeoutMs) };
     if (token) init.headers.Authorization = `Bearer ${token}`;
     if (body instanceof FormData) {
         init.body = body;
@@ -40,7 +41,13 @@ export async function signIn(email, password) {
 
 // A signed-in user with short helpers; "user" is its entry in the credentials file.
 export async function session(user) {
-    const token = await signIn(user.email, user.password);
+    return helpersOf(await signIn(user.email, user.password), user);
+}
+
+// The same helpers for a caller who has not signed in.
+export const anonymous = () => helpersOf(null, null);
+
+function helpersOf(token, user) {
     const as = (method) => (path, body) => call(token, method, path, body);
     return {
         token,

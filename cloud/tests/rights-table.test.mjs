@@ -7,7 +7,7 @@ import { randomBytes, randomUUID } from 'node:crypto';
 import { before, describe, test } from 'node:test';
 
 import { freshTenant, loyalty } from './loyalty-peer.mjs';
-import { accounts, admin, call, graphqlOverSocket, overSocket, session, skip, tenant, uniqueText, userOf } from './peer.mjs';
+import { accounts, admin, anonymous, call, graphqlOverSocket, overSocket, session, skip, tenant, uniqueText, userOf } from './peer.mjs';
 
 const SERVER_NUMBER = /^SO-[0-9]{6}[0-9]{3,}$/;
 const COST = 987654 + Math.floor(Math.random() * 1000);
@@ -122,6 +122,8 @@ describe('rights on every path', { skip }, () => {
         s = await shop();
         for (const role of ['owner', 'admin', 'kasir']) as[role] = s[role];
         other = await session(userOf('other', 'owner'));
+        // Another shop's owner, the server's administrator and a caller who has not signed in.
+        Object.assign(as, { other, server: await admin(), public: anonymous() });
     });
 
     const branch = () => s.branches[0];
@@ -231,6 +233,16 @@ describe('rights on every path', { skip }, () => {
         (await (await admin()).get(`/items/Customers?filter[name][_eq]=${name}&fields=id&limit=-1`)).body.data;
     const createCustomer = 'mutation ($name: String) { create_Customers_item(data: {name: $name}) { id } }';
     const twoCreates = 'mutation ($a: [create_Customers_input!], $b: [create_Customers_input!]) { a: create_Customers_items(data: $a) { id } b: create_Customers_items(data: $b) { id } }';
+    // An import of one file part per list.
+    const importParts = (who, path, parts) => {
+        const form = new FormData();
+        parts.forEach((rows, i) => form.append('file', new Blob([JSON.stringify(rows)], { type: 'application/json' }), `rows-${i}.json`));
+        return call(who.token, 'POST', path, form);
+    };
+    // About 10 MB of customers of one name.
+    const bigRows = (name) => Array.from({ length: 160000 }, (_, i) => ({ name, phone: `08${String(i).padStart(40, '0')}` }));
+    const settingsNamed = async (name) =>
+        (await (await admin()).get(`/items/SettingGeneral?filter[subscription][_eq]=${s.tenant}&filter[name][_eq]=${name}&fields=id`)).body.data;
     const importAt = (who, path, rows, type = 'application/json') => {
         const csv = () => ['name', ...rows.map((r) => r.name)].join('\n');
         const form = new FormData();
@@ -331,19 +343,13 @@ describe('rights on every path', { skip }, () => {
             assert.ok(line);
             assert.equal('cost' in line || 'total_cost' in line, false);
         }],
-        ...[['kasir', 0], ['owner', 1]].map(([role, found]) => [
-            `a search for a cost finds ${found} item`, role,
-            (who) => who.get(`/items/Items?search=${COST}&fields=id`), 200,
-            async (answer) => assert.equal(answer.body.data.length, found),
+        // A search is no request of the application's: it would match on every field, costs and
+        // secrets too.
+        ...['kasir', 'owner'].flatMap((role) => [
+            [`a search for a cost`, role, (who) => who.get(`/items/Items?search=${COST}&fields=id`), 400],
+            [`a GraphQL search for a cost`, role,
+                (who) => who.post('/graphql', { query: `{ Items(search: "${COST}") { id } }` }), 403],
         ]),
-        ...[['kasir', 0], ['owner', 1]].map(([role, found]) => [
-            `a GraphQL search for a cost finds ${found} item`, role,
-            (who) => who.post('/graphql', { query: `{ Items(search: "${COST}") { id } }` }), 200,
-            async (answer) => assert.equal(answer.body.data.Items.length, found, answer.text),
-        ]),
-        ['a search still matches what a cashier reads', 'kasir',
-            (who) => who.get('/items/Items?search=kop&fields=id'), 200,
-            async (answer) => assert.equal(answer.body.data.length, 1)],
 
         // Voids and settlements hold to the caller's branches.
         ['a void of a loyalty sale of a branch not held', 'kasir', async (who) => {
@@ -794,28 +800,136 @@ describe('rights on every path', { skip }, () => {
             }, 400, async (answer) => assert.match(answer.text, /at most 200 rows/),
         ]),
 
-        // One cap on the rows of a request, on every write path.
-        ['GraphQL creates above the cap over two aliases', 'owner', async (who) => {
-            const name = uniqueText('alias');
-            const rows = Array.from({ length: 150 }, () => ({ name }));
-            return { ...(await call(who.token, 'POST', '/GraphQL/', { query: twoCreates, variables: { a: rows, b: rows } })), name };
-        }, 400, async (answer) => assert.deepEqual(await customersNamed(answer.name), [])],
-        ['GraphQL creates within the cap over two aliases', 'owner', async (who) => {
-            const name = uniqueText('alias');
-            const rows = Array.from({ length: 100 }, () => ({ name }));
-            return { ...(await graphql(who, twoCreates, { a: rows, b: rows })), name };
-        }, 200, async (answer) => assert.equal((await customersNamed(answer.name)).length, 200)],
+        // GraphQL and imports are the server's administrator's: a user of a tenant sends neither.
+        ...['owner', 'admin'].map((role) => [
+            'GraphQL creates within the cap over two aliases', role, async (who) => {
+                const name = uniqueText('alias');
+                const rows = Array.from({ length: 100 }, () => ({ name }));
+                return { ...(await graphql(who, twoCreates, { a: rows, b: rows })), name };
+            }, 403, async (answer) => assert.deepEqual(await customersNamed(answer.name), []),
+        ]),
+        ...['owner', 'admin'].map((role) => [
+            'an import of one row', role, async (who) => {
+                const name = uniqueText('impor');
+                return { ...(await importAt(who, '/utils/import/Customers', [{ name }])), name };
+            }, 403, async (answer) => assert.deepEqual(await customersNamed(answer.name), []),
+        ]),
+        // The administrator's imports hold to the one cap on a request's rows.
         ...[['JSON', 'application/json'], ['CSV', 'text/csv']].map(([format, type]) => [
-            `an import of 201 rows as ${format}`, 'owner', async (who) => {
+            `an import of 201 rows as ${format}`, 'server', async (who) => {
                 const name = uniqueText('impor');
                 const rows = Array.from({ length: 201 }, () => ({ name }));
                 return { ...(await importAt(who, '/utils/import/Customers', rows, type)), name };
             }, 400, async (answer) => assert.deepEqual(await customersNamed(answer.name), []),
         ]),
-        ['an import of 200 rows', 'owner', async (who) => {
+        ['an import of 200 rows', 'server', async (who) => {
             const name = uniqueText('impor');
             return { ...(await importAt(who, '/utils/import/Customers', Array.from({ length: 200 }, () => ({ name })))), name };
         }, 200, async (answer) => assert.equal((await customersNamed(answer.name)).length, 200)],
+
+        // What another shop can learn or stall. A write names its rows by their ids: one "by
+        // query" would find its rows before any right is applied, and its answer would tell
+        // whether a row the caller may not read matched.
+        ...['owner', 'admin', 'kasir', 'public'].flatMap((role) => [
+            ['PATCH', '/items/Customers', { query: { filter: { name: { _nnull: true } }, limit: 1 }, data: { phone: 'x' } }],
+            ['DELETE', '/items/Customers', { query: { filter: { name: { _nnull: true } }, limit: 1 } }],
+            ['PATCH', '/users', { query: { filter: { email: { _nnull: true } }, limit: 1 }, data: { first_name: 'x' } }],
+            ['PATCH', '/files', { query: { filter: { id: { _nnull: true } }, limit: 1 }, data: { title: 'x' } }],
+            ['DELETE', '/files', { query: { filter: { id: { _nnull: true } }, limit: 1 } }],
+            ['PATCH', '/Items/PushDevices/', { query: { filter: { token: { _nnull: true } }, limit: 1 }, data: { token: 'x' } }],
+        ].map(([method, path, body]) => [
+            `a ${method} of ${path} by query`, role, (who) => call(who.token, method, path, body), 400,
+        ])),
+        ['an item\'s hidden cost guessed by a write by query', 'kasir', async (who) => {
+            const guess = (cost) => who.patch('/items/Items', {
+                query: { filter: { _and: [{ id: { _eq: s.item } }, { cost: { _eq: cost } }] }, limit: 1 }, data: { name: 'Kopi' },
+            });
+            return alike(await guess(COST), await guess(COST + 1));
+        }, 400, answeredAlike],
+        ['another shop\'s customer\'s phone guessed by a write by query', 'other', async (who) => {
+            const phone = uniqueText('0812');
+            await s.owner.create('Customers', { name: 'Rahasia', phone });
+            const guess = (value) => who.patch('/items/Customers', {
+                query: { filter: { phone: { _eq: value } }, limit: 1 }, data: { name: 'x' },
+            });
+            return alike(await guess(phone), await guess(`${phone}0`));
+        }, 400, answeredAlike],
+        ['another shop\'s push token guessed by a delete by query', 'other', async (who) => {
+            const token = uniqueText('push');
+            const registered = await s.kasir.post(register, { installation_id: randomUUID(), token });
+            assert.equal(registered.status, 200, registered.text);
+            const guess = (value) => who.delete('/items/PushDevices', {
+                query: { filter: { token: { _eq: value } }, limit: 1 },
+            });
+            return alike(await guess(token), await guess(`${token}x`));
+        }, 400, answeredAlike],
+        ['an account\'s e-mail address guessed by a write by query', 'public', async (who) => {
+            const guess = (email) => who.patch('/users', {
+                query: { filter: { email: { _eq: email } }, limit: 1 }, data: { first_name: 'x' },
+            });
+            return alike(await guess(userOf('demo', 'owner').email), await guess('tidak-ada@contoh.example.com'));
+        }, 400, answeredAlike],
+
+        // An import is refused to every user of a tenant before its file is read; the
+        // administrator's answers at once when it holds no row, and one file holds every row.
+        ...['owner', 'admin', 'kasir'].map((role) => [
+            'an import of an empty list', role, (who) => importParts(who, '/utils/import/Customers', [[]]), 403,
+        ]),
+        ['an import of an empty list', 'server',
+            (who) => importParts(who, '/utils/import/Customers', [[]]), 200,
+            async () => assert.equal((await call(null, 'GET', '/server/health', undefined, {}, { timeoutMs: 5000 })).status, 200)],
+        ...[['owner', 403], ['server', 400]].map(([role, status]) => [
+            'an import of two files of one row and 300', role, async (who) => {
+                const name = uniqueText('impor');
+                return { ...(await importParts(who, '/utils/import/Customers', [[{ name }], Array.from({ length: 300 }, () => ({ name }))])), name };
+            }, status, async (answer) => assert.deepEqual(await customersNamed(answer.name), []),
+        ]),
+        ['an import of two files of one row each', 'server', async (who) => {
+            const name = uniqueText('impor');
+            return { ...(await importParts(who, '/utils/import/Customers', [[{ name }], [{ name }]])), name };
+        }, 400, async (answer) => assert.deepEqual(await customersNamed(answer.name), [])],
+        ['an import of 10 MB', 'owner', async (who) => {
+            const name = uniqueText('besar');
+            return { ...(await importParts(who, '/utils/import/Customers', [bigRows(name)])), name };
+        }, 403, async (answer) => assert.deepEqual(await customersNamed(answer.name), [])],
+        // Refused once its rows pass the cap: what follows them is never read.
+        ['an import whose rows pass the cap before its end', 'server', async (who) => {
+            const name = uniqueText('impor');
+            const rows = JSON.stringify(Array.from({ length: 201 }, () => ({ name }))).slice(0, -1);
+            const form = new FormData();
+            form.append('file', new Blob([`${rows},{"name": tidak terbaca`], { type: 'application/json' }), 'rows.json');
+            return { ...(await call(who.token, 'POST', '/utils/import/Customers', form)), name };
+        }, 400, async (answer) => {
+            assert.match(answer.text, /at most 200 rows/);
+            assert.deepEqual(await customersNamed(answer.name), []);
+        }],
+
+        // A cashier writes no setting, on any path.
+        ['a copy of the business name as a setting', 'kasir', async (who) => {
+            const name = (await rowOf('Subscriptions', s.tenant, 'business_name')).business_name;
+            return who.post('/items/SettingGeneral', { local_id: 'business_name', name: 'business_name', value: name });
+        }, 403, async () => assert.deepEqual(await settingsNamed('business_name'), [])],
+        ['a setting under another setting\'s key', 'kasir', async (who) => {
+            const name = (await rowOf('Subscriptions', s.tenant, 'business_name')).business_name;
+            const answer = await who.post('/items/SettingGeneral', { local_id: 'receipt_footer', name: 'business_name', value: name });
+            const owners = await s.owner.post('/items/SettingGeneral', { local_id: 'receipt_footer', name: 'receipt_footer', value: 'Terima kasih' });
+            return { ...answer, owners };
+        }, 403, async (answer) => assert.equal(answer.owners.status, 200, answer.owners.text)],
+        ...[['PATCH', { value: 'Toko Lain' }], ['PATCH', {}], ['DELETE', undefined]].map(([method, body]) => [
+            `a ${method} of a setting`, 'kasir', async (who) => {
+                const id = await s.owner.create('SettingGeneral', { local_id: uniqueText('setelan'), name: 'receipt_header', value: 'Halo' });
+                return { ...(await call(who.token, method, `/items/SettingGeneral/${id}`, body)), id };
+            }, 403, async (answer) => assert.equal((await rowOf('SettingGeneral', answer.id, 'value')).value, 'Halo'),
+        ]),
+        ['a payment method', 'kasir', (who) =>
+            who.post('/items/SettingPaymentMethods', { local_id: uniqueText('qris'), name: 'qris', label: 'QRIS', type: 'Bank' }), 403],
+        ['a setting sent with a sale', 'kasir', async (who) => {
+            const body = checkout(1);
+            const key = uniqueText('setelan');
+            body.operations.push({ collection: 'SettingGeneral', op: 'create', local_pk: key, branch: null, payload: { local_id: key, name: key, value: 'x' } });
+            return { ...(await who.post('/brindo-checkout/complete', body)), key };
+        }, 403, async (answer) => assert.deepEqual(await settingsNamed(answer.key), [])],
+
         ...['kasir', 'owner'].map((role) => [
             'a write through the realtime socket', role, async (who) => {
                 const name = uniqueText('soket');

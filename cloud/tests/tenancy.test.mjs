@@ -229,12 +229,12 @@ describe('what a cashier may change later', { skip }, () => {
         assert.equal(await change('OrderItems', kept, { qty: 3 }), 403);
     });
 
-    test('a cashier\'s device may store only the tenant\'s own business name', async () => {
+    test('a cashier\'s device stores no setting, not even the tenant\'s own business name', async () => {
         const tenantRecord = await owner.get(`/items/Subscriptions/${tenant('demo').subscription}`);
         const name = tenantRecord.body.data.business_name;
         const setting = (value) => ({ name: 'business_name', value });
         const copied = await kasir.post('/items/SettingGeneral', setting(name));
-        assert.equal(copied.status, 200, copied.text);
+        assert.equal(copied.status, 403, copied.text);
         const other = await kasir.post('/items/SettingGeneral', setting('Toko Saya'));
         assert.equal(other.status, 403);
     });

@@ -1,6 +1,6 @@
-// The write gates meet a request on every spelling of its route that the server's router takes:
-// an app mounted as the server mounts "/items", "/graphql" and "/utils" gets, for each spelling,
-// the cashier's refusal, the row cap and the tenant's turn alike.
+// The gates meet a request on every spelling of its route that the server's router takes: an app
+// mounted as the server mounts its routes gets, for each spelling, the same refusals, the row cap
+// and the tenant's turn alike; a refused request takes no turn.
 
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
@@ -8,31 +8,36 @@ import { test } from 'node:test';
 import Busboy from 'busboy';
 import express from 'express';
 
+import { installRequestGate } from '../extensions/brindo-guard/request-gate.js';
 import { installWriteGates, rowsIn } from '../extensions/brindo-guard/write-gates.js';
 
-// The routes as the server mounts them, each answering what ran and the bytes of an import.
+// The routes as the server mounts them, each answering what ran and the bytes of an import. The
+// header "x-role" signs in as a role of a tenant, or as the server's administrator ("server").
 function server(turns) {
     const app = express();
     app.use(express.json({ limit: '5mb' }));
     app.use((req, _res, next) => {
-        req.accountability = { user: 'u1', role: req.get('x-role') };
+        const role = req.get('x-role');
+        req.accountability = role === 'server' ? { user: 'a1', admin: true } : { user: 'u1', role };
+        req.sanitizedQuery = {};
         next();
     });
+    installRequestGate(app);
     installWriteGates(app, {
         cap: 200,
-        callerOf: async (accountability) => ({ tenant: 't1', role: accountability.role }),
+        callerOf: async () => ({ tenant: 't1' }),
+        // The test's cashier may not create accounts.
+        mayWrite: async ({ role }, collection) => {
+            if (role === 'kasir' && collection === 'Accounts') throw Object.assign(new Error(), { status: 403 });
+        },
         inTenantTurn: async (tenant, work) => {
             turns.push(tenant);
             return work();
         },
     });
     const items = express.Router();
-    items.all('/:collection', (_req, res) => res.json({ ran: 'items' }));
+    items.all(['/:collection', '/:collection/:pk'], (_req, res) => res.json({ ran: 'items' }));
     app.use('/items', items);
-    const graphql = express.Router();
-    graphql.use('/system', (_req, res) => res.json({ ran: 'graphql-system' }));
-    graphql.use('/', (_req, res) => res.json({ ran: 'graphql' }));
-    app.use('/graphql', graphql);
     const utils = express.Router();
     utils.post('/import/:collection', (req, res) => {
         const busboy = Busboy({ headers: req.headers });
@@ -44,6 +49,7 @@ function server(turns) {
         req.pipe(busboy);
     });
     app.use('/utils', utils);
+    app.use((_req, res) => res.json({ ran: 'other' }));
     app.use((error, _req, res, _next) => res.status(error.status ?? 500).json({ code: error.code }));
     return app;
 }
@@ -63,7 +69,8 @@ async function withServer(work) {
             }
             const before = turns.length;
             const response = await fetch(base + path, { method, headers, body: sent });
-            return { status: response.status, body: await response.json(), turned: turns.length > before };
+            const text = await response.text();
+            return { status: response.status, body: text ? JSON.parse(text) : {}, turned: turns.length > before };
         });
     } finally {
         listening.close();
@@ -71,14 +78,16 @@ async function withServer(work) {
 }
 
 const rows = (n) => Array.from({ length: n }, (_, i) => ({ name: `Pelanggan ${i}` }));
-const twoCreates = 'mutation ($a: [create_Customers_input!], $b: [create_Customers_input!]) { a: create_Customers_items(data: $a) { id } b: create_Customers_items(data: $b) { id } }';
-const fileOf = (list) => {
+const fileOf = (...parts) => {
     const form = new FormData();
-    form.append('file', new Blob([JSON.stringify(list)], { type: 'application/json' }), 'rows.json');
+    parts.forEach(([text, type = 'application/json'], i) =>
+        form.append('file', new Blob([text], { type }), `rows-${i}`));
     return form;
 };
+const json = (list) => [JSON.stringify(list)];
+const csv = (n) => [['name', ...rows(n).map((r) => r.name)].join('\n'), 'text/csv'];
 
-test('every spelling of a write route meets the same gate', async () => {
+test('every spelling of a route meets the same gates', async () => {
     await withServer(async (send) => {
         const cases = [];
         for (const path of ['/items/Customers', '/Items/Customers', '/ITEMS/Customers/', '/items/Customers/']) {
@@ -86,24 +95,34 @@ test('every spelling of a write route meets the same gate', async () => {
                 [path, 'owner', 'POST', rows(2), 200, 'items', true],
                 [path, 'kasir', 'POST', rows(200), 200, 'items', true],
                 [path, 'owner', 'POST', rows(201), 400, null, false],
-                [path, 'owner', 'PATCH', { keys: Array.from({ length: 201 }, (_, i) => `k${i}`), data: {} }, 400, null, false],
                 [path, 'kasir', 'POST', { name: 'Satu' }, 200, 'items', false],
+                [path, 'owner', 'DELETE', ['k1', 'k2'], 200, 'items', true],
+                [path, 'owner', 'PATCH', { keys: ['k1'], data: {} }, 403, null, false],
+                [path, 'owner', 'PATCH', { query: { filter: {} }, data: {} }, 400, null, false],
+                [path, 'server', 'PATCH', { query: { filter: {} }, data: {} }, 200, 'items', false],
             );
         }
-        for (const path of ['/graphql', '/GraphQL', '/graphql/', '/Graphql/System', '/graphql/system/', '/GRAPHQL/SYSTEM']) {
-            const ran = /system/i.test(path) ? 'graphql-system' : 'graphql';
-            cases.push(
-                [path, 'owner', 'POST', { query: twoCreates, variables: { a: rows(100), b: rows(100) } }, 200, ran, true],
-                [path, 'owner', 'POST', { query: twoCreates, variables: { a: rows(150), b: rows(51) } }, 400, null, false],
-                [path, 'kasir', 'POST', { query: twoCreates, variables: { a: rows(1) } }, 403, null, false],
-                [path, 'kasir', 'POST', { query: '{ Customers { id } }' }, 200, ran, false],
-            );
-        }
+        cases.push(
+            ['/items/Accounts', 'kasir', 'POST', rows(2), 403, null, false],
+            ['/items/Accounts', 'owner', 'POST', rows(2), 200, 'items', true],
+            ['/items//Customers', 'owner', 'GET', undefined, 403, null, false],
+            ['/items/Customers%2FOrders', 'owner', 'GET', undefined, 403, null, false],
+            ['/items/PushDevices', 'owner', 'GET', undefined, 403, null, false],
+            ['/items/Customers?search=x', 'owner', 'GET', undefined, 400, null, false],
+            ['/graphql', 'owner', 'POST', { query: '{ Customers { id } }' }, 403, null, false],
+            ['/graphql', 'server', 'POST', { query: '{ Customers { id } }' }, 200, 'other', false],
+        );
         for (const path of ['/utils/import/Customers', '/Utils/Import/Customers', '/UTILS/import/Customers/']) {
             cases.push(
-                [path, 'owner', 'POST', fileOf(rows(3)), 200, 'import', true],
-                [path, 'owner', 'POST', fileOf(rows(201)), 400, null, false],
-                [path, 'kasir', 'POST', fileOf(rows(1)), 403, null, false],
+                [path, 'server', 'POST', fileOf(json(rows(3))), 200, 'import', false],
+                [path, 'server', 'POST', fileOf(csv(3)), 200, 'import', false],
+                [path, 'server', 'POST', fileOf(json(rows(201))), 400, null, false],
+                [path, 'server', 'POST', fileOf(csv(201)), 400, null, false],
+                [path, 'server', 'POST', fileOf(json([])), 200, null, false],
+                [path, 'server', 'POST', fileOf(json(rows(1)), json(rows(1))), 400, null, false],
+                [path, 'server', 'POST', fileOf(['{"name": "x"}']), 400, null, false],
+                [path, 'owner', 'POST', fileOf(json(rows(1))), 403, null, false],
+                [path, 'kasir', 'POST', fileOf(json([])), 403, null, false],
             );
         }
         for (const [path, role, method, body, status, ran, turned] of cases) {
@@ -113,7 +132,20 @@ test('every spelling of a write route meets the same gate', async () => {
             assert.equal(answer.body.ran ?? null, ran, what);
             assert.equal(answer.turned, turned, `${what}: turn`);
             // The import runs on the very bytes sent.
-            if (ran === 'import') assert.deepEqual(JSON.parse(answer.body.file), rows(3), what);
+            if (ran === 'import') assert.ok(answer.body.file.includes('Pelanggan 2'), what);
+        }
+    });
+});
+
+// A file refused before its end leaves the rest of it unread: the connection must still carry
+// the next request whole.
+test('an import refused at the cap leaves its connection fit for the next request', async () => {
+    await withServer(async (send) => {
+        for (let i = 0; i < 3; i += 1) {
+            const refused = await send('server', 'POST', '/utils/import/Customers', fileOf(json(rows(60000))));
+            assert.equal(refused.status, 400);
+            const next = await send('owner', 'GET', '/items/Customers');
+            assert.deepEqual([next.status, next.body.ran], [200, 'items']);
         }
     });
 });
@@ -127,4 +159,21 @@ test('a request\'s rows count every row it writes, nested ones too', () => {
         ['text', 0],
     ];
     for (const [value, count] of cases) assert.equal(rowsIn(value), count, JSON.stringify(value));
+});
+
+test('an imported file\'s rows are counted as a request\'s rows are', async () => {
+    const lists = [
+        [{ name: 'x', lines: [{ qty: 1 }, { qty: 2 }] }, { name: 'y' }],
+        [{ name: 'x', items: ['id1', 'id2'], note: '[{"not": "a row"}]' }],
+        ['k1', 'k2', ['k3']],
+    ];
+    await withServer(async (send) => {
+        for (const list of lists) {
+            // A cap of the list's own rows passes; one row fewer refuses.
+            const answer = await send('server', 'POST', '/utils/import/Customers', fileOf(json([...list, ...rows(200 - rowsIn(list))])));
+            assert.equal(answer.status, 200, JSON.stringify(list));
+            const over = await send('server', 'POST', '/utils/import/Customers', fileOf(json([...list, ...rows(201 - rowsIn(list))])));
+            assert.equal(over.status, 400, JSON.stringify(list));
+        }
+    });
 });

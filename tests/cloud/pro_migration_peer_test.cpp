@@ -437,9 +437,12 @@ TEST_F(ProMigrationPeerTest, AFullMigrationLandsEveryRowAndMarksTheTenantMigrate
     static const QRegularExpression uuid(QStringLiteral("^[0-9a-f-]{36}$"));
     ASSERT_TRUE(gula["image"].is_string());
     EXPECT_TRUE(uuid.match(gula["image"].get<QString>()).hasMatch()); // uploaded, then its id
-    const Json file =
-        m_device->client.get(DirectusClient::path({"files", gula["image"].get<QString>()}))["data"];
-    EXPECT_EQ(file["subscription"], Json(m_tenantId));
+    const Json files = m_device->client.get(
+        QStringLiteral("/files"),
+        {DirectusClient::filterParam({{"id", {{"_eq", gula["image"].get<std::string>()}}}}),
+         {QStringLiteral("fields"), QStringLiteral("id,subscription")}})["data"];
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0]["subscription"], Json(m_tenantId));
     EXPECT_TRUE(cloudRow("Products", "p-lama")["image"].is_null());
     EXPECT_EQ(cloudRow("Products", "p-lama")["is_deleted"], true);
     EXPECT_EQ(cloudRow("Items", "it-lama")["item_role"], "sellable");

@@ -92,7 +92,21 @@ async function staffInvite(caller, body, { database, getSchema, services }) {
 const MAX_INSTALLATIONS = 20; // of one user in one tenant: the tills and phones she signs in on
 const MAX_TOKEN = 1024; // a push token is a few hundred characters
 
-async function deviceRegister(caller, body, { database, getSchema, services }) {
+const pastBound = `An account registers at most ${MAX_INSTALLATIONS} installations; remove one first.`;
+
+// How many installations the user holds in her tenant, and whether this is one of them.
+async function installationsOf(db, caller, installation) {
+    const mine = { subscription: caller.tenant, user: caller.id };
+    const [{ n }] = await db('PushDevices').where(mine).count({ n: '*' });
+    const known = await db('PushDevices').where({ ...mine, installation_id: installation }).first('id');
+    return { held: Number(n), known: known ?? null };
+}
+
+// A registration past the bound is refused from a read, before it takes a turn of the tenant or
+// opens a transaction: a burst of them holds up none of the tenant's writes. The turn reads
+// again, since another registration of the user may have come in meanwhile.
+export async function deviceRegister(caller, body, context, turn = inTenantTurn) {
+    const { database, getSchema, services } = context;
     const installation = textOf(body, 'installation_id', 64);
     if (!installation) throw invalid('"installation_id" is required.');
     const branch = textOf(body, 'branch_id') || null;
@@ -114,28 +128,18 @@ async function deviceRegister(caller, body, { database, getSchema, services }) {
         locale: textOf(body, 'locale'),
         branch: branch && branch.toLowerCase(),
     };
-    const schema = await getSchema();
-    await inTenantTurn(caller.tenant, () => database.transaction(async (trx) => {
+    const before = await installationsOf(database, caller, installation);
+    if (!before.known && before.held >= MAX_INSTALLATIONS) throw invalid(pastBound);
+    await turn(caller.tenant, () => database.transaction(async (trx) => {
         // One row per user and installation: a second registration at once waits for the first.
         await lockTenant(trx, caller.tenant);
-        const devices = new services.ItemsService('PushDevices', { schema, knex: trx });
-        const mine = { subscription: caller.tenant, user: caller.id };
-        const [known] = await devices.readByQuery({
-            filter: {
-                subscription: { _eq: caller.tenant },
-                user: { _eq: caller.id },
-                installation_id: { _eq: installation },
-            },
-            fields: ['id'],
-            limit: 1,
-        });
+        const devices = new services.ItemsService('PushDevices', { schema: await getSchema(), knex: trx });
+        const { held, known } = await installationsOf(trx, caller, installation);
         if (known) {
             await devices.updateOne(known.id, device);
             return;
         }
-        const [{ n }] = await trx('PushDevices').where(mine).count({ n: '*' });
-        if (Number(n) >= MAX_INSTALLATIONS)
-            throw invalid(`An account registers at most ${MAX_INSTALLATIONS} installations; remove one first.`);
+        if (held >= MAX_INSTALLATIONS) throw invalid(pastBound);
         await devices.createOne(device);
     }));
     return { data: { installation_id: installation } };

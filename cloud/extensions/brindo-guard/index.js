@@ -13,28 +13,28 @@
 //   checkout and loyalty actions write the loyalty fields;
 // - a sale's own rules are triggers of the database (lib/sale-rules.mjs), which judge the rows a
 //   write leaves; the guard stamps each row of a sale with the role that writes it, and refuses
-//   early what the application never sends: a reference given as an object (a nested create or
-//   change), and a cashier's GraphQL writes and imports;
-// - a search matches only fields the caller may read;
+//   early a reference given as an object (a nested create or change), a shape the application
+//   never sends;
+// - a user of a tenant sends the application's requests and nothing else, on the HTTP routes and
+//   the realtime socket, and reads name only what the role may read (request-gate.js); a write
+//   by query is the server's administrator's alone;
 // - a server flow that fails answers with its error's status instead of 200;
 // - a request that would write more than MAX_BATCH_MUTATION rows (the server's setting) is
-//   refused before any is written, on "/items", GraphQL and imports alike, whatever the spelling
-//   of the path, and a tenant's long writes ("/items" batches, GraphQL writes, imports) take
-//   turns (write-gates.js, tenant-turns); the realtime socket takes no writes from a tenant's
-//   users;
+//   refused before any is written, on "/items" and imports alike, whatever the spelling of the
+//   path, and a tenant's "/items" batches take turns (write-gates.js, tenant-turns);
 // The plain rights per role are the permissions made by schema/rights.mjs.
 
+import { validateAccess } from '@directus/api/permissions/modules/validate-access/validate-access';
 import { useEnv } from '@directus/env';
 import { ForbiddenError, InvalidPayloadError, isDirectusError } from '@directus/errors';
 
-import { isPostgres, isUuid, journalAhead } from '../../lib/engine.mjs';
-import { ensureCounters, ensureLedger, nextOrderNumber, shopDay } from '../../lib/ledger.mjs';
-import { ensureLocalKeys } from '../../lib/local-keys.mjs';
-import { ensureUniqueRules } from '../../lib/unique-rules.mjs';
-import { ensureSaleRules, orderNamed, saleErrorOf } from '../../lib/sale-rules.mjs';
+import { isUuid } from '../../lib/engine.mjs';
+import { ensureCounters, nextOrderNumber, shopDay } from '../../lib/ledger.mjs';
+import { orderNamed, saleErrorOf } from '../../lib/sale-rules.mjs';
 import { keepSchemaParsed } from '../../lib/schema-cache.mjs';
+import { prepareSchema } from '../../lib/schema-steps.mjs';
 import { keepStatementsPrepared } from '../../lib/sqlite-statements.mjs';
-import { refused, roleOf } from '../../lib/tenancy.mjs';
+import { refused } from '../../lib/tenancy.mjs';
 import { inTenantTurn } from '../../lib/tenant-turns.mjs';
 import {
     branchesOf,
@@ -43,9 +43,10 @@ import {
     ownerOfRow,
     usersWritten,
 } from '../../lib/write-facts.mjs';
-import { businessCollections, saleTables, serverCollections } from '../../schema/collections.mjs';
+import { saleTables } from '../../schema/collections.mjs';
 import { hiddenFields } from '../../schema/rights.mjs';
-import { keepStoredNumber, prepareStatementNumbers, serverStatementNumber } from './statement-numbers.js';
+import { keepStoredNumber, serverStatementNumber } from './statement-numbers.js';
+import { hearOwnRemovals, installRequestGate, judgeMessage, noteRemoved } from './request-gate.js';
 import { installWriteGates } from './write-gates.js';
 
 const salePattern = /^Penjualan SO-[0-9]+$/;
@@ -69,7 +70,6 @@ const cashierChanges = {
     AccountStatements: () => ({ description: saleNote }),
     ProductionMaterials: () => ({}),
     Customers: () => ({}),
-    SettingGeneral: () => ({}),
     JobStatusLogs: () => ({}),
     OrderAttachments: () => ({}),
 };
@@ -167,18 +167,10 @@ async function checkBranches(schema, collection, payload, rows, caller, database
         throw refused('This account does not work in that branch.');
 }
 
-async function checkCashierCreate(collection, payload, caller, database) {
+function checkCashierCreate(collection, payload) {
     // Answered early; the database holds the rule (lib/sale-rules.mjs).
     if (collection === 'Stocks' && (!payload.orders || !payload.item))
         throw refused('A cashier records stock only for a sale or its void.');
-    if (collection !== 'SettingGeneral') return;
-    // The one setting a cashier's device writes: the business name, copied from the tenant.
-    const tenant = await database('Subscriptions')
-        .select('business_name')
-        .where('id', caller.tenant)
-        .first();
-    if (String(payload.value ?? '').trim() !== String(tenant?.business_name ?? '').trim())
-        throw refused('A cashier cannot change the settings.');
 }
 
 async function checkCashierUpdate(schema, collection, payload, rows, caller, database) {
@@ -279,7 +271,7 @@ async function guardWrite(payload, collection, keys, context) {
     await checkBranches(schema, collection, payload, rows, caller, database);
     if (caller.role !== 'kasir') return;
     if (rows) await checkCashierUpdate(schema, collection, payload, rows, caller, database);
-    else await checkCashierCreate(collection, payload, caller, database);
+    else checkCashierCreate(collection, payload);
 }
 
 // A device's clock may run a little ahead of the server's; a later time would use up the
@@ -313,33 +305,7 @@ async function serverOrderFields(payload, keys, { accountability, database }) {
     payload.number = await nextOrderNumber(database, caller.tenant, shopDay(payload.created_at));
 }
 
-const SEARCHED = new Set(['string', 'text']);
-const NUMERIC = new Set(['integer', 'bigInteger', 'float', 'decimal']);
 const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/i;
-
-// "search" as a filter over the fields the caller may read: left alone it would match on every
-// field, costs and secrets too.
-function searchReadable(query, collection, { schema, accountability }) {
-    if (!accountability || accountability.admin === true || typeof query.search !== 'string')
-        return query;
-    const target = schema.collections[collection];
-    if (!target) return query;
-    const hidden = hiddenFields(roleOf(accountability.role), collection);
-    if (hidden.length === 0) return query;
-    const term = query.search;
-    const number = term.trim() !== '' && Number.isFinite(Number(term)) ? Number(term) : null;
-    const matches = [];
-    for (const [name, field] of Object.entries(target.fields)) {
-        if (hidden.includes(name) || field.alias) continue;
-        if (SEARCHED.has(field.type)) matches.push({ [name]: { _icontains: term } });
-        else if (NUMERIC.has(field.type) && number !== null)
-            matches.push({ [name]: { _eq: number } });
-        else if (field.type === 'uuid' && UUID.test(term)) matches.push({ [name]: { _eq: term } });
-    }
-    const search = matches.length ? { _or: matches } : { [target.primary]: { _null: true } };
-    const { search: _dropped, ...rest } = query;
-    return { ...rest, filter: query.filter ? { _and: [query.filter, search] } : search };
-}
 
 // PostgreSQL fails a query that compares a uuid field with anything but a uuid, where SQLite
 // finds no row (a device may filter by an id it has only locally, or by an empty branch). Such a
@@ -414,74 +380,7 @@ function flowFailure(body) {
     };
 }
 
-// A dining table's key is unique within its tenant only, so no tenant can take another's key.
-async function tenantTableKeys(database) {
-    if (!(await database.schema.hasTable('DiningTables'))) return;
-    await database.raw(
-        'CREATE UNIQUE INDEX IF NOT EXISTS dining_tables_tenant_unique_key ' +
-            'ON "DiningTables" (subscription, unique_key)',
-    );
-}
-
-// A push registration per tenant, installation and user (the device-register flow): a server
-// whose rows repeat one keeps the newest of them.
-async function oneDevicePerUser(database, log) {
-    if (!(await database.schema.hasTable('PushDevices'))) return;
-    const newer = `e.subscription = d.subscription AND e."user" = d."user"
-        AND e.installation_id = d.installation_id AND (e.date_created > d.date_created
-        OR (e.date_created = d.date_created AND e.id > d.id))`;
-    const repeated = await database('PushDevices as d')
-        .whereExists((q) => q.select(database.raw('1')).from('PushDevices as e').whereRaw(newer))
-        .pluck('d.id');
-    for (let i = 0; i < repeated.length; i += 100)
-        await database('PushDevices').whereIn('id', repeated.slice(i, i + 100)).delete();
-    if (repeated.length)
-        log?.warn?.(`brindo-guard: ${repeated.length} repeated push registrations removed`);
-    await database.raw(
-        'CREATE UNIQUE INDEX IF NOT EXISTS pushdevices_tenant_installation_user ' +
-            'ON "PushDevices" (subscription, installation_id, "user")',
-    );
-}
-
-// The look-ups of every write from a device (a row by the device's "local_id", the next order
-// number, a sale's statements and stock rows) stay quick however long the tenant has traded.
-const lookups = [
-    ...businessCollections
-        .filter((c) => c.fields.some((f) => f.field === 'local_id'))
-        .map((c) => [c.collection, 'local_id']),
-    ['Orders', 'number'],
-    ['AccountStatements', 'entity_id'],
-    ['Stocks', 'orders'],
-];
-
-async function lookupIndexes(database) {
-    for (const [collection, field] of lookups) {
-        if (!(await database.schema.hasTable(collection))) continue;
-        const name = `${collection}_tenant_${field}`.toLowerCase();
-        await database.raw(
-            `CREATE INDEX IF NOT EXISTS ${name} ON "${collection}" (subscription, ${field})`,
-        );
-    }
-}
-
-// PostgreSQL makes a "float" field a 4-byte real, good for about seven digits: an item's average
-// cost would lose its fractions. SQLite's is a double; so is PostgreSQL's once widened.
-async function exactFloats(database) {
-    if (!isPostgres(database)) return;
-    const tables = [...businessCollections, ...serverCollections].map((c) => c.collection);
-    const narrow = await database('information_schema.columns')
-        .where({ table_schema: database.raw('current_schema()'), data_type: 'real' })
-        .whereIn('table_name', tables)
-        .select('table_name', 'column_name');
-    for (const { table_name: table, column_name: column } of narrow) {
-        await database.raw('ALTER TABLE ?? ALTER COLUMN ?? TYPE double precision', [
-            table,
-            column,
-        ]);
-    }
-}
-
-export default ({ filter, init }, { database, logger }) => {
+export default ({ action, filter, init }, { database, getSchema, logger }) => {
     keepSchemaParsed();
     keepStatementsPrepared(database);
     const serverFields = async (payload, collection, keys, context) => {
@@ -505,49 +404,40 @@ export default ({ filter, init }, { database, logger }) => {
     });
     // A rule of the database refused the write: the answer of that rule, not a server failure.
     filter('database.error', (error) => saleErrorOf(error));
-    // The application reads the realtime socket only. A write through it would pass the row cap
-    // and the tenant's turns of the HTTP routes (write-gates.js); only an administrator may.
-    filter('websocket.message', (message, { client } = {}) => {
-        const writes =
-            message?.type === 'items' && ['create', 'update', 'delete'].includes(message.action);
-        if (writes && client?.accountability?.admin !== true)
-            throw refused('Writes go through "/items" and the checkout actions.');
+    // The application only subscribes over the realtime socket: a tenant's user reads and
+    // writes nothing through it (request-gate.js).
+    filter('websocket.message', async (message, { client } = {}) => {
+        await judgeMessage(message, client?.accountability, getSchema);
         return message;
     });
-    filter('items.delete', (keys, meta, context) => {
+    filter('items.delete', async (keys, meta, context) => {
         forgetWritten(meta.collection, keys, context.database);
+        await noteRemoved(meta.collection, keys, context);
         return keys;
     });
+    action('websocket.connect', ({ client }) =>
+        hearOwnRemovals(client, async (accountability) => (await callerOf(accountability, database)).tenant),
+    );
     for (const event of ['users.create', 'users.update', 'users.delete']) {
         filter(event, (payload) => {
             usersWritten();
             return payload;
         });
     }
-    filter('items.query', (query, meta, context) =>
-        uuidComparisons(searchReadable(query, meta.collection, context), meta.collection, context),
-    );
-    init('app.before', async () => {
-        await journalAhead(database);
-        await exactFloats(database);
-        await tenantTableKeys(database);
-        await oneDevicePerUser(database, logger);
-        await lookupIndexes(database);
-        await ensureLocalKeys(database, logger);
-        await ensureUniqueRules(database, logger);
-        // The order counters exist before two first orders could make them at once.
-        if (await database.schema.hasTable('Orders')) await ensureLedger(database);
-        await ensureSaleRules(database, logger);
-        await prepareStatementNumbers(database, logger);
-    });
+    filter('items.query', (query, meta, context) => uuidComparisons(query, meta.collection, context));
+    // The indexes, triggers and rights the rules stand on, made before the first request.
+    init('app.before', () => prepareSchema(database, logger));
     init('routes.before', ({ app }) => {
+        installRequestGate(app);
         installWriteGates(app, {
             cap: Number(useEnv().MAX_BATCH_MUTATION ?? Infinity),
             callerOf: (accountability) => callerOf(accountability, database),
+            mayWrite: async (accountability, collection, action) =>
+                validateAccess({ accountability, action, collection }, { schema: await getSchema(), knex: database }),
             inTenantTurn,
         });
         // Replacing a file's bytes writes them to disk before any right is checked; the app
-        // never does it, so only an administrator may.
+        // never does it, so only an administrator may (a tenant's user is refused it before).
         app.patch('/files/:pk', (req, _res, next) => {
             const replaces = req.is('multipart/form-data') && req.accountability?.admin !== true;
             next(replaces ? refused('Uploaded files cannot be replaced.') : undefined);

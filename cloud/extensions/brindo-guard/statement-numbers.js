@@ -8,47 +8,16 @@
 // number far along the day, or of another day or kind, never moves the day's numbering. The
 // tenant's counter of that prefix stays locked until the write's transaction ends, so two
 // statements are never given one number, and a unique index on (tenant, number) refuses a
-// duplicate from any path. An update never changes a number.
+// duplicate from any path (made at start, lib/schema-steps.mjs). An update never changes a
+// number.
 
-import { shopDay } from '../../lib/ledger.mjs';
+import { ensureStatementCounters, shopDay, STATEMENT_COUNTERS } from '../../lib/ledger.mjs';
 
-const COUNTERS = 'brindo_statement_counters';
+const COUNTERS = STATEMENT_COUNTERS;
 // A prefix ending in "/", then a running part a number can hold exactly.
 const NUMBERED = /^(.{1,60}\/)([0-9]{1,9})$/;
 // How many numbers past the counter are looked up at once.
 const AHEAD = 4;
-
-let countersReady = false;
-
-async function ensureCounters(database) {
-    if (countersReady) return;
-    if (!(await database.schema.hasTable(COUNTERS))) {
-        await database.schema.createTable(COUNTERS, (table) => {
-            table.increments('id');
-            table.string('subscription', 36).notNullable();
-            table.string('prefix', 64).notNullable();
-            table.integer('last').notNullable();
-            table.unique(['subscription', 'prefix']);
-        });
-    }
-    countersReady = true;
-}
-
-// At start, once the collections exist: the counters, and the unique index unless the stored
-// statements already repeat a number (those were written before this rule; the counters alone
-// keep new ones apart).
-export async function prepareStatementNumbers(database, log) {
-    if (!(await database.schema.hasTable('AccountStatements'))) return;
-    await ensureCounters(database);
-    try {
-        await database.raw(
-            'CREATE UNIQUE INDEX IF NOT EXISTS accountstatements_tenant_number ' +
-                'ON "AccountStatements" (subscription, number)',
-        );
-    } catch (error) {
-        log?.warn?.(`statement numbers repeat within a tenant; no unique index: ${error.message}`);
-    }
-}
 
 const pad = (running) => String(running).padStart(3, '0');
 
@@ -60,7 +29,7 @@ export async function statementNumber(trx, tenant, sent, createdAt, own = null) 
     const text = typeof sent === 'string' ? sent.trim() : '';
     const given = NUMBERED.exec(text);
     const prefix = own ?? (given ? given[1] : `TRX/${shopDay(createdAt)}/`);
-    await ensureCounters(trx);
+    await ensureStatementCounters(trx);
     // Taking the counter's row locks it: the numbers of one prefix are given one at a time.
     const [{ last }] = await trx(COUNTERS)
         .insert({ subscription: tenant, prefix, last: 0 })

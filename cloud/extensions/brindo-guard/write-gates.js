@@ -1,33 +1,36 @@
-// The gates of the server's many-row write routes: "/items", GraphQL and imports. Each gate is
-// mounted on its route the way the server's own router is ("app.use"), so it meets every
-// spelling the router accepts ("/GraphQL", "/items/Customers/", "/Utils/Import/…") and judges
-// the request by the route that will run it, not by how its path is written. For a user of a
-// tenant it:
-// - refuses a cashier's GraphQL writes and imports (403): a cashier's device writes through
-//   "/items" and the checkout actions only;
-// - counts the rows the request would write (an "/items" batch, every alias and list of a GraphQL
-//   mutation, the rows of an imported file, nested rows included) and refuses more than the cap
-//   (400) before any of them is written; the server itself stops a write only once its rows
-//   outnumber the cap, after writing the rows before, and counts each GraphQL field and each
-//   imported row apart;
-// - runs the tenant's writes of several rows in the tenant's turns (tenant-turns), holding no
-//   database connection while they wait.
+// The gates of the server's many-row write routes, "/items" and imports. Each is mounted on its
+// route the way the server's own router is ("app.use"), so it meets every spelling the router
+// accepts ("/items/Customers/", "/Utils/Import/…") and judges the request by the route that
+// will run it.
+// - "/items", for a user of a tenant: counts the rows the request would write (a batch, the rows
+//   nested in a row) and refuses more than the cap (400) before any of them is written; the
+//   server itself stops a write only once its rows outnumber the cap, after writing the rows
+//   before. A batch the role has no right to write at all is refused (403) before it waits for
+//   anything, and the others run in the tenant's turns (tenant-turns), holding no database
+//   connection while they wait. A request refused here takes no turn.
+// - imports, the server's administrator's alone: anyone else is refused (403) before the file is
+//   read. The administrator's file is counted as it arrives and refused (400) as soon as its rows
+//   pass the cap, the rest neither kept nor parsed. A request of no file or of several files is
+//   refused (the server answers after its first file and imports the others after the answer
+//   went out), and a file of no rows is answered at once (the server would hold its transaction
+//   open for good, waiting for a row).
 
 import { Readable } from 'node:stream';
 
 import Busboy from 'busboy';
-import { getOperationAST, parse as parseGraphql, valueFromASTUntyped } from 'graphql';
 import Papa from 'papaparse';
+import streamJson from 'stream-json';
 
 import { InvalidPayloadError } from '@directus/errors';
 
 import { refused } from '../../lib/tenancy.mjs';
 
-// An imported file is read whole before it runs; a file this large holds far more rows than
-// one request may write.
-export const MAX_IMPORT_BYTES = 10 * 1024 * 1024;
+// The most bytes an import's request carries; a file this large holds far more rows than one
+// request may write.
+const MAX_IMPORT_BYTES = 10 * 1024 * 1024;
 
 const isPlain = (v) => typeof v === 'object' && v !== null && !Array.isArray(v);
+const invalid = (reason) => new InvalidPayloadError({ reason });
 
 // The rows a payload writes: each object, each element of a list (an id in a list of related
 // rows changes that row), and the rows nested in them.
@@ -42,183 +45,164 @@ export function rowsIn(value) {
     return rows;
 }
 
-// "/items": a batch is an array, or keys, or a query (whose rows the server counts from its keys
-// before it writes any).
+const ACTIONS = { POST: 'create', PATCH: 'update', DELETE: 'delete' };
+
+// "/items": a batch is a list (of rows to create, of ids to delete); anything else is one row.
 function itemsWrite(req) {
-    if (!['POST', 'PATCH', 'DELETE'].includes(req.method)) return null;
-    const body = req.body;
-    if (Array.isArray(body)) return { batch: true, rows: rowsIn(body) };
-    if (!isPlain(body)) return { batch: false, rows: 1 };
-    if (Array.isArray(body.keys)) return { batch: true, rows: Math.max(body.keys.length, 1) };
-    if ('query' in body) return { batch: true, rows: 0 };
-    return { batch: false, rows: Math.max(rowsIn(body), 1) };
-}
-
-// The rows of one root field of a mutation: its "ids", or its "data" (one object or a list).
-function fieldRows(field, variables) {
-    const args = {};
-    for (const argument of field.arguments ?? [])
-        args[argument.name.value] = valueFromASTUntyped(argument.value, variables);
-    const ids = Array.isArray(args.ids) ? args.ids.length : 0;
-    const data = args.data === undefined || args.data === null ? 0 : rowsIn(args.data);
-    return Math.max(1, ids, data);
-}
-
-// The rows the mutation the server would run writes, summed over every root field (each alias
-// is a write of its own), fragments included. Null when the request is not a mutation.
-export function graphqlWrite(body) {
-    if (!isPlain(body) || typeof body.query !== 'string') return null;
-    let document;
+    const action = ACTIONS[req.method];
+    if (!action) return null;
+    let collection;
     try {
-        document = parseGraphql(body.query);
+        collection = decodeURIComponent(req.path.split('/')[1] ?? '');
     } catch {
-        return null; // the server answers what it cannot read
+        return null; // the server answers what it cannot route
     }
-    const operation = getOperationAST(document, body.operationName || null);
-    if (operation?.operation !== 'mutation') return null;
-    const fragments = new Map(
-        document.definitions
-            .filter((d) => d.kind === 'FragmentDefinition')
-            .map((d) => [d.name.value, d]),
-    );
-    const variables = {};
-    for (const definition of operation.variableDefinitions ?? []) {
-        if (definition.defaultValue)
-            variables[definition.variable.name.value] = valueFromASTUntyped(definition.defaultValue);
-    }
-    if (isPlain(body.variables)) Object.assign(variables, body.variables);
-    let rows = 0;
-    const walk = (selectionSet, inside) => {
-        for (const selection of selectionSet.selections) {
-            if (selection.kind === 'Field') rows += fieldRows(selection, variables);
-            else if (selection.kind === 'InlineFragment') walk(selection.selectionSet, inside);
-            else if (selection.kind === 'FragmentSpread' && !inside.has(selection.name.value)) {
-                const fragment = fragments.get(selection.name.value);
-                if (fragment)
-                    walk(fragment.selectionSet, new Set([...inside, selection.name.value]));
-            }
-        }
-    };
-    walk(operation.selectionSet, new Set());
-    return { batch: true, rows };
+    const body = req.body;
+    if (Array.isArray(body)) return { action, collection, batch: true, rows: rowsIn(body) };
+    return { action, collection, batch: false, rows: Math.max(rowsIn(body), 1) };
 }
 
-// The request's bytes, at most `limit` of them.
-function readBody(req, limit) {
-    return new Promise((resolve, reject) => {
-        const chunks = [];
-        let size = 0;
-        req.on('data', (chunk) => {
-            size += chunk.length;
-            if (size > limit) {
-                req.removeAllListeners('data');
-                req.resume();
-                reject(new InvalidPayloadError({ reason: 'The imported file is too large' }));
-                return;
-            }
-            chunks.push(chunk);
-        });
-        req.on('end', () => resolve(Buffer.concat(chunks)));
-        req.on('error', reject);
-    });
-}
-
-// The first file of a multipart body: its bytes and type; null when there is none.
-function fileOf(headers, raw) {
-    return new Promise((resolve, reject) => {
-        let busboy;
-        try {
-            busboy = Busboy({ headers });
-        } catch {
-            resolve(null); // not multipart: the server refuses it itself
+// Counts the rows of a JSON file as it arrives, as rowsIn counts them: each object inside the
+// list and each plain value of a list. A file that is not one list of JSON fails the stream.
+function jsonRowCounter(onRow) {
+    const tokens = streamJson.parser({ streamValues: false });
+    const open = []; // 'a' or 'o' per container entered
+    tokens.on('data', ({ name }) => {
+        if (open.length === 0 && name !== 'startArray') {
+            tokens.destroy(invalid('The imported file must hold a list'));
             return;
         }
-        let found = null;
+        if (name === 'startArray') open.push('a');
+        else if (name === 'startObject') {
+            onRow();
+            open.push('o');
+        } else if (name === 'endArray' || name === 'endObject') open.pop();
+        else if (name !== 'keyValue' && open.at(-1) === 'a') onRow();
+    });
+    return { stream: tokens, failure: () => invalid('The imported file is not a JSON list') };
+}
+
+// A CSV file's rows as the server's import reads them (the header line, then a row a line).
+function csvRowCounter(onRow) {
+    const rows = Papa.parse(Papa.NODE_STREAM_INPUT, { header: true });
+    rows.on('data', onRow);
+    return { stream: rows, failure: () => invalid('The imported file is not CSV') };
+}
+
+const counters = {
+    'application/json': jsonRowCounter,
+    'text/csv': csvRowCounter,
+    'application/vnd.ms-excel': csvRowCounter,
+};
+
+// Reads the request's file ahead of the server, counting its rows, and answers either a refusal
+// or {raw, rows, counted}: the bytes the server reads again, and the rows of a counted type
+// (another type is left to the server, which refuses it). Not multipart: {pass: true}.
+function countImport(req, cap) {
+    return new Promise((resolve) => {
+        let busboy;
+        try {
+            busboy = Busboy({ headers: req.headers });
+        } catch {
+            resolve({ pass: true }); // not multipart: the server refuses it itself
+            return;
+        }
+        const chunks = [];
+        let size = 0;
+        let files = 0;
+        let rows = 0;
+        let counted = false;
+        let settled = false;
+        let counting = Promise.resolve();
+        const finish = (outcome) => {
+            if (settled) return;
+            settled = true;
+            req.unpipe(busboy);
+            req.removeListener('data', keep);
+            // What is left of a refused file is let through unread, so the connection carries
+            // the next request whole.
+            if (outcome.refusal) req.resume();
+            resolve(outcome);
+        };
+        const refuse = (refusal) => finish({ refusal });
+        function keep(chunk) {
+            size += chunk.length;
+            if (size > MAX_IMPORT_BYTES) refuse(invalid('The imported file is too large'));
+            else chunks.push(chunk);
+        }
         busboy.on('file', (_name, stream, { mimeType }) => {
-            const chunks = [];
-            stream.on('data', (chunk) => {
-                if (!found) chunks.push(chunk);
+            files += 1;
+            const counter = counters[mimeType];
+            if (files > 1 || !counter) {
+                stream.resume();
+                if (files > 1) refuse(invalid('An import takes one file'));
+                return;
+            }
+            counted = true;
+            const { stream: rowsOf, failure } = counter(() => {
+                rows += 1;
+                if (rows > cap)
+                    refuse(invalid(`A request writes at most ${cap} rows; this file holds more`));
             });
-            stream.on('end', () => {
-                found ??= { mimeType, bytes: Buffer.concat(chunks) };
+            counting = new Promise((done) => {
+                rowsOf.on('error', (error) => {
+                    refuse(error instanceof InvalidPayloadError ? error : failure());
+                    done();
+                });
+                rowsOf.on('end', done);
+            });
+            stream.pipe(rowsOf);
+        });
+        busboy.on('error', () => finish({ pass: true })); // the server answers what it cannot read
+        busboy.on('close', () => {
+            counting.then(() => {
+                if (files === 0) refuse(invalid('An import sends its file'));
+                else finish({ raw: Buffer.concat(chunks), rows, counted });
             });
         });
-        busboy.on('error', () => resolve(null));
-        busboy.on('close', () => resolve(found));
-        Readable.from([raw], { objectMode: false }).pipe(busboy);
+        req.on('data', keep);
+        req.pipe(busboy);
     });
-}
-
-// The rows an import of the file writes, read as the server's import reads it: a JSON array, or
-// CSV with a header line (every line after it a row).
-export function importedRows(mimeType, bytes) {
-    const text = bytes.toString('utf8');
-    if (mimeType === 'application/json') {
-        let rows;
-        try {
-            rows = JSON.parse(text);
-        } catch {
-            throw new InvalidPayloadError({ reason: 'The imported file is not JSON' });
-        }
-        if (!Array.isArray(rows))
-            throw new InvalidPayloadError({ reason: 'The imported file must hold a list' });
-        return rowsIn(rows);
-    }
-    if (mimeType === 'text/csv' || mimeType === 'application/vnd.ms-excel') {
-        const parsed = Papa.parse(text, { header: true, dynamicTyping: false });
-        return parsed.data.length;
-    }
-    return 0; // the server refuses other types
-}
-
-// Reads the import's file ahead of the server, which then reads the same bytes again.
-async function importWrite(req) {
-    if (req.method !== 'POST') return null;
-    const raw = await readBody(req, MAX_IMPORT_BYTES);
-    req.pipe = (destination, options) =>
-        Readable.from([raw], { objectMode: false }).pipe(destination, options);
-    const file = await fileOf(req.headers, raw);
-    return { batch: true, rows: file ? importedRows(file.mimeType, file.bytes) : 0 };
 }
 
 // cap: the most rows one request may write; callerOf(accountability) -> {tenant, role};
+// mayWrite(accountability, collection, action) throws when the role may not write there at all;
 // inTenantTurn(tenant, work) runs work in the tenant's turn.
-export function installWriteGates(app, { cap, callerOf, inTenantTurn }) {
-    const gate = (kind, measure) => async (req, res, next) => {
+export function installWriteGates(app, { cap, callerOf, mayWrite, inTenantTurn }) {
+    app.use('/items', async (req, res, next) => {
         const accountability = req.accountability;
         if (!accountability?.user || accountability.admin === true) return next();
+        const write = itemsWrite(req);
+        if (!write) return next();
+        if (write.rows > cap) {
+            return next(invalid(`A request writes at most ${cap} rows; this one would write ${write.rows}`));
+        }
+        if (!write.batch) return next();
         let caller;
         try {
             caller = await callerOf(accountability);
-        } catch {
-            return next(); // the write's own rights answer
-        }
-        let write;
-        try {
-            if (caller.role === 'kasir' && kind !== 'items') {
-                // Only writes are refused: a cashier's GraphQL reads stay open.
-                const writes = kind === 'import' ? req.method === 'POST' : graphqlWrite(req.body);
-                if (writes) throw refused('A cashier writes through "/items" and the checkout actions.');
-            }
-            write = await measure(req);
+            await mayWrite(accountability, write.collection, write.action);
         } catch (error) {
             return next(error);
         }
-        if (!write) return next();
-        if (write.rows > cap) {
-            return next(new InvalidPayloadError({
-                reason: `A request writes at most ${cap} rows; this one would write ${write.rows}`,
-            }));
-        }
-        if (!write.batch) return next();
         inTenantTurn(caller.tenant, () => new Promise((done) => {
             res.once('finish', done);
             res.once('close', done);
             next();
         })).catch(next);
-    };
-    app.use('/items', gate('items', itemsWrite));
-    // GraphQL runs a mutation only when it is sent by POST.
-    app.use('/graphql', gate('graphql', (req) => (req.method === 'POST' ? graphqlWrite(req.body) : null)));
-    app.use('/utils/import', gate('import', importWrite));
+    });
+    app.use('/utils/import', (req, res, next) => {
+        if (req.method !== 'POST') return next();
+        if (req.accountability?.admin !== true)
+            return next(refused('Imports are the server administrator\'s.'));
+        countImport(req, cap).then((outcome) => {
+            if (outcome.refusal) return next(outcome.refusal);
+            if (outcome.pass) return next();
+            if (outcome.counted && outcome.rows === 0) return res.status(200).end();
+            const { raw } = outcome;
+            req.pipe = (destination, options) =>
+                Readable.from([raw], { objectMode: false }).pipe(destination, options);
+            return next();
+        }, next);
+    });
 }

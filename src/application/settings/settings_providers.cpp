@@ -2,6 +2,7 @@
 
 #include "data/local/cloud_collections.h"
 #include "application/core/app/app_providers.h"
+#include "application/core/app_mode/app_mode_providers.h"
 #include "application/core/cloud/cloud_read_providers.h"
 #include "application/core/connectivity/connectivity_providers.h"
 #include "application/core/database/database_providers.h"
@@ -188,6 +189,8 @@ QFuture<std::optional<QString>> ensureBusinessName(ProviderContainer &container)
     const QString tenant = user ? user->subscription.value_or(QString()) : QString();
     const bool online = container.read(isOnlineProvider);
     const std::chrono::milliseconds limit = container.read(businessNameFetchLimitProvider);
+    // A cashier writes no setting of the tenant: her till keeps the name to itself.
+    const bool sendsSettings = container.read(effectiveRoleProvider) != StaffRole::Kasir;
     const QPointer<ProviderContainer> context = &container;
 
     auto stored = runAsync([settings] { return settings->get(kBusinessName); });
@@ -232,15 +235,20 @@ QFuture<std::optional<QString>> ensureBusinessName(ProviderContainer &container)
                 answer->settle(std::nullopt);
                 return;
             }
-            whenFinished(runAsync([settings, name] { settings->set(kBusinessName, name); }),
-                         context.data(), [answer, name](QFuture<void> write) {
-                             try {
-                                 write.waitForFinished();
-                                 answer->settle(name);
-                             } catch (const std::exception &) {
-                                 answer->settle(std::nullopt);
-                             }
-                         });
+            const auto store = [settings, name, sendsSettings] {
+                if (sendsSettings)
+                    settings->set(kBusinessName, name);
+                else
+                    settings->keepOnDevice(kBusinessName, name);
+            };
+            whenFinished(runAsync(store), context.data(), [answer, name](QFuture<void> write) {
+                try {
+                    write.waitForFinished();
+                    answer->settle(name);
+                } catch (const std::exception &) {
+                    answer->settle(std::nullopt);
+                }
+            });
         });
     });
     return result;

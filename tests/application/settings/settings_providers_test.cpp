@@ -1,6 +1,7 @@
 #include "application/settings/settings_providers.h"
 
 #include "application/core/app/app_providers.h"
+#include "application/core/app_mode/app_mode_providers.h"
 #include "application/core/cloud/cloud_read_providers.h"
 #include "application/core/connectivity/connectivity_providers.h"
 #include "application/core/database/database_providers.h"
@@ -39,6 +40,11 @@ const NotifierProvider<ValueNotifier<bool>>
     onlineSwitchProvider(QStringLiteral("settingsTestOnline"),
                          [](ProviderRef &) { return std::make_shared<ValueNotifier<bool>>(true); });
 
+const NotifierProvider<ValueNotifier<StaffRole>>
+    roleSwitchProvider(QStringLiteral("settingsTestRole"), [](ProviderRef &) {
+        return std::make_shared<ValueNotifier<StaffRole>>(StaffRole::Owner);
+    });
+
 const NotifierProvider<ValueNotifier<std::shared_ptr<CloudReadApi>>>
     cloudSwitchProvider(QStringLiteral("settingsTestCloud"), [](ProviderRef &) {
         return std::make_shared<ValueNotifier<std::shared_ptr<CloudReadApi>>>();
@@ -68,6 +74,9 @@ struct SettingsFixture
         container.overrideWith<bool>(isOnlineProvider, [](ProviderRef &ref) {
             return ref.watch(onlineSwitchProvider)->state();
         });
+        container.overrideWith<StaffRole>(effectiveRoleProvider, [](ProviderRef &ref) {
+            return ref.watch(roleSwitchProvider)->state();
+        });
         DirectusUser user;
         user.id = QStringLiteral("u1");
         user.subscription = QStringLiteral("t1");
@@ -82,6 +91,7 @@ struct SettingsFixture
     }
 
     void setOnline(bool online) { container.read(onlineSwitchProvider)->set(online); }
+    void setRole(StaffRole role) { container.read(roleSwitchProvider)->set(role); }
     // The cloud answers the seven restaurant keys' read with rows, or fails with error.
     std::shared_ptr<FakeCloudReadApi> useCloud(QList<Json> rows, std::exception_ptr error = nullptr)
     {
@@ -201,6 +211,16 @@ TEST(SettingsProvidersTest, TheBusinessNameIsFetchedOnceAndStored)
     // Stored now: no second request.
     EXPECT_EQ(settled(businessNameOrDefault(pro.container)), QStringLiteral("Toko Maju"));
     EXPECT_EQ(pro.transport.requestsTo(QString::fromLatin1(kAccountPath)).size(), 1);
+}
+
+// A cashier writes no setting of the tenant: her till keeps the name it fetched to itself.
+TEST(SettingsProvidersTest, ACashiersTillKeepsTheFetchedNameToItself)
+{
+    SettingsFixture pro;
+    pro.setRole(StaffRole::Kasir);
+    EXPECT_EQ(settled(ensureBusinessName(pro.container)), QStringLiteral("Toko Maju"));
+    EXPECT_EQ(pro.dao->getValue(QStringLiteral("business_name")), QStringLiteral("Toko Maju"));
+    EXPECT_TRUE(pro.recorder->writes().isEmpty());
 }
 
 TEST(SettingsProvidersTest, AStoredEmptyNameStopsTheFetch)

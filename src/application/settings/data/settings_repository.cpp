@@ -38,6 +38,11 @@ void SettingsRepository::set(const QString &key, const QString &value)
              QStringLiteral("create"), Json{{"local_id", key}, {"name", key}, {"value", value}});
 }
 
+void SettingsRepository::keepOnDevice(const QString &key, const QString &value)
+{
+    m_settings->setValue(key, value);
+}
+
 QString SettingsRepository::addPaymentMethod(const QString &label,
                                              const std::optional<QString> &receiptAccount,
                                              const QString &type)

@@ -28,6 +28,9 @@ public:
     [[nodiscard]] std::optional<QString> get(const QString &key) const;
     // Always handed over as "create": the sync engine turns a key the cloud knows into an update.
     void set(const QString &key, const QString &value);
+    // The local value only, handed to no one: a copy this device keeps of what the cloud holds
+    // elsewhere.
+    void keepOnDevice(const QString &key, const QString &value);
 
     // Adds an active method named by a slug of its label; returns that name key.
     QString addPaymentMethod(const QString &label, const std::optional<QString> &receiptAccount,

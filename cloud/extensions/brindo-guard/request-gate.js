@@ -1,0 +1,126 @@
+// The gate in front of the server's routes, mounted before them as the server mounts its own
+// ("app.use"), so it meets every spelling the router takes:
+// - a write that names its rows by a query is refused (400) to everyone but the server's
+//   administrator, before any row is read (lib/app-requests.mjs);
+// - a signed-in user of a tenant sends the application's requests and nothing else: any other
+//   route or method answers 403, a shape its route does not take 400 (lib/app-requests.mjs);
+// - a read of such a user names, in its filter, sort and grouping, only what the role may read,
+//   through every relation (lib/read-paths.mjs).
+// - over the realtime socket, such a user signs in, answers pings and subscribes as the
+//   application does, and hears only of her own tenant's removals.
+// The server's administrator passes untouched: Directus's own tools stay theirs.
+
+import { InvalidPayloadError } from '@directus/errors';
+
+import { judgeRequest, judgeSocketMessage, writesByQuery } from '../../lib/app-requests.mjs';
+import { checkReadPaths } from '../../lib/read-paths.mjs';
+import { roleOf } from '../../lib/tenancy.mjs';
+
+const byQuery = () =>
+    new InvalidPayloadError({ reason: 'A write names its rows by their ids, not by a query' });
+
+// The collection a read of rows reads, or null for any other request.
+function readCollection(entry, segments) {
+    if (entry.method !== 'GET') return null;
+    const [root] = entry.path;
+    if (root === 'items' && segments.length === 2) return segments[1];
+    if (root === 'files') return 'directus_files';
+    return null;
+}
+
+export function installRequestGate(app) {
+    app.use((req, _res, next) => {
+        const accountability = req.accountability;
+        if (accountability?.admin === true) return next();
+        if (writesByQuery(req)) return next(byQuery());
+        if (!accountability?.user) return next();
+        const { refusal, entry, segments } = judgeRequest(req);
+        if (refusal) return next(refusal);
+        const collection = readCollection(entry, segments);
+        try {
+            if (collection) {
+                checkReadPaths(req.sanitizedQuery, collection, {
+                    schema: req.schema,
+                    role: roleOf(accountability.role),
+                });
+            }
+        } catch (error) {
+            return next(error);
+        }
+        return next();
+    });
+}
+
+function parsedFilter(filter) {
+    if (typeof filter !== 'string') return filter;
+    try {
+        return JSON.parse(filter);
+    } catch {
+        return filter; // the server answers what it cannot read
+    }
+}
+
+// The same for a message of the realtime socket: a tenant's user signs in, answers pings and
+// subscribes, with a filter naming only what the role may read. Throws the refusal.
+export async function judgeMessage(message, accountability, getSchema) {
+    if (accountability?.admin === true) return;
+    const refusal = judgeSocketMessage(message);
+    if (refusal) throw refusal;
+    if (message.type !== 'subscribe' || !message.query) return;
+    checkReadPaths({ filter: parsedFilter(message.query.filter) }, String(message.collection), {
+        schema: await getSchema(),
+        role: roleOf(accountability?.role),
+    });
+}
+
+// The socket tells of a removal by the removed ids alone, to every subscriber of the collection
+// whatever their tenant. So each removed row's tenant is noted as it is removed (for a minute,
+// long enough for the news to go out), and a user of a tenant hears only of her tenant's rows.
+const NOTED_MS = 60_000;
+const removed = new Map(); // id -> { tenant, at }
+
+export async function noteRemoved(collection, keys, { schema, database }) {
+    const target = schema?.collections[collection];
+    if (!target?.fields.subscription || keys.length === 0) return;
+    const rows = await database(collection)
+        .whereIn(target.primary, keys)
+        .select(target.primary, 'subscription');
+    const now = Date.now();
+    if (removed.size > 10_000) {
+        for (const [id, { at }] of removed) if (now - at > NOTED_MS) removed.delete(id);
+    }
+    for (const row of rows)
+        removed.set(String(row[target.primary]), { tenant: String(row.subscription), at: now });
+}
+
+// Wraps a new socket client's sends. tenantOf(accountability) answers the user's tenant.
+export function hearOwnRemovals(client, tenantOf) {
+    const send = client.send.bind(client);
+    client.send = (data, ...rest) => {
+        const accountability = client.accountability;
+        if (accountability?.admin === true || typeof data !== 'string' || !data.includes('"delete"'))
+            return send(data, ...rest);
+        let message;
+        try {
+            message = JSON.parse(data);
+        } catch {
+            return send(data, ...rest);
+        }
+        if (message.type !== 'subscription' || message.event !== 'delete') return send(data, ...rest);
+        tenantOf(accountability).then(
+            (tenant) => {
+                const now = Date.now();
+                const own = (id) => {
+                    const noted = removed.get(String(id));
+                    return noted?.tenant === tenant && now - noted.at <= NOTED_MS;
+                };
+                const ids = [message.data].flat().filter(own);
+                if (ids.length === 0) return;
+                const data = Array.isArray(message.data) ? ids : ids[0];
+                send(JSON.stringify({ ...message, data }), ...rest);
+            },
+            () => {}, // a user of no tenant hears of no removal
+        );
+        return undefined;
+    };
+}
