@@ -391,15 +391,16 @@ void ProMigrationService::migrate(const Progress &progress, SyncService &sync)
     };
     // Steps change only through a fresh index: the list a report handed out may share its
     // buffer, and a reference kept across a report would write into the receiver's copy.
-    const auto set = [&](qsizetype index, MigrationStepStatus status,
-                         std::optional<QString> error = std::nullopt) {
+    const auto set = [&](qsizetype index, MigrationStepStatus status) {
+        steps[index].status = status;
+    };
+    const auto failWith = [&](qsizetype index, const QString &text) {
         MigrationStep &step = steps[index];
-        step.status = status;
-        if (error)
-            step.error = std::move(error);
+        step.status = MigrationStepStatus::Error;
+        step.error = text;
     };
     const auto fail = [&](qsizetype index, const std::exception &error) {
-        set(index, MigrationStepStatus::Error, errorText(error));
+        failWith(index, errorText(error));
     };
     const qsizetype cleanse = 0;
     const qsizetype setup = 1;
@@ -471,7 +472,7 @@ void ProMigrationService::migrate(const Progress &progress, SyncService &sync)
                 QString text = QStringLiteral("tertunda ") + QString::number(result.pending);
                 if (result.failed >= 1)
                     text += QStringLiteral(", gagal ") + QString::number(result.failed);
-                set(step, MigrationStepStatus::Error, text);
+                failWith(step, text);
             } else {
                 set(step, MigrationStepStatus::Done);
             }
@@ -498,7 +499,7 @@ void ProMigrationService::migrate(const Progress &progress, SyncService &sync)
         return st.status == MigrationStepStatus::Done;
     });
     if (!allDone) {
-        set(completion, MigrationStepStatus::Error, unfinishedText);
+        failWith(completion, unfinishedText);
     } else {
         try {
             completeMigration();

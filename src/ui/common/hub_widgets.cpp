@@ -104,8 +104,11 @@ HubEntry::HubEntry(Shape shape, BdIcon icon, const QString &title, const QString
     m_title = HubWidgets::elided(title, AppTextRole::TitleSmall, 1);
     m_subtitle =
         HubWidgets::elided(subtitle, AppTextRole::BodySmall, subtitleLines, AppTextTone::Muted);
+    // The texts stand together in the middle of a card taller than they are.
+    texts->addStretch(1);
     texts->addWidget(m_title);
     texts->addWidget(m_subtitle);
+    texts->addStretch(1);
     row->addLayout(texts, 1);
     auto *chevron = new BdIconLabel;
     chevron->setIcon(BdIcons::icon(BdIcon::ChevronRight));
@@ -133,6 +136,15 @@ void HubEntry::setChevron(bool shown)
 void HubEntry::setTitleLines(int lines)
 {
     m_title->setMaxLines(lines);
+    fitLines();
+}
+
+void HubEntry::setVerticalPadding(int pixels)
+{
+    QMargins margins = layout()->contentsMargins();
+    margins.setTop(pixels);
+    margins.setBottom(pixels);
+    layout()->setContentsMargins(margins);
     fitLines();
 }
 

@@ -71,6 +71,10 @@ public:
     // The title may take this many lines; on a card of fixed height the subtitle then takes
     // the lines that are left, at most as many as it was given.
     void setTitleLines(int lines);
+    // The room above and below the texts.
+    void setVerticalPadding(int pixels);
+    [[nodiscard]] BdElidedLabel *titleLabel() const { return m_title; }
+    [[nodiscard]] BdElidedLabel *subtitleLabel() const { return m_subtitle; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

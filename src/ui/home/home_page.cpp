@@ -13,6 +13,7 @@
 #include "application/core/session/session_providers.h"
 #include "application/core/providers/table_watch.h"
 #include "ui/core/responsive/breakpoint_x.h"
+#include "ui/core/responsive/follow_window.h"
 #include "ui/core/theme/app_theme.h"
 #include "foundation/utils/account_display_name.h"
 #include "foundation/utils/money.h"
@@ -41,10 +42,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace {
 
@@ -126,6 +130,12 @@ QWidget *skeletonCard(int height)
     return card;
 }
 
+void setSkeletonCardHeight(QWidget *card, int height)
+{
+    if (auto *block = card->findChild<BdSkeleton *>())
+        block->setFixedHeight(height - 2 * BdCard::defaultPadding);
+}
+
 BdSegmented *rangeSelector(ProviderContainer &container)
 {
     auto *segmented = new BdSegmented;
@@ -200,16 +210,64 @@ QWidget *statisticsRow(ProviderContainer &container)
     return row;
 }
 
-// Two cards side by side with equal widths on tablets, one under the other on phones.
-QWidget *pair(QWidget *first, QWidget *second, bool tablet)
+// Two cards side by side with equal widths on tablets, one under the other on phones. It follows
+// its window across the tablet line, so a dashboard built before it is placed in its window (its
+// figures at hand at once, or the skeleton) comes out the same as one built after.
+class CardPair final : public QWidget
+{
+public:
+    // Told where the cards stand whenever that is decided.
+    using Placed = std::function<void(bool tablet)>;
+
+    CardPair(QWidget *first, QWidget *second, Placed placed = {})
+        : m_placed(std::move(placed))
+    {
+        setObjectName(QStringLiteral("homeCardPair"));
+        m_layout = new QBoxLayout(QBoxLayout::TopToBottom, this);
+        m_layout->setContentsMargins(0, 0, 0, 0);
+        m_layout->setSpacing(AppSpacing::md);
+        m_layout->addWidget(first, 1);
+        m_layout->addWidget(second, 1);
+        place();
+    }
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QWidget::showEvent(event);
+        followWindow(this, m_window);
+        place();
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Resize)
+            place();
+        return QWidget::eventFilter(watched, event);
+    }
+
+private:
+    void place()
+    {
+        const bool tablet = BreakpointX::isTablet(window()->size());
+        m_layout->setDirection(tablet ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+        if (m_placed)
+            m_placed(tablet);
+    }
+
+    QBoxLayout *m_layout = nullptr;
+    Placed m_placed;
+    QPointer<QWidget> m_window;
+};
+
+// Widgets in a row with equal widths, 12 px apart.
+QWidget *row(const QList<QWidget *> &widgets)
 {
     auto *holder = new QWidget;
-    QBoxLayout *layout = tablet ? static_cast<QBoxLayout *>(new QHBoxLayout(holder))
-                                : static_cast<QBoxLayout *>(new QVBoxLayout(holder));
+    auto *layout = new QHBoxLayout(holder);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(AppSpacing::md);
-    layout->addWidget(first, 1);
-    layout->addWidget(second, 1);
+    for (QWidget *widget : widgets)
+        layout->addWidget(widget, 1);
     return holder;
 }
 
@@ -275,7 +333,6 @@ HomeDashboard::HomeDashboard(ProviderContainer &container, std::optional<QString
     , m_container(container)
     , m_branch(std::move(branch))
 {
-    const bool tablet = BreakpointX::isTablet(window()->size());
     // The skeleton: shaped like the dashboard, with the live range selector and quick access.
     auto *skeletonScroll = new QScrollArea;
     skeletonScroll->setObjectName(QStringLiteral("home-dashboard-skeleton"));
@@ -293,9 +350,14 @@ HomeDashboard::HomeDashboard(ProviderContainer &container, std::optional<QString
     sk->addWidget(new ReportKpiGrid(kpis, 4));
     sk->addWidget(statisticsRow(container));
     sk->addWidget(skeletonCard(220));
-    sk->addWidget(pair(skeletonCard(tablet ? 190 : 170), skeletonCard(tablet ? 190 : 170), tablet));
+    QWidget *firstPlaceholder = skeletonCard(170);
+    QWidget *secondPlaceholder = skeletonCard(170);
+    sk->addWidget(new CardPair(firstPlaceholder, secondPlaceholder, [=](bool tablet) {
+        for (QWidget *card : {firstPlaceholder, secondPlaceholder})
+            setSkeletonCardHeight(card, tablet ? 190 : 170);
+    }));
     sk->addWidget(skeletonCard(86));
-    sk->addWidget(pair(skeletonCard(86), pair(skeletonCard(86), skeletonCard(86), true), true));
+    sk->addWidget(row({skeletonCard(86), skeletonCard(86), skeletonCard(86)}));
     sk->addSpacing(AppSpacing::md);
     sk->addWidget(
         label(shellText(container, QStringLiteral("Akses Cepat")), AppTextRole::TitleMedium));
@@ -406,7 +468,6 @@ void HomeDashboard::render()
 QList<QWidget *> HomeDashboard::build(const Home::DashboardData &data)
 {
     ProviderContainer &c = m_container;
-    const bool tablet = BreakpointX::isTablet(window()->size());
     QList<QWidget *> items;
     items << label(shellText(c, QStringLiteral("Ringkasan & statistik usaha Anda.")),
                    AppTextRole::TitleMedium);
@@ -549,7 +610,7 @@ QList<QWidget *> HomeDashboard::build(const Home::DashboardData &data)
             sectionCard(shellText(c, QStringLiteral("Produk Terlaris")),
                         shellText(c, QStringLiteral("Berdasarkan jumlah terjual")), nullptr, list);
     }
-    items << pair(payments, products, tablet);
+    items << new CardPair(payments, products);
 
     // Low stock.
     QWidget *low = nullptr;

@@ -183,6 +183,20 @@ std::optional<QString> figureValue(const AsyncValue<T> &state, Show show)
     return QStringLiteral("—");
 }
 
+// A card of the phone hub: 76 high, its title and subtitle up to two lines each, cut with an
+// ellipsis when longer.
+HubEntry *phoneCard(BdIcon icon, const QString &title, const QString &subtitle,
+                    std::function<void()> onTap)
+{
+    auto *card = new HubEntry(HubEntry::Shape::Card, icon, title, subtitle, 2, std::move(onTap));
+    card->setChevron(false);
+    // Room for two lines of one text and one of the other.
+    card->setVerticalPadding(AppSpacing::sm);
+    card->setFixedHeight(76);
+    card->setTitleLines(2);
+    return card;
+}
+
 } // namespace
 
 ManagePage::ManagePage(ProviderContainer &container, QWidget *parent)
@@ -312,12 +326,8 @@ void ManagePage::renderCashier(QVBoxLayout *column)
     int i = 0;
     for (const SidebarEntry &entry : cashierMenuEntries(false)) {
         const QString route = entry.route;
-        auto *card = new HubEntry(HubEntry::Shape::Card, entry.icon, text(entry.label),
-                                  text(cashierMenuSubtitle(route)), 2,
-                                  [this, route] { m_container.read(routerProvider)->go(route); });
-        card->setChevron(false);
-        card->setFixedHeight(76);
-        card->setTitleLines(2);
+        auto *card = phoneCard(entry.icon, text(entry.label), text(cashierMenuSubtitle(route)),
+                               [this, route] { m_container.read(routerProvider)->go(route); });
         m_entries << card;
         grid->addWidget(card, i / 2, i % 2);
         ++i;
@@ -366,18 +376,14 @@ void ManagePage::renderPhone(QVBoxLayout *column)
         grid->setSpacing(AppSpacing::sm);
         for (int i = 0; i < section.entries.size(); ++i) {
             const ManageEntry entry = section.entries.at(i);
-            // The subtitle takes the lines it needs: a narrow phone card never cuts it.
-            auto *card = new HubEntry(HubEntry::Shape::Card, entry.icon, text(entry.title),
-                                      text(entry.subtitle), 4, [this, entry] {
-                                          AppRouter &router = *m_container.read(routerProvider);
-                                          if (entry.push)
-                                              router.push(entry.route);
-                                          else
-                                              router.go(entry.route);
-                                      });
-            card->setChevron(false);
-            card->setMinimumHeight(76);
-            card->setTitleLines(2);
+            auto *card =
+                phoneCard(entry.icon, text(entry.title), text(entry.subtitle), [this, entry] {
+                    AppRouter &router = *m_container.read(routerProvider);
+                    if (entry.push)
+                        router.push(entry.route);
+                    else
+                        router.go(entry.route);
+                });
             m_entries << card;
             grid->addWidget(card, i / 2, i % 2);
         }

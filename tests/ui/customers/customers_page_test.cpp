@@ -324,7 +324,10 @@ TEST_F(CustomersPageTest, DeletingAsksByNameAndRemoves)
     }
 }
 
-TEST_F(CustomersPageTest, AFailedRemovalIsReportedAndTheListKept)
+// A refused removal leaves the customer; one whose outbox fails after the row was written is
+// reported too, and the list then shows what the store holds. Both lists are waited for: a reload
+// may land before or after the notice.
+TEST_F(CustomersPageTest, AFailedRemovalIsReportedAndTheListShowsWhatIsStored)
 {
     struct Case
     {
@@ -332,10 +335,11 @@ TEST_F(CustomersPageTest, AFailedRemovalIsReportedAndTheListKept)
         StaffRole writer;
         bool outboxFails;
         QString message;
+        QStringList after;
     };
     const QList<Case> cases{
-        {"refused", StaffRole::Kasir, false, QStringLiteral("Akses hanya lihat.")},
-        {"other failure", StaffRole::Owner, true, QStringLiteral("Gagal menghapus pelanggan")},
+        {"refused", StaffRole::Kasir, false, QStringLiteral("Akses hanya lihat."), {"Budi"}},
+        {"outbox fails", StaffRole::Owner, true, QStringLiteral("Gagal menghapus pelanggan"), {}},
     };
     add(QStringLiteral("Budi"));
     for (const Case &c : cases) {
@@ -345,13 +349,14 @@ TEST_F(CustomersPageTest, AFailedRemovalIsReportedAndTheListKept)
                                ? std::make_exception_ptr(std::runtime_error("antrian penuh"))
                                : std::exception_ptr());
         CustomersPage *page = open(desktop);
-        const int reloads = page->rowCount();
+        ASSERT_TRUE(waitUntil([&] { return names(page) == QStringList{"Budi"}; }));
         clickDelete(page, 0);
         BdConfirmDialog *dialog = confirmOn(page);
         ASSERT_NE(dialog, nullptr);
         dialog->confirmButton()->click();
         EXPECT_TRUE(waitUntil([&] { return snackbar(page) == c.message; }));
-        EXPECT_EQ(page->rowCount(), reloads);
+        EXPECT_TRUE(waitUntil([&] { return names(page) == c.after; }));
+        EXPECT_TRUE(staysFalse([&] { return names(page) != c.after; }));
         window.reset();
     }
 }

@@ -20,6 +20,9 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 
 namespace {
@@ -44,14 +47,18 @@ Home::DashboardData sampleDashboard()
         d.trend << Home::DailyPoint{QDateTime(today.addDays(i - 6), QTime()), days[i]};
     d.topProducts = {
         {"Kopi Susu", 42, 840000}, {"Teh Manis", 30, 240000}, {"Roti Bakar", 18, 360000}};
-    d.payments = {{"cash", 1200000, 40}, {"qris", 950000, 24}};
+    d.payments = {{"cash", 1200000, 40},
+                  {"qris", 950000, 24},
+                  {"transfer bank mandiri cabang utama", 450000, 6}};
     for (int i = 0; i < 7; ++i)
         d.lowStock << Home::LowStockItem{QStringLiteral("Produk %1").arg(i + 1),
                                          i % 2 ? QStringLiteral("Besar") : QString(), i - 1};
     return d;
 }
 
-bool shoot(const QString &route, int tab, bool loading, const QSize &size, const QString &path)
+// With scrollTo, the list holding the label of that text is scrolled to show it first.
+bool shoot(const QString &route, int tab, bool loading, const QSize &size, const QString &path,
+           const QString &scrollTo = {})
 {
     SignedInContainer session;
     session.setUp();
@@ -89,6 +96,21 @@ bool shoot(const QString &route, int tab, bool loading, const QSize &size, const
     settle(900);
     // What the shell put away while the page was built goes now, as the running loop would do.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (!scrollTo.isEmpty()) {
+        for (QLabel *label : view.findChildren<QLabel *>()) {
+            if (!label->isVisible() || label->text() != scrollTo)
+                continue;
+            QScrollArea *list = nullptr;
+            for (QWidget *up = label->parentWidget(); up && !list; up = up->parentWidget())
+                list = qobject_cast<QScrollArea *>(up);
+            if (list) {
+                list->verticalScrollBar()->setValue(label->mapTo(list->widget(), QPoint(0, 0)).y()
+                                                    - AppSpacing::lg);
+                break;
+            }
+        }
+        settle(300);
+    }
     return Gallery::save(view, path);
 }
 
@@ -157,7 +179,13 @@ int main(int argc, char **argv)
                         folder + QStringLiteral("/report_%1_%2.png").arg(name, tabs[i]));
         ok &= shoot("/reportPage", 0, true, size,
                     folder + QStringLiteral("/report_%1_loading.png").arg(name));
+        ok &= shoot("/reportPage", 0, false, size,
+                    folder + QStringLiteral("/report_%1_sales_payments.png").arg(name),
+                    QStringLiteral("Metode Pembayaran"));
         ok &= shoot("/homePage", 0, false, size, folder + QStringLiteral("/home_%1.png").arg(name));
+        ok &= shoot("/homePage", 0, false, size,
+                    folder + QStringLiteral("/home_%1_payments.png").arg(name),
+                    QStringLiteral("Metode Pembayaran"));
         ok &= shoot("/homePage", 0, true, size,
                     folder + QStringLiteral("/home_%1_skeleton.png").arg(name));
         ok &= shootOfflineBranchHome(

@@ -4,6 +4,7 @@
 #include "foundation/utils/clock.h"
 #include "foundation/utils/date_x.h"
 #include "foundation/utils/json.h"
+#include "ui/core/widgets/bd_elided_label.h"
 #include "ui/core/widgets/bd_line_chart.h"
 #include "data/sync/sync_mappers.h"
 #include "application/home/dashboard_providers.h"
@@ -249,9 +250,10 @@ TEST_F(KasirHomeTest, TodayRollsOverAtTheShopsMidnightWhileTheHomeStaysOpen)
     EXPECT_GT(today->msUntilRecheck(), 23 * 3600 * 1000);
 }
 
-// On a phone every figure, its comparison with the day before and every payment method read
-// whole: nothing is cut at the window's edge or inside a card.
-TEST_F(KasirHomeTest, TodaysSalesOnAPhoneShowEveryTextWhole)
+// On a phone every figure, the change against the day before and every payment method read
+// whole: nothing is cut at the window's edge or inside a card (the words after the change may
+// end in an ellipsis on their one line).
+TEST_F(KasirHomeTest, TodaysSalesOnAPhoneShowEveryFigureWhole)
 {
     addOrder(local(2025, 3, 12, 9), 128000);
     addOrder(local(2025, 3, 11, 9), 319000);
@@ -345,8 +347,48 @@ TEST_F(HomePageTest, FiguresOnAPhoneShowTheirWholeTexts)
         const auto *kpi = qobject_cast<ReportKpi *>(tile);
         SCOPED_TRACE(kpi->label().toStdString());
         EXPECT_TRUE(showsWholeTexts(kpi));
+        // The label beside the icon takes its second line on a phone.
+        const auto *label = kpi->findChild<BdElidedLabel *>(QStringLiteral("reportKpiLabel"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+        const QStringList lines = label->linesAt(label->width());
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_FALSE(lines.last().endsWith(QStringLiteral("…")));
     }
     expectInsideWindow(&window);
+}
+
+// The payments and the top products stand side by side on a tablet and one under the other on
+// a phone, also when the figures are at hand before the page is in its window, and follow the
+// window across the tablet line.
+TEST_F(HomePageTest, PaymentsAndTopProductsStandSideBySideOnTabletsOnly)
+{
+    Home::DashboardData data;
+    data.rangeSummary = {50000, 0, 2, 0, 2};
+    data.payments = {{QStringLiteral("cash"), 50000, 2}};
+    data.topProducts = {{QStringLiteral("Kopi Susu"), 2, 50000}};
+    answer(data);
+    HomePage *page = open();
+    HomeDashboard *board = page->dashboard();
+    ASSERT_NE(board, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !board->items().isEmpty(); }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto top = [&](const QString &title) {
+        for (const QLabel *label : board->findChildren<QLabel *>()) {
+            if (label->text() == title)
+                return label->mapTo(board, QPoint(0, 0));
+        }
+        ADD_FAILURE() << title.toStdString() << " is not shown";
+        return QPoint();
+    };
+    const QString payments = QStringLiteral("Metode Pembayaran");
+    const QString products = QStringLiteral("Produk Terlaris");
+    EXPECT_EQ(top(payments).y(), top(products).y());
+    EXPECT_LT(top(payments).x(), top(products).x());
+
+    window.resize(390, 844);
+    EXPECT_TRUE(waitUntil([&] { return top(products).y() > top(payments).y(); }));
+    EXPECT_EQ(top(payments).x(), top(products).x());
 }
 
 TEST_F(HomePageTest, FiguresGoFourPerRowFrom720)

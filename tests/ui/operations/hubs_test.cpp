@@ -20,6 +20,7 @@
 #include "support/window_fit.h"
 
 #include <QLabel>
+#include <QMap>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -322,7 +323,10 @@ TEST_F(HubsTest, ManageSectionsFollowRoleModeAndProduction)
     EXPECT_EQ(container.read(routerProvider)->stack(), QStringList{"/stockPage"});
 }
 
-TEST_F(HubsTest, ManageOnAPhoneShowsEveryTitleSubtitleAndFigureWholeInsideTheWindow)
+// Every card is 76 high; its title and subtitle take up to two lines each, as many as the card
+// holds, the last one ending in an ellipsis when the text goes on, and no line is cut by the
+// card's edge. The figures read whole.
+TEST_F(HubsTest, ManageCardsOnAPhoneAre76HighWithTitleAndSubtitleUpToTwoLinesEach)
 {
     signIn(kShellRoles.admin);
     setMode(AppMode::Pro);
@@ -331,24 +335,30 @@ TEST_F(HubsTest, ManageOnAPhoneShowsEveryTitleSubtitleAndFigureWholeInsideTheWin
     auto *page = open<ManagePage>(phone, ManagePage::route);
     ASSERT_TRUE(waitUntil([&] { return page->entries().size() == 12; }));
     QTest::qWait(50);
-    // A text is whole when its last drawn line carries no ellipsis.
-    const auto whole = [](const BdElidedLabel *label) {
-        const QStringList lines = label->linesAt(label->width());
-        return !lines.isEmpty() && !lines.last().endsWith(QStringLiteral("…"));
-    };
+    QMap<QString, QStringList> subtitles;
     for (HubEntry *entry : page->entries()) {
         SCOPED_TRACE(entry->title().toStdString());
+        EXPECT_EQ(entry->height(), 76);
         const auto labels = entry->findChildren<BdElidedLabel *>();
         ASSERT_EQ(labels.size(), 2);
         for (const BdElidedLabel *label : labels) {
             SCOPED_TRACE(label->text().toStdString());
-            // The title and the subtitle alike.
-            EXPECT_TRUE(whole(label));
             const QRect box(label->mapTo(entry, QPoint(0, 0)), label->size());
             EXPECT_TRUE(entry->rect().contains(box));
             EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+            const QStringList lines = label->linesAt(label->width());
+            EXPECT_GE(lines.size(), 1);
+            EXPECT_LE(lines.size(), 2);
+            if (label->text() == entry->subtitle())
+                subtitles[entry->title()] = lines;
         }
     }
+    // A one-line title leaves the subtitle its two lines.
+    EXPECT_EQ(subtitles.value(QStringLiteral("Produksi")).size(), 2);
+    const auto whole = [](const BdElidedLabel *label) {
+        const QStringList lines = label->linesAt(label->width());
+        return !lines.isEmpty() && !lines.last().endsWith(QStringLiteral("…"));
+    };
     for (HubFigure *figure : page->figures()) {
         SCOPED_TRACE(figure->label().toStdString());
         for (const BdElidedLabel *label : figure->findChildren<BdElidedLabel *>())
@@ -363,6 +373,8 @@ TEST_F(HubsTest, ManageForACashierOnAPhoneHoldsThreeCardsOnly)
     auto *page = open<ManagePage>(phone, ManagePage::route);
     EXPECT_EQ(page->sectionTitles(), QStringList{"Kelola usaha"});
     EXPECT_EQ(titles(page->entries()), (QStringList{"Pelanggan", "Produk", "Kategori"}));
+    for (const HubEntry *entry : page->entries())
+        EXPECT_EQ(entry->height(), 76);
     EXPECT_TRUE(page->figures().isEmpty());
     EXPECT_EQ(page->userCard(), nullptr);
 }

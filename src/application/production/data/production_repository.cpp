@@ -353,8 +353,9 @@ void ProductionRepository::removeRecipe(const QString &itemId)
         m_production.removeRecipe(recipe->id);
         QList<SyncWriteOperation> made;
         for (const ProductionRecipeItem &row : rows) {
-            made.append({collection(Collection::ProductionRecipeItems), kDelete, row.id,
-                         Json::object(), std::nullopt});
+            // Made in place: GCC 12 at -O3 takes a moved copy's empty outbox id for unset.
+            made.emplaceBack(collection(Collection::ProductionRecipeItems), kDelete, row.id,
+                             Json::object(), std::nullopt);
         }
         made.append({collection(Collection::ProductionRecipes), kDelete, recipe->id, Json::object(),
                      std::nullopt});

@@ -248,8 +248,9 @@ QList<SyncWriteOperation> PurchaseRepository::stockRecords(const QList<qint64> &
     for (const Stock &row : m_dao.stockRowsByIds(ids)) {
         // A void books each row into the branch its stock went into, which need not be the
         // branch this device works in now.
-        records.append({QString(Collection::Stocks), kCreate, QString::number(row.id),
-                        stockPayload(row), row.branch});
+        // Made in place: GCC 12 at -O3 takes a moved copy's empty outbox id for unset.
+        records.emplaceBack(QString(Collection::Stocks), kCreate, QString::number(row.id),
+                            stockPayload(row), row.branch);
     }
     return records;
 }

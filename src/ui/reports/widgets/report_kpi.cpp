@@ -1,6 +1,9 @@
 #include "ui/reports/widgets/report_kpi.h"
 
+#include "ui/core/responsive/breakpoint_x.h"
+#include "ui/core/responsive/follow_window.h"
 #include "ui/core/theme/app_theme.h"
+#include "ui/core/widgets/bd_elided_label.h"
 #include "ui/reports/widgets/report_widgets.h"
 
 #include <QGridLayout>
@@ -110,38 +113,64 @@ ReportKpi::ReportKpi(const QString &label, const QString &value, BdIcon icon, QR
 {
     setObjectName(QStringLiteral("reportKpi"));
     m_icon = new IconBox(icon, accent, compact ? 32 : 36, this);
-    m_label = new QLabel(label, this);
-    AppTheme::setTextRole(m_label, AppTextRole::BodySmall);
-    AppTheme::setTextTone(m_label, AppTextTone::Muted);
-    // A long label takes a second line rather than losing its end.
-    m_label->setWordWrap(true);
-    m_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // One line on tablets, two on phones (see fitLabel), ending in an ellipsis when longer.
+    m_label = new BdElidedLabel(AppTextRole::BodySmall, 2, this);
+    m_label->setObjectName(QStringLiteral("reportKpiLabel"));
+    m_label->setTone(AppTextTone::Muted);
+    m_label->setText(label);
     auto *shown =
         new ValueLabel(compact ? AppTextRole::TitleMedium : AppTextRole::TitleLarge, this);
     shown->setObjectName(QStringLiteral("reportKpiValue"));
     shown->setValue(value);
     m_value = shown;
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(0);
-    texts->addWidget(m_label);
-    texts->addWidget(m_value);
     m_chip = new ReportGrowthChip(0, this);
     m_chip->hide();
-    texts->addWidget(m_chip);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(0);
     if (compact) {
+        texts->addWidget(m_label);
+        texts->addWidget(m_value);
+        texts->addWidget(m_chip);
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(AppSpacing::md, AppSpacing::sm, AppSpacing::md, AppSpacing::sm);
         row->setSpacing(AppSpacing::md);
         row->addWidget(m_icon, 0, Qt::AlignVCenter);
         row->addLayout(texts, 1);
     } else {
+        auto *head = new QHBoxLayout;
+        head->setSpacing(AppSpacing::sm);
+        head->addWidget(m_icon, 0, Qt::AlignVCenter);
+        head->addWidget(m_label, 1, Qt::AlignVCenter);
+        texts->addWidget(m_value);
+        texts->addWidget(m_chip);
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(AppSpacing::lg, AppSpacing::md, AppSpacing::lg, AppSpacing::md);
         column->setSpacing(AppSpacing::sm);
-        column->addWidget(m_icon);
+        column->addLayout(head);
         column->addLayout(texts);
     }
     setGrowth(growth);
+    fitLabel();
+}
+
+void ReportKpi::fitLabel()
+{
+    m_label->setMaxLines(BreakpointX::isTablet(window()->size()) ? 1 : 2);
+}
+
+void ReportKpi::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    followWindow(this, m_window);
+    fitLabel();
+}
+
+bool ReportKpi::eventFilter(QObject *watched, QEvent *event)
+{
+    // The tablet line follows the window, whose height alone may cross it.
+    if (watched == m_window && event->type() == QEvent::Resize)
+        fitLabel();
+    return QWidget::eventFilter(watched, event);
 }
 
 void ReportKpi::setGrowth(std::optional<double> growth)

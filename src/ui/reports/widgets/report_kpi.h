@@ -3,18 +3,20 @@
 #include "ui/core/widgets/bd_icons.h"
 
 #include <QList>
+#include <QPointer>
 #include <QRgb>
 #include <QWidget>
 
 #include <optional>
 
+class BdElidedLabel;
 class QGridLayout;
 class QLabel;
 class ReportGrowthChip;
 
-// A figure tile: the icon in a square tinted with the accent, the label, the value in bold and,
-// with a growth, the chip comparing it with the previous period; compact puts the icon beside
-// the texts instead of above them.
+// A figure tile: the icon in a square tinted with the accent beside the label, the value in bold
+// under them and, with a growth, the chip comparing it with the previous period; compact puts
+// the icon beside all three. The label takes one line on tablets and two on phones.
 class ReportKpi final : public QWidget
 {
     Q_OBJECT
@@ -41,11 +43,16 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void fitLabel();
+
     class IconBox;
     IconBox *m_icon = nullptr;
-    QLabel *m_label = nullptr;
+    BdElidedLabel *m_label = nullptr;
+    QPointer<QWidget> m_window;
     QLabel *m_value = nullptr;
     ReportGrowthChip *m_chip = nullptr;
     QRgb m_accent;

@@ -3,6 +3,7 @@
 #include "ui/core/theme/app_theme.h"
 #include "foundation/utils/money.h"
 #include "ui/core/widgets/bd_card.h"
+#include "ui/core/widgets/bd_elided_label.h"
 #include "ui/core/widgets/bd_skeleton.h"
 #include "ui/reports/widgets/report_kpi.h"
 
@@ -175,12 +176,15 @@ ReportGrowthChip::ReportGrowthChip(double growth, QWidget *parent)
     m_arrow = new ReportGlyph(ReportIcons::remove, 13, std::nullopt, this);
     m_number = new QLabel(this);
     AppTheme::setTextRole(m_number, AppTextRole::BodySmall);
-    row->addWidget(m_arrow, 0, Qt::AlignTop);
-    row->addWidget(m_number, 0, Qt::AlignTop);
-    // In a narrow tile the words go on a second line rather than losing their end.
-    QLabel *since = mutedLabel(QStringLiteral("vs sebelumnya"), this);
-    since->setWordWrap(true);
-    row->addWidget(since, 1);
+    // The figure is never cut; in a narrow tile the words after it give way, on the same line.
+    m_number->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_since = new BdElidedLabel(AppTextRole::BodySmall, 1, this);
+    m_since->setObjectName(QStringLiteral("reportGrowthSince"));
+    m_since->setTone(AppTextTone::Muted);
+    m_since->setText(QStringLiteral("vs sebelumnya"));
+    row->addWidget(m_arrow, 0, Qt::AlignVCenter);
+    row->addWidget(m_number, 0, Qt::AlignVCenter);
+    row->addWidget(m_since, 1, Qt::AlignVCenter);
     setGrowth(growth);
 }
 
@@ -345,16 +349,16 @@ ReportLegendRow::ReportLegendRow(QRgb color, const QString &label, const QString
     swatch->setFixedSize(10, 10);
     swatch->setStyleSheet(
         QStringLiteral("background: %1; border-radius: 4px;").arg(toColor(color).name()));
-    m_label = new QLabel(label, this);
-    // A name too long for the room left takes more lines; it is never cut.
-    m_label->setWordWrap(true);
-    m_label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    // A name too long for the room left ends in an ellipsis; the figures beside it stay whole.
+    m_label = new BdElidedLabel(AppTextRole::BodyMedium, 1, this);
+    m_label->setObjectName(QStringLiteral("reportLegendLabel"));
+    m_label->setText(label);
     m_value = new QLabel(value, this);
     m_value->setStyleSheet(QStringLiteral("font-weight: 600;"));
     m_share = mutedLabel(shareText(share), this);
     m_share->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(swatch);
-    row->addWidget(m_label, 1);
+    row->addWidget(m_label, 1, Qt::AlignVCenter);
     if (stacked) {
         auto *figures = new QVBoxLayout;
         figures->setSpacing(0);

@@ -11,6 +11,7 @@
 #include <optional>
 
 class BdCard;
+class BdElidedLabel;
 class QLabel;
 class QVBoxLayout;
 
@@ -102,6 +103,7 @@ public:
 private:
     ReportGlyph *m_arrow = nullptr;
     QLabel *m_number = nullptr;
+    BdElidedLabel *m_since = nullptr;
     Trend m_trend = Trend::Flat;
 };
 
@@ -206,7 +208,7 @@ public:
     [[nodiscard]] QString share() const;
 
 private:
-    QLabel *m_label = nullptr;
+    BdElidedLabel *m_label = nullptr;
     QLabel *m_value = nullptr;
     QLabel *m_share = nullptr;
 };

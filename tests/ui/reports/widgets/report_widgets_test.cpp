@@ -1,8 +1,11 @@
+#include "ui/core/theme/app_theme.h"
+#include "ui/core/widgets/bd_elided_label.h"
 #include "ui/core/widgets/bd_skeleton.h"
 #include "ui/reports/widgets/report_kpi.h"
 #include "ui/reports/widgets/report_widgets.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -45,6 +48,113 @@ TEST(ReportWidgetsTest, KpiWithoutGrowthHasNoChipAndNoSpaceForIt)
     QApplication::processEvents();
     EXPECT_EQ(grown.growthChip(), nullptr);
     EXPECT_EQ(grown.sizeHint().height(), plain.sizeHint().height());
+}
+
+namespace {
+
+// The lines a label draws at its width, failing the test when they do not fit its height (a
+// line cut mid-letter at the bottom).
+QStringList drawnLines(const BdElidedLabel *label)
+{
+    EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+        << label->text().toStdString();
+    return label->linesAt(label->width());
+}
+
+int lineHeight(AppTextRole role)
+{
+    return QFontMetrics(AppTheme::current().text.style(role).font()).height();
+}
+
+} // namespace
+
+// A long label takes two lines on a phone and one on a tablet, ending in an ellipsis; the
+// comparison stays on one line however narrow the tile, its figure whole.
+TEST(ReportWidgetsTest, KpiLabelsAndChipsKeepTheirLinesInNarrowTiles)
+{
+    QWidget window;
+    auto *tile = new ReportKpi(QStringLiteral("Laba kotor hari ini dari semua cabang dan gudang"),
+                               QStringLiteral("Rp1.250.000"), BdIcon::Payments, 0xFF1DC0B6,
+                               std::optional<double>(-12.34));
+    auto *grid = new ReportKpiGrid(QList<ReportKpi *>{tile}, 4);
+    // The grid as high as its tiles ask, in a window the size of a phone.
+    auto *column = new QVBoxLayout(&window);
+    column->addWidget(grid, 0, Qt::AlignLeft);
+    column->addStretch(1);
+    window.resize(390, 844);
+    // Two tiles a row, as the home's figures are on a phone.
+    grid->setFixedWidth(2 * 173 + ReportKpiGrid::gap);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::processEvents();
+
+    auto *label = tile->findChild<BdElidedLabel *>(QStringLiteral("reportKpiLabel"));
+    ASSERT_NE(label, nullptr);
+    QStringList lines = drawnLines(label);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines.last().endsWith(QStringLiteral("…")));
+
+    ReportGrowthChip *chip = tile->growthChip();
+    ASSERT_NE(chip, nullptr);
+    EXPECT_EQ(chip->text(), QStringLiteral("12.3%"));
+    auto *since = chip->findChild<BdElidedLabel *>(QStringLiteral("reportGrowthSince"));
+    ASSERT_NE(since, nullptr);
+    EXPECT_EQ(drawnLines(since).size(), 1);
+    EXPECT_LT(chip->height(), 2 * lineHeight(AppTextRole::BodySmall));
+    for (const QLabel *figure : chip->findChildren<QLabel *>())
+        EXPECT_GE(figure->width(), figure->sizeHint().width());
+
+    // Narrower still: the words give way, the figure does not.
+    grid->setFixedWidth(2 * 110 + ReportKpiGrid::gap);
+    QApplication::processEvents();
+    lines = drawnLines(since);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines.first().endsWith(QStringLiteral("…")));
+    EXPECT_LT(chip->height(), 2 * lineHeight(AppTextRole::BodySmall));
+    for (const QLabel *figure : chip->findChildren<QLabel *>())
+        EXPECT_GE(figure->width(), figure->sizeHint().width());
+
+    window.resize(1280, 800);
+    grid->setFixedWidth(1200);
+    QApplication::processEvents();
+    lines = drawnLines(label);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines.first().endsWith(QStringLiteral("…")));
+}
+
+// A payment method's name too long for its room ends in an ellipsis on one line, beside whole
+// figures, whether the share stands beside the value or under it.
+TEST(ReportWidgetsTest, LegendLabelIsOneLineWithAnEllipsis)
+{
+    for (const bool stacked : {false, true}) {
+        SCOPED_TRACE(stacked);
+        QWidget window;
+        auto *row =
+            new ReportLegendRow(0xFF1DC0B6, QStringLiteral("Transfer Bank Mandiri Cabang Utama"),
+                                QStringLiteral("Rp1.250.000"), 0.25, stacked);
+        auto *column = new QVBoxLayout(&window);
+        column->addWidget(row);
+        column->addStretch(1);
+        window.resize(220, 200);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        auto *label = row->findChild<BdElidedLabel *>(QStringLiteral("reportLegendLabel"));
+        ASSERT_NE(label, nullptr);
+        const QStringList lines = drawnLines(label);
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_TRUE(lines.first().endsWith(QStringLiteral("…")));
+        EXPECT_EQ(row->label(), QStringLiteral("Transfer Bank Mandiri Cabang Utama"));
+        EXPECT_EQ(row->share(), QStringLiteral("25%"));
+        int figures = 0;
+        for (const QLabel *figure : row->findChildren<QLabel *>()) {
+            SCOPED_TRACE(figure->text().toStdString());
+            EXPECT_GE(figure->width(), figure->sizeHint().width());
+            EXPECT_LE(figure->geometry().right(), row->width());
+            figures = stacked ? figures + figure->height() : std::max(figures, figure->height());
+        }
+        // As high as its figures: the name adds no line.
+        EXPECT_LE(row->height(), std::max(figures, lineHeight(AppTextRole::BodyMedium)));
+    }
 }
 
 TEST(ReportWidgetsTest, KpiGridGivesEqualTilesAndBreaksAt720)
