@@ -22,6 +22,19 @@ void StockSyncKeys::keep(qint64 stockId, const QString &key)
                  {stockId, key});
 }
 
+void StockSyncKeys::learn(const QList<std::pair<qint64, QString>> &keys)
+{
+    if (keys.isEmpty())
+        return;
+    Statement insert = m_db.prepare(
+        QStringLiteral("INSERT OR IGNORE INTO stock_sync_keys (stock_id, sync_key) VALUES (?, ?)"));
+    for (const auto &[stockId, key] : keys) {
+        insert.bindAll({stockId, key});
+        insert.exec();
+        insert.reset();
+    }
+}
+
 std::optional<QString> StockSyncKeys::keyOf(qint64 stockId) const
 {
     const std::optional<ResultRow> row = m_db.selectOne(

@@ -106,17 +106,17 @@ void StocksRemoteDataSource::applyRows(DatabaseContext &db, SyncStore &store, Cl
     DatabaseConnection &connection = db.connection();
     connection.transaction([&] {
         // Read here, so that a sale's rows and their keys are all in or all out.
-        const StockSyncKeys kept(connection);
-        const QHash<QString, qint64> own = kept.stockIdsOf(keys);
+        StockSyncKeys kept(connection);
+        const QHash<QString, qint64> known = kept.stockIdsOf(keys);
         largestReserved =
             std::max({largestReserved, kept.largestStockId().value_or(0),
                       connection.scalar(QStringLiteral("SELECT MAX(id) FROM stocks")).toInt()});
-        // The till's own rows of this batch and the paired ids it writes back: fresh ids pass
-        // them by, and a pair that names one of the own rows is not followed.
-        QSet<qint64> ownIds;
-        for (const qint64 id : own)
-            ownIds.insert(id);
-        QSet<qint64> reserved = ownIds;
+        // The rows of this batch known by their keys and the paired ids it writes back: fresh
+        // ids pass them by, and a pair that names one of the known rows is not followed.
+        QSet<qint64> knownIds;
+        for (const qint64 id : known)
+            knownIds.insert(id);
+        QSet<qint64> reserved = knownIds;
         for (const QString &cloudId : cloudIds) {
             const QString local = mapped.value(cloudId);
             const std::optional<qint64> id = StockSyncKeys::stockIdOf(local);
@@ -134,15 +134,18 @@ void StocksRemoteDataSource::applyRows(DatabaseContext &db, SyncStore &store, Cl
         };
         QList<StockWrite> updates;
         QList<StockWrite> inserts;
+        // Keys met for the first time, kept with their rows.
+        QList<std::pair<qint64, QString>> learnt;
         for (const Json &row : rows) {
             const std::optional<QString> cloudId = jsonTextOf(row, "id");
             if (!cloudId)
                 continue;
             const std::optional<QString> key = jsonTextOf(row, "local_id");
-            if (const auto ownRow = key ? own.constFind(*key) : own.cend(); ownRow != own.cend()) {
-                // This till's row, sent before: it stays one row, under its id. One with an
-                // unsent write keeps what it holds until the write is sent.
-                const qint64 id = *ownRow;
+            if (const auto knownRow = key ? known.constFind(*key) : known.cend();
+                knownRow != known.cend()) {
+                // A row this till sent or mirrored before: it stays one row, under its id. One
+                // with an unsent write keeps what it holds until the write is sent.
+                const qint64 id = *knownRow;
                 if (!present(id))
                     inserts.append({id, columnsOf(row)});
                 else if (!pending.contains(QString::number(id)))
@@ -155,20 +158,26 @@ void StocksRemoteDataSource::applyRows(DatabaseContext &db, SyncStore &store, Cl
             std::optional<qint64> local = pair == mapped.end() || pending.contains(*pair)
                                               ? std::nullopt
                                               : StockSyncKeys::stockIdOf(*pair);
-            if (local && ownIds.contains(*local))
+            if (local && knownIds.contains(*local))
                 local.reset();
+            qint64 id = 0;
             if (local) {
-                if (present(*local)) {
-                    updates.append({*local, columnsOf(row)});
-                    continue;
-                }
-                inserts.append({*local, columnsOf(row)});
+                id = *local;
+                if (present(id))
+                    updates.append({id, columnsOf(row)});
+                else
+                    inserts.append({id, columnsOf(row)});
             } else {
                 while (reserved.contains(next))
                     ++next;
-                inserts.append({next++, columnsOf(row)});
+                id = next++;
+                inserts.append({id, columnsOf(row)});
+                paired.append({*cloudId, QString::number(id)});
             }
-            paired.append({*cloudId, QString::number(inserts.last().id)});
+            // Another till's row, or one paired before its key was kept: the key finds it again
+            // once the id map has lost the pair.
+            if (key && !key->isEmpty())
+                learnt.append({id, *key});
         }
 
         Statement update = connection.prepare(kUpsert);
@@ -185,6 +194,7 @@ void StocksRemoteDataSource::applyRows(DatabaseContext &db, SyncStore &store, Cl
             insert.exec();
             insert.reset();
         }
+        kept.learn(learnt);
     });
     // Updated rows keep their pairs; the till's own rows take theirs.
     store.putMappings(collection(), paired);

@@ -3,11 +3,12 @@
 #include "data/sync/remote/remote_collection_source.h"
 
 // Mirrors the stock ledger. Local stock rows have integer ids of their own, so a pulled row
-// never dictates its id: a row this till sent (its key is one the till keeps, StockSyncKeys) is
-// its local row, whether the id map holds their pair or not; another row updates the local row
-// its cloud id is paired with, or lands under an id no local row, pair, kept key or unsent write
-// uses. A local row with an unsent write is never overwritten: another till's copy lands beside
-// it, and the till's own row keeps what it holds until its write is sent.
+// never dictates its id: a row whose key the till keeps (StockSyncKeys: one it sent, or one it
+// mirrored before) is that local row, whether the id map holds their pair or not; another row
+// updates the local row its cloud id is paired with, or lands under an id no local row, pair, kept
+// key or unsent write uses, and its key is kept. A local row with an unsent write is never
+// overwritten: a row known by its key keeps what it holds until the write is sent, and a copy of
+// a row known only by its pair lands beside it.
 class StocksRemoteDataSource final : public RemoteCollectionSource
 {
 public:

@@ -13,10 +13,13 @@ namespace {
 class StocksRemoteDataSourceTest : public ::testing::Test, protected SyncTestbed
 {
 protected:
-    static Json stock(const QString &cloudId, qint64 qty = 1,
-                      const QString &key = QStringLiteral("stock:another-till"))
+    // Another till's row unless a key is given.
+    static Json stock(const QString &cloudId, qint64 qty = 1, const QString &key = {})
     {
-        return {{"id", cloudId}, {"local_id", key}, {"type", "In"}, {"qty", qty}};
+        return {{"id", cloudId},
+                {"local_id", key.isEmpty() ? QStringLiteral("stock:other-") + cloudId : key},
+                {"type", "In"},
+                {"qty", qty}};
     }
     void addLocal(qint64 id, qint64 qty = 1)
     {
@@ -111,6 +114,24 @@ TEST_F(StocksRemoteDataSourceTest, AReSyncBringsTheTillsRowsBackUnderTheirOwnIds
     EXPECT_EQ(ledger(), QStringList({"2 3", "5 -1", "6 9"}));
     EXPECT_EQ(store.localIdFor("Stocks", "c5"), "5");
     EXPECT_EQ(store.localIdFor("Stocks", "c-other"), "6");
+}
+
+TEST_F(StocksRemoteDataSourceTest, AMirroredRowStaysOneRowOnceTheIdMapHasLostItsPair)
+{
+    // Row 1 was mirrored by a version that kept no keys; its pair still holds.
+    addLocal(1, 1);
+    store.putMapping("Stocks", "1", "c-old");
+    stocks.applyRows(mainDb, store, {stock("c-old", 2), stock("c-other", 8)});
+    ASSERT_EQ(ledger(), QStringList({"1 2", "2 8"}));
+
+    // The sync file is lost: the id map starts again and the next pull reads the whole ledger.
+    store.clearAllSyncData();
+    stocks.applyRows(mainDb, store, {stock("c-old", 3), stock("c-other", 8), stock("c-new", 5)});
+
+    EXPECT_EQ(ledger(), QStringList({"1 3", "2 8", "3 5"}));
+    EXPECT_EQ(store.localIdFor("Stocks", "c-old"), "1");
+    EXPECT_EQ(store.localIdFor("Stocks", "c-other"), "2");
+    EXPECT_EQ(store.localIdFor("Stocks", "c-new"), "3");
 }
 
 TEST_F(StocksRemoteDataSourceTest, ACloudRowBecomesALedgerRow)
