@@ -438,6 +438,8 @@ void BM_ProSale(benchmark::State &state)
     countTimes(state, app, floor, n);
     shop.forget();
     shop.db.connection().execute(QStringLiteral("DELETE FROM pending_sync_writes WHERE 1"));
+    // The keys the forgotten stock rows went out with.
+    shop.db.connection().execute(QStringLiteral("DELETE FROM stock_sync_keys WHERE 1"));
 }
 
 // Rows and bytes (pages of the table and its index) of the writes kept in the shop.
@@ -506,6 +508,7 @@ void BM_KeptWrites(benchmark::State &state)
     state.counters["push_ms_per_sale"] = pushed / double(sales) / double(state.iterations());
     shop.forget();
     db.execute(QStringLiteral("DELETE FROM pending_sync_writes WHERE 1"));
+    db.execute(QStringLiteral("DELETE FROM stock_sync_keys WHERE 1"));
     till.syncDb.connection().execute(QStringLiteral("DELETE FROM sync_outbox"));
 }
 

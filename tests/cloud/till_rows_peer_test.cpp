@@ -14,6 +14,8 @@
 #include "support/test_database.h"
 #include "support/till_peer.h"
 
+#include <QDir>
+#include <QFile>
 #include <QHash>
 #include <QSet>
 #include <QTemporaryDir>
@@ -34,8 +36,8 @@ struct Day
 class TillRowsPeerTest : public TillPeerTest
 {
 protected:
-    TillRowsPeerTest()
-        : TillPeerTest("tills")
+    explicit TillRowsPeerTest(const char *tenantName = "tills")
+        : TillPeerTest(tenantName)
     {}
 
     void SetUp() override
@@ -163,10 +165,10 @@ protected:
                          "id,item,qty,orders,production");
     }
 
-    // Every stock row of both tills is a cloud row of its own, with its quantity, on the order
-    // or production the till wrote it for; the cloud holds no other row of the two items, and
-    // each item's cloud stock is the sum of both tills' movements.
-    void expectLedgerWhole(Till &first, Till &second) const
+    // Every stock row of the two items on the tills is a cloud row of its own, with its
+    // quantity, on the order or production the till wrote it for; the cloud holds no other row
+    // of the two items, and each item's cloud stock is the sum of the tills' movements.
+    void expectLedgerWhole(const QList<Till *> &tills) const
     {
         QHash<QString, Json> cloud;
         QHash<QString, qint64> cloudStock;
@@ -181,9 +183,11 @@ protected:
         };
         QSet<QString> seen;
         QHash<QString, qint64> tillStock;
-        for (Till *till : {&first, &second}) {
+        for (Till *till : tills) {
             for (const ResultRow &row : till->main.connection().select(
-                     QStringLiteral("SELECT id, item, qty, orders, production FROM stocks"))) {
+                     QStringLiteral("SELECT id, item, qty, orders, production FROM stocks "
+                                    "WHERE item IN (?, ?)"),
+                     {m_item, m_literItem})) {
                 const QString id = row.value(QStringLiteral("id")).toText();
                 const std::optional<QString> cloudId = till->store.cloudIdFor("Stocks", id);
                 ASSERT_TRUE(cloudId) << "stock row " << id.toStdString() << " never sent";
@@ -288,7 +292,7 @@ TEST_F(TillRowsPeerTest, TwoTillsOfflineOnOneDayPushOneAfterTheOtherAndThenInter
               rowTexts(second.main.connection(), QStringLiteral("SELECT id FROM stocks")));
     pushAs(first, "owner");
     pushAs(second, "owner");
-    expectLedgerWhole(first, second);
+    expectLedgerWhole({&first, &second});
     expectDocumentsWhole(days);
 
     // Interleaved: the first till sells and voids straight on the cloud while the second's
@@ -302,11 +306,163 @@ TEST_F(TillRowsPeerTest, TwoTillsOfflineOnOneDayPushOneAfterTheOtherAndThenInter
     stockWork(second, offlineRecorder(second), days[3]);
     pushAs(second, "owner");
     EXPECT_EQ(first.store.pendingCount(), 0);
-    expectLedgerWhole(first, second);
+    expectLedgerWhole({&first, &second});
     expectDocumentsWhole(days);
 
     expectReSyncedWhole(first, days);
     expectReSyncedWhole(second, days);
+}
+
+// One till of the shop meets its own rows in the cloud after its id map lost their pairs: its
+// sync file was lost or set aside, or the pair of a write the cloud had taken was never stored.
+// Whatever the mirror of the stock ledger meets, each of the till's rows stays one row, the
+// cloud's. The tenant "other" is shared with other tests: only the rows of this test's items
+// are compared.
+class OwnStockRowsPeerTest : public TillRowsPeerTest
+{
+protected:
+    OwnStockRowsPeerTest()
+        : TillRowsPeerTest("other")
+    {}
+
+    // The stock ledger and the collections it refers to, as the stock screen mirrors them.
+    void mirrorStocks(Till &till) const
+    {
+        ASSERT_NO_THROW(serviceOf(till, *m_owner, "owner")
+                            ->mirrorCollectionsAfterRead({QStringLiteral("Stocks")})
+                            .waitForFinished());
+    }
+
+    // A day's work offline, to be pushed later: eight stock rows (a count, a purchase, a
+    // production's two, three sales and the return of the void of one).
+    void workOffline(Till &till, Day &day)
+    {
+        stockWork(till, offlineRecorder(till), day);
+        saleWork(till, offlineRecorder(till), day);
+    }
+
+    // The till's rows of the test's two items.
+    [[nodiscard]] qsizetype ledgerRows(Till &till) const
+    {
+        return till.main.connection()
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM stocks WHERE item IN (?, ?)"),
+                    {m_item, m_literItem})
+            .toInt();
+    }
+};
+
+// How the till lost its sync file: deleted, or its first pages zeroed so that the start sets
+// it aside and makes a new one.
+struct SyncFileLoss
+{
+    const char *name;
+    bool headZeroed;
+};
+
+void PrintTo(const SyncFileLoss &loss, std::ostream *out)
+{
+    *out << loss.name;
+}
+
+class LostSyncFilePeerTest : public OwnStockRowsPeerTest,
+                             public ::testing::WithParamInterface<SyncFileLoss>
+{
+};
+
+TEST_P(LostSyncFilePeerTest, TheTillsRowsStayOneRowEachThroughTheNextStockMirror)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    auto till = std::make_unique<Till>(folder.path());
+    open(*till);
+    QList<Day> days(2);
+    workOffline(*till, days[0]);
+    push(*till);
+    mirrorStocks(*till);
+    ASSERT_EQ(ledgerRows(*till), 8);
+    expectLedgerWhole({till.get()});
+
+    // A second day offline, then the sync file is lost with every pair it held.
+    workOffline(*till, days[1]);
+    till.reset(); // closed, the logs folded in
+    const QString syncFile = QDir(folder.path()).filePath(QStringLiteral("brindo_sync.db"));
+    if (GetParam().headZeroed) {
+        QFile file(syncFile);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_EQ(file.write(QByteArray(8192, '\0')), 8192);
+    } else {
+        for (const char *suffix : {"", "-wal", "-shm"})
+            QFile::remove(syncFile + QLatin1String(suffix));
+    }
+
+    // The next start queues the second day again and pushes it; the stock screen's mirror then
+    // meets both days' rows.
+    till = std::make_unique<Till>(folder.path());
+    EXPECT_GT(till->pending.repair(), 0);
+    EXPECT_EQ(till->syncDb.newestSetAside().has_value(), GetParam().headZeroed);
+    push(*till);
+    mirrorStocks(*till);
+    EXPECT_EQ(ledgerRows(*till), 16);
+    expectLedgerWhole({till.get()});
+    expectDocumentsWhole(days);
+}
+
+INSTANTIATE_TEST_SUITE_P(SyncFile, LostSyncFilePeerTest,
+                         ::testing::Values(SyncFileLoss{"Deleted", false},
+                                           SyncFileLoss{"HeadZeroed", true}),
+                         [](const ::testing::TestParamInfo<SyncFileLoss> &info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(OwnStockRowsPeerTest, AWriteWhosePairWasNeverStoredStaysOneRowThroughAMirrorBeforeItsPush)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    Till till(folder.path());
+    open(till);
+    Day day;
+    stockWork(till, offlineRecorder(till), day);
+    push(till);
+    mirrorStocks(till);
+    const std::unique_ptr<SyncService> service = serviceOf(till, *m_owner, "owner");
+    const struct
+    {
+        const char *name;
+        std::function<void()> write;
+    } cases[] = {
+        {"a stock count",
+         [&] {
+             StockRepository(till.stock, onlineRecorder(till, *service))
+                 .adjust({.itemId = m_item,
+                          .qty = -7,
+                          .sourceQty = -7,
+                          .note = QStringLiteral("Rusak")});
+         }},
+        {"a sale", [&] { (void)sell(till, onlineRecorder(till, *service)); }},
+    };
+    DatabaseConnection &sync = till.syncDb.connection();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype rows = ledgerRows(till);
+        const size_t cloudRowsBefore = cloudLedger().size();
+        // Straight to the cloud, which takes it; the till dies before it stores the stock row's
+        // pair, and its write waits in the outbox.
+        sync.executeScript(QStringLiteral(
+            "CREATE TEMP TRIGGER lost_pair BEFORE INSERT ON id_map WHEN NEW.collection = "
+            "'Stocks' BEGIN SELECT RAISE(ABORT, 'killed'); END;"));
+        c.write();
+        sync.executeScript(QStringLiteral("DROP TRIGGER temp.lost_pair;"));
+        ASSERT_EQ(cloudLedger().size(), cloudRowsBefore + 1);
+        ASSERT_GT(till.store.pendingCount(), 0);
+
+        // The next start mirrors the ledger before its push, and again after it.
+        mirrorStocks(till);
+        EXPECT_EQ(ledgerRows(till), rows + 1);
+        push(till);
+        mirrorStocks(till);
+        EXPECT_EQ(ledgerRows(till), rows + 1);
+        expectLedgerWhole({&till});
+    }
 }
 
 } // namespace

@@ -771,6 +771,9 @@ BackupRestoreResult BackupService::restore(const QByteArray &bytes, const QStrin
             emptyTable(connection, table);
         for (const QString &table : present) {
             emptyTable(connection, table);
+            // The keys this till's stock rows went out with name rows the archive replaces.
+            if (table == QLatin1StringView(Tables::Stocks.sql()))
+                emptyTable(connection, QString::fromLatin1(Tables::StockSyncKeys.sql()));
             const auto counted = manifest.tables.find(table);
             insertRows(connection, archive, table,
                        counted == manifest.tables.end() ? std::nullopt

@@ -29,7 +29,7 @@
 #include <unordered_map>
 #include <utility>
 
-// The 33 tables of the main database as (getter, table class prefix), in schema order.
+// The 34 tables of the main database as (getter, table class prefix), in schema order.
 #define BD_APP_DATABASE_TABLES(X)                                                                  \
     X(accounts, Accounts)                                                                          \
     X(accountStatements, AccountStatements)                                                        \
@@ -63,7 +63,8 @@
     X(jobStatuses, JobStatuses)                                                                    \
     X(jobStatusLogs, JobStatusLogs)                                                                \
     X(diningTables, DiningTables)                                                                  \
-    X(pendingSyncWrites, PendingSyncWrites)
+    X(pendingSyncWrites, PendingSyncWrites)                                                        \
+    X(stockSyncKeys, StockSyncKeys)
 
 // The current stock branch id, or none; asked again at every use.
 using StockBranchResolver = std::function<std::optional<QString>()>;

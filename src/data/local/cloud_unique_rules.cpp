@@ -31,6 +31,11 @@ QChar foldedAscii(QChar c)
 
 } // namespace
 
+std::span<const CloudUniqueRule> CloudUniqueRules::all()
+{
+    return kRules;
+}
+
 const CloudUniqueRule *CloudUniqueRules::find(QAnyStringView collection)
 {
     for (const CloudUniqueRule &rule : kRules) {

@@ -25,6 +25,8 @@ struct CloudUniqueRule
 
 namespace CloudUniqueRules {
 
+// Every rule, one per collection.
+[[nodiscard]] std::span<const CloudUniqueRule> all();
 // The collection's rule; nullptr where only its key names a row.
 [[nodiscard]] const CloudUniqueRule *find(QAnyStringView collection);
 // Equal in ASCII letter case, as the rules compare a folded field.

@@ -167,6 +167,8 @@ void SchemaUpkeep::ensureSchema(DatabaseConnection &db)
     createTables(db, {TableId::DiningTables});
     // The sync writes kept beside their changes until the outbox holds them.
     createTables(db, {TableId::PendingSyncWrites});
+    // The keys this till's stock rows went out with.
+    createTables(db, {TableId::StockSyncKeys});
     addColumns(db, TableId::Orders,
                {"dining_table", "order_type", "tax_percentage", "tax_amount",
                 "service_charge_percentage", "service_charge_amount", "branch"});

@@ -28,7 +28,7 @@ void LocalResetService::wipeAll()
         for (const TableName table :
              {Tables::OrderAttachments, Tables::LoyaltyCheckouts, Tables::LoyaltyTransactions,
               Tables::LoyaltyAccounts, Tables::LoyaltyPrograms, Tables::JobStatusLogs,
-              Tables::PendingSyncWrites})
+              Tables::PendingSyncWrites, Tables::StockSyncKeys})
             emptyTable(table);
     });
     m_syncStore.clearAllSyncData();

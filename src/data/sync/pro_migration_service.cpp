@@ -6,7 +6,6 @@
 #include "data/local/cloud_collections.h"
 #include "data/local/database_connection.h"
 #include "data/remote/directus_client.h"
-#include "data/sync/sync_keys.h"
 #include "data/sync/sync_mappers.h"
 #include "data/sync/sync_recorder.h"
 #include "data/sync/sync_service.h"
@@ -322,10 +321,9 @@ ProMigrationService::rowPayload(const QString &table, const ResultRow &row, cons
         return std::nullopt;
 
     Json payload = Json::object();
-    // A key the database counted is every till's: such a row goes with a key of its own.
-    payload["local_id"] = SyncKeys::localKeyIsCloudKey(QString::fromLatin1(collection->name))
-                              ? *key
-                              : SyncKeys::newStockKey();
+    // A key the database counted is every till's: the recorder gives such a row the key it goes
+    // out with.
+    payload["local_id"] = *key;
     for (const CloudField *field : sentFields(*collection)) {
         if (field->read == CloudRead::Key) {
             payload[field->name] = key->toStdString();
@@ -579,7 +577,10 @@ QString ProMigrationService::ensureDefaultBranch()
 
 void ProMigrationService::seedAll(const QString &branch)
 {
-    m_deps.store->transaction([&] { seedRows(branch); });
+    // The keys the stock rows go out with are kept in the main database before their writes
+    // are queued, so that a second run sends the same keys.
+    m_deps.store->transaction(
+        [&] { m_deps.db->connection().transaction([&] { seedRows(branch); }); });
 }
 
 void ProMigrationService::seedRows(const QString &branch)

@@ -3,7 +3,6 @@
 #include "foundation/utils/json.h"
 #include "data/local/cloud_collections.h"
 #include "data/sync/remote/cloud_mapping.h"
-#include "data/sync/sync_keys.h"
 
 namespace {
 
@@ -68,9 +67,7 @@ SyncWriteOperation SaleSyncRecords::statement(const AccountStatementsCompanion &
 QList<SyncWriteOperation> SaleSyncRecords::stocks(const QList<Stock> &rows)
 {
     QList<SyncWriteOperation> records;
-    for (const Stock &row : rows) {
+    for (const Stock &row : rows)
         records << create(Collection::Stocks, row);
-        records.last().payload["local_id"] = SyncKeys::newStockKey();
-    }
     return records;
 }

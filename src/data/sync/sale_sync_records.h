@@ -29,8 +29,8 @@ productions(const QList<ProductionsCompanion> &runs,
 // entityId: the order as the cloud knows it, else its local id.
 [[nodiscard]] SyncWriteOperation statement(const AccountStatementsCompanion &statement,
                                            const QString &entityId);
-// Keyed by the integer id as text; each payload carries a key of its own (a sale's batch gives
-// its rows the sale's keys).
+// Keyed by the integer id as text; the recorder gives each the key it goes out with (a sale's
+// batch its rows the sale's keys).
 [[nodiscard]] QList<SyncWriteOperation> stocks(const QList<Stock> &rows);
 
 } // namespace SaleSyncRecords

@@ -16,6 +16,16 @@ QString SyncKeys::newStockKey()
     return kStockKeyPrefix + IdGen::v4();
 }
 
+QString SyncKeys::saleStockKey(const QString &orderId, const QString &localPk)
+{
+    return QStringLiteral("checkout:%1:stock:%2").arg(orderId, localPk);
+}
+
+QString SyncKeys::queuedStockKey(const QString &outboxId)
+{
+    return kStockKeyPrefix + outboxId;
+}
+
 bool SyncKeys::localKeyIsCloudKey(const QString &collection)
 {
     return collection != Collection::Stocks;
@@ -34,13 +44,25 @@ std::optional<QString> SyncKeys::cloudKeyOf(const QString &collection, const QSt
     return key;
 }
 
+bool SyncKeys::lacksOwnKey(const QString &collection, const QString &op, const QString &localPk,
+                           const Json &payload)
+{
+    return op == QLatin1String("create") && !localKeyIsCloudKey(collection)
+           && !cloudKeyOf(collection, localPk, payload);
+}
+
+Json SyncKeys::withKey(const Json &payload, const QString &key)
+{
+    Json keyed = payload.is_object() ? payload : Json::object();
+    keyed["local_id"] = key;
+    return keyed;
+}
+
 Json SyncKeys::withOwnKey(const QString &collection, const QString &op, const QString &localPk,
                           const Json &payload, const QString &outboxId)
 {
-    if (op != QLatin1String("create") || !payload.is_object() || outboxId.isEmpty()
-        || cloudKeyOf(collection, localPk, payload))
+    if (!payload.is_object() || outboxId.isEmpty()
+        || !lacksOwnKey(collection, op, localPk, payload))
         return payload;
-    Json keyed = payload;
-    keyed["local_id"] = kStockKeyPrefix + outboxId;
-    return keyed;
+    return withKey(payload, queuedStockKey(outboxId));
 }

@@ -8,6 +8,8 @@
 #include "data/local/database_context.h"
 #include "data/remote/json_text.h"
 #include "data/sync/pending_sync_writes.h"
+#include "data/sync/stock_sync_keys.h"
+#include "data/sync/sync_keys.h"
 #include "data/sync/sync_service.h"
 #include "data/sync/sync_store.h"
 
@@ -63,7 +65,8 @@ bool SyncRecorder::trySendDirect(const SyncWriteOperation &operation)
 void SyncRecorder::enqueue(const QString &collection, const QString &localPk, const QString &op,
                            const std::optional<QString> &branch, const Json &payload)
 {
-    const SyncWriteOperation operation{collection, op, localPk, payload, branchOr(branch)};
+    const SyncWriteOperation operation =
+        normalised({{collection, op, localPk, payload, branch}}, std::nullopt, false).constFirst();
     if (trySendDirect(operation))
         return;
     queue(operation, std::nullopt, IdGen::v4());
@@ -83,9 +86,7 @@ QList<SyncWriteOperation> SyncRecorder::stage(QList<SyncWriteOperation> operatio
 {
     if (!m_pending || operations.isEmpty())
         return operations;
-    for (SyncWriteOperation &operation : operations)
-        operation = normalised(std::move(operation), std::nullopt);
-    return keep(std::move(operations), std::nullopt);
+    return keep(normalised(std::move(operations), std::nullopt, true), std::nullopt);
 }
 
 QList<SyncWriteOperation> SyncRecorder::stageCheckoutBatch(const QString &checkoutId,
@@ -93,9 +94,24 @@ QList<SyncWriteOperation> SyncRecorder::stageCheckoutBatch(const QString &checko
 {
     if (!m_pending || operations.isEmpty())
         return operations;
-    for (SyncWriteOperation &operation : operations)
-        operation = normalised(std::move(operation), checkoutId);
-    return keep(std::move(operations), checkoutId);
+    return keep(normalised(std::move(operations), checkoutId, true), checkoutId);
+}
+
+QList<SyncWriteOperation> SyncRecorder::keyStockRows(const std::optional<QString> &checkoutId,
+                                                     QList<SyncWriteOperation> operations)
+{
+    for (SyncWriteOperation &operation : operations) {
+        if (!SyncKeys::lacksOwnKey(operation.collection, operation.op, operation.localPk,
+                                   operation.payload))
+            continue;
+        const QString key = checkoutId ? SyncKeys::saleStockKey(*checkoutId, operation.localPk)
+                                       : SyncKeys::newStockKey();
+        operation.payload = SyncKeys::withKey(operation.payload, key);
+        const std::optional<qint64> stockId = StockSyncKeys::stockIdOf(operation.localPk);
+        if (m_pending && stockId)
+            StockSyncKeys(m_pending->mainDb().connection()).keep(*stockId, key);
+    }
+    return operations;
 }
 
 bool SyncRecorder::keepsCopyOf(const QString &collection) const
@@ -128,20 +144,36 @@ QList<SyncWriteOperation> SyncRecorder::keep(QList<SyncWriteOperation> operation
     return operations;
 }
 
-SyncWriteOperation SyncRecorder::normalised(SyncWriteOperation operation,
-                                            const std::optional<QString> &checkoutId) const
+QList<SyncWriteOperation> SyncRecorder::normalised(QList<SyncWriteOperation> operations,
+                                                   const std::optional<QString> &checkoutId,
+                                                   bool rowsAreNew)
 {
-    operation.branch = branchOr(operation.branch);
-    if (checkoutId && operation.collection == Collection::Stocks
-        && operation.op == QLatin1String("create")) {
-        // Every later send of this stock row, from the outbox too, carries the same key, so
-        // the cloud finds the row a timed-out batch may have written.
-        if (!operation.payload.is_object())
-            operation.payload = Json::object();
-        operation.payload["local_id"] =
-            QStringLiteral("checkout:%1:stock:%2").arg(*checkoutId, operation.localPk);
+    bool keyless = false;
+    for (SyncWriteOperation &operation : operations) {
+        operation.branch = branchOr(operation.branch);
+        keyless = keyless
+                  || SyncKeys::lacksOwnKey(operation.collection, operation.op, operation.localPk,
+                                           operation.payload);
     }
-    return operation;
+    if (!keyless)
+        return operations;
+    if (!rowsAreNew && !checkoutId && m_pending) {
+        // A row handed over without being staged (the migration's) may have gone out before:
+        // it goes again with the key it went out with.
+        const StockSyncKeys kept(m_pending->mainDb().connection());
+        for (SyncWriteOperation &operation : operations) {
+            const std::optional<qint64> stockId = StockSyncKeys::stockIdOf(operation.localPk);
+            if (!stockId
+                || !SyncKeys::lacksOwnKey(operation.collection, operation.op, operation.localPk,
+                                          operation.payload))
+                continue;
+            if (const std::optional<QString> key = kept.keyOf(*stockId))
+                operation.payload = SyncKeys::withKey(operation.payload, *key);
+        }
+    }
+    // Every later send of the row, from the outbox too, carries the same key, so the cloud finds
+    // the row a send whose answer was lost may have written.
+    return keyStockRows(checkoutId, std::move(operations));
 }
 
 QList<SyncWriteOperation> SyncRecorder::beginHandOver(const QList<SyncWriteOperation> &operations)
@@ -178,16 +210,16 @@ void SyncRecorder::handOverFailed(const QList<SyncWriteOperation> &operations)
 
 void SyncRecorder::enqueueAll(const QList<SyncWriteOperation> &operations)
 {
-    const QList<SyncWriteOperation> mine = beginHandOver(operations);
+    const QList<SyncWriteOperation> mine =
+        normalised(beginHandOver(operations), std::nullopt, false);
     QList<SyncWriteOperation> waiting;
     QList<SyncWriteOperation> sent;
     try {
-        for (SyncWriteOperation operation : mine) {
-            operation.branch = branchOr(operation.branch);
+        for (const SyncWriteOperation &operation : mine) {
             if (trySendDirect(operation))
-                sent.append(std::move(operation));
+                sent.append(operation);
             else
-                waiting.append(std::move(operation));
+                waiting.append(operation);
         }
         if (!waiting.isEmpty())
             queueAll(waiting, std::nullopt);
@@ -200,7 +232,7 @@ void SyncRecorder::enqueueAll(const QList<SyncWriteOperation> &operations)
         // Those sent stay sent; the rest wait for a repair.
         QList<SyncWriteOperation> unsent;
         for (const SyncWriteOperation &operation : mine) {
-            if (!sent.contains(operation) && !sent.contains(normalised(operation, std::nullopt)))
+            if (!sent.contains(operation))
                 unsent.append(operation);
         }
         handedOver({}, sent);
@@ -218,9 +250,8 @@ SyncRecorder::enqueueCheckoutBatch(const QString &checkoutId,
 {
     if (operations.isEmpty())
         return std::nullopt;
-    QList<SyncWriteOperation> normalisedOps = beginHandOver(operations);
-    for (SyncWriteOperation &operation : normalisedOps)
-        operation = normalised(std::move(operation), checkoutId);
+    const QList<SyncWriteOperation> normalisedOps =
+        normalised(beginHandOver(operations), checkoutId, false);
     if (normalisedOps.isEmpty())
         return std::nullopt; // a repair queued the sale
     if (sendsDirectly()) {

@@ -39,6 +39,11 @@ private:
 // migration sends their rows from the local tables and replaces their queued writes, so the
 // outbox entry is the one copy there.
 //
+// A stock row's create gets the key it goes out with here, once (see SyncKeys): a sale's rows
+// the sale's keys, others a fresh one, a row that went out before the key it was kept with. The
+// key is kept beside the row (StockSyncKeys), in the change's transaction when staged, so that
+// the till knows the row as its own when it pulls it back without its pair.
+//
 // The flags and the branch are those of the moment it was built. Blocking; for worker threads.
 // The operations are virtual so that repositories' tests can record what they hand over.
 class SyncRecorder
@@ -75,6 +80,11 @@ public:
     // transaction.
     [[nodiscard]] QList<SyncWriteOperation>
     stageCheckoutBatch(const QString &checkoutId, QList<SyncWriteOperation> operations);
+    // Inside the transaction that writes the stock rows, for writes sent by another road (the
+    // loyalty journal): each stock row's create without a key of its own gets the key it goes
+    // out with (the sale's, with a checkout id) and keeps it beside the row.
+    [[nodiscard]] QList<SyncWriteOperation> keyStockRows(const std::optional<QString> &checkoutId,
+                                                         QList<SyncWriteOperation> operations);
 
     // Sends or queues one write; a write without a branch takes the recorder's. Throws
     // DirectWriteConflict, and an outbox insert's error; never a network or server failure.
@@ -122,8 +132,11 @@ private:
     [[nodiscard]] QList<SyncWriteOperation> keep(QList<SyncWriteOperation> operations,
                                                  const std::optional<QString> &checkoutId);
     [[nodiscard]] bool keepsCopyOf(const QString &collection) const;
-    [[nodiscard]] SyncWriteOperation normalised(SyncWriteOperation operation,
-                                                const std::optional<QString> &checkoutId) const;
+    // The writes with the recorder's branch where they have none, and their stock rows keyed
+    // (rowsAreNew: rows this change wrote, which hold no key yet).
+    [[nodiscard]] QList<SyncWriteOperation> normalised(QList<SyncWriteOperation> operations,
+                                                       const std::optional<QString> &checkoutId,
+                                                       bool rowsAreNew);
     // The staged writes still this recorder's to hand over, once earlier unqueued ones are
     // queued before them.
     [[nodiscard]] QList<SyncWriteOperation>

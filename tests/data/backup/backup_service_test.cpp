@@ -234,6 +234,28 @@ TEST(BackupServiceTest, ArchiveOfSomeTablesReplacesOnlyThoseAndEmptiesTheCleared
             << table.toStdString();
 }
 
+TEST(BackupServiceTest, ARestoreOfTheLedgerForgetsTheKeysItsRowsWentOutWith)
+{
+    const struct
+    {
+        const char *name;
+        const char *entry;
+        int keysLeft;
+    } cases[] = {{"the ledger", "stocks.json", 0}, {"another table", "customers.json", 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDatabase db;
+        fillBackupFixture(db.connection());
+        DatabaseConnection &connection = db.connection();
+        // The restored rows take ids the keys name: none of them went out with those keys.
+        connection.execute(
+            "INSERT INTO stock_sync_keys (stock_id, sync_key) VALUES (1, 'stock:a')");
+        const QByteArray archive = zipOf({{c.entry, "[]"}, manifestOf()});
+        ASSERT_EQ(BackupService(db).restore(archive, "t-1"), BackupRestoreResult::Restored);
+        EXPECT_EQ(connection.scalar("SELECT COUNT(*) FROM stock_sync_keys").toInt(), c.keysLeft);
+    }
+}
+
 TEST(BackupServiceTest, ValuesAreStoredByTheirJsonType)
 {
     TestDatabase db;

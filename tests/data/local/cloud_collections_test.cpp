@@ -1,15 +1,11 @@
 #include "data/local/cloud_collections.h"
 
 #include "foundation/utils/json.h"
+#include "data/local/server_export.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QMap>
-#include <QProcess>
 #include <QSet>
 #include <QStringList>
-#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -38,34 +34,11 @@ const char *typeName(CloudType type)
     return "?";
 }
 
-// The server's definition file, found above the test program (which sits in the build tree).
-QString collectionsFile()
-{
-    QDir dir(QCoreApplication::applicationDirPath());
-    do {
-        const QString candidate = dir.filePath(QStringLiteral("cloud/schema/collections.mjs"));
-        if (QFileInfo::exists(candidate))
-            return candidate;
-    } while (dir.cdUp());
-    return {};
-}
-
 // The server's business collections as its definition file exports them.
 Json serverCollections()
 {
-    const QString file = collectionsFile();
-    if (file.isEmpty())
-        throw std::runtime_error("cloud/schema/collections.mjs not found above the test program");
-    QProcess node;
-    node.start(QStringLiteral("node"),
-               {QStringLiteral("--input-type=module"), QStringLiteral("-e"),
-                QStringLiteral("const m = await import(process.argv[1]); "
-                               "console.log(JSON.stringify(m.businessCollections));"),
-                QUrl::fromLocalFile(file).toString()});
-    if (!node.waitForFinished(30000) || node.exitCode() != 0)
-        throw std::runtime_error("node could not read collections.mjs: "
-                                 + node.readAllStandardError().toStdString());
-    return Json::parse(node.readAllStandardOutput().toStdString());
+    return serverExport(QStringLiteral("cloud/schema/collections.mjs"),
+                        QStringLiteral("businessCollections"));
 }
 
 // "type" or "type -> Related" per field name.

@@ -111,6 +111,7 @@ const struct
                       "sort INTEGER ! =0; is_deleted BOOL ! =0"},
     {"pending_sync_writes", "id TEXT ! *; collection TEXT !; op TEXT !; local_pk TEXT !; "
                             "payload TEXT !; branch TEXT; checkout_id TEXT; created_at INTEGER !"},
+    {"stock_sync_keys", "stock_id INTEGER ! *; sync_key TEXT ! U"},
 };
 
 // As SQLite keeps them in sqlite_master (IF NOT EXISTS dropped).

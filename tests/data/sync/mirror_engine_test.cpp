@@ -286,6 +286,7 @@ TEST_F(MirrorEngineTest, AFullResyncReplacesTheBusinessDataButKeepsSuppliersAndB
     DatabaseConnection &db = mainDb.connection();
     db.execute("INSERT INTO suppliers (id, name) VALUES ('s-kept', 'Pemasok')");
     db.execute("INSERT INTO subscription (id, business_name) VALUES ('t1', 'Toko')");
+    db.execute("INSERT INTO stock_sync_keys (stock_id, sync_key) VALUES (1, 'stock:k1')");
     prices.upsert({"bp-1", "b1", "item-1", 15000, std::nullopt, false, 0});
     store.putMapping("Customers", "c1", "cc1");
     store.setWatermark("Customers", "2025-01-01T00:00:00.000Z");
@@ -323,8 +324,10 @@ TEST_F(MirrorEngineTest, AFullResyncReplacesTheBusinessDataButKeepsSuppliersAndB
     db.execute("UPDATE loyalty_checkouts SET state = 'done'");
 
     engine().fullMirrorResync();
-    // Every table but the suppliers, the tenant record and the help content.
-    const QSet<QString> kept = {"suppliers", "subscription", "help_categories", "help_articles"};
+    // Every table but the suppliers, the tenant record, the help content and the keys the till's
+    // stock rows went out with (the mirror brings each row back under its id).
+    const QSet<QString> kept = {"suppliers", "subscription", "help_categories", "help_articles",
+                                "stock_sync_keys"};
     for (const TableInfo &table : Schema::tables()) {
         if (kept.contains(QString::fromLatin1(table.name)))
             continue;
@@ -333,6 +336,7 @@ TEST_F(MirrorEngineTest, AFullResyncReplacesTheBusinessDataButKeepsSuppliersAndB
     }
     EXPECT_EQ(count("suppliers"), suppliers);
     EXPECT_EQ(count("subscription"), 1);
+    EXPECT_EQ(count("stock_sync_keys"), 1);
     EXPECT_EQ(prices.get("b1", "item-1")->price, 15000);
     EXPECT_EQ(store.localIdFor("Customers", "cc1"), std::nullopt);
     EXPECT_EQ(store.pendingCount() + store.deadCount(), 0);

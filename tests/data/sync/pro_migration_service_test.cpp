@@ -55,10 +55,9 @@ TEST(ProMigrationRows, KeysThatDoNotConvertAreSkipped)
                                               rowOf(QStringLiteral("'42' AS id")), {})
                   ->first,
               QStringLiteral("42"));
-    // A stock row's id is a count every till makes: the row goes with a key of its own.
-    const Json stock = payloadOf("stocks", QStringLiteral("42 AS id"));
-    EXPECT_TRUE(stock["local_id"].get<QString>().startsWith(QStringLiteral("stock:")));
-    EXPECT_NE(stock["local_id"], payloadOf("stocks", QStringLiteral("42 AS id"))["local_id"]);
+    // A stock row's id is a count every till makes: the recorder gives the row the key it goes
+    // out with.
+    EXPECT_EQ(payloadOf("stocks", QStringLiteral("42 AS id"))["local_id"], "42");
     EXPECT_EQ(payloadOf("setting_general", QStringLiteral("'tax' AS name, '11' AS value")),
               Json({{"local_id", "tax"}, {"name", "tax"}, {"value", "11"}}));
 }

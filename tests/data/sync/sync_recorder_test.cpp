@@ -3,10 +3,13 @@
 #include "foundation/utils/app_exception.h"
 #include "foundation/utils/clock.h"
 #include "foundation/utils/json.h"
+#include "data/sync/pending_sync_writes.h"
+#include "data/sync/stock_sync_keys.h"
 #include "data/sync/sync_service.h"
 #include "support/fake_sync_recorder.h"
 #include "support/sync_testbed.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -427,4 +430,59 @@ TEST_F(SyncRecorderTest, SeveralWritesOfOneChangeReachTheOutboxTogetherOrNotAtAl
     EXPECT_ANY_THROW(recorder(true, false)->enqueueAll(transfer));
     EXPECT_TRUE(outbox().isEmpty());
     EXPECT_EQ(localWrites, 0);
+}
+
+TEST_F(SyncRecorderTest, AStockRowIsKeyedOnceAndItsKeyKeptBesideTheRow)
+{
+    PendingSyncWrites kept(mainDb, store);
+    ASSERT_EQ(kept.repair(), 0);
+    SyncRecorder offline(store, RecorderBranch, {}, nullptr, true, false, &kept);
+    DatabaseConnection &db = mainDb.connection();
+    // A count, a row that brings a key of its own, and a sale's row, each in its change.
+    const QList<SyncWriteOperation> staged = db.transaction([&] {
+        QList<SyncWriteOperation> written =
+            offline.stage({{"Stocks", "create", "7", {{"local_id", "7"}, {"qty", 5}}, std::nullopt},
+                           {"Stocks", "create", "9", {{"local_id", "stock:given"}}, std::nullopt}});
+        written << offline.stageCheckoutBatch(
+            OrderId, {{"Stocks", "create", "8", {{"qty", -1}}, std::nullopt}});
+        return written;
+    });
+    offline.enqueueAll(staged.mid(0, 2));
+    (void)offline.enqueueCheckoutBatch(OrderId, staged.mid(2));
+
+    QStringList sent;
+    for (const SyncOutboxData &row : outbox())
+        sent << Json::parse(row.payload.toStdString())["local_id"].get<QString>();
+    ASSERT_EQ(sent.size(), 3);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^stock:[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-"
+                                                  "[89ab][0-9a-f]{3}-[0-9a-f]{12}$"))
+                    .match(sent[0])
+                    .hasMatch())
+        << sent[0].toStdString();
+    EXPECT_EQ(sent.mid(1), QStringList({"stock:given", "checkout:" + OrderId + ":stock:8"}));
+    EXPECT_EQ(rowTexts(db, "SELECT stock_id, sync_key FROM stock_sync_keys ORDER BY stock_id"),
+              QStringList({"7 " + sent[0], "8 " + sent[2]}));
+}
+
+TEST_F(SyncRecorderTest, AStockRowHandedOverUnstagedGoesWithTheKeyItWentOutWith)
+{
+    PendingSyncWrites kept(mainDb, store);
+    ASSERT_EQ(kept.repair(), 0);
+    StockSyncKeys(mainDb.connection()).keep(5, QStringLiteral("stock:sent-before"));
+    SyncRecorder offline(store, RecorderBranch, {}, nullptr, true, false, &kept);
+    // As the cloud migration hands over every row of the ledger.
+    for (const char *id : {"5", "6"})
+        offline.enqueue("Stocks", id, "create", std::nullopt, {{"local_id", id}});
+    // A recorder that keeps nothing still sends a key of the row's own.
+    recorder(true, false)->enqueueAll({{"Stocks", "create", "4", {{"qty", 1}}, std::nullopt}});
+
+    QStringList sent;
+    for (const SyncOutboxData &row : outbox())
+        sent << Json::parse(row.payload.toStdString())["local_id"].get<QString>();
+    ASSERT_EQ(sent.size(), 3);
+    EXPECT_EQ(sent[0], QStringLiteral("stock:sent-before"));
+    EXPECT_TRUE(sent[1].startsWith(QStringLiteral("stock:")) && sent[1].size() == 42);
+    EXPECT_TRUE(sent[2].startsWith(QStringLiteral("stock:")) && sent[2].size() == 42);
+    EXPECT_EQ(StockSyncKeys(mainDb.connection()).keyOf(6), sent[1]);
+    EXPECT_EQ(StockSyncKeys(mainDb.connection()).keyOf(4), std::nullopt);
 }

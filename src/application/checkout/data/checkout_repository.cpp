@@ -206,18 +206,16 @@ Json CheckoutRepository::loyaltyRequest(const WrittenSale &sale, const CartState
 {
     const QString &orderId = sale.ref.id;
     Json operations = Json::array();
-    for (const SyncWriteOperation &record : saleRecords(sale, true)) {
-        Json payload = record.payload;
-        if (record.collection == Collection::Stocks)
-            payload["local_id"] =
-                QStringLiteral("checkout:%1:stock:%2").arg(orderId, record.localPk);
+    // The stock rows go out with the sale's keys, kept beside them when the sale stays here.
+    for (const SyncWriteOperation &record :
+         m_deps.recorder->keyStockRows(orderId, saleRecords(sale, true))) {
         Json operation = Json::object();
         operation["collection"] = record.collection;
         operation["op"] = record.op;
         operation["local_pk"] = record.localPk;
         operation["branch"] =
             !branch.isEmpty() ? Json(branch) : (record.branch ? Json(*record.branch) : Json());
-        operation["payload"] = std::move(payload);
+        operation["payload"] = record.payload;
         operations.push_back(std::move(operation));
     }
     Json checkout = Json::object();

@@ -117,7 +117,8 @@ private:
                                 const std::optional<QString> &paymentMethod,
                                 const std::optional<QString> &receiptAccount,
                                 const std::shared_ptr<LoyaltyJournal> &journal);
-    // The "complete" request of a sale written (and about to be rolled back or kept) here.
+    // The "complete" request of a sale written (and about to be rolled back or kept) here,
+    // inside its transaction; needs the recorder.
     [[nodiscard]] Json loyaltyRequest(const WrittenSale &sale, const CartState &cart,
                                       const QString &branch, bool online) const;
     // The stock-tracked ids among itemIds; refuses raw materials.

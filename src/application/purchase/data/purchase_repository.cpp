@@ -7,7 +7,6 @@
 #include "foundation/utils/json.h"
 #include "data/local/cloud_collections.h"
 #include "data/local/daos/purchase_dao.h"
-#include "data/sync/sync_keys.h"
 #include "data/sync/sync_mappers.h"
 #include "data/sync/sync_recorder.h"
 #include "application/common/data/write_support.h"
@@ -65,9 +64,9 @@ Json stockPayload(const Stock &row)
     const auto number = [](const std::optional<qint64> &value) {
         return value ? Json(*value) : Json(nullptr);
     };
-    // Every till numbers its ledger from 1 and the cloud finds a create by this key across the
-    // tenant, so the key is the row's own; the outbox keeps the integer id.
-    return {{"local_id", SyncKeys::newStockKey()},
+    // Every till numbers its ledger from 1: the recorder gives the row the key it goes out with.
+    // The outbox keeps the integer id.
+    return {{"local_id", QString::number(row.id)},
             {"item", row.item},
             {"stock_card", WriteSupport::nullable(row.stockCard)},
             {"type", row.type},

@@ -5,7 +5,6 @@
 #include "foundation/utils/json.h"
 #include "data/local/cloud_collections.h"
 #include "data/local/daos/stock_dao.h"
-#include "data/sync/sync_keys.h"
 #include "data/sync/sync_mappers.h"
 #include "data/sync/sync_recorder.h"
 #include "application/common/data/write_support.h"
@@ -98,9 +97,9 @@ void StockRepository::adjust(const StockAdjustment &adjustment)
         if (!m_recorder)
             return;
         Json payload = Json::object();
-        // Every till numbers its rows from 1, and the cloud finds a create by this key across
-        // the tenant: the key must be this row's alone. The outbox keeps the integer id.
-        payload["local_id"] = SyncKeys::newStockKey();
+        // Every till numbers its rows from 1: the recorder gives the row the key it goes out
+        // with. The outbox keeps the integer id.
+        payload["local_id"] = QString::number(rowId);
         payload["item"] = itemId;
         payload["type"] = type;
         payload["qty"] = qty;

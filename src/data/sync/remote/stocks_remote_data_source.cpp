@@ -7,6 +7,7 @@
 #include "data/local/database_context.h"
 #include "data/remote/json_text.h"
 #include "data/sync/remote/cloud_mapping.h"
+#include "data/sync/stock_sync_keys.h"
 #include "data/sync/sync_store.h"
 
 #include <QHash>
@@ -65,22 +66,11 @@ StocksRemoteDataSource::StocksRemoteDataSource(DirectusClient &client)
     : RemoteCollectionSource(client, CloudCollections::get(C::Stocks))
 {}
 
-std::optional<qint64> StocksRemoteDataSource::integerId(const QString &localId)
-{
-    if (localId.isEmpty() || localId.size() > 18)
-        return std::nullopt;
-    for (const QChar c : localId) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return std::nullopt;
-    }
-    return localId.toLongLong();
-}
-
 void StocksRemoteDataSource::upsertRow(DatabaseConnection &db, const QString &key,
                                        const Json &row) const
 {
     // Only the merge of applyRows chooses ids; this writes one row under a given integer id.
-    const std::optional<qint64> id = integerId(key);
+    const std::optional<qint64> id = StockSyncKeys::stockIdOf(key);
     if (!id)
         throw AppException(QStringLiteral("Id stok lokal tidak valid: ") + key);
     SqlArgs args = columnsOf(row);
@@ -93,62 +83,101 @@ void StocksRemoteDataSource::applyRows(DatabaseContext &db, SyncStore &store, Cl
     if (rows.isEmpty())
         return;
 
-    // Only the pairs of the pulled rows and the largest paired id are read, not the whole map:
-    // the ledger may hold millions of rows.
+    // Only the pairs and kept keys of the pulled rows and the largest paired id are read, not
+    // the whole map: the ledger may hold millions of rows.
     QStringList cloudIds;
+    QStringList keys;
     cloudIds.reserve(rows.size());
     for (const Json &row : rows) {
         if (const std::optional<QString> id = jsonTextOf(row, "id"))
             cloudIds << *id;
+        if (const std::optional<QString> key = jsonTextOf(row, "local_id"); key && !key->isEmpty())
+            keys << *key;
     }
     const QHash<QString, QString> mapped = store.localIdsFor(collection(), cloudIds);
     const QSet<QString> pending = store.unfinishedLocalPks();
     qint64 largestReserved = store.largestIntegerLocalId(collection()).value_or(0);
     for (const QString &key : pending)
-        largestReserved = std::max(largestReserved, integerId(key).value_or(0));
+        largestReserved = std::max(largestReserved, StockSyncKeys::stockIdOf(key).value_or(0));
 
     translateBatchFks(store, rows);
 
-    QList<IdPair> inserted;
+    QList<IdPair> paired;
     DatabaseConnection &connection = db.connection();
     connection.transaction([&] {
+        // Read here, so that a sale's rows and their keys are all in or all out.
+        StockSyncKeys kept(connection);
+        const QHash<QString, qint64> known = kept.stockIdsOf(keys);
         largestReserved =
-            std::max(largestReserved,
-                     connection.scalar(QStringLiteral("SELECT MAX(id) FROM stocks")).toInt());
-        // Paired ids that this batch writes back: fresh ids pass them by.
-        QSet<qint64> reserved;
+            std::max({largestReserved, kept.largestStockId().value_or(0),
+                      connection.scalar(QStringLiteral("SELECT MAX(id) FROM stocks")).toInt()});
+        // The rows of this batch known by their keys and the paired ids it writes back: fresh
+        // ids pass them by, and a pair that names one of the known rows is not followed.
+        QSet<qint64> knownIds;
+        for (const qint64 id : known)
+            knownIds.insert(id);
+        QSet<qint64> reserved = knownIds;
         for (const QString &cloudId : cloudIds) {
             const QString local = mapped.value(cloudId);
-            if (const std::optional<qint64> id = integerId(local); id && !pending.contains(local))
+            const std::optional<qint64> id = StockSyncKeys::stockIdOf(local);
+            if (id && !pending.contains(local))
                 reserved.insert(*id);
         }
         qint64 next = largestReserved + 1;
 
         Statement exists = connection.prepare(QStringLiteral("SELECT 1 FROM stocks WHERE id = ?"));
+        const auto present = [&exists](qint64 id) {
+            exists.bindAll({id});
+            const bool found = exists.step();
+            exists.reset();
+            return found;
+        };
         QList<StockWrite> updates;
         QList<StockWrite> inserts;
+        // Keys met for the first time, kept with their rows.
+        QList<std::pair<qint64, QString>> learnt;
         for (const Json &row : rows) {
             const std::optional<QString> cloudId = jsonTextOf(row, "id");
             if (!cloudId)
                 continue;
+            const std::optional<QString> key = jsonTextOf(row, "local_id");
+            if (const auto knownRow = key ? known.constFind(*key) : known.cend();
+                knownRow != known.cend()) {
+                // A row this till sent or mirrored before: it stays one row, under its id. One
+                // with an unsent write keeps what it holds until the write is sent.
+                const qint64 id = *knownRow;
+                if (!present(id))
+                    inserts.append({id, columnsOf(row)});
+                else if (!pending.contains(QString::number(id)))
+                    updates.append({id, columnsOf(row)});
+                if (mapped.value(*cloudId) != QString::number(id))
+                    paired.append({*cloudId, QString::number(id)});
+                continue;
+            }
             const auto pair = mapped.find(*cloudId);
-            const std::optional<qint64> paired =
-                pair == mapped.end() || pending.contains(*pair) ? std::nullopt : integerId(*pair);
-            if (paired) {
-                exists.bindAll({*paired});
-                const bool present = exists.step();
-                exists.reset();
-                if (present) {
-                    updates.append({*paired, columnsOf(row)});
-                    continue;
-                }
-                inserts.append({*paired, columnsOf(row)});
+            std::optional<qint64> local = pair == mapped.end() || pending.contains(*pair)
+                                              ? std::nullopt
+                                              : StockSyncKeys::stockIdOf(*pair);
+            if (local && knownIds.contains(*local))
+                local.reset();
+            qint64 id = 0;
+            if (local) {
+                id = *local;
+                if (present(id))
+                    updates.append({id, columnsOf(row)});
+                else
+                    inserts.append({id, columnsOf(row)});
             } else {
                 while (reserved.contains(next))
                     ++next;
-                inserts.append({next++, columnsOf(row)});
+                id = next++;
+                inserts.append({id, columnsOf(row)});
+                paired.append({*cloudId, QString::number(id)});
             }
-            inserted.append({*cloudId, QString::number(inserts.last().id)});
+            // Another till's row, or one paired before its key was kept: the key finds it again
+            // once the id map has lost the pair.
+            if (key && !key->isEmpty())
+                learnt.append({id, *key});
         }
 
         Statement update = connection.prepare(kUpsert);
@@ -165,7 +194,8 @@ void StocksRemoteDataSource::applyRows(DatabaseContext &db, SyncStore &store, Cl
             insert.exec();
             insert.reset();
         }
+        kept.learn(learnt);
     });
-    // Updated rows keep their pairs.
-    store.putMappings(collection(), inserted);
+    // Updated rows keep their pairs; the till's own rows take theirs.
+    store.putMappings(collection(), paired);
 }

@@ -215,11 +215,9 @@ TEST(ProductionRepositoryTest, ABatchCostsItsMaterialsMovesStockAndQueuesItsReco
         if (c.autoUpdateCost) {
             EXPECT_EQ(writes.at(3).payload.dump(), Json({{"cost", 2333}}).dump());
         }
-        // The stock row goes under a key of its own, not the till's count.
-        SyncWriteOperation finished = writes.last();
-        EXPECT_TRUE(
-            finished.payload["local_id"].get<QString>().startsWith(QStringLiteral("stock:")));
-        finished.payload["local_id"] = finished.localPk;
+        // The stock row goes under the till's count; the recorder gives it the key it goes out
+        // with.
+        const SyncWriteOperation finished = writes.last();
         EXPECT_EQ(finished.payload.dump(), Json({{"local_id", finished.localPk},
                                                  {"item", "roti"},
                                                  {"stock_card", nullptr},

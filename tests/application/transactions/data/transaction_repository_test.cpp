@@ -173,7 +173,7 @@ TEST(TransactionRepositoryTest, VoidReversesTheSaleAndQueuesItsRecordsInOneCall)
     EXPECT_EQ(writes[3].payload["description"], VoidNote.toStdString());
 }
 
-TEST(TransactionRepositoryTest, AVoidSendsItsOwnStockRowsUnderKeysOfTheirOwn)
+TEST(TransactionRepositoryTest, AVoidSendsOnlyItsOwnStockRows)
 {
     Transactions f;
     f.sale();
@@ -189,10 +189,10 @@ TEST(TransactionRepositoryTest, AVoidSendsItsOwnStockRowsUnderKeysOfTheirOwn)
         if (write.collection != QLatin1String("Stocks"))
             continue;
         EXPECT_EQ(write.payload["orders"], "o1");
-        // The till's count stays the outbox's key; the cloud knows the row by its own.
-        const QString key = write.payload["local_id"].get<QString>();
-        EXPECT_TRUE(key.startsWith(QStringLiteral("stock:"))) << key.toStdString();
-        keys << key;
+        // The till's count, the outbox's key: the recorder gives the row the key it goes out
+        // with.
+        EXPECT_EQ(write.payload["local_id"], Json(write.localPk));
+        keys << write.localPk;
     }
     ASSERT_EQ(keys.size(), 2);
     EXPECT_NE(keys[0], keys[1]);

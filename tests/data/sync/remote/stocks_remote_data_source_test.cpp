@@ -1,6 +1,7 @@
 #include "data/sync/remote/stocks_remote_data_source.h"
 
 #include "foundation/utils/json.h"
+#include "data/sync/stock_sync_keys.h"
 #include "support/sync_testbed.h"
 
 #include <gtest/gtest.h>
@@ -12,9 +13,13 @@ namespace {
 class StocksRemoteDataSourceTest : public ::testing::Test, protected SyncTestbed
 {
 protected:
-    static Json stock(const QString &cloudId, qint64 qty = 1)
+    // Another till's row unless a key is given.
+    static Json stock(const QString &cloudId, qint64 qty = 1, const QString &key = {})
     {
-        return {{"id", cloudId}, {"local_id", "ignored"}, {"type", "In"}, {"qty", qty}};
+        return {{"id", cloudId},
+                {"local_id", key.isEmpty() ? QStringLiteral("stock:other-") + cloudId : key},
+                {"type", "In"},
+                {"qty", qty}};
     }
     void addLocal(qint64 id, qint64 qty = 1)
     {
@@ -67,6 +72,66 @@ TEST_F(StocksRemoteDataSourceTest, ARowWithAnUnsentWriteIsLeftAndThePulledCopyLa
     EXPECT_EQ(ledger(), QStringList({"5 1", "6 9"}));
     EXPECT_EQ(store.localIdFor("Stocks", "s5"), "6");
     EXPECT_EQ(store.cloudIdFor("Stocks", "5"), std::nullopt);
+}
+
+TEST_F(StocksRemoteDataSourceTest, ARowThisTillSentIsItsLocalRowWithOrWithoutItsPair)
+{
+    StockSyncKeys kept(mainDb.connection());
+    for (int id = 1; id <= 3; ++id) {
+        addLocal(id, 1);
+        kept.keep(id, QStringLiteral("stock:k%1").arg(id));
+    }
+    addLocal(4, 1);
+    kept.keep(4, QStringLiteral("checkout:o-1:stock:4"));
+    store.putMapping("Stocks", "1", "c1");
+    // A pair that the lost pair of row 2 left to another row, and a write of row 3 not sent yet.
+    store.putMapping("Stocks", "2", "c-stale");
+    store.enqueue("e3", "Stocks", "create", "3", "{}", std::nullopt, 1);
+
+    stocks.applyRows(mainDb, store,
+                     {stock("c1", 5, "stock:k1"), stock("c2", 6, "stock:k2"),
+                      stock("c3", 7, "stock:k3"), stock("c4", -2, "checkout:o-1:stock:4"),
+                      stock("c-other", 8, "stock:k9"), stock("c-stale", 9)});
+
+    // Row 3 keeps what it holds until its write is sent; another till's rows land beside.
+    EXPECT_EQ(ledger(), QStringList({"1 5", "2 6", "3 1", "4 -2", "5 8", "6 9"}));
+    const QStringList cloudIds{"c1", "c2", "c3", "c4", "c-other", "c-stale"};
+    for (int i = 0; i < cloudIds.size(); ++i)
+        EXPECT_EQ(store.localIdFor("Stocks", cloudIds[i]), QString::number(i + 1)) << i;
+}
+
+TEST_F(StocksRemoteDataSourceTest, AReSyncBringsTheTillsRowsBackUnderTheirOwnIds)
+{
+    // The re-sync emptied the ledger and the id map; the keys stay.
+    StockSyncKeys kept(mainDb.connection());
+    kept.keep(2, QStringLiteral("stock:k2"));
+    kept.keep(5, QStringLiteral("checkout:o-1:stock:5"));
+
+    stocks.applyRows(
+        mainDb, store,
+        {stock("c-other", 9), stock("c5", -1, "checkout:o-1:stock:5"), stock("c2", 3, "stock:k2")});
+
+    EXPECT_EQ(ledger(), QStringList({"2 3", "5 -1", "6 9"}));
+    EXPECT_EQ(store.localIdFor("Stocks", "c5"), "5");
+    EXPECT_EQ(store.localIdFor("Stocks", "c-other"), "6");
+}
+
+TEST_F(StocksRemoteDataSourceTest, AMirroredRowStaysOneRowOnceTheIdMapHasLostItsPair)
+{
+    // Row 1 was mirrored by a version that kept no keys; its pair still holds.
+    addLocal(1, 1);
+    store.putMapping("Stocks", "1", "c-old");
+    stocks.applyRows(mainDb, store, {stock("c-old", 2), stock("c-other", 8)});
+    ASSERT_EQ(ledger(), QStringList({"1 2", "2 8"}));
+
+    // The sync file is lost: the id map starts again and the next pull reads the whole ledger.
+    store.clearAllSyncData();
+    stocks.applyRows(mainDb, store, {stock("c-old", 3), stock("c-other", 8), stock("c-new", 5)});
+
+    EXPECT_EQ(ledger(), QStringList({"1 3", "2 8", "3 5"}));
+    EXPECT_EQ(store.localIdFor("Stocks", "c-old"), "1");
+    EXPECT_EQ(store.localIdFor("Stocks", "c-other"), "2");
+    EXPECT_EQ(store.localIdFor("Stocks", "c-new"), "3");
 }
 
 TEST_F(StocksRemoteDataSourceTest, ACloudRowBecomesALedgerRow)
