@@ -13,7 +13,7 @@ import { isPostgres, journalAhead } from './engine.mjs';
 import { ensureLedger, ensureStatementCounters } from './ledger.mjs';
 import { installSaleTriggers } from './sale-triggers.mjs';
 import { peer } from './tenancy.mjs';
-import { ensureUniqueRules } from './unique-rules.mjs';
+import { uniqueRules } from './unique-rules.mjs';
 
 // Whether the database holds an index of that name (in the server's own schema).
 export async function hasIndex(db, name) {
@@ -265,6 +265,96 @@ async function oneStatementPerNumber(database, log) {
         );
     } catch (error) {
         log?.warn?.(`statement numbers repeat within a tenant; no unique index: ${error.message}`);
+    }
+}
+
+// What names one live row besides its key (unique-rules.mjs): a unique index per rule.
+const indexName = ({ collection, fields }) =>
+    `${collection.toLowerCase()}_tenant_${fields.join('_')}_live`;
+
+const live = 'is_deleted IS NOT TRUE';
+
+// A field as the index compares it: a folded name in ASCII letter case only, as SQLite's NOCASE
+// does on a till (PostgreSQL's lower() under the "C" collation folds ASCII only too). On SQLite
+// the index keeps to columns, so that a refusal names them and reaches the caller as
+// RECORD_NOT_UNIQUE.
+function term(rule, field, postgres) {
+    const column = `"${field}"`;
+    if (field !== rule.folded) return column;
+    return postgres ? `lower(${column} COLLATE "C")` : `${column} COLLATE NOCASE`;
+}
+
+// The text a folded term is compared with.
+const foldedValue = (postgres) => (postgres ? 'lower(CAST(? AS text) COLLATE "C")' : '?');
+
+// The oldest row first (by creation, then id): the one the index would have let in.
+function byAge(a, b) {
+    const at = (row) => (row.date_created == null ? Infinity : new Date(row.date_created).getTime());
+    return at(a) - at(b) || String(a.id).localeCompare(String(b.id));
+}
+
+// "<name> (2)", "(3)"... the first that no live unit of the tenant holds.
+async function freeName(trx, rule, postgres, subscription, name) {
+    for (let n = 2; ; n += 1) {
+        const candidate = `${String(name).slice(0, 240)} (${n})`;
+        const held = await trx(rule.collection)
+            .where({ subscription })
+            .whereRaw(live)
+            .whereRaw(`${term(rule, rule.folded, postgres)} = ${foldedValue(postgres)}`, [candidate])
+            .first('id');
+        if (!held) return candidate;
+    }
+}
+
+// A server that already holds several live rows of one rule in a tenant keeps the oldest as it
+// is; a later unit keeps everything but takes a free name ("Gelas (2)"), any other later row is
+// marked deleted (a soft delete, as the application's own: the row and its values stay). Their
+// change time moves, so that every till's next mirror brings them.
+async function oneLiveRowPerRule(trx, log, postgres, rule) {
+    const name = indexName(rule);
+    if (await hasIndex(trx, name)) return;
+    const terms = rule.fields.map((f) => term(rule, f, postgres));
+    const groups = await trx(rule.collection)
+        .whereRaw(live)
+        .whereNotNull('subscription')
+        .where((q) => {
+            for (const field of rule.fields) q.whereNotNull(field);
+        })
+        .groupByRaw(['subscription', ...terms].join(', '))
+        .havingRaw('count(*) > 1')
+        .select(trx.raw(['subscription', ...terms.map((t, i) => `${t} AS k${i}`)].join(', ')));
+    let changed = 0;
+    for (const group of groups) {
+        let query = trx(rule.collection).where({ subscription: group.subscription }).whereRaw(live);
+        terms.forEach((t, i) => {
+            query = query.whereRaw(`${t} = ?`, [group[`k${i}`]]);
+        });
+        const rows = (await query.select('id', 'date_created', ...rule.fields)).sort(byAge);
+        for (const row of rows.slice(1)) {
+            const data = { date_updated: new Date() };
+            if (rule.folded)
+                data[rule.folded] = await freeName(trx, rule, postgres, group.subscription, row[rule.folded]);
+            else data.is_deleted = true;
+            await trx(rule.collection).where({ id: row.id }).update(data);
+            changed += 1;
+        }
+    }
+    if (changed)
+        log?.warn?.(
+            `brindo-guard: ${changed} ${rule.collection} rows repeated what names one row; ` +
+                (rule.folded ? 'renamed' : 'marked deleted') + ' to keep the oldest of each',
+        );
+    await trx.raw(
+        `CREATE UNIQUE INDEX IF NOT EXISTS ${name} ON "${rule.collection}" ` +
+            `(subscription, ${terms.join(', ')}) WHERE ${live}`,
+    );
+}
+
+export async function ensureUniqueRules(database, log) {
+    const postgres = isPostgres(database);
+    for (const rule of uniqueRules) {
+        if (!(await database.schema.hasTable(rule.collection))) continue;
+        await database.transaction((trx) => oneLiveRowPerRule(trx, log, postgres, rule));
     }
 }
 

@@ -12,7 +12,8 @@ import { describe, test } from 'node:test';
 
 import knex from 'knex';
 
-import { ensureUniqueRules, uniqueRules } from '../lib/unique-rules.mjs';
+import { ensureUniqueRules } from '../lib/schema-steps.mjs';
+import { uniqueRules } from '../lib/unique-rules.mjs';
 import { session, skip, tenant, uniqueText, userOf } from './peer.mjs';
 
 const runDir = dirname(process.env.BRINDO_TEST_CLOUD_CREDENTIALS ?? '');

@@ -22,7 +22,6 @@ QStringList fieldsOf(const CloudUniqueRule &rule)
 
 TEST(CloudUniqueRulesTest, MatchTheServersRulesFieldByField)
 {
-    // The rules file loads the server's packages (scripts/cloud-peer install).
     const Json server =
         serverExport(QStringLiteral("cloud/lib/unique-rules.mjs"), QStringLiteral("uniqueRules"));
     ASSERT_TRUE(server.is_array());
