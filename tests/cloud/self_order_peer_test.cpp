@@ -44,8 +44,8 @@ const SelfOrderServiceTexts kQrTexts{QStringLiteral("invalid"), QStringLiteral("
 // A till of the tenant: its own databases, writing straight to the cloud as the given user.
 struct SellingTill
 {
-    SellingTill(std::unique_ptr<PeerDevice> signedIn, const QString &tenantId, const QString &userId,
-                const QString &branch, bool canSeeCost)
+    SellingTill(std::unique_ptr<PeerDevice> signedIn, const QString &tenantId,
+                const QString &userId, const QString &branch, bool canSeeCost)
         : device(std::move(signedIn))
         , service(store, device->client, mainDb,
                   syncSourceList(device->client, prices, AttachmentStorage(QString()),
@@ -301,9 +301,9 @@ TEST_F(SelfOrderPeerTest, AnApprovedOrderResumedAndPaidIsCompletedAsItself)
                                                {"price", 18000},
                                                {"stock_enabled", false},
                                                {"local_id", IdGen::v4()}});
-        const QString table = created("DiningTables", {{"branch", m_branch},
-                                                       {"name", "Meja 01 " + tag},
-                                                       {"local_id", IdGen::v4()}});
+        const QString table =
+            created("DiningTables",
+                    {{"branch", m_branch}, {"name", "Meja 01 " + tag}, {"local_id", IdGen::v4()}});
         const QString order =
             submit(tableToken(table, "issue"), Json::array({Json{{"item", item}, {"qty", 2}}}))
                 .second["data"]["order_id"]
@@ -319,9 +319,8 @@ TEST_F(SelfOrderPeerTest, AnApprovedOrderResumedAndPaidIsCompletedAsItself)
         const QString number = cloudOrder()[0]["number"].get<QString>();
 
         // The till's own catalogue: the drink added at the till, and the cash account.
-        SellingTill till(signedIn("demo", role), m_tenant,
-                         user("demo", role)["id"].get<QString>(), m_branch,
-                         QByteArray(role) != "kasir");
+        SellingTill till(signedIn("demo", role), m_tenant, user("demo", role)["id"].get<QString>(),
+                         m_branch, QByteArray(role) != "kasir");
         const QString teh = IdGen::v4(), tehProduct = IdGen::v4(), cash = IdGen::v4();
         till.mainDb.connection().execute(
             QStringLiteral("INSERT INTO products (id, name) VALUES (?, 'Es Teh')"), {tehProduct});
@@ -332,7 +331,8 @@ TEST_F(SelfOrderPeerTest, AnApprovedOrderResumedAndPaidIsCompletedAsItself)
         till.mainDb.connection().execute(
             QStringLiteral("INSERT INTO accounts (id, type, name) VALUES (?, 'cash', 'Kas')"),
             {cash});
-        const QString tehCloud = created("Products", {{"name", "Es Teh"}, {"local_id", tehProduct}});
+        const QString tehCloud =
+            created("Products", {{"name", "Es Teh"}, {"local_id", tehProduct}});
         created("Items", {{"product", tehCloud}, {"price", 5000}, {"local_id", teh}});
         created("Accounts", {{"name", "Kas " + tag}, {"branch", m_branch}, {"local_id", cash}});
 
@@ -367,8 +367,9 @@ TEST_F(SelfOrderPeerTest, AnApprovedOrderResumedAndPaidIsCompletedAsItself)
              {QStringLiteral("fields"), QStringLiteral("qty,is_deleted")}})["data"];
         QStringList lines;
         for (const Json &line : storedLines) {
-            lines << QStringLiteral("%1 %2").arg(line["qty"].get<int>()).arg(
-                         line["is_deleted"].get<bool>() ? "deleted" : "live");
+            lines << QStringLiteral("%1 %2")
+                         .arg(line["qty"].get<int>())
+                         .arg(line["is_deleted"].get<bool>() ? "deleted" : "live");
         }
         lines.sort();
         EXPECT_EQ(lines, QStringList({"1 live", "2 deleted", "2 live"}));
@@ -376,7 +377,8 @@ TEST_F(SelfOrderPeerTest, AnApprovedOrderResumedAndPaidIsCompletedAsItself)
             QStringLiteral("/items/AccountStatements"),
             {DirectusClient::filterParam({{"entity_id", {{"_eq", order}}}}),
              {QStringLiteral("fields"), QStringLiteral("amount,description")}})["data"];
-        EXPECT_EQ(paid, Json::array({Json{{"amount", 41000}, {"description", "Penjualan " + number}}}));
+        EXPECT_EQ(paid,
+                  Json::array({Json{{"amount", 41000}, {"description", "Penjualan " + number}}}));
         EXPECT_EQ(till.store.pendingCount(), 0);
         EXPECT_TRUE(till.notices.isEmpty()) << till.notices.join('\n').toStdString();
     }

@@ -76,12 +76,11 @@ std::optional<BranchItemPrice> BranchPriceRepository::cloudPrice(CloudReadApi &a
                            {{"item", {{"_eq", cloudItem}}}},
                            {{"is_deleted", {{"_neq", true}}}}}}};
     // A cashier's read names no cost: the server refuses a field she may not read.
-    const QList<Json> rows =
-        api.list(collection(),
-                 m_includeCost
-                     ? QStringLiteral("id,local_id,branch,item,price,cost,is_deleted,date_updated")
-                     : QStringLiteral("id,local_id,branch,item,price,is_deleted,date_updated"),
-                 filter, QString(), 1);
+    const QList<Json> rows = api.list(
+        collection(),
+        m_includeCost ? QStringLiteral("id,local_id,branch,item,price,cost,is_deleted,date_updated")
+                      : QStringLiteral("id,local_id,branch,item,price,is_deleted,date_updated"),
+        filter, QString(), 1);
     if (rows.isEmpty())
         return std::nullopt;
     const Json &row = rows.first();

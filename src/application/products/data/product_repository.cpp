@@ -355,9 +355,9 @@ void ProductRepository::remove(const QString &givenProductId)
     }));
 }
 
-QList<ProductListItem> ProductRepository::list(const ProductFilter &filter, int limit, int offset,
-                                               bool stockKnown,
-                                               const QHash<QString, BranchItemPrice> &branchPrices) const
+QList<ProductListItem>
+ProductRepository::list(const ProductFilter &filter, int limit, int offset, bool stockKnown,
+                        const QHash<QString, BranchItemPrice> &branchPrices) const
 {
     ProductListFilter query;
     query.categoryId = filter.categoryId;

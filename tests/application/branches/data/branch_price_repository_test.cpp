@@ -227,7 +227,8 @@ TEST_F(BranchPriceRepositoryTest, ACashiersLookUpAsksForNoCostAndGetsTheBranchPr
 {
     recorder->store.putMappings(QStringLiteral("Items"), {IdPair{"c-kopi", "kopi"}});
     auto cloud = std::make_shared<FakeCloudReadApi>();
-    cloud->onList({kCollection, QStringLiteral("id,local_id,branch,item,price,is_deleted,date_updated"),
+    cloud->onList({kCollection,
+                   QStringLiteral("id,local_id,branch,item,price,is_deleted,date_updated"),
                    Json{{"_and",
                          {{{"branch", {{"_eq", "b1"}}}},
                           {{"item", {{"_eq", "c-kopi"}}}},

@@ -446,24 +446,23 @@ TEST_F(AppNavShellTest, TheBackKeyClosesThePushedPageFirst)
     {
         const char *name;
         std::function<void(QWidget *)> press;
-    } keys[] = {{"Esc", [](QWidget *at) { QTest::keyClick(at, Qt::Key_Escape); }},
-                {"Alt+Left", [](QWidget *at) { QTest::keyClick(at, Qt::Key_Left, Qt::AltModifier); }},
-                {"mouse Back",
-                 [](QWidget *at) {
-                     const QPointF spot(at->width() / 2.0, at->height() / 2.0);
-                     for (const QEvent::Type type :
-                          {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-                         QMouseEvent event(type, spot, at->mapToGlobal(spot), Qt::BackButton,
-                                           type == QEvent::MouseButtonPress ? Qt::BackButton
-                                                                            : Qt::NoButton,
-                                           Qt::NoModifier);
-                         QApplication::sendEvent(at, &event);
-                     }
-                 }},
-                {"back arrow", [](QWidget *at) {
-                     QTest::mouseClick(at->findChild<PushedPageBar *>()->backButton(),
-                                       Qt::LeftButton);
-                 }}};
+    } keys[] = {
+        {"Esc", [](QWidget *at) { QTest::keyClick(at, Qt::Key_Escape); }},
+        {"Alt+Left", [](QWidget *at) { QTest::keyClick(at, Qt::Key_Left, Qt::AltModifier); }},
+        {"mouse Back",
+         [](QWidget *at) {
+             const QPointF spot(at->width() / 2.0, at->height() / 2.0);
+             for (const QEvent::Type type :
+                  {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                 QMouseEvent event(type, spot, at->mapToGlobal(spot), Qt::BackButton,
+                                   type == QEvent::MouseButtonPress ? Qt::BackButton : Qt::NoButton,
+                                   Qt::NoModifier);
+                 QApplication::sendEvent(at, &event);
+             }
+         }},
+        {"back arrow", [](QWidget *at) {
+             QTest::mouseClick(at->findChild<PushedPageBar *>()->backButton(), Qt::LeftButton);
+         }}};
     for (const QSize size : {kDesktop, kPhone}) {
         SCOPED_TRACE(size.width());
         open(size, QStringLiteral("/transactionsPage"));
