@@ -12,6 +12,7 @@
 #include "ui/core/widgets/bd_elided_label.h"
 #include "application/self_order/self_order_realtime_provider.h"
 #include "ui/core/widgets/bd_badge.h"
+#include "ui/core/widgets/bd_bottom_sheet.h"
 #include "ui/core/widgets/bd_snackbar.h"
 #include "application/sale/cart_notifier.h"
 #include "ui/core/navigation/active_branch_selector.h"
@@ -482,6 +483,12 @@ TEST_F(AppNavShellTest, TheBackKeyClosesThePushedPageFirst)
             EXPECT_EQ(router().location(), QStringLiteral("/transactionsPage"));
             EXPECT_EQ(view->findChild<TransactionsPage *>(), history);
         }
+        // A sheet over the page closes the same way.
+        BdBottomSheet::open(history, new QLabel(QStringLiteral("Filter")), 0.5);
+        ASSERT_NE(BdBottomSheet::shownOn(view.get()), nullptr);
+        QTest::keyClick(view.get(), Qt::Key_Left, Qt::AltModifier);
+        EXPECT_EQ(BdBottomSheet::shownOn(view.get()), nullptr);
+        EXPECT_EQ(router().location(), QStringLiteral("/transactionsPage"));
         QTest::keyClick(view.get(), Qt::Key_Escape);
         EXPECT_EQ(router().location(), QStringLiteral("/homePage"));
     }
