@@ -158,6 +158,13 @@ describe('self-order service', { skip }, () => {
         const stored = (await owner.get(`/items/Orders/${first}`)).body.data;
         assert.equal(stored.status, 'Saved');
         assert.equal(stored.dining_table, table);
+        // Keyed as a till's own rows are, so that a till's sale completes it in place.
+        assert.equal(stored.local_id, first);
+        const lines = await owner.get(
+            `/items/OrderItems?filter[orders][_eq]=${first}&fields=id,local_id`,
+        );
+        assert.equal(lines.body.data.length, 1);
+        for (const line of lines.body.data) assert.equal(line.local_id, line.id);
 
         // The table is held by the first order now.
         const clash = await review(owner, second, 'approve');

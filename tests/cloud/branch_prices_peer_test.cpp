@@ -21,11 +21,11 @@
 
 namespace {
 
-// The owner's device at one branch: its own databases, online on the cloud.
+// A device at one branch: its own databases, online on the cloud.
 struct PricingDevice
 {
     PricingDevice(std::unique_ptr<PeerDevice> signedIn, const QString &tenantId,
-                  const QString &userId, const QString &branch)
+                  const QString &userId, const QString &branch, bool includeCost = true)
         : device(std::move(signedIn))
         , service(store, device->client, mainDb,
                   syncSourceList(device->client, prices, AttachmentStorage(QString()), {}),
@@ -35,7 +35,7 @@ struct PricingDevice
         , reader(std::make_shared<CloudReadApi>(device->client,
                                                 CloudReadApi::Scope{tenantId, branch, false}))
         , repository(std::shared_ptr<BranchPriceStore>(&prices, [](BranchPriceStore *) {}),
-                     recorder, reader, true, branch)
+                     recorder, reader, true, branch, includeCost)
     {}
 
     std::unique_ptr<PeerDevice> device;
@@ -157,4 +157,19 @@ TEST_F(BranchPricesPeerTest, AClearedPriceCanBeSetAgainAndIsLiveInTheCloud)
     EXPECT_EQ(m_owner->repository.priceFor(m_item)->price, 13000);
     // Nothing waits in the outbox: every write went straight through.
     EXPECT_EQ(m_owner->store.pendingCount(), 0);
+}
+
+// A cashier's till that has not mirrored the price yet sells at the one the cloud holds: her
+// read names no cost, which the server would refuse.
+TEST_F(BranchPricesPeerTest, ACashierReadsTheBranchPriceFromTheCloud)
+{
+    m_owner->repository.setPrice(m_item, 12000, 7000.5);
+    PricingDevice cashier(signedIn("demo", "kasir"), tenant("demo")["subscription"].get<QString>(),
+                          user("demo", "kasir")["id"].get<QString>(), m_branch, false);
+    cashier.store.putMapping(QStringLiteral("Items"), m_item, m_itemCloudId);
+    const std::optional<BranchItemPrice> read = cashier.repository.priceFor(m_item);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->price, 12000);
+    EXPECT_EQ(read->cost, std::nullopt);
+    EXPECT_EQ(cashier.prices.get(m_branch, m_item), std::nullopt);
 }

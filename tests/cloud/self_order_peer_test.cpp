@@ -7,15 +7,20 @@
 #include "data/cloud_read/cloud_read_api.h"
 #include "data/local/attachment_storage.h"
 #include "data/local/daos/dining_table_dao.h"
+#include "data/local/daos/order_dao.h"
+#include "data/local/daos/production_dao.h"
+#include "data/local/daos/stock_dao.h"
 #include "data/remote/directus_realtime.h"
 #include "data/sync/branch_price_store.h"
 #include "data/sync/sync_recorder.h"
 #include "data/sync/sync_service.h"
 #include "data/sync/sync_store.h"
+#include "application/checkout/data/checkout_repository.h"
 #include "application/dining_tables/data/dining_table_board_repository.h"
 #include "application/dining_tables/data/dining_table_repository.h"
 #include "application/self_order/data/self_order_qr_repository.h"
 #include "application/self_order/data/self_order_repository.h"
+#include "domain/sale/cart_state.h"
 #include "support/cloud_peer.h"
 #include "support/test_database.h"
 
@@ -35,6 +40,48 @@ constexpr int WaitMs = 10000;
 
 const SelfOrderServiceTexts kQrTexts{QStringLiteral("invalid"), QStringLiteral("refused"),
                                      QStringLiteral("unreachable")};
+
+// A till of the tenant: its own databases, writing straight to the cloud as the given user.
+struct SellingTill
+{
+    SellingTill(std::unique_ptr<PeerDevice> signedIn, const QString &tenantId,
+                const QString &userId, const QString &branch, bool canSeeCost)
+        : device(std::move(signedIn))
+        , service(store, device->client, mainDb,
+                  syncSourceList(device->client, prices, AttachmentStorage(QString()),
+                                 {.includeCost = canSeeCost}),
+                  {tenantId, userId})
+        , recorder(std::make_shared<SyncRecorder>(store, branch, SyncRecorder::Signals{}, &service,
+                                                  true, true))
+        , repository(
+              {.orders = orders,
+               .stock = stock,
+               .production = production,
+               .recorder = recorder,
+               .isPro = true,
+               .canSeeCost = canSeeCost,
+               .productionMirror = [] { return true; },
+               .onSyncPending = [this](const QString &, const QString &text) { notices << text; }})
+    {}
+
+    [[nodiscard]] QStringList rows(const char *sql, const SqlArgs &args = {})
+    {
+        return rowTexts(mainDb.connection(), QString::fromUtf8(sql), args);
+    }
+
+    std::unique_ptr<PeerDevice> device;
+    TestDatabase mainDb;
+    OrderDao orders{mainDb};
+    StockDao stock{mainDb};
+    ProductionDao production{mainDb};
+    SyncDatabase syncDb{std::make_unique<DatabaseConnection>(QStringLiteral(":memory:"))};
+    SyncStore store{syncDb};
+    BranchPriceStore prices{syncDb};
+    SyncService service;
+    std::shared_ptr<SyncRecorder> recorder;
+    CheckoutRepository repository;
+    QStringList notices;
+};
 
 class SelfOrderPeerTest : public CloudPeerTest
 {
@@ -236,6 +283,105 @@ TEST_F(SelfOrderPeerTest, ACustomerOrderIsHeardListedAndReviewed)
     EXPECT_EQ(submit(token, Json::array({Json{{"item", item}, {"qty", 1}}})).first, 403);
     EXPECT_EQ(submit(rotated, Json::array({Json{{"item", item}, {"qty", 1}}})).first, 200);
     realtime.dispose();
+}
+
+// As a held order the till made itself: paid after "Lanjutkan ke POS" with one more item, the
+// approved order is the sale, under its own number and key, its table free and its payment
+// naming it.
+TEST_F(SelfOrderPeerTest, AnApprovedOrderResumedAndPaidIsCompletedAsItself)
+{
+    for (const char *role : {"owner", "kasir"}) {
+        SCOPED_TRACE(role);
+        const QString tag = IdGen::v4().left(8);
+        // The menu and the table as the owner's till made them, each under its key.
+        const QString product = created(
+            "Products", {{"name", "Nasi " + tag}, {"type", "Single"}, {"local_id", IdGen::v4()}});
+        const QString item = created("Items", {{"product", product},
+                                               {"name", "Goreng"},
+                                               {"price", 18000},
+                                               {"stock_enabled", false},
+                                               {"local_id", IdGen::v4()}});
+        const QString table =
+            created("DiningTables",
+                    {{"branch", m_branch}, {"name", "Meja 01 " + tag}, {"local_id", IdGen::v4()}});
+        const QString order =
+            submit(tableToken(table, "issue"), Json::array({Json{{"item", item}, {"qty", 2}}}))
+                .second["data"]["order_id"]
+                .get<QString>();
+        ASSERT_EQ(selfOrders(*m_owner, m_tenant)->approve(order)["applied"], true);
+        const auto cloudOrder = [&] {
+            return m_owner->client.get(
+                QStringLiteral("/items/Orders"),
+                {DirectusClient::filterParam({{"dining_table", {{"_eq", table}}}}),
+                 {QStringLiteral("fields"),
+                  QStringLiteral("id,number,status,total,dining_table_claim_key")}})["data"];
+        };
+        const QString number = cloudOrder()[0]["number"].get<QString>();
+
+        // The till's own catalogue: the drink added at the till, and the cash account.
+        SellingTill till(signedIn("demo", role), m_tenant, user("demo", role)["id"].get<QString>(),
+                         m_branch, QByteArray(role) != "kasir");
+        const QString teh = IdGen::v4(), tehProduct = IdGen::v4(), cash = IdGen::v4();
+        till.mainDb.connection().execute(
+            QStringLiteral("INSERT INTO products (id, name) VALUES (?, 'Es Teh')"), {tehProduct});
+        till.mainDb.connection().execute(
+            QStringLiteral("INSERT INTO items (id, product, price, stock_enabled, item_role) "
+                           "VALUES (?, ?, 5000, 0, 'sellable')"),
+            {teh, tehProduct});
+        till.mainDb.connection().execute(
+            QStringLiteral("INSERT INTO accounts (id, type, name) VALUES (?, 'cash', 'Kas')"),
+            {cash});
+        const QString tehCloud =
+            created("Products", {{"name", "Es Teh"}, {"local_id", tehProduct}});
+        created("Items", {{"product", tehCloud}, {"price", 5000}, {"local_id", teh}});
+        created("Accounts", {{"name", "Kas " + tag}, {"branch", m_branch}, {"local_id", cash}});
+
+        // "Lanjutkan ke POS": the order is copied here and carried in the cart as resumed.
+        till.service.mirrorSavedOrder(order).waitForFinished();
+        const QString local = till.store.localIdFor(QStringLiteral("Orders"), order).value();
+        CartState cart = till.repository.cartFromOrder(local);
+        ASSERT_EQ(cart.lines.size(), 1);
+        EXPECT_EQ(cart.resumedOrderNumber, number);
+        cart.lines << CartLine{.itemId = teh,
+                               .productId = tehProduct,
+                               .name = QStringLiteral("Es Teh"),
+                               .price = 5000,
+                               .qty = 1,
+                               .stockEnabled = false};
+        EXPECT_EQ(till.repository.completeSale(cart, 50000, std::nullopt, cash), local);
+
+        EXPECT_EQ(till.rows("SELECT id, number, status FROM orders"),
+                  QStringList{local + " " + number + " Completed"});
+        const Json stored = cloudOrder();
+        ASSERT_EQ(stored.size(), 1U) << stored.dump();
+        EXPECT_EQ(stored[0], Json({{"id", order},
+                                   {"number", number},
+                                   {"status", "Completed"},
+                                   {"total", 41000},
+                                   {"dining_table_claim_key", nullptr}}));
+        EXPECT_EQ(till.store.cloudIdFor(QStringLiteral("Orders"), local), order);
+        // The guest's line gave way to the sale's, as a held order's lines do.
+        const Json storedLines = m_owner->client.get(
+            QStringLiteral("/items/OrderItems"),
+            {DirectusClient::filterParam({{"orders", {{"_eq", order}}}}),
+             {QStringLiteral("fields"), QStringLiteral("qty,is_deleted")}})["data"];
+        QStringList lines;
+        for (const Json &line : storedLines) {
+            lines << QStringLiteral("%1 %2")
+                         .arg(line["qty"].get<int>())
+                         .arg(line["is_deleted"].get<bool>() ? "deleted" : "live");
+        }
+        lines.sort();
+        EXPECT_EQ(lines, QStringList({"1 live", "2 deleted", "2 live"}));
+        const Json paid = m_owner->client.get(
+            QStringLiteral("/items/AccountStatements"),
+            {DirectusClient::filterParam({{"entity_id", {{"_eq", order}}}}),
+             {QStringLiteral("fields"), QStringLiteral("amount,description")}})["data"];
+        EXPECT_EQ(paid,
+                  Json::array({Json{{"amount", 41000}, {"description", "Penjualan " + number}}}));
+        EXPECT_EQ(till.store.pendingCount(), 0);
+        EXPECT_TRUE(till.notices.isEmpty()) << till.notices.join('\n').toStdString();
+    }
 }
 
 TEST_F(SelfOrderPeerTest, ATableQrIsIssuedRotatedAndDisabled)

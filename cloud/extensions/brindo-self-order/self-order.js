@@ -227,6 +227,26 @@ async function placeOrder(context, req, table, { customer, note, lines }) {
     });
 }
 
+// A till finds a row it holds in the cloud again by the row's key ("local_id"), as it finds the
+// rows it made itself: keyed when approved, the held order and its lines are what a till's sale
+// completes and replaces, not rows beside them. The row's own id is its key.
+function keyOf(row) {
+    return row.local_id === null || row.local_id === undefined || row.local_id === ''
+        ? { local_id: String(row.id) }
+        : {};
+}
+
+async function keyLines(context, schema, trx, order) {
+    const lines = await trx('OrderItems')
+        .select('id', 'local_id')
+        .where({ orders: order.id, subscription: order.subscription });
+    const items = serverItems(context, schema, 'OrderItems', trx);
+    for (const line of lines) {
+        const key = keyOf(line);
+        if (key.local_id) await items.updateOne(line.id, key);
+    }
+}
+
 export async function reviewOrder(req, context) {
     const { database, getSchema } = context;
     const caller = await staffOf(req, database);
@@ -261,7 +281,11 @@ export async function reviewOrder(req, context) {
         const orders = serverItems(context, schema, 'Orders', trx);
         const changes =
             body.action === 'approve'
-                ? { status: 'Saved', dining_table_claim_key: order.dining_table ?? null }
+                ? {
+                      status: 'Saved',
+                      dining_table_claim_key: order.dining_table ?? null,
+                      ...keyOf(order),
+                  }
                 : { status: 'Void', self_order_rejection_reason: reason };
         try {
             await orders.updateOne(order.id, changes);
@@ -275,10 +299,13 @@ export async function reviewOrder(req, context) {
             }
             throw error;
         }
-        // An approved order becomes a sale of the day it was approved, with its number.
-        if (body.action === 'approve' && !order.number) {
-            const number = await nextOrderNumber(trx, caller.tenant, shopDay(null));
-            await orders.updateOne(order.id, { number });
+        if (body.action === 'approve') {
+            // An approved order becomes a sale of the day it was approved, with its number.
+            if (!order.number) {
+                const number = await nextOrderNumber(trx, caller.tenant, shopDay(null));
+                await orders.updateOne(order.id, { number });
+            }
+            await keyLines(context, schema, trx, order);
         }
         return { ok: true, applied: true, status: changes.status };
     });

@@ -20,7 +20,8 @@ const Provider<std::shared_ptr<BranchPriceRepository>> branchPriceRepositoryProv
             return nullptr;
         return std::make_shared<BranchPriceRepository>(
             ref.watch(branchPriceStoreProvider), ref.watch(syncRecorderProvider),
-            ref.watch(cloudReadApiProvider), ref.watch(isOnlineProvider), *branch);
+            ref.watch(cloudReadApiProvider), ref.watch(isOnlineProvider), *branch,
+            ref.watch(effectiveRoleProvider) != StaffRole::Kasir);
     });
 
 const NotifierProvider<FutureNotifier<QHash<QString, BranchItemPrice>>> cachedBranchPricesProvider(

@@ -15,6 +15,7 @@
 #include "data/cloud_read/cloud_read_api.h"
 #include "data/local/daos/product_dao.h"
 #include "data/local/daos/stock_dao.h"
+#include "data/sync/branch_price_store.h"
 #include "data/sync/sync_store.h"
 #include "application/products/data/product_repository.h"
 #include "application/products/data/products_cloud_repository.h"
@@ -37,6 +38,20 @@ struct ProductsPaged::Build
         return *index;
     }
 
+    // The branch's own prices by local item id, so that a row shows what a sale charges.
+    QHash<QString, BranchItemPrice> branchPrices()
+    {
+        const std::lock_guard lock(mutex);
+        if (!prices) {
+            prices.emplace();
+            if (sources.prices && sources.branchId && !sources.branchId->isEmpty()) {
+                for (const BranchItemPrice &price : sources.prices->forBranch(*sources.branchId))
+                    prices->insert(price.item, price);
+            }
+        }
+        return *prices;
+    }
+
     // The device's product ids, so that a row meets the cart lines of its product.
     QHash<QString, QString> localIds()
     {
@@ -50,6 +65,7 @@ struct ProductsPaged::Build
     std::mutex mutex;
     std::optional<QHash<QString, qint64>> index;
     std::optional<QHash<QString, QString>> products;
+    std::optional<QHash<QString, BranchItemPrice>> prices;
 };
 
 bool stockFiguresKnown(AppMode mode, const SyncStore *store)
@@ -89,7 +105,10 @@ QFuture<QList<ProductListItem>> ProductsPaged::fetchPage(int, int offset)
                                                std::move(index), build->localIds())
                     .list(filter, offset);
             },
-            [&] { return sources.repository->list(filter, PageSize, offset, stockKnown); },
+            [&] {
+                return sources.repository->list(filter, PageSize, offset, stockKnown,
+                                                build->branchPrices());
+            },
             sources.online);
     });
 }
@@ -125,8 +144,11 @@ const ProviderFamily<std::shared_ptr<ProductsPaged>, ProductFilter> productsList
     QStringLiteral("productsListProvider"),
     [](ProviderRef &ref, const ProductFilter &filter) {
         (void)ref.watch(syncRevisionProvider);
+        // A branch price set here and still queued moves the local-write signal only.
+        (void)ref.watch(localWriteSignalProvider);
         followsCollections(ref, {QString(Collection::Products), QString(Collection::Items),
-                                 QString(Collection::Stocks), QString(Collection::Categories)});
+                                 QString(Collection::Stocks), QString(Collection::Categories),
+                                 QString(Collection::BranchItemPrice)});
         readsTables(ref, {Tables::Products, Tables::Items, Tables::Stocks, Tables::Categories});
         ProductsPaged::Sources sources;
         sources.online = ref.watch(isOnlineProvider);
@@ -137,6 +159,8 @@ const ProviderFamily<std::shared_ptr<ProductsPaged>, ProductFilter> productsList
         sources.mode = ref.watch(appModeProvider);
         sources.store = ref.watch(syncStoreProvider);
         sources.stock = ref.watch(stockDaoProvider);
+        if (sources.mode == AppMode::Pro)
+            sources.prices = ref.watch(branchPriceStoreProvider);
         // A rebuild reloads the same notifier, so the rows on show stay until the first page.
         std::shared_ptr<ProductsPaged> notifier;
         if (const auto previous = ref.previous<std::shared_ptr<ProductsPaged>>())

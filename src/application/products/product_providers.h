@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class BranchPriceStore;
 class CloudReadApi;
 class ProductRepository;
 class StockDao;
@@ -39,6 +40,8 @@ public:
         AppMode mode = AppMode::Lite;
         std::shared_ptr<SyncStore> store;
         std::shared_ptr<StockDao> stock;
+        // The branch's own prices; none in lite or without an operational branch.
+        std::shared_ptr<BranchPriceStore> prices;
     };
 
     explicit ProductsPaged(ProductFilter filter, QObject *parent = nullptr);

@@ -2,6 +2,7 @@
 
 #include "application/core/providers/provider_container.h"
 #include "ui/core/theme/app_theme.h"
+#include "ui/core/widgets/bd_back_request.h"
 #include "foundation/utils/account_display_name.h"
 #include "foundation/utils/money.h"
 #include "ui/core/widgets/bd_bottom_sheet.h"
@@ -202,6 +203,16 @@ void FinancePushedPage::close()
     hide();
     Q_EMIT closed();
     deleteLater();
+}
+
+bool FinancePushedPage::event(QEvent *event)
+{
+    if (event->type() == BdBackRequest::eventType()) {
+        event->accept();
+        close();
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 bool FinancePushedPage::eventFilter(QObject *watched, QEvent *event)

@@ -1,6 +1,7 @@
 #include "ui/pos/pos_scan_page.h"
 
 #include "ui/core/theme/app_theme.h"
+#include "ui/core/widgets/bd_back_request.h"
 #include "foundation/utils/money.h"
 #include "foundation/utils/run_async.h"
 #include "ui/core/widgets/bd_button.h"
@@ -173,6 +174,16 @@ void PosScanPage::refresh()
 void PosScanPage::back()
 {
     finish(std::nullopt);
+}
+
+bool PosScanPage::event(QEvent *event)
+{
+    if (event->type() == BdBackRequest::eventType()) {
+        event->accept();
+        back();
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void PosScanPage::finish(std::optional<QList<ScannedLine>> result)

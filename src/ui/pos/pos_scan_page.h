@@ -52,6 +52,9 @@ public:
     [[nodiscard]] BdButton *addButton() const { return m_add; }
     [[nodiscard]] BdScannerView *scanner() const { return m_scanner; }
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
     void addLine(const ScannedLine &line);
     void refresh();

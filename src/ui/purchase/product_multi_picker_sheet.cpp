@@ -7,6 +7,7 @@
 #include "foundation/utils/money.h"
 #include "foundation/utils/run_async.h"
 #include "ui/core/widgets/bd_async_view.h"
+#include "ui/core/widgets/bd_back_request.h"
 #include "ui/core/widgets/bd_bottom_sheet.h"
 #include "ui/core/widgets/bd_button.h"
 #include "ui/core/widgets/bd_icon_button.h"
@@ -519,7 +520,7 @@ protected:
     {
         if (watched != m_sheet || !m_body->showsVariants())
             return false;
-        bool back = false;
+        bool back = event->type() == BdBackRequest::eventType();
         if (event->type() == QEvent::KeyPress) {
             back = static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape
                    || static_cast<QKeyEvent *>(event)->key() == Qt::Key_Back;
@@ -527,8 +528,10 @@ protected:
             const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
             back = !m_sheet->panel()->geometry().contains(at);
         }
-        if (back)
+        if (back) {
+            event->accept();
             m_body->closeVariants();
+        }
         return back;
     }
 

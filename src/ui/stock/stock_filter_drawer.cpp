@@ -4,6 +4,7 @@
 #include "application/core/providers/future_notifier.h"
 #include "ui/core/responsive/breakpoint_x.h"
 #include "ui/core/theme/app_theme.h"
+#include "ui/core/widgets/bd_back_request.h"
 #include "ui/core/widgets/bd_icon_button.h"
 #include "ui/core/widgets/bd_radio_group.h"
 #include "ui/core/widgets/bd_text_field.h"
@@ -328,6 +329,16 @@ void StockFilterPanel::dismiss()
     m_drawer->hide(); // drops a range still waiting
     hide();
     deleteLater();
+}
+
+bool StockFilterPanel::event(QEvent *event)
+{
+    if (event->type() == BdBackRequest::eventType()) {
+        event->accept();
+        dismiss();
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 bool StockFilterPanel::eventFilter(QObject *watched, QEvent *event)

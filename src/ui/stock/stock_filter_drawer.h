@@ -103,6 +103,7 @@ public:
     [[nodiscard]] static StockFilterPanel *shownOn(const QWidget *window);
 
 protected:
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;

@@ -16,6 +16,8 @@
 #include "ui/pos/pos_page_actions.h"
 #include "ui/pos/pos_scan_page.h"
 #include "application/products/product_providers.h"
+#include "data/sync/branch_price_store.h"
+#include "foundation/utils/run_async.h"
 #include "application/settings/feature_flags.h"
 #include "application/core/cloud/asset_cache_providers.h"
 #include "support/fake_asset_cache.h"
@@ -202,6 +204,45 @@ TEST(PosCatalogViewTest, PhoneShowsTheListTabletsTheGridAndSoldOutTapsStillAdd)
         QTest::mouseClick(grid->list()->viewport(), Qt::LeftButton, {}, cell.center());
         ASSERT_EQ(tapped.size(), 1);
         EXPECT_TRUE(tapped.first().soldOut);
+    }
+}
+
+// Offline in pro, a tile shows the branch's own price, the one its sale charges; an item
+// without one shows its own.
+TEST(PosCatalogViewTest, OfflineATileShowsTheBranchPrice)
+{
+    for (const QSize size : {QSize(390, 844), QSize(1280, 800)}) {
+        SCOPED_TRACE(size.width());
+        Till till;
+        till.container.overrideWithValue(appModeProvider, AppMode::Pro);
+        till.container.overrideWithValue(operationalBranchProvider,
+                                         std::optional<QString>(QStringLiteral("b1")));
+        auto prices = std::make_shared<BranchPriceStore>(*till.syncDb);
+        till.container.overrideWithValue(branchPriceStoreProvider, prices);
+        till.container.read(posStockOnlyProvider)->set(false);
+        till.product("es", "Es Jeruk");
+        till.item("es-1", "es", 16000);
+        till.product("teh", "Teh");
+        till.item("teh-1", "teh", 5000);
+        // Statements on the sync database never run on the GUI thread.
+        runAsync([prices] {
+            prices->upsert({.id = "bp-es", .branch = "b1", .item = "es-1", .price = 17000});
+            prices->upsert({.id = "bp-b2", .branch = "b2", .item = "teh-1", .price = 9000});
+        }).waitForFinished();
+        Host host(size);
+        QList<ProductListItem> tapped;
+        auto *grid = host.show(new PosProductGrid(
+            till.container, [&](const ProductListItem &row) { tapped << row; }, [] {}));
+        ASSERT_TRUE(waitUntil([&] { return grid->list()->rows()->rowCount() == 2; }));
+        QTest::qWait(50);
+        for (const int row : {0, 1}) {
+            const QRect cell = grid->list()->visualRect(grid->list()->viewIndexOfRow(row));
+            QTest::mouseClick(grid->list()->viewport(), Qt::LeftButton, {}, cell.center());
+        }
+        ASSERT_EQ(tapped.size(), 2);
+        EXPECT_EQ(tapped[0].name, QStringLiteral("Es Jeruk"));
+        EXPECT_EQ(tapped[0].price, 17000);
+        EXPECT_EQ(tapped[1].price, 5000);
     }
 }
 

@@ -38,12 +38,13 @@ Json nullable(const std::optional<double> &value)
 BranchPriceRepository::BranchPriceRepository(std::shared_ptr<BranchPriceStore> store,
                                              std::shared_ptr<SyncRecorder> recorder,
                                              std::shared_ptr<CloudReadApi> reader, bool online,
-                                             QString branch)
+                                             QString branch, bool includeCost)
     : m_store(std::move(store))
     , m_recorder(std::move(recorder))
     , m_reader(std::move(reader))
     , m_online(online)
     , m_branch(std::move(branch))
+    , m_includeCost(includeCost)
 {}
 
 QString BranchPriceRepository::localItemId(const QString &itemId) const
@@ -55,9 +56,14 @@ QString BranchPriceRepository::localItemId(const QString &itemId) const
 
 std::optional<BranchItemPrice> BranchPriceRepository::priceFor(const QString &itemId) const
 {
+    const auto local = [&] { return m_store->get(m_branch, localItemId(itemId)); };
     return cloudFirst(
-        m_reader.get(), [&](CloudReadApi &api) { return cloudPrice(api, itemId); },
-        [&] { return m_store->get(m_branch, itemId); }, m_online);
+        m_reader.get(),
+        [&](CloudReadApi &api) {
+            std::optional<BranchItemPrice> found = cloudPrice(api, itemId);
+            return found ? found : local();
+        },
+        local, m_online);
 }
 
 std::optional<BranchItemPrice> BranchPriceRepository::cloudPrice(CloudReadApi &api,
@@ -69,11 +75,12 @@ std::optional<BranchItemPrice> BranchPriceRepository::cloudPrice(CloudReadApi &a
                           {{{"branch", {{"_eq", m_branch}}}},
                            {{"item", {{"_eq", cloudItem}}}},
                            {{"is_deleted", {{"_neq", true}}}}}}};
-    const QList<Json> rows =
-        api.list(collection(),
-                 QStringLiteral("id,local_id,branch,item,price,cost,is_deleted,"
-                                "date_updated"),
-                 filter, QString(), 1);
+    // A cashier's read names no cost: the server refuses a field she may not read.
+    const QList<Json> rows = api.list(
+        collection(),
+        m_includeCost ? QStringLiteral("id,local_id,branch,item,price,cost,is_deleted,date_updated")
+                      : QStringLiteral("id,local_id,branch,item,price,is_deleted,date_updated"),
+        filter, QString(), 1);
     if (rows.isEmpty())
         return std::nullopt;
     const Json &row = rows.first();

@@ -20,15 +20,18 @@ class SyncRecorder;
 class BranchPriceRepository final
 {
 public:
-    // recorder: none sends nothing. reader: none reads the local store only.
+    // recorder: none sends nothing. reader: none reads the local store only. includeCost: false
+    // for a cashier, whose reads ask for no cost.
     BranchPriceRepository(std::shared_ptr<BranchPriceStore> store,
                           std::shared_ptr<SyncRecorder> recorder,
-                          std::shared_ptr<CloudReadApi> reader, bool online, QString branch);
+                          std::shared_ptr<CloudReadApi> reader, bool online, QString branch,
+                          bool includeCost = true);
 
     [[nodiscard]] const QString &branch() const { return m_branch; }
 
-    // The live price of the item at this branch: the cloud's when it can be read, else the
-    // local row. A cloud record the cloud answers with is never backed by the local store.
+    // The live price of the item at this branch: the cloud's record when the cloud can be read
+    // and holds one, else the local row (one still on its way to the cloud included), so that
+    // an item sells at the price the catalogue's map charges too.
     [[nodiscard]] std::optional<BranchItemPrice> priceFor(const QString &itemId) const;
     // Stores the price and cost (either may be none: the item's own applies). A cleared record
     // of the item comes back to life under its old id, so the (branch, item) pair stays unique.
@@ -50,4 +53,5 @@ private:
     std::shared_ptr<CloudReadApi> m_reader;
     bool m_online;
     QString m_branch;
+    bool m_includeCost;
 };

@@ -355,8 +355,9 @@ void ProductRepository::remove(const QString &givenProductId)
     }));
 }
 
-QList<ProductListItem> ProductRepository::list(const ProductFilter &filter, int limit, int offset,
-                                               bool stockKnown) const
+QList<ProductListItem>
+ProductRepository::list(const ProductFilter &filter, int limit, int offset, bool stockKnown,
+                        const QHash<QString, BranchItemPrice> &branchPrices) const
 {
     ProductListFilter query;
     query.categoryId = filter.categoryId;
@@ -377,6 +378,11 @@ QList<ProductListItem> ProductRepository::list(const ProductFilter &filter, int 
         item.image = row.productImage;
         item.role = itemRoleFromText(row.itemRole);
         item.cost = row.itemCost.value_or(0);
+        if (const auto branch = branchPrices.constFind(row.firstItemId);
+            branch != branchPrices.cend()) {
+            item.price = branch->price.value_or(item.price);
+            item.cost = branch->cost.value_or(item.cost);
+        }
         item.variantCount = row.variantCount;
         if (stockKnown && row.itemStockEnabled)
             item.stock = row.itemStock;

@@ -5,10 +5,12 @@
 #include "foundation/utils/json.h"
 #include "data/local/tables/catalogue_tables.h"
 #include "data/local/tables/production_tables.h"
+#include "data/sync/sync_tables.h"
 #include "data/sync/sync_write_operation.h"
 #include "domain/products/product_models.h"
 #include "application/products/data/product_partly_queued_exception.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -49,9 +51,11 @@ public:
                 const std::optional<QString> &unitId);
     void remove(const QString &productId);
 
-    // One page of the local list; without stockKnown no stock figure counts.
-    [[nodiscard]] QList<ProductListItem> list(const ProductFilter &filter, int limit,
-                                              int offset = 0, bool stockKnown = true) const;
+    // One page of the local list; without stockKnown no stock figure counts. A row whose item
+    // has a price or cost in branchPrices (by local item id) shows that one, as a sale charges.
+    [[nodiscard]] QList<ProductListItem>
+    list(const ProductFilter &filter, int limit, int offset = 0, bool stockKnown = true,
+         const QHash<QString, BranchItemPrice> &branchPrices = {}) const;
     // Live items of the product, cheapest first.
     [[nodiscard]] QList<Item> itemsOf(const QString &productId, bool sellableOnly = false) const;
     // A live sellable item whose SKU is the trimmed text; none for a blank text.

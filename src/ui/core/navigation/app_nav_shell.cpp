@@ -14,6 +14,7 @@
 #include "application/sync/sync_status_providers.h"
 #include "ui/core/responsive/breakpoint_x.h"
 #include "ui/core/theme/app_theme.h"
+#include "ui/core/widgets/bd_back_request.h"
 #include "ui/core/widgets/bd_snackbar.h"
 #include "application/sale/cart_notifier.h"
 #include "application/operations/operations_counter_sources.h"
@@ -207,6 +208,9 @@ QWidget *AppNavShell::currentPage() const
 
 void AppNavShell::handleBack()
 {
+    // A page, sheet or panel standing over the shell's pages takes the back before any of them.
+    if (BdBackRequest::offerAbove(this))
+        return;
     QWidget *page = currentPage();
     AppShell *shell = qobject_cast<AppShell *>(page);
     if (!shell && page)

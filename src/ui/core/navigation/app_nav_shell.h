@@ -55,8 +55,8 @@ public:
     [[nodiscard]] AppRail *rail() const { return m_rail; }
     [[nodiscard]] bool showsRail() const;
     [[nodiscard]] ExitGuard *exitGuard() const { return m_exitGuard; }
-    // One back press through the handlers: the phone scaffold, the exit guard, then the default
-    // (pop, else close the application).
+    // One back press through the handlers: what stands over the pages (a pushed page, a sheet),
+    // the page's scaffold, the exit guard, then the default (pop, else close the application).
     void handleBack();
 
 protected:

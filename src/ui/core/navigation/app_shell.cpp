@@ -11,6 +11,7 @@
 #include "ui/core/navigation/tablet_workspace_frame.h"
 #include "ui/core/responsive/breakpoint_x.h"
 #include "ui/core/theme/app_theme.h"
+#include "ui/core/widgets/bd_back_request.h"
 #include "ui/core/widgets/bd_elided_label.h"
 #include "ui/core/widgets/bd_icons.h"
 #include "ui/core/navigation/active_branch_selector.h"
@@ -293,6 +294,18 @@ bool AppShell::handlePhoneBack()
 bool AppShell::handlePageBack()
 {
     return m_options.onBack && m_options.onBack();
+}
+
+bool AppShell::event(QEvent *event)
+{
+    // Offered when the scaffold stands in a pushed page: a blocked back or the page's own step
+    // keeps the page open.
+    if (event->type() == BdBackRequest::eventType()) {
+        if (m_options.backBlocked || handlePageBack())
+            event->accept();
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void AppShell::leadingPressed()

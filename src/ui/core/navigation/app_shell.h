@@ -88,6 +88,7 @@ public:
     [[nodiscard]] QWidget *drawerPanel() const;
 
 protected:
+    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 

@@ -1,6 +1,7 @@
 #include "ui/core/navigation/pushed_page.h"
 
 #include "ui/core/theme/app_theme.h"
+#include "ui/core/widgets/bd_back_request.h"
 #include "ui/core/widgets/bd_icon_button.h"
 #include "ui/core/widgets/bd_icons.h"
 
@@ -52,6 +53,19 @@ public:
     [[nodiscard]] bool mayClose() const { return m_closing || !m_guard || m_guard(); }
 
 protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() != BdBackRequest::eventType())
+            return QWidget::event(event);
+        // The page may take the back itself (a step inside it); else the back closes it, unless
+        // its guard keeps it open.
+        event->accept();
+        QWidget *page = layout()->count() > 0 ? layout()->itemAt(0)->widget() : nullptr;
+        if (!m_closing && !(page && BdBackRequest::offerTo(page)) && mayClose())
+            close(false);
+        return true;
+    }
+
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (watched == parentWidget() && event->type() == QEvent::Resize)

@@ -1,6 +1,7 @@
 #include "ui/core/widgets/bd_bottom_sheet.h"
 
 #include "ui/core/theme/app_theme.h"
+#include "ui/core/widgets/bd_back_request.h"
 #include "ui/core/widgets/bd_sheet_handle.h"
 
 #include <QApplication>
@@ -124,6 +125,11 @@ void BdBottomSheet::place()
 
 bool BdBottomSheet::event(QEvent *event)
 {
+    if (event->type() == BdBackRequest::eventType()) {
+        event->accept();
+        dismiss();
+        return true;
+    }
     // Escape belongs to the sheet while it shows, before any window shortcut.
     if (event->type() == QEvent::ShortcutOverride
         && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {

@@ -170,7 +170,7 @@ TEST_F(BranchPriceRepositoryTest, PriceForReadsTheCloudFirst)
             QString(), 1};
     };
     auto cloud = std::make_shared<FakeCloudReadApi>();
-    // Only in the outbox so far: the cloud has none and the local row is not consulted.
+    // Only in the outbox so far: the cloud has none, the device's row answers.
     cloud->onList(lookup("c-kopi"), {});
     // No local_id: the cloud id stands for it; the price is rounded, an odd date is 0.
     cloud->onList(lookup("c-teh"), {Json{{"id", 41},
@@ -187,8 +187,9 @@ TEST_F(BranchPriceRepositoryTest, PriceForReadsTheCloudFirst)
 
     repository().setPrice(QStringLiteral("kopi"), 15000, std::nullopt);
     BranchPriceRepository online = repository(cloud, true);
-    EXPECT_EQ(online.priceFor(QStringLiteral("kopi")), std::nullopt);
-    EXPECT_EQ(online.cachedAll().size(), 1); // the grid's map has it already
+    // The grid's map charges it already, so this look-up does too.
+    EXPECT_EQ(online.priceFor(QStringLiteral("kopi"))->price, 15000);
+    EXPECT_EQ(online.cachedAll().size(), 1);
 
     EXPECT_EQ(online.priceFor(QStringLiteral("teh")), (BranchItemPrice{.id = "41",
                                                                        .branch = "b1",
@@ -220,6 +221,29 @@ TEST_F(BranchPriceRepositoryTest, PriceForReadsTheCloudFirst)
                  std::runtime_error);
 }
 
+// A cashier reads no cost: her look-up names none, and she sells at the branch's price the cloud
+// holds, also on a device that has not mirrored it yet.
+TEST_F(BranchPriceRepositoryTest, ACashiersLookUpAsksForNoCostAndGetsTheBranchPrice)
+{
+    recorder->store.putMappings(QStringLiteral("Items"), {IdPair{"c-kopi", "kopi"}});
+    auto cloud = std::make_shared<FakeCloudReadApi>();
+    cloud->onList({kCollection,
+                   QStringLiteral("id,local_id,branch,item,price,is_deleted,date_updated"),
+                   Json{{"_and",
+                         {{{"branch", {{"_eq", "b1"}}}},
+                          {{"item", {{"_eq", "c-kopi"}}}},
+                          {{"is_deleted", {{"_neq", true}}}}}}},
+                   QString(), 1},
+                  {Json{{"id", "c-bp"}, {"local_id", "bp-kopi"}, {"price", 17000}}});
+    BranchPriceRepository cashier(prices, recorder, cloud, true, kBranch, false);
+    const std::optional<BranchItemPrice> found = cashier.priceFor(QStringLiteral("kopi"));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->price, 17000);
+    EXPECT_EQ(found->cost, std::nullopt);
+    ASSERT_EQ(cloud->lists().size(), 1);
+    EXPECT_FALSE(cloud->lists()[0].fields.split(QLatin1Char(',')).contains(QStringLiteral("cost")));
+}
+
 // The providers: a repository only in pro with an operational branch; the grid's map skips
 // cleared rows.
 TEST_F(BranchPriceRepositoryTest, TheProvidersFollowModeAndBranch)
@@ -235,6 +259,7 @@ TEST_F(BranchPriceRepositoryTest, TheProvidersFollowModeAndBranch)
     container.overrideWithValue<std::shared_ptr<SyncRecorder>>(syncRecorderProvider, recorder);
     container.overrideWithValue<std::shared_ptr<CloudReadApi>>(cloudReadApiProvider, nullptr);
     container.overrideWithValue(isOnlineProvider, false);
+    container.overrideWithValue(effectiveRoleProvider, StaffRole::Owner);
 
     repository().setPrice(QStringLiteral("kopi"), 15000, std::nullopt);
     repository().setPrice(QStringLiteral("teh"), 5000, std::nullopt);

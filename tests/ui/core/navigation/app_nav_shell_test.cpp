@@ -5,22 +5,26 @@
 #include "ui/core/navigation/app_rail.h"
 #include "ui/core/navigation/app_shell.h"
 #include "ui/core/navigation/mobile_primary_navigation.h"
+#include "ui/core/navigation/pushed_page.h"
 #include "ui/core/navigation/shell_services.h"
 #include "application/pro/pro_default_data_bootstrap_providers.h"
 #include "application/sync/sync_status_providers.h"
 #include "ui/core/widgets/bd_elided_label.h"
 #include "application/self_order/self_order_realtime_provider.h"
 #include "ui/core/widgets/bd_badge.h"
+#include "ui/core/widgets/bd_bottom_sheet.h"
 #include "ui/core/widgets/bd_snackbar.h"
 #include "application/sale/cart_notifier.h"
 #include "ui/core/navigation/active_branch_selector.h"
 #include "application/onboarding/main_navigation_tour_controller.h"
 #include "ui/onboarding/main_navigation_tour.h"
+#include "ui/transactions/transactions_page.h"
 #include "tour/tour_controller.h"
 #include "support/signed_in_fixture.h"
 #include "support/wait.h"
 
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPromise>
 #include <QScrollArea>
@@ -433,6 +437,63 @@ TEST_F(AppNavShellTest, OnADesktopTheBackKeyNeverClosesTheApplication)
         EXPECT_EQ(closes, 0);
         EXPECT_EQ(prompts, 0);
     }
+}
+
+// "Detail Transaksi" pushed over "Riwayat": every back key closes it and lands on "Riwayat";
+// with nothing pushed the shell's own rules act again.
+TEST_F(AppNavShellTest, TheBackKeyClosesThePushedPageFirst)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(QWidget *)> press;
+    } keys[] = {
+        {"Esc", [](QWidget *at) { QTest::keyClick(at, Qt::Key_Escape); }},
+        {"Alt+Left", [](QWidget *at) { QTest::keyClick(at, Qt::Key_Left, Qt::AltModifier); }},
+        {"mouse Back",
+         [](QWidget *at) {
+             const QPointF spot(at->width() / 2.0, at->height() / 2.0);
+             for (const QEvent::Type type :
+                  {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                 QMouseEvent event(type, spot, at->mapToGlobal(spot), Qt::BackButton,
+                                   type == QEvent::MouseButtonPress ? Qt::BackButton : Qt::NoButton,
+                                   Qt::NoModifier);
+                 QApplication::sendEvent(at, &event);
+             }
+         }},
+        {"back arrow", [](QWidget *at) {
+             QTest::mouseClick(at->findChild<PushedPageBar *>()->backButton(), Qt::LeftButton);
+         }}};
+    for (const QSize size : {kDesktop, kPhone}) {
+        SCOPED_TRACE(size.width());
+        open(size, QStringLiteral("/transactionsPage"));
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        auto *history = view->findChild<TransactionsPage *>();
+        ASSERT_NE(history, nullptr);
+        for (const auto &key : keys) {
+            SCOPED_TRACE(key.name);
+            history->openOrder(QStringLiteral("o-1"));
+            QWidget *detail = PushedPage::top(view.get());
+            ASSERT_NE(detail, nullptr);
+            ASSERT_EQ(detail->findChild<PushedPageBar *>()->title(),
+                      QStringLiteral("Detail Transaksi"));
+            key.press(detail);
+            EXPECT_EQ(PushedPage::top(view.get()), nullptr);
+            EXPECT_EQ(router().location(), QStringLiteral("/transactionsPage"));
+            EXPECT_EQ(view->findChild<TransactionsPage *>(), history);
+        }
+        // A sheet over the page closes the same way.
+        BdBottomSheet::open(history, new QLabel(QStringLiteral("Filter")), 0.5);
+        ASSERT_NE(BdBottomSheet::shownOn(view.get()), nullptr);
+        QTest::keyClick(view.get(), Qt::Key_Left, Qt::AltModifier);
+        EXPECT_EQ(BdBottomSheet::shownOn(view.get()), nullptr);
+        EXPECT_EQ(router().location(), QStringLiteral("/transactionsPage"));
+        QTest::keyClick(view.get(), Qt::Key_Escape);
+        EXPECT_EQ(router().location(), QStringLiteral("/homePage"));
+    }
+    EXPECT_EQ(closes, 0);
+    EXPECT_EQ(prompts, 0);
 }
 
 TEST_F(AppNavShellTest, PhoneBackOrderAndTheBackKey)
