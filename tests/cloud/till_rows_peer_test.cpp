@@ -526,16 +526,9 @@ protected:
         workOffline(till, days[1]);
         (void)sell(till, offlineRecorder<KilledAtHandOver>(till));
         ASSERT_EQ(ledgerRows(till), 19);
-        // The last version had no table of stock keys.
-        till.main.connection().execute(QStringLiteral("DROP TABLE stock_sync_keys"));
-    }
-
-    // A start of this version: its repair runs first.
-    static std::unique_ptr<Till> start(const QString &folder)
-    {
-        auto till = std::make_unique<Till>(folder);
-        (void)till->pending.repair();
-        return till;
+        // The last version had no table of stock keys, nor of the steps a file owes.
+        till.main.connection().executeScript(
+            QStringLiteral("DROP TABLE stock_sync_keys; DROP TABLE upkeep_owed;"));
     }
 };
 
@@ -546,7 +539,8 @@ TEST_P(UpgradedTillPeerTest, EveryRowStaysOneRowThroughThePushTheLossOfTheSyncFi
     QList<Day> days(2);
     lastVersionFiles(folder.path(), days);
 
-    std::unique_ptr<Till> till = start(folder.path());
+    // This version opens the files; the stock screen's mirror may run before the start's repair.
+    auto till = std::make_unique<Till>(folder.path());
     if (GetParam().mirrorFirst)
         mirrorStocks(*till);
     push(*till);
@@ -561,7 +555,7 @@ TEST_P(UpgradedTillPeerTest, EveryRowStaysOneRowThroughThePushTheLossOfTheSyncFi
     const QString syncFile = QDir(folder.path()).filePath(QStringLiteral("brindo_sync.db"));
     for (const char *suffix : {"", "-wal", "-shm"})
         QFile::remove(syncFile + QLatin1String(suffix));
-    till = start(folder.path());
+    till = std::make_unique<Till>(folder.path());
     mirrorStocks(*till);
     EXPECT_EQ(ledgerRows(*till), 19);
     expectLedgerWhole({till.get()});
