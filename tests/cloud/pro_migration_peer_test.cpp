@@ -11,6 +11,7 @@
 #include "data/remote/cloud_settings.h"
 #include "data/sync/branch_price_store.h"
 #include "data/sync/pro_migration_service.h"
+#include "data/sync/stock_sync_keys.h"
 #include "data/sync/sync_recorder.h"
 #include "data/sync/sync_service.h"
 #include "data/sync/sync_source_list.h"
@@ -114,12 +115,14 @@ INSERT INTO setting_payment_methods (name, label, type, status, receipt_account,
 )";
 
 // Every value of every table of the database with its storage class, row by row: two equal
-// contents mean the database was not written.
+// contents mean the device's data was not written. The keys the stock rows went out with, which
+// the sends keep beside the rows, are left aside.
 QByteArray contentOf(DatabaseConnection &db)
 {
     QByteArray out;
-    for (const ResultRow &table : db.select(
-             QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"))) {
+    for (const ResultRow &table :
+         db.select(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name "
+                                  "!= 'stock_sync_keys' ORDER BY name"))) {
         const QString name = table.at(0).toText();
         out += name.toUtf8() + ":\n";
         for (const ResultRow &row :
@@ -289,8 +292,8 @@ protected:
     }
 
     // The local ids the tenant's cloud records of a collection stand for, sorted, repeats kept:
-    // the "local_id" they carry, or for a stock row, which goes under a key of its own, the
-    // local row the id map pairs with it.
+    // the "local_id" they carry, or for a stock row, which goes under a key of its own kept
+    // beside it, the local row the id map pairs with it.
     [[nodiscard]] QStringList cloudKeys(const QString &collection) const
     {
         QStringList keys;
@@ -298,7 +301,9 @@ protected:
             QString key = row["local_id"].is_string() ? row["local_id"].get<QString>() : QString();
             if (collection == QLatin1String("Stocks")) {
                 EXPECT_TRUE(key.startsWith(QStringLiteral("stock:"))) << key.toStdString();
+                const QString sent = key;
                 key = m_store.localIdFor(collection, row["id"].get<QString>()).value_or(key);
+                EXPECT_EQ(StockSyncKeys(m_db->connection()).keyOf(key.toLongLong()), sent);
             }
             keys << key;
         }

@@ -465,4 +465,109 @@ TEST_F(OwnStockRowsPeerTest, AWriteWhosePairWasNeverStoredStaysOneRowThroughAMir
     }
 }
 
+// A till whose files the last version made, which kept no stock keys: what it sent and paired (a
+// day pushed from the outbox and a count sent straight to the cloud), a count the cloud took whose
+// pair it never stored, a day queued offline and a sale killed before its hand-over, left as kept
+// writes. This version opens the files and pushes; then the sync file is lost. Whenever the
+// mirror of the ledger runs (right after the upgrade, after the push, after the loss), every row
+// stays one row, the cloud's.
+struct UpgradePath
+{
+    const char *name;
+    bool mirrorFirst;      // right after the upgrade, before the push
+    bool mirrorBeforeLoss; // after the push, before the sync file is lost
+};
+
+void PrintTo(const UpgradePath &path, std::ostream *out)
+{
+    *out << path.name;
+}
+
+// Killed the moment the sale's writes are handed over: the sale and its kept writes are stored,
+// nothing is queued.
+class KilledAtHandOver final : public SyncRecorder
+{
+public:
+    using SyncRecorder::SyncRecorder;
+
+    std::optional<QString> enqueueCheckoutBatch(const QString &,
+                                                const QList<SyncWriteOperation> &) override
+    {
+        return std::nullopt;
+    }
+};
+
+class UpgradedTillPeerTest : public OwnStockRowsPeerTest,
+                             public ::testing::WithParamInterface<UpgradePath>
+{
+protected:
+    // The files as the last version left them, in folder.
+    void lastVersionFiles(const QString &folder, QList<Day> &days)
+    {
+        Till till(folder);
+        open(till);
+        workOffline(till, days[0]);
+        push(till);
+        const std::unique_ptr<SyncService> service = serviceOf(till, *m_owner, "owner");
+        const auto count = [&](qint64 qty, const char *note) {
+            StockRepository(till.stock, onlineRecorder(till, *service))
+                .adjust({.itemId = m_item,
+                         .qty = qty,
+                         .sourceQty = qty,
+                         .note = QString::fromLatin1(note)});
+        };
+        count(5, "Temuan");
+        DatabaseConnection &sync = till.syncDb.connection();
+        sync.executeScript(QStringLiteral(
+            "CREATE TEMP TRIGGER lost_pair BEFORE INSERT ON id_map WHEN NEW.collection = "
+            "'Stocks' BEGIN SELECT RAISE(ABORT, 'killed'); END;"));
+        count(-3, "Rusak");
+        sync.executeScript(QStringLiteral("DROP TRIGGER temp.lost_pair;"));
+        workOffline(till, days[1]);
+        (void)sell(till, offlineRecorder<KilledAtHandOver>(till));
+        ASSERT_EQ(ledgerRows(till), 19);
+        // The last version had no table of stock keys, nor of the steps a file owes.
+        till.main.connection().executeScript(
+            QStringLiteral("DROP TABLE stock_sync_keys; DROP TABLE upkeep_owed;"));
+    }
+};
+
+TEST_P(UpgradedTillPeerTest, EveryRowStaysOneRowThroughThePushTheLossOfTheSyncFileAndTheMirror)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QList<Day> days(2);
+    lastVersionFiles(folder.path(), days);
+
+    // This version opens the files; the stock screen's mirror may run before the start's repair.
+    auto till = std::make_unique<Till>(folder.path());
+    if (GetParam().mirrorFirst)
+        mirrorStocks(*till);
+    push(*till);
+    if (GetParam().mirrorBeforeLoss) {
+        mirrorStocks(*till);
+        EXPECT_EQ(ledgerRows(*till), 19);
+        expectLedgerWhole({till.get()});
+    }
+    ASSERT_EQ(cloudLedger().size(), 19U);
+
+    till.reset();
+    const QString syncFile = QDir(folder.path()).filePath(QStringLiteral("brindo_sync.db"));
+    for (const char *suffix : {"", "-wal", "-shm"})
+        QFile::remove(syncFile + QLatin1String(suffix));
+    till = std::make_unique<Till>(folder.path());
+    mirrorStocks(*till);
+    EXPECT_EQ(ledgerRows(*till), 19);
+    expectLedgerWhole({till.get()});
+    expectDocumentsWhole(days);
+}
+
+INSTANTIATE_TEST_SUITE_P(Upgrade, UpgradedTillPeerTest,
+                         ::testing::Values(UpgradePath{"SyncFileLostAfterThePush", false, false},
+                                           UpgradePath{"MirrorRightAfterTheUpgrade", true, false},
+                                           UpgradePath{"MirrorBeforeAndAfterThePush", true, true}),
+                         [](const ::testing::TestParamInfo<UpgradePath> &info) {
+                             return std::string(info.param.name);
+                         });
+
 } // namespace

@@ -5,6 +5,7 @@
 #include "data/local/database_context.h"
 #include "data/local/local_wipe_tables.h"
 #include "data/local/loyalty_pending_exception.h"
+#include "data/local/schema_upkeep.h"
 #include "data/local/seed_service.h"
 #include "data/local/sql_value.h"
 
@@ -771,9 +772,12 @@ BackupRestoreResult BackupService::restore(const QByteArray &bytes, const QStrin
             emptyTable(connection, table);
         for (const QString &table : present) {
             emptyTable(connection, table);
-            // The keys this till's stock rows went out with name rows the archive replaces.
-            if (table == QLatin1StringView(Tables::Stocks.sql()))
+            // The keys this till's stock rows went out with name rows the archive replaces, as
+            // do those an earlier version's file still owes.
+            if (table == QLatin1StringView(Tables::Stocks.sql())) {
                 emptyTable(connection, QString::fromLatin1(Tables::StockSyncKeys.sql()));
+                SchemaUpkeep::settle(connection, SchemaUpkeep::stockKeysStep);
+            }
             const auto counted = manifest.tables.find(table);
             insertRows(connection, archive, table,
                        counted == manifest.tables.end() ? std::nullopt

@@ -64,7 +64,8 @@
     X(jobStatusLogs, JobStatusLogs)                                                                \
     X(diningTables, DiningTables)                                                                  \
     X(pendingSyncWrites, PendingSyncWrites)                                                        \
-    X(stockSyncKeys, StockSyncKeys)
+    X(stockSyncKeys, StockSyncKeys)                                                                \
+    X(upkeepOwed, UpkeepOwed)
 
 // The current stock branch id, or none; asked again at every use.
 using StockBranchResolver = std::function<std::optional<QString>()>;

@@ -443,7 +443,7 @@ void DemoService::wipeLocal()
         for (const TableName table :
              {Tables::OrderAttachments, Tables::JobStatusLogs, Tables::LoyaltyCheckouts,
               Tables::LoyaltyTransactions, Tables::LoyaltyAccounts, Tables::LoyaltyPrograms,
-              Tables::PendingSyncWrites, Tables::StockSyncKeys})
+              Tables::PendingSyncWrites, Tables::StockSyncKeys, Tables::UpkeepOwed})
             emptyTable(table);
     });
 }

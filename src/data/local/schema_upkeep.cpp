@@ -124,6 +124,19 @@ QStringList SchemaUpkeep::rowRepairs()
     };
 }
 
+bool SchemaUpkeep::owes(DatabaseConnection &db, const char *step)
+{
+    return !db.scalar(QStringLiteral("SELECT 1 FROM upkeep_owed WHERE step = ?"),
+                      {QString::fromLatin1(step)})
+                .isNull();
+}
+
+void SchemaUpkeep::settle(DatabaseConnection &db, const char *step)
+{
+    db.execute(QStringLiteral("DELETE FROM upkeep_owed WHERE step = ?"),
+               {QString::fromLatin1(step)});
+}
+
 bool SchemaUpkeep::tableExists(DatabaseConnection &db, const QString &table)
 {
     const QString sql =
@@ -167,8 +180,16 @@ void SchemaUpkeep::ensureSchema(DatabaseConnection &db)
     createTables(db, {TableId::DiningTables});
     // The sync writes kept beside their changes until the outbox holds them.
     createTables(db, {TableId::PendingSyncWrites});
-    // The keys this till's stock rows went out with.
-    createTables(db, {TableId::StockSyncKeys});
+    createTables(db, {TableId::UpkeepOwed});
+    // The keys this till's stock rows went out with. A file of a version that kept none owes
+    // the keys of the rows it sent and queued before: the table and the debt are made together.
+    if (!tableExists(db, QStringLiteral("stock_sync_keys"))) {
+        db.transaction([&db] {
+            createTables(db, {TableId::StockSyncKeys});
+            db.execute(QStringLiteral("INSERT OR IGNORE INTO upkeep_owed (step) VALUES (?)"),
+                       {QString::fromLatin1(stockKeysStep)});
+        });
+    }
     addColumns(db, TableId::Orders,
                {"dining_table", "order_type", "tax_percentage", "tax_amount",
                 "service_charge_percentage", "service_charge_amount", "branch"});

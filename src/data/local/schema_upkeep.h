@@ -23,6 +23,15 @@ void ensureSchema(DatabaseConnection &db);
 // and the order branch back-fill.
 [[nodiscard]] QStringList rowRepairs();
 
+// The step a file of a version that kept no stock keys owes: its stock_sync_keys are filled from
+// what the till holds of its sends in both databases (StockSyncKeys::fillOwed).
+inline constexpr const char *stockKeysStep = "stock_sync_keys";
+
+// Whether the file owes the step (upkeep_owed), and the step done: run by the step's owner in
+// the transaction that does it.
+[[nodiscard]] bool owes(DatabaseConnection &db, const char *step);
+void settle(DatabaseConnection &db, const char *step);
+
 [[nodiscard]] bool tableExists(DatabaseConnection &db, const QString &table);
 [[nodiscard]] bool columnExists(DatabaseConnection &db, const QString &table,
                                 const QString &column);

@@ -9,6 +9,8 @@
 #include "data/sync/sync_keys.h"
 #include "data/sync/sync_store.h"
 
+#include <QSet>
+
 #include <optional>
 #include <utility>
 
@@ -116,15 +118,19 @@ CollectionPushResult CollectionPusher::push(const QString &collection, const Pro
             }
             const QHash<QString, QString> held = findCloudIdsByLocalIds(collection, keys);
             QList<std::pair<SyncOutboxData, QString>> found;
+            QList<std::pair<QString, QString>> foundKeys;
             for (const auto &[item, key] : std::as_const(keyed)) {
                 if (const auto cloudId = key ? held.constFind(*key) : held.cend();
-                    cloudId != held.cend())
+                    cloudId != held.cend()) {
                     found.append({item.entry, *cloudId});
-                else if (item.payload.is_object())
+                    foundKeys.append({item.entry.localPk, *key});
+                } else if (item.payload.is_object()) {
                     toCreate.append(item);
-                else
+                } else {
                     unsettled.append(item.entry);
+                }
             }
+            m_writer.keepSentKeys(collection, foundKeys);
             settle(found);
             moved += int(found.size());
         }
@@ -153,15 +159,19 @@ CollectionPushResult CollectionPusher::push(const QString &collection, const Pro
                 // A refused bulk request is no failure of the push: its entries go one by one.
             }
             QList<std::pair<SyncOutboxData, QString>> found;
+            QList<std::pair<QString, QString>> foundKeys;
             for (const Prepared &item : prepared) {
                 const QString key =
                     jsonTextOf(item.payload, "local_id").value_or(item.entry.localPk);
                 const QString cloudId = created ? created->value(key) : QString();
-                if (cloudId.isEmpty())
+                if (cloudId.isEmpty()) {
                     unsettled.append(item.entry);
-                else
+                } else {
                     found.append({item.entry, cloudId});
+                    foundKeys.append({item.entry.localPk, key});
+                }
             }
+            m_writer.keepSentKeys(collection, foundKeys);
             settle(found);
             moved += int(found.size());
         }
@@ -192,14 +202,35 @@ QHash<QString, QString> CollectionPusher::findCloudIdsByLocalIds(const QString &
 {
     if (localIds.isEmpty())
         return {};
+    // A stock row an earlier version paired is known by that pair's cloud id.
+    QStringList keys;
+    QSet<QString> named;
+    for (const QString &key : localIds) {
+        if (const std::optional<QString> cloudId = SyncKeys::cloudIdOfPairedKey(collection, key))
+            named.insert(*cloudId);
+        else
+            keys << key;
+    }
+    Json which = Json::array();
+    if (!keys.isEmpty())
+        which.push_back({{"local_id", {{"_in", keys}}}});
+    if (!named.isEmpty())
+        which.push_back({{"id", {{"_in", QStringList(named.cbegin(), named.cend())}}}});
     // One JSON filter: a local id holding "," stays one id.
-    const Json filter = {{"_and", Json::array({{{"subscription", {{"_eq", m_tenantId}}}},
-                                               {{"local_id", {{"_in", localIds}}}}})}};
+    const Json filter = {
+        {"_and", Json::array({{{"subscription", {{"_eq", m_tenantId}}}},
+                              which.size() == 1 ? which.front() : Json{{"_or", which}}})}};
     const Json answer = m_client.get(DirectusClient::path({QStringLiteral("items"), collection}),
                                      {DirectusClient::filterParam(filter),
                                       {QStringLiteral("fields"), QStringLiteral("id,local_id")},
                                       {QStringLiteral("limit"), QString::number(localIds.size())}});
-    return pairsOf(arrayOf(answer));
+    const QList<Json> rows = arrayOf(answer);
+    QHash<QString, QString> found = pairsOf(rows);
+    for (const Json &row : rows) {
+        if (const std::optional<QString> id = jsonTextOf(row, "id"); id && named.contains(*id))
+            found.insert(SyncKeys::pairedStockKey(*id), *id);
+    }
+    return found;
 }
 
 QList<Json> CollectionPusher::bulkCreate(const QString &collection, const QList<Json> &payloads)

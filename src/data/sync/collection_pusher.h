@@ -43,7 +43,8 @@ public:
     // Throws when the look-up by local ids or the database fails; what was committed stays.
     CollectionPushResult push(const QString &collection, const Progress &progress);
 
-    // local id -> cloud id of the tenant's rows that carry one of the local ids.
+    // local id -> cloud id of the tenant's rows that carry one of the local ids; a stock row's
+    // paired key (SyncKeys::pairedStockKey) names the row of that id.
     [[nodiscard]] QHash<QString, QString> findCloudIdsByLocalIds(const QString &collection,
                                                                  const QStringList &localIds);
     // The created rows ("id" and "local_id" each); an answer of another shape gives none.

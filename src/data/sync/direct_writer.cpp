@@ -7,9 +7,11 @@
 #include "data/local/cloud_collections.h"
 #include "data/local/cloud_unique_rules.h"
 #include "data/local/daos/order_dao.h"
+#include "data/local/database_context.h"
 #include "data/remote/directus_client.h"
 #include "data/remote/file_upload.h"
 #include "data/remote/json_text.h"
+#include "data/sync/stock_sync_keys.h"
 #include "data/sync/sync_keys.h"
 #include "data/sync/sync_store.h"
 
@@ -140,7 +142,19 @@ bool DirectWriter::create(const QString &collection, const QString &localPk, con
     if (!prepared)
         return false;
     const std::optional<QString> key = SyncKeys::cloudKeyOf(collection, localPk, *prepared);
-    std::optional<QString> cloudId = resolveCloudId(collection, localPk, false, key);
+    // A stock row made or found by its key keeps that key beside it before its pair is stored,
+    // so that no key waits for a later mirror.
+    const auto found = [&](const QString &cloudId, bool byKey) {
+        if (byKey && key)
+            keepSentKeys(collection, {{localPk, *key}});
+        m_store.putMapping(collection, localPk, cloudId);
+    };
+    std::optional<QString> cloudId = pairedCloudId(collection, localPk);
+    if (!cloudId) {
+        cloudId = findCloudId(collection, localPk, false, key);
+        if (cloudId)
+            found(*cloudId, true);
+    }
     if (!cloudId) {
         try {
             const Json answer = m_client.post(
@@ -149,7 +163,7 @@ bool DirectWriter::create(const QString &collection, const QString &localPk, con
             const std::optional<QString> newId = jsonTextOf(data, "id");
             if (!newId || newId->isEmpty())
                 failNoCloudId(collection);
-            m_store.putMapping(collection, localPk, *newId);
+            found(*newId, true);
             return true;
         } catch (const HttpException &error) {
             // The cloud keeps one row per key: the row of this key made a moment ago (a setting
@@ -158,12 +172,13 @@ bool DirectWriter::create(const QString &collection, const QString &localPk, con
             // row another till made of it offline is this row as well.
             if (httpErrorCode(error) != QStringLiteral("RECORD_NOT_UNIQUE"))
                 throw;
-            cloudId = key ? lookUpByLocalId(collection, *key) : std::nullopt;
+            cloudId = key ? lookUpByKey(collection, *key) : std::nullopt;
+            const bool byKey = cloudId.has_value();
             if (!cloudId)
                 cloudId = lookUpByRule(collection, *prepared);
             if (!cloudId)
                 throw;
-            m_store.putMapping(collection, localPk, *cloudId);
+            found(*cloudId, byKey);
         }
     }
     // Sent before, or made by another till: update that row, which keeps the key it was made
@@ -178,25 +193,60 @@ std::optional<QString> DirectWriter::resolveCloudId(const QString &collection,
                                                     const QString &localPk, bool acceptCloudId,
                                                     const std::optional<QString> &lookupLocalId)
 {
-    if (std::optional<QString> mapped = m_store.cloudIdFor(collection, localPk))
-        return mapped;
-    // A row the mirror merged into another till's row of the same name or pair: a write queued
-    // under its id goes to that row.
-    if (std::optional<QString> merged = m_store.mergedCloudIdFor(collection, localPk))
-        return merged;
+    if (std::optional<QString> paired = pairedCloudId(collection, localPk))
+        return paired;
     // A row named by the cloud id the id map pairs with this device's id: storing that id as a
     // pair of its own would unpair the device's row.
     if (acceptCloudId && m_store.localIdFor(collection, localPk))
         return localPk;
-    // A stock row's local key is a till's count: only the id map or its own key names it.
-    if (!lookupLocalId && !SyncKeys::localKeyIsCloudKey(collection))
-        return std::nullopt;
-    std::optional<QString> found = lookUpByLocalId(collection, lookupLocalId.value_or(localPk));
-    if (!found && acceptCloudId)
-        found = lookUpById(collection, localPk);
+    std::optional<QString> found = findCloudId(collection, localPk, acceptCloudId, lookupLocalId);
     if (found)
         m_store.putMapping(collection, localPk, *found);
     return found;
+}
+
+std::optional<QString> DirectWriter::pairedCloudId(const QString &collection,
+                                                   const QString &localPk) const
+{
+    if (std::optional<QString> mapped = m_store.cloudIdFor(collection, localPk))
+        return mapped;
+    // A row the mirror merged into another till's row of the same name or pair: a write queued
+    // under its id goes to that row.
+    return m_store.mergedCloudIdFor(collection, localPk);
+}
+
+std::optional<QString> DirectWriter::findCloudId(const QString &collection, const QString &localPk,
+                                                 bool acceptCloudId,
+                                                 const std::optional<QString> &lookupLocalId)
+{
+    // A stock row's local key is a till's count: only the id map or its own key names it.
+    if (!lookupLocalId && !SyncKeys::localKeyIsCloudKey(collection))
+        return std::nullopt;
+    std::optional<QString> found = lookUpByKey(collection, lookupLocalId.value_or(localPk));
+    if (!found && acceptCloudId)
+        found = lookUpById(collection, localPk);
+    return found;
+}
+
+std::optional<QString> DirectWriter::lookUpByKey(const QString &collection, const QString &key)
+{
+    // A stock row an earlier version paired is known by that pair's cloud id.
+    if (const std::optional<QString> named = SyncKeys::cloudIdOfPairedKey(collection, key))
+        return lookUpById(collection, *named);
+    return lookUpByLocalId(collection, key);
+}
+
+void DirectWriter::keepSentKeys(const QString &collection,
+                                const QList<std::pair<QString, QString>> &sent)
+{
+    if (collection != C::Stocks)
+        return;
+    QList<std::pair<qint64, QString>> keys;
+    for (const auto &[localPk, key] : sent) {
+        if (const std::optional<qint64> stockId = StockSyncKeys::stockIdOf(localPk))
+            keys.append({*stockId, key});
+    }
+    StockSyncKeys(m_mainDb.connection()).keepSent(keys);
 }
 
 std::optional<QString> DirectWriter::lookUpByLocalId(const QString &collection,

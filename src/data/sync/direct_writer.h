@@ -3,10 +3,12 @@
 #include "foundation/utils/json_fwd.h"
 #include "data/sync/sync_source_list.h"
 
+#include <QList>
 #include <QString>
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class DatabaseContext;
 class DirectusClient;
@@ -48,6 +50,10 @@ public:
     resolveCloudId(const QString &collection, const QString &localPk, bool acceptCloudId = false,
                    const std::optional<QString> &lookupLocalId = std::nullopt);
 
+    // Keeps, for a stock row, the key its cloud row carries once a send made or found that row
+    // by it (local pk and key each); nothing for another collection.
+    void keepSentKeys(const QString &collection, const QList<std::pair<QString, QString>> &sent);
+
     // The payload as the cloud takes it; none while a row it refers to is not in the cloud.
     // Throws when its picture could not be uploaded for a passing reason.
     [[nodiscard]] std::optional<Json> preparePayload(const QString &collection,
@@ -63,6 +69,15 @@ public:
 private:
     [[nodiscard]] bool create(const QString &collection, const QString &localPk,
                               const Json &payload);
+    // The cloud id the id map gives the local row, or the row the mirror merged it into.
+    [[nodiscard]] std::optional<QString> pairedCloudId(const QString &collection,
+                                                       const QString &localPk) const;
+    // resolveCloudId past the id map, in the cloud; stores nothing.
+    [[nodiscard]] std::optional<QString> findCloudId(const QString &collection,
+                                                     const QString &localPk, bool acceptCloudId,
+                                                     const std::optional<QString> &lookupLocalId);
+    // The tenant's row of a key: by "local_id", or by id for a stock row's paired key.
+    [[nodiscard]] std::optional<QString> lookUpByKey(const QString &collection, const QString &key);
     void reconcileSaleReference(const QString &collection, Json &payload);
     [[nodiscard]] bool translateForeignKeys(const QString &collection, Json &payload);
     [[nodiscard]] std::optional<QString> lookUpByLocalId(const QString &collection,

@@ -28,7 +28,7 @@ void LocalResetService::wipeAll()
         for (const TableName table :
              {Tables::OrderAttachments, Tables::LoyaltyCheckouts, Tables::LoyaltyTransactions,
               Tables::LoyaltyAccounts, Tables::LoyaltyPrograms, Tables::JobStatusLogs,
-              Tables::PendingSyncWrites, Tables::StockSyncKeys})
+              Tables::PendingSyncWrites, Tables::StockSyncKeys, Tables::UpkeepOwed})
             emptyTable(table);
     });
     m_syncStore.clearAllSyncData();

@@ -4,6 +4,7 @@
 #include "foundation/utils/json.h"
 #include "data/local/database_connection.h"
 #include "data/local/database_context.h"
+#include "data/sync/stock_sync_keys.h"
 #include "data/sync/sync_database.h"
 #include "data/sync/sync_store.h"
 #include "data/sync/sync_tables.h"
@@ -244,6 +245,9 @@ int PendingSyncWrites::repairLocked()
     }
     // A damaged sync database gives way to a new one first, which the writes below refill.
     (void)m_store.database().setAsideIfDamaged();
+    // A file of a version that kept no stock keys takes them first, while the outbox and the
+    // kept writes below still hold every create it sent or queued.
+    StockSyncKeys(m_mainDb.connection()).fillOwed(m_store);
     const QStringList ids = keptIds();
     const QHash<QString, QString> statuses = m_store.statusesOf(ids);
 

@@ -60,7 +60,8 @@ public:
     // Whether writes may wait here unqueued: true at start, after a failed hand-over and while
     // the sync database is found damaged, until a repair has run.
     [[nodiscard]] bool needsRepair() const;
-    // Sets aside a sync database found damaged, so that a new one is made. Then queues the kept
+    // Sets aside a sync database found damaged, so that a new one is made, and keeps the stock
+    // keys a file of an earlier version owes (StockSyncKeys::fillOwed). Then queues the kept
     // writes the outbox does not hold, in the order they were stored, and forgets those the
     // cloud has (their entries done, or sent at once). Answers how many it queued. Throws what
     // the databases throw (what it did so far stands).

@@ -8,6 +8,7 @@
 namespace {
 
 const QString kStockKeyPrefix = QStringLiteral("stock:");
+const QString kPairedKeyPrefix = QStringLiteral("cloud:");
 
 } // namespace
 
@@ -24,6 +25,19 @@ QString SyncKeys::saleStockKey(const QString &orderId, const QString &localPk)
 QString SyncKeys::queuedStockKey(const QString &outboxId)
 {
     return kStockKeyPrefix + outboxId;
+}
+
+QString SyncKeys::pairedStockKey(const QString &cloudId)
+{
+    return kPairedKeyPrefix + cloudId;
+}
+
+std::optional<QString> SyncKeys::cloudIdOfPairedKey(const QString &collection, const QString &key)
+{
+    if (collection != Collection::Stocks || !key.startsWith(kPairedKeyPrefix)
+        || key.size() == kPairedKeyPrefix.size())
+        return std::nullopt;
+    return key.mid(kPairedKeyPrefix.size());
 }
 
 bool SyncKeys::localKeyIsCloudKey(const QString &collection)

@@ -23,6 +23,13 @@ namespace SyncKeys {
 // The key a stock row's create queued without one (by an older version) goes out with:
 // "stock:" + its outbox id, the same at every send of that entry.
 [[nodiscard]] QString queuedStockKey(const QString &outboxId);
+// What a stock row paired by a version that kept no keys is known by when the till holds no key
+// of it: "cloud:" + the cloud id of its pair. Wherever a stock row's key is looked up, such a key
+// names that cloud row.
+[[nodiscard]] QString pairedStockKey(const QString &cloudId);
+// The cloud id a stock row's paired key names; none for any other key.
+[[nodiscard]] std::optional<QString> cloudIdOfPairedKey(const QString &collection,
+                                                        const QString &key);
 
 // Whether a row of the collection is known to the cloud by its local key; false for stock rows,
 // which a look-up by local key would find among other tills' rows.

@@ -5,12 +5,14 @@
 #include "foundation/utils/http_error_code.h"
 #include "data/local/cloud_collections.h"
 #include "data/local/daos/order_dao.h"
+#include "data/local/database_context.h"
 #include "data/local/loyalty_pending_exception.h"
 #include "data/remote/directus_client.h"
 #include "data/sync/loyalty_journal.h"
 #include "data/sync/held_order_mirror.h"
 #include "data/sync/pending_sync_writes.h"
 #include "data/sync/remote/remote_collection_source.h"
+#include "data/sync/stock_sync_keys.h"
 #include "data/sync/sync_store.h"
 
 #include <QScopedValueRollback>
@@ -83,6 +85,12 @@ SyncService::SyncService(SyncStore &store, DirectusClient &client, DatabaseConte
                     return std::nullopt;
                 throw;
             }
+            QList<SyncWriteOperation> written;
+            for (const SyncWriteOperation &operation : operations) {
+                if (answer.mapped.contains({operation.collection, operation.localPk}))
+                    written.append(operation);
+            }
+            StockSyncKeys(m_mainDb.connection()).keepSent(written);
             if (answer.orderNumber && !answer.orderNumber->isEmpty()) {
                 // As for an order sent alone: a sale of this device not sent yet that holds the
                 // number steps aside.
@@ -113,14 +121,17 @@ bool SyncService::writeOne(const QString &collection, const QString &localPk, co
 std::optional<QString> SyncService::writeCheckoutBatch(const QString &checkoutId,
                                                        const QList<SyncWriteOperation> &operations)
 {
-    return runJob([&] { return m_checkout.write(checkoutId, operations); });
+    return runJob([&] { return writeCheckoutBatchUnlocked(checkoutId, operations); });
 }
 
 std::optional<QString>
 SyncService::writeCheckoutBatchUnlocked(const QString &checkoutId,
                                         const QList<SyncWriteOperation> &operations)
 {
-    return m_checkout.write(checkoutId, operations);
+    std::optional<QString> number = m_checkout.write(checkoutId, operations);
+    // The cloud holds every row of the sale now, each stock row under the key it carries.
+    StockSyncKeys(m_mainDb.connection()).keepSent(operations);
+    return number;
 }
 
 CollectionPushResult SyncService::pushCollection(const QString &collection,

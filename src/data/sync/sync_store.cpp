@@ -259,6 +259,13 @@ QList<SyncOutboxData> SyncStore::deadEntries() const
                       {kDead, deadEntriesLimit});
 }
 
+QList<SyncOutboxData> SyncStore::createsOf(const QString &collection) const
+{
+    return outboxRows(QStringLiteral("WHERE collection = ? AND op = 'create' "
+                                     "ORDER BY status = ? DESC, created_at ASC, rowid ASC"),
+                      {collection, kDone});
+}
+
 QSet<QString> SyncStore::unfinishedLocalPks() const
 {
     QSet<QString> pks;

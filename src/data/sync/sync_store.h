@@ -96,6 +96,9 @@ public:
     [[nodiscard]] std::optional<SyncOutboxData> oldestPending() const;
     // The newest dead entries first, at most deadEntriesLimit.
     [[nodiscard]] QList<SyncOutboxData> deadEntries() const;
+    // Every create of the collection, whatever its status: the done ones first, each group in
+    // the order queued.
+    [[nodiscard]] QList<SyncOutboxData> createsOf(const QString &collection) const;
     // Local ids of Stocks rows whose writes have not reached the cloud (pending or dead).
     [[nodiscard]] QSet<QString> unfinishedLocalPks() const;
     // Whether a write of the row has not reached the cloud (pending or dead).

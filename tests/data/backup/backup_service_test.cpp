@@ -247,12 +247,15 @@ TEST(BackupServiceTest, ARestoreOfTheLedgerForgetsTheKeysItsRowsWentOutWith)
         TestDatabase db;
         fillBackupFixture(db.connection());
         DatabaseConnection &connection = db.connection();
-        // The restored rows take ids the keys name: none of them went out with those keys.
+        // The restored rows take ids the keys name: none of them went out with those keys, nor
+        // with those an earlier version's file still owes.
         connection.execute(
             "INSERT INTO stock_sync_keys (stock_id, sync_key) VALUES (1, 'stock:a')");
+        connection.execute("INSERT INTO upkeep_owed (step) VALUES ('stock_sync_keys')");
         const QByteArray archive = zipOf({{c.entry, "[]"}, manifestOf()});
         ASSERT_EQ(BackupService(db).restore(archive, "t-1"), BackupRestoreResult::Restored);
         EXPECT_EQ(connection.scalar("SELECT COUNT(*) FROM stock_sync_keys").toInt(), c.keysLeft);
+        EXPECT_EQ(connection.scalar("SELECT COUNT(*) FROM upkeep_owed").toInt(), c.keysLeft);
     }
 }
 

@@ -180,7 +180,7 @@ TEST(AppDatabaseTest, FirstStatementCreatesTheFileAtTheCurrentSchema)
     QSet<QString> tables;
     for (const TableInfo &table : Schema::tables())
         tables << QString::fromLatin1(table.name);
-    EXPECT_EQ(tables.size(), 34);
+    EXPECT_EQ(tables.size(), 35);
     // Beside the registry's tables, the stock totals the ledger's triggers keep.
     tables << QStringLiteral("stock_balances");
     EXPECT_EQ(namesOf(c, QStringLiteral("table")), tables);

@@ -424,3 +424,34 @@ TEST(SchemaUpkeepTest, AStatementBranchOfTheLastVersionIsDroppedAtOpen)
     EXPECT_EQ(again.connection().scalar(QStringLiteral("SELECT total_changes()")).toInt(), 0);
     EXPECT_EQ(rowTexts(again.connection(), kept), before);
 }
+
+// A file of a version that kept no stock keys gets their table at its next open, and owes the
+// keys of what it sent and queued before until that step is settled; a file that has the table
+// owes nothing.
+TEST(SchemaUpkeepTest, AFileWithoutStockKeysOwesThemUntilTheyAreFilled)
+{
+    QTemporaryDir dir;
+    const char *step = SchemaUpkeep::stockKeysStep;
+    {
+        AppDatabase last(dir.path());
+        DatabaseConnection &c = last.connection();
+        EXPECT_FALSE(SchemaUpkeep::owes(c, step));
+        c.execute(QStringLiteral("DROP TABLE stock_sync_keys"));
+        c.execute(QStringLiteral("DROP TABLE upkeep_owed"));
+    }
+    {
+        AppDatabase db(dir.path());
+        DatabaseConnection &c = db.connection();
+        EXPECT_TRUE(SchemaUpkeep::tableExists(c, QStringLiteral("stock_sync_keys")));
+        EXPECT_TRUE(SchemaUpkeep::owes(c, step));
+        auto fresh = TestDatabase::openConnection();
+        EXPECT_EQ(columnShapes(c), columnShapes(*fresh));
+    }
+    {
+        AppDatabase again(dir.path());
+        EXPECT_TRUE(SchemaUpkeep::owes(again.connection(), step));
+        SchemaUpkeep::settle(again.connection(), step);
+    }
+    AppDatabase settled(dir.path());
+    EXPECT_FALSE(SchemaUpkeep::owes(settled.connection(), step));
+}

@@ -2,6 +2,8 @@
 
 #include "foundation/utils/clock.h"
 #include "foundation/utils/json.h"
+#include "data/sync/stock_sync_keys.h"
+#include "data/sync/sync_keys.h"
 #include "data/sync/sync_service.h"
 #include "support/sync_testbed.h"
 
@@ -26,17 +28,26 @@ struct MigrationCloud
         if (parts.size() == 3)
             return jsonResponse(request.method == "GET" ? 403 : 200, {{"data", Json::object()}});
         if (request.method == "GET") {
+            // The tenant, then one test on "local_id" or "id", or several under "_or".
             const Json filter = Json::parse(queryValue(request, "filter").toStdString());
-            const Json test = filter["_and"][1]["local_id"];
+            const Json which = filter["_and"][1];
+            const Json tests = which.contains("_or") ? which["_or"] : Json::array({which});
             Json data = Json::array();
             for (const Json &row : rows[collection]) {
-                const Json localId = row["local_id"];
-                const Json &in = test.contains("_in") ? test["_in"] : Json::array();
-                const bool match = test.contains("_eq")
-                                       ? localId == test["_eq"]
-                                       : std::find(in.begin(), in.end(), localId) != in.end();
+                bool match = false;
+                for (const Json &test : tests) {
+                    for (const auto &[field, condition] : test.items()) {
+                        const Json value = row[field];
+                        const Json &in =
+                            condition.contains("_in") ? condition["_in"] : Json::array();
+                        match = match
+                                || (condition.contains("_eq")
+                                        ? value == condition["_eq"]
+                                        : std::find(in.begin(), in.end(), value) != in.end());
+                    }
+                }
                 if (match)
-                    data.push_back({{"id", row["id"]}, {"local_id", localId}});
+                    data.push_back({{"id", row["id"]}, {"local_id", row["local_id"]}});
             }
             return jsonResponse(200, {{"data", data}});
         }
@@ -185,6 +196,36 @@ TEST_F(CollectionPusherTest, StockRowsAreFoundByTheirOwnKeysNeverByTheTillsCount
     EXPECT_EQ(push("Stocks"), (CollectionPushResult{0, 3, 0}));
     EXPECT_EQ(cloud.created, 2);
     EXPECT_EQ(store.cloudIdFor("Stocks", "7"), "cloud-2");
+}
+
+TEST_F(CollectionPusherTest, StockRowsKeepTheirKeysAndARowPairedBeforeIsFoundById)
+{
+    // Row 5 went out before; row 7 was paired by a version that kept no keys.
+    cloud.rows["Stocks"] = Json::array(
+        {{{"id", "own-5"}, {"local_id", "stock:a"}}, {{"id", "own-7"}, {"local_id", "stock:old"}}});
+    const QString paired = SyncKeys::pairedStockKey("own-7");
+    store.enqueue("e5", "Stocks", "create", "5", R"({"local_id":"stock:a","qty":1})", std::nullopt,
+                  1);
+    store.enqueue("e6", "Stocks", "create", "6", R"({"local_id":"stock:b","qty":2})", std::nullopt,
+                  2);
+    store.enqueue("e7", "Stocks", "create", "7",
+                  QString::fromStdString(Json({{"local_id", paired}, {"qty", 3}}).dump()),
+                  std::nullopt, 3);
+
+    EXPECT_EQ(push("Stocks"), (CollectionPushResult{0, 3, 0}));
+    EXPECT_EQ(cloud.created, 1);
+    const StockSyncKeys kept(mainDb.connection());
+    const struct
+    {
+        qint64 id;
+        const char *cloudId;
+        QString key;
+    } rows[] = {{5, "own-5", "stock:a"}, {6, "cloud-1", "stock:b"}, {7, "own-7", paired}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.id);
+        EXPECT_EQ(store.cloudIdFor("Stocks", QString::number(row.id)), row.cloudId);
+        EXPECT_EQ(kept.keyOf(row.id), row.key);
+    }
 }
 
 TEST_F(CollectionPusherTest, EntriesWaitingForTheirParentsMakeNoProgress)

@@ -4,6 +4,8 @@
 #include "foundation/utils/id_gen.h"
 #include "foundation/utils/json.h"
 #include "data/local/daos/order_dao.h"
+#include "data/sync/stock_sync_keys.h"
+#include "data/sync/sync_keys.h"
 #include "support/sync_testbed.h"
 
 #include <QMap>
@@ -222,6 +224,43 @@ TEST_F(DirectWriterTest, AStockRowIsFoundByItsOwnKeyNeverByTheTillsCount)
             << filter.toStdString();
     }
     EXPECT_EQ(store.cloudIdFor("Stocks", "8"), std::nullopt);
+}
+
+TEST_F(DirectWriterTest, AStockRowsCreateKeepsTheKeyItsCloudRowCarries)
+{
+    StockSyncKeys kept(mainDb.connection());
+    // Row 6 reached the cloud under its key before; row 7 was paired by a version that kept no
+    // keys; row 8 too, and the sync file has lost that pair since.
+    cloud.rows[QStringLiteral("Stocks")] = {{QStringLiteral("own-6"), Tenant, "stock:b"},
+                                            {QStringLiteral("own-7"), Tenant, "stock:made"},
+                                            {QStringLiteral("own-8"), Tenant, "stock:made"}};
+    store.putMapping("Stocks", "7", "own-7");
+    kept.keep(7, SyncKeys::pairedStockKey("own-7"));
+    kept.keep(8, SyncKeys::pairedStockKey("own-8"));
+    const struct
+    {
+        const char *name;
+        const char *localPk;
+        Json payload;
+        const char *cloudId;
+        QString keptKey;
+    } cases[] = {
+        {"made", "5", {{"local_id", "stock:a"}}, "new-1", "stock:a"},
+        {"found by its key", "6", {{"local_id", "stock:b"}}, "own-6", "stock:b"},
+        {"paired", "7", {{"local_id", "stock:c"}}, "own-7", SyncKeys::pairedStockKey("own-7")},
+        {"named by its pair's cloud id",
+         "8",
+         {{"local_id", SyncKeys::pairedStockKey("own-8")}},
+         "own-8",
+         SyncKeys::pairedStockKey("own-8")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(writer.writeOne("Stocks", c.localPk, "create", c.payload));
+        EXPECT_EQ(store.cloudIdFor("Stocks", c.localPk), QString::fromLatin1(c.cloudId));
+        EXPECT_EQ(kept.keyOf(QString::fromLatin1(c.localPk).toLongLong()), c.keptKey);
+    }
+    EXPECT_EQ(cloud.created, 1);
 }
 
 TEST_F(DirectWriterTest, ACreateRefusedForATakenKeyUpdatesTheRowOfThatKey)

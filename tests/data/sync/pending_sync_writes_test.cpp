@@ -3,6 +3,8 @@
 #include "foundation/utils/app_exception.h"
 #include "foundation/utils/clock.h"
 #include "foundation/utils/json.h"
+#include "data/local/schema_upkeep.h"
+#include "data/sync/stock_sync_keys.h"
 #include "data/sync/sync_database.h"
 #include "data/sync/sync_recorder.h"
 #include "data/sync/sync_store.h"
@@ -168,6 +170,24 @@ TEST_F(PendingSyncWritesTest, AnOutboxThatLostItsEntriesIsRefilledInTheirOrder)
     EXPECT_EQ(started.repair(), 2);
     EXPECT_EQ(outbox(), before.mid(1));
     EXPECT_EQ(started.repair(), 0);
+}
+
+// A file of a version that kept no stock keys, opened with its sync file lost: the start's
+// repair keeps the key of the stock row it left among its kept writes, then queues the write.
+TEST_F(PendingSyncWritesTest, TheStartKeepsTheStockKeysAnEarlierVersionsFileOwes)
+{
+    const QString key = QStringLiteral("checkout:sale-1:stock:7");
+    m_main.connection().execute(
+        QStringLiteral("INSERT INTO pending_sync_writes (id, collection, op, local_pk, payload, "
+                       "checkout_id, created_at) VALUES ('m1', 'Stocks', 'create', '7', ?, ?, ?)"),
+        {QString::fromStdString(Json({{"local_id", key}, {"qty", -2}}).dump()), SaleId, Now});
+    m_main.connection().execute(QStringLiteral("INSERT INTO upkeep_owed (step) VALUES (?)"),
+                                {QString::fromLatin1(SchemaUpkeep::stockKeysStep)});
+
+    EXPECT_EQ(m_pending.repair(), 1);
+    EXPECT_EQ(StockSyncKeys(m_main.connection()).keyOf(7), key);
+    EXPECT_FALSE(SchemaUpkeep::owes(m_main.connection(), SchemaUpkeep::stockKeysStep));
+    EXPECT_EQ(outbox(), QStringList({"Stocks create 7 sale-1 pending"}));
 }
 
 // A till whose sync database lives in a folder, so that a damaged file can be set aside;

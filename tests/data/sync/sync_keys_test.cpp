@@ -18,6 +18,14 @@ TEST(SyncKeysTest, EveryFormAStockRowsKeyTakes)
     EXPECT_EQ(SyncKeys::saleStockKey(QStringLiteral("o-1"), QStringLiteral("41")),
               QStringLiteral("checkout:o-1:stock:41"));
     EXPECT_EQ(SyncKeys::queuedStockKey(QStringLiteral("e7")), QStringLiteral("stock:e7"));
+    // A row paired by a version that kept no keys goes by its pair's cloud id, which only a
+    // stock row's key names.
+    const QString paired = SyncKeys::pairedStockKey(QStringLiteral("c-9"));
+    EXPECT_EQ(paired, QStringLiteral("cloud:c-9"));
+    EXPECT_EQ(SyncKeys::cloudIdOfPairedKey("Stocks", paired), QStringLiteral("c-9"));
+    for (const char *key : {"stock:e7", "cloud:", "c-9"})
+        EXPECT_EQ(SyncKeys::cloudIdOfPairedKey("Stocks", key), std::nullopt) << key;
+    EXPECT_EQ(SyncKeys::cloudIdOfPairedKey("Customers", paired), std::nullopt);
     // A create queued without a key goes with the one of its outbox entry; a keyed one keeps
     // its own.
     EXPECT_EQ(SyncKeys::withOwnKey("Stocks", "create", "5", {{"local_id", "5"}}, "e7"),

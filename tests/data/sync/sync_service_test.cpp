@@ -5,6 +5,8 @@
 #include "data/local/daos/order_dao.h"
 #include "data/local/loyalty_pending_exception.h"
 #include "data/sync/remote/remote_collection_source.h"
+#include "data/sync/stock_sync_keys.h"
+#include "data/sync/sync_keys.h"
 #include "support/fake_mirror_source.h"
 #include "support/sync_testbed.h"
 
@@ -165,9 +167,42 @@ TEST_F(SyncServiceTest, TheOutboxDrainSendsEachEntryThroughTheSingleWriteAsAJob)
     // A stock row queued without a key of its own goes with one named after its entry.
     EXPECT_EQ(requestJson(transport.requestsTo("/items/Stocks").last()),
               Json({{"qty", 1}, {"local_id", "stock:e1"}, {"branch", BranchId}}));
+    // The key is kept beside the row as it went out.
+    EXPECT_EQ(StockSyncKeys(mainDb.connection()).keyOf(41), QStringLiteral("stock:e1"));
     EXPECT_EQ(rows[1].status, QStringLiteral("pending")); // its order is not in the cloud yet
     EXPECT_EQ(rows[2].status, QStringLiteral("dead"));
     EXPECT_EQ(dead, QStringList({"e3"}));
+}
+
+TEST_F(SyncServiceTest, ASaleSentFromTheOutboxKeepsTheKeysOfTheStockRowsTheCloudWrote)
+{
+    // The sale's stock row 41 is written; row 42 is not answered for and goes on its own later.
+    transport.setHandler([](const HttpRequest &request) {
+        if (request.path != QLatin1String("/brindo-checkout/complete"))
+            return jsonResponse(500, {{"errors", Json::array()}});
+        return jsonResponse(
+            200, {{"data",
+                   {{"order_number", "SO-250617001"},
+                    {"mappings",
+                     {{{"collection", "Orders"}, {"local_pk", OrderId}, {"cloud_id", "co-1"}},
+                      {{"collection", "Stocks"}, {"local_pk", "41"}, {"cloud_id", "cs-41"}}}}}}});
+    });
+    const QString key = SyncKeys::saleStockKey(OrderId, QStringLiteral("41"));
+    store.enqueue("e1", "Orders", "create", OrderId, R"({"status":"Completed"})", BranchId, 1,
+                  OrderId);
+    store.enqueue("e2", "Stocks", "create", "41",
+                  QString::fromStdString(Json({{"local_id", key}, {"qty", -1}}).dump()), BranchId,
+                  1, OrderId);
+    store.enqueue(
+        "e3", "Stocks", "create", "42",
+        QString::fromStdString(Json({{"local_id", SyncKeys::saleStockKey(OrderId, "42")}}).dump()),
+        BranchId, 1, OrderId);
+
+    service.outboxPusher().push();
+
+    const StockSyncKeys kept(mainDb.connection());
+    EXPECT_EQ(kept.keyOf(41), key);
+    EXPECT_EQ(kept.keyOf(42), std::nullopt);
 }
 
 TEST_F(SyncServiceTest, MirrorsReadTheCloudThroughTheSourcesOfTheService)

@@ -8,6 +8,7 @@
 #include "data/remote/json_text.h"
 #include "data/sync/remote/cloud_mapping.h"
 #include "data/sync/stock_sync_keys.h"
+#include "data/sync/sync_keys.h"
 #include "data/sync/sync_store.h"
 
 #include <QHash>
@@ -82,6 +83,9 @@ void StocksRemoteDataSource::applyRows(DatabaseContext &db, SyncStore &store, Cl
 {
     if (rows.isEmpty())
         return;
+    // A file of a version that kept no keys takes the ones it owes before a pulled row is placed,
+    // should the start's repair not have run yet.
+    StockSyncKeys(db.connection()).fillOwed(store);
 
     // Only the pairs and kept keys of the pulled rows and the largest paired id are read, not
     // the whole map: the ledger may hold millions of rows.
@@ -89,8 +93,10 @@ void StocksRemoteDataSource::applyRows(DatabaseContext &db, SyncStore &store, Cl
     QStringList keys;
     cloudIds.reserve(rows.size());
     for (const Json &row : rows) {
-        if (const std::optional<QString> id = jsonTextOf(row, "id"))
+        if (const std::optional<QString> id = jsonTextOf(row, "id")) {
             cloudIds << *id;
+            keys << SyncKeys::pairedStockKey(*id);
+        }
         if (const std::optional<QString> key = jsonTextOf(row, "local_id"); key && !key->isEmpty())
             keys << *key;
     }
@@ -141,8 +147,11 @@ void StocksRemoteDataSource::applyRows(DatabaseContext &db, SyncStore &store, Cl
             if (!cloudId)
                 continue;
             const std::optional<QString> key = jsonTextOf(row, "local_id");
-            if (const auto knownRow = key ? known.constFind(*key) : known.cend();
-                knownRow != known.cend()) {
+            auto knownRow = key ? known.constFind(*key) : known.cend();
+            // A row paired before its key was kept is known by the cloud id of that pair.
+            if (knownRow == known.cend())
+                knownRow = known.constFind(SyncKeys::pairedStockKey(*cloudId));
+            if (knownRow != known.cend()) {
                 // A row this till sent or mirrored before: it stays one row, under its id. One
                 // with an unsent write keeps what it holds until the write is sent.
                 const qint64 id = *knownRow;

@@ -1,7 +1,9 @@
 #include "data/sync/remote/stocks_remote_data_source.h"
 
 #include "foundation/utils/json.h"
+#include "data/local/schema_upkeep.h"
 #include "data/sync/stock_sync_keys.h"
+#include "data/sync/sync_keys.h"
 #include "support/sync_testbed.h"
 
 #include <gtest/gtest.h>
@@ -132,6 +134,45 @@ TEST_F(StocksRemoteDataSourceTest, AMirroredRowStaysOneRowOnceTheIdMapHasLostIts
     EXPECT_EQ(store.localIdFor("Stocks", "c-old"), "1");
     EXPECT_EQ(store.localIdFor("Stocks", "c-other"), "2");
     EXPECT_EQ(store.localIdFor("Stocks", "c-new"), "3");
+}
+
+TEST_F(StocksRemoteDataSourceTest, ARowKeptByItsPairsCloudIdStaysOneRowWithoutThatPair)
+{
+    // An earlier version paired rows 1 and 2 and kept no keys; the upgrade kept their pairs'
+    // cloud ids, and the sync file lost the pairs since. Row 2's own key came back later.
+    StockSyncKeys kept(mainDb.connection());
+    for (int id = 1; id <= 2; ++id)
+        addLocal(id, 1);
+    kept.keep(1, SyncKeys::pairedStockKey("c1"));
+    kept.keep(2, QStringLiteral("stock:k2"));
+    kept.keep(3, SyncKeys::pairedStockKey("c-2-again"));
+
+    // Row 2's key names the row before any pair's cloud id does.
+    stocks.applyRows(mainDb, store,
+                     {stock("c1", 5, "stock:never-kept"), stock("c-2-again", 6, "stock:k2"),
+                      stock("c-other", 8)});
+
+    EXPECT_EQ(ledger(), QStringList({"1 5", "2 6", "4 8"}));
+    EXPECT_EQ(store.localIdFor("Stocks", "c1"), "1");
+    EXPECT_EQ(store.localIdFor("Stocks", "c-2-again"), "2");
+    EXPECT_EQ(store.localIdFor("Stocks", "c-other"), "4");
+}
+
+TEST_F(StocksRemoteDataSourceTest, AnEarlierVersionsFileTakesTheKeysItOwesBeforeThePull)
+{
+    // Row 1's create was sent and its pair lost; only its kept write knows its key.
+    addLocal(1, 1);
+    mainDb.connection().execute(
+        "INSERT INTO pending_sync_writes (id, collection, op, local_pk, payload, created_at) "
+        "VALUES ('m1', 'Stocks', 'create', '1', '{\"local_id\":\"stock:k1\"}', 1)");
+    mainDb.connection().execute(QStringLiteral("INSERT INTO upkeep_owed (step) VALUES (?)"),
+                                {QString::fromLatin1(SchemaUpkeep::stockKeysStep)});
+
+    stocks.applyRows(mainDb, store, {stock("c1", 4, "stock:k1")});
+
+    EXPECT_EQ(ledger(), QStringList({"1 4"}));
+    EXPECT_EQ(store.localIdFor("Stocks", "c1"), "1");
+    EXPECT_FALSE(SchemaUpkeep::owes(mainDb.connection(), SchemaUpkeep::stockKeysStep));
 }
 
 TEST_F(StocksRemoteDataSourceTest, ACloudRowBecomesALedgerRow)
