@@ -102,7 +102,7 @@ TEST_F(MirrorEnginePeerTest, AStockMirrorBringsTheLedgerAndEverythingItRefersTo)
                                      {"qty", -2},
                                      {"note", "Penjualan MIR-" + tag},
                                      {"branch", m_branch}},
-                                    "ignored");
+                                    IdGen::v4());
 
     ASSERT_EQ(failureOf(m_service->mirrorAfterRead("Stocks")), "");
 
