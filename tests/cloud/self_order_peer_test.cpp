@@ -49,7 +49,7 @@ struct SellingTill
         : device(std::move(signedIn))
         , service(store, device->client, mainDb,
                   syncSourceList(device->client, prices, AttachmentStorage(QString()),
-                                 {.includeCost = canSeeCost}),
+                                 {.includeCost = canSeeCost, .jobsFlowId = {}}),
                   {tenantId, userId})
         , recorder(std::make_shared<SyncRecorder>(store, branch, SyncRecorder::Signals{}, &service,
                                                   true, true))
@@ -333,8 +333,9 @@ TEST_F(SelfOrderPeerTest, AnApprovedOrderResumedAndPaidIsCompletedAsItself)
             {cash});
         const QString tehCloud =
             created("Products", {{"name", "Es Teh"}, {"local_id", tehProduct}});
-        created("Items", {{"product", tehCloud}, {"price", 5000}, {"local_id", teh}});
-        created("Accounts", {{"name", "Kas " + tag}, {"branch", m_branch}, {"local_id", cash}});
+        (void)created("Items", {{"product", tehCloud}, {"price", 5000}, {"local_id", teh}});
+        (void)created("Accounts",
+                      {{"name", "Kas " + tag}, {"branch", m_branch}, {"local_id", cash}});
 
         // "Lanjutkan ke POS": the order is copied here and carried in the cart as resumed.
         till.service.mirrorSavedOrder(order).waitForFinished();

@@ -226,8 +226,10 @@ TEST(PosCatalogViewTest, OfflineATileShowsTheBranchPrice)
         till.item("teh-1", "teh", 5000);
         // Statements on the sync database never run on the GUI thread.
         runAsync([prices] {
-            prices->upsert({.id = "bp-es", .branch = "b1", .item = "es-1", .price = 17000});
-            prices->upsert({.id = "bp-b2", .branch = "b2", .item = "teh-1", .price = 9000});
+            prices->upsert(
+                {.id = "bp-es", .branch = "b1", .item = "es-1", .price = 17000, .cost = {}});
+            prices->upsert(
+                {.id = "bp-b2", .branch = "b2", .item = "teh-1", .price = 9000, .cost = {}});
         }).waitForFinished();
         Host host(size);
         QList<ProductListItem> tapped;
