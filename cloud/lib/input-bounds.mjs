@@ -7,8 +7,8 @@
 
 import { InvalidPayloadError, InvalidQueryError, UnsupportedMediaTypeError } from '@directus/errors';
 
-// The application nests a body, a filter or a message at most 6 deep (a filter's "_and" of
-// "_or"s of a related field); this leaves ample room and still bounds every walker.
+// The application nests a body at most 5 deep, a filter 10 (an "_and" of "_and"s of a related
+// row's fields) and a socket message 4; this leaves room and still bounds every walker.
 export const MAX_DEPTH = 32;
 
 const KiB = 1024;
@@ -201,7 +201,7 @@ function guardMessages(ws) {
     ws.emit = function guarded(event, data, ...rest) {
         if (event === 'message') {
             const bytes = Array.isArray(data) ? Buffer.concat(data) : data;
-            if (typeof bytes === 'string' || Buffer.isBuffer(bytes) ? nestsDeeper(bytes) : true) {
+            if (!(typeof bytes === 'string' || Buffer.isBuffer(bytes)) || nestsDeeper(bytes)) {
                 ws.send(refusedMessage);
                 return true;
             }
