@@ -138,7 +138,7 @@ export function hearOwnRemovals(client, tenantOf) {
                 send(JSON.stringify({ ...message, data }), ...rest);
             },
             () => {}, // a user of no tenant hears of no removal
-        );
+        ).catch(() => {}); // news the socket can no longer carry is dropped
         return undefined;
     };
 }

@@ -208,6 +208,6 @@ export function installWriteGates(app, { cap, callerOf, mayWrite, inTenantTurn }
             req.pipe = (destination, options) =>
                 Readable.from([raw], { objectMode: false }).pipe(destination, options);
             return next();
-        }, next);
+        }).catch(next);
     });
 }
