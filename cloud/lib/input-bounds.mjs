@@ -133,6 +133,9 @@ function readJson(req, maxBytes) {
         req.on('data', keep);
         req.on('error', (error) =>
             settle(() => reject(new InvalidPayloadError({ reason: error.message }))));
+        // A connection closed before the body's end leaves no body to answer.
+        req.on('close', () =>
+            settle(() => reject(new InvalidPayloadError({ reason: 'The body ended early' }))));
         req.on('end', () =>
             settle(() => {
                 const raw = Buffer.concat(chunks);
