@@ -1,10 +1,13 @@
-// The requests the application sends as a user of a tenant (owner, admin, cashier): each route,
-// method and shape once, from its cloud client. The guard's request gate lets such a user send
-// these and nothing else (403 for any other route or method, 400 for a shape its route does not
-// take), before anything is read or written; the server's administrator keeps every route of
-// the server. What a request then reads or writes is for the permissions and the guard's rules.
+// The requests the application sends as a user of a tenant (owner, admin, cashier), and those it
+// sends before anyone signs in: each route, method and shape once, from its cloud client. The
+// guard's request gate lets such a caller send these and nothing else (403 for any other route
+// or method, 400 for a shape its route does not take), before anything is read or written; the
+// server's administrator keeps every route of the server. What a request then reads or writes is
+// for the permissions and the guard's rules.
 
 import { InvalidPayloadError, InvalidQueryError } from '@directus/errors';
+import { getSecret } from '@directus/api/utils/get-secret';
+import { verifyJWT } from '@directus/api/utils/jwt';
 
 import { businessCollections, helpCollections, tenancyCollections } from '../schema/collections.mjs';
 import { peer, refused } from './tenancy.mjs';
@@ -60,7 +63,25 @@ export const appRequests = [
     ['POST', ['brindo-checkout', 'loyalty', action], [], 'object'],
     ['POST', ['api', 'internal', 'table-token'], [], 'object'],
     ['POST', ['api', 'internal', 'order-review'], [], 'object'],
-].map(([method, path, query, body]) => ({ method, path, query: new Set(query), body }));
+].map(entryOf);
+
+// What a caller who has not signed in sends: the sign-in family (a password reset with the token
+// of its e-mail), a self-order guest's order from a table's link (its token in the body, or in
+// the link's own query) and the health check. Everything else of the server, its tools, its
+// descriptions and GraphQL included, is refused before it is read.
+export const unsignedRequests = [
+    ['POST', ['auth', 'login'], [], 'object'],
+    ['POST', ['auth', 'refresh'], [], 'object'],
+    ['POST', ['auth', 'logout'], [], 'object'],
+    ['POST', ['auth', 'password', 'request'], [], 'object'],
+    ['POST', ['auth', 'password', 'reset'], [], 'reset'],
+    ['POST', ['api', 'public', 'self-order'], ['token'], 'object'],
+    ['GET', ['server', 'health'], [], 'none'],
+].map(entryOf);
+
+function entryOf([method, path, query, body]) {
+    return { method, path, query: new Set(query), body };
+}
 
 // A token may ride in the address instead of the header; it is no part of the request's shape.
 const ALWAYS = new Set(['access_token']);
@@ -104,7 +125,19 @@ const shapes = {
     rows: (req) => json(req) && (isPlain(req.body) || (Array.isArray(req.body) && req.body.every(isPlain))),
     keys: (req) => json(req) && Array.isArray(req.body) && req.body.every(isKey),
     multipart: (req) => Boolean(req.is('multipart/form-data')),
+    reset: (req) => json(req) && isPlain(req.body) && isResetToken(req.body.token),
 };
+
+// A password reset's token is one the server signed for a reset; the server would answer any
+// other with a failure of its own (500).
+function isResetToken(token) {
+    if (typeof token !== 'string') return false;
+    try {
+        return verifyJWT(token, getSecret()).scope === 'password-reset';
+    } catch {
+        return false;
+    }
+}
 
 // The only aggregate the application asks for: a count of ids.
 function countOfIds(aggregate) {
@@ -113,14 +146,22 @@ function countOfIds(aggregate) {
     return fields.length === 1 && fields[0] === 'id';
 }
 
-// The request's entry of the list, or the refusal it gets: 403 when no route of the list takes
-// its path and method, 400 when its route does not take its query or body.
-export function judgeRequest(req) {
+// The request's entry of the list, or the refusal (403) when no route of the list takes its
+// path and method. Judged before the request's body is read.
+export function judgeRoute(req, list = appRequests) {
     const segments = segmentsOf(req.path);
-    const entry = segments && appRequests.find(
+    const entry = segments && list.find(
         (e) => e.method === req.method && matches(e.path, segments),
     );
     if (!entry) return { refusal: refused('The application sends no such request.') };
+    return { entry, segments };
+}
+
+// The request's entry of the list, or the refusal it gets: 403 when no route of the list takes
+// its path and method, 400 when its route does not take its query or body.
+export function judgeRequest(req, list = appRequests) {
+    const { refusal: elsewhere, entry, segments } = judgeRoute(req, list);
+    if (elsewhere) return { refusal: elsewhere };
     const extra = Object.keys(req.query ?? {}).filter((p) => !entry.query.has(p) && !ALWAYS.has(p));
     if (extra.length)
         return { refusal: new InvalidQueryError({ reason: `"${extra[0]}" is not taken here` }) };

@@ -9,6 +9,7 @@
 import { ForbiddenError, InvalidQueryError } from '@directus/errors';
 
 import { tenantWideReads } from '../schema/rights.mjs';
+import { MAX_DEPTH } from './input-bounds.mjs';
 
 const isPlain = (v) => typeof v === 'object' && v !== null && !Array.isArray(v);
 const NAME = /^[A-Za-z_][A-Za-z0-9_]*$/;
@@ -52,20 +53,22 @@ const followsInto = (value) =>
     isPlain(value) &&
     Object.keys(value).some((k) => !k.startsWith('_') || ['_some', '_none', '_and', '_or'].includes(k));
 
-function checkFilter(filter, collection, context) {
+function checkFilter(filter, collection, context, depth = 0) {
     if (!isPlain(filter)) return;
+    if (depth > MAX_DEPTH) throw new InvalidQueryError({ reason: 'A filter nests too deep' });
+    const inner = (part, at) => checkFilter(part, at, context, depth + 1);
     for (const [key, value] of Object.entries(filter)) {
         if (key === '_and' || key === '_or') {
-            for (const part of Array.isArray(value) ? value : []) checkFilter(part, collection, context);
+            for (const part of Array.isArray(value) ? value : []) inner(part, collection);
             continue;
         }
         if (key.startsWith('_')) continue; // an operator on the field above
         const related = step(context.schema, context.role, collection, key, followsInto(value));
         if (related === null || !isPlain(value)) continue;
-        for (const [inner, operand] of Object.entries(value)) {
-            if (inner === '_some' || inner === '_none') checkFilter(operand, related, context);
-            else if (!inner.startsWith('_') || inner === '_and' || inner === '_or')
-                checkFilter({ [inner]: operand }, related, context);
+        for (const [name, operand] of Object.entries(value)) {
+            if (name === '_some' || name === '_none') inner(operand, related);
+            else if (!name.startsWith('_') || name === '_and' || name === '_or')
+                inner({ [name]: operand }, related);
         }
     }
 }

@@ -829,7 +829,8 @@ describe('rights on every path', { skip }, () => {
 
         // What another shop can learn or stall. A write names its rows by their ids: one "by
         // query" would find its rows before any right is applied, and its answer would tell
-        // whether a row the caller may not read matched.
+        // whether a row the caller may not read matched. A caller who has not signed in is
+        // refused before the body is read.
         ...['owner', 'admin', 'kasir', 'public'].flatMap((role) => [
             ['PATCH', '/items/Customers', { query: { filter: { name: { _nnull: true } }, limit: 1 }, data: { phone: 'x' } }],
             ['DELETE', '/items/Customers', { query: { filter: { name: { _nnull: true } }, limit: 1 } }],
@@ -838,7 +839,7 @@ describe('rights on every path', { skip }, () => {
             ['DELETE', '/files', { query: { filter: { id: { _nnull: true } }, limit: 1 } }],
             ['PATCH', '/Items/PushDevices/', { query: { filter: { token: { _nnull: true } }, limit: 1 }, data: { token: 'x' } }],
         ].map(([method, path, body]) => [
-            `a ${method} of ${path} by query`, role, (who) => call(who.token, method, path, body), 400,
+            `a ${method} of ${path} by query`, role, (who) => call(who.token, method, path, body), role === 'public' ? 403 : 400,
         ])),
         ['an item\'s hidden cost guessed by a write by query', 'kasir', async (who) => {
             const guess = (cost) => who.patch('/items/Items', {
@@ -868,7 +869,7 @@ describe('rights on every path', { skip }, () => {
                 query: { filter: { email: { _eq: email } }, limit: 1 }, data: { first_name: 'x' },
             });
             return alike(await guess(userOf('demo', 'owner').email), await guess('tidak-ada@contoh.example.com'));
-        }, 400, answeredAlike],
+        }, 403, answeredAlike],
 
         // An import is refused to every user of a tenant before its file is read; the
         // administrator's answers at once when it holds no row, and one file holds every row.

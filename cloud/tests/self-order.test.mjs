@@ -89,7 +89,7 @@ describe('self-order service', { skip }, () => {
             table_id: table,
             action: 'issue',
         });
-        assert.equal(anonymous.status, 401);
+        assert.equal(anonymous.status, 403);
     });
 
     test('a customer order is priced by the branch and waits for review', async () => {

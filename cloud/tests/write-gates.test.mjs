@@ -1,6 +1,7 @@
 // The gates meet a request on every spelling of its route that the server's router takes: an app
 // mounted as the server mounts its routes gets, for each spelling, the same refusals, the row cap
-// and the tenant's turn alike; a refused request takes no turn.
+// and the tenant's turn alike; a refused request takes no turn. A body nested deeper than any the
+// application sends is refused before any gate walks it.
 
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
@@ -10,19 +11,22 @@ import express from 'express';
 
 import { installRequestGate } from '../extensions/brindo-guard/request-gate.js';
 import { installWriteGates, rowsIn } from '../extensions/brindo-guard/write-gates.js';
+import { deferJsonBodies } from '../lib/input-bounds.mjs';
 
 // The routes as the server mounts them, each answering what ran and the bytes of an import. The
-// header "x-role" signs in as a role of a tenant, or as the server's administrator ("server").
+// header "x-role" signs in as a role of a tenant, as the server's administrator ("server"), or
+// not at all ("public").
 function server(turns) {
     const app = express();
+    deferJsonBodies(app);
     app.use(express.json({ limit: '5mb' }));
     app.use((req, _res, next) => {
         const role = req.get('x-role');
-        req.accountability = role === 'server' ? { user: 'a1', admin: true } : { user: 'u1', role };
+        req.accountability = role === 'server' ? { user: 'a1', admin: true } : { user: role === 'public' ? null : 'u1', role };
         req.sanitizedQuery = {};
         next();
     });
-    installRequestGate(app);
+    installRequestGate(app, { maxBodyBytes: 5 * 1024 * 1024 });
     installWriteGates(app, {
         cap: 200,
         callerOf: async () => ({ tenant: 't1' }),
@@ -65,7 +69,8 @@ async function withServer(work) {
             let sent = body;
             if (!(body instanceof FormData) && body !== undefined) {
                 headers['Content-Type'] = 'application/json';
-                sent = JSON.stringify(body);
+                // A text is sent as it is: nesting too deep for JSON.stringify.
+                if (typeof body !== 'string') sent = JSON.stringify(body);
             }
             const before = turns.length;
             const response = await fetch(base + path, { method, headers, body: sent });
@@ -78,6 +83,7 @@ async function withServer(work) {
 }
 
 const rows = (n) => Array.from({ length: n }, (_, i) => ({ name: `Pelanggan ${i}` }));
+const deep = (levels) => `${'['.repeat(levels)}1${']'.repeat(levels)}`;
 const fileOf = (...parts) => {
     const form = new FormData();
     parts.forEach(([text, type = 'application/json'], i) =>
@@ -111,6 +117,28 @@ test('every spelling of a route meets the same gates', async () => {
             ['/items/Customers?search=x', 'owner', 'GET', undefined, 400, null, false],
             ['/graphql', 'owner', 'POST', { query: '{ Customers { id } }' }, 403, null, false],
             ['/graphql', 'server', 'POST', { query: '{ Customers { id } }' }, 200, 'other', false],
+            // Nested deeper than the application nests anything, for every caller.
+            ['/items/Customers', 'owner', 'POST', `{"name":${deep(3000)}}`, 400, null, false],
+            ['/items/Customers', 'owner', 'POST', `[{"name":${deep(40)}}]`, 400, null, false],
+            ['/items/Customers', 'owner', 'POST', `[{"name":${deep(30)}}]`, 200, 'items', true],
+            ['/items/Customers/k1', 'kasir', 'PATCH', `{"name":${deep(3000)}}`, 400, null, false],
+            ['/items/Customers', 'server', 'POST', `{"name":${deep(3000)}}`, 400, null, false],
+            [`/items/Customers?filter=${encodeURIComponent(deep(40))}`, 'owner', 'GET', undefined, 400, null, false],
+            ['/items/Customers', 'owner', 'POST', '{"name": "tidak tertutup', 400, null, false],
+            // A caller who has not signed in sends what the application sends unsigned.
+            ['/auth/login', 'public', 'POST', { email: 'a', password: 'b' }, 200, 'other', false],
+            ['/Auth/Login/', 'public', 'POST', { email: 'a', password: 'b' }, 200, 'other', false],
+            ['/auth/login', 'public', 'POST', { email: 'a'.repeat(20000) }, 400, null, false],
+            ['/auth/login', 'public', 'POST', `{"email":${deep(3000)}}`, 400, null, false],
+            ['/auth/login?mode=x', 'public', 'POST', {}, 400, null, false],
+            ['/server/health', 'public', 'GET', undefined, 200, 'other', false],
+            ['/api/public/self-order', 'public', 'POST', { token: 'x' }, 200, 'other', false],
+            ['/auth/password/reset', 'public', 'POST', { token: 'bukan-token', password: 'x' }, 400, null, false],
+            ['/items/Customers', 'public', 'GET', undefined, 403, null, false],
+            ['/items/Customers', 'public', 'POST', `{"name":${deep(3000)}}`, 403, null, false],
+            ['/utils/hash/verify', 'public', 'POST', { string: 'x', hash: 'y' }, 403, null, false],
+            ['/server/info', 'public', 'GET', undefined, 403, null, false],
+            ['/graphql', 'public', 'POST', { query: '{ __schema { types { name } } }' }, 403, null, false],
         );
         for (const path of ['/utils/import/Customers', '/Utils/Import/Customers', '/UTILS/import/Customers/']) {
             cases.push(
@@ -157,8 +185,9 @@ test('a request\'s rows count every row it writes, nested ones too', () => {
         [{ name: 'x', lines: [{ qty: 1 }, { qty: 2 }], customer: { name: 'y' } }, 4],
         [{ name: 'x', items: ['id1', 'id2'] }, 3],
         ['text', 0],
+        [JSON.parse(deep(100000)), 1, 'a list nested 100,000 deep'],
     ];
-    for (const [value, count] of cases) assert.equal(rowsIn(value), count, JSON.stringify(value));
+    for (const [value, count, what = JSON.stringify(value)] of cases) assert.equal(rowsIn(value), count, what);
 });
 
 test('an imported file\'s rows are counted as a request\'s rows are', async () => {

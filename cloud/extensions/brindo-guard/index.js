@@ -22,13 +22,20 @@
 // - a request that would write more than MAX_BATCH_MUTATION rows (the server's setting) is
 //   refused before any is written, on "/items" and imports alike, whatever the spelling of the
 //   path, and a tenant's "/items" batches take turns (write-gates.js, tenant-turns);
+// - a body, a query or a realtime message nested deeper than the application nests one, or
+//   larger than its route takes, is refused before anything parses or walks it
+//   (lib/input-bounds.mjs), and a failure of any of these rules answers its own request or
+//   message instead of stopping the server;
 // The plain rights per role are the permissions made by schema/rights.mjs.
 
 import { validateAccess } from '@directus/api/permissions/modules/validate-access/validate-access';
+import { getWebSocketController } from '@directus/api/websocket/controllers/index';
 import { useEnv } from '@directus/env';
-import { ForbiddenError, InvalidPayloadError, isDirectusError } from '@directus/errors';
+import { ForbiddenError, InternalServerError, InvalidPayloadError, InvalidQueryError, isDirectusError } from '@directus/errors';
+import bytes from 'bytes';
 
 import { isUuid } from '../../lib/engine.mjs';
+import { MAX_DEPTH, boundSocketMessages, deferJsonBodies } from '../../lib/input-bounds.mjs';
 import { ensureCounters, nextOrderNumber, shopDay } from '../../lib/ledger.mjs';
 import { orderNamed, saleErrorOf } from '../../lib/sale-rules.mjs';
 import { keepSchemaParsed } from '../../lib/schema-cache.mjs';
@@ -328,12 +335,13 @@ function comparedAsUuid(operator, value) {
     return uuidOrNil(value);
 }
 
-function uuidFilter(filter, collection, schema) {
+function uuidFilter(filter, collection, schema, depth = 0) {
     if (!isPlain(filter)) return filter;
+    if (depth > MAX_DEPTH) throw new InvalidQueryError({ reason: 'A filter nests too deep' });
     const out = {};
     for (const [key, value] of Object.entries(filter)) {
         if ((key === '_and' || key === '_or') && Array.isArray(value)) {
-            out[key] = value.map((part) => uuidFilter(part, collection, schema));
+            out[key] = value.map((part) => uuidFilter(part, collection, schema, depth + 1));
             continue;
         }
         const field = schema.collections[collection]?.fields[key];
@@ -349,7 +357,7 @@ function uuidFilter(filter, collection, schema) {
             if (COMPARED.has(name) && field.type === 'uuid')
                 inner[name] = comparedAsUuid(name, operand);
             else if (!name.startsWith('_') && related)
-                Object.assign(inner, uuidFilter({ [name]: operand }, related, schema));
+                Object.assign(inner, uuidFilter({ [name]: operand }, related, schema, depth + 1));
             else inner[name] = operand;
         }
         out[key] = inner;
@@ -407,7 +415,14 @@ export default ({ action, filter, init }, { database, getSchema, logger }) => {
     // The application only subscribes over the realtime socket: a tenant's user reads and
     // writes nothing through it (request-gate.js).
     filter('websocket.message', async (message, { client } = {}) => {
-        await judgeMessage(message, client?.accountability, getSchema);
+        try {
+            await judgeMessage(message, client?.accountability, getSchema);
+        } catch (error) {
+            // The socket answers only the server's own errors; any other would go unanswered.
+            if (isDirectusError(error)) throw error;
+            logger.error(error);
+            throw new InternalServerError();
+        }
         return message;
     });
     filter('items.delete', async (keys, meta, context) => {
@@ -427,8 +442,21 @@ export default ({ action, filter, init }, { database, getSchema, logger }) => {
     filter('items.query', (query, meta, context) => uuidComparisons(query, meta.collection, context));
     // The indexes, triggers and rights the rules stand on, made before the first request.
     init('app.before', () => prepareSchema(database, logger));
+    init('middlewares.before', ({ app }) => deferJsonBodies(app));
+    // The realtime socket exists once the server listens, before its first connection.
+    action('server.start', () => {
+        const controller = getWebSocketController();
+        if (!controller) return;
+        try {
+            boundSocketMessages(controller.server);
+        } catch (error) {
+            // Unbounded, one message could stop the server: better not to serve at all.
+            logger.error(error);
+            process.exit(1);
+        }
+    });
     init('routes.before', ({ app }) => {
-        installRequestGate(app);
+        installRequestGate(app, { maxBodyBytes: bytes.parse(useEnv().MAX_PAYLOAD_SIZE ?? '1mb') });
         installWriteGates(app, {
             cap: Number(useEnv().MAX_BATCH_MUTATION ?? Infinity),
             callerOf: (accountability) => callerOf(accountability, database),

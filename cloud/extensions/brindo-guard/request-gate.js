@@ -4,15 +4,25 @@
 //   administrator, before any row is read (lib/app-requests.mjs);
 // - a signed-in user of a tenant sends the application's requests and nothing else: any other
 //   route or method answers 403, a shape its route does not take 400 (lib/app-requests.mjs);
+// - a caller who has not signed in sends what the application sends unsigned and nothing else,
+//   refused (403) before its body is read; every body is read here, bounded in size and depth
+//   (lib/input-bounds.mjs), once the caller is known;
 // - a read of such a user names, in its filter, sort and grouping, only what the role may read,
 //   through every relation (lib/read-paths.mjs).
 // - over the realtime socket, such a user signs in, answers pings and subscribes as the
 //   application does, and hears only of her own tenant's removals.
 // The server's administrator passes untouched: Directus's own tools stay theirs.
 
-import { InvalidPayloadError } from '@directus/errors';
+import { InvalidPayloadError, InvalidQueryError } from '@directus/errors';
 
-import { judgeRequest, judgeSocketMessage, writesByQuery } from '../../lib/app-requests.mjs';
+import {
+    judgeRequest,
+    judgeRoute,
+    judgeSocketMessage,
+    unsignedRequests,
+    writesByQuery,
+} from '../../lib/app-requests.mjs';
+import { nestsDeeper, readBody } from '../../lib/input-bounds.mjs';
 import { checkReadPaths } from '../../lib/read-paths.mjs';
 import { roleOf } from '../../lib/tenancy.mjs';
 
@@ -28,31 +38,39 @@ function readCollection(entry, segments) {
     return null;
 }
 
-export function installRequestGate(app) {
-    app.use((req, _res, next) => {
-        const accountability = req.accountability;
-        if (accountability?.admin === true) return next();
-        if (writesByQuery(req)) return next(byQuery());
-        if (!accountability?.user) return next();
-        const { refusal, entry, segments } = judgeRequest(req);
-        if (refusal) return next(refusal);
-        const collection = readCollection(entry, segments);
+// maxBodyBytes: the server's own bound on a JSON body (MAX_PAYLOAD_SIZE).
+export function installRequestGate(app, { maxBodyBytes }) {
+    app.use(async (req, _res, next) => {
         try {
+            const accountability = req.accountability;
+            const admin = accountability?.admin === true;
+            const unsigned = !admin && !accountability?.user;
+            if (unsigned) {
+                const { refusal } = judgeRoute(req, unsignedRequests);
+                if (refusal) return next(refusal);
+            }
+            await readBody(req, maxBodyBytes);
+            if (admin) return next();
+            if (writesByQuery(req)) return next(byQuery());
+            const { refusal, entry, segments } = judgeRequest(req, unsigned ? unsignedRequests : undefined);
+            if (refusal) return next(refusal);
+            const collection = !unsigned && readCollection(entry, segments);
             if (collection) {
                 checkReadPaths(req.sanitizedQuery, collection, {
                     schema: req.schema,
                     role: roleOf(accountability.role),
                 });
             }
+            return next();
         } catch (error) {
             return next(error);
         }
-        return next();
     });
 }
 
 function parsedFilter(filter) {
     if (typeof filter !== 'string') return filter;
+    if (nestsDeeper(filter)) throw new InvalidQueryError({ reason: 'A filter nests too deep' });
     try {
         return JSON.parse(filter);
     } catch {
@@ -120,7 +138,7 @@ export function hearOwnRemovals(client, tenantOf) {
                 send(JSON.stringify({ ...message, data }), ...rest);
             },
             () => {}, // a user of no tenant hears of no removal
-        );
+        ).catch(() => {}); // news the socket can no longer carry is dropped
         return undefined;
     };
 }

@@ -33,14 +33,19 @@ const isPlain = (v) => typeof v === 'object' && v !== null && !Array.isArray(v);
 const invalid = (reason) => new InvalidPayloadError({ reason });
 
 // The rows a payload writes: each object, each element of a list (an id in a list of related
-// rows changes that row), and the rows nested in them.
+// rows changes that row), and the rows nested in them. Counted without recursion, so no nesting
+// can overflow the stack.
 export function rowsIn(value) {
-    if (Array.isArray(value))
-        return value.reduce((n, v) => n + (isPlain(v) || Array.isArray(v) ? rowsIn(v) : 1), 0);
-    if (!isPlain(value)) return 0;
-    let rows = 1;
-    for (const inner of Object.values(value)) {
-        if (isPlain(inner) || Array.isArray(inner)) rows += rowsIn(inner);
+    const nested = (v) => isPlain(v) || Array.isArray(v);
+    const pending = nested(value) ? [value] : [];
+    let rows = 0;
+    while (pending.length > 0) {
+        const next = pending.pop();
+        if (isPlain(next)) rows += 1;
+        for (const inner of Object.values(next)) {
+            if (nested(inner)) pending.push(inner);
+            else if (Array.isArray(next)) rows += 1;
+        }
     }
     return rows;
 }
@@ -170,22 +175,22 @@ function countImport(req, cap) {
 // inTenantTurn(tenant, work) runs work in the tenant's turn.
 export function installWriteGates(app, { cap, callerOf, mayWrite, inTenantTurn }) {
     app.use('/items', async (req, res, next) => {
-        const accountability = req.accountability;
-        if (!accountability?.user || accountability.admin === true) return next();
-        const write = itemsWrite(req);
-        if (!write) return next();
-        if (write.rows > cap) {
-            return next(invalid(`A request writes at most ${cap} rows; this one would write ${write.rows}`));
-        }
-        if (!write.batch) return next();
         let caller;
         try {
+            const accountability = req.accountability;
+            if (!accountability?.user || accountability.admin === true) return next();
+            const write = itemsWrite(req);
+            if (!write) return next();
+            if (write.rows > cap) {
+                return next(invalid(`A request writes at most ${cap} rows; this one would write ${write.rows}`));
+            }
+            if (!write.batch) return next();
             caller = await callerOf(accountability);
             await mayWrite(accountability, write.collection, write.action);
         } catch (error) {
             return next(error);
         }
-        inTenantTurn(caller.tenant, () => new Promise((done) => {
+        return inTenantTurn(caller.tenant, () => new Promise((done) => {
             res.once('finish', done);
             res.once('close', done);
             next();
@@ -203,6 +208,6 @@ export function installWriteGates(app, { cap, callerOf, mayWrite, inTenantTurn }
             req.pipe = (destination, options) =>
                 Readable.from([raw], { objectMode: false }).pipe(destination, options);
             return next();
-        }, next);
+        }).catch(next);
     });
 }

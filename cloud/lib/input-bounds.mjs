@@ -1,0 +1,214 @@
+// Bounds on what a caller sends, applied to the raw text before anything parses or walks it: a
+// JSON body, a query value or a realtime message nests no deeper than the application ever
+// nests one, and a body or message is no larger than its route takes. The server's own code
+// walks a parsed value level by level (its socket logs a message with JSON.stringify, a filter
+// is read recursively), so a value nested thousands deep would overflow the stack and stop the
+// process for every shop; refused at the entrance, it never reaches any of them.
+
+import { InvalidPayloadError, InvalidQueryError, UnsupportedMediaTypeError } from '@directus/errors';
+
+// The application nests a body at most 5 deep, a filter 10 (an "_and" of "_and"s of a related
+// row's fields) and a socket message 4; this leaves room and still bounds every walker.
+export const MAX_DEPTH = 32;
+
+const KiB = 1024;
+// The most bytes of a JSON body the sign-in family and the self-order guest's order take: both
+// are sent before anyone signs in and are small. Every other route takes the server's own bound.
+const SMALL_BODIES = [
+    [['auth'], 16 * KiB],
+    [['api', 'public'], 64 * KiB],
+];
+// The most bytes of a realtime message: the application signs in, pongs and subscribes.
+export const MAX_MESSAGE_BYTES = 16 * KiB;
+
+const QUOTE = 0x22;
+const BACKSLASH = 0x5c;
+const OPENS = new Set([0x5b, 0x7b]); // [ {
+const CLOSES = new Set([0x5d, 0x7d]); // ] }
+
+// Whether a JSON text (a string, or UTF-8 bytes) nests deeper than `limit`: one pass over the
+// brackets outside strings, without recursion. A malformed text is the parser's to refuse.
+export function nestsDeeper(text, limit = MAX_DEPTH) {
+    const at = typeof text === 'string' ? (i) => text.charCodeAt(i) : (i) => text[i];
+    let depth = 0;
+    let inString = false;
+    let escaped = false;
+    for (let i = 0; i < text.length; i += 1) {
+        const c = at(i);
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c === BACKSLASH) escaped = true;
+            else if (c === QUOTE) inString = false;
+        } else if (c === QUOTE) {
+            inString = true;
+        } else if (OPENS.has(c)) {
+            depth += 1;
+            if (depth > limit) return true;
+        } else if (CLOSES.has(c)) {
+            depth -= 1;
+        }
+    }
+    return false;
+}
+
+const tooDeep = () =>
+    new InvalidPayloadError({ reason: `A body nests at most ${MAX_DEPTH} levels deep` });
+
+// The byte bound of a request's JSON body.
+export function bodyBound(path, serverBound) {
+    const segments = path.toLowerCase().split('/').filter(Boolean);
+    const small = SMALL_BODIES.find(([prefix]) => prefix.every((s, i) => segments[i] === s));
+    return small ? Math.min(small[1], serverBound) : serverBound;
+}
+
+// Each value of the raw query, decoded as the server will decode it (its JSON filter, deep,
+// alias and aggregate are parsed from these); a value that cannot be decoded is left to it.
+function queryValues(url) {
+    const start = url.indexOf('?');
+    if (start < 0) return [];
+    return url
+        .slice(start + 1)
+        .split('&')
+        .map((pair) => {
+            const value = pair.slice(pair.indexOf('=') + 1).replace(/\+/g, ' ');
+            try {
+                return decodeURIComponent(value);
+            } catch {
+                return value;
+            }
+        });
+}
+
+export function checkQuery(url) {
+    if (queryValues(url).some((value) => nestsDeeper(value)))
+        throw new InvalidQueryError({ reason: `A query nests at most ${MAX_DEPTH} levels deep` });
+}
+
+// Whether the request carries a JSON body, as the server's JSON parser decides it.
+const hasBody = (req) =>
+    req.headers['transfer-encoding'] !== undefined || !Number.isNaN(Number(req.headers['content-length']));
+const isJson = (req) => hasBody(req) && Boolean(req.is('application/json'));
+
+function charsetOf(req) {
+    const match = /;\s*charset\s*=\s*"?([^";]+)"?/i.exec(req.headers['content-type'] ?? '');
+    return (match?.[1] ?? 'utf-8').toLowerCase();
+}
+
+// Reads a JSON body ahead of the server's parser, at most maxBytes of it, and parses it once its
+// depth is known to be bounded. Resolves to the body; rejects with the refusal. A refused body's
+// rest is read and dropped unkept, so the connection carries the next request whole.
+function readJson(req, maxBytes) {
+    return new Promise((resolve, reject) => {
+        const encoding = String(req.headers['content-encoding'] ?? 'identity').toLowerCase();
+        if (encoding !== 'identity' || !['utf-8', 'utf8'].includes(charsetOf(req))) {
+            req.resume();
+            reject(new UnsupportedMediaTypeError({ mediaType: req.headers['content-type'], where: 'a body' }));
+            return;
+        }
+        const tooLarge = () =>
+            new InvalidPayloadError({ reason: `This route takes a body of at most ${maxBytes} bytes` });
+        if (Number(req.headers['content-length'] ?? 0) > maxBytes) {
+            req.resume();
+            reject(tooLarge());
+            return;
+        }
+        const chunks = [];
+        let size = 0;
+        let settled = false;
+        const settle = (outcome) => {
+            if (settled) return;
+            settled = true;
+            req.removeListener('data', keep);
+            outcome();
+        };
+        function keep(chunk) {
+            size += chunk.length;
+            if (size > maxBytes) {
+                settle(() => reject(tooLarge()));
+                req.resume();
+            } else {
+                chunks.push(chunk);
+            }
+        }
+        req.on('data', keep);
+        req.on('error', (error) =>
+            settle(() => reject(new InvalidPayloadError({ reason: error.message }))));
+        // A connection closed before the body's end leaves no body to answer.
+        req.on('close', () =>
+            settle(() => reject(new InvalidPayloadError({ reason: 'The body ended early' }))));
+        req.on('end', () =>
+            settle(() => {
+                const raw = Buffer.concat(chunks);
+                if (nestsDeeper(raw)) return reject(tooDeep());
+                const text = raw.toString('utf8');
+                if (text.trim() === '') return resolve({}); // as the server's parser answers
+                if (!/^\s*[[{]/.test(text))
+                    return reject(new InvalidPayloadError({ reason: 'A body is a JSON object or list' }));
+                try {
+                    return resolve(JSON.parse(text));
+                } catch (error) {
+                    return reject(new InvalidPayloadError({ reason: error.message }));
+                }
+            }));
+    });
+}
+
+// Mounted before the server's own middleware: a JSON body is left unread by the server's parser,
+// for readBody below to read once the caller is known; every query value's depth is checked.
+export function deferJsonBodies(app) {
+    app.use((req, _res, next) => {
+        try {
+            checkQuery(req.originalUrl ?? req.url);
+        } catch (error) {
+            return next(error);
+        }
+        if (isJson(req)) {
+            req._body = true; // the server's parser passes a body it takes as read
+            req.bodyUnread = true;
+        }
+        return next();
+    });
+}
+
+// Reads the deferred body, bounded, into req.body. serverBound: the server's MAX_PAYLOAD_SIZE.
+export async function readBody(req, serverBound) {
+    if (!req.bodyUnread) return;
+    req.bodyUnread = false;
+    req.body = await readJson(req, bodyBound(req.path, serverBound));
+}
+
+// The realtime socket: a message larger than MAX_MESSAGE_BYTES closes the socket (1009, by the
+// socket library, before it is kept), and one nested deeper than MAX_DEPTH is answered with the
+// socket's error answer and reaches nothing else. wss: the server's socket server; each of its
+// connections is guarded before the server's own handlers see a message, the sign-in included.
+export function boundSocketMessages(wss) {
+    if (!wss || typeof wss.handleUpgrade !== 'function' || !wss.options)
+        throw new Error('brindo-guard: the realtime socket is not the one this knows; not starting');
+    wss.options.maxPayload = MAX_MESSAGE_BYTES;
+    const handleUpgrade = wss.handleUpgrade.bind(wss);
+    wss.handleUpgrade = (request, socket, head, done) =>
+        handleUpgrade(request, socket, head, (ws) => {
+            guardMessages(ws);
+            done(ws);
+        });
+}
+
+const refusedMessage = JSON.stringify({
+    type: 'server',
+    status: 'error',
+    error: { code: 'INVALID_PAYLOAD', message: `A message nests at most ${MAX_DEPTH} levels deep.` },
+});
+
+function guardMessages(ws) {
+    const emit = ws.emit;
+    ws.emit = function guarded(event, data, ...rest) {
+        if (event === 'message') {
+            const bytes = Array.isArray(data) ? Buffer.concat(data) : data;
+            if (!(typeof bytes === 'string' || Buffer.isBuffer(bytes)) || nestsDeeper(bytes)) {
+                ws.send(refusedMessage);
+                return true;
+            }
+        }
+        return emit.call(this, event, data, ...rest);
+    };
+}
