@@ -14,7 +14,9 @@
 #include "ui/reports/widgets/report_kpi.h"
 #include "ui/reports/widgets/report_widgets.h"
 #include "application/reports/report_fixture.h"
+#include "support/window_fit.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
@@ -178,6 +180,44 @@ TEST(SalesTabTest, SectionsOfTheSampleWeek)
     ASSERT_NE(types, nullptr);
     EXPECT_EQ(types->items()[0].label, QStringLiteral("Dine In"));
     EXPECT_EQ(types->items()[1].caption, QStringLiteral("1 transaksi"));
+}
+
+// The payment legend puts each share in its 40 px column beside the amount, and under it only
+// where that row would leave the method's name no room: beside the donut on a phone.
+TEST(SalesTabTest, PaymentSharesStandBesideTheAmountsWhereTheNamesHaveRoom)
+{
+    for (const int width : {1280, 390}) {
+        SCOPED_TRACE(width);
+        ReportContainer r;
+        QWidget window;
+        auto *tab = new SalesTab(r.container);
+        (new QVBoxLayout(&window))->addWidget(tab);
+        window.resize(width, 800);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QApplication::processEvents();
+        ReportSection *payments = section(tab, "Metode Pembayaran");
+        ASSERT_NE(payments, nullptr);
+        const auto box = [payments](const QString &text) {
+            const QWidget *shown = textWidgetOf(payments, text);
+            EXPECT_NE(shown, nullptr) << text.toStdString();
+            return shown ? QRect(shown->mapTo(payments, QPoint(0, 0)), shown->size()) : QRect();
+        };
+        const QRect amount = box(QStringLiteral("Rp55.000"));
+        const QRect share = box(QStringLiteral("52%"));
+        const QWidget *name = textWidgetOf(payments, QStringLiteral("Cash"));
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(shownLine(name), QStringLiteral("Cash"));
+        if (width == 1280) {
+            EXPECT_EQ(share.width(), 40);
+            EXPECT_GT(share.left(), amount.right());
+            EXPECT_EQ(share.top(), amount.top());
+        } else {
+            EXPECT_GT(share.top(), amount.top());
+            EXPECT_LE(share.right(), amount.right());
+        }
+        expectInsideWindow(&window);
+    }
 }
 
 TEST(SalesTabTest, EmptyHintsAndLongTrends)
