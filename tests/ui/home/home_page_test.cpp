@@ -69,7 +69,10 @@ protected:
     {
         window.resize(size);
         auto *page = new HomePage(container);
-        (new QVBoxLayout(&window))->addWidget(page);
+        // The page fills the window edge to edge, as it does in the shell.
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(page);
         window.show();
         return page;
     }

@@ -243,6 +243,43 @@ TEST(SalesTabTest, EmptyHintsAndLongTrends)
     EXPECT_EQ(barLabels(SalesTab::trendBars(report)), (QStringList{"Jan", "Feb"}));
 }
 
+// A month's trend bars are labelled by day and month; labels that would stand over each other
+// ("16/12" over "17/12") are left out, the last day's kept, at phone and desktop width.
+TEST(SalesTabTest, TrendLabelsOfAMonthNeverStandOverEachOther)
+{
+    SalesReport report = sampleSales();
+    report.trend.clear();
+    const QDate last(2025, 12, 17);
+    for (int i = 30; i >= 0; --i)
+        report.trend << DailyPoint{QDateTime(last.addDays(-i), QTime(0, 0)), 1000 + i, 1};
+    for (const int width : {390, 1280}) {
+        SCOPED_TRACE(width);
+        ReportContainer r;
+        r.sales = settled(report);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *tab = new SalesTab(r.container);
+        layout->addWidget(tab);
+        window.resize(width, 800);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QApplication::processEvents();
+        ReportSection *trend = section(tab, "Tren Penjualan");
+        ASSERT_NE(trend, nullptr);
+        auto *chart = trend->findChild<BdBarChart *>();
+        ASSERT_NE(chart, nullptr);
+        const QList<QRectF> boxes = chart->labelBoxes();
+        ASSERT_GE(boxes.size(), 2);
+        for (qsizetype i = 1; i < boxes.size(); ++i)
+            EXPECT_GT(boxes[i].left(), boxes[i - 1].right()) << i;
+        // The last day's label stands under the last bar.
+        const double lastCentre = chart->width() * (30.5 / 31);
+        EXPECT_LE(boxes.last().left(), lastCentre);
+        EXPECT_GE(boxes.last().right(), lastCentre);
+    }
+}
+
 TEST(SalesTabTest, AllCustomersButtonFromEightCustomers)
 {
     for (int count : {7, 8}) {
