@@ -90,10 +90,6 @@ bool shoot(const QString &route, int tab, bool loading, const QSize &size, const
              1850000, 5, {{"CV Sumber Rejeki", 3, 1200000}, {"Toko Gula", 2, 650000}}});
     slot(dashboardDataProvider(container.read(operationalBranchProvider)),
          sampleDashboard(extra.days));
-    if (extra.days > 7)
-        container.read(dashboardRangeProvider)->set(ReportRange::Month);
-    if (extra.period)
-        container.read(reportPeriodProvider)->set(ReportPeriod::of(*extra.period));
 
     AppRouterView view(container);
     view.resize(size);
@@ -101,6 +97,11 @@ bool shoot(const QString &route, int tab, bool loading, const QSize &size, const
     view.show();
     container.read(routerProvider)->go(route);
     settle(500);
+    // The pages start at today's period and a week; the shot's are chosen once they show.
+    if (extra.period)
+        container.read(reportPeriodProvider)->set(ReportPeriod::of(*extra.period));
+    if (extra.days > 7)
+        container.read(dashboardRangeProvider)->set(ReportRange::Month);
     if (tab > 0) {
         auto *page = view.findChild<ReportPage *>();
         if (!page) {
