@@ -212,13 +212,13 @@ int main(int argc, char **argv)
                     folder + QStringLiteral("/home_%1_skeleton.png").arg(name));
         ok &= shoot("/homePage", 0, false, size,
                     folder + QStringLiteral("/home_%1_month.png").arg(name),
-                    QStringLiteral("Tren Penjualan"), Extra{.days = 30});
+                    QStringLiteral("Tren Penjualan"), Extra{.days = 30, .period = std::nullopt, .exportSheet = false});
         ok &= shoot("/reportPage", 0, false, size,
                     folder + QStringLiteral("/report_%1_this_month.png").arg(name), {},
-                    Extra{.period = ReportPreset::ThisMonth});
+                    Extra{.days = 7, .period = ReportPreset::ThisMonth, .exportSheet = false});
         ok &= shoot("/reportPage", 0, false, size,
                     folder + QStringLiteral("/report_%1_export_sheet.png").arg(name), {},
-                    Extra{.exportSheet = true});
+                    Extra{.days = 7, .period = std::nullopt, .exportSheet = true});
         ok &= shootOfflineBranchHome(
             size, folder + QStringLiteral("/home_%1_offline_branch.png").arg(name));
         AppTheme::dark().apply();
