@@ -24,8 +24,9 @@ inline const QAbstractScrollArea *scrollAreaOf(const QWidget *widget, const QWid
 
 // Fails the running test for every shown control or text of `window` that reaches past the
 // window's sides, or past its bottom outside a scrolling list, for every one-line text drawn
-// narrower than it needs and for every text whose lines do not fit its height. A strip made to scroll sideways (no vertical scrolling) may hold
-// more than shows; what it holds is the strip's own affair.
+// narrower than it needs and for every text whose lines do not fit its height. A strip made to
+// scroll sideways (no vertical scrolling) may hold more than shows; what it holds is the strip's
+// own affair.
 inline void expectInsideWindow(const QWidget *window)
 {
     const QRect bounds = window->rect();

@@ -558,10 +558,9 @@ QList<QWidget *> HomeDashboard::build(const Home::DashboardData &data)
             const Home::PaymentSlice &slice = data.payments[i];
             slices << BdDonutSlice{double(slice.total), toColor(paletteColor(i))};
             // A round dot, the amount over the share.
-            auto *line = new ReportLegendRow(paletteColor(i), titleCaseDisplayName(slice.method),
-                                             Money::format(slice.total),
-                                             double(slice.total) / double(sum),
-                                             ReportLegendRow::Marker::Dot);
+            auto *line = new ReportLegendRow(
+                paletteColor(i), titleCaseDisplayName(slice.method), Money::format(slice.total),
+                double(slice.total) / double(sum), ReportLegendRow::Marker::Dot);
             line->setObjectName(QStringLiteral("homePaymentLegend"));
             lines << line;
         }

@@ -212,7 +212,8 @@ int main(int argc, char **argv)
                     folder + QStringLiteral("/home_%1_skeleton.png").arg(name));
         ok &= shoot("/homePage", 0, false, size,
                     folder + QStringLiteral("/home_%1_month.png").arg(name),
-                    QStringLiteral("Tren Penjualan"), Extra{.days = 30, .period = std::nullopt, .exportSheet = false});
+                    QStringLiteral("Tren Penjualan"),
+                    Extra{.days = 30, .period = std::nullopt, .exportSheet = false});
         ok &= shoot("/reportPage", 0, false, size,
                     folder + QStringLiteral("/report_%1_this_month.png").arg(name), {},
                     Extra{.days = 7, .period = ReportPreset::ThisMonth, .exportSheet = false});

@@ -138,8 +138,8 @@ int main(int argc, char **argv)
         {"restaurant", "/settingsRestaurantPage"},
         {"payment_methods", "/settingsPaymentMethodsPage", AppMode::Lite, false, false, false,
          true},
-        {"payment_method_account_sheet", "/settingsPaymentMethodsPage", AppMode::Lite, false,
-         false, false, true, true},
+        {"payment_method_account_sheet", "/settingsPaymentMethodsPage", AppMode::Lite, false, false,
+         false, true, true},
         {"printer", "/settingsPrinterPage"},
     };
     bool ok = true;

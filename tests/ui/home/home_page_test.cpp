@@ -422,7 +422,8 @@ TEST_F(HomePageTest, PaymentLegendMarksEachMethodWithARoundDot)
     ASSERT_NE(board, nullptr);
     ASSERT_TRUE(waitUntil([&] { return !board->items().isEmpty(); }));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    const QList<QWidget *> rows = board->findChildren<QWidget *>(QStringLiteral("homePaymentLegend"));
+    const QList<QWidget *> rows =
+        board->findChildren<QWidget *>(QStringLiteral("homePaymentLegend"));
     ASSERT_EQ(rows.size(), 2);
     for (QWidget *row : rows) {
         QWidget *marker = nullptr;

@@ -165,7 +165,8 @@ TEST_F(PaymentMethodsPageTest, LongCustomNameEndsWithAnEllipsisBeforeItsBadge)
     PaymentMethodsPage *page = openList();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
     const QString label = QStringLiteral("Dompet Digital Koperasi Karyawan Sejahtera Bersama");
-    const QString name = settings().addPaymentMethod(label, std::nullopt, QStringLiteral("cashless"));
+    const QString name =
+        settings().addPaymentMethod(label, std::nullopt, QStringLiteral("cashless"));
     ASSERT_TRUE(waitUntil([&] { return page->rowOf(name) != nullptr; }));
     QApplication::processEvents();
     QWidget *row = page->rowOf(name);

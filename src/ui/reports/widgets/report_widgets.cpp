@@ -477,8 +477,7 @@ ReportLoadingSkeleton::ReportLoadingSkeleton(int kpiCount, int kpiColumns, bool 
     setWidget(content);
 }
 
-ReportLegend::ReportLegend(const QList<ReportLegendRow *> &rows, Figures figures,
-                           QWidget *parent)
+ReportLegend::ReportLegend(const QList<ReportLegendRow *> &rows, Figures figures, QWidget *parent)
     : QWidget(parent)
     , m_rows(rows)
     , m_figures(figures)

@@ -81,8 +81,9 @@ TEST(BdChartGeometryTest, PlacedLabelsNeverStandOverEachOther)
     } cases[] = {
         // Points 10.7 apart: 28 stands right before the last and gives way.
         {"30 days on a phone", 30, 326, 25, {0, 4, 8, 12, 16, 20, 24, 29}},
-        {"30 days with room", 30, 1200, 25, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
-                                             16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29}},
+        {"30 days with room", 30, 1200, 25, {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,
+                                             10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
+                                             20, 21, 22, 23, 24, 25, 26, 27, 28, 29}},
         // Labels wider than the spacing: every other one of the step goes.
         {"wide labels", 7, 320, 60, {0, 2, 4, 6}},
         {"one label wider than the chart", 1, 40, 60, {0}},
@@ -90,9 +91,9 @@ TEST(BdChartGeometryTest, PlacedLabelsNeverStandOverEachOther)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const QList<PlacedLabel> placed = placeLabels(QList<double>(c.count, c.labelWidth),
-                                                      centres(c.count, c.width), c.width,
-                                                      lineLabelSpacing);
+        const QList<PlacedLabel> placed =
+            placeLabels(QList<double>(c.count, c.labelWidth), centres(c.count, c.width), c.width,
+                        lineLabelSpacing);
         EXPECT_EQ(indexes(placed), c.shown);
         for (qsizetype i = 1; i < placed.size(); ++i)
             EXPECT_GE(placed[i].left, placed[i - 1].left + placed[i - 1].width + labelMinGap);

@@ -238,11 +238,11 @@ TEST(ReportWidgetsTest, KpiIconIsSixteenPixelsOnAFaintTintAndTheValueEndsWithAnE
 TEST(ReportWidgetsTest, LegendSharesStandBesideTheValuesWhileTheNamesHaveRoom)
 {
     const auto rows = [] {
-        return QList<ReportLegendRow *>{
-            new ReportLegendRow(0xFF1DC0B6, QStringLiteral("Cash"), QStringLiteral("Rp1.200.000"),
-                                0.5),
-            new ReportLegendRow(0xFF2F80ED, QStringLiteral("Transfer Bank Mandiri"),
-                                QStringLiteral("Rp450.000"), 0.2)};
+        return QList<ReportLegendRow *>{new ReportLegendRow(0xFF1DC0B6, QStringLiteral("Cash"),
+                                                            QStringLiteral("Rp1.200.000"), 0.5),
+                                        new ReportLegendRow(0xFF2F80ED,
+                                                            QStringLiteral("Transfer Bank Mandiri"),
+                                                            QStringLiteral("Rp450.000"), 0.2)};
     };
     ReportLegend report(rows(), ReportLegend::Figures::Beside);
     const int beside = report.besideWidth();
@@ -298,8 +298,7 @@ TEST(ReportWidgetsTest, LegendMarkerIsASquareOrARoundDot)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(int(c.marker));
-        ReportLegendRow row(0xFF1DC0B6, QStringLiteral("Cash"), QStringLiteral("Rp1"), 1,
-                            c.marker);
+        ReportLegendRow row(0xFF1DC0B6, QStringLiteral("Cash"), QStringLiteral("Rp1"), 1, c.marker);
         row.show();
         auto *marker = row.findChild<QWidget *>(QStringLiteral("reportLegendMarker"));
         ASSERT_NE(marker, nullptr);
