@@ -15,7 +15,8 @@ class ReportGrowthChip;
 
 // A figure tile: the icon in a square tinted with the accent beside the label, the value in bold
 // under them and, with a growth, the chip comparing it with the previous period; compact puts
-// the icon beside all three. The label takes one line on tablets and two on phones.
+// the icon beside all three. The label takes one line on tablets and two on phones, the value one
+// line; both end in an ellipsis when longer.
 class ReportKpi final : public QWidget
 {
     Q_OBJECT
