@@ -21,6 +21,7 @@
 #include "ui/core/widgets/bd_async_view.h"
 #include "ui/core/widgets/bd_card.h"
 #include "ui/core/widgets/bd_donut_chart.h"
+#include "ui/core/widgets/bd_elided_label.h"
 #include "ui/core/widgets/bd_icon_button.h"
 #include "ui/core/widgets/bd_line_chart.h"
 #include "ui/core/widgets/bd_loading.h"
@@ -68,6 +69,14 @@ QLabel *label(const QString &text, AppTextRole role, AppTextTone tone = AppTextT
     if (tone != AppTextTone::Default)
         AppTheme::setTextTone(l, tone);
     return l;
+}
+
+// A name on one line, ending in an ellipsis when longer than its room.
+BdElidedLabel *oneLine(const QString &text)
+{
+    auto *name = new BdElidedLabel(AppTextRole::BodyMedium, 1);
+    name->setText(text);
+    return name;
 }
 
 bool isDark()
@@ -544,23 +553,20 @@ QList<QWidget *> HomeDashboard::build(const Home::DashboardData &data)
         cc->addWidget(caption);
         donut->setCenter(centre);
         QList<BdDonutSlice> slices;
-        auto *legend = new QVBoxLayout;
-        legend->setSpacing(AppSpacing::sm);
-        // The lines stay together beside the donut, however high the card.
-        legend->addStretch(1);
+        QList<ReportLegendRow *> lines;
         for (int i = 0; i < data.payments.size(); ++i) {
             const Home::PaymentSlice &slice = data.payments[i];
             slices << BdDonutSlice{double(slice.total), toColor(paletteColor(i))};
-            auto *line = new ReportLegendRow(paletteColor(i), titleCaseDisplayName(slice.method),
-                                             Money::format(slice.total),
-                                             double(slice.total) / double(sum), true);
+            // A round dot, the amount over the share.
+            auto *line = new ReportLegendRow(
+                paletteColor(i), titleCaseDisplayName(slice.method), Money::format(slice.total),
+                double(slice.total) / double(sum), ReportLegendRow::Marker::Dot);
             line->setObjectName(QStringLiteral("homePaymentLegend"));
-            legend->addWidget(line);
+            lines << line;
         }
-        legend->addStretch(1);
         donut->setSlices(slices);
         row->addWidget(donut, 0, Qt::AlignVCenter);
-        row->addLayout(legend, 1);
+        row->addWidget(new ReportLegend(lines, ReportLegend::Figures::Stacked), 1);
     }
     QWidget *payments = sectionCard(shellText(c, QStringLiteral("Metode Pembayaran")), std::nullopt,
                                     nullptr, paymentBody);
@@ -589,8 +595,7 @@ QList<QWidget *> HomeDashboard::build(const Home::DashboardData &data)
             auto *rank = label(QString::number(i + 1) + QLatin1Char('.'), AppTextRole::BodyMedium,
                                AppTextTone::Muted);
             rank->setStyleSheet(QStringLiteral("font-weight: 600;"));
-            auto *name = label(p.name, AppTextRole::BodyMedium);
-            name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            auto *name = oneLine(p.name);
             auto *qty = label(QString::number(p.qty) + QLatin1Char('x'), AppTextRole::BodyMedium);
             qty->setStyleSheet(QStringLiteral("font-weight: 700;"));
             auto *fill = new ReportBar(double(p.qty) / double(most), paletteColor(i));
@@ -634,11 +639,10 @@ QList<QWidget *> HomeDashboard::build(const Home::DashboardData &data)
             tile->setObjectName(QStringLiteral("homeLowStockTile"));
             auto *row = new QHBoxLayout(tile);
             row->setContentsMargins(0, 0, 0, 0);
-            auto *name = label(item.itemName.isEmpty()
-                                   ? item.productName
-                                   : item.productName + QStringLiteral(" · ") + item.itemName,
-                               AppTextRole::BodyMedium);
-            name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            auto *name = oneLine(item.itemName.isEmpty()
+                                     ? item.productName
+                                     : item.productName + QStringLiteral(" · ") + item.itemName);
+            name->setObjectName(QStringLiteral("homeLowStockName"));
             row->addWidget(name, 1);
             row->addWidget(badge(stockBadgeText(item.balance), item.balance < 1 ? kRed : kAmber));
             column->addWidget(tile);

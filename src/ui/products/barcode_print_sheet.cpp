@@ -4,6 +4,7 @@
 #include "ui/core/theme/app_theme.h"
 #include "ui/core/widgets/bd_bottom_sheet.h"
 #include "ui/core/widgets/bd_button.h"
+#include "ui/core/widgets/bd_elided_label.h"
 #include "ui/core/widgets/bd_extra_icons.h"
 #include "ui/core/widgets/bd_icon_button.h"
 #include "ui/core/widgets/bd_icons.h"
@@ -73,13 +74,11 @@ BarcodePrintSheet::BarcodePrintSheet(ProviderContainer &container, QString produ
         auto *row = new QHBoxLayout;
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto *title = new QLabel;
-        title->setTextFormat(Qt::PlainText);
-        title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        // A long name ends in an ellipsis; the whole of it shows as its tooltip.
+        auto *title = new BdElidedLabel(AppTextRole::BodyMedium, 1);
         const QString full = BarcodeLabels::titleOf(m_productName, item);
         title->setToolTip(full);
         title->setText(full);
-        AppTheme::setTextRole(title, AppTextRole::BodyMedium);
         auto *sku =
             new QLabel(QStringLiteral("SKU ")
                        + (item.sku && !item.sku->isEmpty() ? *item.sku : QStringLiteral("-")));
@@ -109,7 +108,7 @@ BarcodePrintSheet::BarcodePrintSheet(ProviderContainer &container, QString produ
 QStringList BarcodePrintSheet::titles() const
 {
     QStringList out;
-    for (const QLabel *title : m_titles)
+    for (const BdElidedLabel *title : m_titles)
         out << title->text();
     return out;
 }

@@ -10,6 +10,7 @@
 #include <functional>
 
 class BdButton;
+class BdElidedLabel;
 class BdIconButton;
 class ProviderContainer;
 class QLabel;
@@ -63,7 +64,7 @@ private:
     QList<Item> m_items;
     QHash<QString, int> m_copies;
     QList<QtyStepper *> m_steppers;
-    QList<QLabel *> m_titles;
+    QList<BdElidedLabel *> m_titles;
     BdButton *m_print = nullptr;
     bool m_printing = false;
 };

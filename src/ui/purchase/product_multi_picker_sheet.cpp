@@ -10,6 +10,7 @@
 #include "ui/core/widgets/bd_back_request.h"
 #include "ui/core/widgets/bd_bottom_sheet.h"
 #include "ui/core/widgets/bd_button.h"
+#include "ui/core/widgets/bd_elided_label.h"
 #include "ui/core/widgets/bd_icon_button.h"
 #include "ui/core/widgets/bd_icons.h"
 #include "ui/core/widgets/bd_infinite_list.h"
@@ -272,9 +273,8 @@ ProductMultiPickerSheet::ProductMultiPickerSheet(ProviderContainer &container, i
     back->setToolTip(QStringLiteral("Kembali"));
     connect(back, &QAbstractButton::clicked, this, [this] { closeVariants(); });
     m_back = back;
-    m_productName = new QLabel;
-    AppTheme::setTextRole(m_productName, AppTextRole::TitleMedium);
-    m_productName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // A long product name ends in an ellipsis beside the back arrow.
+    m_productName = new BdElidedLabel(AppTextRole::TitleMedium, 1);
     auto *variantHeader = new QHBoxLayout;
     variantHeader->setContentsMargins(8, 0, 16, 0);
     variantHeader->addWidget(back);

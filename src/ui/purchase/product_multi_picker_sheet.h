@@ -14,6 +14,7 @@
 
 class BdAsyncView;
 class BdButton;
+class BdElidedLabel;
 class BdInfiniteList;
 class BdTextField;
 class ProductsPaged;
@@ -92,7 +93,7 @@ private:
     PagedListModel<ProductListItem> *m_products = nullptr;
     ProductDelegate *m_delegate = nullptr;
     QWidget *m_back = nullptr;
-    QLabel *m_productName = nullptr;
+    BdElidedLabel *m_productName = nullptr;
     QVBoxLayout *m_variantColumn = nullptr;
     QList<QWidget *> m_variantRows;
     BdButton *m_confirm = nullptr;

@@ -5,6 +5,7 @@
 #include "ui/core/theme/app_theme.h"
 #include "foundation/utils/money.h"
 #include "ui/core/widgets/bd_async_view.h"
+#include "ui/core/widgets/bd_elided_label.h"
 #include "ui/core/widgets/bd_empty_state.h"
 #include "ui/core/widgets/bd_skeleton.h"
 #include "application/reports/report_period_provider.h"
@@ -74,8 +75,9 @@ QWidget *rankRow(int rank, const Reports::CustomerLine &line, double fraction)
     grid->setColumnMinimumWidth(0, 28);
     auto *rankLabel = muted(QString::number(rank));
     rankLabel->setStyleSheet(QStringLiteral("font-weight: 700;"));
-    auto *name = new QLabel(line.name);
-    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // A long name ends in an ellipsis; the total beside it stays whole.
+    auto *name = new BdElidedLabel(AppTextRole::BodyMedium, 1);
+    name->setText(line.name);
     auto *total = new QLabel(Money::format(line.total));
     total->setStyleSheet(QStringLiteral("font-weight: 700;"));
     auto *barRow = new QHBoxLayout;

@@ -12,6 +12,7 @@
 #include "foundation/utils/date_x.h"
 #include "ui/core/widgets/assigned_branch_empty_state.h"
 #include "ui/core/widgets/bd_date_range_dialog.h"
+#include "ui/core/widgets/bd_elided_label.h"
 #include "ui/core/widgets/bd_loading.h"
 #include "ui/core/widgets/bd_use_case.h"
 #include "ui/core/widgets/bd_tab_bar.h"
@@ -161,10 +162,10 @@ ReportPeriodBar::ReportPeriodBar(ProviderContainer &container, QWidget *parent)
     auto *captionRow = new QHBoxLayout;
     captionRow->setSpacing(AppSpacing::xs);
     captionRow->addWidget(new ReportGlyph(ReportIcons::event, 14));
-    m_caption = new QLabel;
-    AppTheme::setTextRole(m_caption, AppTextRole::BodySmall);
-    AppTheme::setTextTone(m_caption, AppTextTone::Muted);
-    m_caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // One line, ending in an ellipsis where the window is too narrow for the whole of it.
+    m_caption = new BdElidedLabel(AppTextRole::BodySmall, 1);
+    m_caption->setObjectName(QStringLiteral("report-period-caption"));
+    m_caption->setTone(AppTextTone::Muted);
     captionRow->addWidget(m_caption, 1);
 
     column->addWidget(chipScroll);

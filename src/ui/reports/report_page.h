@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class BdElidedLabel;
 class ProviderContainer;
 class QLabel;
 class QStackedWidget;
@@ -65,7 +66,7 @@ private:
     QList<QToolButton *> m_chips;
     QToolButton *m_field = nullptr;
     QLabel *m_fieldLabel = nullptr;
-    QLabel *m_caption = nullptr;
+    BdElidedLabel *m_caption = nullptr;
     QPointer<QWidget> m_window;
 };
 

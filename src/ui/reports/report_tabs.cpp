@@ -3,6 +3,7 @@
 #include "application/core/app_mode/app_mode_providers.h"
 #include "ui/core/theme/app_theme.h"
 #include "foundation/utils/money.h"
+#include "ui/core/widgets/bd_elided_label.h"
 #include "ui/core/widgets/bd_table.h"
 #include "application/reports/report_providers.h"
 #include "domain/reports/report_labels.h"
@@ -241,10 +242,12 @@ QList<QWidget *> StockTab::items(const Reports::StockReport &report, bool showVa
     const QList<Reports::DeadStockLine> lines = report.deadStock;
     table->setRows(int(lines.size()), [lines](int row) -> QList<QWidget *> {
         const Reports::DeadStockLine &line = lines.at(row);
-        auto *product = new QLabel(line.productName);
-        product->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        auto *item = mutedSmall(line.itemName);
-        item->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        // Long names end in an ellipsis inside their columns.
+        auto *product = new BdElidedLabel(AppTextRole::BodyMedium, 1);
+        product->setText(line.productName);
+        auto *item = new BdElidedLabel(AppTextRole::BodySmall, 1);
+        item->setTone(AppTextTone::Muted);
+        item->setText(line.itemName);
         auto *balance = new QLabel(QString::number(line.balance));
         balance->setStyleSheet(QStringLiteral("font-weight: 700;"));
         balance->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

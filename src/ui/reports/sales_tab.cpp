@@ -90,23 +90,18 @@ QWidget *paymentSection(const Reports::SalesReport &report)
     centreColumn->addWidget(caption);
     donut->setCenter(centre);
     QList<BdDonutSlice> slices;
-    auto *legend = new QVBoxLayout;
-    legend->setSpacing(AppSpacing::sm);
-    legend->addStretch(1);
+    QList<ReportLegendRow *> lines;
     for (int i = 0; i < report.payments.size(); ++i) {
         const Reports::PaymentSlice &slice = report.payments[i];
         const QRgb color = SalesTab::paymentColors[i % 8];
         slices << BdDonutSlice{double(slice.total), toColor(color)};
-        // The share under the amount: beside the donut on a phone a row of both leaves the
-        // method's name no room.
-        legend->addWidget(new ReportLegendRow(color, titleCaseDisplayName(slice.method),
-                                              Money::format(slice.total),
-                                              double(slice.total) / double(total), true));
+        lines << new ReportLegendRow(color, titleCaseDisplayName(slice.method),
+                                     Money::format(slice.total),
+                                     double(slice.total) / double(total));
     }
-    legend->addStretch(1);
     donut->setSlices(slices);
     row->addWidget(donut, 0, Qt::AlignVCenter);
-    row->addLayout(legend, 1);
+    row->addWidget(new ReportLegend(lines, ReportLegend::Figures::Beside), 1);
     return new ReportSection(title, std::nullopt, body);
 }
 

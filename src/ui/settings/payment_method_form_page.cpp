@@ -11,7 +11,6 @@
 #include "ui/core/widgets/bd_list_tile.h"
 #include "ui/core/widgets/bd_picker_field.h"
 #include "ui/core/widgets/bd_segmented.h"
-#include "ui/core/widgets/bd_sheet_handle.h"
 #include "ui/core/widgets/bd_snackbar.h"
 #include "ui/core/widgets/bd_use_case.h"
 #include "ui/core/widgets/bd_text_field.h"
@@ -156,7 +155,6 @@ void PaymentMethodFormPage::pickAccount()
             body->setObjectName(QStringLiteral("accountPickerSheet"));
             body->setMaximumWidth(640);
             auto *list = new QVBoxLayout(body);
-            list->addWidget(new BdSheetHandle);
             auto *heading = new QLabel(QStringLiteral("Pilih akun penerima"));
             AppTheme::setTextRole(heading, AppTextRole::TitleMedium);
             list->addWidget(heading);

@@ -10,6 +10,7 @@
 #include "ui/core/widgets/bd_async_view.h"
 #include "ui/core/widgets/bd_button.h"
 #include "ui/core/widgets/bd_clear_layout.h"
+#include "ui/core/widgets/bd_elided_label.h"
 #include "ui/core/widgets/bd_icons.h"
 #include "ui/core/widgets/bd_tappable.h"
 #include "application/settings/payment_methods.h"
@@ -174,9 +175,10 @@ QWidget *PaymentMethodsPage::rowFor(const SettingPaymentMethod &method,
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto *titleRow = new QHBoxLayout;
-    auto *title = new QLabel(method.label);
+    // A name too long for the row ends in an ellipsis before the badge, which stays whole.
+    auto *title = new BdElidedLabel(AppTextRole::TitleSmall, 1);
     title->setObjectName(QStringLiteral("methodLabel"));
-    AppTheme::setTextRole(title, AppTextRole::TitleSmall);
+    title->setText(method.label);
     titleRow->addWidget(title);
     if (!PaymentMethodText::isBuiltIn(method.name)) {
         auto *badge = new QLabel(QStringLiteral("Kustom"));
@@ -186,6 +188,7 @@ QWidget *PaymentMethodsPage::rowFor(const SettingPaymentMethod &method,
             QStringLiteral("QLabel { border-radius: 8px; padding: 1px 8px; "
                            "background: %1; }")
                 .arg(QColor::fromRgba(AppTheme::current().colors.primaryContainer).name()));
+        badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         titleRow->addWidget(badge);
     }
     titleRow->addStretch(1);

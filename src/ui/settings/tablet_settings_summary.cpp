@@ -4,6 +4,7 @@
 #include "foundation/l10n/app_text.h"
 #include "ui/core/theme/app_theme.h"
 #include "ui/core/widgets/bd_card.h"
+#include "ui/core/widgets/bd_elided_label.h"
 #include "ui/core/widgets/bd_icons.h"
 #include "ui/core/widgets/bd_skeleton.h"
 #include "ui/core/widgets/bd_tappable.h"
@@ -117,8 +118,11 @@ QString TabletSettingsSummary::valueOf(const QString &title) const
     BdCard *found = card(title);
     if (!found)
         return {};
-    const auto *value = found->findChild<QLabel *>(QStringLiteral("summaryValue"));
-    return value ? value->text() : QString();
+    // A status card's figure or a feature card's pill.
+    if (const auto *figure = found->findChild<BdElidedLabel *>(QStringLiteral("summaryValue")))
+        return figure->text();
+    const auto *pill = found->findChild<QLabel *>(QStringLiteral("summaryValue"));
+    return pill ? pill->text() : QString();
 }
 
 void TabletSettingsSummary::render()
@@ -170,11 +174,11 @@ void TabletSettingsSummary::render()
         AppTheme::setTextTone(name, AppTextTone::Muted);
         inner->addWidget(name);
         if (value) {
-            auto *shown = new QLabel(*value);
+            // A long printer name ends in an ellipsis inside its card.
+            auto *shown = new BdElidedLabel(AppTextRole::TitleSmall, 1);
             shown->setObjectName(QStringLiteral("summaryValue"));
-            shown->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-            AppTheme::setTextRole(shown, AppTextRole::TitleSmall);
-            shown->setStyleSheet(QStringLiteral("font-weight: 700;"));
+            shown->setWeight(700);
+            shown->setText(*value);
             inner->addWidget(shown);
         } else {
             inner->addWidget(new BdSkeleton(BdSkeleton::unbounded, 18));
@@ -255,9 +259,8 @@ void TabletSettingsSummary::render()
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(12);
         row->addWidget(iconTile(icon));
-        auto *name = new QLabel(tr(key));
-        name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        AppTheme::setTextRole(name, AppTextRole::TitleSmall);
+        auto *name = new BdElidedLabel(AppTextRole::TitleSmall, 1);
+        name->setText(tr(key));
         row->addWidget(name, 1);
         auto *pill = new QLabel(tr(on ? QStringLiteral("Aktif") : QStringLiteral("Nonaktif")));
         pill->setObjectName(QStringLiteral("summaryValue"));

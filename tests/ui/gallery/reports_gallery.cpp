@@ -8,6 +8,7 @@
 #include "ui/core/theme/app_theme.h"
 #include "application/core/database/database_providers.h"
 #include "application/home/dashboard_providers.h"
+#include "application/reports/report_period_provider.h"
 #include "application/reports/report_providers.h"
 #include "ui/reports/report_page.h"
 #include "application/services/pdf/report_pdf_service.h"
@@ -34,7 +35,7 @@ Reports::StockReport sampleStock()
     return {2450000, 18, 3, {{"Kopi Susu", "Botol 250ml", 14}, {"Roti Bakar", "", 6}}};
 }
 
-Home::DashboardData sampleDashboard()
+Home::DashboardData sampleDashboard(int days = 7)
 {
     Home::DashboardData d;
     d.todaySummary = {385000, 0, 12, 210000, 30};
@@ -42,9 +43,10 @@ Home::DashboardData sampleDashboard()
     d.cashBankTotal = 9750000;
     d.counts = {24, 31, 57};
     const QDate today = QDate::currentDate();
-    const qint64 days[] = {210000, 340000, 180000, 420000, 260000, 355000, 385000};
-    for (int i = 0; i < 7; ++i)
-        d.trend << Home::DailyPoint{QDateTime(today.addDays(i - 6), QTime()), days[i]};
+    const qint64 amounts[] = {210000, 340000, 180000, 420000, 260000, 355000, 385000};
+    for (int i = 0; i < days; ++i)
+        d.trend << Home::DailyPoint{QDateTime(today.addDays(i - days + 1), QTime()),
+                                    amounts[(i + 7 - days % 7) % 7]};
     d.topProducts = {
         {"Kopi Susu", 42, 840000}, {"Teh Manis", 30, 240000}, {"Roti Bakar", 18, 360000}};
     d.payments = {{"cash", 1200000, 40},
@@ -56,9 +58,18 @@ Home::DashboardData sampleDashboard()
     return d;
 }
 
+// What a shot does besides showing its route: the home's range of days, the report period, and
+// with exportSheet the export's choices open.
+struct Extra
+{
+    int days = 7;
+    std::optional<ReportPreset> period;
+    bool exportSheet = false;
+};
+
 // With scrollTo, the list holding the label of that text is scrolled to show it first.
 bool shoot(const QString &route, int tab, bool loading, const QSize &size, const QString &path,
-           const QString &scrollTo = {})
+           const QString &scrollTo = {}, const Extra &extra = {})
 {
     SignedInContainer session;
     session.setUp();
@@ -77,7 +88,8 @@ bool shoot(const QString &route, int tab, bool loading, const QSize &size, const
     slot(reportPurchaseProvider,
          Reports::PurchaseReport{
              1850000, 5, {{"CV Sumber Rejeki", 3, 1200000}, {"Toko Gula", 2, 650000}}});
-    slot(dashboardDataProvider(container.read(operationalBranchProvider)), sampleDashboard());
+    slot(dashboardDataProvider(container.read(operationalBranchProvider)),
+         sampleDashboard(extra.days));
 
     AppRouterView view(container);
     view.resize(size);
@@ -85,6 +97,11 @@ bool shoot(const QString &route, int tab, bool loading, const QSize &size, const
     view.show();
     container.read(routerProvider)->go(route);
     settle(500);
+    // The pages start at today's period and a week; the shot's are chosen once they show.
+    if (extra.period)
+        container.read(reportPeriodProvider)->set(ReportPeriod::of(*extra.period));
+    if (extra.days > 7)
+        container.read(dashboardRangeProvider)->set(ReportRange::Month);
     if (tab > 0) {
         auto *page = view.findChild<ReportPage *>();
         if (!page) {
@@ -110,6 +127,11 @@ bool shoot(const QString &route, int tab, bool loading, const QSize &size, const
             }
         }
         settle(300);
+    }
+    if (extra.exportSheet) {
+        if (auto *action = view.findChild<ReportExportAction *>())
+            QMetaObject::invokeMethod(action, [action] { action->openSheet(); });
+        settle(500);
     }
     return Gallery::save(view, path);
 }
@@ -188,6 +210,16 @@ int main(int argc, char **argv)
                     QStringLiteral("Metode Pembayaran"));
         ok &= shoot("/homePage", 0, true, size,
                     folder + QStringLiteral("/home_%1_skeleton.png").arg(name));
+        ok &= shoot("/homePage", 0, false, size,
+                    folder + QStringLiteral("/home_%1_month.png").arg(name),
+                    QStringLiteral("Tren Penjualan"),
+                    Extra{.days = 30, .period = std::nullopt, .exportSheet = false});
+        ok &= shoot("/reportPage", 0, false, size,
+                    folder + QStringLiteral("/report_%1_this_month.png").arg(name), {},
+                    Extra{.days = 7, .period = ReportPreset::ThisMonth, .exportSheet = false});
+        ok &= shoot("/reportPage", 0, false, size,
+                    folder + QStringLiteral("/report_%1_export_sheet.png").arg(name), {},
+                    Extra{.days = 7, .period = std::nullopt, .exportSheet = true});
         ok &= shootOfflineBranchHome(
             size, folder + QStringLiteral("/home_%1_offline_branch.png").arg(name));
         AppTheme::dark().apply();

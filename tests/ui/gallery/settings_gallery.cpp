@@ -9,7 +9,13 @@
 #include "foundation/utils/json.h"
 #include "ui/account/account_page.h"
 #include "ui/auth/sign_out_flow.h"
+#include "application/core/database/database_providers.h"
 #include "application/settings/settings_providers.h"
+#include "data/local/app_database.h"
+#include "data/local/database_connection.h"
+#include "foundation/utils/run_async.h"
+#include "ui/settings/payment_method_form_page.h"
+#include "ui/settings/payment_methods_page.h"
 #include "ui/settings/settings_page.h"
 #include "support/fake_http_transport.h"
 #include "support/signed_in_fixture.h"
@@ -31,6 +37,9 @@ struct Shot
     bool signingOut = false;
     bool pushProfile = false;
     bool dark = false;
+    // A custom payment method with a long name, and with sheet its form's account picker open.
+    bool customMethod = false;
+    bool sheet = false;
 };
 
 bool shoot(const Shot &shot, const QSize &size, const QString &path)
@@ -54,6 +63,15 @@ bool shoot(const Shot &shot, const QSize &size, const QString &path)
     });
     session.setMode(shot.mode);
     (shot.dark ? AppTheme::dark() : AppTheme::light()).apply();
+    if (shot.customMethod) {
+        const auto db = container.read(appDatabaseProvider);
+        runAsync([db] {
+            db->connection().executeScript(QStringLiteral(
+                "INSERT INTO setting_payment_methods (name, label, type, status) VALUES "
+                "('koperasi', 'Dompet Digital Koperasi Karyawan Sejahtera Bersama', 'cashless', "
+                "'Active');"));
+        }).waitForFinished();
+    }
 
     AppRouterView view(container);
     view.resize(size);
@@ -78,6 +96,19 @@ bool shoot(const Shot &shot, const QSize &size, const QString &path)
     if (shot.pushProfile) {
         if (auto *page = view.findChild<AccountPage *>())
             page->open(AccountTarget::Profile);
+    }
+    if (shot.sheet) {
+        auto *page = view.findChild<PaymentMethodsPage *>();
+        if (!page)
+            return false;
+        page->openForm(SettingPaymentMethod{.name = QStringLiteral("koperasi"),
+                                            .label = QStringLiteral("Dompet Digital Koperasi "
+                                                                    "Karyawan Sejahtera Bersama"),
+                                            .type = QStringLiteral("cashless"),
+                                            .status = QStringLiteral("Active")});
+        settle(700);
+        if (auto *form = view.findChild<PaymentMethodFormPage *>())
+            form->pickAccount();
     }
     settle(700);
     return Gallery::save(view, path, overlay, size);
@@ -105,7 +136,10 @@ int main(int argc, char **argv)
         {"updates", "/settingsUpdatesPage"},
         {"receipt", "/settingsReceiptPage"},
         {"restaurant", "/settingsRestaurantPage"},
-        {"payment_methods", "/settingsPaymentMethodsPage"},
+        {"payment_methods", "/settingsPaymentMethodsPage", AppMode::Lite, false, false, false,
+         true},
+        {"payment_method_account_sheet", "/settingsPaymentMethodsPage", AppMode::Lite, false, false,
+         false, true, true},
         {"printer", "/settingsPrinterPage"},
     };
     bool ok = true;

@@ -4,6 +4,7 @@
 #include "foundation/utils/clock.h"
 #include "foundation/utils/date_x.h"
 #include "foundation/utils/json.h"
+#include "ui/core/theme/app_theme.h"
 #include "ui/core/widgets/bd_elided_label.h"
 #include "ui/core/widgets/bd_line_chart.h"
 #include "data/sync/sync_mappers.h"
@@ -20,10 +21,12 @@
 #include "support/wait.h"
 #include "support/window_fit.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtMath>
 
 #include <gtest/gtest.h>
 
@@ -66,7 +69,10 @@ protected:
     {
         window.resize(size);
         auto *page = new HomePage(container);
-        (new QVBoxLayout(&window))->addWidget(page);
+        // The page fills the window edge to edge, as it does in the shell.
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(page);
         window.show();
         return page;
     }
@@ -329,7 +335,9 @@ TEST_F(HomePageTest, DashboardListsLowStockPaymentsAndShortcuts)
     EXPECT_TRUE(container.exists(startupProvider));
 }
 
-TEST_F(HomePageTest, FiguresOnAPhoneShowTheirWholeTexts)
+// On a phone every figure keeps its size and shows whole or ends in an ellipsis, never cut at
+// the tile's edge; the labels take their second line.
+TEST_F(HomePageTest, FiguresOnAPhoneEndWholeOrWithAnEllipsis)
 {
     Home::DashboardData data;
     data.todaySummary = {128450000, 0, 1234, 36250000, 0};
@@ -343,6 +351,8 @@ TEST_F(HomePageTest, FiguresOnAPhoneShowTheirWholeTexts)
     ASSERT_NE(figures, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     EXPECT_EQ(figures->shownColumns(), 2);
+    const int valuePixels =
+        AppTheme::current().text.style(AppTextRole::TitleLarge).font().pixelSize();
     for (QWidget *tile : figures->tiles()) {
         const auto *kpi = qobject_cast<ReportKpi *>(tile);
         SCOPED_TRACE(kpi->label().toStdString());
@@ -354,8 +364,88 @@ TEST_F(HomePageTest, FiguresOnAPhoneShowTheirWholeTexts)
         const QStringList lines = label->linesAt(label->width());
         ASSERT_FALSE(lines.isEmpty());
         EXPECT_FALSE(lines.last().endsWith(QStringLiteral("…")));
+        const auto *value = kpi->findChild<QWidget *>(QStringLiteral("reportKpiValue"));
+        ASSERT_NE(value, nullptr);
+        const QString shown = shownLine(value);
+        const auto *elided = qobject_cast<const BdElidedLabel *>(value);
+        EXPECT_EQ((elided ? elided->textFont() : value->font()).pixelSize(), valuePixels);
+        if (kpi->value() == QStringLiteral("Rp1.234.567.890")) {
+            EXPECT_TRUE(shown.endsWith(QStringLiteral("…"))) << shown.toStdString();
+        }
     }
     expectInsideWindow(&window);
+}
+
+// A month's trend labels its days by day and month; those that would stand over each other are
+// left out, the last day's kept, at phone and desktop width.
+TEST_F(HomePageTest, TrendLabelsOfAMonthNeverStandOverEachOther)
+{
+    Home::DashboardData data;
+    data.rangeSummary = {900000, 0, 30, 0, 30};
+    const QDate last(2025, 12, 17);
+    for (int i = 29; i >= 0; --i)
+        data.trend << Home::DailyPoint{QDateTime(last.addDays(-i), QTime()), 30000 + i * 1000};
+    answer(data);
+    for (const QSize size : {QSize(390, 844), QSize(1280, 800)}) {
+        SCOPED_TRACE(size.width());
+        HomePage *page = open(size);
+        HomeDashboard *board = page->dashboard();
+        ASSERT_NE(board, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return !board->items().isEmpty(); }));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QApplication::processEvents();
+        auto *chart = board->findChild<BdLineChart *>(QStringLiteral("homeTrendChart"));
+        ASSERT_NE(chart, nullptr);
+        const QList<QRectF> boxes = chart->labelBoxes();
+        ASSERT_GE(boxes.size(), 2);
+        for (qsizetype i = 1; i < boxes.size(); ++i) {
+            EXPECT_FALSE(boxes[i - 1].intersects(boxes[i])) << i;
+            EXPECT_GT(boxes[i].left(), boxes[i - 1].right()) << i;
+        }
+        // "17/12" ends the axis at the right edge.
+        EXPECT_GT(boxes.last().right(), chart->width() - boxes.last().width());
+        EXPECT_LE(boxes.last().right(), chart->width());
+        delete page;
+        delete window.layout();
+    }
+}
+
+// Each payment method is marked with a round dot 10 px across, its amount over its share.
+TEST_F(HomePageTest, PaymentLegendMarksEachMethodWithARoundDot)
+{
+    Home::DashboardData data;
+    data.rangeSummary = {150000, 0, 3, 0, 3};
+    data.payments = {{QStringLiteral("cash"), 100000, 2}, {QStringLiteral("qris"), 50000, 1}};
+    answer(data);
+    HomePage *page = open();
+    HomeDashboard *board = page->dashboard();
+    ASSERT_NE(board, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !board->items().isEmpty(); }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QList<QWidget *> rows =
+        board->findChildren<QWidget *>(QStringLiteral("homePaymentLegend"));
+    ASSERT_EQ(rows.size(), 2);
+    for (QWidget *row : rows) {
+        QWidget *marker = nullptr;
+        for (QWidget *part : row->findChildren<QWidget *>()) {
+            if (part->size() == QSize(10, 10))
+                marker = part;
+        }
+        ASSERT_NE(marker, nullptr);
+        QImage dot(marker->size(), QImage::Format_ARGB32);
+        dot.fill(Qt::transparent);
+        marker->render(&dot, QPoint(), QRegion(), QWidget::DrawChildren);
+        double area = 0;
+        for (int y = 0; y < dot.height(); ++y) {
+            for (int x = 0; x < dot.width(); ++x)
+                area += dot.pixelColor(x, y).alphaF();
+        }
+        EXPECT_NEAR(area, 25 * M_PI, 2.5);
+    }
+    const QWidget *amount = textWidgetOf(board, QStringLiteral("Rp100.000"));
+    const QWidget *share = textWidgetOf(board, QStringLiteral("67%"));
+    ASSERT_TRUE(amount && share);
+    EXPECT_GT(share->mapTo(board, QPoint(0, 0)).y(), amount->mapTo(board, QPoint(0, 0)).y());
 }
 
 // The payments and the top products stand side by side on a tablet and one under the other on

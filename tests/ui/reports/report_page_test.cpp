@@ -13,7 +13,9 @@
 #include "application/services/pdf/pdf_output_providers.h"
 #include "application/reports/report_fixture.h"
 #include "support/wait.h"
+#include "support/window_fit.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -162,6 +164,31 @@ TEST(ReportPageTest, CaptionShowsTheDatesOfThePeriod)
     EXPECT_TRUE(bar->caption().startsWith(QStringLiteral("05/03/2025  •")));
     EXPECT_EQ(ReportExportAction::fileNameOf(host.container.read(reportPeriodProvider)->state()),
               QStringLiteral("laporan-05-03-2025.pdf"));
+}
+
+// The period line of a month on a phone is longer than the window: it ends in an ellipsis, never
+// cut at the window's edge; on a desktop it shows whole.
+TEST(ReportPageTest, PeriodLineEndsWholeOrWithAnEllipsis)
+{
+    const ScopedFixedClock clock(DateX::toUnix(QDateTime(QDate(2025, 3, 18), QTime(10, 0))));
+    for (const QSize size : {kPhone, kDesktop}) {
+        SCOPED_TRACE(size.width());
+        PageHost host;
+        host.open(size);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host.window));
+        ReportPeriodBar *bar = host.page->periodBar();
+        bar->choose(ReportPreset::ThisMonth);
+        QApplication::processEvents();
+        const QWidget *caption = textWidgetOf(bar, bar->caption());
+        ASSERT_NE(caption, nullptr);
+        const QString line = shownLine(caption);
+        if (size == kPhone) {
+            EXPECT_TRUE(line.startsWith(QStringLiteral("01/03/2025 – 18/03/2025  •  ")));
+            EXPECT_TRUE(line.endsWith(QStringLiteral("…"))) << line.toStdString();
+        } else {
+            EXPECT_EQ(line, bar->caption());
+        }
+    }
 }
 
 TEST(ReportPageTest, PhoneFieldNamesThePresetAndChoosingItAgainReloads)

@@ -14,7 +14,9 @@
 #include "ui/reports/widgets/report_kpi.h"
 #include "ui/reports/widgets/report_widgets.h"
 #include "application/reports/report_fixture.h"
+#include "support/window_fit.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
@@ -180,6 +182,44 @@ TEST(SalesTabTest, SectionsOfTheSampleWeek)
     EXPECT_EQ(types->items()[1].caption, QStringLiteral("1 transaksi"));
 }
 
+// The payment legend puts each share in its 40 px column beside the amount, and under it only
+// where that row would leave the method's name no room: beside the donut on a phone.
+TEST(SalesTabTest, PaymentSharesStandBesideTheAmountsWhereTheNamesHaveRoom)
+{
+    for (const int width : {1280, 390}) {
+        SCOPED_TRACE(width);
+        ReportContainer r;
+        QWidget window;
+        auto *tab = new SalesTab(r.container);
+        (new QVBoxLayout(&window))->addWidget(tab);
+        window.resize(width, 800);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QApplication::processEvents();
+        ReportSection *payments = section(tab, "Metode Pembayaran");
+        ASSERT_NE(payments, nullptr);
+        const auto box = [payments](const QString &text) {
+            const QWidget *shown = textWidgetOf(payments, text);
+            EXPECT_NE(shown, nullptr) << text.toStdString();
+            return shown ? QRect(shown->mapTo(payments, QPoint(0, 0)), shown->size()) : QRect();
+        };
+        const QRect amount = box(QStringLiteral("Rp55.000"));
+        const QRect share = box(QStringLiteral("52%"));
+        const QWidget *name = textWidgetOf(payments, QStringLiteral("Cash"));
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(shownLine(name), QStringLiteral("Cash"));
+        if (width == 1280) {
+            EXPECT_EQ(share.width(), 40);
+            EXPECT_GT(share.left(), amount.right());
+            EXPECT_EQ(share.top(), amount.top());
+        } else {
+            EXPECT_GT(share.top(), amount.top());
+            EXPECT_LE(share.right(), amount.right());
+        }
+        expectInsideWindow(&window);
+    }
+}
+
 TEST(SalesTabTest, EmptyHintsAndLongTrends)
 {
     ReportContainer r;
@@ -201,6 +241,43 @@ TEST(SalesTabTest, EmptyHintsAndLongTrends)
     report.trend = {{QDateTime(QDate(2025, 1, 1), QTime(0, 0)), 1, 1},
                     {QDateTime(QDate(2025, 2, 1), QTime(0, 0)), 1, 1}};
     EXPECT_EQ(barLabels(SalesTab::trendBars(report)), (QStringList{"Jan", "Feb"}));
+}
+
+// A month's trend bars are labelled by day and month; labels that would stand over each other
+// ("16/12" over "17/12") are left out, the last day's kept, at phone and desktop width.
+TEST(SalesTabTest, TrendLabelsOfAMonthNeverStandOverEachOther)
+{
+    SalesReport report = sampleSales();
+    report.trend.clear();
+    const QDate last(2025, 12, 17);
+    for (int i = 30; i >= 0; --i)
+        report.trend << DailyPoint{QDateTime(last.addDays(-i), QTime(0, 0)), 1000 + i, 1};
+    for (const int width : {390, 1280}) {
+        SCOPED_TRACE(width);
+        ReportContainer r;
+        r.sales = settled(report);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *tab = new SalesTab(r.container);
+        layout->addWidget(tab);
+        window.resize(width, 800);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QApplication::processEvents();
+        ReportSection *trend = section(tab, "Tren Penjualan");
+        ASSERT_NE(trend, nullptr);
+        auto *chart = trend->findChild<BdBarChart *>();
+        ASSERT_NE(chart, nullptr);
+        const QList<QRectF> boxes = chart->labelBoxes();
+        ASSERT_GE(boxes.size(), 2);
+        for (qsizetype i = 1; i < boxes.size(); ++i)
+            EXPECT_GT(boxes[i].left(), boxes[i - 1].right()) << i;
+        // The last day's label stands under the last bar.
+        const double lastCentre = chart->width() * (30.5 / 31);
+        EXPECT_LE(boxes.last().left(), lastCentre);
+        EXPECT_GE(boxes.last().right(), lastCentre);
+    }
 }
 
 TEST(SalesTabTest, AllCustomersButtonFromEightCustomers)

@@ -18,9 +18,11 @@
 #include "support/signed_in_fixture.h"
 #include "support/worker_settings.h"
 #include "support/wait.h"
+#include "support/window_fit.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -154,6 +156,28 @@ TEST_F(PaymentMethodsPageTest, ListSplitsBuiltInAndCustomAndSwitchesInPlace)
     };
     ASSERT_TRUE(waitUntil([&] { return offered().contains(cash); }));
     EXPECT_FALSE(offered().contains(gopay));
+}
+
+// A custom method's name too long for a phone ends in an ellipsis before its "Kustom" badge,
+// which stays whole beside it.
+TEST_F(PaymentMethodsPageTest, LongCustomNameEndsWithAnEllipsisBeforeItsBadge)
+{
+    PaymentMethodsPage *page = openList();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    const QString label = QStringLiteral("Dompet Digital Koperasi Karyawan Sejahtera Bersama");
+    const QString name =
+        settings().addPaymentMethod(label, std::nullopt, QStringLiteral("cashless"));
+    ASSERT_TRUE(waitUntil([&] { return page->rowOf(name) != nullptr; }));
+    QApplication::processEvents();
+    QWidget *row = page->rowOf(name);
+    const QWidget *title = row->findChild<QWidget *>(QStringLiteral("methodLabel"));
+    const auto *badge = row->findChild<QLabel *>(QStringLiteral("customBadge"));
+    ASSERT_TRUE(title && badge);
+    const QString shown = shownLine(title);
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("…"))) << shown.toStdString();
+    EXPECT_LT(title->geometry().right(), badge->geometry().left());
+    EXPECT_GE(badge->width(), badge->sizeHint().width());
+    EXPECT_LE(badge->mapTo(&host, QPoint(badge->width(), 0)).x(), host.width());
 }
 
 TEST_F(PaymentMethodsPageTest, EditKeepsOrClearsTheAccountAndOnlyCustomCanBeDeleted)

@@ -76,6 +76,22 @@ void BdBarChart::showEvent(QShowEvent *event)
     BdChartFrame::startOnce(m_entrance);
 }
 
+QList<QRectF> BdBarChart::labelBoxes() const
+{
+    const int n = int(m_bars.size());
+    const std::optional<double> plot = BdChartFrame::plotHeightFor(n, width(), height());
+    if (!plot)
+        return {};
+    QList<QString> labels;
+    QList<double> centres;
+    for (int i = 0; i < n; ++i) {
+        labels.append(m_bars[i].label);
+        centres.append(BdChartGeometry::barSlot(i, n, width()).centreX);
+    }
+    return BdChartFrame::labelBoxes(labels, centres, width(), *plot,
+                                    BdChartGeometry::barLabelSpacing);
+}
+
 void BdBarChart::paintEvent(QPaintEvent *)
 {
     using namespace BdChartGeometry;

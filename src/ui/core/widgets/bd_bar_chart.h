@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QRectF>
 #include <QString>
 #include <QWidget>
 
@@ -39,6 +40,8 @@ public:
     void setHighlightColor(const QColor &color);
     void setChartHeight(int height);
     [[nodiscard]] double progress() const;
+    // Where the axis labels are drawn at the chart's present size.
+    [[nodiscard]] QList<QRectF> labelBoxes() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

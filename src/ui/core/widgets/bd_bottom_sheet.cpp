@@ -15,14 +15,14 @@
 namespace {
 
 constexpr double scrimOpacity = 0.32;
-constexpr int cornerRadius = 16;
+constexpr int cornerRadius = AppTheme::radius;
 
 QWidget *hostOf(const QWidget *context)
 {
     return context->window();
 }
 
-// The panel: a surface with rounded top corners.
+// The panel: a surface with rounded top corners and square bottom ones.
 class SheetPanel final : public QWidget
 {
 public:
@@ -90,6 +90,9 @@ BdBottomSheet::BdBottomSheet(QWidget *host, QWidget *body, double maxHeightShare
     m_scroll->viewport()->setAutoFillBackground(true);
     body->setPalette(surface);
     body->setAutoFillBackground(true);
+    // The panel draws the sheet's one handle; a body built to stand alone may bring its own.
+    for (BdSheetHandle *extra : body->findChildren<BdSheetHandle *>())
+        extra->hide();
     m_scroll->setWidget(body);
     column->addWidget(m_scroll, 1);
     host->installEventFilter(this);

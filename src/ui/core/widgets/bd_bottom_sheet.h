@@ -6,9 +6,9 @@
 class QScrollArea;
 
 // A modal sheet rising from the bottom of the context's window: a dimmed scrim over the page,
-// then a panel (a drag handle above the body) as tall as its content but at most a share of the
-// window's height, the body scrolling beyond that; at most 640 wide, centred. A tap on the scrim
-// or Escape dismisses it; either way it deletes itself.
+// then a panel (one drag handle above the body: a handle the body brings is hidden) as tall as
+// its content but at most a share of the window's height, the body scrolling beyond that; at most
+// 640 wide, centred. A tap on the scrim or Escape dismisses it; either way it deletes itself.
 class BdBottomSheet final : public QWidget
 {
     Q_OBJECT

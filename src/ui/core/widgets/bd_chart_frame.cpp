@@ -62,30 +62,52 @@ void paintGrid(QPainter &painter, double width, double plotHeight)
     painter.restore();
 }
 
-void paintLabel(QPainter &painter, const QString &text, double centreX, double chartWidth,
-                double plotHeight)
+namespace {
+
+struct Box
 {
-    const QFont font = labelFont();
-    const double width = QFontMetricsF(font).horizontalAdvance(text);
-    const double left = BdChartGeometry::labelLeft(centreX, width, chartWidth);
-    const AppColorScheme &colors = AppTheme::current().colors;
-    painter.save();
-    painter.setFont(font);
-    painter.setPen(toColor(colors.onSurfaceVariant));
-    const QRectF box(left, plotHeight + BdChartGeometry::labelGap, width, labelHeight());
-    painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, text);
-    painter.restore();
+    int index;
+    QRectF rect;
+};
+
+QList<Box> placedBoxes(const QList<QString> &labels, const QList<double> &centres,
+                       double chartWidth, double plotHeight, double spacing)
+{
+    const QFontMetricsF metrics(labelFont());
+    QList<double> widths;
+    widths.reserve(labels.size());
+    for (const QString &label : labels)
+        widths.append(metrics.horizontalAdvance(label));
+    QList<Box> boxes;
+    for (const BdChartGeometry::PlacedLabel &placed :
+         BdChartGeometry::placeLabels(widths, centres, chartWidth, spacing)) {
+        boxes.append({placed.index, QRectF(placed.left, plotHeight + BdChartGeometry::labelGap,
+                                           placed.width, labelHeight())});
+    }
+    return boxes;
+}
+
+} // namespace
+
+QList<QRectF> labelBoxes(const QList<QString> &labels, const QList<double> &centres,
+                         double chartWidth, double plotHeight, double spacing)
+{
+    QList<QRectF> rects;
+    for (const Box &box : placedBoxes(labels, centres, chartWidth, plotHeight, spacing))
+        rects.append(box.rect);
+    return rects;
 }
 
 void paintLabels(QPainter &painter, const QList<QString> &labels, const QList<double> &centres,
                  double chartWidth, double plotHeight, double spacing)
 {
-    const int count = int(labels.size());
-    const int step = BdChartGeometry::labelStep(count, chartWidth, spacing);
-    for (int i = 0; i < count; ++i) {
-        if (BdChartGeometry::isLabelled(i, count, step))
-            paintLabel(painter, labels[i], centres[i], chartWidth, plotHeight);
-    }
+    painter.save();
+    painter.setFont(labelFont());
+    painter.setPen(toColor(AppTheme::current().colors.onSurfaceVariant));
+    for (const Box &box : placedBoxes(labels, centres, chartWidth, plotHeight, spacing))
+        painter.drawText(box.rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
+                         labels[box.index]);
+    painter.restore();
 }
 
 } // namespace BdChartFrame

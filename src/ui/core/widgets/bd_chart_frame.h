@@ -7,6 +7,7 @@
 
 class QColor;
 class QPainter;
+class QRectF;
 class QString;
 class QVariantAnimation;
 class QWidget;
@@ -32,11 +33,12 @@ void startOnce(QVariantAnimation *entrance);
 
 // Grid lines at 0, 50 and 100 % of the plot height, across the whole width.
 void paintGrid(QPainter &painter, double width, double plotHeight);
-// The label centred under x, kept inside the chart, its top at the label row.
-void paintLabel(QPainter &painter, const QString &text, double centreX, double chartWidth,
-                double plotHeight);
-// The labels centred under their x: every step-th one and the last, so that they stand at least
-// `spacing` apart.
+// Where the labels stand in a chart: every step-th one and the last, so that they stand at least
+// `spacing` apart, each centred under its x and kept inside the chart, their top at the label
+// row; none drawn over another. The boxes are as wide as their texts.
+[[nodiscard]] QList<QRectF> labelBoxes(const QList<QString> &labels, const QList<double> &centres,
+                                       double chartWidth, double plotHeight, double spacing);
+// Draws the labels in the boxes of labelBoxes.
 void paintLabels(QPainter &painter, const QList<QString> &labels, const QList<double> &centres,
                  double chartWidth, double plotHeight, double spacing);
 

@@ -26,6 +26,32 @@ double labelLeft(double centreX, double labelWidth, double chartWidth)
     return std::max(0.0, std::min(left, chartWidth - labelWidth));
 }
 
+QList<PlacedLabel> placeLabels(const QList<double> &widths, const QList<double> &centres,
+                               double chartWidth, double spacing)
+{
+    const int count = int(std::min(widths.size(), centres.size()));
+    const int step = labelStep(count, chartWidth, spacing);
+    // The step keeps centres apart, not edges: two neighbours (the last item and the labelled one
+    // just before it) or labels wider than the spacing would still be drawn over each other.
+    const auto clearOf = [](const PlacedLabel &before, const PlacedLabel &next) {
+        return next.left >= before.left + before.width + labelMinGap;
+    };
+    QList<PlacedLabel> placed;
+    for (int i = 0; i < count; ++i) {
+        if (!isLabelled(i, count, step))
+            continue;
+        const PlacedLabel label{i, labelLeft(centres[i], widths[i], chartWidth), widths[i]};
+        if (i == count - 1) {
+            while (!placed.isEmpty() && !clearOf(placed.last(), label))
+                placed.removeLast();
+        } else if (!placed.isEmpty() && !clearOf(placed.last(), label)) {
+            continue;
+        }
+        placed.append(label);
+    }
+    return placed;
+}
+
 double plotHeight(double chartHeight, double labelHeight)
 {
     return std::clamp(chartHeight - (labelHeight + labelGap), 0.0, std::max(chartHeight, 0.0));

@@ -15,6 +15,7 @@ inline constexpr double barLabelSpacing = 36;
 inline constexpr double labelGap = 6;    // between the plot bottom and the labels
 inline constexpr double lineInset = 8;   // first and last points from the edges
 inline constexpr double donutGap = 0.04; // between two drawn slices
+inline constexpr double labelMinGap = 4; // between two drawn labels
 
 // Every `step`-th item gets its label, so that labels stand at least `spacing` apart.
 [[nodiscard]] int labelStep(int count, double width, double spacing);
@@ -23,6 +24,20 @@ inline constexpr double donutGap = 0.04; // between two drawn slices
 // Left edge of a label centred under x, moved as little as needed to stay inside the chart;
 // a label wider than the chart starts at its left edge.
 [[nodiscard]] double labelLeft(double centreX, double labelWidth, double chartWidth);
+
+struct PlacedLabel
+{
+    int index = 0; // the item it names
+    double left = 0;
+    double width = 0;
+    bool operator==(const PlacedLabel &) const = default;
+};
+// The labels drawn, left to right: those of the thinning rule, each placed by labelLeft, less any
+// that would come closer than labelMinGap to the one before it. The last item's label always
+// stays; the ones before it give way to it.
+[[nodiscard]] QList<PlacedLabel> placeLabels(const QList<double> &widths,
+                                             const QList<double> &centres, double chartWidth,
+                                             double spacing);
 
 // Chart height less the labels' row, within 0 .. chart height.
 [[nodiscard]] double plotHeight(double chartHeight, double labelHeight);

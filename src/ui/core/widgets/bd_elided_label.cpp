@@ -106,8 +106,11 @@ QStringList BdElidedLabel::lines(const QString &source, const QFont &font, int w
             break;
         line.setLineWidth(width);
         if (lines.size() == std::max(maxLines, 1) - 1) {
-            // The last line takes the rest of the text, cut to fit.
-            const QString rest = text.mid(line.textStart()).simplified();
+            // The last line takes the rest of the text, cut to fit; its breaks become blanks,
+            // the blanks it holds stay as typed.
+            QString rest = text.mid(line.textStart());
+            rest.replace(QChar::LineSeparator, QLatin1Char(' '));
+            rest = rest.trimmed();
             lines.append(metrics.elidedText(rest, Qt::ElideRight, width));
             break;
         }

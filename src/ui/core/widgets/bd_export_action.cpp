@@ -6,7 +6,6 @@
 #include "ui/core/widgets/bd_button.h"
 #include "ui/core/widgets/bd_icon_button.h"
 #include "ui/core/widgets/bd_loading.h"
-#include "ui/core/widgets/bd_sheet_handle.h"
 #include "ui/core/widgets/bd_snackbar.h"
 #include "ui/core/widgets/bd_top_bar_action.h"
 #include "ui/core/widgets/bd_use_case.h"
@@ -98,7 +97,6 @@ void BdExportAction::openSheet()
     body->setObjectName(m_sheetName);
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(16, 8, 16, 16);
-    column->addWidget(new BdSheetHandle, 0, Qt::AlignHCenter);
     QList<BdButton *> buttons;
     for (const Choice &choice : std::as_const(m_choices)) {
         auto *button = new BdButton(choice.label, BdButtonVariant::Text);

@@ -103,6 +103,26 @@ void BdLineChart::mouseReleaseEvent(QMouseEvent *event)
     update();
 }
 
+QList<QRectF> BdLineChart::labelBoxes() const
+{
+    const int n = int(m_points.size());
+    const std::optional<double> plot =
+        BdChartFrame::plotHeightFor(n, width(), height() - overflowTop);
+    if (!plot)
+        return {};
+    QList<QString> labels;
+    QList<double> centres;
+    for (int j = 0; j < n; ++j) {
+        labels.append(m_points[j].label);
+        centres.append(BdChartGeometry::linePointX(j, n, width()));
+    }
+    QList<QRectF> boxes = BdChartFrame::labelBoxes(labels, centres, width(), *plot,
+                                                   BdChartGeometry::lineLabelSpacing);
+    for (QRectF &box : boxes)
+        box.translate(0, overflowTop);
+    return boxes;
+}
+
 void BdLineChart::paintEvent(QPaintEvent *)
 {
     using namespace BdChartGeometry;

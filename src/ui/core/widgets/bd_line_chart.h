@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QRectF>
 #include <QString>
 #include <QWidget>
 
@@ -48,6 +49,8 @@ public:
     // The selected point; kept when the points change (drawn only while it exists).
     [[nodiscard]] std::optional<int> selectedIndex() const { return m_selected; }
     [[nodiscard]] double progress() const;
+    // Where the axis labels are drawn at the chart's present size.
+    [[nodiscard]] QList<QRectF> labelBoxes() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -3,6 +3,7 @@
 #include "ui/core/theme/app_theme.h"
 #include "foundation/utils/currency_input_formatter.h"
 #include "foundation/utils/validators.h"
+#include "ui/core/widgets/bd_elided_label.h"
 #include "ui/core/widgets/bd_field_frame.h"
 #include "ui/core/widgets/bd_icon_label.h"
 
@@ -321,9 +322,10 @@ void BdTextField::rebuildEditor()
     }
     AppTheme::setTextRole(editor, AppTextRole::BodyLarge);
     editor->installEventFilter(this);
-    m_hint = new QLabel(hint, editor);
-    AppTheme::setTextRole(m_hint, AppTextRole::BodyMedium);
-    AppTheme::setTextTone(m_hint, AppTextTone::Muted);
+    // A hint longer than the field wraps on the lines the field has and ends in an ellipsis.
+    m_hint = new BdElidedLabel(AppTextRole::BodyMedium, multi ? effectiveMaxLines() : 1, editor);
+    m_hint->setTone(AppTextTone::Muted);
+    m_hint->setText(hint);
     m_hint->setAttribute(Qt::WA_TransparentForMouseEvents);
     rowOf(m_frame)->insertWidget(2, editor, 1);
     m_frame->setFocusWatch(editor);
@@ -445,13 +447,15 @@ void BdTextField::setErrorText(const QString &error)
 
 void BdTextField::placeHint()
 {
+    m_hint->setMaxLines(m_line ? 1 : effectiveMaxLines());
     if (m_line) {
+        // One line, in the middle of the editor's height.
         const QRect area = m_line->rect().adjusted(lineEditTextMargin, 0, 0, 0);
-        m_hint->setGeometry(area);
-        m_hint->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        const int height = std::min(m_hint->heightForWidth(area.width()), area.height());
+        m_hint->setGeometry(area.left(), area.top() + (area.height() - height) / 2, area.width(),
+                            height);
     } else {
         // The viewport is laid out after this resize is seen, so place by the editor's own rect.
         m_hint->setGeometry(m_multi->rect());
-        m_hint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     }
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class BdElidedLabel;
 class BdFieldFrame;
 class BdIconLabel;
 class QIcon;
@@ -122,7 +123,7 @@ private:
     QLabel *m_prefixText = nullptr;
     QLineEdit *m_line = nullptr;
     QPlainTextEdit *m_multi = nullptr;
-    QLabel *m_hint = nullptr;
+    BdElidedLabel *m_hint = nullptr;
     QWidget *m_suffix = nullptr;
     QLabel *m_error = nullptr;
 

@@ -9,8 +9,6 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QFontMetrics>
-#include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -19,12 +17,12 @@
 class ReportKpi::IconBox final : public QWidget
 {
 public:
-    IconBox(BdIcon icon, QRgb accent, int side, QWidget *parent)
+    IconBox(BdIcon icon, QRgb accent, QWidget *parent)
         : QWidget(parent)
         , m_icon(icon)
         , m_accent(accent)
     {
-        setFixedSize(side, side);
+        setFixedSize(iconBoxSide, iconBoxSide);
     }
     void setAccent(QRgb accent)
     {
@@ -38,9 +36,9 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(withOpacity(m_accent, 0.12));
+        p.setBrush(withOpacity(m_accent, iconTint));
         p.drawRoundedRect(rect(), AppTheme::radius, AppTheme::radius);
-        const double glyph = width() * 0.55;
+        const double glyph = iconSize;
         BdIcons::paint(p, QRectF((width() - glyph) / 2, (height() - glyph) / 2, glyph, glyph),
                        m_icon, toColor(m_accent));
     }
@@ -49,58 +47,6 @@ private:
     BdIcon m_icon;
     QRgb m_accent;
 };
-
-namespace {
-
-// The figure in bold, scaled down as far as needed to show every digit in its width: a cut
-// figure would read as another amount.
-class ValueLabel final : public QLabel
-{
-public:
-    ValueLabel(AppTextRole role, QWidget *parent)
-        : QLabel(parent)
-        , m_full(AppTheme::current().text.style(role).font())
-    {
-        m_full.setWeight(QFont::Bold);
-        QPalette palette = this->palette();
-        palette.setColor(QPalette::WindowText, toColor(AppTheme::current().colors.onSurface));
-        setPalette(palette);
-        setTextFormat(Qt::PlainText);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        setFixedHeight(QFontMetrics(m_full).height());
-        setFont(m_full);
-    }
-    void setValue(const QString &value)
-    {
-        setText(value);
-        fit();
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::resizeEvent(event);
-        fit();
-    }
-
-private:
-    void fit()
-    {
-        static constexpr int smallestPixels = 10;
-        QFont font = m_full;
-        int pixels = font.pixelSize();
-        while (pixels > smallestPixels
-               && QFontMetrics(font).horizontalAdvance(text()) > contentsRect().width()) {
-            font.setPixelSize(--pixels);
-        }
-        if (font != this->font())
-            setFont(font);
-    }
-
-    QFont m_full;
-};
-
-} // namespace
 
 ReportKpi::ReportKpi(const QString &label, const QString &value, BdIcon icon, QRgb accent,
                      bool compact, QWidget *parent)
@@ -113,17 +59,18 @@ ReportKpi::ReportKpi(const QString &label, const QString &value, BdIcon icon, QR
     , m_accent(accent)
 {
     setObjectName(QStringLiteral("reportKpi"));
-    m_icon = new IconBox(icon, accent, compact ? 32 : 36, this);
+    m_icon = new IconBox(icon, accent, this);
     // One line on tablets, two on phones (see fitLabel), ending in an ellipsis when longer.
     m_label = new BdElidedLabel(AppTextRole::BodySmall, 2, this);
     m_label->setObjectName(QStringLiteral("reportKpiLabel"));
     m_label->setTone(AppTextTone::Muted);
     m_label->setText(label);
-    auto *shown =
-        new ValueLabel(compact ? AppTextRole::TitleMedium : AppTextRole::TitleLarge, this);
-    shown->setObjectName(QStringLiteral("reportKpiValue"));
-    shown->setValue(value);
-    m_value = shown;
+    // One line in bold, ending in an ellipsis when the tile is too narrow for the whole figure.
+    m_value =
+        new BdElidedLabel(compact ? AppTextRole::TitleMedium : AppTextRole::TitleLarge, 1, this);
+    m_value->setObjectName(QStringLiteral("reportKpiValue"));
+    m_value->setWeight(700);
+    m_value->setText(value);
     m_chip = new ReportGrowthChip(0, this);
     m_chip->hide();
     auto *texts = new QVBoxLayout;
@@ -190,7 +137,7 @@ ReportGrowthChip *ReportKpi::growthChip() const
 
 void ReportKpi::setValue(const QString &value)
 {
-    static_cast<ValueLabel *>(m_value)->setValue(value);
+    m_value->setText(value);
 }
 
 void ReportKpi::setAccent(QRgb accent)

@@ -11,18 +11,23 @@
 
 class BdElidedLabel;
 class QGridLayout;
-class QLabel;
 class ReportGrowthChip;
 
 // A figure tile: the icon in a square tinted with the accent beside the label, the value in bold
 // under them and, with a growth, the chip comparing it with the previous period; compact puts
-// the icon beside all three. The label takes one line on tablets and two on phones.
+// the icon beside all three. The label takes one line on tablets and two on phones, the value one
+// line; both end in an ellipsis when longer.
 class ReportKpi final : public QWidget
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ReportKpi)
 
 public:
+    // The icon in the accent on a square of the accent at iconTint opacity.
+    static constexpr int iconSize = 16;
+    static constexpr int iconBoxSide = 28;
+    static constexpr double iconTint = 0.14;
+
     ReportKpi(const QString &label, const QString &value, BdIcon icon, QRgb accent,
               bool compact = false, QWidget *parent = nullptr);
     ReportKpi(const QString &label, const QString &value, BdIcon icon, QRgb accent,
@@ -53,7 +58,7 @@ private:
     IconBox *m_icon = nullptr;
     BdElidedLabel *m_label = nullptr;
     QPointer<QWidget> m_window;
-    QLabel *m_value = nullptr;
+    BdElidedLabel *m_value = nullptr;
     ReportGrowthChip *m_chip = nullptr;
     QRgb m_accent;
     std::optional<double> m_growth;

@@ -7,6 +7,7 @@
 #include "ui/core/widgets/bd_skeleton.h"
 #include "ui/reports/widgets/report_kpi.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -317,8 +318,10 @@ ReportBarList::ReportBarList(const QList<ReportBarItem> &items, QRgb color, QWid
         grid->setColumnMinimumWidth(0, 22);
         auto *rank = mutedLabel(QString::number(i + 1), row);
         rank->setStyleSheet(QStringLiteral("font-weight: 700;"));
-        auto *label = new QLabel(item.label, row);
-        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        // A long name ends in an ellipsis; the value beside it stays whole.
+        auto *label = new BdElidedLabel(AppTextRole::BodyMedium, 1, row);
+        label->setObjectName(QStringLiteral("reportBarLabel"));
+        label->setText(item.label);
         auto *value = new QLabel(item.value, row);
         value->setStyleSheet(QStringLiteral("font-weight: 700;"));
         auto *barRow = new QHBoxLayout;
@@ -336,41 +339,101 @@ ReportBarList::ReportBarList(const QList<ReportBarItem> &items, QRgb color, QWid
     }
 }
 
+namespace {
+
+class LegendMarker final : public QWidget
+{
+public:
+    LegendMarker(QRgb color, ReportLegendRow::Marker shape, QWidget *parent)
+        : QWidget(parent)
+        , m_color(color)
+        , m_shape(shape)
+    {
+        setObjectName(QStringLiteral("reportLegendMarker"));
+        setFixedSize(ReportLegendRow::markerSize, ReportLegendRow::markerSize);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(toColor(m_color));
+        if (m_shape == ReportLegendRow::Marker::Dot)
+            p.drawEllipse(QRectF(rect()));
+        else
+            p.drawRoundedRect(QRectF(rect()), AppTheme::radius, AppTheme::radius);
+    }
+
+private:
+    QRgb m_color;
+    ReportLegendRow::Marker m_shape;
+};
+
+} // namespace
+
 ReportLegendRow::ReportLegendRow(QRgb color, const QString &label, const QString &value,
-                                 double share, bool stacked, QWidget *parent)
+                                 double share, Marker marker, QWidget *parent)
     : QWidget(parent)
 {
     // As high as its texts: the legend beside a donut stays together.
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(AppSpacing::sm);
-    auto *swatch = new QWidget(this);
-    swatch->setFixedSize(10, 10);
-    swatch->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: 4px;").arg(toColor(color).name()));
+    m_marker = new LegendMarker(color, marker, this);
     // A name too long for the room left ends in an ellipsis; the figures beside it stay whole.
     m_label = new BdElidedLabel(AppTextRole::BodyMedium, 1, this);
     m_label->setObjectName(QStringLiteral("reportLegendLabel"));
     m_label->setText(label);
     m_value = new QLabel(value, this);
+    m_value->setObjectName(QStringLiteral("reportLegendValue"));
     m_value->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    m_value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_share = mutedLabel(shareText(share), this);
+    m_share->setObjectName(QStringLiteral("reportLegendShare"));
     m_share->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    row->addWidget(swatch);
-    row->addWidget(m_label, 1, Qt::AlignVCenter);
-    if (stacked) {
-        auto *figures = new QVBoxLayout;
-        figures->setSpacing(0);
-        m_value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        figures->addWidget(m_value);
-        figures->addWidget(m_share);
-        row->addLayout(figures);
+    m_grid = new QGridLayout(this);
+    m_grid->setContentsMargins(0, 0, 0, 0);
+    m_grid->setHorizontalSpacing(AppSpacing::sm);
+    m_grid->setVerticalSpacing(0);
+    m_grid->setColumnStretch(1, 1);
+    place();
+}
+
+void ReportLegendRow::setStacked(bool stacked)
+{
+    if (stacked == m_stacked)
+        return;
+    m_stacked = stacked;
+    place();
+}
+
+void ReportLegendRow::place()
+{
+    for (QWidget *part : {m_marker, static_cast<QWidget *>(m_label),
+                          static_cast<QWidget *>(m_value), static_cast<QWidget *>(m_share)})
+        m_grid->removeWidget(part);
+    if (m_stacked) {
+        m_share->setMinimumWidth(0);
+        m_share->setMaximumWidth(QWIDGETSIZE_MAX);
+        m_grid->addWidget(m_marker, 0, 0, 2, 1, Qt::AlignVCenter);
+        m_grid->addWidget(m_label, 0, 1, 2, 1, Qt::AlignVCenter);
+        m_grid->addWidget(m_value, 0, 2, Qt::AlignRight);
+        m_grid->addWidget(m_share, 1, 2, Qt::AlignRight);
+        m_grid->setColumnMinimumWidth(3, 0);
     } else {
-        m_share->setFixedWidth(40);
-        row->addWidget(m_value);
-        row->addWidget(m_share);
+        m_share->setFixedWidth(shareColumn);
+        m_grid->addWidget(m_marker, 0, 0, Qt::AlignVCenter);
+        m_grid->addWidget(m_label, 0, 1, Qt::AlignVCenter);
+        m_grid->addWidget(m_value, 0, 2);
+        m_grid->addWidget(m_share, 0, 3);
     }
+    updateGeometry();
+}
+
+int ReportLegendRow::besideWidth() const
+{
+    return markerSize + minNameWidth + m_value->sizeHint().width() + shareColumn
+           + 3 * AppSpacing::sm;
 }
 
 QString ReportLegendRow::shareText(double share)
@@ -412,6 +475,44 @@ ReportLoadingSkeleton::ReportLoadingSkeleton(int kpiCount, int kpiColumns, bool 
         m_column->addWidget(sectionPlaceholder(kind));
     m_column->addStretch(1);
     setWidget(content);
+}
+
+ReportLegend::ReportLegend(const QList<ReportLegendRow *> &rows, Figures figures, QWidget *parent)
+    : QWidget(parent)
+    , m_rows(rows)
+    , m_figures(figures)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(AppSpacing::sm);
+    // The lines stay together, however high the room beside them.
+    column->addStretch(1);
+    for (ReportLegendRow *row : m_rows)
+        column->addWidget(row);
+    column->addStretch(1);
+    fit();
+}
+
+int ReportLegend::besideWidth() const
+{
+    int widest = 0;
+    for (const ReportLegendRow *row : m_rows)
+        widest = std::max(widest, row->besideWidth());
+    return widest;
+}
+
+void ReportLegend::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fit();
+}
+
+void ReportLegend::fit()
+{
+    // All lines alike, so that the figures stand in one column.
+    const bool stacked = m_figures == Figures::Stacked || width() < besideWidth();
+    for (ReportLegendRow *row : m_rows)
+        row->setStacked(stacked);
 }
 
 QList<QWidget *> ReportLoadingSkeleton::items() const

@@ -12,6 +12,7 @@
 
 class BdCard;
 class BdElidedLabel;
+class QGridLayout;
 class QLabel;
 class QVBoxLayout;
 
@@ -192,25 +193,70 @@ private:
     QList<ReportBar *> m_bars;
 };
 
-// A chart legend line: swatch, label, value and the share as a whole percentage.
+// A chart legend line: a marker in the slice's colour, the name (one line, ending in an ellipsis
+// when longer than its room), the value in semi-bold and the share as a whole percentage: beside
+// the value in a column shareColumn wide, or stacked under it.
 class ReportLegendRow final : public QWidget
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ReportLegendRow)
 
 public:
-    // stacked puts the share under the value, for narrow legends.
+    // A 10 x 10 square with 4 px corners, or a round dot 10 across.
+    enum class Marker { Swatch, Dot };
+    static constexpr int markerSize = 10;
+    static constexpr int shareColumn = 40;
+    // The least room the name keeps beside the figures; less, and the share goes under the value.
+    static constexpr int minNameWidth = 56;
+
     ReportLegendRow(QRgb color, const QString &label, const QString &value, double share,
-                    bool stacked = false, QWidget *parent = nullptr);
+                    Marker marker = Marker::Swatch, QWidget *parent = nullptr);
 
     [[nodiscard]] static QString shareText(double share);
     [[nodiscard]] QString label() const;
     [[nodiscard]] QString share() const;
+    void setStacked(bool stacked);
+    [[nodiscard]] bool isStacked() const { return m_stacked; }
+    // The narrowest row that leaves the name minNameWidth beside the value and the share column.
+    [[nodiscard]] int besideWidth() const;
 
 private:
+    void place();
+
+    QWidget *m_marker = nullptr;
     BdElidedLabel *m_label = nullptr;
     QLabel *m_value = nullptr;
     QLabel *m_share = nullptr;
+    QGridLayout *m_grid = nullptr;
+    bool m_stacked = false;
+};
+
+// Legend lines 8 px apart, kept together in the middle of the height given. With Beside each
+// share stands beside its value while every line leaves its name room, and all go under their
+// values together once one would not; Stacked keeps them under the values at every width.
+class ReportLegend final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ReportLegend)
+
+public:
+    enum class Figures { Beside, Stacked };
+
+    // The legend takes ownership of the rows.
+    ReportLegend(const QList<ReportLegendRow *> &rows, Figures figures, QWidget *parent = nullptr);
+
+    [[nodiscard]] const QList<ReportLegendRow *> &rows() const { return m_rows; }
+    // The narrowest legend whose lines keep their shares beside the values.
+    [[nodiscard]] int besideWidth() const;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void fit();
+
+    QList<ReportLegendRow *> m_rows;
+    Figures m_figures;
 };
 
 enum class ReportSkeletonSection { Chart, List, Table, Text };

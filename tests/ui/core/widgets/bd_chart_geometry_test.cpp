@@ -54,6 +54,52 @@ TEST(BdChartGeometryTest, LabelsStayInsideTheChart)
     EXPECT_DOUBLE_EQ(labelLeft(50, 400, 320), 0); // wider than the chart: from its left edge
 }
 
+// Labels of the thinning rule that would stand over each other are left out, so that every two
+// drawn stand labelMinGap apart; the last item's label always stays and the ones before it give
+// way to it.
+TEST(BdChartGeometryTest, PlacedLabelsNeverStandOverEachOther)
+{
+    const auto indexes = [](const QList<PlacedLabel> &placed) {
+        QList<int> out;
+        for (const PlacedLabel &label : placed)
+            out << label.index;
+        return out;
+    };
+    const auto centres = [](int count, double width) {
+        QList<double> out;
+        for (int j = 0; j < count; ++j)
+            out << linePointX(j, count, width);
+        return out;
+    };
+    const struct
+    {
+        const char *name;
+        int count;
+        double width;
+        double labelWidth;
+        QList<int> shown;
+    } cases[] = {
+        // Points 10.7 apart: 28 stands right before the last and gives way.
+        {"30 days on a phone", 30, 326, 25, {0, 4, 8, 12, 16, 20, 24, 29}},
+        {"30 days with room", 30, 1200, 25, {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,
+                                             10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
+                                             20, 21, 22, 23, 24, 25, 26, 27, 28, 29}},
+        // Labels wider than the spacing: every other one of the step goes.
+        {"wide labels", 7, 320, 60, {0, 2, 4, 6}},
+        {"one label wider than the chart", 1, 40, 60, {0}},
+        {"two that cannot both stand: the last wins", 2, 40, 30, {1}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<PlacedLabel> placed =
+            placeLabels(QList<double>(c.count, c.labelWidth), centres(c.count, c.width), c.width,
+                        lineLabelSpacing);
+        EXPECT_EQ(indexes(placed), c.shown);
+        for (qsizetype i = 1; i < placed.size(); ++i)
+            EXPECT_GE(placed[i].left, placed[i - 1].left + placed[i - 1].width + labelMinGap);
+    }
+}
+
 TEST(BdChartGeometryTest, PlotAndScale)
 {
     EXPECT_DOUBLE_EQ(plotHeight(160, 10), 144);

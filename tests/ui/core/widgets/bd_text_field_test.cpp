@@ -2,6 +2,7 @@
 
 #include "ui/core/theme/app_theme.h"
 #include "ui/core/widgets/bd_field_frame.h"
+#include "support/window_fit.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -224,4 +225,28 @@ TEST_F(BdTextFieldTest, FocusedFieldShowsAThickerPrimaryBorder)
     EXPECT_EQ(field->frame()->border(), (BdFieldBorder{0xFF1DC0B6, 1.6}));
     line()->clearFocus();
     EXPECT_EQ(field->frame()->border(), (BdFieldBorder{0xFFE0E3E7, 1.0}));
+}
+
+// A hint longer than the field wraps on the field's lines, or ends in an ellipsis on a one-line
+// field: never cut at the field's edge.
+TEST_F(BdTextFieldTest, LongHintWrapsOnTheFieldsLinesOrEndsWithAnEllipsis)
+{
+    const QString footer = QStringLiteral("Contoh: Barang yang dibeli tidak dapat ditukar");
+    field->setFixedWidth(300);
+    field->setHint(footer);
+    field->setMaxLines(2);
+    QApplication::processEvents();
+    const QWidget *hint = textWidgetOf(field, footer);
+    ASSERT_NE(hint, nullptr);
+    const auto *lines = qobject_cast<const BdElidedLabel *>(hint);
+    ASSERT_NE(lines, nullptr) << "the hint is cut at the field's edge";
+    EXPECT_EQ(lines->linesAt(lines->width()).join(QLatin1Char(' ')), footer);
+    EXPECT_GE(lines->height(), lines->heightForWidth(lines->width()));
+
+    field->setMaxLines(1);
+    const QString longer = footer + QStringLiteral(" atau dikembalikan setelah meninggalkan toko");
+    field->setHint(longer);
+    QApplication::processEvents();
+    const QString shown = shownLine(textWidgetOf(field, longer));
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("…"))) << shown.toStdString();
 }

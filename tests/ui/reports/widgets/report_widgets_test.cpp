@@ -3,9 +3,12 @@
 #include "ui/core/widgets/bd_skeleton.h"
 #include "ui/reports/widgets/report_kpi.h"
 #include "ui/reports/widgets/report_widgets.h"
+#include "support/window_fit.h"
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QImage>
+#include <QtMath>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -131,7 +134,8 @@ TEST(ReportWidgetsTest, LegendLabelIsOneLineWithAnEllipsis)
         QWidget window;
         auto *row =
             new ReportLegendRow(0xFF1DC0B6, QStringLiteral("Transfer Bank Mandiri Cabang Utama"),
-                                QStringLiteral("Rp1.250.000"), 0.25, stacked);
+                                QStringLiteral("Rp1.250.000"), 0.25);
+        row->setStacked(stacked);
         auto *column = new QVBoxLayout(&window);
         column->addWidget(row);
         column->addStretch(1);
@@ -154,6 +158,152 @@ TEST(ReportWidgetsTest, LegendLabelIsOneLineWithAnEllipsis)
         }
         // As high as its figures: the name adds no line.
         EXPECT_LE(row->height(), std::max(figures, lineHeight(AppTextRole::BodyMedium)));
+    }
+}
+
+namespace {
+
+// The widget painted into a transparent picture of its size.
+QImage painted(QWidget *widget)
+{
+    QImage image(widget->size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+// How many pixels' worth of paint the picture holds.
+double coverage(const QImage &image)
+{
+    double sum = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            sum += image.pixelColor(x, y).alphaF();
+    }
+    return sum;
+}
+
+} // namespace
+
+// The icon is 16 px in the accent on a square of the accent at 14 %; a figure wider than its
+// tile keeps its size and ends in an ellipsis.
+TEST(ReportWidgetsTest, KpiIconIsSixteenPixelsOnAFaintTintAndTheValueEndsWithAnEllipsis)
+{
+    const QRgb accent = 0xFF2F80ED;
+    QWidget window;
+    auto *tile = new ReportKpi(QStringLiteral("Saldo Kas & Bank"),
+                               QStringLiteral("Rp1.234.567.890"), ReportIcons::payments, accent);
+    tile->setFixedWidth(173);
+    (new QVBoxLayout(&window))->addWidget(tile, 0, Qt::AlignLeft | Qt::AlignTop);
+    window.resize(390, 400);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    // The icon's square: the one square part of the tile that is no text.
+    QWidget *square = nullptr;
+    for (QWidget *part : tile->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (part->width() == part->height() && !qobject_cast<QLabel *>(part)
+            && !qobject_cast<BdElidedLabel *>(part) && !qobject_cast<ReportGrowthChip *>(part))
+            square = part;
+    }
+    ASSERT_NE(square, nullptr);
+    const QImage icon = painted(square);
+    const QColor tint = icon.pixelColor(1, icon.height() / 2);
+    EXPECT_NEAR(tint.alphaF(), 0.14, 0.01);
+    // The accent's own hue, give or take the rounding of a faint colour.
+    EXPECT_NEAR(tint.red(), qRed(accent), 8);
+    EXPECT_NEAR(tint.green(), qGreen(accent), 8);
+    EXPECT_NEAR(tint.blue(), qBlue(accent), 8);
+    QRect glyph;
+    for (int y = 0; y < icon.height(); ++y) {
+        for (int x = 0; x < icon.width(); ++x) {
+            if (icon.pixelColor(x, y).alphaF() > 0.5)
+                glyph |= QRect(x, y, 1, 1);
+        }
+    }
+    EXPECT_LE(std::max(glyph.width(), glyph.height()), 16);
+    EXPECT_GE(std::max(glyph.width(), glyph.height()), 13);
+
+    auto *value = tile->findChild<QWidget *>(QStringLiteral("reportKpiValue"));
+    ASSERT_NE(value, nullptr);
+    EXPECT_TRUE(shownLine(value).endsWith(QStringLiteral("…")));
+    const auto *elided = qobject_cast<const BdElidedLabel *>(value);
+    const QFont drawn = elided ? elided->textFont() : value->font();
+    EXPECT_EQ(drawn.pixelSize(),
+              AppTheme::current().text.style(AppTextRole::TitleLarge).font().pixelSize());
+}
+
+// Each share stands in its 40 px column beside the value while every line leaves its name room,
+// and under the value on every line once one would not; the home's legend stacks them always.
+TEST(ReportWidgetsTest, LegendSharesStandBesideTheValuesWhileTheNamesHaveRoom)
+{
+    const auto rows = [] {
+        return QList<ReportLegendRow *>{new ReportLegendRow(0xFF1DC0B6, QStringLiteral("Cash"),
+                                                            QStringLiteral("Rp1.200.000"), 0.5),
+                                        new ReportLegendRow(0xFF2F80ED,
+                                                            QStringLiteral("Transfer Bank Mandiri"),
+                                                            QStringLiteral("Rp450.000"), 0.2)};
+    };
+    ReportLegend report(rows(), ReportLegend::Figures::Beside);
+    const int beside = report.besideWidth();
+    const struct
+    {
+        const char *name;
+        ReportLegend *legend;
+        int width;
+        bool stacked;
+    } cases[] = {
+        {"wide", &report, beside + 200, false},
+        {"just wide enough", &report, beside, false},
+        {"a pixel short of the name's room", &report, beside - 1, true},
+        {"home, wide", new ReportLegend(rows(), ReportLegend::Figures::Stacked), 600, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.legend->resize(c.width, 200);
+        c.legend->show();
+        QApplication::processEvents();
+        for (ReportLegendRow *row : c.legend->rows()) {
+            EXPECT_EQ(row->isStacked(), c.stacked);
+            const auto *name = row->findChild<BdElidedLabel *>(QStringLiteral("reportLegendLabel"));
+            const auto *value = row->findChild<QLabel *>(QStringLiteral("reportLegendValue"));
+            const auto *share = row->findChild<QLabel *>(QStringLiteral("reportLegendShare"));
+            ASSERT_TRUE(name && value && share);
+            EXPECT_GE(value->width(), value->sizeHint().width());
+            EXPECT_LE(share->geometry().right(), row->width() - 1);
+            if (c.stacked) {
+                EXPECT_GT(share->y(), value->y());
+            } else {
+                EXPECT_EQ(share->width(), ReportLegendRow::shareColumn);
+                EXPECT_GT(share->x(), value->geometry().right());
+                EXPECT_EQ(share->y(), value->y());
+                EXPECT_GE(name->width(), ReportLegendRow::minNameWidth);
+            }
+        }
+    }
+    delete cases[3].legend;
+}
+
+// The report's legend marks a slice with a 10 px square of 4 px corners, the home's with a 10 px
+// round dot.
+TEST(ReportWidgetsTest, LegendMarkerIsASquareOrARoundDot)
+{
+    const struct
+    {
+        ReportLegendRow::Marker marker;
+        double area;
+    } cases[] = {
+        {ReportLegendRow::Marker::Swatch, 100 - 4 * (16 - 4 * M_PI)},
+        {ReportLegendRow::Marker::Dot, 25 * M_PI},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.marker));
+        ReportLegendRow row(0xFF1DC0B6, QStringLiteral("Cash"), QStringLiteral("Rp1"), 1, c.marker);
+        row.show();
+        auto *marker = row.findChild<QWidget *>(QStringLiteral("reportLegendMarker"));
+        ASSERT_NE(marker, nullptr);
+        EXPECT_EQ(marker->size(), QSize(10, 10));
+        EXPECT_NEAR(coverage(painted(marker)), c.area, 2.5);
     }
 }
 
