@@ -370,6 +370,36 @@ export async function cashierWritesNoSetting(database) {
     return removed > 0;
 }
 
+// A guest's order approved by an earlier version was held without keys: a till paying it would
+// store its sale beside it. Approved orders and their lines take their own id as key, as the
+// approval gives them now; a key some other row already holds is left alone.
+export async function keyApprovedSelfOrders(database) {
+    if (!(await database.schema.hasTable('OrderItems'))) return 0;
+    const unkeyed = (q) => q.whereNull('local_id').orWhere('local_id', '');
+    const ownId = database.raw('CAST(id AS text)');
+    const approved = () =>
+        database('Orders').select('id').where({ source: 'SelfOrder', status: 'Saved' });
+    let keyed = 0;
+    await database.transaction(async (trx) => {
+        for (const table of ['Orders', 'OrderItems']) {
+            const rows = trx(table)
+                .where(unkeyed)
+                .whereNotExists((q) =>
+                    q
+                        .select(trx.raw('1'))
+                        .from(`${table} as k`)
+                        .whereRaw(`k.subscription = "${table}".subscription`)
+                        .andWhereRaw(`k.local_id = CAST("${table}".id AS text)`),
+                );
+            keyed += await (table === 'Orders'
+                ? rows.whereIn('id', approved())
+                : rows.whereIn('orders', approved())
+            ).update({ local_id: ownId });
+        }
+    });
+    return keyed;
+}
+
 export async function prepareSchema(database, log) {
     await journalAhead(database);
     if (!(await database.schema.hasTable('Orders'))) return;
@@ -383,6 +413,8 @@ export async function prepareSchema(database, log) {
     await ensureLedger(database);
     const stamped = await saleRules(database, log);
     await oneStatementPerNumber(database, log);
+    const keyed = await keyApprovedSelfOrders(database);
+    if (keyed) log?.info?.(`brindo-guard: ${keyed} rows of approved self-orders keyed`);
     const narrowed = await cashierWritesNoSetting(database);
     // Fields and rights read before these steps would leave the stamp out of every write, or
     // keep a right the role has lost.
