@@ -89,7 +89,7 @@ TEST(RunStepsTest, TheFirstFailureEndsTheSequenceAndReachesTheCaller)
     }
 }
 
-TEST(RunStepsTest, ASequenceWhoseContextIsGoneStopsAndIsCancelled)
+TEST(RunStepsTest, ASequenceWhoseContextIsGoneStopsAndFailsUnanswered)
 {
     auto context = std::make_unique<QObject>();
     QPromise<void> first;
@@ -108,7 +108,7 @@ TEST(RunStepsTest, ASequenceWhoseContextIsGoneStopsAndIsCancelled)
     context.reset();
     first.finish();
     ASSERT_TRUE(waitUntil([&] { return done.isFinished(); }));
-    EXPECT_TRUE(done.isCanceled());
+    EXPECT_THROW(QFuture<void>(done).waitForFinished(), FutureUnanswered);
     EXPECT_FALSE(after);
 }
 
@@ -183,7 +183,7 @@ TEST(ThenOnTest, AFutureEndedWithoutItsAnswerIsReadAsAFailure)
         const QFuture<void> done = thenOn(&context, c.make(), [&failed](const QFuture<int> &f) {
             try {
                 (void)f.result();
-            } catch (const std::exception &) {
+            } catch (const FutureUnanswered &) {
                 failed = true;
             }
         });
@@ -199,6 +199,6 @@ TEST(ThenOnTest, AFutureEndedWithoutItsAnswerIsReadAsAFailure)
                                                   return QtFuture::makeReadyFuture();
                                               }});
     ASSERT_TRUE(waitUntil([&] { return steps.isFinished(); }));
-    EXPECT_THROW(steps.waitForFinished(), std::exception);
+    EXPECT_THROW(steps.waitForFinished(), FutureUnanswered);
     EXPECT_FALSE(after);
 }

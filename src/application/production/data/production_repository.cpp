@@ -1,5 +1,7 @@
 #include "application/production/data/production_repository.h"
 
+#include "foundation/utils/run_async.h"
+
 #include "foundation/utils/app_constants.h"
 #include "foundation/utils/date_x.h"
 #include "foundation/utils/id_gen.h"
@@ -575,8 +577,11 @@ bool ProductionRepository::shareFlight(std::shared_ptr<Flight> &flight, bool &do
         }
     }
     if (joined) {
-        joined->result.waitForFinished();
-        return joined->result.result();
+        try {
+            return resultOf(joined->result);
+        } catch (const std::exception &) {
+            return false; // the leader ended without its answer
+        }
     }
     bool ok = false;
     try {

@@ -52,7 +52,7 @@ TEST(FutureReadsTest, AReadWhoseProviderIsDroppedBeforeItSettlesFails)
                      finished = true;
                      try {
                          (void)done.result();
-                     } catch (const std::exception &) {
+                     } catch (const FutureUnanswered &) {
                          failed = true;
                      }
                  });
