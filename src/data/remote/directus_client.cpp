@@ -102,6 +102,11 @@ bool DirectusClient::isAuthPath(const QString &path)
            || path.contains(QLatin1String("/auth/password/"));
 }
 
+bool DirectusClient::isSignOutPath(const QString &path)
+{
+    return path.contains(QLatin1String("/auth/logout"));
+}
+
 QString DirectusClient::path(std::initializer_list<QString> segments)
 {
     QString joined;
@@ -148,6 +153,11 @@ HttpResponse DirectusClient::exchange(HttpRequest &request)
         return m_transport.perform(request);
     }
     setBearer(request);
+    // Signed out: nothing that needs the session leaves the device. The sign-out itself names
+    // its session in its body.
+    if (request.header(kAuthorization).isEmpty() && !isSignOutPath(request.path))
+        throw HttpException(401, QStringLiteral("Tidak ada sesi masuk: %1 %2 tidak dikirim.")
+                                     .arg(QString::fromLatin1(request.method), request.path));
     const QString sentToken = QString::fromUtf8(request.header(kAuthorization).mid(7));
     HttpResponse response = m_transport.perform(request);
     if (response.status == 401 && refreshAfter401(sentToken)) {

@@ -95,14 +95,44 @@ TEST_F(DirectusClientTest, BearerGoesOnEveryRequestButTheSignInFamily)
     }
 }
 
-TEST_F(DirectusClientTest, ARequestWithoutAStoredTokenCarriesNoHeader)
+// Signed out (no token stored), nothing that needs the session leaves the device: it fails at
+// once, as the server would answer it. The sign-in family still goes, without a header.
+TEST_F(DirectusClientTest, WithoutAStoredTokenOnlyTheSignInFamilyIsSent)
 {
     tokens.clear();
     transport.setHandler([](const HttpRequest &) { return jsonResponse(200, Json::object()); });
-
-    client.get(QStringLiteral("/items/Categories"));
-
-    EXPECT_TRUE(transport.requests().last().header("Authorization").isEmpty());
+    const struct
+    {
+        const char *method;
+        const char *path;
+        bool sent;
+    } cases[] = {
+        {"GET", "/items/Orders", false},
+        {"GET", "/items/SettingGeneral", false},
+        {"PATCH", "/items/DiningTables/1", false},
+        {"GET", "/users/me", false},
+        {"GET", "/files", false},
+        {"POST", "/auth/login", true},
+        {"POST", "/auth/password/request", true},
+        {"POST", "/auth/logout", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        const qsizetype before = transport.requests().size();
+        HttpRequest request;
+        request.method = c.method;
+        request.path = QString::fromLatin1(c.path);
+        int status = 0;
+        try {
+            (void)client.send(request);
+        } catch (const HttpException &error) {
+            status = error.status();
+        }
+        EXPECT_EQ(transport.requests().size() - before, c.sent ? 1 : 0);
+        EXPECT_EQ(status, c.sent ? 0 : 401);
+        if (c.sent)
+            EXPECT_TRUE(transport.requests().last().header("Authorization").isEmpty());
+    }
 }
 
 TEST_F(DirectusClientTest, A401RefreshesOnceAndResendsWithTheNewToken)

@@ -1,12 +1,11 @@
 #include "application/production/data/production_repository.h"
 
-#include "foundation/utils/run_async.h"
-
 #include "foundation/utils/app_constants.h"
 #include "foundation/utils/date_x.h"
 #include "foundation/utils/id_gen.h"
 #include "foundation/utils/json.h"
 #include "foundation/utils/money.h"
+#include "foundation/utils/run_async.h"
 #include "data/local/cloud_collections.h"
 #include "data/local/daos/document_numbers.h"
 #include "data/local/daos/production_dao.h"
