@@ -1,6 +1,7 @@
 #include "data/remote/directus_client.h"
 
 #include "foundation/utils/app_exception.h"
+#include "foundation/utils/clock.h"
 #include "foundation/utils/http_error_code.h"
 #include "foundation/utils/json.h"
 #include "data/remote/auth_tokens.h"
@@ -183,6 +184,25 @@ DirectusClient::rateLimitPause(const HttpRequest &request, const HttpResponse &r
     if (request.deadline && std::chrono::steady_clock::now() + pause >= *request.deadline)
         return std::nullopt;
     return pause;
+}
+
+std::optional<QString> DirectusClient::freshAccessToken(const QString &refused)
+{
+    // A token this close to its end could lapse before the server has read it.
+    constexpr qint64 marginMs = 30'000;
+    const QString token = m_tokens.accessToken().value_or(QString());
+    if (token.isEmpty())
+        return std::nullopt;
+    const std::optional<qint64> expires = m_tokens.expiresAtMs();
+    const bool lapsing = expires && *expires - marginMs <= Clock::nowMs();
+    if (token != refused && !lapsing)
+        return token;
+    if (!refreshAfter401(token))
+        return std::nullopt;
+    const QString renewed = m_tokens.accessToken().value_or(QString());
+    if (renewed.isEmpty())
+        return std::nullopt;
+    return renewed;
 }
 
 bool DirectusClient::refreshAfter401(const QString &sentToken)

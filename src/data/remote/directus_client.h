@@ -69,6 +69,12 @@ public:
     // DELETE with a JSON body: a batch delete of the ids in body.
     Json removeBatch(const QString &path, const Json &body);
 
+    // The access token for a connection of its own to the server (the realtime socket): the
+    // stored one, renewed first when it has expired or is about to, or when it is `refused` (the
+    // one the server last turned down), sharing a refresh already under way. None when signed
+    // out, or when a renewal it needed failed. Blocks: call it on a worker.
+    [[nodiscard]] std::optional<QString> freshAccessToken(const QString &refused = {});
+
     [[nodiscard]] static bool isAuthPath(const QString &path);
     // "/auth/logout": sent with the session's refresh token in its body, bearer or not.
     [[nodiscard]] static bool isSignOutPath(const QString &path);
