@@ -6,6 +6,7 @@
 #include "ui/core/widgets/bd_elided_label.h"
 #include "ui/reports/widgets/report_widgets.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QFontMetrics>
