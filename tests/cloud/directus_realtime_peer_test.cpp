@@ -120,7 +120,8 @@ TEST_F(DirectusRealtimePeerTest, ALapsedTokenIsRenewedBeforeTheSocketSignsIn)
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return heard("subscription", "event", "init"); }, WaitMs));
     EXPECT_TRUE(heard("auth", "status", "ok"));
-    EXPECT_NE(tokens.accessToken(), signedIn.accessToken);
+    // Renewed: a new refresh token (the access token may read the same within one second).
+    EXPECT_NE(tokens.refreshToken(), signedIn.refreshToken);
     EXPECT_GT(tokens.expiresAtMs().value_or(0), 1);
     realtime.dispose();
 }
