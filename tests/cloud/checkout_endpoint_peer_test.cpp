@@ -483,8 +483,16 @@ TEST_F(CheckoutEndpointPeerTest, ARefusedBatchWritesNothing)
         EXPECT_EQ(byLocalId(*m_owner, "Orders", orderId, "id"), Json::array());
     }
 
+    // Signed out, the device sends nothing; the server refuses an anonymous call all the same.
     const auto anonymous = device();
-    EXPECT_EQ(refusalOf([&] { complete(*anonymous, body(orderId, {order})); }).status, 403);
+    EXPECT_EQ(refusalOf([&] { complete(*anonymous, body(orderId, {order})); }).status, 401);
+    EXPECT_TRUE(anonymous->transport.requests().isEmpty());
+    HttpRequest anonymousCall;
+    anonymousCall.method = "POST";
+    anonymousCall.path = kComplete;
+    anonymousCall.setHeader("Content-Type", "application/json");
+    anonymousCall.body = QByteArray::fromStdString(body(orderId, {order}).dump());
+    EXPECT_EQ(anonymous->curl.perform(anonymousCall).status, 403);
     EXPECT_EQ(byLocalId(*m_owner, "Orders", orderId, "id"), Json::array());
 }
 

@@ -8,6 +8,8 @@
 #include "data/remote/directus_auth_api.h"
 #include "data/remote/directus_client.h"
 #include "data/remote/directus_realtime.h"
+#include "data/remote/token_store.h"
+#include "data/remote/write_queue.h"
 #include "support/cloud_peer.h"
 
 #include <QTest>
@@ -74,7 +76,7 @@ TEST_F(DirectusRealtimePeerTest, SignsInSubscribesAndHearsANewOrderOfItsTenant)
     std::vector<std::optional<QString>> events;
     DirectusRealtime realtime(
         m_url, tenant.at("subscription").get<QString>(), {QStringLiteral("Orders")},
-        [token = signedIn.accessToken] {
+        [token = signedIn.accessToken](const QString &) {
             return QtFuture::makeReadyFuture(std::optional<QString>(token));
         },
         recordingChannel());
@@ -93,13 +95,46 @@ TEST_F(DirectusRealtimePeerTest, SignsInSubscribesAndHearsANewOrderOfItsTenant)
     EXPECT_EQ(realtime.attempt(), 0);
 }
 
+// After an outage the stored token has lapsed: the socket renews it through the cloud client,
+// as the application's token source does, and the server takes the renewed one.
+TEST_F(DirectusRealtimePeerTest, ALapsedTokenIsRenewedBeforeTheSocketSignsIn)
+{
+    const Json &tenant = m_accounts["tenants"]["demo"];
+    const Json &owner = tenant["users"]["owner"];
+    MemorySecureStorage storage;
+    WriteQueue queue;
+    TokenStore tokens(storage, queue);
+    CurlTransport transport(m_url);
+    DirectusClient client(transport, tokens);
+    const AuthTokens signedIn = DirectusAuthApi(client).login(owner.at("email").get<QString>(),
+                                                              owner.at("password").get<QString>());
+    tokens.save(signedIn.accessToken, 1, signedIn.refreshToken);
+
+    DirectusRealtime realtime(
+        m_url, tenant.at("subscription").get<QString>(), {QStringLiteral("Orders")},
+        [&client](const QString &refused) {
+            return runAsync([&client, refused] { return client.freshAccessToken(refused); });
+        },
+        recordingChannel());
+    realtime.connect({});
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heard("subscription", "event", "init"); }, WaitMs));
+    EXPECT_TRUE(heard("auth", "status", "ok"));
+    // Renewed: a new refresh token (the access token may read the same within one second).
+    EXPECT_NE(tokens.refreshToken(), signedIn.refreshToken);
+    EXPECT_GT(tokens.expiresAtMs().value_or(0), 1);
+    realtime.dispose();
+}
+
 TEST_F(DirectusRealtimePeerTest, AnUnknownTokenIsRefusedAndRetriedLater)
 {
     std::vector<int> attempts;
     DirectusRealtime realtime(
         m_url, m_accounts["tenants"]["demo"].at("subscription").get<QString>(),
         {QStringLiteral("Orders")},
-        [] { return QtFuture::makeReadyFuture(std::optional<QString>(QStringLiteral("x.y.z"))); },
+        [](const QString &) {
+            return QtFuture::makeReadyFuture(std::optional<QString>(QStringLiteral("x.y.z")));
+        },
         recordingChannel(),
         [&attempts](int attempt) {
             attempts.push_back(attempt);

@@ -212,7 +212,9 @@ TEST_F(SelfOrderPeerTest, ACustomerOrderIsHeardListedAndReviewed)
     };
     DirectusRealtime realtime(
         m_url, m_tenant, {QStringLiteral("Orders")},
-        [access] { return QtFuture::makeReadyFuture(std::optional<QString>(access)); },
+        [access](const QString &) {
+            return QtFuture::makeReadyFuture(std::optional<QString>(access));
+        },
         watchedChannel);
     realtime.connect([&events](const std::optional<QString> &uid) { events.push_back(uid); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return subscribed; }, WaitMs));

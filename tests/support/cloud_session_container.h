@@ -19,6 +19,7 @@
 #include "support/fake_http_transport.h"
 #include "support/fake_push_platform.h"
 #include "support/test_database.h"
+#include "support/fake_secure_storage.h"
 
 #include <QTemporaryDir>
 
@@ -53,7 +54,7 @@ struct CloudSessionContainer
     {
         container.overrideWithValue<std::shared_ptr<Preferences>>(sharedPrefsProvider, prefs);
         container.overrideWithValue<std::shared_ptr<SecureStorage>>(
-            secureStorageProvider, std::make_shared<MemorySecureStorage>());
+            secureStorageProvider, std::make_shared<FakeSecureStorage>(sessionTokens()));
         container.overrideWithValue<std::shared_ptr<HttpTransport>>(httpTransportProvider,
                                                                     transport);
         container.overrideWithValue<std::shared_ptr<NotificationCenter>>(notificationCenterProvider,

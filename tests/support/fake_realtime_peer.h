@@ -9,6 +9,7 @@
 
 #include <deque>
 #include <memory>
+#include <string>
 
 // The realtime side of the cloud server, in process on 127.0.0.1: it records what each client
 // connection sends, answers "auth" ("ok" unless told to refuse, closing after a refusal, as the
@@ -50,6 +51,9 @@ public:
     }
 
     void refuseNextAuths(int count) { m_refusals = count; }
+    // From now on only this access token signs in; any other is refused as expired, as the
+    // real server refuses a token past its time.
+    void acceptOnly(const QString &token) { m_accepted = token.toStdString(); }
 
     [[nodiscard]] int connectionCount() const { return int(m_connections.size()); }
     [[nodiscard]] Connection &connection(int index) { return *m_connections.at(index); }
@@ -99,8 +103,11 @@ private:
         from.received.append(message);
         if (!message.is_object() || message.value("type", std::string()) != "auth")
             return;
-        if (m_refusals > 0) {
-            --m_refusals;
+        const bool stale =
+            !m_accepted.empty() && message.value("access_token", std::string()) != m_accepted;
+        if (m_refusals > 0 || stale) {
+            if (!stale)
+                --m_refusals;
             send(from,
                  Json{{"type", "auth"}, {"status", "error"}, {"error", {{"code", "AUTH_FAILED"}}}});
             from.socket->close();
@@ -113,4 +120,5 @@ private:
     std::deque<std::unique_ptr<Connection>> m_connections;
     QWebSocketServer m_server{QStringLiteral("fake-peer"), QWebSocketServer::NonSecureMode};
     int m_refusals = 0;
+    std::string m_accepted;
 };

@@ -8,11 +8,25 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <utility>
+
+// The access token of a signed-in session as the secure store keeps it (the cloud client sends
+// nothing past the sign-in without one), with no refresh token: a 401 goes to the caller.
+inline QHash<QString, QString> sessionTokens()
+{
+    return {{QStringLiteral("bd_access_token"), QStringLiteral("access")}};
+}
 
 // Secure storage in memory that can fail a write, hold one write until released, and log calls.
 class FakeSecureStorage final : public SecureStorage
 {
 public:
+    FakeSecureStorage() = default;
+    // Starts with these values, written by nobody (the log stays empty).
+    explicit FakeSecureStorage(QHash<QString, QString> values)
+        : m_values(std::move(values))
+    {}
+
     std::optional<QString> read(const QString &key) override
     {
         const std::lock_guard lock(m_mutex);

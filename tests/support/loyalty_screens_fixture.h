@@ -93,7 +93,7 @@ protected:
         answer = std::move(next);
     }
 
-    FakeSecureStorage storage;
+    FakeSecureStorage storage{sessionTokens()};
     WriteQueue queue;
     TokenStore tokens{storage, queue};
     FakeHttpTransport transport;

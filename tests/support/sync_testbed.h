@@ -60,7 +60,7 @@ struct SyncTestbed
     BranchPriceStore prices{syncDb};
     QTemporaryDir documents;
     AttachmentStorage attachments{documents.path()};
-    FakeSecureStorage storage;
+    FakeSecureStorage storage{sessionTokens()};
     WriteQueue queue;
     TokenStore tokens{storage, queue};
     FakeHttpTransport transport;

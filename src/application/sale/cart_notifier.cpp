@@ -2,6 +2,7 @@
 
 #include "application/core/app_mode/app_mode_providers.h"
 #include "application/core/database/database_providers.h"
+#include "application/core/providers/future_reads.h"
 #include "application/core/sync/mirror_providers.h"
 #include "application/core/session/session_providers.h"
 #include "foundation/utils/run_async.h"
@@ -26,26 +27,6 @@ QFuture<T> readyFuture(T value)
     return QtFuture::makeReadyFuture(std::move(value));
 }
 
-// fn(result of future) on context's thread, as a future of its own: the worker's failure, or
-// fn's, reaches the caller; the answer is cancelled when context is gone first.
-template<typename T, typename Fn>
-auto mapOn(QObject *context, const QFuture<T> &future, Fn fn)
-    -> QFuture<std::invoke_result_t<Fn &, T>>
-{
-    using R = std::invoke_result_t<Fn &, T>;
-    auto promise = std::make_shared<QPromise<R>>();
-    promise->start();
-    whenFinished(future, context, [promise, fn = std::move(fn)](const QFuture<T> &done) mutable {
-        try {
-            promise->addResult(fn(resultOf(done)));
-        } catch (...) {
-            promise->setException(std::current_exception());
-        }
-        promise->finish();
-    });
-    return promise->future();
-}
-
 // A readiness check that failed counts as ready: the balance is read anyway.
 bool isReady(const QFuture<bool> &ready)
 {
@@ -54,37 +35,6 @@ bool isReady(const QFuture<bool> &ready)
     } catch (...) {
         return true;
     }
-}
-
-// The mirror check's answer once it has one. The notifier is held until then, so that a check
-// nobody else watches still answers.
-QFuture<bool> settledReadiness(const std::shared_ptr<FutureNotifier<bool>> &notifier)
-{
-    const auto answer = [](const AsyncValue<bool> &state) -> std::optional<bool> {
-        if (state.isLoading())
-            return std::nullopt;
-        // A failed check counts as ready, like a failed readiness future.
-        return state.hasError() || !state.hasValue() || state.value();
-    };
-    if (const std::optional<bool> now = answer(notifier->state()))
-        return readyFuture(*now);
-    auto promise = std::make_shared<QPromise<bool>>();
-    promise->start();
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    FutureNotifier<bool> *raw = notifier.get();
-    *connection = QObject::connect(raw, &ChangeNotifier::changed, raw,
-                                   [raw, keep = notifier, promise, connection, answer]() mutable {
-                                       const std::optional<bool> settled = answer(raw->state());
-                                       if (!settled)
-                                           return;
-                                       promise->addResult(*settled);
-                                       promise->finish();
-                                       QObject::disconnect(*connection);
-                                       // Let go after this signal has been delivered: this may be
-                                       // the last holder.
-                                       QTimer::singleShot(0, [held = std::move(keep)] {});
-                                   });
-    return promise->future();
 }
 
 } // namespace
@@ -413,7 +363,8 @@ const Provider<std::function<QFuture<bool>()>>
         return std::function<QFuture<bool>()>([container]() -> QFuture<bool> {
             if (!container)
                 return readyFuture(true);
-            return settledReadiness(container->read(stockMirrorReadyProvider));
+            // Kept until it answers; a failed check counts as ready (isReady).
+            return settledRead(*container, stockMirrorReadyProvider);
         });
     });
 

@@ -7,8 +7,10 @@
 class DirectusRealtime;
 
 // The realtime connection of the self-order inbox, or none. It exists only in pro, with the
-// self-order module on and a signed-in user of a tenant; each change event of "Orders" bumps that
-// collection's signal. Rebuilding or releasing the provider closes the socket.
+// self-order module on, a signed-in user of a tenant and the device online; each change event of
+// "Orders" bumps that collection's signal. It signs in with a live token, renewed through the
+// cloud client when the stored one has lapsed or was refused. Rebuilding or releasing the
+// provider closes the socket.
 extern const Provider<std::shared_ptr<DirectusRealtime>> selfOrderRealtimeProvider;
 // Whether the inbox's realtime connection is open. The shell watches this for as long as it
 // lives, which keeps the connection (and releases it with the shell).

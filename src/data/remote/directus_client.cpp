@@ -1,6 +1,7 @@
 #include "data/remote/directus_client.h"
 
 #include "foundation/utils/app_exception.h"
+#include "foundation/utils/clock.h"
 #include "foundation/utils/http_error_code.h"
 #include "foundation/utils/json.h"
 #include "data/remote/auth_tokens.h"
@@ -102,6 +103,11 @@ bool DirectusClient::isAuthPath(const QString &path)
            || path.contains(QLatin1String("/auth/password/"));
 }
 
+bool DirectusClient::isSignOutPath(const QString &path)
+{
+    return path.contains(QLatin1String("/auth/logout"));
+}
+
 QString DirectusClient::path(std::initializer_list<QString> segments)
 {
     QString joined;
@@ -148,6 +154,11 @@ HttpResponse DirectusClient::exchange(HttpRequest &request)
         return m_transport.perform(request);
     }
     setBearer(request);
+    // Signed out: nothing that needs the session leaves the device. The sign-out itself names
+    // its session in its body.
+    if (request.header(kAuthorization).isEmpty() && !isSignOutPath(request.path))
+        throw HttpException(401, QStringLiteral("Tidak ada sesi masuk: %1 %2 tidak dikirim.")
+                                     .arg(QString::fromLatin1(request.method), request.path));
     const QString sentToken = QString::fromUtf8(request.header(kAuthorization).mid(7));
     HttpResponse response = m_transport.perform(request);
     if (response.status == 401 && refreshAfter401(sentToken)) {
@@ -173,6 +184,25 @@ DirectusClient::rateLimitPause(const HttpRequest &request, const HttpResponse &r
     if (request.deadline && std::chrono::steady_clock::now() + pause >= *request.deadline)
         return std::nullopt;
     return pause;
+}
+
+std::optional<QString> DirectusClient::freshAccessToken(const QString &refused)
+{
+    // A token this close to its end could lapse before the server has read it.
+    constexpr qint64 marginMs = 30'000;
+    const QString token = m_tokens.accessToken().value_or(QString());
+    if (token.isEmpty())
+        return std::nullopt;
+    const std::optional<qint64> expires = m_tokens.expiresAtMs();
+    const bool lapsing = expires && *expires - marginMs <= Clock::nowMs();
+    if (token != refused && !lapsing)
+        return token;
+    if (!refreshAfter401(token))
+        return std::nullopt;
+    const QString renewed = m_tokens.accessToken().value_or(QString());
+    if (renewed.isEmpty())
+        return std::nullopt;
+    return renewed;
 }
 
 bool DirectusClient::refreshAfter401(const QString &sentToken)

@@ -28,7 +28,9 @@ struct RateLimitRetry
 };
 
 // The one client of the cloud server. Every request carries the stored access token as bearer,
-// except the sign-in family ("/auth/login", "/auth/refresh", "/auth/password/"). An HTTP 401
+// except the sign-in family ("/auth/login", "/auth/refresh", "/auth/password/"). While no token
+// is stored (signed out) a request that needs one is not sent: it fails at once with the 401 the
+// server would give; only the sign-in family and the sign-out ("/auth/logout") go. An HTTP 401
 // refreshes the tokens once and sends the request again; requests that meet a 401 at the same
 // time share that one refresh, since the server's refresh tokens are single-use. A resent
 // request that gets 401 again goes to its caller.
@@ -67,7 +69,15 @@ public:
     // DELETE with a JSON body: a batch delete of the ids in body.
     Json removeBatch(const QString &path, const Json &body);
 
+    // The access token for a connection of its own to the server (the realtime socket): the
+    // stored one, renewed first when it has expired or is about to, or when it is `refused` (the
+    // one the server last turned down), sharing a refresh already under way. None when signed
+    // out, or when a renewal it needed failed. Blocks: call it on a worker.
+    [[nodiscard]] std::optional<QString> freshAccessToken(const QString &refused = {});
+
     [[nodiscard]] static bool isAuthPath(const QString &path);
+    // "/auth/logout": sent with the session's refresh token in its body, bearer or not.
+    [[nodiscard]] static bool isSignOutPath(const QString &path);
     // "/" followed by the segments, each percent-encoded as one path segment, so an id can never
     // reach another path: path({"items", "Orders", id}).
     [[nodiscard]] static QString path(std::initializer_list<QString> segments);

@@ -115,7 +115,7 @@ void DirectusRealtime::open()
 
     QFuture<std::optional<QString>> token;
     try {
-        token = m_tokenProvider();
+        token = m_tokenProvider(m_refusedToken);
     } catch (...) {
         scheduleRetry();
         return;
@@ -125,8 +125,7 @@ void DirectusRealtime::open()
             return;
         std::optional<QString> value;
         try {
-            if (done.resultCount() > 0)
-                value = done.result();
+            value = done.result();
         } catch (...) {
             value.reset();
         }
@@ -145,8 +144,7 @@ void DirectusRealtime::open()
         whenFinished(opening, this, [this, current, accessToken](auto opened) {
             std::shared_ptr<QWebSocket> socket;
             try {
-                if (opened.resultCount() > 0)
-                    socket = opened.result();
+                socket = opened.result();
             } catch (...) {
                 socket.reset();
             }
@@ -168,6 +166,7 @@ void DirectusRealtime::open()
                 QObject::connect(raw, SocketError, this, [this] { reconnect(); }),
                 QObject::connect(raw, &QWebSocket::disconnected, this, [this] { reconnect(); }),
             };
+            m_sentToken = accessToken;
             Json auth;
             auth["type"] = "auth";
             auth["access_token"] = accessToken;
@@ -191,8 +190,11 @@ void DirectusRealtime::onMessage(const QString &text)
         const auto status = message.find("status");
         if (status != message.end() && status->is_string() && status->get<std::string>() == "ok") {
             m_attempt = 0;
+            m_refusedToken.clear();
             subscribeAll();
         } else {
+            // Most often expired: the next attempt asks for a renewed one.
+            m_refusedToken = m_sentToken;
             reconnect();
         }
     } else if (kind == "ping") {

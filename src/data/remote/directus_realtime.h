@@ -26,8 +26,10 @@ class DirectusRealtime final : public QObject
     Q_DISABLE_COPY_MOVE(DirectusRealtime)
 
 public:
-    // The current access token, or none; asked again at every connection attempt.
-    using TokenSource = std::function<QFuture<std::optional<QString>>()>;
+    // The access token to sign in with, or none; asked again at every connection attempt.
+    // `refused` is the token the server last turned down (empty when none): a source that can
+    // renew it does so rather than give it again.
+    using TokenSource = std::function<QFuture<std::optional<QString>>(const QString &refused)>;
     // Opens a websocket; the future ends when the socket is connected, or fails.
     using ConnectChannel = std::function<QFuture<std::shared_ptr<QWebSocket>>(const QUrl &)>;
     // The delay before the next connection, given the count of consecutive failures (1..6).
@@ -78,6 +80,9 @@ private:
     QTimer m_retryTimer;
     // Each open() gets a number; answers of an older one are dropped.
     quint64 m_openSeq = 0;
+    // The token the current socket signed in with, and the last one the server refused.
+    QString m_sentToken;
+    QString m_refusedToken;
     int m_attempt = 0;
     bool m_disposed = false;
 };

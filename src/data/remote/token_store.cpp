@@ -41,6 +41,16 @@ std::optional<QString> TokenStore::refreshToken() const
     return m_storage.read(StorageKey::RefreshToken);
 }
 
+std::optional<qint64> TokenStore::expiresAtMs() const
+{
+    bool isNumber = false;
+    const qint64 at =
+        m_storage.read(StorageKey::TokenExpiry).value_or(QString()).toLongLong(&isNumber);
+    if (!isNumber)
+        return std::nullopt;
+    return at;
+}
+
 std::optional<QString> TokenStore::uid() const
 {
     return m_storage.read(StorageKey::UserId);

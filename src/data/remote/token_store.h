@@ -32,6 +32,8 @@ public:
 
     [[nodiscard]] std::optional<QString> accessToken() const;
     [[nodiscard]] std::optional<QString> refreshToken() const;
+    // When the access token expires (ms since the epoch), or none when not known.
+    [[nodiscard]] std::optional<qint64> expiresAtMs() const;
     [[nodiscard]] std::optional<QString> uid() const;
     [[nodiscard]] bool isLoggedIn() const;
 

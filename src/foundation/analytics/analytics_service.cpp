@@ -65,7 +65,7 @@ DeferredFirebaseAnalyticsService::DeferredFirebaseAnalyticsService(
     runAsync([initialize, weak]() mutable {
         std::shared_ptr<AnalyticsBackend> backend;
         try {
-            backend = initialize.result();
+            backend = resultOf(initialize);
         } catch (...) {
             backend.reset();
         }

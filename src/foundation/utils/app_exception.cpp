@@ -16,6 +16,10 @@ AppException::AppException(Fault, const QString &text)
     , m_refusal(false)
 {}
 
+FutureUnanswered::FutureUnanswered()
+    : AppException(Fault{}, QStringLiteral("Permintaan berhenti sebelum ada jawaban."))
+{}
+
 QString httpFailureKindName(HttpFailureKind kind)
 {
     switch (kind) {

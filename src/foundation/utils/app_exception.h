@@ -31,6 +31,14 @@ private:
     bool m_refusal = true;
 };
 
+// The failure of a future that ended without its answer: its promise was let go, or it was
+// cancelled (its context or its provider gone first). A fault, not a refusal.
+class FutureUnanswered final : public AppException
+{
+public:
+    FutureUnanswered();
+};
+
 // Failure kinds of the HTTP client, named as the short error texts show them.
 enum class HttpFailureKind {
     ConnectionTimeout,

@@ -152,10 +152,32 @@ void LiteBackupLoginCoordinator::checkWith(const std::optional<SubscriptionInfo>
         return;
     }
     const std::optional<QString> name = record->businessName;
-    QFuture<QList<Json>> cloud = settledValue(m_container.read(backupListProvider));
+    // Read for this check alone: kept until it answers, however long the link takes; the user
+    // leaving meanwhile ends the check.
+    const QFuture<QList<Json>> cloud = settledRead(m_container, backupListProvider);
     std::shared_ptr<BackupRunner> runner = m_container.read(backupRunnerProvider);
+    struct Wait
+    {
+        int user = 0;
+        bool done = false;
+    };
+    auto wait = std::make_shared<Wait>();
+    const auto end = [this, wait] {
+        if (wait->done)
+            return false;
+        wait->done = true;
+        m_container.removeListener(wait->user);
+        return true;
+    };
+    wait->user = m_container.listen<std::optional<DirectusUser>>(
+        signedInUserProvider, this, [this, end, userId](const std::optional<DirectusUser> &user) {
+            if ((!user || user->id != userId) && end())
+                Q_EMIT checkSkipped();
+        });
     whenFinished(cloud, this,
-                 [this, userId, tenantId, name, runner](const QFuture<QList<Json>> &c) {
+                 [this, end, userId, tenantId, name, runner](const QFuture<QList<Json>> &c) {
+                     if (!end())
+                         return;
                      int cloudCount = 0;
                      bool cloudFailed = false;
                      try {

@@ -34,6 +34,7 @@
 #include "application/common/data/write_support.h"
 #include "application/transactions/transaction_providers.h"
 #include "application/transactions/data/void_result.h"
+#include "ui/core/widgets/bd_button_text.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -100,7 +101,7 @@ QWidget *phoneSkeleton()
 // A tab of the area bar: bold and underlined in the primary colour while chosen.
 QWidget *areaTab(const QString &label, bool chosen, std::function<void()> onTap)
 {
-    auto *tab = new QPushButton(label);
+    auto *tab = new QPushButton(bdButtonText(label));
     tab->setObjectName(QStringLiteral("areaTab"));
     tab->setFlat(true);
     tab->setCursor(Qt::PointingHandCursor);

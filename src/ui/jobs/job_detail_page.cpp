@@ -435,10 +435,8 @@ void JobDetailPage::notifyWhatsApp()
     const QString number = m_order->number;
     const QString stageName = stage ? stage->name : QString();
     whenFinished(
-        settledValue(m_container.read(jobCustomerProvider(m_orderId))), this,
+        settledRead(m_container, jobCustomerProvider(m_orderId)), this,
         [this, number, stageName](QFuture<CustomerContact> done) {
-            if (done.isCanceled() && done.resultCount() == 0)
-                return; // the read was dropped before it answered
             CustomerContact contact;
             try {
                 contact = done.result();

@@ -20,6 +20,7 @@
 #include "application/pos/pos_catalog_providers.h"
 #include "domain/pos/pos_layout.h"
 #include "application/products/product_providers.h"
+#include "ui/core/widgets/bd_button_text.h"
 
 #include <QAbstractButton>
 #include <QGridLayout>
@@ -473,7 +474,7 @@ QString PosCategoryBar::selectedLabel() const
 {
     for (const QAbstractButton *button : m_row->findChildren<QAbstractButton *>()) {
         if (button->isChecked())
-            return button->text();
+            return bdShownText(button->text());
     }
     return {};
 }
@@ -496,7 +497,7 @@ void PosCategoryBar::rebuild()
     const QString muted = toColor(theme().colors.onSurfaceVariant).name();
     const QString outline = toColor(theme().colors.outline).name();
     auto entry = [&](const QString &label, const std::optional<QString> &id) {
-        auto *button = new QPushButton(label, m_row);
+        auto *button = new QPushButton(bdButtonText(label), m_row);
         button->setCheckable(true);
         button->setChecked(chosen == id);
         button->setCursor(Qt::PointingHandCursor);

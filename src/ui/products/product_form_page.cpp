@@ -551,9 +551,9 @@ void ProductFormView::renderState()
     if (m_unitSelect->isLocked() != m_unitLocked)
         m_unitSelect->setLocked(m_unitLocked);
     m_unitNote->setVisible(m_unitLocked);
-    m_conversionsButton->setText(m_conversions.isEmpty()
-                                     ? QStringLiteral("Konversi satuan")
-                                     : QStringLiteral("%1 konversi").arg(m_conversions.size()));
+    m_conversionsButton->setLabel(m_conversions.isEmpty()
+                                      ? QStringLiteral("Konversi satuan")
+                                      : QStringLiteral("%1 konversi").arg(m_conversions.size()));
     m_imageField->show(m_image, m_name->text());
     m_imageField->setBusy(m_readingImage);
     bool anySellable = false;

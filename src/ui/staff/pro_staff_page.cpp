@@ -23,6 +23,7 @@
 #include "ui/core/widgets/bd_text_field.h"
 #include "ui/core/widgets/bd_top_bar_action.h"
 #include "application/staff/staff_actions.h"
+#include "ui/core/widgets/bd_button_text.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -320,7 +321,7 @@ void BranchAssignSheet::render()
         return;
     }
     for (const Branch &branch : m_branches) {
-        auto *box = new QCheckBox(branch.name);
+        auto *box = new QCheckBox(bdButtonText(branch.name));
         box->setChecked(m_assignments.contains(branch.id));
         box->setEnabled(!m_busy);
         m_rows->addWidget(box);

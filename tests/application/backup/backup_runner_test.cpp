@@ -77,7 +77,7 @@ protected:
     QTemporaryDir home;
     TestDatabase db;
     std::shared_ptr<BackupService> service = std::make_shared<BackupService>(db);
-    FakeSecureStorage storage;
+    FakeSecureStorage storage{sessionTokens()};
     WriteQueue queue;
     TokenStore tokens{storage, queue};
     FakeFileStore store;

@@ -50,7 +50,7 @@ protected:
             authControllerProvider,
             [](ProviderRef &) { return std::make_shared<AuthSessionNotifier>(); });
         container.overrideWithValue<std::shared_ptr<SecureStorage>>(
-            secureStorageProvider, std::make_shared<FakeSecureStorage>());
+            secureStorageProvider, std::make_shared<FakeSecureStorage>(sessionTokens()));
         container.overrideWithValue<std::shared_ptr<HttpTransport>>(httpTransportProvider,
                                                                     transport);
         CloudSettings settings;

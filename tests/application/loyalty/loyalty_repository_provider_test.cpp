@@ -57,7 +57,7 @@ struct Fixture
         return container.read(loyaltyRepositoryProvider);
     }
 
-    FakeSecureStorage storage;
+    FakeSecureStorage storage{sessionTokens()};
     WriteQueue queue;
     TokenStore tokens{storage, queue};
     FakeHttpTransport transport;

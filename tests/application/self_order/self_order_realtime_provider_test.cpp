@@ -7,6 +7,8 @@
 #include "foundation/storage/memory_secure_storage.h"
 #include "data/remote/directus_realtime.h"
 #include "application/settings/feature_flags.h"
+#include "application/core/connectivity/connectivity_providers.h"
+#include "support/fake_http_transport.h"
 #include "support/fake_realtime_peer.h"
 
 #include <QTest>
@@ -26,6 +28,9 @@ const NotifierProvider<ValueNotifier<AppMode>>
 const NotifierProvider<ValueNotifier<bool>>
     testSwitchProvider(QStringLiteral("testSwitchProvider"),
                        [](ProviderRef &) { return std::make_shared<ValueNotifier<bool>>(true); });
+const NotifierProvider<ValueNotifier<bool>>
+    testOnlineProvider(QStringLiteral("testOnlineProvider"),
+                       [](ProviderRef &) { return std::make_shared<ValueNotifier<bool>>(true); });
 
 DirectusUser userOf(const QString &id, const std::optional<QString> &tenant)
 {
@@ -35,13 +40,29 @@ DirectusUser userOf(const QString &id, const std::optional<QString> &tenant)
     return user;
 }
 
-// A signed-in owner of tenant-1 in pro with the self-order module on, against the fake peer.
+// A signed-in owner of tenant-1 in pro with the self-order module on, against the fake peer. The
+// cloud renews an access token for "access-2".
 struct Session
 {
-    explicit Session(const FakeRealtimePeer &peer)
+    explicit Session(const FakeRealtimePeer &peer, bool expired = false)
     {
         storage->write(QStringLiteral("bd_access_token"), QStringLiteral("access-1"));
+        storage->write(QStringLiteral("bd_refresh_token"), QStringLiteral("refresh-1"));
+        if (expired)
+            storage->write(QStringLiteral("bd_token_expiry"), QStringLiteral("1000"));
         container.overrideWithValue<std::shared_ptr<SecureStorage>>(secureStorageProvider, storage);
+        http->setHandler([](const HttpRequest &request) {
+            if (request.path != QLatin1String("/auth/refresh"))
+                return jsonResponse(404, Json::object());
+            return jsonResponse(200, {{"data",
+                                       {{"access_token", "access-2"},
+                                        {"refresh_token", "refresh-2"},
+                                        {"expires", 900000}}}});
+        });
+        container.overrideWithValue<std::shared_ptr<HttpTransport>>(httpTransportProvider, http);
+        container.overrideWith<bool>(isOnlineProvider, [](ProviderRef &ref) {
+            return ref.watch(testOnlineProvider)->state();
+        });
         CloudSettings settings;
         settings.baseUrl = peer.baseUrl();
         container.overrideWithValue(cloudSettingsProvider, settings);
@@ -66,6 +87,7 @@ struct Session
     }
 
     std::shared_ptr<MemorySecureStorage> storage = std::make_shared<MemorySecureStorage>();
+    std::shared_ptr<FakeHttpTransport> http = std::make_shared<FakeHttpTransport>();
     std::shared_ptr<AuthSessionNotifier> auth = std::make_shared<AuthSessionNotifier>(
         AuthSessionState{userOf(QStringLiteral("u-1"), QStringLiteral("tenant-1")), true});
     ProviderContainer container;
@@ -157,4 +179,28 @@ TEST(SelfOrderRealtimeProviderTest, ReleasingTheProviderClosesTheSocket)
 
     EXPECT_TRUE(open->isDisposed());
     EXPECT_TRUE(QTest::qWaitFor([&] { return peer.last().closed; }, WaitMs));
+}
+
+// After an outage the stored token has lapsed, and the server refuses it. The connection renews
+// it through the cloud client before it signs in, so it is live at its first attempt. Offline
+// there is no socket, and the link back opens a new one at once.
+TEST(SelfOrderRealtimeProviderTest, AReconnectSignsInWithARenewedToken)
+{
+    FakeRealtimePeer peer;
+    peer.acceptOnly(QStringLiteral("access-2"));
+    Session session(peer, /*expired=*/true);
+
+    ASSERT_TRUE(subscribed(peer, 1));
+    EXPECT_EQ(peer.last().received.at(0).value("access_token", std::string()), "access-2");
+    EXPECT_EQ(session.storage->read(QStringLiteral("bd_access_token")), QStringLiteral("access-2"));
+
+    session.container.read(testOnlineProvider)->set(false);
+    EXPECT_EQ(session.client(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return peer.last().closed; }, WaitMs));
+    session.container.read(testOnlineProvider)->set(true);
+    ASSERT_NE(session.client(), nullptr);
+    EXPECT_EQ(session.client()->attempt(), 0);
+    ASSERT_TRUE(subscribed(peer, 2));
+    EXPECT_EQ(peer.last().received.at(0).value("access_token", std::string()), "access-2");
+    EXPECT_EQ(session.http->requestsTo(QStringLiteral("/auth/refresh")).size(), 1);
 }

@@ -26,6 +26,7 @@
 #include "support/fake_sync_recorder.h"
 #include "support/test_database.h"
 #include "support/wait.h"
+#include "support/fake_secure_storage.h"
 
 #include <QThread>
 
@@ -125,7 +126,7 @@ struct SettingsFixture
     std::shared_ptr<AppDatabase> db = std::make_shared<AppDatabase>(TestDatabase::openConnection());
     std::shared_ptr<SettingDao> dao = std::make_shared<SettingDao>(*db);
     std::shared_ptr<FakeSyncRecorder> recorder = std::make_shared<FakeSyncRecorder>();
-    MemorySecureStorage storage;
+    FakeSecureStorage storage{sessionTokens()};
     WriteQueue queue;
     TokenStore tokens{storage, queue};
     FakeHttpTransport transport{[](const HttpRequest &) {

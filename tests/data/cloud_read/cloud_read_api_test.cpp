@@ -69,7 +69,7 @@ struct Fixture
         return Json::parse(param(request, "filter").toStdString());
     }
 
-    FakeSecureStorage storage;
+    FakeSecureStorage storage{sessionTokens()};
     WriteQueue queue;
     TokenStore tokens{storage, queue};
     FakeHttpTransport transport;

@@ -22,7 +22,7 @@ protected:
     }
     [[nodiscard]] HttpRequest lastRequest() const { return transport.requests().last(); }
 
-    FakeSecureStorage storage;
+    FakeSecureStorage storage{sessionTokens()};
     WriteQueue queue;
     TokenStore tokens{storage, queue};
     FakeHttpTransport transport;

@@ -19,7 +19,7 @@ protected:
         transport.setHandler([](const HttpRequest &) { return jsonResponse(200, Json::object()); });
     }
 
-    FakeSecureStorage storage;
+    FakeSecureStorage storage{sessionTokens()};
     WriteQueue queue;
     TokenStore tokens{storage, queue};
     FakeHttpTransport transport;

@@ -20,7 +20,7 @@ protected:
         transport.setHandler([body](const HttpRequest &) { return jsonResponse(200, body); });
     }
 
-    FakeSecureStorage storage;
+    FakeSecureStorage storage{sessionTokens()};
     WriteQueue queue;
     TokenStore tokens{storage, queue};
     FakeHttpTransport transport;

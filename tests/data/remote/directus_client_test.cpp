@@ -95,14 +95,83 @@ TEST_F(DirectusClientTest, BearerGoesOnEveryRequestButTheSignInFamily)
     }
 }
 
-TEST_F(DirectusClientTest, ARequestWithoutAStoredTokenCarriesNoHeader)
+// Signed out (no token stored), nothing that needs the session leaves the device: it fails at
+// once, as the server would answer it. The sign-in family still goes, without a header.
+TEST_F(DirectusClientTest, WithoutAStoredTokenOnlyTheSignInFamilyIsSent)
 {
     tokens.clear();
     transport.setHandler([](const HttpRequest &) { return jsonResponse(200, Json::object()); });
+    const struct
+    {
+        const char *method;
+        const char *path;
+        bool sent;
+    } cases[] = {
+        {"GET", "/items/Orders", false},
+        {"GET", "/items/SettingGeneral", false},
+        {"PATCH", "/items/DiningTables/1", false},
+        {"GET", "/users/me", false},
+        {"GET", "/files", false},
+        {"POST", "/auth/login", true},
+        {"POST", "/auth/password/request", true},
+        {"POST", "/auth/logout", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        const qsizetype before = transport.requests().size();
+        HttpRequest request;
+        request.method = c.method;
+        request.path = QString::fromLatin1(c.path);
+        int status = 0;
+        try {
+            (void)client.send(request);
+        } catch (const HttpException &error) {
+            status = error.status();
+        }
+        EXPECT_EQ(transport.requests().size() - before, c.sent ? 1 : 0);
+        EXPECT_EQ(status, c.sent ? 0 : 401);
+        if (c.sent)
+            EXPECT_TRUE(transport.requests().last().header("Authorization").isEmpty());
+    }
+}
 
-    client.get(QStringLiteral("/items/Categories"));
-
-    EXPECT_TRUE(transport.requests().last().header("Authorization").isEmpty());
+// The token for a connection of the device's own (the realtime socket): the stored one while it
+// is good, renewed through the refresh when it has lapsed, is about to, or was just refused;
+// none when signed out or when the renewal is refused.
+TEST_F(DirectusClientTest, AFreshAccessTokenIsRenewedWhenLapsingOrRefused)
+{
+    const ScopedFixedClock clock(1700000000);
+    const qint64 now = 1700000000000;
+    const struct
+    {
+        const char *name;
+        const char *stored;
+        qint64 expiresAt;
+        const char *refused;
+        int refreshStatus;
+        std::optional<QString> expected;
+    } cases[] = {
+        {"good", "a1", now + 600'000, "", 200, QStringLiteral("a1")},
+        {"lapsed", "a1", now - 1, "", 200, QStringLiteral("a2")},
+        {"about to lapse", "a1", now + 10'000, "", 200, QStringLiteral("a2")},
+        {"refused", "a1", now + 600'000, "a1", 200, QStringLiteral("a2")},
+        {"an older one refused", "a1", now + 600'000, "a0", 200, QStringLiteral("a1")},
+        {"renewal refused", "a1", now - 1, "", 401, std::nullopt},
+        {"signed out", "", now + 600'000, "", 200, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        tokens.save(QString::fromLatin1(c.stored), c.expiresAt, QStringLiteral("r1"));
+        int refreshes = 0;
+        serve([&refreshes, status = c.refreshStatus](const HttpRequest &) {
+            ++refreshes;
+            return status == 200 ? jsonResponse(200, refreshAnswer("a2", "r2", 900000))
+                                 : rawResponse(status, kExpired);
+        });
+        EXPECT_EQ(client.freshAccessToken(QString::fromLatin1(c.refused)), c.expected);
+        const bool renewed = c.expected != QString::fromLatin1(c.stored) && *c.stored;
+        EXPECT_EQ(refreshes, renewed ? 1 : 0);
+    }
 }
 
 TEST_F(DirectusClientTest, A401RefreshesOnceAndResendsWithTheNewToken)

@@ -5,6 +5,7 @@
 #include "support/wait.h"
 
 #include <QPromise>
+#include <QStringList>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ constexpr int WaitMs = 15000;
 
 DirectusRealtime::TokenSource tokenOf(std::optional<QString> token)
 {
-    return [token] { return QtFuture::makeReadyFuture(token); };
+    return [token](const QString &) { return QtFuture::makeReadyFuture(token); };
 }
 
 // Records the delay the default rule gives for each scheduled retry, and retries at once.
@@ -144,7 +145,7 @@ TEST(DirectusRealtimeTest, WithoutATokenItRetriesWithGrowingDelaysAndNeverConnec
         int asked = 0;
         DirectusRealtime client(
             peer.baseUrl(), QStringLiteral("tenant-1"), {QStringLiteral("Orders")},
-            [&asked, token] {
+            [&asked, token](const QString &) {
                 ++asked;
                 return QtFuture::makeReadyFuture(token);
             },
@@ -248,4 +249,34 @@ TEST(DirectusRealtimeTest, DisposeClosesAnOpenConnectionForGood)
     EXPECT_TRUE(staysFalse([&] { return !delays.seconds.empty(); }));
     EXPECT_EQ(peer.connectionCount(), 1);
     EXPECT_TRUE(events.uids.empty());
+}
+
+// A refused token is handed back to the token source at the next attempt, so it can renew it;
+// once signed in, nothing is refused any more.
+TEST(DirectusRealtimeTest, TheNextAttemptAfterARefusalNamesTheRefusedToken)
+{
+    FakeRealtimePeer peer;
+    peer.acceptOnly(QStringLiteral("access-2"));
+    QStringList refusals;
+    QString stored = QStringLiteral("access-1");
+    DirectusRealtime client(
+        peer.baseUrl(), QStringLiteral("tenant-1"), {QStringLiteral("Orders")},
+        [&refusals, &stored](const QString &refused) {
+            refusals << refused;
+            if (refused == stored)
+                stored = QStringLiteral("access-2"); // renewed
+            return QtFuture::makeReadyFuture(std::optional<QString>(stored));
+        },
+        {}, [](int) { return 0ms; });
+    client.connect({});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return peer.connectionCount() == 2 && peer.last().count("subscribe") == 1; },
+        WaitMs));
+    EXPECT_EQ(refusals, (QStringList{QString(), QStringLiteral("access-1")}));
+
+    peer.dropAll();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return peer.connectionCount() == 3 && peer.last().count("subscribe") == 1; },
+        WaitMs));
+    EXPECT_EQ(refusals.last(), QString());
 }

@@ -15,7 +15,7 @@ namespace {
 class FilesApiTest : public ::testing::Test
 {
 protected:
-    FakeSecureStorage storage;
+    FakeSecureStorage storage{sessionTokens()};
     WriteQueue queue;
     TokenStore tokens{storage, queue};
     FakeFileStore store;

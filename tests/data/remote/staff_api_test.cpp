@@ -32,7 +32,7 @@ protected:
         return {};
     }
 
-    FakeSecureStorage storage;
+    FakeSecureStorage storage{sessionTokens()};
     WriteQueue queue;
     TokenStore tokens{storage, queue};
     FakeHttpTransport transport;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -88,7 +89,7 @@ TEST(RunStepsTest, TheFirstFailureEndsTheSequenceAndReachesTheCaller)
     }
 }
 
-TEST(RunStepsTest, ASequenceWhoseContextIsGoneStopsAndIsCancelled)
+TEST(RunStepsTest, ASequenceWhoseContextIsGoneStopsAndFailsUnanswered)
 {
     auto context = std::make_unique<QObject>();
     QPromise<void> first;
@@ -107,7 +108,7 @@ TEST(RunStepsTest, ASequenceWhoseContextIsGoneStopsAndIsCancelled)
     context.reset();
     first.finish();
     ASSERT_TRUE(waitUntil([&] { return done.isFinished(); }));
-    EXPECT_TRUE(done.isCanceled());
+    EXPECT_THROW(QFuture<void>(done).waitForFinished(), FutureUnanswered);
     EXPECT_FALSE(after);
 }
 
@@ -139,4 +140,65 @@ TEST(ThenOnTest, AContinuationThatDeletesItsContextLeavesNothingQueuedForIt)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
     }
+}
+
+// A future that ends without its answer (its promise let go, cancelled by a reader, never
+// started, finished empty) is handed to every continuation as a failure: reading it throws
+// rather than reading a result that is not there.
+TEST(ThenOnTest, AFutureEndedWithoutItsAnswerIsReadAsAFailure)
+{
+    const struct
+    {
+        const char *name;
+        std::function<QFuture<int>()> make;
+    } cases[] = {
+        {"promise let go",
+         [] {
+             QPromise<int> promise;
+             promise.start();
+             return promise.future();
+         }},
+        {"cancelled by a reader",
+         [] {
+             auto promise = std::make_shared<QPromise<int>>();
+             promise->start();
+             QFuture<int> future = promise->future();
+             future.cancel();
+             promise->finish();
+             return future;
+         }},
+        {"never started", [] { return QFuture<int>(); }},
+        {"finished empty",
+         [] {
+             QPromise<int> promise;
+             promise.start();
+             promise.finish();
+             return promise.future();
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QObject context;
+        bool failed = false;
+        const QFuture<void> done = thenOn(&context, c.make(), [&failed](const QFuture<int> &f) {
+            try {
+                (void)f.result();
+            } catch (const FutureUnanswered &) {
+                failed = true;
+            }
+        });
+        ASSERT_TRUE(waitUntil([&] { return done.isFinished(); }));
+        EXPECT_TRUE(failed);
+    }
+    // A cancelled step fails its sequence rather than passing for done.
+    QObject context;
+    bool after = false;
+    QFuture<void> steps = runSteps(&context, {[] { return QFuture<void>(); },
+                                              [&after] {
+                                                  after = true;
+                                                  return QtFuture::makeReadyFuture();
+                                              }});
+    ASSERT_TRUE(waitUntil([&] { return steps.isFinished(); }));
+    EXPECT_THROW(steps.waitForFinished(), FutureUnanswered);
+    EXPECT_FALSE(after);
 }

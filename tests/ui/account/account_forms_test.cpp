@@ -52,7 +52,7 @@ struct FakeAccountServer
     }
 
     int status = 200;
-    FakeSecureStorage storage;
+    FakeSecureStorage storage{sessionTokens()};
     WriteQueue queue;
     TokenStore tokens{storage, queue};
     FakeHttpTransport transport;

@@ -40,7 +40,7 @@ protected:
         container.overrideWithValue<std::shared_ptr<AnalyticsService>>(analyticsProvider,
                                                                        analytics);
         container.overrideWithValue<std::shared_ptr<SecureStorage>>(
-            secureStorageProvider, std::make_shared<FakeSecureStorage>());
+            secureStorageProvider, std::make_shared<FakeSecureStorage>(sessionTokens()));
         container.overrideWithValue<std::shared_ptr<HttpTransport>>(httpTransportProvider,
                                                                     transport);
         CloudSettings settings;

@@ -3,6 +3,7 @@
 #include "ui/core/navigation/pushed_page.h"
 #include "ui/core/navigation/shell_services.h"
 #include "application/core/app_mode/app_mode_providers.h"
+#include "foundation/utils/app_exception.h"
 #include "foundation/utils/json.h"
 #include "foundation/utils/run_async.h"
 #include "ui/core/widgets/bd_async_view.h"
@@ -25,6 +26,8 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -465,6 +468,73 @@ TEST_F(BackupPageTest, ASignOutWhileTheTenantRecordIsAwaitedEndsTheCheck)
     EXPECT_TRUE(waitUntil([&] { return !skipped.isEmpty(); }));
     EXPECT_EQ(coordinator.shownOffer(), nullptr);
     release->release();
+}
+
+// The cloud's backup list is read for the offer alone: nothing else keeps its provider, which
+// the container would let go before a slow list answers. The offer follows the list however it
+// ends; a list that never answers holds the offer back until the user leaves.
+TEST_F(BackupPageTest, TheOfferFollowsACloudListThatAnswersFailsOrNeverAnswers)
+{
+    container.overrideWithValue<SubscriptionFetcher>(
+        subscriptionFetcherProvider, [](const QString &) {
+            return std::optional<SubscriptionInfo>(
+                SubscriptionInfo{QStringLiteral("Toko"), QStringLiteral("Lite"), false});
+        });
+    container.invalidate(subscriptionRecordProvider);
+    auto list = std::make_shared<std::shared_ptr<QPromise<QList<Json>>>>();
+    container.overrideWith<std::shared_ptr<FutureNotifier<QList<Json>>>>(
+        backupListProvider, [list](ProviderRef &) {
+            auto notifier = std::make_shared<FutureNotifier<QList<Json>>>();
+            notifier->follow((*list)->future());
+            return notifier;
+        });
+    ASSERT_TRUE(
+        waitUntil([&] { return container.read(subscriptionRecordProvider)->state().has_value(); }));
+    LiteBackupLoginCoordinator coordinator(container, &host);
+    QSignalSpy skipped(&coordinator, &LiteBackupLoginCoordinator::checkSkipped);
+
+    const struct
+    {
+        const char *name;
+        std::function<void(QPromise<QList<Json>> &)> end;
+        QString body;
+    } cases[] = {
+        {"answers",
+         [](QPromise<QList<Json>> &p) {
+             p.addResult(QList<Json>{Json{{"id", "a"}}, Json{{"id", "b"}}});
+             p.finish();
+         },
+         QStringLiteral("Ditemukan 2 backup online dan 0 di perangkat untuk Toko. ")},
+        {"fails",
+         [](QPromise<QList<Json>> &p) {
+             p.setException(std::make_exception_ptr(AppException(QStringLiteral("HTTP 500"))));
+             p.finish();
+         },
+         QStringLiteral("Backup online belum dapat diperiksa. ")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        *list = std::make_shared<QPromise<QList<Json>>>();
+        (*list)->start();
+        signInInteractively();
+        // The container takes its turn (and would drop an unwatched list) before the answer.
+        EXPECT_TRUE(staysFalse([&] { return coordinator.shownOffer() != nullptr; }));
+        c.end(**list);
+        ASSERT_TRUE(waitUntil([&] { return coordinator.shownOffer() != nullptr; }));
+        EXPECT_TRUE(coordinator.shownOffer()->bodyText().startsWith(c.body))
+            << coordinator.shownOffer()->bodyText().toStdString();
+        delete coordinator.shownOffer();
+    }
+    EXPECT_TRUE(skipped.isEmpty());
+
+    // Never answered: no offer while the user stays, and the check ends when she signs out.
+    *list = std::make_shared<QPromise<QList<Json>>>();
+    (*list)->start();
+    signInInteractively();
+    EXPECT_TRUE(staysFalse([&] { return coordinator.shownOffer() != nullptr; }, 400));
+    session->set({std::nullopt, true});
+    EXPECT_TRUE(waitUntil([&] { return !skipped.isEmpty(); }));
+    EXPECT_EQ(coordinator.shownOffer(), nullptr);
 }
 
 TEST(LiteBackupOffer, TitlesAndBodies)

@@ -53,7 +53,7 @@ struct Shot
 void seed(PosCatalogue &shop)
 {
     shop.sql("INSERT INTO categories (id, name) VALUES ('c1', 'Minuman'), ('c2', 'Makanan'), "
-             "('c3', 'Snack')");
+             "('c3', 'Snack'), ('c4', 'Es & Jus')");
     const struct
     {
         const char *id;

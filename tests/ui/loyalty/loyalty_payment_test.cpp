@@ -49,7 +49,7 @@ bool waitForSnackbar(QWidget *page, const QString &text)
 TEST_F(LoyaltyPaymentTest, ACustomersCardIsCheckedBeforePayingAndAnOpenLoyaltyRequestBlocksIt)
 {
     // The loyalty server first fails, then answers that the tenant has no programme.
-    FakeSecureStorage storage;
+    FakeSecureStorage storage{sessionTokens()};
     WriteQueue queue;
     TokenStore tokens{storage, queue};
     FakeHttpTransport transport;
@@ -109,7 +109,7 @@ TEST_F(LoyaltyPaymentTest, ACustomersCardIsCheckedBeforePayingAndAnOpenLoyaltyRe
 
 TEST_F(LoyaltyPaymentTest, PointsRedeemedOnlineStayWhenTheConnectionDropsAndTheSaleIsRefused)
 {
-    FakeSecureStorage storage;
+    FakeSecureStorage storage{sessionTokens()};
     WriteQueue queue;
     TokenStore tokens{storage, queue};
     FakeHttpTransport transport([](const HttpRequest &request) {

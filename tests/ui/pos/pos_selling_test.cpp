@@ -26,6 +26,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetrics>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
@@ -245,6 +247,33 @@ TEST(PosCatalogViewTest, OfflineATileShowsTheBranchPrice)
         EXPECT_EQ(tapped[0].name, QStringLiteral("Es Jeruk"));
         EXPECT_EQ(tapped[0].price, 17000);
         EXPECT_EQ(tapped[1].price, 5000);
+    }
+}
+
+// A category's name shows on its tab as written, "&" and all, and makes no keyboard shortcut.
+TEST(PosCatalogViewTest, ACategoryNameWithAnAmpersandShowsAsWrittenOnItsTab)
+{
+    for (const bool split : {false, true}) {
+        SCOPED_TRACE(split);
+        Till till;
+        till.sql(QStringLiteral("INSERT INTO categories (id, name) VALUES ('c1', 'Es & Jus')"));
+        Host host(split ? QSize(1280, 800) : QSize(390, 844));
+        auto *bar = host.show(new PosCategoryBar(till.container, split));
+        QAbstractButton *tab = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (QAbstractButton *button : bar->findChildren<QAbstractButton *>()) {
+                if (button->text().contains(QStringLiteral("Jus")))
+                    tab = button;
+            }
+            return tab != nullptr;
+        }));
+        // What Qt draws of the text is as wide as the name written out: no "&" taken away.
+        const QFontMetrics metrics(tab->font());
+        EXPECT_EQ(metrics.size(Qt::TextShowMnemonic, tab->text()).width(),
+                  metrics.size(0, QStringLiteral("Es & Jus")).width());
+        EXPECT_TRUE(QKeySequence::mnemonic(tab->text()).isEmpty());
+        tab->click();
+        EXPECT_EQ(bar->selectedLabel(), QStringLiteral("Es & Jus"));
     }
 }
 

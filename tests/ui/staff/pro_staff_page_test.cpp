@@ -15,6 +15,7 @@
 #include "support/fake_http_transport.h"
 #include "support/signed_in_fixture.h"
 #include "support/wait.h"
+#include "support/fake_secure_storage.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -144,7 +145,7 @@ protected:
     }
 
     FakeHttpTransport transport;
-    MemorySecureStorage storage;
+    FakeSecureStorage storage{sessionTokens()};
     WriteQueue queue;
     TokenStore tokens{storage, queue};
     DirectusClient client{transport, tokens};

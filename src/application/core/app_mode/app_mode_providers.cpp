@@ -59,7 +59,12 @@ SubscriptionRecordNotifier::SubscriptionRecordNotifier(std::shared_ptr<Preferenc
     m_fetching = true;
     thenOn(this, fetched,
            [this, prefs, epoch, started](QFuture<std::optional<SubscriptionInfo>> done) {
-               const std::optional<SubscriptionInfo> record = done.result();
+               std::optional<SubscriptionInfo> record;
+               try {
+                   record = done.result();
+               } catch (const std::exception &) {
+                   // No answer at all: the stored record stays in effect, as for a failed fetch.
+               }
                m_fetching = false;
                if (m_cancelled || (epoch && !epoch->isCurrent(started)))
                    return;

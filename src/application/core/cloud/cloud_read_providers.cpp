@@ -9,11 +9,14 @@
 namespace {
 
 // The signed-in user's tenant id, or "": the API follows the tenant, not every change of the
-// user record.
+// user record. A sign-out ends the scope as it begins: the screens still open read nothing more
+// from the cloud while it ends the session and empties the device.
 const Provider<QString>
     readTenantProvider(QStringLiteral("readTenantProvider"), [](ProviderRef &ref) {
-        const std::optional<DirectusUser> user = ref.watch(signedInUserProvider);
-        return user ? user->subscription.value_or(QString()) : QString();
+        const AuthSessionState &session = ref.watch(authControllerProvider)->state();
+        if (session.loading || !session.user)
+            return QString();
+        return session.user->subscription.value_or(QString());
     });
 
 } // namespace

@@ -181,13 +181,19 @@ void PushNotificationService::logPermissionResult(const QString &status)
 QFuture<bool> PushNotificationService::requestPermission()
 {
     m_analytics->log(QStringLiteral("notification_permission_prompted"));
-    auto promise = std::make_shared<QPromise<bool>>();
-    promise->start();
+    auto promise = startedPromise<bool>();
     thenOn(this, runAsync([center = m_notificationCenter, client = messaging()] {
                return askPermission(*center, *client);
            }),
            [this, promise](QFuture<PermissionAnswer> done) {
-               const PermissionAnswer answer = done.result();
+               PermissionAnswer answer;
+               try {
+                   answer = done.result();
+               } catch (const std::exception &) {
+                   promise->addResult(false); // no answer: nothing was granted
+                   promise->finish();
+                   return;
+               }
                logPermissionResult(answer.status);
                promise->addResult(answer.granted);
                promise->finish();
@@ -197,8 +203,7 @@ QFuture<bool> PushNotificationService::requestPermission()
 
 QFuture<bool> PushNotificationService::setEnabled(bool on)
 {
-    auto promise = std::make_shared<QPromise<bool>>();
-    promise->start();
+    auto promise = startedPromise<bool>();
     const std::shared_ptr<PushMessagingClient> client = messaging();
     if (!on) {
         try {
@@ -240,7 +245,14 @@ QFuture<bool> PushNotificationService::setEnabled(bool on)
                return result;
            }),
            [this, promise](QFuture<SwitchOn> done) {
-               const SwitchOn result = done.result();
+               SwitchOn result;
+               try {
+                   result = done.result();
+               } catch (const std::exception &) {
+                   promise->addResult(false); // not started: the switch does not take effect
+                   promise->finish();
+                   return;
+               }
                logPermissionResult(result.permission.status);
                bool stored = false;
                if (result.started) {
@@ -280,7 +292,13 @@ QFuture<void> PushNotificationService::syncForUser(const std::optional<QString> 
                       return shared->registerDevice(*client, branchId);
                   }),
                   [this](QFuture<bool> done) {
-                      if (!done.result())
+                      bool registered = false;
+                      try {
+                          registered = done.result();
+                      } catch (const std::exception &) {
+                          registered = false;
+                      }
+                      if (!registered)
                           m_analytics->log(QStringLiteral("push_registration_failed"));
                   });
 }

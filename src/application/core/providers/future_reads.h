@@ -48,13 +48,15 @@ std::shared_ptr<FutureNotifier<R>> derivedNotifier(const AsyncValue<T> &source, 
 }
 
 // The notifier's answer once its read has finished: at once when it is not loading, else when it
-// next settles. Fails with the read's error.
+// next settles. Fails with the read's error, and with FutureUnanswered when the notifier goes
+// before it has settled (its provider let go meanwhile): the caller keeps it, or uses
+// settledRead.
 template<typename T>
 QFuture<T> settledValue(std::shared_ptr<FutureNotifier<T>> notifier)
 {
-    auto promise = std::make_shared<QPromise<T>>();
+    // Released with the connection below when the notifier goes first: the future then fails.
+    auto promise = startedPromise<T>();
     QFuture<T> future = promise->future();
-    promise->start();
     auto settle = [promise](const AsyncValue<T> &state) {
         if (state.isLoading())
             return false;
@@ -76,8 +78,9 @@ QFuture<T> settledValue(std::shared_ptr<FutureNotifier<T>> notifier)
     return future;
 }
 
-// settledValue of a provider that nobody else may watch: it is listened to, and so kept, until
-// its read has settled.
+// The provider's answer for one reader that nobody else may watch: the provider is listened to,
+// and its notifier held, until the read has settled, so a read for a one-time answer is never
+// let go half way.
 template<typename T>
 QFuture<T> settledRead(ProviderContainer &container,
                        const NotifierProvider<FutureNotifier<T>> &provider)
@@ -85,7 +88,10 @@ QFuture<T> settledRead(ProviderContainer &container,
     auto *keeper = new QObject(&container);
     container.listen<std::shared_ptr<FutureNotifier<T>>>(
         provider, keeper, [](const std::shared_ptr<FutureNotifier<T>> &) {});
-    QFuture<T> value = settledValue(container.read(provider));
-    whenFinished(value, keeper, [keeper](const QFuture<T> &) { keeper->deleteLater(); });
+    std::shared_ptr<FutureNotifier<T>> notifier = container.read(provider);
+    QFuture<T> value = settledValue(notifier);
+    whenFinished(value, keeper, [keeper, held = std::move(notifier)](const QFuture<T> &) {
+        keeper->deleteLater();
+    });
     return value;
 }

@@ -5,6 +5,7 @@
 #include "foundation/utils/id_gen.h"
 #include "foundation/utils/json.h"
 #include "foundation/utils/money.h"
+#include "foundation/utils/run_async.h"
 #include "data/local/cloud_collections.h"
 #include "data/local/daos/document_numbers.h"
 #include "data/local/daos/production_dao.h"
@@ -575,8 +576,11 @@ bool ProductionRepository::shareFlight(std::shared_ptr<Flight> &flight, bool &do
         }
     }
     if (joined) {
-        joined->result.waitForFinished();
-        return joined->result.result();
+        try {
+            return resultOf(joined->result);
+        } catch (const std::exception &) {
+            return false; // the leader ended without its answer
+        }
     }
     bool ok = false;
     try {

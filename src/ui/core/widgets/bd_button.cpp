@@ -1,6 +1,7 @@
 #include "ui/core/widgets/bd_button.h"
 
 #include "ui/core/theme/app_theme.h"
+#include "ui/core/widgets/bd_button_text.h"
 #include "ui/core/widgets/bd_focus_ring.h"
 #include "ui/core/widgets/bd_glyphs.h"
 
@@ -42,7 +43,8 @@ BdButton::BdButton(const QString &label, QWidget *parent)
 {}
 
 BdButton::BdButton(const QString &label, BdButtonVariant variant, QWidget *parent)
-    : QPushButton(label, parent)
+    : QPushButton(bdButtonText(label), parent)
+    , m_label(label)
     , m_variant(variant)
     , m_spin(new QVariantAnimation(this))
 {
@@ -68,7 +70,8 @@ BdButton::BdButton(const QString &label, BdButtonVariant variant, QWidget *paren
 
 void BdButton::setLabel(const QString &label)
 {
-    setText(label);
+    m_label = label;
+    setText(bdButtonText(label));
     updateGeometry();
 }
 
@@ -155,7 +158,8 @@ void BdButton::paintEvent(QPaintEvent *)
                 QIcon(BdGlyphs::tinted(option.icon, QSize(AppTheme::iconSize, AppTheme::iconSize),
                                        devicePixelRatioF(), foreground));
         }
-        option.text = fontMetrics().elidedText(option.text, Qt::ElideRight, qMax(room, 0));
+        option.text = fontMetrics().elidedText(option.text, Qt::ElideRight, qMax(room, 0),
+                                               Qt::TextShowMnemonic);
     }
     QPainter painter(this);
     style()->drawControl(QStyle::CE_PushButton, &option, &painter, this);

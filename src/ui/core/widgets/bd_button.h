@@ -9,7 +9,8 @@ class QVariantAnimation;
 enum class BdButtonVariant { Primary, Secondary, Text, Danger, Neutral, Accent };
 
 // The kit's button. Enabled only while it has an onPressed handler and is not loading; a loading
-// button shows a spinner in place of its icon and label, so a second tap cannot save twice.
+// button shows a spinner in place of its icon and label, so a second tap cannot save twice. Its
+// label shows as written, "&" included (set it with setLabel, read it with label()).
 class BdButton final : public QPushButton
 {
     Q_OBJECT
@@ -22,7 +23,7 @@ public:
     BdButton(const QString &label, BdButtonVariant variant, QWidget *parent = nullptr);
 
     void setLabel(const QString &label);
-    [[nodiscard]] QString label() const { return text(); }
+    [[nodiscard]] QString label() const { return m_label; }
     void setOnPressed(Handler onPressed);
     void setVariant(BdButtonVariant variant);
     [[nodiscard]] BdButtonVariant variant() const { return m_variant; }
@@ -42,6 +43,7 @@ protected:
 private:
     void updateEnabled();
 
+    QString m_label;
     Handler m_onPressed;
     BdButtonVariant m_variant = BdButtonVariant::Primary;
     bool m_loading = false;

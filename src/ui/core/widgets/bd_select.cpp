@@ -1,6 +1,7 @@
 #include "ui/core/widgets/bd_select.h"
 
 #include "ui/core/theme/app_theme.h"
+#include "ui/core/widgets/bd_button_text.h"
 #include "ui/core/widgets/bd_picker_field.h"
 
 #include <QAction>
@@ -82,9 +83,7 @@ void BdSelect::openPopup()
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const int chosen = chosenIndex();
     for (int i = 0; i < m_items.size(); ++i) {
-        // A menu reads "&" as a shortcut mark; an item's text shows as it is.
-        QAction *action = menu->addAction(
-            QString(m_items.at(i).text).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        QAction *action = menu->addAction(bdButtonText(m_items.at(i).text));
         if (i == chosen) {
             QFont font = AppTheme::current().text.bodyMedium.font();
             font.setWeight(QFont::DemiBold);

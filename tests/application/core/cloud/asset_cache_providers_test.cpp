@@ -22,7 +22,7 @@ TEST(AssetCacheProviderTest, ANewCloudClientGetsANewCacheOverTheSameFolder)
     ProviderContainer container;
     container.overrideWithValue<std::shared_ptr<HttpTransport>>(httpTransportProvider, transport);
     container.overrideWithValue<std::shared_ptr<SecureStorage>>(
-        secureStorageProvider, std::make_shared<FakeSecureStorage>());
+        secureStorageProvider, std::make_shared<FakeSecureStorage>(sessionTokens()));
 
     const std::shared_ptr<AssetCache> cache = container.read(directusAssetCacheProvider);
     ASSERT_TRUE(cache);

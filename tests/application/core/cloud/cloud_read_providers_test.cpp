@@ -6,6 +6,7 @@
 #include "application/core/session/session_providers.h"
 #include "foundation/storage/memory_preferences.h"
 #include "foundation/storage/memory_secure_storage.h"
+#include "foundation/utils/app_exception.h"
 #include "foundation/utils/json.h"
 #include "data/cloud_read/cloud_read_api.h"
 #include "support/fake_http_transport.h"
@@ -45,8 +46,8 @@ struct Fixture
     {
         container.overrideWithValue<std::shared_ptr<Preferences>>(
             sharedPrefsProvider, std::make_shared<MemoryPreferences>());
-        container.overrideWithValue<std::shared_ptr<SecureStorage>>(
-            secureStorageProvider, std::make_shared<MemorySecureStorage>());
+        storage->write(QStringLiteral("bd_access_token"), QStringLiteral("a1"));
+        container.overrideWithValue<std::shared_ptr<SecureStorage>>(secureStorageProvider, storage);
         container.overrideWithValue<std::shared_ptr<HttpTransport>>(httpTransportProvider,
                                                                     transport);
         container.overrideWith<std::shared_ptr<AuthSessionNotifier>>(
@@ -74,6 +75,7 @@ struct Fixture
         return container.read(cloudReadApiProvider);
     }
 
+    std::shared_ptr<MemorySecureStorage> storage = std::make_shared<MemorySecureStorage>();
     std::shared_ptr<FakeHttpTransport> transport = std::make_shared<FakeHttpTransport>();
     QStringList mirrored;
     ProviderContainer container;
@@ -140,4 +142,32 @@ TEST(CloudReadProvidersTest, ANewApiWhenAnInputChangesTheSameOneOtherwise)
 
     f.container.read(authControllerProvider)->set({userOf("u1", QStringLiteral("t2")), true});
     EXPECT_EQ(f.api()->scope().tenantId, QStringLiteral("t2"));
+}
+
+// From the start of a sign-out nothing leaves the device: the scope ends as the sign-out begins
+// (the screens still open read no more), and a read that still holds the old scope (a worker on
+// its way) is not sent once the token is gone. A sign-out that fails gives the scope back.
+TEST(CloudReadProvidersTest, FromTheStartOfASignOutNoReadLeavesTheDevice)
+{
+    Fixture f;
+    const std::shared_ptr<CloudReadApi> held = f.api();
+    ASSERT_TRUE(held);
+    const DirectusUser user = userOf("u1", QStringLiteral("t1"));
+    const std::shared_ptr<AuthSessionNotifier> session = f.container.read(authControllerProvider);
+
+    session->set({.user = user, .restored = true, .loading = true});
+    EXPECT_EQ(f.api(), nullptr);
+    f.storage->removeAll(); // the sign-out ends the session on the device
+    EXPECT_THROW((void)held->list(QStringLiteral("Orders"), QStringLiteral("id")), HttpException);
+    session->set({.user = std::nullopt, .restored = true});
+    EXPECT_EQ(f.api(), nullptr);
+    EXPECT_TRUE(f.transport->requests().isEmpty());
+
+    f.storage->write(QStringLiteral("bd_access_token"), QStringLiteral("a1"));
+    session->set({.user = user, .restored = true, .loading = true});
+    session->set({.user = user,
+                  .restored = true,
+                  .error = std::make_exception_ptr(AppException(QStringLiteral("gagal")))});
+    ASSERT_TRUE(f.api());
+    EXPECT_EQ(f.api()->scope().tenantId, QStringLiteral("t1"));
 }

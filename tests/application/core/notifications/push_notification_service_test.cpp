@@ -54,7 +54,7 @@ protected:
         return transport.requestsTo(QStringLiteral("/flows/trigger/register-flow"));
     }
 
-    FakeSecureStorage storage;
+    FakeSecureStorage storage{sessionTokens()};
     WriteQueue queue;
     TokenStore tokens{storage, queue};
     FakeHttpTransport transport;

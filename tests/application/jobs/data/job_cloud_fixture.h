@@ -72,7 +72,7 @@ struct JobCloudFixture
         return path;
     }
 
-    FakeSecureStorage secure;
+    FakeSecureStorage secure{sessionTokens()};
     WriteQueue queue;
     TokenStore tokens{secure, queue};
     FakeHttpTransport transport;

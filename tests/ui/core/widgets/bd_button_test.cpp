@@ -2,8 +2,10 @@
 
 #include "ui/core/theme/app_theme.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QKeySequence>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
@@ -190,4 +192,26 @@ TEST(BdButtonTest, KeyboardFocusShowsARingAClickDoesNot)
     QTest::mouseClick(second, Qt::LeftButton);
     ASSERT_TRUE(second->hasFocus());
     EXPECT_EQ(ringPixel(second), plain);
+}
+
+// The kit's labels are often the user's own words (a branch, a customer, a payment method): an
+// "&" in one shows as written, makes no keyboard shortcut, and the label reads back unchanged.
+TEST(BdButtonTest, AnAmpersandInALabelShowsAsWritten)
+{
+    AppTheme::light().apply();
+    int presses = 0;
+    BdButton button(QStringLiteral("Es & Jus"));
+    button.setOnPressed([&presses] { ++presses; });
+    button.show();
+    for (const QString &label : {QStringLiteral("Es & Jus"), QStringLiteral("Kas && Bank &")}) {
+        SCOPED_TRACE(label.toStdString());
+        button.setLabel(label);
+        EXPECT_EQ(button.label(), label);
+        const QFontMetrics metrics(button.font());
+        EXPECT_EQ(metrics.size(Qt::TextShowMnemonic, button.text()).width(),
+                  metrics.size(0, label).width());
+        EXPECT_TRUE(QKeySequence::mnemonic(button.text()).isEmpty());
+    }
+    QTest::keyClick(&button, Qt::Key_B, Qt::AltModifier);
+    EXPECT_EQ(presses, 0);
 }

@@ -231,7 +231,7 @@ TEST(BdProductImageTest, CloudFilesAreKeptOnTheDeviceAndFailuresShowTheInitials)
 {
     AppTheme::light().apply();
     QTemporaryDir dir;
-    FakeSecureStorage storage;
+    FakeSecureStorage storage{sessionTokens()};
     WriteQueue queue;
     TokenStore tokens{storage, queue};
     const QString id = QStringLiteral("3f2504e0-4f89-41d3-9a0c-0305e82c3301");
