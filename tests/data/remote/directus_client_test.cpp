@@ -130,8 +130,9 @@ TEST_F(DirectusClientTest, WithoutAStoredTokenOnlyTheSignInFamilyIsSent)
         }
         EXPECT_EQ(transport.requests().size() - before, c.sent ? 1 : 0);
         EXPECT_EQ(status, c.sent ? 0 : 401);
-        if (c.sent)
+        if (c.sent) {
             EXPECT_TRUE(transport.requests().last().header("Authorization").isEmpty());
+        }
     }
 }
 
