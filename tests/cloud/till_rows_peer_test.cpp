@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QLockFile>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -321,8 +322,8 @@ TEST_F(TillRowsPeerTest, TwoTillsOfflineOnOneDayPushOneAfterTheOtherAndThenInter
 class OwnStockRowsPeerTest : public TillRowsPeerTest
 {
 protected:
-    OwnStockRowsPeerTest()
-        : TillRowsPeerTest("other")
+    explicit OwnStockRowsPeerTest(const char *tenantName = "other")
+        : TillRowsPeerTest(tenantName)
     {}
 
     // The stock ledger and the collections it refers to, as the stock screen mirrors them.
@@ -497,10 +498,27 @@ public:
     }
 };
 
+// The tenant "upgrade" is these tests' own, and they take it one at a time: a till that mirrors
+// before its push holds sales numbered on the device, and a sale another till pushed meanwhile
+// may hold one of those numbers, which fails that pull until the push (as it should).
 class UpgradedTillPeerTest : public OwnStockRowsPeerTest,
                              public ::testing::WithParamInterface<UpgradePath>
 {
 protected:
+    UpgradedTillPeerTest()
+        : OwnStockRowsPeerTest("upgrade")
+    {}
+
+    void SetUp() override
+    {
+        const QString server = QString::fromLocal8Bit(qgetenv("BRINDO_TEST_CLOUD_URL"));
+        m_turn = std::make_unique<QLockFile>(QDir::temp().filePath(
+            QStringLiteral("brindo-upgrade-tenant-%1.lock").arg(qHash(server))));
+        m_turn->setStaleLockTime(0);
+        ASSERT_TRUE(m_turn->tryLock(300000));
+        OwnStockRowsPeerTest::SetUp();
+    }
+
     // The files as the last version left them, in folder.
     void lastVersionFiles(const QString &folder, QList<Day> &days)
     {
@@ -530,6 +548,8 @@ protected:
         till.main.connection().executeScript(
             QStringLiteral("DROP TABLE stock_sync_keys; DROP TABLE upkeep_owed;"));
     }
+
+    std::unique_ptr<QLockFile> m_turn;
 };
 
 TEST_P(UpgradedTillPeerTest, EveryRowStaysOneRowThroughThePushTheLossOfTheSyncFileAndTheMirror)
