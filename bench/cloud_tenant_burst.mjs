@@ -139,7 +139,7 @@ function serverMemory() {
 // answers them.
 function readerProcess(baseUrl, token) {
     const child = fork(fileURLToPath(import.meta.url), ['--reader', baseUrl], {
-        env: { ...process.env, BRINDO_BENCH_READER_TOKEN: token },
+        env: { ...process.env, BRINDO_BENCH_TOKEN: token },
     });
     const reads = [];
     child.on('message', (read) => reads.push(read));
@@ -152,6 +152,17 @@ function readerProcess(baseUrl, token) {
         await ended;
         return reads;
     };
+}
+
+// One one-line checkout sent from a process of its own; answers its time and status.
+function saleProcess(baseUrl, token) {
+    const child = fork(fileURLToPath(import.meta.url), ['--sale', baseUrl], {
+        env: { ...process.env, BRINDO_BENCH_TOKEN: token },
+    });
+    return new Promise((resolve, reject) => {
+        child.once('message', resolve);
+        child.once('error', reject);
+    });
 }
 
 // Runs the burst's requests at once while the reader keeps reading and the server's memory is
@@ -339,11 +350,10 @@ async function replay(engine) {
                 if (registered.status === 400) break;
                 if (registered.status !== 200) throw new Error(`registration: ${registered.text}`);
             }
+            // The owner sells on a till of her own: another process.
             let ownerCheckout = null;
             const ownSale = async () => {
-                const startedAt = performance.now();
-                const answer = await checkout(1, owner);
-                ownerCheckout = { ms: performance.now() - startedAt, status: answer.status };
+                ownerCheckout = await saleProcess(baseUrl, owner);
                 return { status: 400, text: '' };
             };
             const registrations = await duringBurst(baseUrl, reader, [
@@ -359,9 +369,7 @@ async function replay(engine) {
                 burst: registrations,
             });
         }
-        const alone = performance.now();
-        await checkout(1, owner);
-        const aloneMs = performance.now() - alone;
+        const aloneMs = (await saleProcess(baseUrl, owner)).ms;
 
         console.log(`${engine}: server idle at ${idleMb.toFixed(0)} MB; the owner's one-line checkout alone ` +
             `${aloneMs.toFixed(0)} ms`);
@@ -384,18 +392,27 @@ if (process.argv[2] === '--reader') {
         reading = false;
     });
     const startedAt = performance.now();
-    const token = process.env.BRINDO_BENCH_READER_TOKEN;
+    const token = process.env.BRINDO_BENCH_TOKEN;
     while (reading && performance.now() - startedAt < LIMIT_MS)
         process.send(await timedRead(process.argv[3], token));
     process.disconnect();
     process.exit(0);
 }
-
-const engines = process.argv.slice(2);
-const wanted = engines.length ? engines : ['sqlite', 'postgres'];
-for (const engine of wanted) {
-    if (!['sqlite', 'postgres'].includes(engine)) throw new Error(`unknown engine "${engine}"`);
+if (process.argv[2] === '--sale') {
+    // The seller's process: one one-line checkout, its time sent back.
+    const startedAt = performance.now();
+    const answer = await call(process.argv[3], process.env.BRINDO_BENCH_TOKEN, 'POST',
+        '/brindo-checkout/complete', { version: 1, checkout_id: randomUUID(), operations: customerCreates(1) });
+    process.send({ ms: performance.now() - startedAt, status: answer.status }, () => process.exit(0));
 }
-const load = loadavg().map((l) => l.toFixed(1)).join(' ');
-console.log(`load average ${load} on ${cpus().length} cores`);
-for (const engine of wanted) await replay(engine);
+
+if (!['--reader', '--sale'].includes(process.argv[2])) {
+    const engines = process.argv.slice(2);
+    const wanted = engines.length ? engines : ['sqlite', 'postgres'];
+    for (const engine of wanted) {
+        if (!['sqlite', 'postgres'].includes(engine)) throw new Error(`unknown engine "${engine}"`);
+    }
+    const load = loadavg().map((l) => l.toFixed(1)).join(' ');
+    console.log(`load average ${load} on ${cpus().length} cores`);
+    for (const engine of wanted) await replay(engine);
+}

@@ -10,13 +10,16 @@
 //   largest file the application makes (a backup archive, which it keeps on the device past
 //   32 MB).
 
-export const REQUESTS_AT_ONCE = 8;
-export const REQUESTS_WAITING = 64;
+// A till sends some twenty requests at most at once (ten picture fetches, its workers): they run
+// four at a time and the rest wait. The server runs every request on one thread, so a user's
+// requests at once are her share of it; and a burst past those that may wait is answered before
+// it costs more than its token's check. An owner on two tills at their busiest may meet a 429,
+// which her till sends again after the second it asks.
+export const REQUESTS_AT_ONCE = 4;
+export const REQUESTS_WAITING = 32;
+// A till holds one socket; a few for a user signed in on a few, or reconnecting.
 export const SOCKETS_PER_USER = 4;
 
-// A till runs some twenty requests at most at once (its picture fetches and its workers); an
-// owner signed in on a few tills a few times that, so she waits now and then and is refused
-// only past that.
 export class UserRequests {
     // limits() answers {atOnce, waiting}.
     constructor(limits) {

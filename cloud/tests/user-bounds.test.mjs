@@ -11,7 +11,13 @@ import { before, describe, test } from 'node:test';
 import bytes from 'bytes';
 import WebSocket from 'ws';
 
-import { REQUESTS_AT_ONCE, REQUESTS_WAITING, SOCKETS_PER_USER } from '../lib/user-bounds.mjs';
+import {
+    REQUESTS_AT_ONCE,
+    REQUESTS_WAITING,
+    SOCKETS_PER_USER,
+    UserRequests,
+    UserSockets,
+} from '../lib/user-bounds.mjs';
 import { baseUrl, call, session, skip, uniqueText, userOf } from './peer.mjs';
 
 const peer = JSON.parse(readFileSync(new URL('../peer.json', import.meta.url), 'utf8'));
@@ -178,6 +184,54 @@ const subscribe = (collection, uid) => ({
     collection,
     ...(uid === undefined ? {} : { uid }),
     query: { fields: ['id'], limit: 1 },
+});
+
+// The bookkeeping alone: places pass on in order, a request dropped while waiting or after it
+// ran frees its place once, and a user with nothing on its way is forgotten.
+test('a user\'s places pass on in order and are given up once', async () => {
+    const requests = new UserRequests(() => ({ atOnce: 2, waiting: 2 }));
+    const ran = [];
+    const enter = (user, name) => {
+        const place = requests.enter(user);
+        place?.ready.then(() => ran.push(name));
+        return place;
+    };
+    const settle = () => new Promise((resolve) => setImmediate(resolve));
+    const [a1, a2, a3, a4] = ['a1', 'a2', 'a3', 'a4'].map((name) => enter('a', name));
+    assert.equal(enter('a', 'a5'), null, 'past the waiting ones');
+    const b1 = enter('b', 'b1');
+    await settle();
+    assert.deepEqual(ran, ['a1', 'a2', 'b1']);
+
+    a3.leave(); // dropped while it waited
+    a1.leave();
+    a1.leave(); // a second leave frees nothing more
+    await settle();
+    assert.deepEqual(ran, ['a1', 'a2', 'b1', 'a4']);
+    const [a6, a7] = ['a6', 'a7'].map((name) => enter('a', name));
+    assert.equal(enter('a', 'a8'), null, 'two wait again, no more');
+    for (const place of [a2, a4, b1]) place.leave();
+    await settle();
+    assert.deepEqual(ran.slice(4), ['a6', 'a7']);
+    a6.leave();
+    a7.leave();
+    assert.equal(requests.users.size, 0, 'a user with nothing on its way is forgotten');
+});
+
+test('a user\'s sockets and a socket\'s subscriptions are counted', () => {
+    const sockets = new UserSockets(() => ({ perUser: 2 }));
+    const [s1, s2, s3, s4] = [{}, {}, {}, {}];
+    assert.equal(sockets.join(s1, 'u'), true);
+    assert.equal(sockets.join(s1, 'u'), true, 'signing in again as herself');
+    assert.equal(sockets.join(s2, 'u'), true);
+    assert.equal(sockets.join(s3, 'u'), false);
+    assert.equal(sockets.join(s3, 'v'), true, 'another user');
+    assert.equal(sockets.join(s2, 'v'), true, 'a socket signed in as another user moves');
+    assert.equal(sockets.join(s4, 'u'), true, 'the place it left');
+    sockets.leave(s1);
+    sockets.leave(s4);
+    assert.equal(sockets.users.has('u'), false, 'a user of no socket is forgotten');
+    assert.equal(sockets.subscribe(s1, 'Orders', 'o'), false, 'a socket not counted subscribes to nothing');
 });
 
 let owner;

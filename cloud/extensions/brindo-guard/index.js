@@ -50,8 +50,8 @@ import { hiddenFields } from '../../schema/rights.mjs';
 import { keepStoredNumber, serverStatementNumber } from './statement-numbers.js';
 import { hearOwnRemovals, installRequestGate, judgeMessage, noteRemoved } from './request-gate.js';
 import {
+    boundRequests,
     boundSubscription,
-    installRequestBounds,
     installUploadBounds,
     socketClosed,
     socketSignedIn,
@@ -442,8 +442,8 @@ export default ({ action, filter, init }, { database, getSchema, logger }) => {
     filter('items.query', (query, meta, context) => uuidComparisons(query, meta.collection, context));
     // The indexes, triggers and rights the rules stand on, made before the first request.
     init('app.before', () => prepareSchema(database, logger));
-    // Before the server reads a request's body or its sign-in.
-    init('middlewares.before', ({ app }) => installRequestBounds(app));
+    // Before the server does anything of a request.
+    action('server.start', ({ server }) => boundRequests(server));
     init('routes.before', ({ app }) => {
         installRequestGate(app);
         installWriteGates(app, {

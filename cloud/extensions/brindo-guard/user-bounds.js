@@ -1,12 +1,14 @@
 // The bounds of lib/user-bounds.mjs on the server's routes and realtime socket:
-// - a user's requests in flight, counted before anything of the request is read (its body, its
-//   sign-in, our own gates and refusals): the user is known from her token alone, and the
-//   server's administrator passes untouched;
+// - a user's requests in flight, counted before the server does anything of the request (reads
+//   its body, its sign-in, runs our own gates and refusals): the user is known from her token
+//   alone, and the server's administrator passes untouched;
 // - uploads to "/files" by a user of a tenant: a request that does not say its length is refused
 //   411, one longer than the largest file the application makes 413, both before a byte of it
 //   is read; and one that would take the tenant's files past its storage 413, counting the
 //   uploads on their way;
 // - a user's realtime sockets, and a socket's subscriptions: one per collection.
+
+import { createSecretKey } from 'node:crypto';
 
 import { getSecret } from '@directus/api/utils/get-secret';
 import { verifyAccessJWT } from '@directus/api/utils/jwt';
@@ -22,11 +24,6 @@ import {
     UserSockets,
 } from '../../lib/user-bounds.mjs';
 
-const RequestsInFlight = createError(
-    'REQUESTS_IN_FLIGHT',
-    'This account has too many requests on their way; send it again in a moment.',
-    429,
-);
 const LengthRequired = createError('LENGTH_REQUIRED', 'An upload says its length.', 411);
 const StorageFull = createError(
     'STORAGE_LIMIT_EXCEEDED',
@@ -43,14 +40,30 @@ const TooManySubscriptions = createError(
 function tokenOf(req) {
     const [scheme, token] = String(req.headers.authorization ?? '').split(' ');
     if (scheme?.toLowerCase() === 'bearer' && token) return token;
-    if (typeof req.query?.access_token === 'string') return req.query.access_token;
+    const query = req.url.indexOf('?');
+    if (query >= 0) {
+        const inAddress = new URLSearchParams(req.url.slice(query + 1)).get('access_token');
+        if (inAddress) return inAddress;
+    }
     const name = `${useEnv().SESSION_COOKIE_NAME}=`;
     const cookie = String(req.headers.cookie ?? '')
         .split(';')
         .map((part) => part.trim())
         .find((part) => part.startsWith(name));
-    return cookie ? decodeURIComponent(cookie.slice(name.length)) : null;
+    try {
+        return cookie ? decodeURIComponent(cookie.slice(name.length)) : null;
+    } catch {
+        return null;
+    }
 }
+
+// The signing key as a key object: given the secret as text, the token library tries it as a
+// public key first, which costs a millisecond or more for every token it checks.
+let signingKey = null;
+const keyOf = (secret) => {
+    if (signingKey?.secret !== secret) signingKey = { secret, key: createSecretKey(Buffer.from(secret)) };
+    return signingKey.key;
+};
 
 // The user a request is sent as, or null: not signed in, a token the server will refuse, or the
 // server's administrator.
@@ -58,7 +71,7 @@ function userOf(req) {
     const token = tokenOf(req);
     if (!token) return null;
     try {
-        const claims = verifyAccessJWT(token, getSecret());
+        const claims = verifyAccessJWT(token, keyOf(getSecret()));
         return claims.admin_access === true || !claims.id ? null : String(claims.id);
     } catch {
         return null; // the server answers it itself, from the token alone
@@ -67,21 +80,35 @@ function userOf(req) {
 
 const requests = new UserRequests(() => ({ atOnce: REQUESTS_AT_ONCE, waiting: REQUESTS_WAITING }));
 
-// Mounted before the server reads a request's body.
-export function installRequestBounds(app) {
-    app.use((req, res, next) => {
+const inFlight = JSON.stringify({
+    errors: [{
+        message: 'This account has too many requests on their way; send it again in a moment.',
+        extensions: { code: 'REQUESTS_IN_FLIGHT' },
+    }],
+});
+
+// Put in front of everything the HTTP server runs for a request, so a request past its user's
+// bound costs no more than its token's check: it waits, holding nothing but its connection (its
+// body unread), or is answered 429 at once.
+export function boundRequests(server) {
+    const listeners = server.listeners('request');
+    server.removeAllListeners('request');
+    server.on('request', (req, res) => {
+        const run = () => {
+            for (const listener of listeners) listener.call(server, req, res);
+        };
         const user = userOf(req);
-        if (!user) return next();
+        if (!user) return run();
         const place = requests.enter(user);
         if (!place) {
-            res.setHeader('Retry-After', '1');
-            return next(new RequestsInFlight());
+            res.writeHead(429, { 'Content-Type': 'application/json; charset=utf-8', 'Retry-After': '1' });
+            return res.end(inFlight);
         }
         res.once('finish', place.leave);
         res.once('close', place.leave);
         place.ready.then(() => {
             // A request dropped while it waited is not run.
-            if (!req.socket.destroyed) next();
+            if (!req.socket.destroyed) run();
         });
     });
 }
