@@ -129,20 +129,28 @@ const titled = async (who, title) => {
 async function socketOf(token) {
     const socket = new WebSocket(`${baseUrl.replace(/^http/, 'ws')}/websocket`);
     const waiting = [];
+    const inbox = []; // messages no one waited for yet, in order
+    let isClosed = false;
     const closed = new Promise((resolve) => socket.on('close', resolve));
     socket.on('error', () => {});
-    const next = (accept) =>
-        new Promise((resolve, reject) => {
+    const next = (accept) => {
+        const i = inbox.findIndex(accept);
+        if (i >= 0) return Promise.resolve(inbox.splice(i, 1)[0]);
+        if (isClosed) return Promise.resolve({ status: 'error', closed: true });
+        return new Promise((resolve, reject) => {
             const timer = setTimeout(() => reject(new Error('no answer on the socket')), 20000);
             waiting.push({ accept, resolve: (m) => (clearTimeout(timer), resolve(m)) });
         });
+    };
     socket.on('message', (data) => {
         const message = JSON.parse(String(data));
         if (message.type === 'ping') return socket.send(JSON.stringify({ type: 'pong' }));
         const i = waiting.findIndex((w) => w.accept(message));
         if (i >= 0) waiting.splice(i, 1)[0].resolve(message);
+        else inbox.push(message);
     });
     closed.then(() => {
+        isClosed = true;
         for (const w of waiting.splice(0)) w.resolve({ status: 'error', closed: true });
     });
     await new Promise((resolve, reject) => {
@@ -298,49 +306,55 @@ describe('one user\'s share of the server', { skip }, () => {
 
     test('a user holds a few sockets; another user of her shop is not held by hers', async () => {
         const sockets = [];
-        for (let i = 0; i < SOCKETS_PER_USER; i += 1) {
-            const socket = await socketOf(kasir.token);
-            assert.equal(socket.refusal, undefined, JSON.stringify(socket.refusal));
-            sockets.push(socket);
+        try {
+            for (let i = 0; i < SOCKETS_PER_USER; i += 1) {
+                const socket = await socketOf(kasir.token);
+                assert.equal(socket.refusal, undefined, JSON.stringify(socket.refusal));
+                sockets.push(socket);
+            }
+            const extra = await socketOf(kasir.token);
+            assert.equal(extra.refusal?.error?.code, 'TOO_MANY_SOCKETS', JSON.stringify(extra.refusal));
+            await extra.closed;
+
+            const owners = await socketOf(owner.token);
+            assert.equal(owners.refusal, undefined, JSON.stringify(owners.refusal));
+            owners.close();
+
+            // A socket closed gives its place to a new one.
+            sockets.shift().close();
+            sockets.push(await placedSocketOf(kasir.token));
+        } finally {
+            for (const socket of sockets) socket.close?.();
         }
-        const extra = await socketOf(kasir.token);
-        assert.equal(extra.refusal?.error?.code, 'TOO_MANY_SOCKETS', JSON.stringify(extra.refusal));
-        await extra.closed;
-
-        const owners = await socketOf(owner.token);
-        assert.equal(owners.refusal, undefined, JSON.stringify(owners.refusal));
-        owners.close();
-
-        // A socket closed gives its place to a new one.
-        sockets.shift().close();
-        sockets.push(await placedSocketOf(kasir.token));
-        for (const socket of sockets) socket.close();
     });
 
     test('a socket holds one subscription per collection', async () => {
         const socket = await placedSocketOf(kasir.token);
-        const steps = [
-            ['Customers under a', subscribe('Customers', 'a'), 'init'],
-            ['Customers again under b', subscribe('Customers', 'b'), 'refused'],
-            ['Customers without a uid', subscribe('Customers'), 'refused'],
-            ['Customers under a once more (a renewal)', subscribe('Customers', 'a'), 'init'],
-            ['Orders under b', subscribe('Orders', 'b'), 'init'],
-            ['a moved onto Orders, held by b', subscribe('Orders', 'a'), 'refused'],
-            ['a moved onto Products', subscribe('Products', 'a'), 'init'],
-            ['Customers under c, once a has left it', subscribe('Customers', 'c'), 'init'],
-        ];
-        for (const [what, message, expected] of steps) {
-            const reply = await socket.reply(message);
-            const got = reply.status === 'error' ? 'refused' : reply.event;
-            assert.equal(got, expected, `${what}: ${JSON.stringify(reply)}`);
+        try {
+            const steps = [
+                ['Customers under a', subscribe('Customers', 'a'), 'init'],
+                ['Customers again under b', subscribe('Customers', 'b'), 'refused'],
+                ['Customers without a uid', subscribe('Customers'), 'refused'],
+                ['Customers under a once more (a renewal)', subscribe('Customers', 'a'), 'init'],
+                ['Orders under b', subscribe('Orders', 'b'), 'init'],
+                ['a moved onto Orders, held by b', subscribe('Orders', 'a'), 'refused'],
+                ['a moved onto Products', subscribe('Products', 'a'), 'init'],
+                ['Customers under c, once a has left it', subscribe('Customers', 'c'), 'init'],
+            ];
+            for (const [what, message, expected] of steps) {
+                const reply = await socket.reply(message);
+                const got = reply.status === 'error' ? 'refused' : reply.event;
+                assert.equal(got, expected, `${what}: ${JSON.stringify(reply)}`);
+            }
+            // A flood of subscriptions is refused and the socket goes on serving.
+            const flood = await Promise.all(
+                Array.from({ length: 50 }, (_, i) => socket.reply(subscribe('Customers', `f${i}`))),
+            );
+            assert.ok(flood.every((r) => r.status === 'error'), JSON.stringify(flood[0]));
+            assert.equal((await socket.reply(subscribe('Customers', 'c'))).event, 'init');
+        } finally {
+            socket.close();
         }
-        // A flood of subscriptions is refused and the socket goes on serving.
-        const flood = await Promise.all(
-            Array.from({ length: 50 }, (_, i) => socket.reply(subscribe('Customers', `f${i}`))),
-        );
-        assert.ok(flood.every((r) => r.status === 'error'), JSON.stringify(flood[0]));
-        assert.equal((await socket.reply(subscribe('Customers', 'c'))).event, 'init');
-        socket.close();
     });
 
     test('an upload carries at most the largest file the application makes, and a shop\'s files '
