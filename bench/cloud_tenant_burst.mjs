@@ -15,7 +15,7 @@
 //   figure says the server has no cap there;
 // - one user's flood of small requests, each legal:
 //   - single-row creates: the cashier keeps 40 creates of one customer on their way at once,
-//     for 10 s;
+//     for 10 s (one answered 429 is sent again at once);
 //   - subscriptions: the cashier opens 10 realtime sockets and sends 3,800 subscriptions to
 //     customers over those the server keeps open (each in the application's own shape, 200 a
 //     second a socket, below the server's limit of messages), while the owner creates 10
@@ -239,11 +239,14 @@ async function replay(engine) {
             };
             const burst = await duringBurst(baseUrl, reader,
                 Array.from({ length: FLOOD_AT_ONCE }, () => sender));
+            // A sender past her bound is answered 429 and sends again at once, as a hostile one would.
             const sent = burst.answers.flat();
-            burst.failed = sent.filter((a) => a.status !== 200);
+            burst.failed = sent.filter((a) => a.status !== 200 && a.status !== 429);
+            const past = sent.filter((a) => a.status === 429).length;
             results.push({
                 label: 'single-row creates',
-                name: `${FLOOD_AT_ONCE} single-row creates at once for ${FLOOD_MS / 1000} s (${sent.length} sent)`,
+                name: `${FLOOD_AT_ONCE} single-row creates at once for ${FLOOD_MS / 1000} s ` +
+                    `(${sent.length - past} written, ${past} answered 429)`,
                 burst,
             });
         }

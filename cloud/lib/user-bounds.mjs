@@ -12,16 +12,20 @@
 
 // A till sends some twenty requests at most at once (ten picture fetches, its workers): they run
 // four at a time and the rest wait. The server runs every request on one thread, so a user's
-// requests at once are her share of it; and a burst past those that may wait is answered before
-// it costs more than its token's check. An owner on two tills at their busiest may meet a 429,
-// which her till sends again after the second it asks.
+// requests at once are her share of it, and one that waited starts a moment after a place frees
+// (REQUESTS_PAUSE_MS): a user whose requests queue up leaves the thread free that moment for
+// everyone else, new connections included (a busy server takes one new connection a turn of
+// its loop). A burst past those that may wait is answered before it costs more than its
+// token's check. An owner on two tills at their busiest may meet a 429, which her till sends
+// again after the second it asks.
 export const REQUESTS_AT_ONCE = 4;
 export const REQUESTS_WAITING = 32;
+export const REQUESTS_PAUSE_MS = 20;
 // A till holds one socket; a few for a user signed in on a few, or reconnecting.
 export const SOCKETS_PER_USER = 4;
 
 export class UserRequests {
-    // limits() answers {atOnce, waiting}.
+    // limits() answers {atOnce, waiting, pauseMs}.
     constructor(limits) {
         this.limits = limits;
         this.users = new Map(); // user -> { running, waiting: [entry, ...] }
@@ -32,7 +36,7 @@ export class UserRequests {
     // may run, and `leave()` gives the place up (when the request has ended, or was dropped
     // while waiting). leave() may be called more than once.
     enter(user) {
-        const { atOnce, waiting } = this.limits();
+        const { atOnce, waiting, pauseMs = 0 } = this.limits();
         const key = String(user);
         let held = this.users.get(key);
         if (!held) {
@@ -58,10 +62,12 @@ export class UserRequests {
                 held.waiting.splice(held.waiting.indexOf(entry), 1);
             } else if (entry.state === 'running') {
                 const next = held.waiting.shift();
-                // The place passes to the next waiting request; the last one out forgets the user.
+                // The place passes to the next waiting request, after the pause; the last one out
+                // forgets the user.
                 if (next) {
                     next.state = 'running';
-                    next.wake();
+                    if (pauseMs > 0) setTimeout(next.wake, pauseMs);
+                    else next.wake();
                 } else {
                     held.running -= 1;
                 }

@@ -18,6 +18,7 @@ import bytes from 'bytes';
 
 import {
     REQUESTS_AT_ONCE,
+    REQUESTS_PAUSE_MS,
     REQUESTS_WAITING,
     SOCKETS_PER_USER,
     UserRequests,
@@ -78,7 +79,11 @@ function userOf(req) {
     }
 }
 
-const requests = new UserRequests(() => ({ atOnce: REQUESTS_AT_ONCE, waiting: REQUESTS_WAITING }));
+const requests = new UserRequests(() => ({
+    atOnce: REQUESTS_AT_ONCE,
+    waiting: REQUESTS_WAITING,
+    pauseMs: REQUESTS_PAUSE_MS,
+}));
 
 const inFlight = JSON.stringify({
     errors: [{
