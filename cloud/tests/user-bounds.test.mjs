@@ -388,6 +388,14 @@ describe('one user\'s share of the server', { skip }, () => {
         const unsized = upload(owner.token, { title, size: 1024, declared: false });
         await refusedUnstored('an upload of no length', title, await within(unsized.finish()), 'LENGTH_REQUIRED');
 
+        // An upload cut off halfway keeps nothing: no record, no bytes, no room taken.
+        title = uniqueText('terputus');
+        const cut = upload(owner.token, { title, size: 4 * MiB });
+        await cut.send(MiB);
+        await until(async () => (await titled(owner, title)).length === 1, 'the cut upload running');
+        cut.destroy();
+        await until(async () => (await titled(owner, title)).length === 0, 'the cut upload gone');
+
         // The shop's storage: what is stored and what is on its way count.
         const room = STORAGE - LARGEST;
         title = uniqueText('penuh');

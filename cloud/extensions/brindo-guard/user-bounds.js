@@ -5,7 +5,7 @@
 // - uploads to "/files" by a user of a tenant: a request that does not say its length is refused
 //   411, one longer than the largest file the application makes 413, both before a byte of it
 //   is read; and one that would take the tenant's files past its storage 413, counting the
-//   uploads on their way;
+//   uploads on their way; one cut off halfway leaves nothing behind;
 // - a user's realtime sockets, and a socket's subscriptions: one per collection.
 
 import { createSecretKey } from 'node:crypto';
@@ -13,7 +13,7 @@ import { createSecretKey } from 'node:crypto';
 import { getSecret } from '@directus/api/utils/get-secret';
 import { verifyAccessJWT } from '@directus/api/utils/jwt';
 import { useEnv } from '@directus/env';
-import { ContentTooLargeError, createError } from '@directus/errors';
+import { ContentTooLargeError, createError, InvalidPayloadError } from '@directus/errors';
 import bytes from 'bytes';
 
 import {
@@ -156,6 +156,18 @@ export function installUploadBounds(app, { largest, storage, tenantOf, storedOf 
         };
         res.once('finish', release);
         res.once('close', release);
+        // The server reads the upload through a pipe that a cut-off request never ends: its file
+        // would be kept half written, with a record of no size, for good. Cut off, the reading
+        // fails instead, and the server removes both.
+        const pipe = req.pipe.bind(req);
+        req.pipe = (destination, options) => {
+            const cutOff = () => {
+                if (!req.complete) destination.destroy(new InvalidPayloadError({ reason: 'The upload was cut off' }));
+            };
+            if (req.closed) cutOff();
+            else req.once('close', cutOff);
+            return pipe(destination, options);
+        };
         return next();
     });
 }
