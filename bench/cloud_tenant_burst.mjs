@@ -13,29 +13,39 @@
 //     MAX_BATCH_MUTATION, the one cap of a request's rows);
 //   before each burst one request of that path one size larger must be refused (400), else the
 //   figure says the server has no cap there;
+// - one user's flood of small requests, each legal:
+//   - single-row creates: the cashier keeps 40 creates of one customer on their way at once,
+//     for 10 s (one answered 429 is sent again at once);
+//   - subscriptions: the cashier opens 10 realtime sockets and sends 3,800 subscriptions to
+//     customers over those the server keeps open (each in the application's own shape, 200 a
+//     second a socket, below the server's limit of messages), while the owner creates 10
+//     customers a second for 10 s, each news to every subscription;
+//   - batches: the owner's ten "/items" creates of ROWS customers at once;
 // - bursts of refused requests, which must cost the server no more than reads:
 //   - refused imports: the owner's twenty imports of a 10 MB file at once (refused 403: imports
 //     are the server administrator's), and the administrator's twenty (refused 400 once the
 //     file's rows pass the cap);
 //   - refused registrations: the cashier, at her bound of 20 installations, registers 300 more
-//     (ten every 100 ms, below the server's rate limit; each refused 400), while the owner
-//     sends a one-line checkout;
+//     at once (each refused 400, or 429 past her requests' bound), while the owner sends a
+//     one-line checkout;
 // and during each burst the other tenant's owner keeps reading one customer, one read after
-// another, until the burst has ended (on a thread of its own: another shop is another client,
-// whose reads do not wait for this one's uploads). It prints each burst's length, the other tenant's read
-// latency (median, p95, max) idle and during the bursts, the server's memory (resident, idle and
-// at its highest during each burst) and the owner's checkout beside the refused registrations,
-// with the machine's load. The server is stopped at the end. Every request goes to 127.0.0.1,
-// and the loops end by count or after five minutes. BRINDO_BENCH_ROWS sends another size (to
-// measure a server without a cap).
+// another, until the burst has ended (in a process of its own: another shop is another client,
+// whose reads wait neither for this one's uploads nor for this process's event loop). It prints
+// each burst's length, the other tenant's read latency (median, p95, max, and p95 over the idle
+// p95) idle and during the bursts, the server's memory (resident, idle and at its highest during
+// each burst) and the owner's checkout beside the refused registrations, with the machine's
+// load. The server is stopped at the end. Every request goes to 127.0.0.1, and the loops end by
+// count or after five minutes. BRINDO_BENCH_ROWS sends another size (to measure a server without
+// a cap); BRINDO_BENCH_BURSTS names the bursts to run (by their labels' first words, comma
+// separated: checkout, items, single-row, subscriptions, batches, owner's, administrator's,
+// registrations), all when unset.
 
-import { spawnSync } from 'node:child_process';
+import { fork, spawnSync } from 'node:child_process';
 import { randomUUID } from 'node:crypto';
 import { readFileSync } from 'node:fs';
 import { cpus, loadavg } from 'node:os';
 import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { isMainThread, parentPort, Worker, workerData } from 'node:worker_threads';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..');
 const peer = join(root, 'scripts', 'cloud-peer');
@@ -49,6 +59,15 @@ const LIMIT_MS = 5 * 60 * 1000;
 const IMPORT_BYTES = 9.5 * 1024 * 1024; // below the 10 MB an import's request may carry
 const INSTALLATIONS = 20; // the server's bound on one user's installations
 const REGISTRATIONS = 300;
+const FLOOD_AT_ONCE = 40; // single-row creates on their way at once
+const FLOOD_MS = 10_000;
+const SOCKETS = 10;
+const SUBSCRIPTIONS = 3800;
+const SUBSCRIPTIONS_A_SECOND = 200; // a socket's, below the server's 300 messages a second
+const CHANGES_A_SECOND = 10;
+const BATCHES = 10;
+const wantedBursts = (process.env.BRINDO_BENCH_BURSTS ?? '').split(',').filter(Boolean);
+const runs = (label) => wantedBursts.length === 0 || wantedBursts.some((w) => label.startsWith(w));
 
 function cloudPeer(...args) {
     const run = spawnSync(peer, args, { stdio: ['ignore', 'pipe', 'inherit'], encoding: 'utf8' });
@@ -91,6 +110,7 @@ function customerCreates(n = CREATES) {
 
 const quantile = (sorted, q) =>
     sorted[Math.min(sorted.length - 1, Math.ceil(q * sorted.length) - 1)];
+const p95Of = (reads) => quantile(reads.map((r) => r.ms).sort((a, b) => a - b), 0.95);
 function summary(reads) {
     const sorted = reads.map((r) => r.ms).sort((a, b) => a - b);
     const failedReads = reads.filter((r) => r.failed).length;
@@ -115,38 +135,51 @@ function serverMemory() {
     return Number(/VmRSS:\s+(\d+)/.exec(status)[1]) / 1024;
 }
 
-// The other tenant's reads, one after another on a thread of their own, until told to stop;
+// The other tenant's reads, one after another in a process of its own, until told to stop;
 // answers them.
-function readerThread(baseUrl, token) {
-    const thread = new Worker(fileURLToPath(import.meta.url), { workerData: { baseUrl, token } });
+function readerProcess(baseUrl, token) {
+    const child = fork(fileURLToPath(import.meta.url), ['--reader', baseUrl], {
+        env: { ...process.env, BRINDO_BENCH_TOKEN: token },
+    });
     const reads = [];
-    thread.on('message', (read) => reads.push(read));
+    child.on('message', (read) => reads.push(read));
     const ended = new Promise((resolve, reject) => {
-        thread.once('exit', resolve);
-        thread.once('error', reject);
+        child.once('exit', resolve);
+        child.once('error', reject);
     });
     return async () => {
-        thread.postMessage('stop');
+        child.send('stop');
         await ended;
         return reads;
     };
 }
 
+// One one-line checkout sent from a process of its own; answers its time and status.
+function saleProcess(baseUrl, token) {
+    const child = fork(fileURLToPath(import.meta.url), ['--sale', baseUrl], {
+        env: { ...process.env, BRINDO_BENCH_TOKEN: token },
+    });
+    return new Promise((resolve, reject) => {
+        child.once('message', resolve);
+        child.once('error', reject);
+    });
+}
+
 // Runs the burst's requests at once while the reader keeps reading and the server's memory is
 // sampled; answers the burst's answers, its length, the reads made meanwhile and the highest
-// memory seen. `expected` is the status every request of the burst should answer.
-async function duringBurst(baseUrl, reader, requests, expected = 200) {
+// memory seen. `expected` holds the statuses every request of the burst should answer.
+async function duringBurst(baseUrl, reader, requests, expected = [200]) {
     const startedAt = performance.now();
     let peakMb = serverMemory();
     const sampler = setInterval(() => {
         peakMb = Math.max(peakMb, serverMemory());
     }, 100);
-    const stopReading = readerThread(baseUrl, reader);
+    const stopReading = readerProcess(baseUrl, reader);
     const answers = await Promise.all(requests.map((send) => send()));
     const ms = performance.now() - startedAt;
     const during = await stopReading();
     clearInterval(sampler);
-    const failed = answers.filter((a) => a.status !== expected);
+    const failed = answers.filter((a) => !expected.includes(a.status));
     return { ms, during, failed, peakMb, answers };
 }
 
@@ -183,6 +216,7 @@ async function replay(engine) {
         ];
         const results = [];
         for (const [name, send, size, over] of paths) {
+            if (!runs(name)) continue;
             const refused = await send(over);
             const cap = refused.status === 400
                 ? `${over} refused`
@@ -190,6 +224,106 @@ async function replay(engine) {
             const burst = await duringBurst(baseUrl, reader,
                 Array.from({ length: REQUESTS }, () => () => send(size)));
             results.push({ label: name, name: `${name} burst of ${REQUESTS} × ${size} rows (${cap})`, burst });
+        }
+
+        if (runs('single-row')) {
+            // Each of FLOOD_AT_ONCE senders sends its next create as soon as the last is answered.
+            const until = performance.now() + FLOOD_MS;
+            const sender = async () => {
+                const answers = [];
+                while (performance.now() < until) {
+                    answers.push(await call(baseUrl, cashier, 'POST', '/items/Customers',
+                        { name: 'Pelanggan Serbu' }));
+                }
+                return answers;
+            };
+            const burst = await duringBurst(baseUrl, reader,
+                Array.from({ length: FLOOD_AT_ONCE }, () => sender));
+            // A sender past her bound is answered 429 and sends again at once, as a hostile one would.
+            const sent = burst.answers.flat();
+            burst.failed = sent.filter((a) => a.status !== 200 && a.status !== 429);
+            const past = sent.filter((a) => a.status === 429).length;
+            results.push({
+                label: 'single-row creates',
+                name: `${FLOOD_AT_ONCE} single-row creates at once for ${FLOOD_MS / 1000} s ` +
+                    `(${sent.length - past} written, ${past} answered 429)`,
+                burst,
+            });
+        }
+
+        if (runs('subscriptions')) {
+            const { default: WebSocket } = await import(
+                pathToFileURL(join(root, 'cloud', 'node_modules', 'ws', 'wrapper.mjs')).href);
+            const tenant = credentials.tenants.demo.subscription;
+            // A socket signed in as the cashier; null when the server does not keep it open.
+            const openSocket = () => new Promise((resolve) => {
+                const socket = new WebSocket(`${baseUrl.replace(/^http/, 'ws')}/websocket`);
+                const counts = { init: 0, refused: 0, news: 0 };
+                let settled = false;
+                const settle = (value) => {
+                    if (!settled) resolve(value);
+                    settled = true;
+                };
+                socket.on('error', () => settle(null));
+                socket.on('close', () => settle(null));
+                socket.on('open', () => socket.send(JSON.stringify({ type: 'auth', access_token: cashier })));
+                socket.on('message', (data) => {
+                    const message = JSON.parse(String(data));
+                    if (message.type === 'ping') socket.send(JSON.stringify({ type: 'pong' }));
+                    else if (message.type === 'pong') settle({ socket, counts });
+                    else if (message.status === 'error') {
+                        counts.refused += 1;
+                        settle(null);
+                    } else if (message.event === 'init') counts.init += 1;
+                    else if (message.type === 'subscription') counts.news += 1;
+                    if (message.type === 'auth' && message.status === 'ok')
+                        socket.send(JSON.stringify({ type: 'ping' }));
+                });
+            });
+            const opened = await Promise.all(Array.from({ length: SOCKETS }, openSocket));
+            const sockets = opened.filter(Boolean);
+            const each = Math.ceil(SUBSCRIPTIONS / sockets.length);
+            const subscribeAll = ({ socket }, s) => async () => {
+                for (let i = 0; i < each; i += 1) {
+                    if (i > 0 && i % SUBSCRIPTIONS_A_SECOND === 0)
+                        await new Promise((resolve) => setTimeout(resolve, 1000));
+                    socket.send(JSON.stringify({
+                        type: 'subscribe',
+                        collection: 'Customers',
+                        uid: `Customers-${s}-${i}`,
+                        query: { filter: { subscription: { _eq: tenant } }, fields: ['id'], limit: 1 },
+                    }));
+                }
+                return { status: 200 };
+            };
+            const changes = async () => {
+                const answers = [];
+                for (let i = 0; i < (FLOOD_MS / 1000) * CHANGES_A_SECOND; i += 1) {
+                    const next = performance.now() + 1000 / CHANGES_A_SECOND;
+                    answers.push(call(baseUrl, owner, 'POST', '/items/Customers', { name: 'Pelanggan Berita' }));
+                    await new Promise((resolve) => setTimeout(resolve, Math.max(0, next - performance.now())));
+                }
+                const failed = (await Promise.all(answers)).find((a) => a.status !== 200);
+                return failed ?? { status: 200 };
+            };
+            const burst = await duringBurst(baseUrl, reader,
+                [...sockets.map((socket, s) => subscribeAll(socket, s)), changes]);
+            const counts = sockets.map((s) => s.counts);
+            const sum = (key) => counts.reduce((n, c) => n + c[key], 0);
+            for (const { socket } of sockets) socket.terminate();
+            results.push({
+                label: 'subscriptions',
+                name: `${SUBSCRIPTIONS} subscriptions over ${sockets.length} of ${SOCKETS} sockets ` +
+                    `(${sum('init')} taken, ${sum('refused')} refused) and ${CHANGES_A_SECOND} changes a ` +
+                    `second for ${FLOOD_MS / 1000} s (${sum('news')} news heard)`,
+                burst,
+            });
+        }
+
+        if (runs('batches')) {
+            const burst = await duringBurst(baseUrl, reader, Array.from({ length: BATCHES }, () => () =>
+                call(baseUrl, owner, 'POST', '/items/Customers', customers(ROWS, 'Pelanggan Serbu'))));
+            results.push({ label: 'batches', name: `${BATCHES} batches of ${ROWS} rows at once`, burst });
         }
 
         // A file of about 10 MB, of customers.
@@ -203,74 +337,85 @@ async function replay(engine) {
             return call(baseUrl, token, 'POST', '/utils/import/Customers', file);
         };
         for (const [who, token, status] of [['owner', owner, 403], ['administrator', server, 400]]) {
+            const label = `${who}'s refused imports`;
+            if (!runs(label)) continue;
             const burst = await duringBurst(baseUrl, reader,
-                Array.from({ length: REQUESTS }, () => bigImport(token)), status);
-            results.push({ label: `${who}'s refused imports`, name: `the ${who}'s ${REQUESTS} imports of 10 MB (all ${status})`, burst });
+                Array.from({ length: REQUESTS }, () => bigImport(token)), [status]);
+            results.push({ label, name: `the ${who}'s ${REQUESTS} imports of 10 MB (all ${status})`, burst });
         }
 
-        const register = `/flows/trigger/${credentials.flows.deviceRegister}`;
-        const device = () => ({ installation_id: randomUUID(), token: 'push', platform: 'windows' });
-        // Up to her bound (a server kept running from an earlier run may hold some already).
-        for (let i = 0; i < INSTALLATIONS; i += 1) {
-            const registered = await call(baseUrl, cashier, 'POST', register, device());
-            if (registered.status === 400) break;
-            if (registered.status !== 200) throw new Error(`registration: ${registered.text}`);
+        if (runs('registrations')) {
+            const register = `/flows/trigger/${credentials.flows.deviceRegister}`;
+            const device = () => ({ installation_id: randomUUID(), token: 'push', platform: 'windows' });
+            // Up to her bound (a server kept running from an earlier run may hold some already).
+            for (let i = 0; i < INSTALLATIONS; i += 1) {
+                const registered = await call(baseUrl, cashier, 'POST', register, device());
+                if (registered.status === 400) break;
+                if (registered.status !== 200) throw new Error(`registration: ${registered.text}`);
+            }
+            // The owner sells on a till of her own: another process.
+            let ownerCheckout = null;
+            const ownSale = async () => {
+                ownerCheckout = await saleProcess(baseUrl, owner);
+                return { status: 400, text: '' };
+            };
+            const registrations = await duringBurst(baseUrl, reader, [
+                ...Array.from({ length: REGISTRATIONS }, () => () => call(baseUrl, cashier, 'POST', register, device())),
+                ownSale,
+            ], [400, 429]);
+            const past = registrations.answers.filter((a) => a.status === 429).length;
+            results.push({
+                label: 'refused registrations',
+                name: `${REGISTRATIONS} registrations past the bound at once (${past} answered 429, the ` +
+                    `others 400), the owner's one-line checkout beside them took ` +
+                    `${ownerCheckout.ms.toFixed(0)} ms (${ownerCheckout.status})`,
+                burst: registrations,
+            });
         }
-        let ownerCheckout = null;
-        const ownSale = async () => {
-            const startedAt = performance.now();
-            const answer = await checkout(1, owner);
-            ownerCheckout = { ms: performance.now() - startedAt, status: answer.status };
-            return { status: 400, text: '' };
-        };
-        // Ten every 100 ms, well below the server's limit of requests an address sends a second.
-        const paced = (i) => async () => {
-            await new Promise((resolve) => setTimeout(resolve, Math.floor(i / 10) * 100));
-            return call(baseUrl, cashier, 'POST', register, device());
-        };
-        const registrations = await duringBurst(baseUrl, reader, [
-            ...Array.from({ length: REGISTRATIONS }, (_, i) => paced(i)),
-            ownSale,
-        ], 400);
-        results.push({
-            label: 'refused registrations',
-            name: `${REGISTRATIONS} registrations past the bound (all 400), the owner's one-line ` +
-                `checkout beside them took ${ownerCheckout.ms.toFixed(0)} ms (${ownerCheckout.status})`,
-            burst: registrations,
-        });
-        const alone = performance.now();
-        await checkout(1, owner);
-        const aloneMs = performance.now() - alone;
+        const aloneMs = (await saleProcess(baseUrl, owner)).ms;
 
         console.log(`${engine}: server idle at ${idleMb.toFixed(0)} MB; the owner's one-line checkout alone ` +
             `${aloneMs.toFixed(0)} ms`);
         for (const { name, burst } of results) console.log(`${engine}: ${name} ${outcome(burst)}`);
+        const idleP95 = p95Of(idle);
         console.log(`  other tenant's read, idle: ${summary(idle)}`);
-        for (const { label, burst } of results)
-            console.log(`  other tenant's read, during the ${label}: ${summary(burst.during)}`);
+        for (const { label, burst } of results) {
+            const ratio = (p95Of(burst.during) / idleP95).toFixed(1);
+            console.log(`  other tenant's read, during the ${label}: ${summary(burst.during)}; p95 ${ratio} × idle`);
+        }
     } finally {
         cloudPeer('stop', 'test');
     }
 }
 
-if (!isMainThread) {
-    // The reader's thread: reads until the main thread says stop, then ends.
+if (process.argv[2] === '--reader') {
+    // The reader's process: reads until the bench says stop, then ends.
     let reading = true;
-    parentPort.once('message', () => {
+    process.once('message', () => {
         reading = false;
     });
     const startedAt = performance.now();
+    const token = process.env.BRINDO_BENCH_TOKEN;
     while (reading && performance.now() - startedAt < LIMIT_MS)
-        parentPort.postMessage(await timedRead(workerData.baseUrl, workerData.token));
-    parentPort.close();
+        process.send(await timedRead(process.argv[3], token));
+    process.disconnect();
     process.exit(0);
 }
-
-const engines = process.argv.slice(2);
-const wanted = engines.length ? engines : ['sqlite', 'postgres'];
-for (const engine of wanted) {
-    if (!['sqlite', 'postgres'].includes(engine)) throw new Error(`unknown engine "${engine}"`);
+if (process.argv[2] === '--sale') {
+    // The seller's process: one one-line checkout, its time sent back.
+    const startedAt = performance.now();
+    const answer = await call(process.argv[3], process.env.BRINDO_BENCH_TOKEN, 'POST',
+        '/brindo-checkout/complete', { version: 1, checkout_id: randomUUID(), operations: customerCreates(1) });
+    process.send({ ms: performance.now() - startedAt, status: answer.status }, () => process.exit(0));
 }
-const load = loadavg().map((l) => l.toFixed(1)).join(' ');
-console.log(`load average ${load} on ${cpus().length} cores`);
-for (const engine of wanted) await replay(engine);
+
+if (!['--reader', '--sale'].includes(process.argv[2])) {
+    const engines = process.argv.slice(2);
+    const wanted = engines.length ? engines : ['sqlite', 'postgres'];
+    for (const engine of wanted) {
+        if (!['sqlite', 'postgres'].includes(engine)) throw new Error(`unknown engine "${engine}"`);
+    }
+    const load = loadavg().map((l) => l.toFixed(1)).join(' ');
+    console.log(`load average ${load} on ${cpus().length} cores`);
+    for (const engine of wanted) await replay(engine);
+}

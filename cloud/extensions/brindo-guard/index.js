@@ -18,6 +18,8 @@
 // - a user of a tenant sends the application's requests and nothing else, on the HTTP routes and
 //   the realtime socket, and reads name only what the role may read (request-gate.js); a write
 //   by query is the server's administrator's alone;
+// - one user's requests in flight, her realtime sockets and their subscriptions are bounded, and
+//   so are a tenant's uploads, each file and all together (user-bounds.js);
 // - a server flow that fails answers with its error's status instead of 200;
 // - a request that would write more than MAX_BATCH_MUTATION rows (the server's setting) is
 //   refused before any is written, on "/items" and imports alike, whatever the spelling of the
@@ -54,6 +56,14 @@ import { saleTables } from '../../schema/collections.mjs';
 import { hiddenFields } from '../../schema/rights.mjs';
 import { keepStoredNumber, serverStatementNumber } from './statement-numbers.js';
 import { hearOwnRemovals, installRequestGate, judgeMessage, noteRemoved } from './request-gate.js';
+import {
+    boundRequests,
+    boundSubscription,
+    installUploadBounds,
+    socketClosed,
+    socketSignedIn,
+    uploadLimits,
+} from './user-bounds.js';
 import { installWriteGates } from './write-gates.js';
 
 const salePattern = /^Penjualan SO-[0-9]+$/;
@@ -417,6 +427,7 @@ export default ({ action, filter, init }, { database, getSchema, logger }) => {
     filter('websocket.message', async (message, { client } = {}) => {
         try {
             await judgeMessage(message, client?.accountability, getSchema);
+            boundSubscription(message, client);
         } catch (error) {
             // The socket answers only the server's own errors; any other would go unanswered.
             if (isDirectusError(error)) throw error;
@@ -430,9 +441,13 @@ export default ({ action, filter, init }, { database, getSchema, logger }) => {
         await noteRemoved(meta.collection, keys, context);
         return keys;
     });
-    action('websocket.connect', ({ client }) =>
-        hearOwnRemovals(client, async (accountability) => (await callerOf(accountability, database)).tenant),
-    );
+    action('websocket.connect', ({ client }) => {
+        hearOwnRemovals(client, async (accountability) => (await callerOf(accountability, database)).tenant);
+        socketSignedIn(client);
+    });
+    action('websocket.auth.success', ({ client }) => socketSignedIn(client));
+    action('websocket.close', ({ client }) => socketClosed(client));
+    action('websocket.error', ({ client }) => socketClosed(client));
     for (const event of ['users.create', 'users.update', 'users.delete']) {
         filter(event, (payload) => {
             usersWritten();
@@ -455,6 +470,8 @@ export default ({ action, filter, init }, { database, getSchema, logger }) => {
             process.exit(1);
         }
     });
+    // Before the server does anything of a request.
+    action('server.start', ({ server }) => boundRequests(server));
     init('routes.before', ({ app }) => {
         installRequestGate(app, { maxBodyBytes: bytes.parse(useEnv().MAX_PAYLOAD_SIZE ?? '1mb') });
         installWriteGates(app, {
@@ -463,6 +480,16 @@ export default ({ action, filter, init }, { database, getSchema, logger }) => {
             mayWrite: async (accountability, collection, action) =>
                 validateAccess({ accountability, action, collection }, { schema: await getSchema(), knex: database }),
             inTenantTurn,
+        });
+        installUploadBounds(app, {
+            ...uploadLimits(),
+            tenantOf: async (accountability) => (await callerOf(accountability, database)).tenant,
+            storedOf: async (tenant) => {
+                const [{ stored }] = await database('directus_files')
+                    .where('subscription', tenant)
+                    .sum({ stored: 'filesize' });
+                return Number(stored ?? 0);
+            },
         });
         // Replacing a file's bytes writes them to disk before any right is checked; the app
         // never does it, so only an administrator may (a tenant's user is refused it before).

@@ -1,0 +1,135 @@
+// One user's share of the server. A shop's cashier or owner sends what the application sends, but
+// a hostile one can send as much of it as she likes, all at once; these bounds keep that from
+// costing another shop more than a moment:
+// - a user runs at most `REQUESTS_AT_ONCE` requests at once; the next ones wait in order, holding
+//   nothing but their connection (no body read, no database), and past `REQUESTS_WAITING`
+//   waiting ones a request is answered 429 at once (the application sends it again by itself);
+// - a user holds at most `SOCKETS_PER_USER` realtime sockets, and a socket at most one
+//   subscription per collection (the application makes one, to orders);
+// - a tenant's files add up to at most the server's setting, and one upload carries at most the
+//   largest file the application makes (a backup archive, which it keeps on the device past
+//   32 MB).
+
+// A till sends some twenty requests at most at once (ten picture fetches, its workers): they run
+// four at a time and the rest wait. The server runs every request on one thread, so a user's
+// requests at once are her share of it, and one that waited starts a moment after a place frees
+// (REQUESTS_PAUSE_MS): a user whose requests queue up leaves the thread free that moment for
+// everyone else, new connections included (a busy server takes one new connection a turn of
+// its loop). A burst past those that may wait is answered before it costs more than its
+// token's check. An owner on two tills at their busiest may meet a 429, which her till sends
+// again after the second it asks.
+export const REQUESTS_AT_ONCE = 4;
+export const REQUESTS_WAITING = 32;
+export const REQUESTS_PAUSE_MS = 20;
+// A till holds one socket; a few for a user signed in on a few, or reconnecting.
+export const SOCKETS_PER_USER = 4;
+
+export class UserRequests {
+    // limits() answers {atOnce, waiting, pauseMs}.
+    constructor(limits) {
+        this.limits = limits;
+        this.users = new Map(); // user -> { running, waiting: [entry, ...] }
+    }
+
+    // A place for one request of the user: null when the user already has as many waiting as
+    // allowed (the request is refused), else { ready, leave }: `ready` resolves when the request
+    // may run, and `leave()` gives the place up (when the request has ended, or was dropped
+    // while waiting). leave() may be called more than once.
+    enter(user) {
+        const { atOnce, waiting, pauseMs = 0 } = this.limits();
+        const key = String(user);
+        let held = this.users.get(key);
+        if (!held) {
+            held = { running: 0, waiting: [] };
+            this.users.set(key, held);
+        }
+        const entry = { state: 'waiting', wake: null };
+        let ready;
+        if (held.running < atOnce) {
+            held.running += 1;
+            entry.state = 'running';
+            ready = Promise.resolve();
+        } else if (held.waiting.length < waiting) {
+            ready = new Promise((resolve) => {
+                entry.wake = resolve;
+            });
+            held.waiting.push(entry);
+        } else {
+            return null;
+        }
+        const leave = () => {
+            if (entry.state === 'waiting') {
+                held.waiting.splice(held.waiting.indexOf(entry), 1);
+            } else if (entry.state === 'running') {
+                const next = held.waiting.shift();
+                // The place passes to the next waiting request, after the pause; the last one out
+                // forgets the user.
+                if (next) {
+                    next.state = 'running';
+                    if (pauseMs > 0) setTimeout(next.wake, pauseMs);
+                    else next.wake();
+                } else {
+                    held.running -= 1;
+                }
+            }
+            entry.state = 'left';
+            if (held.running === 0 && held.waiting.length === 0 && this.users.get(key) === held)
+                this.users.delete(key);
+        };
+        return { ready, leave };
+    }
+}
+
+// The realtime sockets of each user and the subscriptions of each socket.
+export class UserSockets {
+    // limits() answers {perUser}.
+    constructor(limits) {
+        this.limits = limits;
+        this.users = new Map(); // user -> Set of sockets
+        // socket -> { user, uids: Map(uid -> collection), collections: Map(collection -> uid or null) }
+        this.sockets = new WeakMap();
+    }
+
+    // The socket signed in as `user`: false when the user holds as many sockets already (the
+    // socket is then not counted and must be closed).
+    join(socket, user) {
+        const key = String(user);
+        const known = this.sockets.get(socket);
+        if (known?.user === key) return true;
+        if (known) this.leave(socket);
+        const held = this.users.get(key) ?? new Set();
+        if (held.size >= this.limits().perUser) return false;
+        held.add(socket);
+        this.users.set(key, held);
+        this.sockets.set(socket, { user: key, uids: new Map(), collections: new Map() });
+        return true;
+    }
+
+    leave(socket) {
+        const known = this.sockets.get(socket);
+        if (!known) return;
+        this.sockets.delete(socket);
+        const held = this.users.get(known.user);
+        held?.delete(socket);
+        if (held?.size === 0) this.users.delete(known.user);
+    }
+
+    // A subscription of the socket to `collection`, under `uid` (undefined: none): false when the
+    // socket holds one to that collection under another uid (or none). A uid the socket holds
+    // already names a replacement: the server drops the old subscription of that uid. A tenant's
+    // user never unsubscribes (the application does not), so a subscription ends with its socket.
+    subscribe(socket, collection, uid) {
+        const known = this.sockets.get(socket);
+        if (!known) return false;
+        const key = uid === undefined ? null : String(uid);
+        if (known.collections.has(collection) && (key === null || known.collections.get(collection) !== key))
+            return false;
+        if (key !== null) {
+            const before = known.uids.get(key);
+            if (before !== undefined) known.collections.delete(before);
+            known.uids.set(key, collection);
+        }
+        known.collections.set(collection, key);
+        return true;
+    }
+}
