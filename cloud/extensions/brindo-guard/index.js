@@ -42,6 +42,7 @@ import { ensureCounters, nextOrderNumber, shopDay } from '../../lib/ledger.mjs';
 import { orderNamed, saleErrorOf } from '../../lib/sale-rules.mjs';
 import { keepSchemaParsed } from '../../lib/schema-cache.mjs';
 import { prepareSchema } from '../../lib/schema-steps.mjs';
+import { readBesideWriter } from '../../lib/sqlite-reader.mjs';
 import { keepStatementsPrepared } from '../../lib/sqlite-statements.mjs';
 import { refused } from '../../lib/tenancy.mjs';
 import { inTenantTurn } from '../../lib/tenant-turns.mjs';
@@ -401,6 +402,7 @@ function flowFailure(body) {
 export default ({ action, filter, init }, { database, getSchema, logger }) => {
     keepSchemaParsed();
     keepStatementsPrepared(database);
+    readBesideWriter(database);
     const serverFields = async (payload, collection, keys, context) => {
         const caller = context.accountability;
         if (collection === 'Orders' && caller && caller.admin !== true)

@@ -1,0 +1,63 @@
+// A second, read-only SQLite connection for reads outside a transaction. Every query shares the
+// server's one connection, so a long write transaction (a batch of 200 rows is a second of the
+// server's own work between its statements) held every other shop's read until it ended. With
+// the write-ahead log a reader does not wait for a writer: such a read runs here at once, on the
+// last committed state, which is all a read outside a transaction could see once it got the
+// connection. Writes, raw statements and everything inside a transaction stay on the one
+// connection, in the order they always ran. A server whose driver or query builder lacks what
+// this replaces does not start.
+
+import { getDatabaseClient } from '@directus/api/database/index';
+
+const READS = new Set(['select', 'first', 'pluck']);
+const PATCHED = Symbol('brindo: reads beside the writer');
+const BUSY_MS = 5000; // a reader waits only while the log is being recovered or restarted
+
+// Whether the builder only reads: a query builder's select, not a raw statement, not one pinned
+// to a connection (a transaction's).
+const onlyReads = (builder) =>
+    builder?._method !== undefined && READS.has(builder._method) && !builder._connection && !builder._single?.lock;
+
+export function readBesideWriter(knex) {
+    if (getDatabaseClient(knex) !== 'sqlite') return;
+    const client = knex.client;
+    const driver = client.driver;
+    const filename = client.connectionSettings?.filename;
+    const known =
+        typeof client.runner === 'function' &&
+        typeof driver?.Database === 'function' &&
+        driver.OPEN_READONLY !== undefined &&
+        typeof filename === 'string' &&
+        filename !== ':memory:';
+    if (!known) throw new Error('brindo: the SQLite client is not the one whose reads run beside writes; not starting');
+    if (client[PATCHED]) return;
+    client[PATCHED] = true;
+
+    let reader = null;
+    const readerConnection = () => {
+        reader ??= new Promise((resolve, reject) => {
+            const db = new driver.Database(filename, driver.OPEN_READONLY, (error) => {
+                if (error) {
+                    reader = null;
+                    return reject(error);
+                }
+                db.configure('busyTimeout', BUSY_MS);
+                return resolve(db);
+            });
+        });
+        return reader;
+    };
+
+    const runner = client.runner;
+    client.runner = function (builder) {
+        const made = runner.call(this, builder);
+        // A transaction's client is made from this one and inherits this method: only the
+        // server's own client reads beside it.
+        if (this !== client || !onlyReads(builder)) return made;
+        made.ensureConnection = async function (callback, parameters) {
+            this.connection = await readerConnection();
+            return callback(this, parameters);
+        };
+        return made;
+    };
+}
