@@ -115,32 +115,35 @@ void LiteBackupLoginCoordinator::check(const QString &userId, const QString &ten
     // A sign-in asks the server for the tenant record only after its signal, and sign-out has
     // cleared the previous session's copy: wait for the answer however long the link takes, for
     // as long as the same user stays signed in.
-    struct Wait
-    {
-        int record = 0;
-        int user = 0;
-        bool done = false;
-    };
-    auto wait = std::make_shared<Wait>();
-    const auto end = [this, wait] {
-        if (wait->done)
-            return false;
-        wait->done = true;
-        m_container.removeListener(wait->record);
-        m_container.removeListener(wait->user);
-        return true;
-    };
-    wait->record = m_container.listen<std::shared_ptr<SubscriptionRecordNotifier>>(
+    const CheckWait wait = waitWhileSignedIn(userId);
+    wait.listeners->append(m_container.listen<std::shared_ptr<SubscriptionRecordNotifier>>(
         subscriptionRecordProvider, this,
-        [this, end, userId, tenantId](const std::shared_ptr<SubscriptionRecordNotifier> &record) {
+        [this, end = wait.end, userId,
+         tenantId](const std::shared_ptr<SubscriptionRecordNotifier> &record) {
             if (!record->isFetching() && end())
                 checkWith(record->state(), userId, tenantId);
-        });
-    wait->user = m_container.listen<std::optional<DirectusUser>>(
+        }));
+}
+
+LiteBackupLoginCoordinator::CheckWait
+LiteBackupLoginCoordinator::waitWhileSignedIn(const QString &userId)
+{
+    auto ended = std::make_shared<bool>(false);
+    auto listeners = std::make_shared<QList<int>>();
+    std::function<bool()> end = [this, ended, listeners] {
+        if (*ended)
+            return false;
+        *ended = true;
+        for (const int id : *listeners)
+            m_container.removeListener(id);
+        return true;
+    };
+    listeners->append(m_container.listen<std::optional<DirectusUser>>(
         signedInUserProvider, this, [this, end, userId](const std::optional<DirectusUser> &user) {
             if ((!user || user->id != userId) && end())
                 Q_EMIT checkSkipped();
-        });
+        }));
+    return {std::move(end), std::move(listeners)};
 }
 
 void LiteBackupLoginCoordinator::checkWith(const std::optional<SubscriptionInfo> &record,
@@ -156,24 +159,7 @@ void LiteBackupLoginCoordinator::checkWith(const std::optional<SubscriptionInfo>
     // leaving meanwhile ends the check.
     const QFuture<QList<Json>> cloud = settledRead(m_container, backupListProvider);
     std::shared_ptr<BackupRunner> runner = m_container.read(backupRunnerProvider);
-    struct Wait
-    {
-        int user = 0;
-        bool done = false;
-    };
-    auto wait = std::make_shared<Wait>();
-    const auto end = [this, wait] {
-        if (wait->done)
-            return false;
-        wait->done = true;
-        m_container.removeListener(wait->user);
-        return true;
-    };
-    wait->user = m_container.listen<std::optional<DirectusUser>>(
-        signedInUserProvider, this, [this, end, userId](const std::optional<DirectusUser> &user) {
-            if ((!user || user->id != userId) && end())
-                Q_EMIT checkSkipped();
-        });
+    const std::function<bool()> end = waitWhileSignedIn(userId).end;
     whenFinished(cloud, this,
                  [this, end, userId, tenantId, name, runner](const QFuture<QList<Json>> &c) {
                      if (!end())

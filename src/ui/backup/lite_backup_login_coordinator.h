@@ -4,10 +4,13 @@
 #include "ui/core/widgets/bd_dialog.h"
 
 #include <QFuture>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 class ProviderContainer;
@@ -61,6 +64,14 @@ private:
     void check(const QString &userId, const QString &tenantId);
     void checkWith(const std::optional<SubscriptionInfo> &record, const QString &userId,
                    const QString &tenantId);
+    // A wait of a check that ends once: end() answers true to the first caller only, and stops
+    // the listeners in the list. The user signing out or changing ends it with checkSkipped.
+    struct CheckWait
+    {
+        std::function<bool()> end;
+        std::shared_ptr<QList<int>> listeners;
+    };
+    [[nodiscard]] CheckWait waitWhileSignedIn(const QString &userId);
     [[nodiscard]] bool stillSignedIn(const QString &userId) const;
     void offer(const QString &userId, const std::optional<QString> &name, int cloud, int local,
                bool cloudFailed);
