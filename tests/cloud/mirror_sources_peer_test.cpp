@@ -210,14 +210,33 @@ TEST_F(MirrorSourcesPeerTest, JobUploadsOnceAndTheJobsFlowGivesItBack)
     const std::shared_ptr<DirectusClient> client(&m_device->client, [](DirectusClient *) {});
     JobCloudService service(client, jobs, attachments, storage, m_flow);
     const QString flowPath = "/flows/trigger/" + m_flow;
+    // This test's rows the flow gives back: other tests write job data into the same tenant
+    // meanwhile, so the tenant's totals would move under it.
     const auto held = [&] {
-        const Json data = m_device->client.post(
-            flowPath,
-            {{"action", "read"}, {"input", {{"kind", "jobs-cloud"}, {"offset", 0}}}})["data"];
-        return std::pair(data["total"].get<qint64>(), data["statuses"].size());
+        int logs = 0;
+        int photos = 0;
+        int statuses = 0;
+        for (qint64 offset = 0, total = 1; offset < total; offset += 50) {
+            const Json data = m_device->client.post(
+                flowPath, {{"action", "read"},
+                           {"input", {{"kind", "jobs-cloud"}, {"offset", offset}}}})["data"];
+            total = data["total"].get<qint64>();
+            for (const Json &row : data["logs"])
+                logs += row["orders"] == order.toStdString() ? 1 : 0;
+            for (const Json &row : data["attachments"])
+                photos += row["orders"] == order.toStdString() ? 1 : 0;
+            if (offset == 0) {
+                for (const Json &row : data["statuses"]) {
+                    const Json &local = row["local_id"];
+                    statuses += local == received.toStdString() || local == working.toStdString();
+                }
+            }
+        }
+        return std::tuple(logs, photos, statuses);
     };
     service.migrateLocal();
     const auto first = held();
+    EXPECT_EQ(first, std::tuple(2, 1, 2));
     service.migrateLocal();
     // The second run uploads no file again and, keyed by the local ids, adds no row.
     EXPECT_EQ(m_device->transport.requestsTo("/files").size(), 1);
