@@ -25,6 +25,13 @@ namespace {
 
 constexpr int WaitMs = 10000;
 
+// Other tests may hold the owner's sockets for a moment, and the server then refuses a fifth:
+// these retry soon rather than on the growing delays, which the client's own tests cover.
+std::chrono::milliseconds soon(int)
+{
+    return 250ms;
+}
+
 class DirectusRealtimePeerTest : public CloudPeerTest
 {
 protected:
@@ -79,7 +86,7 @@ TEST_F(DirectusRealtimePeerTest, SignsInSubscribesAndHearsANewOrderOfItsTenant)
         [token = signedIn.accessToken](const QString &) {
             return QtFuture::makeReadyFuture(std::optional<QString>(token));
         },
-        recordingChannel());
+        recordingChannel(), soon);
     realtime.connect([&events](const std::optional<QString> &uid) { events.push_back(uid); });
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return heard("subscription", "event", "init"); }, WaitMs));
@@ -115,7 +122,7 @@ TEST_F(DirectusRealtimePeerTest, ALapsedTokenIsRenewedBeforeTheSocketSignsIn)
         [&client](const QString &refused) {
             return runAsync([&client, refused] { return client.freshAccessToken(refused); });
         },
-        recordingChannel());
+        recordingChannel(), soon);
     realtime.connect({});
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return heard("subscription", "event", "init"); }, WaitMs));

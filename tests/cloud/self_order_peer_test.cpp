@@ -13,11 +13,13 @@
 #include "data/remote/directus_realtime.h"
 #include "data/sync/branch_price_store.h"
 #include "data/sync/sync_recorder.h"
+#include "data/sync/sync_mappers.h"
 #include "data/sync/sync_service.h"
 #include "data/sync/sync_store.h"
 #include "application/checkout/data/checkout_repository.h"
 #include "application/dining_tables/data/dining_table_board_repository.h"
 #include "application/dining_tables/data/dining_table_repository.h"
+#include "application/home/data/dashboard_repository.h"
 #include "application/self_order/data/self_order_qr_repository.h"
 #include "application/self_order/data/self_order_repository.h"
 #include "domain/sale/cart_state.h"
@@ -32,6 +34,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -61,7 +64,11 @@ struct SellingTill
                .isPro = true,
                .canSeeCost = canSeeCost,
                .productionMirror = [] { return true; },
-               .onSyncPending = [this](const QString &, const QString &text) { notices << text; }})
+               .onSyncPending = [this](const QString &, const QString &text) { notices << text; },
+               .branchCost = [this, branch](const QString &item) -> std::optional<double> {
+                   const std::optional<BranchItemPrice> price = prices.get(branch, item);
+                   return price ? price->cost : std::nullopt;
+               }})
     {}
 
     [[nodiscard]] QStringList rows(const char *sql, const SqlArgs &args = {})
@@ -210,12 +217,14 @@ TEST_F(SelfOrderPeerTest, ACustomerOrderIsHeardListedAndReviewed)
                 return socket;
             });
     };
+    // Other tests may hold the owner's sockets for a moment: retried soon, not on the growing
+    // delays.
     DirectusRealtime realtime(
         m_url, m_tenant, {QStringLiteral("Orders")},
         [access](const QString &) {
             return QtFuture::makeReadyFuture(std::optional<QString>(access));
         },
-        watchedChannel);
+        watchedChannel, [](int) { return std::chrono::milliseconds(250); });
     realtime.connect([&events](const std::optional<QString> &uid) { events.push_back(uid); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return subscribed; }, WaitMs));
 
@@ -384,6 +393,117 @@ TEST_F(SelfOrderPeerTest, AnApprovedOrderResumedAndPaidIsCompletedAsItself)
                   Json::array({Json{{"amount", 41000}, {"description", "Penjualan " + number}}}));
         EXPECT_EQ(till.store.pendingCount(), 0);
         EXPECT_TRUE(till.notices.isEmpty()) << till.notices.join('\n').toStdString();
+    }
+}
+
+// A guest orders goods whose cost is known (Coca Cola at 14,000, Teh Pucuk at the branch's own
+// 3,500); the order is approved, resumed and paid by a till of each role, on a tenant of its
+// own. Every line of the sale carries what its goods cost, however it came to be (the guest's,
+// a line added at the till), and the day's gross profit counts them.
+TEST_F(SelfOrderPeerTest, APaidGuestOrderCarriesWhatItsGoodsCost)
+{
+    const std::unique_ptr<PeerDevice> owner = signedIn("tables", "owner");
+    const QString tenantId = tenant("tables")["subscription"].get<QString>();
+    const QString branch = tenant("tables")["branch"].get<QString>();
+    const auto create = [&owner](const char *collection, Json row) {
+        row["local_id"] = IdGen::v4();
+        return owner->client.post(QStringLiteral("/items/") + collection, row)["data"]["id"]
+            .get<QString>();
+    };
+    const QString tag = IdGen::v4().left(8);
+    const QString colaProduct = create("Products", {{"name", "Coca Cola " + tag}});
+    const QString cola = create(
+        "Items",
+        {{"product", colaProduct}, {"price", 20000}, {"cost", 14000}, {"stock_enabled", false}});
+    const QString tehProduct = create("Products", {{"name", "Teh Pucuk " + tag}});
+    const QString teh = create(
+        "Items",
+        {{"product", tehProduct}, {"price", 5000}, {"cost", 3000}, {"stock_enabled", false}});
+    (void)create("BranchItemPrice",
+                 {{"branch", branch}, {"item", teh}, {"price", nullptr}, {"cost", 3500}});
+
+    CloudReadApi reports(owner->client, CloudReadApi::Scope{tenantId, std::nullopt, false});
+    const auto grossProfitToday = [&] {
+        return DashboardCloudRepository(reports, branch)
+            .load(ReportRange::Week)
+            .todaySummary.grossProfit();
+    };
+    for (const char *role : {"owner", "kasir"}) {
+        SCOPED_TRACE(role);
+        const QString table =
+            create("DiningTables", {{"branch", branch}, {"name", "Meja " + tag + role}});
+        const QString token =
+            QUrlQuery(QUrl(SelfOrderServiceClient(
+                               m_url, [&owner] { return owner->tokens.accessToken(); }, {})
+                               .post(QStringLiteral("/api/internal/table-token"),
+                                     {{"table_id", table}, {"action", "issue"}}, kQrTexts)
+                               .at("url")
+                               .get<QString>()))
+                .queryItemValue(QStringLiteral("token"));
+        const auto [status, placed] = submit(token, Json::array({Json{{"item", cola}, {"qty", 2}},
+                                                                 Json{{"item", teh}, {"qty", 1}}}));
+        ASSERT_EQ(status, 200) << placed.dump();
+        EXPECT_EQ(placed["data"]["total"], 45000);
+        const QString order = placed["data"]["order_id"].get<QString>();
+
+        SellingTill till(signedIn("tables", role), tenantId,
+                         user("tables", role)["id"].get<QString>(), branch,
+                         QByteArray(role) != "kasir");
+        ASSERT_EQ(selfOrders(*till.device, tenantId)->approve(order)["applied"], true);
+        const qint64 before = grossProfitToday();
+
+        // "Lanjutkan ke POS" on a till that holds the branch's prices, then one more Teh Pucuk
+        // at the till, as its catalogue costs it.
+        till.service
+            .mirrorCollectionsAfterRead(
+                {QStringLiteral("Items"), QStringLiteral("BranchItemPrice")})
+            .waitForFinished();
+        till.service.mirrorSavedOrder(order).waitForFinished();
+        const QString local = till.store.localIdFor(QStringLiteral("Orders"), order).value();
+        const QString tehHere = till.store.localIdFor(QStringLiteral("Items"), teh).value();
+        const QString cash = IdGen::v4();
+        till.mainDb.connection().execute(
+            QStringLiteral("INSERT INTO accounts (id, type, name) VALUES (?, 'cash', 'Kas')"),
+            {cash});
+        (void)owner->client.post(
+            QStringLiteral("/items/Accounts"),
+            Json{{"name", "Kas " + tag + role}, {"branch", branch}, {"local_id", cash}});
+        CartState cart = till.repository.cartFromOrder(local);
+        ASSERT_EQ(cart.lines.size(), 2);
+        cart.lines << CartLine{
+            .itemId = tehHere,
+            .productId = till.store.localIdFor(QStringLiteral("Products"), tehProduct).value(),
+            .name = QStringLiteral("Teh Pucuk"),
+            .price = 5000,
+            .cost = QByteArray(role) != "kasir" ? 3500.0 : 0.0,
+            .qty = 1,
+            .stockEnabled = false};
+        EXPECT_EQ(till.repository.completeSale(cart, 50000, std::nullopt, cash), local);
+        EXPECT_EQ(till.store.pendingCount(), 0);
+        EXPECT_TRUE(till.notices.isEmpty()) << till.notices.join('\n').toStdString();
+
+        const Json lines = owner->client.get(
+            QStringLiteral("/items/OrderItems"),
+            {DirectusClient::filterParam(
+                 {{"_and", Json::array({Json{{"orders", {{"_eq", order}}}},
+                                        Json{{"is_deleted", {{"_neq", true}}}}})}}),
+             {QStringLiteral("fields"), QStringLiteral("item,qty,cost,total_cost")}})["data"];
+        QStringList costed;
+        for (const Json &line : lines) {
+            // PostgreSQL answers a big integer as text.
+            costed << QStringLiteral("%1 x%2 cost %3 total %4")
+                          .arg(line["item"] == cola.toStdString() ? QStringLiteral("cola")
+                                                                  : QStringLiteral("teh"))
+                          .arg(SyncMappers::moneyToInt(line["qty"]))
+                          .arg(SyncMappers::moneyToInt(line["cost"]))
+                          .arg(SyncMappers::moneyToInt(line["total_cost"]));
+        }
+        costed.sort();
+        EXPECT_EQ(costed,
+                  (QStringList{"cola x2 cost 14000 total 28000", "teh x1 cost 3500 total 3500",
+                               "teh x1 cost 3500 total 3500"}));
+        // Sold for 50,000, the goods cost 35,000.
+        EXPECT_EQ(grossProfitToday() - before, 15000);
     }
 }
 

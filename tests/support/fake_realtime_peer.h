@@ -9,11 +9,13 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 
 // The realtime side of the cloud server, in process on 127.0.0.1: it records what each client
 // connection sends, answers "auth" ("ok" unless told to refuse, closing after a refusal, as the
-// real server does) and lets a test push messages or drop connections.
+// real server does) and "subscribe" (its "init"), and lets a test push messages or drop
+// connections.
 class FakeRealtimePeer final
 {
 public:
@@ -51,9 +53,19 @@ public:
     }
 
     void refuseNextAuths(int count) { m_refusals = count; }
-    // From now on only this access token signs in; any other is refused as expired, as the
-    // real server refuses a token past its time.
+    // From now on only this access token signs in; any other is refused as the real server
+    // refuses a token past its time at the sign-in ("AUTH_FAILED").
     void acceptOnly(const QString &token) { m_accepted = token.toStdString(); }
+    // From now on every sign-in is refused with this error code (none: an error without one),
+    // after an "ok" when afterOk is set, as a server that counts a socket once signed in does.
+    void refuseEveryAuth(std::optional<std::string> code, bool afterOk = false)
+    {
+        m_refuseAll = true;
+        m_refusalCode = std::move(code);
+        m_refuseAfterOk = afterOk;
+    }
+    // Sign-ins are answered as before refuseEveryAuth.
+    void acceptAgain() { m_refuseAll = false; }
 
     [[nodiscard]] int connectionCount() const { return int(m_connections.size()); }
     [[nodiscard]] Connection &connection(int index) { return *m_connections.at(index); }
@@ -101,8 +113,26 @@ private:
     {
         const Json message = Json::parse(text.toStdString(), nullptr, false);
         from.received.append(message);
-        if (!message.is_object() || message.value("type", std::string()) != "auth")
+        const std::string type = message.is_object() ? message.value("type", std::string()) : "";
+        if (type == "subscribe") {
+            send(from, Json{{"type", "subscription"},
+                            {"event", "init"},
+                            {"data", Json::array()},
+                            {"uid", message.value("uid", Json())}});
             return;
+        }
+        if (type != "auth")
+            return;
+        if (m_refuseAll) {
+            if (m_refuseAfterOk)
+                send(from, Json{{"type", "auth"}, {"status", "ok"}});
+            Json refusal{{"type", "auth"}, {"status", "error"}, {"error", Json::object()}};
+            if (m_refusalCode)
+                refusal["error"]["code"] = *m_refusalCode;
+            send(from, refusal);
+            from.socket->close();
+            return;
+        }
         const bool stale =
             !m_accepted.empty() && message.value("access_token", std::string()) != m_accepted;
         if (m_refusals > 0 || stale) {
@@ -121,4 +151,7 @@ private:
     QWebSocketServer m_server{QStringLiteral("fake-peer"), QWebSocketServer::NonSecureMode};
     int m_refusals = 0;
     std::string m_accepted;
+    bool m_refuseAll = false;
+    std::optional<std::string> m_refusalCode;
+    bool m_refuseAfterOk = false;
 };

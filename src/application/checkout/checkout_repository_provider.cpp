@@ -5,10 +5,12 @@
 #include "application/core/app_mode/app_mode_providers.h"
 #include "application/core/connectivity/connectivity_providers.h"
 #include "application/core/database/database_providers.h"
+#include "application/core/database/sync_database_providers.h"
 #include "application/core/sync/sync_service_providers.h"
 #include "data/local/daos/order_dao.h"
 #include "data/local/daos/production_dao.h"
 #include "data/local/daos/stock_dao.h"
+#include "data/sync/branch_price_store.h"
 #include "data/sync/sync_recorder.h"
 #include "data/sync/sync_service.h"
 #include "application/checkout/data/checkout_repository.h"
@@ -39,6 +41,11 @@ const Provider<std::shared_ptr<CheckoutRepository>> checkoutRepositoryProvider(
             ref.watch(productionRepositoryProvider);
         const bool isPro = ref.watch(appModeProvider) == AppMode::Pro;
         const bool canSeeCost = ref.watch(effectiveRoleProvider) != StaffRole::Kasir;
+        // The branch's own costs, as the till's grid charges them (its local copy).
+        const std::shared_ptr<BranchPriceStore> prices =
+            isPro ? ref.watch(branchPriceStoreProvider) : nullptr;
+        const std::optional<QString> branch =
+            isPro ? ref.watch(operationalBranchProvider) : std::nullopt;
         const bool online = ref.watch(isOnlineProvider);
         const QPointer<ProviderContainer> container = &ref.container();
 
@@ -63,6 +70,17 @@ const Provider<std::shared_ptr<CheckoutRepository>> checkoutRepositoryProvider(
                     });
                 },
             .customerById = [customers](const QString &id) { return customers->getById(id); },
+            .branchCost = [prices, branch](const QString &item) -> std::optional<double> {
+                if (!prices || !branch || branch->isEmpty())
+                    return std::nullopt;
+                try {
+                    const std::optional<BranchItemPrice> price = prices->get(*branch, item);
+                    return price ? price->cost : std::nullopt;
+                } catch (const std::exception &) {
+                    // A sync file that cannot be read leaves the item's own cost.
+                    return std::nullopt;
+                }
+            },
             .loyaltySync = service,
         };
         // The repository refers to what it was built over: they live as long as it does.

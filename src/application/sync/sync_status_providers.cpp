@@ -11,6 +11,8 @@
 #include "data/sync/pending_sync_writes.h"
 #include "data/sync/sync_database.h"
 #include "data/sync/sync_store.h"
+#include "data/remote/directus_realtime.h"
+#include "application/self_order/self_order_realtime_provider.h"
 
 #include <algorithm>
 
@@ -134,6 +136,25 @@ QString syncFileSetAsideText(const SyncDatabaseFile::SetAside &setAside)
                           "diganti yang baru; data yang belum terkirim tetap di antrian.")
         .arg(DateX::dateTime(setAside.at), setAside.fileName);
 }
+
+const NotifierProvider<ValueNotifier<bool>> socketsFullProvider(
+    QStringLiteral("socketsFullProvider"),
+    [](ProviderRef &ref) {
+        const std::shared_ptr<DirectusRealtime> client = ref.watch(selfOrderRealtimeProvider);
+        auto full = std::make_shared<ValueNotifier<bool>>(false);
+        if (!client)
+            return full;
+        ValueNotifier<bool> *notifier = full.get();
+        DirectusRealtime *realtime = client.get();
+        const auto follow = [notifier, realtime] {
+            notifier->set(realtime->refusal()
+                          == QLatin1StringView(DirectusRealtime::TooManySockets));
+        };
+        QObject::connect(realtime, &DirectusRealtime::refusalChanged, notifier, follow);
+        follow();
+        return full;
+    },
+    /*autoDispose=*/true);
 
 const Provider<std::optional<SyncSummary>> syncStatusProvider(
     QStringLiteral("syncStatusProvider"),

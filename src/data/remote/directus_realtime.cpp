@@ -15,6 +15,16 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr int MaxAttempt = 6;
+
+// The code of an error message ({"error": {"code": ...}}), or empty.
+QString errorCodeOf(const Json &message)
+{
+    const auto error = message.find("error");
+    if (error == message.end() || !error->is_object())
+        return {};
+    const auto code = error->find("code");
+    return code != error->end() && code->is_string() ? code->get<QString>() : QString();
+}
 // Qt 6.4 names the signal like the getter.
 const auto SocketError = qOverload<QAbstractSocket::SocketError>(&QWebSocket::error);
 
@@ -189,20 +199,29 @@ void DirectusRealtime::onMessage(const QString &text)
     if (kind == "auth") {
         const auto status = message.find("status");
         if (status != message.end() && status->is_string() && status->get<std::string>() == "ok") {
-            m_attempt = 0;
             m_refusedToken.clear();
             subscribeAll();
+            if (m_collections.isEmpty())
+                settle();
         } else {
-            // Most often expired: the next attempt asks for a renewed one.
-            m_refusedToken = m_sentToken;
+            const QString code = errorCodeOf(message);
+            // Only a refused token is renewed; any other refusal (the account's sockets all in
+            // use, say) waits out the growing delays, since a new token changes nothing there.
+            if (refusesToken(code))
+                m_refusedToken = m_sentToken;
+            setRefusal(code);
             reconnect();
         }
     } else if (kind == "ping") {
         send(Json{{"type", "pong"}});
     } else if (kind == "subscription") {
         const auto event = message.find("event");
-        if (event != message.end() && event->is_string() && event->get<std::string>() == "init")
+        if (event != message.end() && event->is_string() && event->get<std::string>() == "init") {
+            // Held only once the server confirms what it will tell of: a sign-in it answers
+            // "ok" and then refuses does not start the delays again.
+            settle();
             return;
+        }
         if (!m_onEvent)
             return;
         std::optional<QString> uid;
@@ -237,6 +256,30 @@ void DirectusRealtime::subscribeAll()
         subscribe["query"]["limit"] = 1;
         send(subscribe);
     }
+}
+
+bool DirectusRealtime::refusesToken(const QString &code)
+{
+    // The server's own answers to a token: lapsed, not its signature, unknown, or a sign-in it
+    // could not make of it.
+    static const QStringList codes{QStringLiteral("TOKEN_EXPIRED"), QStringLiteral("INVALID_TOKEN"),
+                                   QStringLiteral("INVALID_CREDENTIALS"),
+                                   QStringLiteral("AUTH_FAILED")};
+    return codes.contains(code);
+}
+
+void DirectusRealtime::settle()
+{
+    m_attempt = 0;
+    setRefusal(std::nullopt);
+}
+
+void DirectusRealtime::setRefusal(std::optional<QString> code)
+{
+    if (m_refusal == code)
+        return;
+    m_refusal = std::move(code);
+    Q_EMIT refusalChanged();
 }
 
 void DirectusRealtime::reconnect()

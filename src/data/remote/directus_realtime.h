@@ -49,6 +49,17 @@ public:
 
     [[nodiscard]] bool isDisposed() const { return m_disposed; }
     [[nodiscard]] int attempt() const { return m_attempt; }
+    // The error code of the server's last refusal of a sign-in ("TOO_MANY_SOCKETS",
+    // "TOKEN_EXPIRED", ...; empty when it gave none), until a later connection holds (its
+    // subscriptions confirmed); none before any refusal. A lost connection leaves it as it is.
+    [[nodiscard]] const std::optional<QString> &refusal() const { return m_refusal; }
+
+    // The code of a refusal that sends the account's every socket elsewhere: this device has no
+    // live updates until one is free.
+    static constexpr const char *TooManySockets = "TOO_MANY_SOCKETS";
+    // Whether a refusal with this code is of the token itself (lapsed or not valid), so that the
+    // next attempt asks for a renewed one; any other refusal waits with the same token.
+    [[nodiscard]] static bool refusesToken(const QString &code);
 
     // "http…" becomes "ws…" (so https gives wss), trailing "/" dropped, "/websocket" appended.
     [[nodiscard]] static QUrl wsUrl(const QString &baseUrl);
@@ -58,6 +69,9 @@ public:
     [[nodiscard]] static QFuture<std::shared_ptr<QWebSocket>>
     defaultConnectChannel(const QUrl &url);
 
+Q_SIGNALS:
+    void refusalChanged();
+
 private:
     void open();
     void onMessage(const QString &text);
@@ -66,6 +80,9 @@ private:
     void reconnect();
     void scheduleRetry();
     void dropSocket();
+    // The connection holds: the delays start again and no refusal stands.
+    void settle();
+    void setRefusal(std::optional<QString> code);
 
     QUrl m_url;
     QString m_subscriptionId;
@@ -83,6 +100,7 @@ private:
     // The token the current socket signed in with, and the last one the server refused.
     QString m_sentToken;
     QString m_refusedToken;
+    std::optional<QString> m_refusal;
     int m_attempt = 0;
     bool m_disposed = false;
 };

@@ -9,6 +9,7 @@
 #include "data/sync/sync_store.h"
 #include "data/sync/sync_tables.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -323,6 +324,20 @@ QList<PendingSyncWrite> PendingSyncWrites::unqueued() const
         }
     }
     return keptOf(waiting);
+}
+
+bool PendingSyncWrites::holdsWriteOf(const QString &collection, const QString &localPk) const
+{
+    QStringList ids;
+    for (const ResultRow &row : m_mainDb.connection().select(
+             QStringLiteral("SELECT id FROM pending_sync_writes WHERE collection = ? AND "
+                            "local_pk = ?"),
+             {collection, localPk}))
+        ids << row.at(0).toText();
+    const std::lock_guard lock(m_mutex);
+    // A write sent at once whose mark is still to go is in the cloud already.
+    return std::any_of(ids.cbegin(), ids.cend(),
+                       [this](const QString &id) { return !m_settled.contains(id); });
 }
 
 void PendingSyncWrites::forget(const QStringList &ids)

@@ -69,6 +69,9 @@ public:
     // The kept writes the outbox does not hold yet, in the order they were stored: unsent like
     // the outbox's pending entries.
     [[nodiscard]] QList<PendingSyncWrite> unqueued() const;
+    // Whether a write of this row (collection, local id) is kept, not yet known to be in the
+    // cloud: the row holds a change the cloud may not have yet.
+    [[nodiscard]] bool holdsWriteOf(const QString &collection, const QString &localPk) const;
     // Forgets the kept writes of these outbox ids, for entries taken out of the outbox by hand.
     void forget(const QStringList &ids);
     // Forgets the kept writes of these collections, whose entries a refill of the collections

@@ -342,6 +342,11 @@ std::optional<QString> SyncRecorder::cloudIdFor(const QString &collection,
     return m_store.cloudIdFor(collection, localId);
 }
 
+bool SyncRecorder::hasUnsentWrite(const QString &collection, const QString &localPk) const
+{
+    return m_pending && m_pending->holdsWriteOf(collection, localPk);
+}
+
 QString SyncRecorder::cloudIdOr(const QString &collection, const QString &localId,
                                 const QString &fallback) const
 {

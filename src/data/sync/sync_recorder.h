@@ -108,6 +108,10 @@ public:
     // built inside a local change never fails the change.
     [[nodiscard]] QString cloudIdOr(const QString &collection, const QString &localId,
                                     const QString &fallback) const;
+    // Whether the row (collection, local id) has a write kept on the device that the cloud may
+    // not have yet (queued, being sent, or refused and waiting); false where nothing is kept.
+    [[nodiscard]] virtual bool hasUnsentWrite(const QString &collection,
+                                              const QString &localPk) const;
     // Pairs a record picked from a cloud list with the local copy made of it.
     virtual void putMapping(const QString &collection, const QString &localId,
                             const QString &cloudId);

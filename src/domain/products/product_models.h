@@ -56,7 +56,9 @@ struct ProductListItem
 {
     QString id{};
     QString name{};
-    qint64 price = 0;
+    qint64 price = 0; // what a sale charges: the branch's price where it has one
+    // The item's own price where a branch price took its place in `price`; none otherwise.
+    std::optional<qint64> ownPrice{};
     bool stockEnabled = true;
     bool soldOut = false;
     std::optional<QString> type{};
@@ -72,6 +74,8 @@ struct ProductListItem
 
     // The id a cart line of this product carries.
     [[nodiscard]] QString cartProductId() const { return localId.value_or(id); }
+    // The item's own price, whatever the branch charges.
+    [[nodiscard]] qint64 defaultPrice() const { return ownPrice.value_or(price); }
 
     [[nodiscard]] bool isVariant() const;
     [[nodiscard]] bool isSingle() const;

@@ -266,6 +266,7 @@ public:
     {
         const AppTheme &theme = AppTheme::current();
         const ProductListItem &product = m_rows.row(index.row());
+        const QString defaultLine = index.data(ProBranchPricePage::DefaultLineRole).toString();
         painter->save();
         if (option.state.testFlag(QStyle::State_MouseOver))
             painter->fillRect(option.rect, withOpacity(theme.colors.onSurface, 0.04));
@@ -289,9 +290,9 @@ public:
         y += nameMetrics.height() + 2;
         painter->setFont(smallFont);
         painter->setPen(toColor(theme.colors.onSurfaceVariant));
-        painter->drawText(
-            QRect(left, y, width, smallMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-            smallMetrics.elidedText(defaultText(product.price), Qt::ElideRight, width));
+        painter->drawText(QRect(left, y, width, smallMetrics.height()),
+                          Qt::AlignLeft | Qt::AlignVCenter,
+                          smallMetrics.elidedText(defaultLine, Qt::ElideRight, width));
         painter->restore();
     }
 
@@ -338,6 +339,9 @@ ProBranchPricePage::ProBranchPricePage(ProviderContainer &container, QWidget *pa
         [](const ProductListItem &row, int role) -> QVariant {
             if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
                 return row.name;
+            // The list carries what the branch charges; its default is the item's own price.
+            if (role == DefaultLineRole)
+                return defaultText(row.defaultPrice());
             return {};
         },
         this);

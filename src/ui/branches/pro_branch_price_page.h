@@ -92,6 +92,10 @@ class ProBranchPricePage final : public QWidget
     Q_DISABLE_COPY_MOVE(ProBranchPricePage)
 
 public:
+    // A product row's second line: "Default: " and the item's own price, whatever the branch
+    // charges.
+    static constexpr int DefaultLineRole = Qt::UserRole + 1;
+
     explicit ProBranchPricePage(ProviderContainer &container, QWidget *parent = nullptr);
     ~ProBranchPricePage() override;
 

@@ -48,6 +48,10 @@ QLabel *sectionHeading(const QString &text)
 } // namespace
 
 const QString SyncStatusPage::title = QStringLiteral("Status Sinkronisasi");
+const QString SyncStatusPage::socketsFullText = QStringLiteral(
+    "Pembaruan langsung pesanan masuk tidak aktif di perangkat ini: semua perangkat akun ini "
+    "sedang terhubung. Perangkat ini mencoba tersambung lagi dengan sendirinya; daftar pesanan "
+    "masuk tetap diperbarui saat dibuka.");
 
 SyncStatusPage::SyncStatusPage(ProviderContainer &container, QWidget *parent,
                                std::chrono::milliseconds waitLimit)
@@ -90,6 +94,11 @@ SyncStatusPage::SyncStatusPage(ProviderContainer &container, QWidget *parent,
     AppTheme::setTextRole(m_setAsideNote, AppTextRole::BodySmall);
     AppTheme::setTextTone(m_setAsideNote, AppTextTone::Muted);
     m_setAsideNote->setWordWrap(true);
+
+    m_socketsFullNote = new QLabel(socketsFullText);
+    AppTheme::setTextRole(m_socketsFullNote, AppTextRole::BodySmall);
+    AppTheme::setTextTone(m_socketsFullNote, AppTextTone::Muted);
+    m_socketsFullNote->setWordWrap(true);
 
     m_breakdownSection = new QWidget;
     auto *breakdownColumn = new QVBoxLayout(m_breakdownSection);
@@ -138,6 +147,7 @@ SyncStatusPage::SyncStatusPage(ProviderContainer &container, QWidget *parent,
                                     "selesai.")));
     items->addWidget(statusCard);
     items->addWidget(m_setAsideNote);
+    items->addWidget(m_socketsFullNote);
     items->addWidget(m_push);
     items->addWidget(m_retry);
     items->addWidget(m_offlineNote);
@@ -179,6 +189,8 @@ SyncStatusPage::SyncStatusPage(ProviderContainer &container, QWidget *parent,
         pendingSyncBreakdownProvider, this, [this](const auto &) { render(); });
     container.listen<std::shared_ptr<FutureNotifier<std::optional<SyncDatabaseFile::SetAside>>>>(
         syncFileSetAsideProvider, this, [this](const auto &) { render(); });
+    container.listen<std::shared_ptr<ValueNotifier<bool>>>(socketsFullProvider, this,
+                                                           [this](const auto &) { render(); });
     render();
 }
 
@@ -223,6 +235,7 @@ void SyncStatusPage::render()
     m_setAsideNote->setVisible(setAside.has_value());
     if (setAside)
         m_setAsideNote->setText(syncFileSetAsideText(*setAside));
+    m_socketsFullNote->setVisible(m_container.read(socketsFullProvider)->state());
 
     renderBreakdown(
         valueOr(m_container.read(pendingSyncBreakdownProvider)->state(), PendingSyncBreakdown()));

@@ -49,6 +49,9 @@ public:
     [[nodiscard]] QLabel *offlineNote() const { return m_offlineNote; }
     // Says that a damaged sync file was set aside and a new one made; hidden when none was.
     [[nodiscard]] QLabel *setAsideNote() const { return m_setAsideNote; }
+    // Says that this device hears of no new order by itself because every connection the
+    // account may hold is in use; hidden otherwise.
+    [[nodiscard]] QLabel *socketsFullNote() const { return m_socketsFullNote; }
     [[nodiscard]] QWidget *breakdownSection() const { return m_breakdownSection; }
     // "collection · op" and the count of each breakdown line, in the order shown.
     [[nodiscard]] QStringList breakdownLines() const;
@@ -59,6 +62,7 @@ public:
     [[nodiscard]] ResyncTile *resyncTile() const { return m_resyncTile; }
 
     static const QString title;
+    static const QString socketsFullText;
 
 private:
     void render();
@@ -77,6 +81,7 @@ private:
     BdButton *m_retry = nullptr;
     QLabel *m_offlineNote = nullptr;
     QLabel *m_setAsideNote = nullptr;
+    QLabel *m_socketsFullNote = nullptr;
     QWidget *m_breakdownSection = nullptr;
     QVBoxLayout *m_breakdownRows = nullptr;
     QStringList m_breakdownTexts;

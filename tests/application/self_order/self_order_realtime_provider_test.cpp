@@ -1,4 +1,5 @@
 #include "application/self_order/self_order_realtime_provider.h"
+#include "application/sync/sync_status_providers.h"
 
 #include "application/core/app_mode/app_mode_providers.h"
 #include "application/core/app/app_providers.h"
@@ -203,4 +204,35 @@ TEST(SelfOrderRealtimeProviderTest, AReconnectSignsInWithARenewedToken)
     ASSERT_TRUE(subscribed(peer, 2));
     EXPECT_EQ(peer.last().received.at(0).value("access_token", std::string()), "access-2");
     EXPECT_EQ(session.http->requestsTo(QStringLiteral("/auth/refresh")).size(), 1);
+}
+
+// A fifth device of one user: the server refuses its socket because the account's are all in
+// use. It renews no token and waits (2 s first, longer after each refusal) rather than loop, and
+// says so, until a socket is free again.
+TEST(SelfOrderRealtimeProviderTest, WithEveryConnectionOfTheAccountInUseItWaitsAndSaysSo)
+{
+    FakeRealtimePeer peer;
+    peer.refuseEveryAuth("TOO_MANY_SOCKETS", /*afterOk=*/true);
+    Session session(peer);
+    const auto full = [&] { return session.container.read(socketsFullProvider)->state(); };
+    session.container.listen<std::shared_ptr<ValueNotifier<bool>>>(
+        socketsFullProvider, &session.container, [](const auto &) {});
+
+    ASSERT_TRUE(QTest::qWaitFor(full, WaitMs));
+    EXPECT_EQ(session.client()->attempt(), 1);
+    EXPECT_TRUE(session.http->requestsTo(QStringLiteral("/auth/refresh")).isEmpty());
+
+    peer.acceptAgain();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return peer.last().count("subscribe") == 1 && !full(); }, WaitMs));
+    EXPECT_EQ(session.client()->attempt(), 0);
+    EXPECT_EQ(peer.last().received.at(0).value("access_token", std::string()), "access-1");
+    EXPECT_TRUE(session.http->requestsTo(QStringLiteral("/auth/refresh")).isEmpty());
+
+    // Offline there is no connection, and nothing to say.
+    peer.refuseEveryAuth("TOO_MANY_SOCKETS");
+    peer.dropAll();
+    ASSERT_TRUE(QTest::qWaitFor(full, WaitMs));
+    session.container.read(testOnlineProvider)->set(false);
+    EXPECT_FALSE(full());
 }

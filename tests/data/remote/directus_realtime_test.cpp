@@ -180,6 +180,8 @@ TEST(DirectusRealtimeTest, RefusedSignInsBackOffAndAnAcceptedOneStartsTheSeriesA
     EXPECT_EQ(delays.seconds, (std::vector<long long>{2, 4}));
     EXPECT_EQ(peer.connection(0).count("subscribe"), 0);
     EXPECT_EQ(peer.connection(1).count("subscribe"), 0);
+    // The refusals stand until the server confirms the subscription.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !client.refusal(); }, WaitMs));
 
     // Lost after the accepted sign-in: 2 s again, and the new connection subscribes anew.
     peer.dropAll();
@@ -279,4 +281,64 @@ TEST(DirectusRealtimeTest, TheNextAttemptAfterARefusalNamesTheRefusedToken)
         [&] { return peer.connectionCount() == 3 && peer.last().count("subscribe") == 1; },
         WaitMs));
     EXPECT_EQ(refusals.last(), QString());
+}
+
+// What follows a refused sign-in depends on what was refused: a token the server will not take
+// is renewed for the next attempt; any other refusal (the account's sockets all in use, also
+// told after an "ok", or one without a code) is waited out with the same token. Either way the
+// delays grow to their 60 s and the refusal stands.
+TEST(DirectusRealtimeTest, OnlyARefusedTokenIsRenewedAndEveryRefusalBacksOff)
+{
+    const struct
+    {
+        const char *name;
+        std::optional<std::string> code;
+        bool afterOk;
+        bool renews;
+    } cases[] = {
+        {"token refused at the sign-in", "AUTH_FAILED", false, true},
+        {"token lapsed", "TOKEN_EXPIRED", true, true},
+        {"token not the server's", "INVALID_TOKEN", false, true},
+        {"token unknown", "INVALID_CREDENTIALS", false, true},
+        {"every socket of the account in use", "TOO_MANY_SOCKETS", false, false},
+        {"every socket in use, told after ok", "TOO_MANY_SOCKETS", true, false},
+        {"another refusal", "FORBIDDEN", false, false},
+        {"a refusal without a code", std::nullopt, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeRealtimePeer peer;
+        peer.refuseEveryAuth(c.code, c.afterOk);
+        RecordedDelays delays;
+        int renewals = 0;
+        QString stored = QStringLiteral("access-0");
+        DirectusRealtime client(
+            peer.baseUrl(), QStringLiteral("tenant-1"), {QStringLiteral("Orders")},
+            [&renewals, &stored](const QString &refused) {
+                if (!refused.isEmpty() && refused == stored)
+                    stored = QStringLiteral("access-%1").arg(++renewals);
+                return QtFuture::makeReadyFuture(std::optional<QString>(stored));
+            },
+            {}, delays.rule());
+        client.connect({});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return delays.seconds.size() >= 7; }, WaitMs));
+        client.dispose();
+
+        EXPECT_EQ(std::vector<long long>(delays.seconds.begin(), delays.seconds.begin() + 7),
+                  (std::vector<long long>{2, 4, 8, 16, 32, 60, 60}));
+        EXPECT_EQ(client.refusal(), QString::fromStdString(c.code.value_or(std::string())));
+        // Each attempt's sign-in: a renewed token every time, or the first one every time.
+        QStringList signIns;
+        for (int i = 0; i < peer.connectionCount(); ++i) {
+            const QList<Json> &received = peer.connection(i).received;
+            if (!received.isEmpty())
+                signIns << received.first().value("access_token", QString());
+        }
+        ASSERT_GE(signIns.size(), 7);
+        for (qsizetype i = 0; i < signIns.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(signIns[i],
+                      c.renews ? QStringLiteral("access-%1").arg(i) : QStringLiteral("access-0"));
+        }
+    }
 }

@@ -18,6 +18,9 @@
 #include "application/branches/data/branch_price_repository.h"
 #include "application/products/product_providers.h"
 #include "application/products/data/product_repository.h"
+#include "application/core/cloud/cloud_read_providers.h"
+#include "application/core/database/sync_database_providers.h"
+#include "support/fake_cloud_read_api.h"
 #include "support/fake_sync_recorder.h"
 #include "support/signed_in_fixture.h"
 
@@ -108,6 +111,10 @@ protected:
         }).waitForFinished();
         container.overrideWith<std::shared_ptr<BranchPriceRepository>>(
             branchPriceRepositoryProvider, [this](ProviderRef &) { return repository; });
+        // The product list reads the branch's prices from the same store.
+        container.overrideWithValue(branchPriceStoreProvider, prices);
+        container.overrideWith<std::shared_ptr<CloudReadApi>>(
+            cloudReadApiProvider, [this](ProviderRef &) { return cloud; });
         // The catalogue is read locally; no sync engine is started for it.
         container.overrideWith<std::shared_ptr<ProductRepository>>(
             productRepositoryProvider, [](ProviderRef &ref) {
@@ -175,6 +182,8 @@ protected:
     std::shared_ptr<FakeSyncRecorder> recorder = std::make_shared<FakeSyncRecorder>(kBranch);
     std::shared_ptr<BranchPriceRepository> repository =
         std::make_shared<BranchPriceRepository>(prices, recorder, nullptr, false, kBranch);
+    // None: the shop reads its local catalogue.
+    std::shared_ptr<CloudReadApi> cloud;
     QWidget host;
 };
 
@@ -291,6 +300,49 @@ TEST_F(ProBranchPricePageTest, ThePageAsksForABranchOrListsProductsThatOpenTheir
     ASSERT_TRUE(QTest::qWaitFor([&] { return !page->sheet(); }, 10000));
     EXPECT_EQ(snackbarText(page), QStringLiteral("Harga cabang disimpan"));
     EXPECT_EQ(row(QStringLiteral("teh"))->price, 6000);
+}
+
+// A product's row says what the item costs by default, not what the branch charges: the list it
+// reads carries the branch's price, from the cloud as from the device.
+TEST_F(ProBranchPricePageTest, ARowsDefaultIsTheItemsOwnPriceOnlineAndOffline)
+{
+    setPrice(QStringLiteral("kopi-s"), 11000, std::nullopt);
+    setPrice(QStringLiteral("teh"), 6000, std::nullopt);
+    const Json live = Json::parse(R"({"is_deleted":{"_neq":true}})");
+    auto catalogue = std::make_shared<FakeCloudReadApi>();
+    catalogue->onList({"Items", "id,product.id,price,cost,item_role,stock_enabled", live},
+                      {Json{{"id", "kopi-s"}, {"product", {{"id", "p-kopi"}}}, {"price", 10000}},
+                       Json{{"id", "kopi-l"}, {"product", {{"id", "p-kopi"}}}, {"price", 14000}},
+                       Json{{"id", "teh"}, {"product", {{"id", "p-teh"}}}, {"price", 5000}}});
+    catalogue->onList(
+        {"BranchItemPrice", "item,price,cost",
+         Json::parse(R"({"_and":[{"branch":{"_eq":"b1"}},{"is_deleted":{"_neq":true}}]})")},
+        {Json{{"item", "kopi-s"}, {"price", 11000}}, Json{{"item", "teh"}, {"price", 6000}}});
+    catalogue->onList(
+        {"Products", "id,name,type,image,category.id,category.name,category.is_deleted", live},
+        {Json{{"id", "p-kopi"}, {"name", "Kopi"}}, Json{{"id", "p-teh"}, {"name", "Teh"}}});
+
+    for (const bool online : {false, true}) {
+        SCOPED_TRACE(online ? "online" : "offline");
+        cloud = online ? catalogue : nullptr;
+        connectivity->setOnline(online);
+        container.invalidate(cloudReadApiProvider);
+        auto *page = new ProBranchPricePage(container, &host);
+        page->resize(host.size());
+        page->show();
+        const QAbstractItemModel *rows = page->list()->rows();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rows->rowCount() == 2; }, 10000));
+        QStringList shown;
+        for (int row = 0; row < rows->rowCount(); ++row) {
+            const QModelIndex index = rows->index(row, 0);
+            shown << index.data().toString() + QStringLiteral(" · ")
+                         + index.data(ProBranchPricePage::DefaultLineRole).toString();
+        }
+        EXPECT_EQ(shown, (QStringList{QStringLiteral("Kopi · Default: Rp10.000"),
+                                      QStringLiteral("Teh · Default: Rp5.000")}));
+        delete page;
+    }
+    EXPECT_FALSE(catalogue->lists().isEmpty());
 }
 
 TEST_F(ProBranchPricePageTest, TheRouteShowsThePage)

@@ -25,6 +25,7 @@
 #include "data/sync/unsent_writes_exception.h"
 #include "ui/pro/cloud_migration_notice.h"
 #include "application/settings/feature_flags.h"
+#include "application/sync/sync_status_providers.h"
 #include "ui/settings/resync_tile.h"
 #include "ui/settings/sync_dead_entry_card.h"
 #include "ui/settings/sync_status_row.h"
@@ -536,4 +537,25 @@ TEST(SyncStatusPageTest, ADamagedSyncFileSetAsideIsToldInOneLine)
               QStringLiteral("Berkas sinkronisasi yang rusak disisihkan pada 15/01/2025 10:00:00 "
                              "sebagai brindo_sync.db.damaged-20250115-100000 dan diganti yang "
                              "baru; data yang belum terkirim tetap di antrian."));
+}
+
+// The account's devices hold every realtime socket it may have: this device hears of no order by
+// itself, and the page says so while that lasts.
+TEST(SyncStatusPageTest, NoLiveUpdatesWhileTheAccountsDevicesHoldEverySocketIsToldInOneLine)
+{
+    PageFixture f;
+    auto full = std::make_shared<ValueNotifier<bool>>(false);
+    f.container.overrideWithValue(socketsFullProvider, full);
+    f.open();
+    EXPECT_TRUE(f.page->socketsFullNote()->isHidden());
+
+    full->set(true);
+    EXPECT_FALSE(f.page->socketsFullNote()->isHidden());
+    EXPECT_EQ(f.page->socketsFullNote()->text(),
+              QStringLiteral("Pembaruan langsung pesanan masuk tidak aktif di perangkat ini: semua "
+                             "perangkat akun ini sedang terhubung. Perangkat ini mencoba "
+                             "tersambung lagi dengan sendirinya; daftar pesanan masuk tetap "
+                             "diperbarui saat dibuka."));
+    full->set(false);
+    EXPECT_TRUE(f.page->socketsFullNote()->isHidden());
 }

@@ -59,9 +59,15 @@ std::optional<BranchItemPrice> BranchPriceRepository::priceFor(const QString &it
     const auto local = [&] { return m_store->get(m_branch, localItemId(itemId)); };
     return cloudFirst(
         m_reader.get(),
-        [&](CloudReadApi &api) {
-            std::optional<BranchItemPrice> found = cloudPrice(api, itemId);
-            return found ? found : local();
+        [&](CloudReadApi &api) -> std::optional<BranchItemPrice> {
+            if (std::optional<BranchItemPrice> found = cloudPrice(api, itemId))
+                return found;
+            // The cloud's "none" stands, unless the row here is a change still on its way
+            // there: one cleared or removed in the cloud is not charged.
+            std::optional<BranchItemPrice> here = local();
+            if (here && m_recorder && m_recorder->hasUnsentWrite(collection(), here->id))
+                return here;
+            return std::nullopt;
         },
         local, m_online);
 }

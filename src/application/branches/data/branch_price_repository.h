@@ -29,9 +29,9 @@ public:
 
     [[nodiscard]] const QString &branch() const { return m_branch; }
 
-    // The live price of the item at this branch: the cloud's record when the cloud can be read
-    // and holds one, else the local row (one still on its way to the cloud included), so that
-    // an item sells at the price the catalogue's map charges too.
+    // The live price of the item at this branch: the cloud's record when the cloud can be read;
+    // where it holds none, the local row only while a write of it is still on its way there (a
+    // price set here offline), else none. Without the cloud, the local row.
     [[nodiscard]] std::optional<BranchItemPrice> priceFor(const QString &itemId) const;
     // Stores the price and cost (either may be none: the item's own applies). A cleared record
     // of the item comes back to life under its old id, so the (branch, item) pair stays unique.

@@ -635,6 +635,19 @@ CartState CheckoutRepository::cartFromOrder(const QString &orderId) const
     if (order->status != DocStatus::Saved)
         throw AppException(QStringLiteral("Pesanan ini sudah tidak tertunda."));
 
+    // A line made without a cost (by a guest, on the server, or held by a cashier) would be
+    // sold as free goods: it costs what a line added now would.
+    const auto costOf = [this](const OrderDao::CartLine &row) -> double {
+        if (row.cost)
+            return double(*row.cost);
+        if (!m_deps.canSeeCost)
+            return 0;
+        const QString item = row.itemId.value_or(QString());
+        std::optional<double> branch;
+        if (m_deps.branchCost && !item.isEmpty())
+            branch = m_deps.branchCost(item);
+        return branch.value_or(row.itemCost.value_or(0));
+    };
     CartState cart;
     for (const OrderDao::CartLine &row : m_deps.orders.orderItemsForCart(orderId)) {
         const QString itemName = row.itemName.value_or(QString());
@@ -644,7 +657,7 @@ CartState CheckoutRepository::cartFromOrder(const QString &orderId) const
                                .name = row.productName.value_or(QStringLiteral("-")),
                                .variant = ownName ? row.itemName : std::nullopt,
                                .price = row.price.value_or(0),
-                               .cost = double(row.cost.value_or(0)),
+                               .cost = costOf(row),
                                .qty = row.qty.value_or(1),
                                // A line whose item is gone is checked like a tracked one.
                                .stockEnabled = row.stockEnabled.value_or(true),

@@ -40,6 +40,8 @@ public:
     using SyncPendingNotice = std::function<void(const QString &orderId, const QString &text)>;
     // A customer by id, deleted ones included; none when unknown.
     using CustomerLookup = std::function<std::optional<Customer>(const QString &customerId)>;
+    // The operational branch's own cost of an item (local id), none where it has none.
+    using BranchCostLookup = std::function<std::optional<double>(const QString &itemId)>;
 
     struct Dependencies
     {
@@ -52,6 +54,7 @@ public:
         ProductionMirror productionMirror{};
         SyncPendingNotice onSyncPending{};
         CustomerLookup customerById{};
+        BranchCostLookup branchCost{};
         // Settles loyalty sales with the cloud (its journal and recovery); none without a
         // signed-in tenant user.
         std::shared_ptr<SyncService> loyaltySync{};
@@ -82,7 +85,9 @@ public:
     QString holdOrder(const CartState &cart);
 
     // The cart of a stored order, to be resumed at the till; the empty cart when there is no
-    // such order. The stored percentages stand: the restaurant defaults count as applied.
+    // such order. The stored percentages stand: the restaurant defaults count as applied. A line
+    // stored without a cost (a guest's, or one a cashier held) takes what its goods cost now,
+    // as a line added at the till does.
     [[nodiscard]] CartState cartFromOrder(const QString &orderId) const;
 
     // Whether a failed local write was the one-pending-order-per-table index refusing it.

@@ -380,7 +380,10 @@ ProductRepository::list(const ProductFilter &filter, int limit, int offset, bool
         item.cost = row.itemCost.value_or(0);
         if (const auto branch = branchPrices.constFind(row.firstItemId);
             branch != branchPrices.cend()) {
-            item.price = branch->price.value_or(item.price);
+            if (branch->price && *branch->price != item.price) {
+                item.ownPrice = item.price;
+                item.price = *branch->price;
+            }
             item.cost = branch->cost.value_or(item.cost);
         }
         item.variantCount = row.variantCount;

@@ -127,6 +127,8 @@ QList<ProductListItem> ProductsCloudRepository::list(const ProductFilter &filter
         m_includeCost ? QStringLiteral("id,product.id,price,cost,item_role,stock_enabled")
                       : QStringLiteral("id,product.id,price,item_role,stock_enabled"),
         kLive);
+    // The items' own prices where the branch's took their place.
+    QHash<QString, qint64> ownPrices;
     if (m_branchId && !m_branchId->isEmpty()) {
         const QList<Json> prices = m_reader.list(
             QString(Collection::BranchItemPrice),
@@ -142,8 +144,10 @@ QList<ProductListItem> ProductsCloudRepository::list(const ProductFilter &filter
             const auto price = priceByItem.constFind(relationId(item, "id"));
             if (price == priceByItem.cend())
                 continue;
-            if (price->contains("price") && !(*price)["price"].is_null())
+            if (price->contains("price") && !(*price)["price"].is_null()) {
+                ownPrices.insert(relationId(item, "id"), priceOf(item));
                 item["price"] = (*price)["price"];
+            }
             if (m_includeCost && price->contains("cost") && !(*price)["cost"].is_null())
                 item["cost"] = (*price)["cost"];
         }
@@ -193,6 +197,9 @@ QList<ProductListItem> ProductsCloudRepository::list(const ProductFilter &filter
             row.localId = *local;
         row.name = name;
         row.price = priceOf(item);
+        if (const auto own = ownPrices.constFind(relationId(item, "id"));
+            own != ownPrices.cend() && *own != row.price)
+            row.ownPrice = *own;
         row.cost = m_includeCost ? costOf(item) : 0;
         row.stockEnabled = tracksStock(item);
         row.role = isRaw(item) ? ItemRole::RawMaterial : ItemRole::Sellable;

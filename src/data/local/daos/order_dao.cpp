@@ -128,7 +128,7 @@ QList<OrderDao::CartLine> OrderDao::orderItemsForCart(const QString &orderId) co
             "SELECT order_items.item AS item_id, order_items.product AS product_id,"
             " order_items.price AS price, order_items.cost AS cost, order_items.qty AS qty,"
             " order_items.note AS note, products.name AS product_name, items.name AS item_name,"
-            " items.stock_enabled AS stock_enabled")
+            " items.stock_enabled AS stock_enabled, items.cost AS item_cost")
         + LineJoins;
     QList<CartLine> lines;
     for (const ResultRow &row : m_db.connection().select(sql, {orderId})) {
@@ -142,6 +142,7 @@ QList<OrderDao::CartLine> OrderDao::orderItemsForCart(const QString &orderId) co
             .productName = optionalText(row, "product_name"),
             .itemName = optionalText(row, "item_name"),
             .stockEnabled = optionalBool(row, "stock_enabled"),
+            .itemCost = DaoReads::optionalReal(row, "item_cost"),
         };
     }
     return lines;

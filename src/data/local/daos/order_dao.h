@@ -46,6 +46,7 @@ public:
         std::optional<QString> productName;
         std::optional<QString> itemName;
         std::optional<bool> stockEnabled;
+        std::optional<double> itemCost; // the item's cost now
     };
 
     // A line for the receipt.

@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QShortcut>
 
@@ -31,12 +32,17 @@ ExitGuard::ExitGuard(ProviderContainer &container, QWidget *context)
     , m_context(context)
 {}
 
-bool ExitGuard::handle()
+bool ExitGuard::holdsBack() const
 {
     if (m_promptOpen)
         return true;
     const AuthSessionState &session = m_container.read(authControllerProvider)->state();
-    if (session.loading && session.user)
+    return session.loading && session.user;
+}
+
+bool ExitGuard::handle()
+{
+    if (holdsBack())
         return true;
     AppRouter &router = *m_container.read(routerProvider);
     if (router.canPop())
@@ -208,6 +214,9 @@ QWidget *AppNavShell::currentPage() const
 
 void AppNavShell::handleBack()
 {
+    // While a sign-out loads nothing may close, not even what stands over the pages.
+    if (m_exitGuard->holdsBack())
+        return;
     // A page, sheet or panel standing over the shell's pages takes the back before any of them.
     if (BdBackRequest::offerAbove(this))
         return;
@@ -230,6 +239,18 @@ void AppNavShell::handleBack()
 
 bool AppNavShell::eventFilter(QObject *watched, QEvent *event)
 {
+    // A sheet or page that takes Esc or Alt+Left itself gets neither while the guard holds the
+    // back: the press does nothing, as the shell's own handling does.
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool back = (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier)
+                          || (key->key() == Qt::Key_Left && key->modifiers() == Qt::AltModifier);
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (back && widget && widget->window() == window() && m_exitGuard->holdsBack()) {
+            event->accept();
+            return true;
+        }
+    }
     // The mouse's Back button anywhere in this window, unless a dialog or pop-up is up.
     if (event->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent *>(event)->button() == Qt::BackButton) {

@@ -26,6 +26,9 @@ public:
     // True when the press was handled.
     bool handle();
     [[nodiscard]] bool isPromptOpen() const { return m_promptOpen; }
+    // True while a back press must do nothing at all: the exit prompt is open, or a sign-in or
+    // sign-out with a user runs. Asked before anything else takes the press.
+    [[nodiscard]] bool holdsBack() const;
 
 private:
     [[nodiscard]] bool holdsUnfinishedWork() const;
@@ -55,8 +58,9 @@ public:
     [[nodiscard]] AppRail *rail() const { return m_rail; }
     [[nodiscard]] bool showsRail() const;
     [[nodiscard]] ExitGuard *exitGuard() const { return m_exitGuard; }
-    // One back press through the handlers: what stands over the pages (a pushed page, a sheet),
-    // the page's scaffold, the exit guard, then the default (pop, else close the application).
+    // One back press through the handlers: nothing while the exit guard holds it; else what
+    // stands over the pages (a pushed page, a sheet), the page's scaffold, the exit guard, then
+    // the default (pop, else close the application).
     void handleBack();
 
 protected:

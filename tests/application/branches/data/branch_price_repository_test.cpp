@@ -21,12 +21,25 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 namespace {
 
 const QString kBranch = QStringLiteral("b1");
 const QString kCollection = QStringLiteral("BranchItemPrice");
+
+// The cloud look-up of the live price of an item (its cloud id) at branch b1.
+FakeCloudReadApi::Read priceLookup(const QString &item)
+{
+    return {kCollection,
+            QStringLiteral("id,local_id,branch,item,price,cost,is_deleted,date_updated"),
+            Json{{"_and",
+                  {{{"branch", {{"_eq", "b1"}}}},
+                   {{"item", {{"_eq", item}}}},
+                   {{"is_deleted", {{"_neq", true}}}}}}},
+            QString(), 1};
+}
 
 class BranchPriceRepositoryTest : public ::testing::Test
 {
@@ -159,36 +172,25 @@ TEST_F(BranchPriceRepositoryTest, PriceForReadsTheCloudFirst)
 {
     recorder->store.putMappings(QStringLiteral("Items"),
                                 {IdPair{"c-kopi", "kopi"}, IdPair{"c-teh", "teh"}});
-    const auto lookup = [](const QString &item) {
-        return FakeCloudReadApi::Read{
-            kCollection,
-            QStringLiteral("id,local_id,branch,item,price,cost,is_deleted,date_updated"),
-            Json{{"_and",
-                  {{{"branch", {{"_eq", "b1"}}}},
-                   {{"item", {{"_eq", item}}}},
-                   {{"is_deleted", {{"_neq", true}}}}}}},
-            QString(), 1};
-    };
     auto cloud = std::make_shared<FakeCloudReadApi>();
-    // Only in the outbox so far: the cloud has none, the device's row answers.
-    cloud->onList(lookup("c-kopi"), {});
+    cloud->onList(priceLookup("c-kopi"), {});
     // No local_id: the cloud id stands for it; the price is rounded, an odd date is 0.
-    cloud->onList(lookup("c-teh"), {Json{{"id", 41},
-                                         {"branch", "b1"},
-                                         {"item", "c-teh"},
-                                         {"price", "1500.5"},
-                                         {"cost", "700.25"},
-                                         {"is_deleted", false},
-                                         {"date_updated", "kemarin"}}});
-    cloud->onList(lookup("c-gula"), {Json{{"id", 42},
-                                          {"local_id", "bp-gula"},
-                                          {"price", nullptr},
-                                          {"date_updated", "2026-12-01T00:00:00Z"}}});
+    cloud->onList(priceLookup("c-teh"), {Json{{"id", 41},
+                                              {"branch", "b1"},
+                                              {"item", "c-teh"},
+                                              {"price", "1500.5"},
+                                              {"cost", "700.25"},
+                                              {"is_deleted", false},
+                                              {"date_updated", "kemarin"}}});
+    cloud->onList(priceLookup("c-gula"), {Json{{"id", 42},
+                                               {"local_id", "bp-gula"},
+                                               {"price", nullptr},
+                                               {"date_updated", "2026-12-01T00:00:00Z"}}});
 
     repository().setPrice(QStringLiteral("kopi"), 15000, std::nullopt);
     BranchPriceRepository online = repository(cloud, true);
-    // The grid's map charges it already, so this look-up does too.
-    EXPECT_EQ(online.priceFor(QStringLiteral("kopi"))->price, 15000);
+    // This recorder keeps no write on its way: the cloud's "none" stands.
+    EXPECT_EQ(online.priceFor(QStringLiteral("kopi")), std::nullopt);
     EXPECT_EQ(online.cachedAll().size(), 1);
 
     EXPECT_EQ(online.priceFor(QStringLiteral("teh")), (BranchItemPrice{.id = "41",
@@ -219,6 +221,66 @@ TEST_F(BranchPriceRepositoryTest, PriceForReadsTheCloudFirst)
     });
     EXPECT_THROW((void)repository(broken, true).priceFor(QStringLiteral("kopi")),
                  std::runtime_error);
+}
+
+// Online, where the cloud holds no price of the item, the device's row is charged only while a
+// write of it is still on its way there; a price cleared or removed in the cloud is not.
+TEST_F(BranchPriceRepositoryTest, TheDevicesRowStandsInForTheCloudsNoneOnlyWhileItsWriteIsOnItsWay)
+{
+    const ScopedFixedClock clock(1'750'000'000);
+    TestDatabase main;
+    SyncStore store(*db);
+    PendingSyncWrites pending(main, store);
+    store.putMappings(QStringLiteral("Items"), {IdPair{"c-kopi", "kopi"}});
+    // An offline till: its writes wait in the outbox, kept beside their change.
+    auto till = std::make_shared<SyncRecorder>(store, kBranch, SyncRecorder::Signals{}, nullptr,
+                                               true, false, &pending);
+    const struct
+    {
+        const char *name;
+        std::function<void()> arrange;
+        QList<Json> cloud;
+        std::optional<qint64> charged;
+    } cases[] = {
+        {"set here, queued only",
+         [&] {
+             BranchPriceRepository(prices, till, nullptr, false, kBranch)
+                 .setPrice(QStringLiteral("kopi"), 15000, std::nullopt);
+         },
+         {},
+         15000},
+        {"sent, then cleared or removed in the cloud (still live here until a mirror)",
+         [&] {
+             // The push found its entry done: nothing of it is on its way any more.
+             QStringList sent;
+             for (const SyncOutboxData &entry : store.pending(std::numeric_limits<qint64>::max()))
+                 sent << entry.id;
+             pending.confirmed(sent);
+         },
+         {},
+         std::nullopt},
+        {"changed here again, queued",
+         [&] {
+             BranchPriceRepository(prices, till, nullptr, false, kBranch)
+                 .setPrice(QStringLiteral("kopi"), 16000, std::nullopt);
+         },
+         {},
+         16000},
+        {"live in both", [] {}, {Json{{"id", "c-bp"}, {"price", 17000}}}, 17000},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        auto cloud = std::make_shared<FakeCloudReadApi>();
+        cloud->onList(priceLookup("c-kopi"), c.cloud);
+        const std::optional<BranchItemPrice> found =
+            BranchPriceRepository(prices, till, cloud, true, kBranch)
+                .priceFor(QStringLiteral("kopi"));
+        EXPECT_EQ(found ? found->price : std::nullopt, c.charged);
+        // Offline the device's row answers whatever its state in the cloud.
+        EXPECT_TRUE(BranchPriceRepository(prices, till, cloud, false, kBranch)
+                        .priceFor(QStringLiteral("kopi")));
+    }
 }
 
 // A cashier reads no cost: her look-up names none, and she sells at the branch's price the cloud

@@ -15,6 +15,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QStringList>
 #include <QTime>
 
@@ -155,6 +156,7 @@ protected:
                     notices << orderId + QStringLiteral(": ") + text;
                 },
             .customerById = [this](const QString &id) { return customers.getById(id); },
+            .branchCost = [this](const QString &item) { return branchCosts.value(item); },
         });
     }
 
@@ -194,6 +196,8 @@ protected:
     ProductionDao production{db};
     CustomerDao customers{db};
     std::shared_ptr<FakeSyncRecorder> recorder;
+    // The operational branch's own costs by item.
+    QHash<QString, std::optional<double>> branchCosts;
     int mirrorCalls = 0;
     bool mirrorAnswer = true;
     std::function<void()> mirrorEffect;
@@ -974,6 +978,56 @@ TEST_F(CheckoutRepositoryTest, AStoredOrderRebuildsItsCart)
     rebuilt.lines = expected.lines;
     EXPECT_EQ(rebuilt, expected);
     EXPECT_EQ(repository()->cartFromOrder(QStringLiteral("no-such-order")), CartState());
+}
+
+// A guest's lines come from the server without a cost, as do those a cashier held: resumed,
+// each takes what its goods cost now (the branch's cost, else the item's), as a line added at
+// the till would, and the sale books it. A stored cost stands; a cashier's till reads none.
+TEST_F(CheckoutRepositoryTest, ALineStoredWithoutACostTakesWhatItsGoodsCostNowWhenResumed)
+{
+    exec("INSERT INTO products (id, name) VALUES ('p-teh', 'Teh')");
+    exec("INSERT INTO items (id, product, cost, price, stock_enabled) VALUES"
+         " ('teh', 'p-teh', 1500, 5000, 0)");
+    branchCosts.insert(QStringLiteral("teh"), 1700);
+    exec("INSERT INTO orders (id, number, subtotal, total, status) VALUES"
+         " ('o-1', 'SO-250114003', 64000, 64000, 'Saved')");
+    exec("INSERT INTO order_items (id, orders, product, item, price, cost, qty) VALUES"
+         " ('l1', 'o-1', 'p-kopi', 'kopi', 18000, NULL, 2),"
+         " ('l2', 'o-1', 'p-teh', 'teh', 5000, NULL, 1),"
+         " ('l3', 'o-1', 'p-kopi', 'kopi', 18000, 7000, 1),"
+         " ('l4', 'o-1', 'p-teh', 'teh', 5000, 0, 1)");
+    const struct
+    {
+        const char *name;
+        Mode mode;
+        QList<double> costs;
+    } cases[] = {
+        {"owner or admin", Mode::Pro, {7250.6, 1700, 7000, 0}},
+        {"lite", Mode::Lite, {7250.6, 1700, 7000, 0}},
+        {"cashier", Mode::ProKasir, {0, 0, 7000, 0}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<double> costs;
+        for (const CartLine &line : repository(c.mode)->cartFromOrder(QStringLiteral("o-1")).lines)
+            costs << line.cost;
+        EXPECT_EQ(costs, c.costs);
+    }
+
+    // Paid by the owner: the sale's lines carry those costs, here and in what is sent.
+    const CartState resumed = repository(Mode::Pro)->cartFromOrder(QStringLiteral("o-1"));
+    EXPECT_EQ(repository(Mode::Pro)->completeSale(resumed, 100000, QStringLiteral("cash")),
+              QStringLiteral("o-1"));
+    EXPECT_EQ(rows("SELECT item, cost, total_cost FROM order_items WHERE is_deleted = 0"
+                   " ORDER BY total_cost"),
+              (QStringList{"teh 0 0", "teh 1700 1700", "kopi 7000 7000", "kopi 7251 14502"}));
+    QStringList sent;
+    for (const SyncWriteOperation &record : batch()) {
+        if (record.collection == QLatin1StringView("OrderItems") && record.op == "create")
+            sent << QString::number(record.payload.value("total_cost", qint64(-1)));
+    }
+    sent.sort();
+    EXPECT_EQ(sent, (QStringList{"0", "14502", "1700", "7000"}));
 }
 
 TEST_F(CheckoutRepositoryTest, OnlyAHeldOrderRebuildsIntoACart)

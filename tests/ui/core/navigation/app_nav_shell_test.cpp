@@ -496,6 +496,48 @@ TEST_F(AppNavShellTest, TheBackKeyClosesThePushedPageFirst)
     EXPECT_EQ(prompts, 0);
 }
 
+// While a sign-out loads (the session loading with the old user still there) no back key does
+// anything: not on the page, not on a page pushed over it, not on a sheet over that.
+TEST_F(AppNavShellTest, WhileASignOutLoadsTheBackKeyDoesNothing)
+{
+    for (const QSize size : {kDesktop, kPhone}) {
+        SCOPED_TRACE(size.width());
+        session->set({user(kShellRoles.owner), true});
+        open(size, QStringLiteral("/transactionsPage"));
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        auto *history = view->findChild<TransactionsPage *>();
+        ASSERT_NE(history, nullptr);
+        history->openOrder(QStringLiteral("o-1"));
+        QWidget *detail = PushedPage::top(view.get());
+        ASSERT_NE(detail, nullptr);
+        auto *filter = new QLabel(QStringLiteral("Filter"));
+        BdBottomSheet::open(history, filter, 0.5);
+        QWidget *sheet = BdBottomSheet::shownOn(view.get());
+        ASSERT_NE(sheet, nullptr);
+
+        session->set({user(kShellRoles.owner), true, true});
+        QTest::keyClick(view.get(), Qt::Key_Escape);
+        QTest::keyClick(view.get(), Qt::Key_Left, Qt::AltModifier);
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        QTest::keyClick(detail, Qt::Key_Escape);
+        shell()->handleBack(); // the mouse's Back button
+        EXPECT_EQ(BdBottomSheet::shownOn(view.get()), sheet);
+        EXPECT_EQ(PushedPage::top(view.get()), detail);
+        EXPECT_EQ(router().location(), QStringLiteral("/transactionsPage"));
+
+        // Once it has ended (or failed, the user still there) the back key acts again.
+        session->set({user(kShellRoles.owner), true});
+        QTest::keyClick(view.get(), Qt::Key_Escape);
+        EXPECT_EQ(BdBottomSheet::shownOn(view.get()), nullptr);
+        QTest::keyClick(view.get(), Qt::Key_Escape);
+        EXPECT_EQ(PushedPage::top(view.get()), nullptr);
+        EXPECT_EQ(router().location(), QStringLiteral("/transactionsPage"));
+    }
+    EXPECT_EQ(closes, 0);
+    EXPECT_EQ(prompts, 0);
+}
+
 TEST_F(AppNavShellTest, PhoneBackOrderAndTheBackKey)
 {
     open(kPhone, QStringLiteral("/settingsThemePage"));
