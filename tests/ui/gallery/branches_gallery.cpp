@@ -16,6 +16,7 @@
 #include "data/sync/branch_price_store.h"
 #include "data/sync/sync_database.h"
 #include "application/branches/branch_price_providers.h"
+#include "application/core/database/sync_database_providers.h"
 #include "application/branches/data/branch_price_repository.h"
 #include "ui/branches/pro_branch_page.h"
 #include "ui/branches/pro_branch_price_page.h"
@@ -93,6 +94,8 @@ bool shoot(Shot shot, const QSize &size, const QString &path)
     }).waitForFinished();
     container.overrideWithValue<std::shared_ptr<BranchPriceRepository>>(
         branchPriceRepositoryProvider, prices);
+    // The product list reads the same prices: a row still shows the item's own.
+    container.overrideWithValue(branchPriceStoreProvider, store);
 
     AppRouterView view(container);
     view.resize(size);

@@ -7,6 +7,7 @@
 #include "application/core/app_mode/app_mode_providers.h"
 #include "application/core/connectivity/connectivity_providers.h"
 #include "application/core/database/sync_database_providers.h"
+#include "application/sync/sync_status_providers.h"
 #include "ui/core/theme/app_theme.h"
 #include "foundation/utils/date_x.h"
 #include "foundation/utils/run_async.h"
@@ -71,7 +72,17 @@ void fill(SyncStore &store)
 }
 
 // Unreachable: a push that finds the network up and the cloud out of reach.
-enum class Extra { None, Discard, Resync, Pushed, AwaitingMigration, Unreachable, SetAside };
+// SocketsFull: the account's other devices hold every realtime socket it may have.
+enum class Extra {
+    None,
+    Discard,
+    Resync,
+    Pushed,
+    AwaitingMigration,
+    Unreachable,
+    SetAside,
+    SocketsFull
+};
 
 bool shoot(bool online, const QSize &size, const QString &path, Extra extra = Extra::None)
 {
@@ -114,6 +125,9 @@ bool shoot(bool online, const QSize &size, const QString &path, Extra extra = Ex
     actions.fullResync = [] {};
     actions.store = store;
     container.overrideWithValue(syncStatusActionsProvider, std::optional(actions));
+    if (extra == Extra::SocketsFull)
+        container.overrideWithValue(socketsFullProvider,
+                                    std::make_shared<ValueNotifier<bool>>(true));
 
     // Reached as a user does: the top bar's sync indicator pushes the page over home.
     AppRouterView view(container);
@@ -169,6 +183,10 @@ int main(int argc, char **argv)
                 Extra::SetAside);
     ok &= shoot(true, {1280, 800}, folder + QStringLiteral("/sync_status_desktop_set_aside.png"),
                 Extra::SetAside);
+    ok &= shoot(true, {390, 844}, folder + QStringLiteral("/sync_status_phone_sockets_full.png"),
+                Extra::SocketsFull);
+    ok &= shoot(true, {1280, 800}, folder + QStringLiteral("/sync_status_desktop_sockets_full.png"),
+                Extra::SocketsFull);
     ok &= shoot(true, {1280, 800}, folder + QStringLiteral("/sync_status_desktop_resync.png"),
                 Extra::Resync);
     ok &= shoot(true, {1280, 1500}, folder + QStringLiteral("/sync_status_desktop_whole.png"));
