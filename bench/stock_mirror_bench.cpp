@@ -24,6 +24,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <limits>
 #include <string>
 
 namespace {
@@ -116,7 +117,8 @@ QByteArray answerOf(const QString &cloudPrefix, int firstNumber)
         if (i > 0)
             body += ',';
         body += "{\"id\":\"" + cloudPrefix.toStdString() + std::to_string(firstNumber + i)
-                + "\",\"local_id\":\"x\",\"item\":\"ci-" + std::to_string(i % kItems)
+                + "\",\"local_id\":\"stock:bench-" + cloudPrefix.toStdString()
+                + std::to_string(firstNumber + i) + "\",\"item\":\"ci-" + std::to_string(i % kItems)
                 + "\",\"stock_card\":null,\"type\":\"Out\",\"qty\":-2,\"stock\":0,"
                   "\"unit\":null,\"source_qty\":null,\"conversion_factor\":null,\"orders\":null,"
                   "\"production\":null,\"note\":\"Penjualan SO-250102001\","
@@ -150,7 +152,11 @@ struct Mirror
         , sync(fixtureFolder(ledgerRows))
         , store(sync)
         , transport(std::move(answer))
-    {}
+    {
+        // The client sends nothing without a session.
+        tokens.save(QStringLiteral("bench-token"), std::numeric_limits<qint64>::max(),
+                    QStringLiteral("bench-refresh"));
+    }
 
     void pull() { stocks.pull(db, store, QStringLiteral("t1"), std::nullopt); }
 
@@ -175,6 +181,8 @@ void BM_StockMirrorNewRows(benchmark::State &state)
         state.PauseTiming();
         mirror.db.connection().execute(QStringLiteral("DELETE FROM stocks WHERE id > ?"),
                                        {ledgerRows});
+        mirror.db.connection().execute(
+            QStringLiteral("DELETE FROM stock_sync_keys WHERE stock_id > ?"), {ledgerRows});
         mirror.sync.connection().execute(
             QStringLiteral("DELETE FROM id_map WHERE collection = 'Stocks' AND cloud_id LIKE "
                            "'new-%'"));
