@@ -544,9 +544,9 @@ protected:
         workOffline(till, days[1]);
         (void)sell(till, offlineRecorder<KilledAtHandOver>(till));
         ASSERT_EQ(ledgerRows(till), 19);
-        // The last version had no table of stock keys, nor of the steps a file owes.
+        // The last version had no table of stock keys, nor of the upkeep steps a file has run.
         till.main.connection().executeScript(
-            QStringLiteral("DROP TABLE stock_sync_keys; DROP TABLE upkeep_owed;"));
+            QStringLiteral("DROP TABLE stock_sync_keys; DROP TABLE upkeep_done;"));
     }
 
     std::unique_ptr<QLockFile> m_turn;
