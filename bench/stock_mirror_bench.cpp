@@ -7,6 +7,7 @@
 // again outside the timing); "MirroredRows" pulls the newest 50,000 ledger rows again (updated
 // in place). Fixtures are built once into the temp folder and reused by later runs.
 
+#include "bench_size.h"
 #include "foundation/storage/memory_secure_storage.h"
 #include "data/remote/token_store.h"
 #include "data/remote/write_queue.h"
@@ -29,8 +30,8 @@
 
 namespace {
 
-constexpr int kPulled = 50'000;
-constexpr int kItems = 500;
+const int kPulled = BenchSize::of(50'000, 500);
+const int kItems = BenchSize::of(500, 10);
 
 QString fixtureFolder(int ledgerRows)
 {
@@ -40,7 +41,7 @@ QString fixtureFolder(int ledgerRows)
 
 QString marker(int ledgerRows)
 {
-    return QStringLiteral("%1 rows paired, v1").arg(ledgerRows);
+    return QStringLiteral("%1 rows paired, v2").arg(ledgerRows);
 }
 
 bool fixtureIsReady(int ledgerRows)
@@ -191,9 +192,17 @@ void BM_StockMirrorNewRows(benchmark::State &state)
     state.counters["rows/s"] =
         benchmark::Counter(kPulled, benchmark::Counter::kIsIterationInvariantRate);
 }
+// The ledger's sizes.
+void ledgers(benchmark::internal::Benchmark *bench)
+{
+    if (BenchSize::smoke())
+        bench->Arg(2'000);
+    else
+        bench->Arg(500'000)->Arg(2'000'000);
+}
+
 BENCHMARK(BM_StockMirrorNewRows)
-    ->Arg(500'000)
-    ->Arg(2'000'000)
+    ->Apply(ledgers)
     ->ArgName("ledger")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
@@ -209,8 +218,7 @@ void BM_StockMirrorMirroredRows(benchmark::State &state)
         benchmark::Counter(kPulled, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_StockMirrorMirroredRows)
-    ->Arg(500'000)
-    ->Arg(2'000'000)
+    ->Apply(ledgers)
     ->ArgName("ledger")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
