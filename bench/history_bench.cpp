@@ -678,11 +678,10 @@ QList<int> sizes()
 {
     QList<int> out;
     const QByteArray given = qgetenv("BRINDO_BENCH_HISTORY_SIZES");
-    for (const QByteArray &size :
-         (!given.isEmpty()      ? given
-          : BenchSize::smoke() ? QByteArray("300")
-                               : QByteArray("10000,200000,1000000"))
-             .split(',')) {
+    for (const QByteArray &size : (!given.isEmpty()     ? given
+                                   : BenchSize::smoke() ? QByteArray("300")
+                                                        : QByteArray("10000,200000,1000000"))
+                                      .split(',')) {
         out << size.toInt();
     }
     return out;

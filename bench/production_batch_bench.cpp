@@ -22,8 +22,7 @@ namespace {
 const int kRows = BenchSize::of(2'000'000, 2'000);
 const int kItems = BenchSize::of(20'000, 200);
 constexpr int kMaterials = 10;
-const QString kMarker =
-    QStringLiteral("production: %1 rows, %2 items, v1").arg(kRows).arg(kItems);
+const QString kMarker = QStringLiteral("production: %1 rows, %2 items, v1").arg(kRows).arg(kItems);
 const QString kRecipe = QStringLiteral("r-bread");
 const QString kBread = QStringLiteral("bread");
 

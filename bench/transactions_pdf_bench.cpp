@@ -39,7 +39,10 @@ void BM_TransactionsPdf(benchmark::State &state)
     state.counters["bytes"] = double(bytes);
     state.counters["peak_rss_mb"] = double(usage.ru_maxrss) / 1024.0;
 }
-BENCHMARK(BM_TransactionsPdf)->Arg(BenchSize::of(10000, 50))->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TransactionsPdf)
+    ->Arg(BenchSize::of(10000, 50))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace
 

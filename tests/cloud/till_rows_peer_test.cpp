@@ -604,16 +604,13 @@ TEST_P(UpgradedTillPeerTest, EveryRowStaysOneRowThroughThePushTheLossOfTheSyncFi
     expectDocumentsWhole(days);
 }
 
-INSTANTIATE_TEST_SUITE_P(Upgrade, UpgradedTillPeerTest,
-                         ::testing::Values(UpgradePath{"SyncFileLostAfterThePush", false, false},
-                                           UpgradePath{"MirrorRightAfterTheUpgrade", true, false},
-                                           UpgradePath{"MirrorBeforeAndAfterThePush", true, true},
-                                           UpgradePath{"UpgradedTwice", false, false,
-                                                       LastVersions::UpgradedTwice},
-                                           UpgradePath{"DamagedStepList", true, false,
-                                                       LastVersions::DamagedStepList}),
-                         [](const ::testing::TestParamInfo<UpgradePath> &info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Upgrade, UpgradedTillPeerTest,
+    ::testing::Values(UpgradePath{"SyncFileLostAfterThePush", false, false},
+                      UpgradePath{"MirrorRightAfterTheUpgrade", true, false},
+                      UpgradePath{"MirrorBeforeAndAfterThePush", true, true},
+                      UpgradePath{"UpgradedTwice", false, false, LastVersions::UpgradedTwice},
+                      UpgradePath{"DamagedStepList", true, false, LastVersions::DamagedStepList}),
+    [](const ::testing::TestParamInfo<UpgradePath> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -135,10 +135,10 @@ protected:
 
     void mirrorStocksAndOrders(Till &till) const
     {
-        ASSERT_NO_THROW(serviceOf(till, *m_owner, "owner")
-                            ->mirrorCollectionsAfterRead(
-                                {QStringLiteral("Stocks"), QStringLiteral("Orders")})
-                            .waitForFinished());
+        ASSERT_NO_THROW(
+            serviceOf(till, *m_owner, "owner")
+                ->mirrorCollectionsAfterRead({QStringLiteral("Stocks"), QStringLiteral("Orders")})
+                .waitForFinished());
     }
 
     // The numbers of the sales as the cloud holds them and as the till does.
@@ -171,8 +171,7 @@ TEST_P(UntakenNumberPeerTest, TheSaleTakesTheCloudsNumberAndTheTillsLaterSalesAr
     // The other till sells first: the cloud holds a sale under the day's first number.
     Till other(m_otherFolder.path());
     stock(other);
-    const QString otherSale =
-        sell(other, online(other, *serviceOf(other, *m_owner, "owner")));
+    const QString otherSale = sell(other, online(other, *serviceOf(other, *m_owner, "owner")));
 
     auto till = std::make_unique<Till>(m_tillFolder.path());
     stock(*till);

@@ -126,8 +126,9 @@ QStringList SchemaUpkeep::rowRepairs()
 
 bool SchemaUpkeep::owes(DatabaseConnection &db, const char *step)
 {
-    return db.scalar(QStringLiteral("SELECT 1 FROM upkeep_done WHERE step = ?"),
-                     {QString::fromLatin1(step)})
+    return db
+        .scalar(QStringLiteral("SELECT 1 FROM upkeep_done WHERE step = ?"),
+                {QString::fromLatin1(step)})
         .isNull();
 }
 

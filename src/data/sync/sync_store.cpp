@@ -290,9 +290,8 @@ void SyncStore::clearAllSyncData()
 {
     DatabaseConnection &db = m_db.connection();
     db.transaction([&db] {
-        for (const char *table :
-             {"sync_outbox", "id_map", "id_map_merged", "order_numbers_owed", "sync_state",
-              "migration_state"})
+        for (const char *table : {"sync_outbox", "id_map", "id_map_merged", "order_numbers_owed",
+                                  "sync_state", "migration_state"})
             db.execute(QStringLiteral("DELETE FROM %1").arg(QLatin1StringView(table)));
     });
 }
@@ -306,8 +305,8 @@ void SyncStore::clearAllSyncData(const QStringList &replaced)
             outbox += QStringLiteral(" OR collection IN (%1)").arg(placeholders(replaced.size()));
         db.execute(outbox, argsOf(kDone, replaced));
         // A kept write whose cloud id is forgotten finds its record again by its local id.
-        for (const char *table : {"id_map", "id_map_merged", "order_numbers_owed", "sync_state",
-                                  "migration_state"})
+        for (const char *table :
+             {"id_map", "id_map_merged", "order_numbers_owed", "sync_state", "migration_state"})
             db.execute(QStringLiteral("DELETE FROM %1").arg(QLatin1StringView(table)));
     });
 }
@@ -455,7 +454,8 @@ std::optional<QString> SyncStore::mergedCloudIdFor(const QString &collection,
 void SyncStore::oweOrderNumber(const QString &orderId, const QString &number)
 {
     m_db.connection().execute(
-        QStringLiteral("INSERT OR REPLACE INTO order_numbers_owed (order_id, number) VALUES (?, ?)"),
+        QStringLiteral(
+            "INSERT OR REPLACE INTO order_numbers_owed (order_id, number) VALUES (?, ?)"),
         {orderId, number});
 }
 

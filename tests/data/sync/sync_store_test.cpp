@@ -215,9 +215,8 @@ TEST(SyncStoreTest, ClearAllSyncDataKeepsBranchPrices)
                              "('bp', 'b1', 'i1')"));
 
     f.store.clearAllSyncData();
-    for (const char *table :
-         {"sync_outbox", "id_map", "id_map_merged", "order_numbers_owed", "sync_state",
-          "migration_state"}) {
+    for (const char *table : {"sync_outbox", "id_map", "id_map_merged", "order_numbers_owed",
+                              "sync_state", "migration_state"}) {
         SCOPED_TRACE(table);
         EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt(), 0);
     }

@@ -328,9 +328,9 @@ void OrderDao::takeNumber(DatabaseConnection &connection, const QString &orderId
     if (const std::optional<ResultRow> holder = connection.selectOne(
             QStringLiteral("SELECT id FROM orders WHERE number = ? AND id != ?"),
             {number, orderId})) {
-        const QString free = DocumentNumbers::nextByHighestSuffix(
-            connection, DocumentNumbers::NumberedTable::Orders,
-            DocPrefix::Sale + datePartOf(number));
+        const QString free =
+            DocumentNumbers::nextByHighestSuffix(connection, DocumentNumbers::NumberedTable::Orders,
+                                                 DocPrefix::Sale + datePartOf(number));
         renumber(connection, holder->at(0).toText(), number, free);
     }
     const std::optional<ResultRow> own =

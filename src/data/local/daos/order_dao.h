@@ -137,8 +137,8 @@ private:
                      const QString &number, const QString &statementId,
                      const QString &statementNumber);
     // Sets the order's number and rewrites the texts that carry the old one.
-    static void renumber(DatabaseConnection &connection, const QString &orderId, const QString &from,
-                  const QString &to);
+    static void renumber(DatabaseConnection &connection, const QString &orderId,
+                         const QString &from, const QString &to);
     // The yyMMdd of a sale number, or today's.
     [[nodiscard]] static QString datePartOf(const QString &number);
 

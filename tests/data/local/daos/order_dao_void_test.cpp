@@ -363,8 +363,9 @@ TEST(OrderVoidTest, RenumberingRewritesOnlyTheOrdersOwnSaleTexts)
     // next free number of its day first.
     dao.saveOrder(head(QStringLiteral("o2"), QStringLiteral("SO-250617043"), "Saved"), {});
     dao.applyAuthoritativeOrderNumber(QStringLiteral("SO-250617043"), O1);
-    EXPECT_EQ(rowTexts(db.connection(), QStringLiteral("SELECT id, number FROM orders ORDER BY id")),
-              QStringList({"o1 SO-250617043", "o2 SO-250617044"}));
+    EXPECT_EQ(
+        rowTexts(db.connection(), QStringLiteral("SELECT id, number FROM orders ORDER BY id")),
+        QStringList({"o1 SO-250617043", "o2 SO-250617044"}));
     EXPECT_EQ(rowTexts(db.connection(),
                        QStringLiteral("SELECT orders, note FROM stocks WHERE note LIKE ?"),
                        {QStringLiteral("%SO-250617043%")}),

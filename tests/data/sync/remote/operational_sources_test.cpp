@@ -155,10 +155,10 @@ TEST_F(OperationalSourcesTest, AnOrderNumberTheCloudGaveMovesItsLocalHolderAside
                     {"total", 5}};
     };
     OrdersRemoteDataSource orders{client};
-    ASSERT_NO_THROW(orders.applyRows(mainDb, store,
-                                     {order("other-till", "SO-250115001"),
-                                      order("renumbered", "SO-250115003"),
-                                      order("third-till", "SO-250115002")}));
+    ASSERT_NO_THROW(
+        orders.applyRows(mainDb, store,
+                         {order("other-till", "SO-250115001"), order("renumbered", "SO-250115003"),
+                          order("third-till", "SO-250115002")}));
     EXPECT_EQ(rows("SELECT id || ' ' || number FROM orders ORDER BY id"),
               QStringList({"other-till SO-250115001", "renumbered SO-250115003",
                            "third-till SO-250115002", "unsent SO-250115004"}));
